@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace platform::registry {
+
+// The registry roots. Hives are typed text files:
+//   CurrentUser   $XDG_CONFIG_HOME/Brellion/user.reg (read and written)
+//   LocalMachine  the first Brellion/machine.reg in $XDG_CONFIG_DIRS (read-only)
+//   ClassesRoot   merged view of both hives' Software\Classes; writes go to the user hive
+//   Users, CurrentConfig  empty and read-only (nothing of ours lives there)
+enum class Hive { CurrentUser, LocalMachine, ClassesRoot, Users, CurrentConfig };
+
+enum class ValueType { String, Int32, Binary };
+
+// A typed value: a string (UTF-8), a 32-bit integer or bytes. An integer 1 and a string "1"
+// stay different values.
+using Value = std::variant<std::string, std::int32_t, std::vector<std::uint8_t>>;
+
+ValueType typeOf(const Value& value);
+
+// A write that cannot be done (read-only hive, the file cannot be written, a bad key path).
+class RegistryError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Every call reads the hive file afresh, so a value written by one process is seen by another at
+// its next read. Writes take a file lock, re-read, change, write a temporary file and rename it,
+// so two processes writing at once lose nothing. Key paths use '\' as separator
+// ("Software\Brellion\Tellora"); key and value names match ignoring case. The empty value name
+// is the key's default value.
+class Registry {
+public:
+    static bool keyExists(Hive hive, const std::string& keyPath);
+    // Creates the key and its parents; false when the hive is read-only.
+    static bool createKey(Hive hive, const std::string& keyPath);
+    static std::optional<Value> getValue(Hive hive, const std::string& keyPath, const std::string& name);
+    // Creates the key when missing. Throws RegistryError when the write fails.
+    static void setValue(Hive hive, const std::string& keyPath, const std::string& name, const Value& value);
+    // True when a value was removed.
+    static bool deleteValue(Hive hive, const std::string& keyPath, const std::string& name);
+    // Removes the key with everything below it; true when something was removed.
+    static bool deleteKeyTree(Hive hive, const std::string& keyPath);
+    // Names as stored (first spelling wins), in the order they were created.
+    static std::vector<std::string> subKeyNames(Hive hive, const std::string& keyPath);
+    static std::vector<std::string> valueNames(Hive hive, const std::string& keyPath);
+
+    // The file behind a hive (empty for the views that have none).
+    static std::filesystem::path hiveFile(Hive hive);
+};
+
+}  // namespace platform::registry

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package the build, the tests and the programs need.
+# Idempotent: asks apt only for what is missing, and updates the package lists only then.
+set -euo pipefail
+
+packages=(
+  # build and tests
+  build-essential cmake ninja-build pkg-config git
+  libgtest-dev libgmock-dev googletest
+  # Qt 6
+  qt6-base-dev qt6-base-dev-tools libgl-dev libegl-dev libxkbcommon-dev
+  # audio: decoding, encoding, devices, preprocessing
+  libavformat-dev libavcodec-dev libavutil-dev libswresample-dev ffmpeg
+  libspeexdsp-dev libpulse-dev pulseaudio pulseaudio-utils
+  libmp3lame0 lame sox
+  # files and formats
+  libtag1-dev libzip-dev libpugixml-dev libturbojpeg0-dev libpcre2-dev
+  # desktop hand-over
+  xdg-utils
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo=(sudo)
+fi
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"

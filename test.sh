@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test through ctest.
+# Exits non-zero when the build or any test fails.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+./scripts/install-deps.sh
+
+build=${TELLORA_BUILD_DIR:-build}
+cmake -S . -B "$build" -G Ninja ${TELLORA_CMAKE_ARGS:-}
+cmake --build "$build" --parallel "$(nproc)"
+
+# Tests labelled 'pulse' talk to a private PulseAudio server with a null sink and a pipe source.
+# shellcheck source=scripts/pulse-server.sh
+source ./scripts/pulse-server.sh
+pulse_start "$build/pulse" || echo "warning: the private PulseAudio server did not start; 'pulse' tests will fail"
+trap pulse_stop EXIT
+
+status=0
+ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 300 || status=$?
+exit $status
