@@ -25,7 +25,9 @@ using Value = std::variant<std::string, std::int32_t, std::vector<std::uint8_t>>
 
 ValueType typeOf(const Value& value);
 
-// A write that cannot be done (read-only hive, the file cannot be written, a bad key path).
+// A write that cannot be done (read-only hive, the file cannot be written, a bad key path), or a
+// write to a hive file that has lines that cannot be read: such a file is left untouched rather
+// than replaced by the part of it that could be read.
 class RegistryError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -44,16 +46,19 @@ public:
     static std::optional<Value> getValue(Hive hive, const std::string& keyPath, const std::string& name);
     // Creates the key when missing. Throws RegistryError when the write fails.
     static void setValue(Hive hive, const std::string& keyPath, const std::string& name, const Value& value);
-    // True when a value was removed.
+    // True when a value was removed. Throws RegistryError on a read-only hive; in ClassesRoot only
+    // the user hive's entries can be removed.
     static bool deleteValue(Hive hive, const std::string& keyPath, const std::string& name);
-    // Removes the key with everything below it; true when something was removed.
+    // Removes the key with everything below it; true when something was removed. Throws
+    // RegistryError on a read-only hive and for an empty path (the whole hive).
     static bool deleteKeyTree(Hive hive, const std::string& keyPath);
     // Names as stored (first spelling wins), in the order they were created.
     static std::vector<std::string> subKeyNames(Hive hive, const std::string& keyPath);
     static std::vector<std::string> valueNames(Hive hive, const std::string& keyPath);
 
-    // The file behind a hive (empty for the views that have none).
+    // The file behind a hive (empty for the views that have none). For LocalMachine, the first
+    // machine.reg that exists in $XDG_CONFIG_DIRS, else where it would go in the first folder.
     static std::filesystem::path hiveFile(Hive hive);
 };
 
-}  // namespace platform::registry
+} // namespace platform::registry

@@ -1,0 +1,157 @@
+// Times the component's WAV-to-WMA and WMA-to-WAV conversions on given files, to compare with
+// ffmpeg doing the same:
+//
+//   bench_wma --make-speech 600 speech.wav          a 10-minute speech-like 22050 Hz mono WAV
+//   bench_wma speech.wav out.wma out.wav [profile]  times wav2wma, then wma2wav of its result
+//
+//   time ffmpeg -v error -y -i speech.wav -c:a wmav2 -b:a 24k -ar 22050 -ac 1 ff.wma
+//   time ffmpeg -v error -y -i ff.wma ff.wav
+//
+// The profile defaults to the shipped voice profile in the install root.
+
+#include "wma/Wav2Wma.h"
+#include "wma/Wma2Wav.h"
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class Done : public zavrec::IWav2WmaCompletedCallback {
+public:
+    void onWav2WmaCompleted() override { finish(0); }
+    void onWav2WmaError(zavrec::ResultCode result, const std::string& description) override
+    {
+        std::fprintf(stderr, "wav2wma failed: %s\n", description.c_str());
+        finish(result);
+    }
+    zavrec::ResultCode wait()
+    {
+        std::unique_lock lock(fMutex);
+        fChanged.wait(lock, [&] { return fDone; });
+        return fResult;
+    }
+
+private:
+    void finish(zavrec::ResultCode result)
+    {
+        std::lock_guard lock(fMutex);
+        fDone = true;
+        fResult = result;
+        fChanged.notify_all();
+    }
+    std::mutex fMutex;
+    std::condition_variable fChanged;
+    bool fDone = false;
+    zavrec::ResultCode fResult = 0;
+};
+
+// Voiced "syllables" (a gliding pitch with harmonics under a slow envelope) and short pauses:
+// close enough to speech for an encoder's timing.
+void makeSpeech(double seconds, const std::filesystem::path& file)
+{
+    const std::uint32_t rate = 22050;
+    const auto frames = static_cast<std::size_t>(seconds * rate);
+    std::vector<std::int16_t> pcm(frames);
+    double phase = 0;
+    std::uint32_t noise = 12345;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        const double syllable = std::fmod(t, 0.25) / 0.25;
+        const bool pause = std::fmod(t, 3.0) > 2.6;
+        const double envelope = pause ? 0.0 : std::sin(std::numbers::pi * syllable);
+        const double pitch = 110.0 + 40.0 * std::sin(2 * std::numbers::pi * 0.7 * t);
+        phase += 2 * std::numbers::pi * pitch / rate;
+        double v = 0;
+        for (int h = 1; h <= 12; ++h)
+            v += std::sin(h * phase) / h;
+        noise = noise * 1664525u + 1013904223u;
+        const double hiss = (static_cast<double>(noise >> 16) / 65536.0 - 0.5) * 0.05;
+        pcm[i] = static_cast<std::int16_t>(6000.0 * (envelope * v + hiss));
+    }
+    std::ofstream out(file, std::ios::binary);
+    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    const std::uint32_t bytes = static_cast<std::uint32_t>(frames * 2);
+    out.write("RIFF", 4);
+    u32(bytes + 36);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    out.write("data", 4);
+    u32(bytes);
+    out.write(reinterpret_cast<const char*>(pcm.data()), static_cast<std::streamsize>(bytes));
+}
+
+double since(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::filesystem::path defaultProfile(const char* argv0)
+{
+    // bin/bench_wma -> <root>/sounds/profiles/wma-mixed.zav.prx
+    std::error_code ec;
+    const auto exe = std::filesystem::canonical("/proc/self/exe", ec);
+    const auto root
+        = ec ? std::filesystem::path(argv0).parent_path().parent_path() : exe.parent_path().parent_path();
+    return root / "sounds" / "profiles" / "wma-mixed.zav.prx";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "--make-speech") == 0) {
+        makeSpeech(std::stod(argv[2]), argv[3]);
+        return 0;
+    }
+    if (argc < 4) {
+        std::fprintf(stderr,
+            "usage: %s in.wav out.wma out.wav [profile.prx]\n"
+            "       %s --make-speech seconds out.wav\n",
+            argv[0], argv[0]);
+        return 2;
+    }
+    const std::filesystem::path profile = argc > 4 ? std::filesystem::path(argv[4]) : defaultProfile(argv[0]);
+
+    Done done;
+    zavrec::Wav2Wma converter(&done);
+    auto start = Clock::now();
+    zavrec::ResultCode rc = converter.convert(argv[1], argv[2], profile);
+    if (rc == 0)
+        rc = done.wait();
+    const double encodeSeconds = since(start);
+    if (rc != 0) {
+        std::fprintf(stderr, "wav2wma: 0x%08X\n", static_cast<unsigned>(rc));
+        return 1;
+    }
+    std::printf("wav2wma %s -> %s: %.3f s\n", argv[1], argv[2], encodeSeconds);
+
+    start = Clock::now();
+    rc = zavrec::wma2wav(argv[2], argv[3]);
+    const double decodeSeconds = since(start);
+    if (rc != 0) {
+        std::fprintf(stderr, "wma2wav: 0x%08X\n", static_cast<unsigned>(rc));
+        return 1;
+    }
+    std::printf("wma2wav %s -> %s: %.3f s\n", argv[2], argv[3], decodeSeconds);
+    return 0;
+}

@@ -1,0 +1,5 @@
+// A shared library that loads fine but exports none of the server functions.
+extern "C" int notAServer()
+{
+    return 42;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+
+#include "platform/registry/HiveKey.h"
+
+namespace platform::registry {
+
+// One hive file on disk. Reads take no lock: writers replace the file by a rename, so a reader
+// sees either the old or the new file whole.
+class HiveFile {
+public:
+    enum class State { Missing, Clean, Damaged, Unreadable };
+
+    struct Contents {
+        HiveKey root;
+        State state = State::Missing;
+    };
+
+    static Contents read(const std::filesystem::path& file);
+
+    // Under the hive's lock: reads the file afresh, lets `change` edit the tree and, when it
+    // reports a change, writes the tree to a temporary file beside the hive and renames it over.
+    // Refuses with RegistryError when the file cannot be read or parsed whole, so a damaged
+    // hive is left as it is instead of being replaced by what could be made of it.
+    // Returns what `change` returned.
+    static bool update(const std::filesystem::path& file, const std::function<bool(HiveKey&)>& change);
+};
+
+} // namespace platform::registry

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace platform::wmf {
+
+// What the File Properties object at the start of an ASF file says about the whole file.
+// FFmpeg does not hand these out, and they are how a cut-off file shows itself: the header
+// is written last and names the complete file's size.
+struct AsfHeaderInfo {
+    std::uint64_t fileSize = 0; // 0 while a file is still being written
+    std::uint64_t packetCount = 0;
+    std::uint64_t playDuration = 0; // 100-ns units, preroll included
+    std::uint64_t preroll = 0; // milliseconds
+    bool broadcast = false; // sizes and durations are not valid
+
+    // The playing time of the content in 100-ns units (play duration less the preroll).
+    std::uint64_t duration() const;
+    // True when the file on disk is shorter than its header says.
+    bool truncated(std::uint64_t actualSize) const;
+};
+
+// Reads the header of an ASF file; nullopt when the file does not start with an ASF header
+// object holding a File Properties object.
+std::optional<AsfHeaderInfo> readAsfHeaderInfo(const std::filesystem::path& file);
+
+} // namespace platform::wmf

@@ -1,0 +1,162 @@
+#include "platform/wmf/PcmReader.h"
+#include "platform/wmf/AsfHeaderInfo.h"
+#include "platform/wmf/WmaWriter.h"
+#include "platform/wmf/WmfError.h"
+
+#include "platform/wmf/tests/SignalCheck.h"
+#include "testing/RiffBuilder.h"
+#include "testing/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+using namespace platform::wmf;
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::int16_t> readAll(PcmReader& reader)
+{
+    std::vector<std::int16_t> out;
+    std::int16_t buffer[4096];
+    while (std::size_t n = reader.readSamples(buffer, 4096))
+        out.insert(out.end(), buffer, buffer + n);
+    return out;
+}
+
+WmfError::Kind openFailure(const fs::path& file)
+{
+    try {
+        PcmReader reader(file);
+        std::int16_t buffer[16];
+        reader.readSamples(buffer, 16);
+    } catch (const WmfError& e) {
+        return e.kind();
+    }
+    ADD_FAILURE() << file << " was opened";
+    return WmfError::Kind::CannotOpen;
+}
+
+fs::path writeVoiceWma(const fs::path& file, double seconds)
+{
+    WmaWriter writer(file, { "", 22050, 1, 24000, "" }, { 22050, 1 });
+    const auto pcm = sineSamples(440.0, 22050, seconds);
+    writer.write(pcm.data(), pcm.size());
+    writer.finish();
+    return file;
+}
+
+void putLe64(Bytes& bytes, std::size_t at, std::uint64_t v)
+{
+    for (int i = 0; i < 8; ++i)
+        bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+} // namespace
+
+TEST(PcmReader, WavComesOutUnchangedOrConverted)
+{
+    const auto dir = TestEnvironment::makeScratchDir();
+    const auto pcm = sineSamples(440.0, 22050, 1.0, 10000.0, 2);
+    writePcmWav(dir / "s.wav", 22050, 2, pcm);
+
+    PcmReader same(dir / "s.wav");
+    EXPECT_EQ(same.container(), "wav");
+    EXPECT_EQ(same.format(), (PcmFormat { 22050, 2 }));
+    EXPECT_FALSE(same.declaredLength());
+    EXPECT_EQ(readAll(same), pcm);
+    EXPECT_TRUE(same.atEnd());
+
+    PcmReader converted(dir / "s.wav", PcmFormat { 44100, 1 });
+    EXPECT_EQ(converted.sourceFormat(), (PcmFormat { 22050, 2 }));
+    const auto out = readAll(converted);
+    EXPECT_NEAR(static_cast<double>(out.size()), 44100.0, 2.0);
+    EXPECT_NEAR(signal_check::toneFrequency(signal_check::channel0(out, 1), 44100), 440.0, 2.0);
+}
+
+// Only WAV, ASF and MP3 reach a decoder; whatever else hides behind an audio name is refused
+// when the file is opened.
+TEST(PcmReader, RefusesFilesThatAreNotOurAudioFormats)
+{
+    const auto dir = TestEnvironment::makeScratchDir();
+    Bytes avi = RiffBuilder("AVI ").list(RiffBuilder("hdrl").chunk("avih", Bytes(56, 0))).bytes();
+    const std::string playlist = "#EXTM3U\n#EXTINF:1,x\nfile:///etc/passwd\n";
+    const std::string text = "Just some notes, not a recording.\n";
+    Bytes noise(4096);
+    for (std::size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<std::uint8_t>((i * 7919 + 13) % 251);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        { "avi.wav", avi },
+        { "list.mp3", Bytes(playlist.begin(), playlist.end()) },
+        { "notes.wma", Bytes(text.begin(), text.end()) },
+        { "noise.wma", noise },
+        { "empty.wav", {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFileBytes(dir / c.name, c.bytes);
+        EXPECT_EQ(openFailure(dir / c.name), WmfError::Kind::NotSupported);
+    }
+    EXPECT_EQ(openFailure(dir / "missing.wma"), WmfError::Kind::CannotOpen);
+    EXPECT_EQ(openFailure(dir), WmfError::Kind::CannotOpen);
+}
+
+TEST(PcmReader, CutOffWmaIsAnErrorNotAnEarlyEnd)
+{
+    const auto dir = TestEnvironment::makeScratchDir();
+    const Bytes whole = readFileBytes(writeVoiceWma(dir / "whole.wma", 3.0));
+
+    // Cut in the middle: the header names a larger file.
+    Bytes cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2));
+    writeFileBytes(dir / "cut.wma", cut);
+    EXPECT_EQ(openFailure(dir / "cut.wma"), WmfError::Kind::Truncated);
+
+    // The same cut with the header's size mended, as a careless repair tool leaves it: the
+    // missing samples show only when the data runs out in the middle of decoding.
+    const auto info = readAsfHeaderInfo(dir / "whole.wma");
+    ASSERT_TRUE(info);
+    const Bytes marker { 0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11 };
+    const auto at = std::search(cut.begin(), cut.end(), marker.begin(), marker.end()) - cut.begin();
+    putLe64(cut, static_cast<std::size_t>(at) + 24 + 16, cut.size());
+    writeFileBytes(dir / "mended.wma", cut);
+    PcmReader reader(dir / "mended.wma");
+    std::int16_t buffer[4096];
+    std::size_t total = 0;
+    try {
+        while (std::size_t n = reader.readSamples(buffer, 4096))
+            total += n;
+        ADD_FAILURE() << "read " << total << " samples and reported a normal end";
+    } catch (const WmfError& e) {
+        // The cut packet itself may be what the decoder stumbles on.
+        EXPECT_TRUE(e.kind() == WmfError::Kind::Truncated || e.kind() == WmfError::Kind::DecodeFailed)
+            << e.what();
+        EXPECT_GT(total, 0u);
+    }
+}
+
+// MP3 messages come from the LAME encoder; FFmpeg's own LAME build makes a comparable file.
+TEST(PcmReader, Mp3DecodesToItsLengthAndTone)
+{
+    const auto dir = TestEnvironment::makeScratchDir();
+    writePcmWav(dir / "s.wav", 22050, 1, sineSamples(440.0, 22050, 2.0));
+    const std::string command = "ffmpeg -v error -y -i '" + (dir / "s.wav").string()
+        + "' -c:a libmp3lame -b:a 32k '" + (dir / "s.mp3").string() + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0)
+        GTEST_SKIP() << "no ffmpeg with an MP3 encoder to make the fixture";
+    PcmReader reader(dir / "s.mp3");
+    EXPECT_EQ(reader.container(), "mp3");
+    EXPECT_EQ(reader.format(), (PcmFormat { 22050, 1 }));
+    const auto samples = signal_check::channel0(readAll(reader), 1);
+    EXPECT_NEAR(static_cast<double>(samples.size()), 44100.0, 1152.0);
+    EXPECT_NEAR(signal_check::toneFrequency(samples, 22050), 440.0, 1.0);
+}

@@ -1,0 +1,854 @@
+#include "component/KVoiceRecorder.h"
+
+#include <utility>
+
+#include "component/KDSRecordingGraph.h"
+#include "component/RecorderLevels.h"
+#include "platform/com/Bstr.h"
+#include "platform/com/ComBstr.h"
+#include "platform/com/ComVariant.h"
+#include "platform/com/Guarded.h"
+
+namespace zavrec {
+
+using platform::com::callGuarded;
+using platform::com::ComBstr;
+using platform::com::ComVariant;
+
+namespace {
+
+constexpr char kDefaultDevice[] = "DEFAULT";
+constexpr char kNoDevice[] = "NONE";
+
+std::u16string textOf(BSTR text)
+{
+    return std::u16string(platform::com::bstrView(text));
+}
+
+// A copy for an [out] BSTR*; throws std::bad_alloc, which the method's guard turns into a result.
+BSTR allocCopy(const std::u16string& text)
+{
+    BSTR copy = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    if (!copy)
+        throw std::bad_alloc();
+    return copy;
+}
+
+// The methods whose work belongs to the converters, players, tag editors and the AVI writer.
+// They are reached through this one place until those parts are attached.
+HRESULT notAttached()
+{
+    return E_NOTIMPL;
+}
+
+} // namespace
+
+KVoiceRecorder::KVoiceRecorder()
+    : KVoiceRecorder(Dependencies {})
+{
+}
+
+KVoiceRecorder::KVoiceRecorder(Dependencies dependencies)
+    : fDeviceSource(
+        dependencies.devices ? std::move(dependencies.devices) : std::make_shared<EmptyCaptureDeviceSource>())
+{
+    if (dependencies.makeGraph)
+        fGraph = dependencies.makeGraph(*this);
+    if (!fGraph)
+        fGraph = std::make_unique<KDSRecordingGraph>(*this);
+}
+
+KVoiceRecorder::~KVoiceRecorder()
+{
+    // The graph goes first: its destructor asks its threads to end and joins them, and until
+    // then they may still call the callbacks, which use the members below.
+    try {
+        fGraph->clear();
+    } catch (...) {
+    }
+    try {
+        fGraph.reset();
+    } catch (...) {
+    }
+}
+
+HRESULT KVoiceRecorder::finalConstruct()
+{
+    return callGuarded([&] {
+        setState(rsIdle);
+        std::vector<CaptureDevice> devices = fDeviceSource->captureDevices();
+        std::lock_guard lock(fLock);
+        fDevices = std::move(devices);
+        fSelectedDevice = fDevices.empty() ? -1 : 0;
+        return S_OK;
+    });
+}
+
+// ---- state ----
+
+TRecorderState KVoiceRecorder::currentState() const
+{
+    std::lock_guard lock(fLock);
+    return fState;
+}
+
+std::int32_t KVoiceRecorder::currentMode() const
+{
+    std::lock_guard lock(fLock);
+    return fMode;
+}
+
+HRESULT KVoiceRecorder::setState(TRecorderState newState, SwitchPolicy policy)
+{
+    std::unique_lock lock(fLock);
+    if (newState == fState)
+        return S_OK;
+    fState = newState;
+    if (fPendingMode < 0 || newState == rsStopping || policy == SwitchPolicy::Defer) {
+        lock.unlock();
+        return fireStateChanged(newState);
+    }
+    // The switch completes here: the stop it asked for is over, so the new graph is built in
+    // place of the state event; prepareToRecord raises its own.
+    const ComBstr target(fPendingTargetFile);
+    const std::int32_t mode = fPendingMode;
+    lock.unlock();
+    prepareToRecord(target.get(), mode);
+    return S_OK;
+}
+
+HRESULT KVoiceRecorder::fireStateChanged(TRecorderState newState)
+{
+    return fEvents.fire(_IAudioMixEvents::fireStateChanged, { ComVariant(std::int32_t(newState), VT_INT) });
+}
+
+HRESULT KVoiceRecorder::fireAudioError(HRESULT hr)
+{
+    return fEvents.fire(_IAudioMixEvents::fireAudioError, { ComVariant(std::int32_t(hr), VT_I4) });
+}
+
+HRESULT KVoiceRecorder::fireVolumeChanged(double value)
+{
+    return fEvents.fire(_IAudioMixEvents::fireVolumeChanged, { ComVariant(value) });
+}
+
+HRESULT KVoiceRecorder::firePlaybackCompleted()
+{
+    return fEvents.fire(_IAudioMixEvents::firePlaybackCompleted);
+}
+
+HRESULT KVoiceRecorder::fireClipPlaybackCompleted()
+{
+    return fEvents.fire(_IAudioMixEvents::fireClipPlaybackCompleted);
+}
+
+HRESULT KVoiceRecorder::clearGraphAndFail(HRESULT code)
+{
+    fGraph->clear();
+    return code;
+}
+
+// ---- recording ----
+
+HRESULT KVoiceRecorder::prepareToRecord(BSTR targetFile, std::int32_t recorderMode)
+{
+    return callGuarded([&] {
+        const std::u16string target = textOf(targetFile);
+        {
+            std::lock_guard lock(fLock);
+            fMode = recorderMode;
+            fPendingMode = -1;
+            fPendingTargetFile.clear();
+            fSegments.clear();
+            if (recorderMode != rmWav)
+                fAppend = false;
+        }
+        fGraph->releaseWriters(recorderMode);
+        setState(rsInitializing);
+
+        RecordingSetup setup;
+        {
+            std::lock_guard lock(fLock);
+            if (fSelectedDevice < 0 || fSelectedDevice >= static_cast<std::int32_t>(fDevices.size()))
+                return ZAVREC_E_NO_CAPTURE_DEVICE;
+            setup.mode = recorderMode;
+            setup.targetFile = target;
+            setup.deviceMoniker = fDevices[fSelectedDevice].moniker;
+            setup.profile = fProfile;
+            setup.dubbSource = fDubbSource;
+            setup.wavFileOriginal = fWavFileOriginal;
+            setup.append = fAppend;
+            setup.loop = fLoop;
+            setup.monitor = fMonitor;
+            setup.denoise = fDenoise;
+            setup.autoGain = fAutoGain;
+            setup.targetLevel = fTargetLevel;
+            setup.dubbFactor = fDubbFactor;
+            setup.audioBoost = fAudioBoost;
+        }
+        fGraph->clear();
+        if (setup.deviceMoniker.empty())
+            return ZAVREC_E_NO_DEVICE_MONIKER;
+        const HRESULT built = fGraph->build(setup);
+        if (FAILED(built))
+            return clearGraphAndFail(built);
+        {
+            std::lock_guard lock(fLock);
+            // The WAV writer has taken these; they are for one recording only.
+            if (recorderMode == rmWav) {
+                fAppend = false;
+                fWavFileOriginal.clear();
+            }
+            fTargetFile = target;
+        }
+        const HRESULT paused = pause();
+        if (FAILED(paused))
+            return clearGraphAndFail(ZAVREC_E_PAUSE);
+        return paused;
+    });
+}
+
+HRESULT KVoiceRecorder::switchRecorderMode(BSTR targetFile, std::int32_t recorderMode)
+{
+    return callGuarded([&] {
+        {
+            std::lock_guard lock(fLock);
+            if (recorderMode == fMode)
+                return S_OK;
+            fPendingMode = recorderMode;
+            fPendingTargetFile = textOf(targetFile);
+        }
+        stop();
+        return S_OK;
+    });
+}
+
+// pause, resume and stop answer with the graph's result: a sink that fails its state event
+// must not make a working recording look failed (nor a failed one look working).
+HRESULT KVoiceRecorder::pause()
+{
+    return callGuarded([&] {
+        if (fGraph->state() == RecordingGraphState::Paused)
+            return S_OK;
+        const HRESULT hr = fGraph->pause(currentMode());
+        if (FAILED(hr))
+            return hr;
+        setState(rsPaused);
+        return hr;
+    });
+}
+
+HRESULT KVoiceRecorder::resume()
+{
+    return callGuarded([&] {
+        if (fGraph->state() == RecordingGraphState::Running)
+            return S_OK;
+        const HRESULT hr = fGraph->run();
+        if (FAILED(hr))
+            return hr;
+        setState(rsRecording);
+        return hr;
+    });
+}
+
+HRESULT KVoiceRecorder::stop()
+{
+    return callGuarded([&] {
+        const std::int32_t mode = currentMode();
+        if (fGraph->state() == RecordingGraphState::Stopped) {
+            fGraph->closeFiles(mode);
+            return S_OK;
+        }
+        setState(rsStopping);
+        const HRESULT hr = fGraph->stop();
+        if (FAILED(hr))
+            return hr;
+        setState(mode == rmWav ? rsWavWritten : rsIdle);
+        return hr;
+    });
+}
+
+HRESULT KVoiceRecorder::getPosition(double* pdPosition)
+{
+    if (!pdPosition)
+        return E_POINTER;
+    *pdPosition = 0.0;
+    return callGuarded([&] {
+        if (currentState() == rsIdle)
+            return S_FALSE;
+        double position = 0.0;
+        const HRESULT hr = fGraph->getPosition(currentMode(), position);
+        *pdPosition = position;
+        return hr;
+    });
+}
+
+HRESULT KVoiceRecorder::getState(TRecorderState* pRecorderState)
+{
+    if (!pRecorderState)
+        return E_POINTER;
+    *pRecorderState = currentState();
+    return S_OK;
+}
+
+HRESULT KVoiceRecorder::close()
+{
+    return callGuarded([&] {
+        stop();
+        const HRESULT hr = fGraph->clear();
+        setState(rsIdle);
+        return hr;
+    });
+}
+
+HRESULT KVoiceRecorder::setWavFileOriginal(BSTR targetFile)
+{
+    return callGuarded([&] {
+        std::lock_guard lock(fLock);
+        fWavFileOriginal = textOf(targetFile);
+        return S_OK;
+    });
+}
+
+HRESULT KVoiceRecorder::setPreprocessorOptions(
+    std::int32_t denoise, std::int32_t activeGainControl, std::int32_t targetLevel)
+{
+    return callGuarded([&] {
+        std::int32_t mode;
+        double boost;
+        {
+            std::lock_guard lock(fLock);
+            fDenoise = denoise != 0;
+            fAutoGain = activeGainControl != 0;
+            fTargetLevel = targetLevel;
+            mode = fMode;
+            boost = fAudioBoost;
+        }
+        fGraph->setPreprocessorOptions(mode, denoise != 0, activeGainControl != 0, targetLevel, boost);
+        return S_OK;
+    });
+}
+
+HRESULT KVoiceRecorder::setAppend(std::int32_t bValue)
+{
+    std::lock_guard lock(fLock);
+    fAppend = bValue != 0;
+    return S_OK;
+}
+
+HRESULT KVoiceRecorder::put_DubbSource(BSTR value)
+{
+    return callGuarded([&] {
+        const std::u16string path = textOf(value);
+        TRecorderState state;
+        {
+            std::lock_guard lock(fLock);
+            fDubbSource = path;
+            state = fState;
+        }
+        switch (state) {
+        case rsIdle:
+            return S_OK;
+        case rsPaused:
+        case rsStopping:
+            return fGraph->setDubbSource(path);
+        default:
+            return S_FALSE;
+        }
+    });
+}
+
+HRESULT KVoiceRecorder::get_DubbSource(BSTR* strDubbSrc)
+{
+    if (!strDubbSrc)
+        return E_POINTER;
+    return callGuarded([&] {
+        std::lock_guard lock(fLock);
+        *strDubbSrc = allocCopy(fDubbSource);
+        return S_OK;
+    });
+}
+
+HRESULT KVoiceRecorder::put_Profile(BSTR value)
+{
+    return callGuarded([&] {
+        std::lock_guard lock(fLock);
+        fProfile = textOf(value);
+        return S_OK;
+    });
+}
+
+HRESULT KVoiceRecorder::get_Profile(BSTR* strProfile)
+{
+    if (!strProfile)
+        return E_POINTER;
+    return callGuarded([&] {
+        std::lock_guard lock(fLock);
+        *strProfile = allocCopy(fProfile);
+        return S_OK;
+    });
+}
+
+HRESULT KVoiceRecorder::get_targetFile(BSTR* strTargetFile)
+{
+    if (!strTargetFile)
+        return E_POINTER;
+    return callGuarded([&] {
+        std::lock_guard lock(fLock);
+        *strTargetFile = allocCopy(fTargetFile);
+        return S_OK;
+    });
+}
+
+HRESULT KVoiceRecorder::put_Monitor(std::int32_t value)
+{
+    return callGuarded([&] {
+        {
+            std::lock_guard lock(fLock);
+            fMonitor = value != 0;
+        }
+        return fGraph->setMonitor(value != 0);
+    });
+}
+
+HRESULT KVoiceRecorder::get_Monitor(std::int32_t* bVal)
+{
+    if (!bVal)
+        return E_POINTER;
+    std::lock_guard lock(fLock);
+    *bVal = fMonitor ? 1 : 0;
+    return S_OK;
+}
+
+HRESULT KVoiceRecorder::put_CaptureDevice(BSTR value)
+{
+    return callGuarded([&] {
+        const std::string name = platform::com::bstrToUtf8(value);
+        std::lock_guard lock(fLock);
+        if (name == kDefaultDevice) {
+            if (fDevices.empty())
+                return S_FALSE;
+            fUseDefaultDevice = true;
+            fSelectedDevice = 0;
+            return S_OK;
+        }
+        if (name == kNoDevice) {
+            fUseDefaultDevice = false;
+            fSelectedDevice = -1;
+            return S_OK;
+        }
+        for (std::size_t i = 0; i < fDevices.size(); ++i) {
+            if (fDevices[i].friendlyName == name) {
+                fUseDefaultDevice = false;
+                fSelectedDevice = static_cast<std::int32_t>(i);
+                return S_OK;
+            }
+        }
+        return S_FALSE;
+    });
+}
+
+HRESULT KVoiceRecorder::get_CaptureDevice(BSTR* strDevice)
+{
+    if (!strDevice)
+        return E_POINTER;
+    return callGuarded([&] {
+        std::string name = kNoDevice;
+        {
+            std::lock_guard lock(fLock);
+            if (fUseDefaultDevice)
+                name = kDefaultDevice;
+            else if (fSelectedDevice >= 0)
+                name = fDevices[fSelectedDevice].friendlyName;
+        }
+        *strDevice = platform::com::bstrFromUtf8(name);
+        return S_OK;
+    });
+}
+
+HRESULT KVoiceRecorder::put_DubbFactor(double value)
+{
+    {
+        std::lock_guard lock(fLock);
+        fDubbFactor = value;
+    }
+    try {
+        return fGraph->setDubbFactor(value);
+    } catch (...) {
+        return ZAVREC_E_MIXER_FACTOR;
+    }
+}
+
+HRESULT KVoiceRecorder::get_DubbFactor(double* pDubbFactor)
+{
+    if (!pDubbFactor)
+        return E_POINTER;
+    std::lock_guard lock(fLock);
+    *pDubbFactor = fDubbFactor;
+    return S_OK;
+}
+
+HRESULT KVoiceRecorder::put_Loop(std::int32_t value)
+{
+    return callGuarded([&] {
+        {
+            std::lock_guard lock(fLock);
+            fLoop = value != 0;
+        }
+        fGraph->setLoop(value != 0);
+        return S_OK;
+    });
+}
+
+HRESULT KVoiceRecorder::get_Loop(std::int32_t* pValue)
+{
+    if (!pValue)
+        return E_POINTER;
+    std::lock_guard lock(fLock);
+    *pValue = fLoop ? 1 : 0;
+    return S_OK;
+}
+
+HRESULT KVoiceRecorder::setAudioBoost(double value)
+{
+    std::int32_t mode;
+    {
+        std::lock_guard lock(fLock);
+        fAudioBoost = value;
+        mode = fMode;
+    }
+    try {
+        fGraph->setAudioBoost(mode, value);
+        return S_OK;
+    } catch (...) {
+        return ZAVREC_E_AUDIO_BOOST;
+    }
+}
+
+HRESULT KVoiceRecorder::getVolume(double* pdVolume)
+{
+    if (!pdVolume)
+        return E_POINTER;
+    *pdVolume = 0.0;
+    return callGuarded([&] {
+        double volume = 0.0;
+        const HRESULT hr = fGraph->getVolume(volume);
+        if (hr == S_FALSE)
+            return hr;
+        *pdVolume = volume * 10000.0;
+        return hr;
+    });
+}
+
+HRESULT KVoiceRecorder::getMaxAmplitude(std::int32_t* pAmplitude)
+{
+    if (!pAmplitude)
+        return E_POINTER;
+    return callGuarded([&] {
+        *pAmplitude = amplitudeFromPeak(fGraph->peakAmplitude());
+        return S_OK;
+    });
+}
+
+HRESULT KVoiceRecorder::continueRecordingAt(std::int64_t pos, std::int32_t bStopNow)
+{
+    return callGuarded([&] {
+        fGraph->continueRecordingAt(currentMode(), pos, bStopNow != 0);
+        return S_OK;
+    });
+}
+
+HRESULT KVoiceRecorder::appendWavFileAt(BSTR source, std::int64_t pos)
+{
+    return callGuarded([&] {
+        fGraph->appendWavFileAt(currentMode(), textOf(source), pos);
+        return S_OK;
+    });
+}
+
+// ---- conversions ----
+
+HRESULT KVoiceRecorder::wma2wav(BSTR, BSTR)
+{
+    return notAttached();
+}
+HRESULT KVoiceRecorder::wav2wma(BSTR, BSTR)
+{
+    return notAttached();
+}
+HRESULT KVoiceRecorder::wma2mp3(BSTR, BSTR)
+{
+    return notAttached();
+}
+HRESULT KVoiceRecorder::wav2mp3(BSTR, BSTR)
+{
+    return notAttached();
+}
+HRESULT KVoiceRecorder::convert2adpcm(BSTR, BSTR)
+{
+    return notAttached();
+}
+HRESULT KVoiceRecorder::convert2pcm(BSTR, BSTR)
+{
+    return notAttached();
+}
+
+HRESULT KVoiceRecorder::get_Lame(BSTR* pValue)
+{
+    if (!pValue)
+        return E_POINTER;
+    return callGuarded([&] {
+        std::lock_guard lock(fLock);
+        *pValue = allocCopy(fLame);
+        return S_OK;
+    });
+}
+
+HRESULT KVoiceRecorder::put_Lame(BSTR value)
+{
+    return callGuarded([&] {
+        std::lock_guard lock(fLock);
+        fLame = textOf(value);
+        return S_OK;
+    });
+}
+
+// ---- tags ----
+
+HRESULT KVoiceRecorder::writeMp3Tags(BSTR, BSTR, BSTR, BSTR, BSTR)
+{
+    return notAttached();
+}
+
+HRESULT KVoiceRecorder::readMp3Tags(
+    BSTR, BSTR* outAuthor, BSTR* outTitle, BSTR* outTranscript, BSTR* outSkinUrl, std::uint64_t* pDuration)
+{
+    if (!outAuthor || !outTitle || !outTranscript || !outSkinUrl || !pDuration)
+        return E_POINTER;
+    return notAttached();
+}
+
+HRESULT KVoiceRecorder::readWmaTags(BSTR, BSTR* author, BSTR* title, BSTR* transcript,
+    std::uint64_t* pDuration, GUID* pGuid, std::int32_t* pPrivate)
+{
+    if (!author || !title || !transcript || !pDuration || !pGuid || !pPrivate)
+        return E_POINTER;
+    return notAttached();
+}
+
+HRESULT KVoiceRecorder::writeWmaTags(BSTR, BSTR, BSTR, BSTR, GUID, std::int32_t)
+{
+    return notAttached();
+}
+
+// A failed copy is reported through the result only: the component runs without a screen
+// and inside other programs, where a message box would block the caller's thread.
+HRESULT KVoiceRecorder::wmaSplitMerge(BSTR, BSTR)
+{
+    return notAttached();
+}
+
+// ---- segments ----
+
+HRESULT KVoiceRecorder::clearSegments()
+{
+    std::lock_guard lock(fLock);
+    fSegments.clear();
+    return S_OK;
+}
+
+HRESULT KVoiceRecorder::addSegment(std::int64_t start, std::int64_t stop)
+{
+    return callGuarded([&] {
+        std::lock_guard lock(fLock);
+        fSegments.add(start, stop);
+        return S_OK;
+    });
+}
+
+HRESULT KVoiceRecorder::getSegmentCount(std::int32_t* count)
+{
+    if (!count)
+        return E_POINTER;
+    std::lock_guard lock(fLock);
+    *count = static_cast<std::int32_t>(fSegments.count());
+    return S_OK;
+}
+
+HRESULT KVoiceRecorder::getSegment(std::int32_t pos, std::int64_t* start, std::int64_t* stop)
+{
+    if (!start || !stop)
+        return E_POINTER;
+    std::lock_guard lock(fLock);
+    fSegments.get(pos, *start, *stop);
+    return S_OK;
+}
+
+// ---- players ----
+
+HRESULT KVoiceRecorder::initPlayback(BSTR, std::int32_t)
+{
+    return notAttached();
+}
+HRESULT KVoiceRecorder::startPlayback(std::int64_t)
+{
+    return notAttached();
+}
+HRESULT KVoiceRecorder::pausePlayback()
+{
+    return notAttached();
+}
+HRESULT KVoiceRecorder::continuePlaying()
+{
+    return notAttached();
+}
+HRESULT KVoiceRecorder::stopPlayback()
+{
+    return notAttached();
+}
+HRESULT KVoiceRecorder::stopPlaybackAndReleaseFile()
+{
+    return notAttached();
+}
+HRESULT KVoiceRecorder::setPlaybackVolume(std::int32_t)
+{
+    return notAttached();
+}
+
+HRESULT KVoiceRecorder::getPlaybackPosition(std::int64_t* pos)
+{
+    if (!pos)
+        return E_POINTER;
+    return notAttached();
+}
+
+HRESULT KVoiceRecorder::setPlaybackPosition(std::int64_t)
+{
+    return notAttached();
+}
+HRESULT KVoiceRecorder::clipInitPlayback(BSTR, std::int32_t)
+{
+    return notAttached();
+}
+HRESULT KVoiceRecorder::clipStartPlayback(std::int64_t)
+{
+    return notAttached();
+}
+HRESULT KVoiceRecorder::clipStopPlayback()
+{
+    return notAttached();
+}
+HRESULT KVoiceRecorder::clipSetPlaybackVolume(std::int32_t)
+{
+    return notAttached();
+}
+
+// ---- AVI ----
+
+HRESULT KVoiceRecorder::createAvi(BSTR, std::int32_t)
+{
+    return notAttached();
+}
+HRESULT KVoiceRecorder::addAviBitmap(std::uint32_t, std::int32_t)
+{
+    return notAttached();
+}
+HRESULT KVoiceRecorder::addAviImage(BSTR, std::int32_t)
+{
+    return notAttached();
+}
+HRESULT KVoiceRecorder::addAviAudio(BSTR, std::int32_t)
+{
+    return notAttached();
+}
+HRESULT KVoiceRecorder::closeAvi()
+{
+    return notAttached();
+}
+
+HRESULT KVoiceRecorder::test(std::int32_t)
+{
+    return E_NOTIMPL;
+}
+
+// ---- connection point container, error info ----
+
+HRESULT KVoiceRecorder::EnumConnectionPoints(IEnumConnectionPoints** points)
+{
+    if (points)
+        *points = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT KVoiceRecorder::FindConnectionPoint(REFIID riid, IConnectionPoint** point)
+{
+    return platform::com::ConnectionPoint::find(riid, point, { &fEvents });
+}
+
+HRESULT KVoiceRecorder::InterfaceSupportsErrorInfo(REFIID riid)
+{
+    return riid == IID_IVoiceRecorder ? S_OK : S_FALSE;
+}
+
+// ---- callbacks ----
+
+void KVoiceRecorder::onVolumeChanged(double level)
+{
+    try {
+        double value;
+        {
+            std::lock_guard lock(fLock);
+            value = boostedLevel(level, fAudioBoost);
+            if (value == fLastLevelSent)
+                return;
+            fLastLevelSent = value;
+        }
+        fireVolumeChanged(value);
+    } catch (...) {
+    }
+}
+
+void KVoiceRecorder::onGraphCompleted(std::uint8_t graphId)
+{
+    try {
+        if (graphId == 0)
+            firePlaybackCompleted();
+        else
+            fireClipPlaybackCompleted();
+    } catch (...) {
+    }
+}
+
+void KVoiceRecorder::onGraphError(HRESULT hr, const std::string&)
+{
+    try {
+        fireAudioError(hr);
+    } catch (...) {
+    }
+}
+
+void KVoiceRecorder::onWav2WmaCompleted()
+{
+    try {
+        setState(rsIdle, SwitchPolicy::Defer);
+    } catch (...) {
+    }
+}
+
+void KVoiceRecorder::onAdpcmEncodeCompleted()
+{
+    try {
+        setState(rsIdle, SwitchPolicy::Defer);
+    } catch (...) {
+    }
+}
+
+void KVoiceRecorder::onPcmEncodeCompleted()
+{
+    try {
+        setState(rsIdle, SwitchPolicy::Defer);
+    } catch (...) {
+    }
+}
+
+} // namespace zavrec

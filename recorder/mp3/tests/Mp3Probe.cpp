@@ -1,0 +1,113 @@
+#include "Mp3Probe.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace mp3_probe {
+
+namespace {
+
+// Runs a tool with its arguments (no shell) and answers its standard output; nullopt when it
+// cannot run or fails.
+std::optional<std::string> run(std::vector<std::string> args)
+{
+    args.insert(args.begin(), { "timeout", "30" });
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return std::nullopt;
+    const pid_t child = fork();
+    if (child < 0)
+        return std::nullopt;
+    if (child == 0) {
+        dup2(pipeFds[1], STDOUT_FILENO);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    std::string out;
+    char buffer[65536];
+    ssize_t n;
+    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0)
+        out.append(buffer, static_cast<std::size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return out;
+}
+
+} // namespace
+
+std::optional<StreamInfo> probe(const std::filesystem::path& file)
+{
+    const auto out = run({ "ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+        "stream=sample_rate,channels,bit_rate:format=duration", "-of", "default=nw=1", file.string() });
+    if (!out)
+        return std::nullopt;
+    StreamInfo info;
+    std::istringstream lines(*out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        if (key == "sample_rate")
+            info.sampleRate = std::atoi(value.c_str());
+        else if (key == "channels")
+            info.channels = std::atoi(value.c_str());
+        else if (key == "bit_rate")
+            info.bitRate = std::atoi(value.c_str());
+        else if (key == "duration")
+            info.duration = std::atof(value.c_str());
+    }
+    return info;
+}
+
+std::vector<std::int16_t> decode(const std::filesystem::path& file)
+{
+    const auto out
+        = run({ "ffmpeg", "-v", "error", "-nostdin", "-i", file.string(), "-ac", "1", "-f", "s16le", "-" });
+    std::vector<std::int16_t> samples;
+    if (out) {
+        samples.resize(out->size() / 2);
+        std::copy_n(out->data(), samples.size() * 2, reinterpret_cast<char*>(samples.data()));
+    }
+    return samples;
+}
+
+Tone measureTone(const std::vector<std::int16_t>& samples, int sampleRate)
+{
+    Tone tone;
+    if (samples.empty() || sampleRate <= 0)
+        return tone;
+    int peak = 0;
+    for (std::int16_t s : samples)
+        peak = std::max(peak, std::abs(static_cast<int>(s)));
+    const int threshold = peak / 10;
+    const auto loud = [threshold](std::int16_t s) { return std::abs(static_cast<int>(s)) > threshold; };
+    const auto first = std::find_if(samples.begin(), samples.end(), loud);
+    const auto last = std::find_if(samples.rbegin(), samples.rend(), loud);
+    if (first == samples.end())
+        return tone;
+    const auto begin = static_cast<std::size_t>(first - samples.begin());
+    const auto end = samples.size() - static_cast<std::size_t>(last - samples.rbegin());
+    tone.seconds = static_cast<double>(end - begin) / sampleRate;
+    int crossings = 0;
+    for (std::size_t i = begin + 1; i < end; ++i)
+        crossings += (samples[i - 1] < 0) != (samples[i] < 0);
+    tone.frequency = tone.seconds > 0 ? crossings / 2.0 / tone.seconds : 0.0;
+    return tone;
+}
+
+} // namespace mp3_probe

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "TagResults.h"
+
+#include <filesystem>
+
+namespace zavrec::tags {
+
+// Tags are changed on a copy beside the file, which replaces the file by a rename only when
+// everything went well. A failed save, a full disk or a crash therefore leaves the user's file
+// exactly as it was. The copy is removed unless it was committed.
+class TagFileRewrite {
+public:
+    TagFileRewrite() = default;
+    ~TagFileRewrite();
+    TagFileRewrite(const TagFileRewrite&) = delete;
+    TagFileRewrite& operator=(const TagFileRewrite&) = delete;
+
+    // Makes the working copy of target (a symbolic link is followed, so the link stays).
+    TagResult begin(const std::filesystem::path& target);
+
+    const std::filesystem::path& workFile() const { return m_work; }
+
+    // Flushes the working copy to disk and renames it over the target.
+    TagResult commit();
+
+private:
+    std::filesystem::path m_target;
+    std::filesystem::path m_work;
+};
+
+} // namespace zavrec::tags

@@ -1,0 +1,71 @@
+#include "wma/WmaCopier.h"
+
+#include "platform/wmf/TempFileTarget.h"
+#include "platform/wmf/WmaPacketCopier.h"
+#include "platform/wmf/WmfError.h"
+#include "wma/WmaResults.h"
+
+#include <taglib/asffile.h>
+#include <taglib/asftag.h>
+
+namespace zavrec {
+
+namespace {
+
+// FFmpeg carries only text attributes; TagLib carries every type (the privacy flag and the
+// skin are binary, ratings are numbers), so the typed attributes are set again on the copy.
+bool copyAttributes(const std::filesystem::path& source, const std::filesystem::path& target)
+{
+    TagLib::ASF::File from(source.c_str(), false);
+    TagLib::ASF::File to(target.c_str(), false);
+    if (!from.isValid() || !to.isValid() || !from.tag() || !to.tag())
+        return false;
+    const TagLib::ASF::Tag& in = *from.tag();
+    TagLib::ASF::Tag& out = *to.tag();
+    out.setTitle(in.title());
+    out.setArtist(in.artist());
+    out.setCopyright(in.copyright());
+    out.setComment(in.comment());
+    out.setRating(in.rating());
+    for (const auto& [name, values] : in.attributeListMap()) {
+        out.removeItem(name);
+        for (const TagLib::ASF::Attribute& value : values)
+            out.addAttribute(name, value);
+    }
+    return to.save();
+}
+
+} // namespace
+
+ResultCode WmaCopier::copy(const std::filesystem::path& source, const std::filesystem::path& target)
+{
+    using platform::wmf::WmfError;
+    if (source.empty() || target.empty())
+        return wma::kInvalidArg;
+    const auto say = [](const std::string& line) { wma::trace("WmaCopier: " + line); };
+    try {
+        const std::uint64_t duration = platform::wmf::WmaPacketCopier::declaredDuration(source);
+        say("duration " + std::to_string(duration));
+        if (duration == 0)
+            return wma::kInvalidArg;
+
+        platform::wmf::TempFileTarget temp(target);
+        const auto result = platform::wmf::WmaPacketCopier::copy(source, temp.tempPath(), say);
+        say("attributes (typed)");
+        if (!copyAttributes(source, temp.tempPath())) {
+            say("the attributes cannot be carried over");
+            return wma::kFail;
+        }
+        temp.commit();
+        fDurationWritten = result.duration;
+        say("done, duration written " + std::to_string(result.duration));
+        return wma::kOk;
+    } catch (const WmfError& e) {
+        say(e.what());
+        if (e.kind() == WmfError::Kind::Truncated || e.kind() == WmfError::Kind::NotSupported)
+            return wma::kFail;
+        return wma::resultFromWmfError(e);
+    }
+}
+
+} // namespace zavrec

@@ -1,0 +1,193 @@
+#include "wma/Wav2Wma.h"
+#include "wma/LoadWmaProfile.h"
+#include "wma/WmaResults.h"
+
+#include "platform/wmf/tests/SignalCheck.h"
+#include "recorder/wma/tests/WmaTestSupport.h"
+#include "testing/RiffBuilder.h"
+#include "testing/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <taglib/asffile.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+using namespace zavrec;
+using namespace wma_test;
+using namespace testing_support;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Records the converter's reports and lets the test wait for them, never longer than a timeout.
+class Reports : public IWav2WmaCompletedCallback {
+public:
+    std::function<void()> onCompleted; // runs on the converter's thread
+
+    void onWav2WmaCompleted() override
+    {
+        if (onCompleted)
+            onCompleted();
+        std::lock_guard lock(fMutex);
+        ++fCompleted;
+        fChanged.notify_all();
+    }
+    void onWav2WmaError(ResultCode result, const std::string& description) override
+    {
+        std::lock_guard lock(fMutex);
+        fErrors.push_back(result);
+        fDescription = description;
+        fChanged.notify_all();
+    }
+    // Waits until `count` reports of either kind arrived.
+    bool waitFor(int count, std::chrono::seconds timeout = 60s)
+    {
+        std::unique_lock lock(fMutex);
+        return fChanged.wait_for(
+            lock, timeout, [&] { return fCompleted + static_cast<int>(fErrors.size()) >= count; });
+    }
+    int completed()
+    {
+        std::lock_guard lock(fMutex);
+        return fCompleted;
+    }
+    std::vector<ResultCode> errors()
+    {
+        std::lock_guard lock(fMutex);
+        return fErrors;
+    }
+
+private:
+    std::mutex fMutex;
+    std::condition_variable fChanged;
+    int fCompleted = 0;
+    std::vector<ResultCode> fErrors;
+    std::string fDescription;
+};
+
+} // namespace
+
+TEST(Wav2Wma, ThreeSecondSineBecomesAWmaFfprobeAndTagLibRead)
+{
+    const auto dir = TestEnvironment::makeScratchDir();
+    writePcmWav(dir / "in.wav", 22050, 1, sineSamples(440.0, 22050, 3.0));
+    Reports reports;
+    Wav2Wma converter(&reports);
+    ASSERT_EQ(converter.convert(dir / "in.wav", dir / "out.wma", shippedProfile()), wma::kOk);
+    ASSERT_TRUE(reports.waitFor(1));
+    ASSERT_EQ(reports.completed(), 1);
+    EXPECT_FALSE(converter.isConverting());
+
+    const std::string probed = probe(dir / "out.wma");
+    EXPECT_EQ(probeValue(probed, "format_name"), "asf") << probed;
+    EXPECT_EQ(probeValue(probed, "codec_name"), "wmav2") << probed;
+    EXPECT_NEAR(std::stod("0" + probeValue(probed, "duration")), 3.0, 1024.0 / 22050) << probed;
+
+    TagLib::ASF::File file((dir / "out.wma").c_str());
+    ASSERT_TRUE(file.isValid());
+    ASSERT_TRUE(file.audioProperties());
+    EXPECT_EQ(file.audioProperties()->sampleRate(), 22050);
+    EXPECT_EQ(file.audioProperties()->channels(), 1);
+    EXPECT_NEAR(file.audioProperties()->lengthInMilliseconds(), 3000, 47);
+
+    EXPECT_EQ(folderContents(dir), (std::vector<std::string> { "in.wav", "out.wma" })); // no temporary left
+}
+
+TEST(Wav2Wma, RefusesWhatCannotBeConvertedBeforeStarting)
+{
+    const auto dir = TestEnvironment::makeScratchDir();
+    writePcmWav(dir / "in.wav", 22050, 1, sineSamples(440.0, 22050, 0.5));
+    writeFileBytes(dir / "notes.wav", Bytes { 'h', 'e', 'l', 'l', 'o' });
+    writeFileBytes(dir / "bad.prx", Bytes { '<', 'x', '/', '>' });
+    struct Case {
+        const char* name;
+        fs::path wav, wma, profile;
+        ResultCode expected;
+    };
+    const Case cases[] = {
+        { "missing profile", dir / "in.wav", dir / "a.wma", dir / "none.prx", ZAVREC_E_PROFILE_OPEN },
+        { "profile that is no profile", dir / "in.wav", dir / "a.wma", dir / "bad.prx",
+            ZAVREC_E_PROFILE_LOAD },
+        { "missing WAV", dir / "none.wav", dir / "a.wma", shippedProfile(),
+            static_cast<ResultCode>(0x80070002u) },
+        { "WAV that is not audio", dir / "notes.wav", dir / "a.wma", shippedProfile(),
+            wma::kUnsupportedStream },
+        { "target in a missing folder", dir / "in.wav", dir / "no" / "a.wma", shippedProfile(),
+            ZAVREC_E_SET_FILE_NAME },
+    };
+    Reports reports;
+    Wav2Wma converter(&reports);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(converter.convert(c.wav, c.wma, c.profile), c.expected);
+        EXPECT_FALSE(converter.isConverting());
+    }
+    EXPECT_EQ(folderContents(dir), (std::vector<std::string> { "bad.prx", "in.wav", "notes.wav" }));
+    EXPECT_FALSE(reports.waitFor(1, 0s)); // nothing started, nothing reported
+}
+
+// A second conversion while one runs is refused; the first goes on and reports its end. From
+// inside that report a new conversion may start at once.
+TEST(Wav2Wma, OneConversionAtATimeAndTheNextMayStartFromTheReport)
+{
+    const auto dir = TestEnvironment::makeScratchDir();
+    // Long enough that the first conversion is still running when the second call comes.
+    writePcmWav(dir / "long.wav", 22050, 1, sineSamples(440.0, 22050, 120.0));
+    writePcmWav(dir / "short.wav", 22050, 1, sineSamples(440.0, 22050, 0.5));
+    Reports reports;
+    Wav2Wma converter(&reports);
+    ResultCode chained = -1;
+    reports.onCompleted = [&] {
+        if (chained == -1)
+            chained = converter.convert(dir / "short.wav", dir / "chained.wma", shippedProfile());
+    };
+
+    ASSERT_EQ(converter.convert(dir / "long.wav", dir / "long.wma", shippedProfile()), wma::kOk);
+    EXPECT_EQ(converter.convert(dir / "short.wav", dir / "refused.wma", shippedProfile()), wma::kWrongState);
+    ASSERT_TRUE(reports.waitFor(2));
+    EXPECT_EQ(chained, wma::kOk);
+    EXPECT_EQ(reports.completed(), 2);
+    EXPECT_TRUE(reports.errors().empty());
+    EXPECT_NEAR(static_cast<double>(decodeAll(dir / "long.wma").size()), 120.0 * 22050, 1024);
+    EXPECT_TRUE(fs::exists(dir / "chained.wma"));
+    EXPECT_FALSE(fs::exists(dir / "refused.wma"));
+}
+
+// A write that fails part-way (a full disk) ends the conversion with an error report; the
+// target keeps what it held before and no partial file is left.
+TEST(Wav2Wma, FailureWhileConvertingIsReportedAndLeavesNoFile)
+{
+    const auto dir = TestEnvironment::makeScratchDir();
+    writePcmWav(dir / "in.wav", 22050, 1, sineSamples(440.0, 22050, 30.0));
+    writeFileBytes(dir / "out.wma", Bytes { 'o', 'l', 'd' });
+    Reports reports;
+    Wav2Wma converter(&reports);
+    {
+        FileSizeLimit limit(30000); // the WMA needs about 90 kB
+        ASSERT_EQ(converter.convert(dir / "in.wav", dir / "out.wma", shippedProfile()), wma::kOk);
+        ASSERT_TRUE(reports.waitFor(1));
+    }
+    ASSERT_EQ(reports.errors().size(), 1u);
+    EXPECT_LT(reports.errors()[0], 0);
+    EXPECT_EQ(reports.completed(), 0);
+    EXPECT_FALSE(converter.isConverting());
+    EXPECT_EQ(readFileBytes(dir / "out.wma"), (Bytes { 'o', 'l', 'd' }));
+    EXPECT_EQ(folderContents(dir), (std::vector<std::string> { "in.wav", "out.wma" }));
+}
+
+TEST(Wav2Wma, ProfileMarkedMixedOnlyByTheExactWord)
+{
+    const auto dir = TestEnvironment::makeScratchDir();
+    fs::copy_file(shippedProfile(), dir / "wma-mixed.zav.prx");
+    fs::copy_file(shippedProfile(), dir / "wma-MIXED.zav.prx");
+    platform::wmf::WmProfile profile;
+    ASSERT_EQ(loadWmaProfile(dir / "wma-mixed.zav.prx", profile), wma::kOk);
+    EXPECT_EQ(profile.musicSpeechClassMode, "MixedClassMode");
+    ASSERT_EQ(loadWmaProfile(dir / "wma-MIXED.zav.prx", profile), wma::kOk);
+    EXPECT_EQ(profile.musicSpeechClassMode, "");
+    EXPECT_EQ(profile.sampleRate, 22050u);
+}

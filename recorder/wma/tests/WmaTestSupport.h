@@ -1,0 +1,93 @@
+#pragma once
+
+#include "platform/wmf/PcmReader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace wma_test {
+
+namespace fs = std::filesystem;
+
+inline fs::path shippedProfile()
+{
+    return TELLORA_SOURCE_DIR "/data/sounds/profiles/wma-mixed.zav.prx";
+}
+
+// Limits the size of files this process writes, so that a write fails part-way as on a full
+// disk. The test runs in a process of its own; the limit ends with the object.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &fOld);
+        fOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = fOld;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &fOld);
+        std::signal(SIGXFSZ, fOldHandler);
+    }
+
+private:
+    rlimit fOld {};
+    void (*fOldHandler)(int) = nullptr;
+};
+
+// What ffprobe says about a file: "key=value" lines of the format and the first stream.
+inline std::string probe(const fs::path& file)
+{
+    const std::string command
+        = "ffprobe -v error -show_entries format=format_name,duration:stream=codec_name "
+          "-of default=noprint_wrappers=1 '"
+        + file.string() + "' 2>&1";
+    std::string out;
+    if (std::FILE* pipe = popen(command.c_str(), "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, pipe))
+            out += line;
+        pclose(pipe);
+    }
+    return out;
+}
+
+inline std::string probeValue(const std::string& probed, const std::string& key)
+{
+    const auto at = probed.find(key + "=");
+    if (at == std::string::npos)
+        return {};
+    const auto from = at + key.size() + 1;
+    return probed.substr(from, probed.find('\n', from) - from);
+}
+
+inline std::vector<std::int16_t> decodeAll(const fs::path& file)
+{
+    platform::wmf::PcmReader reader(file);
+    std::vector<std::int16_t> out;
+    std::int16_t buffer[4096];
+    while (std::size_t n = reader.readSamples(buffer, 4096))
+        out.insert(out.end(), buffer, buffer + n);
+    return out;
+}
+
+// The names in a folder, to show that a failure left nothing behind.
+inline std::vector<std::string> folderContents(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace wma_test
