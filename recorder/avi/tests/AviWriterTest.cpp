@@ -2,7 +2,7 @@
 #include "platform/vfw/AviErr.h"
 #include "platform/vfw/tests/DibFixtures.h"
 #include "platform/vfw/tests/RiffTree.h"
-#include "recorder/avi/tests/Ffprobe.h"
+#include "testing/Ffprobe.h"
 #include "testing/RiffBuilder.h"
 #include "testing/TestEnvironment.h"
 
@@ -53,7 +53,7 @@ Bytes wavBytes(std::uint16_t channels, std::uint16_t bits, std::uint32_t rate, d
 }
 
 // -1 when ffprobe did not give the value as a number ("N/A").
-double numberOf(const avi_tests::ProbeStream* stream, const std::string& key)
+double numberOf(const testing_support::ProbeSection* stream, const std::string& key)
 {
     if (!stream || !stream->contains(key))
         return -1;
@@ -64,7 +64,7 @@ double numberOf(const avi_tests::ProbeStream* stream, const std::string& key)
     }
 }
 
-std::string describe(const avi_tests::ProbeResult& probed)
+std::string describe(const testing_support::ProbeResult& probed)
 {
     std::string text = probed.errors;
     for (const auto& stream : probed.streams) {
@@ -117,7 +117,7 @@ TEST_F(AviWriter, FfprobeSeesTheFramesThePictureSizeAndTheAudioLength)
     EXPECT_EQ(
         videoChunks, (std::vector<std::size_t> { imageBytes(pictureShape), 0, imageBytes(pictureShape) }));
 
-    const auto probed = avi_tests::probe(target);
+    const auto probed = testing_support::ffprobe(target);
     ASSERT_TRUE(probed) << "ffprobe did not run";
     ASSERT_EQ(probed->exitCode, 0) << probed->errors;
     EXPECT_EQ(probed->errors, "");
@@ -179,7 +179,7 @@ TEST_F(AviWriter, CallsWithoutAWriterAndASecondCreateAnswerTheStateError)
     ASSERT_EQ(slot.addAviBitmap(handleOf(picture), 100), 0);
     ASSERT_EQ(slot.closeAvi(), 0);
     EXPECT_FALSE(fs::exists(folder / "other.avi"));
-    const auto probed = avi_tests::probe(target);
+    const auto probed = testing_support::ffprobe(target);
     ASSERT_TRUE(probed);
     EXPECT_EQ(numberOf(probed->stream("video"), "nb_frames"), 2);
 }
@@ -332,7 +332,7 @@ TEST_F(AviWriter, TheSizeLimitRefusesAWholeAddAndKeepsWhatWasWritten)
     ASSERT_EQ(slot.closeAvi(), 0);
 
     EXPECT_LE(fs::file_size(target), limit);
-    const auto probed = avi_tests::probe(target);
+    const auto probed = testing_support::ffprobe(target);
     ASSERT_TRUE(probed);
     ASSERT_EQ(probed->exitCode, 0) << probed->errors;
     EXPECT_EQ(numberOf(probed->stream("video"), "nb_frames"), 3);
@@ -371,7 +371,7 @@ TEST_F(AviWriter, AudioAddedAtALaterStartIsPrecededBySilence)
         expected.insert(expected.end(), tone.begin(), tone.end());
         EXPECT_EQ(audio, expected);
 
-        const auto probed = avi_tests::probe(target);
+        const auto probed = testing_support::ffprobe(target);
         ASSERT_TRUE(probed);
         EXPECT_EQ(numberOf(probed->stream("audio"), "channels"), c.channels);
         EXPECT_EQ(numberOf(probed->stream("audio"), "nb_frames"), c.rate);

@@ -1,50 +1,24 @@
 #include "Mp3Probe.h"
 
+#include "testing/ExternalProgram.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace mp3_probe {
 
 namespace {
 
 // Runs a tool with its arguments (no shell) and answers its standard output; nullopt when it
-// cannot run or fails.
-std::optional<std::string> run(std::vector<std::string> args)
+// cannot run, fails or runs past the timeout.
+std::optional<std::string> run(const std::vector<std::string>& args)
 {
-    args.insert(args.begin(), { "timeout", "30" });
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
+    auto result = testing_support::runProgram(args);
+    if (result.exitCode != 0)
         return std::nullopt;
-    const pid_t child = fork();
-    if (child < 0)
-        return std::nullopt;
-    if (child == 0) {
-        dup2(pipeFds[1], STDOUT_FILENO);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    std::string out;
-    char buffer[65536];
-    ssize_t n;
-    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0)
-        out.append(buffer, static_cast<std::size_t>(n));
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::nullopt;
-    return out;
+    return std::move(result.out);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "AudioFixtures.h"
 
-#include "ExternalProgram.h"
+#include "testing/ExternalProgram.h"
 
 #include "testing/TestEnvironment.h"
 
@@ -14,6 +14,9 @@
 #include <sys/resource.h>
 
 namespace tags_test {
+
+using testing_support::ProgramOutput;
+using testing_support::runProgram;
 
 namespace {
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "testing/ExternalProgram.h"
 #include "platform/wmf/PcmReader.h"
 
 #include <gtest/gtest.h>
@@ -47,18 +48,9 @@ private:
 // What ffprobe says about a file: "key=value" lines of the format and the first stream.
 inline std::string probe(const fs::path& file)
 {
-    const std::string command
-        = "ffprobe -v error -show_entries format=format_name,duration:stream=codec_name "
-          "-of default=noprint_wrappers=1 '"
-        + file.string() + "' 2>&1";
-    std::string out;
-    if (std::FILE* pipe = popen(command.c_str(), "r")) {
-        char line[512];
-        while (std::fgets(line, sizeof line, pipe))
-            out += line;
-        pclose(pipe);
-    }
-    return out;
+    const auto run = testing_support::runProgram({ "ffprobe", "-v", "error", "-show_entries",
+        "format=format_name,duration:stream=codec_name", "-of", "default=noprint_wrappers=1", file.string() });
+    return run.out + run.err;
 }
 
 inline std::string probeValue(const std::string& probed, const std::string& key)

@@ -1,0 +1,50 @@
+#include "testing/Ffprobe.h"
+
+#include <sstream>
+
+#include "testing/ExternalProgram.h"
+
+namespace testing_support {
+
+const ProbeSection* ProbeResult::stream(const std::string& codecType) const
+{
+    for (const auto& s : streams)
+        if (auto it = s.find("codec_type"); it != s.end() && it->second == codecType)
+            return &s;
+    return nullptr;
+}
+
+std::string ProbeResult::formatValue(const std::string& key) const
+{
+    const auto it = format.find(key);
+    return it == format.end() ? std::string() : it->second;
+}
+
+std::optional<ProbeResult> ffprobe(const std::filesystem::path& file, std::chrono::seconds timeout)
+{
+    const ProgramOutput run = runProgram(
+        { "ffprobe", "-v", "error", "-count_packets", "-show_format", "-show_streams", "-of", "default", file.string() },
+        timeout);
+    if (run.exitCode < 0 && run.out.empty())
+        return std::nullopt;
+    ProbeResult result;
+    result.exitCode = run.exitCode;
+    result.errors = run.err;
+    std::istringstream in(run.out);
+    ProbeSection* section = nullptr;
+    for (std::string line; std::getline(in, line);) {
+        if (line == "[STREAM]") {
+            result.streams.emplace_back();
+            section = &result.streams.back();
+        } else if (line == "[FORMAT]") {
+            section = &result.format;
+        } else if (line.starts_with("[/")) {
+            section = nullptr;
+        } else if (const auto eq = line.find('='); section && eq != std::string::npos) {
+            (*section)[line.substr(0, eq)] = line.substr(eq + 1);
+        }
+    }
+    return result;
+}
+
+} // namespace testing_support

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// One section of ffprobe's report: "key=value" pairs; tags appear as "TAG:title" and so on.
+using ProbeSection = std::map<std::string, std::string>;
+
+struct ProbeResult {
+    int exitCode = -1;
+    std::string errors; // ffprobe's standard error
+    std::vector<ProbeSection> streams;
+    ProbeSection format;
+
+    // The first stream of that codec type ("audio", "video"), or nullptr.
+    const ProbeSection* stream(const std::string& codecType) const;
+    // A value of the format section, empty when missing.
+    std::string formatValue(const std::string& key) const;
+};
+
+// What FFmpeg's own prober makes of a file the test wrote: every stream and the format, with
+// packets counted. The tests judge our files by this independent reader. nullopt when ffprobe
+// cannot be started or does not end within the timeout.
+std::optional<ProbeResult> ffprobe(const std::filesystem::path& file,
+                                   std::chrono::seconds timeout = std::chrono::seconds(30));
+
+} // namespace testing_support
