@@ -16,7 +16,7 @@ packages=(
   # files and formats
   libtag1-dev libzip-dev libpugixml-dev libturbojpeg0-dev libpcre2-dev
   # desktop hand-over
-  xdg-utils
+  xdg-utils pavucontrol
 )
 
 missing=()

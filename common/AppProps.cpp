@@ -1,0 +1,712 @@
+#include "common/AppProps.h"
+
+#include "common/DirectoryInfo.h"
+#include "common/ERegistryException.h"
+#include "common/Exception.h"
+#include "common/FileInfo.h"
+#include "common/ProgramFolders.h"
+#include "common/RegistryKey.h"
+#include "common/SystemInfo.h"
+#include "common/SystemUtils.h"
+#include "common/Translation.h"
+#include "common/UserDialogs.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace tellora {
+
+namespace reg = platform::registry;
+
+namespace {
+
+constexpr const char* kPaths = "Paths";
+constexpr const char* kPreferredEncoding = "PreferredEncoding";
+constexpr const char* kAlternateFileAssociations = "AlternateFileAssociations";
+constexpr const char* kZudevavez = "Zudevavez";
+constexpr const char* kExport = "Export";
+
+// Our own ProgID: remembering it as the "previous owner" would make the program its own fallback.
+constexpr const char* kOwnProgId = "Tellora.Recorder.1";
+
+std::mutex gInstanceMutex;
+std::unique_ptr<AppProps> gInstance;
+
+// The raw value under a key of the hive, or nothing when the key or value is missing or the hive
+// cannot be read. The key is opened through RegistryKey so paths are read the same way
+// everywhere ("Software\Brellion\Tellora\" and "Software\Brellion\Tellora" are one key).
+std::optional<reg::Value> rawValue(reg::Hive hive, const QString& subkey, const QString& name)
+{
+    RegistryKey key(hive, true);
+    if (!key.openSubKey(subkey))
+        return std::nullopt;
+    try {
+        return reg::Registry::getValue(hive, key.Name().toStdString(), name.toStdString());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<int> intValue(const QString& subkey, const QString& name)
+{
+    const auto value = rawValue(reg::Hive::CurrentUser, subkey, name);
+    if (value && std::holds_alternative<std::int32_t>(*value))
+        return std::get<std::int32_t>(*value);
+    return std::nullopt;
+}
+
+QString root()
+{
+    return AppProps::rootKey();
+}
+
+QString formClassName(const QWidget* form)
+{
+    const QString name = QString::fromLatin1(form->metaObject()->className());
+    const qsizetype scope = name.lastIndexOf(QStringLiteral("::"));
+    return scope < 0 ? name : name.mid(scope + 2);
+}
+
+bool onSomeScreen(const QPoint& point)
+{
+    const auto screens = QGuiApplication::screens();
+    return std::any_of(screens.cbegin(), screens.cend(),
+        [&point](const QScreen* screen) { return screen->geometry().contains(point); });
+}
+
+} // namespace
+
+AppProps::AppProps(QString moduleName)
+    : fModuleName(std::move(moduleName))
+{
+}
+
+AppProps* AppProps::createInstance(const QString& moduleName)
+{
+    std::unique_lock lock(gInstanceMutex);
+    if (gInstance) {
+        if (gInstance->fModuleName != moduleName)
+            throw Exception(translate("Already created a different singleton instance with name %s")
+                                .replace(QStringLiteral("%s"), moduleName));
+        return gInstance.get();
+    }
+    gInstance = std::make_unique<AppProps>(moduleName);
+    AppProps* created = gInstance.get();
+    lock.unlock();
+    const QString language = getPreferredLanguage();
+    if (!language.isEmpty())
+        setLanguage(language);
+    return created;
+}
+
+AppProps* AppProps::getInstance()
+{
+    std::lock_guard lock(gInstanceMutex);
+    return gInstance.get();
+}
+
+QString AppProps::rootKey()
+{
+    return QStringLiteral("Software\\Brellion\\Tellora");
+}
+
+QString AppProps::subKey(const QString& name)
+{
+    return rootKey() + u'\\' + name;
+}
+
+// --- Generic accessors ------------------------------------------------------------------------
+
+QString AppProps::getStringProperty(const QString& subkey, const QString& parameter)
+{
+    auto key = RegistryKey::CurrentUser(true);
+    if (!key->openSubKey(subkey))
+        return {};
+    return key->getStringValue(parameter);
+}
+
+int AppProps::getIntegerProperty(const QString& subkey, const QString& parameter, int defaultValue)
+{
+    auto key = RegistryKey::CurrentUser(true);
+    if (!key->openSubKey(subkey))
+        return defaultValue;
+    return key->getIntValue(parameter, defaultValue);
+}
+
+void AppProps::setStringProperty(const QString& subkey, const QString& parameter, const QString& value)
+{
+    auto key = RegistryKey::CurrentUser(false);
+    if (!key->openSubKey(subkey, true))
+        return;
+    try {
+        key->setStringValue(parameter, value);
+    } catch (const ERegistryException&) {
+    }
+}
+
+void AppProps::setIntegerProperty(const QString& subkey, const QString& parameter, int value)
+{
+    auto key = RegistryKey::CurrentUser(false);
+    if (!key->openSubKey(subkey, true))
+        return;
+    try {
+        key->setIntValue(parameter, value);
+    } catch (const ERegistryException&) {
+    }
+}
+
+void AppProps::deleteProperty(const QString& subkey, const QString& parameter)
+{
+    auto key = RegistryKey::CurrentUser(false);
+    if (!key->openSubKey(subkey))
+        return;
+    try {
+        reg::Registry::deleteValue(
+            reg::Hive::CurrentUser, key->Name().toStdString(), parameter.toStdString());
+    } catch (const std::exception&) {
+    }
+}
+
+bool AppProps::hasProperty(const QString& subkey, const QString& parameter)
+{
+    return rawValue(reg::Hive::CurrentUser, subkey, parameter).has_value();
+}
+
+// --- Root values --------------------------------------------------------------------------------
+
+QString AppProps::getDefaultAuthor()
+{
+    return getStringProperty(root(), QStringLiteral("DefaultAuthor"));
+}
+
+void AppProps::setDefaultAuthor(const QString& value)
+{
+    setStringProperty(root(), QStringLiteral("DefaultAuthor"), value);
+}
+
+int AppProps::getRecordingMode()
+{
+    return getIntegerProperty(root(), QStringLiteral("RecordingMode"), 0);
+}
+
+void AppProps::setRecordingMode(int value)
+{
+    setIntegerProperty(root(), QStringLiteral("RecordingMode"), value);
+}
+
+int AppProps::getRecordingOptions()
+{
+    return getIntegerProperty(root(), QStringLiteral("RecordingOptions"), 1);
+}
+
+void AppProps::setRecordingOptions(int value)
+{
+    setIntegerProperty(root(), QStringLiteral("RecordingOptions"), value);
+}
+
+double AppProps::getAudioBoost()
+{
+    const double boost = getIntegerProperty(root(), QStringLiteral("AudioBoost"), 100) / 100.0;
+    return std::max(boost, 1.0);
+}
+
+void AppProps::setAudioBoost(double value)
+{
+    // nearbyint rounds in the default mode, to nearest with halves to even (1.125 -> 112).
+    const double hundredths = std::nearbyint(value * 100.0);
+    int stored = 100;
+    if (hundredths >= static_cast<double>(std::numeric_limits<int>::max()))
+        stored = std::numeric_limits<int>::max();
+    else if (hundredths > 100.0) // also false for NaN
+        stored = static_cast<int>(hundredths);
+    setIntegerProperty(root(), QStringLiteral("AudioBoost"), stored);
+}
+
+bool AppProps::getAutoAttachSkin()
+{
+    const auto value = rawValue(reg::Hive::CurrentUser, root(), QStringLiteral("AttachDefaultSkin"));
+    return !(value && std::holds_alternative<std::string>(*value) && std::get<std::string>(*value) == "0");
+}
+
+void AppProps::setAutoAttachSkin(bool value)
+{
+    setStringProperty(
+        root(), QStringLiteral("AttachDefaultSkin"), value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+QString AppProps::getDefaultSkin()
+{
+    return getStringProperty(root(), QStringLiteral("DefaultSkin"));
+}
+
+void AppProps::setDefaultSkin(const QUuid& skinId)
+{
+    setStringProperty(root(), QStringLiteral("DefaultSkin"), skinId.toString(QUuid::WithBraces).toUpper());
+}
+
+bool AppProps::useWebmail()
+{
+    return hasProperty(root(), QStringLiteral("Webmail"));
+}
+
+void AppProps::setUseWebmail(bool value)
+{
+    if (value)
+        setStringProperty(root(), QStringLiteral("Webmail"), QStringLiteral("true"));
+    else
+        deleteProperty(root(), QStringLiteral("Webmail"));
+}
+
+int AppProps::getAccessibilityLevel()
+{
+    return getIntegerProperty(root(), QStringLiteral("AccessibilityLevel"), 0);
+}
+
+void AppProps::setAccessibilityLevel(int value)
+{
+    setIntegerProperty(root(), QStringLiteral("AccessibilityLevel"), value);
+}
+
+int AppProps::getVolume()
+{
+    return getIntegerProperty(root(), QStringLiteral("Volume"), -800);
+}
+
+void AppProps::setVolume(int value)
+{
+    setIntegerProperty(root(), QStringLiteral("Volume"), value);
+}
+
+QString AppProps::getCaptureDevice()
+{
+    return getStringProperty(root(), QStringLiteral("CaptureDevice"));
+}
+
+void AppProps::setCaptureDevice(const QString& value)
+{
+    setStringProperty(root(), QStringLiteral("CaptureDevice"), value);
+}
+
+// --- Paths --------------------------------------------------------------------------------------
+
+IDirectoryInfoPtr AppProps::getMurmexNotesDirectory()
+{
+    const QString stored = getStringProperty(subKey(kPaths), QStringLiteral("NotesDirectory"));
+    if (!stored.isEmpty()) {
+        IDirectoryInfoPtr dir = DirectoryInfo::create(stored);
+        if (dir->Exists())
+            return dir;
+    }
+    return setMurmexNotesDefaultDir();
+}
+
+void AppProps::setMurmexNotesDirectory(const IDirectoryInfoPtr& dir)
+{
+    if (dir)
+        setStringProperty(subKey(kPaths), QStringLiteral("NotesDirectory"), dir->FullName());
+}
+
+IDirectoryInfoPtr AppProps::setMurmexNotesDefaultDir()
+{
+    IDirectoryInfoPtr documents = SystemInfo::MyDocuments();
+    if (!documents) // no documents folder on this desktop: the home folder takes its place
+        documents = SystemInfo::getSpecialFolder(40);
+    if (!documents)
+        documents = DirectoryInfo::create(QString());
+    IDirectoryInfoPtr notes = DirectoryInfo::create(documents, translate("My Voice Messages"));
+    notes->createDirectories();
+
+    const Exception failed(QStringLiteral(
+        "Unable to create registry entry for: HKCU\\Software\\Brellion\\Tellora\\Paths:NotesDirectory"));
+    auto key = RegistryKey::CurrentUser(false);
+    if (!key->openSubKey(subKey(kPaths), true))
+        throw failed;
+    try {
+        key->setStringValue(QStringLiteral("NotesDirectory"), notes->FullName());
+    } catch (const ERegistryException&) {
+        throw failed;
+    }
+    return notes;
+}
+
+QString AppProps::getDiaryDirectory()
+{
+    return getStringProperty(subKey(kPaths), QStringLiteral("DiaryDirectory"));
+}
+
+void AppProps::setDiaryDirectory(const QString& value)
+{
+    setStringProperty(subKey(kPaths), QStringLiteral("DiaryDirectory"), value);
+}
+
+IFileInfoPtr AppProps::getLameEncoderPath()
+{
+    const QString name = QStringLiteral("LameEncoder");
+    const QString user = getStringProperty(subKey(kPaths), name);
+    if (!user.isEmpty())
+        return FileInfo::create(user);
+    auto machine = RegistryKey::LocalMachine(true);
+    if (machine->openSubKey(subKey(kPaths))) {
+        const QString path = machine->getStringValue(name);
+        if (!path.isEmpty())
+            return FileInfo::create(path);
+    }
+    IFileInfoPtr own = lameEncoderLibrary();
+    if (own->Exists())
+        setStringProperty(subKey(kPaths), name, own->FullName());
+    return own;
+}
+
+void AppProps::setLameEncoderPath(const IFileInfoPtr& file)
+{
+    if (file)
+        setStringProperty(subKey(kPaths), QStringLiteral("LameEncoder"), file->FullName());
+    else
+        deleteProperty(subKey(kPaths), QStringLiteral("LameEncoder"));
+}
+
+bool AppProps::isEmailModeSelected()
+{
+    if (getIntegerProperty(subKey(kPaths), QStringLiteral("EmailModelSelected"), 0) != 0)
+        return true;
+    if (!useWebmail())
+        return false;
+    setEmailModeSelected(true);
+    return true;
+}
+
+void AppProps::setEmailModeSelected(bool value)
+{
+    setIntegerProperty(subKey(kPaths), QStringLiteral("EmailModelSelected"), value ? 1 : 0);
+}
+
+QString AppProps::getFileToLaunch()
+{
+    return getStringProperty(subKey(kPaths), QStringLiteral("FileToLaunch"));
+}
+
+void AppProps::setFileToLaunch(const QString& value)
+{
+    setStringProperty(subKey(kPaths), QStringLiteral("FileToLaunch"), value);
+}
+
+QString AppProps::getFotoFile()
+{
+    return getStringProperty(subKey(kPaths), QStringLiteral("FotoFile"));
+}
+
+void AppProps::setFotoFile(const QString& value)
+{
+    setStringProperty(subKey(kPaths), QStringLiteral("FotoFile"), value);
+}
+
+QString AppProps::getAttachFotoDir()
+{
+    return getStringProperty(subKey(kPaths), QStringLiteral("AttachFotoDir"));
+}
+
+void AppProps::setAttachFotoDir(const QString& value)
+{
+    setStringProperty(subKey(kPaths), QStringLiteral("AttachFotoDir"), value);
+}
+
+QString AppProps::getSoundFileImportDir()
+{
+    return getStringProperty(subKey(kPaths), QStringLiteral("SoundFileImportDir"));
+}
+
+void AppProps::setSoundFileImportDir(const QString& value)
+{
+    setStringProperty(subKey(kPaths), QStringLiteral("SoundFileImportDir"), value);
+}
+
+// --- PreferredEncoding --------------------------------------------------------------------------
+
+TAudioFormat AppProps::getPreferredAudioFormat(const QString& modulename)
+{
+    const auto value = intValue(subKey(kPreferredEncoding), modulename);
+    if (!value || *value < tafWma || *value > tafAdpcm)
+        return tafMp3;
+    return static_cast<TAudioFormat>(*value);
+}
+
+void AppProps::setPreferredAudioFormat(const QString& modulename, TAudioFormat format)
+{
+    setIntegerProperty(subKey(kPreferredEncoding), modulename, format);
+}
+
+void AppProps::removeAudioFormat(TAudioFormat format)
+{
+    if (format != tafMp3)
+        return;
+    for (const char* purpose : { "email", "foto", "default" }) {
+        if (getPreferredAudioFormat(QString::fromLatin1(purpose)) == tafMp3)
+            setPreferredAudioFormat(QString::fromLatin1(purpose), tafWma);
+    }
+}
+
+// --- AlternateFileAssociations ------------------------------------------------------------------
+
+void AppProps::setAlternateFileAssociation(const QString& extension, const QString& progId)
+{
+    if (progId == QLatin1String(kOwnProgId))
+        return;
+    setStringProperty(subKey(kAlternateFileAssociations), extension, progId);
+}
+
+QString AppProps::getAlternateFileAssociation(const QString& extension)
+{
+    return getStringProperty(subKey(kAlternateFileAssociations), extension);
+}
+
+// --- Zudevavez ----------------------------------------------------------------------------------
+
+QString AppProps::getInitializedVersion()
+{
+    return getStringProperty(subKey(kZudevavez), QStringLiteral("Initialized"));
+}
+
+void AppProps::setInitializedVersion(const QString& version)
+{
+    setStringProperty(subKey(kZudevavez), QStringLiteral("Initialized"), version);
+}
+
+QString AppProps::getLastUpdateCheck()
+{
+    return getStringProperty(subKey(kZudevavez), QStringLiteral("LastUpdateCheck"));
+}
+
+void AppProps::setLastUpdateCheck(const QDate& day)
+{
+    setStringProperty(
+        subKey(kZudevavez), QStringLiteral("LastUpdateCheck"), day.toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+bool AppProps::getDoDeleteImage()
+{
+    return getIntegerProperty(subKey(kZudevavez), QStringLiteral("DoDeleteImage"), 0) == 1;
+}
+
+void AppProps::setDoDeleteImage(bool value)
+{
+    setIntegerProperty(subKey(kZudevavez), QStringLiteral("DoDeleteImage"), value ? 1 : 0);
+}
+
+void AppProps::resetWarnings()
+{
+    deleteProperty(subKey(kZudevavez), QStringLiteral("DoDeleteImage"));
+    deleteProperty(subKey(kZudevavez), QStringLiteral("DontShowDiaryFotoWarning"));
+}
+
+bool AppProps::isFacebookTested()
+{
+    return getIntegerProperty(subKey(kZudevavez), QStringLiteral("FacebookTested"), 0) == 1;
+}
+
+void AppProps::setFacebookTested(bool value)
+{
+    setIntegerProperty(subKey(kZudevavez), QStringLiteral("FacebookTested"), value ? 1 : 0);
+}
+
+bool AppProps::isHelpPageHidden(const QString& pageName)
+{
+    return hasProperty(subKey(kZudevavez), pageName);
+}
+
+void AppProps::setHelpPageHidden(const QString& pageName, bool hidden)
+{
+    if (hidden)
+        setStringProperty(subKey(kZudevavez), pageName, QStringLiteral("1"));
+    else
+        deleteProperty(subKey(kZudevavez), pageName);
+}
+
+// --- Export -------------------------------------------------------------------------------------
+
+QString AppProps::getFacebookReference()
+{
+    return getStringProperty(subKey(kExport), QStringLiteral("Facebook"));
+}
+
+void AppProps::setFacebookReference(const QString& value)
+{
+    setStringProperty(subKey(kExport), QStringLiteral("Facebook"), value);
+}
+
+// --- Machine-wide -------------------------------------------------------------------------------
+
+bool AppProps::getInitialFileAssociation(const QString& kind)
+{
+    auto machine = RegistryKey::LocalMachine(true);
+    if (!machine->openSubKey(root()))
+        return false;
+    return machine->getStringValue(QStringLiteral("InitialFileAssociation") + kind) == u"1";
+}
+
+QString AppProps::getApplicationVersion()
+{
+    // The main program is built together with this code, so the build's version is its version,
+    // whether or not the program file is where the installation would put it.
+    return buildVersionText();
+}
+
+// --- Languages ----------------------------------------------------------------------------------
+
+QString AppProps::getPreferredLanguage()
+{
+    const QString stored = getStringProperty(root(), QStringLiteral("Language"));
+    return stored.isEmpty() ? currentLanguage() : stored;
+}
+
+bool AppProps::setPreferredLanguage(const QString& lang)
+{
+    if (lang == getPreferredLanguage())
+        return false;
+    setStringProperty(root(), QStringLiteral("Language"), lang);
+    setLanguage(lang);
+    return true;
+}
+
+QString AppProps::getShortLanguageAbbrev()
+{
+    const QString prefix = currentLanguage().left(2).toLower();
+    if (prefix == u"de" || prefix == u"es" || prefix == u"fr")
+        return prefix;
+    return QStringLiteral("en");
+}
+
+QStringList AppProps::getSupportedLanguages()
+{
+    return { QStringLiteral("Deutsch"), QStringLiteral("English"), QStringLiteral("Español"),
+        QStringLiteral("Français") };
+}
+
+QString AppProps::languageNameToAbbrev(const QString& name)
+{
+    if (name == u"Deutsch")
+        return QStringLiteral("de_DE");
+    if (name == u"Español")
+        return QStringLiteral("es_ES");
+    if (name == u"Français")
+        return QStringLiteral("fr_FR");
+    return QStringLiteral("en_US");
+}
+
+int AppProps::getCurrentLanguageIndex(const QStringList& sl)
+{
+    const QString preferred = getPreferredLanguage();
+    for (qsizetype i = 0; i < sl.size(); ++i) {
+        if (languageNameToAbbrev(sl.at(i)) == preferred)
+            return static_cast<int>(i);
+    }
+    return 1;
+}
+
+// --- Window placement ---------------------------------------------------------------------------
+
+void AppProps::savePosition(const QWidget* form, const QString& subkey)
+{
+    if (!form)
+        return;
+    const QString name = formClassName(form);
+    const Qt::WindowStates state = form->windowState();
+    // The restored rectangle, so that a window closed maximized comes back to its old size.
+    const QRect rect
+        = state & (Qt::WindowMaximized | Qt::WindowFullScreen) ? form->normalGeometry() : form->geometry();
+    const int stateValue = state & Qt::WindowMinimized ? 1 : state & Qt::WindowMaximized ? 2 : 0;
+    setIntegerProperty(subkey, name + QStringLiteral(".x"), rect.x());
+    setIntegerProperty(subkey, name + QStringLiteral(".y"), rect.y());
+    setIntegerProperty(subkey, name + QStringLiteral(".w"), rect.width());
+    setIntegerProperty(subkey, name + QStringLiteral(".h"), rect.height());
+    setIntegerProperty(subkey, name + QStringLiteral(".state"), stateValue);
+}
+
+void AppProps::restorePosition(QWidget* form, const QString& subkey)
+{
+    if (!form)
+        return;
+    const QString name = formClassName(form);
+    const auto x = intValue(subkey, name + QStringLiteral(".x"));
+    const auto y = intValue(subkey, name + QStringLiteral(".y"));
+    const auto w = intValue(subkey, name + QStringLiteral(".w"));
+    const auto h = intValue(subkey, name + QStringLiteral(".h"));
+    const auto state = intValue(subkey, name + QStringLiteral(".state"));
+    if (!x || !y || !w || !h || !state)
+        return;
+    form->setGeometry(*x, *y, *w, *h);
+    if (*state == 2)
+        form->setWindowState(form->windowState() | Qt::WindowMaximized);
+    else if (!onSomeScreen(QPoint(*x, *y)))
+        form->move(0, 0);
+}
+
+void AppProps::saveXyPosition(const QWidget* form, const QString& subkey)
+{
+    if (!form)
+        return;
+    const QString name = formClassName(form);
+    setIntegerProperty(subkey, name + QStringLiteral(".x"), form->geometry().x());
+    setIntegerProperty(subkey, name + QStringLiteral(".y"), form->geometry().y());
+}
+
+void AppProps::restoreXyPosition(QWidget* form, const QString& subkey)
+{
+    if (!form)
+        return;
+    const QString name = formClassName(form);
+    const auto x = intValue(subkey, name + QStringLiteral(".x"));
+    const auto y = intValue(subkey, name + QStringLiteral(".y"));
+    if (!x || !y || !onSomeScreen(QPoint(*x, *y)))
+        return;
+    form->setGeometry(QRect(QPoint(*x, *y), form->size()));
+}
+
+// --- Mail threads -------------------------------------------------------------------------------
+
+void AppProps::incrementMapiThreadCount()
+{
+    ++fEmailThreadCount;
+}
+
+void AppProps::decrementMapiThreadCount(QObject* /*sender*/)
+{
+    int count = fEmailThreadCount.load();
+    while (count > 0 && !fEmailThreadCount.compare_exchange_weak(count, count - 1)) { }
+}
+
+bool AppProps::showMapiThreadWarning()
+{
+    const QString text = translate(
+        "A mail window which was launched earlier is still open. Please close the mail window before "
+        "continuing and click retry. If you click ignore, your email client may report an error.");
+    std::vector<DialogButton> buttons;
+    if (fModuleName == QLatin1String(kMainModule))
+        buttons.push_back(DialogButton::Abort);
+    buttons.push_back(DialogButton::Retry);
+    buttons.push_back(DialogButton::Ignore);
+
+    while (fEmailThreadCount > 0) {
+        const DialogButton answer
+            = UserDialogs::instance()->askQuestion(MessageKind::Warning, text, buttons, DialogButton::Retry);
+        if (fEmailThreadCount <= 0)
+            return true;
+        if (answer == DialogButton::Abort)
+            return false;
+        if (answer != DialogButton::Retry) // Ignore, or a box closed some other way
+            return true;
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents();
+    }
+    return true;
+}
+
+} // namespace tellora

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "common/IFileInfo.h"
+
+namespace tellora {
+
+class FileInfo final : public IFileInfo {
+public:
+    // filename expanded to a full path against the current folder.
+    static IFileInfoPtr create(const QString& filename);
+    // Path::combine(dir->FullName(), offset), not expanded further; "\" in offset separates.
+    static IFileInfoPtr create(const IDirectoryInfoPtr& dir, const QString& offset);
+
+    QString Name() const override { return fName; }
+    QString FullName() const override { return fFullName; }
+    bool Exists() const override;
+    QString Extension() const override;
+    QString ZavExtension() const override;
+    IFileInfoPtr withZavExtension(const QString& ext) const override;
+    QString nameWithoutZavExtension() const override;
+    qint64 Length() const override;
+    IDirectoryInfoPtr Directory() const override;
+    void deleteFile() const override;
+    int recycle() const override;
+    bool move(const IFileInfoPtr& target, bool overwrite) const override;
+    QString mimetype() const override;
+    bool equals(const IFileInfoPtr& obj) const override;
+    bool isInUse(bool checkWrite, bool checkExecute) const override;
+
+    struct PrivateTag { };
+    FileInfo(PrivateTag, QString fullName);
+
+private:
+    // Length of ".zav" + last extension when the name carries the double extension, else 0.
+    qsizetype zavExtensionLength() const;
+
+    QString fName;
+    QString fFullName;
+};
+
+} // namespace tellora

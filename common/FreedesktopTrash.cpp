@@ -1,0 +1,120 @@
+#include "common/FreedesktopTrash.h"
+
+#include "common/Path.h"
+#include "common/PosixFiles.h"
+
+#include <QDateTime>
+#include <QStandardPaths>
+#include <QStorageInfo>
+#include <QUrl>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tellora {
+
+namespace {
+
+struct TrashFolder {
+    QString root; // holds files/ and info/
+    QString topDir; // Path= in .trashinfo is relative to this; empty for the user's trash
+};
+
+// A trash folder that is ours: a real folder (no link) owned by us, with files/ and info/.
+bool prepareTrash(const QString& root)
+{
+    for (const QString& folder : { root, root + QStringLiteral("/files"), root + QStringLiteral("/info") }) {
+        const QByteArray native = posix_files::nativePath(folder);
+        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+        struct stat st { };
+        if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+            errno = ENOTDIR;
+            return false;
+        }
+    }
+    return true;
+}
+
+dev_t deviceOf(const QString& path)
+{
+    struct stat st { };
+    return ::lstat(posix_files::nativePath(path).constData(), &st) == 0 ? st.st_dev : dev_t(-1);
+}
+
+bool findTrash(const QString& path, TrashFolder& trash)
+{
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString home = dataHome + QStringLiteral("/Trash");
+    const dev_t device = deviceOf(path);
+    // Create the user's data folder first so its device can be compared.
+    if (!dataHome.isEmpty()
+        && (posix_files::isDirectory(dataHome)
+            || ::mkdir(posix_files::nativePath(dataHome).constData(), 0700) == 0)
+        && deviceOf(dataHome) == device) {
+        trash = { home, QString() };
+        return prepareTrash(home);
+    }
+    const QString topDir = QStorageInfo(Path::fullPath(path)).rootPath();
+    if (topDir.isEmpty()) {
+        errno = EXDEV;
+        return false;
+    }
+    const QString root = (topDir == QStringLiteral("/") ? QString() : topDir) + QStringLiteral("/.Trash-")
+        + QString::number(::geteuid());
+    trash = { root, topDir };
+    return prepareTrash(root);
+}
+
+} // namespace
+
+int FreedesktopTrash::moveToTrash(const QString& path)
+{
+    const QString fullPath = Path::fullPath(path);
+    if (!posix_files::entryExists(fullPath))
+        return ENOENT;
+    TrashFolder trash;
+    if (!findTrash(fullPath, trash))
+        return errno ? errno : EIO;
+
+    QString originalPath = fullPath;
+    if (!trash.topDir.isEmpty() && trash.topDir != QStringLiteral("/"))
+        originalPath = fullPath.mid(trash.topDir.size() + 1);
+    const QByteArray record = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(originalPath, "/")
+        + "\nDeletionDate=" + QDateTime::currentDateTime().toString(Qt::ISODate).left(19).toUtf8() + "\n";
+
+    // The info record claims the name: created exclusively, so two deletions of equally named
+    // files never share one.
+    const QString name = Path::lastComponent(fullPath);
+    for (int n = 1; n < 10000; ++n) {
+        const QString trashName = n == 1 ? name : name + QStringLiteral(".") + QString::number(n);
+        const QByteArray info = posix_files::nativePath(
+            trash.root + QStringLiteral("/info/") + trashName + QStringLiteral(".trashinfo"));
+        const QByteArray target = posix_files::nativePath(trash.root + QStringLiteral("/files/") + trashName);
+        const int fd = ::open(info.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return errno;
+        }
+        const bool written = ::write(fd, record.constData(), record.size()) == record.size();
+        const bool closed = ::close(fd) == 0;
+        if (!written || !closed) {
+            ::unlink(info.constData());
+            return EIO;
+        }
+        if (::renameat2(AT_FDCWD, posix_files::nativePath(fullPath).constData(), AT_FDCWD, target.constData(),
+                RENAME_NOREPLACE)
+            == 0)
+            return 0;
+        const int error = errno;
+        ::unlink(info.constData());
+        if (error != EEXIST)
+            return error;
+    }
+    return EEXIST;
+}
+
+} // namespace tellora

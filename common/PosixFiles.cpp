@@ -1,0 +1,265 @@
+#include "common/PosixFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tellora::posix_files {
+
+namespace {
+
+// Closes on every way out.
+class Fd {
+public:
+    explicit Fd(int fd = -1)
+        : fFd(fd)
+    {
+    }
+    ~Fd()
+    {
+        if (fFd >= 0)
+            ::close(fFd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fFd; }
+    bool valid() const { return fFd >= 0; }
+    void reset(int fd)
+    {
+        if (fFd >= 0)
+            ::close(fFd);
+        fFd = fd;
+    }
+    int release()
+    {
+        const int fd = fFd;
+        fFd = -1;
+        return fd;
+    }
+
+private:
+    int fFd;
+};
+
+QString errnoText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+QString folderOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0)
+        return QStringLiteral(".");
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+void syncFolderOf(const QString& path)
+{
+    Fd dir(::open(nativePath(folderOf(path)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.valid())
+        ::fsync(dir.get());
+}
+
+// A fresh file beside target to copy into; its name starts with a dot and says what it is for.
+QString createTemporaryBeside(const QString& target, Fd& fd)
+{
+    const QString folder = folderOf(target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = folder + QStringLiteral("/.") + QFileInfo(target).fileName()
+            + QStringLiteral(".copy-") + QString::number(QRandomGenerator::global()->generate(), 16);
+        const int raw = ::open(nativePath(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (raw >= 0) {
+            fd.reset(raw);
+            return name;
+        }
+        if (errno != EEXIST)
+            return {};
+    }
+    return {};
+}
+
+} // namespace
+
+QByteArray nativePath(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+bool entryExists(const QString& path)
+{
+    struct stat st { };
+    return !path.isEmpty() && ::lstat(nativePath(path).constData(), &st) == 0;
+}
+
+bool isFile(const QString& path)
+{
+    struct stat st { };
+    return !path.isEmpty() && ::stat(nativePath(path).constData(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool isDirectory(const QString& path)
+{
+    struct stat st { };
+    return !path.isEmpty() && ::stat(nativePath(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool copyFile(const QString& source, const QString& target, bool replace, QString* error)
+{
+    const auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    Fd in(::open(nativePath(source).constData(), O_RDONLY | O_CLOEXEC));
+    if (!in.valid())
+        return fail(errnoText());
+    struct stat srcStat { };
+    if (::fstat(in.get(), &srcStat) != 0)
+        return fail(errnoText());
+    if (S_ISDIR(srcStat.st_mode))
+        return fail(QStringLiteral("the source is a folder"));
+    struct stat dstStat { };
+    if (::stat(nativePath(target).constData(), &dstStat) == 0) {
+        // Copying a file onto itself would truncate it before reading it.
+        if (dstStat.st_dev == srcStat.st_dev && dstStat.st_ino == srcStat.st_ino)
+            return fail(QStringLiteral("source and target are the same file"));
+        if (!replace)
+            return fail(QStringLiteral("the target exists"));
+    }
+
+    Fd out;
+    const QString temporary = createTemporaryBeside(target, out);
+    if (temporary.isEmpty())
+        return fail(errnoText());
+    const QByteArray temporaryNative = nativePath(temporary);
+    const auto discard = [&](const QString& why) {
+        ::unlink(temporaryNative.constData());
+        return fail(why);
+    };
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return discard(errnoText());
+        }
+        if (n == 0)
+            break;
+        if (!writeAll(out.get(), buffer, static_cast<size_t>(n)))
+            return discard(errnoText());
+    }
+    ::fchmod(out.get(), srcStat.st_mode & 07777);
+    const struct timespec times[2] = { srcStat.st_atim, srcStat.st_mtim };
+    ::futimens(out.get(), times);
+    if (::fsync(out.get()) != 0 || ::close(out.release()) != 0)
+        return discard(errnoText());
+
+    const QByteArray targetNative = nativePath(target);
+    if (replace) {
+        if (::rename(temporaryNative.constData(), targetNative.constData()) != 0)
+            return discard(errnoText());
+    } else {
+        // link() refuses an existing name, so a target that appeared meanwhile stays untouched.
+        if (::link(temporaryNative.constData(), targetNative.constData()) != 0)
+            return discard(errnoText());
+        ::unlink(temporaryNative.constData());
+    }
+    syncFolderOf(target);
+    return true;
+}
+
+bool moveFile(const QString& source, const QString& target, bool replace)
+{
+    const QByteArray from = nativePath(source);
+    const QByteArray to = nativePath(target);
+    struct stat st { };
+    if (::lstat(from.constData(), &st) != 0)
+        return false;
+    int result;
+    if (replace) {
+        result = ::rename(from.constData(), to.constData());
+    } else {
+        result = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+        if (result != 0 && errno == EINVAL) {
+            // A file system without RENAME_NOREPLACE: link() refuses an existing name as well.
+            result = ::link(from.constData(), to.constData());
+            if (result == 0)
+                ::unlink(from.constData());
+        }
+    }
+    if (result == 0) {
+        syncFolderOf(target);
+        return true;
+    }
+    if (errno != EXDEV || S_ISDIR(st.st_mode))
+        return false;
+    if (!copyFile(source, target, replace, nullptr))
+        return false;
+    return ::unlink(from.constData()) == 0;
+}
+
+bool createExclusive(const QString& path)
+{
+    const int fd = ::open(nativePath(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+bool isHeldOpen(const QString& path)
+{
+    struct stat wanted { };
+    if (::stat(nativePath(path).constData(), &wanted) != 0)
+        return false;
+    std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), ::closedir);
+    if (!proc)
+        return false;
+    while (const dirent* process = ::readdir(proc.get())) {
+        if (process->d_name[0] < '0' || process->d_name[0] > '9')
+            continue;
+        const std::string fdFolder = std::string("/proc/") + process->d_name + "/fd";
+        std::unique_ptr<DIR, int (*)(DIR*)> fds(::opendir(fdFolder.c_str()), ::closedir);
+        if (!fds)
+            continue; // gone meanwhile, or another user's process
+        while (const dirent* entry = ::readdir(fds.get())) {
+            if (entry->d_name[0] == '.')
+                continue;
+            struct stat held { };
+            const std::string link = fdFolder + "/" + entry->d_name;
+            if (::stat(link.c_str(), &held) == 0 && held.st_dev == wanted.st_dev
+                && held.st_ino == wanted.st_ino)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace tellora::posix_files

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/shellapi/ShellExecute.h"
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+class QCoreApplication;
+class QWidget;
+
+namespace tellora {
+
+// Starting the suite's other programs, the sound settings and web pages. Programs get their
+// arguments as a list, each arriving as one argument exactly as given: nothing passes through a
+// shell, so no name or address can change what is run. A start that fails is reported to the
+// user through ErrorHandler (the shell's own message box on Windows) and answers false.
+// Call them from the main thread.
+
+// Starts file with the arguments. A file given as an address (http:, mailto:, ...) is opened
+// through openUrl instead. Programs are shown and never elevated here: show and runAs are kept
+// for the callers' sake and change nothing.
+bool launchProgram(
+    const QString& file, const QStringList& arguments = {}, bool show = true, bool runAs = false);
+// bin/ZavViewRec with the file as its only argument, or with none for an empty name.
+bool launchPhotoViewer(const QString& file);
+// bin/ZavDiary, the same way.
+bool launchDiary(const QString& text);
+// bin/SwfPeek with the path (or address), the width, the height and "utf8". The path arrives as
+// its UTF-8 bytes; "utf8" tells the viewer so, as it did when the path had to pass the ANSI code
+// page.
+bool launchSwfPeek(const QString& file, int width, int height);
+// The update program in the install folder with its arguments ("/checknow", "-url", address).
+bool launchUpdater(const QStringList& arguments);
+// The control panel page applet ("mmsys.cpl", the sound panel) on the given tab; page is not
+// used by the sound panel. Only the sound panel exists here; it is pavucontrol, and a missing
+// pavucontrol is reported with how to get it.
+bool openControlPanelApplet(QWidget* owner, const QString& applet, const QString& page, int tab);
+// Opens a web page or mail address in the desktop's program for it. Only http, https and mailto
+// are opened; a file: address only with AllowOwnFile, which callers pass for files the program
+// ships or wrote itself, never for an address that came from outside.
+bool openUrl(const QUrl& url, platform::shellapi::UrlPolicy policy = platform::shellapi::UrlPolicy::WebOnly);
+
+// The application object, the owner of hidden helper objects; null before it exists.
+QCoreApplication* getApplicationObject();
+
+} // namespace tellora

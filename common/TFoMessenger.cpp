@@ -1,0 +1,200 @@
+#include "common/TFoMessenger.h"
+
+#include "common/ErrorHandler.h"
+#include "common/Exception.h"
+#include "common/MurmexException.h"
+#include "common/RecorderMessages.h"
+#include "common/Translation.h"
+#include "common/UserDialogs.h"
+#include "common/WindowMessageEvent.h"
+
+#include <QCoreApplication>
+#include <mutex>
+
+namespace tellora {
+
+namespace {
+
+// Posting happens on the component's threads while the main thread may be destroying the
+// window, so the instance reference is only read and cleared under this lock, and a post never
+// reaches a window whose destructor has begun.
+std::mutex& instanceLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+TFoMessenger* gInstance = nullptr;
+
+QString codeText(HRESULT hr)
+{
+    return QStringLiteral("$%1").arg(static_cast<std::uint32_t>(hr), 0, 16).toUpper();
+}
+
+} // namespace
+
+TFoMessenger::TFoMessenger(QObject* owner)
+    : QObject(owner)
+{
+    setObjectName(QStringLiteral("FoMessenger"));
+    std::lock_guard guard(instanceLock());
+    gInstance = this;
+}
+
+TFoMessenger::~TFoMessenger()
+{
+    std::lock_guard guard(instanceLock());
+    if (gInstance == this)
+        gInstance = nullptr;
+}
+
+TFoMessenger* TFoMessenger::getInstance()
+{
+    {
+        std::lock_guard guard(instanceLock());
+        if (gInstance)
+            return gInstance;
+    }
+    return new TFoMessenger(QCoreApplication::instance());
+}
+
+void TFoMessenger::freeAndNil()
+{
+    std::lock_guard guard(instanceLock());
+    gInstance = nullptr;
+}
+
+bool TFoMessenger::exists()
+{
+    std::lock_guard guard(instanceLock());
+    return gInstance != nullptr;
+}
+
+bool TFoMessenger::post(int message, std::intptr_t wParam, std::intptr_t lParam)
+{
+    std::lock_guard guard(instanceLock());
+    return postWindowMessage(gInstance, message, wParam, lParam);
+}
+
+QString TFoMessenger::recorderErrorText(HRESULT hr)
+{
+    const auto code = static_cast<std::uint32_t>(hr);
+    QString text;
+    switch (code) {
+    case 0xE7FB0050u:
+        text = translate("Error") + ": " + translate("No microphone");
+        break;
+    case 0xE7FB0121u:
+    case 0xE7FB0122u:
+    case 0xE7FB0128u:
+        text = translate("Error reading audio file");
+        break;
+    case 0xE7FB0124u:
+        text = translate(
+            "This version of the LAME MP3 encoder is not supported. Please use version %s instead.")
+                   .replace(QStringLiteral("%s"), QStringLiteral("3.98"));
+        break;
+    case 0xE7FB0126u:
+        text = translate("Error") + ": " + QStringLiteral("LAME Mp3 encoder not found");
+        break;
+    case 0xE7FB0090u:
+        return translate(
+            "Error while starting to record. Can not write to the sound file. This may happen if "
+            "the file is in use, read-only, or on an invalid or inaccessible directory. ");
+    case 0xE7FB0091u:
+        return translate(
+            "Error while trying to open the sound effect file. File can not be accessed or may be in use.");
+    default:
+        switch (code & ~0xFu) {
+        case 0xE7FB0050u:
+            // Every desktop this runs on has current audio drivers, so the driver hint of old
+            // systems is never added.
+            text = translate("Unable to initialize audio filters.");
+            break;
+        case 0xE7FB0070u:
+            text = translate("Error configuring audio subssystem. Please try again or contact support. ");
+            break;
+        case 0xE7FB0090u:
+            // The rest of the 0x90 group carries the code in its own text.
+            return translate("unknown error: ") + " (" + codeText(hr) + ")";
+        case 0xE7FB0110u:
+            text = translate("Error loading audio profile for recording. The profile may not be supported or "
+                             "may be invalid. ");
+            break;
+        default:
+            return {};
+        }
+    }
+    return text + " (" + codeText(hr) + ")";
+}
+
+bool TFoMessenger::event(QEvent* e)
+{
+    if (e->type() < QEvent::User || e->type() > QEvent::MaxUser)
+        return QObject::event(e);
+    auto* message = dynamic_cast<WindowMessageEvent*>(e);
+    if (!message)
+        return QObject::event(e);
+    // An exception must not unwind through Qt's event loop; it ends here as the message loop's
+    // standard exception report.
+    try {
+        dispatch(*message);
+    } catch (const std::exception& ex) {
+        UserDialogs::instance()->showMessage(MessageKind::Error, Exception::messageOf(ex));
+    }
+    return true;
+}
+
+void TFoMessenger::dispatch(WindowMessageEvent& message)
+{
+    switch (message.message()) {
+    case WM_RECORDER_ERROR:
+        onRecorderError(static_cast<HRESULT>(message.WParam()), message.LParam());
+        break;
+    case WM_RECORDER_LEVEL:
+        if (fOnVolumeLevel)
+            fOnVolumeLevel(this, static_cast<double>(message.WParam()));
+        break;
+    case WM_RECORDER_STATE:
+        if (fOnStateChanged)
+            fOnStateChanged(this, static_cast<TRecorderState>(message.WParam() & 0xFF));
+        break;
+    case WM_PLAYBACK_COMPLETED:
+        if (fOnPlaybackCompleted)
+            fOnPlaybackCompleted(this);
+        break;
+    case WM_CLIP_PLAYBACK_COMPLETED:
+        if (fOnClipPlaybackCompleted)
+            fOnClipPlaybackCompleted(this);
+        break;
+    case WM_WORKER_PROGRESS:
+        if (fOnUploadProgress)
+            fOnUploadProgress(message);
+        break;
+    default:
+        break;
+    }
+}
+
+void TFoMessenger::onRecorderError(HRESULT hr, std::intptr_t context)
+{
+    QString text = recorderErrorText(hr);
+    if (text.isEmpty())
+        text = translate("Error") + ": " + codeText(hr);
+    const Exception inner(text);
+
+    if (context >= 2000) {
+        const QString message = context == 2100 ? QStringLiteral("Error reading audio file header")
+                                                : translate("Error while opening audio file ");
+        ErrorHandler::instance().error(message, inner);
+    } else if (context > 1000) {
+        ErrorHandler::instance().error(translate("Error while trying to play audio file "), inner);
+    } else {
+        const MurmexException wrapped(translate("Error"), 2, inner);
+        if (fOnAudioError)
+            fOnAudioError(this, wrapped);
+        else
+            UserDialogs::instance()->showMessage(MessageKind::Error, inner.message());
+    }
+}
+
+} // namespace tellora

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace tellora {
+
+// The 128-bit identifier of a sound track; all zero means "no identifier". Kept as two 64-bit
+// halves because documents of the office add-in store it that way.
+struct TGlob {
+    qint64 lo = 0;
+    qint64 hi = 0;
+};
+static_assert(sizeof(TGlob) == 16);
+
+void clearGlob(TGlob& glob);
+bool sameGlob(const TGlob& a, const TGlob& b);
+bool isEmptyGlob(const TGlob& glob);
+
+} // namespace tellora

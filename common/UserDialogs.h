@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace tellora {
+
+enum class MessageKind { Information, Warning, Error };
+
+// The buttons of a question box.
+enum class DialogButton { Ok, Cancel, Abort, Retry, Ignore, Yes, No };
+
+// What non-window code may ask of the user's screen. The programs install a Qt implementation
+// at start-up (message boxes, the wait cursor); tests install a recording fake, so nothing in a
+// test ever blocks on a modal box. Until one is installed a stderr logger stands in.
+class UserDialogs {
+public:
+    virtual ~UserDialogs();
+
+    // A modal box with the text and a single OK button; its icon follows the kind.
+    virtual void showMessage(MessageKind kind, const QString& text) = 0;
+    // A modal box with the text and the buttons in the order given; defaultButton has the focus.
+    // Answers the button the user chose. Callers list the least committal answer last (Ignore,
+    // No, Cancel): a service that cannot ask anybody gives that one, never one that asks again.
+    virtual DialogButton askQuestion(MessageKind kind, const QString& text,
+        const std::vector<DialogButton>& buttons, DialogButton defaultButton)
+        = 0;
+    // Takes back any wait cursor, so that a report never leaves an hourglass behind.
+    virtual void restoreCursor() = 0;
+
+    // The process-wide service. Never null.
+    static std::shared_ptr<UserDialogs> instance();
+    // Installs a service; null puts the stderr logger back.
+    static void setInstance(std::shared_ptr<UserDialogs> dialogs);
+};
+
+} // namespace tellora

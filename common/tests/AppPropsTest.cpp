@@ -1,0 +1,415 @@
+#include <gtest/gtest.h>
+
+#include "common/AppProps.h"
+#include "common/DirectoryInfo.h"
+#include "common/Exception.h"
+#include "common/FileInfo.h"
+#include "common/ProgramFolders.h"
+#include "common/SystemInfo.h"
+#include "common/Translation.h"
+#include "common/tests/RecordingUserDialogs.h"
+#include "platform/registry/Registry.h"
+#include "testing/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QVariant>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+
+using namespace tellora;
+using platform::registry::Hive;
+using platform::registry::Registry;
+using platform::registry::Value;
+using testing_support::TestEnvironment;
+
+namespace {
+
+const QString kRoot = QStringLiteral("Software\\Brellion\\Tellora");
+
+QString scratch(const char* hint)
+{
+    return QString::fromStdString(TestEnvironment::makeScratchDir(hint).string());
+}
+
+std::optional<Value> stored(Hive hive, const QString& key, const QString& name)
+{
+    return Registry::getValue(hive, key.toStdString(), name.toStdString());
+}
+
+void writeMachineHive(const std::string& text)
+{
+    const std::filesystem::path file = Registry::hiveFile(Hive::LocalMachine);
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+}
+
+// Every case starts from empty hives and the running module's install folder.
+class Settings : public ::testing::Test {
+protected:
+    void SetUp() override { clear(); }
+    void TearDown() override
+    {
+        clear();
+        setProgramDirectory(nullptr);
+        UserDialogs::setInstance(nullptr);
+    }
+    static void clear()
+    {
+        if (Registry::keyExists(Hive::CurrentUser, "Software"))
+            Registry::deleteKeyTree(Hive::CurrentUser, "Software");
+        std::filesystem::remove(Registry::hiveFile(Hive::LocalMachine));
+    }
+};
+
+} // namespace
+
+// The registry layout is what the other programs of the suite (and older installations) read:
+// each setting must land under its own key and name, with its type, and read back from there.
+TEST_F(Settings, EverySettingHasItsDefaultAndReadsBackWhatWasWritten)
+{
+    // Our own library is not in this install folder, so the encoder path stays unset by default.
+    const QString install = scratch("install");
+    setProgramDirectory(DirectoryInfo::create(install));
+    const QString notes = scratch("notes");
+    const QString documents = QDir(SystemInfo::MyDocuments()->FullName()).filePath("My Voice Messages");
+    const QUuid skin("{6f1c2a4e-1b2c-4d5e-8f90-a1b2c3d4e5f6}");
+
+    struct Case {
+        QString key;
+        QString name;
+        std::function<QVariant()> read;
+        QVariant defaultValue;
+        std::function<void()> write;
+        Value raw;
+        QVariant readBack;
+        Hive hive = Hive::CurrentUser;
+    };
+    const auto paths = kRoot + "\\Paths";
+    const auto encoding = kRoot + "\\PreferredEncoding";
+    const auto zudevavez = kRoot + "\\Zudevavez";
+    const std::vector<Case> cases = {
+        { kRoot, "Language", [] { return QVariant(AppProps::getPreferredLanguage()); }, currentLanguage(),
+            [] { AppProps::setPreferredLanguage("de_DE"); }, std::string("de_DE"), "de_DE" },
+        { kRoot, "DefaultAuthor", [] { return QVariant(AppProps::getDefaultAuthor()); }, "",
+            [] { AppProps::setDefaultAuthor("Anna Groß"); }, std::string("Anna Groß"), "Anna Groß" },
+        { kRoot, "AudioBoost", [] { return QVariant(AppProps::getAudioBoost()); }, 1.0,
+            [] { AppProps::setAudioBoost(1.5); }, std::int32_t(150), 1.5 },
+        { kRoot, "AttachDefaultSkin", [] { return QVariant(AppProps::getAutoAttachSkin()); }, true,
+            [] { AppProps::setAutoAttachSkin(false); }, std::string("0"), false },
+        { kRoot, "DefaultSkin", [] { return QVariant(AppProps::getDefaultSkin()); }, "",
+            [&] { AppProps::setDefaultSkin(skin); }, std::string("{6F1C2A4E-1B2C-4D5E-8F90-A1B2C3D4E5F6}"),
+            "{6F1C2A4E-1B2C-4D5E-8F90-A1B2C3D4E5F6}" },
+        { kRoot, "Webmail", [] { return QVariant(AppProps::useWebmail()); }, false,
+            [] { AppProps::setUseWebmail(true); }, std::string("true"), true },
+        { kRoot, "AccessibilityLevel", [] { return QVariant(AppProps::getAccessibilityLevel()); }, 0,
+            [] { AppProps::setAccessibilityLevel(1); }, std::int32_t(1), 1 },
+        { kRoot, "RecordingMode", [] { return QVariant(AppProps::getRecordingMode()); }, 0,
+            [] { AppProps::setRecordingMode(2); }, std::int32_t(2), 2 },
+        { kRoot, "RecordingOptions", [] { return QVariant(AppProps::getRecordingOptions()); }, 1,
+            [] { AppProps::setRecordingOptions(7); }, std::int32_t(7), 7 },
+        { kRoot, "Volume", [] { return QVariant(AppProps::getVolume()); }, -800,
+            [] { AppProps::setVolume(-1500); }, std::int32_t(-1500), -1500 },
+        { kRoot, "CaptureDevice", [] { return QVariant(AppProps::getCaptureDevice()); }, "",
+            [] { AppProps::setCaptureDevice("NONE"); }, std::string("NONE"), "NONE" },
+        { paths, "NotesDirectory", [] { return QVariant(AppProps::getMurmexNotesDirectory()->FullName()); },
+            documents, [&] { AppProps::setMurmexNotesDirectory(DirectoryInfo::create(notes)); },
+            notes.toStdString(), notes },
+        { paths, "DiaryDirectory", [] { return QVariant(AppProps::getDiaryDirectory()); }, "",
+            [] { AppProps::setDiaryDirectory("/home/u/Diary"); }, std::string("/home/u/Diary"),
+            "/home/u/Diary" },
+        { paths, "LameEncoder", [] { return QVariant(AppProps::getLameEncoderPath()->FullName()); },
+            install + "/lib/libtellora-lame.so",
+            [] { AppProps::setLameEncoderPath(FileInfo::create("/opt/lame/libmp3lame.so.0")); },
+            std::string("/opt/lame/libmp3lame.so.0"), "/opt/lame/libmp3lame.so.0" },
+        { paths, "EmailModelSelected", [] { return QVariant(AppProps::isEmailModeSelected()); }, false,
+            [] { AppProps::setEmailModeSelected(true); }, std::int32_t(1), true },
+        { paths, "FileToLaunch", [] { return QVariant(AppProps::getFileToLaunch()); }, "",
+            [] { AppProps::setFileToLaunch("/home/u/a b.wma"); }, std::string("/home/u/a b.wma"),
+            "/home/u/a b.wma" },
+        { paths, "FotoFile", [] { return QVariant(AppProps::getFotoFile()); }, "",
+            [] { AppProps::setFotoFile("/home/u/show.zav"); }, std::string("/home/u/show.zav"),
+            "/home/u/show.zav" },
+        { paths, "AttachFotoDir", [] { return QVariant(AppProps::getAttachFotoDir()); }, "",
+            [] { AppProps::setAttachFotoDir("/home/u/Pictures"); }, std::string("/home/u/Pictures"),
+            "/home/u/Pictures" },
+        { paths, "SoundFileImportDir", [] { return QVariant(AppProps::getSoundFileImportDir()); }, "",
+            [] { AppProps::setSoundFileImportDir("/home/u/Music"); }, std::string("/home/u/Music"),
+            "/home/u/Music" },
+        { encoding, "default", [] { return QVariant(int(AppProps::getPreferredAudioFormat("default"))); },
+            int(tafMp3), [] { AppProps::setPreferredAudioFormat("default", tafWma); }, std::int32_t(0),
+            int(tafWma) },
+        { encoding, "email", [] { return QVariant(int(AppProps::getPreferredAudioFormat("email"))); },
+            int(tafMp3), [] { AppProps::setPreferredAudioFormat("email", tafWav); }, std::int32_t(2),
+            int(tafWav) },
+        { encoding, "foto", [] { return QVariant(int(AppProps::getPreferredAudioFormat("foto"))); },
+            int(tafMp3), [] { AppProps::setPreferredAudioFormat("foto", tafAdpcm); }, std::int32_t(3),
+            int(tafAdpcm) },
+        { kRoot + "\\AlternateFileAssociations", ".wma",
+            [] { return QVariant(AppProps::getAlternateFileAssociation(".wma")); }, "",
+            [] { AppProps::setAlternateFileAssociation(".wma", "WMP11.AssocFile.WMA"); },
+            std::string("WMP11.AssocFile.WMA"), "WMP11.AssocFile.WMA" },
+        { zudevavez, "Initialized", [] { return QVariant(AppProps::getInitializedVersion()); }, "",
+            [] { AppProps::setInitializedVersion("7.4.0"); }, std::string("7.4.0"), "7.4.0" },
+        { zudevavez, "LastUpdateCheck", [] { return QVariant(AppProps::getLastUpdateCheck()); }, "",
+            [] { AppProps::setLastUpdateCheck(QDate(2024, 3, 9)); }, std::string("2024-03-09"),
+            "2024-03-09" },
+        { zudevavez, "DoDeleteImage", [] { return QVariant(AppProps::getDoDeleteImage()); }, false,
+            [] { AppProps::setDoDeleteImage(true); }, std::int32_t(1), true },
+        { zudevavez, "FacebookTested", [] { return QVariant(AppProps::isFacebookTested()); }, false,
+            [] { AppProps::setFacebookTested(true); }, std::int32_t(1), true },
+        { zudevavez, "welcome.html", [] { return QVariant(AppProps::isHelpPageHidden("welcome.html")); },
+            false, [] { AppProps::setHelpPageHidden("welcome.html", true); }, std::string("1"), true },
+        { kRoot + "\\Export", "Facebook", [] { return QVariant(AppProps::getFacebookReference()); }, "",
+            [] { AppProps::setFacebookReference("0123456789abcdef0123456789abcdef"); },
+            std::string("0123456789abcdef0123456789abcdef"), "0123456789abcdef0123456789abcdef" },
+        { kRoot, "InitialFileAssociationWma",
+            [] { return QVariant(AppProps::getInitialFileAssociation("Wma")); }, false,
+            [] {
+                writeMachineHive("[Software\\Brellion\\Tellora]\n\"InitialFileAssociationWma\"=str:\"1\"\n");
+            },
+            std::string("1"), true, Hive::LocalMachine },
+        { kRoot, "InitialFileAssociationZav",
+            [] { return QVariant(AppProps::getInitialFileAssociation("Zav")); }, false,
+            [] {
+                writeMachineHive("[Software\\Brellion\\Tellora]\n\"InitialFileAssociationZav\"=str:\"1\"\n");
+            },
+            std::string("1"), true, Hive::LocalMachine },
+        { kRoot, "InitialFileAssociationMp3",
+            [] { return QVariant(AppProps::getInitialFileAssociation("Mp3")); }, false,
+            [] {
+                writeMachineHive("[Software\\Brellion\\Tellora]\n\"InitialFileAssociationMp3\"=str:\"1\"\n");
+            },
+            std::string("1"), true, Hive::LocalMachine },
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.key + ":" + c.name).toStdString());
+        clear();
+        EXPECT_EQ(c.read(), c.defaultValue) << "default";
+        c.write();
+        EXPECT_EQ(stored(c.hive, c.key, c.name), std::optional<Value>(c.raw)) << "stored value";
+        EXPECT_EQ(c.read(), c.readBack) << "read back";
+    }
+}
+
+TEST_F(Settings, MistypedAndUnknownFormatsReadAsMp3)
+{
+    const QString key = kRoot + "\\PreferredEncoding";
+    AppProps::setStringProperty(key, "default", "0");
+    EXPECT_EQ(AppProps::getPreferredAudioFormat("default"), tafMp3) << "a string, even one that reads as 0";
+    AppProps::setIntegerProperty(key, "email", 9);
+    EXPECT_EQ(AppProps::getPreferredAudioFormat("email"), tafMp3) << "no such format";
+    AppProps::setIntegerProperty(key, "foto", -1);
+    EXPECT_EQ(AppProps::getPreferredAudioFormat("foto"), tafMp3);
+}
+
+TEST_F(Settings, AudioBoostIsStoredInRoundedHundredthsAndNeverBelowOne)
+{
+    const struct {
+        double set;
+        int stored;
+        double read;
+    } cases[] = {
+        { 0.8, 100, 1.0 },
+        { 1.125, 112, 1.12 }, // the half goes to the even neighbour
+        { 1.375, 138, 1.38 },
+        { 1.126, 113, 1.13 },
+        { 2.0, 200, 2.0 },
+        { std::nan(""), 100, 1.0 },
+        { 1e12, std::numeric_limits<int>::max(), std::numeric_limits<int>::max() / 100.0 },
+    };
+    for (const auto& c : cases) {
+        AppProps::setAudioBoost(c.set);
+        EXPECT_EQ(AppProps::getIntegerProperty(kRoot, "AudioBoost", -1), c.stored) << c.set;
+        EXPECT_DOUBLE_EQ(AppProps::getAudioBoost(), c.read) << c.set;
+    }
+    AppProps::setIntegerProperty(kRoot, "AudioBoost", 50);
+    EXPECT_EQ(AppProps::getAudioBoost(), 1.0) << "a stored boost below 100 counts as none";
+}
+
+TEST_F(Settings, LameEncoderFallsBackFromUserToMachineToOwnLibrary)
+{
+    const QString install = scratch("install");
+    setProgramDirectory(DirectoryInfo::create(install));
+    const QString own = install + "/lib/libtellora-lame.so";
+
+    IFileInfoPtr found = AppProps::getLameEncoderPath();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->FullName(), own);
+    EXPECT_FALSE(found->Exists());
+    EXPECT_FALSE(AppProps::hasProperty(kRoot + "\\Paths", "LameEncoder"))
+        << "a missing library is not stored";
+
+    QDir().mkpath(install + "/lib");
+    QFile(own).open(QIODevice::WriteOnly);
+    EXPECT_EQ(AppProps::getLameEncoderPath()->FullName(), own);
+    EXPECT_EQ(AppProps::getStringProperty(kRoot + "\\Paths", "LameEncoder"), own)
+        << "our own library, once there, becomes the user's setting";
+
+    AppProps::setLameEncoderPath(nullptr);
+    writeMachineHive("[Software\\Brellion\\Tellora\\Paths]\n\"LameEncoder\"=str:\"/opt/site/lame_enc.so\"\n");
+    EXPECT_EQ(AppProps::getLameEncoderPath()->FullName(), "/opt/site/lame_enc.so")
+        << "the machine-wide path, not checked for existence";
+    EXPECT_FALSE(AppProps::hasProperty(kRoot + "\\Paths", "LameEncoder"));
+
+    AppProps::setStringProperty(kRoot + "\\Paths", "LameEncoder", "/home/u/lame.so");
+    EXPECT_EQ(AppProps::getLameEncoderPath()->FullName(), "/home/u/lame.so") << "the user's path wins";
+}
+
+TEST_F(Settings, SingleInstancePerModuleName)
+{
+    AppProps::setStringProperty(kRoot, "Language", "fr_FR");
+    ASSERT_EQ(AppProps::getInstance(), nullptr);
+    AppProps* first = AppProps::createInstance("base-exe");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->ModuleName(), "base-exe");
+    EXPECT_EQ(currentLanguage(), "fr_FR") << "the stored language is switched on at creation";
+    EXPECT_EQ(AppProps::getShortLanguageAbbrev(), "fr");
+    EXPECT_EQ(AppProps::createInstance("base-exe"), first);
+    EXPECT_EQ(AppProps::getInstance(), first);
+    try {
+        AppProps::createInstance("zavviewer");
+        FAIL() << "a second module name was accepted";
+    } catch (const Exception& ex) {
+        EXPECT_EQ(ex.message(), "Already created a different singleton instance with name zavviewer");
+    }
+    EXPECT_EQ(AppProps::getInstance(), first);
+}
+
+TEST_F(Settings, NotesDirectoryThatWasDeletedIsReplacedByTheDefault)
+{
+    const QString gone = scratch("old notes");
+    AppProps::setMurmexNotesDirectory(DirectoryInfo::create(gone));
+    EXPECT_EQ(AppProps::getMurmexNotesDirectory()->FullName(), gone);
+    QDir(gone).removeRecursively();
+
+    const IDirectoryInfoPtr notes = AppProps::getMurmexNotesDirectory();
+    EXPECT_EQ(notes->FullName(), SystemInfo::MyDocuments()->FullName() + "/My Voice Messages");
+    EXPECT_TRUE(notes->Exists());
+    EXPECT_EQ(AppProps::getStringProperty(kRoot + "\\Paths", "NotesDirectory"), notes->FullName());
+}
+
+TEST_F(Settings, WebmailCountsAsAnEmailChoice)
+{
+    AppProps::setUseWebmail(true);
+    EXPECT_TRUE(AppProps::isEmailModeSelected());
+    EXPECT_EQ(AppProps::getIntegerProperty(kRoot + "\\Paths", "EmailModelSelected", 0), 1);
+    AppProps::setUseWebmail(false);
+    EXPECT_FALSE(AppProps::hasProperty(kRoot, "Webmail")) << "false removes the value";
+    EXPECT_TRUE(AppProps::isEmailModeSelected()) << "the choice stays made";
+}
+
+TEST_F(Settings, RemovingMp3MovesEveryMp3PurposeToWma)
+{
+    AppProps::setPreferredAudioFormat("foto", tafWav);
+    AppProps::setPreferredAudioFormat("default", tafMp3);
+    AppProps::removeAudioFormat(tafWma);
+    EXPECT_FALSE(AppProps::hasProperty(kRoot + "\\PreferredEncoding", "email")) << "only MP3 can be removed";
+
+    AppProps::removeAudioFormat(tafMp3);
+    EXPECT_EQ(AppProps::getPreferredAudioFormat("email"), tafWma) << "a missing value meant MP3";
+    EXPECT_EQ(AppProps::getPreferredAudioFormat("default"), tafWma);
+    EXPECT_EQ(AppProps::getPreferredAudioFormat("foto"), tafWav);
+}
+
+TEST_F(Settings, SmallWritersKeepTheirRules)
+{
+    const QString associations = kRoot + "\\AlternateFileAssociations";
+    AppProps::setAlternateFileAssociation(".mp3", "Tellora.Recorder.1");
+    EXPECT_FALSE(AppProps::hasProperty(associations, ".mp3")) << "our own ProgID is never the fallback";
+    AppProps::setAlternateFileAssociation(".wav", "");
+    EXPECT_EQ(stored(Hive::CurrentUser, associations, ".wav"), std::optional<Value>(std::string()));
+
+    const QString zudevavez = kRoot + "\\Zudevavez";
+    AppProps::setDoDeleteImage(true);
+    AppProps::setStringProperty(zudevavez, "DontShowDiaryFotoWarning", "1");
+    AppProps::setFacebookTested(true);
+    AppProps::resetWarnings();
+    EXPECT_FALSE(AppProps::hasProperty(zudevavez, "DoDeleteImage"));
+    EXPECT_FALSE(AppProps::hasProperty(zudevavez, "DontShowDiaryFotoWarning"));
+    EXPECT_TRUE(AppProps::isFacebookTested()) << "only the two warnings are reset";
+
+    AppProps::setStringProperty(kRoot + "\\", "AttachDefaultSkin", "no");
+    EXPECT_TRUE(AppProps::getAutoAttachSkin())
+        << "only \"0\" turns it off; the key's final \\ is the same key";
+    AppProps::deleteProperty(kRoot + "\\Missing", "Anything");
+    AppProps::deleteProperty(kRoot, "Missing");
+}
+
+TEST_F(Settings, Languages)
+{
+    const QStringList supported = AppProps::getSupportedLanguages();
+    EXPECT_EQ(supported, QStringList({ "Deutsch", "English", "Español", "Français" }));
+
+    EXPECT_TRUE(AppProps::setPreferredLanguage("es_ES"));
+    EXPECT_FALSE(AppProps::setPreferredLanguage("es_ES")) << "the same language again changes nothing";
+    EXPECT_EQ(currentLanguage(), "es_ES");
+    EXPECT_EQ(AppProps::getShortLanguageAbbrev(), "es");
+    EXPECT_EQ(AppProps::getCurrentLanguageIndex(supported), 2);
+
+    AppProps::setPreferredLanguage("pt_BR");
+    EXPECT_EQ(AppProps::getShortLanguageAbbrev(), "en");
+    EXPECT_EQ(AppProps::getCurrentLanguageIndex(supported), 1) << "unsupported languages show English";
+    EXPECT_EQ(AppProps::languageNameToAbbrev("Klingon"), "en_US");
+}
+
+TEST(MailThreadQuestion, AsksUntilTheMailWindowsAreClosed)
+{
+    using B = DialogButton;
+    const struct {
+        const char* module;
+        int threads;
+        std::vector<B> answers;
+        int closeAtQuestion; // the mail threads end while this question is shown (0: never)
+        bool result;
+        size_t questions;
+    } cases[] = {
+        { "base-exe", 0, {}, 0, true, 0 }, { "base-exe", 1, { B::Retry, B::Abort }, 0, false, 2 },
+        { "base-exe", 2, { B::Ignore }, 0, true, 1 },
+        { "mso-word", 1, { B::Retry, B::Retry, B::Ignore }, 0, true, 3 },
+        { "base-exe", 1, { B::Retry, B::Abort }, 2, true, 2 }, // closed meanwhile beats Abort
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.module) + " threads " + std::to_string(c.threads));
+        auto dialogs = RecordingUserDialogs::install();
+        AppProps props(c.module);
+        for (int i = 0; i < c.threads; ++i)
+            props.incrementMapiThreadCount();
+        dialogs->answers.assign(c.answers.begin(), c.answers.end());
+        dialogs->onQuestion = [&] {
+            if (static_cast<int>(dialogs->asked.size()) == c.closeAtQuestion)
+                props.decrementMapiThreadCount();
+        };
+
+        EXPECT_EQ(props.showMapiThreadWarning(), c.result);
+        ASSERT_EQ(dialogs->asked.size(), c.questions);
+        if (c.questions == 0)
+            continue;
+        const auto& asked = dialogs->asked.front();
+        EXPECT_EQ(asked.kind, MessageKind::Warning);
+        EXPECT_TRUE(asked.text.startsWith("A mail window which was launched earlier is still open."));
+        EXPECT_EQ(asked.defaultButton, B::Retry);
+        const std::vector<B> expected = QString(c.module) == "base-exe"
+            ? std::vector<B> { B::Abort, B::Retry, B::Ignore }
+            : std::vector<B> { B::Retry, B::Ignore };
+        EXPECT_EQ(asked.buttons, expected) << "Abort only in the main program";
+    }
+    UserDialogs::setInstance(nullptr);
+}
+
+TEST(MailThreadQuestion, CountNeverGoesBelowZero)
+{
+    AppProps props("base-exe");
+    props.decrementMapiThreadCount();
+    EXPECT_EQ(props.emailThreadCount(), 0);
+    props.incrementMapiThreadCount();
+    props.decrementMapiThreadCount();
+    props.decrementMapiThreadCount();
+    EXPECT_EQ(props.emailThreadCount(), 0);
+    EXPECT_TRUE(props.showMapiThreadWarning());
+}

@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+
+#include "common/DirectoryInfo.h"
+#include "common/FileInfo.h"
+#include "common/tests/FileFixtures.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace tellora;
+
+TEST(FileInfo, ConstructionExpandsToAFullPath)
+{
+    const IFileInfoPtr file = FileInfo::create("/x//y/../y.txt");
+    EXPECT_EQ(file->FullName(), "/x/y.txt");
+    EXPECT_EQ(file->Name(), "y.txt");
+    EXPECT_EQ(file->Directory()->FullName(), "/x");
+    EXPECT_EQ(FileInfo::create("/top.wav")->Directory()->FullName(), "/");
+    EXPECT_EQ(FileInfo::create("rel/a.wav")->FullName(), QDir::currentPath() + "/rel/a.wav");
+
+    const IDirectoryInfoPtr dir = DirectoryInfo::create("/music");
+    EXPECT_EQ(FileInfo::create(dir, "Tellora\\a.wav")->FullName(), "/music/Tellora/a.wav");
+}
+
+TEST(FileInfo, DoubleExtensionNames)
+{
+    struct Case {
+        QString name, extension, zavExtension, withoutZav;
+    };
+    const Case cases[] = {
+        { "note.ZAV.wma", ".wma", ".ZAV.wma", "note" },
+        { "note.zav.mp3", ".mp3", ".zav.mp3", "note" },
+        { "a.b.zav.wma", ".wma", ".zav.wma", "a.b" },
+        { "note.wma", ".wma", "", "note" },
+        { "note.zav", ".zav", "", "note" },
+        { ".zav.mp3", ".mp3", "", ".zav" }, // a hidden file named ".zav", not a double extension
+        { "x.zav.mp3", ".mp3", ".zav.mp3", "x" },
+        { "noext", "", "", "noext" },
+    };
+    for (const Case& c : cases) {
+        const IFileInfoPtr file = FileInfo::create("/d/" + c.name);
+        EXPECT_EQ(file->Extension(), c.extension) << c.name.toStdString();
+        EXPECT_EQ(file->ZavExtension(), c.zavExtension) << c.name.toStdString();
+        EXPECT_EQ(file->nameWithoutZavExtension(), c.withoutZav) << c.name.toStdString();
+    }
+}
+
+TEST(FileInfo, WithZavExtension)
+{
+    struct Case {
+        QString name, ext, expected;
+    };
+    const Case cases[] = {
+        { "a.wma", ".wma", "/d/a.zav.wma" },
+        { "a.WMA", ".wma", "/d/a.zav.wma" },
+        { "a.zav", ".wma", "/d/a.zav.wma" },
+        { "a.ZAV", ".wma", "/d/a.ZAV.wma" },
+        { "a.wav", ".wma", "/d/a.wav.zav.wma" },
+        { "note.zav.mp3", ".MP3", "/d/note.zav.mp3" }, // already there: the same path
+        { "noext", ".mp3", "/d/noext.zav.mp3" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FileInfo::create("/d/" + c.name)->withZavExtension(c.ext)->FullName(), c.expected)
+            << c.name.toStdString() << " " << c.ext.toStdString();
+}
+
+TEST(FileInfo, MimeTypeByExtensionIgnoringCase)
+{
+    const std::pair<QString, QString> cases[] = {
+        { "a.jpg", "image/jpeg" },
+        { "a.JPEG", "image/jpeg" },
+        { "a.png", "image/png" },
+        { "y.txt", "text/plain" },
+        { "a.text", "text/plain" },
+        { "a.HTM", "text/html" },
+        { "a.html", "text/html" },
+        { "a.pdf", "application/pdf" },
+        { "a.zav.wma", "audio/x-ms-wma" },
+        { "a.Mp3", "audio/mpeg3" },
+        { "a.wav", "audio/wav" },
+        { "a.xml", "text/xml" },
+        { "a.ogg", "application/x-binary" },
+        { "noext", "application/x-binary" },
+    };
+    for (const auto& [name, type] : cases)
+        EXPECT_EQ(FileInfo::create("/d/" + name)->mimetype(), type) << name.toStdString();
+}
+
+TEST(FileInfo, EqualsIsCaseSensitive)
+{
+    const IFileInfoPtr a = FileInfo::create("/d/Note.wav");
+    EXPECT_TRUE(a->equals(FileInfo::create("/d/x/../Note.wav")));
+    EXPECT_FALSE(a->equals(FileInfo::create("/d/note.wav")));
+    EXPECT_FALSE(a->equals(nullptr));
+}
+
+TEST(FileInfo, ExistsLengthAndDelete)
+{
+    const QString dir = scratchDir("files");
+    writeFile(dir + "/five.bin", "12345");
+    QDir(dir).mkdir("folder");
+    QDir(dir).mkdir("kept");
+    writeFile(dir + "/kept/inside.txt", "x");
+    ASSERT_TRUE(QFile::link(dir + "/five.bin", dir + "/link.bin"));
+    ASSERT_TRUE(QFile::link(dir + "/kept", dir + "/dirlink"));
+
+    EXPECT_TRUE(FileInfo::create(dir + "/five.bin")->Exists());
+    EXPECT_EQ(FileInfo::create(dir + "/five.bin")->Length(), 5);
+    EXPECT_TRUE(FileInfo::create(dir + "/link.bin")->Exists());
+    EXPECT_FALSE(FileInfo::create(dir + "/missing")->Exists());
+    EXPECT_EQ(FileInfo::create(dir + "/missing")->Length(), 0);
+    EXPECT_FALSE(FileInfo::create(dir + "/folder")->Exists());
+    EXPECT_EQ(FileInfo::create(dir + "/folder")->Length(), 0);
+
+    // A link to a folder goes as a link; the folder and its files stay.
+    FileInfo::create(dir + "/dirlink")->deleteFile();
+    EXPECT_FALSE(QFileInfo(dir + "/dirlink").isSymLink());
+    EXPECT_TRUE(QFile::exists(dir + "/kept/inside.txt"));
+    // A real folder is never deleted through a file handle.
+    FileInfo::create(dir + "/folder")->deleteFile();
+    EXPECT_TRUE(QFileInfo(dir + "/folder").isDir());
+    FileInfo::create(dir + "/five.bin")->deleteFile();
+    EXPECT_FALSE(QFile::exists(dir + "/five.bin"));
+    FileInfo::create(dir + "/missing")->deleteFile(); // silent
+}
+
+TEST(FileInfo, MoveReplacesOnlyWhenAsked)
+{
+    const QString dir = scratchDir("move");
+    writeFile(dir + "/a.wav", "AAA");
+    writeFile(dir + "/b.wav", "BBB");
+    const IFileInfoPtr a = FileInfo::create(dir + "/a.wav");
+    const IFileInfoPtr b = FileInfo::create(dir + "/b.wav");
+
+    EXPECT_FALSE(a->move(b, false));
+    EXPECT_EQ(readFile(dir + "/a.wav"), "AAA");
+    EXPECT_EQ(readFile(dir + "/b.wav"), "BBB");
+
+    EXPECT_TRUE(a->move(FileInfo::create(dir + "/c.wav"), false));
+    EXPECT_FALSE(QFile::exists(dir + "/a.wav"));
+    EXPECT_EQ(readFile(dir + "/c.wav"), "AAA");
+    EXPECT_EQ(a->FullName(), dir + "/a.wav") << "a handle is a value";
+
+    EXPECT_TRUE(FileInfo::create(dir + "/c.wav")->move(b, true));
+    EXPECT_EQ(readFile(dir + "/b.wav"), "AAA");
+
+    EXPECT_FALSE(FileInfo::create(dir + "/missing")->move(FileInfo::create(dir + "/x"), true));
+    EXPECT_FALSE(b->move(nullptr, true));
+    EXPECT_FALSE(b->move(FileInfo::create(dir + "/no-such-folder/x.wav"), true));
+    EXPECT_EQ(readFile(dir + "/b.wav"), "AAA");
+}
+
+TEST(FileInfo, MoveAcrossFileSystems)
+{
+    const QString dir = scratchDir("cross");
+    char pattern[] = "/dev/shm/tellora-move-XXXXXX";
+    if (!QFileInfo("/dev/shm").isDir() || !::mkdtemp(pattern))
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    const QString other = QString::fromLocal8Bit(pattern);
+    struct Cleanup {
+        std::filesystem::path p;
+        ~Cleanup() { std::filesystem::remove_all(p); }
+    } cleanup { pattern };
+
+    writeFile(dir + "/talk.wav", "payload");
+    writeFile(other + "/taken.wav", "old");
+    EXPECT_FALSE(FileInfo::create(dir + "/talk.wav")->move(FileInfo::create(other + "/taken.wav"), false));
+    EXPECT_EQ(readFile(other + "/taken.wav"), "old");
+    EXPECT_TRUE(FileInfo::create(dir + "/talk.wav")->move(FileInfo::create(other + "/talk.wav"), false));
+    EXPECT_EQ(readFile(other + "/talk.wav"), "payload");
+    EXPECT_FALSE(QFile::exists(dir + "/talk.wav"));
+    EXPECT_TRUE(FileInfo::create(other + "/talk.wav")->move(FileInfo::create(dir + "/back.wav"), true));
+    EXPECT_EQ(readFile(dir + "/back.wav"), "payload");
+}
+
+namespace {
+// Points XDG_DATA_HOME at a fresh folder for one test, so each test sees its own trash.
+class PrivateDataHome {
+public:
+    PrivateDataHome()
+        : fOld(qgetenv("XDG_DATA_HOME"))
+        , fPath(scratchDir("data-home"))
+    {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(fPath));
+    }
+    ~PrivateDataHome() { qputenv("XDG_DATA_HOME", fOld); }
+    QString trash() const { return fPath + "/Trash"; }
+
+private:
+    QByteArray fOld;
+    QString fPath;
+};
+} // namespace
+
+TEST(FileInfo, RecyclePutsTheFileIntoTheTrash)
+{
+    const PrivateDataHome dataHome;
+    const QString dir = scratchDir("recycle");
+    writeFile(dir + "/old message.wav", "first");
+    EXPECT_EQ(FileInfo::create(dir + "/old message.wav")->recycle(), 0);
+    EXPECT_FALSE(QFile::exists(dir + "/old message.wav"));
+
+    EXPECT_EQ(readFile(dataHome.trash() + "/files/old message.wav"), "first");
+    const QByteArray info = readFile(dataHome.trash() + "/info/old message.wav.trashinfo");
+    EXPECT_TRUE(info.startsWith("[Trash Info]\n")) << info.toStdString();
+    EXPECT_TRUE(info.contains("\nPath=" + QUrl::toPercentEncoding(dir + "/old message.wav", "/") + "\n"))
+        << info.toStdString();
+    EXPECT_TRUE(QRegularExpression("\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n")
+                    .match(QString::fromUtf8(info))
+                    .hasMatch())
+        << info.toStdString();
+
+    // A second file of the same name does not replace the first one in the trash.
+    writeFile(dir + "/old message.wav", "second");
+    EXPECT_EQ(FileInfo::create(dir + "/old message.wav")->recycle(), 0);
+    EXPECT_EQ(readFile(dataHome.trash() + "/files/old message.wav"), "first");
+    QStringList inTrash = QDir(dataHome.trash() + "/files").entryList(QDir::Files);
+    EXPECT_EQ(inTrash.size(), 2) << inTrash.join(", ").toStdString();
+    EXPECT_EQ(QDir(dataHome.trash() + "/info").entryList(QDir::Files).size(), 2);
+
+    EXPECT_EQ(FileInfo::create(dir + "/missing.wav")->recycle(), ENOENT);
+}
+
+TEST(FileInfo, FailedRecycleKeepsTheFile)
+{
+    const PrivateDataHome dataHome;
+    // A trash that cannot be made: its name is taken by a plain file.
+    writeFile(dataHome.trash(), "not a folder");
+    const QString dir = scratchDir("recycle-fails");
+    writeFile(dir + "/keep.wav", "RIFF");
+    const QString before = QDir::current().entryList().join(",");
+    EXPECT_NE(FileInfo::create(dir + "/keep.wav")->recycle(), 0);
+    EXPECT_EQ(readFile(dir + "/keep.wav"), "RIFF") << "a failed move to the trash must not delete";
+    EXPECT_EQ(QDir::current().entryList().join(","), before) << "no stand-in trash in the current folder";
+}
+
+TEST(FileInfo, IsInUse)
+{
+    const QString dir = scratchDir("inuse");
+    const QString path = dir + "/held.wav";
+    EXPECT_FALSE(FileInfo::create(path)->isInUse(true, false));
+    writeFile(path, "RIFF");
+    const IFileInfoPtr file = FileInfo::create(path);
+    EXPECT_FALSE(file->isInUse(false, false));
+    EXPECT_FALSE(file->isInUse(true, true));
+    {
+        QFile holder(path);
+        ASSERT_TRUE(holder.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file->isInUse(false, false));
+        EXPECT_TRUE(file->isInUse(true, false));
+    }
+    EXPECT_FALSE(file->isInUse(true, false));
+
+    // Another program holding it, here as its standard input.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const QByteArray native = QFile::encodeName(path);
+    posix_spawn_file_actions_addopen(&actions, 0, native.constData(), O_RDONLY, 0);
+    char sleepName[] = "sleep";
+    char seconds[] = "30";
+    char* argv[] = { sleepName, seconds, nullptr };
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawnp(&child, "sleep", &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // The child opens the file before it runs sleep; give it up to five seconds to get there.
+    bool seen = false;
+    for (int i = 0; i < 500 && !seen; ++i) {
+        seen = file->isInUse(false, false);
+        if (!seen)
+            ::usleep(10000);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(file->isInUse(false, false));
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "common/UserDialogs.h"
+
+#include <QString>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+// Installs itself as the process-wide dialogs for the life of a test and keeps what was shown.
+// Questions get the scripted answers in turn (then the default button); onQuestion runs before
+// each answer, so a test can change the world while the "user" looks at the box.
+class RecordingUserDialogs : public tellora::UserDialogs {
+public:
+    struct Shown {
+        tellora::MessageKind kind;
+        QString text;
+    };
+    struct Asked {
+        tellora::MessageKind kind;
+        QString text;
+        std::vector<tellora::DialogButton> buttons;
+        tellora::DialogButton defaultButton;
+    };
+
+    static std::shared_ptr<RecordingUserDialogs> install()
+    {
+        auto dialogs = std::make_shared<RecordingUserDialogs>();
+        tellora::UserDialogs::setInstance(dialogs);
+        return dialogs;
+    }
+
+    void showMessage(tellora::MessageKind kind, const QString& text) override
+    {
+        shown.push_back({ kind, text });
+    }
+    tellora::DialogButton askQuestion(tellora::MessageKind kind, const QString& text,
+        const std::vector<tellora::DialogButton>& buttons, tellora::DialogButton defaultButton) override
+    {
+        asked.push_back({ kind, text, buttons, defaultButton });
+        if (onQuestion)
+            onQuestion();
+        if (answers.empty())
+            return defaultButton;
+        const tellora::DialogButton answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void restoreCursor() override { ++cursorRestores; }
+
+    std::vector<Shown> shown;
+    std::vector<Asked> asked;
+    std::deque<tellora::DialogButton> answers;
+    std::function<void()> onQuestion;
+    int cursorRestores = 0;
+};
