@@ -1,13 +1,22 @@
 #include "component/KVoiceRecorder.h"
 
+#include <cstdio>
+#include <filesystem>
 #include <utility>
 
 #include "component/KDSRecordingGraph.h"
 #include "component/RecorderLevels.h"
+#include "mp3/KLameEncoder.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComBstr.h"
 #include "platform/com/ComVariant.h"
 #include "platform/com/Guarded.h"
+#include "tags/Mp3TagEditor.h"
+#include "tags/WmaTagEditor.h"
+#include "wma/Wav2Wma.h"
+#include "wma/Wma2Wav.h"
+#include "wma/WmaCopier.h"
+#include "wma/WmaResults.h"
 
 namespace zavrec {
 
@@ -34,8 +43,32 @@ BSTR allocCopy(const std::u16string& text)
     return copy;
 }
 
-// The methods whose work belongs to the converters, players, tag editors and the AVI writer.
-// They are reached through this one place until those parts are attached.
+// A path handed in as a BSTR; a null string is the empty path, which the callee refuses.
+std::filesystem::path pathOf(BSTR text)
+{
+    return std::filesystem::path(platform::com::bstrToUtf8(text));
+}
+
+std::filesystem::path pathOf(const std::u16string& text)
+{
+    return std::filesystem::path(platform::com::utf16ToUtf8(text));
+}
+
+// The component's trace on standard output; nothing reads it but a person debugging.
+void trace(const std::string& line)
+{
+    wma::trace(line);
+}
+
+std::string hex(ResultCode code)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(code));
+    return text;
+}
+
+// The methods whose work belongs to the players and the ADPCM and PCM converters. They are
+// reached through this one place until those parts are attached.
 HRESULT notAttached()
 {
     return E_NOTIMPL;
@@ -60,6 +93,12 @@ KVoiceRecorder::KVoiceRecorder(Dependencies dependencies)
 
 KVoiceRecorder::~KVoiceRecorder()
 {
+    // A running conversion is dropped (its target is not written) and its thread joined before
+    // anything it reports to goes.
+    try {
+        fWav2Wma.reset();
+    } catch (...) {
+    }
     // The graph goes first: its destructor asks its threads to end and joins them, and until
     // then they may still call the callbacks, which use the members below.
     try {
@@ -568,22 +607,81 @@ HRESULT KVoiceRecorder::appendWavFileAt(BSTR source, std::int64_t pos)
 
 // ---- conversions ----
 
-HRESULT KVoiceRecorder::wma2wav(BSTR, BSTR)
+std::u16string KVoiceRecorder::lamePath() const
 {
-    return notAttached();
+    std::lock_guard lock(fLock);
+    return fLame;
 }
-HRESULT KVoiceRecorder::wav2wma(BSTR, BSTR)
+
+HRESULT KVoiceRecorder::wma2wav(BSTR wma, BSTR wav)
 {
-    return notAttached();
+    return callGuarded([&] {
+        const ResultCode result = zavrec::wma2wav(pathOf(wma), pathOf(wav));
+        if (result != 0)
+            trace("wma2wav: " + platform::com::bstrToUtf8(wma) + " failed with " + hex(result));
+        return result;
+    });
 }
-HRESULT KVoiceRecorder::wma2mp3(BSTR, BSTR)
+
+// Answers whether the conversion started; its end comes as rsIdle from the converter's thread,
+// a failure on the way as fireAudioError and then rsIdle.
+HRESULT KVoiceRecorder::wav2wma(BSTR wav, BSTR wma)
 {
-    return notAttached();
+    return callGuarded([&] {
+        const std::filesystem::path source = pathOf(wav);
+        const std::filesystem::path target = pathOf(wma);
+        Wav2Wma* converter = nullptr;
+        std::filesystem::path profile;
+        {
+            std::lock_guard lock(fLock);
+            if (!fWav2Wma)
+                fWav2Wma = std::make_unique<Wav2Wma>(this);
+            converter = fWav2Wma.get();
+            profile = pathOf(fProfile);
+        }
+        // Outside the lock: the conversion may end, and report, before convert returns.
+        return converter->convert(source, target, profile);
+    });
 }
-HRESULT KVoiceRecorder::wav2mp3(BSTR, BSTR)
+
+HRESULT KVoiceRecorder::wma2mp3(BSTR wma, BSTR mp3)
 {
-    return notAttached();
+    return callGuarded([&] {
+        KLameEncoder encoder(pathOf(lamePath()));
+        const ResultCode result = encoder.wma2mp3(pathOf(wma), pathOf(mp3),
+            [](const std::filesystem::path& source, const std::filesystem::path& target) {
+                // A tag that cannot be carried over does not undo a finished MP3.
+                const tags::TagResult copied = tags::Mp3TagEditor::copyWmaTagsToMp3(source, target);
+                if (!tags::tagSucceeded(copied))
+                    trace(
+                        "wma2mp3: the tags of " + source.string() + " were not copied (" + hex(copied) + ")");
+            });
+        if (result != 0)
+            trace("wma2mp3: " + encoder.errorText());
+        return result;
+    });
 }
+
+// While a recording graph is built (cued or running), the state belongs to that recording: an
+// MP3 made meanwhile must not tell the client the recording is over. After a WAV recording
+// (rsWavWritten) the graph is stopped, and the finished MP3 brings the recorder back to rsIdle.
+HRESULT KVoiceRecorder::wav2mp3(BSTR wma, BSTR mp3)
+{
+    return callGuarded([&] {
+        KLameEncoder encoder(pathOf(lamePath()));
+        const bool recording = fGraph->state() != RecordingGraphState::Stopped;
+        const ResultCode result
+            = encoder.wav2mp3(pathOf(wma), pathOf(mp3), recording, [this]() -> ResultCode {
+                  // The MP3 is written: a sink that fails its state event must not make it look failed.
+                  setState(rsIdle);
+                  return S_OK;
+              });
+        if (result != 0)
+            trace("wav2mp3: " + encoder.errorText());
+        return result;
+    });
+}
+
 HRESULT KVoiceRecorder::convert2adpcm(BSTR, BSTR)
 {
     return notAttached();
@@ -615,37 +713,81 @@ HRESULT KVoiceRecorder::put_Lame(BSTR value)
 
 // ---- tags ----
 
-HRESULT KVoiceRecorder::writeMp3Tags(BSTR, BSTR, BSTR, BSTR, BSTR)
+HRESULT KVoiceRecorder::writeMp3Tags(BSTR filepath, BSTR author, BSTR title, BSTR transcript, BSTR skinUrl)
 {
-    return notAttached();
+    return callGuarded([&] {
+        return tags::Mp3TagEditor::writeMp3Tags(
+            pathOf(filepath), textOf(author), textOf(title), textOf(transcript), textOf(skinUrl));
+    });
 }
 
-HRESULT KVoiceRecorder::readMp3Tags(
-    BSTR, BSTR* outAuthor, BSTR* outTitle, BSTR* outTranscript, BSTR* outSkinUrl, std::uint64_t* pDuration)
+HRESULT KVoiceRecorder::readMp3Tags(BSTR mp3File, BSTR* outAuthor, BSTR* outTitle, BSTR* outTranscript,
+    BSTR* outSkinUrl, std::uint64_t* pDuration)
 {
     if (!outAuthor || !outTitle || !outTranscript || !outSkinUrl || !pDuration)
         return E_POINTER;
-    return notAttached();
+    *outAuthor = *outTitle = *outTranscript = *outSkinUrl = nullptr;
+    *pDuration = 0;
+    return callGuarded([&] {
+        tags::Mp3TagValues values;
+        const tags::TagResult result = tags::Mp3TagEditor::readMp3Tags(pathOf(mp3File), values);
+        // All copies are made before any is handed out, so a failed allocation leaks none.
+        ComBstr author(values.author), title(values.title), transcript(values.transcript),
+            skinUrl(values.skinUrl);
+        *outAuthor = author.detach();
+        *outTitle = title.detach();
+        *outTranscript = transcript.detach();
+        *outSkinUrl = skinUrl.detach();
+        *pDuration = values.duration;
+        return result;
+    });
 }
 
-HRESULT KVoiceRecorder::readWmaTags(BSTR, BSTR* author, BSTR* title, BSTR* transcript,
+HRESULT KVoiceRecorder::readWmaTags(BSTR audioFile, BSTR* author, BSTR* title, BSTR* transcript,
     std::uint64_t* pDuration, GUID* pGuid, std::int32_t* pPrivate)
 {
     if (!author || !title || !transcript || !pDuration || !pGuid || !pPrivate)
         return E_POINTER;
-    return notAttached();
+    *author = *title = *transcript = nullptr;
+    *pDuration = 0;
+    *pGuid = GUID {};
+    *pPrivate = 0;
+    return callGuarded([&] {
+        tags::WmaTagValues values;
+        const tags::TagResult result = tags::WmaTagEditor::readWmaTags(pathOf(audioFile), values);
+        ComBstr authorText(values.author), titleText(values.title), transcriptText(values.transcript);
+        *author = authorText.detach();
+        *title = titleText.detach();
+        *transcript = transcriptText.detach();
+        *pDuration = values.duration;
+        *pGuid = values.skinId;
+        *pPrivate = values.isPrivate ? 1 : 0;
+        return result;
+    });
 }
 
-HRESULT KVoiceRecorder::writeWmaTags(BSTR, BSTR, BSTR, BSTR, GUID, std::int32_t)
+HRESULT KVoiceRecorder::writeWmaTags(
+    BSTR audioFile, BSTR author, BSTR title, BSTR transcript, GUID aGuid, std::int32_t IsPrivate)
 {
-    return notAttached();
+    return callGuarded([&] {
+        return tags::WmaTagEditor::writeWmaTags(
+            pathOf(audioFile), textOf(author), textOf(title), textOf(transcript), aGuid, IsPrivate);
+    });
 }
 
 // A failed copy is reported through the result only: the component runs without a screen
-// and inside other programs, where a message box would block the caller's thread.
-HRESULT KVoiceRecorder::wmaSplitMerge(BSTR, BSTR)
+// and inside other programs, where a message box would block the caller's thread. The recorder's
+// segment list is not handed over: the copy keeps the whole file.
+HRESULT KVoiceRecorder::wmaSplitMerge(BSTR srcFile, BSTR targetFile)
 {
-    return notAttached();
+    return callGuarded([&] {
+        WmaCopier copier;
+        const ResultCode result = copier.copy(pathOf(srcFile), pathOf(targetFile));
+        if (result != 0)
+            trace("wmaSplitMerge: " + platform::com::bstrToUtf8(srcFile) + " was not copied (" + hex(result)
+                + ")");
+        return result;
+    });
 }
 
 // ---- segments ----
@@ -686,84 +828,130 @@ HRESULT KVoiceRecorder::getSegment(std::int32_t pos, std::int64_t* start, std::i
 
 // ---- players ----
 
-HRESULT KVoiceRecorder::initPlayback(BSTR, std::int32_t)
+std::unique_ptr<dshow::OzPlayerEx> KVoiceRecorder::makePlayer(std::uint8_t identifier)
 {
-    return notAttached();
+    auto player = std::make_unique<dshow::OzPlayerEx>(identifier, this);
+    // Errors met while playing reach the client as fireAudioError, before the completion
+    // that ends the playback.
+    player->setErrorCallback(this);
+    if (identifier == dshow::OzPlayerEx::kMainPlayer)
+        player->setSegments(&fSegments, &fLock);
+    return player;
 }
-HRESULT KVoiceRecorder::startPlayback(std::int64_t)
+
+namespace {
+
+// The player methods answer this when their player could not be made.
+template <class Body> HRESULT withPlayer(const std::unique_ptr<dshow::OzPlayerEx>& player, Body&& body)
 {
-    return notAttached();
+    return callGuarded([&]() -> HRESULT { return player ? body(*player) : ZAVREC_E_NO_PLAYER; });
+}
+
+} // namespace
+
+HRESULT KVoiceRecorder::initPlayback(BSTR audioFile, std::int32_t autoPlay)
+{
+    return withPlayer(
+        fMainPlayer, [&](dshow::OzPlayerEx& p) { return p.initPlayback(pathOf(audioFile), autoPlay != 0); });
+}
+HRESULT KVoiceRecorder::startPlayback(std::int64_t startPos)
+{
+    return withPlayer(fMainPlayer, [&](dshow::OzPlayerEx& p) { return p.startPlayback(startPos); });
 }
 HRESULT KVoiceRecorder::pausePlayback()
 {
-    return notAttached();
+    return withPlayer(fMainPlayer, [](dshow::OzPlayerEx& p) { return p.pausePlayback(); });
 }
 HRESULT KVoiceRecorder::continuePlaying()
 {
-    return notAttached();
+    return withPlayer(fMainPlayer, [](dshow::OzPlayerEx& p) { return p.continuePlaying(); });
 }
 HRESULT KVoiceRecorder::stopPlayback()
 {
-    return notAttached();
+    return withPlayer(fMainPlayer, [](dshow::OzPlayerEx& p) { return p.stopPlayback(); });
 }
 HRESULT KVoiceRecorder::stopPlaybackAndReleaseFile()
 {
-    return notAttached();
+    if (!fMainPlayer)
+        return S_OK;
+    return withPlayer(fMainPlayer, [](dshow::OzPlayerEx& p) { return p.stopPlayback(); });
 }
-HRESULT KVoiceRecorder::setPlaybackVolume(std::int32_t)
+HRESULT KVoiceRecorder::setPlaybackVolume(std::int32_t value)
 {
-    return notAttached();
+    return withPlayer(fMainPlayer, [&](dshow::OzPlayerEx& p) { return p.setPlaybackVolume(value); });
 }
 
 HRESULT KVoiceRecorder::getPlaybackPosition(std::int64_t* pos)
 {
     if (!pos)
         return E_POINTER;
-    return notAttached();
+    return withPlayer(fMainPlayer, [&](dshow::OzPlayerEx& p) { return p.getPlaybackPosition(*pos); });
 }
 
-HRESULT KVoiceRecorder::setPlaybackPosition(std::int64_t)
+HRESULT KVoiceRecorder::setPlaybackPosition(std::int64_t pos)
 {
-    return notAttached();
+    return withPlayer(fMainPlayer, [&](dshow::OzPlayerEx& p) { return p.setPlaybackPosition(pos); });
 }
-HRESULT KVoiceRecorder::clipInitPlayback(BSTR, std::int32_t)
+HRESULT KVoiceRecorder::clipInitPlayback(BSTR audioFile, std::int32_t autoPlay)
 {
-    return notAttached();
+    return withPlayer(
+        fClipPlayer, [&](dshow::OzPlayerEx& p) { return p.initPlayback(pathOf(audioFile), autoPlay != 0); });
 }
-HRESULT KVoiceRecorder::clipStartPlayback(std::int64_t)
+HRESULT KVoiceRecorder::clipStartPlayback(std::int64_t startPos)
 {
-    return notAttached();
+    return withPlayer(fClipPlayer, [&](dshow::OzPlayerEx& p) { return p.startPlayback(startPos); });
 }
 HRESULT KVoiceRecorder::clipStopPlayback()
 {
-    return notAttached();
+    return withPlayer(fClipPlayer, [](dshow::OzPlayerEx& p) { return p.stopPlayback(); });
 }
-HRESULT KVoiceRecorder::clipSetPlaybackVolume(std::int32_t)
+HRESULT KVoiceRecorder::clipSetPlaybackVolume(std::int32_t value)
 {
-    return notAttached();
+    return withPlayer(fClipPlayer, [&](dshow::OzPlayerEx& p) { return p.setPlaybackVolume(value); });
 }
 
 // ---- AVI ----
 
-HRESULT KVoiceRecorder::createAvi(BSTR, std::int32_t)
+HRESULT KVoiceRecorder::createAvi(BSTR target, std::int32_t frameLength)
 {
-    return notAttached();
+    return callGuarded([&] {
+        std::lock_guard lock(fAviLock);
+        return fAvi.createAvi(pathOf(target), frameLength);
+    });
 }
-HRESULT KVoiceRecorder::addAviBitmap(std::uint32_t, std::int32_t)
+
+HRESULT KVoiceRecorder::addAviBitmap(std::uintptr_t bitmap, std::int32_t duration)
 {
-    return notAttached();
+    return callGuarded([&] {
+        std::lock_guard lock(fAviLock);
+        return fAvi.addAviBitmap(bitmap, duration);
+    });
 }
-HRESULT KVoiceRecorder::addAviImage(BSTR, std::int32_t)
+
+HRESULT KVoiceRecorder::addAviImage(BSTR bmpFile, std::int32_t duration)
 {
-    return notAttached();
+    return callGuarded([&] {
+        std::lock_guard lock(fAviLock);
+        return fAvi.addAviImage(pathOf(bmpFile), duration);
+    });
 }
-HRESULT KVoiceRecorder::addAviAudio(BSTR, std::int32_t)
+
+HRESULT KVoiceRecorder::addAviAudio(BSTR filepath, std::int32_t startPos)
 {
-    return notAttached();
+    return callGuarded([&] {
+        std::lock_guard lock(fAviLock);
+        return fAvi.addAviAudio(pathOf(filepath), startPos);
+    });
 }
+
+// Answers the writer's result: an AVI spoilt on the way is removed here and reported, never
+// passed off as a finished video.
 HRESULT KVoiceRecorder::closeAvi()
 {
-    return notAttached();
+    return callGuarded([&] {
+        std::lock_guard lock(fAviLock);
+        return fAvi.closeAvi();
+    });
 }
 
 HRESULT KVoiceRecorder::test(std::int32_t)
@@ -830,6 +1018,17 @@ void KVoiceRecorder::onGraphError(HRESULT hr, const std::string&)
 void KVoiceRecorder::onWav2WmaCompleted()
 {
     try {
+        setState(rsIdle, SwitchPolicy::Defer);
+    } catch (...) {
+    }
+}
+
+// A conversion that fails on the way still ends: the client hears why, then sees the recorder
+// idle, as after a finished one, so it does not wait for an end that never comes.
+void KVoiceRecorder::onWav2WmaError(ResultCode result, const std::string&)
+{
+    try {
+        fireAudioError(result);
         setState(rsIdle, SwitchPolicy::Defer);
     } catch (...) {
     }

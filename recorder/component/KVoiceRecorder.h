@@ -7,21 +7,28 @@
 #include <string>
 #include <vector>
 
+#include "avi/AviWriterSlot.h"
 #include "component/CaptureDeviceSource.h"
 #include "component/RecordingGraph.h"
 #include "graph/IGraphCompletedEvent.h"
 #include "graph/IGraphErrorCallback.h"
+#include "playback/OzPlayerEx.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/IConnectionPointContainer.h"
 #include "platform/com/ISupportErrorInfo.h"
 #include "segments/KSegmentList.h"
+#include "wma/IWav2WmaCompletedCallback.h"
 #include "zavrec/VoiceRecorder.h"
 
 namespace zavrec {
 
+class Wav2Wma;
+
 // The component's one creatable object, CoVoiceRecorder. It owns the recorder state machine and
-// the settings, raises the events, and hands the graph work to its RecordingGraph.
+// the settings, raises the events, and hands the graph work to its RecordingGraph. Conversions,
+// tags, segment copies and AVI videos are forwarded to the classes of wma/, mp3/, tags/ and avi/;
+// the recorder adds the argument checks, the state changes and the events around them.
 //
 // Locking: one mutex guards the state, the pending mode switch and the settings. It is never
 // held while an event is raised or the graph is called, because sinks call back into the
@@ -29,7 +36,8 @@ namespace zavrec {
 class KVoiceRecorder final
     : public platform::com::ComObject<IVoiceRecorder, IConnectionPointContainer, ISupportErrorInfo>,
       public IGraphCompletedEvent,
-      public IGraphErrorCallback {
+      public IGraphErrorCallback,
+      public IWav2WmaCompletedCallback {
 public:
     struct Dependencies {
         std::shared_ptr<ICaptureDeviceSource> devices; // none: no devices
@@ -110,7 +118,7 @@ public:
         std::int32_t IsPrivate) override;
     HRESULT wmaSplitMerge(BSTR srcFile, BSTR targetFile) override;
     HRESULT createAvi(BSTR target, std::int32_t frameLength) override;
-    HRESULT addAviBitmap(std::uint32_t bitmap, std::int32_t duration) override;
+    HRESULT addAviBitmap(std::uintptr_t bitmap, std::int32_t duration) override;
     HRESULT addAviImage(BSTR bmpFile, std::int32_t duration) override;
     HRESULT addAviAudio(BSTR filepath, std::int32_t startPos) override;
     HRESULT closeAvi() override;
@@ -127,7 +135,8 @@ public:
     void onVolumeChanged(double level); // the level meter
     void onGraphCompleted(std::uint8_t graphId) override; // the players: 0 main, else clip
     void onGraphError(HRESULT hr, const std::string& description) override; // the recording graph
-    void onWav2WmaCompleted(); // the converters
+    void onWav2WmaCompleted() override; // the converters
+    void onWav2WmaError(ResultCode result, const std::string& description) override;
     void onAdpcmEncodeCompleted();
     void onPcmEncodeCompleted();
 
@@ -146,6 +155,7 @@ private:
     TRecorderState currentState() const;
     std::int32_t currentMode() const;
     HRESULT clearGraphAndFail(HRESULT code);
+    std::u16string lamePath() const;
 
     platform::com::ConnectionPoint fEvents { *this, DIID__IAudioMixEvents };
 
@@ -182,6 +192,20 @@ private:
     double fAudioBoost = 1.0;
 
     KSegmentList fSegments;
+
+    // The clip player and the main player, which skips the cuts of fSegments (read under
+    // fLock). After the list, so they go before it; their event threads report to this object.
+    std::unique_ptr<dshow::OzPlayerEx> makePlayer(std::uint8_t identifier);
+    std::unique_ptr<dshow::OzPlayerEx> fClipPlayer = makePlayer(dshow::OzPlayerEx::kClipPlayer);
+    std::unique_ptr<dshow::OzPlayerEx> fMainPlayer = makePlayer(dshow::OzPlayerEx::kMainPlayer);
+
+    // Its own lock: adding a WAV file's audio takes a while, and the state must stay readable.
+    std::mutex fAviLock;
+    AviWriterSlot fAvi;
+
+    // Made on the first wav2wma and kept. Last, so that it goes first: its destructor joins the
+    // conversion thread, which reports to the members above until then.
+    std::unique_ptr<Wav2Wma> fWav2Wma;
 };
 
 } // namespace zavrec

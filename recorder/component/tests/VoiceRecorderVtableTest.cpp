@@ -14,6 +14,7 @@ namespace {
 class NumberedRecorder final : public IVoiceRecorder {
 public:
     int lastCalled = 0;
+    std::uintptr_t lastBitmap = 0;
 
     HRESULT QueryInterface(REFIID, void**) override { return E_NOTIMPL; }
     ULONG AddRef() override { return 1; }
@@ -82,7 +83,11 @@ public:
     HRESULT writeWmaTags(BSTR, BSTR, BSTR, BSTR, GUID, std::int32_t) override { return hit(58); }
     HRESULT wmaSplitMerge(BSTR, BSTR) override { return hit(59); }
     HRESULT createAvi(BSTR, std::int32_t) override { return hit(60); }
-    HRESULT addAviBitmap(std::uint32_t, std::int32_t) override { return hit(61); }
+    HRESULT addAviBitmap(std::uintptr_t bitmap, std::int32_t) override
+    {
+        lastBitmap = bitmap;
+        return hit(61);
+    }
     HRESULT addAviImage(BSTR, std::int32_t) override { return hit(62); }
     HRESULT addAviAudio(BSTR, std::int32_t) override { return hit(63); }
     HRESULT closeAvi() override { return hit(64); }
@@ -154,6 +159,20 @@ TEST(VoiceRecorderVtable, EverySlotLandsOnTheMethodOfItsNumber)
         EXPECT_EQ(recorder.lastCalled, slot.number) << slot.name;
         EXPECT_EQ(hr, 1000 + slot.number) << slot.name;
     }
+}
+
+// addAviBitmap's handle is the address of a bitmap block in the caller's memory, so it must reach
+// the component whole, also above 4 GiB, through the raw table as through the compiler's call.
+TEST(VoiceRecorderVtable, ABitmapHandleCrossesAsAWholePointer)
+{
+    static_assert(sizeof(std::uintptr_t) >= sizeof(void*));
+    NumberedRecorder recorder;
+    IVoiceRecorder* object = &recorder;
+    const std::uintptr_t highAddress = static_cast<std::uintptr_t>(0x00007F12'3456'7890ull);
+    using Raw = HRESULT (*)(IVoiceRecorder*, std::uintptr_t, std::int32_t);
+    void** table = *reinterpret_cast<void***>(object);
+    EXPECT_EQ(reinterpret_cast<Raw>(table[3 + 60])(object, highAddress, 100), 1061);
+    EXPECT_EQ(recorder.lastBitmap, highAddress);
 }
 
 } // namespace

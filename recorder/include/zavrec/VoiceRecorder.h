@@ -150,7 +150,14 @@ public:
 
     // AVI
     virtual HRESULT createAvi(BSTR target, std::int32_t frameLength) = 0;
-    virtual HRESULT addAviBitmap(std::uint32_t bitmap, std::int32_t duration) = 0;
+    // bitmap is a pointer-sized handle: the address of a device-independent bitmap block in the
+    // caller's memory, laid out as a packed DIB: a 40-byte BITMAPINFOHEADER, its colour table
+    // (biClrUsed entries of four bytes; at 8 bits a pixel or fewer, biClrUsed 0 means the full
+    // table of 2^biBitCount entries), then the rows, each padded to four bytes (bottom-up for a
+    // positive biHeight, top-down for a negative one); uncompressed (BI_RGB) at 1, 4, 8, 16, 24
+    // or 32 bits a pixel. The block stays the caller's and must stay readable, as far as its
+    // header says, for the length of the call. duration is in milliseconds.
+    virtual HRESULT addAviBitmap(std::uintptr_t bitmap, std::int32_t duration) = 0;
     virtual HRESULT addAviImage(BSTR bmpFile, std::int32_t duration) = 0;
     virtual HRESULT addAviAudio(BSTR filepath, std::int32_t startPos) = 0;
     virtual HRESULT closeAvi() = 0;

@@ -1,0 +1,168 @@
+#include "platform/media/ffmpeg/AsfWriterFilter.h"
+
+#include <new>
+
+#include "platform/media/InputPin.h"
+#include "platform/media/MediaEvent.h"
+#include "platform/media/ffmpeg/FfmpegFilterResult.h"
+#include "platform/wmf/TempFileTarget.h"
+#include "platform/wmf/WmaWriter.h"
+#include "platform/wmf/WmfError.h"
+
+namespace media {
+
+using platform::wmf::PcmFormat;
+using platform::wmf::TempFileTarget;
+using platform::wmf::WmaWriter;
+using platform::wmf::WmfError;
+using platform::wmf::WmProfile;
+
+AsfWriterFilter::AsfWriterFilter() = default;
+
+AsfWriterFilter::~AsfWriterFilter()
+{
+    // A filter dropped without being stopped leaves no half-written file behind.
+    dropFile();
+}
+
+HRESULT AsfWriterFilter::configureFilterUsingProfile(const WmProfile& profile)
+{
+    if (state() != FilterState::Stopped)
+        return VFW_E_NOT_STOPPED;
+    if (profile.sampleRate == 0 || profile.channels == 0)
+        return E_INVALIDARG;
+    std::lock_guard lock(fMutex);
+    fProfile = profile;
+    return S_OK;
+}
+
+std::optional<WmProfile> AsfWriterFilter::profile() const
+{
+    std::lock_guard lock(fMutex);
+    return fProfile;
+}
+
+HRESULT AsfWriterFilter::setFileName(const std::filesystem::path& file)
+{
+    if (state() != FilterState::Stopped)
+        return VFW_E_NOT_STOPPED;
+    if (file.empty())
+        return E_INVALIDARG;
+    std::lock_guard lock(fMutex);
+    fFile = file;
+    return S_OK;
+}
+
+std::filesystem::path AsfWriterFilter::fileName() const
+{
+    std::lock_guard lock(fMutex);
+    return fFile;
+}
+
+HRESULT AsfWriterFilter::checkMediaType(const MediaType& type)
+{
+    if (!type.isPcm() || type.format->bitsPerSample != 16 || !type.format->isConsistentPcm())
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    if (type.format->channels < 1 || type.format->channels > 2)
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    return S_OK;
+}
+
+HRESULT AsfWriterFilter::onActive()
+{
+    std::lock_guard lock(fMutex);
+    if (!input().isConnected())
+        return S_OK;
+    const MediaType& type = input().connectionMediaType();
+    if (!fProfile || fFile.empty())
+        return E_UNEXPECTED; // configured before the graph runs, as the recorder does
+    try {
+        auto target = std::make_unique<TempFileTarget>(fFile);
+        const PcmFormat in { type.format->samplesPerSec, type.format->channels };
+        fWriter = std::make_unique<WmaWriter>(target->tempPath(), *fProfile, in);
+        fTarget = std::move(target);
+        fChannels = in.channels;
+        fFailed = false;
+        return S_OK;
+    } catch (const WmfError& e) {
+        fWriter.reset();
+        return resultOf(e);
+    } catch (const std::bad_alloc&) {
+        fWriter.reset();
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT AsfWriterFilter::doRenderSample(const SamplePtr& sample)
+{
+    std::lock_guard lock(fMutex);
+    if (!fWriter)
+        return fFailed ? E_FAIL : VFW_E_WRONG_STATE;
+    const auto bytes = sample->data();
+    const std::size_t frames = bytes.size() / (std::size_t(2) * fChannels);
+    if (frames == 0)
+        return S_OK;
+    try {
+        fWriter->write(reinterpret_cast<const std::int16_t*>(bytes.data()), frames);
+        return S_OK;
+    } catch (const WmfError& e) {
+        // The renderer posts the failure; the file is given up.
+        fWriter.reset();
+        fTarget.reset();
+        fFailed = true;
+        return resultOf(e);
+    } catch (const std::bad_alloc&) {
+        fWriter.reset();
+        fTarget.reset();
+        fFailed = true;
+        return E_OUTOFMEMORY;
+    }
+}
+
+void AsfWriterFilter::onEndOfStream()
+{
+    finishFile(true);
+}
+
+HRESULT AsfWriterFilter::onInactive()
+{
+    return finishFile(true);
+}
+
+HRESULT AsfWriterFilter::finishFile(bool notify)
+{
+    HRESULT hr = S_OK;
+    {
+        std::lock_guard lock(fMutex);
+        if (!fWriter)
+            return S_OK;
+        try {
+            fWriter->finish();
+            fWriter.reset();
+            fTarget->commit();
+            fTarget.reset();
+        } catch (const WmfError& e) {
+            hr = resultOf(e);
+        } catch (const std::bad_alloc&) {
+            hr = E_OUTOFMEMORY;
+        }
+        if (failed(hr)) {
+            fWriter.reset();
+            fTarget.reset(); // removes the temporary file; the target stays as it was
+            fFailed = true;
+        }
+    }
+    // Posted before the renderer's EC_COMPLETE, which the graph then holds back.
+    if (failed(hr) && notify)
+        notifyEvent(EC_ERRORABORT, hr);
+    return hr;
+}
+
+void AsfWriterFilter::dropFile()
+{
+    std::lock_guard lock(fMutex);
+    fWriter.reset();
+    fTarget.reset();
+}
+
+} // namespace media

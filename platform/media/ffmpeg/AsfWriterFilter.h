@@ -1,0 +1,67 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "platform/media/BaseRenderer.h"
+#include "platform/wmf/WmProfile.h"
+
+namespace platform::wmf {
+class TempFileTarget;
+class WmaWriter;
+} // namespace platform::wmf
+
+namespace media {
+
+// The ASF writer of the WMA recording graphs: takes 16-bit PCM (1 or 2 channels, any rate)
+// and encodes it into a WMA file with the settings of a profile.
+//
+// The file is made anew each time the graph leaves Stopped, written under a temporary name
+// beside the target and renamed over it when it is finished: at end of stream, or when the
+// graph stops (a live recording never sees an end of stream). A recording that fails
+// therefore never leaves a file that looks complete, nor destroys the one that was there.
+// A failed write or finish posts EC_ERRORABORT with the reason and refuses what follows.
+//
+// It stores rather than plays: it never waits for the clock.
+class AsfWriterFilter : public BaseRenderer {
+public:
+    AsfWriterFilter();
+    ~AsfWriterFilter() override;
+
+    // What the recorder configures before the graph runs, as with the stock writer's
+    // profile and file-sink settings. VFW_E_NOT_STOPPED unless stopped; E_INVALIDARG for a
+    // profile without an audio format or an empty name.
+    HRESULT configureFilterUsingProfile(const platform::wmf::WmProfile& profile);
+    std::optional<platform::wmf::WmProfile> profile() const;
+    HRESULT setFileName(const std::filesystem::path& file);
+    std::filesystem::path fileName() const;
+
+    // The writer has no volume.
+    BasicAudio* basicAudio() override { return nullptr; }
+
+protected:
+    HRESULT checkMediaType(const MediaType& type) override;
+    HRESULT doRenderSample(const SamplePtr& sample) override;
+    void onEndOfStream() override;
+    HRESULT onActive() override;
+    HRESULT onInactive() override;
+    bool followsClock() const override { return false; }
+
+private:
+    // Completes and renames the file being written; the failure, posted as EC_ERRORABORT
+    // too when `notify`.
+    HRESULT finishFile(bool notify);
+    void dropFile();
+
+    mutable std::mutex fMutex;
+    std::optional<platform::wmf::WmProfile> fProfile;
+    std::filesystem::path fFile;
+    std::unique_ptr<platform::wmf::TempFileTarget> fTarget;
+    std::unique_ptr<platform::wmf::WmaWriter> fWriter;
+    std::uint16_t fChannels = 0;
+    bool fFailed = false;
+};
+
+} // namespace media

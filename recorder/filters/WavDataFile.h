@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+#include "platform/media/MediaResult.h"
+
+namespace zavrec {
+
+// One WAV file as the recorder writes it: "RIFF", "WAVE", an empty 802-byte "bext" chunk,
+// "fmt " with the connection's format block, then "data". The sizes in the header stay 0 while
+// audio is written and are filled in by complete(). Keeps the audio's extent across closing,
+// so a reopened file continues after its audio.
+class WavDataFile {
+public:
+    static constexpr std::uint32_t kBextSize = 802;
+    // Bytes before the format block, and after it up to the first sample.
+    static constexpr std::int64_t kHeaderBeforeFormat = 12 + 8 + kBextSize + 8;
+    static constexpr std::int64_t kHeaderAfterFormat = 8;
+
+    WavDataFile() = default;
+    ~WavDataFile();
+    WavDataFile(const WavDataFile&) = delete;
+    WavDataFile& operator=(const WavDataFile&) = delete;
+
+    // Opens for reading and writing: an existing file as it is, or a new (emptied) one.
+    media::HRESULT open(const std::filesystem::path& path, bool existing);
+    bool isOpen() const { return fFile >= 0; }
+    // Closes without touching the header.
+    void close();
+
+    // Writes the header from the start of the file; the audio starts empty.
+    media::HRESULT writeHeader(std::span<const std::uint8_t> formatBlock);
+    // Continues a file whose data chunk is already there, after its audio.
+    void continueAfter(std::int64_t dataChunkPosition, std::uint32_t dataSize);
+    // Appends audio to the data chunk. On a failure nothing of these bytes stays in the file
+    // beyond the audio written before, so the file can still be completed.
+    media::HRESULT writeAudio(std::span<const std::uint8_t> bytes);
+    // The audio ends at bytePosition from now on; what followed it, up to the most the file
+    // ever held, is overwritten with zeros.
+    media::HRESULT rewindTo(std::uint32_t bytePosition);
+    // Fills in the RIFF and data sizes; old audio left behind by a rewind becomes a "JUNK"
+    // chunk when there is room for its header.
+    media::HRESULT complete();
+
+    std::int64_t dataChunkPosition() const { return fDataChunkPosition; }
+    std::uint32_t writtenSize() const { return fWrittenSize; }
+    std::uint32_t highWaterSize() const { return fHighWaterSize; }
+    // True once the file has a data chunk of ours (a header was written or a file continued):
+    // from then on the file is reopened as it is, never emptied.
+    bool hasHeader() const { return fHasHeader; }
+
+private:
+    media::HRESULT writeAt(std::int64_t offset, std::span<const std::uint8_t> bytes);
+    media::HRESULT writeU32At(std::int64_t offset, std::uint32_t value);
+    std::int64_t audioStart() const { return fDataChunkPosition + 8; }
+
+    int fFile = -1;
+    std::int64_t fDataChunkPosition = 0;
+    std::uint32_t fWrittenSize = 0;
+    std::uint32_t fHighWaterSize = 0;
+    bool fHasHeader = false;
+};
+
+} // namespace zavrec

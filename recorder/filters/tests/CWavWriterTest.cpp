@@ -1,0 +1,606 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "filters/CWavWriter.h"
+#include "filters/FileResult.h"
+#include "filters/SpeexPreprocessor.h"
+#include "mp3/KWavFileReader.h"
+#include "platform/media/MediaEvent.h"
+#include "platform/media/testing/FilterHarness.h"
+#include "testing/RiffBuilder.h"
+#include "testing/TestEnvironment.h"
+#include "zavrec/ZavRecErrors.h"
+
+using namespace zavrec;
+using namespace media;
+using namespace media_testing;
+using namespace testing_support;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::uint32_t kRate = 22050;
+constexpr std::size_t kHeaderSize = 856; // 838 bytes of chunks around an 18-byte format block
+constexpr REFERENCE_TIME kSecond = 10'000'000;
+constexpr PoolProperties kPool { 4, 1 << 18 };
+
+std::uint32_t u32At(const Bytes& bytes, std::size_t offset)
+{
+    std::uint32_t v = 0;
+    std::memcpy(&v, bytes.data() + offset, 4);
+    return v;
+}
+
+std::string tagAt(const Bytes& bytes, std::size_t offset)
+{
+    return std::string(reinterpret_cast<const char*>(bytes.data() + offset), 4);
+}
+
+// The file as the writer lays it out, checked on the way: RIFF size, the empty bext chunk and
+// the format block; samples are the data chunk's bytes.
+struct WrittenWav {
+    Bytes file;
+    Bytes format;
+    std::uint32_t riffSize = 0;
+    std::uint32_t dataSize = 0;
+    std::vector<std::int16_t> samples;
+};
+
+WrittenWav readWritten(const std::filesystem::path& path)
+{
+    WrittenWav w;
+    w.file = readFileBytes(path);
+    EXPECT_GE(w.file.size(), kHeaderSize);
+    if (w.file.size() < kHeaderSize)
+        return w;
+    EXPECT_EQ(tagAt(w.file, 0), "RIFF");
+    w.riffSize = u32At(w.file, 4);
+    EXPECT_EQ(w.riffSize, w.file.size() - 8);
+    EXPECT_EQ(tagAt(w.file, 8), "WAVE");
+    EXPECT_EQ(tagAt(w.file, 12), "bext");
+    EXPECT_EQ(u32At(w.file, 16), 802u);
+    EXPECT_TRUE(
+        std::all_of(w.file.begin() + 20, w.file.begin() + 822, [](std::uint8_t b) { return b == 0; }));
+    EXPECT_EQ(tagAt(w.file, 822), "fmt ");
+    const std::uint32_t formatSize = u32At(w.file, 826);
+    w.format.assign(w.file.begin() + 830, w.file.begin() + 830 + formatSize);
+    const std::size_t dataChunk = 830 + formatSize;
+    EXPECT_EQ(tagAt(w.file, dataChunk), "data");
+    w.dataSize = u32At(w.file, dataChunk + 4);
+    const std::size_t available = std::min<std::size_t>(w.dataSize, w.file.size() - dataChunk - 8);
+    w.samples.resize(available / 2);
+    std::memcpy(w.samples.data(), w.file.data() + dataChunk + 8, w.samples.size() * 2);
+    return w;
+}
+
+std::vector<std::int16_t> concat(std::vector<std::int16_t> a, const std::vector<std::int16_t>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Counts the offsets the writer hands to the level meter.
+class OffsetRecorder : public IVolumeMetter {
+public:
+    HRESULT setVolumeEvent(IVolumeEvent*) override { return S_OK; }
+    HRESULT getPosition(double*) override { return S_OK; }
+    HRESULT getVolume(double*) override { return S_OK; }
+    HRESULT addPositionOffset(double ms) override
+    {
+        offsets.push_back(ms);
+        return S_OK;
+    }
+    HRESULT getPeakLevel(double*) override { return S_OK; }
+    std::vector<double> offsets;
+};
+
+class WavWriterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = TestEnvironment::makeScratchDir("wavwriter");
+        target = dir / "message.wav";
+        writer = std::make_shared<CWavWriter>();
+    }
+
+    // Attaches the writer for mono 16-bit PCM and names the target; append is off unless asked.
+    void attach(std::uint32_t rate = kRate, bool append = false)
+    {
+        ASSERT_EQ(writer->SetFileName(target.u16string(), nullptr), S_OK);
+        writer->setAppend(append ? 1 : 0);
+        ASSERT_EQ(harness.attach(writer, MediaType::pcm(rate, 1, 16), kPool), S_OK);
+    }
+
+    // Pushes the samples in uneven pieces, as a capture device delivers them.
+    void pushInPieces(const std::vector<std::int16_t>& samples)
+    {
+        static constexpr std::size_t kPieces[] = { 1000, 37, 2205, 4410, 777 };
+        std::size_t at = 0;
+        for (std::size_t i = 0; at < samples.size(); ++i) {
+            const std::size_t n = std::min(kPieces[i % std::size(kPieces)], samples.size() - at);
+            ASSERT_EQ(harness.pushPcm16(std::span(samples).subspan(at, n)), S_OK);
+            at += n;
+        }
+    }
+
+    void record(const std::vector<std::int16_t>& samples)
+    {
+        ASSERT_EQ(harness.run(), S_OK);
+        pushInPieces(samples);
+        ASSERT_EQ(harness.stop(), S_OK);
+    }
+
+    std::filesystem::path dir;
+    std::filesystem::path target;
+    std::shared_ptr<CWavWriter> writer;
+    FilterHarness harness;
+};
+
+TEST_F(WavWriterTest, NewRecordingHasTheExactLayoutAndTheInputSamples)
+{
+    attach();
+    const auto tone = sineSamples(440.0, kRate, 1.0, 12000.0);
+    record(tone);
+
+    const WrittenWav w = readWritten(target);
+    EXPECT_EQ(w.file.size(), kHeaderSize + 44100);
+    EXPECT_EQ(w.riffSize, 44948u);
+    EXPECT_EQ(w.dataSize, 44100u);
+    EXPECT_EQ(w.format, WaveFormat::pcm(kRate, 1, 16).toBytes());
+    EXPECT_EQ(w.samples, tone);
+    EXPECT_TRUE(harness.takeEvents().empty());
+}
+
+TEST_F(WavWriterTest, PositionIsExactMilliseconds)
+{
+    attach();
+    EXPECT_EQ(writer->getPosition(), 0.0);
+    ASSERT_EQ(harness.run(), S_OK);
+    // 1.36 s of audio: 1360 ms, not rounded down to a step of 500 ms.
+    pushInPieces(std::vector<std::int16_t>(29988, 5));
+    EXPECT_DOUBLE_EQ(writer->getPosition(), 1360.0);
+}
+
+TEST_F(WavWriterTest, PauseCompletesTheFileAndResumeContinuesTheSameDataChunk)
+{
+    attach();
+    const auto first = sineSamples(300.0, kRate, 0.5, 8000.0);
+    const auto second = sineSamples(500.0, kRate, 0.25, 8000.0);
+
+    ASSERT_EQ(harness.run(), S_OK);
+    pushInPieces(first);
+    ASSERT_EQ(harness.pause(), S_OK);
+    // While paused the file is whole: a player can read what was recorded so far.
+    EXPECT_EQ(readWritten(target).samples, first);
+
+    ASSERT_EQ(harness.run(), S_OK);
+    pushInPieces(second);
+    ASSERT_EQ(harness.stop(), S_OK);
+
+    const WrittenWav w = readWritten(target);
+    EXPECT_EQ(w.file.size(), kHeaderSize + (first.size() + second.size()) * 2);
+    EXPECT_EQ(w.samples, concat(first, second));
+}
+
+TEST_F(WavWriterTest, AppendingContinuesAnExistingFileAfterItsAudio)
+{
+    const auto old = sineSamples(200.0, kRate, 0.5, 6000.0);
+    writePcmWav(target, kRate, 1, old);
+    OffsetRecorder meter;
+    writer->setVolumeMetter(&meter);
+    attach(kRate, true);
+
+    const auto added = sineSamples(700.0, kRate, 0.3, 6000.0);
+    record(added);
+
+    const Bytes file = readFileBytes(target);
+    // The file keeps its own header (a canonical 44-byte one), its data chunk grown.
+    ASSERT_EQ(file.size(), 44 + (old.size() + added.size()) * 2);
+    EXPECT_EQ(tagAt(file, 12), "fmt ");
+    EXPECT_EQ(u32At(file, 4), file.size() - 8);
+    EXPECT_EQ(u32At(file, 40), (old.size() + added.size()) * 2);
+    std::vector<std::int16_t> samples((file.size() - 44) / 2);
+    std::memcpy(samples.data(), file.data() + 44, samples.size() * 2);
+    EXPECT_EQ(samples, concat(old, added));
+    // The meter's position goes on after the 500 ms that were there.
+    ASSERT_EQ(meter.offsets.size(), 1u);
+    EXPECT_DOUBLE_EQ(meter.offsets[0], 500.0);
+    EXPECT_DOUBLE_EQ(writer->getPosition(), 800.0);
+}
+
+TEST_F(WavWriterTest, AppendingToAnEmptyFileWritesANewFile)
+{
+    writeFileBytes(target, {});
+    attach(kRate, true);
+    const auto tone = sineSamples(440.0, kRate, 0.2);
+    record(tone);
+    const WrittenWav w = readWritten(target);
+    EXPECT_EQ(w.samples, tone);
+}
+
+TEST_F(WavWriterTest, AFileThatCannotTakeTheRecordingIsRefusedAndLeftUntouched)
+{
+    struct Case {
+        const char* name;
+        Bytes existing;
+        HRESULT expected;
+    };
+    const auto tone = sineSamples(440.0, 44100, 0.1);
+    const Case cases[] = {
+        { "stereo", pcmWav(kRate, 2, sineSamples(440.0, kRate, 0.1, 5000.0, 2)), ZAVREC_E_DUBB_SOURCE },
+        { "44.1 kHz", pcmWav(44100, 1, tone), ZAVREC_E_DUBB_SOURCE },
+        { "8-bit",
+            RiffBuilder().chunk("fmt ", pcmFormat(1, kRate, 8)).chunk("data", Bytes(100, 0x80)).bytes(),
+            ZAVREC_E_DUBB_SOURCE },
+        { "not a WAV file", Bytes(64, 'x'), WAV_E_CHUNK_NOT_FOUND },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FilterHarness h;
+        auto w = std::make_shared<CWavWriter>();
+        const auto path = dir / (std::string(c.name) + ".wav");
+        writeFileBytes(path, c.existing);
+        ASSERT_EQ(w->SetFileName(path.u16string(), nullptr), S_OK);
+        w->setAppend(1);
+        ASSERT_EQ(h.attach(w, MediaType::pcm(kRate, 1, 16), kPool), S_OK);
+
+        ASSERT_EQ(h.run(), S_OK);
+        MediaEvent event;
+        ASSERT_TRUE(h.waitForEvent(EC_ERRORABORT, 5s, &event));
+        EXPECT_EQ(static_cast<HRESULT>(event.param1), c.expected);
+        ASSERT_EQ(h.pushPcm16(sineSamples(300.0, kRate, 0.1)), S_OK);
+        // A pause and a resume do not bring the file back into the recording.
+        ASSERT_EQ(h.pause(), S_OK);
+        ASSERT_EQ(h.run(), S_OK);
+        ASSERT_EQ(h.pushPcm16(sineSamples(300.0, kRate, 0.1)), S_OK);
+        EXPECT_NE(w->continueRecordingAt(0, true), S_OK);
+        ASSERT_EQ(h.stop(), S_OK);
+        w.reset();
+        EXPECT_EQ(readFileBytes(path), c.existing);
+    }
+}
+
+TEST_F(WavWriterTest, AFileThatCannotBeOpenedRaisesAnErrorEvent)
+{
+    struct Case {
+        const char* name;
+        std::u16string path;
+        bool append;
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        { "missing folder", (dir / "no-such-folder" / "x.wav").u16string(), false,
+            static_cast<HRESULT>(0x80070002u) },
+        { "append to a missing file", (dir / "missing.wav").u16string(), true,
+            static_cast<HRESULT>(0x80070002u) },
+        { "no name", u"", false, kResultInvalidName },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FilterHarness h;
+        auto w = std::make_shared<CWavWriter>();
+        ASSERT_EQ(w->SetFileName(c.path, nullptr), S_OK);
+        w->setAppend(c.append ? 1 : 0);
+        ASSERT_EQ(h.attach(w, MediaType::pcm(kRate, 1, 16), kPool), S_OK);
+        ASSERT_EQ(h.run(), S_OK);
+        MediaEvent event;
+        ASSERT_TRUE(h.waitForEvent(EC_ERRORABORT, 5s, &event));
+        EXPECT_EQ(static_cast<HRESULT>(event.param1), c.expected);
+        EXPECT_EQ(h.pushPcm16(sineSamples(300.0, kRate, 0.1)), S_OK);
+        ASSERT_EQ(h.stop(), S_OK);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing.wav"));
+}
+
+TEST_F(WavWriterTest, ContinuingAtAnEarlierPositionWithStopNowEndsTheAudioThere)
+{
+    attach();
+    const auto tone = sineSamples(440.0, kRate, 3.0, 9000.0);
+    record(tone);
+
+    EXPECT_EQ(writer->continueRecordingAt(kSecond * 3 / 2, true), S_OK);
+
+    const WrittenWav w = readWritten(target);
+    ASSERT_EQ(w.file.size(), kHeaderSize + 132300);
+    EXPECT_EQ(w.dataSize, 66150u);
+    EXPECT_EQ(std::vector<std::int16_t>(w.samples.begin(), w.samples.end()),
+        std::vector<std::int16_t>(tone.begin(), tone.begin() + 33075));
+    // The old audio behind the new end is silenced and wrapped in a JUNK chunk.
+    const std::size_t junk = kHeaderSize + 66150;
+    EXPECT_EQ(tagAt(w.file, junk), "JUNK");
+    EXPECT_EQ(u32At(w.file, junk + 4), 132300u - 66150u - 8u);
+    EXPECT_TRUE(std::all_of(w.file.begin() + junk + 8, w.file.end(), [](std::uint8_t b) { return b == 0; }));
+}
+
+TEST_F(WavWriterTest, ARewindByLessThanAChunkHeaderKeepsTheDataSize)
+{
+    attach();
+    record(std::vector<std::int16_t>(22050, 1234));
+    // 0.99991 s is 44096 bytes: two samples back, too few for a JUNK header.
+    EXPECT_EQ(writer->continueRecordingAt(9'999'100, true), S_OK);
+    const WrittenWav w = readWritten(target);
+    EXPECT_EQ(w.dataSize, 44100u);
+    EXPECT_EQ(w.samples[22048], 0);
+    EXPECT_EQ(w.samples[22047], 1234);
+}
+
+TEST_F(WavWriterTest, ContinuingAtAnEarlierPositionRecordsOverWhatFollowed)
+{
+    OffsetRecorder meter;
+    writer->setVolumeMetter(&meter);
+    attach();
+    const auto tone = sineSamples(440.0, kRate, 2.0, 9000.0);
+    ASSERT_EQ(harness.run(), S_OK);
+    pushInPieces(tone);
+    ASSERT_EQ(harness.pause(), S_OK);
+    EXPECT_EQ(writer->continueRecordingAt(kSecond / 2, false), S_OK);
+    // The files stay open for the next run; a second call meets them open.
+    EXPECT_EQ(writer->continueRecordingAt(kSecond / 4, false), S_FALSE);
+    ASSERT_EQ(meter.offsets.size(), 1u);
+    EXPECT_DOUBLE_EQ(meter.offsets[0], 500.0);
+    EXPECT_DOUBLE_EQ(writer->getPosition(), 500.0);
+
+    const auto over = std::vector<std::int16_t>(kRate / 2, -777);
+    ASSERT_EQ(harness.run(), S_OK);
+    pushInPieces(over);
+    ASSERT_EQ(harness.stop(), S_OK);
+
+    const WrittenWav w = readWritten(target);
+    EXPECT_EQ(w.dataSize, 44100u);
+    EXPECT_EQ(w.samples, concat(std::vector<std::int16_t>(tone.begin(), tone.begin() + kRate / 2), over));
+    EXPECT_EQ(tagAt(w.file, kHeaderSize + 44100), "JUNK");
+    EXPECT_EQ(u32At(w.file, kHeaderSize + 44100 + 4), 88200u - 44100u - 8u);
+}
+
+TEST_F(WavWriterTest, AWriterLetGoOfWithOpenFilesCompletesThem)
+{
+    {
+        FilterHarness h;
+        ASSERT_EQ(writer->SetFileName(target.u16string(), nullptr), S_OK);
+        writer->setAppend(0);
+        ASSERT_EQ(h.attach(writer, MediaType::pcm(kRate, 1, 16), kPool), S_OK);
+        ASSERT_EQ(h.run(), S_OK);
+        ASSERT_EQ(h.pushPcm16(sineSamples(440.0, kRate, 2.0, 9000.0)), S_OK);
+        ASSERT_EQ(h.stop(), S_OK);
+        ASSERT_EQ(writer->continueRecordingAt(kSecond, false), S_OK);
+    }
+    writer.reset();
+    const WrittenWav w = readWritten(target);
+    EXPECT_EQ(w.dataSize, 44100u);
+    EXPECT_EQ(tagAt(w.file, kHeaderSize + 44100), "JUNK");
+}
+
+TEST_F(WavWriterTest, AudioBoostMultipliesTruncatesAndLimits)
+{
+    struct Case {
+        double gain;
+        std::vector<std::int16_t> in;
+        std::vector<std::int16_t> out;
+    };
+    const Case cases[] = {
+        { 2.0, { 20000, -20000, 100, -100, 0 }, { 32767, -32768, 200, -200, 0 } },
+        { 0.5, { 3, -3, 32767, -32768 }, { 1, -1, 16383, -16384 } },
+        { 1.0, { 3, -3, 32767, -32768 }, { 3, -3, 32767, -32768 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gain);
+        FilterHarness h;
+        auto w = std::make_shared<CWavWriter>();
+        const auto path = dir / "boost.wav";
+        ASSERT_EQ(w->SetFileName(path.u16string(), nullptr), S_OK);
+        w->setAppend(0);
+        w->setAudioBoost(c.gain);
+        ASSERT_EQ(h.attach(w, MediaType::pcm(kRate, 1, 16), kPool), S_OK);
+        ASSERT_EQ(h.run(), S_OK);
+        ASSERT_EQ(h.pushPcm16(c.in), S_OK);
+        ASSERT_EQ(h.stop(), S_OK);
+        EXPECT_EQ(readWritten(path).samples, c.out);
+    }
+}
+
+TEST_F(WavWriterTest, PreprocessingKeepsEverySampleAndTheCopyHoldsTheCapturedOnes)
+{
+    const auto copy = dir / "original.wav";
+    ASSERT_EQ(writer->setWavFileOriginal(copy.u16string()), S_OK);
+    writer->setPreprocessorOptions(true, true, 20000);
+    attach();
+    // Noisy speech-like input whose length is no multiple of the preprocessor's frame.
+    std::vector<std::int16_t> input = sineSamples(220.0, kRate, 1.2, 3000.0);
+    std::uint32_t seed = 1;
+    for (auto& s : input) {
+        seed = seed * 1664525u + 1013904223u;
+        s = static_cast<std::int16_t>(s + static_cast<std::int16_t>((seed >> 16) % 2001) - 1000);
+    }
+    input.resize(input.size() - 123);
+    record(input);
+
+    const WrittenWav original = readWritten(copy);
+    const WrittenWav processed = readWritten(target);
+    EXPECT_EQ(original.samples, input);
+    ASSERT_EQ(processed.samples.size(), input.size());
+    EXPECT_NE(processed.samples, input);
+    // The last samples, short of a whole frame, were processed and written too, not dropped.
+    EXPECT_TRUE(std::any_of(
+        processed.samples.end() - 100, processed.samples.end(), [](std::int16_t s) { return s != 0; }));
+}
+
+TEST_F(WavWriterTest, SwitchingPreprocessingOffLetsTheSamplesThroughAsTheyCame)
+{
+    writer->setPreprocessorOptions(false, true, 20000);
+    attach();
+    const auto processedPart = sineSamples(440.0, kRate, 0.5, 3000.0);
+    const auto plainPart = sineSamples(440.0, kRate, 0.5, 3000.0);
+    ASSERT_EQ(harness.run(), S_OK);
+    pushInPieces(processedPart);
+    writer->setPreprocessorOptions(false, false, 20000);
+    pushInPieces(plainPart);
+    ASSERT_EQ(harness.stop(), S_OK);
+    const WrittenWav w = readWritten(target);
+    ASSERT_EQ(w.samples.size(), processedPart.size() + plainPart.size());
+    EXPECT_TRUE(std::equal(plainPart.begin(), plainPart.end(), w.samples.begin() + processedPart.size()));
+}
+
+TEST_F(WavWriterTest, PreprocessingRunsAtTheConnectionsRate)
+{
+    // The same audio through a preprocessor made for each rate: the writer's output matches
+    // the one made for the rate it is connected at.
+    for (std::uint32_t rate : { 16000u, 22050u }) {
+        SCOPED_TRACE(rate);
+        const int frame = SpeexPreprocessor::frameSizeFor(rate);
+        auto input = sineSamples(180.0, rate, 0.0, 0.0);
+        std::uint32_t seed = 9;
+        for (int i = 0; i < frame * 40; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            input.push_back(static_cast<std::int16_t>(
+                3000.0 * std::sin(i * 0.07) + static_cast<int>((seed >> 16) % 3001) - 1500));
+        }
+        auto expected = input;
+        SpeexPreprocessor reference(frame, static_cast<int>(rate));
+        reference.apply({ true, true, 20000 });
+        for (std::size_t at = 0; at < expected.size(); at += static_cast<std::size_t>(frame))
+            reference.run(std::span(expected).subspan(at, static_cast<std::size_t>(frame)));
+
+        FilterHarness h;
+        auto w = std::make_shared<CWavWriter>();
+        const auto path = dir / ("rate" + std::to_string(rate) + ".wav");
+        ASSERT_EQ(w->SetFileName(path.u16string(), nullptr), S_OK);
+        w->setAppend(0);
+        w->setPreprocessorOptions(true, true, 20000);
+        ASSERT_EQ(h.attach(w, MediaType::pcm(rate, 1, 16), kPool), S_OK);
+        ASSERT_EQ(h.run(), S_OK);
+        ASSERT_EQ(h.pushPcm16(input), S_OK);
+        ASSERT_EQ(h.stop(), S_OK);
+        EXPECT_EQ(readWritten(path).samples, expected);
+    }
+}
+
+TEST_F(WavWriterTest, SettingsMayChangeWhileStreaming)
+{
+    writer->setPreprocessorOptions(true, false, 20000);
+    attach();
+    ASSERT_EQ(harness.run(), S_OK);
+    const auto tone = sineSamples(440.0, kRate, 0.1, 5000.0);
+    {
+        // The recorder's callers change settings and read the position on their own thread.
+        std::jthread caller([&](std::stop_token stop) {
+            for (int i = 0; !stop.stop_requested(); ++i) {
+                writer->setPreprocessorOptions(i % 2 == 0, i % 3 == 0, 15000 + i % 100);
+                writer->setAudioBoost(1.0 + (i % 4) * 0.25);
+                (void)writer->getPosition();
+            }
+        });
+        for (int i = 0; i < 30; ++i)
+            ASSERT_EQ(harness.pushPcm16(tone), S_OK);
+    }
+    ASSERT_EQ(harness.stop(), S_OK);
+    EXPECT_EQ(readWritten(target).samples.size(), tone.size() * 30);
+}
+
+TEST_F(WavWriterTest, ADiskWithNoRoomStopsTheRecordingWithAnError)
+{
+    FilterHarness h;
+    auto w = std::make_shared<CWavWriter>();
+    ASSERT_EQ(w->SetFileName(u"/dev/full", nullptr), S_OK);
+    w->setAppend(0);
+    ASSERT_EQ(h.attach(w, MediaType::pcm(kRate, 1, 16), kPool), S_OK);
+    ASSERT_EQ(h.run(), S_OK);
+    MediaEvent event;
+    ASSERT_TRUE(h.waitForEvent(EC_ERRORABORT, 5s, &event));
+    EXPECT_EQ(static_cast<HRESULT>(event.param1), kResultDiskFull);
+    EXPECT_EQ(h.stop(), S_OK);
+}
+
+// The file-size limit applies to the whole process, so the recording runs in a child. The child
+// reports through its exit code; alarm() bounds it, so waitpid cannot hang.
+TEST_F(WavWriterTest, RunningOutOfSpaceKeepsWhatWasWrittenAsACompleteFile)
+{
+    constexpr rlim_t kLimit = kHeaderSize + 30000;
+    const auto tone = sineSamples(440.0, kRate, 1.0, 9000.0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(20);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit { kLimit, kLimit };
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(10);
+        int code = 0;
+        {
+            FilterHarness h;
+            auto w = std::make_shared<CWavWriter>();
+            w->SetFileName(target.u16string(), nullptr);
+            w->setAppend(0);
+            if (h.attach(w, MediaType::pcm(kRate, 1, 16), kPool) != S_OK || h.run() != S_OK)
+                _exit(11);
+            HRESULT pushed = S_OK;
+            for (std::size_t at = 0; at < tone.size() && succeeded(pushed); at += 2205)
+                pushed
+                    = h.pushPcm16(std::span(tone).subspan(at, std::min<std::size_t>(2205, tone.size() - at)));
+            MediaEvent event;
+            if (!h.waitForEvent(EC_ERRORABORT, 5s, &event))
+                code = 12;
+            else if (!isOutOfSpace(static_cast<HRESULT>(event.param1)))
+                code = 13;
+            else if (succeeded(pushed))
+                code = 14;
+            h.stop();
+        }
+        _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+
+    const WrittenWav w = readWritten(target);
+    EXPECT_LE(w.file.size(), kLimit);
+    EXPECT_EQ(w.dataSize, w.file.size() - kHeaderSize);
+    EXPECT_GT(w.dataSize, 20000u);
+    EXPECT_EQ(w.dataSize % 4410, 0u); // whole pushes only: a piece that did not fit is not half there
+    EXPECT_TRUE(std::equal(w.samples.begin(), w.samples.end(), tone.begin()));
+}
+
+TEST_F(WavWriterTest, NamesOfTwoHundredSixtyUnitsAreRefused)
+{
+    const std::u16string tooLong(260, u'a');
+    const std::u16string longest(259, u'a');
+    EXPECT_EQ(writer->SetFileName(tooLong, nullptr), kResultFilenameTooLong);
+    EXPECT_EQ(writer->setWavFileOriginal(tooLong), kResultFilenameTooLong);
+    EXPECT_EQ(writer->SetFileName(longest, nullptr), S_OK);
+    std::u16string name;
+    MediaType type;
+    EXPECT_EQ(writer->GetCurFile(name, &type), S_OK);
+    EXPECT_EQ(name, longest);
+}
+
+TEST_F(WavWriterTest, AcceptsOnlyMonoAtTheRecordingRates)
+{
+    struct Case {
+        MediaType type;
+        bool accepted;
+    };
+    WaveFormat adpcm = WaveFormat::pcm(kRate, 1, 4);
+    adpcm.formatTag = WAVE_FORMAT_ADPCM;
+    adpcm.blockAlign = 256;
+    const Case cases[] = {
+        { MediaType::pcm(16000, 1, 16), true },
+        { MediaType::pcm(22050, 1, 16), true },
+        { MediaType::audio(adpcm), true },
+        { MediaType::pcm(44100, 1, 16), false },
+        { MediaType::pcm(22050, 2, 16), false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type.describe());
+        FilterHarness h;
+        EXPECT_EQ(succeeded(h.attach(std::make_shared<CWavWriter>(), c.type)), c.accepted);
+    }
+}
+
+} // namespace

@@ -1,0 +1,11 @@
+#include "sounds/EOleSysError.h"
+
+namespace tellora {
+
+EOleSysError::EOleSysError(const QString& message, HRESULT errorCode)
+    : Exception(message)
+    , fErrorCode(errorCode)
+{
+}
+
+} // namespace tellora

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/com/ComPtr.h"
+#include "zavrec/VoiceRecorder.h"
+
+#include <QString>
+#include <QThread>
+#include <mutex>
+
+namespace tellora {
+
+class RecordingOptions;
+
+// Prepares a recording off the main thread, so the main thread does not wait while the
+// component builds its capture graph: names the unprocessed copy, sets appending and the
+// preprocessor, then prepareToRecord. The first failure is posted to the messenger window and
+// ends the thread. The component's state events during the preparation arrive on this thread
+// and are therefore posted too.
+//
+// The recorder client owns the thread and waits for it before it lets the component go.
+class PrepareRecordLauncher : public QThread {
+public:
+    // The options are read here, on the calling (main) thread: the thread then works from what
+    // they said when the recording was asked for, and never reads them while the main thread
+    // changes them.
+    PrepareRecordLauncher(platform::com::ComPtr<IVoiceRecorder> intfRecorder, QString targetFile,
+        const RecordingOptions& recOptions, bool append, std::recursive_mutex& componentLock);
+
+protected:
+    void run() override;
+
+private:
+    // Calls the component under the client's lock; false (and the failure posted) when the
+    // result is neither S_OK nor S_FALSE.
+    template <class Call> bool callChecked(Call&& call);
+
+    platform::com::ComPtr<IVoiceRecorder> intfRecorder;
+    QString targetFile;
+    TRecorderMode fRecMode;
+    bool fDenoise;
+    bool fGainControl;
+    bool fWantUnmodifiedFile;
+    bool fAppend;
+    std::recursive_mutex& fComponentLock;
+};
+
+} // namespace tellora

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/com/ComObject.h"
+#include "platform/com/IDispatch.h"
+
+#include <atomic>
+
+class QObject;
+
+namespace tellora {
+
+// The recorder client's sink for the component's events (_IAudioMixEvents). The component
+// raises them on its own threads without marshalling: errors and levels are always posted to
+// the messenger window; state changes and the ends of playback run at once when they arrive on
+// the main thread (inside the component call that caused them) and are posted otherwise.
+class RecorderEventSink final : public platform::com::ComObject<IDispatch> {
+public:
+    // sender: the client, handed to handlers that run at once.
+    explicit RecorderEventSink(QObject* sender);
+
+    // The client is going away: handlers are no longer run at once for it.
+    void detach() { fSender.store(nullptr); }
+
+    HRESULT Invoke(DISPID dispIdMember, const VARIANT* arguments, UINT argumentCount) override;
+
+    static bool isMainThread();
+
+protected:
+    void* findInterface(REFIID riid) override;
+
+private:
+    void deliver(DISPID dispId, const VARIANT* arguments, UINT argumentCount);
+
+    std::atomic<QObject*> fSender;
+};
+
+} // namespace tellora
