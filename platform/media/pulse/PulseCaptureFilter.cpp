@@ -113,9 +113,9 @@ HRESULT PulseCaptureFilter::openStream(const WaveFormat& format)
 {
     closeStream();
     fFormat = format;
-    pa_sample_spec spec {};
+    pa_sample_spec sampleSpec {};
     pa_channel_map map {};
-    if (!pulseSampleSpec(format, spec, map))
+    if (!pulseSampleSpec(format, sampleSpec, map))
         return VFW_E_TYPE_NOT_ACCEPTED;
     HRESULT hr = PulseConnection::open("Tellora capture", fConnection);
     if (failed(hr))
@@ -126,7 +126,7 @@ HRESULT PulseCaptureFilter::openStream(const WaveFormat& format)
     fReadable = false;
     {
         PulseConnection::Lock lock(*fConnection);
-        fStream = pa_stream_new(fConnection->context(), "Recording", &spec, &map);
+        fStream = pa_stream_new(fConnection->context(), "Recording", &sampleSpec, &map);
         if (!fStream)
             return resultFromPulseError(pa_context_errno(fConnection->context()));
         pa_stream_set_state_callback(fStream, &PulseCaptureFilter::onStreamState, this);
@@ -134,7 +134,7 @@ HRESULT PulseCaptureFilter::openStream(const WaveFormat& format)
         // Fragments of about 20 ms keep the level meter lively without waking too often.
         pa_buffer_attr attr {};
         attr.maxlength = static_cast<std::uint32_t>(-1);
-        attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(20'000, &spec));
+        attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(20'000, &sampleSpec));
         const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
         if (pa_stream_connect_record(
                 fStream, fSourceName.empty() ? nullptr : fSourceName.c_str(), &attr, flags)

@@ -45,9 +45,9 @@ HRESULT PulseRenderer::checkMediaType(const MediaType& type)
 {
     if (type.majorType != MajorType::Audio || !type.format || type.subtype != type.format->formatTag)
         return VFW_E_TYPE_NOT_ACCEPTED;
-    pa_sample_spec spec {};
+    pa_sample_spec sampleSpec {};
     pa_channel_map map {};
-    return pulseSampleSpec(*type.format, spec, map) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    return pulseSampleSpec(*type.format, sampleSpec, map) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 HRESULT PulseRenderer::stop()
@@ -118,9 +118,9 @@ HRESULT PulseRenderer::openStream(const WaveFormat& format)
     closeStream();
     std::lock_guard guard(fStreamMutex);
     fFormat = format;
-    pa_sample_spec spec {};
+    pa_sample_spec sampleSpec {};
     pa_channel_map map {};
-    if (!pulseSampleSpec(format, spec, map))
+    if (!pulseSampleSpec(format, sampleSpec, map))
         return VFW_E_TYPE_NOT_ACCEPTED;
     HRESULT hr = PulseConnection::open("Tellora playback", fConnection);
     if (failed(hr))
@@ -133,19 +133,19 @@ HRESULT PulseRenderer::openStream(const WaveFormat& format)
     getVolume(volume);
     {
         PulseConnection::Lock lock(*fConnection);
-        fStream = pa_stream_new(fConnection->context(), "Playback", &spec, &map);
+        fStream = pa_stream_new(fConnection->context(), "Playback", &sampleSpec, &map);
         if (!fStream)
             return resultFromPulseError(pa_context_errno(fConnection->context()));
         pa_stream_set_state_callback(fStream, &PulseRenderer::onStreamState, this);
         pa_stream_set_write_callback(fStream, &PulseRenderer::onStreamWrite, this);
         pa_buffer_attr attr {};
         attr.maxlength = static_cast<std::uint32_t>(-1);
-        attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(200'000, &spec));
+        attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(200'000, &sampleSpec));
         attr.prebuf = static_cast<std::uint32_t>(-1);
         attr.minreq = static_cast<std::uint32_t>(-1);
         const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY
             | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
-        const pa_cvolume cv = streamVolume(volume, spec.channels);
+        const pa_cvolume cv = streamVolume(volume, sampleSpec.channels);
         if (pa_stream_connect_playback(
                 fStream, fSinkName.empty() ? nullptr : fSinkName.c_str(), &attr, flags, &cv, nullptr)
             < 0)
