@@ -14,10 +14,6 @@ namespace {
 
 enum ExitCode { kSuccess = 0, kUsage = 2, kCannotLoad = 3, kNoExport = 4, kCallFailed = 5 };
 
-struct LibraryCloser {
-    void operator()(void* handle) const { ::dlclose(handle); }
-};
-
 int usage()
 {
     std::fprintf(stderr,
@@ -56,7 +52,9 @@ int main(int argc, char** argv)
         return kCannotLoad;
     }
 
-    std::unique_ptr<void, LibraryCloser> handle(::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
+    // Like every host, the tool never unloads a server: its libraries may keep threads or
+    // state from their initialisers until the process ends.
+    void* const handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* error = ::dlerror();
         std::fprintf(
@@ -65,7 +63,7 @@ int main(int argc, char** argv)
     }
 
     const char* entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";
-    auto function = reinterpret_cast<platform::com::DllRegisterServerFunction>(::dlsym(handle.get(), entry));
+    auto function = reinterpret_cast<platform::com::DllRegisterServerFunction>(::dlsym(handle, entry));
     if (!function) {
         std::fprintf(
             stderr, "zavregsvr: %s does not export %s; it is not a COM server\n", path.c_str(), entry);

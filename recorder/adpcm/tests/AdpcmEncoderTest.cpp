@@ -1,0 +1,401 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+
+#include "adpcm/AdpcmEncoder.h"
+#include "adpcm/PcmEncoder.h"
+#include "platform/media/FilterCatalog.h"
+#include "platform/media/acm/AcmCodecFilter.h"
+#include "platform/media/acm/AcmCodecs.h"
+#include "platform/media/acm/AcmResult.h"
+#include "platform/media/acm/WavFileParser.h"
+#include "testing/ExternalProgram.h"
+#include "testing/Ffprobe.h"
+#include "testing/RiffBuilder.h"
+#include "testing/TestEnvironment.h"
+
+// The ADPCM and PCM conversion graphs with real files: what they write is judged by our own
+// parser, by ffprobe and by sox, and decoded back against the tone that went in.
+
+using namespace zavrec;
+using namespace zavrec::dshow;
+using namespace testing_support;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Both completion callbacks, with what they heard; waits are bounded.
+class Reports final : public IAdpcmEncodeCompletedCallback, public IPcmEncodeCompletedCallback {
+public:
+    void onAdpcmEncodeCompleted() override { completed(); }
+    void onAdpcmEncodeError(ResultCode result, const std::string&) override { failedWith(result); }
+    void onPcmEncodeCompleted() override { completed(); }
+    void onPcmEncodeError(ResultCode result, const std::string&) override { failedWith(result); }
+
+    // Runs on the event thread after a completion is counted.
+    std::function<void()> afterCompletion;
+
+    bool waitForEnds(int count, std::chrono::seconds timeout = 20s)
+    {
+        std::unique_lock lock(fMutex);
+        return fChanged.wait_for(lock, timeout, [&] { return fCompleted + int(fErrors.size()) >= count; });
+    }
+    int completions() const
+    {
+        std::lock_guard lock(fMutex);
+        return fCompleted;
+    }
+    std::vector<ResultCode> errors() const
+    {
+        std::lock_guard lock(fMutex);
+        return fErrors;
+    }
+
+private:
+    void completed()
+    {
+        {
+            std::lock_guard lock(fMutex);
+            ++fCompleted;
+        }
+        fChanged.notify_all();
+        if (afterCompletion)
+            afterCompletion();
+    }
+    void failedWith(ResultCode result)
+    {
+        {
+            std::lock_guard lock(fMutex);
+            fErrors.push_back(result);
+        }
+        fChanged.notify_all();
+    }
+
+    mutable std::mutex fMutex;
+    std::condition_variable fChanged;
+    int fCompleted = 0;
+    std::vector<ResultCode> fErrors;
+};
+
+struct WavContent {
+    media::WaveFormat format;
+    Bytes audio;
+};
+
+WavContent readWav(const fs::path& file)
+{
+    media::acm::WavFileParser parser;
+    EXPECT_EQ(parser.open(file), S_OK) << file;
+    WavContent content { parser.format(), Bytes(parser.dataSize()) };
+    std::size_t got = 0;
+    EXPECT_EQ(parser.read(0, content.audio, got), S_OK);
+    content.audio.resize(got);
+    return content;
+}
+
+std::vector<std::int16_t> asSamples(const Bytes& bytes)
+{
+    std::vector<std::int16_t> s(bytes.size() / 2);
+    std::memcpy(s.data(), bytes.data(), s.size() * 2);
+    return s;
+}
+
+double snrDb(const std::vector<std::int16_t>& original, const std::vector<std::int16_t>& decoded)
+{
+    double signal = 0;
+    double noise = 0;
+    for (std::size_t i = 0; i < original.size(); ++i) {
+        const double d = i < decoded.size() ? decoded[i] : 0.0;
+        signal += double(original[i]) * original[i];
+        noise += (original[i] - d) * (original[i] - d);
+    }
+    return 10.0 * std::log10(signal / std::max(noise, 1.0));
+}
+
+// "Samples read:" of sox's stat report, 0 when it is not there.
+std::size_t soxSamplesRead(const std::string& report)
+{
+    const std::string key = "Samples read:";
+    const std::size_t at = report.find(key);
+    if (at == std::string::npos)
+        return 0;
+    try {
+        return std::stoul(report.substr(at + key.size()));
+    } catch (...) {
+        return 0;
+    }
+}
+
+// The files in the folder besides the ones named: a working file left behind shows here.
+std::vector<std::string> otherFiles(const fs::path& dir, const std::vector<std::string>& known)
+{
+    std::vector<std::string> others;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (std::find(known.begin(), known.end(), name) == known.end())
+            others.push_back(name);
+    }
+    return others;
+}
+
+class AdpcmEncoderTest : public ::testing::Test {
+protected:
+    fs::path fDir = TestEnvironment::makeScratchDir("adpcm");
+
+    fs::path tone(
+        const std::string& name, std::uint32_t rate = 22050, std::uint16_t channels = 1, double seconds = 2.0)
+    {
+        const fs::path file = fDir / name;
+        writePcmWav(file, rate, channels, sineSamples(440.0, rate, seconds, 10000.0, channels));
+        return file;
+    }
+};
+
+} // namespace
+
+// A mono tone becomes an ADPCM WAV file that our parser, ffprobe and sox read, with the codec's
+// format block and the right byte rate; convert2pcm turns it back into 16-bit PCM close to
+// the tone.
+TEST_F(AdpcmEncoderTest, ToneToAdpcmAndBackToPcm)
+{
+    for (const std::uint32_t rate : { 22050u, 16000u }) {
+        SCOPED_TRACE(testing::Message() << rate << " Hz");
+        Reports reports;
+        AdpcmEncoder adpcm(&reports);
+        PcmEncoder pcm(&reports);
+        const fs::path source = tone("tone.wav", rate);
+        const fs::path packed = fDir / "tone-adpcm.wav";
+        const fs::path unpacked = fDir / "tone-pcm.wav";
+
+        ASSERT_EQ(adpcm.encode(source, packed), S_OK);
+        ASSERT_TRUE(reports.waitForEnds(1));
+        ASSERT_EQ(reports.completions(), 1);
+        EXPECT_TRUE(adpcm.graph().filters().empty()) << "the graph is cleared at the end";
+
+        const WavContent packedWav = readWav(packed);
+        EXPECT_EQ(packedWav.format.formatTag, media::WAVE_FORMAT_ADPCM);
+        EXPECT_EQ(packedWav.format.channels, 1);
+        EXPECT_EQ(packedWav.format.samplesPerSec, rate);
+        EXPECT_EQ(packedWav.format.blockAlign, 512);
+        EXPECT_EQ(packedWav.format.bitsPerSample, 4);
+        EXPECT_EQ(packedWav.format.avgBytesPerSec, rate * 512 / 1012);
+        ASSERT_EQ(packedWav.format.extra.size(), 32u);
+        EXPECT_EQ(packedWav.format.extra[0] | packedWav.format.extra[1] << 8, 1012);
+        const std::size_t blocks = (2 * rate + 1011) / 1012;
+        EXPECT_EQ(packedWav.audio.size(), blocks * 512);
+        // The WAV writer's own layout: bext first.
+        const Bytes raw = readFileBytes(packed);
+        EXPECT_EQ(std::string(raw.begin() + 12, raw.begin() + 16), "bext");
+
+        const auto probed = ffprobe(packed);
+        ASSERT_TRUE(probed);
+        ASSERT_TRUE(probed->stream("audio")) << probed->errors;
+        EXPECT_EQ(probed->stream("audio")->at("codec_name"), "adpcm_ms");
+        EXPECT_EQ(probed->stream("audio")->at("sample_rate"), std::to_string(rate));
+        EXPECT_EQ(probed->stream("audio")->at("bit_rate"), std::to_string(rate * 512 / 1012 * 8));
+        const ProgramOutput info = runProgram({ "sox", "--i", packed.string() }, 20s);
+        EXPECT_EQ(info.exitCode, 0) << info.err;
+        EXPECT_NE(info.out.find("4-bit MS ADPCM"), std::string::npos) << info.out;
+        const ProgramOutput stat = runProgram({ "sox", packed.string(), "-n", "stat" }, 20s);
+        EXPECT_EQ(stat.exitCode, 0) << stat.err;
+        EXPECT_EQ(soxSamplesRead(stat.err), blocks * 1012) << stat.err;
+
+        ASSERT_EQ(pcm.encode(packed, unpacked), S_OK);
+        ASSERT_TRUE(reports.waitForEnds(2));
+        ASSERT_EQ(reports.completions(), 2);
+        const WavContent unpackedWav = readWav(unpacked);
+        EXPECT_EQ(unpackedWav.format, media::WaveFormat::pcm(rate, 1, 16));
+        EXPECT_EQ(unpackedWav.audio.size(), blocks * 1012 * 2);
+        EXPECT_GT(snrDb(sineSamples(440.0, rate, 2.0), asSamples(unpackedWav.audio)), 30.0)
+            << "4-bit ADPCM keeps a pure tone near 38 dB";
+        EXPECT_EQ(
+            otherFiles(fDir, { "tone.wav", "tone-adpcm.wav", "tone-pcm.wav" }), std::vector<std::string> {});
+        EXPECT_TRUE(reports.errors().empty());
+    }
+}
+
+// Each step that fails gives its own code, at once, leaves the graph empty, writes nothing
+// under the target name and keeps what was there.
+TEST_F(AdpcmEncoderTest, FailingStepsGiveTheirCodeAndKeepTheTarget)
+{
+    const fs::path notWav = fDir / "notes.wav";
+    writeFileBytes(notWav, Bytes { 'h', 'e', 'l', 'l', 'o' });
+    const fs::path eightBit = fDir / "eight.wav";
+    RiffBuilder().chunk("fmt ", pcmFormat(1, 22050, 8)).chunk("data", Bytes(2000, 0x80)).writeTo(eightBit);
+    // Names of 260 characters and more are refused, as on the system the files are shared with.
+    const fs::path longFolder = fDir / std::string(200, 'd');
+    fs::create_directory(longFolder);
+
+    struct Case {
+        const char* name;
+        bool toAdpcm;
+        fs::path source;
+        fs::path target;
+        ResultCode result;
+    };
+    const std::vector<Case> cases = {
+        { "missing source", true, fDir / "missing.wav", fDir / "out.wav", ZAVREC_E_WMA_OPEN },
+        { "not a WAV file", true, notWav, fDir / "out.wav", ZAVREC_E_CONNECT_FIRST },
+        { "stereo", true, tone("stereo.wav", 22050, 2), fDir / "out.wav", ZAVREC_E_CONNECT_THIRD },
+        { "a rate the writer does not take", true, tone("44k.wav", 44100), fDir / "out.wav",
+            ZAVREC_E_CONNECT_THIRD },
+        { "8-bit PCM", true, eightBit, fDir / "out.wav", ZAVREC_E_CONNECT_SECOND },
+        { "8-bit PCM to PCM", false, eightBit, fDir / "out.wav", ZAVREC_E_CONNECT_SECOND },
+        { "stereo to PCM", false, tone("stereo.wav", 22050, 2), fDir / "out.wav", ZAVREC_E_CONNECT_THIRD },
+        { "a folder that is not there", true, tone("mono.wav"), fDir / "nowhere" / "out.wav",
+            ZAVREC_E_SET_FILE_NAME },
+        { "a target name the writer refuses", true, tone("mono.wav"), longFolder / std::string(100, 'n'),
+            ZAVREC_E_SET_FILE_NAME },
+    };
+    Reports reports;
+    AdpcmEncoder adpcm(&reports);
+    PcmEncoder pcm(&reports);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes before { 'o', 'l', 'd' };
+        if (fs::exists(c.target.parent_path()))
+            writeFileBytes(c.target, before);
+        const ResultCode result
+            = c.toAdpcm ? adpcm.encode(c.source, c.target) : pcm.encode(c.source, c.target);
+        EXPECT_EQ(result, c.result);
+        EXPECT_TRUE((c.toAdpcm ? adpcm : static_cast<AcmConversionGraph&>(pcm)).graph().filters().empty());
+        if (fs::exists(c.target)) {
+            EXPECT_EQ(readFileBytes(c.target), before);
+        }
+        for (const fs::path& folder : { fDir, longFolder })
+            for (const std::string& name : otherFiles(folder, {}))
+                EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+    }
+    EXPECT_EQ(reports.completions(), 0);
+    EXPECT_TRUE(reports.errors().empty());
+}
+
+// Without the codec in the catalog the step that looks for it fails with its code.
+TEST_F(AdpcmEncoderTest, NoCompressorOfThatName)
+{
+    Reports reports;
+    AdpcmEncoder adpcm(&reports); // registers the codecs
+    auto& catalog = media::FilterCatalog::instance();
+    catalog.remove(media::FilterCategory::AudioCompressor, media::acm::kMsAdpcmName);
+    EXPECT_EQ(adpcm.encode(tone("tone.wav"), fDir / "out.wav"), ZAVREC_E_CONVERSION_GRAPH);
+    EXPECT_FALSE(fs::exists(fDir / "out.wav"));
+    catalog.add(media::FilterCategory::AudioCompressor, media::acm::kMsAdpcmName, [] {
+        return std::make_shared<media::acm::AcmCodecFilter>(
+            media::acm::AcmCodecFilter::Conversion::ToMsAdpcm);
+    });
+}
+
+// A graph whose clock cannot be taken out would convert in real time: that is a failure with
+// an empty graph, not a positive code with the graph left built.
+TEST_F(AdpcmEncoderTest, AClockThatStaysIsAFailure)
+{
+    class KeepsItsClock : public AdpcmEncoder {
+    public:
+        using AdpcmEncoder::AdpcmEncoder;
+
+    protected:
+        HRESULT removeReferenceClock() override { return media::VFW_E_NOT_STOPPED; }
+    };
+    Reports reports;
+    KeepsItsClock adpcm(&reports);
+    const ResultCode result = adpcm.encode(tone("tone.wav"), fDir / "out.wav");
+    EXPECT_EQ(result, ZAVREC_E_RUN_CONVERSION);
+    EXPECT_TRUE(adpcm.graph().filters().empty());
+    EXPECT_FALSE(fs::exists(fDir / "out.wav"));
+}
+
+// convert2pcm writes its target anew whatever is there: nothing, an empty file, or a PCM file
+// of the same format that appending would have continued.
+TEST_F(AdpcmEncoderTest, PcmConversionWritesTheTargetAnew)
+{
+    Reports reports;
+    AdpcmEncoder adpcm(&reports);
+    PcmEncoder pcm(&reports);
+    const fs::path packed = fDir / "packed.wav";
+    ASSERT_EQ(adpcm.encode(tone("tone.wav", 22050, 1, 1.0), packed), S_OK);
+    ASSERT_TRUE(reports.waitForEnds(1));
+    const std::size_t expectedBytes = readWav(packed).audio.size() / 512 * 1012 * 2;
+
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> prepare;
+    };
+    const std::vector<Case> cases = {
+        { "missing", [](const fs::path&) {} },
+        { "empty", [](const fs::path& f) { writeFileBytes(f, {}); } },
+        { "PCM of the same format",
+            [](const fs::path& f) { writePcmWav(f, 22050, 1, sineSamples(300.0, 22050, 3.0)); } },
+    };
+    int ends = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path target = fDir / "target.wav";
+        fs::remove(target);
+        c.prepare(target);
+        ASSERT_EQ(pcm.encode(packed, target), S_OK);
+        ASSERT_TRUE(reports.waitForEnds(++ends));
+        const WavContent out = readWav(target);
+        EXPECT_EQ(out.format, media::WaveFormat::pcm(22050, 1, 16));
+        EXPECT_EQ(out.audio.size(), expectedBytes);
+    }
+    EXPECT_TRUE(reports.errors().empty());
+}
+
+// A block the codec cannot read, found while converting, is reported through the callback; the
+// half-written output is dropped and the old target stays.
+TEST_F(AdpcmEncoderTest, AFailureWhileConvertingIsReportedAndLeavesNoHalfFile)
+{
+    Reports reports;
+    AdpcmEncoder adpcm(&reports);
+    PcmEncoder pcm(&reports);
+    const fs::path packed = fDir / "packed.wav";
+    ASSERT_EQ(adpcm.encode(tone("tone.wav", 22050, 1, 3.0), packed), S_OK);
+    ASSERT_TRUE(reports.waitForEnds(1));
+
+    // Damage a block in the middle: predictor index 9 names no coefficient pair.
+    WavContent content = readWav(packed);
+    content.audio[512 * 40] = 9;
+    const fs::path damaged = fDir / "damaged.wav";
+    RiffBuilder().chunk("fmt ", content.format.toBytes()).chunk("data", content.audio).writeTo(damaged);
+
+    const fs::path target = fDir / "target.wav";
+    const Bytes before { 'o', 'l', 'd' };
+    writeFileBytes(target, before);
+    ASSERT_EQ(pcm.encode(damaged, target), S_OK) << "the damage shows only while converting";
+    ASSERT_TRUE(reports.waitForEnds(2));
+    EXPECT_EQ(reports.completions(), 1);
+    EXPECT_EQ(reports.errors(), std::vector<ResultCode> { media::acm::kInvalidFileFormat });
+    EXPECT_EQ(readFileBytes(target), before);
+    EXPECT_EQ(otherFiles(fDir, { "tone.wav", "packed.wav", "damaged.wav", "target.wav" }),
+        std::vector<std::string> {});
+    EXPECT_TRUE(pcm.graph().filters().empty());
+}
+
+// The client starts the next conversion when it hears of the end of one, on the thread that
+// told it: the next one runs to its own end.
+TEST_F(AdpcmEncoderTest, TheNextConversionCanStartFromTheCompletion)
+{
+    Reports reports;
+    AdpcmEncoder adpcm(&reports);
+    const fs::path first = fDir / "first.wav";
+    const fs::path second = fDir / "second.wav";
+    const fs::path source = tone("tone.wav");
+    std::atomic<ResultCode> secondResult { -1 };
+    reports.afterCompletion = [&] {
+        if (secondResult.load() == -1) {
+            secondResult = 0;
+            secondResult = adpcm.encode(source, second);
+        }
+    };
+    ASSERT_EQ(adpcm.encode(source, first), S_OK);
+    ASSERT_TRUE(reports.waitForEnds(2));
+    EXPECT_EQ(secondResult.load(), S_OK);
+    EXPECT_EQ(reports.completions(), 2);
+    EXPECT_EQ(readFileBytes(first), readFileBytes(second));
+}
