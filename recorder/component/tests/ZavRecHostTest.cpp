@@ -251,8 +251,7 @@ TEST_F(ZavRecHost, TheLibraryExportsOnlyTheServerEntryPoints)
     EXPECT_EQ(
         getClassObject(IID_IVoiceRecorder, IID_IClassFactory, factory.putVoid()), CLASS_E_CLASSNOTAVAILABLE);
     ASSERT_EQ(getClassObject(CLSID_CoVoiceRecorder, IID_IClassFactory, factory.putVoid()), S_OK);
-    factory = nullptr; // before the library may go
-    ::dlclose(library);
+    // The library stays loaded, as with every host: a server is never unloaded.
 }
 
 } // namespace
