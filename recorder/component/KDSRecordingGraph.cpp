@@ -1,12 +1,89 @@
 #include "component/KDSRecordingGraph.h"
 
 #include <chrono>
+#include <filesystem>
+#include <new>
+
+#include "filters/CWavWriter.h"
+#include "filters/KVolumeMetter.h"
+#include "filters/OzAutoGainFilter.h"
+#include "platform/com/Bstr.h"
+#include "platform/media/ReferenceClock.h"
+#include "platform/media/SourceFilter.h"
+#include "platform/media/ffmpeg/AsfWriterFilter.h"
+#include "platform/media/pulse/CaptureDeviceList.h"
+#include "wma/LoadWmaProfile.h"
+#include "zavrec/ZavRecErrors.h"
 
 namespace zavrec {
 
-KDSRecordingGraph::KDSRecordingGraph(IGraphErrorCallback& errors)
-    : fErrors(errors)
+namespace {
+
+// Names the graph shows for its filters.
+constexpr const char* kCaptureName = "Audio Capture";
+constexpr const char* kMeterName = "Volume Metter";
+constexpr const char* kWavWriterName = "WavWriter";
+constexpr const char* kAutoGainName = "OzAutoGain";
+constexpr const char* kAsfWriterName = "ASF Writer";
+
+// WAV recordings are speech at 22050 Hz mono; the automatic gain of the WMA recordings works
+// at 44100 Hz only.
+constexpr std::uint32_t kWavCaptureRate = 22050;
+constexpr std::uint32_t kWmaCaptureRate = 44100;
+
+std::filesystem::path pathOf(const std::u16string& text)
 {
+    return std::filesystem::path(platform::com::utf16ToUtf8(text));
+}
+
+// Only the profile's own name may ask for the mixed speech-and-music mode: a folder that
+// happens to be called "mixed" says nothing about the profile in it.
+void applyClassMode(const std::filesystem::path& profileFile, platform::wmf::WmProfile& profile)
+{
+    if (profileFile.filename().string().find("mixed") != std::string::npos)
+        profile.musicSpeechClassMode = "MixedClassMode";
+    else
+        profile.musicSpeechClassMode.clear();
+}
+
+} // namespace
+
+KDSRecordingGraph::KDSRecordingGraph(IGraphErrorCallback& errors)
+    : KDSRecordingGraph(errors, Options {})
+{
+}
+
+KDSRecordingGraph::KDSRecordingGraph(IGraphErrorCallback& errors, Options options)
+    : fErrors(errors)
+    , fOptions(std::move(options))
+{
+    if (fOptions.clock)
+        fGraph.graph().setClock(*fOptions.clock);
+}
+
+KDSRecordingGraph::~KDSRecordingGraph() = default;
+
+bool KDSRecordingGraph::failsAt(Step step) const
+{
+    return fOptions.failAt && fOptions.failAt(step);
+}
+
+std::shared_ptr<CWavWriter> KDSRecordingGraph::wavWriter() const
+{
+    std::lock_guard lock(fFiltersLock);
+    return fWavWriter;
+}
+
+std::shared_ptr<KVolumeMetter> KDSRecordingGraph::volumeMeter() const
+{
+    std::lock_guard lock(fFiltersLock);
+    return fMeter;
+}
+
+std::shared_ptr<OzAutoGainFilter> KDSRecordingGraph::autoGain() const
+{
+    std::lock_guard lock(fFiltersLock);
+    return fAutoGain;
 }
 
 RecordingGraphState KDSRecordingGraph::state()
@@ -23,8 +100,11 @@ RecordingGraphState KDSRecordingGraph::state()
     }
 }
 
-HRESULT KDSRecordingGraph::pause(std::int32_t)
+HRESULT KDSRecordingGraph::pause(std::int32_t mode)
 {
+    if (mode == 0)
+        if (const auto writer = wavWriter())
+            writer->notifyPause();
     return fGraph.pause();
 }
 
@@ -38,28 +118,276 @@ HRESULT KDSRecordingGraph::stop()
     return fGraph.stop();
 }
 
+void KDSRecordingGraph::closeFiles(std::int32_t mode)
+{
+    if (mode == 0)
+        if (const auto writer = wavWriter())
+            writer->closeFiles();
+}
+
 HRESULT KDSRecordingGraph::clear()
 {
     return fGraph.clear();
 }
 
-HRESULT KDSRecordingGraph::build(const RecordingSetup&)
+void KDSRecordingGraph::releaseWriters(std::int32_t mode)
 {
+    std::shared_ptr<media::AsfWriterFilter> asfWriter;
+    std::shared_ptr<CWavWriter> wavWriter;
+    {
+        std::lock_guard lock(fFiltersLock);
+        asfWriter = std::move(fAsfWriter);
+        if (mode == 0)
+            wavWriter = std::move(fWavWriter);
+    }
+    // Dropped here, outside the lock: a writer that leaves the last graph completes its file.
+}
+
+HRESULT KDSRecordingGraph::addFilter(
+    Step step, const std::shared_ptr<media::BaseFilter>& filter, const char* name)
+{
+    if (failsAt(step))
+        return E_FAIL;
+    return fGraph.addFilter(filter, name);
+}
+
+HRESULT KDSRecordingGraph::connect(Step step, media::BaseFilter& upstream, media::BaseFilter& downstream)
+{
+    if (failsAt(step))
+        return E_FAIL;
+    return fGraph.connectFilters(upstream, downstream);
+}
+
+HRESULT KDSRecordingGraph::connectCapture(
+    media::SourceFilter& capture, KVolumeMetter& meter, const std::vector<media::MediaType>& formats)
+{
+    if (failsAt(Step::ConnectCapture))
+        return E_FAIL;
+    media::Pin* out = nullptr;
+    media::Pin* in = nullptr;
+    HRESULT hr = dshow::findUnconnectedPin(capture, media::PinDirection::Output, out);
+    if (media::succeeded(hr))
+        hr = dshow::findUnconnectedPin(meter, media::PinDirection::Input, in);
+    if (media::failed(hr))
+        return hr;
+    for (const media::MediaType& format : formats) {
+        hr = fGraph.graph().connect(*out, *in, &format);
+        if (media::succeeded(hr))
+            return hr;
+    }
+    return hr;
+}
+
+HRESULT KDSRecordingGraph::build(const RecordingSetup& setup)
+{
+    // Capture filter: the device's id is what the sound layer's list calls its moniker.
+    std::shared_ptr<media::SourceFilter> capture;
+    if (!failsAt(Step::BindCapture))
+        capture = media::CaptureDeviceList::createFilter(setup.deviceMoniker);
+    {
+        std::lock_guard lock(fFiltersLock);
+        fCapture = capture;
+    }
+    if (!capture)
+        return ZAVREC_E_BIND_CAPTURE_DEVICE;
+    if (media::failed(addFilter(Step::AddCapture, capture, kCaptureName)))
+        return ZAVREC_E_ADD_CAPTURE_FILTER;
+
+    if (setup.mode == 1)
+        if (const HRESULT hr = buildDubBranch(setup); media::failed(hr))
+            return hr;
+
+    std::shared_ptr<KVolumeMetter> meter;
+    if (media::failed(KVolumeMetter::CreateInstance(meter)) || !meter)
+        return ZAVREC_E_ADD_VOLUME_METER;
+    if (setup.volumeEvent)
+        meter->setVolumeEvent(setup.volumeEvent);
+    {
+        std::lock_guard lock(fFiltersLock);
+        fMeter = meter;
+    }
+    if (media::failed(addFilter(Step::AddVolumeMeter, meter, kMeterName)))
+        return ZAVREC_E_ADD_VOLUME_METER;
+
+    std::vector<media::MediaType> captureFormats;
+    if (setup.mode == 0) {
+        if (const HRESULT hr = buildWavOutput(setup, meter); media::failed(hr))
+            return hr;
+        captureFormats.push_back(media::MediaType::pcm(kWavCaptureRate, 1, 16));
+    } else {
+        std::uint16_t channels = 1;
+        if (const HRESULT hr = buildWmaOutput(setup, channels); media::failed(hr))
+            return hr;
+        // The profile's channel count first; the encoder mixes or spreads the other one.
+        const std::uint16_t other = channels == 1 ? 2 : 1;
+        captureFormats.push_back(media::MediaType::pcm(kWmaCaptureRate, channels, 16));
+        captureFormats.push_back(media::MediaType::pcm(kWmaCaptureRate, other, 16));
+    }
+
+    if (media::failed(connectCapture(*capture, *meter, captureFormats)))
+        return ZAVREC_E_CONNECT_FIRST;
+
+    if (setup.mode == 0) {
+        const auto writer = wavWriter();
+        if (media::failed(connect(Step::ConnectWriter, *meter, *writer)))
+            return ZAVREC_E_CONNECT_WRITER;
+    } else {
+        std::shared_ptr<OzAutoGainFilter> gain;
+        std::shared_ptr<media::AsfWriterFilter> writer;
+        {
+            std::lock_guard lock(fFiltersLock);
+            gain = fAutoGain;
+            writer = fAsfWriter;
+        }
+        if (media::failed(connect(Step::ConnectAutoGain, *meter, *gain)))
+            return ZAVREC_E_CONNECT_AUTO_GAIN;
+        if (media::failed(connect(Step::ConnectWriter, *gain, *writer)))
+            return ZAVREC_E_CONNECT_WRITER;
+    }
+
     // The error callback goes in with every graph built, as the last step before the pause.
     fGraph.setErrorCallback(&fErrors);
+    return S_OK;
+}
+
+HRESULT KDSRecordingGraph::buildWavOutput(
+    const RecordingSetup& setup, const std::shared_ptr<KVolumeMetter>& meter)
+{
+    std::shared_ptr<CWavWriter> writer;
+    if (failsAt(Step::CreateWavWriter) || media::failed(CWavWriter::CreateInstance(writer)) || !writer)
+        return ZAVREC_E_WAV_WRITER;
+    writer->setAudioBoost(setup.audioBoost);
+    {
+        std::lock_guard lock(fFiltersLock);
+        fWavWriter = writer;
+    }
+    if (media::failed(addFilter(Step::AddWavWriter, writer, kWavWriterName)))
+        return ZAVREC_E_WAV_WRITER;
+    if (failsAt(Step::SetWavFileName) || media::failed(writer->SetFileName(setup.targetFile, nullptr)))
+        return ZAVREC_E_SET_FILE_NAME;
+    writer->setPreprocessorOptions(setup.denoise, setup.autoGain, setup.targetLevel);
+    writer->setVolumeMetter(meter.get());
+    writer->setAppend(setup.append ? 1 : 0);
+    if (!setup.wavFileOriginal.empty())
+        writer->setWavFileOriginal(setup.wavFileOriginal);
+    return S_OK;
+}
+
+HRESULT KDSRecordingGraph::buildWmaOutput(const RecordingSetup& setup, std::uint16_t& channels)
+{
+    std::shared_ptr<OzAutoGainFilter> gain;
+    if (media::failed(OzAutoGainFilter::CreateInstance(gain)) || !gain)
+        return ZAVREC_E_ADD_AUTO_GAIN;
+    gain->setOptions(setup.denoise, setup.autoGain, setup.targetLevel);
+    {
+        std::lock_guard lock(fFiltersLock);
+        fAutoGain = gain;
+    }
+    if (media::failed(addFilter(Step::AddAutoGain, gain, kAutoGainName)))
+        return ZAVREC_E_ADD_AUTO_GAIN;
+
+    std::shared_ptr<media::AsfWriterFilter> writer;
+    if (!failsAt(Step::CreateAsfWriter)) {
+        try {
+            writer = std::make_shared<media::AsfWriterFilter>();
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    if (!writer)
+        return ZAVREC_E_CREATE_ASF_WRITER;
+    {
+        std::lock_guard lock(fFiltersLock);
+        fAsfWriter = writer;
+    }
+    if (media::failed(addFilter(Step::AddAsfWriter, writer, kAsfWriterName)))
+        return ZAVREC_E_ADD_ASF_WRITER;
+
+    const std::filesystem::path profileFile = pathOf(setup.profile);
+    platform::wmf::WmProfile profile;
+    if (const ResultCode rc = loadWmaProfile(profileFile, profile); rc != 0)
+        return rc;
+    applyClassMode(profileFile, profile);
+    if (failsAt(Step::ConfigureAsfWriter) || media::failed(writer->configureFilterUsingProfile(profile)))
+        return ZAVREC_E_PROFILE_CONFIGURE;
+    if (failsAt(Step::SetAsfFileName) || media::failed(writer->setFileName(pathOf(setup.targetFile))))
+        return ZAVREC_E_SET_FILE_NAME;
+    channels = profile.channels >= 2 ? 2 : 1;
+    return S_OK;
+}
+
+HRESULT KDSRecordingGraph::buildDubBranch(const RecordingSetup&)
+{
+    // The background player, its tee, the speaker renderer and the mixer join the graph here,
+    // between the capture filter and the level meter, once they exist.
     return E_NOTIMPL;
 }
 
 HRESULT KDSRecordingGraph::getPosition(std::int32_t mode, double& milliseconds)
 {
     milliseconds = 0.0;
-    return mode == 0 ? E_FAIL : S_OK;
+    if (mode == 0) {
+        const auto writer = wavWriter();
+        if (!writer)
+            return E_FAIL;
+        milliseconds = writer->getPosition();
+        return S_OK;
+    }
+    const auto meter = volumeMeter();
+    if (!meter)
+        return S_OK;
+    return meter->getPosition(&milliseconds);
 }
 
 HRESULT KDSRecordingGraph::getVolume(double& volume)
 {
     volume = 0.0;
-    return S_FALSE;
+    const auto meter = volumeMeter();
+    if (!meter)
+        return S_FALSE;
+    return meter->getVolume(&volume);
+}
+
+double KDSRecordingGraph::peakAmplitude()
+{
+    double peak = 0.0;
+    if (const auto meter = volumeMeter())
+        meter->getPeakLevel(&peak);
+    return peak;
+}
+
+void KDSRecordingGraph::setPreprocessorOptions(
+    std::int32_t mode, bool denoise, bool autoGain, std::int32_t targetLevel, double)
+{
+    if (mode == 0) {
+        if (const auto writer = wavWriter())
+            writer->setPreprocessorOptions(denoise, autoGain, targetLevel);
+        return;
+    }
+    if (const auto gain = this->autoGain())
+        gain->setOptions(denoise, autoGain, targetLevel);
+}
+
+void KDSRecordingGraph::setAudioBoost(std::int32_t mode, double value)
+{
+    // The WMA modes boost in the mixer of the dub branch; without one there is nothing to tell.
+    if (mode == 0)
+        if (const auto writer = wavWriter())
+            writer->setAudioBoost(value);
+}
+
+void KDSRecordingGraph::continueRecordingAt(std::int32_t mode, std::int64_t position, bool stopNow)
+{
+    if (mode == 0)
+        if (const auto writer = wavWriter())
+            writer->continueRecordingAt(position, stopNow);
+}
+
+void KDSRecordingGraph::appendWavFileAt(
+    std::int32_t mode, const std::u16string& source, std::int64_t position)
+{
+    if (mode == 0)
+        if (const auto writer = wavWriter())
+            writer->appendWavFileAt(source, position);
 }
 
 } // namespace zavrec

@@ -1,40 +1,124 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
 #include "component/RecordingGraph.h"
 #include "graph/IGraphErrorCallback.h"
 #include "graph/KDSGraphEx.h"
+#include "platform/media/MediaType.h"
+
+namespace media {
+class AsfWriterFilter;
+class BaseFilter;
+class ReferenceClock;
+class SourceFilter;
+} // namespace media
 
 namespace zavrec {
 
-// The recording graph over the component's KDSGraphEx: pause, run, stop and clear act on the
-// real graph and its errors reach the recorder. The capture filters are not assembled here yet,
-// so building a recording answers E_NOTIMPL and every filter query answers "absent".
+class CWavWriter;
+class KVolumeMetter;
+class OzAutoGainFilter;
+
+// The recording graph over the component's KDSGraphEx. Mode 0 records
+//   Audio Capture -> Volume Metter -> WavWriter                      (16-bit PCM, 22050 Hz mono)
+// and the WMA modes
+//   Audio Capture -> Volume Metter -> OzAutoGain -> ASF Writer       (16-bit PCM, 44100 Hz)
+// The capture side is fixed to the format the rest of the chain needs, so a device that cannot
+// give it fails the first connection instead of recording at a rate the file does not say.
+//
+// The filters built last stay held (the recorder asks them for positions, levels and settings)
+// until the next build replaces them; calls that find a filter absent answer as the recorder
+// expects. The members are guarded by a lock of their own and never held while a filter or
+// the graph is called, as the graph's threads call back into the recorder.
 class KDSRecordingGraph final : public RecordingGraph {
 public:
+    // The places where building can be made to fail, for tests of the recorder's step codes.
+    enum class Step {
+        BindCapture,
+        AddCapture,
+        AddVolumeMeter,
+        CreateWavWriter,
+        AddWavWriter,
+        SetWavFileName,
+        AddAutoGain,
+        CreateAsfWriter,
+        AddAsfWriter,
+        ConfigureAsfWriter,
+        SetAsfFileName,
+        ConnectCapture,
+        ConnectWriter,
+        ConnectAutoGain,
+    };
+
+    struct Options {
+        // Unset: the graph's own real clock. Set: that clock, or none (nullptr), which lets the
+        // file-backed capture device deliver as fast as the writers take it.
+        std::optional<std::shared_ptr<media::ReferenceClock>> clock;
+        // Answers true for a step that is to fail as if the filter or the graph had refused.
+        std::function<bool(Step)> failAt;
+    };
+
     explicit KDSRecordingGraph(IGraphErrorCallback& errors);
+    KDSRecordingGraph(IGraphErrorCallback& errors, Options options);
+    ~KDSRecordingGraph() override;
 
     RecordingGraphState state() override;
     HRESULT pause(std::int32_t mode) override;
     HRESULT run() override;
     HRESULT stop() override;
-    void closeFiles(std::int32_t) override { }
+    void closeFiles(std::int32_t mode) override;
     HRESULT clear() override;
-    void releaseWriters(std::int32_t) override { }
+    void releaseWriters(std::int32_t mode) override;
     HRESULT build(const RecordingSetup& setup) override;
     HRESULT getPosition(std::int32_t mode, double& milliseconds) override;
     HRESULT getVolume(double& volume) override;
-    double peakAmplitude() override { return 0.0; }
-    void setPreprocessorOptions(std::int32_t, bool, bool, std::int32_t, double) override { }
-    void setAudioBoost(std::int32_t, double) override { }
+    double peakAmplitude() override;
+    void setPreprocessorOptions(
+        std::int32_t mode, bool denoise, bool autoGain, std::int32_t targetLevel, double audioBoost) override;
+    void setAudioBoost(std::int32_t mode, double value) override;
     HRESULT setDubbFactor(double) override { return S_OK; }
     HRESULT setMonitor(bool) override { return S_OK; }
     void setLoop(bool) override { }
     HRESULT setDubbSource(const std::u16string&) override { return S_OK; }
-    void continueRecordingAt(std::int32_t, std::int64_t, bool) override { }
-    void appendWavFileAt(std::int32_t, const std::u16string&, std::int64_t) override { }
+    void continueRecordingAt(std::int32_t mode, std::int64_t position, bool stopNow) override;
+    void appendWavFileAt(std::int32_t mode, const std::u16string& source, std::int64_t position) override;
+
+    // The graph itself, for tests that look at its filters.
+    media::FilterGraph& filterGraph() { return fGraph.graph(); }
 
 private:
+    bool failsAt(Step step) const;
+    HRESULT addFilter(Step step, const std::shared_ptr<media::BaseFilter>& filter, const char* name);
+    // Connects the capture filter to the level meter in the first of the formats that fits.
+    HRESULT connectCapture(
+        media::SourceFilter& capture, KVolumeMetter& meter, const std::vector<media::MediaType>& formats);
+    HRESULT connect(Step step, media::BaseFilter& upstream, media::BaseFilter& downstream);
+
+    HRESULT buildWavOutput(const RecordingSetup& setup, const std::shared_ptr<KVolumeMetter>& meter);
+    // Leaves the profile's channel count in `channels` for the capture format.
+    HRESULT buildWmaOutput(const RecordingSetup& setup, std::uint16_t& channels);
+    // The background branch of mode 1 is not built by this graph.
+    HRESULT buildDubBranch(const RecordingSetup& setup);
+
+    std::shared_ptr<CWavWriter> wavWriter() const;
+    std::shared_ptr<KVolumeMetter> volumeMeter() const;
+    std::shared_ptr<OzAutoGainFilter> autoGain() const;
+
     IGraphErrorCallback& fErrors;
+    Options fOptions;
+
+    mutable std::mutex fFiltersLock;
+    std::shared_ptr<media::SourceFilter> fCapture;
+    std::shared_ptr<KVolumeMetter> fMeter;
+    std::shared_ptr<OzAutoGainFilter> fAutoGain;
+    std::shared_ptr<media::AsfWriterFilter> fAsfWriter;
+    std::shared_ptr<CWavWriter> fWavWriter;
+
+    // Last, so it goes first: its threads stop before the filters above are released.
     dshow::KDSGraphEx fGraph;
 };
 

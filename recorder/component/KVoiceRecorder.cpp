@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <utility>
 
+#include "adpcm/AdpcmEncoder.h"
+#include "adpcm/PcmEncoder.h"
+#include "component/CaptureDeviceListSource.h"
 #include "component/KDSRecordingGraph.h"
 #include "component/RecorderLevels.h"
 #include "mp3/KLameEncoder.h"
@@ -67,13 +70,6 @@ std::string hex(ResultCode code)
     return text;
 }
 
-// The methods whose work belongs to the players and the ADPCM and PCM converters. They are
-// reached through this one place until those parts are attached.
-HRESULT notAttached()
-{
-    return E_NOTIMPL;
-}
-
 } // namespace
 
 KVoiceRecorder::KVoiceRecorder()
@@ -83,7 +79,7 @@ KVoiceRecorder::KVoiceRecorder()
 
 KVoiceRecorder::KVoiceRecorder(Dependencies dependencies)
     : fDeviceSource(
-        dependencies.devices ? std::move(dependencies.devices) : std::make_shared<EmptyCaptureDeviceSource>())
+        dependencies.devices ? std::move(dependencies.devices) : std::make_shared<CaptureDeviceListSource>())
 {
     if (dependencies.makeGraph)
         fGraph = dependencies.makeGraph(*this);
@@ -224,13 +220,24 @@ HRESULT KVoiceRecorder::prepareToRecord(BSTR targetFile, std::int32_t recorderMo
             setup.targetLevel = fTargetLevel;
             setup.dubbFactor = fDubbFactor;
             setup.audioBoost = fAudioBoost;
+            setup.volumeEvent = &fVolumeEvent;
         }
         fGraph->clear();
         if (setup.deviceMoniker.empty())
             return ZAVREC_E_NO_DEVICE_MONIKER;
         const HRESULT built = fGraph->build(setup);
-        if (FAILED(built))
+        if (FAILED(built)) {
+            // Once the WAV writer has had the target, the append flag and the copy's name were
+            // for that target: a later recording to another file must not inherit them.
+            if (recorderMode == rmWav
+                && (built == ZAVREC_E_SET_FILE_NAME || built == ZAVREC_E_CONNECT_FIRST
+                    || built == ZAVREC_E_CONNECT_WRITER)) {
+                std::lock_guard lock(fLock);
+                fAppend = false;
+                fWavFileOriginal.clear();
+            }
             return clearGraphAndFail(built);
+        }
         {
             std::lock_guard lock(fLock);
             // The WAV writer has taken these; they are for one recording only.
@@ -682,13 +689,35 @@ HRESULT KVoiceRecorder::wav2mp3(BSTR wma, BSTR mp3)
     });
 }
 
-HRESULT KVoiceRecorder::convert2adpcm(BSTR, BSTR)
+// Both answer whether the conversion started; its end comes as rsIdle from the converter
+// graph's event thread, a failure on the way as fireAudioError and then rsIdle.
+HRESULT KVoiceRecorder::convert2adpcm(BSTR src, BSTR target)
 {
-    return notAttached();
+    return callGuarded([&] {
+        dshow::AdpcmEncoder* encoder = nullptr;
+        {
+            std::lock_guard lock(fLock);
+            if (!fAdpcmEncoder)
+                fAdpcmEncoder = std::make_unique<dshow::AdpcmEncoder>(this);
+            encoder = fAdpcmEncoder.get();
+        }
+        // Outside the lock: the conversion may end, and report, before encode returns.
+        return encoder->encode(pathOf(src), pathOf(target));
+    });
 }
-HRESULT KVoiceRecorder::convert2pcm(BSTR, BSTR)
+
+HRESULT KVoiceRecorder::convert2pcm(BSTR src, BSTR target)
 {
-    return notAttached();
+    return callGuarded([&] {
+        dshow::PcmEncoder* encoder = nullptr;
+        {
+            std::lock_guard lock(fLock);
+            if (!fPcmEncoder)
+                fPcmEncoder = std::make_unique<dshow::PcmEncoder>(this);
+            encoder = fPcmEncoder.get();
+        }
+        return encoder->encode(pathOf(src), pathOf(target));
+    });
 }
 
 HRESULT KVoiceRecorder::get_Lame(BSTR* pValue)
@@ -1045,6 +1074,26 @@ void KVoiceRecorder::onAdpcmEncodeCompleted()
 void KVoiceRecorder::onPcmEncodeCompleted()
 {
     try {
+        setState(rsIdle, SwitchPolicy::Defer);
+    } catch (...) {
+    }
+}
+
+// As for wav2wma: the client hears why, then sees the recorder idle, so it does not wait for an
+// end that never comes.
+void KVoiceRecorder::onAdpcmEncodeError(ResultCode result, const std::string&)
+{
+    try {
+        fireAudioError(result);
+        setState(rsIdle, SwitchPolicy::Defer);
+    } catch (...) {
+    }
+}
+
+void KVoiceRecorder::onPcmEncodeError(ResultCode result, const std::string&)
+{
+    try {
+        fireAudioError(result);
         setState(rsIdle, SwitchPolicy::Defer);
     } catch (...) {
     }

@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "adpcm/IAdpcmEncodeCompletedCallback.h"
+#include "adpcm/IPcmEncodeCompletedCallback.h"
 #include "avi/AviWriterSlot.h"
 #include "component/CaptureDeviceSource.h"
+#include "component/RecorderVolumeEvent.h"
 #include "component/RecordingGraph.h"
 #include "graph/IGraphCompletedEvent.h"
 #include "graph/IGraphErrorCallback.h"
@@ -24,6 +27,10 @@
 namespace zavrec {
 
 class Wav2Wma;
+namespace dshow {
+class AdpcmEncoder;
+class PcmEncoder;
+}
 
 // The component's one creatable object, CoVoiceRecorder. It owns the recorder state machine and
 // the settings, raises the events, and hands the graph work to its RecordingGraph. Conversions,
@@ -37,10 +44,13 @@ class KVoiceRecorder final
     : public platform::com::ComObject<IVoiceRecorder, IConnectionPointContainer, ISupportErrorInfo>,
       public IGraphCompletedEvent,
       public IGraphErrorCallback,
-      public IWav2WmaCompletedCallback {
+      public IWav2WmaCompletedCallback,
+      public IAdpcmEncodeCompletedCallback,
+      public IPcmEncodeCompletedCallback {
 public:
     struct Dependencies {
-        std::shared_ptr<ICaptureDeviceSource> devices; // none: no devices
+        // none: the machine's capture-device list, the one the programs show
+        std::shared_ptr<ICaptureDeviceSource> devices;
         // none: the component's own recording graph
         std::function<std::unique_ptr<RecordingGraph>(IGraphErrorCallback&)> makeGraph;
     };
@@ -137,8 +147,10 @@ public:
     void onGraphError(HRESULT hr, const std::string& description) override; // the recording graph
     void onWav2WmaCompleted() override; // the converters
     void onWav2WmaError(ResultCode result, const std::string& description) override;
-    void onAdpcmEncodeCompleted();
-    void onPcmEncodeCompleted();
+    void onAdpcmEncodeCompleted() override;
+    void onAdpcmEncodeError(ResultCode result, const std::string& description) override;
+    void onPcmEncodeCompleted() override;
+    void onPcmEncodeError(ResultCode result, const std::string& description) override;
 
 private:
     // Where a state change may complete a pending mode switch. A converter's event thread must
@@ -164,6 +176,8 @@ private:
     std::int32_t fPendingMode = -1; // -1: no switch pending
     std::u16string fPendingTargetFile;
 
+    // The level meters report here; each graph built is handed it.
+    RecorderVolumeEvent fVolumeEvent { [this](double level) { onVolumeChanged(level); } };
     std::unique_ptr<RecordingGraph> fGraph;
 
     std::shared_ptr<ICaptureDeviceSource> fDeviceSource;
@@ -206,6 +220,10 @@ private:
     // Made on the first wav2wma and kept. Last, so that it goes first: its destructor joins the
     // conversion thread, which reports to the members above until then.
     std::unique_ptr<Wav2Wma> fWav2Wma;
+    // convert2adpcm and convert2pcm, made on first use and kept; after everything they report
+    // to, so that they go first and join their event threads.
+    std::unique_ptr<dshow::AdpcmEncoder> fAdpcmEncoder;
+    std::unique_ptr<dshow::PcmEncoder> fPcmEncoder;
 };
 
 } // namespace zavrec

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "filters/IVolumeEvent.h"
 #include "platform/com/HResult.h"
 
 namespace zavrec {
@@ -26,6 +27,8 @@ struct RecordingSetup {
     std::int32_t targetLevel = 20000;
     double dubbFactor = 0.0;
     double audioBoost = 1.0;
+    // Where the level meter of the new graph reports; the recorder's, and it outlives the graph.
+    IVolumeEvent* volumeEvent = nullptr;
 };
 
 // The recording graph with the filters prepareToRecord puts into it. The recorder object keeps

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+
+#include "component/KVoiceRecorder.h"
+#include "platform/com/Com.h"
+#include "recorder/component/tests/FakeRecordingGraph.h"
+#include "recorder/component/tests/RecordingSink.h"
+#include "testing/Ffprobe.h"
+#include "testing/RiffBuilder.h"
+#include "testing/TestEnvironment.h"
+
+// convert2adpcm and convert2pcm as a client reaches them: the result of the call, then the end
+// of the conversion as the state event rsIdle (or an audio error first), with real files
+// judged by ffprobe. The graphs behind them have their own tests in adpcm/.
+
+using namespace zavrec;
+using namespace testing_support;
+using namespace std::chrono_literals;
+using platform::com::ComBstr;
+using platform::com::ComPtr;
+using recorder_tests::FakeDevices;
+using recorder_tests::FakeGraph;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Limits the size of the files this process writes, so that a write fails part-way as on a full
+// disk. Each test runs in a process of its own; the limit ends with the object.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &fOld);
+        fOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = fOld;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &fOld);
+        std::signal(SIGXFSZ, fOldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit fOld {};
+    void (*fOldHandler)(int) = nullptr;
+};
+
+class AdpcmConversionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fDir = TestEnvironment::makeScratchDir();
+        KVoiceRecorder::Dependencies dependencies;
+        dependencies.devices = std::make_shared<FakeDevices>(
+            std::vector<CaptureDevice> { { "Built-in Microphone", "alsa_input.builtin" } });
+        dependencies.makeGraph = [](IGraphErrorCallback&) { return std::make_unique<FakeGraph>(); };
+        ASSERT_EQ(platform::com::createInstance<KVoiceRecorder>(
+                      IID_IVoiceRecorder, fRecorder.putVoid(), std::move(dependencies)),
+            S_OK);
+        fSink = platform::com::makeComObject<RecordingSink>();
+        ComPtr<IConnectionPointContainer> container = fRecorder.as<IConnectionPointContainer>();
+        ASSERT_TRUE(container);
+        ASSERT_EQ(container->FindConnectionPoint(DIID__IAudioMixEvents, fPoint.put()), S_OK);
+        ASSERT_EQ(fPoint->Advise(fSink.get(), &fCookie), S_OK);
+    }
+
+    TRecorderState state()
+    {
+        TRecorderState s = static_cast<TRecorderState>(-1);
+        EXPECT_EQ(fRecorder->getState(&s), S_OK);
+        return s;
+    }
+
+    // A WAV recording that has just stopped: the moment the client converts its file.
+    void recordWav()
+    {
+        ASSERT_EQ(fRecorder->prepareToRecord(ComBstr((fDir / "take.wav").string()).get(), rmWav), S_OK);
+        ASSERT_EQ(fRecorder->resume(), S_OK);
+        ASSERT_EQ(fRecorder->stop(), S_OK);
+        ASSERT_EQ(state(), rsWavWritten);
+        fSink->clear();
+    }
+
+    fs::path tone(const std::string& name, std::uint16_t channels = 1, double seconds = 2.0)
+    {
+        const fs::path file = fDir / name;
+        writePcmWav(file, 22050, channels, sineSamples(440.0, 22050, seconds, 10000.0, channels));
+        return file;
+    }
+
+    HRESULT call(HRESULT (IVoiceRecorder::*method)(BSTR, BSTR), const fs::path& a, const fs::path& b)
+    {
+        return (fRecorder.get()->*method)(ComBstr(a.string()).get(), ComBstr(b.string()).get());
+    }
+
+    // Waits, with a timeout, for the event that ends a conversion: fireStateChanged(rsIdle).
+    bool waitForIdleEvent(std::chrono::seconds timeout = 30s)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (std::size_t seen = 1;; ++seen) {
+            const auto left = std::chrono::duration_cast<std::chrono::seconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (!fSink->waitForEvents(seen, std::max(left, 0s)))
+                return false;
+            const auto states = fSink->states();
+            if (!states.empty() && states.back() == rsIdle)
+                return true;
+        }
+    }
+
+    fs::path fDir;
+    ComPtr<IVoiceRecorder> fRecorder;
+    ComPtr<RecordingSink> fSink;
+    ComPtr<IConnectionPoint> fPoint;
+    DWORD fCookie = 0;
+};
+
+} // namespace
+
+// After a WAV recording the client packs the file into ADPCM and, later, unpacks it again; each
+// conversion ends with one state event, rsIdle.
+TEST_F(AdpcmConversionTest, Convert2AdpcmAndConvert2PcmEndIdle)
+{
+    recordWav();
+    const fs::path packed = fDir / "packed.wav";
+    ASSERT_EQ(call(&IVoiceRecorder::convert2adpcm, tone("tone.wav"), packed), S_OK);
+    ASSERT_TRUE(waitForIdleEvent()) << "no rsIdle after convert2adpcm";
+    EXPECT_EQ(fSink->states(), (std::vector<std::int64_t> { rsIdle }));
+    EXPECT_EQ(state(), rsIdle);
+    auto probed = ffprobe(packed);
+    ASSERT_TRUE(probed && probed->stream("audio"));
+    EXPECT_EQ(probed->stream("audio")->at("codec_name"), "adpcm_ms");
+    EXPECT_EQ(probed->stream("audio")->at("channels"), "1");
+
+    recordWav();
+    const fs::path unpacked = fDir / "unpacked.wav";
+    ASSERT_EQ(call(&IVoiceRecorder::convert2pcm, packed, unpacked), S_OK);
+    ASSERT_TRUE(waitForIdleEvent()) << "no rsIdle after convert2pcm";
+    EXPECT_EQ(fSink->states(), (std::vector<std::int64_t> { rsIdle }));
+    probed = ffprobe(unpacked);
+    ASSERT_TRUE(probed && probed->stream("audio"));
+    EXPECT_EQ(probed->stream("audio")->at("codec_name"), "pcm_s16le");
+    EXPECT_EQ(probed->stream("audio")->at("sample_rate"), "22050");
+    EXPECT_NEAR(std::stod(probed->formatValue("duration")), 2.0, 0.05);
+}
+
+// What the graph refuses while it is built is the call's result; the state stays and nothing
+// is written.
+TEST_F(AdpcmConversionTest, AStereoSourceIsRefusedByItsConnectionCode)
+{
+    recordWav();
+    EXPECT_EQ(call(&IVoiceRecorder::convert2adpcm, tone("stereo.wav", 2), fDir / "out.wav"),
+        ZAVREC_E_CONNECT_THIRD);
+    EXPECT_EQ(call(&IVoiceRecorder::convert2pcm, fDir / "missing.wav", fDir / "out.wav"), ZAVREC_E_WMA_OPEN);
+    EXPECT_EQ(state(), rsWavWritten);
+    EXPECT_TRUE(fSink->events().empty());
+    EXPECT_FALSE(fs::exists(fDir / "out.wav"));
+}
+
+// A disk that fills while converting: the client hears the error, then rsIdle, and finds no
+// half-written file under the target's name.
+TEST_F(AdpcmConversionTest, AFailureWhileConvertingIsAnAudioErrorThenIdle)
+{
+    const fs::path source = tone("long.wav", 1, 20.0); // written before the limit: ~880 kB
+    recordWav();
+    {
+        FileSizeLimit limit(40000); // the ADPCM file needs about 225 kB
+        ASSERT_EQ(call(&IVoiceRecorder::convert2adpcm, source, fDir / "packed.wav"), S_OK);
+        ASSERT_TRUE(waitForIdleEvent());
+    }
+    const auto events = fSink->events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].dispId, _IAudioMixEvents::fireAudioError);
+    ASSERT_EQ(events[0].arguments.size(), 1u);
+    EXPECT_LT(events[0].arguments[0].toInt64().value_or(0), 0);
+    EXPECT_EQ(events[1].dispId, _IAudioMixEvents::fireStateChanged);
+    EXPECT_EQ(state(), rsIdle);
+    EXPECT_FALSE(fs::exists(fDir / "packed.wav"));
+    for (const auto& entry : fs::directory_iterator(fDir))
+        EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
+}

@@ -1,0 +1,539 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "component/CaptureDeviceListSource.h"
+#include "component/KDSRecordingGraph.h"
+#include "component/KVoiceRecorder.h"
+#include "filters/FileResult.h"
+#include "platform/com/Com.h"
+#include "platform/media/ManualClock.h"
+#include "platform/media/ffmpeg/AsfWriterFilter.h"
+#include "recorder/component/tests/FakeRecordingGraph.h"
+#include "recorder/component/tests/RecordingSink.h"
+#include "testing/Ffprobe.h"
+#include "testing/RiffBuilder.h"
+#include "testing/TestEnvironment.h"
+
+// Recordings through the component's interface with its real graph: the file-backed capture
+// device plays a WAV made here, on a manual clock, so each test decides exactly how much audio
+// is captured.
+
+using namespace zavrec;
+using namespace std::chrono_literals;
+using platform::com::ComBstr;
+using platform::com::ComPtr;
+using recorder_tests::FakeDevices;
+using testing_support::Bytes;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Step = KDSRecordingGraph::Step;
+constexpr media::REFERENCE_TIME kSecond = 10'000'000;
+
+fs::path installRoot()
+{
+    return fs::canonical("/proc/self/exe").parent_path().parent_path();
+}
+
+fs::path voiceProfile()
+{
+    return installRoot() / "sounds" / "profiles" / "wma-mixed.zav.prx";
+}
+
+// Samples alternating between +amplitude and -amplitude: every level window's mean is exactly
+// the amplitude.
+std::vector<std::int16_t> square(std::int16_t amplitude, std::size_t count)
+{
+    std::vector<std::int16_t> out(count);
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = i % 2 ? -amplitude : amplitude;
+    return out;
+}
+
+template <class T> std::vector<T> joined(std::vector<T> a, const std::vector<T>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct Chunk {
+    std::string id;
+    Bytes payload;
+};
+
+// The top-level chunks of a RIFF file, in order; empty when it is not one.
+std::vector<Chunk> chunksOf(const fs::path& file)
+{
+    const Bytes bytes = testing_support::readFileBytes(file);
+    std::vector<Chunk> chunks;
+    if (bytes.size() < 12 || std::string(bytes.begin(), bytes.begin() + 4) != "RIFF")
+        return chunks;
+    std::size_t at = 12;
+    while (at + 8 <= bytes.size()) {
+        const std::uint32_t size
+            = bytes[at + 4] | bytes[at + 5] << 8 | bytes[at + 6] << 16 | std::uint32_t(bytes[at + 7]) << 24;
+        const std::size_t end = std::min(bytes.size(), at + 8 + size);
+        chunks.push_back({ std::string(bytes.begin() + at, bytes.begin() + at + 4),
+            Bytes(bytes.begin() + at + 8, bytes.begin() + end) });
+        at = at + 8 + size + (size & 1);
+    }
+    return chunks;
+}
+
+std::vector<std::string> idsOf(const std::vector<Chunk>& chunks)
+{
+    std::vector<std::string> ids;
+    for (const Chunk& c : chunks)
+        ids.push_back(c.id);
+    return ids;
+}
+
+const Chunk* find(const std::vector<Chunk>& chunks, const std::string& id)
+{
+    for (const Chunk& c : chunks)
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}
+
+// Waits for a condition the recording reaches on its own threads; false after five seconds.
+bool eventually(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+class RecordingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = testing_support::TestEnvironment::makeScratchDir("recording");
+        source = dir / "source.wav";
+    }
+
+    void create()
+    {
+        KVoiceRecorder::Dependencies dependencies;
+        dependencies.devices = std::make_shared<FakeDevices>(
+            std::vector<CaptureDevice> { { "Test File Device (source.wav)", "file:" + source.string() } });
+        dependencies.makeGraph = [this](IGraphErrorCallback& errors) {
+            KDSRecordingGraph::Options options;
+            options.clock = clock;
+            options.failAt = [this](Step step) { return failing && *failing == step; };
+            auto graph = std::make_unique<KDSRecordingGraph>(errors, std::move(options));
+            graph_ = graph.get();
+            return graph;
+        };
+        ASSERT_EQ(platform::com::createInstance<KVoiceRecorder>(
+                      IID_IVoiceRecorder, recorder.putVoid(), std::move(dependencies)),
+            S_OK);
+        sink = platform::com::makeComObject<RecordingSink>();
+        ComPtr<IConnectionPointContainer> container = recorder.as<IConnectionPointContainer>();
+        ASSERT_EQ(container->FindConnectionPoint(DIID__IAudioMixEvents, point.put()), S_OK);
+        ASSERT_EQ(point->Advise(sink.get(), &cookie), S_OK);
+    }
+
+    void writeSource(
+        const std::vector<std::int16_t>& samples, std::uint32_t rate = 22050, std::uint16_t channels = 1)
+    {
+        testing_support::writePcmWav(source, rate, channels, samples);
+    }
+
+    HRESULT prepare(std::int32_t mode, const fs::path& target)
+    {
+        return recorder->prepareToRecord(ComBstr(target.string()).get(), mode);
+    }
+
+    double position()
+    {
+        double ms = -1.0;
+        recorder->getPosition(&ms);
+        return ms;
+    }
+
+    // Lets `seconds` of the source through and waits until the writer (mode 0) or the level
+    // meter (other modes) has them.
+    void capture(double seconds, double untilMs)
+    {
+        clock->advance(static_cast<media::REFERENCE_TIME>(seconds * kSecond));
+        ASSERT_TRUE(eventually([&] { return position() >= untilMs; })) << "position " << position();
+    }
+
+    std::vector<std::string> filterNames()
+    {
+        std::vector<std::string> names;
+        for (const auto& f : graph_->filterGraph().filters())
+            names.push_back(f->name());
+        return names;
+    }
+
+    std::vector<HRESULT> audioErrors()
+    {
+        std::vector<HRESULT> out;
+        for (const auto& e : sink->events())
+            if (e.dispId == _IAudioMixEvents::fireAudioError)
+                out.push_back(static_cast<HRESULT>(e.arguments.at(0).toInt64().value_or(0)));
+        return out;
+    }
+
+    std::vector<double> levels()
+    {
+        std::vector<double> out;
+        for (const auto& e : sink->events())
+            if (e.dispId == _IAudioMixEvents::fireVolumeChanged)
+                out.push_back(e.arguments.at(0).toDouble().value_or(-1));
+        return out;
+    }
+
+    bool waitForAudioError()
+    {
+        return eventually([&] { return !audioErrors().empty(); });
+    }
+
+    fs::path dir;
+    fs::path source;
+    std::shared_ptr<media::ManualClock> clock = std::make_shared<media::ManualClock>();
+    std::optional<Step> failing;
+    KDSRecordingGraph* graph_ = nullptr;
+    ComPtr<IVoiceRecorder> recorder;
+    ComPtr<RecordingSink> sink;
+    ComPtr<IConnectionPoint> point;
+    DWORD cookie = 0;
+};
+
+TEST_F(RecordingTest, AWavRecordingKeepsTheCapturedSamplesInOneDataChunkAcrossPauses)
+{
+    const auto tone = testing_support::sineSamples(440.0, 22050, 1.0, 9000.0);
+    writeSource(tone);
+    create();
+    const fs::path target = dir / "message.wav";
+
+    ASSERT_EQ(prepare(rmWav, target), S_OK);
+    EXPECT_EQ(filterNames(), (std::vector<std::string> { "Audio Capture", "Volume Metter", "WavWriter" }));
+    ASSERT_EQ(recorder->resume(), S_OK);
+    capture(0.5, 500);
+    ASSERT_EQ(recorder->pause(), S_OK);
+    ASSERT_EQ(recorder->resume(), S_OK);
+    capture(0.5, 1000);
+    ASSERT_EQ(recorder->stop(), S_OK);
+
+    EXPECT_EQ(sink->states(),
+        (std::vector<std::int64_t> {
+            rsInitializing, rsPaused, rsRecording, rsPaused, rsRecording, rsStopping, rsWavWritten }));
+    EXPECT_TRUE(audioErrors().empty());
+    const auto chunks = chunksOf(target);
+    ASSERT_EQ(idsOf(chunks), (std::vector<std::string> { "bext", "fmt ", "data" }));
+    const Bytes format = find(chunks, "fmt ")->payload;
+    const Bytes expectedFormat = testing_support::pcmFormat(1, 22050, 16);
+    EXPECT_TRUE(std::equal(expectedFormat.begin(), expectedFormat.end(), format.begin()));
+    const Bytes bext = find(chunks, "bext")->payload;
+    EXPECT_FALSE(bext.empty());
+    EXPECT_EQ(std::count(bext.begin(), bext.end(), 0), static_cast<long>(bext.size()));
+    EXPECT_TRUE(find(chunks, "data")->payload == testing_support::pcmBytes(tone))
+        << "the data chunk is not the source's samples";
+}
+
+TEST_F(RecordingTest, AppendingContinuesTheFileAndAFileInAnotherFormatIsLeftAsItWas)
+{
+    const auto before = testing_support::sineSamples(300.0, 22050, 0.5, 5000.0);
+    const auto tone = testing_support::sineSamples(700.0, 22050, 0.5, 7000.0);
+    writeSource(tone);
+    create();
+    struct Case {
+        const char* name;
+        std::uint32_t rate;
+        std::uint16_t channels;
+        bool appended;
+    };
+    const Case cases[] = {
+        { "mono 22050 Hz", 22050, 1, true },
+        { "stereo", 22050, 2, false },
+        { "44.1 kHz", 44100, 1, false },
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sink->clear();
+        const fs::path target = dir / ("existing" + std::to_string(n++) + ".wav");
+        testing_support::writePcmWav(target, c.rate, c.channels, before);
+        const Bytes original = testing_support::readFileBytes(target);
+
+        ASSERT_EQ(recorder->setAppend(1), S_OK);
+        ASSERT_EQ(prepare(rmWav, target), S_OK);
+        ASSERT_EQ(recorder->resume(), S_OK);
+        if (c.appended) {
+            capture(0.5, 1000);
+            ASSERT_EQ(recorder->stop(), S_OK);
+            EXPECT_TRUE(audioErrors().empty());
+            const auto chunks = chunksOf(target);
+            ASSERT_NE(find(chunks, "data"), nullptr);
+            EXPECT_TRUE(find(chunks, "data")->payload == testing_support::pcmBytes(joined(before, tone)));
+        } else {
+            clock->advance(kSecond / 2);
+            ASSERT_TRUE(waitForAudioError());
+            EXPECT_EQ(audioErrors().front(), ZAVREC_E_DUBB_SOURCE);
+            ASSERT_EQ(recorder->stop(), S_OK);
+            EXPECT_TRUE(testing_support::readFileBytes(target) == original) << "the refused file was changed";
+        }
+    }
+}
+
+TEST_F(RecordingTest, ContinuingEarlierWithStopNowEndsTheAudioThere)
+{
+    const auto tone = testing_support::sineSamples(440.0, 22050, 1.0, 9000.0);
+    writeSource(tone);
+    create();
+    const fs::path target = dir / "message.wav";
+    ASSERT_EQ(prepare(rmWav, target), S_OK);
+    ASSERT_EQ(recorder->resume(), S_OK);
+    capture(1.0, 1000);
+    ASSERT_EQ(recorder->pause(), S_OK);
+    ASSERT_EQ(recorder->continueRecordingAt(kSecond / 2, 1), S_OK);
+    ASSERT_EQ(recorder->stop(), S_OK);
+
+    const auto chunks = chunksOf(target);
+    ASSERT_NE(find(chunks, "data"), nullptr);
+    const std::vector<std::int16_t> half(tone.begin(), tone.begin() + 11025);
+    EXPECT_TRUE(find(chunks, "data")->payload == testing_support::pcmBytes(half));
+}
+
+TEST_F(RecordingTest, AFullDiskEndsTheRecordingWithAnErrorEvent)
+{
+    writeSource(testing_support::sineSamples(440.0, 22050, 1.0, 9000.0));
+    create();
+    ASSERT_EQ(prepare(rmWav, "/dev/full"), S_OK);
+    ASSERT_EQ(recorder->resume(), S_OK);
+    clock->advance(kSecond / 2);
+    ASSERT_TRUE(waitForAudioError());
+    EXPECT_EQ(audioErrors().front(), kResultDiskFull);
+    EXPECT_EQ(recorder->stop(), S_OK);
+}
+
+TEST_F(RecordingTest, AWmaRecordingHasTheRecordedLength)
+{
+    writeSource(testing_support::sineSamples(440.0, 44100, 2.0, 9000.0), 44100);
+    create();
+    ASSERT_EQ(recorder->put_Profile(ComBstr(voiceProfile().string()).get()), S_OK);
+    const fs::path target = dir / "message.wma";
+    ASSERT_EQ(prepare(rmWma, target), S_OK);
+    EXPECT_EQ(filterNames(),
+        (std::vector<std::string> { "Audio Capture", "Volume Metter", "OzAutoGain", "ASF Writer" }));
+    ASSERT_EQ(recorder->resume(), S_OK);
+    // The meter's position is the start of the last buffer it saw: 100 ms buffers.
+    capture(2.0, 1900);
+    ASSERT_EQ(recorder->stop(), S_OK);
+
+    EXPECT_EQ(sink->states(),
+        (std::vector<std::int64_t> { rsInitializing, rsPaused, rsRecording, rsStopping, rsIdle }));
+    EXPECT_TRUE(audioErrors().empty());
+    const auto probe = testing_support::ffprobe(target);
+    ASSERT_TRUE(probe && probe->exitCode == 0) << (probe ? probe->errors : "ffprobe did not run");
+    ASSERT_NE(probe->stream("audio"), nullptr);
+    EXPECT_EQ(probe->stream("audio")->at("codec_name"), "wmav2");
+    EXPECT_NEAR(std::stod(probe->formatValue("duration")), 2.0, 0.1);
+}
+
+TEST_F(RecordingTest, OnlyTheProfilesOwnNameAsksForTheMixedMode)
+{
+    writeSource(testing_support::sineSamples(440.0, 44100, 0.5, 9000.0), 44100);
+    create();
+    const Bytes profile = testing_support::readFileBytes(voiceProfile());
+    struct Case {
+        const char* path;
+        const char* mode;
+    };
+    const Case cases[] = {
+        { "voice-mixed.prx", "MixedClassMode" },
+        { "mixed/voice.prx", "" },
+        { "Mixed.prx", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const fs::path file = dir / "profiles" / c.path;
+        fs::create_directories(file.parent_path());
+        testing_support::writeFileBytes(file, profile);
+        ASSERT_EQ(recorder->put_Profile(ComBstr(file.string()).get()), S_OK);
+        ASSERT_EQ(prepare(rmWma, dir / "message.wma"), S_OK);
+        const auto writer = std::dynamic_pointer_cast<media::AsfWriterFilter>(
+            graph_->filterGraph().findFilter("ASF Writer"));
+        ASSERT_TRUE(writer && writer->profile());
+        EXPECT_EQ(writer->profile()->musicSpeechClassMode, c.mode);
+        ASSERT_EQ(recorder->close(), S_OK);
+    }
+}
+
+TEST_F(RecordingTest, LevelsAreTheWindowMeansBoostedCappedAndSentOnChange)
+{
+    // 0.5 s each of ±1000, ±20000 and ±1500: five level windows each.
+    writeSource(joined(joined(square(1000, 11025), square(20000, 11025)), square(1500, 11025)));
+    struct Case {
+        double boost;
+        std::vector<double> levels;
+    };
+    const Case cases[] = {
+        { 1.0, { 1000.0, 20000.0, 1500.0 } },
+        { 2.0, { 2000.0, 32768.0, 3000.0 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.boost);
+        clock = std::make_shared<media::ManualClock>();
+        create();
+        ASSERT_EQ(recorder->setAudioBoost(c.boost), S_OK);
+        ASSERT_EQ(prepare(rmWav, dir / "levels.wav"), S_OK);
+        ASSERT_EQ(recorder->resume(), S_OK);
+        capture(1.5, 1500);
+        // The meter paces its levels from the first one it reported; running again paces them
+        // by the stream, where every window captured so far is due.
+        ASSERT_EQ(recorder->pause(), S_OK);
+        ASSERT_EQ(recorder->resume(), S_OK);
+        // A repeated level would come before the last one.
+        ASSERT_TRUE(eventually([&] { return levels().size() >= 3; })) << levels().size();
+        EXPECT_EQ(levels(), c.levels);
+        std::int32_t peak = 0;
+        ASSERT_EQ(recorder->getMaxAmplitude(&peak), S_OK);
+        EXPECT_EQ(peak, 20000);
+        ASSERT_EQ(recorder->stop(), S_OK);
+    }
+}
+
+TEST_F(RecordingTest, EachFailingStepOfPreparingAnswersItsCodeAndLeavesTheGraphEmpty)
+{
+    struct Case {
+        std::int32_t mode;
+        Step step;
+        HRESULT code;
+    };
+    const Case cases[] = {
+        { rmWav, Step::BindCapture, ZAVREC_E_BIND_CAPTURE_DEVICE },
+        { rmWav, Step::AddCapture, ZAVREC_E_ADD_CAPTURE_FILTER },
+        { rmWav, Step::AddVolumeMeter, ZAVREC_E_ADD_VOLUME_METER },
+        { rmWav, Step::CreateWavWriter, ZAVREC_E_WAV_WRITER },
+        { rmWav, Step::AddWavWriter, ZAVREC_E_WAV_WRITER },
+        { rmWav, Step::SetWavFileName, ZAVREC_E_SET_FILE_NAME },
+        { rmWav, Step::ConnectCapture, ZAVREC_E_CONNECT_FIRST },
+        { rmWav, Step::ConnectWriter, ZAVREC_E_CONNECT_WRITER },
+        { rmWma, Step::BindCapture, ZAVREC_E_BIND_CAPTURE_DEVICE },
+        { rmWma, Step::AddAutoGain, ZAVREC_E_ADD_AUTO_GAIN },
+        { rmWma, Step::CreateAsfWriter, ZAVREC_E_CREATE_ASF_WRITER },
+        { rmWma, Step::AddAsfWriter, ZAVREC_E_ADD_ASF_WRITER },
+        { rmWma, Step::ConfigureAsfWriter, ZAVREC_E_PROFILE_CONFIGURE },
+        { rmWma, Step::SetAsfFileName, ZAVREC_E_SET_FILE_NAME },
+        { rmWma, Step::ConnectCapture, ZAVREC_E_CONNECT_FIRST },
+        { rmWma, Step::ConnectAutoGain, ZAVREC_E_CONNECT_AUTO_GAIN },
+        { rmWma, Step::ConnectWriter, ZAVREC_E_CONNECT_WRITER },
+    };
+    create();
+    ASSERT_EQ(recorder->put_Profile(ComBstr(voiceProfile().string()).get()), S_OK);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " step " << static_cast<int>(c.step));
+        writeSource(testing_support::sineSamples(440.0, c.mode == rmWav ? 22050 : 44100, 0.5, 9000.0),
+            c.mode == rmWav ? 22050 : 44100);
+        failing = c.step;
+        sink->clear();
+        EXPECT_EQ(prepare(c.mode, dir / (c.mode == rmWav ? "step.wav" : "step.wma")), c.code);
+        EXPECT_EQ(sink->states(), std::vector<std::int64_t> { rsInitializing });
+        EXPECT_TRUE(filterNames().empty());
+        // The same recording builds once the step works again.
+        failing.reset();
+        EXPECT_EQ(prepare(c.mode, dir / (c.mode == rmWav ? "step.wav" : "step.wma")), S_OK);
+        ASSERT_EQ(recorder->close(), S_OK);
+    }
+}
+
+TEST_F(RecordingTest, PreparingFailsOnWhatTheFilesAndDevicesSay)
+{
+    create();
+    const fs::path garbage = dir / "garbage.prx";
+    testing_support::writeFileBytes(garbage, Bytes { 'n', 'o', 't', ' ', 'x', 'm', 'l' });
+    struct Case {
+        const char* name;
+        std::uint32_t sourceRate;
+        std::int32_t mode;
+        fs::path profile;
+        fs::path target;
+        HRESULT code;
+    };
+    const Case cases[] = {
+        { "missing profile", 44100, rmWma, dir / "none.prx", dir / "a.wma", ZAVREC_E_PROFILE_OPEN },
+        { "not a profile", 44100, rmWma, garbage, dir / "a.wma", ZAVREC_E_PROFILE_LOAD },
+        { "name too long", 22050, rmWav, voiceProfile(), dir / (std::string(300, 'n') + ".wav"),
+            ZAVREC_E_SET_FILE_NAME },
+        { "device rate unusable for WAV", 48000, rmWav, voiceProfile(), dir / "a.wav",
+            ZAVREC_E_CONNECT_FIRST },
+        { "device rate unusable for WMA", 22050, rmWma, voiceProfile(), dir / "a.wma",
+            ZAVREC_E_CONNECT_FIRST },
+        { "WMA target folder missing", 44100, rmWma, voiceProfile(), dir / "gone" / "a.wma", ZAVREC_E_PAUSE },
+        { "the dub mode is not available", 44100, rmWmaDubbing, voiceProfile(), dir / "a.wma", E_NOTIMPL },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSource(testing_support::sineSamples(440.0, c.sourceRate, 0.5, 9000.0), c.sourceRate);
+        ASSERT_EQ(recorder->put_Profile(ComBstr(c.profile.string()).get()), S_OK);
+        EXPECT_EQ(prepare(c.mode, c.target), c.code);
+        EXPECT_TRUE(filterNames().empty());
+        TRecorderState state = rsIdle;
+        EXPECT_EQ(recorder->getState(&state), S_OK);
+        EXPECT_EQ(state, rsInitializing);
+    }
+}
+
+TEST_F(RecordingTest, ARefusedFileNameDoesNotPassAppendOrTheCopyOnToTheNextRecording)
+{
+    const auto before = testing_support::sineSamples(300.0, 22050, 0.5, 5000.0);
+    const auto tone = testing_support::sineSamples(700.0, 22050, 0.5, 7000.0);
+    writeSource(tone);
+    create();
+    const fs::path target = dir / "message.wav";
+    const fs::path copy = dir / "message.trans.wav";
+    testing_support::writePcmWav(target, 22050, 1, before);
+
+    ASSERT_EQ(recorder->setAppend(1), S_OK);
+    ASSERT_EQ(recorder->setWavFileOriginal(ComBstr(copy.string()).get()), S_OK);
+    ASSERT_EQ(prepare(rmWav, dir / (std::string(300, 'n') + ".wav")), ZAVREC_E_SET_FILE_NAME);
+
+    ASSERT_EQ(prepare(rmWav, target), S_OK);
+    ASSERT_EQ(recorder->resume(), S_OK);
+    capture(0.5, 500);
+    ASSERT_EQ(recorder->stop(), S_OK);
+    const auto chunks = chunksOf(target);
+    ASSERT_NE(find(chunks, "data"), nullptr);
+    EXPECT_TRUE(find(chunks, "data")->payload == testing_support::pcmBytes(tone)) << "appended";
+    EXPECT_FALSE(fs::exists(copy));
+}
+
+// The recorder made as a client makes it lists the devices of the sound layer's list.
+TEST(RecorderDevices, TheDefaultDeviceListIsTheMachinesCaptureDeviceList)
+{
+    const fs::path wav = testing_support::TestEnvironment::makeScratchDir("devices") / "voice.wav";
+    testing_support::writePcmWav(wav, 22050, 1, testing_support::sineSamples(440.0, 22050, 0.2));
+    ASSERT_EQ(::setenv("TELLORA_CAPTURE_FILE", wav.c_str(), 1), 0);
+
+    const auto devices = CaptureDeviceListSource().captureDevices();
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0].friendlyName, "Test File Device (voice.wav)");
+    EXPECT_EQ(devices[0].moniker, "file:" + wav.string());
+
+    ComPtr<IVoiceRecorder> recorder;
+    ASSERT_EQ(platform::com::createInstance<KVoiceRecorder>(IID_IVoiceRecorder, recorder.putVoid()), S_OK);
+    EXPECT_EQ(recorder->put_CaptureDevice(ComBstr("Test File Device (voice.wav)").get()), S_OK);
+    ComBstr chosen;
+    ASSERT_EQ(recorder->get_CaptureDevice(chosen.out()), S_OK);
+    EXPECT_EQ(chosen.toUtf8(), "Test File Device (voice.wav)");
+}
+
+} // namespace
