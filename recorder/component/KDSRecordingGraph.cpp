@@ -36,16 +36,6 @@ std::filesystem::path pathOf(const std::u16string& text)
     return std::filesystem::path(platform::com::utf16ToUtf8(text));
 }
 
-// Only the profile's own name may ask for the mixed speech-and-music mode: a folder that
-// happens to be called "mixed" says nothing about the profile in it.
-void applyClassMode(const std::filesystem::path& profileFile, platform::wmf::WmProfile& profile)
-{
-    if (profileFile.filename().string().find("mixed") != std::string::npos)
-        profile.musicSpeechClassMode = "MixedClassMode";
-    else
-        profile.musicSpeechClassMode.clear();
-}
-
 } // namespace
 
 KDSRecordingGraph::KDSRecordingGraph(IGraphErrorCallback& errors)
@@ -306,7 +296,6 @@ HRESULT KDSRecordingGraph::buildWmaOutput(const RecordingSetup& setup, std::uint
     platform::wmf::WmProfile profile;
     if (const ResultCode rc = loadWmaProfile(profileFile, profile); rc != 0)
         return rc;
-    applyClassMode(profileFile, profile);
     if (failsAt(Step::ConfigureAsfWriter) || media::failed(writer->configureFilterUsingProfile(profile)))
         return ZAVREC_E_PROFILE_CONFIGURE;
     if (failsAt(Step::SetAsfFileName) || media::failed(writer->setFileName(pathOf(setup.targetFile))))

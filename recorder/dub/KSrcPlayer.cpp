@@ -41,6 +41,8 @@ KSrcPlayer::~KSrcPlayer()
 {
     // The output thread reads the stub renderer; it must end before anything else goes.
     BaseFilter::stop();
+    // A completion being handled right now reaches into fInner: let it end before fInner goes.
+    fInner->stopEventThread();
     fInner->clear();
     fInner.reset();
 }

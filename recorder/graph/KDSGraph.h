@@ -63,14 +63,16 @@ public:
     // The graph itself, for what the wrapper does not cover (its clock, its filters).
     media::FilterGraph& graph() { return *fGraph; }
 
+    // Asks the event thread to end and waits for it; it ends between two notices, never in
+    // the middle of one. Owners call it before they take apart what the notifications
+    // reach. Safe to call more than once; never from a notification.
+    void stopEventThread();
+
 protected:
     // Players keep running at their end: their OnComplete decides what follows.
     void setKeepRunning(bool keep) { fKeepRunning = keep; }
     bool keepRunning() const { return fKeepRunning; }
 
-    // Asks the event thread to end and waits for it; it ends between two notices, never in
-    // the middle of one. Safe to call more than once; never from a notification.
-    void stopEventThread();
 
     virtual void OnInternalError(HRESULT hr, const std::string& description) = 0;
     virtual void OnDsError(HRESULT hr, const std::string& description) = 0;

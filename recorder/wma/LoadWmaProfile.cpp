@@ -21,7 +21,9 @@ ResultCode loadWmaProfile(const std::filesystem::path& file, platform::wmf::WmPr
             return ZAVREC_E_PROFILE_LOAD;
         }
     }
-    if (file.string().find("mixed") != std::string::npos)
+    // Only the profile's own name may ask for the mixed speech-and-music mode: a folder that
+    // happens to be called "mixed" says nothing about the profile in it.
+    if (file.filename().string().find("mixed") != std::string::npos)
         profile.musicSpeechClassMode = "MixedClassMode";
     return wma::kOk;
 }

@@ -74,6 +74,10 @@ class ZavRecHost : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A host with no microphone: no test device file and a sound server that is not there,
+        // whatever the machine running the tests has.
+        ::unsetenv("TELLORA_CAPTURE_FILE");
+        ::setenv("PULSE_SERVER", "unix:/nonexistent/tellora-test-no-server", 1);
         ASSERT_TRUE(fs::exists(libraryPath())) << libraryPath();
         ASSERT_EQ(runZavRegSvr({ libraryPath().string() }), 0);
     }

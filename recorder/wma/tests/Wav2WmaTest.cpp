@@ -190,4 +190,9 @@ TEST(Wav2Wma, ProfileMarkedMixedOnlyByTheExactWord)
     ASSERT_EQ(loadWmaProfile(dir / "wma-MIXED.zav.prx", profile), wma::kOk);
     EXPECT_EQ(profile.musicSpeechClassMode, "");
     EXPECT_EQ(profile.sampleRate, 22050u);
+    // A folder named "mixed" says nothing about the profile inside it.
+    fs::create_directories(dir / "mixed");
+    fs::copy_file(shippedProfile(), dir / "mixed" / "voice.prx");
+    ASSERT_EQ(loadWmaProfile(dir / "mixed" / "voice.prx", profile), wma::kOk);
+    EXPECT_EQ(profile.musicSpeechClassMode, "");
 }
