@@ -84,24 +84,6 @@ void PulseCaptureFilter::setCorked(bool corked)
     fConnection->finish(op);
 }
 
-void PulseCaptureFilter::onStreamState(pa_stream* stream, void* self)
-{
-    auto* filter = static_cast<PulseCaptureFilter*>(self);
-    switch (pa_stream_get_state(stream)) {
-    case PA_STREAM_READY:
-        filter->fStreamReady.store(true);
-        break;
-    case PA_STREAM_FAILED:
-    case PA_STREAM_TERMINATED:
-        filter->fStreamError.store(pa_context_errno(pa_stream_get_context(stream)));
-        filter->fStreamFailed.store(true);
-        break;
-    default:
-        return;
-    }
-    filter->fConnection->wake();
-}
-
 void PulseCaptureFilter::onStreamRead(pa_stream*, std::size_t, void* self)
 {
     auto* filter = static_cast<PulseCaptureFilter*>(self);
@@ -120,16 +102,14 @@ HRESULT PulseCaptureFilter::openStream(const WaveFormat& format)
     HRESULT hr = PulseConnection::open("Tellora capture", fConnection);
     if (failed(hr))
         return hr;
-    fStreamReady = false;
-    fStreamFailed = false;
-    fStreamError = 0;
+    fStatus.reset(*fConnection);
     fReadable = false;
     {
         PulseConnection::Lock lock(*fConnection);
         fStream = pa_stream_new(fConnection->context(), "Recording", &sampleSpec, &map);
         if (!fStream)
             return resultFromPulseError(pa_context_errno(fConnection->context()));
-        pa_stream_set_state_callback(fStream, &PulseCaptureFilter::onStreamState, this);
+        pa_stream_set_state_callback(fStream, &PulseStreamStatus::onState, &fStatus);
         pa_stream_set_read_callback(fStream, &PulseCaptureFilter::onStreamRead, this);
         // Fragments of about 20 ms keep the level meter lively without waking too often.
         pa_buffer_attr attr {};
@@ -141,14 +121,7 @@ HRESULT PulseCaptureFilter::openStream(const WaveFormat& format)
             < 0)
             return resultFromPulseError(pa_context_errno(fConnection->context()));
     }
-    if (!fConnection->wait(
-            PulseConnection::kDefaultTimeout, [this] { return fStreamReady.load() || fStreamFailed.load(); }))
-        return fConnection->isAlive() ? VFW_E_TIMEOUT : VFW_E_NO_AUDIO_HARDWARE;
-    if (fStreamFailed.load()) {
-        hr = resultFromPulseError(fStreamError.load());
-        return failed(hr) ? hr : E_FAIL;
-    }
-    return S_OK;
+    return fStatus.waitReady();
 }
 
 void PulseCaptureFilter::closeStream()
@@ -207,7 +180,7 @@ HRESULT PulseCaptureFilter::fillBuffer(MediaSample& sample, std::stop_token stop
     while (filled < wanted) {
         {
             PulseConnection::Lock lock(*fConnection);
-            if (fStreamFailed.load() || !fConnection->isAlive())
+            if (fStatus.failed() || !fConnection->isAlive())
                 return VFW_E_NO_AUDIO_HARDWARE;
             // Cleared under the loop's lock before looking, so a read callback that comes
             // after this look sets it again and the wait below does not miss it.
@@ -215,7 +188,7 @@ HRESULT PulseCaptureFilter::fillBuffer(MediaSample& sample, std::stop_token stop
             filled += takeCaptured(sample.buffer().data() + filled, wanted - filled);
         }
         if (filled < wanted
-            && !fConnection->wait(stop, [this] { return fReadable.load() || fStreamFailed.load(); })) {
+            && !fConnection->wait(stop, [this] { return fReadable.load() || fStatus.failed(); })) {
             if (stop.stop_requested())
                 return S_FALSE; // ignored: the thread is stopping
         }

@@ -7,6 +7,7 @@
 
 #include "platform/media/SourceFilter.h"
 #include "platform/media/pulse/PulseConnection.h"
+#include "platform/media/pulse/PulseStreamStatus.h"
 
 struct pa_stream;
 
@@ -47,16 +48,13 @@ private:
     void setCorked(bool corked);
     // Moves captured bytes into out (from the carried rest first); the loop's lock is held.
     std::size_t takeCaptured(std::uint8_t* out, std::size_t wanted);
-    static void onStreamState(pa_stream* stream, void* self);
     static void onStreamRead(pa_stream* stream, std::size_t bytes, void* self);
 
     const std::string fSourceName;
     std::unique_ptr<PulseConnection> fConnection;
     pa_stream* fStream = nullptr;
     WaveFormat fFormat;
-    std::atomic<bool> fStreamReady { false };
-    std::atomic<bool> fStreamFailed { false };
-    std::atomic<int> fStreamError { 0 };
+    PulseStreamStatus fStatus;
     std::atomic<bool> fReadable { false };
     // Bytes of a fragment that did not fit the previous buffer; the streaming thread's own.
     std::vector<std::uint8_t> fCarry;

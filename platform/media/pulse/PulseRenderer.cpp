@@ -79,24 +79,6 @@ HRESULT PulseRenderer::onInactive()
     return S_OK;
 }
 
-void PulseRenderer::onStreamState(pa_stream* stream, void* self)
-{
-    auto* renderer = static_cast<PulseRenderer*>(self);
-    switch (pa_stream_get_state(stream)) {
-    case PA_STREAM_READY:
-        renderer->fStreamReady.store(true);
-        break;
-    case PA_STREAM_FAILED:
-    case PA_STREAM_TERMINATED:
-        renderer->fStreamError.store(pa_context_errno(pa_stream_get_context(stream)));
-        renderer->fStreamFailed.store(true);
-        break;
-    default:
-        return;
-    }
-    renderer->fConnection->wake();
-}
-
 void PulseRenderer::onStreamWrite(pa_stream*, std::size_t, void* self)
 {
     auto* renderer = static_cast<PulseRenderer*>(self);
@@ -125,9 +107,7 @@ HRESULT PulseRenderer::openStream(const WaveFormat& format)
     HRESULT hr = PulseConnection::open("Tellora playback", fConnection);
     if (failed(hr))
         return hr;
-    fStreamReady = false;
-    fStreamFailed = false;
-    fStreamError = 0;
+    fStatus.reset(*fConnection);
     fWritable = false;
     long volume = VOLUME_FULL;
     getVolume(volume);
@@ -136,7 +116,7 @@ HRESULT PulseRenderer::openStream(const WaveFormat& format)
         fStream = pa_stream_new(fConnection->context(), "Playback", &sampleSpec, &map);
         if (!fStream)
             return resultFromPulseError(pa_context_errno(fConnection->context()));
-        pa_stream_set_state_callback(fStream, &PulseRenderer::onStreamState, this);
+        pa_stream_set_state_callback(fStream, &PulseStreamStatus::onState, &fStatus);
         pa_stream_set_write_callback(fStream, &PulseRenderer::onStreamWrite, this);
         pa_buffer_attr attr {};
         attr.maxlength = static_cast<std::uint32_t>(-1);
@@ -151,14 +131,7 @@ HRESULT PulseRenderer::openStream(const WaveFormat& format)
             < 0)
             return resultFromPulseError(pa_context_errno(fConnection->context()));
     }
-    if (!fConnection->wait(
-            PulseConnection::kDefaultTimeout, [this] { return fStreamReady.load() || fStreamFailed.load(); }))
-        return fConnection->isAlive() ? VFW_E_TIMEOUT : VFW_E_NO_AUDIO_HARDWARE;
-    if (fStreamFailed.load()) {
-        hr = resultFromPulseError(fStreamError.load());
-        return failed(hr) ? hr : E_FAIL;
-    }
-    return S_OK;
+    return fStatus.waitReady();
 }
 
 void PulseRenderer::closeStream()
@@ -228,7 +201,7 @@ HRESULT PulseRenderer::doRenderSample(const SamplePtr& sample)
     while (done < bytes.size()) {
         {
             PulseConnection::Lock lock(*fConnection);
-            if (fStreamFailed.load() || !fConnection->isAlive())
+            if (fStatus.failed() || !fConnection->isAlive())
                 return VFW_E_NO_AUDIO_HARDWARE;
             fWritable.store(false);
             const std::size_t room = pa_stream_writable_size(fStream);
@@ -249,7 +222,7 @@ HRESULT PulseRenderer::doRenderSample(const SamplePtr& sample)
         if (fInterrupted.load())
             return S_OK; // stopping: the rest is dropped
         if (!fConnection->wait(kWriteStall,
-                [this] { return fWritable.load() || fStreamFailed.load() || fInterrupted.load(); }))
+                [this] { return fWritable.load() || fStatus.failed() || fInterrupted.load(); }))
             return fConnection->isAlive() ? VFW_E_TIMEOUT : VFW_E_NO_AUDIO_HARDWARE;
     }
     return S_OK;
@@ -276,7 +249,7 @@ void PulseRenderer::onEndOfStream()
         = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::microseconds(buffered))
         + kWriteStall;
     const bool drained = fConnection->wait(
-        limit, [this] { return fDrained.load() || fStreamFailed.load() || fInterrupted.load(); });
+        limit, [this] { return fDrained.load() || fStatus.failed() || fInterrupted.load(); });
     PulseConnection::Lock lock(*fConnection);
     // A drain that did not finish must not call back into a renderer that may be gone.
     if (!drained || !fDrained.load())

@@ -7,6 +7,7 @@
 
 #include "platform/media/BaseRenderer.h"
 #include "platform/media/pulse/PulseConnection.h"
+#include "platform/media/pulse/PulseStreamStatus.h"
 
 struct pa_stream;
 
@@ -51,7 +52,6 @@ private:
     HRESULT openStream(const WaveFormat& format);
     void closeStream();
     void setCorked(bool corked);
-    static void onStreamState(pa_stream* stream, void* self);
     static void onStreamWrite(pa_stream* stream, std::size_t bytes, void* self);
     static void onDrained(pa_stream* stream, int success, void* self);
 
@@ -62,9 +62,7 @@ private:
     std::unique_ptr<PulseConnection> fConnection;
     pa_stream* fStream = nullptr;
     WaveFormat fFormat;
-    std::atomic<bool> fStreamReady { false };
-    std::atomic<bool> fStreamFailed { false };
-    std::atomic<int> fStreamError { 0 };
+    PulseStreamStatus fStatus;
     std::atomic<bool> fWritable { false };
     std::atomic<bool> fDrained { false };
     std::atomic<bool> fDrainSucceeded { false };
