@@ -1,3 +1,4 @@
+#include "testing/FileSizeLimit.h"
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -52,30 +53,7 @@ fs::path lameLibrary()
 constexpr double kWmaFrameSeconds = 1024.0 / 22050; // one wmav2 frame at 22050 Hz
 const HRESULT kFileNotFound = HRESULT_FROM_WIN32(2);
 
-// Limits the size of the files this process writes, so that a write fails part-way as on a full
-// disk. Each test runs in a process of its own; the limit ends with the object.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &fOld);
-        fOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = fOld;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &fOld);
-        std::signal(SIGXFSZ, fOldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit fOld {};
-    void (*fOldHandler)(int) = nullptr;
-};
+using testing_support::FileSizeLimit;
 
 double number(const std::string& text)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "testing/FileSizeLimit.h"
 #include "testing/ExternalProgram.h"
 #include "platform/wmf/PcmReader.h"
 
@@ -22,28 +23,7 @@ inline fs::path shippedProfile()
     return TELLORA_SOURCE_DIR "/data/sounds/profiles/wma-mixed.zav.prx";
 }
 
-// Limits the size of files this process writes, so that a write fails part-way as on a full
-// disk. The test runs in a process of its own; the limit ends with the object.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &fOld);
-        fOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = fOld;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &fOld);
-        std::signal(SIGXFSZ, fOldHandler);
-    }
-
-private:
-    rlimit fOld {};
-    void (*fOldHandler)(int) = nullptr;
-};
+using testing_support::FileSizeLimit;
 
 // What ffprobe says about a file: "key=value" lines of the format and the first stream.
 inline std::string probe(const fs::path& file)
