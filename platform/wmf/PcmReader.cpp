@@ -3,6 +3,7 @@
 #include "platform/wmf/AsfHeaderInfo.h"
 #include "platform/wmf/FfmpegHolders.h"
 #include "platform/wmf/WmaWriter.h"
+#include "platform/wmf/ChannelMix.h"
 #include "platform/wmf/WmfError.h"
 
 extern "C" {
@@ -267,6 +268,8 @@ void PcmReader::State::takeFrame(AVFrame* f)
         av_channel_layout_uninit(&inLayout);
         av_channel_layout_uninit(&outLayout);
         resampler.reset(raw);
+        if (rc >= 0)
+            rc = setPlainChannelMix(resampler.get(), channels, static_cast<int>(output.channels));
         if (rc < 0 || (rc = swr_init(resampler.get())) < 0)
             fail(WmfError::Kind::DecodeFailed, "cannot convert the samples of " + file.string(), rc);
         swrFormat = f->format;

@@ -1,6 +1,7 @@
 #include "platform/wmf/WmaWriter.h"
 
 #include "platform/wmf/FfmpegHolders.h"
+#include "platform/wmf/ChannelMix.h"
 #include "platform/wmf/WmfError.h"
 
 extern "C" {
@@ -202,6 +203,8 @@ WmaWriter::WmaWriter(const std::filesystem::path& file, const WmProfile& profile
         &inLayout, AV_SAMPLE_FMT_S16, static_cast<int>(input.sampleRate), 0, nullptr);
     av_channel_layout_uninit(&inLayout);
     s.resampler.reset(rawSwr);
+    if (rc >= 0)
+        rc = setPlainChannelMix(s.resampler.get(), input.channels, s.encoded.channels);
     if (rc < 0 || (rc = swr_init(s.resampler.get())) < 0)
         fail(WmfError::Kind::EncodeFailed, "cannot set up the resampler", rc);
 

@@ -156,6 +156,12 @@ HRESULT KVolumeMetter::run(REFERENCE_TIME streamStart)
         std::lock_guard lock(fQueueMutex);
         fRunCancel = std::stop_source();
         fPaceOrigin = streamStart;
+        // Running again paces the levels by the stream, even when the level thread had not
+        // reported the first one yet: pacing from that late first report would hold back
+        // every window captured before it.
+        if (fHasRun)
+            fReportedAny = true;
+        fHasRun = true;
         fRunning = true;
     }
     fQueueChanged.notify_all();

@@ -74,6 +74,7 @@ private:
     std::stop_source fRunCancel;
     media::REFERENCE_TIME fPaceOrigin = 0;
     bool fReportedAny = false;
+    bool fHasRun = false;
     bool fInClockWait = false;
 
     std::jthread fLevelThread;
