@@ -4,13 +4,19 @@
 #include <filesystem>
 #include <new>
 
+#include "component/RecorderLevels.h"
+#include "dub/KAudioMixer.h"
+#include "dub/KSrcPlayer.h"
 #include "filters/CWavWriter.h"
 #include "filters/KVolumeMetter.h"
 #include "filters/OzAutoGainFilter.h"
 #include "platform/com/Bstr.h"
+#include "platform/media/BasicAudio.h"
+#include "platform/media/InfiniteTee.h"
 #include "platform/media/ReferenceClock.h"
 #include "platform/media/SourceFilter.h"
 #include "platform/media/ffmpeg/AsfWriterFilter.h"
+#include "platform/media/ffmpeg/RenderFile.h"
 #include "platform/media/pulse/CaptureDeviceList.h"
 #include "wma/LoadWmaProfile.h"
 #include "zavrec/ZavRecErrors.h"
@@ -25,11 +31,17 @@ constexpr const char* kMeterName = "Volume Metter";
 constexpr const char* kWavWriterName = "WavWriter";
 constexpr const char* kAutoGainName = "OzAutoGain";
 constexpr const char* kAsfWriterName = "ASF Writer";
+constexpr const char* kSrcPlayerName = "Src Player";
+constexpr const char* kInfTeeName = "InfTee";
+constexpr const char* kRendererName = "DirectSound Renderer";
+constexpr const char* kMixerName = "Audio Mixer";
 
 // WAV recordings are speech at 22050 Hz mono; the automatic gain of the WMA recordings works
 // at 44100 Hz only.
 constexpr std::uint32_t kWavCaptureRate = 22050;
 constexpr std::uint32_t kWmaCaptureRate = 44100;
+// The dub player's layout, which the microphone must share to be mixed with it word by word.
+constexpr std::uint16_t kDubChannels = 2;
 
 std::filesystem::path pathOf(const std::u16string& text)
 {
@@ -74,6 +86,24 @@ std::shared_ptr<OzAutoGainFilter> KDSRecordingGraph::autoGain() const
 {
     std::lock_guard lock(fFiltersLock);
     return fAutoGain;
+}
+
+std::shared_ptr<KAudioMixer> KDSRecordingGraph::mixer() const
+{
+    std::lock_guard lock(fFiltersLock);
+    return fMixer;
+}
+
+std::shared_ptr<KSrcPlayer> KDSRecordingGraph::srcPlayer() const
+{
+    std::lock_guard lock(fFiltersLock);
+    return fSrcPlayer;
+}
+
+std::shared_ptr<media::BaseFilter> KDSRecordingGraph::renderer() const
+{
+    std::lock_guard lock(fFiltersLock);
+    return fRenderer;
 }
 
 RecordingGraphState KDSRecordingGraph::state()
@@ -170,6 +200,9 @@ HRESULT KDSRecordingGraph::connectCapture(
 
 HRESULT KDSRecordingGraph::build(const RecordingSetup& setup)
 {
+    if (setup.mode != 1)
+        releaseDubBranch();
+
     // Capture filter: the device's id is what the sound layer's list calls its moniker.
     std::shared_ptr<media::SourceFilter> capture;
     if (!failsAt(Step::BindCapture))
@@ -208,10 +241,15 @@ HRESULT KDSRecordingGraph::build(const RecordingSetup& setup)
         std::uint16_t channels = 1;
         if (const HRESULT hr = buildWmaOutput(setup, channels); media::failed(hr))
             return hr;
-        // The profile's channel count first; the encoder mixes or spreads the other one.
-        const std::uint16_t other = channels == 1 ? 2 : 1;
-        captureFormats.push_back(media::MediaType::pcm(kWmaCaptureRate, channels, 16));
-        captureFormats.push_back(media::MediaType::pcm(kWmaCaptureRate, other, 16));
+        if (setup.mode == 1) {
+            // The encoder brings the mix down to the profile's channels.
+            captureFormats.push_back(media::MediaType::pcm(kWmaCaptureRate, kDubChannels, 16));
+        } else {
+            // The profile's channel count first; the encoder mixes or spreads the other one.
+            const std::uint16_t other = channels == 1 ? 2 : 1;
+            captureFormats.push_back(media::MediaType::pcm(kWmaCaptureRate, channels, 16));
+            captureFormats.push_back(media::MediaType::pcm(kWmaCaptureRate, other, 16));
+        }
     }
 
     if (media::failed(connectCapture(*capture, *meter, captureFormats)))
@@ -231,8 +269,12 @@ HRESULT KDSRecordingGraph::build(const RecordingSetup& setup)
         }
         if (media::failed(connect(Step::ConnectAutoGain, *meter, *gain)))
             return ZAVREC_E_CONNECT_AUTO_GAIN;
-        if (media::failed(connect(Step::ConnectWriter, *gain, *writer)))
+        if (setup.mode == 1) {
+            if (const HRESULT hr = connectDubBranch(); media::failed(hr))
+                return hr;
+        } else if (media::failed(connect(Step::ConnectWriter, *gain, *writer))) {
             return ZAVREC_E_CONNECT_WRITER;
+        }
     }
 
     // The error callback goes in with every graph built, as the last step before the pause.
@@ -304,11 +346,167 @@ HRESULT KDSRecordingGraph::buildWmaOutput(const RecordingSetup& setup, std::uint
     return S_OK;
 }
 
-HRESULT KDSRecordingGraph::buildDubBranch(const RecordingSetup&)
+HRESULT KDSRecordingGraph::buildDubBranch(const RecordingSetup& setup)
 {
-    // The background player, its tee, the speaker renderer and the mixer join the graph here,
-    // between the capture filter and the level meter, once they exist.
-    return E_NOTIMPL;
+    std::shared_ptr<KSrcPlayer> player;
+    if (media::failed(KSrcPlayer::CreateInstance(player)) || !player)
+        return ZAVREC_E_DUBB_SOURCE;
+    {
+        std::lock_guard lock(fFiltersLock);
+        fSrcPlayer = player;
+    }
+    // An empty name is taken: the player then delivers silence.
+    if (failsAt(Step::SetDubbSource))
+        return ZAVREC_E_DUBB_SOURCE;
+    if (const HRESULT hr = player->SetFileName(setup.dubbSource, nullptr);
+        media::failed(hr) && hr != E_POINTER)
+        return ZAVREC_E_DUBB_SOURCE;
+    if (media::failed(addFilter(Step::AddSrcPlayer, player, kSrcPlayerName)))
+        return ZAVREC_E_ADD_SRC_PLAYER;
+    player->setLoop(setup.loop);
+
+    std::shared_ptr<media::InfiniteTee> tee;
+    try {
+        tee = std::make_shared<media::InfiniteTee>();
+    } catch (const std::bad_alloc&) {
+        return ZAVREC_E_ADD_INF_TEE;
+    }
+    {
+        std::lock_guard lock(fFiltersLock);
+        fInfTee = tee;
+    }
+    if (media::failed(addFilter(Step::AddInfTee, tee, kInfTeeName)))
+        return ZAVREC_E_ADD_INF_TEE;
+
+    // The speakers: the sound layer's renderer, or whatever a program or test installed.
+    const media::AudioRendererFactory factory = media::defaultAudioRendererFactory();
+    std::shared_ptr<media::BaseFilter> speaker = factory ? factory() : nullptr;
+    {
+        std::lock_guard lock(fFiltersLock);
+        fRenderer = speaker;
+    }
+    if (!speaker || media::failed(addFilter(Step::AddRenderer, speaker, kRendererName)))
+        return ZAVREC_E_DSOUND_RENDERER;
+    {
+        std::lock_guard volumeLock(fVolumeLock);
+        media::BasicAudio* audio = failsAt(Step::RendererVolume) ? nullptr : speaker->basicAudio();
+        if (!audio || media::failed(audio->getVolume(fSavedVolume)))
+            return ZAVREC_E_RENDERER_VOLUME;
+        if (!setup.monitor && media::failed(audio->putVolume(media::VOLUME_SILENT)))
+            return ZAVREC_E_RENDERER_VOLUME;
+    }
+
+    std::shared_ptr<KAudioMixer> audioMixer;
+    if (media::failed(KAudioMixer::CreateInstance(audioMixer)) || !audioMixer)
+        return ZAVREC_E_ADD_AUDIO_MIXER;
+    audioMixer->setSecondInputLevel(setup.dubbFactor);
+    audioMixer->setMainInputLevel(setup.audioBoost);
+    {
+        std::lock_guard lock(fFiltersLock);
+        fMixer = audioMixer;
+    }
+    if (media::failed(addFilter(Step::AddMixer, audioMixer, kMixerName)))
+        return ZAVREC_E_ADD_AUDIO_MIXER;
+    return S_OK;
+}
+
+HRESULT KDSRecordingGraph::connectDubBranch()
+{
+    std::shared_ptr<OzAutoGainFilter> gain;
+    std::shared_ptr<media::AsfWriterFilter> writer;
+    std::shared_ptr<KSrcPlayer> player;
+    std::shared_ptr<media::InfiniteTee> tee;
+    std::shared_ptr<media::BaseFilter> speaker;
+    std::shared_ptr<KAudioMixer> audioMixer;
+    {
+        std::lock_guard lock(fFiltersLock);
+        gain = fAutoGain;
+        writer = fAsfWriter;
+        player = fSrcPlayer;
+        tee = fInfTee;
+        speaker = fRenderer;
+        audioMixer = fMixer;
+    }
+    // The microphone goes to the mixer's own input, never to "Audio In".
+    media::Pin* gainOut = nullptr;
+    if (failsAt(Step::ConnectMixer)
+        || media::failed(dshow::findUnconnectedPin(*gain, media::PinDirection::Output, gainOut))
+        || media::failed(fGraph.graph().connect(*gainOut, audioMixer->input())))
+        return ZAVREC_E_CONNECT_SECOND;
+    if (media::failed(connect(Step::ConnectWriter, *audioMixer, *writer)))
+        return ZAVREC_E_CONNECT_WRITER;
+    if (media::failed(connect(Step::ConnectSrcPlayer, *player, *tee)))
+        return ZAVREC_E_CONNECT_SRC_PLAYER;
+    // The mixer's output is taken, so the first free output of the tee goes to "Audio In".
+    if (failsAt(Step::ConnectTeeMixer)
+        || media::failed(fGraph.graph().connect(*tee->outputs().front(), audioMixer->secondInput())))
+        return ZAVREC_E_CONNECT_TEE_MIXER;
+    if (media::failed(connect(Step::ConnectTeeRenderer, *tee, *speaker)))
+        return ZAVREC_E_CONNECT_TEE_RENDERER;
+    return S_OK;
+}
+
+void KDSRecordingGraph::releaseDubBranch()
+{
+    std::shared_ptr<KSrcPlayer> player;
+    std::shared_ptr<media::InfiniteTee> tee;
+    std::shared_ptr<media::BaseFilter> speaker;
+    std::shared_ptr<KAudioMixer> audioMixer;
+    {
+        std::lock_guard volumeLock(fVolumeLock);
+        std::lock_guard lock(fFiltersLock);
+        player = std::move(fSrcPlayer);
+        tee = std::move(fInfTee);
+        speaker = std::move(fRenderer);
+        audioMixer = std::move(fMixer);
+    }
+    // Released here, outside the locks: the player joins the threads of its own graph.
+}
+
+HRESULT KDSRecordingGraph::setDubbFactor(double factor)
+{
+    // A mixer that throws is reported by the recorder with its own code.
+    if (const auto audioMixer = mixer())
+        audioMixer->setSecondInputLevel(factor);
+    const auto speaker = renderer();
+    if (!speaker)
+        return S_OK;
+    std::lock_guard volumeLock(fVolumeLock);
+    media::BasicAudio* audio = speaker->basicAudio();
+    if (!audio)
+        return ZAVREC_E_DSOUND_RENDERER;
+    if (media::failed(audio->putVolume(dubbFactorToVolume(factor))))
+        return ZAVREC_E_RENDERER_PUT_VOLUME;
+    return S_OK;
+}
+
+HRESULT KDSRecordingGraph::setMonitor(bool monitor)
+{
+    const auto speaker = renderer();
+    media::BasicAudio* audio = speaker ? speaker->basicAudio() : nullptr;
+    if (!audio)
+        return S_OK;
+    std::lock_guard volumeLock(fVolumeLock);
+    if (monitor)
+        return audio->putVolume(fSavedVolume);
+    if (const HRESULT hr = audio->getVolume(fSavedVolume); media::failed(hr))
+        return hr;
+    return audio->putVolume(media::VOLUME_SILENT);
+}
+
+void KDSRecordingGraph::setLoop(bool loop)
+{
+    if (const auto player = srcPlayer())
+        player->setLoop(loop);
+}
+
+HRESULT KDSRecordingGraph::setDubbSource(const std::u16string& path)
+{
+    // Without a dub branch the path waits for the next mode-1 recording.
+    const auto player = srcPlayer();
+    if (!player)
+        return S_OK;
+    return player->SetFileName(path, nullptr);
 }
 
 HRESULT KDSRecordingGraph::getPosition(std::int32_t mode, double& milliseconds)
@@ -345,7 +543,7 @@ double KDSRecordingGraph::peakAmplitude()
 }
 
 void KDSRecordingGraph::setPreprocessorOptions(
-    std::int32_t mode, bool denoise, bool autoGain, std::int32_t targetLevel, double)
+    std::int32_t mode, bool denoise, bool autoGain, std::int32_t targetLevel, double audioBoost)
 {
     if (mode == 0) {
         if (const auto writer = wavWriter())
@@ -354,14 +552,20 @@ void KDSRecordingGraph::setPreprocessorOptions(
     }
     if (const auto gain = this->autoGain())
         gain->setOptions(denoise, autoGain, targetLevel);
+    // The automatic gain sets the microphone's level itself; a boost on top would overdrive it.
+    if (const auto audioMixer = mixer())
+        audioMixer->setMainInputLevel(autoGain ? 1.0 : audioBoost);
 }
 
 void KDSRecordingGraph::setAudioBoost(std::int32_t mode, double value)
 {
     // The WMA modes boost in the mixer of the dub branch; without one there is nothing to tell.
-    if (mode == 0)
+    if (mode == 0) {
         if (const auto writer = wavWriter())
             writer->setAudioBoost(value);
+    } else if (const auto audioMixer = mixer()) {
+        audioMixer->setMainInputLevel(value);
+    }
 }
 
 void KDSRecordingGraph::continueRecordingAt(std::int32_t mode, std::int64_t position, bool stopNow)

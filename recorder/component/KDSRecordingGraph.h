@@ -13,6 +13,7 @@
 namespace media {
 class AsfWriterFilter;
 class BaseFilter;
+class InfiniteTee;
 class ReferenceClock;
 class SourceFilter;
 } // namespace media
@@ -20,13 +21,22 @@ class SourceFilter;
 namespace zavrec {
 
 class CWavWriter;
+class KAudioMixer;
+class KSrcPlayer;
 class KVolumeMetter;
 class OzAutoGainFilter;
 
 // The recording graph over the component's KDSGraphEx. Mode 0 records
 //   Audio Capture -> Volume Metter -> WavWriter                      (16-bit PCM, 22050 Hz mono)
-// and the WMA modes
+// the WMA mode 2
 //   Audio Capture -> Volume Metter -> OzAutoGain -> ASF Writer       (16-bit PCM, 44100 Hz)
+// and the dubbing mode 1, which mixes a background file into the microphone and plays it alone
+// to the speakers (muted unless monitoring is on):
+//   Audio Capture -> Volume Metter -> OzAutoGain -> Audio Mixer -> ASF Writer
+//   Src Player -> InfTee -> Audio Mixer ("Audio In")
+//                       -> DirectSound Renderer
+// The mixer adds the two inputs word by word, so in mode 1 the microphone is captured in the
+// player's layout, 44100 Hz stereo.
 // The capture side is fixed to the format the rest of the chain needs, so a device that cannot
 // give it fails the first connection instead of recording at a rate the file does not say.
 //
@@ -52,6 +62,17 @@ public:
         ConnectCapture,
         ConnectWriter,
         ConnectAutoGain,
+        // The dub branch of mode 1.
+        SetDubbSource,
+        AddSrcPlayer,
+        AddInfTee,
+        AddRenderer,
+        RendererVolume,
+        AddMixer,
+        ConnectMixer,
+        ConnectSrcPlayer,
+        ConnectTeeMixer,
+        ConnectTeeRenderer,
     };
 
     struct Options {
@@ -80,10 +101,10 @@ public:
     void setPreprocessorOptions(
         std::int32_t mode, bool denoise, bool autoGain, std::int32_t targetLevel, double audioBoost) override;
     void setAudioBoost(std::int32_t mode, double value) override;
-    HRESULT setDubbFactor(double) override { return S_OK; }
-    HRESULT setMonitor(bool) override { return S_OK; }
-    void setLoop(bool) override { }
-    HRESULT setDubbSource(const std::u16string&) override { return S_OK; }
+    HRESULT setDubbFactor(double factor) override;
+    HRESULT setMonitor(bool monitor) override;
+    void setLoop(bool loop) override;
+    HRESULT setDubbSource(const std::u16string& path) override;
     void continueRecordingAt(std::int32_t mode, std::int64_t position, bool stopNow) override;
     void appendWavFileAt(std::int32_t mode, const std::u16string& source, std::int64_t position) override;
 
@@ -101,12 +122,18 @@ private:
     HRESULT buildWavOutput(const RecordingSetup& setup, const std::shared_ptr<KVolumeMetter>& meter);
     // Leaves the profile's channel count in `channels` for the capture format.
     HRESULT buildWmaOutput(const RecordingSetup& setup, std::uint16_t& channels);
-    // The background branch of mode 1 is not built by this graph.
+    // The player, tee, speaker renderer and mixer of mode 1; connected after the microphone.
     HRESULT buildDubBranch(const RecordingSetup& setup);
+    HRESULT connectDubBranch();
+    // Mode 1 only: the dub filters of an earlier graph must not answer for a graph without them.
+    void releaseDubBranch();
 
     std::shared_ptr<CWavWriter> wavWriter() const;
     std::shared_ptr<KVolumeMetter> volumeMeter() const;
     std::shared_ptr<OzAutoGainFilter> autoGain() const;
+    std::shared_ptr<KAudioMixer> mixer() const;
+    std::shared_ptr<KSrcPlayer> srcPlayer() const;
+    std::shared_ptr<media::BaseFilter> renderer() const;
 
     IGraphErrorCallback& fErrors;
     Options fOptions;
@@ -117,6 +144,15 @@ private:
     std::shared_ptr<OzAutoGainFilter> fAutoGain;
     std::shared_ptr<media::AsfWriterFilter> fAsfWriter;
     std::shared_ptr<CWavWriter> fWavWriter;
+    std::shared_ptr<KSrcPlayer> fSrcPlayer;
+    std::shared_ptr<media::InfiniteTee> fInfTee;
+    std::shared_ptr<media::BaseFilter> fRenderer;
+    std::shared_ptr<KAudioMixer> fMixer;
+
+    // Serialises every change of the speaker renderer's volume, so a DubbFactor change and a
+    // Monitor change from two threads cannot leave the saved volume and the renderer apart.
+    std::mutex fVolumeLock;
+    long fSavedVolume = 0; // the renderer's volume while monitoring is off
 
     // Last, so it goes first: its threads stop before the filters above are released.
     dshow::KDSGraphEx fGraph;
