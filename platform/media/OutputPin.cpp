@@ -54,7 +54,11 @@ HRESULT OutputPin::connect(InputPin& input, const MediaType* proposed)
 
 PoolProperties OutputPin::decidePool(const MediaType& type)
 {
-    // About a tenth of a second of audio a buffer, whole blocks, at least 4 KiB.
+    return defaultPool(type);
+}
+
+PoolProperties OutputPin::defaultPool(const MediaType& type)
+{
     PoolProperties props;
     std::size_t size = 4096;
     if (type.format && type.format->avgBytesPerSec > 0) {

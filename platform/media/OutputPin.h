@@ -46,6 +46,10 @@ public:
 
     MediaSeeking* seeking() override;
 
+    // About a tenth of a second of audio a buffer, whole blocks, at least 4 KiB: the pool an
+    // output gets unless its filter decides otherwise.
+    static PoolProperties defaultPool(const MediaType& type);
+
     // Commit and decommit the pool as the filter leaves and enters Stopped.
     void activate();
     void deactivate();

@@ -46,15 +46,7 @@ OutputPin& SourceFilter::output()
 
 PoolProperties SourceFilter::decidePool(const MediaType& type)
 {
-    PoolProperties props;
-    std::size_t size = 4096;
-    if (type.format && type.format->avgBytesPerSec > 0) {
-        size = std::max<std::size_t>(size, type.format->avgBytesPerSec / 10);
-        const std::size_t align = std::max<std::size_t>(1, type.format->blockAlign);
-        size = (size + align - 1) / align * align;
-    }
-    props.bufferSize = size;
-    return props;
+    return OutputPin::defaultPool(type);
 }
 
 HRESULT SourceFilter::onActive()

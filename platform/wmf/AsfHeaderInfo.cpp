@@ -63,8 +63,10 @@ std::optional<AsfHeaderInfo> readAsfHeaderInfo(const std::filesystem::path& file
         in.seekg(static_cast<std::streamoff>(offset));
         if (!read(in, object, sizeof object))
             return std::nullopt;
+        // An object lies inside the header: a size past its end (or one that wraps the offset
+        // round) would send the walk outside it, or back over objects already seen.
         const std::uint64_t size = le64(object + 16);
-        if (size < 24)
+        if (size < 24 || size > headerSize - offset)
             return std::nullopt;
         if (std::memcmp(object, kFilePropertiesObject.data(), 16) == 0) {
             // File ID, file size, creation date, packet count, play and send durations,

@@ -390,10 +390,14 @@ HRESULT KDSRecordingGraph::buildDubBranch(const RecordingSetup& setup)
     {
         std::lock_guard volumeLock(fVolumeLock);
         media::BasicAudio* audio = failsAt(Step::RendererVolume) ? nullptr : speaker->basicAudio();
+        fMuted = false;
         if (!audio || media::failed(audio->getVolume(fSavedVolume)))
             return ZAVREC_E_RENDERER_VOLUME;
-        if (!setup.monitor && media::failed(audio->putVolume(media::VOLUME_SILENT)))
-            return ZAVREC_E_RENDERER_VOLUME;
+        if (!setup.monitor) {
+            if (media::failed(audio->putVolume(media::VOLUME_SILENT)))
+                return ZAVREC_E_RENDERER_VOLUME;
+            fMuted = true;
+        }
     }
 
     std::shared_ptr<KAudioMixer> audioMixer;
@@ -455,6 +459,7 @@ void KDSRecordingGraph::releaseDubBranch()
     {
         std::lock_guard volumeLock(fVolumeLock);
         std::lock_guard lock(fFiltersLock);
+        fMuted = false;
         player = std::move(fSrcPlayer);
         tee = std::move(fInfTee);
         speaker = std::move(fRenderer);
@@ -477,6 +482,8 @@ HRESULT KDSRecordingGraph::setDubbFactor(double factor)
         return ZAVREC_E_DSOUND_RENDERER;
     if (media::failed(audio->putVolume(dubbFactorToVolume(factor))))
         return ZAVREC_E_RENDERER_PUT_VOLUME;
+    // The factor's volume is heard now, and is what monitoring off saves next.
+    fMuted = false;
     return S_OK;
 }
 
@@ -487,11 +494,23 @@ HRESULT KDSRecordingGraph::setMonitor(bool monitor)
     if (!audio)
         return S_OK;
     std::lock_guard volumeLock(fVolumeLock);
-    if (monitor)
-        return audio->putVolume(fSavedVolume);
-    if (const HRESULT hr = audio->getVolume(fSavedVolume); media::failed(hr))
+    if (monitor != fMuted)
+        return S_OK; // the speaker already is as asked
+    if (monitor) {
+        const HRESULT hr = audio->putVolume(fSavedVolume);
+        if (media::succeeded(hr))
+            fMuted = false;
         return hr;
-    return audio->putVolume(media::VOLUME_SILENT);
+    }
+    long volume = 0;
+    if (const HRESULT hr = audio->getVolume(volume); media::failed(hr))
+        return hr;
+    const HRESULT hr = audio->putVolume(media::VOLUME_SILENT);
+    if (media::succeeded(hr)) {
+        fSavedVolume = volume;
+        fMuted = true;
+    }
+    return hr;
 }
 
 void KDSRecordingGraph::setLoop(bool loop)

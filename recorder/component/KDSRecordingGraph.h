@@ -153,6 +153,9 @@ private:
     // Monitor change from two threads cannot leave the saved volume and the renderer apart.
     std::mutex fVolumeLock;
     long fSavedVolume = 0; // the renderer's volume while monitoring is off
+    // The renderer was silenced for monitoring off: a second "off" must not save the silence
+    // over the volume to restore, and "on" restores only what an "off" took away.
+    bool fMuted = false;
 
     // Last, so it goes first: its threads stop before the filters above are released.
     dshow::KDSGraphEx fGraph;

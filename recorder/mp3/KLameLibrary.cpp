@@ -12,9 +12,11 @@ constexpr const char* kEntryPoints[] = { "beInitStream", "beEncodeChunk", "beDei
     "beVersion", "beWriteVBRHeader", "beWriteInfoTag" };
 } // namespace
 
-void KLameLibrary::Closer::operator()(void* handle) const
+void KLameLibrary::Closer::operator()(void*) const
 {
-    dlclose(handle);
+    // An encoder library stays loaded for the rest of the process, like every library we load:
+    // unloading runs its static destructors, which would pull its state from under a conversion
+    // running on another thread with the same library.
 }
 
 ResultCode KLameLibrary::fail(ResultCode code, std::string text)

@@ -8,7 +8,11 @@ constexpr REFERENCE_TIME kUnitsPerSecond = 10'000'000;
 
 WavParserSource::WavParserSource() = default;
 
-WavParserSource::~WavParserSource() = default;
+WavParserSource::~WavParserSource()
+{
+    // The worker thread reads through the parser: it ends before the members go.
+    stop();
+}
 
 HRESULT WavParserSource::load(const std::filesystem::path& file)
 {

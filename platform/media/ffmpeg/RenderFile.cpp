@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/media/FilterGraph.h"
+#include "platform/media/InputPin.h"
 #include "platform/media/Pin.h"
 #include "platform/media/ffmpeg/AudioFileSource.h"
 #include "platform/media/ffmpeg/FfmpegFilterResult.h"
@@ -86,10 +87,7 @@ HRESULT renderFile(
     if (hr == VFW_E_DUPLICATE_NAME)
         hr = graph.addFilter(renderer, {});
     if (succeeded(hr)) {
-        Pin* in = nullptr;
-        for (std::size_t i = 0; i < renderer->pinCount() && !in; ++i)
-            if (renderer->pin(i)->direction() == PinDirection::Input && !renderer->pin(i)->isConnected())
-                in = renderer->pin(i);
+        Pin* in = renderer->inputPin();
         hr = in ? graph.connect(*source->outputPin(), *in) : E_FAIL;
         if (failed(hr))
             graph.removeFilter(*renderer);

@@ -14,6 +14,13 @@ FileCaptureDevice::FileCaptureDevice(std::filesystem::path file)
     fLoadResult = fData.load(fFile);
 }
 
+FileCaptureDevice::~FileCaptureDevice()
+{
+    // The streaming thread reads the file's samples and waits on the run state: it ends
+    // before they go.
+    stop();
+}
+
 std::optional<std::filesystem::path> FileCaptureDevice::configuredFile()
 {
     const char* value = std::getenv(kEnvironmentVariable);

@@ -28,6 +28,7 @@ public:
     static constexpr const char* kEnvironmentVariable = "TELLORA_CAPTURE_FILE";
 
     explicit FileCaptureDevice(std::filesystem::path file);
+    ~FileCaptureDevice() override;
 
     // The file named by the environment variable, when it is set and not empty.
     static std::optional<std::filesystem::path> configuredFile();

@@ -7,7 +7,7 @@
 
 namespace media {
 
-// The PulseAudio sample sampleSpec and channel map of a wave format: integer PCM of 8, 16, 24 or 32
+// The PulseAudio sample format and channel map of a wave format: integer PCM of 8, 16, 24 or 32
 // bits or 32-bit float, little-endian, channels in WAVE order. False for anything else.
 bool pulseSampleSpec(const WaveFormat& format, pa_sample_spec& sampleSpec, pa_channel_map& map);
 

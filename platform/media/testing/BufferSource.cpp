@@ -8,6 +8,12 @@ BufferSource::BufferSource(MediaType type, std::vector<std::vector<std::uint8_t>
 {
 }
 
+BufferSource::~BufferSource()
+{
+    // The worker thread reads the buffers: it ends before they go.
+    stop();
+}
+
 void BufferSource::setBuffers(std::vector<std::vector<std::uint8_t>> buffers)
 {
     std::lock_guard lock(fMutex);

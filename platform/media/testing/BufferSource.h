@@ -17,6 +17,7 @@ using namespace media;
 class BufferSource : public SourceFilter {
 public:
     explicit BufferSource(MediaType type, std::vector<std::vector<std::uint8_t>> buffers = {});
+    ~BufferSource() override;
 
     void setBuffers(std::vector<std::vector<std::uint8_t>> buffers);
     void failAt(std::size_t index, HRESULT hr);

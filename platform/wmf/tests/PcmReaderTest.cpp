@@ -4,6 +4,7 @@
 #include "platform/wmf/WmfError.h"
 
 #include "platform/wmf/tests/SignalCheck.h"
+#include "testing/ExternalProgram.h"
 #include "testing/RiffBuilder.h"
 #include "testing/TestEnvironment.h"
 
@@ -149,14 +150,79 @@ TEST(PcmReader, Mp3DecodesToItsLengthAndTone)
 {
     const auto dir = TestEnvironment::makeScratchDir();
     writePcmWav(dir / "s.wav", 22050, 1, sineSamples(440.0, 22050, 2.0));
-    const std::string command = "ffmpeg -v error -y -i '" + (dir / "s.wav").string()
-        + "' -c:a libmp3lame -b:a 32k '" + (dir / "s.mp3").string() + "' 2>/dev/null";
-    if (std::system(command.c_str()) != 0)
-        GTEST_SKIP() << "no ffmpeg with an MP3 encoder to make the fixture";
+    const ProgramOutput made = runProgram({ "ffmpeg", "-v", "error", "-y", "-i", (dir / "s.wav").string(),
+        "-c:a", "libmp3lame", "-b:a", "32k", (dir / "s.mp3").string() });
+    if (made.exitCode != 0)
+        GTEST_SKIP() << "no ffmpeg with an MP3 encoder to make the fixture: " << made.err;
     PcmReader reader(dir / "s.mp3");
     EXPECT_EQ(reader.container(), "mp3");
     EXPECT_EQ(reader.format(), (PcmFormat { 22050, 1 }));
     const auto samples = signal_check::channel0(readAll(reader), 1);
     EXPECT_NEAR(static_cast<double>(samples.size()), 44100.0, 1152.0);
     EXPECT_NEAR(signal_check::toneFrequency(samples, 22050), 440.0, 1.0);
+}
+
+namespace {
+
+// An ASF header object holding the given objects, each a GUID's first byte (the rest zero
+// unless it is the file properties object), its stated size and its real length.
+struct AsfObject {
+    bool fileProperties;
+    std::uint64_t statedSize;
+    std::size_t length;
+};
+
+Bytes asfHeader(std::uint32_t statedObjects, const std::vector<AsfObject>& objects)
+{
+    const Bytes headerGuid { 0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11, 0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62,
+        0xCE, 0x6C };
+    const Bytes propertiesGuid { 0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11, 0x8E, 0xE4, 0x00, 0xC0, 0x0C,
+        0x20, 0x53, 0x65 };
+    Bytes out(headerGuid);
+    out.resize(30);
+    for (const AsfObject& o : objects) {
+        const std::size_t at = out.size();
+        out.resize(at + o.length);
+        if (o.fileProperties)
+            std::copy(propertiesGuid.begin(), propertiesGuid.end(), out.begin() + static_cast<long>(at));
+        else
+            out[at] = 0x77;
+        putLe64(out, at + 16, o.statedSize);
+        if (o.fileProperties)
+            putLe64(out, at + 24 + 16, 4242); // the file size field
+    }
+    putLe64(out, 16, out.size());
+    for (int i = 0; i < 4; ++i)
+        out[24 + i] = static_cast<std::uint8_t>(statedObjects >> (8 * i));
+    return out;
+}
+
+} // namespace
+
+TEST(AsfHeaderInfo, WalksOnlyObjectsThatLieInsideTheHeader)
+{
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        bool found;
+    };
+    const Case cases[] = {
+        { "another object, then the file properties",
+            asfHeader(2, { { false, 40, 40 }, { true, 104, 104 } }), true },
+        // The second object's size wraps the offset back to the first: read as stated, the walk
+        // would go round the two objects for every one of the four billion it was promised.
+        { "a size that wraps back to an earlier object",
+            asfHeader(0xFFFFFFFFu, { { false, 24, 24 }, { false, ~std::uint64_t { 0 } - 23, 24 } }), false },
+        { "an object that claims more than the header holds",
+            asfHeader(2, { { false, 1000, 40 }, { true, 104, 104 } }), false },
+    };
+    const auto dir = TestEnvironment::makeScratchDir();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFileBytes(dir / "h.wma", c.bytes);
+        const auto info = readAsfHeaderInfo(dir / "h.wma");
+        ASSERT_EQ(info.has_value(), c.found);
+        if (info)
+            EXPECT_EQ(info->fileSize, 4242u);
+    }
 }

@@ -734,6 +734,21 @@ TEST_F(DubbingTest, TheFactorSetsTheSpeakerVolumeAndMonitoringMutesAndRestoresIt
     EXPECT_EQ(speakerVolume(), media::VOLUME_SILENT);
     ASSERT_EQ(recorder->put_Monitor(1), S_OK);
     EXPECT_EQ(speakerVolume(), -1568);
+
+    // Asked twice in a row, neither muting saves the silence over the volume to restore, and
+    // monitoring asked again keeps the volume it has.
+    const std::int32_t twice[] = { 0, 0, 1, 1 };
+    for (const std::int32_t monitor : twice)
+        ASSERT_EQ(recorder->put_Monitor(monitor), S_OK);
+    EXPECT_EQ(speakerVolume(), -1568);
+    // A factor set while muted is heard at once (as above) and is what the next mute keeps.
+    ASSERT_EQ(recorder->put_Monitor(0), S_OK);
+    ASSERT_EQ(recorder->put_DubbFactor(0.5), S_OK);
+    ASSERT_EQ(recorder->put_Monitor(1), S_OK);
+    EXPECT_EQ(speakerVolume(), -903);
+    ASSERT_EQ(recorder->put_Monitor(0), S_OK);
+    ASSERT_EQ(recorder->put_Monitor(1), S_OK);
+    EXPECT_EQ(speakerVolume(), -903);
     ASSERT_EQ(recorder->close(), S_OK);
 
     // A graph built with monitoring on keeps the speaker's own volume.

@@ -245,3 +245,21 @@ TEST(FileDevice, EnvironmentNamesTheDevice)
     EXPECT_EQ(*FileCaptureDevice::configuredFile(), "/some/where/voice.wav");
     EXPECT_EQ(FileCaptureDevice::friendlyNameFor("/some/where/voice.wav"), "Test File Device (voice.wav)");
 }
+
+TEST(FileDevice, DroppedWhileCapturingEndsItsThreadFirst)
+{
+    // Outside a graph nothing stops the device before it goes: its own destructor must end the
+    // streaming thread, which is busy reading the file's samples, before they are freed (the
+    // address-sanitizer build shows a thread that outlives them).
+    const auto file = writeWav("tone.wav", ts::pcmWav(22050, 1, ts::sineSamples(440, 22050, 0.1)));
+    auto device = std::make_shared<FileCaptureDevice>(file);
+    auto collector = std::make_shared<CollectingRenderer>();
+    ASSERT_EQ(device->output().connect(collector->input()), S_OK);
+    ASSERT_EQ(collector->run(0), S_OK);
+    ASSERT_EQ(device->run(0), S_OK);
+    // Without a clock the device delivers as fast as the collector takes it.
+    ASSERT_TRUE(collector->waitForSamples(3, 5s));
+    device.reset();
+    EXPECT_FALSE(collector->input().isConnected());
+    EXPECT_EQ(collector->stop(), S_OK);
+}
