@@ -8,11 +8,6 @@
 
 namespace tellora {
 
-namespace {
-// The level the automatic gain aims at.
-constexpr std::int32_t kTargetLevel = 20000;
-} // namespace
-
 PrepareRecordLauncher::PrepareRecordLauncher(platform::com::ComPtr<IVoiceRecorder> intfRecorder,
     QString targetFile, const RecordingOptions& recOptions, bool append, std::recursive_mutex& componentLock)
     : intfRecorder(std::move(intfRecorder))
@@ -53,7 +48,8 @@ void PrepareRecordLauncher::run()
         if (fAppend && !callChecked([](IVoiceRecorder* r) { return r->setAppend(1); }))
             return;
         if (!callChecked([&](IVoiceRecorder* r) {
-                return r->setPreprocessorOptions(fDenoise ? 1 : 0, fGainControl ? 1 : 0, kTargetLevel);
+                return r->setPreprocessorOptions(
+                    fDenoise ? 1 : 0, fGainControl ? 1 : 0, TCoVoiceRecorder::kAutoGainTargetLevel);
             }))
             return;
         const platform::com::ComBstr target = bstrOf(targetFile);

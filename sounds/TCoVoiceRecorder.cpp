@@ -21,8 +21,6 @@ namespace {
 
 constexpr int kAudioErrorContext = 0;
 constexpr int kUnreadableHeaderContext = 2100;
-// The level the automatic gain aims at.
-constexpr std::int32_t kTargetLevel = 20000;
 // The longest transcript a WMA attribute is given.
 constexpr qsizetype kMaxWmaTranscript = 32700;
 constexpr double kHundredNanosecondsPerSecond = 10000000.0;
@@ -291,7 +289,7 @@ void TCoVoiceRecorder::switchRecorderMode(const ISoundTrackPtr& sound, TRecorder
 void TCoVoiceRecorder::setPreprocessorOptions(bool denoise, bool activeGainControl)
 {
     callChecked([&](IVoiceRecorder* r) {
-        return r->setPreprocessorOptions(denoise ? 1 : 0, activeGainControl ? 1 : 0, kTargetLevel);
+        return r->setPreprocessorOptions(denoise ? 1 : 0, activeGainControl ? 1 : 0, kAutoGainTargetLevel);
     });
 }
 

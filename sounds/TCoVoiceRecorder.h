@@ -158,6 +158,8 @@ public:
 
     // The prefix of the skin page address that MP3 files carry; the skin identifier follows it.
     static const QString& skinPagePrefix();
+    // The level the automatic gain aims at, for every call that sets the preprocessor.
+    static constexpr std::int32_t kAutoGainTargetLevel = 20000;
 
 private:
     void connectComponent();

@@ -73,16 +73,16 @@ ProgramOutput runProgram(const std::vector<std::string>& args, std::chrono::mill
     while (outRead.get() >= 0 || errRead.get() >= 0 || !exited) {
         const auto left
             = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
+        pollfd fds[3] = { { outRead.get(), POLLIN, 0 }, { errRead.get(), POLLIN, 0 },
+            { exited ? -1 : child.get(), POLLIN, 0 } };
+        // Past the deadline, or unable to watch the child any more: it is killed rather than
+        // waited for without a bound.
+        if (left.count() <= 0 || (::poll(fds, 3, static_cast<int>(left.count())) < 0 && errno != EINTR)) {
             ::kill(pid, SIGKILL);
             while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) { }
             result.exitCode = -1;
             return result;
         }
-        pollfd fds[3] = { { outRead.get(), POLLIN, 0 }, { errRead.get(), POLLIN, 0 },
-            { exited ? -1 : child.get(), POLLIN, 0 } };
-        if (::poll(fds, 3, static_cast<int>(left.count())) < 0 && errno != EINTR)
-            break;
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
                 continue;

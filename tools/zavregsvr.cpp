@@ -2,10 +2,8 @@
 // calling its DllRegisterServer (DllUnregisterServer), as regsvr32 does on Windows.
 
 #include <cstdio>
-#include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "platform/com/ServerExports.h"
@@ -27,14 +25,18 @@ int usage()
 int main(int argc, char** argv)
 {
     bool unregister = false;
+    bool optionsEnded = false;
     const char* library = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        if (argument == "-u" || argument == "--unregister")
+        const bool option = !optionsEnded && !argument.empty() && argument[0] == '-';
+        if (option && argument == "--")
+            optionsEnded = true; // what follows is the library, even a name starting with '-'
+        else if (option && (argument == "-u" || argument == "--unregister"))
             unregister = true;
-        else if (argument == "-h" || argument == "--help")
+        else if (option && (argument == "-h" || argument == "--help"))
             return usage();
-        else if (!library && !argument.empty() && (argument[0] != '-' || argument == "--"))
+        else if (!option && !library && !argument.empty())
             library = argv[i];
         else
             return usage();

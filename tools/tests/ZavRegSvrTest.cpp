@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/com/Com.h"
 #include "platform/com/tests/server/TestServerInterfaces.h"
 #include "platform/registry/Registry.h"
+#include "testing/ExternalProgram.h"
 #include "testing/TestEnvironment.h"
 
 using platform::registry::Hive;
@@ -20,37 +20,13 @@ struct ToolRun {
     std::string output; // stdout and stderr together
 };
 
-// Runs zavregsvr with the test's private environment; the child's alarm bounds the wait.
+// Runs zavregsvr with the test's private environment, bounded by the shared runner's timeout.
 ToolRun runTool(const std::vector<std::string>& arguments)
 {
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0)
-        return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::alarm(30);
-        ::dup2(pipeEnds[1], 1);
-        ::dup2(pipeEnds[1], 2);
-        ::close(pipeEnds[0]);
-        ::close(pipeEnds[1]);
-        std::vector<char*> argv { const_cast<char*>(ZAVREGSVR_PATH) };
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        ::execv(ZAVREGSVR_PATH, argv.data());
-        ::_exit(127);
-    }
-    ::close(pipeEnds[1]);
-    ToolRun run;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0)
-        run.output.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipeEnds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return run;
+    std::vector<std::string> command { ZAVREGSVR_PATH };
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const testing_support::ProgramOutput output = testing_support::runProgram(command);
+    return { output.exitCode, output.out + output.err };
 }
 
 const std::string kClassKey = "CLSID\\" + platform::com::guidToString(CLSID_TestGreeter);
@@ -109,6 +85,10 @@ TEST(ZavRegSvr, FailuresSayWhyAndExitNonZero)
         { {}, 2, "usage" },
         { { "-x", COM_TEST_SERVER_PATH }, 2, "usage" },
         { { COM_TEST_SERVER_PATH, COM_TEST_SERVER_PATH }, 2, "usage" },
+        { { "--" }, 2, "usage" },
+        { { "--", COM_TEST_SERVER_PATH, "-u" }, 2, "usage" },
+        // After "--" a name starting with '-' is the library, not an option.
+        { { "--", "-u" }, 3, "no such file" },
         { { (scratch / "missing.so").string() }, 3, "no such file" },
         { { textFile.string() }, 3, "cannot load" },
         { { COM_TEST_NOT_A_SERVER_PATH }, 4, "does not export DllRegisterServer" },
