@@ -16,7 +16,11 @@ packages=(
   # files and formats
   libtag1-dev libzip-dev libpugixml-dev libturbojpeg0-dev libpcre2-dev
   # desktop hand-over
-  xdg-utils pavucontrol
+  xdg-utils pavucontrol desktop-file-utils shared-mime-info libglib2.0-bin
+  # SWF movies, fonts, speech-to-text
+  zlib1g-dev fonts-dejavu-core libpocketsphinx-dev pocketsphinx-en-us
+  # tests: windows under Xvfb, spoken fixtures, independent readers
+  xvfb xauth espeak-ng unzip libxml2-utils
 )
 
 missing=()
