@@ -28,11 +28,28 @@ void TestEnvironment::install()
     gRoot = pattern;
     for (const fs::path& p : {home(), configHome(), dataHome(), configDirs(), tempDir()})
         fs::create_directories(p);
+    restoreVariables();
+}
+
+void TestEnvironment::restoreVariables()
+{
     setEnv("HOME", home());
     setEnv("XDG_CONFIG_HOME", configHome());
     setEnv("XDG_DATA_HOME", dataHome());
     setEnv("XDG_CONFIG_DIRS", configDirs());
     setEnv("TMPDIR", tempDir());
+}
+
+void TestEnvironment::clearHives()
+{
+    // The folders that hold the hives, whatever a test left in them (a lock file, a symbolic
+    // link in place of a hive, a folder where a file should be); remove_all never follows links.
+    for (const fs::path& folder : {configHome() / "Brellion", configDirs() / "Brellion"}) {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        if (ec)
+            throw std::runtime_error("cannot clear the registry hives in " + folder.string() + ": " + ec.message());
+    }
 }
 
 void TestEnvironment::uninstall()

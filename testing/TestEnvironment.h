@@ -23,6 +23,13 @@ public:
     static std::filesystem::path configDirs();   // the single folder of $XDG_CONFIG_DIRS
     static std::filesystem::path tempDir();      // $TMPDIR
 
+    // Points HOME, the XDG variables and TMPDIR at the private folders again, as install() left
+    // them, for a test that changes them.
+    static void restoreVariables();
+    // Removes the registry hives of the private folders (the user hive and the machine hive), so
+    // the next test starts with an empty registry. See FreshHivesTest.
+    static void clearHives();
+
     // A fresh, empty folder under the private root for one test's own files.
     static std::filesystem::path makeScratchDir(const std::string& hint = "scratch");
 };

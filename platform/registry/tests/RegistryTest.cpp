@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/registry/Registry.h"
+#include "testing/FreshHivesTest.h"
 #include "testing/TestEnvironment.h"
 
 using platform::registry::Hive;
@@ -21,6 +22,9 @@ using testing_support::TestEnvironment;
 namespace fs = std::filesystem;
 
 namespace {
+
+using RegistryHives = testing_support::FreshHivesTest;
+using RegistryProcesses = testing_support::FreshHivesTest;
 
 const std::string kKey = "Software\\Brellion\\Tellora";
 
@@ -75,7 +79,7 @@ template <class Body> pid_t spawnChild(Body body)
 
 } // namespace
 
-TEST(RegistryProcesses, ValueWrittenByOneProcessIsReadByAnotherAtOnce)
+TEST_F(RegistryProcesses, ValueWrittenByOneProcessIsReadByAnotherAtOnce)
 {
     const pid_t writer = spawnChild([] {
         Registry::setValue(Hive::CurrentUser, kKey, "FromChild", Value(std::string("hello")));
@@ -90,7 +94,7 @@ TEST(RegistryProcesses, ValueWrittenByOneProcessIsReadByAnotherAtOnce)
     EXPECT_TRUE(childSucceeded(reader));
 }
 
-TEST(RegistryProcesses, TwoProcessesWritingAtOnceLoseNothing)
+TEST_F(RegistryProcesses, TwoProcessesWritingAtOnceLoseNothing)
 {
     constexpr int kPerProcess = 200;
     int gate[2];
@@ -120,7 +124,7 @@ TEST(RegistryProcesses, TwoProcessesWritingAtOnceLoseNothing)
                 << prefix << i;
 }
 
-TEST(Registry, ValuesKeepTheirTypes)
+TEST_F(RegistryHives, ValuesKeepTheirTypes)
 {
     const std::vector<std::pair<std::string, Value>> cases = {
         { "StringOne", Value(std::string("1")) },
@@ -147,7 +151,7 @@ TEST(Registry, ValuesKeepTheirTypes)
         ValueType::String);
 }
 
-TEST(Registry, NamesMatchIgnoringCaseAndKeepTheirFirstSpelling)
+TEST_F(RegistryHives, NamesMatchIgnoringCaseAndKeepTheirFirstSpelling)
 {
     Registry::setValue(Hive::CurrentUser, kKey + "\\Paths", "LameEncoder", Value(std::string("a")));
     Registry::setValue(
@@ -163,7 +167,7 @@ TEST(Registry, NamesMatchIgnoringCaseAndKeepTheirFirstSpelling)
     EXPECT_TRUE(Registry::valueNames(Hive::CurrentUser, kKey + "\\Paths").empty());
 }
 
-TEST(Registry, SubKeysAndValuesListInCreationOrder)
+TEST_F(RegistryHives, SubKeysAndValuesListInCreationOrder)
 {
     for (const char* name : { "Paths", "PreferredEncoding", "AlternateFileAssociations", "Export" })
         ASSERT_TRUE(Registry::createKey(Hive::CurrentUser, kKey + "\\" + name));
@@ -177,7 +181,7 @@ TEST(Registry, SubKeysAndValuesListInCreationOrder)
     EXPECT_EQ(Registry::getValue(Hive::CurrentUser, kKey, ""), Value(1));
 }
 
-TEST(Registry, MissingHiveReadsEmptyAndFirstWriteCreatesIt)
+TEST_F(RegistryHives, MissingHiveReadsEmptyAndFirstWriteCreatesIt)
 {
     const fs::path file = Registry::hiveFile(Hive::CurrentUser);
     ASSERT_FALSE(fs::exists(file));
@@ -197,7 +201,7 @@ TEST(Registry, MissingHiveReadsEmptyAndFirstWriteCreatesIt)
     EXPECT_EQ(names, (std::vector<std::string> { "user.reg", "user.reg.lock" }));
 }
 
-TEST(Registry, HiveFilesFollowTheXdgFolders)
+TEST_F(RegistryHives, HiveFilesFollowTheXdgFolders)
 {
     const fs::path home = TestEnvironment::home();
     const fs::path dirA = TestEnvironment::makeScratchDir("xdgA");
@@ -238,7 +242,7 @@ TEST(Registry, HiveFilesFollowTheXdgFolders)
     EXPECT_TRUE(Registry::hiveFile(Hive::Users).empty());
 }
 
-TEST(Registry, MachineHiveIsReadOnlyAndMergedIntoClassesRoot)
+TEST_F(RegistryHives, MachineHiveIsReadOnlyAndMergedIntoClassesRoot)
 {
     const std::string machineText = "[Software\\Brellion\\Tellora\\Paths]\n"
                                     "\"LameEncoder\"=str:\"/opt/lame/libmp3lame.so.0\"\n"
@@ -280,7 +284,7 @@ TEST(Registry, MachineHiveIsReadOnlyAndMergedIntoClassesRoot)
     EXPECT_EQ(readFile(machineHive()), machineText);
 }
 
-TEST(Registry, DeleteKeyTreeRemovesTheKeyAndEverythingBelowIt)
+TEST_F(RegistryHives, DeleteKeyTreeRemovesTheKeyAndEverythingBelowIt)
 {
     Registry::setValue(Hive::CurrentUser, "App\\Sub\\Deep", "V", Value(1));
     Registry::setValue(Hive::CurrentUser, "App\\Sub", "V", Value(2));
@@ -303,7 +307,7 @@ TEST(Registry, DeleteKeyTreeRemovesTheKeyAndEverythingBelowIt)
     EXPECT_TRUE(Registry::keyExists(Hive::CurrentUser, "Apple"));
 }
 
-TEST(Registry, OddCharactersRoundTrip)
+TEST_F(RegistryHives, OddCharactersRoundTrip)
 {
     const std::vector<std::string> texts = {
         "line one\nline two\r\n",
@@ -353,7 +357,7 @@ TEST(Registry, OddCharactersRoundTrip)
     EXPECT_EQ(static_cast<std::size_t>(lines), expected);
 }
 
-TEST(Registry, DamagedHiveIsReadAroundAndNeverOverwritten)
+TEST_F(RegistryHives, DamagedHiveIsReadAroundAndNeverOverwritten)
 {
     const std::string good = "[Software\\Brellion\\Tellora]\n\"Good\"=int:5\n";
     const std::vector<std::pair<std::string, std::string>> damages = {
@@ -390,7 +394,7 @@ TEST(Registry, DamagedHiveIsReadAroundAndNeverOverwritten)
     EXPECT_TRUE(fs::is_directory(file));
 }
 
-TEST(Registry, SymlinkedHiveStaysALink)
+TEST_F(RegistryHives, SymlinkedHiveStaysALink)
 {
     const fs::path real = TestEnvironment::makeScratchDir("dotfiles") / "user.reg";
     writeFile(real, "[Software]\n\"Kept\"=int:1\n");
