@@ -27,6 +27,22 @@ constexpr HRESULT HRESULT_FROM_WIN32(std::uint32_t error)
     return error == 0 ? 0 : makeHResult((error & 0x0000FFFFu) | 0x80070000u);
 }
 
+// The Win32 errors the system reports, by their Windows names; HRESULT_FROM_WIN32 makes them
+// results. platform/com/ErrnoResult.h says which errno becomes which.
+constexpr std::uint32_t ERROR_FILE_NOT_FOUND = 2;
+constexpr std::uint32_t ERROR_PATH_NOT_FOUND = 3;
+constexpr std::uint32_t ERROR_TOO_MANY_OPEN_FILES = 4;
+constexpr std::uint32_t ERROR_ACCESS_DENIED = 5;
+constexpr std::uint32_t ERROR_OUTOFMEMORY = 14;
+constexpr std::uint32_t ERROR_WRITE_FAULT = 29;
+constexpr std::uint32_t ERROR_READ_FAULT = 30;
+constexpr std::uint32_t ERROR_FILE_EXISTS = 80;
+constexpr std::uint32_t ERROR_INVALID_NAME = 123;
+constexpr std::uint32_t ERROR_OPEN_FAILED = 110;
+constexpr std::uint32_t ERROR_DISK_FULL = 112;
+constexpr std::uint32_t ERROR_FILENAME_EXCED_RANGE = 206;
+constexpr std::uint32_t ERROR_CANT_RESOLVE_FILENAME = 1921;
+
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;
 
