@@ -1,0 +1,148 @@
+#include <QDir>
+#include <gtest/gtest.h>
+
+#include "shell/TDownLoadURLEx.h"
+#include "shell/tests/DownloadFixtures.h"
+#include "testing/LoopbackHttpServer.h"
+
+using namespace tellora;
+using namespace download_fixtures;
+using testing_support::HttpAnswer;
+using testing_support::LoopbackHttpServer;
+
+namespace {
+
+struct Download {
+    TDownLoadURLEx loader;
+    DownloadLog log;
+    Download(const QString& url, const QString& file, int cancelAt = -1)
+    {
+        loader.setURL(url);
+        loader.setFilename(file);
+        log.cancelAt = cancelAt;
+        log.attach(loader);
+        loader.ExecuteTarget();
+    }
+};
+
+QStringList filesIn(const QString& dir) { return QDir(dir).entryList(QDir::Files | QDir::Hidden); }
+
+} // namespace
+
+TEST(TDownLoadURLEx, SizedAndUnsizedFilesArriveWholeWithOneAfterDownload)
+{
+    LoopbackHttpServer server;
+    // Slow enough for several reports: the network layer reports at most every 100 ms.
+    const QByteArray body = pattern(300000);
+    server.serve("/sized.bin", HttpAnswer::slow(body, 20000, 40));
+    server.serve("/unsized.bin", HttpAnswer::slow(body, 20000, 40, true));
+    server.serve("/empty.bin", HttpAnswer::sized(QByteArray()));
+    server.serve("/moved", HttpAnswer::redirect(302, server.url("/sized.bin").toEncoded()));
+    struct Case {
+        const char* path;
+        QByteArray expected;
+        quint32 reportedMax; // of the reports before the end
+    };
+    const Case cases[] = {
+        { "/sized.bin", body, 300000 },
+        { "/unsized.bin", body, 0 },
+        { "/empty.bin", QByteArray(), 0 },
+        { "/moved", body, 300000 },
+    };
+    const QString dir = scratchDir("downloads");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const QString target = dir + c.path + ".out";
+        Download d(server.url(c.path).toString(), target);
+        EXPECT_EQ(readFile(target), c.expected);
+        EXPECT_EQ(d.log.before, 1);
+        EXPECT_EQ(d.log.after, 1);
+        EXPECT_EQ(d.log.aborted, 0);
+        EXPECT_EQ(d.log.order.front(), "before");
+        EXPECT_EQ(d.log.order.back(), "after");
+        ASSERT_FALSE(d.log.reports.isEmpty());
+        // The last report is the end: progress equals the total received.
+        const auto end = d.log.reports.back();
+        EXPECT_EQ(end.statusCode, BINDSTATUS_ENDDOWNLOADDATA);
+        EXPECT_EQ(end.progress, quint32(c.expected.size()));
+        EXPECT_EQ(end.progressMax, quint32(c.expected.size()));
+        quint32 last = 0;
+        for (qsizetype i = 0; i + 1 < d.log.reports.size(); ++i) {
+            const auto& r = d.log.reports[i];
+            EXPECT_EQ(r.statusCode, i == 0 ? BINDSTATUS_BEGINDOWNLOADDATA : BINDSTATUS_DOWNLOADINGDATA);
+            EXPECT_EQ(r.progressMax, c.reportedMax);
+            EXPECT_GE(r.progress, last);
+            last = r.progress;
+        }
+        if (!c.expected.isEmpty()) {
+            EXPECT_GE(d.log.reports.size(), 3) << "a slow answer gives several reports";
+        }
+    }
+    EXPECT_EQ(filesIn(dir).size(), 4) << filesIn(dir).join(", ").toStdString();
+}
+
+TEST(TDownLoadURLEx, FailuresAbortOnceAndLeaveNoTarget)
+{
+    LoopbackHttpServer server;
+    const QByteArray body = pattern(200000);
+    server.serve("/gone", HttpAnswer::failing(404));
+    server.serve("/broken", HttpAnswer::failing(500));
+    server.serve("/forbidden", HttpAnswer::failing(403));
+    server.serve("/dropped", HttpAnswer::dropped(body, 70000));
+    server.serve("/to-file", HttpAnswer::redirect(302, "file:///etc/passwd"));
+    server.serve("/slow", HttpAnswer::slow(pattern(400000), 10000, 30));
+    struct Case {
+        QString url;
+        int cancelAt;
+        bool started; // BeforeDownload fired: the address was taken
+    };
+    const Case cases[] = {
+        { server.url("/gone").toString(), -1, true },
+        { server.url("/broken").toString(), -1, true },
+        { server.url("/forbidden").toString(), -1, true },
+        { server.url("/dropped").toString(), -1, true },
+        { server.url("/to-file").toString(), -1, true },
+        { server.url("/slow").toString(), 0, true }, // cancelled at the first report
+        { server.url("/slow").toString(), 3, true }, // cancelled midway
+        { "file:///etc/hostname", -1, false },
+        { "ftp://127.0.0.1/x", -1, false },
+        { "data:text/plain,hello", -1, false },
+        { "not an address", -1, false },
+        { "http://", -1, false },
+        { "", -1, false },
+    };
+    const QString dir = scratchDir("downloads");
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.toStdString() + " cancel at " + std::to_string(c.cancelAt));
+        const QString fresh = dir + QStringLiteral("/fresh%1.bin").arg(n);
+        const QString existing = dir + QStringLiteral("/existing%1.bin").arg(n++);
+        writeFile(existing, "what was there before");
+        for (const QString& target : { fresh, existing }) {
+            Download d(c.url, target, c.cancelAt);
+            EXPECT_EQ(d.log.aborted, 1);
+            EXPECT_EQ(d.log.after, 0);
+            EXPECT_EQ(d.log.before, c.started ? 1 : 0);
+            EXPECT_EQ(d.log.abortedWithoutSender, c.started ? 0 : 1);
+            EXPECT_EQ(d.log.order.back(), "aborted");
+            if (c.cancelAt >= 0) {
+                EXPECT_EQ(d.log.reports.size(), c.cancelAt + 1) << "no report after the cancel";
+            }
+        }
+        EXPECT_FALSE(QFile::exists(fresh));
+        EXPECT_EQ(readFile(existing), "what was there before");
+    }
+    // Nothing but the untouched files: no temporary file stays behind either.
+    EXPECT_EQ(filesIn(dir).size(), n) << filesIn(dir).join(", ").toStdString();
+}
+
+TEST(TDownLoadURLEx, ATargetThatCannotBeWrittenAborts)
+{
+    LoopbackHttpServer server;
+    server.serve("/a", HttpAnswer::sized("data"));
+    const QString dir = scratchDir("downloads");
+    Download d(server.url("/a").toString(), dir + "/no/such/folder/a.bin");
+    EXPECT_EQ(d.log.aborted, 1);
+    EXPECT_EQ(d.log.after, 0);
+    EXPECT_FALSE(QFile::exists(dir + "/no/such/folder/a.bin"));
+}
