@@ -1,0 +1,475 @@
+#include "platform/swf/SwfPlayer.h"
+
+#include "platform/swf/SwfSoundDecoder.h"
+
+#include <QPainter>
+#include <cmath>
+#include <zlib.h>
+
+namespace platform::swf {
+
+namespace {
+
+constexpr double kFallbackRate = 12.0;
+constexpr int kMaxNesting = 8; // buttons and texts inside buttons
+
+QTransform toTransform(const SwfMatrix& m)
+{
+    return QTransform(m.scaleX, m.rotateSkew0, m.rotateSkew1, m.scaleY, m.translateX, m.translateY);
+}
+
+QColor toColor(const SwfRgba& c)
+{
+    return QColor(c.r, c.g, c.b, c.a);
+}
+
+// The outline of one style as closed contours: the edges that have the style on their right
+// (fill1) as they run, those that have it on their left (fill0) turned round, joined end to
+// start.
+QPainterPath fillPath(const SwfShape& shape, std::uint16_t style)
+{
+    struct Seg {
+        QPoint a, b, c;
+        bool curved;
+    };
+    std::vector<Seg> segs;
+    for (const auto& e : shape.edges) {
+        const QPoint a(e.x0, e.y0), b(e.x1, e.y1), c(e.cx, e.cy);
+        if (e.fill1 == style)
+            segs.push_back({ a, b, c, e.curved });
+        if (e.fill0 == style)
+            segs.push_back({ b, a, c, e.curved });
+    }
+    std::multimap<std::pair<int, int>, std::size_t> byStart;
+    for (std::size_t i = 0; i < segs.size(); ++i)
+        byStart.emplace(std::make_pair(segs[i].a.x(), segs[i].a.y()), i);
+    std::vector<bool> used(segs.size(), false);
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    for (std::size_t first = 0; first < segs.size(); ++first) {
+        if (used[first])
+            continue;
+        path.moveTo(segs[first].a);
+        std::size_t cur = first;
+        for (;;) {
+            used[cur] = true;
+            const auto& s = segs[cur];
+            if (s.curved)
+                path.quadTo(s.c, s.b);
+            else
+                path.lineTo(s.b);
+            if (s.b == segs[first].a)
+                break;
+            std::size_t next = segs.size();
+            auto [lo, hi] = byStart.equal_range({ s.b.x(), s.b.y() });
+            for (auto it = lo; it != hi; ++it)
+                if (!used[it->second]) {
+                    next = it->second;
+                    break;
+                }
+            if (next == segs.size())
+                break;
+            cur = next;
+        }
+        path.closeSubpath();
+    }
+    return path;
+}
+
+} // namespace
+
+SwfPlayer::SwfPlayer(SwfMovie movie)
+    : fMovie(std::move(movie))
+{
+    rewind();
+}
+
+double SwfPlayer::frameRate() const
+{
+    return fMovie.frameRate > 0 ? fMovie.frameRate : kFallbackRate;
+}
+
+void SwfPlayer::reset()
+{
+    fDictionary.clear();
+    fDisplay.clear();
+    fBackground = Qt::white;
+    fHover = fPressed = -1;
+}
+
+void SwfPlayer::rewind()
+{
+    reset();
+    fFrame = 0;
+    fPlaying = true;
+    runFrame(0, true);
+}
+
+void SwfPlayer::advance()
+{
+    // First the sound of the frame time that just ended, the fractions carried so that the
+    // sound keeps its rate; then the next frame, whose sounds start in the next frame time.
+    fSampleDebt += SwfSoundDecoder::kRate / frameRate();
+    const auto frames = static_cast<std::size_t>(fSampleDebt);
+    fSampleDebt -= static_cast<double>(frames);
+    std::vector<std::int16_t> mixed(frames * SwfSoundDecoder::kChannels);
+    fMixer.mix(mixed.data(), frames);
+    if (fOutput)
+        fOutput->write(mixed);
+
+    if (!fPlaying)
+        return;
+    if (fFrame + 1 < frameCount()) {
+        ++fFrame;
+        runFrame(fFrame, true);
+    } else if (frameCount() > 1) {
+        reset();
+        fFrame = 0;
+        runFrame(0, true);
+    }
+}
+
+void SwfPlayer::gotoFrame(int frame)
+{
+    frame = std::clamp(frame, 0, frameCount() - 1);
+    if (frame == fFrame)
+        return;
+    if (frame < fFrame) {
+        reset();
+        for (int f = 0; f < frame; ++f)
+            runFrame(f, false);
+    } else {
+        for (int f = fFrame + 1; f < frame; ++f)
+            runFrame(f, false);
+    }
+    fFrame = frame;
+    runFrame(frame, true);
+}
+
+void SwfPlayer::runFrame(int frame, bool live)
+{
+    SwfActionList actions;
+    for (const auto& e : fMovie.frames[static_cast<std::size_t>(frame)].events) {
+        switch (e.kind) {
+        case SwfEvent::Define:
+            fDictionary[e.id] = e.character; // a new definition replaces the old
+            break;
+        case SwfEvent::Free:
+            fDictionary.erase(e.id);
+            break;
+        case SwfEvent::Place: {
+            auto it = fDisplay.find(e.depth);
+            if (e.move && it != fDisplay.end()) {
+                if (e.hasCharacter)
+                    it->second.id = e.id;
+                if (e.matrix)
+                    it->second.matrix = *e.matrix;
+            } else if (e.hasCharacter) {
+                fDisplay[e.depth] = Placed { e.id, e.matrix.value_or(SwfMatrix {}), Up };
+            }
+            break;
+        }
+        case SwfEvent::Remove:
+            fDisplay.erase(e.depth);
+            break;
+        case SwfEvent::Actions:
+            actions.insert(actions.end(), e.actions.begin(), e.actions.end());
+            break;
+        case SwfEvent::StartSound:
+            if (live)
+                startSound(e);
+            break;
+        case SwfEvent::StopSound:
+            if (live)
+                if (auto c = lookup(e.id))
+                    fMixer.stop(c.get());
+            break;
+        case SwfEvent::Background:
+            fBackground = toColor(e.color);
+            break;
+        }
+    }
+    if (live && fMovie.stream && fMovie.stream->hasBlocks && fMovie.stream->firstFrame == std::size_t(frame)) {
+        if (!fStreamPcm)
+            fStreamPcm = std::make_shared<const std::vector<std::int16_t>>(SwfSoundDecoder::decode(fMovie.stream->sound));
+        fMixer.start(&fMovie.stream, fStreamPcm, true);
+    }
+    if (live && !actions.empty())
+        runActions(actions, false);
+}
+
+void SwfPlayer::startSound(const SwfEvent& e)
+{
+    const auto c = lookup(e.id);
+    const auto* sound = c ? std::get_if<SwfSound>(c.get()) : nullptr;
+    if (!sound)
+        return;
+    auto& pcm = fDecoded[c.get()];
+    if (!pcm)
+        pcm = std::make_shared<const std::vector<std::int16_t>>(SwfSoundDecoder::decode(*sound));
+    fMixer.start(c.get(), pcm, e.noMultiple);
+}
+
+void SwfPlayer::runActions(const SwfActionList& actions, bool fromClick)
+{
+    // A goto inside the actions runs the target frame, whose own actions run too, but no
+    // deeper: a frame that goes to itself cannot loop here.
+    if (fInActions)
+        return;
+    fInActions = true;
+    for (const auto& a : actions) {
+        switch (a.code) {
+        case kActionPlay:
+            fPlaying = true;
+            break;
+        case kActionStop:
+            fPlaying = false;
+            break;
+        case kActionNextFrame:
+            gotoFrame(fFrame + 1);
+            fPlaying = false;
+            break;
+        case kActionPreviousFrame:
+            gotoFrame(fFrame - 1);
+            fPlaying = false;
+            break;
+        case kActionGotoFrame:
+            fInActions = false;
+            gotoFrame(a.frame);
+            fInActions = true;
+            break;
+        case kActionStopSounds:
+            fMixer.stopAll();
+            break;
+        case kActionGetUrl: {
+            const QUrl url(QString::fromStdString(a.url), QUrl::StrictMode);
+            const QString scheme = url.scheme().toLower();
+            if (fromClick && fOpenUrl && url.isValid() && (scheme == "http" || scheme == "https"))
+                fOpenUrl(url);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    fInActions = false;
+}
+
+std::shared_ptr<const SwfCharacter> SwfPlayer::lookup(std::uint16_t id) const
+{
+    const auto it = fDictionary.find(id);
+    return it == fDictionary.end() ? nullptr : it->second;
+}
+
+QImage SwfPlayer::imageOf(const std::shared_ptr<const SwfCharacter>& c)
+{
+    auto it = fImages.find(c.get());
+    if (it != fImages.end())
+        return it->second.second;
+    const auto& bitmap = std::get<SwfBitmap>(*c);
+    QImage image;
+    if (bitmap.width > 0)
+        image = QImage::fromData(bitmap.jpeg, "JPG");
+    if (!image.isNull() && !bitmap.alpha.isEmpty()) {
+        // One alpha byte a pixel, never more than the picture holds.
+        std::vector<std::uint8_t> alpha(std::size_t(image.width()) * std::size_t(image.height()));
+        uLongf size = static_cast<uLongf>(alpha.size());
+        const int rc = uncompress(alpha.data(), &size, reinterpret_cast<const Bytef*>(bitmap.alpha.constData()),
+            static_cast<uLong>(bitmap.alpha.size()));
+        if ((rc == Z_OK || rc == Z_BUF_ERROR) && size == alpha.size()) {
+            QImage mask(alpha.data(), image.width(), image.height(), image.width(), QImage::Format_Alpha8);
+            image = image.convertToFormat(QImage::Format_ARGB32);
+            image.setAlphaChannel(mask.copy());
+        }
+    }
+    // Bitmaps replaced by a new definition go from the cache with it.
+    for (auto i = fImages.begin(); i != fImages.end();)
+        i = i->second.first.use_count() <= 1 ? fImages.erase(i) : std::next(i);
+    fImages[c.get()] = { c, image };
+    return image;
+}
+
+const SwfPlayer::Paths& SwfPlayer::pathsOf(const SwfShape& shape)
+{
+    auto it = fPaths.find(&shape);
+    if (it != fPaths.end())
+        return it->second;
+    Paths p;
+    for (std::size_t s = 1; s <= shape.fills.size(); ++s) {
+        auto path = fillPath(shape, static_cast<std::uint16_t>(s));
+        if (!path.isEmpty())
+            p.fills.emplace_back(static_cast<std::uint16_t>(s), path);
+    }
+    for (std::size_t s = 1; s <= shape.lines.size(); ++s) {
+        QPainterPath path;
+        QPoint pen(INT32_MIN, INT32_MIN);
+        for (const auto& e : shape.edges) {
+            if (e.line != s)
+                continue;
+            if (QPoint(e.x0, e.y0) != pen)
+                path.moveTo(e.x0, e.y0);
+            if (e.curved)
+                path.quadTo(e.cx, e.cy, e.x1, e.y1);
+            else
+                path.lineTo(e.x1, e.y1);
+            pen = QPoint(e.x1, e.y1);
+        }
+        if (!path.isEmpty())
+            p.lines.emplace_back(static_cast<std::uint16_t>(s), path);
+    }
+    return fPaths.emplace(&shape, std::move(p)).first->second;
+}
+
+void SwfPlayer::drawShape(QPainter& painter, const QTransform& transform, const SwfShape& shape, const QColor* textColor)
+{
+    const auto& paths = pathsOf(shape);
+    painter.setTransform(transform);
+    painter.setPen(Qt::NoPen);
+    for (const auto& [style, path] : paths.fills) {
+        const auto& fill = shape.fills[style - 1u];
+        if (textColor) {
+            painter.setBrush(*textColor);
+        } else if (fill.type == SwfFillStyle::Solid) {
+            painter.setBrush(toColor(fill.color));
+        } else {
+            // Fills are looked up when drawn: a bitmap defined anew shows its new picture.
+            const auto c = lookup(fill.bitmapId);
+            if (!c || !std::holds_alternative<SwfBitmap>(*c))
+                continue;
+            const QImage image = imageOf(c);
+            if (image.isNull())
+                continue;
+            QBrush brush(image);
+            brush.setTransform(toTransform(fill.bitmapMatrix));
+            painter.setRenderHint(QPainter::SmoothPixmapTransform,
+                fill.type == SwfFillStyle::ClippedBitmap || fill.type == SwfFillStyle::RepeatingBitmap);
+            painter.setBrush(brush);
+        }
+        painter.drawPath(path);
+    }
+    painter.setBrush(Qt::NoBrush);
+    for (const auto& [style, path] : paths.lines) {
+        const auto& line = shape.lines[style - 1u];
+        painter.setPen(QPen(toColor(line.color), std::max<int>(line.width, 20)));
+        painter.drawPath(path);
+    }
+    painter.setPen(Qt::NoPen);
+}
+
+void SwfPlayer::drawCharacter(QPainter& painter, const QTransform& transform, std::uint16_t id, int state, int depthLimit)
+{
+    const auto c = lookup(id);
+    if (!c || depthLimit <= 0)
+        return;
+    if (const auto* shape = std::get_if<SwfShape>(c.get())) {
+        drawShape(painter, transform, *shape, nullptr);
+    } else if (const auto* text = std::get_if<SwfText>(c.get())) {
+        const QTransform base = toTransform(text->matrix) * transform;
+        for (const auto& r : text->records) {
+            const auto fc = lookup(r.fontId);
+            const auto* font = fc ? std::get_if<SwfFont>(fc.get()) : nullptr;
+            if (!font)
+                continue;
+            const QColor color = toColor(r.color);
+            double x = r.x;
+            const double scale = r.height / 1024.0;
+            for (const auto& g : r.glyphs) {
+                if (g.index < font->glyphs.size()) {
+                    QTransform glyph;
+                    glyph.translate(x, r.y);
+                    glyph.scale(scale, scale);
+                    drawShape(painter, glyph * base, font->glyphs[g.index], &color);
+                }
+                x += g.advance;
+            }
+        }
+    } else if (const auto* button = std::get_if<SwfButton>(c.get())) {
+        std::vector<const SwfButton::Record*> records;
+        for (const auto& r : button->records)
+            if (r.states & state)
+                records.push_back(&r);
+        std::stable_sort(records.begin(), records.end(), [](auto* a, auto* b) { return a->depth < b->depth; });
+        for (const auto* r : records)
+            drawCharacter(painter, toTransform(r->matrix) * transform, r->characterId, Up, depthLimit - 1);
+    }
+}
+
+void SwfPlayer::render(QPainter& painter, const QTransform& stageToDevice)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const auto& s = fMovie.stage;
+    const QRectF stage(s.xMin, s.yMin, double(s.xMax) - s.xMin, double(s.yMax) - s.yMin);
+    painter.setTransform(stageToDevice);
+    painter.fillRect(stage, fBackground);
+    painter.setClipRect(stage);
+    for (const auto& [depth, placed] : fDisplay)
+        drawCharacter(painter, toTransform(placed.matrix) * stageToDevice, placed.id, placed.state, kMaxNesting);
+    painter.restore();
+}
+
+bool SwfPlayer::hits(std::uint16_t id, const QTransform& transform, QPointF at, int depthLimit) const
+{
+    const auto c = lookup(id);
+    if (!c || depthLimit <= 0)
+        return false;
+    if (const auto* shape = std::get_if<SwfShape>(c.get())) {
+        const auto& b = shape->bounds;
+        return transform.mapRect(QRectF(b.xMin, b.yMin, double(b.xMax) - b.xMin, double(b.yMax) - b.yMin)).contains(at);
+    }
+    if (const auto* text = std::get_if<SwfText>(c.get())) {
+        const auto& b = text->bounds;
+        return (toTransform(text->matrix) * transform)
+            .mapRect(QRectF(b.xMin, b.yMin, double(b.xMax) - b.xMin, double(b.yMax) - b.yMin))
+            .contains(at);
+    }
+    if (const auto* button = std::get_if<SwfButton>(c.get())) {
+        for (const auto& r : button->records)
+            if ((r.states & 8) && hits(r.characterId, toTransform(r.matrix) * transform, at, depthLimit - 1))
+                return true;
+    }
+    return false;
+}
+
+int SwfPlayer::buttonAt(QPointF at) const
+{
+    for (auto it = fDisplay.rbegin(); it != fDisplay.rend(); ++it) {
+        const auto c = lookup(it->second.id);
+        if (c && std::holds_alternative<SwfButton>(*c) && hits(it->second.id, toTransform(it->second.matrix), at, kMaxNesting))
+            return it->first;
+    }
+    return -1;
+}
+
+void SwfPlayer::mouseMove(QPointF at)
+{
+    fHover = buttonAt(at);
+    for (auto& [depth, placed] : fDisplay)
+        placed.state = depth != fHover ? Up : (fPressed == depth ? Down : Over);
+}
+
+void SwfPlayer::mousePress(QPointF at)
+{
+    mouseMove(at);
+    fPressed = fHover;
+    mouseMove(at);
+}
+
+void SwfPlayer::mouseRelease(QPointF at)
+{
+    const int pressed = fPressed;
+    fPressed = -1;
+    mouseMove(at);
+    if (pressed < 0 || pressed != fHover)
+        return;
+    const auto c = lookup(fDisplay[pressed].id);
+    if (!c || !std::holds_alternative<SwfButton>(*c))
+        return;
+    // Copied: the actions may replace the button's definition while they run.
+    const SwfButton button = std::get<SwfButton>(*c);
+    for (const auto& cond : button.conditions)
+        if (cond.conditions & 0x0800)
+            runActions(cond.actions, true);
+}
+
+} // namespace platform::swf

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPainterPath>
+#include <QPointF>
+#include <QTransform>
+#include <QUrl>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/swf/SwfAudioOutput.h"
+#include "platform/swf/SwfMovie.h"
+#include "platform/swf/SwfSoundMixer.h"
+
+class QPainter;
+
+namespace platform::swf {
+
+// Plays a movie without a window: the timeline frame by frame, the dictionary and the display
+// list of the current frame, the frame actions, the buttons under the mouse and the sounds.
+// Each advance moves one frame on (while playing; the last frame leads back to the first) and
+// writes one frame's worth of mixed sound to the output, so pictures and sound keep step with
+// whoever calls advance: the widget's timer, or a test. No script runs: only the simple
+// actions (play, stop, next and previous frame, go to a frame, stop all sounds, get an
+// address) are carried out, and an address is opened only from a button the user clicked,
+// only for http and https.
+class SwfPlayer {
+public:
+    using UrlOpener = std::function<void(const QUrl&)>;
+
+    explicit SwfPlayer(SwfMovie movie);
+
+    const SwfMovie& movie() const { return fMovie; }
+    // The frame rate the timer uses: the movie's, or 12 for a movie that says 0.
+    double frameRate() const;
+    int frameCount() const { return static_cast<int>(fMovie.frames.size()); }
+    int currentFrame() const { return fFrame; }
+    bool isPlaying() const { return fPlaying; }
+    QColor background() const { return fBackground; }
+
+    void setAudioOutput(SwfAudioOutput* output) { fOutput = output; }
+    void setUrlOpener(UrlOpener opener) { fOpenUrl = std::move(opener); }
+
+    // Back to the first frame, shown and playing.
+    void rewind();
+    void advance();
+    void play() { fPlaying = true; }
+    void stop() { fPlaying = false; }
+    // Frames count from 0; a frame past the end means the last one.
+    void gotoFrame(int frame);
+
+    // Draws the stage (background included) with the transform from stage twips to the device.
+    void render(QPainter& painter, const QTransform& stageToDevice);
+
+    // The mouse in stage twips.
+    void mouseMove(QPointF at);
+    void mousePress(QPointF at);
+    void mouseRelease(QPointF at);
+    // True while the mouse is over a button (the widget shows a hand).
+    bool overButton() const { return fHover >= 0; }
+
+private:
+    enum ButtonState { Up = 1, Over = 2, Down = 4 };
+    struct Placed {
+        std::uint16_t id = 0;
+        SwfMatrix matrix;
+        int state = Up;
+    };
+    struct Paths {
+        std::vector<std::pair<std::uint16_t, QPainterPath>> fills; // by flat style index
+        std::vector<std::pair<std::uint16_t, QPainterPath>> lines;
+    };
+
+    void reset();
+    void runFrame(int frame, bool live);
+    void runActions(const SwfActionList& actions, bool fromClick);
+    void startSound(const SwfEvent& e);
+    std::shared_ptr<const SwfCharacter> lookup(std::uint16_t id) const;
+    void drawCharacter(QPainter& painter, const QTransform& transform, std::uint16_t id, int state, int depthLimit);
+    void drawShape(QPainter& painter, const QTransform& transform, const SwfShape& shape, const QColor* textColor);
+    const Paths& pathsOf(const SwfShape& shape);
+    QImage imageOf(const std::shared_ptr<const SwfCharacter>& bitmap);
+    int buttonAt(QPointF at) const;
+    bool hits(std::uint16_t id, const QTransform& transform, QPointF at, int depthLimit) const;
+
+    SwfMovie fMovie;
+    int fFrame = 0;
+    bool fPlaying = true;
+    QColor fBackground = Qt::white;
+    std::map<std::uint16_t, std::shared_ptr<const SwfCharacter>> fDictionary;
+    std::map<std::uint16_t, Placed> fDisplay;
+    int fHover = -1;   // depth of the button under the mouse
+    int fPressed = -1; // depth of the button pressed
+    bool fInActions = false;
+
+    SwfSoundMixer fMixer;
+    SwfAudioOutput* fOutput = nullptr;
+    double fSampleDebt = 0;
+    std::map<const void*, SwfSoundMixer::Pcm> fDecoded;
+    SwfSoundMixer::Pcm fStreamPcm;
+    UrlOpener fOpenUrl;
+
+    std::map<const void*, std::pair<std::shared_ptr<const SwfCharacter>, QImage>> fImages;
+    std::map<const SwfShape*, Paths> fPaths;
+};
+
+} // namespace platform::swf

@@ -1,0 +1,234 @@
+#include "platform/swf/TShockwaveFlash.h"
+
+#include "platform/swf/SwfPulseOutput.h"
+#include "platform/swf/SwfReader.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QMouseEvent>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QUrl>
+
+namespace platform::swf {
+
+TShockwaveFlash::TShockwaveFlash(QWidget* parent)
+    : QWidget(parent)
+{
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    fTimer.setTimerType(Qt::PreciseTimer);
+    connect(&fTimer, &QTimer::timeout, this, &TShockwaveFlash::stepFrame);
+}
+
+TShockwaveFlash::~TShockwaveFlash()
+{
+    if (fReply)
+        fReply->abort();
+}
+
+void TShockwaveFlash::setScaleMode(int mode)
+{
+    fScaleMode = mode;
+    update();
+}
+
+void TShockwaveFlash::setAudioOutput(std::shared_ptr<SwfAudioOutput> output)
+{
+    fAudio = std::move(output);
+    fAudioTried = true;
+    if (fPlayer)
+        fPlayer->setAudioOutput(fAudio.get());
+}
+
+void TShockwaveFlash::setUrlOpener(SwfPlayer::UrlOpener opener)
+{
+    fOpenUrl = std::move(opener);
+    if (fPlayer)
+        fPlayer->setUrlOpener(fOpenUrl);
+}
+
+void TShockwaveFlash::setAutoAdvance(bool on)
+{
+    fAutoAdvance = on;
+    if (!on)
+        fTimer.stop();
+    else if (fPlayer)
+        fTimer.start();
+}
+
+void TShockwaveFlash::LoadMovie(int layer, const QString& url)
+{
+    fMovie = url;
+    if (layer != 0) {
+        fail(QStringLiteral("Only layer 0 holds a movie."));
+        return;
+    }
+    const QUrl address(url);
+    const QString scheme = address.scheme().toLower();
+    if (scheme == "http" || scheme == "https") {
+        fetch(address);
+        return;
+    }
+    if (scheme != "file") {
+        fail(QStringLiteral("Only file, http and https addresses are shown."));
+        return;
+    }
+    // The rest of a file: address is the path as it stands, "#" and "?" included.
+    const QString path = url.mid(7);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail(QStringLiteral("The movie %1 cannot be opened: %2").arg(path, file.errorString()));
+        return;
+    }
+    if (!loadMovieFromStream(file))
+        return;
+    fMovie = url;
+}
+
+bool TShockwaveFlash::loadMovieFromStream(QIODevice& source)
+{
+    const QByteArray data = source.read(kMaxMovieBytes + 1);
+    if (data.size() > kMaxMovieBytes) {
+        fail(QStringLiteral("The movie is too large to show."));
+        return false;
+    }
+    return loadMovieData(data, fMovie);
+}
+
+bool TShockwaveFlash::loadMovieData(const QByteArray& data, const QString& movieUrl)
+{
+    fMovie = movieUrl;
+    fEmbedMovie = false;
+    auto result = SwfReader::read(
+        std::span(reinterpret_cast<const std::uint8_t*>(data.constData()), static_cast<std::size_t>(data.size())));
+    if (!result.movie) {
+        fail(QString::fromStdString(result.error));
+        return false;
+    }
+    fError.clear();
+    fPlayer = std::make_unique<SwfPlayer>(std::move(*result.movie));
+    startPlayer();
+    emit loaded();
+    return true;
+}
+
+void TShockwaveFlash::startPlayer()
+{
+    if (!fAudioTried) {
+        fAudioTried = true;
+        std::string error;
+        fAudio = SwfPulseOutput::open(error);
+        if (!fAudio)
+            qWarning("SwfPeek: the movie plays without sound: %s", error.c_str());
+    }
+    fPlayer->setAudioOutput(fAudio.get());
+    fPlayer->setUrlOpener(fOpenUrl ? fOpenUrl : [](const QUrl& url) { QDesktopServices::openUrl(url); });
+    fTimer.setInterval(std::max(1, static_cast<int>(1000.0 / fPlayer->frameRate())));
+    if (fAutoAdvance)
+        fTimer.start();
+    update();
+}
+
+void TShockwaveFlash::fail(const QString& reason)
+{
+    fTimer.stop();
+    fPlayer.reset();
+    fError = reason;
+    update();
+    emit failed(reason);
+}
+
+void TShockwaveFlash::fetch(const QUrl& url)
+{
+    if (fReply)
+        fReply->abort();
+    if (!fNetwork)
+        fNetwork = new QNetworkAccessManager(this);
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(5);
+    QNetworkReply* reply = fNetwork->get(request);
+    fReply = reply;
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
+        if (received > kMaxMovieBytes || total > kMaxMovieBytes) {
+            reply->setProperty("tooLarge", true);
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
+        reply->deleteLater();
+        if (reply != fReply)
+            return;
+        if (reply->property("tooLarge").toBool()) {
+            fail(QStringLiteral("The movie is too large to show."));
+        } else if (reply->error() != QNetworkReply::NoError) {
+            fail(QStringLiteral("The movie cannot be loaded: %1").arg(reply->errorString()));
+        } else {
+            loadMovieData(reply->read(kMaxMovieBytes), url.toString());
+        }
+    });
+}
+
+void TShockwaveFlash::stepFrame()
+{
+    if (!fPlayer)
+        return;
+    fPlayer->advance();
+    update();
+}
+
+QTransform TShockwaveFlash::stageTransform() const
+{
+    if (!fPlayer)
+        return {};
+    const auto& s = fPlayer->movie().stage;
+    const double w = double(s.xMax) - s.xMin, h = double(s.yMax) - s.yMin;
+    const double scale = fScaleMode == NoScale ? 1.0 / kTwipsPerPixel : std::min(width() / w, height() / h);
+    QTransform t;
+    t.translate((width() - w * scale) / 2, (height() - h * scale) / 2);
+    t.scale(scale, scale);
+    t.translate(-s.xMin, -s.yMin);
+    return t;
+}
+
+QPointF TShockwaveFlash::toStage(QPointF p) const
+{
+    return stageTransform().inverted().map(p);
+}
+
+void TShockwaveFlash::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    if (fPlayer)
+        fPlayer->render(painter, stageTransform());
+}
+
+void TShockwaveFlash::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!fPlayer)
+        return;
+    fPlayer->mouseMove(toStage(event->position()));
+    setCursor(fPlayer->overButton() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    update();
+}
+
+void TShockwaveFlash::mousePressEvent(QMouseEvent* event)
+{
+    if (fPlayer && event->button() == Qt::LeftButton) {
+        fPlayer->mousePress(toStage(event->position()));
+        update();
+    }
+}
+
+void TShockwaveFlash::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (fPlayer && event->button() == Qt::LeftButton) {
+        fPlayer->mouseRelease(toStage(event->position()));
+        update();
+    }
+}
+
+} // namespace platform::swf

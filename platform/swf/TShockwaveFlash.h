@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "platform/swf/SwfAudioOutput.h"
+#include "platform/swf/SwfPlayer.h"
+
+class QIODevice;
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace platform::swf {
+
+// The movie player control: shows a movie in the widget, steps it with a timer at the movie's
+// frame rate (looping unless the movie stops itself), answers the mouse on its buttons and
+// plays its sounds on the sound server. Movies come from a file: address, an http or https
+// address (fetched with a size limit) or a stream. Without a sound server it shows the
+// pictures and warns once. A movie that cannot be shown leaves the control empty, with
+// lastError saying why.
+class TShockwaveFlash : public QWidget {
+    Q_OBJECT
+public:
+    // Larger movies are not loaded, whether from a file, a stream or an address.
+    static constexpr qint64 kMaxMovieBytes = 256 << 20;
+    enum ScaleModes { ShowAll = 0, NoScale = 3 };
+
+    explicit TShockwaveFlash(QWidget* parent = nullptr);
+    ~TShockwaveFlash() override;
+
+    // The address of the movie last asked for.
+    QString Movie() const { return fMovie; }
+    int ScaleMode() const { return fScaleMode; }
+    void setScaleMode(int mode);
+    // Whether the control's own context menu may open (the control has none to offer).
+    bool Menu() const { return fMenu; }
+    void setMenu(bool on) { fMenu = on; }
+    bool EmbedMovie() const { return fEmbedMovie; }
+    void setEmbedMovie(bool on) { fEmbedMovie = on; }
+
+    // Loads the movie at the address into the control (only layer 0 exists). A file: address
+    // loads at once; http and https are fetched and shown when they arrive. loaded or failed
+    // follows in either case.
+    void LoadMovie(int layer, const QString& url);
+    // Loads a movie from a stream (FWS or CWS), read to its end.
+    bool loadMovieFromStream(QIODevice& source);
+    // Loads movie bytes; movieUrl is what Movie answers afterwards.
+    bool loadMovieData(const QByteArray& data, const QString& movieUrl);
+
+    QString lastError() const { return fError; }
+    SwfPlayer* player() const { return fPlayer.get(); }
+
+    // Seams for tests and hosts: where sound goes (none given: the sound server), who opens
+    // the addresses of clicked links (none given: the desktop, for http and https only), and
+    // whether the timer steps the movie (tests step it themselves with stepFrame).
+    void setAudioOutput(std::shared_ptr<SwfAudioOutput> output);
+    void setUrlOpener(SwfPlayer::UrlOpener opener);
+    void setAutoAdvance(bool on);
+    void stepFrame();
+
+    // The stage's place in the widget: stage twips to widget pixels.
+    QTransform stageTransform() const;
+
+signals:
+    void loaded();
+    void failed(const QString& reason);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void fail(const QString& reason);
+    void startPlayer();
+    void fetch(const QUrl& url);
+    QPointF toStage(QPointF widgetPoint) const;
+
+    QString fMovie;
+    int fScaleMode = ShowAll;
+    bool fMenu = true;
+    bool fEmbedMovie = false;
+    QString fError;
+    std::unique_ptr<SwfPlayer> fPlayer;
+    std::shared_ptr<SwfAudioOutput> fAudio;
+    bool fAudioTried = false;
+    SwfPlayer::UrlOpener fOpenUrl;
+    QTimer fTimer;
+    bool fAutoAdvance = true;
+    QNetworkAccessManager* fNetwork = nullptr;
+    QPointer<QNetworkReply> fReply;
+};
+
+} // namespace platform::swf

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTest>
+
+#include "platform/swf/SwfMovieWriter.h"
+#include "platform/swf/SwfTags.h"
+#include "platform/swf/TShockwaveFlash.h"
+#include "platform/swf/tests/SwfAudioProbe.h"
+#include "platform/swf/tests/SwfTestMovies.h"
+#include "testing/ExternalProgram.h"
+
+using namespace platform::swf;
+using namespace swf_test;
+
+namespace {
+
+constexpr double kOutRate = 44100;
+
+QByteArray qbytes(const Bytes& b)
+{
+    return QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
+}
+
+void saveScreenshot(QWidget& w, const QString& name)
+{
+    QDir().mkpath(TELLORA_SCREENSHOTS_DIR);
+    w.grab().save(QStringLiteral(TELLORA_SCREENSHOTS_DIR "/%1.png").arg(name));
+}
+
+QColor colourAt(QWidget& w, int x, int y)
+{
+    return w.grab().toImage().pixelColor(x, y);
+}
+
+bool isRed(QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; }
+bool isBlue(QColor c) { return c.blue() > 200 && c.red() < 60 && c.green() < 60; }
+
+// A control of the movie's size that the test steps itself, its sound and links collected.
+struct Player {
+    TShockwaveFlash flash;
+    std::shared_ptr<CollectingOutput> audio = std::make_shared<CollectingOutput>();
+    std::vector<QUrl> opened;
+
+    explicit Player(int w = MakerMovie::kWidth, int h = MakerMovie::kHeight)
+    {
+        flash.resize(w, h);
+        flash.setAutoAdvance(false);
+        flash.setAudioOutput(audio);
+        flash.setUrlOpener([this](const QUrl& url) { opened.push_back(url); });
+        flash.show();
+    }
+    void steps(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            flash.stepFrame();
+    }
+    void click(int x, int y) { QTest::mouseClick(&flash, Qt::LeftButton, {}, QPoint(x, y)); }
+    // The 440 Hz share of the sound written while frame `frame` (counted from the load) showed.
+    double tone(std::size_t chunk) const { return toneShare(audio->chunks.at(chunk), 440, kOutRate); }
+};
+
+} // namespace
+
+TEST(TShockwaveFlashTest, MakersMoviePlaysSlidesSoundAndButtons)
+{
+    Player p;
+    ASSERT_TRUE(p.flash.loadMovieData(qbytes(MakerMovie::bytes()), "file:///movie.swf")) << p.flash.lastError().toStdString();
+    EXPECT_TRUE(isRed(colourAt(p.flash, 160, 120)));
+    saveScreenshot(p.flash, "TShockwaveFlash-red-slide");
+
+    // Frame 0 is silent, the tone sounds from frame 1 on and ends with the blue slide.
+    p.steps(MakerMovie::kRedFrames + 5);
+    EXPECT_EQ(p.flash.player()->currentFrame(), MakerMovie::kRedFrames + 5);
+    EXPECT_LT(rms(p.audio->chunks[0]), 1.0);
+    for (int f = 2; f < MakerMovie::kRedFrames; ++f)
+        EXPECT_GT(p.tone(f), 0.8) << "frame " << f;
+    for (int f = MakerMovie::kRedFrames + 1; f < MakerMovie::kRedFrames + 5; ++f)
+        EXPECT_LT(rms(p.audio->chunks[f]), 1.0) << "frame " << f;
+    EXPECT_TRUE(isBlue(colourAt(p.flash, 160, 120)));
+    saveScreenshot(p.flash, "TShockwaveFlash-blue-slide");
+
+    // The movie stops on its last frame, with the closing panel over the last slide.
+    p.steps(MakerMovie::kLastFrame + 10);
+    EXPECT_EQ(p.flash.player()->currentFrame(), MakerMovie::kLastFrame);
+    EXPECT_FALSE(p.flash.player()->isPlaying());
+    saveScreenshot(p.flash, "TShockwaveFlash-closing-panel");
+
+    // The link button hands its address over; Replay starts again with the tone.
+    p.click(MakerMovie::kLinkX, MakerMovie::kLinkY);
+    ASSERT_EQ(p.opened.size(), 1u);
+    EXPECT_EQ(p.opened[0].toString().toStdString(), MakerMovie::kLinkUrl);
+    p.click(MakerMovie::kReplayX, MakerMovie::kReplayY);
+    EXPECT_EQ(p.flash.player()->currentFrame(), 0);
+    EXPECT_TRUE(p.flash.player()->isPlaying());
+    EXPECT_TRUE(isRed(colourAt(p.flash, 160, 120)));
+    const std::size_t replayed = p.audio->chunks.size();
+    p.steps(5);
+    EXPECT_GT(p.tone(replayed + 3), 0.8);
+
+    // The stop button stops the sound and the movie.
+    p.click(MakerMovie::kStopX, MakerMovie::kStopY);
+    EXPECT_FALSE(p.flash.player()->isPlaying());
+    const int stoppedAt = p.flash.player()->currentFrame();
+    p.steps(3);
+    EXPECT_EQ(p.flash.player()->currentFrame(), stoppedAt);
+    EXPECT_LT(rms(p.audio->chunks.back()), 1.0);
+}
+
+TEST(TShockwaveFlashTest, AddressesOpenOnlyFromAClickAndOnlyForTheWeb)
+{
+    SwfMovieWriter movie({ 0, twips(100), 0, twips(100) }, 10);
+    movie.add(tags::defineBitsJpeg2(1, jpegOf(Qt::gray, 50, 50)));
+    movie.add(tags::defineBitmapShape(2, 1, 50, 50));
+    tags::ButtonCondition fileLink, webLink;
+    fileLink.actions.getUrl("file:///etc/passwd", "_blank");
+    webLink.actions.getUrl("http://example.org/", "_blank");
+    movie.add(tags::defineButton2(3, { { tags::kAllStates, 2, 1, {} } }, { fileLink }));
+    movie.add(tags::defineButton2(4, { { tags::kAllStates, 2, 1, {} } }, { webLink }));
+    movie.add(tags::placeObject2({ 1, std::uint16_t(3), SwfMatrix::translation(0, 0), false }));
+    movie.add(tags::placeObject2({ 2, std::uint16_t(4), SwfMatrix::translation(twips(50), twips(50)), false }));
+    movie.add(tags::doAction(SwfActions().getUrl("http://example.org/frame", "_blank")));
+    movie.add(tags::showFrame());
+    movie.add(tags::showFrame());
+
+    Player p(100, 100);
+    ASSERT_TRUE(p.flash.loadMovieData(qbytes(movie.bytes(false)), "file:///m.swf"));
+    p.steps(3); // the frame action runs at every loop
+    p.click(25, 25);
+    EXPECT_TRUE(p.opened.empty());
+    p.click(75, 75);
+    ASSERT_EQ(p.opened.size(), 1u);
+    EXPECT_EQ(p.opened[0], QUrl("http://example.org/"));
+}
+
+TEST(TShockwaveFlashTest, DamagedMoviesPlayWithoutCrashing)
+{
+    const auto red = jpegOf(Qt::red, 320, 240);
+    Bytes garbage(4000);
+    for (std::size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = static_cast<std::uint8_t>(i * 7919 >> 3);
+    struct Case {
+        const char* name;
+        std::vector<SwfTag> tags;
+    };
+    const Case cases[] = {
+        { "a sound of 2^32 - 1 samples",
+            { tags::defineSound(1, {}, 0xFFFFFFFF, Bytes(64, 1)), tags::startSound(1) } },
+        { "garbage MP3", { tags::defineSound(1, { SwfSoundFormat::Mp3, 2, true, false }, 1000, garbage), tags::startSound(1) } },
+        { "garbage ADPCM", { tags::defineSound(1, { SwfSoundFormat::Adpcm, 1, true, true }, 1000, garbage), tags::startSound(1) } },
+        { "an undefined character", { tags::placeObject2({ 1, std::uint16_t(42), std::nullopt, false }) } },
+        { "GotoFrame 65535", { tags::doAction(SwfActions().gotoFrame(65535)) } },
+        { "a shape filled from an undefined bitmap",
+            { tags::defineBitmapShape(2, 9, 320, 240), tags::placeObject2({ 1, std::uint16_t(2), std::nullopt, false }) } },
+        { "a bitmap that is no picture",
+            { tags::defineBitsJpeg2(1, garbage), tags::defineBitmapShape(2, 1, 320, 240),
+                tags::placeObject2({ 1, std::uint16_t(2), std::nullopt, false }) } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SwfMovieWriter movie({ 0, twips(320), 0, twips(240) }, 20);
+        movie.add(tags::defineBitsJpeg2(100, red));
+        movie.add(tags::defineBitmapShape(101, 100, 320, 240));
+        movie.add(tags::placeObject2({ 0, std::uint16_t(101), std::nullopt, false }));
+        for (const auto& t : c.tags)
+            movie.add(t);
+        movie.add(tags::showFrame());
+        movie.add(tags::showFrame());
+        Player p;
+        ASSERT_TRUE(p.flash.loadMovieData(qbytes(movie.bytes(true)), "file:///m.swf"));
+        p.steps(5);
+        EXPECT_TRUE(isRed(colourAt(p.flash, 10, 10)));
+        EXPECT_EQ(p.audio->chunks.size(), 5u);
+    }
+}
+
+TEST(TShockwaveFlashTest, FfmpegMovieShowsRedAndGivesTheTone)
+{
+    const QString path = QDir::temp().filePath("ffmpeg.swf");
+    const auto run = testing_support::runProgram({ "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi",
+        "-i", "color=red:s=320x240:d=2", "-f", "lavfi", "-i", "sine=f=440:d=2", "-c:v", "mjpeg", "-c:a", "libmp3lame",
+        "-ar", "22050", path.toStdString() });
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    Player p;
+    p.flash.LoadMovie(0, "file://" + path);
+    ASSERT_TRUE(p.flash.player()) << p.flash.lastError().toStdString();
+    p.steps(20);
+    EXPECT_TRUE(isRed(colourAt(p.flash, 160, 120)));
+    saveScreenshot(p.flash, "TShockwaveFlash-ffmpeg-movie");
+    double best = 0;
+    for (std::size_t i = 5; i < p.audio->chunks.size(); ++i)
+        best = std::max(best, p.tone(i));
+    EXPECT_GT(best, 0.8);
+}
+
+TEST(TShockwaveFlashTest, WithoutASoundServerPicturesAndOneWarning)
+{
+    qputenv("PULSE_SERVER", "unix:/nonexistent/native");
+    static int warnings = 0;
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtWarningMsg && text.contains("without sound"))
+            ++warnings;
+    });
+    TShockwaveFlash flash;
+    flash.resize(320, 240);
+    flash.setAutoAdvance(false);
+    ASSERT_TRUE(flash.loadMovieData(qbytes(MakerMovie::bytes()), "file:///a.swf"));
+    ASSERT_TRUE(flash.loadMovieData(qbytes(MakerMovie::bytes()), "file:///b.swf"));
+    for (int i = 0; i < 3; ++i)
+        flash.stepFrame();
+    qInstallMessageHandler(nullptr);
+    EXPECT_EQ(warnings, 1);
+    EXPECT_TRUE(isRed(colourAt(flash, 160, 120)));
+}
+
+TEST(TShockwaveFlashTest, ScaleModesPlaceTheStage)
+{
+    Player p(640, 480);
+    ASSERT_TRUE(p.flash.loadMovieData(qbytes(MakerMovie::bytes()), "file:///m.swf"));
+    // Show all: the 320 x 240 stage fills 640 x 480.
+    EXPECT_TRUE(isRed(colourAt(p.flash, 5, 5)));
+    p.flash.setScaleMode(TShockwaveFlash::NoScale);
+    // No scale: the stage at its own size in the middle, white around it.
+    EXPECT_EQ(colourAt(p.flash, 5, 5), QColor(Qt::white));
+    EXPECT_TRUE(isRed(colourAt(p.flash, 165, 125)));
+    saveScreenshot(p.flash, "TShockwaveFlash-no-scale");
+}
