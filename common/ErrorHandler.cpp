@@ -103,6 +103,17 @@ void ErrorHandler::invoke(const QString& msg, const std::exception& details, int
 
 void ErrorHandler::invoke(const QString& msg, int level)
 {
+    if (level < 0 || level > 3) {
+        if (!fListener)
+            throw Exception(translate("Unknown warning level: ") + QString::number(level));
+    }
+    // Reports from worker threads (conversions, editing workers) are shown by the main thread;
+    // the worker goes on without waiting for the user.
+    UserDialogs::onMainThread([this, msg, level] { report(msg, level); });
+}
+
+void ErrorHandler::report(const QString& msg, int level)
+{
     const auto dialogs = UserDialogs::instance();
     dialogs->restoreCursor();
     if (fListener) {
@@ -123,7 +134,7 @@ void ErrorHandler::invoke(const QString& msg, int level)
         kind = MessageKind::Error;
         break;
     default:
-        throw Exception(translate("Unknown warning level: ") + QString::number(level));
+        return; // refused in invoke
     }
     dialogs->showMessage(kind, msg);
 }

@@ -40,7 +40,8 @@ public:
     void invoke(const std::exception& ex, int level);
     void invoke(const QString& msg, const std::exception& details, int level);
     // The central report. Without a listener, a level outside 0..3 throws
-    // Exception("Unknown warning level: N") and shows nothing.
+    // Exception("Unknown warning level: N") and shows nothing. Called on another thread, the
+    // report reaches the listener or the user on the main thread, queued.
     void invoke(const QString& msg, int level);
 
     // The text shown for an exception: a MurmexException by its wide message (and its cause
@@ -50,6 +51,8 @@ public:
 
 private:
     ErrorHandler() = default;
+    // Shows or hands over one report; on the main thread.
+    void report(const QString& msg, int level);
 
     ErrorListener fListener;
 };

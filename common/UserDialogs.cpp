@@ -2,6 +2,8 @@
 
 #include "common/StderrUserDialogs.h"
 
+#include <QCoreApplication>
+#include <QThread>
 #include <mutex>
 
 namespace tellora {
@@ -25,6 +27,31 @@ void UserDialogs::setInstance(std::shared_ptr<UserDialogs> dialogs)
 {
     std::lock_guard lock(gMutex);
     gInstance = std::move(dialogs);
+}
+
+void UserDialogs::onMainThread(std::function<void()> fn)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        fn();
+        return;
+    }
+    QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+}
+
+void UserDialogs::beepOnMainThread()
+{
+    onMainThread([] { instance()->beep(); });
+}
+
+WaitCursor::WaitCursor()
+{
+    UserDialogs::onMainThread([] { UserDialogs::instance()->beginWaitCursor(); });
+}
+
+WaitCursor::~WaitCursor()
+{
+    UserDialogs::onMainThread([] { UserDialogs::instance()->endWaitCursor(); });
 }
 
 } // namespace tellora

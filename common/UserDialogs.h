@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,11 +29,34 @@ public:
         = 0;
     // Takes back any wait cursor, so that a report never leaves an hourglass behind.
     virtual void restoreCursor() = 0;
+    // The desktop's short warning sound, for a failure that needs no words.
+    virtual void beep() { }
+    // Puts the hourglass over whatever cursor shows; endWaitCursor takes that one hourglass off,
+    // so the cursor from before shows again. Calls pair up and nest. Use WaitCursor.
+    virtual void beginWaitCursor() { }
+    virtual void endWaitCursor() { }
+
+    // Runs fn on the main thread: at once when called there or when no application object
+    // exists, otherwise queued to the main thread's event loop without waiting for it, so that a
+    // worker thread never blocks on a box the main thread shows (nor the other way round).
+    static void onMainThread(std::function<void()> fn);
+    // The installed service's beep, on the main thread.
+    static void beepOnMainThread();
 
     // The process-wide service. Never null.
     static std::shared_ptr<UserDialogs> instance();
     // Installs a service; null puts the stderr logger back.
     static void setInstance(std::shared_ptr<UserDialogs> dialogs);
+};
+
+// Shows the hourglass for the guard's lifetime and puts the previous cursor back when it ends,
+// also when an exception passes. Usable on any thread: the cursor changes on the main thread.
+class WaitCursor {
+public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
 } // namespace tellora

@@ -56,6 +56,8 @@ bool RecorderEventSink::isMainThread()
 
 HRESULT RecorderEventSink::Invoke(DISPID dispIdMember, const VARIANT* arguments, UINT argumentCount)
 {
+    if (dispIdMember == _IAudioMixEvents::fireAudioError)
+        ++*fAudioErrors;
     // A handler that runs at once must not throw back into the component; its failure gets the
     // report the message loop would give it.
     try {

@@ -4,6 +4,8 @@
 #include "platform/com/IDispatch.h"
 
 #include <atomic>
+#include <cstdint>
+#include <memory>
 
 class QObject;
 
@@ -23,6 +25,12 @@ public:
 
     HRESULT Invoke(DISPID dispIdMember, const VARIANT* arguments, UINT argumentCount) override;
 
+    // How many audio errors the component has raised so far, counted as they arrive on the
+    // component's threads (before the messenger runs them), so that a thread waiting for a
+    // conversion sees its failure at once.
+    // Shared, so that a waiting thread may keep reading it after the client has gone.
+    std::shared_ptr<const std::atomic<std::uint64_t>> audioErrors() const { return fAudioErrors; }
+
     static bool isMainThread();
 
 protected:
@@ -32,6 +40,7 @@ private:
     void deliver(DISPID dispId, const VARIANT* arguments, UINT argumentCount);
 
     std::atomic<QObject*> fSender;
+    std::shared_ptr<std::atomic<std::uint64_t>> fAudioErrors = std::make_shared<std::atomic<std::uint64_t>>(0);
 };
 
 } // namespace tellora

@@ -461,6 +461,13 @@ bool TCoVoiceRecorder::convert2pcm(const IFileInfoPtr& src, const IFileInfoPtr& 
         kAudioErrorContext);
 }
 
+std::shared_ptr<const std::atomic<std::uint64_t>> TCoVoiceRecorder::audioErrorCount() const
+{
+    if (!fEventSink)
+        return std::make_shared<const std::atomic<std::uint64_t>>(0);
+    return fEventSink->audioErrors();
+}
+
 void TCoVoiceRecorder::SetLame(const IFileInfoPtr& lame)
 {
     fLamePathSet = false;

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QUuid>
 #include <cstdint>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -110,6 +111,10 @@ public:
     bool wav2mp3(const IFileInfoPtr& wav, const IFileInfoPtr& mp3);
     bool convert2adpcm(const IFileInfoPtr& src, const IFileInfoPtr& target);
     bool convert2pcm(const IFileInfoPtr& src, const IFileInfoPtr& target);
+    // How many audio errors the component has raised since the client connected; a conversion
+    // that fails on the component's thread raises one before it ends.
+    // The counter stays readable after the client has gone.
+    std::shared_ptr<const std::atomic<std::uint64_t>> audioErrorCount() const;
     // The MP3 encoder library; null forgets it, so that LamePathSet asks for it again.
     void SetLame(const IFileInfoPtr& lame);
 

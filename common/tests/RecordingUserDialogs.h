@@ -49,10 +49,21 @@ public:
         return answer;
     }
     void restoreCursor() override { ++cursorRestores; }
+    void beep() override { ++beeps; }
+    void beginWaitCursor() override
+    {
+        ++waitCursorDepth;
+        ++waitCursors;
+    }
+    void endWaitCursor() override { --waitCursorDepth; }
 
     std::vector<Shown> shown;
     std::vector<Asked> asked;
     std::deque<tellora::DialogButton> answers;
     std::function<void()> onQuestion;
     int cursorRestores = 0;
+    int beeps = 0;
+    // Hourglasses shown so far, and how many are still up.
+    int waitCursors = 0;
+    int waitCursorDepth = 0;
 };

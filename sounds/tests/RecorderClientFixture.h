@@ -11,6 +11,8 @@
 #include "common/tests/RecordingUserDialogs.h"
 #include "platform/com/ComPtr.h"
 #include "sounds/ISoundStore.h"
+#include "sounds/SoundStore.h"
+#include "sounds/SoundTrack.h"
 #include "sounds/TCoVoiceRecorder.h"
 #include "testing/fakes/FakeVoiceRecorderServer.h"
 #include "testing/fakes/IFakeVoiceRecorder.h"
@@ -34,29 +36,24 @@ template <class Pred> bool processEventsUntil(Pred pred, int milliseconds = 5000
     return true;
 }
 
-// A sound with a stored file and, optionally, a working WAV; its store answers the stored file.
-class FakeSound : public tellora::ISoundTrack,
-                  public tellora::ISoundStore,
-                  public std::enable_shared_from_this<FakeSound> {
+// A store that answers a sound's stored file and checks that it is asked about its own sounds.
+class CheckingStore : public tellora::SoundStore {
 public:
-    FakeSound(tellora::IFileInfoPtr classification, tellora::IFileInfoPtr original)
-        : fClassification(std::move(classification))
-        , fOriginal(std::move(original))
-    {
-    }
-    tellora::IFileInfoPtr getClassification() override { return fClassification; }
-    tellora::IFileInfoPtr getOriginal() override { return fOriginal; }
-    tellora::ISoundStorePtr getStore() override { return shared_from_this(); }
     tellora::IFileInfoPtr getURL(const tellora::ISoundTrackPtr& sound) override
     {
-        EXPECT_EQ(sound.get(), static_cast<tellora::ISoundTrack*>(this));
-        return fClassification;
+        EXPECT_EQ(sound->getStore().get(), this);
+        return SoundStore::getURL(sound);
     }
-
-private:
-    tellora::IFileInfoPtr fClassification;
-    tellora::IFileInfoPtr fOriginal;
 };
+
+// A sound with a stored file and, optionally, a working WAV, in a store of its own.
+inline tellora::ISoundTrackPtr makeSound(tellora::IFileInfoPtr classification, tellora::IFileInfoPtr original)
+{
+    auto sound = tellora::SoundTrack::create(
+        tellora::TGlob {}, std::move(classification), std::make_shared<CheckingStore>(), false);
+    sound->setOriginal(std::move(original));
+    return sound;
+}
 
 // A client over the fake component, registered in this process's private registry in place of
 // the real one; records what reaches the handlers.

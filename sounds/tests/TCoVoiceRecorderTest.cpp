@@ -191,8 +191,8 @@ TEST_F(RecorderClientTest, SoundsArePassedAsTheFileEachOperationNeeds)
 {
     const IFileInfoPtr stored = scratchFile("note.wma");
     const IFileInfoPtr working = scratchFile("note.wav");
-    const auto withWav = std::make_shared<FakeSound>(stored, working);
-    const auto withoutWav = std::make_shared<FakeSound>(stored, nullptr);
+    const auto withWav = makeSound(stored, working);
+    const auto withoutWav = makeSound(stored, nullptr);
     const std::string storedPath = stored->FullName().toStdString();
     const std::string workingPath = working->FullName().toStdString();
 

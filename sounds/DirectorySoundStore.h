@@ -1,0 +1,27 @@
+#pragma once
+
+#include "sounds/SoundStore.h"
+
+namespace tellora {
+
+// The store of the voice-message folder: saving the metadata also renames the file after the
+// sound's title (unless keepFileNames), to the first free name Title.wma, Title1.wma, ... in
+// the file's folder. The sound's own current file counts as free, so saving a sound whose title
+// did not change keeps its file.
+class DirectorySoundStore : public SoundStore {
+public:
+    explicit DirectorySoundStore(bool keepFileNames);
+
+    void saveHeader(const ISoundTrackPtr& sound, bool dontUpdate) override;
+
+    // The first of prefix+ext, prefix+"1"+ext, ... in dir that does not exist or is current.
+    static IFileInfoPtr nextFreeName(const IFileInfoPtr& wanted, const IFileInfoPtr& current);
+
+protected:
+    QString lockedWarning() const override;
+
+private:
+    bool fKeepFilenames;
+};
+
+} // namespace tellora

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "sounds/IHeaderEditor.h"
+
+#include <functional>
+
+namespace tellora {
+
+// The base of the three header editors: the extension, handing a sound to its store, and the
+// format info that WMA and MP3 sounds get.
+class HeaderEditor : public IHeaderEditor {
+public:
+    // The shared editor of a format: tafWav and tafAdpcm give the same WAV editor. Built on the
+    // first call and kept for the process. Throws Exception for a value outside the
+    // enumeration.
+    static IHeaderEditorPtr getEditor(TAudioFormat audioFormat);
+
+    void saveHeaderInfo(const ISoundTrackPtr& sound, bool dontUpdate) override;
+    // PCM, 1 channel, 22050 Hz, 16 bits, whatever the file holds; true.
+    bool loadFormatInfo(const ISoundTrackPtr& sound) override;
+    QString getZavExtension() const override { return fZavExtension; }
+
+protected:
+    explicit HeaderEditor(QString zavExtension);
+
+    // Writes the metadata through write(file). The file is the sound's own when target is null
+    // or that same file; otherwise the sound's file is first copied to target (replacing what is
+    // there), written there, the old file deleted and the sound moved to target (through
+    // setClassification when chooseEditor, else keeping its editor). Any failure is reported as
+    // "Error saving header"; the sound keeps its file unless it had already moved.
+    static void writeInto(const ISoundTrackPtr& sound, const IFileInfoPtr& target, bool chooseEditor,
+        const std::function<void(const IFileInfoPtr& file)>& write);
+    // Whether the sound's metadata must be read: it has not been, or reload.
+    static bool mustRead(const ISoundTrackPtr& sound, bool reload);
+
+private:
+    QString fZavExtension;
+};
+
+} // namespace tellora

@@ -1,0 +1,259 @@
+#include "sounds/SoundMgr.h"
+
+#include "common/AppProps.h"
+#include "common/ErrorHandler.h"
+#include "common/FileInfo.h"
+#include "common/MurmexException.h"
+#include "common/ProgramFolders.h"
+#include "common/SystemInfo.h"
+#include "common/UserDialogs.h"
+#include "sounds/RecordingOptions.h"
+#include "sounds/TCoVoiceRecorder.h"
+
+#include <QLoggingCategory>
+#include <mutex>
+
+namespace tellora {
+
+Q_LOGGING_CATEGORY(lcSoundMgr, "tellora.soundmgr")
+
+namespace {
+
+std::mutex gInstanceMutex;
+std::unique_ptr<SoundMgr> gInstance;
+std::atomic<SoundMgr*> gLive { nullptr };
+
+// The component's code for a missing MP3 encoder, as the messenger writes it into the cause.
+const QString kLameMissingMarker = QStringLiteral("($E7FB0126)");
+
+// The stem of a default conversion target: talk.zav.wma gives talk, talk.wav gives talk.
+QString targetStem(const IFileInfoPtr& file)
+{
+    const QString name = file->Name();
+    if (name.endsWith(QLatin1String(".zav.wma"), Qt::CaseInsensitive))
+        return name.left(name.size() - 8);
+    return name.left(name.size() - file->Extension().size());
+}
+
+} // namespace
+
+SoundMgr::SoundMgr()
+{
+    fVolume = AppProps::getVolume();
+}
+
+SoundMgr::~SoundMgr()
+{
+    qCDebug(lcSoundMgr) << "destroying SoundMgr";
+    gLive.store(nullptr);
+    if (fPlayer) {
+        fPlayer->setOnPlaybackCompletedHandler(nullptr);
+        fPlayer = nullptr;
+    }
+    if (fRecorder) {
+        fRecorder->setOnAudioError(nullptr);
+        fRecorder->setOnStateChanged(nullptr);
+        fRecorder->setOnVolumeLevel(nullptr);
+        fRecorder->setOnClipPlaybackCompletedHandler(nullptr);
+        qCDebug(lcSoundMgr) << "SoundMgr wants to release the recorder";
+        fRecorder.reset();
+    }
+    fRecordingOptions.reset();
+}
+
+SoundMgr& SoundMgr::getInstance()
+{
+    std::lock_guard lock(gInstanceMutex);
+    if (!gInstance) {
+        gInstance.reset(new SoundMgr());
+        gLive.store(gInstance.get());
+    }
+    return *gInstance;
+}
+
+SoundMgr* SoundMgr::getLiveInstance()
+{
+    return gLive.load();
+}
+
+void SoundMgr::freeInstance()
+{
+    std::unique_ptr<SoundMgr> doomed;
+    {
+        std::lock_guard lock(gInstanceMutex);
+        gLive.store(nullptr);
+        doomed = std::move(gInstance);
+    }
+}
+
+TCoVoiceRecorder* SoundMgr::getRecorder()
+{
+    if (!fRecorder)
+        setUpRecorder();
+    return fRecorder.get();
+}
+
+void SoundMgr::setUpRecorder()
+{
+    qCDebug(lcSoundMgr) << "creating recorder";
+    try {
+        fRecordingOptions = std::make_unique<RecordingOptions>();
+        fRecorder = std::make_unique<TCoVoiceRecorder>();
+        qCDebug(lcSoundMgr) << "recorder created";
+        fRecorder->setOnAudioError([this](QObject* sender, const std::exception& ex) { onAudioError(sender, ex); });
+        fRecorder->setOnStateChanged(
+            [this](QObject* sender, TRecorderState state) { onRecorderStateChanged(sender, state); });
+        fRecorder->setOnVolumeLevel([this](QObject* sender, double level) { onRecorderVolumeLevel(sender, level); });
+        fRecorder->SetMonitor(true);
+        fRecorder->setAudioBoost(AppProps::getAudioBoost());
+        fRecorder->SetProfile(FileInfo::create(dataDirectory(QStringLiteral("sounds/profiles")),
+            QStringLiteral("wma-mixed.zav.prx")));
+        QString device = AppProps::getCaptureDevice();
+        if (device.isEmpty())
+            device = QStringLiteral("DEFAULT");
+        fRecorder->SetCaptureDevice(device);
+        fRecorder->setOnClipPlaybackCompletedHandler([this](QObject* sender) { fireEasyPlaybackFinished(sender); });
+    } catch (const std::exception& ex) {
+        qCInfo(lcSoundMgr) << "error initializing recorder";
+        onAudioError(fRecorder.get(), ex);
+    }
+}
+
+RecordingOptions* SoundMgr::getRecordingOptions()
+{
+    if (!fRecordingOptions || !fRecorder)
+        getRecorder();
+    return fRecorder ? fRecordingOptions.get() : nullptr;
+}
+
+IPlayer* SoundMgr::getPlayer()
+{
+    if (!fPlayer) {
+        TCoVoiceRecorder* client = getRecorder();
+        if (!client)
+            return nullptr;
+        fPlayer = client->asPlayer();
+        fPlayer->setOnPlaybackCompletedHandler([this](QObject* sender) { onPlaybackCompleted(sender); });
+    }
+    return fPlayer;
+}
+
+IDubbController* SoundMgr::DubbController()
+{
+    TCoVoiceRecorder* client = getRecorder();
+    return client ? client->asDubbController() : nullptr;
+}
+
+void SoundMgr::setAudioCaptureDevice(const QString& value)
+{
+    AppProps::setCaptureDevice(value);
+    if (fRecorder)
+        fRecorder->SetCaptureDevice(value);
+}
+
+bool SoundMgr::ensureLamePathIsSet()
+{
+    TCoVoiceRecorder* client = getRecorder();
+    if (!client)
+        return false;
+    if (client->LamePathSet())
+        return true;
+    const IFileInfoPtr lame = AppProps::getLameEncoderPath();
+    if (lame && lame->Exists()) {
+        client->SetLame(lame);
+        return true;
+    }
+    UserDialogs::onMainThread([] {
+        UserDialogs::instance()->showMessage(
+            MessageKind::Information, QStringLiteral("Please install the LAME MP3 encoder! "));
+    });
+    return false;
+}
+
+void SoundMgr::unblockFile()
+{
+    if (fPlayer)
+        fPlayer->unblockFile();
+}
+
+IFileInfoPtr SoundMgr::convertToMp3Experimental(const IFileInfoPtr& aFile, const IFileInfoPtr& mp3)
+{
+    if (!aFile || aFile->Extension().compare(QLatin1String(".mp3"), Qt::CaseInsensitive) == 0)
+        return mp3;
+    TCoVoiceRecorder* client = getRecorder();
+    if (!client || !ensureLamePathIsSet())
+        return mp3;
+    WaitCursor hourglass;
+    const IFileInfoPtr target
+        = mp3 ? mp3 : SystemInfo::getTemporaryFile(QStringLiteral("Tellora\\Email"), targetStem(aFile), QStringLiteral(".zav.mp3"));
+    if (aFile->Extension().compare(QLatin1String(".wav"), Qt::CaseInsensitive) == 0)
+        client->wav2mp3(aFile, target);
+    else
+        client->wma2mp3(aFile, target);
+    return target;
+}
+
+IFileInfoPtr SoundMgr::convertWmaOrMp3ToWav(const IFileInfoPtr& aFile, const IFileInfoPtr& wav, bool* succeeded)
+{
+    if (succeeded)
+        *succeeded = false;
+    if (!aFile)
+        return wav;
+    const QString ext = aFile->Extension();
+    if (ext.compare(QLatin1String(".wma"), Qt::CaseInsensitive) != 0
+        && ext.compare(QLatin1String(".mp3"), Qt::CaseInsensitive) != 0)
+        return wav;
+    TCoVoiceRecorder* client = getRecorder();
+    if (!client)
+        return wav;
+    WaitCursor hourglass;
+    const IFileInfoPtr target
+        = wav ? wav : SystemInfo::getTemporaryFile(QStringLiteral("Tellora\\Email"), targetStem(aFile), QStringLiteral(".wav"));
+    const bool done = client->wma2wav(aFile, target);
+    if (succeeded)
+        *succeeded = done;
+    return target;
+}
+
+int SoundMgr::getVolume()
+{
+    if (fVolume == kUnsetVolume)
+        fVolume = kDefaultVolume;
+    return fVolume;
+}
+
+void SoundMgr::onAudioError(QObject*, const std::exception& ex)
+{
+    const ISoundTrackPtr kept = fSound;
+    fSound = nullptr;
+    if (const auto* murmex = dynamic_cast<const MurmexException*>(&ex)) {
+        if (murmex->Cause().contains(kLameMissingMarker)) {
+            AppProps::setLameEncoderPath(nullptr);
+            AppProps::setPreferredAudioFormat(QStringLiteral("default"), tafWma);
+        }
+    }
+    OnSoundError(atRecord, ex);
+}
+
+// Recorder states, levels and the ends of playback drive the manager's states; until a state
+// asks for them they change nothing.
+void SoundMgr::onRecorderStateChanged(QObject*, TRecorderState) { }
+
+void SoundMgr::onRecorderVolumeLevel(QObject*, double) { }
+
+void SoundMgr::onPlaybackCompleted(QObject*) { }
+
+void SoundMgr::fireEasyPlaybackFinished(QObject*)
+{
+    fEasyPlaybackBusy = false;
+}
+
+void SoundMgr::OnSoundError(ActionType, const std::exception& ex)
+{
+    if (const auto* murmex = dynamic_cast<const MurmexException*>(&ex))
+        ErrorHandler::instance().invoke(*murmex);
+    else
+        ErrorHandler::instance().error(ex);
+}
+
+} // namespace tellora

@@ -1,0 +1,161 @@
+#include "sounds/SoundStore.h"
+
+#include "common/EInOutError.h"
+#include "common/ErrorHandler.h"
+#include "common/File2.h"
+#include "common/FileInfo.h"
+#include "common/Translation.h"
+#include "sounds/IHeaderEditor.h"
+#include "sounds/SoundMgr.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <cstring>
+
+namespace tellora {
+
+namespace {
+
+constexpr int kWriteTries = 51;
+constexpr int kWriteTryIntervalMs = 100;
+constexpr qsizetype kMaxTitleChars = 30;
+
+bool canWriteNow(const IFileInfoPtr& file)
+{
+    return file->Exists() && !file->isInUse(true, false);
+}
+
+QString safeFileTitle(const QString& title)
+{
+    static const QString kForbidden = QStringLiteral("\\/:;*?\"<>|");
+    QString name = title.left(kMaxTitleChars);
+    for (QChar& c : name) {
+        if (kForbidden.contains(c))
+            c = u' ';
+    }
+    qsizetype start = 0;
+    qsizetype end = name.size();
+    const auto blankOrControl = [](QChar c) { return c.unicode() <= 0x20; };
+    while (start < end && blankOrControl(name[start]))
+        ++start;
+    while (end > start && blankOrControl(name[end - 1]))
+        --end;
+    return name.mid(start, end - start);
+}
+
+} // namespace
+
+IFileInfoPtr SoundStore::classificationOf(const ISoundTrackPtr& sound)
+{
+    return sound ? sound->getClassification() : nullptr;
+}
+
+IFileInfoPtr SoundStore::fileNameFor(const ISoundTrackPtr& sound, const IDirectoryInfoPtr& dir)
+{
+    QString name = safeFileTitle(sound->getTitle());
+    if (name.isEmpty())
+        name = translate("Message");
+    return FileInfo::create(dir, name + sound->getHeaderEditor()->getZavExtension());
+}
+
+void SoundStore::deleteSound(const ISoundTrackPtr& sound)
+{
+    const IFileInfoPtr file = classificationOf(sound);
+    if (!file || !file->Exists())
+        return;
+    if (const int error = file->recycle(); error != 0)
+        throw EInOutError(translate("Can not move the file to the trash: ") + file->FullName()
+            + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(")"));
+}
+
+bool SoundStore::exists(const ISoundTrackPtr& sound)
+{
+    const IFileInfoPtr file = classificationOf(sound);
+    return file && file->Exists();
+}
+
+IFileInfoPtr SoundStore::originalOf(const ISoundTrackPtr& sound)
+{
+    return sound ? sound->getOriginal() : nullptr;
+}
+
+bool SoundStore::isWritable(const ISoundTrackPtr& sound)
+{
+    const IFileInfoPtr file = sound ? sound->getClassification() : nullptr;
+    if (!file)
+        return false;
+    if (canWriteNow(file))
+        return true;
+    SoundMgr* manager = SoundMgr::getLiveInstance();
+    if (!manager)
+        return false;
+    if (const ISoundTrackPtr current = manager->Sound()) {
+        if (file->equals(current->getClassification()))
+            manager->unblockFile();
+    }
+    const bool onMainThread
+        = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+    for (int attempt = 0; attempt < kWriteTries; ++attempt) {
+        QThread::msleep(kWriteTryIntervalMs);
+        if (onMainThread)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (canWriteNow(file))
+            return true;
+    }
+    return false;
+}
+
+void SoundStore::saveHeader(const ISoundTrackPtr& sound, bool)
+{
+    if (!isWritable(sound)) {
+        reportUnwritable(sound);
+        return;
+    }
+    try {
+        sound->getHeaderEditor()->writeHeaderInfo(sound, nullptr);
+        afterHeaderSaved(sound);
+    } catch (const std::exception& ex) {
+        ErrorHandler::instance().error(translate("Error saving header"), ex);
+    }
+}
+
+QString SoundStore::lockedWarning() const
+{
+    return translate("Error saving header") + QStringLiteral(" (ENotReady)");
+}
+
+void SoundStore::reportUnwritable(const ISoundTrackPtr& sound) const
+{
+    if (!sound || sound->isEmpty())
+        return;
+    const IFileInfoPtr file = sound->getClassification();
+    if (file && !file->Exists())
+        ErrorHandler::instance().warn(translate("Error saving header") + QStringLiteral(" (ENotFound)"));
+    else
+        ErrorHandler::instance().warn(lockedWarning());
+}
+
+void SoundStore::afterHeaderSaved(const ISoundTrackPtr& sound)
+{
+    if (fAfterHeaderSavedListener)
+        fAfterHeaderSavedListener(this, sound);
+}
+
+bool SoundStore::changeClassification(const ISoundTrackPtr& sound, const IFileInfoPtr& newClassification)
+{
+    if (!sound || !newClassification)
+        return false;
+    const IFileInfoPtr current = sound->getClassification();
+    if (!current || !current->Exists() || newClassification->Exists())
+        return false;
+    try {
+        File2::copy(current->FullName(), newClassification->FullName(), false);
+    } catch (const std::exception&) {
+        return false;
+    }
+    sound->setClassification(newClassification);
+    current->deleteFile();
+    return true;
+}
+
+} // namespace tellora

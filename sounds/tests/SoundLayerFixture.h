@@ -1,0 +1,102 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "common/ErrorHandler.h"
+#include "common/Exception.h"
+#include "common/FileInfo.h"
+#include "common/tests/RecordingUserDialogs.h"
+#include "platform/com/ComPtr.h"
+#include "sounds/SoundMgr.h"
+#include "sounds/SoundTrackFactory.h"
+#include "sounds/TCoVoiceRecorder.h"
+#include "testing/TestEnvironment.h"
+#include "testing/fakes/FakeVoiceRecorderServer.h"
+#include "testing/fakes/IFakeVoiceRecorder.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <string>
+#include <vector>
+
+// The sound layer over the fake recorder component, registered in the test's private registry:
+// the sound manager makes its client on first need. Reports to ErrorHandler are kept with their
+// levels. Every case leaves the manager and the shared factories as a new process has them.
+class SoundLayerTest : public ::testing::Test {
+protected:
+    struct Report {
+        QString text;
+        int level;
+    };
+
+    void SetUp() override
+    {
+        dialogs = RecordingUserDialogs::install();
+        tellora::ErrorHandler::instance().setErrorListener(
+            [this](const QString& msg, int level) { reports.push_back({ msg, level }); });
+        testing_support::TestEnvironment::clearHives();
+        ASSERT_EQ(testing_support::registerFakeVoiceRecorder(), S_OK);
+        dir = QString::fromStdString(testing_support::TestEnvironment::makeScratchDir("sounds").string());
+    }
+
+    void TearDown() override
+    {
+        tellora::SoundMgr::freeInstance();
+        tellora::SoundTrackFactory::freeFactories();
+        tellora::ErrorHandler::instance().setErrorListener(nullptr);
+        tellora::UserDialogs::setInstance(nullptr);
+    }
+
+    // The fake behind the manager's client (made now when needed).
+    platform::com::ComPtr<testing_support::IFakeVoiceRecorder> fake()
+    {
+        platform::com::ComPtr<testing_support::IFakeVoiceRecorder> result;
+        tellora::TCoVoiceRecorder* client = tellora::SoundMgr::getInstance().getRecorder();
+        if (client)
+            client->DefaultInterface()->QueryInterface(testing_support::IFakeVoiceRecorder::iid, result.putVoid());
+        return result;
+    }
+
+    std::vector<std::string> methods()
+    {
+        std::vector<std::string> names;
+        for (const auto& call : fake()->calls())
+            names.push_back(call.method);
+        return names;
+    }
+
+    // A file in the scratch folder with the given content.
+    tellora::IFileInfoPtr makeFile(const QString& name, const QByteArray& content)
+    {
+        QFile f(dir + "/" + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        return tellora::FileInfo::create(dir + "/" + name);
+    }
+
+    QByteArray contentOf(const QString& name) const
+    {
+        QFile f(dir + "/" + name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    QStringList filesInDir() const { return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+    template <class Pred> static bool processEventsUntil(Pred pred, int milliseconds = 5000)
+    {
+        QDeadlineTimer deadline(milliseconds);
+        while (!pred()) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return true;
+    }
+
+    std::shared_ptr<RecordingUserDialogs> dialogs;
+    std::vector<Report> reports;
+    QString dir;
+};
