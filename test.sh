@@ -16,6 +16,9 @@ source ./scripts/pulse-server.sh
 pulse_start "$build/pulse" || echo "warning: the private PulseAudio server did not start; 'pulse' tests will fail"
 trap pulse_stop EXIT
 
+# Every test case runs in its own process, and each test program once more whole (<program>.whole),
+# so a case that leans on what an earlier one left behind fails; include_layers checks the
+# includes of the tree against the layer table the build wrote.
 status=0
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 300 || status=$?
 exit $status

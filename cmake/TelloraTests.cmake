@@ -4,6 +4,7 @@ include(GoogleTest)
 # QT: the test main creates a QApplication (offscreen) before the tests run.
 # One gtest program per folder or behaviour; every test case becomes its own ctest entry and
 # runs in its own process with a private HOME, XDG folders and TMPDIR (see testing/TestMain.cpp).
+# <name>.whole (label 'whole') runs the program once more with every case in one process.
 function(tellora_add_test name)
   cmake_parse_arguments(T "QT" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -19,4 +20,9 @@ function(tellora_add_test name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}."
     PROPERTIES ${props})
+  # The whole program once more, all its cases in one process: a case that leans on what an
+  # earlier one left (files, environment, static state) passes alone but fails here.
+  add_test(NAME ${name}.whole COMMAND ${name})
+  set_tests_properties(${name}.whole PROPERTIES TIMEOUT 600 ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    LABELS "whole;${T_LABELS}")
 endfunction()

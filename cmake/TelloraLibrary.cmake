@@ -1,0 +1,168 @@
+# The layers of the tree, lowest first. A folder's code may use its own layer and the layers
+# below, never one above; inside a layer, only the folders its libraries link.
+set(TELLORA_LAYERS
+  "platform"
+  "recorder"
+  "common"
+  "sounds transcription"
+  "shell"
+  "wizards photos"
+  "addin addin-pages viewer swfviewer"
+  "tools")
+
+# tellora_library(<name> [STATIC|SHARED|MODULE|INTERFACE] [TEST_SUPPORT]
+#                 [FOLDER <folder>] [INCLUDE_ROOT <dir>...]
+#                 [SOURCES <file>...] [DEPS <target>...] [PRIVATE_DEPS <target>...])
+# Declares a folder's library (STATIC unless told). Its headers are included by their path from
+# each INCLUDE_ROOT (the repository root unless told); DEPS are linked publicly, PRIVATE_DEPS
+# privately. FOLDER, the folder the library stands for, is the current one unless told. The
+# folders of the libraries it links, now and later, are the folders its code may include:
+# tellora_write_layers() checks them against TELLORA_LAYERS and writes them out for the include
+# check of the test suite. TEST_SUPPORT: a library of test code, which only tests may use.
+function(tellora_library name)
+  cmake_parse_arguments(L "STATIC;SHARED;MODULE;INTERFACE;TEST_SUPPORT" "FOLDER"
+    "SOURCES;DEPS;PRIVATE_DEPS;INCLUDE_ROOT" ${ARGN})
+  if(L_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "tellora_library(${name}): unknown arguments ${L_UNPARSED_ARGUMENTS}")
+  endif()
+  set(type STATIC)
+  foreach(t SHARED MODULE INTERFACE)
+    if(L_${t})
+      set(type ${t})
+    endif()
+  endforeach()
+  if(NOT L_FOLDER)
+    file(RELATIVE_PATH L_FOLDER ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  if(NOT L_INCLUDE_ROOT)
+    set(L_INCLUDE_ROOT ${PROJECT_SOURCE_DIR})
+  endif()
+
+  add_library(${name} ${type} ${L_SOURCES})
+  if(type STREQUAL "INTERFACE")
+    target_include_directories(${name} INTERFACE ${L_INCLUDE_ROOT})
+    target_link_libraries(${name} INTERFACE ${L_DEPS})
+  else()
+    target_include_directories(${name} PUBLIC ${L_INCLUDE_ROOT})
+    target_link_libraries(${name} PUBLIC ${L_DEPS} PRIVATE ${L_PRIVATE_DEPS})
+  endif()
+
+  set(roots "")
+  foreach(root IN LISTS L_INCLUDE_ROOT)
+    get_filename_component(root ${root} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${root})
+    if(NOT relative STREQUAL "")
+      list(APPEND roots ${relative})
+    endif()
+  endforeach()
+  set_target_properties(${name} PROPERTIES
+    TELLORA_FOLDER ${L_FOLDER}
+    TELLORA_TEST_SUPPORT "${L_TEST_SUPPORT}"
+    TELLORA_INCLUDE_ROOTS "${roots}")
+  set_property(GLOBAL APPEND PROPERTY TELLORA_LIBRARIES ${name})
+endfunction()
+
+# tellora_test_support_folder(<folder>): a folder of test code without a library of its own
+# (benchmarks), which may include anything and which only tests may include.
+function(tellora_test_support_folder folder)
+  set_property(GLOBAL APPEND PROPERTY TELLORA_TEST_SUPPORT_FOLDERS ${folder})
+endfunction()
+
+# The layer, its index in TELLORA_LAYERS, of a folder; -1 outside every layer.
+function(_tellora_rank folder out)
+  set(rank -1)
+  set(index 0)
+  foreach(layer IN LISTS TELLORA_LAYERS)
+    string(REPLACE " " ";" areas "${layer}")
+    foreach(area IN LISTS areas)
+      if(folder STREQUAL area OR folder MATCHES "^${area}/")
+        set(rank ${index})
+      endif()
+    endforeach()
+    math(EXPR index "${index} + 1")
+  endforeach()
+  set(${out} ${rank} PARENT_SCOPE)
+endfunction()
+
+# The tellora_library targets a target links, directly.
+function(_tellora_linked target out)
+  set(linked "")
+  get_target_property(type ${target} TYPE)
+  set(properties INTERFACE_LINK_LIBRARIES)
+  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    list(APPEND properties LINK_LIBRARIES)
+  endif()
+  get_property(libraries GLOBAL PROPERTY TELLORA_LIBRARIES)
+  foreach(property IN LISTS properties)
+    get_target_property(items ${target} ${property})
+    foreach(item IN LISTS items)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+      if(item IN_LIST libraries)
+        list(APPEND linked ${item})
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES linked)
+  set(${out} ${linked} PARENT_SCOPE)
+endfunction()
+
+# Checks every library's links against the layers (a link to a higher layer, or to test support
+# from code that is not, stops the configuration) and writes the layer table the include check
+# reads to <build>/layers.txt. Called once, after every folder was added.
+function(tellora_write_layers)
+  set(text "# The layers of the tree and what each library folder uses, written by the build.\n")
+  set(index 0)
+  foreach(layer IN LISTS TELLORA_LAYERS)
+    string(APPEND text "area ${index} ${layer}\n")
+    math(EXPR index "${index} + 1")
+  endforeach()
+  get_property(libraries GLOBAL PROPERTY TELLORA_LIBRARIES)
+  get_property(support GLOBAL PROPERTY TELLORA_TEST_SUPPORT_FOLDERS)
+  set(roots "")
+  set(folders "")
+  foreach(library IN LISTS libraries)
+    get_target_property(folder ${library} TELLORA_FOLDER)
+    get_target_property(test ${library} TELLORA_TEST_SUPPORT)
+    get_target_property(libraryRoots ${library} TELLORA_INCLUDE_ROOTS)
+    list(APPEND roots ${libraryRoots})
+    if(test)
+      list(APPEND support ${folder})
+    endif()
+    _tellora_rank(${folder} rank)
+    _tellora_linked(${library} linked)
+    foreach(other IN LISTS linked)
+      get_target_property(otherFolder ${other} TELLORA_FOLDER)
+      get_target_property(otherTest ${other} TELLORA_TEST_SUPPORT)
+      _tellora_rank(${otherFolder} otherRank)
+      if(otherTest AND NOT test)
+        message(SEND_ERROR "${library} (${folder}) links the test support ${other}")
+      elseif(NOT test AND otherRank GREATER rank)
+        message(SEND_ERROR "${library} (${folder}) links ${other} of the higher folder ${otherFolder}")
+      endif()
+      if(NOT otherFolder STREQUAL folder)
+        list(APPEND uses_${folder} ${otherFolder})
+      endif()
+    endforeach()
+    list(APPEND folders ${folder})
+  endforeach()
+  list(REMOVE_DUPLICATES roots)
+  foreach(root IN LISTS roots)
+    string(APPEND text "include-root ${root}\n")
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  list(SORT folders)
+  foreach(folder IN LISTS folders)
+    set(uses ${uses_${folder}})
+    if(uses)
+      list(REMOVE_DUPLICATES uses)
+      list(SORT uses)
+    endif()
+    string(REPLACE ";" " " uses "${uses}")
+    string(APPEND text "folder ${folder} uses ${uses}\n")
+  endforeach()
+  list(REMOVE_DUPLICATES support)
+  foreach(folder IN LISTS support)
+    string(APPEND text "test-support ${folder}\n")
+  endforeach()
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/layers.txt CONTENT "${text}")
+endfunction()

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tools/includecheck/LayerTable.h"
+
+namespace includecheck {
+
+// One #include that goes against the layer table.
+struct Violation {
+    std::string file; // relative to the repository root
+    int line = 0;
+    std::string included; // as written
+    std::string reason;
+};
+
+// Reads every #include "..." of the C and C++ files under the table's folders and answers the
+// ones that go against it:
+// - nothing includes a folder of a higher area (platform below recorder below common ...);
+// - a library folder includes only itself and the folders its libraries link;
+// - test-support folders (testing/) and tests/ folders are included only by tests (a tests/
+//   folder) and by test-support folders, which may include anything;
+// - tests may also use the other folders of their own area (and their tests/ files), never a
+//   higher area's.
+// An include is looked up beside the including file, then from the root, then from each of the
+// table's include roots; one found nowhere counts only when it names a folder of the table.
+// Folders holding a CMakeCache.txt (build folders) and hidden ones are not read.
+std::vector<Violation> checkIncludes(const std::filesystem::path& root, const LayerTable& table);
+
+} // namespace includecheck
