@@ -21,4 +21,15 @@ template <class Body> HRESULT callGuarded(Body&& body) noexcept
     }
 }
 
+// The twin for bodies that answer nothing: callbacks on the component's own threads (graph
+// events, converter ends) and destructors, where an exception has nowhere to go and must not end
+// the thread or the program. It is dropped.
+template <class Body> void callGuardedVoid(Body&& body) noexcept
+{
+    try {
+        body();
+    } catch (...) {
+    }
+}
+
 } // namespace platform::com

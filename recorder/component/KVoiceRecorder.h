@@ -167,6 +167,9 @@ private:
     TRecorderState currentState() const;
     std::int32_t currentMode() const;
     HRESULT clearGraphAndFail(HRESULT code);
+    // The end of a conversion, as every converter reports it.
+    void conversionEnded();
+    void conversionFailed(ResultCode result);
     std::u16string lamePath() const;
 
     platform::com::ConnectionPoint fEvents { *this, DIID__IAudioMixEvents };

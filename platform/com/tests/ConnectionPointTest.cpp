@@ -344,4 +344,13 @@ TEST(ComObject, GuardTurnsExceptionsIntoUnexpected)
     EXPECT_EQ(callGuarded([]() -> HRESULT { throw std::runtime_error("x"); }), E_UNEXPECTED);
     EXPECT_EQ(callGuarded([]() -> HRESULT { throw 42; }), E_UNEXPECTED);
     EXPECT_EQ(callGuarded([]() -> HRESULT { throw std::bad_alloc(); }), E_UNEXPECTED);
+
+    // The void twin runs its body and drops what it throws.
+    int ran = 0;
+    callGuardedVoid([&] { ++ran; });
+    callGuardedVoid([&] {
+        ++ran;
+        throw std::runtime_error("x");
+    });
+    EXPECT_EQ(ran, 2);
 }
