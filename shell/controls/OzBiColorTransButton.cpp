@@ -34,9 +34,6 @@ OzBiColorTransButton::OzBiColorTransButton(QWidget* owner, TColor aForeground)
     , FForegroundColor(aForeground)
 {
     resize(75, 25);
-    (void)FColorFocusRect;
-    (void)FFocused;
-    (void)FDefault;
 }
 
 OzBiColorTransButton::~OzBiColorTransButton() = default;
@@ -165,11 +162,9 @@ void OzBiColorTransButton::mousePressEvent(QMouseEvent* e)
 
 void OzBiColorTransButton::mouseReleaseEvent(QMouseEvent* e)
 {
-    if (e->button() != Qt::LeftButton)
-        return;
     const QPoint p = e->position().toPoint();
-    // The click runs for any release over the client area, its left and top lines included.
-    if (FClicked && rect().contains(p))
+    // The click runs for a left release over the client area, its left and top lines included.
+    if (e->button() == Qt::LeftButton && FClicked && rect().contains(p))
         click();
     FClicked = false;
     if (p.x() > 0 && p.x() < width() && p.y() > 0 && p.y() < height())

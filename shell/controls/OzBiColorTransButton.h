@@ -56,6 +56,8 @@ public:
     // Runs the button's click: back to bsNormal, then OnClick.
     void click();
 
+    QSize sizeHint() const override { return size(); }
+
 signals:
     void OnClick();
 

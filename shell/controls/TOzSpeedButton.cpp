@@ -63,8 +63,9 @@ void TOzSpeedButton::setTransparent(bool value)
     if (value == FTransparent)
         return;
     FTransparent = value;
+    // Both ways the parent shows where the glyph does not reach: an opaque widget would leave
+    // those pixels undefined.
     FGlyph.setMasked(value);
-    setAttribute(Qt::WA_OpaquePaintEvent, !value);
     update();
 }
 
