@@ -4,6 +4,7 @@
 #include "common/Exception.h"
 #include "platform/riff/LittleEndian.h"
 #include "platform/riff/RiffChunkWalker.h"
+#include "sounds/EInvalidPointer.h"
 #include "sounds/WavFileStream.h"
 
 #include <QStringList>
@@ -58,7 +59,7 @@ WavEditor::~WavEditor() = default;
 QString WavEditor::sourcePath() const
 {
     if (!fSource)
-        throw Exception(QStringLiteral("No file specified"));
+        throw EInvalidPointer(QStringLiteral("No file specified"));
     return fSource->FullName();
 }
 

@@ -37,7 +37,7 @@ public:
     WavEditor(const WavEditor&) = delete;
     WavEditor& operator=(const WavEditor&) = delete;
 
-    // Reads format, duration and tags. Exception "No file specified" without a file.
+    // Reads format, duration and tags. EInvalidPointer "No file specified" without a file.
     void readHeader();
     // Writes the tags into the file's bext chunk, in place and at its size; nothing else of the
     // file changes. Exception "bext header not found" when the file has none.
@@ -85,7 +85,7 @@ public:
 private:
     using ChunkVisitor = std::function<void(const platform::riff::RiffChunk&)>;
 
-    // The file's full name; Exception "No file specified" without a file.
+    // The file's full name; EInvalidPointer "No file specified" without a file.
     QString sourcePath() const;
     // Walks every chunk: format, data total and last data chunk, bext tags, duration.
     void scanChunks(WavFileStream& stream, const ChunkVisitor& visit = {});

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/EInOutError.h"
+#include "sounds/EInvalidPointer.h"
 #include "sounds/WavEditor.h"
 #include "sounds/WavFileStream.h"
 #include "sounds/tests/WavFixtures.h"
@@ -109,7 +110,7 @@ TEST_F(WavEditorTest, FilesThatAreNotWaveFilesAreRefused)
     try {
         WavEditor(nullptr).readHeader();
         ADD_FAILURE();
-    } catch (const Exception& e) {
+    } catch (const EInvalidPointer& e) {
         EXPECT_EQ(e.message(), "No file specified");
     }
 }
