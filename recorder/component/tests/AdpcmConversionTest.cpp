@@ -9,10 +9,10 @@
 #include "component/KVoiceRecorder.h"
 #include "platform/com/Com.h"
 #include "recorder/component/tests/FakeRecordingGraph.h"
-#include "recorder/component/tests/RecordingSink.h"
 #include "testing/Ffprobe.h"
 #include "testing/RiffBuilder.h"
 #include "testing/TestEnvironment.h"
+#include "testing/recorder/InProcessRecorderTest.h"
 
 // convert2adpcm and convert2pcm as a client reaches them: the result of the call, then the end
 // of the conversion as the state event rsIdle (or an audio error first), with real files
@@ -31,7 +31,7 @@ namespace {
 
 using testing_support::FileSizeLimit;
 
-class AdpcmConversionTest : public ::testing::Test {
+class AdpcmConversionTest : public InProcessRecorderTest {
 protected:
     void SetUp() override
     {
@@ -40,31 +40,7 @@ protected:
         dependencies.devices = std::make_shared<FakeDevices>(
             std::vector<CaptureDevice> { { "Built-in Microphone", "alsa_input.builtin" } });
         dependencies.makeGraph = [](IGraphErrorCallback&) { return std::make_unique<FakeGraph>(); };
-        ASSERT_EQ(platform::com::createInstance<KVoiceRecorder>(
-                      IID_IVoiceRecorder, fRecorder.putVoid(), std::move(dependencies)),
-            S_OK);
-        fSink = platform::com::makeComObject<RecordingSink>();
-        ComPtr<IConnectionPointContainer> container = fRecorder.as<IConnectionPointContainer>();
-        ASSERT_TRUE(container);
-        ASSERT_EQ(container->FindConnectionPoint(DIID__IAudioMixEvents, fPoint.put()), S_OK);
-        ASSERT_EQ(fPoint->Advise(fSink.get(), &fCookie), S_OK);
-    }
-
-    TRecorderState state()
-    {
-        TRecorderState s = static_cast<TRecorderState>(-1);
-        EXPECT_EQ(fRecorder->getState(&s), S_OK);
-        return s;
-    }
-
-    // A WAV recording that has just stopped: the moment the client converts its file.
-    void recordWav()
-    {
-        ASSERT_EQ(fRecorder->prepareToRecord(ComBstr((fDir / "take.wav").string()).get(), rmWav), S_OK);
-        ASSERT_EQ(fRecorder->resume(), S_OK);
-        ASSERT_EQ(fRecorder->stop(), S_OK);
-        ASSERT_EQ(state(), rsWavWritten);
-        fSink->clear();
+        ASSERT_NO_FATAL_FAILURE(createRecorder(std::move(dependencies)));
     }
 
     fs::path tone(const std::string& name, std::uint16_t channels = 1, double seconds = 2.0)
@@ -79,26 +55,7 @@ protected:
         return (fRecorder.get()->*method)(ComBstr(a.string()).get(), ComBstr(b.string()).get());
     }
 
-    // Waits, with a timeout, for the event that ends a conversion: fireStateChanged(rsIdle).
-    bool waitForIdleEvent(std::chrono::seconds timeout = 30s)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        for (std::size_t seen = 1;; ++seen) {
-            const auto left = std::chrono::duration_cast<std::chrono::seconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (!fSink->waitForEvents(seen, std::max(left, 0s)))
-                return false;
-            const auto states = fSink->states();
-            if (!states.empty() && states.back() == rsIdle)
-                return true;
-        }
-    }
-
     fs::path fDir;
-    ComPtr<IVoiceRecorder> fRecorder;
-    ComPtr<RecordingSink> fSink;
-    ComPtr<IConnectionPoint> fPoint;
-    DWORD fCookie = 0;
 };
 
 } // namespace
@@ -107,7 +64,7 @@ protected:
 // conversion ends with one state event, rsIdle.
 TEST_F(AdpcmConversionTest, Convert2AdpcmAndConvert2PcmEndIdle)
 {
-    recordWav();
+    recordWav(fDir / "take.wav");
     const fs::path packed = fDir / "packed.wav";
     ASSERT_EQ(call(&IVoiceRecorder::convert2adpcm, tone("tone.wav"), packed), S_OK);
     ASSERT_TRUE(waitForIdleEvent()) << "no rsIdle after convert2adpcm";
@@ -118,7 +75,7 @@ TEST_F(AdpcmConversionTest, Convert2AdpcmAndConvert2PcmEndIdle)
     EXPECT_EQ(probed->stream("audio")->at("codec_name"), "adpcm_ms");
     EXPECT_EQ(probed->stream("audio")->at("channels"), "1");
 
-    recordWav();
+    recordWav(fDir / "take.wav");
     const fs::path unpacked = fDir / "unpacked.wav";
     ASSERT_EQ(call(&IVoiceRecorder::convert2pcm, packed, unpacked), S_OK);
     ASSERT_TRUE(waitForIdleEvent()) << "no rsIdle after convert2pcm";
@@ -134,7 +91,7 @@ TEST_F(AdpcmConversionTest, Convert2AdpcmAndConvert2PcmEndIdle)
 // is written.
 TEST_F(AdpcmConversionTest, AStereoSourceIsRefusedByItsConnectionCode)
 {
-    recordWav();
+    recordWav(fDir / "take.wav");
     EXPECT_EQ(call(&IVoiceRecorder::convert2adpcm, tone("stereo.wav", 2), fDir / "out.wav"),
         ZAVREC_E_CONNECT_THIRD);
     EXPECT_EQ(call(&IVoiceRecorder::convert2pcm, fDir / "missing.wav", fDir / "out.wav"), ZAVREC_E_WMA_OPEN);
@@ -148,7 +105,7 @@ TEST_F(AdpcmConversionTest, AStereoSourceIsRefusedByItsConnectionCode)
 TEST_F(AdpcmConversionTest, AFailureWhileConvertingIsAnAudioErrorThenIdle)
 {
     const fs::path source = tone("long.wav", 1, 20.0); // written before the limit: ~880 kB
-    recordWav();
+    recordWav(fDir / "take.wav");
     {
         FileSizeLimit limit(40000); // the ADPCM file needs about 225 kB
         ASSERT_EQ(call(&IVoiceRecorder::convert2adpcm, source, fDir / "packed.wav"), S_OK);

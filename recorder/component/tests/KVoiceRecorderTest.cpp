@@ -7,7 +7,7 @@
 #include "component/KVoiceRecorder.h"
 #include "platform/com/Com.h"
 #include "recorder/component/tests/FakeRecordingGraph.h"
-#include "recorder/component/tests/RecordingSink.h"
+#include "testing/recorder/InProcessRecorderTest.h"
 
 using namespace zavrec;
 using platform::com::ComBstr;
@@ -19,7 +19,7 @@ namespace {
 
 const std::vector<CaptureDevice> kOneMicrophone { { "Built-in Microphone", "alsa_input.builtin" } };
 
-class VoiceRecorderTest : public ::testing::Test {
+class VoiceRecorderTest : public testing_support::InProcessRecorderTest {
 protected:
     void create(std::vector<CaptureDevice> devices = kOneMicrophone)
     {
@@ -31,26 +31,12 @@ protected:
             fErrors = &errors;
             return graph;
         };
-        ASSERT_EQ(platform::com::createInstance<KVoiceRecorder>(
-                      IID_IVoiceRecorder, fRecorder.putVoid(), std::move(dependencies)),
-            S_OK);
-        fSink = platform::com::makeComObject<RecordingSink>();
-        ComPtr<IConnectionPointContainer> container = fRecorder.as<IConnectionPointContainer>();
-        ASSERT_TRUE(container);
-        ASSERT_EQ(container->FindConnectionPoint(DIID__IAudioMixEvents, fPoint.put()), S_OK);
-        ASSERT_EQ(fPoint->Advise(fSink.get(), &fCookie), S_OK);
+        ASSERT_NO_FATAL_FAILURE(createRecorder(std::move(dependencies)));
     }
 
     void SetUp() override { create(); }
 
-    KVoiceRecorder& object() { return *static_cast<KVoiceRecorder*>(fRecorder.get()); }
-
-    TRecorderState state()
-    {
-        TRecorderState s = static_cast<TRecorderState>(-1);
-        EXPECT_EQ(fRecorder->getState(&s), S_OK);
-        return s;
-    }
+    KVoiceRecorder& object() { return recorderObject(); }
 
     std::string captureDevice()
     {
@@ -66,10 +52,6 @@ protected:
 
     FakeGraph* fGraph = nullptr;
     IGraphErrorCallback* fErrors = nullptr;
-    ComPtr<IVoiceRecorder> fRecorder;
-    ComPtr<RecordingSink> fSink;
-    ComPtr<IConnectionPoint> fPoint;
-    DWORD fCookie = 0;
 };
 
 TEST_F(VoiceRecorderTest, ARecordingWalksThroughTheStatesAndEndsByMode)

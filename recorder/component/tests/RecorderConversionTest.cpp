@@ -12,10 +12,10 @@
 #include "component/KVoiceRecorder.h"
 #include "platform/com/Com.h"
 #include "recorder/component/tests/FakeRecordingGraph.h"
-#include "recorder/component/tests/RecordingSink.h"
 #include "testing/Ffprobe.h"
 #include "testing/RiffBuilder.h"
 #include "testing/TestEnvironment.h"
+#include "testing/recorder/InProcessRecorderTest.h"
 
 // The conversions, tags, segment copies and AVI videos as a client reaches them: through the
 // recorder's interface, with real files, judged by ffprobe. The classes behind each method have
@@ -71,7 +71,7 @@ double probedSeconds(const fs::path& file)
     return probed ? number(probed->formatValue("duration")) : -1.0;
 }
 
-class RecorderConversionTest : public ::testing::Test {
+class RecorderConversionTest : public InProcessRecorderTest {
 protected:
     void SetUp() override
     {
@@ -84,55 +84,19 @@ protected:
             fGraph = graph.get();
             return graph;
         };
-        ASSERT_EQ(platform::com::createInstance<KVoiceRecorder>(
-                      IID_IVoiceRecorder, fRecorder.putVoid(), std::move(dependencies)),
-            S_OK);
-        fSink = platform::com::makeComObject<RecordingSink>();
-        ComPtr<IConnectionPointContainer> container = fRecorder.as<IConnectionPointContainer>();
-        ASSERT_TRUE(container);
-        ASSERT_EQ(container->FindConnectionPoint(DIID__IAudioMixEvents, fPoint.put()), S_OK);
-        ASSERT_EQ(fPoint->Advise(fSink.get(), &fCookie), S_OK);
+        ASSERT_NO_FATAL_FAILURE(createRecorder(std::move(dependencies)));
         ASSERT_EQ(fRecorder->put_Profile(ComBstr(voiceProfile().string()).get()), S_OK);
         ASSERT_EQ(fRecorder->put_Lame(ComBstr(lameLibrary().string()).get()), S_OK);
     }
 
-    TRecorderState state()
-    {
-        TRecorderState s = static_cast<TRecorderState>(-1);
-        EXPECT_EQ(fRecorder->getState(&s), S_OK);
-        return s;
-    }
-
     // A WAV recording that has just stopped: the moment the client converts its file.
-    void recordWav()
-    {
-        ASSERT_EQ(fRecorder->prepareToRecord(ComBstr((fDir / "take.wav").string()).get(), rmWav), S_OK);
-        ASSERT_EQ(fRecorder->resume(), S_OK);
-        ASSERT_EQ(fRecorder->stop(), S_OK);
-        ASSERT_EQ(state(), rsWavWritten);
-        fSink->clear();
-    }
+    void recordWav() { InProcessRecorderTest::recordWav(fDir / "take.wav"); }
 
     fs::path sineWav(const std::string& name, double seconds = 3.0)
     {
         const fs::path file = fDir / name;
         writePcmWav(file, 22050, 1, sineSamples(440.0, 22050, seconds));
         return file;
-    }
-
-    // Waits, with a timeout, for the event that ends a conversion: fireStateChanged(rsIdle).
-    bool waitForIdleEvent(std::chrono::seconds timeout = 60s)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        for (std::size_t seen = 1;; ++seen) {
-            const auto left = std::chrono::duration_cast<std::chrono::seconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (!fSink->waitForEvents(seen, std::max(left, 0s)))
-                return false;
-            const auto states = fSink->states();
-            if (!states.empty() && states.back() == rsIdle)
-                return true;
-        }
     }
 
     // A WMA file made by the component from a 3 s tone.
@@ -155,10 +119,6 @@ protected:
 
     fs::path fDir;
     FakeGraph* fGraph = nullptr;
-    ComPtr<IVoiceRecorder> fRecorder;
-    ComPtr<RecordingSink> fSink;
-    ComPtr<IConnectionPoint> fPoint;
-    DWORD fCookie = 0;
 };
 
 TEST_F(RecorderConversionTest, Wav2WmaEndsIdleAndWma2WavDecodesItBack)

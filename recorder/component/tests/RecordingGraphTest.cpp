@@ -23,7 +23,7 @@
 #include "platform/media/testing/CollectingRenderer.h"
 #include "platform/wmf/PcmReader.h"
 #include "recorder/component/tests/FakeRecordingGraph.h"
-#include "recorder/component/tests/RecordingSink.h"
+#include "testing/recorder/InProcessRecorderTest.h"
 #include "testing/Ffprobe.h"
 #include "testing/RiffBuilder.h"
 #include "testing/TestEnvironment.h"
@@ -123,7 +123,7 @@ bool eventually(const std::function<bool()>& condition)
     return true;
 }
 
-class RecordingTest : public ::testing::Test {
+class RecordingTest : public testing_support::InProcessRecorderTest {
 protected:
     void SetUp() override
     {
@@ -158,13 +158,7 @@ protected:
             graph_ = graph.get();
             return graph;
         };
-        ASSERT_EQ(platform::com::createInstance<KVoiceRecorder>(
-                      IID_IVoiceRecorder, recorder.putVoid(), std::move(dependencies)),
-            S_OK);
-        sink = platform::com::makeComObject<RecordingSink>();
-        ComPtr<IConnectionPointContainer> container = recorder.as<IConnectionPointContainer>();
-        ASSERT_EQ(container->FindConnectionPoint(DIID__IAudioMixEvents, point.put()), S_OK);
-        ASSERT_EQ(point->Advise(sink.get(), &cookie), S_OK);
+        ASSERT_NO_FATAL_FAILURE(createRecorder(std::move(dependencies)));
     }
 
     void writeSource(
@@ -175,13 +169,13 @@ protected:
 
     HRESULT prepare(std::int32_t mode, const fs::path& target)
     {
-        return recorder->prepareToRecord(ComBstr(target.string()).get(), mode);
+        return fRecorder->prepareToRecord(ComBstr(target.string()).get(), mode);
     }
 
     double position()
     {
         double ms = -1.0;
-        recorder->getPosition(&ms);
+        fRecorder->getPosition(&ms);
         return ms;
     }
 
@@ -204,7 +198,7 @@ protected:
     std::vector<HRESULT> audioErrors()
     {
         std::vector<HRESULT> out;
-        for (const auto& e : sink->events())
+        for (const auto& e : fSink->events())
             if (e.dispId == _IAudioMixEvents::fireAudioError)
                 out.push_back(static_cast<HRESULT>(e.arguments.at(0).toInt64().value_or(0)));
         return out;
@@ -213,7 +207,7 @@ protected:
     std::vector<double> levels()
     {
         std::vector<double> out;
-        for (const auto& e : sink->events())
+        for (const auto& e : fSink->events())
             if (e.dispId == _IAudioMixEvents::fireVolumeChanged)
                 out.push_back(e.arguments.at(0).toDouble().value_or(-1));
         return out;
@@ -245,10 +239,6 @@ protected:
     std::shared_ptr<media::ManualClock> clock = std::make_shared<media::ManualClock>();
     std::optional<Step> failing;
     KDSRecordingGraph* graph_ = nullptr;
-    ComPtr<IVoiceRecorder> recorder;
-    ComPtr<RecordingSink> sink;
-    ComPtr<IConnectionPoint> point;
-    DWORD cookie = 0;
 };
 
 TEST_F(RecordingTest, AWavRecordingKeepsTheCapturedSamplesInOneDataChunkAcrossPauses)
@@ -260,14 +250,14 @@ TEST_F(RecordingTest, AWavRecordingKeepsTheCapturedSamplesInOneDataChunkAcrossPa
 
     ASSERT_EQ(prepare(rmWav, target), S_OK);
     EXPECT_EQ(filterNames(), (std::vector<std::string> { "Audio Capture", "Volume Metter", "WavWriter" }));
-    ASSERT_EQ(recorder->resume(), S_OK);
+    ASSERT_EQ(fRecorder->resume(), S_OK);
     capture(0.5, 500);
-    ASSERT_EQ(recorder->pause(), S_OK);
-    ASSERT_EQ(recorder->resume(), S_OK);
+    ASSERT_EQ(fRecorder->pause(), S_OK);
+    ASSERT_EQ(fRecorder->resume(), S_OK);
     capture(0.5, 1000);
-    ASSERT_EQ(recorder->stop(), S_OK);
+    ASSERT_EQ(fRecorder->stop(), S_OK);
 
-    EXPECT_EQ(sink->states(),
+    EXPECT_EQ(fSink->states(),
         (std::vector<std::int64_t> {
             rsInitializing, rsPaused, rsRecording, rsPaused, rsRecording, rsStopping, rsWavWritten }));
     EXPECT_TRUE(audioErrors().empty());
@@ -303,17 +293,17 @@ TEST_F(RecordingTest, AppendingContinuesTheFileAndAFileInAnotherFormatIsLeftAsIt
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sink->clear();
+        fSink->clear();
         const fs::path target = dir / ("existing" + std::to_string(n++) + ".wav");
         testing_support::writePcmWav(target, c.rate, c.channels, before);
         const Bytes original = testing_support::readFileBytes(target);
 
-        ASSERT_EQ(recorder->setAppend(1), S_OK);
+        ASSERT_EQ(fRecorder->setAppend(1), S_OK);
         ASSERT_EQ(prepare(rmWav, target), S_OK);
-        ASSERT_EQ(recorder->resume(), S_OK);
+        ASSERT_EQ(fRecorder->resume(), S_OK);
         if (c.appended) {
             capture(0.5, 1000);
-            ASSERT_EQ(recorder->stop(), S_OK);
+            ASSERT_EQ(fRecorder->stop(), S_OK);
             EXPECT_TRUE(audioErrors().empty());
             const auto chunks = chunksOf(target);
             ASSERT_NE(find(chunks, "data"), nullptr);
@@ -322,7 +312,7 @@ TEST_F(RecordingTest, AppendingContinuesTheFileAndAFileInAnotherFormatIsLeftAsIt
             clock->advance(kSecond / 2);
             ASSERT_TRUE(waitForAudioError());
             EXPECT_EQ(audioErrors().front(), ZAVREC_E_DUBB_SOURCE);
-            ASSERT_EQ(recorder->stop(), S_OK);
+            ASSERT_EQ(fRecorder->stop(), S_OK);
             EXPECT_TRUE(testing_support::readFileBytes(target) == original) << "the refused file was changed";
         }
     }
@@ -335,11 +325,11 @@ TEST_F(RecordingTest, ContinuingEarlierWithStopNowEndsTheAudioThere)
     create();
     const fs::path target = dir / "message.wav";
     ASSERT_EQ(prepare(rmWav, target), S_OK);
-    ASSERT_EQ(recorder->resume(), S_OK);
+    ASSERT_EQ(fRecorder->resume(), S_OK);
     capture(1.0, 1000);
-    ASSERT_EQ(recorder->pause(), S_OK);
-    ASSERT_EQ(recorder->continueRecordingAt(kSecond / 2, 1), S_OK);
-    ASSERT_EQ(recorder->stop(), S_OK);
+    ASSERT_EQ(fRecorder->pause(), S_OK);
+    ASSERT_EQ(fRecorder->continueRecordingAt(kSecond / 2, 1), S_OK);
+    ASSERT_EQ(fRecorder->stop(), S_OK);
 
     const auto chunks = chunksOf(target);
     ASSERT_NE(find(chunks, "data"), nullptr);
@@ -352,28 +342,28 @@ TEST_F(RecordingTest, AFullDiskEndsTheRecordingWithAnErrorEvent)
     writeSource(testing_support::sineSamples(440.0, 22050, 1.0, 9000.0));
     create();
     ASSERT_EQ(prepare(rmWav, "/dev/full"), S_OK);
-    ASSERT_EQ(recorder->resume(), S_OK);
+    ASSERT_EQ(fRecorder->resume(), S_OK);
     clock->advance(kSecond / 2);
     ASSERT_TRUE(waitForAudioError());
     EXPECT_EQ(audioErrors().front(), kResultDiskFull);
-    EXPECT_EQ(recorder->stop(), S_OK);
+    EXPECT_EQ(fRecorder->stop(), S_OK);
 }
 
 TEST_F(RecordingTest, AWmaRecordingHasTheRecordedLength)
 {
     writeSource(testing_support::sineSamples(440.0, 44100, 2.0, 9000.0), 44100);
     create();
-    ASSERT_EQ(recorder->put_Profile(ComBstr(voiceProfile().string()).get()), S_OK);
+    ASSERT_EQ(fRecorder->put_Profile(ComBstr(voiceProfile().string()).get()), S_OK);
     const fs::path target = dir / "message.wma";
     ASSERT_EQ(prepare(rmWma, target), S_OK);
     EXPECT_EQ(filterNames(),
         (std::vector<std::string> { "Audio Capture", "Volume Metter", "OzAutoGain", "ASF Writer" }));
-    ASSERT_EQ(recorder->resume(), S_OK);
+    ASSERT_EQ(fRecorder->resume(), S_OK);
     // The meter's position is the start of the last buffer it saw: 100 ms buffers.
     capture(2.0, 1900);
-    ASSERT_EQ(recorder->stop(), S_OK);
+    ASSERT_EQ(fRecorder->stop(), S_OK);
 
-    EXPECT_EQ(sink->states(),
+    EXPECT_EQ(fSink->states(),
         (std::vector<std::int64_t> { rsInitializing, rsPaused, rsRecording, rsStopping, rsIdle }));
     EXPECT_TRUE(audioErrors().empty());
     const auto probe = testing_support::ffprobe(target);
@@ -402,13 +392,13 @@ TEST_F(RecordingTest, OnlyTheProfilesOwnNameAsksForTheMixedMode)
         const fs::path file = dir / "profiles" / c.path;
         fs::create_directories(file.parent_path());
         testing_support::writeFileBytes(file, profile);
-        ASSERT_EQ(recorder->put_Profile(ComBstr(file.string()).get()), S_OK);
+        ASSERT_EQ(fRecorder->put_Profile(ComBstr(file.string()).get()), S_OK);
         ASSERT_EQ(prepare(rmWma, dir / "message.wma"), S_OK);
         const auto writer = std::dynamic_pointer_cast<media::AsfWriterFilter>(
             graph_->filterGraph().findFilter("ASF Writer"));
         ASSERT_TRUE(writer && writer->profile());
         EXPECT_EQ(writer->profile()->musicSpeechClassMode, c.mode);
-        ASSERT_EQ(recorder->close(), S_OK);
+        ASSERT_EQ(fRecorder->close(), S_OK);
     }
 }
 
@@ -428,21 +418,21 @@ TEST_F(RecordingTest, LevelsAreTheWindowMeansBoostedCappedAndSentOnChange)
         SCOPED_TRACE(c.boost);
         clock = std::make_shared<media::ManualClock>();
         create();
-        ASSERT_EQ(recorder->setAudioBoost(c.boost), S_OK);
+        ASSERT_EQ(fRecorder->setAudioBoost(c.boost), S_OK);
         ASSERT_EQ(prepare(rmWav, dir / "levels.wav"), S_OK);
-        ASSERT_EQ(recorder->resume(), S_OK);
+        ASSERT_EQ(fRecorder->resume(), S_OK);
         capture(1.5, 1500);
         // The meter paces its levels from the first one it reported; running again paces them
         // by the stream, where every window captured so far is due.
-        ASSERT_EQ(recorder->pause(), S_OK);
-        ASSERT_EQ(recorder->resume(), S_OK);
+        ASSERT_EQ(fRecorder->pause(), S_OK);
+        ASSERT_EQ(fRecorder->resume(), S_OK);
         // A repeated level would come before the last one.
         ASSERT_TRUE(eventually([&] { return levels().size() >= 3; })) << levels().size();
         EXPECT_EQ(levels(), c.levels);
         std::int32_t peak = 0;
-        ASSERT_EQ(recorder->getMaxAmplitude(&peak), S_OK);
+        ASSERT_EQ(fRecorder->getMaxAmplitude(&peak), S_OK);
         EXPECT_EQ(peak, 20000);
-        ASSERT_EQ(recorder->stop(), S_OK);
+        ASSERT_EQ(fRecorder->stop(), S_OK);
     }
 }
 
@@ -473,20 +463,20 @@ TEST_F(RecordingTest, EachFailingStepOfPreparingAnswersItsCodeAndLeavesTheGraphE
         { rmWma, Step::ConnectWriter, ZAVREC_E_CONNECT_WRITER },
     };
     create();
-    ASSERT_EQ(recorder->put_Profile(ComBstr(voiceProfile().string()).get()), S_OK);
+    ASSERT_EQ(fRecorder->put_Profile(ComBstr(voiceProfile().string()).get()), S_OK);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " step " << static_cast<int>(c.step));
         writeSource(testing_support::sineSamples(440.0, c.mode == rmWav ? 22050 : 44100, 0.5, 9000.0),
             c.mode == rmWav ? 22050 : 44100);
         failing = c.step;
-        sink->clear();
+        fSink->clear();
         EXPECT_EQ(prepare(c.mode, dir / (c.mode == rmWav ? "step.wav" : "step.wma")), c.code);
-        EXPECT_EQ(sink->states(), std::vector<std::int64_t> { rsInitializing });
+        EXPECT_EQ(fSink->states(), std::vector<std::int64_t> { rsInitializing });
         EXPECT_TRUE(filterNames().empty());
         // The same recording builds once the step works again.
         failing.reset();
         EXPECT_EQ(prepare(c.mode, dir / (c.mode == rmWav ? "step.wav" : "step.wma")), S_OK);
-        ASSERT_EQ(recorder->close(), S_OK);
+        ASSERT_EQ(fRecorder->close(), S_OK);
     }
 }
 
@@ -520,11 +510,11 @@ TEST_F(RecordingTest, PreparingFailsOnWhatTheFilesAndDevicesSay)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeSource(testing_support::sineSamples(440.0, c.sourceRate, 0.5, 9000.0), c.sourceRate);
-        ASSERT_EQ(recorder->put_Profile(ComBstr(c.profile.string()).get()), S_OK);
+        ASSERT_EQ(fRecorder->put_Profile(ComBstr(c.profile.string()).get()), S_OK);
         EXPECT_EQ(prepare(c.mode, c.target), c.code);
         EXPECT_TRUE(filterNames().empty());
         TRecorderState state = rsIdle;
-        EXPECT_EQ(recorder->getState(&state), S_OK);
+        EXPECT_EQ(fRecorder->getState(&state), S_OK);
         EXPECT_EQ(state, rsInitializing);
     }
 }
@@ -539,14 +529,14 @@ TEST_F(RecordingTest, ARefusedFileNameDoesNotPassAppendOrTheCopyOnToTheNextRecor
     const fs::path copy = dir / "message.trans.wav";
     testing_support::writePcmWav(target, 22050, 1, before);
 
-    ASSERT_EQ(recorder->setAppend(1), S_OK);
-    ASSERT_EQ(recorder->setWavFileOriginal(ComBstr(copy.string()).get()), S_OK);
+    ASSERT_EQ(fRecorder->setAppend(1), S_OK);
+    ASSERT_EQ(fRecorder->setWavFileOriginal(ComBstr(copy.string()).get()), S_OK);
     ASSERT_EQ(prepare(rmWav, dir / (std::string(300, 'n') + ".wav")), ZAVREC_E_SET_FILE_NAME);
 
     ASSERT_EQ(prepare(rmWav, target), S_OK);
-    ASSERT_EQ(recorder->resume(), S_OK);
+    ASSERT_EQ(fRecorder->resume(), S_OK);
     capture(0.5, 500);
-    ASSERT_EQ(recorder->stop(), S_OK);
+    ASSERT_EQ(fRecorder->stop(), S_OK);
     const auto chunks = chunksOf(target);
     ASSERT_NE(find(chunks, "data"), nullptr);
     EXPECT_TRUE(find(chunks, "data")->payload == testing_support::pcmBytes(tone)) << "appended";
@@ -592,8 +582,8 @@ protected:
     void createForDubbing()
     {
         create();
-        ASSERT_EQ(recorder->put_Profile(ComBstr(voiceProfile().string()).get()), S_OK);
-        ASSERT_EQ(recorder->put_DubbSource(ComBstr(dub.string()).get()), S_OK);
+        ASSERT_EQ(fRecorder->put_Profile(ComBstr(voiceProfile().string()).get()), S_OK);
+        ASSERT_EQ(fRecorder->put_DubbSource(ComBstr(dub.string()).get()), S_OK);
     }
 
     // Lets the microphone through 100 ms at a time, each step only once the dub for it waits
@@ -620,10 +610,10 @@ protected:
     {
         const fs::path reference = dir / "reference.wma";
         EXPECT_EQ(prepare(rmWma, reference), S_OK);
-        EXPECT_EQ(recorder->resume(), S_OK);
+        EXPECT_EQ(fRecorder->resume(), S_OK);
         capture(2.2, 2100);
-        EXPECT_EQ(recorder->stop(), S_OK);
-        sink->clear();
+        EXPECT_EQ(fRecorder->stop(), S_OK);
+        fSink->clear();
         clock = std::make_shared<media::ManualClock>();
         return meanBetween(decodedWords(reference), 0.3, 1.8);
     }
@@ -641,21 +631,21 @@ TEST_F(DubbingTest, TheRecordingHoldsTheMicrophoneAndTheDubMixedAtTheFactor)
     const double alone = microphoneAlone();
     ASSERT_GT(alone, 500.0);
     create();
-    ASSERT_EQ(recorder->put_Profile(ComBstr(voiceProfile().string()).get()), S_OK);
-    ASSERT_EQ(recorder->put_DubbSource(ComBstr(dub.string()).get()), S_OK);
-    ASSERT_EQ(recorder->put_DubbFactor(0.5), S_OK);
+    ASSERT_EQ(fRecorder->put_Profile(ComBstr(voiceProfile().string()).get()), S_OK);
+    ASSERT_EQ(fRecorder->put_DubbSource(ComBstr(dub.string()).get()), S_OK);
+    ASSERT_EQ(fRecorder->put_DubbFactor(0.5), S_OK);
     const fs::path target = dir / "dubbed.wma";
 
     ASSERT_EQ(prepare(rmWmaDubbing, target), S_OK);
     EXPECT_EQ(filterNames(),
         (std::vector<std::string> { "Audio Capture", "Src Player", "InfTee", "DirectSound Renderer",
             "Audio Mixer", "Volume Metter", "OzAutoGain", "ASF Writer" }));
-    ASSERT_EQ(recorder->resume(), S_OK);
+    ASSERT_EQ(fRecorder->resume(), S_OK);
     // Past the source's two seconds, so that all of them have reached the writer at the stop.
     captureWithDub(22);
-    ASSERT_EQ(recorder->stop(), S_OK);
+    ASSERT_EQ(fRecorder->stop(), S_OK);
 
-    EXPECT_EQ(sink->states(),
+    EXPECT_EQ(fSink->states(),
         (std::vector<std::int64_t> { rsInitializing, rsPaused, rsRecording, rsStopping, rsIdle }));
     EXPECT_TRUE(audioErrors().empty());
     const auto words = decodedWords(target);
@@ -677,18 +667,18 @@ TEST_F(DubbingTest, AStalledDubNeitherHoldsUpNorShortensTheMicrophone)
     const double alone = microphoneAlone();
     retainDub = true;
     create();
-    ASSERT_EQ(recorder->put_Profile(ComBstr(voiceProfile().string()).get()), S_OK);
-    ASSERT_EQ(recorder->put_DubbSource(ComBstr(dub.string()).get()), S_OK);
+    ASSERT_EQ(fRecorder->put_Profile(ComBstr(voiceProfile().string()).get()), S_OK);
+    ASSERT_EQ(fRecorder->put_DubbSource(ComBstr(dub.string()).get()), S_OK);
     // At 0 the dub leaves no mark: every microphone buffer, mixed or not, keeps its level.
-    ASSERT_EQ(recorder->put_DubbFactor(0.0), S_OK);
+    ASSERT_EQ(fRecorder->put_DubbFactor(0.0), S_OK);
     const fs::path target = dir / "stalled.wma";
 
     ASSERT_EQ(prepare(rmWmaDubbing, target), S_OK);
-    ASSERT_EQ(recorder->resume(), S_OK);
+    ASSERT_EQ(fRecorder->resume(), S_OK);
     // All of it at once, past the source's two seconds: the dub player has run out of buffers
     // long before the end.
     capture(2.2, 2100);
-    ASSERT_EQ(recorder->stop(), S_OK);
+    ASSERT_EQ(fRecorder->stop(), S_OK);
 
     EXPECT_TRUE(audioErrors().empty());
     const auto words = decodedWords(target);
@@ -725,31 +715,31 @@ TEST_F(DubbingTest, TheFactorSetsTheSpeakerVolumeAndMonitoringMutesAndRestoresIt
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.factor);
-        ASSERT_EQ(recorder->put_DubbFactor(c.factor), S_OK);
+        ASSERT_EQ(fRecorder->put_DubbFactor(c.factor), S_OK);
         EXPECT_EQ(speakerVolume(), c.volume);
     }
 
     // Muting keeps the volume the factor gave; monitoring again brings it back.
-    ASSERT_EQ(recorder->put_Monitor(0), S_OK);
+    ASSERT_EQ(fRecorder->put_Monitor(0), S_OK);
     EXPECT_EQ(speakerVolume(), media::VOLUME_SILENT);
-    ASSERT_EQ(recorder->put_Monitor(1), S_OK);
+    ASSERT_EQ(fRecorder->put_Monitor(1), S_OK);
     EXPECT_EQ(speakerVolume(), -1568);
 
     // Asked twice in a row, neither muting saves the silence over the volume to restore, and
     // monitoring asked again keeps the volume it has.
     const std::int32_t twice[] = { 0, 0, 1, 1 };
     for (const std::int32_t monitor : twice)
-        ASSERT_EQ(recorder->put_Monitor(monitor), S_OK);
+        ASSERT_EQ(fRecorder->put_Monitor(monitor), S_OK);
     EXPECT_EQ(speakerVolume(), -1568);
     // A factor set while muted is heard at once (as above) and is what the next mute keeps.
-    ASSERT_EQ(recorder->put_Monitor(0), S_OK);
-    ASSERT_EQ(recorder->put_DubbFactor(0.5), S_OK);
-    ASSERT_EQ(recorder->put_Monitor(1), S_OK);
+    ASSERT_EQ(fRecorder->put_Monitor(0), S_OK);
+    ASSERT_EQ(fRecorder->put_DubbFactor(0.5), S_OK);
+    ASSERT_EQ(fRecorder->put_Monitor(1), S_OK);
     EXPECT_EQ(speakerVolume(), -903);
-    ASSERT_EQ(recorder->put_Monitor(0), S_OK);
-    ASSERT_EQ(recorder->put_Monitor(1), S_OK);
+    ASSERT_EQ(fRecorder->put_Monitor(0), S_OK);
+    ASSERT_EQ(fRecorder->put_Monitor(1), S_OK);
     EXPECT_EQ(speakerVolume(), -903);
-    ASSERT_EQ(recorder->close(), S_OK);
+    ASSERT_EQ(fRecorder->close(), S_OK);
 
     // A graph built with monitoring on keeps the speaker's own volume.
     ASSERT_EQ(prepare(rmWmaDubbing, dir / "volume.wma"), S_OK);
@@ -769,42 +759,42 @@ TEST_F(DubbingTest, SwitchingModesStopsTheRecordingAndPreparesTheOtherGraph)
     const fs::path wma = dir / "second.wma";
 
     ASSERT_EQ(prepare(rmWav, wav), S_OK);
-    ASSERT_EQ(recorder->resume(), S_OK);
+    ASSERT_EQ(fRecorder->resume(), S_OK);
     capture(0.5, 500);
     writeSource(testing_support::sineSamples(440.0, kDubRate, 2.0, 9000.0, 2), kDubRate, 2);
-    sink->clear();
+    fSink->clear();
     // The same mode again changes nothing.
-    ASSERT_EQ(recorder->switchRecorderMode(ComBstr(wav.string()).get(), rmWav), S_OK);
-    EXPECT_TRUE(sink->states().empty());
+    ASSERT_EQ(fRecorder->switchRecorderMode(ComBstr(wav.string()).get(), rmWav), S_OK);
+    EXPECT_TRUE(fSink->states().empty());
     TRecorderState state = rsIdle;
-    ASSERT_EQ(recorder->getState(&state), S_OK);
+    ASSERT_EQ(fRecorder->getState(&state), S_OK);
     EXPECT_EQ(state, rsRecording);
 
-    ASSERT_EQ(recorder->switchRecorderMode(ComBstr(wma.string()).get(), rmWmaDubbing), S_OK);
-    EXPECT_EQ(sink->states(), (std::vector<std::int64_t> { rsStopping, rsInitializing, rsPaused }));
+    ASSERT_EQ(fRecorder->switchRecorderMode(ComBstr(wma.string()).get(), rmWmaDubbing), S_OK);
+    EXPECT_EQ(fSink->states(), (std::vector<std::int64_t> { rsStopping, rsInitializing, rsPaused }));
     EXPECT_EQ(filterNames(),
         (std::vector<std::string> { "Audio Capture", "Src Player", "InfTee", "DirectSound Renderer",
             "Audio Mixer", "Volume Metter", "OzAutoGain", "ASF Writer" }));
     ComBstr targetNow;
-    ASSERT_EQ(recorder->get_targetFile(targetNow.out()), S_OK);
+    ASSERT_EQ(fRecorder->get_targetFile(targetNow.out()), S_OK);
     EXPECT_EQ(targetNow.toUtf8(), wma.string());
     // The WAV recording was completed by the switch's stop.
     const auto chunks = chunksOf(wav);
     ASSERT_NE(find(chunks, "data"), nullptr);
     EXPECT_EQ(find(chunks, "data")->payload.size(), 11025u * 2);
 
-    ASSERT_EQ(recorder->resume(), S_OK);
+    ASSERT_EQ(fRecorder->resume(), S_OK);
     captureWithDub(10);
     writeSource(wavTone);
-    sink->clear();
-    ASSERT_EQ(recorder->switchRecorderMode(ComBstr(wav.string()).get(), rmWav), S_OK);
-    EXPECT_EQ(sink->states(), (std::vector<std::int64_t> { rsStopping, rsInitializing, rsPaused }));
+    fSink->clear();
+    ASSERT_EQ(fRecorder->switchRecorderMode(ComBstr(wav.string()).get(), rmWav), S_OK);
+    EXPECT_EQ(fSink->states(), (std::vector<std::int64_t> { rsStopping, rsInitializing, rsPaused }));
     EXPECT_EQ(filterNames(), (std::vector<std::string> { "Audio Capture", "Volume Metter", "WavWriter" }));
     EXPECT_NEAR(decodedWords(wma).size() / 22050.0, 1.0, 0.1);
     // The dub branch went with its graph: the factor reaches no speaker now.
-    EXPECT_EQ(recorder->put_DubbFactor(0.5), S_OK);
+    EXPECT_EQ(fRecorder->put_DubbFactor(0.5), S_OK);
     EXPECT_EQ(speakerVolume(), media::VOLUME_SILENT);
-    ASSERT_EQ(recorder->stop(), S_OK);
+    ASSERT_EQ(fRecorder->stop(), S_OK);
 }
 
 TEST_F(DubbingTest, EachFailingStepOfTheDubBranchAnswersItsCodeAndLeavesTheGraphEmpty)
@@ -837,13 +827,13 @@ TEST_F(DubbingTest, EachFailingStepOfTheDubBranchAnswersItsCodeAndLeavesTheGraph
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.step));
         failing = c.step;
-        sink->clear();
+        fSink->clear();
         EXPECT_EQ(prepare(rmWmaDubbing, dir / "step.wma"), c.code);
-        EXPECT_EQ(sink->states(), std::vector<std::int64_t> { rsInitializing });
+        EXPECT_EQ(fSink->states(), std::vector<std::int64_t> { rsInitializing });
         EXPECT_TRUE(filterNames().empty());
         failing.reset();
         EXPECT_EQ(prepare(rmWmaDubbing, dir / "step.wma"), S_OK);
-        ASSERT_EQ(recorder->close(), S_OK);
+        ASSERT_EQ(fRecorder->close(), S_OK);
     }
 }
 
@@ -855,7 +845,7 @@ TEST_F(DubbingTest, TheDubSourceIsCheckedWhenTheGraphIsBuiltAndMayChangeWhilePau
     const fs::path notAudio = dir / "notes.txt";
     testing_support::writeFileBytes(notAudio, Bytes { 'h', 'e', 'l', 'l', 'o' });
     create();
-    ASSERT_EQ(recorder->put_Profile(ComBstr(voiceProfile().string()).get()), S_OK);
+    ASSERT_EQ(fRecorder->put_Profile(ComBstr(voiceProfile().string()).get()), S_OK);
 
     struct Case {
         const char* name;
@@ -870,20 +860,20 @@ TEST_F(DubbingTest, TheDubSourceIsCheckedWhenTheGraphIsBuiltAndMayChangeWhilePau
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(recorder->put_DubbSource(ComBstr(c.path.string()).get()), S_OK);
+        ASSERT_EQ(fRecorder->put_DubbSource(ComBstr(c.path.string()).get()), S_OK);
         EXPECT_EQ(prepare(rmWmaDubbing, dir / "source.wma"), c.code);
-        ASSERT_EQ(recorder->close(), S_OK);
+        ASSERT_EQ(fRecorder->close(), S_OK);
     }
 
     // Between pauses the player takes a new file at once and refuses what it cannot play;
     // while recording the path is only kept for the next graph.
-    ASSERT_EQ(recorder->put_DubbSource(ComBstr("").get()), S_OK);
+    ASSERT_EQ(fRecorder->put_DubbSource(ComBstr("").get()), S_OK);
     ASSERT_EQ(prepare(rmWmaDubbing, dir / "source.wma"), S_OK);
-    EXPECT_EQ(recorder->put_DubbSource(ComBstr(dub.string()).get()), S_OK);
-    EXPECT_TRUE(media::failed(recorder->put_DubbSource(ComBstr(notAudio.string()).get())));
-    ASSERT_EQ(recorder->resume(), S_OK);
-    EXPECT_EQ(recorder->put_DubbSource(ComBstr(dub.string()).get()), S_FALSE);
-    ASSERT_EQ(recorder->stop(), S_OK);
+    EXPECT_EQ(fRecorder->put_DubbSource(ComBstr(dub.string()).get()), S_OK);
+    EXPECT_TRUE(media::failed(fRecorder->put_DubbSource(ComBstr(notAudio.string()).get())));
+    ASSERT_EQ(fRecorder->resume(), S_OK);
+    EXPECT_EQ(fRecorder->put_DubbSource(ComBstr(dub.string()).get()), S_FALSE);
+    ASSERT_EQ(fRecorder->stop(), S_OK);
 }
 
 // The recorder made as a client makes it lists the devices of the sound layer's list.

@@ -11,7 +11,7 @@
 #include "platform/com/Com.h"
 #include "platform/com/ServerExports.h"
 #include "platform/registry/Registry.h"
-#include "recorder/component/tests/RecordingSink.h"
+#include "testing/recorder/RecordingSink.h"
 #include "zavrec/VoiceRecorder.h"
 
 // The component as a client meets it: libzav-rec.so registered by zavregsvr into this test
@@ -25,6 +25,7 @@ using platform::com::guidToString;
 using platform::registry::Hive;
 using platform::registry::Registry;
 using platform::registry::Value;
+using testing_support::RecordingSink;
 namespace fs = std::filesystem;
 
 namespace {

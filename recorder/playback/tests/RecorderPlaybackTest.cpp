@@ -6,7 +6,7 @@
 #include "platform/media/ffmpeg/RenderFile.h"
 #include "platform/media/ffmpeg/tests/FileFixtures.h"
 #include "platform/media/testing/CollectingRenderer.h"
-#include "recorder/component/tests/RecordingSink.h"
+#include "testing/recorder/InProcessRecorderTest.h"
 #include "testing/RiffBuilder.h"
 #include "testing/TestEnvironment.h"
 
@@ -23,7 +23,7 @@ namespace {
 constexpr std::int64_t kSecond = 10'000'000;
 
 // The recorder's players as a client reaches them, playing into collecting renderers.
-class RecorderPlaybackTest : public ::testing::Test {
+class RecorderPlaybackTest : public testing_support::InProcessRecorderTest {
 protected:
     void SetUp() override
     {
@@ -35,13 +35,7 @@ protected:
             fRenderers.push_back(r);
             return r;
         });
-        ASSERT_EQ(platform::com::createInstance<KVoiceRecorder>(
-                      IID_IVoiceRecorder, fRecorder.putVoid(), KVoiceRecorder::Dependencies {}),
-            S_OK);
-        fSink = platform::com::makeComObject<RecordingSink>();
-        ComPtr<IConnectionPointContainer> container = fRecorder.as<IConnectionPointContainer>();
-        ASSERT_EQ(container->FindConnectionPoint(DIID__IAudioMixEvents, fPoint.put()), S_OK);
-        ASSERT_EQ(fPoint->Advise(fSink.get(), &fCookie), S_OK);
+        ASSERT_NO_FATAL_FAILURE(createRecorder());
     }
 
     void TearDown() override
@@ -71,10 +65,6 @@ protected:
     bool fRealTime = false;
     std::mutex fMutex;
     std::vector<std::shared_ptr<media_testing::CollectingRenderer>> fRenderers;
-    ComPtr<IVoiceRecorder> fRecorder;
-    ComPtr<RecordingSink> fSink;
-    ComPtr<IConnectionPoint> fPoint;
-    DWORD fCookie = 0;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -11,6 +12,8 @@
 #include "platform/com/ComVariant.h"
 #include "platform/com/IDispatch.h"
 #include "zavrec/VoiceRecorder.h"
+
+namespace testing_support {
 
 // A client's event sink for _IAudioMixEvents that keeps every event it receives.
 class RecordingSink final : public platform::com::ComObject<IDispatch> {
@@ -89,3 +92,5 @@ private:
     std::function<void(DISPID)> fDuringEvent;
     std::atomic<HRESULT> fResult { S_OK };
 };
+
+} // namespace testing_support
