@@ -35,10 +35,10 @@ int GlyphBuilder::centerWidthOfStrip(int stripWidth, int imageCount, int leftMar
 
 namespace {
 
-    QImage columnsOf(const QImage& image, GlyphColumns columns)
-    {
-        return image.copy(columns.begin, 0, columns.width(), image.height());
-    }
+QImage columnsOf(const QImage& image, GlyphColumns columns)
+{
+    return image.copy(columns.begin, 0, columns.width(), image.height());
+}
 
 } // namespace
 
@@ -54,7 +54,8 @@ void GlyphBuilder::setGlyph(const QImage& upDown, int leftMargin)
     fCenterDown = columnsOf(work, c.centerDown);
     fRightDown = columnsOf(work, c.rightDown);
     if (fRightDown.width() != c.rightWidth && c.rightWidth > 0)
-        fRightDown = fRightDown.scaled(c.rightWidth, work.height(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        fRightDown
+            = fRightDown.scaled(c.rightWidth, work.height(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
 void GlyphBuilder::createGlyph(QImage& bm, int centerWidth) const
@@ -69,8 +70,8 @@ void GlyphBuilder::createGlyph(QImage& bm, int centerWidth) const
     const int rightWidth = fRightUp.width();
     const int imageWidth = leftWidth + centerWidth + rightWidth;
     const int height = fLeftUp.height();
-    bm = QImage(stripWidth(count, leftWidth, rightWidth, centerWidth), height,
-        QImage::Format_ARGB32_Premultiplied);
+    bm = QImage(
+        stripWidth(count, leftWidth, rightWidth, centerWidth), height, QImage::Format_ARGB32_Premultiplied);
     bm.fill(Qt::transparent);
     QPainter painter(&bm);
     painter.setCompositionMode(QPainter::CompositionMode_Source);

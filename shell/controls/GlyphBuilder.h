@@ -20,7 +20,7 @@ struct GlyphColumns {
 // is squeezed into rightWidth columns.
 struct GlyphPieceColumns {
     int leftMargin = 0; // the width of the left caps
-    int half = 0;       // where the down picture starts
+    int half = 0; // where the down picture starts
     int rightWidth = 0; // the width of both right caps
     GlyphColumns leftUp, centerUp, rightUp, leftDown, centerDown, rightDown;
 };

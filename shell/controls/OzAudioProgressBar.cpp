@@ -11,17 +11,17 @@ namespace tellora {
 
 namespace {
 
-    constexpr TColor kDefaultForeground = 0x676A69;
-    constexpr TColor kDefaultForegroundBorder = 0x668B90;
-    constexpr TColor kDefaultBackground = 0xA3A3A3;
-    constexpr TColor kDefaultBackgroundBorder = 0x91B4BA;
-    constexpr TColor kDefaultButtonBorder = 0x726D5F;
-    // The pair callers pass to ask for the default look.
-    constexpr TColor kDefaultPairForeground = 0x676A69;
-    constexpr TColor kDefaultPairBackground = 0x17D3E9;
-    // The record-over zone: red, its middle line pale red.
-    constexpr TColor kRecordOverColor = 0x0000FF;
-    constexpr TColor kRecordOverLineColor = 0xE8E8FF;
+constexpr TColor kDefaultForeground = 0x676A69;
+constexpr TColor kDefaultForegroundBorder = 0x668B90;
+constexpr TColor kDefaultBackground = 0xA3A3A3;
+constexpr TColor kDefaultBackgroundBorder = 0x91B4BA;
+constexpr TColor kDefaultButtonBorder = 0x726D5F;
+// The pair callers pass to ask for the default look.
+constexpr TColor kDefaultPairForeground = 0x676A69;
+constexpr TColor kDefaultPairBackground = 0x17D3E9;
+// The record-over zone: red, its middle line pale red.
+constexpr TColor kRecordOverColor = 0x0000FF;
+constexpr TColor kRecordOverLineColor = 0xE8E8FF;
 
 } // namespace
 
@@ -161,7 +161,8 @@ void OzAudioProgressBar::paintEvent(QPaintEvent*)
     painter.setPen(colorToQColor(fButtonBordercolor));
     painter.setBrush(colorToQColor(fForegroundColor));
     // An outline of a w x h rectangle covers w + 1 x h + 1 pixels: the knob is 11 across.
-    painter.drawEllipse(QRect(knobLeft(boundary, fKnobDiameter), c - 5, fKnobDiameter - 1, fKnobDiameter - 1));
+    painter.drawEllipse(
+        QRect(knobLeft(boundary, fKnobDiameter), c - 5, fKnobDiameter - 1, fKnobDiameter - 1));
 
     if (fPixelPos == barEnd && !fRewindImage.isNull() && fRecordOver) {
         painter.drawImage(width() - fRewindImage.width(), c - 4, clearColorKey(fRewindImage, Qt::white));

@@ -10,22 +10,28 @@ namespace tellora {
 
 namespace {
 
-    // The pixel bytes of a colour; system colours resolved through the palette.
-    QRgb rgbOf(TColor color) { return colorToQColor(color).rgb() | 0xff000000u; }
+// The pixel bytes of a colour; system colours resolved through the palette.
+QRgb rgbOf(TColor color)
+{
+    return colorToQColor(color).rgb() | 0xff000000u;
+}
 
-    int blueOf(TColor color) { return colorToQColor(color).blue(); }
+int blueOf(TColor color)
+{
+    return colorToQColor(color).blue();
+}
 
-    // Every pixel whose blue byte is matchBlue becomes ifMatch, every other one otherwise.
-    QImage recolouredByBlue(const QImage& source, int matchBlue, QRgb ifMatch, QRgb otherwise)
-    {
-        QImage out = source.convertToFormat(QImage::Format_RGB32);
-        for (int y = 0; y < out.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-            for (int x = 0; x < out.width(); ++x)
-                line[x] = qBlue(line[x]) == matchBlue ? ifMatch : otherwise;
-        }
-        return out;
+// Every pixel whose blue byte is matchBlue becomes ifMatch, every other one otherwise.
+QImage recolouredByBlue(const QImage& source, int matchBlue, QRgb ifMatch, QRgb otherwise)
+{
+    QImage out = source.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x)
+            line[x] = qBlue(line[x]) == matchBlue ? ifMatch : otherwise;
     }
+    return out;
+}
 
 } // namespace
 

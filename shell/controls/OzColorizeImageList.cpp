@@ -20,9 +20,18 @@ void OzColorizeImageList::fillRow(int row, TColor value)
     painter.fillRect(QRect(0, row * fHeight, fWidth, fHeight), colorToQColor(value));
 }
 
-void OzColorizeImageList::setForegroundColor(TColor value) { fillRow(0, value); }
-void OzColorizeImageList::setSelectedColor(TColor value) { fillRow(1, value); }
-void OzColorizeImageList::setDisabledColor(TColor value) { fillRow(2, value); }
+void OzColorizeImageList::setForegroundColor(TColor value)
+{
+    fillRow(0, value);
+}
+void OzColorizeImageList::setSelectedColor(TColor value)
+{
+    fillRow(1, value);
+}
+void OzColorizeImageList::setDisabledColor(TColor value)
+{
+    fillRow(2, value);
+}
 
 int OzColorizeImageList::colorRow(int state)
 {

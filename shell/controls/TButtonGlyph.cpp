@@ -10,8 +10,8 @@ void TButtonGlyph::setGlyph(const QImage& value)
     fSource = value;
     if (value.height() > 0) {
         const QRgb lowerLeft = value.pixel(0, value.height() - 1);
-        fTransparentColor = TColor(qRed(lowerLeft)) | (TColor(qGreen(lowerLeft)) << 8)
-            | (TColor(qBlue(lowerLeft)) << 16);
+        fTransparentColor
+            = TColor(qRed(lowerLeft)) | (TColor(qGreen(lowerLeft)) << 8) | (TColor(qBlue(lowerLeft)) << 16);
         fNumGlyphs = imageCountFor(value.width(), value.height(), fNumGlyphs);
     }
     dropImages();

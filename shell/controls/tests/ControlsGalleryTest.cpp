@@ -103,6 +103,7 @@ struct Gallery {
     OzAudioProgressBar* recordOver = nullptr;
     OzAudioProgressBar* atEnd = nullptr;
     OzAudioProgressBar* recording = nullptr;
+    QWidget* iconStrip = nullptr;
     OzSplitterEx* rowSplitter = nullptr;
     OzSplitterEx* columnSplitter = nullptr;
     TOzSpeedButton* pressed = nullptr;
@@ -181,8 +182,8 @@ struct Gallery {
         icons.setDisabledColor(0xA0A0A0);
         icons.add(cameraMask());
         icons.add(binMask());
-        auto* strip = new IconStrip(icons, &window);
-        strip->move(10, 270);
+        iconStrip = new IconStrip(icons, &window);
+        iconStrip->move(10, 270);
 
         // Splitters: a row of dots above a strip, a column between side-by-side panes.
         caption(&window, "Splitters", 300, 250);
@@ -237,6 +238,12 @@ TEST(ControlsGalleryTest, EveryControlInItsStates)
     // During a recording the knob sweeps: 40 s is 10 s into a 15-second period.
     EXPECT_EQ(g.recording->PixelPos(), 257);
     EXPECT_EQ(at(image, *g.recording, g.window, 256, 2), knob);
+
+    // The camera's body in each state: the panel's blue, white on the selection, grey.
+    EXPECT_EQ(at(image, *g.iconStrip, g.window, 4 + 2, 3 + 5), qRgb(0, 51, 152) & 0xffffff);
+    EXPECT_EQ(at(image, *g.iconStrip, g.window, 28 + 4 + 2, 3 + 5), 0xffffffu);
+    EXPECT_EQ(at(image, *g.iconStrip, g.window, 56 + 4 + 2, 3 + 5), qRgb(160, 160, 160) & 0xffffff);
+    EXPECT_EQ(at(image, *g.iconStrip, g.window, 28 + 4 + 8, 3 + 8), qRgb(0, 51, 152) & 0xffffff); // the lens
 
     // A dot of each splitter: its 2 x 2 shadow and its white edge.
     QWidget* rowHandle = g.rowSplitter->handle(1);

@@ -12,7 +12,10 @@ using control_pictures::columnCoded;
 namespace {
 
 // The source column a pixel of a column-coded picture came from.
-int sourceColumn(const QImage& image, int x, int y = 0) { return qRed(image.pixel(x, y)); }
+int sourceColumn(const QImage& image, int x, int y = 0)
+{
+    return qRed(image.pixel(x, y));
+}
 
 struct PieceCase {
     int imageWidth;
@@ -47,10 +50,10 @@ TEST_P(GlyphPieceColumnsTest, CutsCapsAndCentreOfBothHalves)
 
 INSTANTIATE_TEST_SUITE_P(Pictures, GlyphPieceColumnsTest,
     ::testing::Values(PieceCase { 40, 0, 9, 20, 10, 10 }, // default margin (20 − 1) ÷ 2
-        PieceCase { 41, 0, 9, 20, 10, 11 },              // odd width: one more source column
-        PieceCase { 40, -3, 9, 20, 10, 10 },             // a negative margin takes the default
-        PieceCase { 40, 5, 5, 20, 14, 14 },              // the skin's own margin
-        PieceCase { 3, 0, 0, 1, 0, 1 }),                 // tiny picture: no left cap
+        PieceCase { 41, 0, 9, 20, 10, 11 }, // odd width: one more source column
+        PieceCase { 40, -3, 9, 20, 10, 10 }, // a negative margin takes the default
+        PieceCase { 40, 5, 5, 20, 14, 14 }, // the skin's own margin
+        PieceCase { 3, 0, 0, 1, 0, 1 }), // tiny picture: no left cap
     [](const ::testing::TestParamInfo<PieceCase>& info) {
         return "Width" + std::to_string(info.param.imageWidth) + "Margin"
             + (info.param.leftMargin < 0 ? "Minus" + std::to_string(-info.param.leftMargin)
@@ -166,7 +169,7 @@ TEST(GlyphBuilderTest, UpdateButtonGlyphKeepsTheWidthWithTheNewSkinsPieces)
     ASSERT_EQ(strip.size(), QSize(196, 22));
     EXPECT_EQ(button->NumGlyphs(), 4);
     EXPECT_EQ(qBlue(strip.pixel(0, 0)), 7);
-    EXPECT_EQ(sourceColumn(strip, 4), 4);  // the stretched centre column of the new skin
+    EXPECT_EQ(sourceColumn(strip, 4), 4); // the stretched centre column of the new skin
     EXPECT_EQ(sourceColumn(strip, 38), 4); // 49 − 4 − 10 = 35 centre columns
     EXPECT_EQ(sourceColumn(strip, 39), 5);
     EXPECT_EQ(sourceColumn(strip, 49), 15); // image 2 starts with the down picture

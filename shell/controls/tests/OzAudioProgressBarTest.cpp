@@ -35,7 +35,10 @@ struct BarOnPanel {
     QImage grab() { return panel.grab().toImage(); }
 };
 
-QPoint at(int x) { return QPoint(x, 7); }
+QPoint at(int x)
+{
+    return QPoint(x, 7);
+}
 
 TEST(OzAudioProgressBarTest, PixelOfPosition)
 {
@@ -223,7 +226,11 @@ TEST(OzAudioProgressBarTest, IsVoiceOverWhereTheKnobStands)
         bool recordOver;
         bool voiceOver;
     } cases[] = {
-        { 0, true, false }, { 30, true, true }, { 59.99, true, true }, { 60, true, false }, { 30, false, false },
+        { 0, true, false },
+        { 30, true, true },
+        { 59.99, true, true },
+        { 60, true, false },
+        { 30, false, false },
     };
     for (const auto& c : cases) {
         OzAudioProgressBar bar(nullptr, 400, 15);

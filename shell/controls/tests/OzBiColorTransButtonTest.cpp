@@ -38,10 +38,10 @@ TEST(OzBiColorTransButtonTest, RecolouringByTheBlueByte)
 {
     const struct {
         const char* name;
-        QRgb crossFrom;    // colour of the cross before
-        TColor newColor;   // foreground asked for
-        QRgb crossTo;      // colour of the cross after
-        QRgb elsewhereTo;  // colour of every other pixel after
+        QRgb crossFrom; // colour of the cross before
+        TColor newColor; // foreground asked for
+        QRgb crossTo; // colour of the cross after
+        QRgb elsewhereTo; // colour of every other pixel after
     } cases[] = {
         // Black on white to red: red and its complement $FFFF00, which is (0, 255, 255).
         { "black to red", qRgb(0, 0, 0), 0x0000FF, qRgb(255, 0, 0), qRgb(0, 255, 255) },
@@ -115,8 +115,9 @@ TEST(OzBiColorTransButtonTest, MenuGlyphIsTwoColouredWithADoubleFrameAndCutCorne
     EXPECT_EQ(colours, (QSet<QRgb> { fg, clear })) << "no anti-aliased text";
     for (QPoint corner : { QPoint(0, 0), QPoint(31, 0), QPoint(0, 15), QPoint(31, 15) })
         EXPECT_EQ(glyph.pixel(corner), clear) << corner.x() << "," << corner.y();
-    for (QPoint frame : { QPoint(0, 1), QPoint(1, 0), QPoint(1, 1), QPoint(30, 14), QPoint(31, 14), QPoint(30, 15),
-             QPoint(16, 0), QPoint(16, 1), QPoint(16, 14), QPoint(16, 15), QPoint(0, 8), QPoint(30, 8) })
+    for (QPoint frame :
+        { QPoint(0, 1), QPoint(1, 0), QPoint(1, 1), QPoint(30, 14), QPoint(31, 14), QPoint(30, 15),
+            QPoint(16, 0), QPoint(16, 1), QPoint(16, 14), QPoint(16, 15), QPoint(0, 8), QPoint(30, 8) })
         EXPECT_EQ(glyph.pixel(frame), fg) << frame.x() << "," << frame.y();
     EXPECT_EQ(glyph.pixel(2, 2), clear); // inside the inner frame
 
@@ -197,7 +198,8 @@ TEST(OzBiColorTransButtonTest, HotTrackingOnEnterAndLeave)
         button.setHotTrack(hotTrack);
         QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), QPointF(3, 3));
         QCoreApplication::sendEvent(&button, &enter);
-        EXPECT_EQ(button.BtnState(), hotTrack ? OzBiColorTransButton::bsOver : OzBiColorTransButton::bsNormal);
+        EXPECT_EQ(
+            button.BtnState(), hotTrack ? OzBiColorTransButton::bsOver : OzBiColorTransButton::bsNormal);
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(&button, &leave);
         EXPECT_EQ(button.BtnState(), OzBiColorTransButton::bsNormal);

@@ -61,10 +61,8 @@ TEST(OzColorizeImageListTest, DrawColoursTheBlackMaskPixelsInTheStatesColour)
         int state;
         QRgb colour;
     } cases[] = {
-        { ssNormal, qRgb(10, 20, 30) },
-        { ssSelected, qRgb(0, 128, 255) },
-        { ssDisabled, qRgb(160, 160, 160) },
-        { 7, qRgb(10, 20, 30) }, // any other value: the normal colour
+        { ssNormal, qRgb(10, 20, 30) }, { ssSelected, qRgb(0, 128, 255) },
+        { ssDisabled, qRgb(160, 160, 160) }, { 7, qRgb(10, 20, 30) }, // any other value: the normal colour
     };
     for (const auto& c : cases) {
         OzColorizeImageList list(16, 16);

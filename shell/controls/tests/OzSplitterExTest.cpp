@@ -16,9 +16,11 @@ const QRgb kWhite = qRgb(255, 255, 255);
 TEST(OzSplitterExTest, DotPlaces)
 {
     const QList<QPoint> across = OzSplitterExHandle::dotPlaces(QRect(0, 0, 200, 4), false);
-    EXPECT_EQ(across, (QList<QPoint> { { 85, 2 }, { 90, 2 }, { 95, 2 }, { 100, 2 }, { 105, 2 }, { 110, 2 }, { 115, 2 } }));
+    EXPECT_EQ(across,
+        (QList<QPoint> { { 85, 2 }, { 90, 2 }, { 95, 2 }, { 100, 2 }, { 105, 2 }, { 110, 2 }, { 115, 2 } }));
     const QList<QPoint> down = OzSplitterExHandle::dotPlaces(QRect(0, 0, 5, 101), true);
-    EXPECT_EQ(down, (QList<QPoint> { { 2, 35 }, { 2, 40 }, { 2, 45 }, { 2, 50 }, { 2, 55 }, { 2, 60 }, { 2, 65 } }));
+    EXPECT_EQ(down,
+        (QList<QPoint> { { 2, 35 }, { 2, 40 }, { 2, 45 }, { 2, 50 }, { 2, 55 }, { 2, 60 }, { 2, 65 } }));
 }
 
 // A splitter of two labels with a 4-pixel handle, in the given orientation.

@@ -137,8 +137,8 @@ TEST(TOzSpeedButtonTest, ReleaseInsideClicksAndTheBottomEdgeCountsAsInside)
 {
     const ReleaseCase cases[] = {
         { { 10, 10 }, true },
-        { { 39, 10 }, true },  // last column
-        { { 10, 20 }, true },  // y equal to the height is still inside
+        { { 39, 10 }, true }, // last column
+        { { 10, 20 }, true }, // y equal to the height is still inside
         { { 40, 10 }, false }, // x equal to the width is outside
         { { 10, 21 }, false },
         { { -1, 10 }, false },
@@ -162,7 +162,8 @@ TEST(TOzSpeedButtonTest, DraggingOutAndBackShowsUpThenDown)
 {
     TOzSpeedButton button;
     button.resize(40, 20);
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, {});
+    QMouseEvent press(
+        QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, {});
     QCoreApplication::sendEvent(&button, &press);
     const struct {
         QPoint at;
@@ -250,6 +251,24 @@ TEST(TOzSpeedButtonTest, DisabledImageWithTwoImagesAndDownCaptionShift)
 
     button->setEnabled(false);
     EXPECT_EQ(button->grab().toImage().pixel(0, 0), kDisabledColor);
+}
+
+TEST(TOzSpeedButtonTest, ImagesAreCutOntoTheButtonFaceOfThePresentPalette)
+{
+    TOzSpeedButton button;
+    button.resize(20, 20);
+    QImage strip(20, 20, QImage::Format_ARGB32);
+    strip.fill(Qt::transparent);
+    strip.setPixel(10, 10, qRgb(0, 0, 0));
+    button.setGlyph(strip);
+    for (QColor face : { QColor(10, 200, 30), QColor(240, 240, 240) }) {
+        QPalette palette = button.palette();
+        palette.setColor(QPalette::Button, face);
+        button.setPalette(palette);
+        const QImage grab = button.grab().toImage();
+        EXPECT_EQ(grab.pixel(0, 0), face.rgb());
+        EXPECT_EQ(grab.pixel(10, 10), qRgb(0, 0, 0));
+    }
 }
 
 TEST(TOzSpeedButtonTest, AltAcceleratorClicksAnEnabledButton)
