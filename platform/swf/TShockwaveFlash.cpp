@@ -77,6 +77,10 @@ void TShockwaveFlash::LoadMovie(int layer, const QString& url)
     }
     // The rest of a file: address is the path as it stands, "#" and "?" included.
     const QString path = url.mid(7);
+    if (path.isEmpty()) {
+        fail(QStringLiteral("No movie file was named, or its name could not be read."));
+        return;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         fail(QStringLiteral("The movie %1 cannot be opened: %2").arg(path, file.errorString()));

@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include "common/ErrorHandler.h"
+#include "platform/swf/tests/SwfTestMovies.h"
+#include "swfviewer/TShockwaveFlashEx.h"
+#include "swfviewer/TfoSwfPeek.h"
+
+using namespace tellora;
+using platform::swf::TShockwaveFlash;
+
+namespace {
+
+QString writeMovie(const QString& name)
+{
+    static const auto bytes = swf_test::MakerMovie::bytes();
+    const QString path = QDir::temp().filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    return path;
+}
+
+void saveScreenshot(QWidget& w, const QString& name)
+{
+    QDir().mkpath(TELLORA_SCREENSHOTS_DIR);
+    w.grab().save(QStringLiteral(TELLORA_SCREENSHOTS_DIR "/%1.png").arg(name));
+}
+
+// A window shown and settled, the movie not stepped by a timer.
+struct Window {
+    TfoSwfPeek peek;
+    int beeps = 0;
+    explicit Window(const QList<QByteArray>& args)
+        : peek(args)
+    {
+        peek.beep = [this] { ++beeps; };
+        peek.flash()->setAutoAdvance(false);
+        peek.show();
+        QCoreApplication::processEvents();
+    }
+};
+
+// Serves one body to every request on the loopback interface, with the Content-Length given
+// (the body's own when negative).
+class TinyHttpServer : public QTcpServer {
+public:
+    QByteArray body;
+    qint64 declaredLength = -1;
+    TinyHttpServer()
+    {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (auto* socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->readAll().contains("\r\n\r\n"))
+                        return;
+                    const qint64 length = declaredLength < 0 ? body.size() : declaredLength;
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/x-shockwave-flash\r\nContent-Length: "
+                        + QByteArray::number(length) + "\r\nConnection: close\r\n\r\n" + body);
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QString address(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path); }
+};
+
+} // namespace
+
+TEST(TfoSwfPeekTest, CommandLinesSetSizeScaleAndPath)
+{
+    const QString movie = writeMovie("m.swf");
+    const QString odd = writeMovie("a b#c.swf");
+    const QString accented = writeMovie(QString::fromUtf8("d\xC3\xA9j\xC3\xA0.swf"));
+    struct Case {
+        const char* name;
+        QList<QByteArray> args;
+        QSize area;
+        int scaleMode;
+        bool plays;
+    };
+    const Case cases[] = {
+        { "640 480 utf8", { movie.toUtf8(), "640", "480", "utf8" }, { 640, 480 }, TShockwaveFlash::ShowAll, true },
+        { "0 0", { movie.toUtf8(), "0", "0" }, { 800, 800 }, TShockwaveFlash::NoScale, true },
+        { "a non-number counts 0", { movie.toUtf8(), "wide", "480" }, { 800, 800 }, TShockwaveFlash::NoScale, true },
+        { "path only", { movie.toUtf8() }, { 800, 800 }, TShockwaveFlash::NoScale, true },
+        { "ANSI decodes UTF-8", { accented.toUtf8(), "320", "240", "ANSI" }, { 320, 240 }, TShockwaveFlash::ShowAll, true },
+        { "raw path with space and hash", { odd.toUtf8(), "320", "240", "utf8" }, { 320, 240 }, TShockwaveFlash::ShowAll,
+            true },
+        { "invalid UTF-8", { QByteArray("\xFF\xFEm.swf"), "320", "240", "utf8" }, { 320, 240 }, TShockwaveFlash::ShowAll,
+            false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w(c.args);
+        EXPECT_EQ(w.peek.centralWidget()->size(), c.area);
+        if (c.plays) {
+            EXPECT_EQ(w.peek.flash()->size(), c.area);
+        }
+        EXPECT_EQ(w.peek.flash()->ScaleMode(), c.scaleMode);
+        EXPECT_EQ(w.peek.flash()->player() != nullptr, c.plays) << w.peek.flash()->lastError().toStdString();
+        EXPECT_EQ(w.peek.panel()->isVisible(), !c.plays);
+        if (c.plays) {
+            EXPECT_EQ(w.peek.windowTitle(), "SwfPeek-" + QString::fromUtf8(c.args[0]));
+            EXPECT_TRUE(w.peek.saveAsAction()->isEnabled());
+        } else {
+            EXPECT_EQ(w.peek.windowTitle(), QStringLiteral("SwfPeek-"));
+            EXPECT_FALSE(w.peek.panelText().isEmpty());
+            saveScreenshot(w.peek, "SwfPeek-cannot-show");
+        }
+        if (QByteArray(c.name) == "0 0")
+            saveScreenshot(w.peek, "SwfPeek-unscaled-800x800");
+        if (QByteArray(c.name) == "640 480 utf8")
+            saveScreenshot(w.peek, "SwfPeek-640x480");
+    }
+
+    Window none({});
+    EXPECT_EQ(none.peek.windowTitle(), QStringLiteral("SwfPeek"));
+    EXPECT_FALSE(none.peek.flash()->player());
+    EXPECT_FALSE(none.peek.saveAsAction()->isEnabled());
+    EXPECT_FALSE(none.peek.panel()->isVisible());
+}
+
+TEST(TfoSwfPeekTest, WebAddressesPlayWithSaveAsDisabled)
+{
+    TinyHttpServer server;
+    const auto movie = swf_test::MakerMovie::bytes();
+    server.body = QByteArray(reinterpret_cast<const char*>(movie.data()), static_cast<qsizetype>(movie.size()));
+    const QString address = server.address("/show.swf");
+    Window w({ address.toUtf8(), "320", "240", "utf8" });
+    QSignalSpy loaded(w.peek.flash(), &TShockwaveFlash::loaded);
+    EXPECT_EQ(w.peek.windowTitle(), "SwfPeek-" + address);
+    EXPECT_FALSE(w.peek.saveAsAction()->isEnabled());
+    ASSERT_TRUE(loaded.wait(10000)) << w.peek.flash()->lastError().toStdString();
+    EXPECT_TRUE(w.peek.flash()->player());
+
+    // A secure address is an address too, never a file name.
+    Window secure({ "https://127.0.0.1:1/m.swf", "320", "240", "utf8" });
+    EXPECT_EQ(secure.peek.windowTitle(), QStringLiteral("SwfPeek-https://127.0.0.1:1/m.swf"));
+    EXPECT_FALSE(secure.peek.saveAsAction()->isEnabled());
+    QSignalSpy failed(secure.peek.flash(), &TShockwaveFlash::failed);
+    ASSERT_TRUE(failed.wait(10000));
+    EXPECT_TRUE(secure.peek.panel()->isVisible());
+
+    // A movie larger than the limit is refused without being fetched whole.
+    server.declaredLength = TShockwaveFlash::kMaxMovieBytes + 1;
+    Window large({ server.address("/large.swf").toUtf8(), "320", "240", "utf8" });
+    QSignalSpy refused(large.peek.flash(), &TShockwaveFlash::failed);
+    ASSERT_TRUE(refused.wait(10000));
+    EXPECT_TRUE(large.peek.panelText().contains("too large")) << large.peek.panelText().toStdString();
+}
+
+TEST(TfoSwfPeekTest, SaveAsCopiesTheShownMovie)
+{
+    const QString movie = writeMovie("shown.swf");
+    QFile source(movie);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray original = source.readAll();
+    QStringList reports;
+    ErrorHandler::instance().setErrorListener([&](const QString& msg, int) { reports << msg; });
+
+    Window w({ movie.toUtf8(), "320", "240", "utf8" });
+    QString target;
+    w.peek.askSaveFile = [&](QWidget*) { return target; };
+
+    target = QDir::temp().filePath("copy.swf");
+    w.peek.saveAs();
+    QFile copy(target);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), original);
+    EXPECT_EQ(w.beeps, 0);
+
+    target = movie; // onto itself
+    w.peek.saveAs();
+    EXPECT_EQ(w.beeps, 1);
+
+    // A refused target: the copy error is shown and what was there stays.
+    const QString folder = QDir::temp().filePath("old");
+    QDir().mkpath(folder + "/inside");
+    target = folder;
+    w.peek.saveAs();
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].contains("Error copying")) << reports[0].toStdString();
+    EXPECT_TRUE(QDir(folder + "/inside").exists());
+
+    // The source gone: a beep and nothing copied.
+    ASSERT_TRUE(QFile::remove(movie));
+    target = QDir::temp().filePath("second.swf");
+    w.peek.saveAs();
+    EXPECT_EQ(w.beeps, 2);
+    EXPECT_FALSE(QFile::exists(target));
+    ErrorHandler::instance().setErrorListener({});
+}
+
+TEST(TfoSwfPeekTest, OpenLoadsTheChosenMovieUnscaled)
+{
+    const QString movie = writeMovie("chosen.swf");
+    Window w({});
+    w.peek.askOpenFile = [&](QWidget*) { return movie; };
+    w.peek.openFile();
+    EXPECT_TRUE(w.peek.flash()->player());
+    EXPECT_EQ(w.peek.flash()->ScaleMode(), TShockwaveFlash::NoScale);
+    EXPECT_EQ(w.peek.windowTitle(), "SwfPeek-" + movie);
+    EXPECT_TRUE(w.peek.saveAsAction()->isEnabled());
+}
+
+TEST(TfoSwfPeekTest, LockedClicksDoNotReachTheMovie)
+{
+    const QString movie = writeMovie("locked.swf");
+    Window w({ movie.toUtf8(), "320", "240", "utf8" });
+    auto* flash = w.peek.flash();
+    std::vector<QUrl> opened;
+    flash->setUrlOpener([&](const QUrl& url) { opened.push_back(url); });
+    int clicks = 0;
+    flash->OnClick = [&](QObject*) { ++clicks; };
+    for (int i = 0; i <= swf_test::MakerMovie::kLastFrame; ++i)
+        flash->stepFrame();
+    const QPoint link(swf_test::MakerMovie::kLinkX, swf_test::MakerMovie::kLinkY);
+    flash->setLockMouseClick(true);
+    QTest::mouseClick(flash, Qt::LeftButton, {}, link);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(opened.empty());
+    flash->setLockMouseClick(false);
+    QTest::mouseClick(flash, Qt::LeftButton, {}, link);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(opened.size(), 1u);
+}
