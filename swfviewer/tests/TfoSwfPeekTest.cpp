@@ -137,25 +137,22 @@ TEST(TfoSwfPeekTest, WebAddressesPlayWithSaveAsDisabled)
     server.body = QByteArray(reinterpret_cast<const char*>(movie.data()), static_cast<qsizetype>(movie.size()));
     const QString address = server.address("/show.swf");
     Window w({ address.toUtf8(), "320", "240", "utf8" });
-    QSignalSpy loaded(w.peek.flash(), &TShockwaveFlash::loaded);
     EXPECT_EQ(w.peek.windowTitle(), "SwfPeek-" + address);
     EXPECT_FALSE(w.peek.saveAsAction()->isEnabled());
-    ASSERT_TRUE(loaded.wait(10000)) << w.peek.flash()->lastError().toStdString();
-    EXPECT_TRUE(w.peek.flash()->player());
+    // The load may finish while the window settles: wait for its outcome, not for a signal.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.peek.flash()->player() || w.peek.panel()->isVisible(); }, 20000));
+    EXPECT_TRUE(w.peek.flash()->player()) << w.peek.panelText().toStdString();
 
     // A secure address is an address too, never a file name.
     Window secure({ "https://127.0.0.1:1/m.swf", "320", "240", "utf8" });
     EXPECT_EQ(secure.peek.windowTitle(), QStringLiteral("SwfPeek-https://127.0.0.1:1/m.swf"));
     EXPECT_FALSE(secure.peek.saveAsAction()->isEnabled());
-    QSignalSpy failed(secure.peek.flash(), &TShockwaveFlash::failed);
-    ASSERT_TRUE(failed.wait(10000));
-    EXPECT_TRUE(secure.peek.panel()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return secure.peek.panel()->isVisible(); }, 20000));
 
     // A movie larger than the limit is refused without being fetched whole.
     server.declaredLength = TShockwaveFlash::kMaxMovieBytes + 1;
     Window large({ server.address("/large.swf").toUtf8(), "320", "240", "utf8" });
-    QSignalSpy refused(large.peek.flash(), &TShockwaveFlash::failed);
-    ASSERT_TRUE(refused.wait(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return large.peek.panel()->isVisible(); }, 20000));
     EXPECT_TRUE(large.peek.panelText().contains("too large")) << large.peek.panelText().toStdString();
 }
 
