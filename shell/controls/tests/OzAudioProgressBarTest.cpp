@@ -121,6 +121,8 @@ TEST(OzAudioProgressBarTest, PaintsPlayedRestAndKnob)
         EXPECT_EQ(image.pixel(186, 7), kPlayedLine) << c.name;
         EXPECT_EQ(image.pixel(192, 7), kPlayedLine) << c.name;
         EXPECT_EQ(image.pixel(192, 4), kPlayedLine) << c.name;
+        control_pictures::saveGrab(
+            f.panel, QString("seekbar-half-played-%1").arg(c.recordOver ? "record-over" : "plain"));
     }
 }
 
@@ -168,6 +170,8 @@ TEST(OzAudioProgressBarTest, PastTheEndWithRecordOverShowsTheRewindMarker)
         EXPECT_EQ(image.pixel(400 - 31, 11) == ink, recordOver);
         EXPECT_NE(image.pixel(400 - 31, 2), ink);
         EXPECT_EQ(image.pixel(399, 7), kPanel); // white marker pixels are transparent
+        if (recordOver)
+            control_pictures::saveGrab(f.panel, "seekbar-rewind-marker");
     }
     const QImage marker = OzAudioProgressBar::rewindOverlay();
     EXPECT_EQ(marker.size(), QSize(31, 9));

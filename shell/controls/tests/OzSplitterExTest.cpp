@@ -57,6 +57,7 @@ TEST(OzSplitterExTest, HandleAboveAStripShowsARowOfDotsFromItsMiddle)
     EXPECT_EQ(image.pixel(84, 2), kFill);
     EXPECT_EQ(image.pixel(118, 2), kFill);
     EXPECT_EQ(image.pixel(10, 0), kFill);
+    control_pictures::saveGrab(f.splitter, "splitter-row-of-dots");
 }
 
 TEST(OzSplitterExTest, HandleBetweenSideBySideWidgetsShowsAColumn)
@@ -71,6 +72,7 @@ TEST(OzSplitterExTest, HandleBetweenSideBySideWidgetsShowsAColumn)
     }
     EXPECT_EQ(image.pixel(2, 84), kFill);
     EXPECT_EQ(image.pixel(2, 118), kFill);
+    control_pictures::saveGrab(f.splitter, "splitter-column-of-dots");
 }
 
 } // namespace

@@ -247,6 +247,7 @@ TEST(TOzSpeedButtonTest, DisabledImageWithTwoImagesAndDownCaptionShift)
     const QImage pressed = button->grab().toImage();
     EXPECT_EQ(pressed.pixel(0, 0), kDownColor);
     EXPECT_EQ(boxOfColor(pressed, kTextColor), upText.translated(2, 2));
+    control_pictures::saveGrab(*button, "speed-button-pressed");
     QTest::mouseRelease(button.get(), Qt::LeftButton, {}, QPoint(5, 5));
 
     button->setEnabled(false);
