@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <zlib.h>
+
+#include "testing/Ffprobe.h"
 
 #include "platform/swf/SwfMovieWriter.h"
 #include "platform/swf/SwfReader.h"
@@ -188,4 +192,25 @@ TEST(SwfReaderTest, JpegSeamsAreRemoved)
         const auto clean = SwfReader::cleanJpeg(data);
         EXPECT_EQ(Bytes(clean.begin(), clean.end()), jpeg);
     }
+}
+
+TEST(SwfReaderTest, FfprobeReadsTheMakersLayout)
+{
+    const auto bytes = MakerMovie::bytes(true);
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "maker.swf";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    const auto probe = testing_support::ffprobe(path);
+    ASSERT_TRUE(probe);
+    ASSERT_EQ(probe->exitCode, 0) << probe->errors;
+    EXPECT_EQ(probe->formatValue("format_name"), "swf");
+    const auto* video = probe->stream("video");
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->at("codec_name"), "mjpeg");
+    const auto* audio = probe->stream("audio");
+    ASSERT_TRUE(audio);
+    EXPECT_EQ(audio->at("codec_name"), "mp3");
+    EXPECT_EQ(audio->at("sample_rate"), "22050");
 }
