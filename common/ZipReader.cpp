@@ -10,23 +10,23 @@ namespace tellora {
 
 namespace {
 
-    QString zipErrorText(int code)
-    {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        const QString text = QString::fromUtf8(zip_error_strerror(&error));
-        zip_error_fini(&error);
-        return text;
-    }
+QString zipErrorText(int code)
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const QString text = QString::fromUtf8(zip_error_strerror(&error));
+    zip_error_fini(&error);
+    return text;
+}
 
-    struct EntryFile {
-        zip_file_t* file;
-        ~EntryFile()
-        {
-            if (file)
-                zip_fclose(file);
-        }
-    };
+struct EntryFile {
+    zip_file_t* file;
+    ~EntryFile()
+    {
+        if (file)
+            zip_fclose(file);
+    }
+};
 
 } // namespace
 
@@ -91,8 +91,8 @@ QByteArray ZipReader::read(const QString& name, qint64 sizeLimit) const
     QByteArray data(declared + 1, Qt::Uninitialized);
     qint64 received = 0;
     while (received < data.size()) {
-        const zip_int64_t n = zip_fread(entry.file, data.data() + received,
-            static_cast<zip_uint64_t>(data.size() - received));
+        const zip_int64_t n = zip_fread(
+            entry.file, data.data() + received, static_cast<zip_uint64_t>(data.size() - received));
         if (n < 0)
             throw EInOutError(translate("Cannot read the entry %1 of %2: %3")
                                   .arg(name, fFileName, QString::fromUtf8(zip_file_strerror(entry.file))));

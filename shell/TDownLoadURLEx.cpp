@@ -13,33 +13,33 @@ namespace tellora {
 
 namespace {
 
-    // A transfer that delivers nothing for this long fails.
-    constexpr int kTransferTimeoutMs = 60000;
-    constexpr int kMaximumRedirects = 10;
+// A transfer that delivers nothing for this long fails.
+constexpr int kTransferTimeoutMs = 60000;
+constexpr int kMaximumRedirects = 10;
 
-    bool isWebScheme(const QUrl& url)
-    {
-        const QString scheme = url.scheme().toLower();
-        return (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
-    }
+bool isWebScheme(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
+}
 
-    quint32 reportedSize(qint64 bytes)
-    {
-        if (bytes <= 0)
-            return 0;
-        return static_cast<quint32>(std::min<qint64>(bytes, std::numeric_limits<quint32>::max()));
-    }
+quint32 reportedSize(qint64 bytes)
+{
+    if (bytes <= 0)
+        return 0;
+    return static_cast<quint32>(std::min<qint64>(bytes, std::numeric_limits<quint32>::max()));
+}
 
-    // The network layer of Qt 6.4 sometimes reports a connection the server closed early as a
-    // complete answer: a body shorter than its Content-Length is a failure all the same.
-    bool endedShort(const QNetworkReply& reply, qint64 written)
-    {
-        const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
-        if (!length.isValid())
-            return false;
-        const QByteArray coding = reply.rawHeader("Content-Encoding").trimmed().toLower();
-        return (coding.isEmpty() || coding == "identity") && written != length.toLongLong();
-    }
+// The network layer of Qt 6.4 sometimes reports a connection the server closed early as a
+// complete answer: a body shorter than its Content-Length is a failure all the same.
+bool endedShort(const QNetworkReply& reply, qint64 written)
+{
+    const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
+    if (!length.isValid())
+        return false;
+    const QByteArray coding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    return (coding.isEmpty() || coding == "identity") && written != length.toLongLong();
+}
 
 } // namespace
 
@@ -57,7 +57,8 @@ HRESULT TDownLoadURLEx::OnStartBinding()
     return S_OK;
 }
 
-HRESULT TDownLoadURLEx::OnProgress(quint32 progress, quint32 progressMax, quint32 statusCode, const QString& statusText)
+HRESULT TDownLoadURLEx::OnProgress(
+    quint32 progress, quint32 progressMax, quint32 statusCode, const QString& statusText)
 {
     bool cancel = false;
     if (FOnDownloadProgress)
@@ -97,7 +98,8 @@ void TDownLoadURLEx::ExecuteTarget()
 
     QNetworkAccessManager manager;
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setAttribute(
+        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMaximumRedirects);
     request.setTransferTimeout(kTransferTimeoutMs);
     // The file as the server holds it, and a Content-Length that counts the bytes we write.
@@ -141,16 +143,17 @@ void TDownLoadURLEx::ExecuteTarget()
     QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), takeData);
     // The network layer reports progress at most every 100 ms, and not again once the data is
     // complete: the end is reported below.
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(), [&](qint64 bytes, qint64 total) {
-        if (cancelled || bytes <= 0 || reply->isFinished() || failed())
-            return;
-        const quint32 code = begun ? BINDSTATUS_DOWNLOADINGDATA : BINDSTATUS_BEGINDOWNLOADDATA;
-        begun = true;
-        if (OnProgress(reportedSize(bytes), reportedSize(total), code, statusText) == E_ABORT) {
-            cancelled = true;
-            reply->abort();
-        }
-    });
+    QObject::connect(
+        reply.get(), &QNetworkReply::downloadProgress, reply.get(), [&](qint64 bytes, qint64 total) {
+            if (cancelled || bytes <= 0 || reply->isFinished() || failed())
+                return;
+            const quint32 code = begun ? BINDSTATUS_DOWNLOADINGDATA : BINDSTATUS_BEGINDOWNLOADDATA;
+            begun = true;
+            if (OnProgress(reportedSize(bytes), reportedSize(total), code, statusText) == E_ABORT) {
+                cancelled = true;
+                reply->abort();
+            }
+        });
 
     QEventLoop loop;
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);

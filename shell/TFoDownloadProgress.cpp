@@ -14,29 +14,32 @@ namespace tellora {
 
 namespace {
 
-    constexpr int kUnknownSizeHeadroom = 100000;
+constexpr int kUnknownSizeHeadroom = 100000;
 
-    int toBarValue(quint32 value)
-    {
-        return static_cast<int>(std::min<quint32>(value, std::numeric_limits<int>::max()));
-    }
+int toBarValue(quint32 value)
+{
+    return static_cast<int>(std::min<quint32>(value, std::numeric_limits<int>::max()));
+}
 
-    int headroomAbove(int progress)
-    {
-        return progress > std::numeric_limits<int>::max() - kUnknownSizeHeadroom ? std::numeric_limits<int>::max()
-                                                                                  : progress + kUnknownSizeHeadroom;
-    }
+int headroomAbove(int progress)
+{
+    return progress > std::numeric_limits<int>::max() - kUnknownSizeHeadroom
+        ? std::numeric_limits<int>::max()
+        : progress + kUnknownSizeHeadroom;
+}
 
 } // namespace
 
-DownloadBarRange downloadBarRange(bool advancedCalcProgress, int lastProgress, int lastMax, int currentMaximum)
+DownloadBarRange downloadBarRange(
+    bool advancedCalcProgress, int lastProgress, int lastMax, int currentMaximum)
 {
     if (advancedCalcProgress)
         return { lastMax, lastProgress };
     if (lastMax <= 0)
         return { headroomAbove(lastProgress), lastProgress };
     if (lastMax == lastProgress)
-        return { currentMaximum >= lastProgress ? currentMaximum : headroomAbove(lastProgress), lastProgress };
+        return { currentMaximum >= lastProgress ? currentMaximum : headroomAbove(lastProgress),
+            lastProgress };
     return { lastMax, lastProgress };
 }
 

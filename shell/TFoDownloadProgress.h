@@ -22,7 +22,8 @@ struct DownloadBarRange {
 // 100000 above the bytes received; a report whose progress equals its maximum (the end, or a
 // total the source does not know) leaves a maximum that still covers the progress and else
 // lifts it 100000 above; any other report is taken as it stands.
-DownloadBarRange downloadBarRange(bool advancedCalcProgress, int lastProgress, int lastMax, int currentMaximum);
+DownloadBarRange downloadBarRange(
+    bool advancedCalcProgress, int lastProgress, int lastMax, int currentMaximum);
 
 // A small always-on-top window with the address being fetched, a progress bar and "Cancel".
 // Reports may come from any thread: they store the values and post the tick to the window, which

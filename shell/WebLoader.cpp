@@ -25,7 +25,10 @@ WebLoader::~WebLoader()
         fProgress->deleteLater();
 }
 
-void WebLoader::run() { fUrlLoader->ExecuteTarget(); }
+void WebLoader::run()
+{
+    fUrlLoader->ExecuteTarget();
+}
 
 void WebLoader::onThreadFinished()
 {

@@ -61,104 +61,112 @@ HttpAnswer HttpAnswer::redirect(int status, QByteArray location)
 
 namespace {
 
-    QByteArray reasonPhrase(int status)
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 307:
+        return "Temporary Redirect";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
+    }
+}
+
+// One connection: reads the request head, then sends the answer piece by piece.
+class Exchange : public QObject {
+public:
+    Exchange(QTcpSocket* socket, std::function<HttpAnswer(const QString&)> lookup)
+        : QObject(socket)
+        , fSocket(socket)
+        , fLookup(std::move(lookup))
     {
-        switch (status) {
-        case 200: return "OK";
-        case 301: return "Moved Permanently";
-        case 302: return "Found";
-        case 307: return "Temporary Redirect";
-        case 403: return "Forbidden";
-        case 404: return "Not Found";
-        case 500: return "Internal Server Error";
-        default: return "Status";
-        }
+        connect(socket, &QTcpSocket::readyRead, this, [this] { onReadyRead(); });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(&fTimer, &QTimer::timeout, this, [this] { sendPiece(); });
+        fTimer.setSingleShot(true);
     }
 
-    // One connection: reads the request head, then sends the answer piece by piece.
-    class Exchange : public QObject {
-    public:
-        Exchange(QTcpSocket* socket, std::function<HttpAnswer(const QString&)> lookup)
-            : QObject(socket)
-            , fSocket(socket)
-            , fLookup(std::move(lookup))
-        {
-            connect(socket, &QTcpSocket::readyRead, this, [this] { onReadyRead(); });
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            connect(&fTimer, &QTimer::timeout, this, [this] { sendPiece(); });
-            fTimer.setSingleShot(true);
+private:
+    void onReadyRead()
+    {
+        if (fAnswering) {
+            fSocket->readAll();
+            return;
         }
+        fHead += fSocket->readAll();
+        const qsizetype end = fHead.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        fAnswering = true;
+        const QList<QByteArray> requestLine = fHead.left(fHead.indexOf("\r\n")).split(' ');
+        QString target = requestLine.size() >= 2 ? QString::fromLatin1(requestLine[1]) : QString();
+        target = target.section(u'?', 0, 0);
+        fAnswer = fLookup(target);
+        sendHead();
+        sendPiece();
+    }
 
-    private:
-        void onReadyRead()
-        {
-            if (fAnswering) {
-                fSocket->readAll();
-                return;
-            }
-            fHead += fSocket->readAll();
-            const qsizetype end = fHead.indexOf("\r\n\r\n");
-            if (end < 0)
-                return;
-            fAnswering = true;
-            const QList<QByteArray> requestLine = fHead.left(fHead.indexOf("\r\n")).split(' ');
-            QString target = requestLine.size() >= 2 ? QString::fromLatin1(requestLine[1]) : QString();
-            target = target.section(u'?', 0, 0);
-            fAnswer = fLookup(target);
-            sendHead();
-            sendPiece();
-        }
+    void sendHead()
+    {
+        QByteArray head
+            = "HTTP/1.1 " + QByteArray::number(fAnswer.status) + ' ' + reasonPhrase(fAnswer.status) + "\r\n";
+        head += "Content-Type: application/octet-stream\r\nConnection: close\r\n";
+        if (!fAnswer.location.isEmpty())
+            head += "Location: " + fAnswer.location + "\r\n";
+        if (fAnswer.chunked)
+            head += "Transfer-Encoding: chunked\r\n";
+        else
+            head += "Content-Length: " + QByteArray::number(fAnswer.body.size()) + "\r\n";
+        head += "\r\n";
+        fSocket->write(head);
+    }
 
-        void sendHead()
-        {
-            QByteArray head = "HTTP/1.1 " + QByteArray::number(fAnswer.status) + ' '
-                + reasonPhrase(fAnswer.status) + "\r\n";
-            head += "Content-Type: application/octet-stream\r\nConnection: close\r\n";
-            if (!fAnswer.location.isEmpty())
-                head += "Location: " + fAnswer.location + "\r\n";
+    void sendPiece()
+    {
+        qint64 end = fAnswer.body.size();
+        if (fAnswer.dropAfter >= 0)
+            end = std::min(end, fAnswer.dropAfter);
+        qint64 size = end - fSent;
+        if (fAnswer.pieceSize > 0)
+            size = std::min<qint64>(size, fAnswer.pieceSize);
+        if (size > 0) {
+            const QByteArray piece = fAnswer.body.mid(fSent, size);
             if (fAnswer.chunked)
-                head += "Transfer-Encoding: chunked\r\n";
+                fSocket->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
             else
-                head += "Content-Length: " + QByteArray::number(fAnswer.body.size()) + "\r\n";
-            head += "\r\n";
-            fSocket->write(head);
+                fSocket->write(piece);
+            fSent += size;
         }
-
-        void sendPiece()
-        {
-            qint64 end = fAnswer.body.size();
-            if (fAnswer.dropAfter >= 0)
-                end = std::min(end, fAnswer.dropAfter);
-            qint64 size = end - fSent;
-            if (fAnswer.pieceSize > 0)
-                size = std::min<qint64>(size, fAnswer.pieceSize);
-            if (size > 0) {
-                const QByteArray piece = fAnswer.body.mid(fSent, size);
-                if (fAnswer.chunked)
-                    fSocket->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
-                else
-                    fSocket->write(piece);
-                fSent += size;
-            }
-            if (fSent < end) {
-                fTimer.start(fAnswer.pieceDelayMs);
-                return;
-            }
-            if (fAnswer.chunked && fAnswer.dropAfter < 0)
-                fSocket->write("0\r\n\r\n");
-            // Closes once everything written has gone out; a dropped answer ends here too,
-            // short of what its head promised.
-            fSocket->disconnectFromHost();
+        if (fSent < end) {
+            fTimer.start(fAnswer.pieceDelayMs);
+            return;
         }
+        if (fAnswer.chunked && fAnswer.dropAfter < 0)
+            fSocket->write("0\r\n\r\n");
+        // Closes once everything written has gone out; a dropped answer ends here too,
+        // short of what its head promised.
+        fSocket->disconnectFromHost();
+    }
 
-        QTcpSocket* fSocket;
-        std::function<HttpAnswer(const QString&)> fLookup;
-        QByteArray fHead;
-        bool fAnswering = false;
-        HttpAnswer fAnswer;
-        qint64 fSent = 0;
-        QTimer fTimer;
-    };
+    QTcpSocket* fSocket;
+    std::function<HttpAnswer(const QString&)> fLookup;
+    QByteArray fHead;
+    bool fAnswering = false;
+    HttpAnswer fAnswer;
+    qint64 fSent = 0;
+    QTimer fTimer;
+};
 
 } // namespace
 
@@ -210,7 +218,10 @@ LoopbackHttpServer::LoopbackHttpServer()
     }
 }
 
-LoopbackHttpServer::~LoopbackHttpServer() { stop(); }
+LoopbackHttpServer::~LoopbackHttpServer()
+{
+    stop();
+}
 
 void LoopbackHttpServer::stop()
 {
@@ -241,7 +252,10 @@ QUrl LoopbackHttpServer::url(const QString& path) const
     return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(fState->port).arg(path));
 }
 
-quint16 LoopbackHttpServer::port() const { return fState->port; }
+quint16 LoopbackHttpServer::port() const
+{
+    return fState->port;
+}
 
 int LoopbackHttpServer::requestCount(const QString& path) const
 {

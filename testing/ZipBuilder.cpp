@@ -23,7 +23,8 @@ void ZipBuilder::write(const QString& path) const
         // The buffers stay alive until zip_close: fEntries outlives the call.
         zip_source_t* source = zip_source_buffer(archive, data.constData(), data.size(), 0);
         if (!source
-            || zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+            || zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE)
+                < 0) {
             if (source)
                 zip_source_free(source);
             zip_discard(archive);
@@ -54,7 +55,8 @@ void ZipBuilder::patchDeclaredSize(const QString& path, const QString& name, qui
         for (qsizetype at = bytes.indexOf(h.signature); at >= 0; at = bytes.indexOf(h.signature, at + 4)) {
             if (at + h.nameOffset + utf8Name.size() > bytes.size())
                 break;
-            const quint16 nameLength = qFromLittleEndian<quint16>(bytes.constData() + at + h.nameLengthOffset);
+            const quint16 nameLength
+                = qFromLittleEndian<quint16>(bytes.constData() + at + h.nameLengthOffset);
             if (nameLength != utf8Name.size() || bytes.mid(at + h.nameOffset, nameLength) != utf8Name)
                 continue;
             qToLittleEndian<quint32>(size, bytes.data() + at + h.sizeOffset);

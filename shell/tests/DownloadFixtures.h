@@ -2,12 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QThread>
-#include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -80,12 +78,13 @@ struct DownloadLog {
             if (!sender)
                 ++abortedWithoutSender;
         });
-        loader.setOnDownloadProgress([this](QObject*, quint32 p, quint32 m, quint32 code, const QString&, bool& cancel) {
-            QMutexLocker lock(&mutex);
-            order << QStringLiteral("progress");
-            cancel = reports.size() == cancelAt;
-            reports << Progress { p, m, code };
-        });
+        loader.setOnDownloadProgress(
+            [this](QObject*, quint32 p, quint32 m, quint32 code, const QString&, bool& cancel) {
+                QMutexLocker lock(&mutex);
+                order << QStringLiteral("progress");
+                cancel = reports.size() == cancelAt;
+                reports << Progress { p, m, code };
+            });
     }
     void note(const char* what, int* counter)
     {
@@ -99,13 +98,5 @@ struct DownloadLog {
         return after + aborted;
     }
 };
-
-// Saves what a window shows as screenshots/<name>.png of the build folder.
-inline void saveGrab(QWidget& widget, const QString& name)
-{
-    const QString folder = QStringLiteral(TELLORA_SCREENSHOT_DIR);
-    QDir().mkpath(folder);
-    EXPECT_TRUE(widget.grab().save(folder + "/" + name + ".png")) << name.toStdString();
-}
 
 } // namespace download_fixtures

@@ -9,11 +9,13 @@
 #include "shell/DownloadMessages.h"
 #include "shell/TFoDownloadProgress.h"
 #include "shell/WebLoader.h"
+#include "shell/controls/tests/ControlPictures.h"
 #include "shell/tests/DownloadFixtures.h"
 #include "testing/LoopbackHttpServer.h"
 
 using namespace tellora;
 using namespace download_fixtures;
+using control_pictures::saveGrab;
 using testing_support::HttpAnswer;
 using testing_support::LoopbackHttpServer;
 
@@ -43,14 +45,14 @@ struct CancelProbe {
     void wrap(TDownLoadURLEx& loader)
     {
         TDownloadProgressEvent2 inner = loader.OnDownloadProgress();
-        loader.setOnDownloadProgress([this, inner](QObject* s, quint32 p, quint32 m, quint32 code,
-                                         const QString& text, bool& cancel) {
-            inner(s, p, m, code, text, cancel);
-            ++reports;
-            if (cancel)
-                ++cancels;
-            cancelledLast = cancel;
-        });
+        loader.setOnDownloadProgress(
+            [this, inner](QObject* s, quint32 p, quint32 m, quint32 code, const QString& text, bool& cancel) {
+                inner(s, p, m, code, text, cancel);
+                ++reports;
+                if (cancel)
+                    ++cancels;
+                cancelledLast = cancel;
+            });
     }
 };
 
@@ -129,15 +131,14 @@ TEST(TFoDownloadProgress, BarRules)
         DownloadBarRange expected;
     };
     const Case cases[] = {
-        { true, 30, 20, 100, { 20, 30 } },            // exact reports taken as they stand
+        { true, 30, 20, 100, { 20, 30 } }, // exact reports taken as they stand
         { true, 0, 0, 100, { 0, 0 } },
-        { false, 5000, 0, 100, { 105000, 5000 } },    // no size: 100000 above what arrived
-        { false, 0, 0, 100, { 100000, 0 } },
-        { false, 5000, -1, 100, { 105000, 5000 } },
+        { false, 5000, 0, 100, { 105000, 5000 } }, // no size: 100000 above what arrived
+        { false, 0, 0, 100, { 100000, 0 } }, { false, 5000, -1, 100, { 105000, 5000 } },
         { false, 5000, 5000, 105000, { 105000, 5000 } }, // the end of an unsized download
         { false, 5000, 5000, 5000, { 5000, 5000 } },
-        { false, 5000, 5000, 4999, { 105000, 5000 } },    // a maximum below the progress is lifted
-        { false, 5000, 9000, 100, { 9000, 5000 } },       // a known size
+        { false, 5000, 5000, 4999, { 105000, 5000 } }, // a maximum below the progress is lifted
+        { false, 5000, 9000, 100, { 9000, 5000 } }, // a known size
         { false, 2147483000, 0, 100, { 2147483647, 2147483000 } }, // no overflow near the top
     };
     for (const Case& c : cases) {
