@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "common/tests/RecordingUserDialogs.h"
+#include "sounds/RecordingOptions.h"
+#include "sounds/TCoVoiceRecorder.h"
+#include "sounds/WavEditor.h"
+#include "sounds/tests/WavFixtures.h"
+#include "testing/ExternalProgram.h"
+#include "testing/Ffprobe.h"
+
+#include <QDeadlineTimer>
+#include <cstdlib>
+
+// The WAV editor on a file the real recorder component wrote (libzav-rec.so, registered by
+// zavregsvr in this process's private registry), recording from the file-backed capture device.
+
+using namespace tellora;
+using namespace wav_fixtures;
+
+namespace {
+
+fs::path installRoot()
+{
+    return fs::canonical("/proc/self/exe").parent_path().parent_path();
+}
+
+template <class Pred> bool processEventsUntil(Pred pred, int milliseconds = 15000)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!pred()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+double probedDuration(const fs::path& file)
+{
+    const auto probe = testing_support::ffprobe(file);
+    if (!probe || !probe->stream("audio"))
+        return -1;
+    return std::stod(probe->stream("audio")->at("duration"));
+}
+
+TEST(WavEditorRecording, RecordedFileReadsItsLengthAndTakesItsTags)
+{
+    const auto registered = testing_support::runProgram(
+        { (installRoot() / "bin" / "zavregsvr").string(), (installRoot() / "lib" / "libzav-rec.so").string() });
+    ASSERT_EQ(registered.exitCode, 0) << registered.err;
+    const fs::path dir = testing_support::TestEnvironment::makeScratchDir("recorded");
+    const fs::path source = dir / "voice.wav";
+    testing_support::writePcmWav(source, 22050, 1, testing_support::sineSamples(440.0, 22050, 3.0, 9000.0));
+    ASSERT_EQ(::setenv("TELLORA_CAPTURE_FILE", source.c_str(), 1), 0);
+
+    auto dialogs = RecordingUserDialogs::install();
+    std::vector<TRecorderState> states;
+    TCoVoiceRecorder client;
+    client.setOnStateChanged([&](QObject*, TRecorderState state) { states.push_back(state); });
+    const fs::path file = dir / "message.wav";
+    client.prepareToRecord(fileInfo(file), RecordingOptions(), false);
+    ASSERT_TRUE(processEventsUntil([&] { return !states.empty() && states.back() == rsPaused; }));
+    ASSERT_EQ(client.resume(), S_OK);
+    ASSERT_TRUE(processEventsUntil([&] { return client.getPosition() >= 1.0; }));
+    ASSERT_EQ(client.stop(), S_OK);
+    ASSERT_TRUE(processEventsUntil([&] { return states.back() == rsWavWritten; }));
+
+    const Bytes before = testing_support::readFileBytes(file);
+    const auto chunks = chunksOf(before);
+    ASSERT_FALSE(chunks.empty());
+    ASSERT_TRUE(chunks.front().is("bext"));
+    ASSERT_EQ(chunks.front().size, 802u);
+    std::uint64_t dataBytes = 0;
+    for (const auto& chunk : chunks)
+        if (chunk.is("data"))
+            dataBytes += chunk.size;
+    ASSERT_GE(dataBytes, 44100u);
+
+    WavEditor editor(fileInfo(file));
+    editor.readHeader();
+    EXPECT_EQ(editor.Duration(), static_cast<std::int64_t>(dataBytes * 10'000'000 / 44100));
+    EXPECT_EQ(editor.Tags(), HeaderTags {});
+    const double probed = probedDuration(file);
+    EXPECT_NEAR(probed, editor.Duration() / 1e7, 1e-4);
+
+    HeaderTags tags;
+    tags.Title = QString::fromUtf8("Gr\u00fc\u00dfe");
+    tags.Speaker = "Ada";
+    tags.Privat = true;
+    tags.SkinId = QUuid::createUuid();
+    ASSERT_TRUE(WavEditor(fileInfo(file)).updateBextHeader(tags));
+
+    const Bytes after = testing_support::readFileBytes(file);
+    ASSERT_EQ(after.size(), before.size());
+    const std::size_t bextBegin = chunks.front().dataOffset, bextEnd = bextBegin + 802;
+    EXPECT_TRUE(std::equal(before.begin(), before.begin() + bextBegin, after.begin()));
+    EXPECT_TRUE(std::equal(before.begin() + bextEnd, before.end(), after.begin() + bextEnd));
+    WavEditor reader(fileInfo(file));
+    reader.readHeader();
+    EXPECT_EQ(reader.Tags(), tags);
+    EXPECT_EQ(reader.Duration(), editor.Duration());
+    EXPECT_DOUBLE_EQ(probedDuration(file), probed);
+    UserDialogs::setInstance(nullptr);
+}
+
+} // namespace
