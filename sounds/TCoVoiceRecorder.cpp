@@ -11,6 +11,7 @@
 #include "sounds/ISoundStore.h"
 #include "sounds/PrepareRecordLauncher.h"
 #include "sounds/RecorderEventSink.h"
+#include "zavrec/SkinPage.h"
 
 namespace tellora {
 
@@ -98,7 +99,7 @@ TCoVoiceRecorder::~TCoVoiceRecorder()
 const QString& TCoVoiceRecorder::skinPagePrefix()
 {
     // The component's tag copy writes the same address into MP3 files made from WMA files.
-    static const QString prefix = QStringLiteral("https://www.tellora.example/showskin.php?skinid=");
+    static const QString prefix = QString::fromLatin1(zavrec::kSkinPagePrefix);
     return prefix;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zavrec/SkinPage.h"
+
 // Names and fixed texts of the tags a voice message carries. Other programs of the suite and
 // older copies of the suite read these files, so the names stand exactly as they are.
 namespace zavrec::tags {
@@ -23,10 +25,10 @@ inline constexpr const char* kPrivateRating = "privat";
 // The lyrics' content descriptor; it also names the MP3 lyrics frame.
 inline constexpr const char* kLyricsDescriptor = "Title";
 
-// The product's web site; the skin page and the encoder text name it. The recorder client
-// unwraps skin addresses that start with kSkinUrlPrefix, so both must use this one.
+// The product's web site; the encoder text names it.
 inline constexpr const char* kProductWebSite = "https://www.tellora.example";
-inline constexpr const char* kSkinUrlPrefix = "https://www.tellora.example/showskin.php?skinid=";
+// The skin page address, the one the recorder client unwraps (zavrec/SkinPage.h).
+inline constexpr const char* kSkinUrlPrefix = kSkinPagePrefix;
 // Description of the MP3 user link that carries the skin address; matched exactly.
 inline constexpr const char* kSkinLinkDescription = "Tellora Skin";
 // The MP3 encoder text (TSSE) written when a WMA message is converted.

@@ -11,9 +11,9 @@
 #include "filters/CWavWriter.h"
 #include "filters/FileResult.h"
 #include "filters/SpeexPreprocessor.h"
-#include "mp3/KWavFileReader.h"
 #include "platform/media/MediaEvent.h"
 #include "platform/media/testing/FilterHarness.h"
+#include "testing/FileSizeLimit.h"
 #include "testing/RiffBuilder.h"
 #include "testing/TestEnvironment.h"
 #include "zavrec/ZavRecErrors.h"
@@ -239,7 +239,7 @@ TEST_F(WavWriterTest, AFileThatCannotTakeTheRecordingIsRefusedAndLeftUntouched)
         { "8-bit",
             RiffBuilder().chunk("fmt ", pcmFormat(1, kRate, 8)).chunk("data", Bytes(100, 0x80)).bytes(),
             ZAVREC_E_DUBB_SOURCE },
-        { "not a WAV file", Bytes(64, 'x'), WAV_E_CHUNK_NOT_FOUND },
+        { "not a WAV file", Bytes(64, 'x'), kResultNotWavFile },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -527,10 +527,7 @@ TEST_F(WavWriterTest, RunningOutOfSpaceKeepsWhatWasWrittenAsACompleteFile)
     ASSERT_GE(child, 0);
     if (child == 0) {
         alarm(20);
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit { kLimit, kLimit };
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            _exit(10);
+        const FileSizeLimit limit(kLimit);
         int code = 0;
         {
             FilterHarness h;

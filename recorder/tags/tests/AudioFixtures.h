@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/FileSizeLimit.h"
+
 namespace tags_test {
 
 // One-second 440 Hz mono tones at 22050 Hz, encoded by ffmpeg (wmav2 or libmp3lame, 32 kbit/s)
@@ -25,19 +27,7 @@ ProbedTags probeTags(const std::filesystem::path& file);
 
 std::string toUtf8(const std::u16string& text);
 
-// Caps the size of files this process may write, as a full disk would; writes past it fail
-// with EFBIG instead of killing the process. The old limit comes back with the guard.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(std::uint64_t bytes);
-    ~FileSizeLimit();
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    std::uint64_t m_oldSoft;
-    void (*m_oldHandler)(int);
-};
+using testing_support::FileSizeLimit;
 
 // The names in folder, for checking that nothing was left behind.
 std::vector<std::string> namesIn(const std::filesystem::path& folder);

@@ -10,6 +10,7 @@
 #include "platform/media/testing/FilterHarness.h"
 #include "platform/wmf/PcmReader.h"
 #include "testing/Ffprobe.h"
+#include "testing/FileSizeLimit.h"
 #include "testing/RiffBuilder.h"
 #include "testing/TestEnvironment.h"
 
@@ -134,16 +135,13 @@ TEST(AsfWriterFilter, FailedWriteIsReportedAndKeepsTheOldFile)
     ASSERT_EQ(graph.addFilter(writer, "ASF Writer"), S_OK);
     ASSERT_EQ(graph.connectChain({ source.get(), writer.get() }), S_OK);
 
-    // This test runs in a process of its own: the limit ends with it.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
-    const rlimit small { 64 * 1024, limit.rlim_max };
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    ASSERT_EQ(graph.run(), S_OK);
-    const MediaEvent e = waitForEvent(graph, { EC_COMPLETE, EC_ERRORABORT }, 20s);
-    graph.stop();
-    setrlimit(RLIMIT_FSIZE, &limit);
+    MediaEvent e;
+    {
+        testing_support::FileSizeLimit limit(64 * 1024);
+        ASSERT_EQ(graph.run(), S_OK);
+        e = waitForEvent(graph, { EC_COMPLETE, EC_ERRORABORT }, 20s);
+        graph.stop();
+    }
 
     EXPECT_EQ(e.code, EC_ERRORABORT);
     EXPECT_TRUE(failed(static_cast<HRESULT>(e.param1)));
