@@ -5,7 +5,7 @@
 #include "common/ErrorHandler.h"
 #include "common/Exception.h"
 #include "common/FileInfo.h"
-#include "common/tests/RecordingUserDialogs.h"
+#include "testing/RecordingUserDialogs.h"
 #include "platform/com/ComPtr.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackFactory.h"
@@ -43,6 +43,8 @@ protected:
 
     void TearDown() override
     {
+        // Reports still posted to the messenger belong to this case, not to the next one.
+        QCoreApplication::processEvents();
         tellora::SoundMgr::freeInstance();
         tellora::SoundTrackFactory::freeFactories();
         tellora::ErrorHandler::instance().setErrorListener(nullptr);
