@@ -1,5 +1,7 @@
 #include "platform/media/WaveFormat.h"
 
+#include "platform/riff/LittleEndian.h"
+
 namespace media {
 
 WaveFormat WaveFormat::pcm(std::uint32_t samplesPerSec, std::uint16_t channels, std::uint16_t bitsPerSample)
@@ -24,37 +26,23 @@ bool WaveFormat::isConsistentPcm() const
 }
 
 namespace {
-void putU16(std::vector<std::uint8_t>& out, std::uint16_t v)
-{
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void putU32(std::vector<std::uint8_t>& out, std::uint32_t v)
-{
-    putU16(out, static_cast<std::uint16_t>(v));
-    putU16(out, static_cast<std::uint16_t>(v >> 16));
-}
-std::uint16_t getU16(std::span<const std::uint8_t> b, std::size_t at)
-{
-    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-std::uint32_t getU32(std::span<const std::uint8_t> b, std::size_t at)
-{
-    return getU16(b, at) | (static_cast<std::uint32_t>(getU16(b, at + 2)) << 16);
-}
+using platform::riff::le::get16;
+using platform::riff::le::get32;
+using platform::riff::le::put16;
+using platform::riff::le::put32;
 } // namespace
 
 std::vector<std::uint8_t> WaveFormat::toBytes() const
 {
     std::vector<std::uint8_t> out;
     out.reserve(18 + extra.size());
-    putU16(out, formatTag);
-    putU16(out, channels);
-    putU32(out, samplesPerSec);
-    putU32(out, avgBytesPerSec);
-    putU16(out, blockAlign);
-    putU16(out, bitsPerSample);
-    putU16(out, static_cast<std::uint16_t>(extra.size()));
+    put16(out, formatTag);
+    put16(out, channels);
+    put32(out, samplesPerSec);
+    put32(out, avgBytesPerSec);
+    put16(out, blockAlign);
+    put16(out, bitsPerSample);
+    put16(out, static_cast<std::uint16_t>(extra.size()));
     out.insert(out.end(), extra.begin(), extra.end());
     return out;
 }
@@ -64,14 +52,14 @@ std::optional<WaveFormat> WaveFormat::fromBytes(std::span<const std::uint8_t> by
     if (bytes.size() < 16)
         return std::nullopt;
     WaveFormat f;
-    f.formatTag = getU16(bytes, 0);
-    f.channels = getU16(bytes, 2);
-    f.samplesPerSec = getU32(bytes, 4);
-    f.avgBytesPerSec = getU32(bytes, 8);
-    f.blockAlign = getU16(bytes, 12);
-    f.bitsPerSample = getU16(bytes, 14);
+    f.formatTag = get16(bytes, 0);
+    f.channels = get16(bytes, 2);
+    f.samplesPerSec = get32(bytes, 4);
+    f.avgBytesPerSec = get32(bytes, 8);
+    f.blockAlign = get16(bytes, 12);
+    f.bitsPerSample = get16(bytes, 14);
     if (bytes.size() >= 18) {
-        const std::size_t extraSize = getU16(bytes, 16);
+        const std::size_t extraSize = get16(bytes, 16);
         if (18 + extraSize > bytes.size())
             return std::nullopt;
         f.extra.assign(bytes.begin() + 18, bytes.begin() + 18 + static_cast<std::ptrdiff_t>(extraSize));

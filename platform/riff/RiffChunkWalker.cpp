@@ -63,8 +63,10 @@ int FileSource::open(const std::filesystem::path& file)
     if (fd < 0)
         return errno;
     struct stat info { };
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const int error = S_ISDIR(info.st_mode) ? EISDIR : (errno != 0 ? errno : EACCES);
+    const int statError = ::fstat(fd, &info) == 0 ? 0 : errno;
+    if (statError != 0 || !S_ISREG(info.st_mode)) {
+        // A folder answers as on Windows; a device or FIFO is not a file we read.
+        const int error = statError != 0 ? statError : S_ISDIR(info.st_mode) ? EISDIR : EACCES;
         ::close(fd);
         return error;
     }

@@ -6,7 +6,7 @@
 #include <random>
 #include <unistd.h>
 
-#include "platform/media/acm/AcmResult.h"
+#include "platform/com/ErrnoResult.h"
 
 namespace zavrec {
 
@@ -31,7 +31,7 @@ media::HRESULT ConversionTarget::create(
 {
     result.reset();
     if (target.filename().empty())
-        return media::acm::resultFromErrno(EISDIR);
+        return platform::com::resultFromErrno(EISDIR, platform::com::FileAccess::Write);
     std::random_device seed;
     std::mt19937 random(seed());
     int error = EEXIST;
@@ -48,7 +48,7 @@ media::HRESULT ConversionTarget::create(
         }
         error = errno;
     }
-    return media::acm::resultFromErrno(error);
+    return platform::com::resultFromErrno(error, platform::com::FileAccess::Write);
 }
 
 media::HRESULT ConversionTarget::commit()
@@ -56,7 +56,7 @@ media::HRESULT ConversionTarget::commit()
     if (fCommitted)
         return media::S_OK;
     if (::rename(fWorking.c_str(), fTarget.c_str()) != 0)
-        return media::acm::resultFromErrno(errno);
+        return platform::com::resultFromErrno(errno, platform::com::FileAccess::Write);
     fCommitted = true;
     return media::S_OK;
 }

@@ -1,26 +1,30 @@
 #pragma once
 
+#include "platform/riff/RiffChunkWalker.h"
 #include "platform/vfw/WaveFormatEx.h"
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <span>
 
 namespace zavrec {
 
-// The samples of a WAV file, found by walking its chunks: each chunk header is checked against
-// the file's length before it is trusted, so files with extra chunks (bext, LIST, JUNK) before
-// or between "fmt " and "data" are read as well as canonical ones, and a file cut short is
-// refused instead of read past its end.
+// The samples of a WAV file, found by platform/riff/WavChunks: each chunk header is checked
+// against the file's length before it is trusted, so files with extra chunks (bext, LIST, JUNK)
+// before or between "fmt " and "data" are read as well as canonical ones, and a data chunk that
+// claims more than the file holds (a recording cut short) gives the whole blocks that are there.
 class WavAudioSource {
 public:
     enum class Status {
         Ok,
         CannotOpen, // missing or unreadable
-        Malformed, // not a RIFF WAVE, no "fmt " or "data", or a chunk running past the end
-        Unsupported, // samples other than plain PCM or IEEE float, or an inconsistent block size
+        Malformed, // not a RIFF WAVE, no "fmt " or "data", or a format chunk that is cut or short
+        Unsupported, // samples other than plain PCM or IEEE float, an inconsistent block size, or
+                     // a sample rate no sound is recorded at
     };
+
+    // Rates above this are not audio an AVI player plays (and overflow its stream arithmetic).
+    static constexpr std::uint32_t kMaxSampleRate = 768000;
 
     Status open(const std::filesystem::path& file);
 
@@ -32,7 +36,8 @@ public:
     bool read(std::span<std::uint8_t> into);
 
 private:
-    std::ifstream fIn;
+    platform::riff::FileSource fFile;
+    std::uint64_t fNextAt = 0;
     platform::vfw::WaveFormatEx fFormat;
     std::uint64_t fDataBytes = 0;
     std::uint64_t fRemaining = 0;

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "filters/FileResult.h"
-#include "mp3/KWavFileReader.h"
+#include "platform/riff/WavChunks.h"
 #include "platform/media/MediaEvent.h"
 #include "zavrec/ZavRecErrors.h"
 
@@ -260,22 +260,27 @@ HRESULT CWavWriter::openFilesLocked(HRESULT& copyResult)
 
 HRESULT CWavWriter::continueExistingLocked()
 {
-    KWavFileReader reader;
-    const ResultCode opened = reader.open(toPath(fTargetName));
-    if (opened == WAV_E_NO_HEADER)
+    namespace riff = platform::riff;
+    riff::FileSource file;
+    if (const int error = file.open(toPath(fTargetName)); error != 0)
+        return platform::com::resultFromErrno(error, platform::com::FileAccess::Read);
+    const riff::WavChunks found = riff::findWavChunks(file);
+    if (found.problem == riff::WavChunks::Problem::NotWave && file.size() < 12)
         return S_FALSE; // empty or shorter than a RIFF header: written anew
-    if (opened != 0)
-        return opened;
-    const KWavFileReader::PcmFormat& format = reader.format();
-    if (format.formatTag != media::WAVE_FORMAT_PCM || format.channels != 1 || format.bitsPerSample != 16
-        || format.sampleRate != fFormat.samplesPerSec)
+    if (found.problem == riff::WavChunks::Problem::CannotRead)
+        return platform::com::resultFromErrno(found.systemError, platform::com::FileAccess::Read);
+    if (!found.ok())
+        return kResultNotWavFile;
+    const auto format = media::WaveFormat::fromBytes(found.format);
+    if (!format || format->formatTag != media::WAVE_FORMAT_PCM || format->channels != 1
+        || format->bitsPerSample != 16 || format->samplesPerSec != fFormat.samplesPerSec)
         return ZAVREC_E_DUBB_SOURCE;
     // Continue after the audio the file really holds: a truncated file's header claims more,
     // and writing there would leave a hole inside the audio.
-    std::int64_t held = std::min<std::int64_t>(reader.dataSize(), reader.remainingBytes());
+    std::uint64_t held = found.data.size;
     held -= held % 2;
     const auto dataSize = static_cast<std::uint32_t>(held);
-    fTarget.continueAfter(reader.dataChunkPosition(), dataSize);
+    fTarget.continueAfter(static_cast<std::int64_t>(found.data.headerOffset), dataSize);
     fAppendedBytes = dataSize;
     if (fMeter)
         fMeter->addPositionOffset(millisecondsOf(dataSize));

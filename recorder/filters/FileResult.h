@@ -1,25 +1,31 @@
 #pragma once
 
+#include "platform/com/ErrnoResult.h"
 #include "platform/media/MediaResult.h"
 
 namespace zavrec {
 
 // Win32 errors the writer reports, as HRESULTs (0x8007xxxx).
-inline constexpr media::HRESULT kResultDiskFull = static_cast<media::HRESULT>(0x80070070u); // ERROR_DISK_FULL
-inline constexpr media::HRESULT kResultFileTooLarge
-    = static_cast<media::HRESULT>(0x800700DFu); // ERROR_FILE_TOO_LARGE
-inline constexpr media::HRESULT kResultFilenameTooLong
-    = static_cast<media::HRESULT>(0x800700CEu); // ERROR_FILENAME_EXCED_RANGE
-inline constexpr media::HRESULT kResultInvalidName
-    = static_cast<media::HRESULT>(0x8007007Bu); // ERROR_INVALID_NAME
+inline constexpr media::HRESULT kResultDiskFull = HRESULT_FROM_WIN32(ERROR_DISK_FULL);
+inline constexpr media::HRESULT kResultFilenameTooLong = HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
+inline constexpr media::HRESULT kResultInvalidName = HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
 inline constexpr media::HRESULT kResultSeek
     = static_cast<media::HRESULT>(0xFFFFFFFFu); // the file cannot be positioned
+// A file to continue that is no WAV file at all (VFW_E_INVALID_FILE_FORMAT).
+inline constexpr media::HRESULT kResultNotWavFile = static_cast<media::HRESULT>(0x8004022Fu);
 
-// The result of a failed file operation, from its errno.
-media::HRESULT resultFromFileError(int error);
+// The result of a failed write, seek or open of a file the writer writes, from its errno: the
+// system's one mapping, platform::com::resultFromErrno.
+inline media::HRESULT resultFromFileError(int error)
+{
+    return platform::com::resultFromErrno(error, platform::com::FileAccess::Write);
+}
 
 // True for the failures that mean no more audio fits: the disk, or the space the process may
 // fill, is used up.
-bool isOutOfSpace(media::HRESULT hr);
+inline bool isOutOfSpace(media::HRESULT hr)
+{
+    return hr == kResultDiskFull;
+}
 
 } // namespace zavrec

@@ -9,16 +9,13 @@
 #include <vector>
 
 #include "filters/FileResult.h"
+#include "platform/riff/LittleEndian.h"
 
 namespace zavrec {
 
 namespace {
 
-void putU32(std::vector<std::uint8_t>& out, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
+using platform::riff::le::put32;
 
 void putTag(std::vector<std::uint8_t>& out, const char* tag)
 {
@@ -55,16 +52,16 @@ media::HRESULT WavDataFile::writeHeader(std::span<const std::uint8_t> formatBloc
     std::vector<std::uint8_t> header;
     header.reserve(static_cast<std::size_t>(kHeaderBeforeFormat + kHeaderAfterFormat) + formatBlock.size());
     putTag(header, "RIFF");
-    putU32(header, 0);
+    put32(header, 0);
     putTag(header, "WAVE");
     putTag(header, "bext");
-    putU32(header, kBextSize);
+    put32(header, kBextSize);
     header.resize(header.size() + kBextSize, 0);
     putTag(header, "fmt ");
-    putU32(header, static_cast<std::uint32_t>(formatBlock.size()));
+    put32(header, static_cast<std::uint32_t>(formatBlock.size()));
     header.insert(header.end(), formatBlock.begin(), formatBlock.end());
     putTag(header, "data");
-    putU32(header, 0);
+    put32(header, 0);
     const media::HRESULT hr = writeAt(0, header);
     if (media::failed(hr))
         return hr;
@@ -136,7 +133,7 @@ media::HRESULT WavDataFile::complete()
         if (media::succeeded(hr)) {
             std::vector<std::uint8_t> junk;
             putTag(junk, "JUNK");
-            putU32(junk, fHighWaterSize - fWrittenSize - 8);
+            put32(junk, fHighWaterSize - fWrittenSize - 8);
             hr = writeAt(audioStart() + fWrittenSize, junk);
         }
         return hr;
@@ -166,8 +163,7 @@ media::HRESULT WavDataFile::writeAt(std::int64_t offset, std::span<const std::ui
 media::HRESULT WavDataFile::writeU32At(std::int64_t offset, std::uint32_t value)
 {
     std::uint8_t bytes[4];
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    platform::riff::le::set32(bytes, 0, value);
     return writeAt(offset, bytes);
 }
 

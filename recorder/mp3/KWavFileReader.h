@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "platform/riff/RiffChunkWalker.h"
 #include "zavrec/ZavRecErrors.h"
 
 namespace zavrec {
@@ -20,7 +21,7 @@ inline constexpr ResultCode WAV_E_NO_PATH = static_cast<ResultCode>(0x8007007Bu)
 // Reading the samples failed (an I/O error, not the end of the data).
 inline constexpr ResultCode WAV_E_READ_FAULT = static_cast<ResultCode>(0x8007001Eu);
 
-// A small reader of PCM WAV files: finds the format and the data by walking the RIFF chunks
+// A small reader of PCM WAV files: finds the format and the data through platform/riff/WavChunks
 // (skipping bext, JUNK, LIST and anything else it does not need) and hands out the samples. It
 // never reads past the end of the file, whatever the chunk sizes claim.
 class KWavFileReader {
@@ -39,7 +40,8 @@ public:
     KWavFileReader(const KWavFileReader&) = delete;
     KWavFileReader& operator=(const KWavFileReader&) = delete;
 
-    // S_OK when the file is open on its data; a failure code otherwise (and nothing stays open).
+    // S_OK when the file is open on its data; a failure code otherwise (and nothing stays open):
+    // the system's code (platform::com::resultFromErrno) for a file that cannot be read.
     // With a file already open: S_OK and nothing else.
     ResultCode open(const std::filesystem::path& path);
     // Reads up to maxSamples samples (bitsPerSample / 8 bytes each, channels interleaved) into
@@ -47,7 +49,7 @@ public:
     std::int64_t readSamples(void* buffer, std::int64_t maxSamples);
     void close();
 
-    bool isOpen() const { return fFile >= 0; }
+    bool isOpen() const { return fFile.isOpen(); }
     const PcmFormat& format() const { return fFormat; }
     std::uint32_t formatChunkSize() const { return fFormatChunkSize; }
     // The offset of the "data" chunk's header, the data size it declares and the bytes not yet
@@ -58,14 +60,8 @@ public:
 
 private:
     ResultCode parse();
-    // Finds the chunk named id from fPosition on; leaves fPosition at its payload.
-    ResultCode findChunk(const char* id, std::uint32_t& size);
-    bool readAt(std::int64_t offset, void* buffer, std::size_t size);
 
-    int fFile = -1;
-    std::int64_t fFileSize = 0;
-    std::int64_t fPosition = 0;
-    std::uint8_t fRiffHeader[12] = {};
+    platform::riff::FileSource fFile;
     std::uint32_t fFormatChunkSize = 0;
     PcmFormat fFormat;
     std::int64_t fDataChunkPosition = 0;

@@ -13,11 +13,11 @@ inline constexpr TagResult kTagsOk = S_OK;
 // The file is not a WMA (or MP3) file, or it is damaged or truncated.
 inline constexpr TagResult kTagsBadFormat = makeHResult(0xC00D0BBDu);
 // The file does not exist.
-inline constexpr TagResult kTagsFileNotFound = HRESULT_FROM_WIN32(2); // ERROR_FILE_NOT_FOUND
+inline constexpr TagResult kTagsFileNotFound = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 // The file, or the folder a save needs, cannot be opened.
 inline constexpr TagResult kTagsAccessDenied = E_ACCESSDENIED;
 // Writing the changed file failed; the file on disk is unchanged.
-inline constexpr TagResult kTagsWriteFault = HRESULT_FROM_WIN32(0x1D); // ERROR_WRITE_FAULT
+inline constexpr TagResult kTagsWriteFault = HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);
 // A value does not fit where the file format keeps it (too long, or characters the field
 // cannot hold).
 inline constexpr TagResult kTagsValueDoesNotFit = E_INVALIDARG;

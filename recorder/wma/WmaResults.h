@@ -23,10 +23,8 @@ inline constexpr ResultCode kUnsupportedStream = static_cast<ResultCode>(0x80040
 // NS_E_NO_MORE_SAMPLES: the reader is at the end of its last file.
 inline constexpr ResultCode kNoMoreSamples = static_cast<ResultCode>(0xC00D0BCFu);
 
-// errno as the matching Win32 error in an HRESULT (0x8007xxxx).
-ResultCode resultFromErrno(int error);
-
-// A failure of the Windows Media stand-in as a system code: file errors by their errno,
+// A failure of the Windows Media stand-in as a system code: file errors by their errno
+// (platform::com::resultFromErrno),
 // unsupported input as an unsupported stream, anything else as E_FAIL.
 ResultCode resultFromWmfError(const platform::wmf::WmfError& error);
 

@@ -6,14 +6,14 @@
 
 #include "platform/media/MediaResult.h"
 #include "platform/media/WaveFormat.h"
+#include "platform/riff/RiffChunkWalker.h"
 
 namespace media::acm {
 
-// Reads the audio of a WAV file: a walk over its RIFF chunks that finds "fmt " and "data" and
-// steps over everything else (bext, JUNK, LIST, fact, chunks we do not know). Every size is
-// checked against the file before it is used, so a damaged or truncated header cannot send a
-// read outside the file: a data chunk that claims more than the file holds is cut to what is
-// there. The file stays open until the parser goes.
+// Reads the audio of a WAV file: the "fmt " and "data" chunks as platform/riff/WavChunks finds
+// them, everything else stepped over. Every size is checked against the file before it is used,
+// so a damaged or truncated header cannot send a read outside the file: a data chunk that claims
+// more than the file holds is cut to what is there. The file stays open until the parser goes.
 class WavFileParser {
 public:
     WavFileParser() = default;
@@ -25,7 +25,7 @@ public:
     // (no RIFF/WAVE header, no format before the data, a format block that does not hold
     // together, no data chunk): kInvalidFileFormat. Nothing stays open after a failure.
     HRESULT open(const std::filesystem::path& file);
-    bool isOpen() const { return fFile >= 0; }
+    bool isOpen() const { return fFile.isOpen(); }
     void close();
 
     const WaveFormat& format() const { return fFormat; }
@@ -39,10 +39,9 @@ public:
     HRESULT read(std::uint64_t offset, std::span<std::uint8_t> out, std::size_t& got) const;
 
 private:
-    HRESULT walk(std::uint64_t fileSize);
-    bool readAt(std::uint64_t offset, std::span<std::uint8_t> out) const;
+    HRESULT walk();
 
-    int fFile = -1;
+    platform::riff::FileSource fFile;
     WaveFormat fFormat;
     std::uint64_t fDataOffset = 0;
     std::uint64_t fDataSize = 0;

@@ -2,38 +2,15 @@
 
 #include <cerrno>
 
+#include "platform/com/ErrnoResult.h"
 #include "platform/wmf/WmfError.h"
 
 namespace media {
 
 namespace {
 
-constexpr std::uint32_t ERROR_FILE_NOT_FOUND = 2;
-constexpr std::uint32_t ERROR_PATH_NOT_FOUND = 3;
-constexpr std::uint32_t ERROR_WRITE_FAULT = 29;
-constexpr std::uint32_t ERROR_READ_FAULT = 30;
-constexpr std::uint32_t ERROR_OPEN_FAILED = 110;
-constexpr std::uint32_t ERROR_DISK_FULL = 112;
-
-HRESULT fromErrno(int error, std::uint32_t fallback)
-{
-    switch (error) {
-    case ENOENT:
-        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-    case ENOTDIR:
-        return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return E_ACCESSDENIED;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-        return HRESULT_FROM_WIN32(ERROR_DISK_FULL);
-    default:
-        return HRESULT_FROM_WIN32(fallback);
-    }
-}
+using platform::com::FileAccess;
+using platform::com::resultFromErrno;
 
 } // namespace
 
@@ -42,9 +19,10 @@ HRESULT resultOf(const platform::wmf::WmfError& error)
     using Kind = platform::wmf::WmfError::Kind;
     switch (error.kind()) {
     case Kind::CannotOpen:
-        return fromErrno(error.osError(), ERROR_OPEN_FAILED);
+        return error.osError() ? resultFromErrno(error.osError(), FileAccess::Read)
+                                : HRESULT_FROM_WIN32(ERROR_OPEN_FAILED);
     case Kind::CannotRead:
-        return fromErrno(error.osError(), ERROR_READ_FAULT);
+        return resultFromErrno(error.osError() ? error.osError() : EIO, FileAccess::Read);
     case Kind::NotSupported:
         return VFW_E_UNKNOWN_FILE_TYPE;
     case Kind::Truncated:
@@ -55,7 +33,7 @@ HRESULT resultOf(const platform::wmf::WmfError& error)
     case Kind::EncodeFailed:
         return E_FAIL;
     case Kind::WriteFailed:
-        return fromErrno(error.osError(), ERROR_WRITE_FAULT);
+        return resultFromErrno(error.osError() ? error.osError() : EIO, FileAccess::Write);
     }
     return E_FAIL;
 }

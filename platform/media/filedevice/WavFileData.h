@@ -10,10 +10,11 @@
 namespace media {
 
 // The format and sample bytes of a PCM WAV file, read whole. Only what a capture device needs:
-// the first "fmt " and "data" chunks; other chunks are skipped.
+// the "fmt " and "data" chunks as platform/riff/WavChunks finds them; other chunks are skipped.
 class WavFileData {
 public:
-    // S_OK; FILE_DEVICE_E_NOT_FOUND when the file cannot be opened; VFW_E_INVALID_FILE_FORMAT
+    // S_OK; FILE_DEVICE_E_NOT_FOUND for a missing file and the system's code
+    // (platform::com::resultFromErrno) for one that cannot be read; VFW_E_INVALID_FILE_FORMAT
     // when it is not RIFF/WAVE or lacks its fmt or data chunk; VFW_E_UNSUPPORTED_AUDIO for
     // anything but consistent integer PCM. A data chunk cut short by the end of the file is
     // taken as far as it goes, in whole frames.

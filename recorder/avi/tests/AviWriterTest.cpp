@@ -3,6 +3,7 @@
 #include "platform/vfw/tests/DibFixtures.h"
 #include "platform/vfw/tests/RiffTree.h"
 #include "testing/Ffprobe.h"
+#include "testing/MalformedWavFiles.h"
 #include "testing/RiffBuilder.h"
 #include "testing/TestEnvironment.h"
 
@@ -259,9 +260,11 @@ TEST_F(AviWriter, RefusedInputsLeaveTheAviUsable)
             [&](AviWriterSlot& s) { return s.addAviAudio(wav("b.wav", 44100, 0.1), 0); }, AVIERR_BADFORMAT },
         { "audio in stereo", [&](AviWriterSlot& s) { return s.addAviAudio(wav("c.wav", 22050, 0.1, 2), 0); },
             AVIERR_BADFORMAT },
-        { "a WAV cut short",
+        { "a WAV whose fmt chunk is empty",
             [&](AviWriterSlot& s) {
-                return s.addAviAudio(file("cut.wav", Bytes(canonical.begin(), canonical.end() - 2)), 0);
+                const Bytes samples(canonical.begin() + 44, canonical.end());
+                return s.addAviAudio(
+                    file("nofmt.wav", RiffBuilder().chunk("fmt ", {}).chunk("data", samples).bytes()), 0);
             },
             AVIERR_BADFORMAT },
         { "an ADPCM WAV",
@@ -375,5 +378,30 @@ TEST_F(AviWriter, AudioAddedAtALaterStartIsPrecededBySilence)
         ASSERT_TRUE(probed);
         EXPECT_EQ(numberOf(probed->stream("audio"), "channels"), c.channels);
         EXPECT_EQ(numberOf(probed->stream("audio"), "nb_frames"), c.rate);
+    }
+}
+
+// The first audio of a video decides its audio stream: a damaged WAV gets the answer every WAV
+// reader of the system gives, and what is refused leaves an AVI that players still read.
+TEST_F(AviWriter, DamagedWavFilesAsTheFirstAudio)
+{
+    auto cases = malformedWavCases();
+    Bytes absurdRate = wavBytes(1, 16, 8000, 0.01);
+    for (int i = 0; i < 4; ++i)
+        absurdRate[24 + i] = 0xFF; // 0xFFFFFFFF samples a second
+    cases.push_back({ "0xFFFFFFFF samples a second", absurdRate, false, 0 });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(target);
+        AviWriterSlot slot;
+        ASSERT_EQ(slot.createAvi(target, 100), 0);
+        ASSERT_EQ(slot.addAviBitmap(handleOf(picture), 100), 0);
+        EXPECT_EQ(slot.addAviAudio(file("case.wav", c.file), 0), c.accepted ? 0 : AVIERR_BADFORMAT);
+        EXPECT_EQ(slot.writer()->samplesWritten(), static_cast<std::int64_t>(c.dataBytes / 2));
+        ASSERT_EQ(slot.closeAvi(), 0);
+        EXPECT_NO_THROW(readRiff(readFileBytes(target)));
+        const auto probed = testing_support::ffprobe(target);
+        ASSERT_TRUE(probed) << "ffprobe did not run";
+        EXPECT_EQ(probed->exitCode, 0) << probed->errors;
     }
 }

@@ -1,4 +1,5 @@
 #include "avi/WavAudioSource.h"
+#include "testing/MalformedWavFiles.h"
 #include "testing/RiffBuilder.h"
 #include "testing/TestEnvironment.h"
 
@@ -15,12 +16,6 @@ std::filesystem::path writeWav(const Bytes& bytes)
     const auto file = TestEnvironment::makeScratchDir("wav") / "sound.wav";
     writeFileBytes(file, bytes);
     return file;
-}
-
-Bytes truncated(Bytes bytes, std::size_t by)
-{
-    bytes.resize(bytes.size() - by);
-    return bytes;
 }
 
 Bytes withU32(Bytes bytes, std::size_t at, std::uint32_t value)
@@ -113,13 +108,11 @@ TEST(WavAudioSource, RefusesFilesCutShortMalformedOrOfOtherSamples)
         Status expected;
     };
     const Case cases[] = {
-        { "data cut by one byte", truncated(canonical, 1), Status::Malformed },
         { "cut inside the fmt chunk", Bytes(canonical.begin(), canonical.begin() + 30), Status::Malformed },
         { "cut after the fmt chunk", Bytes(canonical.begin(), canonical.begin() + 36), Status::Malformed },
         { "only the RIFF header", Bytes(canonical.begin(), canonical.begin() + 12), Status::Malformed },
         { "eight bytes", Bytes(canonical.begin(), canonical.begin() + 8), Status::Malformed },
         { "empty", {}, Status::Malformed },
-        { "data size beyond the file", withU32(canonical, 40, 0xFFFFFFF0u), Status::Malformed },
         { "fmt size beyond the file", withU32(canonical, 16, 0x7FFFFFFFu), Status::Malformed },
         { "fmt shorter than 16 bytes",
             RiffBuilder().chunk("fmt ", Bytes(14, 1)).chunk("data", samples).bytes(), Status::Malformed },
@@ -138,6 +131,9 @@ TEST(WavAudioSource, RefusesFilesCutShortMalformedOrOfOtherSamples)
         { "zero sample rate",
             RiffBuilder().chunk("fmt ", format(1, 1, 0, 2, 16)).chunk("data", samples).bytes(),
             Status::Unsupported },
+        { "0xFFFFFFFF samples a second",
+            RiffBuilder().chunk("fmt ", format(1, 1, 0xFFFFFFFFu, 2, 16)).chunk("data", samples).bytes(),
+            Status::Unsupported },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,4 +143,23 @@ TEST(WavAudioSource, RefusesFilesCutShortMalformedOrOfOtherSamples)
     WavAudioSource source;
     EXPECT_EQ(source.open(TestEnvironment::makeScratchDir() / "missing.wav"), Status::CannotOpen);
     EXPECT_EQ(source.open(TestEnvironment::makeScratchDir()), Status::CannotOpen);
+}
+
+// A data chunk cut short (or claiming more than the file holds) gives the whole blocks that are
+// there, as every WAV reader of the system does; a damaged header is refused.
+TEST(WavAudioSource, DamagedFilesGetTheAnswerEveryWavReaderGives)
+{
+    for (const auto& c : malformedWavCases()) {
+        SCOPED_TRACE(c.name);
+        WavAudioSource source;
+        const auto status = source.open(writeWav(c.file));
+        ASSERT_EQ(status, c.accepted ? Status::Ok : Status::Malformed);
+        if (!c.accepted)
+            continue;
+        ASSERT_EQ(source.dataBytes(), c.dataBytes);
+        Bytes read(c.dataBytes);
+        ASSERT_TRUE(source.read(read));
+        const auto tone = pcmBytes(sineSamples(440, 8000, 0.01));
+        EXPECT_TRUE(std::equal(read.begin(), read.end(), tone.begin()));
+    }
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "mp3/KWavFileReader.h"
+#include "testing/MalformedWavFiles.h"
 #include "testing/RiffBuilder.h"
 #include "testing/TestEnvironment.h"
 
@@ -111,6 +112,23 @@ TEST_F(KWavFileReaderTest, OpenAnswersTheCodeOfEachKindOfFile)
     // Every refusal is a failure code, so SUCCEEDED-style checks cannot mistake one for success.
     for (const Case& tc : cases)
         EXPECT_LE(tc.expected, 0) << tc.name;
+}
+
+// The damaged files every WAV reader of the system answers alike: read to the whole samples
+// that are there, or refused with a failure code.
+TEST_F(KWavFileReaderTest, DamagedFilesGetTheAnswerEveryWavReaderGives)
+{
+    for (const auto& c : testing_support::malformedWavCases()) {
+        SCOPED_TRACE(c.name);
+        KWavFileReader reader;
+        const ResultCode opened = reader.open(file("case.wav", c.file));
+        ASSERT_EQ(opened == 0, c.accepted) << std::hex << opened;
+        if (!c.accepted) {
+            EXPECT_LT(opened, 0);
+            continue;
+        }
+        EXPECT_EQ(readAll(reader, 64).size() * 2, c.dataBytes);
+    }
 }
 
 TEST_F(KWavFileReaderTest, OpenReportsFileSystemFailures)

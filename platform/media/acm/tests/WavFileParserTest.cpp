@@ -10,6 +10,7 @@
 #include "platform/media/acm/WavFileParser.h"
 #include "platform/media/acm/WavParserSource.h"
 #include "platform/media/testing/CollectingRenderer.h"
+#include "testing/MalformedWavFiles.h"
 #include "testing/RiffBuilder.h"
 #include "testing/TestEnvironment.h"
 
@@ -103,7 +104,7 @@ TEST(WavFileParser, WalksTheChunksAndChecksEverySize)
             [&] { return withChunkSize(RiffBuilder().chunk("fmt ", pcm22k).bytes(), "fmt ", 4000); },
             kInvalidFileFormat, 0 },
         { "data before fmt", [&] { return RiffBuilder().chunk("data", audio).chunk("fmt ", pcm22k).bytes(); },
-            kInvalidFileFormat, 0 },
+            S_OK, 1000 },
         { "no data", [&] { return RiffBuilder().chunk("fmt ", pcm22k).bytes(); }, kInvalidFileFormat, 0 },
         { "PCM whose sizes disagree",
             [&] {
@@ -151,6 +152,19 @@ TEST(WavFileParser, WalksTheChunksAndChecksEverySize)
         EXPECT_EQ(read, Bytes(audio.begin(), audio.begin() + static_cast<std::ptrdiff_t>(c.dataSize)));
         ASSERT_EQ(parser.read(c.dataSize, read, got), S_OK);
         EXPECT_EQ(got, 0u) << "nothing after the audio";
+    }
+}
+
+// The damaged files every WAV reader of the system answers alike.
+TEST(WavFileParser, DamagedFilesGetTheAnswerEveryWavReaderGives)
+{
+    const fs::path file = TestEnvironment::makeScratchDir("damaged") / "case.wav";
+    for (const auto& c : malformedWavCases()) {
+        SCOPED_TRACE(c.name);
+        writeFileBytes(file, c.file);
+        WavFileParser parser;
+        ASSERT_EQ(parser.open(file), c.accepted ? S_OK : kInvalidFileFormat);
+        EXPECT_EQ(parser.dataSize(), c.dataBytes);
     }
 }
 

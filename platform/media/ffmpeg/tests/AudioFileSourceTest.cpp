@@ -169,7 +169,8 @@ TEST(AudioFileSource, RefusesWhatItCannotOpen)
         { "a playlist named .wma", dir / "playlist.wma", VFW_E_UNKNOWN_FILE_TYPE },
         { "a picture named .wav", dir / "picture.wav", VFW_E_UNKNOWN_FILE_TYPE },
         { "a cut-off WMA", wma, VFW_E_INVALID_FILE_FORMAT },
-        { "a folder", dir / "folder.wav", HRESULT_FROM_WIN32(110) },
+        // As every reader of the system answers for a folder.
+        { "a folder", dir / "folder.wav", HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,7 +7,9 @@
 #include "platform/media/ManualClock.h"
 #include "platform/media/filedevice/FileCaptureDevice.h"
 #include "platform/media/filedevice/FileDeviceResult.h"
+#include "platform/media/filedevice/WavFileData.h"
 #include "platform/media/testing/CollectingRenderer.h"
+#include "testing/MalformedWavFiles.h"
 #include "testing/RiffBuilder.h"
 #include "testing/TestEnvironment.h"
 
@@ -209,6 +211,17 @@ TEST(FileDevice, UnreadableFilesFailThePauseWithTheirReason)
         EXPECT_NE(g.connect(), S_OK) << "a device without a format offers none";
         EXPECT_EQ(g.graph.pause(), c.expected);
         EXPECT_EQ(g.graph.state(), FilterState::Stopped);
+    }
+}
+
+// The damaged files every WAV reader of the system answers alike.
+TEST(FileDevice, DamagedFilesGetTheAnswerEveryWavReaderGives)
+{
+    for (const auto& c : ts::malformedWavCases()) {
+        SCOPED_TRACE(c.name);
+        WavFileData data;
+        ASSERT_EQ(data.load(writeWav("case.wav", c.file)), c.accepted ? S_OK : VFW_E_INVALID_FILE_FORMAT);
+        EXPECT_EQ(data.samples().size(), c.dataBytes);
     }
 }
 
