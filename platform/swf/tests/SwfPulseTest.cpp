@@ -8,7 +8,7 @@
 #include "platform/media/pulse/tests/PulseTestSupport.h"
 #include "platform/media/testing/CollectingRenderer.h"
 #include "platform/swf/TShockwaveFlash.h"
-#include "testing/ExternalProgram.h"
+#include "platform/swf/tests/SwfTestMovies.h"
 
 using namespace media;
 using namespace media_testing;
@@ -24,10 +24,7 @@ TEST(SwfPulseTest, FfmpegMoviesToneReachesTheSink)
 {
     SKIP_WITHOUT_PULSE_SERVER();
     const QString path = QDir::temp().filePath("tone.swf");
-    const auto run = testing_support::runProgram({ "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi",
-        "-i", "color=red:s=320x240:d=2", "-f", "lavfi", "-i", "sine=f=987:d=2", "-c:v", "mjpeg", "-c:a", "libmp3lame",
-        "-ar", "22050", path.toStdString() });
-    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_NO_THROW(swf_test::ffmpegMovie(path, 987));
 
     FilterGraph record;
     auto monitor = std::make_shared<PulseCaptureFilter>("spk.monitor");

@@ -40,6 +40,15 @@ Bytes mp3Tone(double hz, double seconds, int rate)
     return Bytes(data.begin(), data.end());
 }
 
+void ffmpegMovie(const QString& path, int hz)
+{
+    const auto run = testing_support::runProgram({ "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi",
+        "-i", "color=red:s=320x240:d=2", "-f", "lavfi", "-i", "sine=f=" + std::to_string(hz) + ":d=2", "-c:v", "mjpeg",
+        "-c:a", "libmp3lame", "-ar", "22050", path.toStdString() });
+    if (run.exitCode != 0)
+        throw std::runtime_error("ffmpeg made no movie: " + run.err);
+}
+
 Bytes oneFrameMovie(const std::vector<SwfTag>& tags, bool compressed)
 {
     SwfMovieWriter movie({ 0, twips(320), 0, twips(240) }, 20.0);

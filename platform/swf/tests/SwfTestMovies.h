@@ -16,6 +16,9 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes jpegOf(const QColor& color, int width, int height);
 // An MP3 file of a sine tone made by ffmpeg (libmp3lame), ID3 tag and Info frame included.
 Bytes mp3Tone(double hz, double seconds, int rate);
+// A movie as ffmpeg writes one (MJPEG frames of a red picture, an MP3 stream of a sine tone at
+// 22050 Hz), two seconds long, at path. Throws when ffmpeg fails.
+void ffmpegMovie(const QString& path, int hz);
 // A movie of one frame around the tags given (stage 320 x 240, 20 frames a second).
 Bytes oneFrameMovie(const std::vector<platform::swf::SwfTag>& tags, bool compressed = false);
 

@@ -179,10 +179,7 @@ TEST(TShockwaveFlashTest, DamagedMoviesPlayWithoutCrashing)
 TEST(TShockwaveFlashTest, FfmpegMovieShowsRedAndGivesTheTone)
 {
     const QString path = QDir::temp().filePath("ffmpeg.swf");
-    const auto run = testing_support::runProgram({ "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi",
-        "-i", "color=red:s=320x240:d=2", "-f", "lavfi", "-i", "sine=f=440:d=2", "-c:v", "mjpeg", "-c:a", "libmp3lame",
-        "-ar", "22050", path.toStdString() });
-    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_NO_THROW(swf_test::ffmpegMovie(path, 440));
     Player p;
     p.flash.LoadMovie(0, "file://" + path);
     ASSERT_TRUE(p.flash.player()) << p.flash.lastError().toStdString();
