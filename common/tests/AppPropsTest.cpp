@@ -7,7 +7,7 @@
 #include "common/ProgramFolders.h"
 #include "common/SystemInfo.h"
 #include "common/Translation.h"
-#include "common/tests/RecordingUserDialogs.h"
+#include "testing/RecordingUserDialogs.h"
 #include "platform/registry/Registry.h"
 #include "testing/TestEnvironment.h"
 

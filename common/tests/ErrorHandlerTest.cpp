@@ -4,7 +4,7 @@
 #include "common/Exception.h"
 #include "common/MurmexException.h"
 #include "common/OzException.h"
-#include "common/tests/RecordingUserDialogs.h"
+#include "testing/RecordingUserDialogs.h"
 
 #include <functional>
 #include <stdexcept>

@@ -5,7 +5,7 @@
 #include "common/RecorderMessages.h"
 #include "common/TFoMessenger.h"
 #include "common/WindowMessageEvent.h"
-#include "common/tests/RecordingUserDialogs.h"
+#include "testing/RecordingUserDialogs.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -8,7 +8,7 @@
 #include "common/RecorderMessages.h"
 #include "common/TFoMessenger.h"
 #include "common/WindowMessageEvent.h"
-#include "common/tests/RecordingUserDialogs.h"
+#include "testing/RecordingUserDialogs.h"
 #include "platform/com/ComPtr.h"
 #include "sounds/ISoundStore.h"
 #include "sounds/SoundStore.h"

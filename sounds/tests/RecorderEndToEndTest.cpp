@@ -3,7 +3,7 @@
 #include "common/ErrorHandler.h"
 #include "common/FileInfo.h"
 #include "common/MurmexException.h"
-#include "common/tests/RecordingUserDialogs.h"
+#include "testing/RecordingUserDialogs.h"
 #include "sounds/RecordingOptions.h"
 #include "sounds/SoundUtils.h"
 #include "sounds/TCoVoiceRecorder.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/tests/RecordingUserDialogs.h"
+#include "testing/RecordingUserDialogs.h"
 #include "sounds/RecordingOptions.h"
 #include "sounds/TCoVoiceRecorder.h"
 #include "sounds/WavEditor.h"

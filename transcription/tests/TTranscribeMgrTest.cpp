@@ -2,7 +2,7 @@
 
 #include "common/ErrorHandler.h"
 #include "common/FileInfo.h"
-#include "common/tests/RecordingUserDialogs.h"
+#include "testing/RecordingUserDialogs.h"
 #include "platform/speech/SpeechModel.h"
 #include "testing/RiffBuilder.h"
 #include "testing/SpokenPhrases.h"
