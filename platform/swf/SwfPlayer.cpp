@@ -12,6 +12,7 @@ namespace {
 
 constexpr double kFallbackRate = 12.0;
 constexpr int kMaxNesting = 8; // buttons and texts inside buttons
+constexpr int kMaxActionDepth = 4;
 
 QTransform toTransform(const SwfMatrix& m)
 {
@@ -212,11 +213,11 @@ void SwfPlayer::startSound(const SwfEvent& e)
 
 void SwfPlayer::runActions(const SwfActionList& actions, bool fromClick)
 {
-    // A goto inside the actions runs the target frame, whose own actions run too, but no
-    // deeper: a frame that goes to itself cannot loop here.
-    if (fInActions)
+    // A goto inside the actions runs the target frame, whose own actions run too, but only a
+    // few levels deep: frames that go to each other cannot loop here.
+    if (fActionDepth >= kMaxActionDepth)
         return;
-    fInActions = true;
+    ++fActionDepth;
     for (const auto& a : actions) {
         switch (a.code) {
         case kActionPlay:
@@ -234,9 +235,7 @@ void SwfPlayer::runActions(const SwfActionList& actions, bool fromClick)
             fPlaying = false;
             break;
         case kActionGotoFrame:
-            fInActions = false;
             gotoFrame(a.frame);
-            fInActions = true;
             break;
         case kActionStopSounds:
             fMixer.stopAll();
@@ -252,7 +251,7 @@ void SwfPlayer::runActions(const SwfActionList& actions, bool fromClick)
             break;
         }
     }
-    fInActions = false;
+    --fActionDepth;
 }
 
 std::shared_ptr<const SwfCharacter> SwfPlayer::lookup(std::uint16_t id) const

@@ -94,7 +94,7 @@ private:
     std::map<std::uint16_t, Placed> fDisplay;
     int fHover = -1;   // depth of the button under the mouse
     int fPressed = -1; // depth of the button pressed
-    bool fInActions = false;
+    int fActionDepth = 0;
 
     SwfSoundMixer fMixer;
     SwfAudioOutput* fOutput = nullptr;

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QTest>
 
+#include "platform/swf/SwfBitWriter.h"
 #include "platform/swf/SwfMovieWriter.h"
 #include "platform/swf/SwfTags.h"
 #include "platform/swf/TShockwaveFlash.h"
@@ -223,4 +224,127 @@ TEST(TShockwaveFlashTest, ScaleModesPlaceTheStage)
     EXPECT_EQ(colourAt(p.flash, 5, 5), QColor(Qt::white));
     EXPECT_TRUE(isRed(colourAt(p.flash, 165, 125)));
     saveScreenshot(p.flash, "TShockwaveFlash-no-scale");
+}
+
+namespace {
+
+// A JPEG split as older movies store it: the tables (DQT, DHT) in a JPEGTables tag of their
+// own, the rest of the picture in DefineBits.
+std::pair<Bytes, Bytes> splitJpeg(const Bytes& jpeg)
+{
+    Bytes tables { 0xFF, 0xD8 }, image { 0xFF, 0xD8 };
+    std::size_t at = 2;
+    while (at + 4 <= jpeg.size()) {
+        const std::uint8_t marker = jpeg[at + 1];
+        if (marker == 0xDA) { // the scan runs to the end
+            image.insert(image.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(at), jpeg.end());
+            break;
+        }
+        const std::size_t length = std::size_t(jpeg[at + 2]) << 8 | jpeg[at + 3];
+        auto& to = (marker == 0xDB || marker == 0xC4) ? tables : image;
+        to.insert(to.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(at),
+            jpeg.begin() + static_cast<std::ptrdiff_t>(at + 2 + length));
+        at += 2 + length;
+    }
+    tables.insert(tables.end(), { 0xFF, 0xD9 });
+    return { tables, image };
+}
+
+SwfTag fullStageShape3(std::uint16_t id, SwfRgba color)
+{
+    SwfBitWriter w;
+    w.writeU16(id);
+    w.writeRect({ 0, twips(320), 0, twips(240) });
+    w.writeU8(1);
+    w.writeU8(0x00);
+    w.writeRgba(color);
+    w.writeU8(0);
+    SwfShapeBuilder shape(1, 0);
+    shape.moveTo(0, 0);
+    shape.setFill0(1);
+    shape.lineTo(0, twips(240));
+    shape.lineTo(twips(320), twips(240));
+    shape.lineTo(twips(320), 0);
+    shape.lineTo(0, 0);
+    shape.writeShape(w);
+    return tags::raw(kTagDefineShape3, w.bytes());
+}
+
+SwfTag placeObject1(std::uint16_t id, std::uint16_t depth)
+{
+    SwfBitWriter w;
+    w.writeU16(id);
+    w.writeU16(depth);
+    w.writeMatrix({});
+    return tags::raw(kTagPlaceObject, w.bytes());
+}
+
+} // namespace
+
+TEST(TShockwaveFlashTest, OlderTagKindsDraw)
+{
+    const auto [tables, image] = splitJpeg(jpegOf(Qt::blue, 320, 240));
+    Bytes defineBits { 1, 0 };
+    defineBits.insert(defineBits.end(), image.begin(), image.end());
+    const auto red = jpegOf(Qt::red, 320, 240);
+    SwfBitWriter jpeg3;
+    jpeg3.writeU16(1);
+    jpeg3.writeU32(static_cast<std::uint32_t>(red.size()));
+    jpeg3.writeBytes(red);
+    jpeg3.writeBytes(SwfMovieWriter::deflate(Bytes(320 * 240, 0))); // fully transparent
+
+    struct Case {
+        const char* name;
+        std::vector<SwfTag> tags;
+        QColor expected;
+    };
+    const Case cases[] = {
+        { "DefineBits with JPEGTables, PlaceObject",
+            { tags::raw(kTagJpegTables, tables), tags::raw(kTagDefineBits, defineBits), tags::defineBitmapShape(2, 1, 320, 240),
+                placeObject1(2, 1) },
+            Qt::blue },
+        { "DefineShape3 with a fill on its left", { fullStageShape3(2, { 0, 255, 0, 255 }), placeObject1(2, 1) }, Qt::green },
+        { "DefineBitsJPEG3 with its alpha",
+            { tags::setBackgroundColor({ 0, 0, 255 }), tags::raw(kTagDefineBitsJpeg3, jpeg3.bytes()),
+                tags::defineBitmapShape(2, 1, 320, 240), placeObject1(2, 1) },
+            Qt::blue },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Player p;
+        ASSERT_TRUE(p.flash.loadMovieData(qbytes(oneFrameMovie(c.tags)), "file:///old.swf"));
+        const QColor got = colourAt(p.flash, 160, 120);
+        EXPECT_LT(std::abs(got.red() - c.expected.red()) + std::abs(got.green() - c.expected.green())
+                + std::abs(got.blue() - c.expected.blue()),
+            60)
+            << got.name().toStdString();
+    }
+}
+
+TEST(TShockwaveFlashTest, FrameActionsStepTheTimeline)
+{
+    SwfMovieWriter movie({ 0, twips(100), 0, twips(100) }, 10);
+    for (int f = 0; f < 6; ++f) {
+        if (f == 1)
+            movie.add(tags::doAction(SwfActions().gotoFrame(4)));
+        if (f == 4)
+            movie.add(tags::doAction(SwfActions().previousFrame()));
+        movie.add(tags::showFrame());
+    }
+    Player p(100, 100);
+    ASSERT_TRUE(p.flash.loadMovieData(qbytes(movie.bytes(false)), "file:///steps.swf"));
+    p.steps(1); // frame 1 goes on to 4, whose action goes back one and stops
+    EXPECT_EQ(p.flash.player()->currentFrame(), 3);
+    EXPECT_FALSE(p.flash.player()->isPlaying());
+
+    // Two frames that go to each other: the player goes on rather than looping for ever.
+    SwfMovieWriter pingPong({ 0, twips(100), 0, twips(100) }, 10);
+    pingPong.add(tags::doAction(SwfActions().gotoFrame(1)));
+    pingPong.add(tags::showFrame());
+    pingPong.add(tags::doAction(SwfActions().gotoFrame(0)));
+    pingPong.add(tags::showFrame());
+    Player q(100, 100);
+    ASSERT_TRUE(q.flash.loadMovieData(qbytes(pingPong.bytes(false)), "file:///pingpong.swf"));
+    q.steps(3);
+    EXPECT_EQ(q.audio->chunks.size(), 3u);
 }
