@@ -48,7 +48,7 @@ inline std::vector<MalformedWavCase> malformedWavCases()
         { "fmt size past the end", sizeAt(canonical, 16, 0x7FFFFFFFu), false, 0 },
         { "nested LIST before fmt",
             RiffBuilder()
-                .list(RiffBuilder("INFO").list(RiffBuilder("deep").chunk("INAM", { 'x' })).chunk("ICMT", { 'y', 0 }))
+                .list(RiffBuilder("misc").list(RiffBuilder("deep").chunk("note", { 'x' })).chunk("more", { 'y', 0 }))
                 .chunk("fmt ", fmt)
                 .chunk("data", audio)
                 .bytes(),

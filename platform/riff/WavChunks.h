@@ -25,6 +25,10 @@ struct WavChunks {
     static constexpr std::size_t kMaxFormatSize = 4096;
     // The fields up to wBitsPerSample; a shorter block cannot say how large a sample is.
     static constexpr std::size_t kMinFormatSize = 16;
+    // The sample rates sound is recorded and played at; a header outside them is damaged (a
+    // rate of 1 Hz or 0xFFFFFFFF samples a second is no audio any player or encoder takes).
+    static constexpr std::uint32_t kMinSampleRate = 1000;
+    static constexpr std::uint32_t kMaxSampleRate = 768000;
 
     Problem problem = Problem::None;
     int systemError = 0;

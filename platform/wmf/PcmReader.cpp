@@ -5,6 +5,8 @@
 #include "platform/wmf/WmaWriter.h"
 #include "platform/wmf/ChannelMix.h"
 #include "platform/wmf/WmfError.h"
+#include "platform/riff/LittleEndian.h"
+#include "platform/riff/WavChunks.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -19,6 +21,31 @@ extern "C" {
 namespace platform::wmf {
 
 namespace {
+
+// FFmpeg plays WAV headers we must refuse: a format block without the bits per sample (taken
+// as 8-bit, twice as long as recorded) or an absurd sample rate. A RIFF WAVE file is checked
+// here first, with the checks every WAV reader of the system makes; other files (RF64, WMA,
+// MP3) are FFmpeg's to judge.
+void checkWavHeader(const std::filesystem::path& file)
+{
+    namespace riff = platform::riff;
+    riff::FileSource source;
+    if (source.open(file) != 0)
+        return;
+    const riff::WavChunks found = riff::findWavChunks(source);
+    if (found.problem == riff::WavChunks::Problem::NotWave || found.problem == riff::WavChunks::Problem::CannotRead)
+        return;
+    if (!found.ok())
+        throw WmfError(WmfError::Kind::NotSupported, file.string() + " has a damaged WAV header");
+    riff::le::Reader format(found.format);
+    format.skip(2);
+    const std::uint16_t channels = format.u16();
+    const std::uint32_t rate = format.u32();
+    if (channels == 0 || rate < riff::WavChunks::kMinSampleRate || rate > riff::WavChunks::kMaxSampleRate)
+        throw WmfError(WmfError::Kind::NotSupported,
+            file.string() + " states " + std::to_string(channels) + " channels at " + std::to_string(rate)
+                + " Hz: no audio");
+}
 
 [[noreturn]] void fail(WmfError::Kind kind, const std::string& what, int code)
 {
@@ -89,6 +116,9 @@ PcmReader::PcmReader(const std::filesystem::path& file, std::optional<PcmFormat>
         throw WmfError(
             WmfError::Kind::CannotOpen, "cannot open " + file.string() + ": " + std::strerror(err), err);
     }
+
+    // Before FFmpeg sees it: a format chunk claiming 2 GiB would have it allocate that much.
+    checkWavHeader(file);
 
     ff::Options options;
     // Only our three containers, only local files: a file named .wma that is really a
@@ -241,10 +271,16 @@ void PcmReader::State::pump()
             checkNotCutOff();
             fail(WmfError::Kind::DecodeFailed, "cannot read " + file.string(), rc);
         }
-        if (packet->stream_index == streamIndex)
-            rc = avcodec_send_packet(codec.get(), packet.get());
-        else
+        if (packet->stream_index == streamIndex) {
+            // A WAV file cut inside a sample frame ends on part of one: the whole frames before
+            // it are the audio, as every WAV reader of the system takes them.
+            const int blockAlign = codec->block_align;
+            if (container == "wav" && blockAlign > 0 && packet->size % blockAlign != 0)
+                packet->size -= packet->size % blockAlign;
+            rc = packet->size > 0 ? avcodec_send_packet(codec.get(), packet.get()) : 0;
+        } else {
             rc = 0;
+        }
         av_packet_unref(packet.get());
         if (rc < 0 && rc != AVERROR(EAGAIN))
             fail(WmfError::Kind::DecodeFailed, "the audio data of " + file.string() + " is damaged", rc);

@@ -21,10 +21,9 @@ public:
         Malformed, // not a RIFF WAVE, no "fmt " or "data", or a format chunk that is cut or short
         Unsupported, // samples other than plain PCM or IEEE float, an inconsistent block size, or
                      // a sample rate no sound is recorded at
+                     // (outside platform::riff::WavChunks' bounds)
     };
 
-    // Rates above this are not audio an AVI player plays (and overflow its stream arithmetic).
-    static constexpr std::uint32_t kMaxSampleRate = 768000;
 
     Status open(const std::filesystem::path& file);
 

@@ -16,6 +16,8 @@
 #include "platform/media/acm/WavFileParser.h"
 #include "testing/ExternalProgram.h"
 #include "testing/Ffprobe.h"
+#include "testing/FileSizeLimit.h"
+#include "testing/ReadOnlyFolder.h"
 #include "testing/RiffBuilder.h"
 #include "testing/TestEnvironment.h"
 
@@ -375,6 +377,33 @@ TEST_F(AdpcmEncoderTest, AFailureWhileConvertingIsReportedAndLeavesNoHalfFile)
     EXPECT_EQ(otherFiles(fDir, { "tone.wav", "packed.wav", "damaged.wav", "target.wav" }),
         std::vector<std::string> {});
     EXPECT_TRUE(pcm.graph().filters().empty());
+}
+
+// A disk that fills up while converting gives the system's disk-full code, as a recording and
+// wav2wma do; a folder that takes no file is the step that names the target. The old target
+// stays and no working file is left.
+TEST_F(AdpcmEncoderTest, AFullDiskAndAReadOnlyFolder)
+{
+    const fs::path source = tone("long.wav", 22050, 1, 20.0); // the ADPCM file needs about 225 kB
+    fs::create_directory(fDir / "locked");
+    const Bytes before { 'o', 'l', 'd' };
+    writeFileBytes(fDir / "packed.wav", before);
+    Reports reports;
+    AdpcmEncoder adpcm(&reports);
+    {
+        FileSizeLimit limit(40000);
+        ASSERT_EQ(adpcm.encode(source, fDir / "packed.wav"), S_OK);
+        ASSERT_TRUE(reports.waitForEnds(1));
+    }
+    EXPECT_EQ(reports.errors(), std::vector<ResultCode> { static_cast<ResultCode>(0x80070070u) });
+    EXPECT_EQ(readFileBytes(fDir / "packed.wav"), before);
+    {
+        ReadOnlyFolder locked(fDir / "locked");
+        EXPECT_EQ(adpcm.encode(source, fDir / "locked" / "packed.wav"), ZAVREC_E_SET_FILE_NAME);
+    }
+    EXPECT_TRUE(fs::is_empty(fDir / "locked"));
+    EXPECT_EQ(otherFiles(fDir, { "long.wav", "packed.wav", "locked" }), std::vector<std::string> {});
+    EXPECT_EQ(reports.completions(), 0);
 }
 
 // The client starts the next conversion when it hears of the end of one, on the thread that

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
@@ -14,6 +15,7 @@
 #include "platform/media/MediaEvent.h"
 #include "platform/media/testing/FilterHarness.h"
 #include "testing/FileSizeLimit.h"
+#include "testing/ReadOnlyFolder.h"
 #include "testing/RiffBuilder.h"
 #include "testing/TestEnvironment.h"
 #include "zavrec/ZavRecErrors.h"
@@ -281,9 +283,14 @@ TEST_F(WavWriterTest, AFileThatCannotBeOpenedRaisesAnErrorEvent)
         { "append to a missing file", (dir / "missing.wav").u16string(), true,
             static_cast<HRESULT>(0x80070002u) },
         { "no name", u"", false, kResultInvalidName },
+        { "a read-only folder", (dir / "locked" / "x.wav").u16string(), false, E_ACCESSDENIED },
     };
+    std::filesystem::create_directory(dir / "locked");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        std::optional<ReadOnlyFolder> locked;
+        if (c.expected == E_ACCESSDENIED)
+            locked.emplace(dir / "locked");
         FilterHarness h;
         auto w = std::make_shared<CWavWriter>();
         ASSERT_EQ(w->SetFileName(c.path, nullptr), S_OK);

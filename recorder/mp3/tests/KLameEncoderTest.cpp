@@ -3,10 +3,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <optional>
 
 #include "Mp3Probe.h"
 #include "mp3/KLameEncoder.h"
 #include "mp3/KWavFileReader.h"
+#include "testing/FileSizeLimit.h"
+#include "testing/ReadOnlyFolder.h"
 #include "testing/RiffBuilder.h"
 #include "testing/TestEnvironment.h"
 
@@ -170,6 +173,45 @@ TEST_F(KLameEncoderTest, AFailureAfterOutputStartedKeepsTheOldFileAndLeavesNoPar
     KLameEncoder encoder(fake("fake_lame_ok"));
     EXPECT_EQ(encoder.wav2mp3(wav, dir / "out.mp3", false, {}), 0);
     EXPECT_EQ(testing_support::readFileBytes(dir / "out.mp3").size(), 8 * 100 + 10u);
+}
+
+// A disk that fills up while the MP3 is written answers the short write's code, a folder that
+// takes no file the creation's code; either way the old file stays and no working file is left.
+TEST_F(KLameEncoderTest, AFullDiskAndAReadOnlyFolderGiveTheirCodes)
+{
+    const fs::path wav = toneWav("long.wav", 22050, 1, 10.0); // about 40 kB of MP3
+    fs::create_directory(dir / "locked");
+    struct Case {
+        const char* name;
+        fs::path mp3;
+        bool fullDisk;
+        ResultCode expected;
+    } cases[] = {
+        { "full disk", dir / "out.mp3", true, ZAVREC_E_WRITE_SHORT },
+        { "read-only folder", dir / "locked" / "out.mp3", false, ZAVREC_E_OUTPUT_CREATE },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.fullDisk)
+            testing_support::writeFileBytes(c.mp3, { 'o', 'l', 'd' });
+        KLameEncoder encoder(kLame);
+        ResultCode result = 0;
+        {
+            std::optional<testing_support::FileSizeLimit> limit;
+            std::optional<testing_support::ReadOnlyFolder> locked;
+            if (c.fullDisk)
+                limit.emplace(10000);
+            else
+                locked.emplace(dir / "locked");
+            result = encoder.wav2mp3(wav, c.mp3, false, {});
+        }
+        EXPECT_EQ(result, c.expected);
+        EXPECT_FALSE(encoder.errorText().empty());
+        if (c.fullDisk)
+            EXPECT_EQ(testing_support::readFileBytes(c.mp3), (Bytes { 'o', 'l', 'd' }));
+        EXPECT_EQ(strayFiles({ "long.wav", "out.mp3", "locked" }), std::vector<std::string> {});
+        EXPECT_TRUE(fs::is_empty(dir / "locked"));
+    }
 }
 
 TEST_F(KLameEncoderTest, AReadFailureInTheMiddleFailsTheConversion)

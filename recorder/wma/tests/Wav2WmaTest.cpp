@@ -4,6 +4,8 @@
 
 #include "platform/wmf/tests/SignalCheck.h"
 #include "recorder/wma/tests/WmaTestSupport.h"
+#include "testing/MalformedWavFiles.h"
+#include "testing/ReadOnlyFolder.h"
 #include "testing/RiffBuilder.h"
 #include "testing/TestEnvironment.h"
 
@@ -15,6 +17,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 using namespace zavrec;
 using namespace wma_test;
@@ -103,6 +106,12 @@ TEST(Wav2Wma, RefusesWhatCannotBeConvertedBeforeStarting)
     writePcmWav(dir / "in.wav", 22050, 1, sineSamples(440.0, 22050, 0.5));
     writeFileBytes(dir / "notes.wav", Bytes { 'h', 'e', 'l', 'l', 'o' });
     writeFileBytes(dir / "bad.prx", Bytes { '<', 'x', '/', '>' });
+    const Bytes samples = pcmBytes(sineSamples(440.0, 22050, 0.5));
+    const Bytes fmt = pcmFormat(1, 22050, 16);
+    // No bits per sample: FFmpeg would take the samples as 8-bit and make the WMA twice as long.
+    RiffBuilder().chunk("fmt ", Bytes(fmt.begin(), fmt.begin() + 14)).chunk("data", samples).writeTo(dir / "short-fmt.wav");
+    RiffBuilder().chunk("fmt ", pcmFormat(1, 1, 16)).chunk("data", samples).writeTo(dir / "1hz.wav");
+    fs::create_directory(dir / "locked");
     struct Case {
         const char* name;
         fs::path wav, wma, profile;
@@ -118,15 +127,24 @@ TEST(Wav2Wma, RefusesWhatCannotBeConvertedBeforeStarting)
             wma::kUnsupportedStream },
         { "target in a missing folder", dir / "in.wav", dir / "no" / "a.wma", shippedProfile(),
             ZAVREC_E_SET_FILE_NAME },
+        { "target in a read-only folder", dir / "in.wav", dir / "locked" / "a.wma", shippedProfile(),
+            ZAVREC_E_SET_FILE_NAME },
+        { "fmt of 14 bytes", dir / "short-fmt.wav", dir / "a.wma", shippedProfile(), wma::kUnsupportedStream },
+        { "1 Hz", dir / "1hz.wav", dir / "a.wma", shippedProfile(), wma::kUnsupportedStream },
     };
     Reports reports;
     Wav2Wma converter(&reports);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        std::optional<ReadOnlyFolder> locked;
+        if (c.wma.parent_path() == dir / "locked")
+            locked.emplace(dir / "locked");
         EXPECT_EQ(converter.convert(c.wav, c.wma, c.profile), c.expected);
         EXPECT_FALSE(converter.isConverting());
     }
-    EXPECT_EQ(folderContents(dir), (std::vector<std::string> { "bad.prx", "in.wav", "notes.wav" }));
+    EXPECT_EQ(folderContents(dir),
+        (std::vector<std::string> { "1hz.wav", "bad.prx", "in.wav", "locked", "notes.wav", "short-fmt.wav" }));
+    EXPECT_TRUE(fs::is_empty(dir / "locked"));
     EXPECT_FALSE(reports.waitFor(1, 0s)); // nothing started, nothing reported
 }
 
@@ -172,7 +190,7 @@ TEST(Wav2Wma, FailureWhileConvertingIsReportedAndLeavesNoFile)
         ASSERT_TRUE(reports.waitFor(1));
     }
     ASSERT_EQ(reports.errors().size(), 1u);
-    EXPECT_LT(reports.errors()[0], 0);
+    EXPECT_EQ(reports.errors()[0], static_cast<ResultCode>(0x80070070u)) << "the disk-full code";
     EXPECT_EQ(reports.completed(), 0);
     EXPECT_FALSE(converter.isConverting());
     EXPECT_EQ(readFileBytes(dir / "out.wma"), (Bytes { 'o', 'l', 'd' }));
@@ -195,4 +213,30 @@ TEST(Wav2Wma, ProfileMarkedMixedOnlyByTheExactWord)
     fs::copy_file(shippedProfile(), dir / "mixed" / "voice.prx");
     ASSERT_EQ(loadWmaProfile(dir / "mixed" / "voice.prx", profile), wma::kOk);
     EXPECT_EQ(profile.musicSpeechClassMode, "");
+}
+
+// The damaged WAV files every WAV reader of the system answers alike: converted, or refused at
+// the call with nothing written.
+TEST(Wav2Wma, DamagedWavFilesGetTheAnswerEveryWavReaderGives)
+{
+    const auto dir = TestEnvironment::makeScratchDir();
+    Reports reports;
+    Wav2Wma converter(&reports);
+    int ends = 0;
+    for (const auto& c : malformedWavCases()) {
+        SCOPED_TRACE(c.name);
+        writeFileBytes(dir / "case.wav", c.file);
+        fs::remove(dir / "case.wma");
+        const ResultCode result = converter.convert(dir / "case.wav", dir / "case.wma", shippedProfile());
+        if (!c.accepted) {
+            EXPECT_EQ(result, wma::kUnsupportedStream);
+            EXPECT_FALSE(fs::exists(dir / "case.wma"));
+            continue;
+        }
+        ASSERT_EQ(result, wma::kOk);
+        ASSERT_TRUE(reports.waitFor(++ends));
+        EXPECT_EQ(reports.completed(), ends);
+        EXPECT_TRUE(fs::exists(dir / "case.wma"));
+    }
+    EXPECT_TRUE(reports.errors().empty());
 }
