@@ -4,9 +4,9 @@
 #include <QColor>
 #include <QImage>
 #include <QMap>
-#include <QPainter>
 #include <stdexcept>
 
+#include "shell/controls/tests/ControlPictures.h"
 #include "testing/ZipBuilder.h"
 
 // Skin archives made by the tests: every picture a small flat image, so a test changes only
@@ -27,28 +27,6 @@ inline QImage flat(QColor color, int width = 8, int height = 8)
 {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(color);
-    return image;
-}
-
-// A button picture: the up state in the left half, the down state in the right half, each a
-// rounded frame in the colour given.
-inline QImage buttonPicture(QColor up, QColor down, int width = 60, int height = 24)
-{
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const int half = width / 2;
-    for (int pressed = 0; pressed < 2; ++pressed) {
-        const QRectF r(half * pressed + 0.5, 0.5, half - 1, height - 1);
-        QLinearGradient gradient(r.topLeft(), r.bottomLeft());
-        const QColor base = pressed ? down : up;
-        gradient.setColorAt(0, base.lighter(160));
-        gradient.setColorAt(1, base);
-        painter.setBrush(gradient);
-        painter.setPen(base.darker(180));
-        painter.drawRoundedRect(r, 6, 6);
-    }
     return image;
 }
 
@@ -98,7 +76,7 @@ struct SkinEntries {
             shade += 12;
         }
         entries["skin.properties"] = properties;
-        entries["SkinnedButton.png"] = encode(buttonPicture(QColor(40, 90, 200), QColor(20, 50, 130)), "PNG");
+        entries["SkinnedButton.png"] = encode(control_pictures::skinButton(60, 24), "PNG");
         entries["Preview.png"] = encode(flat(QColor(200, 60, 60), 48, 32), "PNG");
     }
     SkinEntries& set(const QString& name, const QByteArray& data)

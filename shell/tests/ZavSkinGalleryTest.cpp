@@ -13,11 +13,10 @@ using namespace skin_fixtures;
 
 namespace {
 
-QImage loadedButtonPicture(ZavSkin& skin, const QString& path, QColor up, QColor down)
+void loadWithButtonPicture(ZavSkin& skin, const QString& path, const QImage& picture)
 {
-    SkinEntries().set("SkinnedButton.png", encode(buttonPicture(up, down, 60, 24), "PNG")).write(path);
+    SkinEntries().set("SkinnedButton.png", encode(picture, "PNG")).write(path);
     skin.loadFromZip(ZipReader(path));
-    return buttonPicture(up, down, 60, 24);
 }
 
 } // namespace
@@ -29,7 +28,9 @@ TEST(ZavSkinGallery, ButtonsFromTheSkinsButtonPicture)
     const QString dir
         = QString::fromStdString(testing_support::TestEnvironment::makeScratchDir("skins").string());
     ZavSkin skin(QUuid::createUuid());
-    loadedButtonPicture(skin, dir + "/blue.zip", QColor(40, 90, 200), QColor(20, 50, 130));
+    // A bluish button picture first, then the same in warm colours (red and blue swapped).
+    const QImage bluish = control_pictures::skinButton(60, 24);
+    loadWithButtonPicture(skin, dir + "/bluish.zip", bluish);
 
     QWidget page;
     page.setObjectName("trayPage");
@@ -55,16 +56,16 @@ TEST(ZavSkinGallery, ButtonsFromTheSkinsButtonPicture)
         EXPECT_EQ(buttons[i]->height(), 24);
     }
     page.show();
-    control_pictures::saveGrab(page, "ZavSkin_gallery_blue");
+    control_pictures::saveGrab(page, "ZavSkin_gallery_bluish");
     // The middle of the widest button's up image is the blue picture's centre column.
-    const QColor blueCentre = buttons[2]->Glyph().pixelColor(buttons[2]->width() / 2, 12);
+    const QColor bluishCentre = buttons[2]->Glyph().pixelColor(buttons[2]->width() / 2, 12);
 
-    loadedButtonPicture(skin, dir + "/red.zip", QColor(210, 60, 40), QColor(140, 30, 20));
+    loadWithButtonPicture(skin, dir + "/warm.zip", bluish.rgbSwapped());
     skin.applyToTrayPage(&page);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(buttons[i]->width(), centreWidths[i] + caps);
-    const QColor redCentre = buttons[2]->Glyph().pixelColor(buttons[2]->width() / 2, 12);
-    EXPECT_GT(redCentre.red(), redCentre.blue()) << redCentre.name().toStdString();
-    EXPECT_GT(blueCentre.blue(), blueCentre.red()) << blueCentre.name().toStdString();
-    control_pictures::saveGrab(page, "ZavSkin_gallery_red");
+    const QColor warmCentre = buttons[2]->Glyph().pixelColor(buttons[2]->width() / 2, 12);
+    EXPECT_GT(warmCentre.red(), warmCentre.blue()) << warmCentre.name().toStdString();
+    EXPECT_GT(bluishCentre.blue(), bluishCentre.red()) << bluishCentre.name().toStdString();
+    control_pictures::saveGrab(page, "ZavSkin_gallery_warm");
 }
