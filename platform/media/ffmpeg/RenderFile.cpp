@@ -8,9 +8,7 @@
 #include "platform/media/ffmpeg/AudioFileSource.h"
 #include "platform/media/ffmpeg/FfmpegFilterResult.h"
 
-#ifdef TELLORA_HAVE_PULSE_RENDERER
 #include "platform/media/pulse/PulseRenderer.h"
-#endif
 
 namespace media {
 
@@ -21,11 +19,7 @@ AudioRendererFactory gFactory;
 
 AudioRendererFactory builtInFactory()
 {
-#ifdef TELLORA_HAVE_PULSE_RENDERER
     return [] { return std::shared_ptr<BaseFilter>(std::make_shared<PulseRenderer>()); };
-#else
-    return [] { return std::shared_ptr<BaseFilter>(); };
-#endif
 }
 
 // An output connected to nothing yet, tried on every free input of the graph in order.
