@@ -18,7 +18,8 @@ set(TELLORA_LAYERS
 # privately. FOLDER, the folder the library stands for, is the current one unless told. The
 # folders of the libraries it links, now and later, are the folders its code may include:
 # tellora_write_layers() checks them against TELLORA_LAYERS and writes them out for the include
-# check of the test suite. TEST_SUPPORT: a library of test code, which only tests may use.
+# check of the test suite. TEST_SUPPORT: a library of test code, which only tests may use; its
+# folder is the one of its first source unless told.
 function(tellora_library name)
   cmake_parse_arguments(L "STATIC;SHARED;MODULE;INTERFACE;TEST_SUPPORT" "FOLDER"
     "SOURCES;DEPS;PRIVATE_DEPS;INCLUDE_ROOT" ${ARGN})
@@ -32,7 +33,14 @@ function(tellora_library name)
     endif()
   endforeach()
   if(NOT L_FOLDER)
-    file(RELATIVE_PATH L_FOLDER ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    set(folderDir ${CMAKE_CURRENT_SOURCE_DIR})
+    # Test code beside a folder's library (tests/) stands for its own folder, not the library's.
+    if(L_TEST_SUPPORT AND L_SOURCES)
+      list(GET L_SOURCES 0 first)
+      get_filename_component(first ${first} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      get_filename_component(folderDir ${first} DIRECTORY)
+    endif()
+    file(RELATIVE_PATH L_FOLDER ${PROJECT_SOURCE_DIR} ${folderDir})
   endif()
   if(NOT L_INCLUDE_ROOT)
     set(L_INCLUDE_ROOT ${PROJECT_SOURCE_DIR})
