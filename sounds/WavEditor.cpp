@@ -114,7 +114,8 @@ bool isUsableBext(const riff::RiffChunk& chunk)
 
 } // namespace
 
-void WavEditor::scanChunks(WavFileStream& stream, const ChunkVisitor& visit)
+std::optional<riff::RiffChunk> WavEditor::walkChunks(
+    WavFileStream& stream, bool stopAtData, const ChunkVisitor& visit)
 {
     clearWalkState();
     riff::RiffChunkWalker walker = waveForm(stream);
@@ -123,15 +124,26 @@ void WavEditor::scanChunks(WavFileStream& stream, const ChunkVisitor& visit)
         if (chunk->is("fmt "))
             readFormatChunk(stream, *chunk);
         else if (chunk->is("data")) {
+            // Samples whose format is not known yet cannot be edited.
+            if (stopAtData && fWaveFormat.channels == 0)
+                notAWaveFile();
             fLastDataBlockStart = chunk->headerOffset;
             fLastDataBlockSize = static_cast<std::uint32_t>(chunk->size);
             fDataTotal += chunk->size;
+            if (stopAtData)
+                return chunk;
         } else if (isUsableBext(*chunk))
             readBextChunk(stream, *chunk);
         if (visit)
             visit(*chunk);
     }
     checkWalk(walker, stream.path());
+    return std::nullopt;
+}
+
+void WavEditor::scanChunks(WavFileStream& stream, const ChunkVisitor& visit)
+{
+    walkChunks(stream, false, visit);
     if (fWaveFormat.channels == 0)
         notAWaveFile();
     computeDuration();
@@ -152,24 +164,11 @@ void WavEditor::computeDuration()
 
 std::uint32_t WavEditor::seekFirstData(WavFileStream& stream)
 {
-    clearWalkState();
-    riff::RiffChunkWalker walker = waveForm(stream);
-    fFileSize = walker.formChunk().declaredSize + 8;
-    while (const auto chunk = walker.next()) {
-        if (chunk->is("fmt "))
-            readFormatChunk(stream, *chunk);
-        else if (chunk->is("data")) {
-            if (fWaveFormat.channels == 0)
-                notAWaveFile();
-            fLastDataBlockStart = chunk->headerOffset;
-            fLastDataBlockSize = static_cast<std::uint32_t>(chunk->size);
-            stream.seek(chunk->dataOffset);
-            return fLastDataBlockSize;
-        } else if (isUsableBext(*chunk))
-            readBextChunk(stream, *chunk);
-    }
-    checkWalk(walker, stream.path());
-    return 0;
+    const auto data = walkChunks(stream, true);
+    if (!data)
+        return 0;
+    stream.seek(data->dataOffset);
+    return fLastDataBlockSize;
 }
 
 bool WavEditor::findBextChunk(WavFileStream& stream)

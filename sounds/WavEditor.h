@@ -2,6 +2,7 @@
 
 #include "common/IFileInfo.h"
 #include "platform/media/WaveFormat.h"
+#include "platform/riff/RiffChunkWalker.h"
 #include "sounds/HeaderTags.h"
 #include "sounds/SoundFormatInfo.h"
 #include "sounds/WavBlockBext.h"
@@ -11,11 +12,9 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
-namespace platform::riff {
-struct RiffChunk;
-}
 
 namespace tellora {
 
@@ -87,6 +86,10 @@ private:
 
     // The file's full name; EInvalidPointer "No file specified" without a file.
     QString sourcePath() const;
+    // Walks the chunks from the start: format, data total and last data chunk, bext tags. With
+    // stopAtData the walk ends at the first data chunk and answers it.
+    std::optional<platform::riff::RiffChunk> walkChunks(
+        WavFileStream& stream, bool stopAtData, const ChunkVisitor& visit = {});
     // Walks every chunk: format, data total and last data chunk, bext tags, duration.
     void scanChunks(WavFileStream& stream, const ChunkVisitor& visit = {});
     // Walks to the first data chunk and leaves the stream on its first sample: its size, 0 when

@@ -114,6 +114,9 @@ bool WavEditor::appendFiles(const QList<IFileInfoPtr>& files, QPointer<QObject> 
 {
     WavFileStream target(sourcePath(), WavFileStream::Access::ReadWrite);
     scanChunks(target);
+    // Without a data chunk there is no place for the samples.
+    if (fLastDataBlockStart == 0)
+        throw Exception(QStringLiteral("Not a valid wave file"));
 
     // Every input is opened and checked before anything is written, so a file that cannot be
     // appended leaves this one as it was.

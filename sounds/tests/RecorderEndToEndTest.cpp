@@ -7,13 +7,13 @@
 #include "sounds/RecordingOptions.h"
 #include "sounds/SoundUtils.h"
 #include "sounds/TCoVoiceRecorder.h"
-#include "testing/ExternalProgram.h"
+#include "testing/EventLoopWait.h"
 #include "testing/Ffprobe.h"
+#include "testing/RealRecorder.h"
 #include "testing/RiffBuilder.h"
 #include "testing/TestEnvironment.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QUuid>
 #include <cstdlib>
 #include <filesystem>
@@ -24,24 +24,10 @@
 
 using namespace tellora;
 namespace fs = std::filesystem;
+using testing_support::installRoot;
+using testing_support::processEventsUntil;
 
 namespace {
-
-fs::path installRoot()
-{
-    return fs::canonical("/proc/self/exe").parent_path().parent_path();
-}
-
-template <class Pred> bool processEventsUntil(Pred pred, int milliseconds = 10000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // The data chunk of a WAV file the component wrote; empty when there is none.
 testing_support::Bytes dataOf(const fs::path& file)
@@ -61,9 +47,7 @@ testing_support::Bytes dataOf(const fs::path& file)
 
 TEST(RecorderEndToEnd, RecordsConvertsAndTagsThroughTheRealComponent)
 {
-    const fs::path library = installRoot() / "lib" / "libzav-rec.so";
-    const auto registered
-        = testing_support::runProgram({ (installRoot() / "bin" / "zavregsvr").string(), library.string() });
+    const auto registered = testing_support::registerRealRecorder();
     ASSERT_EQ(registered.exitCode, 0) << registered.err;
 
     const fs::path dir = testing_support::TestEnvironment::makeScratchDir("e2e");

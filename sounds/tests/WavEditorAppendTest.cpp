@@ -123,6 +123,11 @@ TEST_F(WavEditorAppendTest, RefusedInputLeavesTheFileAsItWas)
         }
         EXPECT_EQ(testing_support::readFileBytes(target), before) << name;
     }
+    // Nor can samples go into a file without a data chunk.
+    const Bytes noData = RiffBuilder().chunk("fmt ", testing_support::pcmFormat(1, 22050, 16)).bytes();
+    const fs::path formatOnly = writeFile(dir, "format-only.wav", noData);
+    EXPECT_THROW(WavEditor(fileInfo(formatOnly)).appendFiles({ fileInfo(good) }, nullptr), Exception);
+    EXPECT_EQ(testing_support::readFileBytes(formatOnly), noData);
     // Nor can a file be appended to itself while it is edited.
     EXPECT_THROW(WavEditor(fileInfo(target)).appendFiles({ fileInfo(target) }, nullptr), EInOutError);
     EXPECT_EQ(testing_support::readFileBytes(target), before);

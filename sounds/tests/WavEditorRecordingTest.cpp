@@ -5,10 +5,10 @@
 #include "sounds/TCoVoiceRecorder.h"
 #include "sounds/WavEditor.h"
 #include "sounds/tests/WavFixtures.h"
-#include "testing/ExternalProgram.h"
+#include "testing/EventLoopWait.h"
 #include "testing/Ffprobe.h"
+#include "testing/RealRecorder.h"
 
-#include <QDeadlineTimer>
 #include <cstdlib>
 
 // The WAV editor on a file the real recorder component wrote (libzav-rec.so, registered by
@@ -16,24 +16,9 @@
 
 using namespace tellora;
 using namespace wav_fixtures;
+using testing_support::processEventsUntil;
 
 namespace {
-
-fs::path installRoot()
-{
-    return fs::canonical("/proc/self/exe").parent_path().parent_path();
-}
-
-template <class Pred> bool processEventsUntil(Pred pred, int milliseconds = 15000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 double probedDuration(const fs::path& file)
 {
@@ -45,8 +30,7 @@ double probedDuration(const fs::path& file)
 
 TEST(WavEditorRecording, RecordedFileReadsItsLengthAndTakesItsTags)
 {
-    const auto registered = testing_support::runProgram(
-        { (installRoot() / "bin" / "zavregsvr").string(), (installRoot() / "lib" / "libzav-rec.so").string() });
+    const auto registered = testing_support::registerRealRecorder();
     ASSERT_EQ(registered.exitCode, 0) << registered.err;
     const fs::path dir = testing_support::TestEnvironment::makeScratchDir("recorded");
     const fs::path source = dir / "voice.wav";
@@ -59,11 +43,11 @@ TEST(WavEditorRecording, RecordedFileReadsItsLengthAndTakesItsTags)
     client.setOnStateChanged([&](QObject*, TRecorderState state) { states.push_back(state); });
     const fs::path file = dir / "message.wav";
     client.prepareToRecord(fileInfo(file), RecordingOptions(), false);
-    ASSERT_TRUE(processEventsUntil([&] { return !states.empty() && states.back() == rsPaused; }));
+    ASSERT_TRUE(processEventsUntil([&] { return !states.empty() && states.back() == rsPaused; }, 15000));
     ASSERT_EQ(client.resume(), S_OK);
-    ASSERT_TRUE(processEventsUntil([&] { return client.getPosition() >= 1.0; }));
+    ASSERT_TRUE(processEventsUntil([&] { return client.getPosition() >= 1.0; }, 15000));
     ASSERT_EQ(client.stop(), S_OK);
-    ASSERT_TRUE(processEventsUntil([&] { return states.back() == rsWavWritten; }));
+    ASSERT_TRUE(processEventsUntil([&] { return states.back() == rsWavWritten; }, 15000));
 
     const Bytes before = testing_support::readFileBytes(file);
     const auto chunks = chunksOf(before);
