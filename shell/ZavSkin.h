@@ -29,7 +29,9 @@ class ZipReader;
 class ZavSkin {
 public:
     static constexpr qint64 kMaxEntrySize = 16 * 1024 * 1024;
-    static constexpr qint64 kMaxPicturePixels = 4096 * 4096;
+    // A skin's pictures are parts of a small window: 2048 x 2048 is far beyond any of them and
+    // keeps a whole skin's decoded pictures within a few hundred MiB.
+    static constexpr qint64 kMaxPicturePixels = 2048 * 2048;
     // The skin every installation has.
     static const QUuid& defaultSkinId();
 

@@ -210,6 +210,8 @@ TEST(ZavSkin, ABadArchiveFailsTheLoadAndTheSkinKeepsWhatItHad)
             {} },
         { "picture beyond the pixel limit",
             [](SkinEntries& e) { e.set("imgShort.jpg", jpegClaiming(30000, 30000)); }, {} },
+        { "picture one column past the pixel limit",
+            [](SkinEntries& e) { e.set("btnStop.jpg", jpegClaiming(2049, 2048)); }, {} },
         { "oversized entry",
             [](SkinEntries& e) { e.set("imgLongLower.jpg", QByteArray(17 * 1024 * 1024, 'x')); }, {} },
         { "entry inflating past its stored size", [](SkinEntries&) {}, "skin.properties" },
