@@ -1,8 +1,11 @@
 #include "platform/wmf/AsfHeaderInfo.h"
 
+#include "platform/riff/LittleEndian.h"
+
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 namespace platform::wmf {
 
@@ -18,16 +21,12 @@ constexpr Guid kFilePropertiesObject
 
 std::uint64_t le64(const std::uint8_t* p)
 {
-    std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = (v << 8) | p[i];
-    return v;
+    return riff::le::get64({ p, 8 }, 0);
 }
 
 std::uint32_t le32(const std::uint8_t* p)
 {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8)
-        | (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+    return riff::le::get32({ p, 4 }, 0);
 }
 
 bool read(std::ifstream& in, std::uint8_t* into, std::size_t n)
@@ -80,11 +79,42 @@ std::optional<AsfHeaderInfo> readAsfHeaderInfo(const std::filesystem::path& file
             info.playDuration = le64(body + 40);
             info.preroll = le64(body + 56);
             info.broadcast = (le32(body + 64) & 1) != 0;
+            info.minPacketSize = le32(body + 68);
+            info.maxPacketSize = le32(body + 72);
+            info.fileSizeOffset = offset + 24 + 16;
             return info;
         }
         offset += size;
     }
     return std::nullopt;
+}
+
+} // namespace platform::wmf
+
+namespace platform::wmf {
+
+bool updateAsfFileSize(const std::filesystem::path& file)
+{
+    const auto info = readAsfHeaderInfo(file);
+    if (!info)
+        return false;
+    if (info->broadcast)
+        return true; // a broadcast header states no size
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec)
+        return false;
+    if (size == info->fileSize)
+        return true;
+    std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
+    if (!io)
+        return false;
+    std::vector<std::uint8_t> field;
+    riff::le::put64(field, size);
+    io.seekp(static_cast<std::streamoff>(info->fileSizeOffset));
+    io.write(reinterpret_cast<const char*>(field.data()), static_cast<std::streamsize>(field.size()));
+    io.flush();
+    return static_cast<bool>(io);
 }
 
 } // namespace platform::wmf

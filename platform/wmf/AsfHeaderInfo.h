@@ -15,6 +15,10 @@ struct AsfHeaderInfo {
     std::uint64_t playDuration = 0; // 100-ns units, preroll included
     std::uint64_t preroll = 0; // milliseconds
     bool broadcast = false; // sizes and durations are not valid
+    // Every data packet of a file has this size; 0 or two sizes that differ is a damaged header.
+    std::uint32_t minPacketSize = 0;
+    std::uint32_t maxPacketSize = 0;
+    std::uint64_t fileSizeOffset = 0; // where the file size field lies in the file
 
     // The playing time of the content in 100-ns units (play duration less the preroll).
     std::uint64_t duration() const;
@@ -25,5 +29,10 @@ struct AsfHeaderInfo {
 // Reads the header of an ASF file; nullopt when the file does not start with an ASF header
 // object holding a File Properties object.
 std::optional<AsfHeaderInfo> readAsfHeaderInfo(const std::filesystem::path& file);
+
+// Sets the File Properties' file size to the file's length. A tag editor that grows the header
+// (TagLib does) leaves the old length there, which strict readers take for a cut-off file.
+// False when the file has no ASF header or cannot be written.
+bool updateAsfFileSize(const std::filesystem::path& file);
 
 } // namespace platform::wmf

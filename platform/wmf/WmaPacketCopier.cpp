@@ -5,6 +5,7 @@
 #include "platform/wmf/WmfError.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -29,6 +30,9 @@ void checkSource(const std::filesystem::path& source, AsfHeaderInfo* infoOut)
     if (info->truncated(std::filesystem::file_size(source, ec)))
         throw WmfError(
             WmfError::Kind::Truncated, source.string() + " is cut off: it ends before its header says");
+    // Packets are read by this size; without one no packet can be found in the file.
+    if (!info->broadcast && (info->minPacketSize == 0 || info->minPacketSize != info->maxPacketSize))
+        throw WmfError(WmfError::Kind::NotSupported, source.string() + " states no usable packet size");
     if (infoOut)
         *infoOut = *info;
 }
@@ -50,6 +54,41 @@ ff::Input openAsf(const std::filesystem::path& source)
     if (rc < 0)
         fail(WmfError::Kind::NotSupported, "cannot read the streams of " + source.string(), rc);
     return in;
+}
+
+// A decoder for an audio stream, opened on the stream's own description: a header whose
+// channels or block size disagree with its codec data is refused before anything is copied.
+ff::Codec openDecoder(const AVStream& stream, const std::filesystem::path& source)
+{
+    const AVCodecParameters& par = *stream.codecpar;
+    if (par.ch_layout.nb_channels < 1 || par.block_align <= 0 || par.sample_rate <= 0)
+        throw WmfError(WmfError::Kind::NotSupported,
+            source.string() + " describes its audio with " + std::to_string(par.ch_layout.nb_channels)
+                + " channels, block size " + std::to_string(par.block_align));
+    const AVCodec* decoder = avcodec_find_decoder(par.codec_id);
+    ff::Codec codec(decoder ? avcodec_alloc_context3(decoder) : nullptr);
+    if (!codec || avcodec_parameters_to_context(codec.get(), &par) < 0
+        || avcodec_open2(codec.get(), decoder, nullptr) < 0)
+        throw WmfError(WmfError::Kind::NotSupported, source.string() + " holds audio that cannot be decoded");
+    return codec;
+}
+
+// Decodes one packet of a stream being copied; a packet that does not decode makes the copy
+// useless, so it fails here instead of ending as a file no player reads.
+std::int64_t decodePacket(AVCodecContext& codec, const AVPacket* packet, AVFrame& frame,
+    const std::filesystem::path& source)
+{
+    int rc = avcodec_send_packet(&codec, packet);
+    if (rc < 0 && rc != AVERROR_EOF)
+        fail(WmfError::Kind::DecodeFailed, "the audio of " + source.string() + " does not decode", rc);
+    std::int64_t samples = 0;
+    while ((rc = avcodec_receive_frame(&codec, &frame)) >= 0) {
+        samples += frame.nb_samples;
+        av_frame_unref(&frame);
+    }
+    if (rc != AVERROR(EAGAIN) && rc != AVERROR_EOF)
+        fail(WmfError::Kind::DecodeFailed, "the audio of " + source.string() + " does not decode", rc);
+    return samples;
 }
 
 } // namespace
@@ -83,11 +122,14 @@ WmaPacketCopier::Result WmaPacketCopier::copy(
     // Streams: audio and video are copied, anything else (script commands, ...) is left out.
     Result result;
     std::vector<int> outIndex(in->nb_streams, -1);
+    std::vector<ff::Codec> decoders(in->nb_streams);
     for (unsigned i = 0; i < in->nb_streams; ++i) {
         const AVStream* st = in->streams[i];
         const AVMediaType type = st->codecpar->codec_type;
         if (type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_VIDEO)
             continue;
+        if (type == AVMEDIA_TYPE_AUDIO)
+            decoders[i] = openDecoder(*st, source);
         AVStream* os = avformat_new_stream(out.get(), nullptr);
         if (!os)
             throw WmfError(WmfError::Kind::WriteFailed, "no memory for a stream");
@@ -145,6 +187,10 @@ WmaPacketCopier::Result WmaPacketCopier::copy(
     ff::Packet packet(av_packet_alloc());
     if (!packet)
         throw WmfError(WmfError::Kind::WriteFailed, "no memory for a packet");
+    ff::Frame frame(av_frame_alloc());
+    if (!frame)
+        throw WmfError(WmfError::Kind::WriteFailed, "no memory for a frame");
+    std::int64_t decodedSamples = 0;
     std::int64_t end = 0;
     const AVRational units { 1, 10000000 };
     for (;;) {
@@ -158,6 +204,8 @@ WmaPacketCopier::Result WmaPacketCopier::copy(
             av_packet_unref(packet.get());
             continue;
         }
+        if (AVCodecContext* decoder = decoders[packet->stream_index].get())
+            decodedSamples += decodePacket(*decoder, packet.get(), *frame, source);
         const AVRational from = in->streams[packet->stream_index]->time_base;
         const std::int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
         // The demuxer gives every packet a whole frame's duration; the last one may hold less
@@ -180,6 +228,13 @@ WmaPacketCopier::Result WmaPacketCopier::copy(
                 rc < 0 ? rc : out->pb->error);
         ++result.packets;
     }
+
+    for (auto& decoder : decoders)
+        if (decoder)
+            decodedSamples += decodePacket(*decoder, nullptr, *frame, source);
+    const bool anyAudio = std::any_of(decoders.begin(), decoders.end(), [](const ff::Codec& c) { return c != nullptr; });
+    if (anyAudio && decodedSamples == 0)
+        throw WmfError(WmfError::Kind::DecodeFailed, source.string() + " holds no audio that decodes");
 
     say("end writing");
     rc = av_write_trailer(out.get());

@@ -2,6 +2,7 @@
 
 #include "SkinGuid.h"
 #include "TagFileRewrite.h"
+#include "platform/wmf/AsfHeaderInfo.h"
 #include "TagLibFiles.h"
 #include "TagNames.h"
 #include "TagText.h"
@@ -137,6 +138,9 @@ TagResult WmaTagEditor::writeWmaTags(const std::filesystem::path& audioFile, con
         if (!asf.file->save())
             return kTagsWriteFault;
     }
+    // The header grew; its file size must say so, or stricter readers take the file as cut off.
+    if (!platform::wmf::updateAsfFileSize(rewrite.workFile()))
+        return kTagsWriteFault;
 
     // TagLib does not notice a write that fails half-way (a full disk): the copy must read
     // back whole and with the new tags before it may replace the file.

@@ -1,5 +1,6 @@
 #include "wma/WmaCopier.h"
 
+#include "platform/wmf/AsfHeaderInfo.h"
 #include "platform/wmf/TempFileTarget.h"
 #include "platform/wmf/WmaPacketCopier.h"
 #include "platform/wmf/WmfError.h"
@@ -16,23 +17,28 @@ namespace {
 // skin are binary, ratings are numbers), so the typed attributes are set again on the copy.
 bool copyAttributes(const std::filesystem::path& source, const std::filesystem::path& target)
 {
-    TagLib::ASF::File from(source.c_str(), false);
-    TagLib::ASF::File to(target.c_str(), false);
-    if (!from.isValid() || !to.isValid() || !from.tag() || !to.tag())
-        return false;
-    const TagLib::ASF::Tag& in = *from.tag();
-    TagLib::ASF::Tag& out = *to.tag();
-    out.setTitle(in.title());
-    out.setArtist(in.artist());
-    out.setCopyright(in.copyright());
-    out.setComment(in.comment());
-    out.setRating(in.rating());
-    for (const auto& [name, values] : in.attributeListMap()) {
-        out.removeItem(name);
-        for (const TagLib::ASF::Attribute& value : values)
-            out.addAttribute(name, value);
+    {
+        TagLib::ASF::File from(source.c_str(), false);
+        TagLib::ASF::File to(target.c_str(), false);
+        if (!from.isValid() || !to.isValid() || !from.tag() || !to.tag())
+            return false;
+        const TagLib::ASF::Tag& in = *from.tag();
+        TagLib::ASF::Tag& out = *to.tag();
+        out.setTitle(in.title());
+        out.setArtist(in.artist());
+        out.setCopyright(in.copyright());
+        out.setComment(in.comment());
+        out.setRating(in.rating());
+        for (const auto& [name, values] : in.attributeListMap()) {
+            out.removeItem(name);
+            for (const TagLib::ASF::Attribute& value : values)
+                out.addAttribute(name, value);
+        }
+        if (!to.save())
+            return false;
     }
-    return to.save();
+    // TagLib grows the header and leaves the file size it states as it was.
+    return platform::wmf::updateAsfFileSize(target);
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/wmf/AsfHeaderInfo.h"
+
 #include <functional>
 
 using namespace zavrec::tags;
@@ -147,6 +149,10 @@ TEST_F(TagsWma, StoresWhereOtherReadersLook)
     EXPECT_EQ(probed.tags.at("title"), toUtf8(u"Gr\u00fc\u00dfe"));
     // ffmpeg names the ASF author "artist".
     EXPECT_EQ(probed.tags.at("artist"), toUtf8(u"Zo\u00eb"));
+    // The header grew with the tags; its file size grew with it.
+    const auto header = platform::wmf::readAsfHeaderInfo(file);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->fileSize, std::filesystem::file_size(file));
 }
 
 TEST_F(TagsWma, EmptyValuesRemoveTheirTags)
