@@ -1,6 +1,5 @@
 #include "sounds/DirectorySoundStore.h"
 
-#include "common/ErrorHandler.h"
 #include "common/FileInfo.h"
 #include "common/Translation.h"
 #include "sounds/IHeaderEditor.h"
@@ -24,25 +23,13 @@ IFileInfoPtr DirectorySoundStore::nextFreeName(const IFileInfoPtr& wanted, const
     return candidate;
 }
 
-void DirectorySoundStore::saveHeader(const ISoundTrackPtr& sound, bool)
+IFileInfoPtr DirectorySoundStore::headerTarget(const ISoundTrackPtr& sound)
 {
-    if (!isWritable(sound)) {
-        reportUnwritable(sound);
-        return;
-    }
-    try {
-        const IFileInfoPtr current = sound->getClassification();
-        IFileInfoPtr target = current;
-        if (!fKeepFilenames && !sound->getTitle().isEmpty()) {
-            target = fileNameFor(sound, current->Directory());
-            if (!target->equals(current))
-                target = nextFreeName(target, current);
-        }
-        sound->getHeaderEditor()->writeHeaderInfo(sound, target);
-        afterHeaderSaved(sound);
-    } catch (const std::exception& ex) {
-        ErrorHandler::instance().error(translate("Error saving header"), ex);
-    }
+    const IFileInfoPtr current = sound->getClassification();
+    if (fKeepFilenames || sound->getTitle().isEmpty())
+        return current;
+    const IFileInfoPtr named = fileNameFor(sound, current->Directory());
+    return named->equals(current) ? current : nextFreeName(named, current);
 }
 
 QString DirectorySoundStore::lockedWarning() const

@@ -12,12 +12,11 @@ class DirectorySoundStore : public SoundStore {
 public:
     explicit DirectorySoundStore(bool keepFileNames);
 
-    void saveHeader(const ISoundTrackPtr& sound, bool dontUpdate) override;
-
     // The first of prefix+ext, prefix+"1"+ext, ... in dir that does not exist or is current.
     static IFileInfoPtr nextFreeName(const IFileInfoPtr& wanted, const IFileInfoPtr& current);
 
 protected:
+    IFileInfoPtr headerTarget(const ISoundTrackPtr& sound) override;
     QString lockedWarning() const override;
 
 private:

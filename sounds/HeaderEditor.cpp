@@ -6,6 +6,7 @@
 #include "common/Translation.h"
 #include "sounds/ISoundStore.h"
 #include "sounds/Mp3HeaderEditor.h"
+#include "sounds/SoundMgr.h"
 #include "sounds/SoundTrack.h"
 #include "sounds/WavHeaderEditor.h"
 #include "sounds/WmaHeaderEditor.h"
@@ -81,6 +82,21 @@ bool HeaderEditor::mustRead(const ISoundTrackPtr& sound, bool reload)
 {
     const SoundTrack* impl = sound->getImplementation();
     return reload || !impl || !impl->isHeaderLoaded();
+}
+
+TCoVoiceRecorder* HeaderEditor::clientForReading(const ISoundTrackPtr& sound, bool reload, bool& answer)
+{
+    answer = true;
+    if (!sound || !sound->getClassification()) {
+        answer = false;
+        return nullptr;
+    }
+    if (!mustRead(sound, reload))
+        return nullptr;
+    TCoVoiceRecorder* client = SoundMgr::getInstance().getRecorder();
+    if (!client || !sound->getClassification()->Exists())
+        return nullptr;
+    return client;
 }
 
 } // namespace tellora

@@ -6,6 +6,8 @@
 
 namespace tellora {
 
+class TCoVoiceRecorder;
+
 // The base of the three header editors: the extension, handing a sound to its store, and the
 // format info that WMA and MP3 sounds get.
 class HeaderEditor : public IHeaderEditor {
@@ -32,6 +34,11 @@ protected:
         const std::function<void(const IFileInfoPtr& file)>& write);
     // Whether the sound's metadata must be read: it has not been, or reload.
     static bool mustRead(const ISoundTrackPtr& sound, bool reload);
+    // The start of a read through the recorder client. Null, with answer set, when there is
+    // nothing to read: false for a null sound or one without a file; true when it was read
+    // before and reload is false, without a recorder client, or when the file is missing.
+    // Otherwise the client to read with.
+    static TCoVoiceRecorder* clientForReading(const ISoundTrackPtr& sound, bool reload, bool& answer);
 
 private:
     QString fZavExtension;

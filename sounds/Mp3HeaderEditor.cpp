@@ -15,22 +15,16 @@ Mp3HeaderEditor::Mp3HeaderEditor()
 
 bool Mp3HeaderEditor::loadHeaderInfo(const ISoundTrackPtr& sound, bool reload)
 {
-    if (!sound || !sound->getClassification())
-        return false;
-    if (!mustRead(sound, reload))
-        return true;
     try {
-        TCoVoiceRecorder* client = SoundMgr::getInstance().getRecorder();
+        bool answer = false;
+        TCoVoiceRecorder* client = clientForReading(sound, reload, answer);
         if (!client)
-            return true;
-        const IFileInfoPtr file = sound->getClassification();
-        if (!file->Exists())
-            return true;
+            return answer;
         QString author, title, transcript;
         QUuid skinId;
         double duration = 0.0;
         // A failed read is posted by the client; the sound keeps what it had.
-        if (!client->readMp3Tags(file, author, title, transcript, skinId, duration))
+        if (!client->readMp3Tags(sound->getClassification(), author, title, transcript, skinId, duration))
             return false;
         sound->setAuthor(author);
         sound->setTitle(title);

@@ -112,11 +112,16 @@ void SoundStore::saveHeader(const ISoundTrackPtr& sound, bool)
         return;
     }
     try {
-        sound->getHeaderEditor()->writeHeaderInfo(sound, nullptr);
+        sound->getHeaderEditor()->writeHeaderInfo(sound, headerTarget(sound));
         afterHeaderSaved(sound);
     } catch (const std::exception& ex) {
         ErrorHandler::instance().error(translate("Error saving header"), ex);
     }
+}
+
+IFileInfoPtr SoundStore::headerTarget(const ISoundTrackPtr&)
+{
+    return nullptr;
 }
 
 QString SoundStore::lockedWarning() const

@@ -29,8 +29,8 @@ public:
     IFileInfoPtr getURL(const ISoundTrackPtr& sound) override { return classificationOf(sound); }
     void close(const ISoundTrackPtr&) override { }
     void save(const ISoundTrackPtr&) override { }
-    // Writes the metadata into the file once it can be written (see isWritable), then calls the
-    // listener. A file that stays locked, or is missing, gives a warning "Error saving header";
+    // Writes the metadata into the file (or the headerTarget) once it can be written (see
+    // isWritable), then calls the listener. A file that stays locked, or is missing, gives a warning "Error saving header";
     // write failures the error of the same name.
     void saveHeader(const ISoundTrackPtr& sound, bool dontUpdate) override;
     // Copies the sound's existing file to a new file that does not exist yet, moves the sound
@@ -46,6 +46,9 @@ public:
     static bool isWritable(const ISoundTrackPtr& sound);
 
 protected:
+    // The file saveHeader writes the metadata into: null for the sound's own file. The folder
+    // store names the file after the title.
+    virtual IFileInfoPtr headerTarget(const ISoundTrackPtr& sound);
     // The warning for a file that could not be written; the folder store adds a hint.
     virtual QString lockedWarning() const;
     void reportUnwritable(const ISoundTrackPtr& sound) const;

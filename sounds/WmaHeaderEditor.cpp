@@ -1,7 +1,5 @@
 #include "sounds/WmaHeaderEditor.h"
 
-#include "common/ErrorHandler.h"
-#include "common/Translation.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrack.h"
 #include "sounds/TCoVoiceRecorder.h"
@@ -15,22 +13,16 @@ WmaHeaderEditor::WmaHeaderEditor()
 
 bool WmaHeaderEditor::loadHeaderInfo(const ISoundTrackPtr& sound, bool reload)
 {
-    if (!sound || !sound->getClassification())
-        return false;
-    if (!mustRead(sound, reload))
-        return true;
     try {
-        TCoVoiceRecorder* client = SoundMgr::getInstance().getRecorder();
+        bool answer = false;
+        TCoVoiceRecorder* client = clientForReading(sound, reload, answer);
         if (!client)
-            return true;
-        const IFileInfoPtr file = sound->getClassification();
-        if (!file->Exists())
-            return true;
+            return answer;
         QString author, title, transcript;
         std::int64_t duration = 0;
         QUuid skinId;
         bool isPrivate = false;
-        if (!client->readWmaTags(file, author, title, transcript, duration, skinId, isPrivate))
+        if (!client->readWmaTags(sound->getClassification(), author, title, transcript, duration, skinId, isPrivate))
             return false;
         sound->setAuthor(author);
         sound->setTitle(title);
