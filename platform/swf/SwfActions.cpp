@@ -1,13 +1,13 @@
 #include "platform/swf/SwfActions.h"
 
 #include "platform/swf/SwfTypes.h"
-#include "platform/vfw/LittleEndian.h"
+#include "platform/riff/LittleEndian.h"
 
 #include <stdexcept>
 
 namespace platform::swf {
 
-namespace le = platform::vfw::le;
+namespace le = platform::riff::le;
 
 SwfActions& SwfActions::stopSounds() { return raw(kActionStopSounds); }
 SwfActions& SwfActions::stop() { return raw(kActionStop); }

@@ -1,7 +1,7 @@
 #include "platform/swf/SwfMovieWriter.h"
 
 #include "platform/swf/SwfBitWriter.h"
-#include "platform/vfw/LittleEndian.h"
+#include "platform/riff/LittleEndian.h"
 
 #include <QSaveFile>
 #include <QString>
@@ -11,7 +11,7 @@
 
 namespace platform::swf {
 
-namespace le = platform::vfw::le;
+namespace le = platform::riff::le;
 
 SwfMovieWriter::SwfMovieWriter(const SwfRect& stage, double frameRate, std::uint8_t version)
     : fStage(stage)

@@ -1,12 +1,12 @@
 #include "platform/swf/SwfTag.h"
 
-#include "platform/vfw/LittleEndian.h"
+#include "platform/riff/LittleEndian.h"
 
 #include <stdexcept>
 
 namespace platform::swf {
 
-namespace le = platform::vfw::le;
+namespace le = platform::riff::le;
 
 void SwfTag::appendTo(std::vector<std::uint8_t>& out) const
 {

@@ -93,8 +93,8 @@ void TShockwaveFlash::LoadMovie(int layer, const QString& url)
 
 bool TShockwaveFlash::loadMovieFromStream(QIODevice& source)
 {
-    const QByteArray data = source.read(kMaxMovieBytes + 1);
-    if (data.size() > kMaxMovieBytes) {
+    const QByteArray data = source.read(fSizeLimit + 1);
+    if (data.size() > fSizeLimit) {
         fail(QStringLiteral("The movie is too large to show."));
         return false;
     }
@@ -156,7 +156,7 @@ void TShockwaveFlash::fetch(const QUrl& url)
     QNetworkReply* reply = fNetwork->get(request);
     fReply = reply;
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
-        if (received > kMaxMovieBytes || total > kMaxMovieBytes) {
+        if (received > fSizeLimit || total > fSizeLimit) {
             reply->setProperty("tooLarge", true);
             reply->abort();
         }
@@ -170,7 +170,7 @@ void TShockwaveFlash::fetch(const QUrl& url)
         } else if (reply->error() != QNetworkReply::NoError) {
             fail(QStringLiteral("The movie cannot be loaded: %1").arg(reply->errorString()));
         } else {
-            loadMovieData(reply->read(kMaxMovieBytes), url.toString());
+            loadMovieData(reply->read(fSizeLimit), url.toString());
         }
     });
 }

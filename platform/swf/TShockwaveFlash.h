@@ -28,6 +28,8 @@ class TShockwaveFlash : public QWidget {
 public:
     // Larger movies are not loaded, whether from a file, a stream or an address.
     static constexpr qint64 kMaxMovieBytes = 256 << 20;
+    // A lower limit, for hosts that want one (and tests, which cannot serve 256 MB).
+    void setSizeLimit(qint64 bytes) { fSizeLimit = std::min(bytes, kMaxMovieBytes); }
     enum ScaleModes { ShowAll = 0, NoScale = 3 };
 
     explicit TShockwaveFlash(QWidget* parent = nullptr);
@@ -87,6 +89,7 @@ private:
     bool fMenu = true;
     bool fEmbedMovie = false;
     QString fError;
+    qint64 fSizeLimit = kMaxMovieBytes;
     std::unique_ptr<SwfPlayer> fPlayer;
     std::shared_ptr<SwfAudioOutput> fAudio;
     bool fAudioTried = false;

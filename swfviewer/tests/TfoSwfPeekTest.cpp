@@ -4,11 +4,10 @@
 #include <QFile>
 #include <QFrame>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
 #include "common/ErrorHandler.h"
+#include "testing/LoopbackHttpServer.h"
 #include "platform/swf/tests/SwfTestMovies.h"
 #include "swfviewer/TShockwaveFlashEx.h"
 #include "swfviewer/TfoSwfPeek.h"
@@ -46,32 +45,6 @@ struct Window {
         peek.show();
         QCoreApplication::processEvents();
     }
-};
-
-// Serves one body to every request on the loopback interface, with the Content-Length given
-// (the body's own when negative).
-class TinyHttpServer : public QTcpServer {
-public:
-    QByteArray body;
-    qint64 declaredLength = -1;
-    TinyHttpServer()
-    {
-        listen(QHostAddress::LocalHost);
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (auto* socket = nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    if (!socket->readAll().contains("\r\n\r\n"))
-                        return;
-                    const qint64 length = declaredLength < 0 ? body.size() : declaredLength;
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/x-shockwave-flash\r\nContent-Length: "
-                        + QByteArray::number(length) + "\r\nConnection: close\r\n\r\n" + body);
-                    socket->disconnectFromHost();
-                });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-    QString address(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path); }
 };
 
 } // namespace
@@ -132,10 +105,11 @@ TEST(TfoSwfPeekTest, CommandLinesSetSizeScaleAndPath)
 
 TEST(TfoSwfPeekTest, WebAddressesPlayWithSaveAsDisabled)
 {
-    TinyHttpServer server;
+    testing_support::LoopbackHttpServer server;
     const auto movie = swf_test::MakerMovie::bytes();
-    server.body = QByteArray(reinterpret_cast<const char*>(movie.data()), static_cast<qsizetype>(movie.size()));
-    const QString address = server.address("/show.swf");
+    const QByteArray body(reinterpret_cast<const char*>(movie.data()), static_cast<qsizetype>(movie.size()));
+    server.serve("/show.swf", testing_support::HttpAnswer::sized(body));
+    const QString address = server.url("/show.swf").toString();
     Window w({ address.toUtf8(), "320", "240", "utf8" });
     EXPECT_EQ(w.peek.windowTitle(), "SwfPeek-" + address);
     EXPECT_FALSE(w.peek.saveAsAction()->isEnabled());
@@ -149,11 +123,18 @@ TEST(TfoSwfPeekTest, WebAddressesPlayWithSaveAsDisabled)
     EXPECT_FALSE(secure.peek.saveAsAction()->isEnabled());
     EXPECT_TRUE(QTest::qWaitFor([&] { return secure.peek.panel()->isVisible(); }, 20000));
 
-    // A movie larger than the limit is refused without being fetched whole.
-    server.declaredLength = TShockwaveFlash::kMaxMovieBytes + 1;
-    Window large({ server.address("/large.swf").toUtf8(), "320", "240", "utf8" });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return large.peek.panel()->isVisible(); }, 20000));
-    EXPECT_TRUE(large.peek.panelText().contains("too large")) << large.peek.panelText().toStdString();
+    // A movie larger than the limit is refused, told by its length or found while it comes.
+    server.serve("/sized.swf", testing_support::HttpAnswer::sized(body));
+    server.serve("/unsized.swf", testing_support::HttpAnswer::slow(body, 4096, 10, true));
+    for (const char* path : { "/sized.swf", "/unsized.swf" }) {
+        SCOPED_TRACE(path);
+        Window large({});
+        large.peek.flash()->setSizeLimit(body.size() / 2);
+        large.peek.loadMovie(server.url(path).toString(), 320, 240);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return large.peek.panel()->isVisible(); }, 20000));
+        EXPECT_TRUE(large.peek.panelText().contains("too large")) << large.peek.panelText().toStdString();
+        EXPECT_FALSE(large.peek.flash()->player());
+    }
 }
 
 TEST(TfoSwfPeekTest, SaveAsCopiesTheShownMovie)
