@@ -406,6 +406,60 @@ TEST_F(AdpcmEncoderTest, AFullDiskAndAReadOnlyFolder)
     EXPECT_EQ(reports.completions(), 0);
 }
 
+// ADPCM blocks of random bytes decode to nothing a listener wants: the conversion fails and
+// writes nothing, as for a single damaged block.
+TEST_F(AdpcmEncoderTest, RandomAdpcmBlocksFailTheConversion)
+{
+    Reports reports;
+    AdpcmEncoder adpcm(&reports);
+    PcmEncoder pcm(&reports);
+    const fs::path packed = fDir / "packed.wav";
+    ASSERT_EQ(adpcm.encode(tone("tone.wav", 22050, 1, 3.0), packed), S_OK);
+    ASSERT_TRUE(reports.waitForEnds(1));
+    const WavContent content = readWav(packed);
+    struct Case {
+        const char* name;
+        std::size_t bytes;
+        bool validPredictors; // each block starts with a predictor the codec knows
+    } cases[] = {
+        { "random blocks", content.audio.size(), false },
+        { "random blocks with valid predictors", content.audio.size(), true },
+        { "less than one block", 100, false },
+    };
+    int ends = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes audio(c.bytes);
+        std::uint32_t seed = 99;
+        for (auto& b : audio)
+            b = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+        if (c.validPredictors)
+            for (std::size_t at = 0; at < audio.size(); at += content.format.blockAlign)
+                audio[at] %= 7;
+        const fs::path random = fDir / "random.wav";
+        RiffBuilder().chunk("fmt ", content.format.toBytes()).chunk("data", audio).writeTo(random);
+
+        const fs::path target = fDir / "target.wav";
+        const auto errorsBefore = reports.errors().size();
+        const ResultCode started = pcm.encode(random, target);
+        if (started == S_OK) {
+            ASSERT_TRUE(reports.waitForEnds(++ends));
+        } else {
+            EXPECT_LT(started, 0);
+        }
+        if (c.validPredictors) {
+            // Noise, but sound: every block decodes.
+            EXPECT_EQ(reports.errors().size(), errorsBefore);
+            EXPECT_GT(readWav(target).audio.size(), 0u);
+            fs::remove(target);
+        } else {
+            EXPECT_TRUE(started != S_OK || reports.errors().size() == errorsBefore + 1);
+            EXPECT_FALSE(fs::exists(target));
+        }
+        EXPECT_EQ(otherFiles(fDir, { "tone.wav", "packed.wav", "random.wav" }), std::vector<std::string> {});
+    }
+}
+
 // The client starts the next conversion when it hears of the end of one, on the thread that
 // told it: the next one runs to its own end.
 TEST_F(AdpcmEncoderTest, TheNextConversionCanStartFromTheCompletion)
