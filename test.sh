@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test through ctest.
-# Exits non-zero when the build or any test fails.
+# Exits non-zero when the build or any test fails. TELLORA_BUILD_DIR names the build folder
+# (build), TELLORA_CMAKE_ARGS adds configuration options.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -8,7 +9,9 @@ cd "$(dirname "$0")"
 
 build=${TELLORA_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja ${TELLORA_CMAKE_ARGS:-}
-cmake --build "$build" --parallel "$(nproc)"
+# TELLORA_BUILD_TARGETS: only these targets (tests-<area>), for a partial run.
+# shellcheck disable=SC2086
+cmake --build "$build" --parallel "$(nproc)" ${TELLORA_BUILD_TARGETS:+--target $TELLORA_BUILD_TARGETS}
 
 # Tests labelled 'pulse' talk to a private PulseAudio server with a null sink and a pipe source.
 # shellcheck source=scripts/pulse-server.sh
@@ -20,5 +23,7 @@ trap pulse_stop EXIT
 # so a case that leans on what an earlier one left behind fails; include_layers checks the
 # includes of the tree against the layer table the build wrote.
 status=0
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 300 || status=$?
+# TELLORA_CTEST_ARGS: more ctest options, e.g. "-LE pulse|x11" to leave labels out.
+# shellcheck disable=SC2086
+ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 300 ${TELLORA_CTEST_ARGS:-} || status=$?
 exit $status

@@ -5,6 +5,9 @@ include(GoogleTest)
 # One gtest program per folder or behaviour; every test case becomes its own ctest entry and
 # runs in its own process with a private HOME, XDG folders and TMPDIR (see testing/TestMain.cpp).
 # <name>.whole (label 'whole') runs the program once more with every case in one process.
+# Every test also carries its area's name as a label (platform, recorder, common, ...), and the
+# target tests-<area> builds the area's test programs: a partial run (the sanitizer pass of CI)
+# builds and runs one area with `--target tests-recorder` and `ctest -L '^recorder$'`.
 function(tellora_add_test name)
   cmake_parse_arguments(T "QT" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -14,10 +17,12 @@ function(tellora_add_test name)
   else()
     target_link_libraries(${name} PRIVATE tellora_testing ${T_LIBS})
   endif()
-  set(props TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
-  if(T_LABELS)
-    list(APPEND props LABELS "${T_LABELS}")
-  endif()
+  file(RELATIVE_PATH area ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "/.*" "" area "${area}")
+  set_property(GLOBAL APPEND PROPERTY TELLORA_TEST_AREAS ${area})
+  set_property(GLOBAL APPEND PROPERTY TELLORA_TESTS_OF_${area} ${name})
+  list(APPEND T_LABELS ${area})
+  set(props TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${T_LABELS}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}."
     PROPERTIES ${props})
   # The whole program once more, all its cases in one process: a case that leans on what an
@@ -25,4 +30,14 @@ function(tellora_add_test name)
   add_test(NAME ${name}.whole COMMAND ${name})
   set_tests_properties(${name}.whole PROPERTIES TIMEOUT 600 ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     LABELS "whole;${T_LABELS}")
+endfunction()
+
+# The targets tests-<area>, one for each area with tests. Called once, after every folder.
+function(tellora_add_test_targets)
+  get_property(areas GLOBAL PROPERTY TELLORA_TEST_AREAS)
+  list(REMOVE_DUPLICATES areas)
+  foreach(area IN LISTS areas)
+    get_property(tests GLOBAL PROPERTY TELLORA_TESTS_OF_${area})
+    add_custom_target(tests-${area} DEPENDS ${tests})
+  endforeach()
 endfunction()
