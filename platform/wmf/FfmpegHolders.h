@@ -11,7 +11,9 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-// Owning holders for the FFmpeg objects of the stand-in, so that every exit path frees them.
+// Owning holders for FFmpeg objects, so that every exit path frees them: the one set of them
+// for every user of FFmpeg in the system (the Windows Media stand-in, the media graph's file
+// filters and codecs, the SWF sound decoder).
 namespace platform::wmf::ff {
 
 struct InputDeleter {

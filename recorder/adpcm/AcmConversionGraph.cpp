@@ -1,5 +1,7 @@
 #include "adpcm/AcmConversionGraph.h"
 
+#include "platform/com/Trace.h"
+
 #include <chrono>
 #include <cstdio>
 
@@ -22,11 +24,7 @@ constexpr double kBoost = 1.0;
 // How long a caller that waits for the start waits at most.
 constexpr std::chrono::seconds kStartWait(5);
 
-void trace(const std::string& line)
-{
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-}
+using platform::com::trace;
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "graph/KDSGraph.h"
 
+#include "platform/com/Trace.h"
+
 #include <cstdio>
 #include <exception>
 
@@ -119,8 +121,7 @@ void KDSGraph::eventLoop(std::stop_token stop)
             MediaEvent event;
             if (fGraph->events().get(event, std::chrono::milliseconds(-1), stop) != S_OK)
                 continue;
-            std::printf("   State: %ld\n", event.code);
-            std::fflush(stdout);
+            platform::com::trace("   State: " + std::to_string(event.code));
             handleEvent(event);
         }
     } catch (const std::exception& e) {

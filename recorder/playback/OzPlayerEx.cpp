@@ -1,5 +1,7 @@
 #include "playback/OzPlayerEx.h"
 
+#include "platform/com/Trace.h"
+
 #include <cstdio>
 
 #include "platform/media/BasicAudio.h"
@@ -226,9 +228,8 @@ void OzPlayerEx::OnComplete()
             if (!renderersAtEnd())
                 return; // stopped, reloaded or moved since the notice was posted
             if (const auto next = cutStop(fSegmentIndex)) {
-                std::printf(
-                    "continue to play at %d: \n", static_cast<int>(static_cast<std::uint32_t>(*next)));
-                std::fflush(stdout);
+                platform::com::trace(
+                    "continue to play at " + std::to_string(static_cast<int>(static_cast<std::uint32_t>(*next))) + ": ");
                 const HRESULT hr = startPlayback(*next);
                 if (succeeded(hr))
                     return;

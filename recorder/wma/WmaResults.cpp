@@ -1,9 +1,9 @@
 #include "wma/WmaResults.h"
 
 #include "platform/com/ErrnoResult.h"
+#include "platform/com/Trace.h"
 #include "platform/wmf/WmfError.h"
 
-#include <cstdio>
 
 namespace zavrec::wma {
 
@@ -27,8 +27,7 @@ ResultCode resultFromWmfError(const platform::wmf::WmfError& error)
 
 void trace(const std::string& line)
 {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
+    platform::com::trace(line);
 }
 
 } // namespace zavrec::wma

@@ -28,7 +28,7 @@ inline constexpr ResultCode kNoMoreSamples = static_cast<ResultCode>(0xC00D0BCFu
 // unsupported input as an unsupported stream, anything else as E_FAIL.
 ResultCode resultFromWmfError(const platform::wmf::WmfError& error);
 
-// One line of the component's trace on standard output.
+// One line of the component's trace (platform::com::trace: off unless switched on).
 void trace(const std::string& line);
 
 } // namespace zavrec::wma

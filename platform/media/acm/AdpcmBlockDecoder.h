@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "platform/media/acm/AcmStream.h"
-#include "platform/media/acm/FfmpegHandles.h"
+#include "platform/wmf/FfmpegHolders.h"
 
 namespace media::acm {
 
@@ -29,9 +29,9 @@ private:
     AdpcmBlockDecoder() = default;
     HRESULT decodeBlock(const std::uint8_t* block, std::size_t size, std::vector<std::uint8_t>& out);
 
-    CodecContextPtr fContext;
-    FramePtr fFrame;
-    PacketPtr fPacket;
+    platform::wmf::ff::Codec fContext;
+    platform::wmf::ff::Frame fFrame;
+    platform::wmf::ff::Packet fPacket;
     std::size_t fBlock = 0;
     std::vector<std::uint8_t> fPending;
 };

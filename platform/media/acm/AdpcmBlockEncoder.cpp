@@ -13,12 +13,12 @@ namespace media::acm {
 
 namespace {
 
-CodecContextPtr openContext(std::uint32_t samplesPerSec, std::uint16_t channels)
+platform::wmf::ff::Codec openContext(std::uint32_t samplesPerSec, std::uint16_t channels)
 {
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_ADPCM_MS);
     if (!codec || channels < 1 || channels > 2 || samplesPerSec < 1000 || samplesPerSec > 96000)
         return nullptr;
-    CodecContextPtr context(avcodec_alloc_context3(codec));
+    platform::wmf::ff::Codec context(avcodec_alloc_context3(codec));
     if (!context)
         return nullptr;
     context->sample_rate = static_cast<int>(samplesPerSec);
@@ -47,7 +47,7 @@ std::uint16_t AdpcmBlockEncoder::blockAlignFor(std::uint32_t samplesPerSec, std:
 
 std::optional<WaveFormat> AdpcmBlockEncoder::formatFor(std::uint32_t samplesPerSec, std::uint16_t channels)
 {
-    const CodecContextPtr context = openContext(samplesPerSec, channels);
+    const platform::wmf::ff::Codec context = openContext(samplesPerSec, channels);
     if (!context)
         return std::nullopt;
     WaveFormat f;

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "platform/media/acm/AcmStream.h"
-#include "platform/media/acm/FfmpegHandles.h"
+#include "platform/wmf/FfmpegHolders.h"
 
 namespace media::acm {
 
@@ -33,9 +33,9 @@ private:
     AdpcmBlockEncoder() = default;
     HRESULT encodeBlock(const std::uint8_t* samples, std::vector<std::uint8_t>& out);
 
-    CodecContextPtr fContext;
-    FramePtr fFrame;
-    PacketPtr fPacket;
+    platform::wmf::ff::Codec fContext;
+    platform::wmf::ff::Frame fFrame;
+    platform::wmf::ff::Packet fPacket;
     std::size_t fFrameBytes = 0; // the PCM bytes of one block
     std::vector<std::uint8_t> fPending;
 };
