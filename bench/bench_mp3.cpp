@@ -39,5 +39,7 @@ int main(int argc, char** argv)
             static_cast<long long>(encoder.samplesEncoded()), static_cast<long long>(encoder.bytesWritten()));
     }
     std::printf("best: %.3f s\n", *std::min_element(seconds.begin(), seconds.end()));
+    std::printf("compare with: time lame --quiet -m m -b 32 --resample 22.05 -q 2 -p --nores %s ref.mp3\n",
+        argv[1]);
     return 0;
 }

@@ -72,6 +72,23 @@ std::filesystem::path defaultProfile(const char* argv0)
 
 } // namespace
 
+// The write system calls this process made so far (Linux's per-process I/O counters); -1 when
+// they cannot be read. WMA to WAV once wrote every 576 samples through a 4 KiB buffer.
+long long writeCalls()
+{
+    std::FILE* io = std::fopen("/proc/self/io", "r");
+    if (!io)
+        return -1;
+    long long calls = -1;
+    char key[32];
+    long long value = 0;
+    while (std::fscanf(io, "%31[^:]: %lld\n", key, &value) == 2)
+        if (std::strcmp(key, "syscw") == 0)
+            calls = value;
+    std::fclose(io);
+    return calls;
+}
+
 int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "--make-speech") == 0) {
@@ -99,14 +116,19 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("wav2wma %s -> %s: %.3f s\n", argv[1], argv[2], encodeSeconds);
+    std::printf("  compare with: time ffmpeg -v error -y -i %s -c:a wmav2 -b:a 24k -ar 22050 -ac 1 ff.wma\n",
+        argv[1]);
 
+    const long long callsBefore = writeCalls();
     start = Clock::now();
     rc = zavrec::wma2wav(argv[2], argv[3]);
     const double decodeSeconds = since(start);
+    const long long calls = callsBefore < 0 ? -1 : writeCalls() - callsBefore;
     if (rc != 0) {
         std::fprintf(stderr, "wma2wav: 0x%08X\n", static_cast<unsigned>(rc));
         return 1;
     }
-    std::printf("wma2wav %s -> %s: %.3f s\n", argv[2], argv[3], decodeSeconds);
+    std::printf("wma2wav %s -> %s: %.3f s, %lld write calls\n", argv[2], argv[3], decodeSeconds, calls);
+    std::printf("  compare with: time ffmpeg -v error -y -i %s ff.wav\n", argv[2]);
     return 0;
 }

@@ -55,6 +55,9 @@ struct WmaWriter::State {
     int leadIn = 0;
     bool finished = false;
     std::vector<std::uint8_t*> planes;
+    // The resampler's output, kept from call to call: it only ever grows, so the samples of a
+    // long conversion are not each time written into a fresh, zero-filled block.
+    std::vector<std::uint8_t> resampled;
 
     void encodeFromFifo(bool drainAll);
     void sendFrame(AVFrame* f);
@@ -114,14 +117,16 @@ void WmaWriter::State::appendConverted(const std::uint8_t** in, int inFrames)
     if (room == 0 && in)
         return;
     int rc = 0;
-    std::vector<std::uint8_t> buffer;
     int lineSize = 0;
     planes.assign(encoded.channels, nullptr);
     const int bufferSize
         = av_samples_get_buffer_size(&lineSize, encoded.channels, std::max(room, 1), AV_SAMPLE_FMT_FLTP, 0);
-    buffer.resize(static_cast<std::size_t>(bufferSize));
-    av_samples_fill_arrays(
-        planes.data(), &lineSize, buffer.data(), encoded.channels, std::max(room, 1), AV_SAMPLE_FMT_FLTP, 0);
+    if (bufferSize < 0)
+        fail(WmfError::Kind::EncodeFailed, "the resampler failed", bufferSize);
+    if (resampled.size() < static_cast<std::size_t>(bufferSize))
+        resampled.resize(static_cast<std::size_t>(bufferSize));
+    av_samples_fill_arrays(planes.data(), &lineSize, resampled.data(), encoded.channels, std::max(room, 1),
+        AV_SAMPLE_FMT_FLTP, 0);
     rc = swr_convert(resampler.get(), planes.data(), std::max(room, 1), in, inFrames);
     if (rc < 0)
         fail(WmfError::Kind::EncodeFailed, "the resampler failed", rc);

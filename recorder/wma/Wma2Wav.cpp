@@ -1,5 +1,6 @@
 #include "wma/Wma2Wav.h"
 
+#include "platform/riff/LittleEndian.h"
 #include "platform/wmf/TempFileTarget.h"
 #include "platform/wmf/WmfError.h"
 #include "wma/KWmaPcmReader.h"
@@ -9,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace zavrec {
 
@@ -19,33 +21,26 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-void putU16(std::uint8_t* p, std::uint16_t v)
-{
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void putU32(std::uint8_t* p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+// Reads of 576 samples each would otherwise reach the disk through the C library's 4 KiB
+// buffer: some 40,000 writes for an hour of sound. The bytes written are the same.
+constexpr std::size_t kOutputBuffer = 1 << 20;
 
 std::array<std::uint8_t, 44> wavHeader(std::uint16_t channels, std::uint32_t rate, std::uint32_t dataBytes)
 {
     std::array<std::uint8_t, 44> h {};
+    namespace le = platform::riff::le;
     std::copy_n("RIFF", 4, h.begin());
-    putU32(&h[4], dataBytes + 36);
+    le::set32(h, 4, dataBytes + 36);
     std::copy_n("WAVEfmt ", 8, h.begin() + 8);
-    putU32(&h[16], 16);
-    putU16(&h[20], 1); // PCM
-    putU16(&h[22], channels);
-    putU32(&h[24], rate);
-    putU32(&h[28], rate * channels * 2);
-    putU16(&h[32], static_cast<std::uint16_t>(channels * 2));
-    putU16(&h[34], 16);
+    le::set32(h, 16, 16);
+    le::set16(h, 20, 1); // PCM
+    le::set16(h, 22, channels);
+    le::set32(h, 24, rate);
+    le::set32(h, 28, rate * channels * 2);
+    le::set16(h, 32, static_cast<std::uint16_t>(channels * 2));
+    le::set16(h, 34, 16);
     std::copy_n("data", 4, h.begin() + 36);
-    putU32(&h[40], dataBytes);
+    le::set32(h, 40, dataBytes);
     return h;
 }
 
@@ -66,9 +61,12 @@ ResultCode wma2wav(const std::filesystem::path& wma, const std::filesystem::path
         wma::trace(std::string("wma2wav: ") + e.what());
         return ZAVREC_E_OUTPUT_CREATE;
     }
+    // Declared before the file: the file is closed (and flushed) before its buffer goes.
+    std::vector<char> outputBuffer(kOutputBuffer);
     File file(std::fopen(target->tempPath().c_str(), "wb+"));
     if (!file)
         return ZAVREC_E_OUTPUT_CREATE;
+    std::setvbuf(file.get(), outputBuffer.data(), _IOFBF, outputBuffer.size());
 
     // Sizes are filled in at the end; until the rename nobody sees the file anyway.
     auto header = wavHeader(channels, rate, 0);
