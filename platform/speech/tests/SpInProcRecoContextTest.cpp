@@ -5,6 +5,7 @@
 #include "platform/speech/SpeechError.h"
 #include "platform/speech/SpeechModel.h"
 #include "platform/speech/SpeechRecoGrammar.h"
+#include "testing/ExternalProgram.h"
 #include "testing/RiffBuilder.h"
 #include "testing/SpokenPhrases.h"
 #include "testing/TestEnvironment.h"
@@ -198,17 +199,29 @@ TEST(SpInProcRecoContext, RecognitionWaitsForTheContextToBeEnabled)
 TEST(SpInProcRecoContext, AFileThatBreaksOffEndsTheStreamWithItsFailure)
 {
     const fs::path dir = testing_support::TestEnvironment::makeScratchDir("speech");
-    const auto spoken = testing_support::makeSpokenRecording(dir / "one.wav", { "go forward" });
-    auto bytes = testing_support::readFileBytes(spoken.file);
-    bytes.resize(bytes.size() / 2); // the header still promises all of it
-    testing_support::writeFileBytes(dir / "cut.wav", bytes);
+    const auto spoken
+        = testing_support::makeSpokenRecording(dir / "one.wav", { "go forward two meters" }, 3.0);
+    const fs::path wma = dir / "one.wma";
+    const auto encoded = testing_support::runProgram({ "ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i",
+        spoken.file.string(), "-c:a", "wmav2", "-b:a", "32k", wma.string() });
+    ASSERT_EQ(encoded.exitCode, 0) << encoded.err;
     SpeechModel::setConfiguration(grammarConfig(dir));
 
     Recognition recognition;
     Listener listener(recognition.context);
-    recognition.start(dir / "cut.wav");
+    recognition.start(wma);
+    // Cut off while it waits to be heard, as a copy that another program still writes.
+    recognition.context.setState(SpeechRecoContextState::SRCS_Disabled);
     ASSERT_TRUE(listener.waitForEnd());
-    EXPECT_NE(listener.heard.failure, "");
+    Listener cut(recognition.context);
+    recognition.stream.open(wma);
+    recognition.context.setAudioInputStream(recognition.stream);
+    fs::resize_file(wma, fs::file_size(wma) / 2);
+    recognition.grammar->dictationSetState(SpeechGrammarState::SGDSActive);
+    recognition.context.setState(SpeechRecoContextState::SRCS_Enabled);
+    ASSERT_TRUE(cut.waitForEnd());
+    EXPECT_NE(cut.heard.failure, "");
+    EXPECT_LT(seconds(cut.heard.endPosition), spoken.duration);
 }
 
 TEST(SpeechModel, LoadsOnceForAConfigurationAndAgainForAnother)
