@@ -3,10 +3,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFrame>
-#include <QSignalSpy>
+#include <QMenu>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTest>
 
 #include "common/ErrorHandler.h"
+#include "testing/ExternalProgram.h"
 #include "testing/LoopbackHttpServer.h"
 #include "platform/swf/tests/SwfTestMovies.h"
 #include "swfviewer/TShockwaveFlashEx.h"
@@ -45,6 +51,49 @@ struct Window {
         peek.show();
         QCoreApplication::processEvents();
     }
+};
+
+// A one-answer HTTPS server on the loopback interface with a certificate made for the test and
+// trusted by this process only.
+class LoopbackHttpsServer : public QSslServer {
+public:
+    explicit LoopbackHttpsServer(QByteArray body)
+        : fBody(std::move(body))
+    {
+        const QString dir = QDir::temp().path();
+        const auto run = testing_support::runProgram({ "openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes",
+            "-keyout", (dir + "/key.pem").toStdString(), "-out", (dir + "/cert.pem").toStdString(), "-days", "1",
+            "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1" });
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        QFile keyFile(dir + "/key.pem"), certFile(dir + "/cert.pem");
+        EXPECT_TRUE(keyFile.open(QIODevice::ReadOnly) && certFile.open(QIODevice::ReadOnly));
+        const QSslCertificate cert(&certFile, QSsl::Pem);
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setLocalCertificate(cert);
+        config.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa, QSsl::Pem));
+        setSslConfiguration(config);
+        QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
+        trusting.addCaCertificate(cert);
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        connect(this, &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (auto* socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    fRequest += socket->readAll();
+                    if (!fRequest.contains("\r\n\r\n"))
+                        return;
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(fBody.size())
+                        + "\r\nConnection: close\r\n\r\n" + fBody);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        listen(QHostAddress::LocalHost);
+    }
+    QString url(const QString& path) const { return QStringLiteral("https://127.0.0.1:%1%2").arg(serverPort()).arg(path); }
+
+private:
+    QByteArray fBody;
+    QByteArray fRequest;
 };
 
 } // namespace
@@ -118,10 +167,14 @@ TEST(TfoSwfPeekTest, WebAddressesPlayWithSaveAsDisabled)
     EXPECT_TRUE(w.peek.flash()->player()) << w.peek.panelText().toStdString();
 
     // A secure address is an address too, never a file name.
-    Window secure({ "https://127.0.0.1:1/m.swf", "320", "240", "utf8" });
-    EXPECT_EQ(secure.peek.windowTitle(), QStringLiteral("SwfPeek-https://127.0.0.1:1/m.swf"));
+    LoopbackHttpsServer https(body);
+    const QString secureAddress = https.url("/secure.swf");
+    Window secure({ secureAddress.toUtf8(), "320", "240", "utf8" });
+    EXPECT_EQ(secure.peek.windowTitle(), "SwfPeek-" + secureAddress);
     EXPECT_FALSE(secure.peek.saveAsAction()->isEnabled());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return secure.peek.panel()->isVisible(); }, 20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return secure.peek.flash()->player() || secure.peek.panel()->isVisible(); }, 20000));
+    EXPECT_TRUE(secure.peek.flash()->player()) << secure.peek.panelText().toStdString();
 
     // A movie larger than the limit is refused, told by its length or found while it comes.
     server.serve("/sized.swf", testing_support::HttpAnswer::sized(body));
@@ -211,4 +264,13 @@ TEST(TfoSwfPeekTest, LockedClicksDoNotReachTheMovie)
     QTest::mouseClick(flash, Qt::LeftButton, {}, link);
     EXPECT_EQ(clicks, 2);
     EXPECT_EQ(opened.size(), 1u);
+
+    // A right click opens the window's own popup menu, never one of the player.
+    QMenu popup;
+    popup.addAction(QStringLiteral("Window's own"));
+    flash->setMenu(false);
+    flash->setPopupMenu(&popup);
+    QTest::mouseClick(flash, Qt::RightButton, {}, QPoint(10, 10));
+    EXPECT_TRUE(popup.isVisible());
+    popup.hide();
 }
