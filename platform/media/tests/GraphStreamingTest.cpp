@@ -6,6 +6,7 @@
 #include "platform/media/InfiniteTee.h"
 #include "platform/media/testing/BufferSource.h"
 #include "platform/media/testing/CollectingRenderer.h"
+#include "platform/media/testing/FilterHarness.h"
 #include "platform/media/tests/TestFilters.h"
 
 using namespace media;
@@ -210,4 +211,28 @@ TEST(GraphState, BackPressureHoldsTheSourceToItsRenderer)
     ASSERT_EQ(graph.events().get(e, 5000ms), S_OK);
     EXPECT_EQ(e.code, EC_COMPLETE);
     EXPECT_EQ(sink->allBytes(), concat(buffers));
+}
+
+// A filter that aborted the stream ends it: the end of stream that reaches the renderer after
+// the abort is no completion, and the owner hears only of the failure.
+TEST(GraphCompletion, NoCompletionAfterAnAbort)
+{
+    const HRESULT failure = makeResult(0x80070070u);
+    for (const bool abort : { false, true }) {
+        SCOPED_TRACE(abort ? "aborted" : "not aborted");
+        media_testing::FilterHarness h;
+        auto invert = std::make_shared<InvertFilter>();
+        ASSERT_EQ(h.attach(invert, MediaType::pcm(22050, 1, 16)), S_OK);
+        ASSERT_EQ(h.run(), S_OK);
+        ASSERT_EQ(h.push(std::vector<std::uint8_t>(441, 1)), S_OK);
+        if (abort)
+            invert->notifyEvent(EC_ERRORABORT, failure);
+        ASSERT_EQ(h.endOfStream(), S_OK);
+        ASSERT_EQ(h.output().endOfStreamCount(), 1) << "the end of stream did reach the renderer";
+        std::vector<long> codes;
+        for (const MediaEvent& e : h.takeEvents())
+            codes.push_back(e.code);
+        EXPECT_EQ(codes, abort ? std::vector<long> { EC_ERRORABORT } : std::vector<long> { EC_COMPLETE });
+        ASSERT_EQ(h.stop(), S_OK);
+    }
 }
