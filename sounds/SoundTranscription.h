@@ -1,0 +1,21 @@
+#pragma once
+
+#include "common/TranscriptionProgressEvent.h"
+#include "sounds/ISoundTrack.h"
+
+#include <QString>
+
+namespace tellora {
+
+// The warning shown instead of speech-to-text when the recogniser's model is missing.
+QString speechModelMissingText();
+
+// Speech-to-text of a sound, what a playlist runs for its transcribe action: chooses the file to
+// hear (the unprocessed ".trans.wav" companion of the sound's working WAV copy, else that copy,
+// else the stored file; WMA and MP3 converted to a temporary WAV first) and hands it with the
+// listener to the speech-to-text manager, whose listener calls follow on the main thread.
+// Refusals (no model, no sound or file, a format it cannot hear) are reported through
+// ErrorHandler before the listener is called, and nothing more happens.
+void transcribe(const ISoundTrackPtr& sound, TranscriptionProgressEvent listener);
+
+} // namespace tellora
