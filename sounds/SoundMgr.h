@@ -1,13 +1,17 @@
 #pragma once
 
 #include "common/IFileInfo.h"
+#include "common/RecorderEvents.h"
+#include "sounds/Action.h"
 #include "sounds/ActionType.h"
 #include "sounds/ISoundTrack.h"
+#include "sounds/ListenerList.h"
 #include "zavrec/VoiceRecorder.h"
 
 #include <QString>
 #include <exception>
 #include <memory>
+#include <vector>
 
 class QObject;
 
@@ -16,12 +20,36 @@ namespace tellora {
 class IDubbController;
 class IPlayer;
 class RecordingOptions;
+class SoundMgrState;
+class SoundTrackFactory;
 class TCoVoiceRecorder;
+
+// The manager's listener lists.
+using TStateChangedHandler = ListenerList<void(SoundMgrState* newState)>;
+using TSoundModificationHandler = ListenerList<void(const ISoundTrackPtr& aSound, int eventType)>;
+using TVolumeChangedHandler = ListenerList<void()>;
+// Listeners answer true when they handled the error.
+using TSoundErrorHandler = ListenerList<bool(ActionType action, const std::exception& cause)>;
+using TMultiEventHandler = ListenerList<void(QObject* sender)>;
+
+// Sound modification events.
+enum SoundModificationType : int {
+    smDeletedWhileIdle = -1,
+    // The take that just ended holds nothing.
+    smRecordingAborted = 3,
+    // The recorder failed before the take held any samples; the sound was dropped.
+    smRecorderError = 4,
+};
 
 // The one object through which every recording, playback and conversion of a sound goes. It
 // owns the recorder client and the recording options, made on first need, and keeps the current
-// sound. This holds the manager's singleton, its recorder access and its conversions; requests
-// are served by the manager's states, which build on it.
+// sound. Every request is handed to the current state (SoundMgrState), which does the work and
+// changes the state; listeners learn of state changes, sound modifications, errors, the volume
+// and the playback rate through the manager's lists.
+//
+// A take is never lost: a recorder error during a take ends it by its normal road (the
+// component is stopped and the sound stays current), and a take whose conversion into its
+// stored file fails is kept as a PCM .wav beside it.
 //
 // Everything here runs on the main thread, except that the header editors and the format
 // manager also reach getRecorder from the editing workers once the client exists.
@@ -32,6 +60,7 @@ public:
     // The manager when it exists; never makes it.
     static SoundMgr* getLiveInstance();
     // The end of the process: the instance is cleared first, then freed with the client.
+    // Programs call it while their application object and the messenger window still exist.
     static void freeInstance();
 
     ~SoundMgr();
@@ -69,36 +98,129 @@ public:
     // wav as given. succeeded, when given, tells whether the component wrote the file.
     IFileInfoPtr convertWmaOrMp3ToWav(const IFileInfoPtr& aFile, const IFileInfoPtr& wav, bool* succeeded = nullptr);
 
-    // --- The current sound
+    // --- The current sound and the state
     ISoundTrackPtr Sound() const { return fSound; }
-    void setSound(const ISoundTrackPtr& value) { fSound = value; }
-    // Playback volume, 0 loudest down to -10000.
+    // Through the state: in Idle at once (with a state notification), while playing once the
+    // playback has stopped.
+    void setSound(const ISoundTrackPtr& value);
+    SoundMgrState* State() const { return fState; }
+    SoundMgrState* PreviousState() const { return fPreviousState; }
+    // Logs, keeps the old state as PreviousState, activates the new one, then tells the state
+    // listeners the state current after activation.
+    void setState(SoundMgrState* value);
+    bool RecordingAborted() const { return fRecordingAborted; }
+    SoundTrackFactory* getTrackFactory() const;
+    // Null: the default factory.
+    void setTrackFactory(SoundTrackFactory* value) { fTrackFactory = value; }
+
+    // --- Requests, handed to the current state
+    void play();
+    void play(const ISoundTrackPtr& sound);
+    void doRecord();
+    void doRecord(const ISoundTrackPtr& sound, bool append);
+    void stop();
+    // Pause or resume, whichever applies.
+    void pause();
+    void deleteSound();
+    // Nothing without a current sound; a failure forces Idle, drops the current sound and is
+    // reported.
+    void deleteSound(const ISoundTrackPtr& aSound);
+    // Seconds; -1 where the state has no position.
+    double getPosition();
+    void setPosition(double seconds);
+    double PlaybackRate() const { return fPlaybackRate; }
+    void setPlaybackRate(double rate);
+    // Runs a deferred request. Throws Exception for an unknown action.
+    void executeAction(ActionType action, const ISoundTrackPtr& sound, int value);
+    // Called by the Idle state unless appending: WMA modes record into the sound's .wma file,
+    // the WAV mode into a new working WAV.
+    void adjustAudioFileNameBeforeRecording(const ISoundTrackPtr& sound, TRecorderMode recMode);
+
+    // --- Volume: 0 loudest down to -10000.
     int getVolume();
+    // Clamped; a change is handed to the player, stored in the settings and announced.
+    void setVolume(int value);
+
+    // --- Preview playback through the clip player, outside the states
+    void easyPlayback(const ISoundTrackPtr& sound, bool autoStart);
+    void stopEasyPlayback();
+    bool EasyPlaybackBusy() const { return fEasyPlaybackBusy; }
+    TNotifyEvent OnEasyPlaybackFinished() const { return fOnEasyPlaybackFinished; }
+    void setOnEasyPlaybackFinished(TNotifyEvent value) { fOnEasyPlaybackFinished = std::move(value); }
+    // Recording levels, for the host window's level meter.
+    TVolumeLevelEvent OnVolumeLevel() const { return fOnVolumeLevel; }
+    void setOnVolumeLevel(TVolumeLevelEvent value) { fOnVolumeLevel = std::move(value); }
+
+    // --- Listeners
+    TStateChangedHandler& StateChangedHandler() { return fStateChangedHandler; }
+    TSoundModificationHandler& SoundModificationHandler() { return fSoundModificationHandler; }
+    TSoundErrorHandler& SoundErrorHandler() { return fSoundErrorHandler; }
+    TVolumeChangedHandler& VolumeChangedHandler() { return fVolumeChangedHandler; }
+    TMultiEventHandler& PlaybackRateChangedHandler() { return fPlaybackRateChangedHandler; }
+    void OnSoundModified(const ISoundTrackPtr& aSound, int eventType);
+    void notifyStateChanged(SoundMgrState* state);
+    void notifyVolumeChanged();
+    void notifyPlaybackRateChanged();
 
     // --- Recorder events, on the main thread
-    // A failure of the component: the current sound is dropped, a missing MP3 encoder is
-    // forgotten in the settings (and new sounds go to WMA), and the error is reported.
+    // A failure of the component: a missing MP3 encoder is forgotten in the settings (and new
+    // sounds go to WMA), the error is reported, then the current state ends what it was doing
+    // (a take by its normal road, keeping its sound; elsewhere the sound is dropped and the
+    // manager goes to Idle).
     void onAudioError(QObject* sender, const std::exception& ex);
     void onRecorderStateChanged(QObject* sender, TRecorderState newState);
     void onRecorderVolumeLevel(QObject* sender, double level);
     void onPlaybackCompleted(QObject* sender);
     void fireEasyPlaybackFinished(QObject* sender);
-    // Shows an error of an action: MurmexExceptions at their own level, others as errors.
+    // Offers an error of an action to the error listeners; when none handled it, shows it:
+    // MurmexExceptions at their own level, others as errors.
     void OnSoundError(ActionType action, const std::exception& ex);
 
 private:
+    friend class SoundMgrState;
+    friend class SoundMgrIdle;
+    friend class SoundMgrRecordingPhase;
+    friend class SoundMgrInitializingRecord;
+    friend class SoundMgrPausingRecord;
+    friend class SoundMgrRecording;
+    friend class SoundMgrStoppingrecord;
+    friend class SoundMgrRecorderPlayback;
+    friend class SoundMgrPlayingPhase;
+    friend class SoundMgrPlaying;
+    friend class SoundMgrPausingPlay;
+    friend class SoundMgrStoppingPlay;
+
     SoundMgr();
     void setUpRecorder();
+    // Runs the last deferred request, dropping the others (on entering Idle).
+    void runPendingAction();
 
     // The volume that marks "not set"; it reads as the default.
     static constexpr int kUnsetVolume = 1;
     static constexpr int kDefaultVolume = -800;
 
     double fPlaybackRate = 1.0;
+    bool fRecordingAborted = false;
     std::int64_t fLastRecorderPlaybackPosition = -1;
     int fVolume = kUnsetVolume;
+    SoundMgrState* fState = nullptr;
+    SoundMgrState* fPreviousState = nullptr;
     ISoundTrackPtr fSound;
+    std::vector<std::unique_ptr<Action>> fPendingActions;
+    bool fRecordingStarted = false;
+    // The take's conversion into its stored file has been asked for, and whether an error has
+    // been reported since the take began (so that its end reports no second one).
+    bool fTakeConversionAsked = false;
+    bool fTakeErrorReported = false;
+    SoundTrackFactory* fTrackFactory = nullptr;
     bool fEasyPlaybackBusy = false;
+    TNotifyEvent fOnEasyPlaybackFinished;
+    TStateChangedHandler fStateChangedHandler;
+    TSoundErrorHandler fSoundErrorHandler;
+    TSoundModificationHandler fSoundModificationHandler;
+    TVolumeChangedHandler fVolumeChangedHandler;
+    TVolumeLevelEvent fOnVolumeLevel;
+    TMultiEventHandler fPlaybackRateChangedHandler;
     // The options are made with the client and go after it.
     std::unique_ptr<RecordingOptions> fRecordingOptions;
     std::unique_ptr<TCoVoiceRecorder> fRecorder;

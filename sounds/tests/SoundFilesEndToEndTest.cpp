@@ -12,13 +12,13 @@
 #include "sounds/SoundTrackFactory.h"
 #include "sounds/TCoVoiceRecorder.h"
 #include "sounds/WavEditor.h"
-#include "testing/ExternalProgram.h"
+#include "testing/EventLoopWait.h"
 #include "testing/Ffprobe.h"
+#include "testing/RealRecorder.h"
 #include "testing/RiffBuilder.h"
 #include "testing/TestEnvironment.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <cstdlib>
 #include <filesystem>
 
@@ -33,22 +33,6 @@ namespace {
 
 constexpr double kToneSeconds = 2.0;
 
-fs::path installRoot()
-{
-    return fs::canonical("/proc/self/exe").parent_path().parent_path();
-}
-
-template <class Pred> bool processEventsUntil(Pred pred, int milliseconds = 10000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 double secondsOf(const testing_support::ProbeResult& probe)
 {
     return std::stod(probe.formatValue("duration"));
@@ -58,8 +42,7 @@ class SoundFilesEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const auto registered = testing_support::runProgram(
-            { (installRoot() / "bin" / "zavregsvr").string(), (installRoot() / "lib" / "libzav-rec.so").string() });
+        const auto registered = testing_support::registerRealRecorder();
         ASSERT_EQ(registered.exitCode, 0) << registered.err;
         dialogs = RecordingUserDialogs::install();
         ErrorHandler::instance().setErrorListener([this](const QString& msg, int level) {
@@ -171,11 +154,11 @@ TEST_F(SoundFilesEndToEnd, WavRecordingGetsItsBextTagsAndKeepsItsSamples)
     const IFileInfoPtr wav = fileIn("take.wav");
     RecordingOptions options;
     client->prepareToRecord(wav, options, false);
-    ASSERT_TRUE(processEventsUntil([&] { return !states.empty() && states.back() == rsPaused; }));
+    ASSERT_TRUE(testing_support::processEventsUntil([&] { return !states.empty() && states.back() == rsPaused; }));
     ASSERT_EQ(client->resume(), S_OK);
-    ASSERT_TRUE(processEventsUntil([&] { return client->getPosition() >= 1.0; }));
+    ASSERT_TRUE(testing_support::processEventsUntil([&] { return client->getPosition() >= 1.0; }));
     ASSERT_EQ(client->stop(), S_OK);
-    ASSERT_TRUE(processEventsUntil([&] { return states.back() == rsWavWritten; }));
+    ASSERT_TRUE(testing_support::processEventsUntil([&] { return states.back() == rsWavWritten; }));
 
     WavEditor before(wav);
     before.readHeader();

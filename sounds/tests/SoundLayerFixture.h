@@ -10,12 +10,12 @@
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackFactory.h"
 #include "sounds/TCoVoiceRecorder.h"
+#include "testing/EventLoopWait.h"
 #include "testing/TestEnvironment.h"
 #include "testing/fakes/FakeVoiceRecorderServer.h"
 #include "testing/fakes/IFakeVoiceRecorder.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <string>
@@ -86,17 +86,6 @@ protected:
     }
 
     QStringList filesInDir() const { return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
-
-    template <class Pred> static bool processEventsUntil(Pred pred, int milliseconds = 5000)
-    {
-        QDeadlineTimer deadline(milliseconds);
-        while (!pred()) {
-            if (deadline.hasExpired())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return true;
-    }
 
     std::shared_ptr<RecordingUserDialogs> dialogs;
     std::vector<Report> reports;

@@ -100,7 +100,7 @@ TEST_F(SoundMgrTest, AMissingMp3EncoderReportedByTheComponentSwitchesNewSoundsTo
         SoundMgr& manager = SoundMgr::getInstance();
         manager.setSound(SoundTrack::create(TGlob {}, nullptr, nullptr, false));
         fake()->raiseAudioError(c.hr);
-        ASSERT_TRUE(processEventsUntil([&] { return !reports.empty(); }));
+        ASSERT_TRUE(testing_support::processEventsUntil([&] { return !reports.empty(); }));
         EXPECT_EQ(reports[0].level, 2);
         EXPECT_EQ(manager.Sound(), nullptr) << "the current sound is dropped";
         EXPECT_EQ(AppProps::getPreferredAudioFormat("default"), c.forgetsEncoder ? tafWma : tafMp3);
