@@ -116,8 +116,8 @@ int main(int argc, char** argv)
     const long peak = peakKiB();
 
     const double soxConcat = timeSox({ "sox", a.string(), b.string(), soxOut.string() });
-    const double soxMix = timeSox(
-        { "sox", "-D", "-m", "-v", "1.0", a.string(), "-v", "0.4", b.string(), soxOut.string() });
+    const double soxMix
+        = timeSox({ "sox", "-D", "-m", "-v", "1.0", a.string(), "-v", "0.4", b.string(), soxOut.string() });
     fs::remove(soxOut);
 
     std::printf("merge (appendFiles)     %8.3f s   sox a.wav b.wav out.wav              %8.3f s\n",

@@ -130,7 +130,8 @@ void WavBlockBext::read(WavFileStream& stream)
 {
     // A damaged size may claim more than the file holds: read only what is there.
     const std::uint64_t available = stream.size() > stream.position() ? stream.size() - stream.position() : 0;
-    std::vector<std::uint8_t> content(static_cast<std::size_t>(std::min<std::uint64_t>(fChunk.Size, available)));
+    std::vector<std::uint8_t> content(
+        static_cast<std::size_t>(std::min<std::uint64_t>(fChunk.Size, available)));
     content.resize(stream.read(content));
     if (content.size() < kFixedSize)
         throw std::invalid_argument("bext chunk shorter than its fixed fields");

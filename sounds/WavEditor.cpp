@@ -90,8 +90,8 @@ void WavEditor::readFormatChunk(WavFileStream& stream, const riff::RiffChunk& ch
     if (format.channels == 0 || format.samplesPerSec == 0 || format.bitsPerSample == 0)
         notAWaveFile();
     fWaveFormat = format;
-    fFormatInfo = SoundFormatInfo { format.formatTag, format.channels, static_cast<std::int32_t>(format.samplesPerSec),
-        format.bitsPerSample };
+    fFormatInfo = SoundFormatInfo { format.formatTag, format.channels,
+        static_cast<std::int32_t>(format.samplesPerSec), format.bitsPerSample };
 }
 
 void WavEditor::readBextChunk(WavFileStream& stream, const riff::RiffChunk& chunk)
@@ -299,14 +299,17 @@ QString WavEditor::ToString()
             lines << at + QStringLiteral(": fmt (") + size + u')';
             lines << QStringLiteral("   ") + formatToString();
         } else if (chunk.is("data") || chunk.is("bext") || chunk.is("JUNK"))
-            lines << at + QStringLiteral(": ") + chunkIdText(idOf(chunk)) + QStringLiteral(" (") + size + u')';
+            lines << at + QStringLiteral(": ") + chunkIdText(idOf(chunk)) + QStringLiteral(" (") + size
+                    + u')';
         else
-            lines << at + QStringLiteral(": ") + QString::number(idOf(chunk)) + QStringLiteral(" (") + size + u')';
+            lines << at + QStringLiteral(": ") + QString::number(idOf(chunk)) + QStringLiteral(" (") + size
+                    + u')';
     });
     QString text = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
     if (fBext) {
         text += fBext->ToString() + QStringLiteral(":\r\n");
-        text += QStringLiteral("speaker=") + QString::fromLatin1(fBext->originator()) + QStringLiteral("\r\n");
+        text
+            += QStringLiteral("speaker=") + QString::fromLatin1(fBext->originator()) + QStringLiteral("\r\n");
         text += QStringLiteral("Title=") + QString::fromLatin1(fBext->description()) + QStringLiteral("\r\n");
     }
     return text;

@@ -76,9 +76,11 @@ std::uint64_t WavEditor::copySamples(WavFileStream& src, WavFileStream& dest,
         if (progressMonitor && blocks % 10 == 0)
             postTick(progressMonitor);
         ++blocks;
-        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(end - src.position(), kBlockBytes));
+        const std::size_t wanted
+            = static_cast<std::size_t>(std::min<std::uint64_t>(end - src.position(), kBlockBytes));
         if (src.read(std::span(in.data(), wanted)) < wanted)
-            throw Exception(QStringLiteral("The file \"%1\" is shorter than its header says").arg(src.path()));
+            throw Exception(
+                QStringLiteral("The file \"%1\" is shorter than its header says").arg(src.path()));
         std::size_t n = 0;
         for (std::size_t sample = 0; sample < wanted / 2; sample += static_cast<std::size_t>(step), n += 2)
             std::memcpy(out.data() + n, in.data() + 2 * sample, 2);
@@ -105,7 +107,8 @@ std::uint64_t WavEditor::copyDataChunks(WavFileStream& src, WavFileStream& dest,
     for (const DataChunk& chunk : chunks) {
         src.seek(chunk.offset);
         // Only the first chunk ticks: the others are rare and short.
-        written += copySamples(src, dest, &chunk == &chunks.front() ? progressMonitor : nullptr, step, chunk.size);
+        written += copySamples(
+            src, dest, &chunk == &chunks.front() ? progressMonitor : nullptr, step, chunk.size);
     }
     return written;
 }
@@ -147,12 +150,14 @@ bool WavEditor::appendFiles(const QList<IFileInfoPtr>& files, QPointer<QObject> 
     const std::uint64_t newTrailingStart = dataEnd + added + (trailingLength > 0 ? (newDataSize & 1) : 0);
     const std::uint64_t newLength = newTrailingStart + trailingLength;
     if (newDataSize > 0xFFFFFFFFull || newLength > kMaxRiffLength)
-        throw OzException(QStringLiteral("The appended files would make \"%1\" larger than a wave file can be")
-                              .arg(target.path()));
+        throw OzException(
+            QStringLiteral("The appended files would make \"%1\" larger than a wave file can be")
+                .arg(target.path()));
     if (added == 0)
         return true;
 
-    std::vector<std::uint8_t> oldGap(static_cast<std::size_t>(trailingStart - std::min(dataEnd, trailingStart)));
+    std::vector<std::uint8_t> oldGap(
+        static_cast<std::size_t>(trailingStart - std::min(dataEnd, trailingStart)));
     target.readSome(dataEnd, oldGap);
     // Space first: a full disk shows here, before any byte of the file has changed.
     target.reserve(newLength);

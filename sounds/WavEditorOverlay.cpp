@@ -37,8 +37,8 @@ std::int16_t WavEditor::mixSample(std::int16_t main, std::int16_t dub, double le
     return static_cast<std::int16_t>(std::nearbyint(value));
 }
 
-bool WavEditor::overlay(const IFileInfoPtr& dubbFile, double level1, double level2, bool loop,
-    QPointer<QObject> progressMonitor)
+bool WavEditor::overlay(
+    const IFileInfoPtr& dubbFile, double level1, double level2, bool loop, QPointer<QObject> progressMonitor)
 {
     WavFileStream target(sourcePath(), WavFileStream::Access::ReadWrite);
     const std::uint64_t mainSize = seekFirstData(target);
@@ -75,8 +75,8 @@ bool WavEditor::overlay(const IFileInfoPtr& dubbFile, double level1, double leve
             }
         }
         auto readDub = [&] {
-            const std::size_t wanted
-                = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), dubEnd - std::min(dubEnd, dub.position())));
+            const std::size_t wanted = static_cast<std::size_t>(
+                std::min<std::uint64_t>(bytes.size(), dubEnd - std::min(dubEnd, dub.position())));
             return dub.read(std::span(bytes.data(), wanted));
         };
         std::size_t dubBytes = readDub();
@@ -97,7 +97,8 @@ bool WavEditor::overlay(const IFileInfoPtr& dubbFile, double level1, double leve
             break;
         toSamples(bytes.data(), got, mainSamples.data());
         for (std::size_t i = 0; i < got; ++i)
-            mainSamples[i] = mixSample(mainSamples[i], dubSamples[static_cast<std::size_t>(step) * i], level1, level2);
+            mainSamples[i]
+                = mixSample(mainSamples[i], dubSamples[static_cast<std::size_t>(step) * i], level1, level2);
         target.seek(at);
         target.write(std::span(reinterpret_cast<const std::uint8_t*>(mainSamples.data()), got * 2));
         remaining -= got * 2;

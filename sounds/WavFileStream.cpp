@@ -1,6 +1,7 @@
 #include "sounds/WavFileStream.h"
 
 #include "common/EInOutError.h"
+#include "common/PosixFiles.h"
 
 #include <cerrno>
 #include <cstring>
@@ -14,12 +15,15 @@ namespace tellora {
 WavFileStream::WavFileStream(const QString& path, Access access)
     : fPath(path)
 {
-    const QByteArray native = path.toLocal8Bit();
+    const QByteArray native = posix_files::nativePath(path);
     // Not blocking: a FIFO under a .wav name must not hang the editor.
     const int flags = (access == Access::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK;
     fFile = ::open(native.constData(), flags);
-    if (fFile < 0)
-        throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    if (fFile < 0) {
+        const int error = errno;
+        throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2")
+                              .arg(path, QString::fromLocal8Bit(std::strerror(error))));
+    }
     struct stat info { };
     if (::fstat(fFile, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fFile);
@@ -43,7 +47,8 @@ WavFileStream::~WavFileStream()
 
 void WavFileStream::fail(const QString& what, int error) const
 {
-    throw EInOutError(QStringLiteral("%1 \"%2\". %3").arg(what, fPath, QString::fromLocal8Bit(std::strerror(error))));
+    throw EInOutError(
+        QStringLiteral("%1 \"%2\". %3").arg(what, fPath, QString::fromLocal8Bit(std::strerror(error))));
 }
 
 namespace {
@@ -54,7 +59,8 @@ std::size_t readUpTo(int file, std::uint64_t offset, std::span<std::uint8_t> out
     error = 0;
     std::size_t done = 0;
     while (done < out.size()) {
-        const ssize_t n = ::pread(file, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+        const ssize_t n
+            = ::pread(file, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {

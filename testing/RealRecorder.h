@@ -18,7 +18,8 @@ inline std::filesystem::path installRoot()
 // zav-rec and zavregsvr.
 inline ProgramOutput registerRealRecorder()
 {
-    return runProgram({ (installRoot() / "bin" / "zavregsvr").string(), (installRoot() / "lib" / "libzav-rec.so").string() });
+    return runProgram({ (installRoot() / "bin" / "zavregsvr").string(),
+        (installRoot() / "lib" / "libzav-rec.so").string() });
 }
 
 } // namespace testing_support

@@ -78,7 +78,8 @@ TEST_F(WavEditorAppendTest, StepsTakeTheExpectedSamples)
         const Samples old = interleaved(c.destRate, c.destChannels, 0.2);
         // 0.31 s: the last block is a partial one.
         const Samples src = interleaved(c.srcRate, c.srcChannels, 0.31);
-        const fs::path target = writeFile(dir, name + ".wav", recorderWav(c.destRate, c.destChannels, bytesOf(old)));
+        const fs::path target
+            = writeFile(dir, name + ".wav", recorderWav(c.destRate, c.destChannels, bytesOf(old)));
         const fs::path input = dir / (name + "-in.wav");
         testing_support::writePcmWav(input, c.srcRate, c.srcChannels, src);
 
@@ -94,7 +95,8 @@ TEST_F(WavEditorAppendTest, StepsTakeTheExpectedSamples)
         EXPECT_EQ(soxSamples(target), std::to_string(frames)) << name;
         const auto probe = testing_support::ffprobe(target);
         ASSERT_TRUE(probe && probe->stream("audio")) << name;
-        EXPECT_NEAR(std::stod(probe->stream("audio")->at("duration")), double(frames) / c.destRate, 1e-4) << name;
+        EXPECT_NEAR(std::stod(probe->stream("audio")->at("duration")), double(frames) / c.destRate, 1e-4)
+            << name;
         EXPECT_EQ(editor.Duration(), static_cast<std::int64_t>(frames * 10'000'000ull / c.destRate)) << name;
     }
 }
@@ -108,7 +110,11 @@ TEST_F(WavEditorAppendTest, RefusedInputLeavesTheFileAsItWas)
     Bytes adpcmFormat = testing_support::pcmFormat(1, 22050, 4);
     adpcmFormat[0] = 2;
     const std::vector<std::pair<std::string, Bytes>> refused = {
-        { "eight.wav", RiffBuilder().chunk("fmt ", testing_support::pcmFormat(1, 22050, 8)).chunk("data", Bytes(500, 128)).bytes() },
+        { "eight.wav",
+            RiffBuilder()
+                .chunk("fmt ", testing_support::pcmFormat(1, 22050, 8))
+                .chunk("data", Bytes(500, 128))
+                .bytes() },
         { "adpcm.wav", RiffBuilder().chunk("fmt ", adpcmFormat).chunk("data", Bytes(512, 0)).bytes() },
         { "eleven.wav", testing_support::pcmWav(11025, 1, Samples(300, 5)) },
     };
@@ -165,8 +171,8 @@ TEST_F(WavEditorAppendTest, ChunksBehindTheDataStayBehindTheNewSamples)
     ASSERT_EQ(chunks.size(), 3u);
     EXPECT_TRUE(chunks[2].is("LIST"));
     const auto oldChunks = chunksOf(before);
-    EXPECT_TRUE(std::equal(before.begin() + oldChunks[2].headerOffset, before.end(), after.begin() + chunks[2].headerOffset,
-        after.end()));
+    EXPECT_TRUE(std::equal(before.begin() + oldChunks[2].headerOffset, before.end(),
+        after.begin() + chunks[2].headerOffset, after.end()));
     EXPECT_EQ(chunks[2].headerOffset % 2, 0u);
 
     const auto probe = testing_support::ffprobe(target);

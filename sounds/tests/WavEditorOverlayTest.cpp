@@ -22,7 +22,8 @@ class WavEditorOverlayTest : public ::testing::Test {
 protected:
     fs::path dir = testing_support::TestEnvironment::makeScratchDir("overlay");
 
-    fs::path wav(const std::string& name, const Samples& samples, std::uint32_t rate = 22050, std::uint16_t channels = 1)
+    fs::path wav(const std::string& name, const Samples& samples, std::uint32_t rate = 22050,
+        std::uint16_t channels = 1)
     {
         const fs::path file = dir / name;
         testing_support::writePcmWav(file, rate, channels, samples);
@@ -40,7 +41,8 @@ TEST_F(WavEditorOverlayTest, MixedSamplesAreClampedAndRoundedToEven)
         Samples mixed;
     };
     const std::vector<Case> cases = {
-        { 1.0, 0.4, { 30000, -1000, -30000, 1, 3 }, { 10000, 5, -10000, 4, 4 }, { 32767, -998, -32768, 3, 5 } },
+        { 1.0, 0.4, { 30000, -1000, -30000, 1, 3 }, { 10000, 5, -10000, 4, 4 },
+            { 32767, -998, -32768, 3, 5 } },
         { 0.5, 0.5, { 1, 3, -1, -3, 0 }, { 4, 4, -4, -4, 1 }, { 2, 4, -2, -4, 0 } },
     };
     for (const Case& c : cases) {
@@ -72,8 +74,8 @@ TEST_F(WavEditorOverlayTest, ShortDubIsMixedOnceOrLooped)
         for (std::size_t i = 0; i < mixed.size(); ++i) {
             const int expected = i < dub.size() || loop ? 1000 + dub[i % dub.size()] : 1000;
             if (mixed[i] != expected) {
-                ADD_FAILURE() << (loop ? "looped" : "once") << ": sample " << i << " is " << mixed[i] << ", not "
-                              << expected;
+                ADD_FAILURE() << (loop ? "looped" : "once") << ": sample " << i << " is " << mixed[i]
+                              << ", not " << expected;
                 break;
             }
         }
@@ -109,7 +111,10 @@ TEST_F(WavEditorOverlayTest, NothingToMixOrNoWayToMix)
     // A 22050 Hz dub into an 11025 Hz file, 8-bit samples: not in the table of conversions.
     const fs::path slow = wav("mono11.wav", Samples(100, 9), 11025);
     const fs::path eight = writeFile(dir, "eight.wav",
-        RiffBuilder().chunk("fmt ", testing_support::pcmFormat(1, 22050, 8)).chunk("data", Bytes(100, 128)).bytes());
+        RiffBuilder()
+            .chunk("fmt ", testing_support::pcmFormat(1, 22050, 8))
+            .chunk("data", Bytes(100, 128))
+            .bytes());
     const std::vector<std::pair<fs::path, fs::path>> cases = { { slow, some }, { some, eight } };
     for (const auto& [target, dub] : cases) {
         try {
@@ -149,8 +154,8 @@ TEST_F(WavEditorOverlayTest, AgreesWithSoxMixingWithinOneStep)
         b[i] = static_cast<std::int16_t>(b[i] + static_cast<int>(i * 7919 % 2001) - 1000);
     const fs::path mainFile = wav("a.wav", a), dubFile = wav("b.wav", b);
     const fs::path soxOut = dir / "sox.wav";
-    const auto sox = testing_support::runProgram(
-        { "sox", "-D", "-m", "-v", "1.0", mainFile.string(), "-v", "0.4", dubFile.string(), soxOut.string() });
+    const auto sox = testing_support::runProgram({ "sox", "-D", "-m", "-v", "1.0", mainFile.string(), "-v",
+        "0.4", dubFile.string(), soxOut.string() });
     ASSERT_EQ(sox.exitCode, 0) << sox.err;
 
     ASSERT_TRUE(WavEditor(fileInfo(mainFile)).overlay(fileInfo(dubFile), 1.0, 0.4, false, nullptr));

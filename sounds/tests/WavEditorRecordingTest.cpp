@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "testing/RecordingUserDialogs.h"
 #include "sounds/RecordingOptions.h"
 #include "sounds/TCoVoiceRecorder.h"
 #include "sounds/WavEditor.h"
@@ -8,6 +7,7 @@
 #include "testing/EventLoopWait.h"
 #include "testing/Ffprobe.h"
 #include "testing/RealRecorder.h"
+#include "testing/RecordingUserDialogs.h"
 
 #include <cstdlib>
 

@@ -34,7 +34,8 @@ Bytes taggedBext()
 {
     Bytes bext(802, 0);
     const std::string title = "Greetings", speaker = "Ada",
-                      history = "A=PCM,F=22050,W=16,M=mono,T=encoder:Tellora;private;skin:0A1B2C3D4E5F60718293A4B5C6D7E8F9\r\n";
+                      history
+        = "A=PCM,F=22050,W=16,M=mono,T=encoder:Tellora;private;skin:0A1B2C3D4E5F60718293A4B5C6D7E8F9\r\n";
     std::copy(title.begin(), title.end(), bext.begin());
     std::copy(speaker.begin(), speaker.end(), bext.begin() + 256);
     std::copy(history.begin(), history.end(), bext.begin() + 602);
@@ -90,7 +91,12 @@ TEST_F(WavEditorTest, FilesThatAreNotWaveFilesAreRefused)
         { "empty", {} },
         { "short", { 'R', 'I', 'F', 'F', 4, 0 } },
         { "avi", RiffBuilder("AVI ").chunk("fmt ", fmt).chunk("data", data).bytes() },
-        { "no riff", [&] { auto b = RiffBuilder().chunk("fmt ", fmt).bytes(); b[0] = 'X'; return b; }() },
+        { "no riff",
+            [&] {
+                auto b = RiffBuilder().chunk("fmt ", fmt).bytes();
+                b[0] = 'X';
+                return b;
+            }() },
         { "no format", RiffBuilder().chunk("data", data).bytes() },
         { "short format", RiffBuilder().chunk("fmt ", shortFmt).chunk("data", data).bytes() },
         { "no channels", RiffBuilder().chunk("fmt ", noChannels).chunk("data", data).bytes() },
@@ -224,7 +230,8 @@ TEST_F(WavEditorTest, DiagnosticsDescribeFormatAndChunks)
         Bytes fmt = testing_support::pcmFormat(c.channels, c.rate, 16);
         fmt[0] = static_cast<std::uint8_t>(c.tag);
         fmt[1] = static_cast<std::uint8_t>(c.tag >> 8);
-        WavEditor editor(fileInfo(writeFile(dir, "f.wav", RiffBuilder().chunk("fmt ", fmt).chunk("data", {}).bytes())));
+        WavEditor editor(
+            fileInfo(writeFile(dir, "f.wav", RiffBuilder().chunk("fmt ", fmt).chunk("data", {}).bytes())));
         editor.readHeader();
         EXPECT_EQ(editor.formatToString(), QString::fromUtf8(c.text));
         EXPECT_EQ(editor.getBytesPerSecond(), c.bytesPerSecond);

@@ -29,7 +29,8 @@ inline Bytes bytesOf(const std::vector<std::int16_t>& samples)
 }
 
 // A WAV laid out as the recorder writes it: bext (802 bytes, as given or empty), fmt, data.
-inline Bytes recorderWav(std::uint32_t rate, std::uint16_t channels, const Bytes& data, Bytes bext = Bytes(802, 0))
+inline Bytes recorderWav(
+    std::uint32_t rate, std::uint16_t channels, const Bytes& data, Bytes bext = Bytes(802, 0))
 {
     return testing_support::RiffBuilder()
         .chunk("bext", bext)
