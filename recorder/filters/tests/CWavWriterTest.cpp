@@ -524,6 +524,24 @@ TEST_F(WavWriterTest, ADiskWithNoRoomStopsTheRecordingWithAnError)
     EXPECT_EQ(h.stop(), S_OK);
 }
 
+// The sizes are written when the recording stops; when that write fails (the disk filled up
+// in the meantime) the stop reports it: the file's header does not describe its audio.
+TEST_F(WavWriterTest, AHeaderThatCannotBeCompletedAtStopIsReported)
+{
+    attach();
+    ASSERT_EQ(harness.run(), S_OK);
+    pushInPieces(sineSamples(440.0, kRate, 0.5, 8000.0));
+    EXPECT_TRUE(harness.takeEvents().empty());
+    {
+        // Every write from here on fails as on a full disk, the header's own fields included.
+        FileSizeLimit limit(2);
+        ASSERT_EQ(harness.stop(), S_OK);
+    }
+    MediaEvent event;
+    ASSERT_TRUE(harness.waitForEvent(EC_ERRORABORT, 5s, &event));
+    EXPECT_EQ(static_cast<HRESULT>(event.param1), kResultDiskFull);
+}
+
 // The file-size limit applies to the whole process, so the recording runs in a child. The child
 // reports through its exit code; alarm() bounds it, so waitpid cannot hang.
 TEST_F(WavWriterTest, RunningOutOfSpaceKeepsWhatWasWrittenAsACompleteFile)
