@@ -260,11 +260,13 @@ std::shared_ptr<const SwfCharacter> SwfPlayer::lookup(std::uint16_t id) const
     return it == fDictionary.end() ? nullptr : it->second;
 }
 
-QImage SwfPlayer::imageOf(const std::shared_ptr<const SwfCharacter>& c)
+QImage SwfPlayer::imageOf(std::uint16_t id, const std::shared_ptr<const SwfCharacter>& c)
 {
-    auto it = fImages.find(c.get());
-    if (it != fImages.end())
-        return it->second.second;
+    // One picture an id: a bitmap defined anew (a movie may do so in every frame) replaces the
+    // decoded picture of the old one, so the cache never outgrows the dictionary.
+    auto& cached = fImages[id];
+    if (cached.first == c)
+        return cached.second;
     const auto& bitmap = std::get<SwfBitmap>(*c);
     QImage image;
     if (bitmap.width > 0)
@@ -281,10 +283,7 @@ QImage SwfPlayer::imageOf(const std::shared_ptr<const SwfCharacter>& c)
             image.setAlphaChannel(mask.copy());
         }
     }
-    // Bitmaps replaced by a new definition go from the cache with it.
-    for (auto i = fImages.begin(); i != fImages.end();)
-        i = i->second.first.use_count() <= 1 ? fImages.erase(i) : std::next(i);
-    fImages[c.get()] = { c, image };
+    cached = { c, image };
     return image;
 }
 
@@ -335,7 +334,7 @@ void SwfPlayer::drawShape(QPainter& painter, const QTransform& transform, const 
             const auto c = lookup(fill.bitmapId);
             if (!c || !std::holds_alternative<SwfBitmap>(*c))
                 continue;
-            const QImage image = imageOf(c);
+            const QImage image = imageOf(fill.bitmapId, c);
             if (image.isNull())
                 continue;
             QBrush brush(image);
@@ -461,7 +460,8 @@ void SwfPlayer::mouseRelease(QPointF at)
     mouseMove(at);
     if (pressed < 0 || pressed != fHover)
         return;
-    const auto c = lookup(fDisplay[pressed].id);
+    const auto placed = fDisplay.find(pressed);
+    const auto c = placed == fDisplay.end() ? nullptr : lookup(placed->second.id);
     if (!c || !std::holds_alternative<SwfButton>(*c))
         return;
     // Copied: the actions may replace the button's definition while they run.

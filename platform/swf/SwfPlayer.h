@@ -82,7 +82,7 @@ private:
     void drawCharacter(QPainter& painter, const QTransform& transform, std::uint16_t id, int state, int depthLimit);
     void drawShape(QPainter& painter, const QTransform& transform, const SwfShape& shape, const QColor* textColor);
     const Paths& pathsOf(const SwfShape& shape);
-    QImage imageOf(const std::shared_ptr<const SwfCharacter>& bitmap);
+    QImage imageOf(std::uint16_t id, const std::shared_ptr<const SwfCharacter>& bitmap);
     int buttonAt(QPointF at) const;
     bool hits(std::uint16_t id, const QTransform& transform, QPointF at, int depthLimit) const;
 
@@ -103,7 +103,7 @@ private:
     SwfSoundMixer::Pcm fStreamPcm;
     UrlOpener fOpenUrl;
 
-    std::map<const void*, std::pair<std::shared_ptr<const SwfCharacter>, QImage>> fImages;
+    std::map<std::uint16_t, std::pair<std::shared_ptr<const SwfCharacter>, QImage>> fImages;
     std::map<const SwfShape*, Paths> fPaths;
 };
 

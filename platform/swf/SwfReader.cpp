@@ -497,6 +497,8 @@ void Parser::readFont(std::uint16_t code, SwfByteReader& in)
         font.glyphs.push_back(readShape(glyph, 1, false));
     }
     if (code == kTagDefineFont2) {
+        if (offsets[count] > table.size())
+            throw SwfFormatError("the code table lies outside its font");
         SwfByteReader codes(table.subspan(offsets[count]));
         for (std::size_t i = 0; i < count; ++i)
             font.codes.push_back(wideCodes ? codes.u16() : codes.u8());

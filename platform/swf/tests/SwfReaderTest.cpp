@@ -164,6 +164,8 @@ TEST(SwfReaderTest, DamagedMoviesGiveAReasonOrPlayWhatIsComplete)
         { "glyph offsets outside the font",
             oneFrameMovie({ tags::raw(kTagDefineFont2, { 1, 0, 0, 0, 0, 1, 0, 0xF0, 0xFF, 0xFF, 0xFF }) }), nullptr,
             "damaged" },
+        { "font code table outside the font",
+            oneFrameMovie({ tags::raw(kTagDefineFont2, { 1, 0, 0, 0, 0, 0, 0, 0xF0, 0xFF }) }), nullptr, "damaged" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

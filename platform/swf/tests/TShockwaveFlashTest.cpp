@@ -7,6 +7,7 @@
 
 #include "platform/swf/SwfBitWriter.h"
 #include "platform/swf/SwfMovieWriter.h"
+#include "platform/swf/SwfReader.h"
 #include "platform/swf/SwfTags.h"
 #include "platform/swf/TShockwaveFlash.h"
 #include "platform/swf/tests/SwfAudioProbe.h"
@@ -347,4 +348,30 @@ TEST(TShockwaveFlashTest, FrameActionsStepTheTimeline)
     ASSERT_TRUE(q.flash.loadMovieData(qbytes(pingPong.bytes(false)), "file:///pingpong.swf"));
     q.steps(3);
     EXPECT_EQ(q.audio->chunks.size(), 3u);
+}
+
+TEST(TShockwaveFlashTest, ABitmapDefinedAnewShowsItsNewPicture)
+{
+    // As ffmpeg's movies do: the one shape fills from bitmap 1, which each frame frees and
+    // defines again with the next picture.
+    SwfMovieWriter movie({ 0, twips(64), 0, twips(48) }, 10);
+    movie.add(tags::defineBitsJpeg2(1, jpegOf(Qt::red, 64, 48)));
+    movie.add(tags::defineBitmapShape(2, 1, 64, 48));
+    movie.add(tags::placeObject2({ 1, std::uint16_t(2), std::nullopt, false }));
+    movie.add(tags::showFrame());
+    movie.add(tags::raw(3, { 1, 0 })); // FreeCharacter
+    movie.add(tags::defineBitsJpeg2(1, jpegOf(Qt::blue, 64, 48)));
+    movie.add(tags::showFrame());
+    const auto bytes = movie.bytes(false);
+    const auto read = SwfReader::read(bytes);
+    ASSERT_TRUE(read.movie);
+    EXPECT_TRUE(read.problems.empty());
+
+    Player p(64, 48);
+    ASSERT_TRUE(p.flash.loadMovieData(qbytes(bytes), "file:///anew.swf"));
+    EXPECT_TRUE(isRed(colourAt(p.flash, 32, 24)));
+    p.steps(1);
+    EXPECT_TRUE(isBlue(colourAt(p.flash, 32, 24)));
+    p.steps(1); // and back round the loop
+    EXPECT_TRUE(isRed(colourAt(p.flash, 32, 24)));
 }
