@@ -50,6 +50,12 @@ TEST_F(WavEditorOverlayTest, MixedSamplesAreClampedAndRoundedToEven)
         ASSERT_TRUE(WavEditor(fileInfo(main)).overlay(fileInfo(dub), c.level1, c.level2, false, nullptr));
         EXPECT_EQ(samplesOf(main), c.mixed) << c.level1 << "/" << c.level2;
     }
+
+    // A 44100 Hz stereo dub into a 22050 Hz mono file: the first channel of every second frame.
+    const fs::path main = wav("main.wav", { 100, 200, 300 });
+    const fs::path dub = wav("stereo.wav", { 10, 99, 11, 99, 12, 99, 13, 99, 14, 99, 15, 99 }, 44100, 2);
+    ASSERT_TRUE(WavEditor(fileInfo(main)).overlay(fileInfo(dub), 1.0, 1.0, false, nullptr));
+    EXPECT_EQ(samplesOf(main), (Samples { 110, 212, 314 }));
 }
 
 TEST_F(WavEditorOverlayTest, ShortDubIsMixedOnceOrLooped)
