@@ -8,6 +8,8 @@
 #include "platform/media/ffmpeg/tests/FileFixtures.h"
 #include "platform/media/testing/CollectingRenderer.h"
 #include "testing/ExternalProgram.h"
+#include "platform/wmf/PcmReader.h"
+#include "testing/MalformedWavFiles.h"
 #include "testing/RiffBuilder.h"
 #include "testing/TestEnvironment.h"
 
@@ -195,4 +197,32 @@ TEST_F(SourceGraph, DamageFoundWhilePlayingAbortsTheStream)
     EXPECT_EQ(e.code, EC_ERRORABORT);
     EXPECT_EQ(static_cast<HRESULT>(e.param1), VFW_E_INVALID_FILE_FORMAT);
     EXPECT_EQ(sink->endOfStreamCount(), 0);
+}
+
+// What playback opens (initPlayback, clipInitPlayback): damaged WAV files get the answer every
+// WAV reader of the system gives, and so do headers FFmpeg alone would play wrongly.
+TEST(AudioFileSource, DamagedWavFilesGetTheAnswerEveryWavReaderGives)
+{
+    using testing_support::Bytes;
+    auto cases = testing_support::malformedWavCases();
+    const Bytes tone = testing_support::pcmBytes(testing_support::sineSamples(440, 8000, 0.01));
+    cases.push_back({ "1 Hz",
+        testing_support::RiffBuilder().chunk("fmt ", testing_support::pcmFormat(1, 1, 16)).chunk("data", tone).bytes(),
+        false, 0 });
+    const fs::path file = testing_support::TestEnvironment::makeScratchDir("damaged") / "case.wav";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::writeFileBytes(file, c.file);
+        AudioFileSource source;
+        const HRESULT hr = source.load(file);
+        ASSERT_EQ(succeeded(hr), c.accepted) << std::hex << hr;
+        if (!c.accepted)
+            continue;
+        platform::wmf::PcmReader reader(file);
+        std::vector<std::int16_t> buffer(4096);
+        std::size_t samples = 0;
+        while (const std::size_t n = reader.readSamples(buffer.data(), buffer.size()))
+            samples += n;
+        EXPECT_EQ(samples * 2, c.dataBytes);
+    }
 }
