@@ -1,0 +1,19 @@
+#pragma once
+
+#include "common/Exception.h"
+
+namespace tellora {
+
+// An index outside a list: the index the caller asked for is in the message.
+class EListError : public Exception {
+public:
+    using Exception::Exception;
+
+    // "List index out of bounds (7)".
+    static EListError outOfBounds(qsizetype index)
+    {
+        return EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    }
+};
+
+} // namespace tellora

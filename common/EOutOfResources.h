@@ -1,0 +1,14 @@
+#pragma once
+
+#include "common/Exception.h"
+
+namespace tellora {
+
+// The system could not give what an operation needed (memory for a picture, a handle). Callers
+// that retry treat it as passing: trying again at once may succeed.
+class EOutOfResources : public Exception {
+public:
+    using Exception::Exception;
+};
+
+} // namespace tellora

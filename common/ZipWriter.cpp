@@ -1,0 +1,77 @@
+#include "common/ZipWriter.h"
+
+#include "common/EInOutError.h"
+#include "common/Translation.h"
+
+#include <QFile>
+#include <zip.h>
+
+namespace tellora {
+
+namespace {
+
+QString archiveErrorText(zip* archive)
+{
+    return QString::fromUtf8(zip_error_strerror(zip_get_error(archive)));
+}
+
+} // namespace
+
+void ZipWriter::Discarder::operator()(zip* archive) const
+{
+    zip_discard(archive);
+}
+
+ZipWriter::ZipWriter(const QString& path)
+    : fFileName(path)
+{
+    int code = 0;
+    zip* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!archive) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        const QString reason = QString::fromUtf8(zip_error_strerror(&error));
+        zip_error_fini(&error);
+        throw EInOutError(translate("Cannot create the archive %1: %2").arg(path, reason));
+    }
+    fArchive.reset(archive);
+}
+
+ZipWriter::~ZipWriter() = default;
+
+void ZipWriter::add(const QString& name, const QByteArray& data)
+{
+    if (!fArchive)
+        throw EInOutError(translate("The archive %1 is closed").arg(fFileName));
+    if (name.isEmpty())
+        throw EInOutError(translate("An entry of the archive %1 has no name").arg(fFileName));
+    const QByteArray& kept = fData.emplace_back(data);
+    zip_source_t* source = zip_source_buffer(fArchive.get(), kept.constData(), static_cast<zip_uint64_t>(kept.size()), 0);
+    if (!source) {
+        fData.pop_back();
+        throw EInOutError(translate("Cannot add %1 to the archive %2: %3").arg(name, fFileName, archiveErrorText(fArchive.get())));
+    }
+    const zip_int64_t index = zip_file_add(fArchive.get(), name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(source);
+        fData.pop_back();
+        throw EInOutError(translate("Cannot add %1 to the archive %2: %3").arg(name, fFileName, archiveErrorText(fArchive.get())));
+    }
+    zip_set_file_compression(fArchive.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
+}
+
+void ZipWriter::close()
+{
+    if (!fArchive)
+        return;
+    if (zip_close(fArchive.get()) != 0) {
+        const QString reason = archiveErrorText(fArchive.get());
+        fArchive.reset(); // discards
+        fData.clear();
+        throw EInOutError(translate("Cannot write the archive %1: %2").arg(fFileName, reason));
+    }
+    (void)fArchive.release(); // zip_close freed it
+    fData.clear();
+}
+
+} // namespace tellora

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <list>
+#include <memory>
+
+struct zip;
+
+namespace tellora {
+
+// A new zip archive written through libzip. Entries are deflated in the order they are added
+// and kept in memory until close; libzip then writes a temporary file beside the archive and
+// renames it, so a failure leaves whatever was at the path before. An archive that is never
+// closed is discarded.
+//
+// One writer is used by one thread at a time.
+class ZipWriter {
+public:
+    // Replaces what is at path when closed. Throws EInOutError "Cannot create the archive
+    // <path>: <reason>".
+    explicit ZipWriter(const QString& path);
+    ~ZipWriter();
+    ZipWriter(const ZipWriter&) = delete;
+    ZipWriter& operator=(const ZipWriter&) = delete;
+
+    const QString& fileName() const { return fFileName; }
+    // Adds an entry under exactly this name. Throws EInOutError for a name that is taken or empty,
+    // or when libzip refuses the entry.
+    void add(const QString& name, const QByteArray& data);
+    // Writes the archive. Throws EInOutError when it cannot be written (a full disk); the path
+    // then holds what it held before.
+    void close();
+
+private:
+    struct Discarder {
+        void operator()(zip* archive) const;
+    };
+    std::unique_ptr<zip, Discarder> fArchive;
+    // libzip reads the entries' bytes only when the archive is closed.
+    std::list<QByteArray> fData;
+    QString fFileName;
+};
+
+} // namespace tellora

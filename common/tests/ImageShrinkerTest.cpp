@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include "common/EInOutError.h"
+#include "common/EOutOfResources.h"
+#include "common/FileInfo.h"
+#include "common/ImageShrinker.h"
+#include "common/tests/FileFixtures.h"
+#include "testing/Ffprobe.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <deque>
+#include <functional>
+
+using namespace tellora;
+
+namespace {
+
+// A picture whose left half is red and right half blue, so that a turn shows.
+QImage halves(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QPainter(&image).fillRect(0, 0, width / 2, height, Qt::red);
+    return image;
+}
+
+IFileInfoPtr savePicture(const QString& path, const QImage& image)
+{
+    EXPECT_TRUE(image.save(path)) << path.toStdString();
+    return FileInfo::create(path);
+}
+
+// A JPEG carrying an EXIF block whose only entry is the orientation mark.
+QByteArray jpegWithOrientation(const QImage& image, quint16 orientation)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, "jpeg", 95));
+    // TIFF header (little endian), one IFD with one SHORT entry 0x0112, no next IFD.
+    const char tiff[] = { 'I', 'I', 0x2A, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,
+        static_cast<char>(orientation), 0, 0, 0, 0, 0, 0, 0 };
+    QByteArray exif = QByteArray("Exif\0\0", 6) + QByteArray(tiff, sizeof tiff);
+    const int length = exif.size() + 2;
+    QByteArray app1;
+    app1 += char(0xFF);
+    app1 += char(0xE1);
+    app1 += char(length >> 8);
+    app1 += char(length & 0xFF);
+    app1 += exif;
+    return jpeg.left(2) + app1 + jpeg.mid(2);
+}
+
+QColor colourAt(const QImage& image, double x, double y)
+{
+    return image.pixelColor(static_cast<int>(x * (image.width() - 1)), static_cast<int>(y * (image.height() - 1)));
+}
+
+bool near(const QColor& a, Qt::GlobalColor b)
+{
+    const QColor c(b);
+    return std::abs(a.red() - c.red()) < 40 && std::abs(a.green() - c.green()) < 40 && std::abs(a.blue() - c.blue()) < 40;
+}
+
+// Reads through Qt, but fails as scripted first: each entry of `failures` is thrown by one read.
+class ScriptedIo : public ImageShrinker::ImageIo {
+public:
+    std::deque<std::function<void()>> failures;
+    int reads = 0;
+    QImage read(const QString& path, bool autoRotate) override
+    {
+        ++reads;
+        if (!failures.empty()) {
+            auto fail = failures.front();
+            failures.pop_front();
+            fail();
+        }
+        return ImageIo::read(path, autoRotate);
+    }
+};
+
+} // namespace
+
+TEST(ImageShrinker, FitsIntoTheBoxKeepingProportionsAndNeverEnlarges)
+{
+    struct Case {
+        QSize picture;
+        QSize box;
+        QSize fitted;
+    };
+    for (const Case& c : {
+             Case { { 400, 300 }, { 800, 800 }, { 400, 300 } },
+             Case { { 800, 800 }, { 800, 800 }, { 800, 800 } },
+             Case { { 1600, 1200 }, { 800, 800 }, { 800, 600 } },
+             Case { { 1200, 1600 }, { 800, 800 }, { 600, 800 } },
+             Case { { 1601, 10 }, { 800, 800 }, { 800, 4 } }, // the scaled side is truncated
+             Case { { 10, 1601 }, { 800, 800 }, { 4, 800 } },
+             Case { { 1000, 500 }, { 800, 600 }, { 800, 400 } },
+         }) {
+        EXPECT_EQ(ImageShrinker::fitInto(c.picture, c.box), c.fitted)
+            << c.picture.width() << "x" << c.picture.height();
+    }
+}
+
+TEST(ImageShrinker, WritesTheFittedPictureInTheTargetsFormat)
+{
+    const QString dir = scratchDir("shrink");
+    ImageShrinker shrinker;
+    struct Case {
+        QSize picture;
+        const char* target;
+        QSize written;
+        const char* format;
+    };
+    for (const Case& c : { Case { { 1600, 1200 }, "big.jpg", { 800, 600 }, "jpeg" },
+             Case { { 400, 300 }, "small.JPEG", { 400, 300 }, "jpeg" }, // kept, still written as JPEG
+             Case { { 900, 1800 }, "tall.png", { 400, 800 }, "png" } }) {
+        SCOPED_TRACE(c.target);
+        const IFileInfoPtr src = savePicture(dir + "/src.png", halves(c.picture.width(), c.picture.height()));
+        const IFileInfoPtr target = FileInfo::create(dir + "/" + c.target);
+        EXPECT_EQ(shrinker.shrink(src, target), QPoint(c.written.width(), c.written.height()));
+        QImageReader reader(target->FullName());
+        EXPECT_EQ(reader.format(), c.format);
+        EXPECT_EQ(reader.size(), c.written);
+        const QImage shrunk = reader.read();
+        EXPECT_TRUE(near(colourAt(shrunk, 0.1, 0.5), Qt::red));
+        EXPECT_TRUE(near(colourAt(shrunk, 0.9, 0.5), Qt::blue));
+    }
+    // ffprobe reads the JPEG as we wrote it.
+    const auto probe = testing_support::ffprobe((dir + "/big.jpg").toStdString());
+    ASSERT_TRUE(probe && probe->stream("video"));
+    EXPECT_EQ(probe->stream("video")->at("width"), "800");
+    EXPECT_EQ(probe->stream("video")->at("height"), "600");
+    // A format Qt cannot write is refused at once and writes nothing.
+    const IFileInfoPtr src = savePicture(dir + "/src.png", halves(10, 10));
+    EXPECT_THROW(shrinker.shrink(src, FileInfo::create(dir + "/x.doc")), Exception);
+    EXPECT_FALSE(QFile::exists(dir + "/x.doc"));
+}
+
+TEST(ImageShrinker, TurnsPicturesUprightByTheirOrientationMark)
+{
+    const QString dir = scratchDir("exif");
+    // Stored lying on its side (200 x 100); mark 6 says: turn a quarter clockwise to view.
+    writeFile(dir + "/side.jpg", jpegWithOrientation(halves(200, 100), 6));
+    const IFileInfoPtr src = FileInfo::create(dir + "/side.jpg");
+
+    ImageShrinker shrinker;
+    shrinker.setDimensions(QSize(80, 80));
+    EXPECT_EQ(shrinker.shrink(src, FileInfo::create(dir + "/up.jpg")), QPoint(40, 80));
+    const QImage upright(dir + "/up.jpg");
+    ASSERT_EQ(upright.size(), QSize(40, 80));
+    EXPECT_TRUE(near(colourAt(upright, 0.5, 0.1), Qt::red)) << "the left half turned to the top";
+    EXPECT_TRUE(near(colourAt(upright, 0.5, 0.9), Qt::blue));
+
+    // Into a stream: JPEG at the stream's position, behind what was there.
+    QByteArray bytes("HEAD");
+    QBuffer stream(&bytes);
+    ASSERT_TRUE(stream.open(QIODevice::ReadWrite));
+    stream.seek(4);
+    shrinker.shrinkToStreamAsJpeg(src, stream);
+    EXPECT_TRUE(bytes.startsWith("HEAD\xFF\xD8"));
+    const QImage fromStream = QImage::fromData(bytes.mid(4), "jpeg");
+    EXPECT_EQ(fromStream.size(), QSize(40, 80));
+
+    shrinker.setAutoRotate(false);
+    EXPECT_EQ(shrinker.shrink(src, FileInfo::create(dir + "/raw.jpg")), QPoint(80, 40));
+}
+
+TEST(ImageShrinker, ShrinkingAFileOntoItselfGoesThroughAWorkFile)
+{
+    const QString dir = scratchDir("same");
+    const IFileInfoPtr photo = savePicture(dir + "/photo.jpg", halves(1600, 800));
+    ImageShrinker shrinker;
+    EXPECT_EQ(shrinker.shrink(photo, FileInfo::create(dir + "/photo.jpg")), QPoint(800, 400));
+    EXPECT_EQ(QImage(dir + "/photo.jpg").size(), QSize(800, 400));
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList({ "photo.jpg" }));
+}
+
+TEST(ImageShrinker, RetriesInputOutputAndResourceErrorsThreeTimes)
+{
+    const auto ioError = [] { throw EInOutError("The device is busy"); };
+    const auto noMemory = [] { throw EOutOfResources("Out of memory"); };
+    const auto badData = [] { throw Exception("Not a picture"); };
+    struct Case {
+        const char* name;
+        std::vector<std::function<void()>> failures;
+        bool sameFile;
+        int reads;
+        bool succeeds;
+    };
+    const std::vector<Case> cases {
+        { "three i/o errors, then the picture", { ioError, ioError, ioError }, false, 4, true },
+        { "three resource errors, then the picture", { noMemory, noMemory, noMemory }, false, 4, true },
+        { "mixed, then the picture", { noMemory, ioError, noMemory }, true, 4, true },
+        { "four i/o errors", { ioError, ioError, ioError, ioError }, false, 4, false },
+        { "four i/o errors onto itself", { ioError, ioError, ioError, ioError }, true, 4, false },
+        { "other errors at once", { badData }, true, 1, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = scratchDir("retry");
+        const IFileInfoPtr src = savePicture(dir + "/p.png", halves(1000, 500));
+        const QByteArray before = readFile(dir + "/p.png");
+        const IFileInfoPtr target = c.sameFile ? src : FileInfo::create(dir + "/p.jpg");
+        auto io = std::make_shared<ScriptedIo>();
+        io->failures.assign(c.failures.begin(), c.failures.end());
+        ImageShrinker shrinker(io);
+        if (c.succeeds) {
+            EXPECT_EQ(shrinker.shrink(src, target), QPoint(800, 400));
+            EXPECT_EQ(QImage(target->FullName()).size(), QSize(800, 400));
+        } else {
+            EXPECT_THROW(shrinker.shrink(src, target), Exception);
+            EXPECT_EQ(readFile(dir + "/p.png"), before) << "the picture stays as it was";
+        }
+        EXPECT_EQ(io->reads, c.reads);
+        const QStringList expected = c.sameFile || !c.succeeds ? QStringList { "p.png" } : QStringList { "p.jpg", "p.png" };
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), expected) << "no work file is left";
+    }
+}
+
+TEST(ImageShrinker, APictureThatCannotBeReadRaisesAfterTheRetries)
+{
+    const QString dir = scratchDir("unreadable");
+    auto io = std::make_shared<ScriptedIo>(); // the real reader, counted
+    ImageShrinker shrinker(io);
+    try {
+        shrinker.shrink(FileInfo::create(dir + "/gone.jpg"), FileInfo::create(dir + "/out.jpg"));
+        FAIL() << "a missing picture was shrunk";
+    } catch (const EInOutError& e) {
+        EXPECT_TRUE(e.message().contains("gone.jpg")) << e.message().toStdString();
+    }
+    EXPECT_EQ(io->reads, ImageShrinker::kAttempts);
+    // Content that is no picture is not retried.
+    writeFile(dir + "/text.jpg", "this is no picture");
+    io->reads = 0;
+    EXPECT_THROW(shrinker.shrink(FileInfo::create(dir + "/text.jpg"), FileInfo::create(dir + "/out.jpg")), Exception);
+    EXPECT_EQ(io->reads, 1);
+    EXPECT_FALSE(QFile::exists(dir + "/out.jpg"));
+    QBuffer stream;
+    stream.open(QIODevice::WriteOnly);
+    EXPECT_THROW(shrinker.shrinkToStreamAsJpeg(FileInfo::create(dir + "/gone.jpg"), stream), EInOutError);
+}
