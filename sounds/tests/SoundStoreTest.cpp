@@ -1,5 +1,6 @@
 #include "sounds/tests/SoundLayerFixture.h"
 
+#include "common/EInOutError.h"
 #include "common/MurmexException.h"
 #include "sounds/DirectorySoundStore.h"
 #include "sounds/IHeaderEditor.h"
@@ -298,4 +299,24 @@ TEST_F(SoundStoreTest, DefaultFactorySetOnce)
     SoundTrackFactory::setDefaultFactory(std::move(own));
     EXPECT_EQ(SoundTrackFactory::getDefaultFactory(), set);
     EXPECT_THROW(SoundTrackFactory::setDefaultFactory(std::make_unique<SoundTrackFactory>()), MurmexException);
+}
+
+TEST_F(SoundStoreTest, ATrashThatCannotTakeTheFileLeavesItWhereItWas)
+{
+    // A plain file where the trash folder belongs: nothing can be moved into it.
+    const QString trash = QString::fromStdString(testing_support::TestEnvironment::dataHome().string()) + "/Trash";
+    QDir(trash).removeRecursively();
+    QFile blocker(trash);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    const auto sound = soundOn(makeFile("kept.wma", "mine"), std::make_shared<SoundStore>(), "");
+    try {
+        sound->deleteSound();
+        FAIL() << "reported as deleted";
+    } catch (const EInOutError& error) {
+        EXPECT_TRUE(error.message().contains(dir + "/kept.wma")) << error.message().toStdString();
+    }
+    EXPECT_EQ(contentOf("kept.wma"), "mine") << "never deleted instead";
+    QFile::remove(trash);
 }
