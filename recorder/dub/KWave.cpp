@@ -1,5 +1,7 @@
 #include "dub/KWave.h"
 
+#include "platform/riff/LittleEndian.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -20,7 +22,7 @@ std::int32_t readSample(const std::uint8_t* p, std::uint16_t bits)
 {
     if (bits == 8)
         return *p;
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
+    return platform::riff::le::getS16({ p, 2 }, 0);
 }
 
 // Samples keep the width they were read with until they are written: 8-bit samples are

@@ -1,5 +1,7 @@
 #include "AudioFileCheck.h"
 
+#include "platform/riff/LittleEndian.h"
+
 #include <array>
 #include <cstring>
 #include <fstream>
@@ -18,10 +20,7 @@ constexpr std::uint64_t kAsfObjectHead = 24;
 
 std::uint64_t leU64(const std::uint8_t* p)
 {
-    std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = (v << 8) | p[i];
-    return v;
+    return platform::riff::le::get64({ p, 8 }, 0);
 }
 
 // Reads a file front to back through a window, so that walking many small frames costs

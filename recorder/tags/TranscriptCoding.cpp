@@ -1,5 +1,7 @@
 #include "TranscriptCoding.h"
 
+#include "platform/riff/LittleEndian.h"
+
 #include "TagNames.h"
 
 #include <algorithm>
@@ -54,11 +56,8 @@ MarkScan scanMark(const std::u16string& t, std::size_t pos)
     return { true, j, static_cast<std::uint32_t>(seconds * 1000 + tenths * 100) };
 }
 
-void putU32(std::vector<std::uint8_t>& out, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
+using platform::riff::le::get32;
+using platform::riff::le::put32;
 
 void putText(std::vector<std::uint8_t>& out, std::u16string_view text)
 {
@@ -68,14 +67,6 @@ void putText(std::vector<std::uint8_t>& out, std::u16string_view text)
     }
     out.push_back(0);
     out.push_back(0);
-}
-
-std::uint32_t getU32(const std::vector<std::uint8_t>& in, std::size_t pos)
-{
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-        v |= static_cast<std::uint32_t>(in[pos + i]) << (8 * i);
-    return v;
 }
 
 // Reads zero-terminated UTF-16 text in [pos, end); nullopt when no terminator comes.
@@ -150,14 +141,14 @@ std::vector<std::uint8_t> TranscriptCoding::encodeWmaLyrics(const std::vector<Ly
     std::vector<std::uint8_t> lyrics;
     for (const auto& e : entries) {
         putText(lyrics, e.text);
-        putU32(lyrics, e.timeMs);
+        put32(lyrics, e.timeMs);
     }
     std::vector<std::uint8_t> out;
     out.push_back(2); // time stamps in milliseconds
     out.push_back(1); // lyrics
     const std::string_view descriptor = kLyricsDescriptor;
     putText(out, std::u16string(descriptor.begin(), descriptor.end()));
-    putU32(out, static_cast<std::uint32_t>(lyrics.size()));
+    put32(out, static_cast<std::uint32_t>(lyrics.size()));
     out.insert(out.end(), lyrics.begin(), lyrics.end());
     return out;
 }
@@ -172,7 +163,7 @@ std::optional<std::vector<LyricsEntry>> TranscriptCoding::decodeWmaLyrics(
         return std::nullopt;
     if (pos + 4 > value.size())
         return std::nullopt;
-    const std::size_t declared = getU32(value, pos);
+    const std::size_t declared = get32(value, pos);
     pos += 4;
     const std::size_t end = pos + std::min(declared, value.size() - pos);
     std::vector<LyricsEntry> entries;
@@ -180,7 +171,7 @@ std::optional<std::vector<LyricsEntry>> TranscriptCoding::decodeWmaLyrics(
         auto text = getText(value, pos, end);
         if (!text || pos + 4 > end)
             break;
-        entries.push_back({ std::move(*text), getU32(value, pos) });
+        entries.push_back({ std::move(*text), get32(value, pos) });
         pos += 4;
     }
     return entries;
