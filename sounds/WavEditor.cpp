@@ -105,11 +105,13 @@ void WavEditor::readBextChunk(WavFileStream& stream, const riff::RiffChunk& chun
 
 namespace {
 
-// A bext chunk whose fixed fields are all in the file; anything smaller is stepped over like a
-// chunk we do not know.
+// A bext chunk whose fixed fields are all in the file and that is small enough to be held in
+// memory whole (a coding history of a megabyte is no longer metadata); any other is stepped over
+// like a chunk we do not know.
 bool isUsableBext(const riff::RiffChunk& chunk)
 {
-    return chunk.is("bext") && chunk.size >= WavBlockBext::kFixedSize;
+    constexpr std::uint64_t kMaxBextSize = 1 << 20;
+    return chunk.is("bext") && chunk.size >= WavBlockBext::kFixedSize && chunk.declaredSize <= kMaxBextSize;
 }
 
 } // namespace

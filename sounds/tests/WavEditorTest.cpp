@@ -147,11 +147,19 @@ TEST_F(WavEditorTest, UpdatingTagsChangesOnlyTheBextBytes)
 
 TEST_F(WavEditorTest, FileWithoutUsableBextIsLeftAlone)
 {
-    // No bext at all, and one below the 602 bytes of fixed fields (stepped over as unknown).
+    // No bext at all, one below the 602 bytes of fixed fields and one of more than a megabyte
+    // (both stepped over as unknown).
+    Bytes huge(2 << 20, 'h');
+    std::fill(huge.begin(), huge.begin() + 602, 0);
     const std::vector<Bytes> files = {
         testing_support::pcmWav(22050, 1, std::vector<std::int16_t>(100, 7)),
         RiffBuilder()
             .chunk("bext", Bytes(100, 'x'))
+            .chunk("fmt ", testing_support::pcmFormat(1, 22050, 16))
+            .chunk("data", Bytes(200, 1))
+            .bytes(),
+        RiffBuilder()
+            .chunk("bext", huge)
             .chunk("fmt ", testing_support::pcmFormat(1, 22050, 16))
             .chunk("data", Bytes(200, 1))
             .bytes(),
