@@ -19,8 +19,10 @@
 #include "testing/TestEnvironment.h"
 
 #include <QCoreApplication>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 // Tags, bext blocks and conversions of real files through the real recorder component
 // (libzav-rec.so, registered by zavregsvr in this process's private registry); ffprobe judges
@@ -275,4 +277,33 @@ TEST_F(SoundFilesEndToEnd, PcmCopyOfAWmaSoundIsWholeWhenAsPcmReturns)
     EXPECT_EQ(formats->asPcm(broken), nullptr);
     EXPECT_FALSE(formats->convertWav(fileIn("broken.wma"), fileIn("never.wma"), tafWma));
     EXPECT_FALSE(fs::exists(dir / "never.wma"));
+}
+
+TEST_F(SoundFilesEndToEnd, EditingWorkersConvertOnTheirOwnThreads)
+{
+    // The editing workers find the client made on the main thread.
+    ASSERT_NE(SoundMgr::getInstance().getRecorder(), nullptr);
+    const IFormatMgrPtr formats = FormatMgr::getInstance();
+    const IFileInfoPtr wma = fileIn("worker.wma");
+    IFileInfoPtr pcm;
+    bool converted = false;
+    std::atomic<bool> finished { false };
+    std::thread worker([&] {
+        converted = formats->convertWav(toneFile(), wma, tafWma);
+        pcm = formats->asPcm(soundOn(wma));
+        finished = true;
+    });
+    // The main thread goes on serving events meanwhile, the hourglass among them.
+    const bool ended = testing_support::processEventsUntil([&] { return finished.load(); }, 60000);
+    worker.join();
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(converted);
+    ASSERT_NE(pcm, nullptr);
+    const auto probe = testing_support::ffprobe(pcm->FullName().toStdString());
+    ASSERT_TRUE(probe && probe->stream("audio"));
+    EXPECT_NEAR(secondsOf(*probe), kToneSeconds, 0.15);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs->waitCursors, 1);
+    EXPECT_EQ(dialogs->waitCursorDepth, 0);
+    EXPECT_TRUE(reports.empty());
 }
