@@ -6,6 +6,9 @@
 #include "platform/swf/SwfBitWriter.h"
 #include "platform/swf/SwfFontBuilder.h"
 #include "platform/swf/SwfMovieWriter.h"
+#include "platform/swf/SwfPcmSound.h"
+#include "platform/swf/SwfSoundDecoder.h"
+#include "platform/swf/tests/SwfAudioProbe.h"
 #include "platform/swf/SwfTags.h"
 
 using namespace platform::swf;
@@ -150,4 +153,40 @@ TEST(SwfWriterTest, CompressedMovieInflatesToTheUncompressedOne)
     ASSERT_EQ(uncompress(inflated.data(), &size, packed.data() + 8, packed.size() - 8), Z_OK);
     ASSERT_EQ(size, inflated.size());
     EXPECT_EQ(inflated, Bytes(plain.begin() + 8, plain.end()));
+}
+
+TEST(SwfWriterTest, PcmAtARateTheMovieLacksIsResampled)
+{
+    struct Case {
+        int rate;
+        int channels;
+        std::uint8_t rateCode;
+        int swfRate;
+    };
+    const Case cases[] = { { 16000, 1, 2, 22050 }, { 48000, 2, 3, 44100 }, { 8000, 1, 1, 11025 }, { 22050, 1, 2, 22050 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        std::vector<std::int16_t> tone(std::size_t(c.rate) * c.channels);
+        for (std::size_t i = 0; i < tone.size(); ++i)
+            tone[i] = static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * 440 * double(i / c.channels) / c.rate));
+        const auto sound = SwfPcmSound::fromPcm16(tone, c.rate, c.channels);
+        EXPECT_EQ(sound.format.rateCode, c.rateCode);
+        EXPECT_EQ(sound.format.stereo, c.channels == 2);
+        EXPECT_NEAR(double(sound.sampleCount), c.swfRate, c.swfRate * 0.01); // one second
+        EXPECT_EQ(sound.data.size(), std::size_t(sound.sampleCount) * 2 * c.channels);
+
+        // Our own decoder hears the tone in the written sound.
+        SwfSound read;
+        read.format = sound.format.format;
+        read.rateCode = sound.format.rateCode;
+        read.stereo = sound.format.stereo;
+        read.data = QByteArray(reinterpret_cast<const char*>(sound.data.data()), static_cast<qsizetype>(sound.data.size()));
+        const auto pcm = SwfSoundDecoder::decode(read);
+        std::vector<std::int16_t> left;
+        for (std::size_t i = 0; i < pcm.size(); i += 2)
+            left.push_back(pcm[i]);
+        EXPECT_NEAR(double(left.size()), 44100, 441);
+        EXPECT_GT(swf_test::toneShare(left, 440, 44100), 0.9);
+    }
+    EXPECT_THROW(SwfPcmSound::fromPcm16({}, 0, 1), std::invalid_argument);
 }

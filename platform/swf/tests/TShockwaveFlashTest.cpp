@@ -176,6 +176,19 @@ TEST(TShockwaveFlashTest, DamagedMoviesPlayWithoutCrashing)
         EXPECT_TRUE(isRed(colourAt(p.flash, 10, 10)));
         EXPECT_EQ(p.audio->chunks.size(), 5u);
     }
+
+    // A movie at rate 0 plays at 12 frames a second, its sound paced to match.
+    SwfMovieWriter still({ 0, twips(320), 0, twips(240) }, 0.0);
+    still.add(tags::showFrame());
+    still.add(tags::showFrame());
+    Player p;
+    ASSERT_TRUE(p.flash.loadMovieData(qbytes(still.bytes(false)), "file:///still.swf"));
+    EXPECT_EQ(p.flash.player()->frameRate(), 12.0);
+    p.steps(12);
+    std::size_t samples = 0;
+    for (const auto& chunk : p.audio->chunks)
+        samples += chunk.size();
+    EXPECT_EQ(samples, 44100u);
 }
 
 TEST(TShockwaveFlashTest, FfmpegMovieShowsRedAndGivesTheTone)
