@@ -17,14 +17,16 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes words(const std::vector<std::int16_t>& samples)
 {
     Bytes out(samples.size() * 2);
-    std::memcpy(out.data(), samples.data(), out.size());
+    if (!out.empty()) // an empty vector's data() may be null, which memcpy must not get
+        std::memcpy(out.data(), samples.data(), out.size());
     return out;
 }
 
 std::vector<std::int16_t> toWords(std::span<const std::uint8_t> bytes)
 {
     std::vector<std::int16_t> out(bytes.size() / 2);
-    std::memcpy(out.data(), bytes.data(), out.size() * 2);
+    if (!out.empty())
+        std::memcpy(out.data(), bytes.data(), out.size() * 2);
     return out;
 }
 
