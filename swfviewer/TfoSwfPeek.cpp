@@ -4,6 +4,7 @@
 #include "common/ErrorHandler.h"
 #include "common/File2.h"
 #include "common/FileInfo.h"
+#include "common/ProgramStarts.h"
 #include "swfviewer/TShockwaveFlashEx.h"
 
 #include <QApplication>
@@ -71,6 +72,8 @@ TfoSwfPeek::TfoSwfPeek(const QList<QByteArray>& arguments, QWidget* parent)
     fFlash = new TShockwaveFlashEx(client);
     layout->addWidget(fFlash, 1);
     setCentralWidget(client);
+    // Links the user clicks in a movie open as every other page of the suite does.
+    fFlash->setUrlOpener([](const QUrl& url) { openUrl(url); });
     connect(fFlash, &platform::swf::TShockwaveFlash::failed, this, &TfoSwfPeek::showLoadError);
     connect(fFlash, &platform::swf::TShockwaveFlash::loaded, Panel1, &QWidget::hide);
     resize(620, 546 + menuBar()->sizeHint().height());
