@@ -1,18 +1,12 @@
 #pragma once
 
 #include "common/IFileInfo.h"
+#include "sounds/ZavPackType.h"
 
-#include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace tellora {
-
-// How a sound travels with its pictures: the pictures themselves, or a Flash movie made of them.
-enum ZavPackType : std::uint8_t {
-    sptPictures = 0,
-    sptFlashMovie = 1,
-};
 
 // The photos attached to a sound. The base class holds no pictures, only the pack type; the
 // image attachment adds the pictures. Owned by the sound that holds it.
