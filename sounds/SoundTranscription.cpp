@@ -42,7 +42,12 @@ QString speechModelMissingText()
 
 void transcribe(const ISoundTrackPtr& sound, TranscriptionProgressEvent listener)
 {
-    if (!isSpeechAvailable()) {
+    bool available = false;
+    {
+        WaitCursor hourglass; // the first answer loads the model
+        available = isSpeechAvailable();
+    }
+    if (!available) {
         ErrorHandler::instance().warn(speechModelMissingText());
         return;
     }
@@ -59,23 +64,46 @@ void transcribe(const ISoundTrackPtr& sound, TranscriptionProgressEvent listener
     }
 
     IFileInfoPtr wav;
+    IFileInfoPtr temporary; // a converted copy, ours to remove once it has been heard
     const QString extension = source->Extension().toLower();
     if (extension == QLatin1String(".wav")) {
         wav = source;
     } else if (extension == QLatin1String(".wma") || extension == QLatin1String(".mp3")) {
         WaitCursor hourglass;
         bool converted = false;
-        wav = SoundMgr::getInstance().convertWmaOrMp3ToWav(source, nullptr, &converted);
-        if (!converted)
-            return; // the component's failure has been reported as a recorder error
+        wav = temporary = SoundMgr::getInstance().convertWmaOrMp3ToWav(source, nullptr, &converted);
+        if (!converted) {
+            // The component's failure has been reported as a recorder error.
+            if (temporary)
+                temporary->deleteFile();
+            return;
+        }
     } else {
         ErrorHandler::instance().warn(translate("File format error. Can not convert this format. (748062)"));
         return;
     }
 
-    WaitCursor hourglass;
-    TTranscribeMgr::getInstance(QCoreApplication::instance())
-        ->requestTranscribeFromWavFile(wav, std::move(listener));
+    auto heard = std::make_shared<bool>(false);
+    const bool removeWhenHeard = temporary && listener;
+    if (removeWhenHeard) {
+        listener = [listener = std::move(listener), temporary, heard](const QString& text, int endPos,
+                       TranscriptionProgressStateType progress, bool& cancel) {
+            if (progress == tpStart)
+                *heard = true;
+            listener(text, endPos, progress, cancel);
+            if (progress == tpFinished)
+                temporary->deleteFile();
+        };
+    }
+    {
+        WaitCursor hourglass;
+        TTranscribeMgr::getInstance(QCoreApplication::instance())
+            ->requestTranscribeFromWavFile(wav, std::move(listener));
+    }
+    // A refused request never starts, so its copy goes now. Without a listener nobody hears the
+    // end, and the copy stays with the other working files.
+    if (removeWhenHeard && !*heard)
+        temporary->deleteFile();
 }
 
 } // namespace tellora

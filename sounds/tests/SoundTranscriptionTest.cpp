@@ -2,7 +2,6 @@
 
 #include "common/ErrorHandler.h"
 #include "common/FileInfo.h"
-#include "testing/RecordingUserDialogs.h"
 #include "platform/speech/SpeechModel.h"
 #include "sounds/FormatMgr.h"
 #include "sounds/IHeaderEditor.h"
@@ -10,14 +9,17 @@
 #include "sounds/SoundTrack.h"
 #include "sounds/SoundTrackFactory.h"
 #include "sounds/SoundTranscription.h"
-#include "testing/ExternalProgram.h"
+#include "testing/EventLoopWait.h"
+#include "testing/RealRecorder.h"
+#include "testing/RecordingUserDialogs.h"
+#include "testing/RiffBuilder.h"
 #include "testing/SpokenPhrases.h"
 #include "testing/TestEnvironment.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
+#include <QDir>
 #include <filesystem>
-#include <fstream>
+#include <unistd.h>
 
 // Speech-to-text of sounds: which file is heard, the refusals, and a WMA sound whose recognised
 // words go into its transcript tag, through the real recorder component (registered by
@@ -29,22 +31,6 @@ namespace speech = platform::speech;
 
 namespace {
 
-fs::path installRoot()
-{
-    return fs::canonical("/proc/self/exe").parent_path().parent_path();
-}
-
-template <class Pred> bool processEventsUntil(Pred pred, int milliseconds = 30000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 struct Phrase {
     QString text;
     int endPos;
@@ -54,8 +40,7 @@ class SoundTranscription : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const auto registered = testing_support::runProgram({ (installRoot() / "bin" / "zavregsvr").string(),
-            (installRoot() / "lib" / "libzav-rec.so").string() });
+        const auto registered = testing_support::registerRealRecorder();
         ASSERT_EQ(registered.exitCode, 0) << registered.err;
         dialogs = RecordingUserDialogs::install();
         ErrorHandler::instance().setErrorListener([this](const QString& msg, int level) {
@@ -63,11 +48,7 @@ protected:
         });
         dir = testing_support::TestEnvironment::makeScratchDir("transcribe");
         speech::RecognizerConfig config;
-        config.grammarFile = dir / "commands.gram";
-        std::ofstream(config.grammarFile)
-            << "#JSGF V1.0;\ngrammar commands;\n"
-               "public <c> = (go | turn | stop) [forward | back | left | right]\n"
-               "    [one | two | three] [meters | seconds];\n";
+        config.grammarFile = testing_support::writeGrammar(dir / "commands.gram");
         speech::SpeechModel::setConfiguration(config);
     }
 
@@ -102,7 +83,7 @@ protected:
                 else
                     finished = true;
             });
-        return started && processEventsUntil([this] { return finished; });
+        return started && testing_support::processEventsUntil([this] { return finished; }, 30000);
     }
 
     struct Report {
@@ -150,7 +131,7 @@ TEST_F(SoundTranscription, TheUnprocessedCompanionWinsOverTheOriginalWhichWinsOv
 
 TEST_F(SoundTranscription, RefusalsAreReportedAndTheListenerHearsNothing)
 {
-    std::ofstream(dir / "note.ogg") << "OggS";
+    testing_support::writeFileBytes(dir / "note.ogg", { 'O', 'g', 'g', 'S' });
     struct Case {
         const char* name;
         ISoundTrackPtr sound;
@@ -204,6 +185,12 @@ TEST_F(SoundTranscription, WordsOfAWmaSoundComeBackFromItsTranscriptTag)
     ASSERT_TRUE(reread->getHeaderEditor()->loadHeaderInfo(reread, true));
     EXPECT_EQ(reread->getTranscript(), transcript);
     EXPECT_EQ(reread->getTranscriptTextOnly(), phrases[0].text + phrases[1].text);
+    // The WAV made to be heard is gone with the end of the run.
+    const QString converted = QString::fromStdString(
+        (testing_support::TestEnvironment::tempDir() / ("Tellora-" + std::to_string(::getuid())) / "Email")
+            .string());
+    ASSERT_TRUE(QDir(converted).exists());
+    EXPECT_TRUE(QDir(converted).entryList({ "*.wav" }, QDir::Files).isEmpty());
     QCoreApplication::processEvents();
     EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
 }
