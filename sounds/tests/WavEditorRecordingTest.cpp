@@ -67,18 +67,11 @@ TEST(WavEditorRecording, RecordedFileReadsItsLengthAndTakesItsTags)
     const double probed = probedDuration(file);
     EXPECT_NEAR(probed, editor.Duration() / 1e7, 1e-4);
 
-    HeaderTags tags;
-    tags.Title = QString::fromUtf8("Gr\u00fc\u00dfe");
-    tags.Speaker = "Ada";
-    tags.Privat = true;
-    tags.SkinId = QUuid::createUuid();
+    const HeaderTags tags = storedTags();
     ASSERT_TRUE(WavEditor(fileInfo(file)).updateBextHeader(tags));
 
     const Bytes after = testing_support::readFileBytes(file);
-    ASSERT_EQ(after.size(), before.size());
-    const std::size_t bextBegin = chunks.front().dataOffset, bextEnd = bextBegin + 802;
-    EXPECT_TRUE(std::equal(before.begin(), before.begin() + bextBegin, after.begin()));
-    EXPECT_TRUE(std::equal(before.begin() + bextEnd, before.end(), after.begin() + bextEnd));
+    EXPECT_TRUE(sameOutside(before, after, chunks.front().dataOffset, chunks.front().dataOffset + 802));
     WavEditor reader(fileInfo(file));
     reader.readHeader();
     EXPECT_EQ(reader.Tags(), tags);

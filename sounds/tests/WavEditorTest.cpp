@@ -125,18 +125,11 @@ TEST_F(WavEditorTest, UpdatingTagsChangesOnlyTheBextBytes)
 {
     const Bytes before = recorderWav(22050, 1, bytesOf(testing_support::sineSamples(440, 22050, 0.5)));
     const fs::path file = writeFile(dir, "tagged.wav", before);
-    HeaderTags tags;
-    tags.Title = QString::fromUtf8("Gr\u00fc\u00dfe aus K\u00f6ln");
-    tags.Speaker = "Ada";
-    tags.Privat = true;
-    tags.SkinId = QUuid::createUuid();
+    const HeaderTags tags = storedTags();
     ASSERT_TRUE(WavEditor(fileInfo(file)).updateBextHeader(tags));
 
     const Bytes after = testing_support::readFileBytes(file);
-    ASSERT_EQ(after.size(), before.size());
-    const std::size_t bextStart = 12 + 8, bextEnd = bextStart + 802;
-    EXPECT_TRUE(std::equal(before.begin(), before.begin() + bextStart, after.begin()));
-    EXPECT_TRUE(std::equal(before.begin() + bextEnd, before.end(), after.begin() + bextEnd));
+    EXPECT_TRUE(sameOutside(before, after, 12 + 8, 12 + 8 + 802));
     EXPECT_NE(before, after);
 
     WavEditor reader(fileInfo(file));

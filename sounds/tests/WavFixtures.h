@@ -2,11 +2,14 @@
 
 #include "common/FileInfo.h"
 #include "platform/riff/RiffChunkWalker.h"
+#include "sounds/HeaderTags.h"
 #include "testing/RiffBuilder.h"
 #include "testing/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QObject>
+#include <QUuid>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -74,6 +77,24 @@ inline std::vector<std::int16_t> samplesOf(const fs::path& file)
 inline std::uint32_t u32At(const Bytes& bytes, std::size_t at)
 {
     return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | std::uint32_t(bytes[at + 3]) << 24;
+}
+
+// Tags with every field a bext chunk keeps: a title outside ASCII, a speaker, privacy and a skin.
+inline tellora::HeaderTags storedTags()
+{
+    tellora::HeaderTags tags;
+    tags.Title = QString::fromUtf8("Gr\u00fc\u00dfe aus K\u00f6ln");
+    tags.Speaker = "Ada";
+    tags.Privat = true;
+    tags.SkinId = QUuid::createUuid();
+    return tags;
+}
+
+// The two files have the same length and the same bytes outside [begin, end).
+inline bool sameOutside(const Bytes& before, const Bytes& after, std::size_t begin, std::size_t end)
+{
+    return before.size() == after.size() && std::equal(before.begin(), before.begin() + begin, after.begin())
+        && std::equal(before.begin() + end, before.end(), after.begin() + end);
 }
 
 // Counts the progress ticks posted to it.
