@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -49,10 +48,7 @@ int main(int argc, char** argv)
     const std::filesystem::path dir = ::mkdtemp(pattern);
 
     speech::RecognizerConfig grammar;
-    grammar.grammarFile = dir / "commands.gram";
-    std::ofstream(grammar.grammarFile) << "#JSGF V1.0;\ngrammar commands;\n"
-                                          "public <c> = (go | turn | stop) [forward | back | left | right]\n"
-                                          "    [one | two | three] [meters | seconds];\n";
+    grammar.grammarFile = testing_support::writeGrammar(dir / "commands.gram");
     std::printf("model load, grammar:          %.3f s\n", loadSeconds(grammar));
     std::printf("model load, grammar, again:   %.3f s\n", loadSeconds(grammar));
     std::printf("model load, dictation:        %.3f s\n", loadSeconds(speech::RecognizerConfig {}));

@@ -2,6 +2,7 @@
 
 #include "testing/ExternalProgram.h"
 
+#include <fstream>
 #include <stdexcept>
 
 namespace testing_support {
@@ -24,6 +25,20 @@ double durationOf(const std::filesystem::path& file)
 }
 
 } // namespace
+
+const char* const kCommandGrammar = "#JSGF V1.0;\n"
+                                    "grammar commands;\n"
+                                    "public <command> = (go | turn | stop) [forward | back | left | right]\n"
+                                    "    [one | two | three] [meters | seconds];\n";
+
+std::filesystem::path writeGrammar(const std::filesystem::path& file, const std::string& text)
+{
+    std::ofstream out(file);
+    out << text;
+    if (!out.flush())
+        throw std::runtime_error("cannot write " + file.string());
+    return file;
+}
 
 SpokenRecording makeSpokenRecording(const std::filesystem::path& file,
     const std::vector<std::string>& phrases, double silenceSeconds, unsigned sampleRate)

@@ -25,6 +25,13 @@ struct SpokenRecording {
 SpokenRecording makeSpokenRecording(const std::filesystem::path& file,
     const std::vector<std::string>& phrases, double silenceSeconds = 1.5, unsigned sampleRate = 22050);
 
+// A JSGF grammar of spoken commands that espeak-ng's voice is heard well through:
+// (go | turn | stop) [forward | back | left | right] [one | two | three] [meters | seconds].
+extern const char* const kCommandGrammar;
+// Writes a grammar file (the command grammar unless told) and answers its path.
+std::filesystem::path writeGrammar(
+    const std::filesystem::path& file, const std::string& text = kCommandGrammar);
+
 // Re-encodes a WAV as MS ADPCM (512-byte blocks, as the program stores .wav sounds) with ffmpeg.
 void convertToAdpcmWav(const std::filesystem::path& source, const std::filesystem::path& target);
 

@@ -2,18 +2,17 @@
 
 #include "common/ErrorHandler.h"
 #include "common/FileInfo.h"
-#include "testing/RecordingUserDialogs.h"
 #include "platform/speech/SpeechModel.h"
+#include "testing/EventLoopWait.h"
+#include "testing/RecordingUserDialogs.h"
 #include "testing/RiffBuilder.h"
 #include "testing/SpokenPhrases.h"
 #include "testing/TestEnvironment.h"
 #include "transcription/TTranscribeMgr.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QPixmap>
-#include <fstream>
 
 // Speech-to-text through the real recogniser and the installed en-us model, over recordings
 // spoken by espeak-ng and heard through a small command grammar.
@@ -24,40 +23,22 @@ namespace speech = platform::speech;
 
 namespace {
 
-const char* const kCommands = "#JSGF V1.0;\n"
-                              "grammar commands;\n"
-                              "public <command> = (go | turn | stop) [forward | back | left | right]\n"
-                              "    [one | two | three] [meters | seconds];\n";
-
-fs::path writeText(const fs::path& file, const std::string& text)
-{
-    std::ofstream(file) << text;
-    return file;
-}
+// How long a recording may take to be heard, model load included.
+constexpr int kHearing = 30000;
 
 // Each grammar in a file of its own: a model is loaded once per configuration.
-void useGrammar(const fs::path& dir, const std::string& grammar = kCommands)
+void useGrammar(const fs::path& dir, const std::string& grammar = testing_support::kCommandGrammar)
 {
     static int files = 0;
     speech::RecognizerConfig config;
-    config.grammarFile = writeText(dir / ("grammar" + std::to_string(++files) + ".gram"), grammar);
+    config.grammarFile
+        = testing_support::writeGrammar(dir / ("grammar" + std::to_string(++files) + ".gram"), grammar);
     speech::SpeechModel::setConfiguration(config);
 }
 
 IFileInfoPtr fileOf(const fs::path& path)
 {
     return FileInfo::create(QString::fromStdString(path.string()));
-}
-
-template <class Pred> bool processEventsUntil(Pred pred, int milliseconds = 30000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
 }
 
 struct Report {
@@ -140,7 +121,7 @@ TEST_P(TranscribeFromWavFile, HandsOnEachPhraseWithItsEndInMillisecondsThenFinis
     mgr->requestTranscribeFromWavFile(fileOf(input), progress.listener());
     EXPECT_TRUE(mgr->isTranscribing());
     EXPECT_FALSE(mgr->isVisible()) << "a request with a listener keeps the window hidden";
-    ASSERT_TRUE(processEventsUntil([&] { return progress.finished(); }));
+    ASSERT_TRUE(testing_support::processEventsUntil([&] { return progress.finished(); }, kHearing));
 
     EXPECT_TRUE(errors->empty());
     EXPECT_FALSE(mgr->isTranscribing());
@@ -172,7 +153,7 @@ TEST(TTranscribeMgr, SilenceGivesOnlyStartAndFinish)
     Progress progress;
     TTranscribeMgr::getInstance(nullptr)->requestTranscribeFromWavFile(
         fileOf(dir / "quiet.wav"), progress.listener());
-    ASSERT_TRUE(processEventsUntil([&] { return progress.finished(); }));
+    ASSERT_TRUE(testing_support::processEventsUntil([&] { return progress.finished(); }, kHearing));
     EXPECT_EQ(progress.states(), (std::vector { tpStart, tpFinished }));
     EXPECT_EQ(progress.reports.back().endPos, 3000);
 }
@@ -190,7 +171,7 @@ TEST(TTranscribeMgr, CancelAnsweredToTheFirstPhraseStopsWithOneBeepAndFinishes)
     progress.cancelAt = 1;
     TTranscribeMgr* mgr = TTranscribeMgr::getInstance(qApp);
     mgr->requestTranscribeFromWavFile(fileOf(spoken.file), progress.listener());
-    ASSERT_TRUE(processEventsUntil([&] { return progress.finished(); }));
+    ASSERT_TRUE(testing_support::processEventsUntil([&] { return progress.finished(); }, kHearing));
     // Whatever the recogniser had heard meanwhile stays unheard.
     QCoreApplication::processEvents();
     EXPECT_EQ(progress.states(), (std::vector { tpStart, tpProgress, tpFinished }));
@@ -224,7 +205,7 @@ TEST(TTranscribeMgr, ASetUpFailureIsReportedOnceWithItsStepAndStillFinishes)
             spoken.file, " [Init]" },
         { "broken grammar", [&] { useGrammar(dir, "#JSGF V1.0;\ngrammar broken;\npublic <a> = (go | ;\n"); },
             spoken.file, " [Init]" },
-        { "not a sound file", [] {}, writeText(dir / "notes.wav", "these are no sounds"),
+        { "not a sound file", [] {}, testing_support::writeGrammar(dir / "notes.wav", "these are no sounds"),
             " [ISpeechFileStream]" },
         { "missing file", [] {}, dir / "gone.wav", "gone.wav" },
     };
@@ -248,7 +229,7 @@ TEST(TTranscribeMgr, ASetUpFailureIsReportedOnceWithItsStepAndStillFinishes)
     speech::SpeechModel::setConfiguration(working);
     Progress progress;
     mgr->requestTranscribeFromWavFile(fileOf(spoken.file), progress.listener());
-    ASSERT_TRUE(processEventsUntil([&] { return progress.finished(); }));
+    ASSERT_TRUE(testing_support::processEventsUntil([&] { return progress.finished(); }, kHearing));
     ASSERT_EQ(progress.states(), (std::vector { tpStart, tpProgress, tpFinished }));
     EXPECT_EQ(progress.reports[1].text, "stop");
 }
@@ -269,7 +250,7 @@ TEST(TTranscribeMgr, ASecondRequestWhileOneRunsIsRefusedWithAWarning)
     EXPECT_EQ((*errors)[0].level, 1);
     EXPECT_TRUE(second.reports.empty());
 
-    ASSERT_TRUE(processEventsUntil([&] { return first.finished(); }));
+    ASSERT_TRUE(testing_support::processEventsUntil([&] { return first.finished(); }, kHearing));
     EXPECT_EQ(first.states(), (std::vector { tpStart, tpProgress, tpFinished }));
     EXPECT_TRUE(second.reports.empty());
 }
@@ -286,7 +267,7 @@ TEST(TTranscribeMgr, ARequestWithoutListenerShowsTheWindow)
     mgr->requestTranscribeFromWavFile(fileOf(dir / "quiet.wav"), nullptr);
     EXPECT_TRUE(mgr->isVisible());
     EXPECT_EQ(mgr->windowTitle(), "TranscribeMgr");
-    ASSERT_TRUE(processEventsUntil([&] { return !mgr->isTranscribing(); }));
+    ASSERT_TRUE(testing_support::processEventsUntil([&] { return !mgr->isTranscribing(); }, kHearing));
     QDir().mkpath(TELLORA_SCREENSHOTS_DIR);
     EXPECT_TRUE(mgr->grab().save(TELLORA_SCREENSHOTS_DIR "/TTranscribeMgr_withoutListener.png"));
     mgr->hide();

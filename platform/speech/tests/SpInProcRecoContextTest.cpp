@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
 #include <mutex>
 
 // The recogniser over the installed en-us model, hearing recordings spoken by espeak-ng through
@@ -23,23 +22,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kCommands = "#JSGF V1.0;\n"
-                              "grammar commands;\n"
-                              "public <command> = (go | turn | stop) [forward | back | left | right]\n"
-                              "    [one | two | three] [meters | seconds];\n";
-
-fs::path writeText(const fs::path& file, const std::string& text)
-{
-    std::ofstream(file) << text;
-    return file;
-}
-
 // Each grammar in a file of its own: a model is loaded once per configuration.
-RecognizerConfig grammarConfig(const fs::path& dir, const std::string& grammar = kCommands)
+RecognizerConfig grammarConfig(
+    const fs::path& dir, const std::string& grammar = testing_support::kCommandGrammar)
 {
     static int files = 0;
     RecognizerConfig config;
-    config.grammarFile = writeText(dir / ("grammar" + std::to_string(++files) + ".gram"), grammar);
+    config.grammarFile
+        = testing_support::writeGrammar(dir / ("grammar" + std::to_string(++files) + ".gram"), grammar);
     return config;
 }
 
@@ -232,7 +222,8 @@ TEST(SpeechModel, LoadsOnceForAConfigurationAndAgainForAnother)
     EXPECT_EQ(SpeechModel::load(commands), first);
 
     RecognizerConfig other = commands;
-    other.grammarFile = writeText(dir / "stop.gram", "#JSGF V1.0;\ngrammar stop;\npublic <s> = stop;\n");
+    other.grammarFile = testing_support::writeGrammar(
+        dir / "stop.gram", "#JSGF V1.0;\ngrammar stop;\npublic <s> = stop;\n");
     const auto second = SpeechModel::load(other);
     EXPECT_NE(second, first);
     EXPECT_EQ(second->config(), other);
@@ -277,7 +268,7 @@ TEST(SpInProcRecoContext, RefusesInputItCannotHear)
     EXPECT_THROW(stream.open(dir / "missing.wav"), SpeechError);
     EXPECT_THROW(stream.open(dir), SpeechError) << "a folder";
 
-    stream.open(writeText(dir / "notes.wav", "these are not sounds"));
+    stream.open(testing_support::writeGrammar(dir / "notes.wav", "these are not sounds"));
     EXPECT_THROW(context.setAudioInputStream(stream), SpeechError);
 
     auto grammar = context.createGrammar(0);
