@@ -21,6 +21,18 @@ namespace tellora {
 namespace {
 const QString kFilter = QStringLiteral("Flash movie (.swf) (*.swf)");
 
+// The movie file chosen in a dialog owned by the window; empty when cancelled.
+QString askMovieFile(QWidget* owner, QFileDialog::AcceptMode mode)
+{
+    QFileDialog dialog(owner);
+    dialog.setNameFilter(kFilter);
+    dialog.setDefaultSuffix(QStringLiteral("swf"));
+    dialog.setAcceptMode(mode);
+    if (mode == QFileDialog::AcceptOpen)
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+}
+
 bool isWebAddress(const QString& path)
 {
     return path.startsWith(QLatin1String("http://")) || path.startsWith(QLatin1String("https://"));
@@ -78,20 +90,8 @@ TfoSwfPeek::TfoSwfPeek(const QList<QByteArray>& arguments, QWidget* parent)
     connect(fFlash, &platform::swf::TShockwaveFlash::loaded, Panel1, &QWidget::hide);
     resize(620, 546 + menuBar()->sizeHint().height());
 
-    askOpenFile = [](QWidget* owner) {
-        QFileDialog dialog(owner);
-        dialog.setNameFilter(kFilter);
-        dialog.setDefaultSuffix(QStringLiteral("swf"));
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
-    };
-    askSaveFile = [](QWidget* owner) {
-        QFileDialog dialog(owner);
-        dialog.setNameFilter(kFilter);
-        dialog.setDefaultSuffix(QStringLiteral("swf"));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
-    };
+    askOpenFile = [](QWidget* owner) { return askMovieFile(owner, QFileDialog::AcceptOpen); };
+    askSaveFile = [](QWidget* owner) { return askMovieFile(owner, QFileDialog::AcceptSave); };
     beep = [] { QApplication::beep(); };
 
     loadFromCommandLine(arguments);
