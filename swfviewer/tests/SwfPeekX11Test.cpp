@@ -26,6 +26,12 @@ TEST(SwfPeekX11Test, ProgramShowsTheMovieOnTheDisplay)
 
     QProcess peek;
     peek.setProgram(TELLORA_SWFPEEK);
+    // The private sound server when the suite started one, never the desktop's.
+    if (!qEnvironmentVariableIsSet("PULSE_SERVER")) {
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("PULSE_SERVER", "unix:/nonexistent/native");
+        peek.setProcessEnvironment(env);
+    }
     peek.setArguments({ movie, "320", "240", "utf8" });
     peek.start();
     ASSERT_TRUE(peek.waitForStarted(10000));

@@ -40,7 +40,14 @@ void saveScreenshot(QWidget& w, const QString& name)
 }
 
 // A window shown and settled, the movie not stepped by a timer.
+// The windows of these tests play no sound: no server answers them.
+bool withoutSoundServer()
+{
+    return qputenv("PULSE_SERVER", "unix:/nonexistent/native");
+}
+
 struct Window {
+    bool silent = withoutSoundServer();
     TfoSwfPeek peek;
     int beeps = 0;
     explicit Window(const QList<QByteArray>& args)
