@@ -20,7 +20,7 @@ packages=(
   # SWF movies, fonts, speech-to-text
   zlib1g-dev fonts-dejavu-core libpocketsphinx-dev pocketsphinx-en-us
   # tests: windows under Xvfb, spoken fixtures, independent readers
-  xvfb xauth espeak-ng unzip libxml2-utils
+  xvfb xauth espeak-ng unzip libxml2-utils openssl
 )
 
 missing=()
