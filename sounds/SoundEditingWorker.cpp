@@ -1,0 +1,184 @@
+#include "sounds/SoundEditingWorker.h"
+
+#include "common/EConvertError.h"
+#include "common/EInOutError.h"
+#include "common/Exception.h"
+#include "common/File2.h"
+#include "common/RecorderMessages.h"
+#include "common/SystemInfo.h"
+#include "common/WindowMessageEvent.h"
+#include "platform/com/ComRuntime.h"
+#include "sounds/ConversionWait.h"
+#include "sounds/FormatMgr.h"
+#include "sounds/SoundMgr.h"
+#include "sounds/TCoVoiceRecorder.h"
+#include "sounds/WavEditor.h"
+
+namespace tellora {
+
+namespace {
+
+const QString kWavDir = QStringLiteral("Tellora\\Wav");
+const QString kWavPrefix = QStringLiteral("wavconv");
+
+// A new working file of the "Tellora\Wav" folder.
+IFileInfoPtr newWorkingFile(const QString& extension)
+{
+    return SystemInfo::getTemporaryFile(kWavDir, kWavPrefix, extension);
+}
+
+// Deletes a working file when the scope is left by an error.
+class DeleteOnError {
+public:
+    explicit DeleteOnError(IFileInfoPtr file)
+        : fFile(std::move(file))
+        , fErrors(std::uncaught_exceptions())
+    {
+    }
+    ~DeleteOnError()
+    {
+        if (std::uncaught_exceptions() > fErrors && fFile)
+            fFile->deleteFile();
+    }
+    DeleteOnError(const DeleteOnError&) = delete;
+    DeleteOnError& operator=(const DeleteOnError&) = delete;
+
+private:
+    IFileInfoPtr fFile;
+    int fErrors;
+};
+
+QString cannotConvert(const IFileInfoPtr& file)
+{
+    return QStringLiteral("Can not convert ") + file->Name() + QStringLiteral(". Audio format not supported");
+}
+
+// Waits until nobody holds file open, trying every 100 ms. After every 50th failed try the
+// length is compared with the length seen at the previous such check: a file that stopped
+// growing while still held is given up on.
+void waitUntilWritable(const IFileInfoPtr& file)
+{
+    qint64 lastLength = 0;
+    for (int failures = 1; file->isInUse(true, false); ++failures) {
+        QThread::msleep(100);
+        if (failures % 50 != 0)
+            continue;
+        const qint64 length = file->Length();
+        if (length == lastLength)
+            throw EInOutError(QStringLiteral("File can not be opened for write access."));
+        lastLength = length;
+    }
+}
+
+// A conversion that answered success may still have left a file nobody can play.
+void checkComplete(const IFileInfoPtr& file, TAudioFormat format)
+{
+    if (!file->Exists() || file->Length() == 0)
+        throw EInOutError(QStringLiteral("The converted sound %1 is empty").arg(file->FullName()));
+    if (format == tafWav || format == tafAdpcm) {
+        WavEditor editor(file);
+        editor.readHeader();
+    }
+}
+
+} // namespace
+
+SoundEditingWorker::SoundEditingWorker(QObject* parent)
+    : QThread(parent)
+{
+}
+
+SoundEditingWorker::~SoundEditingWorker()
+{
+    // An owner that frees a worker still running waits for it.
+    wait();
+}
+
+void SoundEditingWorker::run()
+{
+    CoInitialize();
+    try {
+        Execute();
+    } catch (const std::exception& e) {
+        fErrorMessage = Exception::messageOf(e);
+    } catch (...) {
+        fErrorMessage = QStringLiteral("Unknown error");
+    }
+    CoUninitialize();
+}
+
+void SoundEditingWorker::postProgress(int kind, int amount) const
+{
+    if (fProgressMonitor)
+        postWindowMessage(fProgressMonitor.data(), WM_WORKER_PROGRESS, kind, amount);
+}
+
+void SoundEditingWorker::ensureRecorderClient()
+{
+    SoundMgr::getInstance().getRecorder();
+}
+
+IFileInfoPtr SoundEditingWorker::workingCopy(const IFileInfoPtr& file)
+{
+    const IFileInfoPtr copy = newWorkingFile(QStringLiteral(".wav"));
+    DeleteOnError cleanUp(copy);
+    File2::copy(file->FullName(), copy->FullName(), false);
+    return copy;
+}
+
+IFileInfoPtr SoundEditingWorker::toPcmWav(const IFileInfoPtr& file)
+{
+    if (!file || !file->Exists())
+        throw EInOutError(QStringLiteral("File does not exist: ") + (file ? file->FullName() : QString()));
+    IFileInfoPtr pcm = newWorkingFile(QStringLiteral(".wav"));
+    postProgress(kTicks, 5);
+    DeleteOnError cleanUp(pcm);
+
+    const TAudioFormat format = FormatMgr::getInstance()->extensionToAudioFormat(file);
+    if (format == tafWma || format == tafMp3) {
+        bool decoded = false;
+        SoundMgr::getInstance().convertWmaOrMp3ToWav(file, pcm, &decoded);
+        if (!decoded)
+            throw EConvertError(QStringLiteral("Can not convert %1 into a WAV file").arg(file->FullName()));
+        checkComplete(pcm, tafWav);
+        return pcm;
+    }
+
+    WavEditor editor(file);
+    editor.readHeader();
+    const media::WaveFormat& wave = editor.WaveFormat();
+    if (wave.formatTag == media::WAVE_FORMAT_PCM && wave.bitsPerSample == 16) {
+        pcm->deleteFile();
+        return file;
+    }
+    if (wave.formatTag != media::WAVE_FORMAT_ADPCM)
+        throw EConvertError(cannotConvert(file));
+
+    TCoVoiceRecorder* client = SoundMgr::getInstance().getRecorder();
+    if (!client)
+        throw EConvertError(QStringLiteral("Can not convert %1: the recorder is not available").arg(file->FullName()));
+    // The component takes one conversion at a time.
+    if (auto* formats = dynamic_cast<FormatMgr*>(FormatMgr::getInstance().get()))
+        formats->waitForPendingConversion();
+    const ConversionWait conversion(*client, file, pcm);
+    if (!client->convert2pcm(file, pcm) || !conversion.wait())
+        throw EConvertError(QStringLiteral("Can not convert %1 into a PCM WAV file").arg(file->FullName()));
+    checkComplete(pcm, tafWav);
+    return pcm;
+}
+
+void SoundEditingWorker::convertInto(const IFileInfoPtr& src, const IFileInfoPtr& target, TAudioFormat format)
+{
+    const IFileInfoPtr converted = newWorkingFile(target->Extension());
+    DeleteOnError cleanUp(converted);
+    if (!FormatMgr::getInstance()->convertWav(src, converted, format))
+        throw EConvertError(
+            QStringLiteral("The sound could not be converted into %1; the file was left as it was.").arg(target->FullName()));
+    if (format == tafWma)
+        waitUntilWritable(converted);
+    checkComplete(converted, format);
+    File2::copy(converted->FullName(), target->FullName(), false);
+    converted->deleteFile();
+}
+
+} // namespace tellora

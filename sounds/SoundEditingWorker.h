@@ -1,0 +1,65 @@
+#pragma once
+
+#include "common/IFileInfo.h"
+#include "common/TAudioFormat.h"
+#include "sounds/ISoundTrack.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QThread>
+
+namespace tellora {
+
+// What the sound editing workers share. A worker is made not started by its owner, which sets
+// ProgressMonitor, connects to finished (the end of the run, on the owner's thread) and starts
+// it; the owner frees it once it has finished. A worker never raises: an error that ends the run
+// is kept as its error text, which is empty after a run that succeeded.
+//
+// Progress goes to ProgressMonitor as posted WM_WORKER_PROGRESS messages: kind 0 with a number
+// of ticks to add, kind 99 (amount 1) when a long phase without ticks begins.
+//
+// The component is reached only through the sound manager's one recorder client, which the
+// workers make sure exists when they are made (on the main thread).
+class SoundEditingWorker : public QThread {
+public:
+    ~SoundEditingWorker() override;
+
+    QPointer<QObject> ProgressMonitor() const { return fProgressMonitor; }
+    void setProgressMonitor(QObject* value) { fProgressMonitor = value; }
+
+    // Kinds of progress messages.
+    static constexpr int kTicks = 0;
+    static constexpr int kLongPhase = 99;
+
+protected:
+    explicit SoundEditingWorker(QObject* parent = nullptr);
+
+    // The work, on the worker's thread; errors it raises become the error text.
+    virtual void Execute() = 0;
+
+    void postProgress(int kind, int amount) const;
+    // A 16-bit PCM WAV file with the samples of file: a 16-bit PCM WAV file itself, else a new
+    // "wavconv" file of the temporary "Tellora\Wav" folder that belongs to the caller (WMA and
+    // MP3 decoded, ADPCM turned into PCM). Posts 5 ticks. Throws EInOutError "File does not
+    // exist: " + its full name, EConvertError "Can not convert " + its name + ". Audio format not
+    // supported" for other WAV files, Exception "Audio format not supported: " for other
+    // extensions, Exception when the component fails.
+    IFileInfoPtr toPcmWav(const IFileInfoPtr& file);
+    // A new "wavconv" copy of the file in the temporary "Tellora\Wav" folder.
+    static IFileInfoPtr workingCopy(const IFileInfoPtr& file);
+    // Converts the PCM WAV src into a new temporary file with the extension of target in format,
+    // checks that the result is complete, then puts it in target's place. Until then target is
+    // left as it was; a failure throws with the reason.
+    static void convertInto(const IFileInfoPtr& src, const IFileInfoPtr& target, TAudioFormat format);
+    // Makes sure the sound manager's recorder client exists.
+    static void ensureRecorderClient();
+
+    QString fErrorMessage;
+    QPointer<QObject> fProgressMonitor;
+
+private:
+    void run() final;
+};
+
+} // namespace tellora

@@ -1,0 +1,200 @@
+#include "sounds/tests/EditingWorkerFixtures.h"
+
+#include "platform/com/ComPtr.h"
+#include "sounds/SoundTrackCompressor.h"
+#include "sounds/SoundTrackMerger.h"
+#include "sounds/SoundTrackMixer.h"
+#include "sounds/TCoVoiceRecorder.h"
+#include "testing/fakes/FakeVoiceRecorderServer.h"
+#include "testing/fakes/IFakeVoiceRecorder.h"
+
+#include <cmath>
+
+// The editing workers over the fake recorder component, registered in the test's private
+// registry: mixing (which needs the component only for WMA and MP3 sounds) and the compressor's
+// handling of a conversion that fails.
+
+using namespace tellora;
+using namespace editing_fixtures;
+
+namespace {
+
+std::vector<std::int16_t> ramp(std::size_t count, int start, int stride)
+{
+    std::vector<std::int16_t> samples(count);
+    for (std::size_t i = 0; i < count; ++i)
+        samples[i] = static_cast<std::int16_t>((start + static_cast<int>(i) * stride) % 60001 - 30000);
+    return samples;
+}
+
+// The mix as the sound editing promises it, computed here on its own.
+std::int16_t mixed(std::int16_t main, std::int16_t dub, double level1, double level2)
+{
+    const double value = main * level1 + dub * level2;
+    if (value > 32767.0)
+        return 32767;
+    if (value < -32768.0)
+        return -32768;
+    return static_cast<std::int16_t>(std::nearbyint(value)); // halves to the even neighbour
+}
+
+class SoundEditingWorkers : public SoundEditingTest {
+protected:
+    void SetUp() override
+    {
+        SoundEditingTest::SetUp();
+        ASSERT_EQ(testing_support::registerFakeVoiceRecorder(), S_OK);
+    }
+
+    platform::com::ComPtr<testing_support::IFakeVoiceRecorder> fake()
+    {
+        platform::com::ComPtr<testing_support::IFakeVoiceRecorder> result;
+        if (TCoVoiceRecorder* client = SoundMgr::getInstance().getRecorder())
+            client->DefaultInterface()->QueryInterface(testing_support::IFakeVoiceRecorder::iid, result.putVoid());
+        return result;
+    }
+};
+
+} // namespace
+
+TEST_F(SoundEditingWorkers, MixesTheSecondSoundOverTheFirstIntoTheTarget)
+{
+    struct Case {
+        const char* name;
+        double level1;
+        double level2;
+        bool loop;
+    };
+    for (const Case& c : { Case { "defaults, looping", 1.0, 0.4, true }, Case { "once", 1.0, 0.4, false },
+             Case { "halves", 0.5, 0.5, true } }) {
+        SCOPED_TRACE(c.name);
+        // The first is 0.5 s; the second is shorter and not a whole number of blocks, so it
+        // wraps inside a block. Large samples on both sides make the sum clamp.
+        const auto first = ramp(11025, 3, 7919);
+        auto second = ramp(1500, 11, 104729);
+        second[0] = 4;
+        second[1] = 32767;
+        auto main = first;
+        main[0] = 1;
+        main[1] = 30000;
+        main[2] = -32768;
+        const fs::path a = write("first.wav", recorderWav(main));
+        const fs::path b = write("second.wav", recorderWav(second));
+        const Bytes aBefore = testing_support::readFileBytes(a);
+        const Bytes bBefore = testing_support::readFileBytes(b);
+        const ISoundTrackPtr sound1 = soundOn(a);
+        const ISoundTrackPtr sound2 = soundOn(b);
+
+        SoundTrackMixer mixer(sound1, sound2, fileInfo(dir / "mixed.wav"));
+        EXPECT_EQ(mixer.Level1(), 1.0);
+        EXPECT_EQ(mixer.Level2(), 0.4);
+        EXPECT_TRUE(mixer.Loop());
+        EXPECT_EQ(mixer.calculateTicks(), 20) << "neither sound has a working WAV";
+        mixer.setLevel1(c.level1);
+        mixer.setLevel2(c.level2);
+        mixer.setLoop(c.loop);
+        ProgressLog log;
+        ASSERT_TRUE(runToEnd(mixer, &log));
+        EXPECT_EQ(mixer.ErrorMesssage(), "");
+
+        const auto result = samplesOf(dir / "mixed.wav");
+        ASSERT_EQ(result.size(), main.size()) << "the target keeps the first sound's length";
+        for (std::size_t i = 0; i < main.size(); ++i) {
+            const bool dubbed = c.loop || i < second.size();
+            const std::int16_t expected
+                = dubbed ? mixed(main[i], second[i % second.size()], c.level1, c.level2) : main[i];
+            ASSERT_EQ(result[i], expected) << "sample " << i;
+        }
+        EXPECT_EQ(testing_support::readFileBytes(a), aBefore);
+        EXPECT_EQ(testing_support::readFileBytes(b), bBefore);
+        // A PCM WAV sound is its own working WAV.
+        EXPECT_TRUE(sound1->getOriginal() && sound1->getOriginal()->equals(fileInfo(a)));
+        EXPECT_TRUE(sound2->getOriginal() && sound2->getOriginal()->equals(fileInfo(b)));
+        EXPECT_EQ(SoundTrackMixer(sound1, sound2, fileInfo(dir / "again.wav")).calculateTicks(), 10)
+            << "both sounds have a working WAV now";
+        if (c.loop)
+            EXPECT_GE(log.ticks(), 20) << "about 20 ticks over the whole first sound";
+        EXPECT_TRUE(workingFiles().isEmpty()) << workingFiles().join(",").toStdString();
+    }
+}
+
+TEST_F(SoundEditingWorkers, ASoundTheEditingCannotTakeEndsTheRunWithItsReason)
+{
+    const fs::path good = write("good.wav", recorderWav(ramp(5000, 1, 3)));
+    const fs::path eight = write("eight.wav", eightBitWav(5000));
+    const Bytes goodBefore = testing_support::readFileBytes(good);
+    const Bytes eightBefore = testing_support::readFileBytes(eight);
+    struct Case {
+        const char* name;
+        fs::path first;
+        fs::path second;
+        QString error;
+    };
+    const std::vector<Case> cases {
+        { "an 8-bit second sound", good, eight, "Can not convert eight.wav. Audio format not supported" },
+        { "an 8-bit first sound", eight, good, "Can not convert eight.wav. Audio format not supported" },
+        { "a missing file", good, dir / "gone.wav", "File does not exist: " + QString::fromStdString((dir / "gone.wav").string()) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SoundTrackMixer mixer(soundOn(c.first), soundOn(c.second), fileInfo(dir / "mixed.wav"));
+        ASSERT_TRUE(runToEnd(mixer, nullptr));
+        EXPECT_EQ(mixer.ErrorMesssage(), c.error);
+        EXPECT_FALSE(fs::exists(dir / "mixed.wav"));
+        EXPECT_EQ(testing_support::readFileBytes(good), goodBefore);
+        EXPECT_EQ(testing_support::readFileBytes(eight), eightBefore);
+    }
+    EXPECT_TRUE(workingFiles().isEmpty()) << workingFiles().join(",").toStdString();
+}
+
+TEST_F(SoundEditingWorkers, TheCompressorReplacesTheStoredFileOnlyWithASuccessfulConversion)
+{
+    const Bytes stored = recorderWav(ramp(3000, 5, 17)); // what the fake "encoded" before
+    const Bytes mixedWav = recorderWav(ramp(8000, 2, 31));
+    struct Case {
+        const char* name;
+        HRESULT wav2wma;
+        bool replaced;
+    };
+    for (const Case& c : { Case { "the conversion succeeds", S_OK, true }, Case { "the component refuses", E_FAIL, false } }) {
+        SCOPED_TRACE(c.name);
+        const fs::path note = write("note.wma", stored);
+        const fs::path wav = write("mixed.wav", mixedWav);
+        const ISoundTrackPtr sound = soundOn(note);
+        fake()->setWmaTags(u"Ada", u"Greetings", u"", 0, GUID {}, false);
+        fake()->setResult("wav2wma", c.wav2wma);
+        fake()->clearCalls();
+
+        SoundTrackCompressor compressor(sound, fileInfo(wav));
+        ProgressLog log;
+        ASSERT_TRUE(runToEnd(compressor, &log));
+        EXPECT_EQ(log.messages, (std::vector<std::pair<int, int>> { { 99, 1 } }));
+        if (c.replaced) {
+            EXPECT_EQ(compressor.ErrorMessage(), "");
+            EXPECT_EQ(testing_support::readFileBytes(note), mixedWav) << "the fake encodes by copying";
+            ASSERT_EQ(fake()->callsOf("writeWmaTags").size(), 1u);
+            const auto tags = fake()->callsOf("writeWmaTags").front().args;
+            EXPECT_EQ(tags.at(0), note.string());
+            EXPECT_EQ(tags.at(2), "Greetings") << "the sound's own tags go into the new file";
+            EXPECT_TRUE(sound->getOriginal() && sound->getOriginal()->equals(fileInfo(wav)));
+        } else {
+            EXPECT_TRUE(compressor.ErrorMessage().contains("could not be converted")) << compressor.ErrorMessage().toStdString();
+            EXPECT_EQ(testing_support::readFileBytes(note), stored) << "the stored file is byte for byte as it was";
+            EXPECT_TRUE(fake()->callsOf("writeWmaTags").empty());
+            EXPECT_EQ(sound->getOriginal(), nullptr) << "the working WAV still matches the stored file";
+        }
+        EXPECT_EQ(testing_support::readFileBytes(wav), mixedWav);
+        EXPECT_TRUE(workingFiles().isEmpty()) << workingFiles().join(",").toStdString();
+    }
+}
+
+TEST_F(SoundEditingWorkers, TheMergersTicksFollowTheNumberOfFiles)
+{
+    const fs::path a = write("a.wav", recorderWav(ramp(100, 1, 1)));
+    for (int files : { 1, 2, 3 }) {
+        QList<IFileInfoPtr> list;
+        for (int i = 0; i < files; ++i)
+            list << fileInfo(a);
+        EXPECT_EQ(SoundTrackMerger(soundOn(a), list, nullptr).calculateTicks(), 10 * files + 5);
+    }
+}
