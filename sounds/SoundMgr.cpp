@@ -8,6 +8,8 @@
 #include "common/SystemInfo.h"
 #include "common/UserDialogs.h"
 #include "sounds/RecordingOptions.h"
+#include "sounds/SoundMgrIdle.h"
+#include "sounds/SoundMgrRecordingPhase.h"
 #include "sounds/TCoVoiceRecorder.h"
 
 #include <QLoggingCategory>
@@ -23,9 +25,6 @@ std::mutex gInstanceMutex;
 std::unique_ptr<SoundMgr> gInstance;
 std::atomic<SoundMgr*> gLive { nullptr };
 
-// The component's code for a missing MP3 encoder, as the messenger writes it into the cause.
-const QString kLameMissingMarker = QStringLiteral("($E7FB0126)");
-
 // The stem of a default conversion target: talk.zav.wma gives talk, talk.wav gives talk.
 QString targetStem(const IFileInfoPtr& file)
 {
@@ -40,12 +39,15 @@ QString targetStem(const IFileInfoPtr& file)
 SoundMgr::SoundMgr()
 {
     fVolume = AppProps::getVolume();
+    SoundMgrState::createStates(*this);
+    fState = fPreviousState = SoundMgrIdle::instance();
 }
 
 SoundMgr::~SoundMgr()
 {
     qCDebug(lcSoundMgr) << "destroying SoundMgr";
     gLive.store(nullptr);
+    fPendingActions.clear();
     if (fPlayer) {
         fPlayer->setOnPlaybackCompletedHandler(nullptr);
         fPlayer = nullptr;
@@ -59,6 +61,7 @@ SoundMgr::~SoundMgr()
         fRecorder.reset();
     }
     fRecordingOptions.reset();
+    SoundMgrState::freeStates();
 }
 
 SoundMgr& SoundMgr::getInstance()
@@ -88,8 +91,15 @@ void SoundMgr::freeInstance()
 
 TCoVoiceRecorder* SoundMgr::getRecorder()
 {
-    if (!fRecorder)
+    if (!fRecorder) {
         setUpRecorder();
+        if (fRecordingOptions) {
+            fRecordingOptions->setStateProbe([this] {
+                return RecordingOptions::ManagerState { dynamic_cast<SoundMgrRecordingPhase*>(fState) != nullptr,
+                    fState->hasRecordingStarted() };
+            });
+        }
+    }
     return fRecorder.get();
 }
 
@@ -220,40 +230,6 @@ int SoundMgr::getVolume()
     if (fVolume == kUnsetVolume)
         fVolume = kDefaultVolume;
     return fVolume;
-}
-
-void SoundMgr::onAudioError(QObject*, const std::exception& ex)
-{
-    const ISoundTrackPtr kept = fSound;
-    fSound = nullptr;
-    if (const auto* murmex = dynamic_cast<const MurmexException*>(&ex)) {
-        if (murmex->Cause().contains(kLameMissingMarker)) {
-            AppProps::setLameEncoderPath(nullptr);
-            AppProps::setPreferredAudioFormat(QStringLiteral("default"), tafWma);
-        }
-    }
-    OnSoundError(atRecord, ex);
-}
-
-// Recorder states, levels and the ends of playback drive the manager's states; until a state
-// asks for them they change nothing.
-void SoundMgr::onRecorderStateChanged(QObject*, TRecorderState) { }
-
-void SoundMgr::onRecorderVolumeLevel(QObject*, double) { }
-
-void SoundMgr::onPlaybackCompleted(QObject*) { }
-
-void SoundMgr::fireEasyPlaybackFinished(QObject*)
-{
-    fEasyPlaybackBusy = false;
-}
-
-void SoundMgr::OnSoundError(ActionType, const std::exception& ex)
-{
-    if (const auto* murmex = dynamic_cast<const MurmexException*>(&ex))
-        ErrorHandler::instance().invoke(*murmex);
-    else
-        ErrorHandler::instance().error(ex);
 }
 
 } // namespace tellora

@@ -196,11 +196,44 @@ void FakeVoiceRecorder::writeTake()
         original = fOriginal;
         seconds = fTakeSeconds;
     }
+    // As the component writes it: a bext chunk for the tags before the format.
     const auto samples = sineSamples(440.0, 22050, seconds);
+    const Bytes take = RiffBuilder()
+                           .chunk("bext", Bytes(802, 0))
+                           .chunk("fmt ", pcmFormat(1, 22050, 16))
+                           .chunk("data", pcmBytes(samples))
+                           .bytes();
     if (!target.empty())
-        writePcmWav(pathOf(target), 22050, 1, samples);
+        writeFileBytes(pathOf(target), take);
     if (!original.empty())
-        writePcmWav(pathOf(original), 22050, 1, samples);
+        writeFileBytes(pathOf(original), take);
+}
+
+void FakeVoiceRecorder::convertLater(const std::u16string& source, const std::u16string& target)
+{
+    HRESULT failure;
+    {
+        std::lock_guard guard(fLock);
+        failure = fConversionFailure;
+    }
+    // Completes later on the converter's thread, as the encoding graphs do.
+    fConverterThread->post([this, source, target, failure] {
+        // The result is written beside the target and renamed over it once complete.
+        std::u16string working = target + u".part";
+        if (FAILED(failure)) {
+            fEvents.fire(_IAudioMixEvents::fireAudioError, { ComVariant(failure) });
+        } else if (copyBytes(source, working)) {
+            std::error_code error;
+            std::filesystem::rename(pathOf(working), pathOf(target), error);
+        }
+        setState(rsIdle);
+    });
+}
+
+void FakeVoiceRecorder::setConversionFailure(HRESULT hr)
+{
+    std::lock_guard guard(fLock);
+    fConversionFailure = hr;
 }
 
 bool FakeVoiceRecorder::copyBytes(const std::u16string& source, const std::u16string& target)
@@ -281,12 +314,8 @@ HRESULT FakeVoiceRecorder::stop()
     if (current != rsPaused && current != rsRecording)
         return hr;
     setState(rsStopping);
-    if (mode == rmWav) {
-        writeTake();
-        setState(rsWavWritten);
-    } else {
-        setState(rsIdle);
-    }
+    writeTake();
+    setState(mode == rmWav ? rsWavWritten : rsIdle);
     return hr;
 }
 
@@ -471,11 +500,7 @@ HRESULT FakeVoiceRecorder::wav2wma(BSTR wav, BSTR wma)
     const HRESULT hr = enter("wav2wma", { utf8(wav), utf8(wma) });
     if (FAILED(hr))
         return hr;
-    // Completes later on the converter's thread, as the encoding graph does.
-    fConverterThread->post([this, source = text(wav), target = text(wma)] {
-        copyBytes(source, target);
-        setState(rsIdle);
-    });
+    convertLater(text(wav), text(wma));
     return hr;
 }
 
@@ -506,10 +531,7 @@ HRESULT FakeVoiceRecorder::convert2adpcm(BSTR src, BSTR target)
     const HRESULT hr = enter("convert2adpcm", { utf8(src), utf8(target) });
     if (FAILED(hr))
         return hr;
-    fConverterThread->post([this, source = text(src), destination = text(target)] {
-        copyBytes(source, destination);
-        setState(rsIdle);
-    });
+    convertLater(text(src), text(target));
     return hr;
 }
 
@@ -519,10 +541,7 @@ HRESULT FakeVoiceRecorder::convert2pcm(BSTR src, BSTR target)
     const HRESULT hr = enter("convert2pcm", { utf8(src), utf8(target) });
     if (FAILED(hr))
         return hr;
-    fConverterThread->post([this, source = text(src), destination = text(target)] {
-        copyBytes(source, destination);
-        setState(rsIdle);
-    });
+    convertLater(text(src), text(target));
     return hr;
 }
 

@@ -129,6 +129,7 @@ public:
     void holdNextCall(const std::string& method) override;
     bool waitUntilHeld(std::chrono::milliseconds timeout) override;
     void releaseHeld() override;
+    void setConversionFailure(HRESULT hr) override;
 
     class EventThread;
 
@@ -155,6 +156,9 @@ private:
     void writeTake();
     // Copies source to target; false when the source cannot be read.
     static bool copyBytes(const std::u16string& source, const std::u16string& target);
+    // Runs a conversion on the converter's thread: copies source to target and reports rsIdle,
+    // or fails as scripted by setConversionFailure.
+    void convertLater(const std::u16string& source, const std::u16string& target);
 
     platform::com::ConnectionPoint fEvents { *this, DIID__IAudioMixEvents };
 
@@ -172,6 +176,7 @@ private:
     std::int32_t fMode = rmWav;
     std::u16string fTarget, fOriginal, fDubbSource, fProfile, fCaptureDevice = u"DEFAULT", fLame;
     bool fAppend = false;
+    HRESULT fConversionFailure = S_OK;
     std::int32_t fMonitor = 0, fLoop = 0, fMaxAmplitude = 0;
     double fDubbFactor = 0.0, fAudioBoost = 1.0, fPositionMs = 0.0, fTakeSeconds = 1.0;
     std::int64_t fPlaybackPosition = 0;

@@ -42,7 +42,8 @@ public:
     virtual void setWmaTags(const std::u16string& author, const std::u16string& title,
         const std::u16string& transcript, std::uint64_t duration, const GUID& skinId, bool isPrivate)
         = 0;
-    // The length of the take stop writes in WAV mode (a 440 Hz tone, 22050 Hz mono 16-bit).
+    // The length of the take stop writes (a 440 Hz tone, 22050 Hz mono 16-bit): the working WAV
+    // in WAV mode, the target file (in the same form) in the WMA modes.
     virtual void setTakeSeconds(double seconds) = 0;
 
     // --- What happened
@@ -73,6 +74,10 @@ public:
     virtual void holdNextCall(const std::string& method) = 0;
     virtual bool waitUntilHeld(std::chrono::milliseconds timeout) = 0;
     virtual void releaseHeld() = 0;
+    // Conversions that run on the converter's thread (wav2wma, convert2adpcm, convert2pcm) fail
+    // there from now on as the component's do: the audio error hr, then rsIdle, and the target
+    // stays as it was. S_OK lets them succeed again.
+    virtual void setConversionFailure(HRESULT hr) = 0;
 
 protected:
     ~IFakeVoiceRecorder() = default;

@@ -1,0 +1,160 @@
+#include "sounds/SoundMgrIdle.h"
+
+#include "common/Translation.h"
+#include "sounds/IHeaderEditor.h"
+#include "sounds/IPlayer.h"
+#include "sounds/ISoundStore.h"
+#include "sounds/RecordingOptions.h"
+#include "sounds/SoundMgr.h"
+#include "sounds/SoundMgrPlayingPhase.h"
+#include "sounds/SoundMgrRecordingPhase.h"
+#include "sounds/SoundTrackFactory.h"
+#include "sounds/TCoVoiceRecorder.h"
+
+#include <QLoggingCategory>
+#include <cmath>
+
+namespace tellora {
+
+Q_DECLARE_LOGGING_CATEGORY(lcSoundMgr)
+
+void SoundMgrIdle::activated(SoundMgrState* previous)
+{
+    SoundMgr& m = manager();
+    if (previous == SoundMgrStoppingrecord::instance()) {
+        if (const ISoundTrackPtr sound = m.fSound) {
+            if (sound->isEmpty()) {
+                m.fRecordingAborted = true;
+                m.OnSoundModified(sound, smRecordingAborted);
+            } else {
+                qCDebug(lcSoundMgr) << "request saving sound";
+                try {
+                    if (const ISoundStorePtr store = sound->getStore())
+                        store->save(sound);
+                } catch (const std::exception& ex) {
+                    m.OnSoundError(atRecord, ex);
+                }
+            }
+        }
+        if (m.fRecordingOptions)
+            m.fRecordingOptions->update();
+    }
+    m.runPendingAction();
+    m.fPreviousState = previous;
+}
+
+void SoundMgrIdle::setPosition(double seconds)
+{
+    if (const ISoundTrackPtr sound = manager().fSound)
+        play(sound, secondsToHundredNs(seconds));
+}
+
+void SoundMgrIdle::play(const ISoundTrackPtr& sound, std::int64_t from)
+{
+    if (!sound)
+        return;
+    SoundMgr& m = manager();
+    m.setSound(sound);
+    if (sound->getDuration() <= 1e-6) {
+        m.fPreviousState = this;
+        m.notifyStateChanged(this);
+        return;
+    }
+    IPlayer* player = m.getPlayer();
+    if (!player)
+        return; // the client could not be made; that has been reported
+    m.setState(SoundMgrPlaying::instance());
+    try {
+        player->initPlayback(sound, m.getVolume(), false);
+        player->startPlayback(from < 0 ? 0 : from);
+    } catch (const std::exception& ex) {
+        m.OnSoundError(atPlay, ex);
+        m.setState(this);
+        return;
+    }
+    if (std::abs(player->getPlaybackRate() - m.fPlaybackRate) > 1e-5) {
+        player->setPlaybackRate(m.fPlaybackRate);
+        m.notifyPlaybackRateChanged();
+    }
+}
+
+void SoundMgrIdle::doRecord(const ISoundTrackPtr& given, bool append)
+{
+    SoundMgr& m = manager();
+    m.fRecordingStarted = false;
+    ISoundTrackPtr sound = given;
+    if (!sound) {
+        sound = m.getTrackFactory()->newSoundTrackForRecording(TGlob {}, nullptr, nullptr);
+        append = false;
+    }
+    if (!sound)
+        return;
+    if (m.fRecorder)
+        m.fRecorder->dubbReset();
+    m.fLastRecorderPlaybackPosition = -1;
+    TCoVoiceRecorder* recorder = m.getRecorder();
+    RecordingOptions* options = m.getRecordingOptions();
+    if (!recorder || !options)
+        return; // the client could not be made; that has been reported
+    options->update();
+    if (!append)
+        m.adjustAudioFileNameBeforeRecording(sound, options->RecMode());
+    m.fSound = sound;
+    m.fTakeConversionAsked = false;
+    m.fTakeErrorReported = false;
+    m.setState(SoundMgrInitializingRecord::instance());
+    const IFileInfoPtr target = options->RecMode() == rmWav ? sound->getOriginal()
+        : sound->getStore()                                 ? sound->getStore()->getURL(sound)
+                                                            : sound->getClassification();
+    recorder->prepareToRecord(target, *options, append);
+}
+
+void SoundMgrIdle::deleteSound(const ISoundTrackPtr& sound)
+{
+    SoundMgr& m = manager();
+    if (sound && sound == m.fSound) {
+        m.setSound(nullptr);
+        m.fPreviousState = this;
+        m.notifyStateChanged(this);
+    }
+    if (!sound)
+        return;
+    sound->deleteSound();
+    m.OnSoundModified(sound, smDeletedWhileIdle);
+}
+
+void SoundMgrIdle::setSound(const ISoundTrackPtr& sound)
+{
+    if (sound == manager().fSound)
+        return;
+    selectSound(sound);
+}
+
+void SoundMgrIdle::selectSound(const ISoundTrackPtr& sound)
+{
+    SoundMgr& m = manager();
+    m.unblockFile();
+    if (sound) {
+        if (const IHeaderEditorPtr editor = sound->getHeaderEditor())
+            editor->loadHeaderInfo(sound, false);
+    }
+    m.fSound = sound;
+    m.fPreviousState = this;
+    m.notifyStateChanged(this);
+}
+
+int SoundMgrIdle::getEnabled() const
+{
+    const ISoundTrackPtr sound = manager().fSound;
+    const IFileInfoPtr file = sound ? sound->getClassification() : nullptr;
+    if (file && file->Exists())
+        return sbRecord | sbPlay | sbDelete | sbPrevious | sbNext | sbSeek;
+    return sbRecord | sbPrevious | sbNext;
+}
+
+QString SoundMgrIdle::getLocalizedName() const
+{
+    return translate("Idle");
+}
+
+} // namespace tellora

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "sounds/SoundMgrState.h"
+
+namespace tellora {
+
+// Nothing plays and nothing records. Entering Idle after a take saves it (or reports it empty)
+// and runs the last deferred request.
+class SoundMgrIdle final : public SoundMgrState {
+public:
+    static SoundMgrIdle* instance();
+
+    void activated(SoundMgrState* previous) override;
+    void setPosition(double seconds) override;
+    void play(const ISoundTrackPtr& sound, std::int64_t from) override;
+    // Starts a take: a new sound when none is given.
+    void doRecord(const ISoundTrackPtr& sound, bool append) override;
+    void deleteSound(const ISoundTrackPtr& sound) override;
+    void setSound(const ISoundTrackPtr& sound) override;
+    int getEnabled() const override;
+    QString getLocalizedName() const override;
+    const char* className() const override { return "SoundMgrIdle"; }
+
+private:
+    friend class SoundMgrState;
+    SoundMgrIdle() = default;
+    // The sound becomes current and the listeners hear Idle again.
+    void selectSound(const ISoundTrackPtr& sound);
+};
+
+} // namespace tellora

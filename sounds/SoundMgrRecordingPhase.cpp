@@ -1,0 +1,495 @@
+#include "sounds/SoundMgrRecordingPhase.h"
+
+#include "common/Exception.h"
+#include "common/File2.h"
+#include "common/FileInfo.h"
+#include "common/Translation.h"
+#include "common/UserDialogs.h"
+#include "sounds/DirectorySoundStore.h"
+#include "sounds/FormatMgr.h"
+#include "sounds/IHeaderEditor.h"
+#include "sounds/IPlayer.h"
+#include "sounds/RecordingOptions.h"
+#include "sounds/SoundMgr.h"
+#include "sounds/SoundMgrIdle.h"
+#include "sounds/TCoVoiceRecorder.h"
+#include "sounds/WavEditor.h"
+
+#include <QLoggingCategory>
+#include <memory>
+
+namespace tellora {
+
+Q_DECLARE_LOGGING_CATEGORY(lcSoundMgr)
+
+namespace {
+
+// The hourglass while the component converts the take.
+std::unique_ptr<WaitCursor> gConversionCursor;
+
+// Seconds of samples in a WAV file; 0 when it cannot be read.
+double wavSeconds(const IFileInfoPtr& file)
+{
+    if (!file || !file->Exists())
+        return 0.0;
+    try {
+        WavEditor editor(file);
+        editor.readHeader();
+        return static_cast<double>(editor.Duration()) / 1e7;
+    } catch (const std::exception&) {
+        return 0.0;
+    }
+}
+
+// Whether the stored file of a take can be played: a WAV file whose header reads with samples,
+// or any other sound file that is not empty.
+bool storedFileReadable(const ISoundTrackPtr& sound)
+{
+    const IFileInfoPtr file = sound->getClassification();
+    if (!file || !file->Exists() || file->Length() <= 0)
+        return false;
+    if (file->Extension().compare(QLatin1String(".wav"), Qt::CaseInsensitive) == 0)
+        return wavSeconds(file) > 0.0;
+    return true;
+}
+
+} // namespace
+
+// --- The phase -------------------------------------------------------------------------------
+
+bool SoundMgrRecordingPhase::hasRecordingStarted() const
+{
+    return manager().fRecordingStarted;
+}
+
+void SoundMgrRecordingPhase::OnRecordingEvent(TRecorderState trigger)
+{
+    // The component ended the take on its own (a failure stops the graph): the take ends as
+    // after a stop.
+    if (trigger == rsWavWritten) {
+        manager().setState(SoundMgrStoppingrecord::instance());
+        manager().fState->OnRecordingEvent(trigger);
+    }
+}
+
+void SoundMgrRecordingPhase::recorderFailed()
+{
+    SoundMgr& m = manager();
+    TCoVoiceRecorder* recorder = m.fRecorder.get();
+    const TRecorderState running = recorder ? recorder->getState() : rsIdle;
+    if (running == rsPaused || running == rsRecording) {
+        stopAfterFailure();
+        return;
+    }
+    // The component no longer records: the take ends with what it wrote.
+    m.setState(SoundMgrStoppingrecord::instance());
+    if (m.fState == SoundMgrStoppingrecord::instance())
+        SoundMgrStoppingrecord::instance()->recorderFailed();
+}
+
+void SoundMgrRecordingPhase::stopAfterFailure()
+{
+    stop();
+}
+
+// --- InitializingRecord ----------------------------------------------------------------------
+
+void SoundMgrInitializingRecord::activated(SoundMgrState* previous)
+{
+    manager().fRecordingStarted = false;
+    manager().fRecordingAborted = false;
+    manager().fPreviousState = previous;
+}
+
+void SoundMgrInitializingRecord::OnRecordingEvent(TRecorderState trigger)
+{
+    switch (trigger) {
+    case rsIdle:
+        // The preparation failed.
+        manager().setState(SoundMgrIdle::instance());
+        return;
+    case rsPaused:
+        manager().setState(SoundMgrPausingRecord::instance());
+        return;
+    case rsRecording:
+        manager().setState(SoundMgrRecording::instance());
+        return;
+    case rsInitializing:
+    case rsStopping:
+    case rsWavWritten:
+        return;
+    }
+    throw Exception(
+        QStringLiteral("Invalid TRecorderEvent of: ") + QString::number(static_cast<int>(trigger)));
+}
+
+// The preparation failed: nothing was recorded, so the sound is dropped.
+void SoundMgrInitializingRecord::recorderFailed()
+{
+    SoundMgr& m = manager();
+    const ISoundTrackPtr kept = m.fSound;
+    m.fSound = nullptr;
+    forceStop();
+    if (kept)
+        m.OnSoundModified(kept, smRecorderError);
+}
+
+QString SoundMgrInitializingRecord::getLocalizedName() const
+{
+    return translate("Initializing");
+}
+
+// --- PausingRecord ---------------------------------------------------------------------------
+
+void SoundMgrPausingRecord::activated(SoundMgrState* previous)
+{
+    SoundMgrState::activated(previous);
+    SoundMgr& m = manager();
+    if (!m.fRecordingStarted && m.fRecordingOptions && m.fRecordingOptions->InstantRecording())
+        pause();
+}
+
+void SoundMgrPausingRecord::pause()
+{
+    SoundMgr& m = manager();
+    TCoVoiceRecorder* recorder = m.fRecorder.get();
+    if (!recorder)
+        return;
+    if (IPlayer* player = m.getPlayer())
+        player->stopPlaybackAndReleaseFile();
+    if (m.fLastRecorderPlaybackPosition >= 0 && wavMode())
+        recorder->continueRecordingAt(m.fLastRecorderPlaybackPosition, false);
+    m.fLastRecorderPlaybackPosition = -1;
+    // Recording is current before resume, so the rsRecording raised inside the call finds it.
+    m.setState(SoundMgrRecording::instance());
+    recorder->resume();
+}
+
+void SoundMgrPausingRecord::stop()
+{
+    SoundMgr& m = manager();
+    TCoVoiceRecorder* recorder = m.fRecorder.get();
+    if (!recorder)
+        return;
+    if (m.fLastRecorderPlaybackPosition >= 0) {
+        if (IPlayer* player = m.getPlayer())
+            player->stopPlaybackAndReleaseFile();
+        recorder->continueRecordingAt(m.fLastRecorderPlaybackPosition, true);
+        if (m.fSound)
+            m.fSound->setDuration(m.getPosition());
+    }
+    m.setState(SoundMgrStoppingrecord::instance());
+    recorder->stop();
+}
+
+void SoundMgrPausingRecord::play(const ISoundTrackPtr&, std::int64_t from)
+{
+    if (!wavMode())
+        return;
+    SoundMgr& m = manager();
+    IPlayer* player = m.getPlayer();
+    if (!player)
+        return;
+    m.setState(SoundMgrRecorderPlayback::instance());
+    try {
+        player->initPlayback(m.fSound, m.getVolume(), false);
+        std::int64_t start = from;
+        if (start < 0)
+            start = m.fLastRecorderPlaybackPosition >= 0 ? m.fLastRecorderPlaybackPosition : 0;
+        player->startPlayback(start);
+    } catch (const std::exception& ex) {
+        m.OnSoundError(atPlay, ex);
+        m.setState(SoundMgrIdle::instance());
+    }
+}
+
+void SoundMgrPausingRecord::setPosition(double seconds)
+{
+    SoundMgr& m = manager();
+    IPlayer* player = m.getPlayer();
+    if (!player)
+        return;
+    try {
+        player->initPlayback(m.fSound, m.getVolume(), false);
+        const std::int64_t position = seconds <= 0.1 ? 0 : secondsToHundredNs(seconds);
+        m.fLastRecorderPlaybackPosition = position;
+        player->setPlaybackPosition(position);
+    } catch (const std::exception& ex) {
+        m.OnSoundError(atPlay, ex);
+        m.setState(SoundMgrIdle::instance());
+    }
+}
+
+double SoundMgrPausingRecord::getPosition()
+{
+    SoundMgr& m = manager();
+    if (m.fLastRecorderPlaybackPosition >= 0)
+        return hundredNsToSeconds(m.fLastRecorderPlaybackPosition);
+    TCoVoiceRecorder* recorder = m.fRecorder.get();
+    const double position = recorder ? recorder->getPosition() : 0.0;
+    if (position > 0 && m.fSound)
+        m.fSound->setDuration(position);
+    return position;
+}
+
+void SoundMgrPausingRecord::OnRecordingEvent(TRecorderState trigger)
+{
+    // The end of somebody else's conversion leaves the paused take as it is.
+    if (trigger == rsIdle)
+        return;
+    if (trigger == rsWavWritten) {
+        SoundMgrRecordingPhase::OnRecordingEvent(trigger);
+        return;
+    }
+    manager().setState(SoundMgrInitializingRecord::instance());
+}
+
+bool SoundMgrPausingRecord::isRecordOver() const
+{
+    return wavMode();
+}
+
+int SoundMgrPausingRecord::getEnabled() const
+{
+    if (wavMode() && manager().fRecordingStarted)
+        return sbPlay | sbStop | sbPause | sbSeek | sbRecordResume;
+    return sbStop | sbPause | sbRecordResume;
+}
+
+QString SoundMgrPausingRecord::getLocalizedName() const
+{
+    return translate("Paused");
+}
+
+// --- Recording -------------------------------------------------------------------------------
+
+void SoundMgrRecording::activated(SoundMgrState* previous)
+{
+    manager().fRecordingStarted = true;
+    manager().fPreviousState = previous;
+}
+
+void SoundMgrRecording::pause()
+{
+    SoundMgr& m = manager();
+    // The state changes after the component's pause: an rsPaused raised inside the call finds
+    // Recording, which ignores it.
+    if (TCoVoiceRecorder* recorder = m.fRecorder.get())
+        recorder->pause();
+    m.setState(SoundMgrPausingRecord::instance());
+}
+
+void SoundMgrRecording::stop()
+{
+    SoundMgr& m = manager();
+    if (m.fLastRecorderPlaybackPosition >= 0) {
+        if (IPlayer* player = m.getPlayer())
+            player->stopPlaybackAndReleaseFile();
+    }
+    m.setState(SoundMgrStoppingrecord::instance());
+    if (TCoVoiceRecorder* recorder = m.fRecorder.get())
+        recorder->stop();
+}
+
+double SoundMgrRecording::getPosition()
+{
+    SoundMgr& m = manager();
+    TCoVoiceRecorder* recorder = m.fRecorder.get();
+    const double position = recorder ? recorder->getPosition() : 0.0;
+    if (position > 0 && m.fSound)
+        m.fSound->setDuration(position);
+    return position;
+}
+
+void SoundMgrRecording::volumeLevel(double level)
+{
+    SoundMgr& m = manager();
+    if (m.fSound)
+        m.fSound->reportLevelTransient(level);
+    if (m.fOnVolumeLevel)
+        m.fOnVolumeLevel(nullptr, level);
+}
+
+QString SoundMgrRecording::getLocalizedName() const
+{
+    return translate("Recording");
+}
+
+// --- Stoppingrecord --------------------------------------------------------------------------
+
+void SoundMgrStoppingrecord::activated(SoundMgrState* previous)
+{
+    getPosition();
+    manager().fPreviousState = previous;
+}
+
+double SoundMgrStoppingrecord::getPosition()
+{
+    SoundMgr& m = manager();
+    TCoVoiceRecorder* recorder = m.fRecorder.get();
+    if (!recorder)
+        return 0.0;
+    const double position = recorder->getPosition();
+    if (position > 0 && m.fSound)
+        m.fSound->setDuration(position);
+    return position;
+}
+
+void SoundMgrStoppingrecord::volumeLevel(double level)
+{
+    SoundMgrRecording::instance()->volumeLevel(level);
+}
+
+void SoundMgrStoppingrecord::OnRecordingEvent(TRecorderState trigger)
+{
+    SoundMgr& m = manager();
+    if (trigger == rsWavWritten) {
+        const ISoundTrackPtr sound = m.fSound;
+        if (!sound || m.fTakeConversionAsked)
+            return;
+        sound->setDuration(wavSeconds(sound->getOriginal()));
+        if (sound->getDuration() <= 0.001) {
+            m.setState(SoundMgrIdle::instance());
+            return;
+        }
+        gConversionCursor = std::make_unique<WaitCursor>();
+        m.fTakeConversionAsked = true;
+        try {
+            FormatMgr::getInstance()->writeDestinationFile(sound);
+        } catch (const std::exception& ex) {
+            m.fTakeErrorReported = true;
+            m.OnSoundError(atRecord, ex);
+            finishTake();
+        }
+        return;
+    }
+    if (trigger == rsIdle)
+        finishTake();
+}
+
+void SoundMgrStoppingrecord::recorderFailed()
+{
+    // The component raises rsIdle after a failed conversion; the take does not wait for it.
+    finishTake();
+}
+
+void SoundMgrStoppingrecord::finishTake()
+{
+    SoundMgr& m = manager();
+    if (m.fState != this)
+        return;
+    const ISoundTrackPtr sound = m.fSound;
+    if (sound && !sound->isEmpty()) {
+        if (m.fTakeConversionAsked) {
+            // Any rsIdle may end up here (also one of an editing worker's conversion), so the
+            // take's own conversion is waited for.
+            if (auto* formats = dynamic_cast<FormatMgr*>(FormatMgr::getInstance().get()))
+                formats->waitForPendingConversion();
+        }
+        gConversionCursor.reset();
+        if (!storedFileReadable(sound))
+            rescueTake(sound);
+        if (storedFileReadable(sound)) {
+            try {
+                if (const IHeaderEditorPtr editor = sound->getHeaderEditor())
+                    editor->saveHeaderInfo(sound, true);
+            } catch (const std::exception& ex) {
+                m.OnSoundError(atRecord, ex);
+            }
+        }
+    }
+    gConversionCursor.reset();
+    m.setState(SoundMgrIdle::instance());
+}
+
+void SoundMgrStoppingrecord::rescueTake(const ISoundTrackPtr& sound)
+{
+    SoundMgr& m = manager();
+    const IFileInfoPtr take = sound->getOriginal();
+    const IFileInfoPtr stored = sound->getClassification();
+    if (!take || wavSeconds(take) <= 0.0 || !stored) {
+        // Nothing but the stored file holds the take (WMA modes): it stays as the component left it.
+        if (!m.fTakeErrorReported)
+            m.OnSoundError(atRecord,
+                Exception(translate("The recording could not be saved completely: ")
+                    + (stored ? stored->FullName() : QString())));
+        return;
+    }
+    const QString name = stored->Name();
+    const QString stem = name.left(name.size() - stored->Extension().size());
+    const IFileInfoPtr rescue = DirectorySoundStore::nextFreeName(
+        FileInfo::create(stored->Directory(), stem + QStringLiteral(".wav")), nullptr);
+    try {
+        File2::copy(take->FullName(), rescue->FullName(), true);
+    } catch (const std::exception&) {
+        rescue->deleteFile();
+        m.OnSoundError(atRecord,
+            Exception(translate("The recording could not be saved. It is kept in: ") + take->FullName()));
+        return;
+    }
+    qCInfo(lcSoundMgr) << "take kept as PCM in" << rescue->FullName();
+    sound->setClassification(rescue);
+    if (!m.fTakeErrorReported)
+        m.OnSoundError(atRecord,
+            Exception(
+                translate("The recording could not be converted; it was kept as: ") + rescue->FullName()));
+}
+
+QString SoundMgrStoppingrecord::getLocalizedName() const
+{
+    return translate("Stopping");
+}
+
+// --- RecorderPlayback ------------------------------------------------------------------------
+
+void SoundMgrRecorderPlayback::pause()
+{
+    SoundMgr& m = manager();
+    if (IPlayer* player = m.getPlayer()) {
+        player->stopPlayback();
+        m.fLastRecorderPlaybackPosition = player->getPlaybackPosition();
+    }
+    m.setState(SoundMgrPausingRecord::instance());
+}
+
+void SoundMgrRecorderPlayback::stop()
+{
+    pause();
+}
+
+void SoundMgrRecorderPlayback::setPosition(double seconds)
+{
+    SoundMgr& m = manager();
+    if (IPlayer* player = m.getPlayer())
+        player->stopPlayback();
+    m.fLastRecorderPlaybackPosition = secondsToHundredNs(seconds);
+    m.setState(SoundMgrPausingRecord::instance());
+}
+
+double SoundMgrRecorderPlayback::getPosition()
+{
+    IPlayer* player = manager().getPlayer();
+    return player ? hundredNsToSeconds(player->getPlaybackPosition()) : 0.0;
+}
+
+void SoundMgrRecorderPlayback::OnRecordingEvent(TRecorderState)
+{
+    throw Exception(QStringLiteral("Unexpected function call: SoundMgrRecorderPlayback.OnRecordingEvent)"));
+}
+
+void SoundMgrRecorderPlayback::stopAfterFailure()
+{
+    SoundMgr& m = manager();
+    if (IPlayer* player = m.getPlayer())
+        player->stopPlaybackAndReleaseFile();
+    m.fLastRecorderPlaybackPosition = -1;
+    m.setState(SoundMgrPausingRecord::instance());
+    SoundMgrPausingRecord::instance()->stop();
+}
+
+QString SoundMgrRecorderPlayback::getLocalizedName() const
+{
+    return translate("Review recording");
+}
+
+} // namespace tellora

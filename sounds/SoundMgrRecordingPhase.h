@@ -1,0 +1,134 @@
+#pragma once
+
+#include "sounds/SoundMgrState.h"
+
+namespace tellora {
+
+// The states of a take: the component is prepared (InitializingRecord), records (Recording),
+// is paused (PausingRecord), plays back what was recorded so far (RecorderPlayback, WAV mode)
+// or finishes and converts the take (Stoppingrecord).
+//
+// A recorder error during a take ends it by its normal road: the component is stopped when it
+// still runs and the sound stays current. The end of somebody else's conversion (rsIdle)
+// outside Stoppingrecord ends nothing.
+class SoundMgrRecordingPhase : public SoundMgrState {
+public:
+    bool hasRecordingStarted() const override;
+    void recorderFailed() override;
+    void OnRecordingEvent(TRecorderState trigger) override;
+
+protected:
+    // Ends the take after a failure while the component still records.
+    virtual void stopAfterFailure();
+};
+
+class SoundMgrInitializingRecord final : public SoundMgrRecordingPhase {
+public:
+    static SoundMgrInitializingRecord* instance();
+    void activated(SoundMgrState* previous) override;
+    // rsPaused: PausingRecord; rsRecording: Recording; rsIdle: the preparation failed, Idle.
+    void OnRecordingEvent(TRecorderState trigger) override;
+    void recorderFailed() override;
+    int getSelected() const override { return sbRecord; }
+    int getEnabled() const override { return 0; }
+    QString getLocalizedName() const override;
+    const char* className() const override { return "SoundMgrInitializingRecord"; }
+
+private:
+    friend class SoundMgrState;
+    SoundMgrInitializingRecord() = default;
+};
+
+class SoundMgrPausingRecord final : public SoundMgrRecordingPhase {
+public:
+    static SoundMgrPausingRecord* instance();
+    // Instant recording resumes at once before the take has started.
+    void activated(SoundMgrState* previous) override;
+    // Resumes, from the review position in WAV mode.
+    void pause() override;
+    void stop() override;
+    // Reviews the take (WAV mode only).
+    void play(const ISoundTrackPtr& sound, std::int64_t from) override;
+    void setPosition(double seconds) override;
+    double getPosition() override;
+    void OnRecordingEvent(TRecorderState trigger) override;
+    bool isRecordOver() const override;
+    int getSelected() const override { return sbRecord | sbPause | sbLevelMeter; }
+    int getEnabled() const override;
+    QString getLocalizedName() const override;
+    const char* className() const override { return "SoundMgrPausingRecord"; }
+
+private:
+    friend class SoundMgrState;
+    SoundMgrPausingRecord() = default;
+};
+
+class SoundMgrRecording final : public SoundMgrRecordingPhase {
+public:
+    static SoundMgrRecording* instance();
+    void activated(SoundMgrState* previous) override;
+    void pause() override;
+    void stop() override;
+    double getPosition() override;
+    void volumeLevel(double level) override;
+    int getSelected() const override { return sbRecord; }
+    int getEnabled() const override { return sbStop | sbPause | sbLevelMeter; }
+    QString getLocalizedName() const override;
+    const char* className() const override { return "SoundMgrRecording"; }
+
+private:
+    friend class SoundMgrState;
+    SoundMgrRecording() = default;
+};
+
+// The component finishes the take; in WAV mode the working WAV is then converted into the
+// sound's stored file. The take ends here (finishTake): the stored file is checked, and one that
+// cannot be read is replaced by a PCM copy of the take beside it.
+class SoundMgrStoppingrecord final : public SoundMgrRecordingPhase {
+public:
+    static SoundMgrStoppingrecord* instance();
+    void activated(SoundMgrState* previous) override;
+    double getPosition() override;
+    void volumeLevel(double level) override;
+    void OnRecordingEvent(TRecorderState trigger) override;
+    // The stop or the conversion failed: the take ends now from what was written.
+    void recorderFailed() override;
+    int getSelected() const override { return sbRecord; }
+    int getEnabled() const override { return 0; }
+    QString getLocalizedName() const override;
+    const char* className() const override { return "SoundMgrStoppingrecord"; }
+
+private:
+    friend class SoundMgrState;
+    SoundMgrStoppingrecord() = default;
+    // Waits for the take's conversion, keeps the take readable, saves its header and goes to
+    // Idle.
+    void finishTake();
+    // Copies the working WAV as a PCM .wav into the sound's folder under the next free form of
+    // its name and switches the sound to it; reports where the take is.
+    void rescueTake(const ISoundTrackPtr& sound);
+};
+
+class SoundMgrRecorderPlayback final : public SoundMgrRecordingPhase {
+public:
+    static SoundMgrRecorderPlayback* instance();
+    void pause() override;
+    void stop() override;
+    void setPosition(double seconds) override;
+    double getPosition() override;
+    // Raises: the component is paused while its take is reviewed.
+    void OnRecordingEvent(TRecorderState trigger) override;
+    int getSelected() const override { return sbPlay | sbPause | sbLevelMeter; }
+    int getEnabled() const override { return sbStop | sbPause | sbSeek | sbPlayingMark; }
+    QString getLocalizedName() const override;
+    const char* className() const override { return "SoundMgrRecorderPlayback"; }
+
+protected:
+    void stopAfterFailure() override;
+
+private:
+    friend class SoundMgrState;
+    SoundMgrRecorderPlayback() = default;
+};
+
+} // namespace tellora

@@ -1,0 +1,316 @@
+// The sound manager's requests, notifications and recorder events: each request is handed to
+// the current state.
+#include "sounds/SoundMgr.h"
+
+#include "common/AppProps.h"
+#include "common/ErrorHandler.h"
+#include "common/Exception.h"
+#include "common/MurmexException.h"
+#include "common/SoundFiles.h"
+#include "common/Translation.h"
+#include "sounds/IPlayer.h"
+#include "sounds/SoundMgrIdle.h"
+#include "sounds/SoundMgrRecordingPhase.h"
+#include "sounds/SoundTrackFactory.h"
+#include "sounds/TCoVoiceRecorder.h"
+
+#include <QLoggingCategory>
+#include <algorithm>
+
+namespace tellora {
+
+Q_DECLARE_LOGGING_CATEGORY(lcSoundMgr)
+
+namespace {
+
+// The component's code for a missing MP3 encoder, as the messenger writes it into the cause.
+const QString kLameMissingMarker = QStringLiteral("($E7FB0126)");
+
+QString actionName(ActionType action)
+{
+    switch (action) {
+    case atRecord:
+        return QStringLiteral("atRecord");
+    case atPlay:
+        return QStringLiteral("atPlay");
+    case atStop:
+        return QStringLiteral("atStop");
+    case atPause:
+        return QStringLiteral("atPause");
+    case atDelete:
+        return QStringLiteral("atDelete");
+    }
+    return QString::number(static_cast<int>(action));
+}
+
+} // namespace
+
+// --- State -----------------------------------------------------------------------------------
+
+void SoundMgr::setState(SoundMgrState* value)
+{
+    qCDebug(lcSoundMgr) << "new state:" << value->className();
+    SoundMgrState* old = fState;
+    fPreviousState = old;
+    fState = value;
+    value->activated(old);
+    notifyStateChanged(fState);
+}
+
+void SoundMgr::setSound(const ISoundTrackPtr& value)
+{
+    fState->setSound(value);
+}
+
+SoundTrackFactory* SoundMgr::getTrackFactory() const
+{
+    return fTrackFactory ? fTrackFactory : SoundTrackFactory::getDefaultFactory();
+}
+
+// --- Requests --------------------------------------------------------------------------------
+
+void SoundMgr::play()
+{
+    const ISoundTrackPtr current = fSound;
+    play(current);
+}
+
+void SoundMgr::play(const ISoundTrackPtr& sound)
+{
+    fState->play(sound, -1);
+}
+
+void SoundMgr::doRecord()
+{
+    doRecord(nullptr, false);
+}
+
+void SoundMgr::doRecord(const ISoundTrackPtr& sound, bool append)
+{
+    fState->doRecord(sound, append);
+}
+
+void SoundMgr::stop()
+{
+    fState->stop();
+}
+
+void SoundMgr::pause()
+{
+    fState->pause();
+}
+
+void SoundMgr::deleteSound()
+{
+    const ISoundTrackPtr current = fSound; // a copy: the state clears fSound on the way
+    deleteSound(current);
+}
+
+void SoundMgr::deleteSound(const ISoundTrackPtr& given)
+{
+    const ISoundTrackPtr aSound = given;
+    if (!fSound) {
+        qCDebug(lcSoundMgr) << "delete(null";
+        return;
+    }
+    qCDebug(lcSoundMgr) << "delete";
+    try {
+        fState->deleteSound(aSound);
+    } catch (const std::exception& ex) {
+        fState->forceStop();
+        fSound = nullptr;
+        OnSoundError(atDelete, ex);
+    }
+}
+
+double SoundMgr::getPosition()
+{
+    return fState->getPosition();
+}
+
+void SoundMgr::setPosition(double seconds)
+{
+    fState->setPosition(seconds);
+}
+
+void SoundMgr::setPlaybackRate(double rate)
+{
+    fState->setPlaybackRate(rate);
+}
+
+void SoundMgr::executeAction(ActionType action, const ISoundTrackPtr& sound, int)
+{
+    qCDebug(lcSoundMgr) << "execute action:" << actionName(action);
+    switch (action) {
+    case atRecord:
+        doRecord(sound, false);
+        return;
+    case atPlay:
+        play(sound);
+        return;
+    case atStop:
+        setSound(sound);
+        return;
+    case atPause:
+        pause();
+        return;
+    case atDelete:
+        deleteSound();
+        return;
+    }
+    throw Exception(translate("Unknown argument: ") + actionName(action) + QStringLiteral(" action"));
+}
+
+void SoundMgr::runPendingAction()
+{
+    if (fPendingActions.empty())
+        return;
+    const Action& last = *fPendingActions.back();
+    const ActionType type = last.ActType();
+    const ISoundTrackPtr sound = last.Sound();
+    const int value = last.Value();
+    fPendingActions.clear();
+    executeAction(type, sound, value);
+}
+
+void SoundMgr::adjustAudioFileNameBeforeRecording(const ISoundTrackPtr& sound, TRecorderMode recMode)
+{
+    if (recMode == rmWmaDubbing || recMode == rmWma) {
+        sound->setClassification(compressedFileFor(sound->getClassification(), false));
+        sound->setOriginal(nullptr);
+    } else if (recMode == rmWav) {
+        sound->setOriginal(tempWavFileFor(sound->getClassification()));
+    }
+}
+
+// --- Volume ----------------------------------------------------------------------------------
+
+void SoundMgr::setVolume(int value)
+{
+    if (value == fVolume)
+        return;
+    fVolume = std::clamp(value, -10000, 0);
+    if (fPlayer)
+        fPlayer->setPlaybackVolume(fVolume);
+    AppProps::setVolume(fVolume);
+    notifyVolumeChanged();
+}
+
+// --- Preview playback ------------------------------------------------------------------------
+
+void SoundMgr::easyPlayback(const ISoundTrackPtr& sound, bool autoStart)
+{
+    fEasyPlaybackBusy = true;
+    TCoVoiceRecorder* client = getRecorder();
+    if (!client) {
+        fEasyPlaybackBusy = false;
+        return;
+    }
+    const int volume = getVolume();
+    client->clipInitPlayback(sound, volume, autoStart);
+    client->clipSetPlaybackVolume(volume);
+}
+
+void SoundMgr::stopEasyPlayback()
+{
+    fEasyPlaybackBusy = false;
+    if (TCoVoiceRecorder* client = getRecorder())
+        client->clipStopPlayback();
+}
+
+void SoundMgr::fireEasyPlaybackFinished(QObject* sender)
+{
+    fEasyPlaybackBusy = false;
+    if (fOnEasyPlaybackFinished)
+        fOnEasyPlaybackFinished(sender);
+}
+
+// --- Notifications ---------------------------------------------------------------------------
+
+void SoundMgr::OnSoundModified(const ISoundTrackPtr& aSound, int eventType)
+{
+    fSoundModificationHandler.fireListeners(aSound, eventType);
+}
+
+void SoundMgr::notifyStateChanged(SoundMgrState* state)
+{
+    fStateChangedHandler.fireListeners(state);
+}
+
+void SoundMgr::notifyVolumeChanged()
+{
+    fVolumeChangedHandler.fireListeners();
+}
+
+void SoundMgr::notifyPlaybackRateChanged()
+{
+    fPlaybackRateChangedHandler.fireListeners(nullptr);
+}
+
+void SoundMgr::OnSoundError(ActionType action, const std::exception& ex)
+{
+    if (fSoundErrorHandler.fireListenersAny(action, ex))
+        return;
+    if (const auto* murmex = dynamic_cast<const MurmexException*>(&ex))
+        ErrorHandler::instance().invoke(*murmex);
+    else
+        ErrorHandler::instance().error(ex);
+}
+
+// --- Recorder events -------------------------------------------------------------------------
+
+void SoundMgr::onAudioError(QObject*, const std::exception& ex)
+{
+    if (const auto* murmex = dynamic_cast<const MurmexException*>(&ex)) {
+        if (murmex->Cause().contains(kLameMissingMarker)) {
+            AppProps::setLameEncoderPath(nullptr);
+            AppProps::setPreferredAudioFormat(QStringLiteral("default"), tafWma);
+        }
+    }
+    // A take keeps its sound and its files: the error is reported once and the take ends by its
+    // normal road.
+    const bool duringTake = dynamic_cast<SoundMgrRecordingPhase*>(fState) != nullptr;
+    if (duringTake) {
+        if (fTakeErrorReported)
+            qCInfo(lcSoundMgr) << "further recorder error during the take:" << ex.what();
+        else
+            OnSoundError(atRecord, ex);
+        fTakeErrorReported = true;
+    } else {
+        OnSoundError(atRecord, ex);
+    }
+    try {
+        fState->recorderFailed();
+    } catch (const std::exception& failure) {
+        qCWarning(lcSoundMgr) << "ending after a recorder error failed:" << failure.what();
+        fState->forceStop();
+    }
+}
+
+void SoundMgr::onRecorderStateChanged(QObject*, TRecorderState newState)
+{
+    try {
+        fState->OnRecordingEvent(newState);
+    } catch (const std::exception& ex) {
+        OnSoundError(atRecord, ex);
+    }
+}
+
+void SoundMgr::onRecorderVolumeLevel(QObject*, double level)
+{
+    fState->volumeLevel(level);
+}
+
+void SoundMgr::onPlaybackCompleted(QObject*)
+{
+    if (fState == SoundMgrRecorderPlayback::instance()) {
+        fLastRecorderPlaybackPosition = -1;
+        setState(SoundMgrPausingRecord::instance());
+    } else if (dynamic_cast<SoundMgrRecordingPhase*>(fState)) {
+        // A review that ended late finds the take going on or ending: the take is left alone.
+    } else if (fState != SoundMgrIdle::instance()) {
+        setState(SoundMgrIdle::instance());
+    }
+}
+
+} // namespace tellora

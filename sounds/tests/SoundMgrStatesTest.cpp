@@ -1,0 +1,637 @@
+#include "sounds/tests/SoundLayerFixture.h"
+
+#include "common/AppProps.h"
+#include "common/MurmexException.h"
+#include "sounds/RecordingOptions.h"
+#include "sounds/SoundMgrIdle.h"
+#include "sounds/SoundMgrPlayingPhase.h"
+#include "sounds/SoundMgrRecordingPhase.h"
+#include "sounds/SoundTrack.h"
+#include "testing/EventLoopWait.h"
+#include "testing/Ffprobe.h"
+#include "testing/FileSizeLimit.h"
+#include "testing/RiffBuilder.h"
+
+#include <cmath>
+#include <set>
+
+// The sound manager's states over the fake component: the fake raises state changes on the
+// calling thread and errors, levels, the ends of playback and of conversions on threads of its
+// own, as the component does; the client carries them to the main thread.
+
+using namespace tellora;
+namespace fs = std::filesystem;
+using testing_support::processEventsUntil;
+
+namespace {
+
+// What the manager told its listeners.
+struct Heard {
+    std::vector<std::string> states;
+    std::vector<std::pair<ISoundTrackPtr, int>> modifications;
+    int volumeChanges = 0;
+    int rateChanges = 0;
+    void onState(SoundMgrState* state) { states.push_back(state->className()); }
+    void onModified(const ISoundTrackPtr& sound, int eventType)
+    {
+        modifications.emplace_back(sound, eventType);
+    }
+    void onVolume() { ++volumeChanges; }
+    void onRate(QObject*) { ++rateChanges; }
+};
+
+// The methods of a take that the scenarios follow, in the order the component saw them.
+const std::set<std::string> kTakeMethods { "prepareToRecord", "pause", "resume", "stop",
+    "continueRecordingAt", "convert2adpcm", "wav2wma", "initPlayback", "startPlayback", "stopPlayback",
+    "stopPlaybackAndReleaseFile", "setPlaybackPosition", "pausePlayback", "continuePlaying" };
+
+} // namespace
+
+class SoundMgrStatesTest : public SoundLayerTest {
+protected:
+    void SetUp() override
+    {
+        SoundLayerTest::SetUp();
+        SoundMgr& m = manager();
+        m.StateChangedHandler().addListener(&heard, &Heard::onState);
+        m.SoundModificationHandler().addListener(&heard, &Heard::onModified);
+        m.VolumeChangedHandler().addListener(&heard, &Heard::onVolume);
+        m.PlaybackRateChangedHandler().addListener(&heard, &Heard::onRate);
+    }
+
+    static SoundMgr& manager() { return SoundMgr::getInstance(); }
+
+    void setMode(TRecorderMode mode, bool instant)
+    {
+        RecordingOptions* options = manager().getRecordingOptions();
+        ASSERT_NE(options, nullptr);
+        options->setRecMode(mode);
+        options->setInstantRecording(instant);
+        fake()->clearCalls();
+    }
+
+    // A new sound of the folder store, to be recorded into dir/name.
+    ISoundTrackPtr folderSound(const QString& name)
+    {
+        return manager().getTrackFactory()->newSoundTrackForRecording(
+            TGlob {}, FileInfo::create(dir + "/" + name), nullptr);
+    }
+
+    // A stored sound of that many seconds that the player can be asked to play.
+    ISoundTrackPtr storedSound(const QString& name, double seconds = 2.0)
+    {
+        const fs::path path = (dir + "/" + name).toStdString();
+        testing_support::writePcmWav(path, 22050, 1, testing_support::sineSamples(440.0, 22050, seconds));
+        ISoundTrackPtr sound = manager().getTrackFactory()->newSoundTrack(
+            TGlob {}, FileInfo::create(dir + "/" + name), nullptr);
+        sound->setDuration(seconds);
+        return sound;
+    }
+
+    bool waitForState(SoundMgrState* state)
+    {
+        return processEventsUntil([&] { return manager().State() == state; });
+    }
+
+    // Starts a take of sound and waits until it records.
+    void startTake(const ISoundTrackPtr& sound)
+    {
+        manager().doRecord(sound, false);
+        ASSERT_TRUE(processEventsUntil([&] {
+            return manager().State() == SoundMgrPausingRecord::instance()
+                || manager().State() == SoundMgrRecording::instance();
+        }));
+        if (manager().State() == SoundMgrPausingRecord::instance())
+            manager().pause();
+        ASSERT_EQ(manager().State(), SoundMgrRecording::instance());
+    }
+
+    // Stops the take and waits until Idle with every event of the fake delivered.
+    void stopTake()
+    {
+        manager().stop();
+        ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
+        fake()->waitForEvents(std::chrono::seconds(5));
+        QCoreApplication::processEvents();
+    }
+
+    std::vector<std::string> takeCalls()
+    {
+        std::vector<std::string> names;
+        for (const auto& call : fake()->calls())
+            if (kTakeMethods.count(call.method))
+                names.push_back(call.method);
+        return names;
+    }
+
+    // Seconds of the file as ffprobe reads it, and its codec.
+    static std::pair<double, std::string> probe(const IFileInfoPtr& file)
+    {
+        const auto result = testing_support::ffprobe(file->FullName().toStdString());
+        if (!result || result->exitCode != 0 || !result->stream("audio"))
+            return { -1.0, "<unreadable>" };
+        const auto* audio = result->stream("audio");
+        return { std::stod(result->formatValue("duration")), audio->at("codec_name") };
+    }
+
+    Heard heard;
+};
+
+TEST_F(SoundMgrStatesTest, TakesRunThroughTheStatesAndEndInTheirStoredFiles)
+{
+    struct Case {
+        const char* what;
+        TRecorderMode mode;
+        bool instant;
+        const char* file;
+        std::vector<std::string> states;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        { "WAV, instant recording", rmWav, true, "talk.wav",
+            { "SoundMgrInitializingRecord", "SoundMgrRecording", "SoundMgrRecording",
+                "SoundMgrStoppingrecord", "SoundMgrIdle" },
+            { "prepareToRecord", "stopPlaybackAndReleaseFile", "resume", "stop", "convert2adpcm" } },
+        { "WAV, paused first", rmWav, false, "talk.wav",
+            { "SoundMgrInitializingRecord", "SoundMgrPausingRecord", "SoundMgrRecording",
+                "SoundMgrStoppingrecord", "SoundMgrIdle" },
+            { "prepareToRecord", "stopPlaybackAndReleaseFile", "resume", "stop", "convert2adpcm" } },
+        { "WMA, paused first", rmWma, false, "talk.wma",
+            { "SoundMgrInitializingRecord", "SoundMgrPausingRecord", "SoundMgrRecording",
+                "SoundMgrStoppingrecord", "SoundMgrIdle" },
+            { "prepareToRecord", "stopPlaybackAndReleaseFile", "resume", "stop" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setMode(c.mode, c.instant);
+        fake()->setTakeSeconds(1.5);
+        fake()->setPositionMs(1500);
+        heard = {};
+        reports.clear();
+        const ISoundTrackPtr sound = folderSound(c.file);
+        startTake(sound);
+        stopTake();
+        EXPECT_EQ(heard.states, c.states);
+        EXPECT_EQ(takeCalls(), c.calls);
+        EXPECT_TRUE(heard.modifications.empty());
+        EXPECT_EQ(manager().Sound(), sound);
+        EXPECT_FALSE(manager().RecordingAborted());
+        EXPECT_NEAR(sound->getDuration(), 1.5, 0.01);
+        ASSERT_TRUE(sound->getClassification()->Exists())
+            << sound->getClassification()->FullName().toStdString();
+        if (c.mode == rmWav)
+            EXPECT_NEAR(probe(sound->getClassification()).first, 1.5, 0.01);
+        EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
+        fake()->clearCalls();
+    }
+}
+
+TEST_F(SoundMgrStatesTest, PausedWavTakeIsReviewedAndEndsAtTheReviewPosition)
+{
+    setMode(rmWav, true);
+    const ISoundTrackPtr sound = folderSound("review.wav");
+    startTake(sound);
+    manager().pause();
+    ASSERT_EQ(manager().State(), SoundMgrPausingRecord::instance());
+    EXPECT_TRUE(manager().State()->isRecordOver());
+
+    manager().setPosition(0.05);
+    EXPECT_EQ(manager().getPosition(), 0.0) << "a seek to the first tenth of a second starts at 0";
+    manager().setPosition(0.5);
+    EXPECT_DOUBLE_EQ(manager().getPosition(), 0.5);
+
+    // A review plays from the review position and its end returns to the paused take.
+    manager().play();
+    ASSERT_EQ(manager().State(), SoundMgrRecorderPlayback::instance());
+    EXPECT_EQ(fake()->callsOf("startPlayback").back().args, std::vector<std::string> { "5000000" });
+    fake()->raisePlaybackCompleted(false);
+    ASSERT_TRUE(waitForState(SoundMgrPausingRecord::instance()));
+    EXPECT_NE(manager().getPosition(), 0.5) << "the review position is forgotten";
+
+    manager().setPosition(0.5);
+    fake()->clearCalls();
+    stopTake();
+    const auto continued = fake()->callsOf("continueRecordingAt");
+    ASSERT_EQ(continued.size(), 1u);
+    EXPECT_EQ(continued[0].args, (std::vector<std::string> { "5000000", "1" }));
+    const std::vector<std::string> calls = takeCalls();
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 3),
+        (std::vector<std::string> { "stopPlaybackAndReleaseFile", "continueRecordingAt", "stop" }));
+}
+
+TEST_F(SoundMgrStatesTest, InWmaModeAPausedTakeCannotBeReviewed)
+{
+    setMode(rmWma, true);
+    startTake(folderSound("wma.wma"));
+    manager().pause();
+    EXPECT_FALSE(manager().State()->isRecordOver());
+    manager().play();
+    EXPECT_EQ(manager().State(), SoundMgrPausingRecord::instance());
+    EXPECT_TRUE(fake()->callsOf("initPlayback").empty());
+    stopTake();
+}
+
+TEST_F(SoundMgrStatesTest, AnEmptyTakeIsReportedAbortedAndNotConverted)
+{
+    setMode(rmWav, true);
+    fake()->setTakeSeconds(0.0);
+    const ISoundTrackPtr sound = folderSound("empty.wav");
+    startTake(sound);
+    stopTake();
+    EXPECT_TRUE(manager().RecordingAborted());
+    ASSERT_EQ(heard.modifications.size(), 1u);
+    EXPECT_EQ(heard.modifications[0], std::make_pair(sound, 3));
+    EXPECT_TRUE(fake()->callsOf("convert2adpcm").empty());
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(SoundMgrStatesTest, OnlyTheLastRequestMadeWhileATakeStopsRuns)
+{
+    setMode(rmWav, true);
+    const ISoundTrackPtr first = storedSound("first.wav");
+    const ISoundTrackPtr second = storedSound("second.wav");
+    startTake(folderSound("take.wav"));
+    manager().stop();
+    ASSERT_EQ(manager().State(), SoundMgrStoppingrecord::instance()) << "the take's conversion runs";
+    manager().play(first);
+    manager().play(second);
+    ASSERT_TRUE(waitForState(SoundMgrPlaying::instance()));
+    EXPECT_EQ(manager().Sound(), second);
+    const auto played = fake()->callsOf("initPlayback");
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_EQ(played[0].args.at(0), second->getClassification()->FullName().toStdString());
+}
+
+TEST_F(SoundMgrStatesTest, DeletingWhileRecording)
+{
+    setMode(rmWav, true);
+    const ISoundTrackPtr other = storedSound("other.wav");
+    const ISoundTrackPtr sound = folderSound("doomed.wav");
+    startTake(sound);
+
+    manager().deleteSound(other);
+    EXPECT_FALSE(other->getClassification()->Exists()) << "another sound goes at once";
+    EXPECT_EQ(manager().State(), SoundMgrRecording::instance());
+
+    manager().deleteSound();
+    ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
+    ASSERT_TRUE(processEventsUntil([&] { return !heard.modifications.empty(); }))
+        << (reports.empty() ? std::string() : reports[0].text.toStdString());
+    EXPECT_EQ(heard.modifications.back(), std::make_pair(sound, -1));
+    EXPECT_EQ(manager().Sound(), nullptr);
+    EXPECT_FALSE(sound->getClassification()->Exists()) << "the finished take went to the trash";
+}
+
+TEST_F(SoundMgrStatesTest, SelectingAnotherSoundWhilePlayingStopsThePlayback)
+{
+    const ISoundTrackPtr a = storedSound("a.wav");
+    const ISoundTrackPtr b = storedSound("b.wav");
+    manager().play(a);
+    ASSERT_EQ(manager().State(), SoundMgrPlaying::instance());
+    heard = {};
+    manager().setSound(b);
+    EXPECT_EQ(manager().State(), SoundMgrIdle::instance());
+    EXPECT_EQ(manager().Sound(), b);
+    EXPECT_EQ(
+        heard.states, (std::vector<std::string> { "SoundMgrStoppingPlay", "SoundMgrIdle", "SoundMgrIdle" }));
+    EXPECT_EQ(fake()->callsOf("stopPlayback").size(), 1u);
+
+    // Pause and resume while playing, and the end of the playback.
+    manager().play(b);
+    manager().pause();
+    EXPECT_EQ(manager().State(), SoundMgrPausingPlay::instance());
+    manager().pause();
+    EXPECT_EQ(manager().State(), SoundMgrPlaying::instance());
+    fake()->raisePlaybackCompleted(false);
+    EXPECT_TRUE(waitForState(SoundMgrIdle::instance()));
+}
+
+TEST_F(SoundMgrStatesTest, ASoundWithoutLengthIsSelectedButNotPlayed)
+{
+    const ISoundTrackPtr silent = storedSound("silent.wav", 0.0);
+    manager().play(silent);
+    EXPECT_EQ(manager().State(), SoundMgrIdle::instance());
+    EXPECT_EQ(manager().Sound(), silent);
+    EXPECT_TRUE(fake()->callsOf("initPlayback").empty());
+    EXPECT_EQ(heard.states.back(), "SoundMgrIdle");
+}
+
+TEST_F(SoundMgrStatesTest, AnErrorWhilePlayingStopsThePlayer)
+{
+    const ISoundTrackPtr a = storedSound("a.wav");
+    manager().play(a);
+    fake()->raiseAudioError(E_FAIL);
+    ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
+    EXPECT_EQ(fake()->callsOf("stopPlayback").size(), 1u);
+    EXPECT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(heard.modifications.empty()) << "no take was dropped";
+    EXPECT_TRUE(a->getClassification()->Exists());
+}
+
+TEST_F(SoundMgrStatesTest, ErrorListenersMayHandleAnErrorThemselves)
+{
+    struct Listener {
+        bool answer;
+        int calls = 0;
+        bool onError(ActionType, const std::exception&)
+        {
+            ++calls;
+            return answer;
+        }
+    };
+    Listener yes { true }, no { false };
+    manager().SoundErrorHandler().addListener(&yes, &Listener::onError);
+    manager().SoundErrorHandler().addListener(&no, &Listener::onError);
+    manager().OnSoundError(atPlay, Exception("handled"));
+    EXPECT_EQ(yes.calls + no.calls, 2) << "every listener hears it";
+    EXPECT_TRUE(reports.empty());
+    manager().SoundErrorHandler().removeListener(&yes, &Listener::onError);
+    manager().OnSoundError(atPlay, Exception("shown"));
+    EXPECT_EQ(reports.size(), 1u);
+}
+
+TEST_F(SoundMgrStatesTest, VolumeIsClampedStoredAndAnnounced)
+{
+    struct Case {
+        int given;
+        int stored;
+        int announcements;
+    };
+    manager().getPlayer();
+    for (const Case& c : { Case { 5, 0, 1 }, Case { -20000, -10000, 1 }, Case { -10000, -10000, 0 },
+             Case { -300, -300, 1 } }) {
+        SCOPED_TRACE(c.given);
+        heard.volumeChanges = 0;
+        fake()->clearCalls();
+        manager().setVolume(c.given);
+        EXPECT_EQ(manager().getVolume(), c.stored);
+        EXPECT_EQ(AppProps::getVolume(), c.stored);
+        EXPECT_EQ(heard.volumeChanges, c.announcements);
+        EXPECT_EQ(fake()->callsOf("setPlaybackVolume").size(), std::size_t(c.announcements));
+    }
+}
+
+TEST_F(SoundMgrStatesTest, PlaybackRateChangesOnlyBeyondItsTolerance)
+{
+    manager().setPlaybackRate(1.000001);
+    EXPECT_EQ(heard.rateChanges, 0);
+    manager().setPlaybackRate(1.5);
+    EXPECT_EQ(manager().PlaybackRate(), 1.5);
+    EXPECT_EQ(heard.rateChanges, 1);
+}
+
+TEST_F(SoundMgrStatesTest, ButtonsAndNamesOfEveryState)
+{
+    struct Case {
+        SoundMgrState* state;
+        int enabled;
+        int selected;
+        const char* name;
+    };
+    const Case cases[] = {
+        { SoundMgrInitializingRecord::instance(), 0, 1, "Initializing" },
+        { SoundMgrRecording::instance(), 268, 1, "Recording" },
+        { SoundMgrRecorderPlayback::instance(), 652, 266, "Review recording" },
+        { SoundMgrStoppingrecord::instance(), 0, 1, "Stopping" },
+        { SoundMgrPlaying::instance(), 652, 2, "Playing" },
+        { SoundMgrPausingPlay::instance(), 2188, 522, "Paused" },
+        { SoundMgrStoppingPlay::instance(), 0, 2, "Stopping" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.state->getEnabled(), c.enabled);
+        EXPECT_EQ(c.state->getSelected(), c.selected);
+        EXPECT_EQ(c.state->getLocalizedName(), c.name);
+    }
+
+    // Idle: playing, deleting and seeking need a sound with a file.
+    SoundMgrState* idle = SoundMgrIdle::instance();
+    EXPECT_EQ(idle->getEnabled(), 97);
+    manager().setSound(folderSound("nofile.wav"));
+    EXPECT_EQ(idle->getEnabled(), 97);
+    manager().setSound(storedSound("file.wav"));
+    EXPECT_EQ(idle->getEnabled(), 243);
+    EXPECT_EQ(idle->getLocalizedName(), "Idle");
+
+    // Paused takes: review and seeking only in WAV mode once the take has started.
+    struct Paused {
+        TRecorderMode mode;
+        bool started;
+        int enabled;
+    };
+    for (const Paused& p :
+        { Paused { rmWav, false, 1036 }, Paused { rmWav, true, 1166 }, Paused { rmWma, true, 1036 } }) {
+        SCOPED_TRACE(p.mode * 10 + p.started);
+        setMode(p.mode, false);
+        manager().doRecord(folderSound(p.mode == rmWav ? "paused.wav" : "paused.wma"), false);
+        ASSERT_TRUE(waitForState(SoundMgrPausingRecord::instance()));
+        if (p.started) {
+            manager().pause();
+            manager().pause();
+        }
+        EXPECT_EQ(manager().State()->getEnabled(), p.enabled);
+        EXPECT_EQ(manager().State()->getSelected(), 265);
+        EXPECT_EQ(manager().State()->hasRecordingStarted(), p.started);
+        stopTake();
+    }
+}
+
+TEST_F(SoundMgrStatesTest, WithoutAClientRequestsDoNothing)
+{
+    platform::com::unregisterInprocServer(CLSID_CoVoiceRecorder);
+    const ISoundTrackPtr sound = storedSound("a.wav");
+    heard = {};
+    manager().doRecord(folderSound("new.wav"), false);
+    manager().play(sound);
+    manager().pause();
+    manager().stop();
+    EXPECT_EQ(manager().State(), SoundMgrIdle::instance());
+    EXPECT_FALSE(reports.empty()) << "the failed client was reported";
+}
+
+TEST_F(SoundMgrStatesTest, RecordingLevelsReachTheLevelHandler)
+{
+    std::vector<double> levels;
+    manager().setOnVolumeLevel([&](QObject*, double level) { levels.push_back(level); });
+    setMode(rmWav, true);
+    const ISoundTrackPtr sound = folderSound("loud.wav");
+    startTake(sound);
+    fake()->raiseVolumeChanged(1200.0);
+    fake()->raiseVolumeChanged(300.0);
+    ASSERT_TRUE(processEventsUntil([&] { return levels.size() == 2; }));
+    EXPECT_EQ(levels, (std::vector<double> { 1200.0, 300.0 }));
+    EXPECT_EQ(sound->getPeakLevelTransient(), 1200.0);
+    stopTake();
+}
+
+// --- Never lose a take -----------------------------------------------------------------------
+
+TEST_F(SoundMgrStatesTest, AFailedConversionKeepsTheTakeAsPcmBesideIt)
+{
+    struct Case {
+        const char* what;
+        bool inTheCall; // the component refuses the call; else it fails on its converter thread
+    };
+    for (const Case& c : { Case { "on the converter's thread", false }, Case { "refused", true } }) {
+        SCOPED_TRACE(c.what);
+        setMode(rmWav, true);
+        reports.clear();
+        heard = {};
+        fake()->setTakeSeconds(1.25);
+        if (c.inTheCall)
+            fake()->setResult("convert2adpcm", E_FAIL);
+        else
+            fake()->setConversionFailure(static_cast<HRESULT>(0x80070070)); // disk full
+        makeFile("kept.wav", "an older file of that name");
+        const ISoundTrackPtr sound = folderSound("kept.wav");
+        startTake(sound);
+        stopTake();
+        processEventsUntil([] { return false; }, 200);
+
+        EXPECT_EQ(manager().Sound(), sound) << "the sound stays current";
+        EXPECT_EQ(contentOf("kept.wav"), QByteArray("an older file of that name"));
+        const IFileInfoPtr kept = sound->getClassification();
+        EXPECT_NE(kept->Name(), "kept.wav");
+        EXPECT_TRUE(kept->Name().startsWith("kept")) << kept->Name().toStdString();
+        const auto [seconds, codec] = probe(kept);
+        EXPECT_EQ(codec, "pcm_s16le");
+        EXPECT_NEAR(seconds, 1.25, 0.01);
+        EXPECT_TRUE(sound->getOriginal()->Exists()) << "the working WAV is not deleted";
+        EXPECT_EQ(reports.size(), 1u);
+        EXPECT_TRUE(heard.modifications.empty());
+        fake()->setResult("convert2adpcm", S_OK);
+        fake()->setConversionFailure(S_OK);
+        QFile::remove(kept->FullName());
+    }
+}
+
+TEST_F(SoundMgrStatesTest, WhenTheCopyFailsTooTheReportNamesTheWorkingWav)
+{
+    setMode(rmWav, true);
+    fake()->setConversionFailure(static_cast<HRESULT>(0x80070070));
+    const ISoundTrackPtr sound = folderSound("full.wav");
+    startTake(sound);
+    manager().stop();
+    {
+        testing_support::FileSizeLimit full(4096);
+        ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
+    }
+    const IFileInfoPtr working = sound->getOriginal();
+    ASSERT_TRUE(working->Exists());
+    EXPECT_NEAR(probe(working).first, 1.0, 0.01) << "the take is whole in the working WAV";
+    bool named = false;
+    for (const Report& r : reports)
+        named = named || r.text.contains(working->FullName());
+    EXPECT_TRUE(named);
+    EXPECT_EQ(manager().Sound(), sound);
+    EXPECT_TRUE(filesInDir().filter("full").isEmpty()) << filesInDir().join(",").toStdString();
+}
+
+TEST_F(SoundMgrStatesTest, AnErrorDuringATakeEndsItByItsNormalRoad)
+{
+    for (bool paused : { false, true }) {
+        SCOPED_TRACE(paused);
+        setMode(rmWav, true);
+        reports.clear();
+        heard = {};
+        const ISoundTrackPtr sound = folderSound(paused ? "paused-error.wav" : "error.wav");
+        startTake(sound);
+        if (paused)
+            manager().pause();
+        fake()->raiseAudioError(E_FAIL);
+        ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
+        fake()->waitForEvents(std::chrono::seconds(5));
+        processEventsUntil([] { return false; }, 200);
+        EXPECT_EQ(manager().Sound(), sound);
+        EXPECT_EQ(fake()->callsOf("stop").size(), 1u);
+        EXPECT_NEAR(probe(sound->getClassification()).first, 1.0, 0.01);
+        EXPECT_EQ(reports.size(), 1u);
+        EXPECT_TRUE(heard.modifications.empty());
+        EXPECT_TRUE(sound->getOriginal()->Exists());
+        fake()->clearCalls();
+    }
+}
+
+TEST_F(SoundMgrStatesTest, AFailedPreparationDropsTheSoundWithoutSamples)
+{
+    setMode(rmWav, true);
+    fake()->setResult("prepareToRecord", E_FAIL);
+    const ISoundTrackPtr sound = folderSound("never.wav");
+    manager().doRecord(sound, false);
+    ASSERT_TRUE(processEventsUntil([&] { return !heard.modifications.empty(); }));
+    EXPECT_EQ(heard.modifications[0], std::make_pair(sound, 4));
+    EXPECT_EQ(manager().State(), SoundMgrIdle::instance());
+    EXPECT_EQ(manager().Sound(), nullptr);
+}
+
+TEST_F(SoundMgrStatesTest, RequestsAndOtherConversionsDuringATakeLeaveItWhole)
+{
+    setMode(rmWav, true);
+    fake()->setTakeSeconds(2.0);
+    const ISoundTrackPtr other = storedSound("other.wav");
+    const ISoundTrackPtr sound = folderSound("whole.wav");
+    startTake(sound);
+    // An editing worker's conversion ends during the take and during its conversion.
+    manager().onRecorderStateChanged(nullptr, rsIdle);
+    EXPECT_EQ(manager().State(), SoundMgrRecording::instance());
+    manager().pause();
+    manager().onRecorderStateChanged(nullptr, rsIdle);
+    EXPECT_EQ(manager().State(), SoundMgrPausingRecord::instance());
+    manager().pause();
+
+    manager().stop();
+    ASSERT_EQ(manager().State(), SoundMgrStoppingrecord::instance());
+    manager().stop();
+    manager().doRecord();
+    manager().play(other);
+    manager().onRecorderStateChanged(nullptr, rsIdle);
+    ASSERT_TRUE(waitForState(SoundMgrPlaying::instance())) << "the play request ran once the take ended";
+    fake()->waitForEvents(std::chrono::seconds(5));
+    processEventsUntil([] { return false; }, 200);
+
+    const auto [seconds, codec] = probe(sound->getClassification());
+    EXPECT_NEAR(seconds, 2.0, 0.01);
+    EXPECT_EQ(fake()->callsOf("prepareToRecord").size(), 1u) << "no second take";
+    EXPECT_EQ(fake()->callsOf("convert2adpcm").size(), 1u);
+    EXPECT_TRUE(reports.empty());
+}
+
+// --- The listener lists ----------------------------------------------------------------------
+
+TEST(ListenerList, RemoveDropsTheFirstEqualEntryAndFiringCallsThosePresentAtTheStart)
+{
+    struct Target {
+        std::vector<std::string>* log;
+        std::string name;
+        ListenerList<void(int)>* list = nullptr;
+        void a(int v) { log->push_back(name + "a" + std::to_string(v)); }
+        void b(int v) { log->push_back(name + "b" + std::to_string(v)); }
+        // Removes itself and adds b while the list fires.
+        void meddle(int v)
+        {
+            log->push_back(name + "m" + std::to_string(v));
+            list->removeListener(this, &Target::meddle);
+            list->addListener(this, &Target::b);
+        }
+    };
+    std::vector<std::string> log;
+    ListenerList<void(int)> list;
+    Target x { &log, "x", &list }, y { &log, "y", &list };
+    list.addListener(&x, &Target::a);
+    list.addListener(&y, &Target::a);
+    list.addListener(&x, &Target::a);
+    list.addListener(&x, &Target::b);
+    list.removeListener(&x, &Target::a);
+    list.removeListener(&y, &Target::b); // not there: nothing happens
+    list.fireListeners(1);
+    EXPECT_EQ(log, (std::vector<std::string> { "ya1", "xa1", "xb1" }));
+
+    log.clear();
+    ListenerList<void(int)> meddled;
+    x.list = &meddled;
+    meddled.addListener(&x, &Target::meddle);
+    meddled.addListener(&y, &Target::a);
+    meddled.fireListeners(2);
+    meddled.fireListeners(3);
+    EXPECT_EQ(log, (std::vector<std::string> { "xm2", "ya2", "ya3", "xb3" }));
+}
