@@ -44,6 +44,7 @@ void RecognitionThread::run(std::stop_token stop)
                 {} });
     };
     try {
+        fModel->startStream();
         fModel->startUtterance();
         std::vector<std::int16_t> chunk(kChunkSamples);
         while (!stop.stop_requested() && fEnabled) {

@@ -68,6 +68,7 @@ void requireFile(const std::filesystem::path& path, const char* what)
 
 struct SpeechModel::Decoder {
     ps_decoder_t* ps = nullptr;
+
     ~Decoder()
     {
         if (ps)
@@ -137,6 +138,12 @@ SpeechModel::SpeechModel(const RecognizerConfig& config, std::unique_ptr<Decoder
 }
 
 SpeechModel::~SpeechModel() = default;
+
+void SpeechModel::startStream()
+{
+    if (ps_start_stream(fDecoder->ps) < 0)
+        throw SpeechError("The speech engine could not start a stream");
+}
 
 void SpeechModel::startUtterance()
 {

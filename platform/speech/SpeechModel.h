@@ -38,6 +38,8 @@ public:
     std::unique_lock<std::mutex> decodingLock() { return std::unique_lock(fDecodingMutex); }
 
     // The calls below need decodingLock() held. Samples are 16 kHz mono (kEngineFormat).
+    // A new input stream: the engine's noise estimate and its times start over.
+    void startStream();
     void startUtterance();
     void process(const std::int16_t* samples, std::size_t count);
     // Whether the audio fed last still belongs to speech; it turns false some tenths of a

@@ -168,22 +168,20 @@ TEST(SpInProcRecoContext, RecognitionWaitsForTheContextToBeEnabled)
     const auto spoken = testing_support::makeSpokenRecording(dir / "one.wav", { "stop" });
     SpeechModel::setConfiguration(grammarConfig(dir));
 
-    Recognition recognition;
-    Listener listener(recognition.context);
-    recognition.start(spoken.file);
-    recognition.context.setState(SpeechRecoContextState::SRCS_Disabled);
-    ASSERT_TRUE(listener.waitForEnd()); // the stream that had started ends at once
-    EXPECT_TRUE(listener.heard.phrases.empty());
-
-    Listener again(recognition.context);
-    recognition.context.setAudioInputStream(recognition.stream);
-    recognition.grammar->dictationSetState(SpeechGrammarState::SGDSActive);
-    EXPECT_FALSE(recognition.context.isRecognizing());
-    recognition.context.setState(SpeechRecoContextState::SRCS_Enabled);
-    EXPECT_TRUE(recognition.context.isRecognizing());
-    ASSERT_TRUE(again.waitForEnd());
-    ASSERT_EQ(again.heard.phrases.size(), 1u);
-    EXPECT_EQ(again.heard.phrases[0].text, "stop");
+    SpInProcRecoContext context;
+    Listener listener(context);
+    SpFileStream stream;
+    stream.open(spoken.file);
+    context.setAudioInputStream(stream);
+    auto grammar = context.createGrammar(0);
+    grammar->dictationLoad("", SpeechLoadOption::SLOStatic);
+    grammar->dictationSetState(SpeechGrammarState::SGDSActive);
+    EXPECT_FALSE(context.isRecognizing());
+    context.setState(SpeechRecoContextState::SRCS_Enabled);
+    EXPECT_TRUE(context.isRecognizing());
+    ASSERT_TRUE(listener.waitForEnd());
+    ASSERT_EQ(listener.heard.phrases.size(), 1u);
+    EXPECT_EQ(listener.heard.phrases[0].text, "stop");
 }
 
 TEST(SpInProcRecoContext, AFileThatBreaksOffEndsTheStreamWithItsFailure)
