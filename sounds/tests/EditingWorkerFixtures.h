@@ -115,6 +115,7 @@ protected:
         tellora::ErrorHandler::instance().setErrorListener(
             [this](const QString& msg, int) { reports.push_back(msg); });
         dir = testing_support::TestEnvironment::makeScratchDir("editing");
+        workingBefore = workingFiles();
     }
 
     void TearDown() override
@@ -138,15 +139,19 @@ protected:
         return dir / name;
     }
 
-    // The working files the workers left in the temporary "Tellora\Wav" folder.
-    static QStringList workingFiles()
+    // The working files of the temporary "Tellora\Wav" folder that came since the case began.
+    QStringList workingFiles() const
     {
-        return QDir(tellora::SystemInfo::getWorkingDir("Tellora\\Wav")->FullName()).entryList(QDir::Files);
+        QStringList files = QDir(tellora::SystemInfo::getWorkingDir("Tellora\\Wav")->FullName()).entryList(QDir::Files);
+        for (const QString& old : workingBefore)
+            files.removeAll(old);
+        return files;
     }
 
     std::shared_ptr<RecordingUserDialogs> dialogs;
     std::vector<QString> reports;
     fs::path dir;
+    QStringList workingBefore;
 };
 
 } // namespace editing_fixtures
