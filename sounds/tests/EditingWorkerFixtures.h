@@ -1,8 +1,5 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include "common/ErrorHandler.h"
 #include "common/FileInfo.h"
 #include "common/RecorderMessages.h"
 #include "common/SystemInfo.h"
@@ -11,8 +8,8 @@
 #include "sounds/SoundEditingWorker.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackFactory.h"
+#include "sounds/tests/SoundLayerFixture.h"
 #include "testing/EventLoopWait.h"
-#include "testing/RecordingUserDialogs.h"
 #include "testing/RiffBuilder.h"
 #include "testing/TestEnvironment.h"
 
@@ -105,26 +102,15 @@ inline tellora::IFileInfoPtr fileInfo(const fs::path& path)
     return tellora::FileInfo::create(QString::fromStdString(path.string()));
 }
 
-// The sound layer as a program has it: dialogs and error reports recorded, the sound manager
-// and the factories freed after each case.
-class SoundEditingTest : public ::testing::Test {
+// The sound layer as a program has it, with the fake component registered (a case may register
+// the real one over it); working files are counted from the start of the case.
+class SoundEditingTest : public SoundLayerTest {
 protected:
     void SetUp() override
     {
-        dialogs = RecordingUserDialogs::install();
-        tellora::ErrorHandler::instance().setErrorListener(
-            [this](const QString& msg, int) { reports.push_back(msg); });
-        dir = testing_support::TestEnvironment::makeScratchDir("editing");
+        SoundLayerTest::SetUp();
+        folder = fs::path(dir.toStdString());
         workingBefore = workingFiles();
-    }
-
-    void TearDown() override
-    {
-        QCoreApplication::processEvents();
-        tellora::SoundMgr::freeInstance();
-        tellora::SoundTrackFactory::freeFactories();
-        tellora::ErrorHandler::instance().setErrorListener(nullptr);
-        tellora::UserDialogs::setInstance(nullptr);
     }
 
     // A sound on file in a plain store, its header not read yet.
@@ -135,8 +121,8 @@ protected:
 
     fs::path write(const std::string& name, const Bytes& bytes) const
     {
-        testing_support::writeFileBytes(dir / name, bytes);
-        return dir / name;
+        testing_support::writeFileBytes(folder / name, bytes);
+        return folder / name;
     }
 
     // The working files of the temporary "Tellora\Wav" folder that came since the case began.
@@ -148,9 +134,7 @@ protected:
         return files;
     }
 
-    std::shared_ptr<RecordingUserDialogs> dialogs;
-    std::vector<QString> reports;
-    fs::path dir;
+    fs::path folder;
     QStringList workingBefore;
 };
 

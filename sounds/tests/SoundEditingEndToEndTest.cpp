@@ -51,7 +51,7 @@ protected:
     ISoundTrackPtr wmaSound(const std::string& name, double seconds)
     {
         const fs::path wav = toneWav(name + ".src.wav", seconds, 330.0);
-        const fs::path wma = dir / name;
+        const fs::path wma = folder / name;
         EXPECT_TRUE(FormatMgr::getInstance()->convertWav(fileInfo(wav), fileInfo(wma), tafWma));
         fs::remove(wav);
         const ISoundTrackPtr sound = soundOn(wma);
@@ -69,7 +69,7 @@ TEST_F(SoundEditingEndToEnd, MergesAWmaSoundWithAPcmWavIntoAWmaOfBothLengths)
 {
     const ISoundTrackPtr sound = wmaSound("voice.wma", 3.0);
     const fs::path other = toneWav("other.wav", 2.0, 660.0);
-    const fs::path voice = dir / "voice.wma";
+    const fs::path voice = folder / "voice.wma";
 
     SoundTrackMerger merger(sound, { fileInfo(voice), fileInfo(other) }, nullptr);
     EXPECT_EQ(merger.calculateTicks(), 25);
@@ -102,12 +102,12 @@ TEST_F(SoundEditingEndToEnd, MergingInThePrependOrderLeavesTheOtherSoundsFileAlo
     const fs::path other = toneWav("other.wav", 2.0, 660.0);
     const Bytes otherBefore = testing_support::readFileBytes(other);
 
-    SoundTrackMerger merger(sound, { fileInfo(other), fileInfo(dir / "voice.wma") }, nullptr);
+    SoundTrackMerger merger(sound, { fileInfo(other), fileInfo(folder / "voice.wma") }, nullptr);
     ASSERT_TRUE(runToEnd(merger, nullptr));
     ASSERT_EQ(merger.ErrorMesssage(), "");
     EXPECT_EQ(testing_support::readFileBytes(other), otherBefore) << "the other sound's file is byte for byte as it was";
-    EXPECT_NEAR(secondsOf(dir / "voice.wma"), 5.0, kFrameSeconds);
-    EXPECT_EQ(titleOf(dir / "voice.wma"), "Greetings");
+    EXPECT_NEAR(secondsOf(folder / "voice.wma"), 5.0, kFrameSeconds);
+    EXPECT_EQ(titleOf(folder / "voice.wma"), "Greetings");
     ASSERT_NE(sound->getOriginal(), nullptr);
     EXPECT_FALSE(sound->getOriginal()->equals(fileInfo(other)));
     // The other sound's samples come first.
@@ -137,13 +137,13 @@ TEST_F(SoundEditingEndToEnd, AnEightBitWavEndsTheMergeAndChangesNoFile)
 {
     const ISoundTrackPtr sound = wmaSound("voice.wma", 3.0);
     const fs::path eight = write("eight.wav", eightBitWav(22050));
-    const Bytes voiceBefore = testing_support::readFileBytes(dir / "voice.wma");
+    const Bytes voiceBefore = testing_support::readFileBytes(folder / "voice.wma");
     const Bytes eightBefore = testing_support::readFileBytes(eight);
 
-    SoundTrackMerger merger(sound, { fileInfo(dir / "voice.wma"), fileInfo(eight) }, nullptr);
+    SoundTrackMerger merger(sound, { fileInfo(folder / "voice.wma"), fileInfo(eight) }, nullptr);
     ASSERT_TRUE(runToEnd(merger, nullptr));
     EXPECT_EQ(merger.ErrorMesssage(), "Can not convert eight.wav. Audio format not supported");
-    EXPECT_EQ(testing_support::readFileBytes(dir / "voice.wma"), voiceBefore);
+    EXPECT_EQ(testing_support::readFileBytes(folder / "voice.wma"), voiceBefore);
     EXPECT_EQ(testing_support::readFileBytes(eight), eightBefore);
     EXPECT_EQ(sound->getOriginal(), nullptr);
     EXPECT_TRUE(workingFiles().isEmpty()) << workingFiles().join(",").toStdString();
@@ -157,10 +157,10 @@ TEST_F(SoundEditingEndToEnd, CompressingAMixedWavReplacesTheSoundsFileAndKeepsIt
     SoundTrackCompressor compressor(sound, fileInfo(mixed));
     ASSERT_TRUE(runToEnd(compressor, nullptr));
     ASSERT_EQ(compressor.ErrorMessage(), "");
-    const auto probe = testing_support::ffprobe((dir / "voice.wma").string());
+    const auto probe = testing_support::ffprobe((folder / "voice.wma").string());
     ASSERT_TRUE(probe && probe->stream("audio"));
     EXPECT_EQ(probe->stream("audio")->at("codec_name"), "wmav2");
-    EXPECT_NEAR(secondsOf(dir / "voice.wma"), 4.0, kFrameSeconds);
+    EXPECT_NEAR(secondsOf(folder / "voice.wma"), 4.0, kFrameSeconds);
     EXPECT_EQ(probe->formatValue("TAG:title"), "Greetings");
     EXPECT_EQ(probe->formatValue("TAG:artist"), "Ada");
     EXPECT_TRUE(sound->getOriginal() && sound->getOriginal()->equals(fileInfo(mixed)));
@@ -171,7 +171,7 @@ TEST_F(SoundEditingEndToEnd, ACompressionThatRunsOutOfDiskLeavesTheSoundsFileAsI
 {
     const ISoundTrackPtr sound = wmaSound("voice.wma", 3.0);
     const fs::path mixed = toneWav("mixed.wav", 6.0, 500.0);
-    const Bytes before = testing_support::readFileBytes(dir / "voice.wma");
+    const Bytes before = testing_support::readFileBytes(folder / "voice.wma");
 
     SoundTrackCompressor compressor(sound, fileInfo(mixed));
     {
@@ -180,8 +180,8 @@ TEST_F(SoundEditingEndToEnd, ACompressionThatRunsOutOfDiskLeavesTheSoundsFileAsI
         ASSERT_TRUE(runToEnd(compressor, nullptr));
     }
     EXPECT_FALSE(compressor.ErrorMessage().isEmpty());
-    EXPECT_EQ(testing_support::readFileBytes(dir / "voice.wma"), before) << "byte for byte as it was";
-    EXPECT_EQ(titleOf(dir / "voice.wma"), "Greetings");
+    EXPECT_EQ(testing_support::readFileBytes(folder / "voice.wma"), before) << "byte for byte as it was";
+    EXPECT_EQ(titleOf(folder / "voice.wma"), "Greetings");
     EXPECT_EQ(sound->getOriginal(), nullptr);
     EXPECT_TRUE(workingFiles().isEmpty()) << workingFiles().join(",").toStdString();
 }

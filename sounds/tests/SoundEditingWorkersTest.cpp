@@ -1,12 +1,8 @@
 #include "sounds/tests/EditingWorkerFixtures.h"
 
-#include "platform/com/ComPtr.h"
 #include "sounds/SoundTrackCompressor.h"
 #include "sounds/SoundTrackMerger.h"
 #include "sounds/SoundTrackMixer.h"
-#include "sounds/TCoVoiceRecorder.h"
-#include "testing/fakes/FakeVoiceRecorderServer.h"
-#include "testing/fakes/IFakeVoiceRecorder.h"
 
 #include <cmath>
 
@@ -38,22 +34,7 @@ std::int16_t mixed(std::int16_t main, std::int16_t dub, double level1, double le
     return static_cast<std::int16_t>(std::nearbyint(value)); // halves to the even neighbour
 }
 
-class SoundEditingWorkers : public SoundEditingTest {
-protected:
-    void SetUp() override
-    {
-        SoundEditingTest::SetUp();
-        ASSERT_EQ(testing_support::registerFakeVoiceRecorder(), S_OK);
-    }
-
-    platform::com::ComPtr<testing_support::IFakeVoiceRecorder> fake()
-    {
-        platform::com::ComPtr<testing_support::IFakeVoiceRecorder> result;
-        if (TCoVoiceRecorder* client = SoundMgr::getInstance().getRecorder())
-            client->DefaultInterface()->QueryInterface(testing_support::IFakeVoiceRecorder::iid, result.putVoid());
-        return result;
-    }
-};
+using SoundEditingWorkers = SoundEditingTest;
 
 } // namespace
 
@@ -85,7 +66,7 @@ TEST_F(SoundEditingWorkers, MixesTheSecondSoundOverTheFirstIntoTheTarget)
         const ISoundTrackPtr sound1 = soundOn(a);
         const ISoundTrackPtr sound2 = soundOn(b);
 
-        SoundTrackMixer mixer(sound1, sound2, fileInfo(dir / "mixed.wav"));
+        SoundTrackMixer mixer(sound1, sound2, fileInfo(folder / "mixed.wav"));
         EXPECT_EQ(mixer.Level1(), 1.0);
         EXPECT_EQ(mixer.Level2(), 0.4);
         EXPECT_TRUE(mixer.Loop());
@@ -97,7 +78,7 @@ TEST_F(SoundEditingWorkers, MixesTheSecondSoundOverTheFirstIntoTheTarget)
         ASSERT_TRUE(runToEnd(mixer, &log));
         EXPECT_EQ(mixer.ErrorMesssage(), "");
 
-        const auto result = samplesOf(dir / "mixed.wav");
+        const auto result = samplesOf(folder / "mixed.wav");
         ASSERT_EQ(result.size(), main.size()) << "the target keeps the first sound's length";
         for (std::size_t i = 0; i < main.size(); ++i) {
             const bool dubbed = c.loop || i < second.size();
@@ -110,7 +91,7 @@ TEST_F(SoundEditingWorkers, MixesTheSecondSoundOverTheFirstIntoTheTarget)
         // A PCM WAV sound is its own working WAV.
         EXPECT_TRUE(sound1->getOriginal() && sound1->getOriginal()->equals(fileInfo(a)));
         EXPECT_TRUE(sound2->getOriginal() && sound2->getOriginal()->equals(fileInfo(b)));
-        EXPECT_EQ(SoundTrackMixer(sound1, sound2, fileInfo(dir / "again.wav")).calculateTicks(), 10)
+        EXPECT_EQ(SoundTrackMixer(sound1, sound2, fileInfo(folder / "again.wav")).calculateTicks(), 10)
             << "both sounds have a working WAV now";
         if (c.loop)
             EXPECT_GE(log.ticks(), 20) << "about 20 ticks over the whole first sound";
@@ -133,14 +114,14 @@ TEST_F(SoundEditingWorkers, ASoundTheEditingCannotTakeEndsTheRunWithItsReason)
     const std::vector<Case> cases {
         { "an 8-bit second sound", good, eight, "Can not convert eight.wav. Audio format not supported" },
         { "an 8-bit first sound", eight, good, "Can not convert eight.wav. Audio format not supported" },
-        { "a missing file", good, dir / "gone.wav", "File does not exist: " + QString::fromStdString((dir / "gone.wav").string()) },
+        { "a missing file", good, folder / "gone.wav", "File does not exist: " + QString::fromStdString((folder / "gone.wav").string()) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SoundTrackMixer mixer(soundOn(c.first), soundOn(c.second), fileInfo(dir / "mixed.wav"));
+        SoundTrackMixer mixer(soundOn(c.first), soundOn(c.second), fileInfo(folder / "mixed.wav"));
         ASSERT_TRUE(runToEnd(mixer, nullptr));
         EXPECT_EQ(mixer.ErrorMesssage(), c.error);
-        EXPECT_FALSE(fs::exists(dir / "mixed.wav"));
+        EXPECT_FALSE(fs::exists(folder / "mixed.wav"));
         EXPECT_EQ(testing_support::readFileBytes(good), goodBefore);
         EXPECT_EQ(testing_support::readFileBytes(eight), eightBefore);
     }
