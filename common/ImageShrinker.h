@@ -68,9 +68,11 @@ public:
     static constexpr int kInOutRetryDelayMs = 350;
     static constexpr int kAttempts = 4;
 
-private:
-    // The picture of src turned upright and fitted into the box.
+    // The picture of src turned upright (when AutoRotate) and fitted into the box, for callers
+    // that draw on it before writing it themselves. Errors as for shrinkToStreamAsJpeg.
     QImage loadFitted(const IFileInfoPtr& src);
+
+private:
     // Writes the picture of src to work in format; the written size.
     QPoint writeShrunk(const IFileInfoPtr& src, const IFileInfoPtr& work, const QByteArray& format);
 

@@ -4,6 +4,12 @@
 #include "common/Translation.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 namespace tellora {
@@ -27,6 +33,28 @@ struct EntryFile {
             zip_fclose(file);
     }
 };
+
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+QString errnoText(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// The steps of a stored name, "\" taken as a separator; "." and empty steps dropped.
+QStringList entrySteps(const QString& name)
+{
+    QStringList steps = name.split(QRegularExpression(QStringLiteral("[/\\\\]")), Qt::SkipEmptyParts);
+    steps.removeAll(QStringLiteral("."));
+    return steps;
+}
 
 } // namespace
 
@@ -106,6 +134,170 @@ QByteArray ZipReader::read(const QString& name, qint64 sizeLimit) const
         throw EInOutError(translate("The entry %1 of %2 is truncated").arg(name, fFileName));
     data.truncate(declared);
     return data;
+}
+
+bool ZipReader::isZipArchive(const QString& path)
+{
+    int code = 0;
+    zip* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    if (!archive)
+        return false;
+    zip_discard(archive);
+    return true;
+}
+
+QString ZipReader::unsafeEntryReason(const QString& name)
+{
+    if (name.isEmpty())
+        return translate("an entry has no name");
+    if (name.startsWith(u'/') || name.startsWith(u'\\'))
+        return translate("the entry %1 names an absolute path").arg(name);
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
+    if (drive.match(name).hasMatch())
+        return translate("the entry %1 names a drive").arg(name);
+    if (entrySteps(name).contains(QStringLiteral("..")))
+        return translate("the entry %1 steps out of its folder").arg(name);
+    if (entrySteps(name).isEmpty())
+        return translate("the entry %1 names no file").arg(name);
+    return {};
+}
+
+bool ZipReader::isSymbolicLink(const QString& name) const
+{
+    const zip_int64_t index = zip_name_locate(fArchive.get(), name.toUtf8().constData(), ZIP_FL_ENC_GUESS);
+    if (index < 0)
+        return false;
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(fArchive.get(), static_cast<zip_uint64_t>(index), 0, &system, &attributes) != 0)
+        return false;
+    // Unix archivers keep the file mode in the upper half; other systems cannot store links.
+    return system == ZIP_OPSYS_UNIX && S_ISLNK(static_cast<mode_t>(attributes >> 16));
+}
+
+qint64 ZipReader::indexOf(const QString& name) const
+{
+    const zip_int64_t index = zip_name_locate(fArchive.get(), name.toUtf8().constData(), ZIP_FL_ENC_GUESS);
+    if (index < 0)
+        throw EInOutError(translate("The archive %1 has no entry %2").arg(fFileName, name));
+    return index;
+}
+
+qint64 ZipReader::storedSize(qint64 index, const QString& name) const
+{
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(fArchive.get(), static_cast<zip_uint64_t>(index), 0, &stat) != 0
+        || !(stat.valid & ZIP_STAT_SIZE) || stat.size > static_cast<zip_uint64_t>(INT64_MAX))
+        throw EInOutError(translate("Cannot read the entry %1 of %2").arg(name, fFileName));
+    return static_cast<qint64>(stat.size);
+}
+
+void ZipReader::copyEntry(qint64 index, const QString& name, int fd, qint64 sizeLimit) const
+{
+    const qint64 declared = storedSize(index, name);
+    if (declared > sizeLimit)
+        throw EInOutError(translate("The entry %1 of %2 is too large").arg(name, fFileName));
+    EntryFile entry { zip_fopen_index(fArchive.get(), static_cast<zip_uint64_t>(index), 0) };
+    if (!entry.file)
+        throw EInOutError(translate("Cannot read the entry %1 of %2: %3")
+                              .arg(name, fFileName, QString::fromUtf8(zip_strerror(fArchive.get()))));
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    qint64 received = 0;
+    for (;;) {
+        const zip_int64_t n = zip_fread(entry.file, buffer.data(), static_cast<zip_uint64_t>(buffer.size()));
+        if (n < 0)
+            throw EInOutError(translate("Cannot read the entry %1 of %2: %3")
+                                  .arg(name, fFileName, QString::fromUtf8(zip_file_strerror(entry.file))));
+        if (n == 0)
+            break;
+        received += n;
+        if (received > declared)
+            throw EInOutError(translate("The entry %1 of %2 is larger than it claims").arg(name, fFileName));
+        for (qint64 written = 0; written < n;) {
+            const ssize_t w = ::write(fd, buffer.constData() + written, static_cast<size_t>(n - written));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                throw EInOutError(translate("Cannot write the entry %1 of %2: %3").arg(name, fFileName, errnoText(errno)));
+            written += w;
+        }
+    }
+    if (received < declared)
+        throw EInOutError(translate("The entry %1 of %2 is truncated").arg(name, fFileName));
+}
+
+void ZipReader::extractTo(const QString& name, const QString& target, qint64 sizeLimit) const
+{
+    const qint64 index = indexOf(name);
+    Descriptor out { ::open(QFile::encodeName(target).constData(),
+        O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644) };
+    if (out.fd < 0)
+        throw EInOutError(translate("Cannot write the entry %1 of %2 to %3: %4").arg(name, fFileName, target, errnoText(errno)));
+    try {
+        copyEntry(index, name, out.fd, sizeLimit);
+    } catch (...) {
+        ::unlink(QFile::encodeName(target).constData());
+        throw;
+    }
+}
+
+void ZipReader::extractAll(const QString& targetDir, qint64 totalLimit) const
+{
+    extractEntries(entryNames(), targetDir, totalLimit);
+}
+
+void ZipReader::extractEntries(const QStringList& names, const QString& targetDir, qint64 totalLimit) const
+{
+    // Every entry is judged before the first byte is written.
+    QList<qint64> indexes;
+    qint64 total = 0;
+    for (const QString& name : names) {
+        const QString reason = unsafeEntryReason(name);
+        if (!reason.isEmpty())
+            throw EInOutError(translate("The archive %1 cannot be unpacked: %2").arg(fFileName, reason));
+        if (isSymbolicLink(name))
+            throw EInOutError(translate("The archive %1 cannot be unpacked: the entry %2 is a link").arg(fFileName, name));
+        const qint64 index = indexOf(name);
+        total += storedSize(index, name);
+        if (total > totalLimit)
+            throw EInOutError(translate("The archive %1 is too large to unpack").arg(fFileName));
+        indexes << index;
+    }
+
+    Descriptor root { ::open(QFile::encodeName(targetDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) };
+    if (root.fd < 0)
+        throw EInOutError(translate("Cannot unpack %1 into %2: %3").arg(fFileName, targetDir, errnoText(errno)));
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString& name = names[i];
+        const QStringList steps = entrySteps(name);
+        const bool isFolder = name.endsWith(u'/') || name.endsWith(u'\\');
+        // Folders are walked one step at a time without following links, so nothing planted
+        // in the target can lead out of it.
+        Descriptor parent { ::dup(root.fd) };
+        const qsizetype folderSteps = isFolder ? steps.size() : steps.size() - 1;
+        for (qsizetype s = 0; s < folderSteps; ++s) {
+            const QByteArray step = QFile::encodeName(steps[s]);
+            if (::mkdirat(parent.fd, step.constData(), 0755) != 0 && errno != EEXIST)
+                throw EInOutError(translate("Cannot unpack the entry %1 of %2: %3").arg(name, fFileName, errnoText(errno)));
+            Descriptor child { ::openat(parent.fd, step.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) };
+            if (child.fd < 0)
+                throw EInOutError(translate("Cannot unpack the entry %1 of %2: %3").arg(name, fFileName, errnoText(errno)));
+            std::swap(parent.fd, child.fd);
+        }
+        if (isFolder)
+            continue;
+        const QByteArray leaf = QFile::encodeName(steps.last());
+        Descriptor out { ::openat(parent.fd, leaf.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644) };
+        if (out.fd < 0)
+            throw EInOutError(translate("Cannot unpack the entry %1 of %2: %3").arg(name, fFileName, errnoText(errno)));
+        try {
+            copyEntry(indexes[i], name, out.fd, totalLimit);
+        } catch (...) {
+            ::unlinkat(parent.fd, leaf.constData(), 0);
+            throw;
+        }
+    }
 }
 
 } // namespace tellora

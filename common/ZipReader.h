@@ -10,10 +10,14 @@ struct zip;
 namespace tellora {
 
 // A zip archive opened read-only. Archives come from outside (skins from the web, documents
-// from other users), so entries are only ever read into memory by their exact name, and an
-// entry is read no further than a limit the caller gives: a stored size above the limit, or
-// data that inflates past its stored size, fails before more is read. Nothing here writes a
-// file, least of all under an entry's own name.
+// from other users), so entries are read by their exact name, and an entry is read no further
+// than a limit the caller gives: a stored size above the limit, or data that inflates past its
+// stored size, fails before more is read.
+//
+// Unpacking writes files only below the folder it is given: a stored name that is absolute,
+// names a drive, steps up with ".." ("\" counts as a separator, as it does for archives made on
+// Windows) or an entry that is a symbolic link is refused before anything is written, and no
+// link met on the way is followed.
 //
 // One reader is used by one thread at a time.
 class ZipReader {
@@ -35,7 +39,32 @@ public:
     // compressed data, checksum); at most sizeLimit + 1 bytes are ever held.
     QByteArray read(const QString& name, qint64 sizeLimit) const;
 
+    // Whether libzip opens the file as an archive: false for a plain document, an empty, a
+    // missing or an unreadable file.
+    static bool isZipArchive(const QString& path);
+    // Why name may not be unpacked as a path below a folder; empty when it may.
+    static QString unsafeEntryReason(const QString& name);
+    // The entry's stored attributes mark it as a symbolic link.
+    bool isSymbolicLink(const QString& name) const;
+    // Unpacks every entry below targetDir (which must exist), sub-folders as stored, "\" read as
+    // a separator. Every name is checked first (unsafeEntryReason, links) and the stored sizes
+    // together may not pass totalLimit; a refusal throws EInOutError naming the entry before
+    // anything is written. Errors while writing throw EInOutError too; the file being written is
+    // then removed.
+    void extractAll(const QString& targetDir, qint64 totalLimit) const;
+    // The same for the listed entries only; a missing entry is an error.
+    void extractEntries(const QStringList& names, const QString& targetDir, qint64 totalLimit) const;
+    // Writes the entry into the file target (created, or emptied when it is there; a symbolic
+    // link at target is refused, not followed). Throws EInOutError as read does.
+    void extractTo(const QString& name, const QString& target, qint64 sizeLimit) const;
+
 private:
+    // The index of an entry of exactly this name; throws EInOutError for a missing one.
+    qint64 indexOf(const QString& name) const;
+    qint64 storedSize(qint64 index, const QString& name) const;
+    // Streams the entry into the open file descriptor fd; at most declared bytes.
+    void copyEntry(qint64 index, const QString& name, int fd, qint64 sizeLimit) const;
+
     struct Closer {
         void operator()(zip* archive) const;
     };

@@ -13,6 +13,12 @@ ZipBuilder& ZipBuilder::add(const QString& name, const QByteArray& data)
     return *this;
 }
 
+ZipBuilder& ZipBuilder::addSymlink(const QString& name, const QByteArray& target)
+{
+    fLinks.append(name);
+    return add(name, target);
+}
+
 void ZipBuilder::write(const QString& path) const
 {
     int code = 0;
@@ -22,10 +28,15 @@ void ZipBuilder::write(const QString& path) const
     for (const auto& [name, data] : fEntries) {
         // The buffers stay alive until zip_close: fEntries outlives the call.
         zip_source_t* source = zip_source_buffer(archive, data.constData(), data.size(), 0);
-        if (!source
-            || zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE)
-                < 0) {
-            if (source)
+        const zip_int64_t index = source
+            ? zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE)
+            : -1;
+        // A link keeps S_IFLNK with its permissions in the upper half of the Unix attributes.
+        if (index < 0
+            || (fLinks.contains(name)
+                && zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                       (0120777u) << 16) != 0)) {
+            if (source && index < 0)
                 zip_source_free(source);
             zip_discard(archive);
             throw std::runtime_error("cannot add " + name.toStdString() + " to " + path.toStdString());

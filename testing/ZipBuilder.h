@@ -11,6 +11,8 @@ namespace testing_support {
 class ZipBuilder {
 public:
     ZipBuilder& add(const QString& name, const QByteArray& data);
+    // An entry that Unix unzippers restore as a symbolic link to target.
+    ZipBuilder& addSymlink(const QString& name, const QByteArray& target);
     // Writes the archive, replacing path; throws std::runtime_error on failure.
     void write(const QString& path) const;
 
@@ -20,6 +22,7 @@ public:
 
 private:
     QList<QPair<QString, QByteArray>> fEntries;
+    QList<QString> fLinks;
 };
 
 } // namespace testing_support

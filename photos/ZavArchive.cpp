@@ -1,0 +1,74 @@
+#include "photos/ZavArchive.h"
+
+#include "common/Exception.h"
+#include "common/FileInfo.h"
+#include "common/SystemInfo.h"
+#include "common/Translation.h"
+#include "common/UserDialogs.h"
+#include "common/ZipReader.h"
+#include "photos/ZavArchiveSaver.h"
+#include "photos/ZavXMLContainer.h"
+
+namespace tellora {
+
+ZavArchive::ZavArchive()
+    : fXmlContainer(std::make_unique<ZavXMLContainer>())
+{
+}
+
+ZavArchive::~ZavArchive() = default;
+
+std::unique_ptr<ZavArchive> ZavArchive::createNew(std::unique_ptr<ZavArchiveSaver> aSaver)
+{
+    std::unique_ptr<ZavArchive> archive(new ZavArchive());
+    archive->fSaver = std::move(aSaver);
+    return archive;
+}
+
+std::unique_ptr<ZavArchive> ZavArchive::fromFile(const IFileInfoPtr& archive)
+{
+    std::unique_ptr<ZavArchive> result(new ZavArchive());
+    if (!ZipReader::isZipArchive(archive->FullName())) {
+        result->fXmlContainer->loadFromFile(archive);
+        return result;
+    }
+    result->openZip(archive);
+    QByteArray text;
+    try {
+        text = result->fZip->read(ZavXMLContainer::kDocumentEntry, kMaxDocumentBytes);
+    } catch (const Exception&) {
+    }
+    if (text.isEmpty())
+        throw Exception(translate("Unable to open archive file."));
+    result->fXmlContainer = std::make_unique<ZavXMLContainer>(QString::fromUtf8(text));
+    return result;
+}
+
+IFileInfoPtr ZavArchive::unzipToTempConditional(const IFileInfoPtr& source)
+{
+    if (!source || !ZipReader::isZipArchive(source->FullName()))
+        return nullptr;
+    const ZipReader zip(source->FullName());
+    const IDirectoryInfoPtr folder = SystemInfo::getWorkingDir(kWorkingFolder)->uniqueSubdir(QStringLiteral("fotoarc_"));
+    WaitCursor hourglass;
+    zip.extractAll(folder->FullName(), kMaxUnpackedBytes);
+    return FileInfo::create(folder, ZavXMLContainer::kDocumentEntry);
+}
+
+void ZavArchive::setSaver(std::unique_ptr<ZavArchiveSaver> value)
+{
+    fSaver = std::move(value);
+}
+
+void ZavArchive::openZip(const IFileInfoPtr& file)
+{
+    fZip = std::make_unique<ZipReader>(file->FullName());
+}
+
+void ZavArchive::close()
+{
+    if (fSaver)
+        fSaver->close();
+}
+
+} // namespace tellora

@@ -1,0 +1,43 @@
+#include "photos/ZavDirectoryArchiveSaver.h"
+
+#include "common/EInOutError.h"
+#include "common/File2.h"
+#include "common/FileInfo.h"
+#include "common/Translation.h"
+
+#include <QSaveFile>
+
+namespace tellora {
+
+ZavDirectoryArchiveSaver::ZavDirectoryArchiveSaver(const IDirectoryInfoPtr& directory)
+    : fDir(directory)
+{
+}
+
+QString ZavDirectoryArchiveSaver::saveStream(const QByteArray& data, const QString& filename)
+{
+    const QString stored = storedNameFor(filename);
+    const IFileInfoPtr target = FileInfo::create(fDir, stored);
+    QSaveFile file(target->FullName());
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+        throw EInOutError(translate("Cannot write the file %1: %2").arg(target->FullName(), file.errorString()));
+    return stored;
+}
+
+QString ZavDirectoryArchiveSaver::saveFile(const IFileInfoPtr& aFile, const QString& filename, bool asMp3)
+{
+    const QString converted = convertedName(aFile, asMp3);
+    if (!converted.isEmpty()) {
+        const QString stored = uniqueName(converted);
+        convertSound(aFile, FileInfo::create(fDir, stored), asMp3);
+        return stored;
+    }
+    const QString stored = storedNameFor(filename);
+    const IFileInfoPtr target = FileInfo::create(fDir, stored);
+    // A file already in the folder under its own name stays as it is.
+    if (target->FullName() != aFile->FullName())
+        File2::copy(aFile->FullName(), target->FullName(), false);
+    return stored;
+}
+
+} // namespace tellora

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "common/IDirectoryInfo.h"
+#include "photos/ZavArchiveSaver.h"
+
+namespace tellora {
+
+// Writes the entries as plain files into a folder (the form an upload takes); a file of the
+// same name there is replaced. The folder must exist.
+class ZavDirectoryArchiveSaver : public ZavArchiveSaver {
+public:
+    explicit ZavDirectoryArchiveSaver(const IDirectoryInfoPtr& directory);
+
+    QString saveStream(const QByteArray& data, const QString& filename) override;
+    QString saveFile(const IFileInfoPtr& aFile, const QString& filename, bool asMp3) override;
+
+    IDirectoryInfoPtr Dir() const { return fDir; }
+
+private:
+    IDirectoryInfoPtr fDir;
+};
+
+} // namespace tellora

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include "common/EInOutError.h"
+#include "common/ErrorHandler.h"
+#include "common/ZipReader.h"
+#include "photos/ZavArchive.h"
+#include "photos/ZavDirectoryArchiveSaver.h"
+#include "photos/ZavXMLContainer.h"
+#include "photos/ZavXMLSlideShow.h"
+#include "photos/ZavZipArchiveSaver.h"
+#include "photos/tests/PhotoFixtures.h"
+#include "sounds/SoundMgr.h"
+#include "sounds/SoundTrackFactory.h"
+#include "testing/Ffprobe.h"
+#include "testing/ReadOnlyFolder.h"
+#include "testing/RealRecorder.h"
+#include "testing/RecordingUserDialogs.h"
+#include "testing/RiffBuilder.h"
+#include "testing/ZipBuilder.h"
+
+#include <QCoreApplication>
+
+using namespace tellora;
+using namespace photo_fixtures;
+using testing_support::ZipBuilder;
+
+namespace {
+
+// Both savers, each writing into its own place; entries() reads back what was stored.
+struct SaverUnderTest {
+    const char* kind;
+    std::function<std::unique_ptr<ZavArchiveSaver>(const QString& dir)> make;
+    std::function<QStringList(const QString& dir)> entries;
+    std::function<QByteArray(const QString& dir, const QString& name)> read;
+};
+
+const SaverUnderTest kSavers[] = {
+    { "zip",
+        [](const QString& dir) { return std::make_unique<ZavZipArchiveSaver>(FileInfo::create(dir + "/out.zav")); },
+        [](const QString& dir) { return ZipReader(dir + "/out.zav").entryNames(); },
+        [](const QString& dir, const QString& name) { return ZipReader(dir + "/out.zav").read(name, 1 << 24); } },
+    { "folder",
+        [](const QString& dir) {
+            QDir().mkpath(dir + "/out");
+            return std::make_unique<ZavDirectoryArchiveSaver>(DirectoryInfo::create(dir + "/out"));
+        },
+        [](const QString& dir) {
+            QStringList names = QDir(dir + "/out").entryList(QDir::Files);
+            return names;
+        },
+        [](const QString& dir, const QString& name) { return readBytes(dir + "/out/" + name); } },
+};
+
+} // namespace
+
+TEST(ZavArchiveSaver, WebSafeNames)
+{
+    const std::pair<QString, QByteArray> cases[] = {
+        { "Strand Tag 1.jpg", "Strand+Tag+1.jpg" },
+        { QString::fromUtf8("Café.jpg"), "Caf$E9.jpg" },
+        { QString::fromUtf8("€ & Œ.wma"), "$80+$26+$8C.wma" },
+        { QString::fromUtf8("日本.jpg"), "$3F$3F.jpg" },
+        { "keep!()*-.:=@_AZaz09", "keep!()*-.:=@_AZaz09" },
+        { "a/b\\c%d?", "a$2Fb$5Cc$25d$3F" },
+    };
+    for (const auto& [name, encoded] : cases)
+        EXPECT_EQ(ZavArchiveSaver::webEncodeStr(name), encoded) << name.toStdString();
+}
+
+// Two entries of one stored name would overwrite each other: the second is numbered, and the
+// document names what was stored.
+TEST(ZavArchiveSaver, EntriesOfOneStoredNameAreNumbered)
+{
+    for (const SaverUnderTest& s : kSavers) {
+        const QString dir = scratch(s.kind);
+        const IFileInfoPtr a = photo(dir + "/one/IMG_0001.jpg");
+        const IFileInfoPtr b = photo(dir + "/two/IMG_0001.jpg", 30, 30);
+        const IFileInfoPtr c = photo(dir + "/two/img_0001.JPG", 20, 20);
+        const IFileInfoPtr japan = photo(dir + "/two/" + QString::fromUtf8("日本.jpg"));
+        const IFileInfoPtr china = photo(dir + "/two/" + QString::fromUtf8("中国.jpg"));
+        const IFileInfoPtr blank = photo(dir + "/two/Strand Tag.jpg");
+        auto saver = s.make(dir);
+        saver->setEncodeForWeb(true);
+        auto archive = ZavArchive::createNew(std::move(saver));
+        ZavXMLSlideShow show(archive->Container().getSlideShow(false), &archive->Container());
+        show.addFromFiles({ a, b, c, japan, china, blank }, {}, nullptr, archive.get(), nullptr, false);
+        archive->Container().save(*archive);
+        archive->close();
+
+        const QStringList stored = { "IMG_0001.jpg", "IMG_0001.1.jpg", "img_0001.2.JPG", "$3F$3F.jpg", "$3F$3F.1.jpg",
+            "Strand+Tag.jpg" };
+        QStringList expectedEntries = stored;
+        expectedEntries << "Tellora.xml";
+        QStringList actual = s.entries(dir);
+        actual.sort();
+        expectedEntries.sort();
+        EXPECT_EQ(actual, expectedEntries) << s.kind;
+        EXPECT_EQ(s.read(dir, "IMG_0001.1.jpg"), readBytes(b->FullName())) << s.kind;
+
+        ZavXMLContainer document(QString::fromUtf8(s.read(dir, "Tellora.xml")));
+        QStringList named;
+        for (const pugi::xml_node& image : document.getSlideShow(true).children("image"))
+            named << QString::fromUtf8(image.attribute("filename").value());
+        EXPECT_EQ(named, stored) << s.kind;
+        if (std::string_view(s.kind) == "zip")
+            EXPECT_EQ(unzipTest(dir + "/out.zav").exitCode, 0);
+    }
+}
+
+TEST(ZavZipArchiveSaver, ReplacesTheTargetOnlyWithACompleteArchive)
+{
+    const QString dir = scratch("target");
+    const IFileInfoPtr target = comment(dir + "/show.zav", "an older archive");
+    const IFileInfoPtr pic = photo(dir + "/p.jpg");
+    {
+        ZavZipArchiveSaver saver(target);
+        EXPECT_FALSE(target->Exists()) << "an existing target goes at once";
+        saver.saveFile(pic, pic->Name(), false);
+        // Dropped before close: nothing under the target's name.
+    }
+    EXPECT_FALSE(target->Exists());
+
+    {
+        ZavZipArchiveSaver saver(target);
+        saver.saveFile(pic, pic->Name(), false);
+        saver.close();
+    }
+    EXPECT_EQ(ZipReader(target->FullName()).entryNames(), QStringList({ "p.jpg" }));
+    EXPECT_EQ(unzipTest(target->FullName()).exitCode, 0);
+
+    // A missing source and an unwritable place are raised, and leave nothing behind.
+    ZavZipArchiveSaver missing(FileInfo::create(dir + "/m.zav"));
+    EXPECT_THROW(missing.saveFile(FileInfo::create(dir + "/gone.jpg"), "gone.jpg", false), EInOutError);
+    QDir().mkpath(dir + "/locked");
+    {
+        testing_support::ReadOnlyFolder locked((dir + "/locked").toStdString());
+        ZavZipArchiveSaver saver(FileInfo::create(dir + "/locked/show.zav"));
+        saver.saveFile(pic, pic->Name(), false);
+        EXPECT_THROW(saver.close(), EInOutError);
+    }
+    EXPECT_EQ(filesBelow(dir + "/locked"), QStringList());
+}
+
+TEST(ZavDirectoryArchiveSaver, CopyErrorsAreRaised)
+{
+    const QString dir = scratch("copy");
+    QDir().mkpath(dir + "/out");
+    ZavDirectoryArchiveSaver saver(DirectoryInfo::create(dir + "/out"));
+    EXPECT_THROW(saver.saveFile(FileInfo::create(dir + "/gone.jpg"), "gone.jpg", false), EInOutError);
+    const IFileInfoPtr inPlace = photo(dir + "/out/here.jpg");
+    const QByteArray before = readBytes(inPlace->FullName());
+    EXPECT_EQ(saver.saveFile(inPlace, "here.jpg", false), "here.jpg");
+    EXPECT_EQ(readBytes(inPlace->FullName()), before) << "a file already in place is left as it is";
+    ZavDirectoryArchiveSaver gone(DirectoryInfo::create(dir + "/nowhere"));
+    EXPECT_THROW(gone.saveStream("x", "x.txt"), EInOutError);
+}
+
+TEST(ZavArchive, OpensArchivesAndPlainDocuments)
+{
+    const QString dir = scratch("open");
+    const QByteArray document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                                "<zav-archive><slideshow><image filename=\"a.jpg\"/></slideshow></zav-archive>";
+    writeBytes(dir + "/plain.zav", document);
+    auto plain = ZavArchive::fromFile(FileInfo::create(dir + "/plain.zav"));
+    EXPECT_EQ(plain->Zip(), nullptr);
+    EXPECT_TRUE(plain->Container().hasSlideShow());
+    EXPECT_EQ(ZavArchive::unzipToTempConditional(FileInfo::create(dir + "/plain.zav")), nullptr);
+
+    ZipBuilder().add("a.jpg", "p").write(dir + "/nodoc.zav");
+    try {
+        ZavArchive::fromFile(FileInfo::create(dir + "/nodoc.zav"));
+        ADD_FAILURE() << "opened an archive without its document";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), "Unable to open archive file.");
+    }
+    writeBytes(dir + "/junk.zav", "neither zip nor xml");
+    EXPECT_THROW(ZavArchive::fromFile(FileInfo::create(dir + "/junk.zav")), Exception);
+
+    ZipBuilder().add("Tellora.xml", document).add("a.jpg", "p").write(dir + "/show.zav");
+    auto zipped = ZavArchive::fromFile(FileInfo::create(dir + "/show.zav"));
+    ASSERT_NE(zipped->Zip(), nullptr);
+    EXPECT_TRUE(zipped->Container().hasSlideShow());
+    const IFileInfoPtr first = ZavArchive::unzipToTempConditional(FileInfo::create(dir + "/show.zav"));
+    const IFileInfoPtr second = ZavArchive::unzipToTempConditional(FileInfo::create(dir + "/show.zav"));
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(first->Directory()->Name().startsWith("fotoarc_"));
+    EXPECT_NE(first->Directory()->FullName(), second->Directory()->FullName());
+    EXPECT_EQ(readBytes(first->FullName()), document);
+    EXPECT_EQ(readBytes(first->Directory()->FullName() + "/a.jpg"), "p");
+}
+
+// Comments go through the real recorder component: MP3 and WMA stay as they are without asMp3,
+// a WAV becomes WMA (wmav2), and with asMp3 every comment becomes MP3 under its plain name.
+class ZavArchiveComments : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto registered = testing_support::registerRealRecorder();
+        ASSERT_EQ(registered.exitCode, 0) << registered.err;
+        dialogs = RecordingUserDialogs::install();
+        ErrorHandler::instance().setErrorListener([this](const QString& msg, int) { reports << msg; });
+        dir = scratch("comments");
+        wav = FileInfo::create(dir + "/Strand Tag 1.wav");
+        testing_support::writePcmWav(wav->FullName().toStdString(), 22050, 1,
+            testing_support::sineSamples(440.0, 22050, 1.5, 9000.0));
+    }
+    void TearDown() override
+    {
+        QCoreApplication::processEvents();
+        SoundMgr::freeInstance();
+        SoundTrackFactory::freeFactories();
+        ErrorHandler::instance().setErrorListener({});
+        UserDialogs::setInstance(nullptr);
+    }
+
+    QString dir;
+    IFileInfoPtr wav;
+    std::shared_ptr<RecordingUserDialogs> dialogs;
+    QStringList reports;
+};
+
+TEST_F(ZavArchiveComments, WavCommentIsStoredAsWma)
+{
+    const IFileInfoPtr mp3 = comment(dir + "/b.mp3", "ID3 not really an mp3");
+    const IFileInfoPtr wma = comment(dir + "/c.wma", "not really a wma");
+    const IFileInfoPtr pic = photo(dir + "/Strand Tag 1.jpg");
+    for (const SaverUnderTest& s : kSavers) {
+        const QString out = dir + "/" + s.kind;
+        auto saver = s.make(out);
+        saver->setEncodeForWeb(true);
+        ProgressReceiver progress;
+        saver->setProgressMonitor(&progress);
+        auto archive = ZavArchive::createNew(std::move(saver));
+        ZavXMLSlideShow show(archive->Container().getSlideShow(false), &archive->Container());
+        std::vector<IFileInfoPtr> comments = { wav, mp3, wma };
+        show.addImage(pic, comments, archive.get(), nullptr, false);
+        archive->Container().save(*archive);
+        archive->close();
+
+        QStringList entries = s.entries(out);
+        entries.sort();
+        EXPECT_EQ(entries, QStringList({ "Strand Tag 1.wma", "Strand+Tag+1.jpg", "Tellora.xml", "b.mp3", "c.wma" }))
+            << s.kind << ": the converted comment keeps its plain name";
+        EXPECT_EQ(s.read(out, "b.mp3"), readBytes(mp3->FullName()));
+        EXPECT_EQ(s.read(out, "c.wma"), readBytes(wma->FullName()));
+        const QString probed = dir + "/probe-" + s.kind + ".wma";
+        writeBytes(probed, s.read(out, "Strand Tag 1.wma"));
+        const auto probe = testing_support::ffprobe(probed.toStdString());
+        ASSERT_TRUE(probe);
+        ASSERT_NE(probe->stream("audio"), nullptr) << probe->errors;
+        EXPECT_EQ(probe->stream("audio")->at("codec_name"), "wmav2") << s.kind;
+        const QString document = QString::fromUtf8(s.read(out, "Tellora.xml"));
+        EXPECT_TRUE(document.contains("<audio filename=\"Strand Tag 1.wma\"")) << document.toStdString();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(progress.received, (std::vector<std::pair<int, int>> { { 1, 1 }, { 1, 1 }, { 1, 1 } }))
+            << s.kind << ": one audio file each; the photo went unshrunk";
+    }
+    EXPECT_TRUE(dialogs->shown.empty());
+}
