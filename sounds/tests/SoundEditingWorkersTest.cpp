@@ -1,8 +1,10 @@
 #include "sounds/tests/EditingWorkerFixtures.h"
 
+#include "sounds/ISoundStore.h"
 #include "sounds/SoundTrackCompressor.h"
 #include "sounds/SoundTrackMerger.h"
 #include "sounds/SoundTrackMixer.h"
+#include "sounds/WavEditor.h"
 
 #include <cmath>
 
@@ -178,4 +180,37 @@ TEST_F(SoundEditingWorkers, TheMergersTicksFollowTheNumberOfFiles)
             list << fileInfo(a);
         EXPECT_EQ(SoundTrackMerger(soundOn(a), list, nullptr).calculateTicks(), 10 * files + 5);
     }
+}
+
+TEST_F(SoundEditingWorkers, MergingIntoATargetOfItsOwnLeavesTheSoundsFileAlone)
+{
+    const auto first = ramp(3000, 1, 13);
+    const auto second = ramp(2000, 7, 29);
+    const fs::path a = write("a.wav", recorderWav(first));
+    const fs::path b = write("b.wav", recorderWav(second));
+    {
+        const ISoundTrackPtr tagging = soundOn(a);
+        tagging->setTitle("Joined");
+        tagging->setAuthor("Ada");
+        tagging->getStore()->saveHeader(tagging, false);
+    }
+    const Bytes aBefore = testing_support::readFileBytes(a);
+    const Bytes bBefore = testing_support::readFileBytes(b);
+    const ISoundTrackPtr sound = soundOn(a); // reads its tags from the file
+
+    const fs::path joined = folder / "joined.wav";
+    SoundTrackMerger merger(sound, { fileInfo(a), fileInfo(b) }, fileInfo(joined));
+    ASSERT_TRUE(runToEnd(merger, nullptr));
+    ASSERT_EQ(merger.ErrorMesssage(), "");
+
+    auto expected = first;
+    expected.insert(expected.end(), second.begin(), second.end());
+    EXPECT_EQ(samplesOf(joined), expected);
+    WavEditor target(fileInfo(joined));
+    target.readHeader();
+    EXPECT_EQ(target.Tags().Title, "Joined") << "the sound's tags go into the target";
+    EXPECT_EQ(target.Tags().Speaker, "Ada");
+    EXPECT_EQ(testing_support::readFileBytes(a), aBefore) << "the sound's own file is neither copied over nor deleted";
+    EXPECT_EQ(testing_support::readFileBytes(b), bBefore);
+    EXPECT_TRUE(sound->getClassification()->equals(fileInfo(a)));
 }
