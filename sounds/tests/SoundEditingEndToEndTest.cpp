@@ -4,6 +4,7 @@
 #include "sounds/ISoundStore.h"
 #include "sounds/SoundTrackCompressor.h"
 #include "sounds/SoundTrackMerger.h"
+#include "sounds/SoundTrackMixer.h"
 #include "testing/Ffprobe.h"
 #include "testing/FileSizeLimit.h"
 #include "testing/RealRecorder.h"
@@ -184,4 +185,29 @@ TEST_F(SoundEditingEndToEnd, ACompressionThatRunsOutOfDiskLeavesTheSoundsFileAsI
     EXPECT_EQ(titleOf(folder / "voice.wma"), "Greetings");
     EXPECT_EQ(sound->getOriginal(), nullptr);
     EXPECT_TRUE(workingFiles().isEmpty()) << workingFiles().join(",").toStdString();
+}
+
+TEST_F(SoundEditingEndToEnd, MixingAnAdpcmSoundDecodesItIntoAWorkingWav)
+{
+    const fs::path tone = toneWav("tone.wav", 2.0, 440.0);
+    const fs::path adpcm = folder / "stored.wav";
+    ASSERT_TRUE(FormatMgr::getInstance()->convertWav(fileInfo(tone), fileInfo(adpcm), tafAdpcm));
+    const Bytes adpcmBefore = testing_support::readFileBytes(adpcm);
+    const fs::path background = toneWav("background.wav", 0.5, 220.0);
+    const ISoundTrackPtr sound1 = soundOn(adpcm);
+    const ISoundTrackPtr sound2 = soundOn(background);
+
+    SoundTrackMixer mixer(sound1, sound2, fileInfo(folder / "mixed.wav"));
+    EXPECT_EQ(mixer.calculateTicks(), 20);
+    ASSERT_TRUE(runToEnd(mixer, nullptr));
+    ASSERT_EQ(mixer.ErrorMesssage(), "");
+
+    ASSERT_NE(sound1->getOriginal(), nullptr);
+    EXPECT_EQ(workingFiles(), QStringList { sound1->getOriginal()->Name() }) << "the ADPCM sound's PCM copy";
+    const auto probe = testing_support::ffprobe((folder / "mixed.wav").string());
+    ASSERT_TRUE(probe && probe->stream("audio"));
+    EXPECT_EQ(probe->stream("audio")->at("codec_name"), "pcm_s16le");
+    EXPECT_NEAR(secondsOf(folder / "mixed.wav"), 2.0, 0.1);
+    EXPECT_EQ(testing_support::readFileBytes(adpcm), adpcmBefore);
+    EXPECT_EQ(samplesOf(folder / "mixed.wav").size(), samplesOf(sound1->getOriginal()->FullName().toStdString()).size());
 }
