@@ -53,23 +53,6 @@ QString cannotConvert(const IFileInfoPtr& file)
     return QStringLiteral("Can not convert ") + file->Name() + QStringLiteral(". Audio format not supported");
 }
 
-// Waits until nobody holds file open, trying every 100 ms. After every 50th failed try the
-// length is compared with the length seen at the previous such check: a file that stopped
-// growing while still held is given up on.
-void waitUntilWritable(const IFileInfoPtr& file)
-{
-    qint64 lastLength = 0;
-    for (int failures = 1; file->isInUse(true, false); ++failures) {
-        QThread::msleep(100);
-        if (failures % 50 != 0)
-            continue;
-        const qint64 length = file->Length();
-        if (length == lastLength)
-            throw EInOutError(QStringLiteral("File can not be opened for write access."));
-        lastLength = length;
-    }
-}
-
 // A conversion that answered success may still have left a file nobody can play.
 void checkComplete(const IFileInfoPtr& file, TAudioFormat format)
 {
@@ -116,6 +99,20 @@ void SoundEditingWorker::postProgress(int kind, int amount) const
 void SoundEditingWorker::ensureRecorderClient()
 {
     SoundMgr::getInstance().getRecorder();
+}
+
+void SoundEditingWorker::waitUntilWritable(const IFileInfoPtr& file)
+{
+    qint64 lastLength = 0;
+    for (int failures = 1; file->isInUse(true, false); ++failures) {
+        QThread::msleep(100);
+        if (failures % 50 != 0)
+            continue;
+        const qint64 length = file->Length();
+        if (length == lastLength)
+            throw EInOutError(QStringLiteral("File can not be opened for write access."));
+        lastLength = length;
+    }
 }
 
 IFileInfoPtr SoundEditingWorker::workingCopy(const IFileInfoPtr& file)

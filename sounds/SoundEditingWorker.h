@@ -52,6 +52,11 @@ protected:
     // checks that the result is complete, then puts it in target's place. Until then target is
     // left as it was; a failure throws with the reason.
     static void convertInto(const IFileInfoPtr& src, const IFileInfoPtr& target, TAudioFormat format);
+    // Waits until nobody holds file open, trying every 100 ms. After every 50th failed try the
+    // length is compared with the length seen at the previous such check: a file that stopped
+    // growing while still held is given up on with EInOutError "File can not be opened for write
+    // access.".
+    static void waitUntilWritable(const IFileInfoPtr& file);
     // Makes sure the sound manager's recorder client exists.
     static void ensureRecorderClient();
 

@@ -6,7 +6,12 @@
 #include "sounds/SoundTrackMixer.h"
 #include "sounds/WavEditor.h"
 
+#include "common/EInOutError.h"
+
+#include <QFile>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 // The editing workers over the fake recorder component, registered in the test's private
 // registry: mixing (which needs the component only for WMA and MP3 sounds) and the compressor's
@@ -213,4 +218,54 @@ TEST_F(SoundEditingWorkers, MergingIntoATargetOfItsOwnLeavesTheSoundsFileAlone)
     EXPECT_EQ(testing_support::readFileBytes(a), aBefore) << "the sound's own file is neither copied over nor deleted";
     EXPECT_EQ(testing_support::readFileBytes(b), bBefore);
     EXPECT_TRUE(sound->getClassification()->equals(fileInfo(a)));
+}
+
+namespace {
+
+// The workers' wait for write access, reached from a test.
+class WriteAccessProbe : public SoundEditingWorker {
+public:
+    using SoundEditingWorker::waitUntilWritable;
+
+protected:
+    void Execute() override { }
+};
+
+} // namespace
+
+TEST_F(SoundEditingWorkers, WaitingForWriteAccessGivesUpOnlyOnAFileThatStoppedGrowing)
+{
+    const fs::path path = write("encoded.wma", Bytes {});
+    const IFileInfoPtr file = fileInfo(path);
+    WriteAccessProbe::waitUntilWritable(file); // nobody holds it
+
+    {
+        // Held and not growing: given up on after 50 tries.
+        QFile holder(QString::fromStdString(path.string()));
+        ASSERT_TRUE(holder.open(QIODevice::WriteOnly | QIODevice::Append));
+        try {
+            WriteAccessProbe::waitUntilWritable(file);
+            ADD_FAILURE() << "a held file was taken as free";
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(e.message(), "File can not be opened for write access.");
+        }
+    }
+
+    // Held while it grows for longer than one check, then let go: waited for.
+    std::atomic<bool> released = false;
+    std::thread writer([&] {
+        QFile holder(QString::fromStdString(path.string()));
+        if (!holder.open(QIODevice::WriteOnly | QIODevice::Append))
+            return;
+        for (int i = 0; i < 70; ++i) {
+            holder.write("x", 1);
+            holder.flush();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        released = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_NO_THROW(WriteAccessProbe::waitUntilWritable(file));
+    EXPECT_TRUE(released) << "it returned while the file was still held";
+    writer.join();
 }
