@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QDateTime>
+
+#include <functional>
+
+namespace tellora {
+
+// The time as the start-up's dated steps see it (the update check's day, the clean-up's cutoff).
+// Tests put a clock of their own in place of the real one; an empty function restores it.
+QDateTime startupNow();
+void setStartupClock(std::function<QDateTime()> clock);
+
+} // namespace tellora
