@@ -1,0 +1,73 @@
+#include "shell/InstanceHandOver.h"
+
+#include "common/AppProps.h"
+#include "common/IDirectoryInfo.h"
+#include "common/SystemInfo.h"
+#include "common/WindowMessageEvent.h"
+
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
+
+Q_DECLARE_LOGGING_CATEGORY(lcStartUp)
+
+namespace tellora {
+
+using platform::shellapi::SingleInstance;
+
+std::unique_ptr<SingleInstance> InstanceHandOver::checkAlreadyRunningEx(
+    const QString& mainFormClassName, const QStringList& arguments)
+{
+    QString folder;
+    try {
+        folder = SystemInfo::getWorkingDir(QStringLiteral("Tellora"))->FullName();
+    } catch (const std::exception& e) {
+        // Without a private folder there is nothing to share with another start: run alone.
+        qCWarning(lcStartUp) << "Single-instance test skipped:" << e.what();
+        return std::make_unique<SingleInstance>(QString(), mainFormClassName);
+    }
+    auto guard = std::make_unique<SingleInstance>(folder, mainFormClassName);
+    if (guard->claim()) {
+        if (!guard->lockError().isEmpty())
+            qCWarning(lcStartUp).noquote() << QStringLiteral("Starting without the single-instance lock: ")
+                    + guard->lockError();
+        return guard;
+    }
+    SingleInstance::Request request;
+    request.activationToken = SingleInstance::activationTokenFromEnvironment();
+    if (!arguments.isEmpty() && !arguments.first().isEmpty()) {
+        // The value is written before the first instance hears of it.
+        AppProps::setFileToLaunch(QFileInfo(arguments.first()).absoluteFilePath());
+        request.fileHandedOver = true;
+    }
+    if (!guard->notifyFirst(request))
+        qCWarning(lcStartUp) << "The running instance did not answer";
+    return nullptr;
+}
+
+void InstanceHandOver::connectWindow(SingleInstance& guard, QWidget* window)
+{
+    QPointer<QWidget> target(window);
+    QObject::connect(&guard, &SingleInstance::requestReceived, window,
+        [target](const SingleInstance::Request& request) {
+            if (!target)
+                return;
+            if (request.fileHandedOver)
+                postWindowMessage(target, kFileHandOverMessage, 0, 0);
+            if (QWindow* handle = target->window()->windowHandle())
+                SingleInstance::raiseWindow(handle, request.activationToken);
+            else
+                target->window()->showNormal();
+        });
+}
+
+QString InstanceHandOver::takeHandedOverFile()
+{
+    const QString file = AppProps::getFileToLaunch();
+    AppProps::deleteProperty(AppProps::subKey(QStringLiteral("Paths")), QStringLiteral("FileToLaunch"));
+    return file;
+}
+
+} // namespace tellora
