@@ -35,6 +35,17 @@ public:
     // so the cursor from before shows again. Calls pair up and nest. Use WaitCursor.
     virtual void beginWaitCursor() { }
     virtual void endWaitCursor() { }
+    // A modal save dialog. filters are Qt's ("wma Files (*.wma);;All Files (*)"); initialName is
+    // the full path the dialog starts with; defaultExtension (".wma") is appended to a name typed
+    // without an extension. With overwritePrompt the user confirms before a file that exists is
+    // chosen. Answers the full path chosen, or an empty text for Cancel; a service that cannot
+    // ask anybody answers Cancel.
+    virtual QString askSaveFileName(const QString& title, const QString& filters, const QString& initialName,
+        const QString& defaultExtension, bool overwritePrompt)
+    {
+        (void)title, (void)filters, (void)initialName, (void)defaultExtension, (void)overwritePrompt;
+        return {};
+    }
 
     // Runs fn on the main thread: at once when called there or when no application object
     // exists, otherwise queued to the main thread's event loop without waiting for it, so that a

@@ -18,6 +18,13 @@ public:
         tellora::MessageKind kind;
         QString text;
     };
+    struct SaveAsked {
+        QString title;
+        QString filters;
+        QString initialName;
+        QString defaultExtension;
+        bool overwritePrompt;
+    };
     struct Asked {
         tellora::MessageKind kind;
         QString text;
@@ -48,6 +55,20 @@ public:
         answers.pop_front();
         return answer;
     }
+    // Answers the next scripted name (empty: Cancel) and, like a real dialog, adds the default
+    // extension to a name without one.
+    QString askSaveFileName(const QString& title, const QString& filters, const QString& initialName,
+        const QString& defaultExtension, bool overwritePrompt) override
+    {
+        savesAsked.push_back({ title, filters, initialName, defaultExtension, overwritePrompt });
+        if (saveAnswers.empty())
+            return {};
+        QString answer = saveAnswers.front();
+        saveAnswers.pop_front();
+        if (!answer.isEmpty() && !defaultExtension.isEmpty() && !answer.section(QLatin1Char('/'), -1).contains(QLatin1Char('.')))
+            answer += defaultExtension;
+        return answer;
+    }
     void restoreCursor() override { ++cursorRestores; }
     void beep() override { ++beeps; }
     void beginWaitCursor() override
@@ -60,6 +81,9 @@ public:
     std::vector<Shown> shown;
     std::vector<Asked> asked;
     std::deque<tellora::DialogButton> answers;
+    std::vector<SaveAsked> savesAsked;
+    // Full paths the "user" picks in the save dialogs, in turn; an empty one cancels.
+    std::deque<QString> saveAnswers;
     std::function<void()> onQuestion;
     int cursorRestores = 0;
     int beeps = 0;

@@ -1,0 +1,192 @@
+#include "sounds/DirectoryPlayList.h"
+
+#include "common/AppProps.h"
+#include "common/EInOutError.h"
+#include "common/ErrorHandler.h"
+#include "common/Exception.h"
+#include "common/File2.h"
+#include "common/FileInfo.h"
+#include "common/Translation.h"
+#include "sounds/EInvalidPointer.h"
+#include "sounds/ISoundStore.h"
+#include "sounds/SoundImageAttachment.h"
+#include "sounds/SoundMgr.h"
+#include "sounds/SoundTrack.h"
+#include "sounds/SoundTrackFactory.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <cstring>
+
+namespace tellora {
+
+DirectoryPlayList::DirectoryPlayList(const IDirectoryInfoPtr& dir)
+{
+    fTrayFactoryClassName = QStringLiteral("DirectoryListPageFactory");
+    fAutoPlay = false;
+    if (!dir)
+        throw EInvalidPointer(translate("Null not allowed"));
+    if (!dir->Exists())
+        throw EInOutError(translate("Directory not found: %s").replace(QLatin1String("%s"), dir->FullName()));
+    fDirectory = dir;
+    refresh();
+}
+
+DirectoryPlayList::~DirectoryPlayList() = default;
+
+int DirectoryPlayList::refresh()
+{
+    const ISoundTrackPtr remembered = getSelectedItem();
+    clear();
+    QStringList names;
+    for (const char* pattern : { "*.wma", "*.mp3", "*.wav" })
+        fDirectory->getFileNames(QString::fromLatin1(pattern), names, true);
+    std::sort(names.begin(), names.end(),
+        [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    SoundTrackList found;
+    SoundTrackFactory* factory = SoundTrackFactory::byName(QStringLiteral("DirectorySoundTrackFactory"));
+    for (const QString& name : names)
+        found.Add(factory->newSoundTrack(TGlob {}, FileInfo::create(fDirectory, name), nullptr));
+    addAll(found, false);
+    int index = find(remembered);
+    if (index < 0 && Count() > 0)
+        index = 0;
+    setSelectedIndex(index);
+    return fSelectedIndex;
+}
+
+int DirectoryPlayList::selectFile(const IFileInfoPtr& value)
+{
+    for (int i = 0; i < Count(); ++i) {
+        const IFileInfoPtr f = fList[i] ? fList[i]->getClassification() : nullptr;
+        if (f && f->equals(value)) {
+            setSelectedIndex(i);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void DirectoryPlayList::setDirectory(const IDirectoryInfoPtr& value)
+{
+    if (!value)
+        throw Exception(QStringLiteral("Invalid directory. May not be nil"));
+    fDirectory = value;
+    refresh();
+}
+
+void DirectoryPlayList::doRecord(bool append)
+{
+    if (!fRecordEnabled)
+        return;
+    SoundMgr& manager = SoundMgr::getInstance();
+    if (append) {
+        const ISoundTrackPtr sound = getSelectedItem();
+        if (sound && sound->getOriginal() && sound->getOriginal()->Exists())
+            manager.doRecord(sound, true);
+        return;
+    }
+    const IFormatMgrPtr formats = getFormatMgr();
+    const TAudioFormat format = formats->getDestinationFormat(QStringLiteral("default"));
+    const IFileInfoPtr file
+        = fDirectory->nextSequentialFilename(translate("message"), formats->audioFormatToZavExtension(format), QString());
+    const ISoundTrackPtr sound = manager.getTrackFactory()->newSoundTrackForRecording(TGlob {}, file, nullptr);
+    formats->initializeFormatInfo(sound, format);
+    if (fImageCache && fImageCache->getImageCount() > 0)
+        sound->setAttachment(fImageCache->clone());
+    sound->setAuthor(AppProps::getDefaultAuthor());
+    addAndSelect(sound);
+    manager.doRecord(sound, false);
+}
+
+DragDropResultType DirectoryPlayList::importFile(const IFileInfoPtr& soundFile)
+{
+    // Refused before the copy, so that nothing the playlist cannot show lands in the folder.
+    if (!SoundTrack::isValidSoundFile(soundFile))
+        return ddFileNotSupported;
+    const QString name = soundFile->Name();
+    const QString ext = soundFile->Extension();
+    const QString base = name.left(name.size() - ext.size());
+    const IFileInfoPtr target = fDirectory->nextSequentialFilename(base, ext, QString());
+    File2::copy(soundFile->FullName(), target->FullName(), false);
+    return AbstractPlaylist::importFile(target);
+}
+
+void DirectoryPlayList::actionFailed(ActionType action)
+{
+    const ISoundTrackPtr sound = getSelectedItem();
+    if (!sound)
+        return;
+    // The selection may have moved on since the recording began: a sound that holds a recording
+    // is never deleted here.
+    if (action == atRecord && sound->isEmpty() && sound->getStore())
+        sound->getStore()->deleteSound(sound);
+    RemoveAt(fSelectedIndex);
+}
+
+SoundImageAttachment* DirectoryPlayList::getImageCache() { return fImageCacheEnabled ? fImageCache.get() : nullptr; }
+
+void DirectoryPlayList::updateImageCache(SoundAttachment* attach)
+{
+    if (!fImageCacheEnabled || !fImageCache)
+        return;
+    for (int i = fImageCache->getImageCount() - 1; i >= 0; --i)
+        fImageCache->deleteImage(i);
+    if (attach)
+        for (int i = 0; i < attach->getImageCount(); ++i)
+            fImageCache->addImage(attach->getImage(i));
+}
+
+void DirectoryPlayList::setImageCacheEnabled(bool value)
+{
+    if (value && !fImageCache)
+        fImageCache = std::make_unique<SoundImageAttachment>();
+    fImageCacheEnabled = value;
+}
+
+void DirectoryPlayList::bulkRecycle(const ISoundTrackList& sounds)
+{
+    int selected = fSelectedIndex;
+    bool removed = false;
+    QStringList failures;
+    {
+        struct Ignoring {
+            bool& flag;
+            explicit Ignoring(bool& f)
+                : flag(f)
+            {
+                flag = true;
+            }
+            ~Ignoring() { flag = false; }
+        } ignoring(fIgnoreItemChanges);
+        for (int i = 0; i < sounds.Count(); ++i) {
+            const ISoundTrackPtr sound = sounds.getItem(i);
+            const int j = IndexOf(sound);
+            if (j < 0)
+                continue;
+            // The file goes first: a sound whose file stays in the folder stays in the list.
+            if (const IFileInfoPtr file = sound ? sound->getClassification() : nullptr; file && file->Exists()) {
+                if (const int error = file->recycle(); error != 0) {
+                    failures << file->FullName() + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(error))
+                            + QStringLiteral(")");
+                    continue;
+                }
+            }
+            if (selected >= j)
+                --selected;
+            RemoveAt(j);
+            removed = true;
+        }
+    }
+    if (removed) {
+        if (selected < 0 && Count() > 0)
+            selected = 0;
+        fSelectedIndex = std::min(selected, Count() - 1);
+        fireContentChange();
+        fireSelectedItemChange();
+    }
+    if (!failures.isEmpty())
+        ErrorHandler::instance().error(translate("Can not move the file to the trash: ") + failures.join(QStringLiteral(", ")));
+}
+
+} // namespace tellora

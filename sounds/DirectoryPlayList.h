@@ -1,0 +1,50 @@
+#pragma once
+
+#include "sounds/AbstractPlaylist.h"
+#include "sounds/IDirectoryPlayList.h"
+
+#include <memory>
+
+namespace tellora {
+
+// The main window's playlist: one sound per .wma, .mp3 or .wav file of a folder, sorted by
+// name ignoring case. A new recording becomes a new file "message", "message1", ... (the
+// prefix translated) with the extension of the preferred format, and is selected; a dropped
+// sound file is copied into the folder under a free name. The list shows the folder as of the
+// last refresh plus what went through the playlist itself. A folder playlist never starts
+// playback by selecting.
+class DirectoryPlayList : public AbstractPlaylist, public IDirectoryPlayList {
+public:
+    // Raises EInvalidPointer for null and EInOutError for a folder that does not exist.
+    explicit DirectoryPlayList(const IDirectoryInfoPtr& dir);
+    ~DirectoryPlayList() override;
+
+    // --- IPlaylist
+    void doRecord(bool append) override;
+    // Copies the file into the folder under a free name and adds it; a file that is not a
+    // .wma, .mp3 or .wav file is refused before anything is copied.
+    DragDropResultType importFile(const IFileInfoPtr& soundFile) override;
+    // Drops the selected sound; after a failed recording its begun file goes too, unless the
+    // selected sound already holds a recording.
+    void actionFailed(ActionType action) override;
+
+    // --- IDirectoryPlayList
+    int refresh() override;
+    IDirectoryInfoPtr Directory() override { return fDirectory; }
+    int selectFile(const IFileInfoPtr& value) override;
+    void setDirectory(const IDirectoryInfoPtr& value) override;
+    SoundImageAttachment* getImageCache() override;
+    void updateImageCache(SoundAttachment* attach) override;
+    bool getImageCacheEnabled() override { return fImageCacheEnabled; }
+    void setImageCacheEnabled(bool value) override;
+    // The selection listeners fire once at the end, after the content listeners; files that
+    // cannot go to the trash are reported and their sounds stay in the list.
+    void bulkRecycle(const ISoundTrackList& sounds) override;
+
+private:
+    IDirectoryInfoPtr fDirectory;
+    bool fImageCacheEnabled = false;
+    std::unique_ptr<SoundImageAttachment> fImageCache;
+};
+
+} // namespace tellora
