@@ -66,6 +66,20 @@ QByteArray ZavArchiveSaver::webEncodeStr(const QString& aStr)
     return result;
 }
 
+QString ZavArchiveSaver::saveStream(const QByteArray& data, const QString& filename)
+{
+    const QString stored = storedNameFor(filename);
+    writeEntry(stored, data);
+    return stored;
+}
+
+QString ZavArchiveSaver::saveStreamAs(const QByteArray& data, const QString& entryName)
+{
+    const QString stored = uniqueName(entryName);
+    writeEntry(stored, data);
+    return stored;
+}
+
 QString ZavArchiveSaver::storedNameFor(const QString& filename)
 {
     if (filename == ZavXMLContainer::kDocumentEntry)

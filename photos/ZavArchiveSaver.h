@@ -32,7 +32,10 @@ public:
 
     // Stores data under filename (the document "Tellora.xml" always under that name); answers
     // the stored name.
-    virtual QString saveStream(const QByteArray& data, const QString& filename) = 0;
+    virtual QString saveStream(const QByteArray& data, const QString& filename);
+    // Stores data under a name that is an entry name already (a thumbnail named after its
+    // stored photo): made unique, never encoded again.
+    QString saveStreamAs(const QByteArray& data, const QString& entryName);
     // Stores a file under filename. A sound file is stored in its compressed form: an MP3 as it
     // is; with asMp3 a WMA or WAV converted to MP3, else a WAV converted to WMA, each under the
     // converted file's plain name (not web-encoded). Answers the stored name.
@@ -60,6 +63,8 @@ public:
     static QByteArray webEncodeStr(const QString& aStr);
 
 protected:
+    // Writes one entry under its final name.
+    virtual void writeEntry(const QString& storedName, const QByteArray& data) = 0;
     // The name an entry is stored under: web-encoded when asked, then made unique.
     QString storedNameFor(const QString& filename);
     // name, or name numbered before its extension when it is taken; reserved from then on.

@@ -14,14 +14,12 @@ ZavDirectoryArchiveSaver::ZavDirectoryArchiveSaver(const IDirectoryInfoPtr& dire
 {
 }
 
-QString ZavDirectoryArchiveSaver::saveStream(const QByteArray& data, const QString& filename)
+void ZavDirectoryArchiveSaver::writeEntry(const QString& storedName, const QByteArray& data)
 {
-    const QString stored = storedNameFor(filename);
-    const IFileInfoPtr target = FileInfo::create(fDir, stored);
+    const IFileInfoPtr target = FileInfo::create(fDir, storedName);
     QSaveFile file(target->FullName());
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
         throw EInOutError(translate("Cannot write the file %1: %2").arg(target->FullName(), file.errorString()));
-    return stored;
 }
 
 QString ZavDirectoryArchiveSaver::saveFile(const IFileInfoPtr& aFile, const QString& filename, bool asMp3)

@@ -11,10 +11,12 @@ class ZavDirectoryArchiveSaver : public ZavArchiveSaver {
 public:
     explicit ZavDirectoryArchiveSaver(const IDirectoryInfoPtr& directory);
 
-    QString saveStream(const QByteArray& data, const QString& filename) override;
     QString saveFile(const IFileInfoPtr& aFile, const QString& filename, bool asMp3) override;
 
     IDirectoryInfoPtr Dir() const { return fDir; }
+
+protected:
+    void writeEntry(const QString& storedName, const QByteArray& data) override;
 
 private:
     IDirectoryInfoPtr fDir;

@@ -189,7 +189,7 @@ QString ZavXMLSlideShow::addImageToArchive(const IFileInfoPtr& img, ZavArchive& 
     }
     const QString stored = saver.saveStream(photo, img->Name());
     if (saver.IncludeThumbnails())
-        saver.saveStream(thumbnail, stored + QStringLiteral(".thumb.jpg"));
+        saver.saveStreamAs(thumbnail, stored + QStringLiteral(".thumb.jpg"));
     saver.postProgress(ZavArchiveSaver::kProgressImage, 1);
     return stored;
 }

@@ -41,11 +41,9 @@ ZipWriter& ZavZipArchiveSaver::Zip()
     return *fZip;
 }
 
-QString ZavZipArchiveSaver::saveStream(const QByteArray& data, const QString& filename)
+void ZavZipArchiveSaver::writeEntry(const QString& storedName, const QByteArray& data)
 {
-    const QString stored = storedNameFor(filename);
-    Zip().add(stored, data);
-    return stored;
+    Zip().add(storedName, data);
 }
 
 QString ZavZipArchiveSaver::saveFile(const IFileInfoPtr& aFile, const QString& filename, bool asMp3)

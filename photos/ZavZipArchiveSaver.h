@@ -18,12 +18,14 @@ public:
     explicit ZavZipArchiveSaver(const IFileInfoPtr& targetFile);
     ~ZavZipArchiveSaver() override;
 
-    QString saveStream(const QByteArray& data, const QString& filename) override;
     QString saveFile(const IFileInfoPtr& aFile, const QString& filename, bool asMp3) override;
     void close() override;
 
     ZipWriter& Zip();
     IFileInfoPtr TargetFile() const { return fTargetFile; }
+
+protected:
+    void writeEntry(const QString& storedName, const QByteArray& data) override;
 
 private:
     std::unique_ptr<ZipWriter> fZip;

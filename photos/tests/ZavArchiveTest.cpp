@@ -81,8 +81,11 @@ TEST(ZavArchiveSaver, EntriesOfOneStoredNameAreNumbered)
         const IFileInfoPtr blank = photo(dir + "/two/Strand Tag.jpg");
         auto saver = s.make(dir);
         saver->setEncodeForWeb(true);
+        saver->setIncludeThumbnails(true);
         auto archive = ZavArchive::createNew(std::move(saver));
         ZavXMLSlideShow show(archive->Container().getSlideShow(false), &archive->Container());
+        show.setTargetWidth(800);
+        show.setTargetHeight(800);
         show.addFromFiles({ a, b, c, japan, china, blank }, {}, nullptr, archive.get(), nullptr, false);
         archive->Container().save(*archive);
         archive->close();
@@ -90,12 +93,15 @@ TEST(ZavArchiveSaver, EntriesOfOneStoredNameAreNumbered)
         const QStringList stored = { "IMG_0001.jpg", "IMG_0001.1.jpg", "img_0001.2.JPG", "$3F$3F.jpg", "$3F$3F.1.jpg",
             "Strand+Tag.jpg" };
         QStringList expectedEntries = stored;
+        // Thumbnails follow the stored photo's name, not encoded a second time.
+        for (const QString& name : stored)
+            expectedEntries << name + ".thumb.jpg";
         expectedEntries << "Tellora.xml";
         QStringList actual = s.entries(dir);
         actual.sort();
         expectedEntries.sort();
         EXPECT_EQ(actual, expectedEntries) << s.kind;
-        EXPECT_EQ(s.read(dir, "IMG_0001.1.jpg"), readBytes(b->FullName())) << s.kind;
+        EXPECT_EQ(QImage::fromData(s.read(dir, "IMG_0001.1.jpg")).size(), QSize(30, 30)) << s.kind;
 
         ZavXMLContainer document(QString::fromUtf8(s.read(dir, "Tellora.xml")));
         QStringList named;
