@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -44,7 +45,16 @@ bool SingleInstance::claim()
     // Age alone never makes a lock stale: a first instance may run for weeks. A lock whose
     // process is gone is stale whatever its age, and QLockFile removes it.
     fLock->setStaleLockTime(0);
-    if (fLock->tryLock(0)) {
+    // The lock records the application's name, and a later start takes a live holder for dead
+    // when that name is not the holder's program file: record the program file's name whatever
+    // the application calls itself.
+    const QString ownName = QCoreApplication::applicationName();
+    const QString fileName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    if (!fileName.isEmpty())
+        QCoreApplication::setApplicationName(fileName);
+    const bool locked = fLock->tryLock(0);
+    QCoreApplication::setApplicationName(ownName);
+    if (locked) {
         fFirst = true;
         listen();
         return true;

@@ -127,3 +127,16 @@ TEST(SingleInstanceTest, RequestsTravelAsOneLineWhateverTheTokenHolds)
     EXPECT_FALSE(SingleInstance::decode("delete everything\n", ignored));
     EXPECT_FALSE(SingleInstance::decode("\n", ignored));
 }
+
+TEST(SingleInstanceTest, ALiveHolderStaysFirstWhateverTheApplicationCallsItself)
+{
+    const QString folder = scratch("renamed");
+    const QString oldName = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QStringLiteral("ZAV Voice Recorder"));
+    SingleInstance first(folder, QStringLiteral("TfoMainSquare"));
+    ASSERT_TRUE(first.claim());
+    SingleInstance later(folder, QStringLiteral("TfoMainSquare"));
+    EXPECT_FALSE(later.claim());
+    EXPECT_EQ(QCoreApplication::applicationName(), "ZAV Voice Recorder");
+    QCoreApplication::setApplicationName(oldName);
+}
