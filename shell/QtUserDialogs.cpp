@@ -1,0 +1,90 @@
+#include "shell/QtUserDialogs.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <map>
+
+namespace tellora {
+
+namespace {
+
+QMessageBox::Icon iconOf(MessageKind kind)
+{
+    switch (kind) {
+    case MessageKind::Information:
+        return QMessageBox::Information;
+    case MessageKind::Warning:
+        return QMessageBox::Warning;
+    case MessageKind::Error:
+        return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButton standardOf(DialogButton b)
+{
+    switch (b) {
+    case DialogButton::Ok:
+        return QMessageBox::Ok;
+    case DialogButton::Cancel:
+        return QMessageBox::Cancel;
+    case DialogButton::Abort:
+        return QMessageBox::Abort;
+    case DialogButton::Retry:
+        return QMessageBox::Retry;
+    case DialogButton::Ignore:
+        return QMessageBox::Ignore;
+    case DialogButton::Yes:
+        return QMessageBox::Yes;
+    case DialogButton::No:
+        return QMessageBox::No;
+    }
+    return QMessageBox::Ok;
+}
+
+QString boxTitle() { return QApplication::applicationDisplayName(); }
+
+} // namespace
+
+void QtUserDialogs::showMessage(MessageKind kind, const QString& text)
+{
+    QMessageBox box(iconOf(kind), boxTitle(), text, QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+}
+
+DialogButton QtUserDialogs::askQuestion(
+    MessageKind kind, const QString& text, const std::vector<DialogButton>& buttons, DialogButton defaultButton)
+{
+    QMessageBox box(iconOf(kind), boxTitle(), text, QMessageBox::NoButton, QApplication::activeWindow());
+    std::map<QAbstractButton*, DialogButton> answers;
+    for (DialogButton b : buttons) {
+        QPushButton* pb = box.addButton(standardOf(b));
+        answers[pb] = b;
+        if (b == defaultButton)
+            box.setDefaultButton(pb);
+    }
+    if (!buttons.empty())
+        box.setEscapeButton(box.button(standardOf(buttons.back())));
+    box.exec();
+    auto it = answers.find(box.clickedButton());
+    return it != answers.end() ? it->second : (buttons.empty() ? DialogButton::Ok : buttons.back());
+}
+
+void QtUserDialogs::restoreCursor()
+{
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+void QtUserDialogs::beep() { QApplication::beep(); }
+
+void QtUserDialogs::beginWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+
+void QtUserDialogs::endWaitCursor()
+{
+    if (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+} // namespace tellora

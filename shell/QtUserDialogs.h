@@ -1,0 +1,20 @@
+#pragma once
+
+#include "common/UserDialogs.h"
+
+namespace tellora {
+
+// The user-dialog services on screen: Qt message boxes over the active window, the desktop's
+// beep and the hourglass as an override cursor. Installed by the programs at start-up.
+class QtUserDialogs : public UserDialogs {
+public:
+    void showMessage(MessageKind kind, const QString& text) override;
+    DialogButton askQuestion(MessageKind kind, const QString& text, const std::vector<DialogButton>& buttons,
+        DialogButton defaultButton) override;
+    void restoreCursor() override;
+    void beep() override;
+    void beginWaitCursor() override;
+    void endWaitCursor() override;
+};
+
+} // namespace tellora

@@ -1,0 +1,117 @@
+#include "shell/Startup.h"
+
+#include "common/AppProps.h"
+#include "common/DirectoryInfo.h"
+#include "common/EInOutError.h"
+#include "common/File2.h"
+#include "common/FileInfo.h"
+#include "common/ProgramFolders.h"
+#include "common/ProgramStarts.h"
+#include "common/SystemInfo.h"
+#include "common/UserDialogs.h"
+#include "sounds/DirectoryPlayList.h"
+#include "sounds/DirectorySoundStore.h"
+#include "sounds/SoundTrackFactory.h"
+
+#include <QThread>
+
+namespace tellora {
+
+namespace {
+
+std::function<void(int)>& sleeper()
+{
+    static std::function<void(int)> fn = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
+    return fn;
+}
+
+} // namespace
+
+IFileInfoPtr Startup::welcomeRecording(const QString& shortLanguage)
+{
+    QString base = QStringLiteral("Welcome");
+    if (shortLanguage == u"de")
+        base = QStringLiteral("Willkommen");
+    else if (shortLanguage == u"fr")
+        base = QStringLiteral("Introduction");
+    else if (shortLanguage == u"es")
+        base = QStringLiteral("Bienvenido");
+    const IDirectoryInfoPtr root = programDirectory();
+    const QStringList candidates { QStringLiteral("resources/welcome/") + base + QStringLiteral(".zav.mp3"),
+        QStringLiteral("resources/welcome/") + base + QStringLiteral(".mp3"),
+        QStringLiteral("resources/welcome/") + base + QStringLiteral(".zav.wma"),
+        QStringLiteral("sounds/") + base + QStringLiteral(".zav.wma"), QStringLiteral("sounds/") + base };
+    IFileInfoPtr file;
+    for (const QString& candidate : candidates) {
+        file = FileInfo::create(root, candidate);
+        if (file->Exists())
+            break;
+    }
+    return file;
+}
+
+void Startup::initializeVoiceDir()
+{
+    IDirectoryInfoPtr dir = DirectoryInfo::create(SystemInfo::MyDocuments(), QStringLiteral("My Voice Messages"));
+    if (dir->Exists())
+        return;
+    dir->createDirectories();
+    IFileInfoPtr welcome = welcomeRecording(AppProps::getShortLanguageAbbrev());
+    try {
+        File2::copy(welcome->FullName(), dir->FullName() + QLatin1Char('/') + welcome->Name(), true);
+    } catch (const EInOutError&) {
+        // A name already taken or no recording installed: the folder starts empty.
+    }
+}
+
+void Startup::installDefaultFactory()
+{
+    SoundTrackFactory::setDefaultFactory(
+        std::make_unique<SoundTrackFactory>(std::make_shared<DirectorySoundStore>(false)));
+}
+
+void Startup::setSleeper(std::function<void(int)> fn)
+{
+    sleeper() = fn ? std::move(fn) : [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
+}
+
+void Startup::checkIsFileStreaming(const IFileInfoPtr& f)
+{
+    int waits = 0;
+    std::unique_ptr<WaitCursor> hourglass;
+    while (waits < 15 && f->Length() < 6000) {
+        if (!hourglass)
+            hourglass = std::make_unique<WaitCursor>();
+        sleeper()(266);
+        ++waits;
+    }
+}
+
+IPlaylistPtr Startup::getInitialPlaylist(const QStringList& arguments)
+{
+    AppProps* props = AppProps::getInstance();
+    if (!props || props->ModuleName() != QLatin1String(AppProps::kMainModule) || arguments.isEmpty())
+        return nullptr;
+    IFileInfoPtr file = FileInfo::create(arguments.first());
+    if (!file->Exists())
+        return nullptr;
+    checkIsFileStreaming(file);
+    const QString ext = file->Extension().toLower();
+    if (ext == u".zav") {
+        launchPhotoViewer(file->FullName());
+        return nullptr;
+    }
+    if (ext == u".wma" || ext == u".mp3" || ext == u".wav") {
+        auto playList = std::make_shared<DirectoryPlayList>(file->Directory());
+        playList->selectFile(file);
+        return playList;
+    }
+    if (ext == u".swf") {
+        launchSwfPeek(file->FullName(), 0, 0);
+        return nullptr;
+    }
+    UserDialogs::instance()->beep();
+    return nullptr;
+}
+
+} // namespace tellora

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "common/IFileInfo.h"
+#include "sounds/IPlaylist.h"
+
+#include <QStringList>
+#include <functional>
+
+namespace tellora {
+
+// What happens once per start of the main program: the voice-message folder with its welcome
+// recording, the default sound-track factory and the first playlist from the command line.
+class Startup {
+public:
+    // Creates "My Voice Messages" in the documents folder when it is missing and copies the
+    // welcome recording of the interface language into it; a folder that exists is left alone.
+    // A copy that fails (name taken, no recording) is ignored.
+    static void initializeVoiceDir();
+    // The welcome recording for a short language code ("de", "fr", "es", others English):
+    // resources/welcome/<name>.zav.mp3, .mp3, .zav.wma, then sounds/<name>.zav.wma, sounds/<name>
+    // under the install folder; the first that exists, else the last.
+    static IFileInfoPtr welcomeRecording(const QString& shortLanguage);
+    // The process-wide default factory: sounds stored in folders, renamed after their titles.
+    static void installDefaultFactory();
+    // The playlist for the first command-line argument (arguments without the program): a
+    // folder playlist of a sound file's folder with the file selected; null for a missing file
+    // or any other kind (".zav" starts the photo viewer, ".swf" the movie viewer, others beep).
+    static IPlaylistPtr getInitialPlaylist(const QStringList& arguments);
+    // Waits while the file is shorter than 6000 bytes, at most 15 times 266 ms, under the
+    // hourglass.
+    static void checkIsFileStreaming(const IFileInfoPtr& f);
+    // The pause between two looks at a file still arriving; tests count the calls instead.
+    static void setSleeper(std::function<void(int milliseconds)> sleeper);
+};
+
+} // namespace tellora

@@ -1,0 +1,526 @@
+#include "shell/TfoMainSquare.h"
+
+#include "common/AppProps.h"
+#include "common/CurrentZavForm.h"
+#include "common/Exception.h"
+#include "common/FileInfo.h"
+#include "common/ProgramStarts.h"
+#include "common/SoundFiles.h"
+#include "common/Translation.h"
+#include "common/UserDialogs.h"
+#include "common/WindowMessageEvent.h"
+#include "shell/RecordingStateDisplay.h"
+#include "shell/ShellLook.h"
+#include "shell/SoundMgrPhases.h"
+#include "shell/Startup.h"
+#include "shell/TfrSoundRecMain.h"
+#include "shell/TfrTopMenu.h"
+#include "shell/TopMenuTables.h"
+#include "sounds/DirectoryPlayList.h"
+#include "sounds/IDirectoryPlayList.h"
+#include "sounds/SoundMgr.h"
+#include "sounds/SoundMgrRecordingPhase.h"
+#include "sounds/SoundMgrState.h"
+#include "sounds/SoundTrack.h"
+#include "sounds/SoundTrackList.h"
+#include "sounds/WizardLauncher.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QAbstractSpinBox>
+#include <QPainter>
+#include <QTextEdit>
+#include <QPlainTextEdit>
+
+namespace tellora {
+
+namespace {
+
+constexpr int kStripHeight = 18;
+constexpr int kTopMenuHeight = 92;
+
+// The closed panel's arrow (pointing down) and the open one's (pointing up), drawn in white.
+QPixmap expandArrow(bool open)
+{
+    QImage image(13, 13, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    QPolygonF t;
+    if (open)
+        t << QPointF(2.5, 9) << QPointF(10.5, 9) << QPointF(6.5, 4);
+    else
+        t << QPointF(2.5, 4.5) << QPointF(10.5, 4.5) << QPointF(6.5, 9.5);
+    p.drawPolygon(t);
+    return QPixmap::fromImage(image);
+}
+
+QLabel* panelHeader(QWidget* parent, const char* name)
+{
+    auto* header = new QLabel(parent);
+    header->setObjectName(QString::fromLatin1(name));
+    header->setAutoFillBackground(true);
+    header->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QFont bold = parent->font();
+    bold.setBold(true);
+    header->setFont(bold);
+    QPalette pal = header->palette();
+    pal.setColor(QPalette::Window, ShellLook::kBlue);
+    pal.setColor(QPalette::WindowText, Qt::white);
+    header->setPalette(pal);
+    header->setCursor(Qt::PointingHandCursor);
+    return header;
+}
+
+bool isEditField(QWidget* w)
+{
+    return qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w)
+        || qobject_cast<QAbstractSpinBox*>(w);
+}
+
+} // namespace
+
+StripLayout stripLayoutFor(int clientWidth)
+{
+    StripLayout l;
+    const int half = clientWidth / 2 - 10;
+    l.files = QRect(0, 0, half, kStripHeight);
+    l.transcribe = QRect(half + 20, 0, clientWidth - (half + 20), kStripHeight);
+    return l;
+}
+
+int wideMenuThreshold() { return topMenuRightEdge(tvZavMainWide); }
+
+TfoMainSquare::TfoMainSquare(const QStringList& arguments, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("TfoMainSquare"));
+    setFont(ShellLook::formFont());
+    resize(732, 366);
+    setMinimumSize(664, 362);
+    // FormCreate
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, ShellLook::kWindowBackground);
+    setPalette(pal);
+
+    frTop = new TfrTopMenu(this, this);
+    frTop->setGeometry(0, 0, 732, kTopMenuHeight);
+    frSoundRec = new TfrSoundRecMain(this);
+    frSoundRec->setGeometry(0, 107, 732, 160);
+    panFilesTranscribe = new QWidget(this);
+    panFilesTranscribe->setObjectName(QStringLiteral("panFilesTranscribe"));
+    panFilesTranscribe->setGeometry(0, 313, 735, kStripHeight);
+    panFiles = panelHeader(panFilesTranscribe, "panFiles");
+    panTranscribe = panelHeader(panFilesTranscribe, "panTranscribe");
+    lblFilesExpand = new QLabel(panFiles);
+    lblTranscribeExpand = new QLabel(panTranscribe);
+    for (QLabel* l : { lblFilesExpand, lblTranscribeExpand }) {
+        l->setPixmap(expandArrow(false));
+        l->setGeometry(32, 3, 13, 13);
+    }
+    for (QLabel* l : { panFiles, panTranscribe })
+        l->installEventFilter(this);
+
+    fRecStateDisplay = new RecordingStateDisplay(this, QPoint(220, 100), true, nullptr);
+    frTop->initialize(tvZavMain);
+    subscribeToSoundMgr();
+    translate();
+    openInitialPlayList(arguments);
+    qApp->installEventFilter(this);
+}
+
+TfoMainSquare::~TfoMainSquare()
+{
+    fDestroying = true;
+    qApp->removeEventFilter(this);
+    if (SoundMgr* mgr = SoundMgr::getLiveInstance()) {
+        mgr->setOnVolumeLevel(nullptr);
+        mgr->StateChangedHandler().removeListener(this, &TfoMainSquare::onSoundStateChanged);
+        mgr->SoundModificationHandler().removeListener(this, &TfoMainSquare::onSoundModified);
+    }
+    if (fPlayList) {
+        fPlayList->SelectedItemChangedHandler().removeListener(this, &TfoMainSquare::onSelectedItemChanged);
+        fPlayList->ContentChangedHandler().removeListener(this, &TfoMainSquare::onContentChanged);
+    }
+    if (getCurrentZavForm().get() == this)
+        setCurrentZavForm(nullptr);
+}
+
+void TfoMainSquare::subscribeToSoundMgr()
+{
+    SoundMgr& mgr = SoundMgr::getInstance();
+    mgr.StateChangedHandler().addListener(this, &TfoMainSquare::onSoundStateChanged);
+    mgr.setOnVolumeLevel([this](QObject* sender, double level) { onVolumeLevel(sender, level); });
+    mgr.SoundModificationHandler().addListener(this, &TfoMainSquare::onSoundModified);
+    // The window lives as long as the program: the holder gets a reference that frees nothing.
+    setCurrentZavForm(std::shared_ptr<IZavForm>(std::shared_ptr<IZavForm>(), this));
+    onSoundStateChanged(mgr.State());
+}
+
+void TfoMainSquare::openInitialPlayList(const QStringList& arguments)
+{
+    if (!arguments.isEmpty()) {
+        IFileInfoPtr file = FileInfo::create(arguments.first());
+        if (file->Extension().compare(u".zav", Qt::CaseInsensitive) == 0 || isImageFile(file))
+            beep();
+    }
+    IPlaylistPtr playList;
+    AppProps* props = AppProps::getInstance();
+    if (props && props->ModuleName() == QLatin1String(AppProps::kMainModule)) {
+        setWindowTitle(QStringLiteral("Tellora"));
+        playList = Startup::getInitialPlaylist(arguments);
+    }
+    if (!playList)
+        playList = std::make_shared<DirectoryPlayList>(AppProps::getMurmexNotesDirectory());
+    setPlayList(playList);
+}
+
+void TfoMainSquare::setAutoPlayManager(AutoPlayer*) { throw Exception(QStringLiteral("not implemented")); }
+QObject* TfoMainSquare::getSkin() { throw Exception(QStringLiteral("Not implemented")); }
+void TfoMainSquare::setSkin(QObject*) { throw Exception(QStringLiteral("Not implemented")); }
+QObject* TfoMainSquare::getTrayManagerUntyped() { throw Exception(QStringLiteral("Not implemented")); }
+QRect TfoMainSquare::getSideBarBounds() { throw Exception(QStringLiteral("Not implemented")); }
+
+ISoundTrackPtr TfoMainSquare::getSound() { return fPlayList ? fPlayList->getSelectedItem() : nullptr; }
+
+void TfoMainSquare::setPlayList(const IPlaylistPtr& value)
+{
+    if (value == fPlayList)
+        return;
+    if (fPlayList) {
+        fPlayList->SelectedItemChangedHandler().removeListener(this, &TfoMainSquare::onSelectedItemChanged);
+        fPlayList->ContentChangedHandler().removeListener(this, &TfoMainSquare::onContentChanged);
+    }
+    if (value) {
+        if (auto* dir = dynamic_cast<IDirectoryPlayList*>(value.get()))
+            dir->setImageCacheEnabled(true);
+        fPlayList = value;
+        fPlayList->SelectedItemChangedHandler().addListener(this, &TfoMainSquare::onSelectedItemChanged);
+        fPlayList->ContentChangedHandler().addListener(this, &TfoMainSquare::onContentChanged);
+    } else {
+        fPlayList.reset();
+    }
+    onSelectedItemChanged(fPlayList.get());
+}
+
+void TfoMainSquare::translate()
+{
+    panFiles->setText(QLatin1Char(' ') + tellora::translate("Files"));
+    panTranscribe->setText(QLatin1Char(' ') + tellora::translate("Transcribe"));
+    for (auto [header, arrow] : { std::pair { panFiles, lblFilesExpand }, std::pair { panTranscribe, lblTranscribeExpand } })
+        arrow->move(header->fontMetrics().horizontalAdvance(header->text()) + 2, 3);
+}
+
+void TfoMainSquare::beep() { UserDialogs::instance()->beep(); }
+
+void TfoMainSquare::executeAction(int action, bool async)
+{
+    if (action == ACTION_NONE)
+        return;
+    if (async) {
+        postWindowMessage(this, WM_EXECUTE_ACTION, action, 0);
+        return;
+    }
+    SoundMgr& mgr = SoundMgr::getInstance();
+    const bool idle = isIdleState(mgr.State());
+    switch (action) {
+    case ACTION_VIEW_AND_RECORD:
+        if (idle)
+            launchPhotoViewer(QString());
+        else
+            beep();
+        break;
+    case ACTION_EMAIL:
+        if (fPlayList)
+            fPlayList->sendViaEmail();
+        break;
+    case ACTION_OPTIONS:
+        startOptionsWizard();
+        break;
+    case ACTION_DIARY:
+        if (idle)
+            launchDiary(QString());
+        else
+            beep();
+        break;
+    case ACTION_DELETE:
+        deleteSelectedInList();
+        break;
+    case ACTION_DELETE_SOUND_FILE:
+        if (fPlayList)
+            fPlayList->deleteSoundFile();
+        onSoundStateChanged(mgr.State());
+        break;
+    case ACTION_SPEAKER_SETTINGS:
+        openControlPanelApplet(this, QStringLiteral("mmsys.cpl"), QString(), 0);
+        break;
+    case ACTION_MICROPHONE_SETTINGS:
+        openControlPanelApplet(this, QStringLiteral("mmsys.cpl"), QString(), 1);
+        break;
+    case ACTION_FACEBOOK:
+    case ACTION_EXPORT:
+    case ACTION_CLOUD:
+        startShareWizard(action);
+        break;
+    case ACTION_EDIT_SOUND:
+        startSoundEditWizard();
+        break;
+    case ACTION_RECORD_APPEND:
+        if (idle && fPlayList)
+            fPlayList->doRecord(true);
+        break;
+    case ACTION_PLAY:
+        if (fPlayList)
+            fPlayList->play();
+        break;
+    case ACTION_PAUSE:
+        mgr.pause();
+        break;
+    case ACTION_STOP:
+        mgr.stop();
+        break;
+    case ACTION_RECORD:
+        if (idle && fPlayList)
+            fPlayList->doRecord(false);
+        break;
+    case ACTION_FIRST:
+        if (fPlayList)
+            fPlayList->first();
+        break;
+    case ACTION_PREVIOUS:
+        if (fPlayList)
+            fPlayList->previous();
+        break;
+    case ACTION_NEXT:
+        if (fPlayList)
+            fPlayList->next();
+        break;
+    case ACTION_LAST:
+        if (fPlayList)
+            fPlayList->last();
+        break;
+    case ACTION_REMOVE_IMAGE:
+    case ACTION_ROTATE_RIGHT:
+    case ACTION_ROTATE_LEFT:
+        // They act on the photo frame, which this window does not show yet.
+        break;
+    default:
+        // The photo frame, the panels and the update check are not part of this window yet:
+        // their actions beep like any other the window does not handle.
+        beep();
+        break;
+    }
+}
+
+void TfoMainSquare::startSoundEditWizard()
+{
+    ISoundTrackPtr sound = getSound();
+    if (!isIdleState(currentSoundMgrState()) || !sound || !sound->getClassification())
+        return;
+    WizardStart start;
+    start.owner = this;
+    start.variant = wpDontCare;
+    start.firstStep = QStringLiteral("TStepSoundEdit");
+    start.sounds = { sound };
+    WizardLauncher::instance()->startWizard(start);
+}
+
+void TfoMainSquare::startOptionsWizard()
+{
+    WizardStart start;
+    start.owner = this;
+    start.variant = wpMenu;
+    start.firstStep = QStringLiteral("TStepSelectOptions");
+    WizardLauncher::instance()->startWizard(start);
+}
+
+void TfoMainSquare::startShareWizard(int action)
+{
+    WizardStart start;
+    start.owner = this;
+    switch (action) {
+    case ACTION_EMAIL:
+        start.variant = wpEmail;
+        break;
+    case ACTION_FACEBOOK:
+        start.variant = wpFacebook;
+        break;
+    case ACTION_EXPORT:
+    case ACTION_CLOUD:
+        start.variant = wpExport;
+        break;
+    default:
+        throw Exception(QStringLiteral("Invalid process type: %1 (329500)").arg(action));
+    }
+    if (ISoundTrackPtr sound = getSound())
+        start.sounds = { sound };
+    WizardLauncher::instance()->startWizard(start);
+}
+
+void TfoMainSquare::deleteSelectedInList()
+{
+    // Without the file list only the playlist's selected sound can be meant.
+    if (fPlayList)
+        fPlayList->deleteSelected();
+}
+
+bool TfoMainSquare::event(QEvent* e)
+{
+    const int type = static_cast<int>(e->type());
+    if (type == WM_EXECUTE_ACTION) {
+        executeAction(static_cast<int>(static_cast<WindowMessageEvent*>(e)->WParam()), false);
+        return true;
+    }
+    if (type == WM_PHOTOS_CHANGED) {
+        onSoundStateChanged(currentSoundMgrState());
+        return true;
+    }
+    if (type == WM_REFRESH_SELECTED_SOUND)
+        return true; // the file list refreshes its row; there is none yet
+    return QWidget::event(e);
+}
+
+bool TfoMainSquare::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::KeyRelease) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && w->window() == this && isActiveWindow() && FormKeyUp(static_cast<QKeyEvent*>(e)))
+            return true;
+    } else if (e->type() == QEvent::MouseButtonRelease && (watched == panFiles || watched == panTranscribe)) {
+        // The file list and the transcription panel open here once they exist.
+        beep();
+        return true;
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+bool TfoMainSquare::FormKeyUp(QKeyEvent* key)
+{
+    SoundMgr* mgr = SoundMgr::getLiveInstance();
+    if (!mgr || key->isAutoRepeat())
+        return false;
+    const bool idle = isIdleState(mgr->State());
+    const bool alt = key->modifiers() & Qt::AltModifier;
+    switch (key->key()) {
+    case Qt::Key_Delete:
+        if (idle && !isEditField(QApplication::focusWidget())) {
+            executeAction(ACTION_DELETE, false);
+            return true;
+        }
+        return false;
+    case Qt::Key_MediaTogglePlayPause:
+    case Qt::Key_MediaPlay:
+        executeAction(idle ? ACTION_PLAY : ACTION_PAUSE, false);
+        return true;
+    case Qt::Key_MediaStop:
+        executeAction(ACTION_STOP, false);
+        return true;
+    case Qt::Key_P:
+        if (!alt)
+            return false;
+        executeAction(idle ? ACTION_PLAY : ACTION_PAUSE, false);
+        return true;
+    case Qt::Key_S:
+        if (!alt)
+            return false;
+        executeAction(ACTION_STOP, false);
+        return true;
+    case Qt::Key_R:
+        if (!alt)
+            return false;
+        if (mgr->State() == SoundMgrPausingRecord::instance())
+            executeAction(ACTION_PAUSE, false);
+        else if (idle)
+            executeAction(ACTION_RECORD, false);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TfoMainSquare::onSelectedItemChanged(IPlaylist*)
+{
+    ISoundTrackPtr selected = getSound();
+    SoundMgr& mgr = SoundMgr::getInstance();
+    mgr.setSound(selected);
+    frSoundRec->OnSelectedItemChanged(fPlayList.get());
+    frTop->onStateChanged(mgr.State(), selected);
+    updateCaption();
+}
+
+void TfoMainSquare::onContentChanged(IPlaylist*) { }
+
+void TfoMainSquare::onSoundStateChanged(SoundMgrState* newState)
+{
+    if (fRecStateDisplay)
+        fRecStateDisplay->onStateChanged(newState);
+    frSoundRec->onStateChanged(newState);
+    if (isIdleState(newState))
+        updateCaption();
+    SoundMgr* mgr = SoundMgr::getLiveInstance();
+    frTop->onStateChanged(newState, mgr ? mgr->Sound() : nullptr);
+}
+
+void TfoMainSquare::onSoundModified(const ISoundTrackPtr&, int eventType)
+{
+    if (fPlayList && eventType == 3)
+        fPlayList->actionFailed(atRecord);
+    updateCaption();
+}
+
+void TfoMainSquare::onVolumeLevel(QObject* sender, double level)
+{
+    if (fDestroying)
+        return;
+    if (fRecStateDisplay)
+        fRecStateDisplay->updateLevel(sender, level);
+}
+
+void TfoMainSquare::updateCaption()
+{
+    ISoundTrackPtr sound = getSound();
+    if (SoundTrack::nilOrEmpty(sound) || !sound->getClassification())
+        setWindowTitle(QStringLiteral("Zav Voice Recorder"));
+    else
+        setWindowTitle(QStringLiteral("Zav Voice Recorder - ") + sound->getClassification()->Name());
+}
+
+void TfoMainSquare::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    if (!fIgnoreResize)
+        FormResize();
+}
+
+void TfoMainSquare::FormResize()
+{
+    const int w = width();
+    const int h = height();
+    frTop->setGeometry(0, 0, w, kTopMenuHeight);
+    frSoundRec->FrameResize(w);
+    frSoundRec->resize(w, frSoundRec->height());
+    const int stripTop = h - kStripHeight;
+    panFilesTranscribe->setGeometry(0, stripTop, w, kStripHeight);
+    frSoundRec->move(0, stripTop - frSoundRec->height());
+    panFilesTranscribeResize();
+    // The wide menu switches in once its last tile fits, and stays.
+    if (frTop->Style() == tvZavMain && w >= wideMenuThreshold()) {
+        frTop->initialize(tvZavMainWide);
+        SoundMgr* mgr = SoundMgr::getLiveInstance();
+        frTop->onStateChanged(currentSoundMgrState(), mgr ? mgr->Sound() : nullptr);
+    }
+}
+
+void TfoMainSquare::panFilesTranscribeResize()
+{
+    const StripLayout l = stripLayoutFor(width());
+    panFiles->setGeometry(l.files);
+    panTranscribe->setGeometry(l.transcribe);
+}
+
+} // namespace tellora

@@ -1,0 +1,491 @@
+#include "shell/TfrSoundRecMain.h"
+
+#include "common/AppProps.h"
+#include "common/ErrorHandler.h"
+#include "common/Exception.h"
+#include "common/Translation.h"
+#include "shell/ShellLook.h"
+#include "shell/SoundMgrPhases.h"
+#include "shell/TopMenuPictures.h"
+#include "shell/TransportPictures.h"
+#include "shell/controls/OzAudioProgressBar.h"
+#include "sounds/IHeaderEditor.h"
+#include "sounds/IZavForm.h"
+#include "sounds/SoundDuration.h"
+#include "sounds/SoundMgr.h"
+#include "sounds/SoundMgrIdle.h"
+#include "sounds/SoundMgrPlayingPhase.h"
+#include "sounds/SoundMgrRecordingPhase.h"
+#include "sounds/SoundTrack.h"
+#include "common/WindowMessageEvent.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+namespace tellora {
+
+namespace {
+
+const char* const kActionProperty = "Tag";
+constexpr int kDesignHeight = 160;
+
+SoundMgr* manager() { return SoundMgr::getLiveInstance(); }
+
+ISoundTrackPtr managerSound()
+{
+    SoundMgr* mgr = manager();
+    return mgr ? mgr->Sound() : nullptr;
+}
+
+bool isState(const SoundMgrState* state, const SoundMgrState* wanted) { return state && state == wanted; }
+
+} // namespace
+
+TransportLayout transportLayoutFor(bool twoRow)
+{
+    TransportLayout l;
+    l.twoRow = twoRow;
+    l.play = twoRow ? QPoint(211, 3) : QPoint(600, 6);
+    l.stop = l.play + QPoint(70, 0);
+    l.record = l.stop + QPoint(70, 0);
+    l.lblPlay = l.play + QPoint(-17, 41);
+    l.lblStop = l.lblPlay + QPoint(70, 0);
+    l.lblRec = l.lblStop + QPoint(70, 0);
+    l.height = twoRow ? 190 : 63;
+    return l;
+}
+
+double rewoundPosition(double position) { return position > 10.0 ? position - 10.0 : 0.0; }
+
+TfrSoundRecMain::TfrSoundRecMain(QWidget* owner)
+    : QFrame(owner)
+{
+    setObjectName(QStringLiteral("frSoundRec"));
+    resize(600, kDesignHeight);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, ShellLook::kWindowBackground);
+    setPalette(pal);
+
+    auto speedButton = [this](const char* name, TransportGlyph glyph, QRect r, int tag) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setGeometry(r);
+        b->setAutoRaise(true);
+        b->setIcon(twoGlyphIcon(transportPicture(glyph, 32)));
+        b->setIconSize(QSize(32, 32));
+        b->setProperty(kActionProperty, tag);
+        b->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
+                                        "QToolButton:hover { background: rgba(47, 98, 203, 30); border-radius: 4px; }"));
+        connect(b, &QToolButton::clicked, this, [this, b] { buttonClicked(b); });
+        return b;
+    };
+    btnPlay = speedButton("btnPlay", TransportGlyph::Play, QRect(211, 3, 36, 36), ACTION_PLAY);
+    btnPausePlay = speedButton("btnPausePlay", TransportGlyph::Pause, QRect(211, 3, 36, 36), ACTION_PAUSE);
+    btnPausePlay->hide();
+    btnStop = speedButton("btnStop", TransportGlyph::Stop, QRect(281, 3, 32, 36), ACTION_STOP);
+    btnRecord = speedButton("btnRecord", TransportGlyph::Record, QRect(351, 3, 36, 36), ACTION_RECORD);
+    btnPauseRec = speedButton("btnPauseRec", TransportGlyph::Pause, QRect(351, 3, 36, 36), ACTION_PAUSE);
+
+    auto label = [this](const char* name, QRect r, Qt::Alignment align) {
+        auto* l = new QLabel(this);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setGeometry(r);
+        l->setAlignment(align);
+        return l;
+    };
+    lblPlay = label("lblPlay", QRect(194, 44, 70, 13), Qt::AlignCenter);
+    lblStop = label("lblStop", QRect(264, 44, 70, 13), Qt::AlignCenter);
+    lblRec = label("lblRec", QRect(334, 44, 70, 13), Qt::AlignCenter);
+
+    lblTitle = label("lblTitle", QRect(25, 117, 45, 13), Qt::AlignLeft | Qt::AlignVCenter);
+    lblTitle->setText(translate("Title"));
+    lblTitle->installEventFilter(this);
+    lblSpeaker = label("lblSpeaker", QRect(25, 140, 45, 13), Qt::AlignLeft | Qt::AlignVCenter);
+    lblSpeaker->setText(translate("Speaker"));
+    lblSpeaker->installEventFilter(this);
+    imgEdit = label("imgEdit", QRect(245, 120, 15, 15), Qt::AlignCenter);
+    imgEdit->setPixmap(QPixmap::fromImage(transportPicture(TransportGlyph::Edit, 15).copy(0, 0, 15, 15)));
+    imgEdit->setCursor(Qt::PointingHandCursor);
+    imgEdit->installEventFilter(this);
+
+    auto edit = [this](const char* name, QRect r, QAction*& save) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setGeometry(r);
+        save = e->addAction(QIcon(QPixmap::fromImage(transportPicture(TransportGlyph::Save, 14).copy(0, 0, 14, 14))),
+            QLineEdit::TrailingPosition);
+        save->setVisible(false);
+        save->setToolTip(translate("Save"));
+        connect(save, &QAction::triggered, this, [this] { updateHeader(); });
+        connect(e, &QLineEdit::textChanged, this, [this, e] { titleEdited(e); });
+        connect(e, &QLineEdit::returnPressed, this, [this] { updateHeader(); });
+        e->hide();
+        return e;
+    };
+    edTitle = edit("edTitle", QRect(75, 114, 175, 21), saveTitle);
+    edSpeaker = edit("edSpeaker", QRect(75, 136, 175, 21), saveSpeaker);
+
+    lblEndEditing = label("lblEndEditing", QRect(250, 115, 20, 20), Qt::AlignCenter);
+    lblEndEditing->setPixmap(QPixmap::fromImage(transportPicture(TransportGlyph::Cross, 16).copy(0, 0, 16, 16)));
+    lblEndEditing->setToolTip(translate("Cancel"));
+    lblEndEditing->installEventFilter(this);
+    lblEndEditing->hide();
+    imgTranscript = label("imgTranscript", QRect(256, 139, 16, 16), Qt::AlignCenter);
+    imgTranscript->setPixmap(QPixmap::fromImage(transportPicture(TransportGlyph::Transcript, 16).copy(0, 0, 16, 16)));
+    imgTranscript->setProperty(kActionProperty, ACTION_TRANSCRIBE);
+    imgTranscript->installEventFilter(this);
+    imgTranscript->hide();
+    lblPosition = label("lblPosition", QRect(401, 119, 84, 13), Qt::AlignRight | Qt::AlignVCenter);
+    lblPosition->setText(QStringLiteral("00:00"));
+    // The red marker with curved corners and its white text, in one control.
+    lblVoiceOver = label("lblVoiceOver", QRect(310, 118, 81, 13), Qt::AlignCenter);
+    lblVoiceOver->setText(translate("Voice-over"));
+    lblVoiceOver->setStyleSheet(
+        QStringLiteral("QLabel { color: white; background: rgb(220, 0, 0); border-radius: 5px; }"));
+    lblVoiceOver->hide();
+
+    btnRewind = new QPushButton(QStringLiteral("-10s"), this);
+    btnRewind->setObjectName(QStringLiteral("btnRewind"));
+    btnRewind->setGeometry(505, 97, 40, 20);
+    btnRewind->hide();
+    connect(btnRewind, &QPushButton::clicked, this, [this] { rewind(); });
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, [this] { updatePosition(); });
+    Timer1->start();
+
+    fProgressBar = new OzAudioProgressBar(this, width() - 110, 15);
+    fProgressBar->setObjectName(QStringLiteral("fProgressBar"));
+    fProgressBar->move(10, height() - 60);
+    fProgressBar->setPosition(0);
+    fProgressBar->show();
+    connect(fProgressBar, &OzAudioProgressBar::OnChange, this,
+        [this](OzAudioProgressBar*, double position) { seekTo(position); });
+
+    for (QWidget* w : std::initializer_list<QWidget*> { lblTitle, lblSpeaker, imgEdit, edTitle, edSpeaker,
+             lblEndEditing, imgTranscript, lblPosition, lblVoiceOver, btnRewind, fProgressBar })
+        fBottomAnchored[w] = w->pos();
+    translateTexts();
+}
+
+TfrSoundRecMain::~TfrSoundRecMain() = default;
+
+void TfrSoundRecMain::translateTexts()
+{
+    lblPlay->setText(translate("Play"));
+    lblStop->setText(translate("Stop"));
+    lblRec->setText(translate("Record"));
+    btnPlay->setToolTip(translate("Play"));
+    btnStop->setToolTip(translate("Stop"));
+    btnPauseRec->setToolTip(translate("Pause"));
+    btnPausePlay->setToolTip(translate("Pause"));
+    btnRecord->setToolTip(translate("Record"));
+    btnRewind->setToolTip(translate("Go 10 seconds back"));
+}
+
+IZavForm* TfrSoundRecMain::host() const { return dynamic_cast<IZavForm*>(window()); }
+
+void TfrSoundRecMain::executeAction(int actionId, bool async)
+{
+    if (IZavForm* h = host())
+        h->executeAction(actionId, async);
+}
+
+void TfrSoundRecMain::buttonClicked(QWidget* control) { executeAction(control->property(kActionProperty).toInt(), true); }
+
+void TfrSoundRecMain::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    placeBottomAnchored();
+}
+
+// Controls anchored to the bottom keep their distance to the frame's lower edge.
+void TfrSoundRecMain::placeBottomAnchored()
+{
+    const int dy = height() - kDesignHeight;
+    for (auto& [w, designed] : fBottomAnchored)
+        w->move(w->x(), designed.y() + dy);
+}
+
+void TfrSoundRecMain::applyLayout(bool twoRow)
+{
+    const TransportLayout l = transportLayoutFor(twoRow);
+    btnPlay->move(l.play);
+    btnPausePlay->move(l.play);
+    btnStop->move(l.stop);
+    btnRecord->move(l.record);
+    btnPauseRec->move(l.record);
+    lblPlay->move(l.lblPlay);
+    lblStop->move(l.lblStop);
+    lblRec->move(l.lblRec);
+    lblTitle->move(30, lblTitle->y());
+    lblSpeaker->move(30, lblSpeaker->y());
+    edTitle->move(75, edTitle->y());
+    edSpeaker->move(75, edSpeaker->y());
+    if (twoRow)
+        fBottomAnchored[lblVoiceOver] = QPoint(345, 99 - (190 - kDesignHeight));
+    fProgressBar->move(10, fProgressBar->y());
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, twoRow ? ShellLook::kWindowBackground : ShellLook::kOneRowBackground);
+    setPalette(pal);
+    fTwoRowMode = twoRow;
+    resize(width(), l.height);
+    if (twoRow)
+        updateButtons(currentSoundMgrState());
+}
+
+void TfrSoundRecMain::FrameResize(int hostClientWidth)
+{
+    const bool twoRow = hostClientWidth <= 800;
+    if (twoRow != fTwoRowMode)
+        applyLayout(twoRow);
+}
+
+void TfrSoundRecMain::updateButtons(SoundMgrState* state)
+{
+    const int bits = state ? state->getEnabled() : 0;
+    SoundMgr* mgr = manager();
+    ISoundTrackPtr sound = mgr ? mgr->Sound() : nullptr;
+    IZavForm* h = host();
+    IPlaylistPtr playList = h ? h->getPlayList() : nullptr;
+    btnStop->setEnabled(bits & sbStop);
+    btnPlay->setEnabled(sound && sound->getClassification() && (bits & sbPlay));
+    btnPauseRec->setEnabled(bits & sbPause);
+    btnPausePlay->setEnabled(bits & sbPause);
+    btnRecord->setEnabled(playList && playList->getRecordEnabled() && (bits & sbRecord));
+
+    const bool recording = isRecordingPhase(state);
+    const bool playing = isState(state, SoundMgrPlaying::instance()) || isState(state, SoundMgrPausingPlay::instance())
+        || isState(state, SoundMgrRecorderPlayback::instance());
+    btnPauseRec->setVisible(recording);
+    btnRecord->setVisible(!recording);
+    btnPausePlay->setVisible(playing);
+    btnPlay->setVisible(!playing);
+    btnRewind->setVisible(isState(state, SoundMgrPausingRecord::instance()));
+
+    if (lblPlay->isVisible() || !lblPlay->isHidden()) {
+        lblStop->setEnabled(btnStop->isEnabled());
+        lblRec->setEnabled(btnRecord->isEnabled() || !btnPauseRec->isHidden());
+        if (!btnPlay->isHidden()) {
+            lblPlay->setText(translate("Play"));
+            lblPlay->setEnabled(btnPlay->isEnabled());
+        } else {
+            lblPlay->setEnabled(true);
+            lblPlay->setText(translate((bits & sbPlayResume) ? "Resume" : "Pause"));
+        }
+        if (!btnRecord->isHidden())
+            lblRec->setText(translate("Record"));
+        else
+            lblRec->setText(translate((bits & sbRecordResume) ? "Resume" : "Pause"));
+    }
+}
+
+void TfrSoundRecMain::updatePosition()
+{
+    SoundMgr* mgr = manager();
+    ISoundTrackPtr sound = mgr ? mgr->Sound() : nullptr;
+    SoundMgrState* state = mgr ? mgr->State() : nullptr;
+    // A take in progress has no length yet, but its position counts.
+    if (!sound || (sound->isEmpty() && !isRecordingPhase(state))) {
+        fProgressBar->setPosition(0);
+        fProgressBar->setDuration(0);
+        lblPosition->setText(QStringLiteral("00:00"));
+        return;
+    }
+    const double position = std::max(0.0, mgr->getPosition());
+    if (isState(state, SoundMgrInitializingRecord::instance()) || isState(state, SoundMgrRecording::instance())
+        || isState(state, SoundMgrStoppingrecord::instance())) {
+        lblPosition->setText(formatDuration(position));
+        fProgressBar->setDuration(-1);
+        fProgressBar->setPosition(position);
+        return;
+    }
+    QString text = formatDuration(position);
+    if (!sound->isEmpty())
+        text += QStringLiteral(" / ") + sound->getDurationAsString();
+    lblPosition->setText(text);
+    fProgressBar->setDuration(std::max(0.0, sound->getDuration()));
+    fProgressBar->setPosition(position);
+    lblVoiceOver->setVisible(fProgressBar->isVoiceOver());
+}
+
+void TfrSoundRecMain::seekTo(double seconds)
+{
+    SoundMgr* mgr = manager();
+    if (mgr && mgr->State() && (mgr->State()->getEnabled() & sbSeek))
+        mgr->setPosition(seconds);
+    lblVoiceOver->setVisible(fProgressBar->isVoiceOver());
+    updatePosition();
+}
+
+void TfrSoundRecMain::rewind()
+{
+    if (SoundMgr* mgr = manager())
+        mgr->setPosition(rewoundPosition(mgr->getPosition()));
+    updatePosition();
+}
+
+void TfrSoundRecMain::onStateChanged(SoundMgrState* newState)
+{
+    fProgressBar->setRecordOver(newState && newState->isRecordOver());
+    lblVoiceOver->hide();
+    const bool seekOff = isState(newState, SoundMgrInitializingRecord::instance())
+        || isState(newState, SoundMgrRecording::instance()) || isState(newState, SoundMgrStoppingrecord::instance());
+    fProgressBar->setEnabled(!seekOff);
+    if (isState(newState, SoundMgrRecording::instance()) || isState(newState, SoundMgrPlaying::instance())
+        || isState(newState, SoundMgrRecorderPlayback::instance())) {
+        if (!Timer1->isActive())
+            Timer1->start();
+        updatePosition();
+    } else {
+        if (isState(newState, SoundMgrInitializingRecord::instance())) {
+            show();
+            showTitle(managerSound(), 1);
+            updatePosition();
+        } else if (isIdleState(newState) || isState(newState, SoundMgrPausingRecord::instance())) {
+            updatePosition();
+        } else if (isState(newState, SoundMgrStoppingrecord::instance())) {
+            showTitle(managerSound(), 0);
+        }
+        Timer1->stop();
+    }
+    updateButtons(newState);
+}
+
+void TfrSoundRecMain::showTitle(const ISoundTrackPtr& sound, int mode)
+{
+    if (mode < 0 || mode > 2)
+        throw Exception(QStringLiteral("Invalid show state: %1(273576)").arg(mode));
+    QFont normal = font();
+    if (!sound || !sound->getClassification()) {
+        lblSpeaker->setText(QString());
+        lblTitle->setFont(normal);
+        lblTitle->setText(translate("(nothing selected)"));
+        lblTitle->adjustSize();
+        lblTitle->move(30, lblTitle->y());
+        lblTitle->show();
+        lblSpeaker->show();
+        for (QWidget* w : std::initializer_list<QWidget*> { edTitle, edSpeaker, lblPosition, lblVoiceOver,
+                 lblEndEditing, imgEdit, imgTranscript })
+            w->hide();
+    } else if (mode != 1) {
+        edTitle->hide();
+        edSpeaker->hide();
+        saveTitle->setVisible(false);
+        saveSpeaker->setVisible(false);
+        QFont big = normal;
+        big.setPixelSize(17); // 13 points
+        lblTitle->setFont(big);
+        const QString title = sound->getTitle();
+        lblTitle->setText(title.isEmpty() ? translate("(untitled)") : title);
+        lblTitle->adjustSize();
+        lblTitle->move(30, fBottomAnchored[lblTitle].y() + height() - kDesignHeight - 4);
+        lblSpeaker->setText(sound->getAuthor());
+        lblSpeaker->adjustSize();
+        lblEndEditing->hide();
+        imgEdit->move(lblTitle->geometry().right() + 1 + 4, lblTitle->y() + (lblTitle->height() - 15) / 2);
+        imgEdit->show();
+        lblPosition->show();
+        imgTranscript->setVisible(sound->hasTranscript());
+        imgTranscript->move(std::max(imgEdit->x(), lblSpeaker->geometry().right() + 1 + 4), imgTranscript->y());
+    } else {
+        lblTitle->setFont(normal);
+        lblTitle->setText(translate("Title"));
+        lblTitle->adjustSize();
+        lblTitle->move(25, fBottomAnchored[lblTitle].y() + height() - kDesignHeight);
+        lblSpeaker->setText(translate("Speaker"));
+        lblSpeaker->adjustSize();
+        fIgnoreTitleChange = true;
+        edTitle->setText(sound->getTitle());
+        edSpeaker->setText(sound->getAuthor());
+        fIgnoreTitleChange = false;
+        edTitle->show();
+        edSpeaker->show();
+        imgEdit->hide();
+        SoundMgr* mgr = manager();
+        const bool recording = mgr && isRecordingPhase(mgr->State());
+        saveTitle->setVisible(false);
+        saveSpeaker->setVisible(false);
+        lblEndEditing->setVisible(!recording);
+        imgTranscript->setVisible(sound->hasTranscript());
+        imgTranscript->move(lblEndEditing->x() + 3, imgTranscript->y());
+        lblPosition->show();
+    }
+    lblSpeaker->move(lblTitle->x(), lblSpeaker->y());
+}
+
+void TfrSoundRecMain::titleEdited(QLineEdit* edit)
+{
+    if (fIgnoreTitleChange)
+        return;
+    SoundMgr* mgr = manager();
+    ISoundTrackPtr sound = mgr ? mgr->Sound() : nullptr;
+    if (!sound)
+        return;
+    if (isRecordingPhase(mgr->State())) {
+        if (edit == edTitle) {
+            sound->setTitle(edTitle->text());
+        } else {
+            sound->setAuthor(edSpeaker->text());
+            AppProps::setDefaultAuthor(edSpeaker->text());
+        }
+    } else {
+        (edit == edTitle ? saveTitle : saveSpeaker)->setVisible(true);
+    }
+}
+
+void TfrSoundRecMain::updateHeader()
+{
+    SoundMgr* mgr = manager();
+    ISoundTrackPtr sound = mgr ? mgr->Sound() : nullptr;
+    if (!sound)
+        return;
+    sound->setTitle(edTitle->text());
+    if (sound->getAuthor() != edSpeaker->text())
+        sound->setAuthor(edSpeaker->text());
+    if (isIdleState(mgr->State())) {
+        sound->getHeaderEditor()->saveHeaderInfo(sound, false);
+        showTitle(sound, 0);
+        if (IZavForm* h = host())
+            postWindowMessage(h->getForm(), WM_REFRESH_SELECTED_SOUND, 0, 0);
+    } else {
+        ErrorHandler::instance().warn(translate("Audio file is in use. Please stop playback or recording and try again"));
+    }
+}
+
+bool TfrSoundRecMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (watched == imgTranscript) {
+            buttonClicked(imgTranscript);
+        } else if (watched == lblEndEditing) {
+            showTitle(managerSound(), 0);
+        } else if ((watched == lblTitle || watched == lblSpeaker || watched == imgEdit) && edTitle->isHidden()) {
+            if (ISoundTrackPtr sound = managerSound())
+                showTitle(sound, 1);
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void TfrSoundRecMain::OnSelectedItemChanged(IPlaylist* sender)
+{
+    showTitle(sender ? sender->getSelectedItem() : nullptr, 0);
+    updateButtons(currentSoundMgrState());
+    updatePosition();
+}
+
+void TfrSoundRecMain::OnAfterTranscriptionSaved(QObject*, const ISoundTrackPtr& sound)
+{
+    imgTranscript->setVisible(sound && sound->hasTranscript());
+}
+
+} // namespace tellora

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "sounds/IPlaylist.h"
+#include "sounds/ISoundTrack.h"
+
+#include <QFrame>
+#include <QPoint>
+#include <QRect>
+#include <map>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class QToolButton;
+
+namespace tellora {
+
+class IZavForm;
+class OzAudioProgressBar;
+class SoundMgrState;
+
+// Where the transport frame's buttons stand in its two layouts.
+struct TransportLayout {
+    QPoint play, stop, record; // the pause buttons stand on play and record
+    QPoint lblPlay, lblStop, lblRec;
+    int height;
+    bool twoRow;
+};
+// Two-row below 801 pixels of host width: buttons from (211, 3), frame 190 high. One-row:
+// buttons from (600, 6), frame 63 high. Buttons 70 apart, labels 17 left of theirs, 41 lower.
+TransportLayout transportLayoutFor(bool twoRow);
+// Back 10 seconds, or to the start when not above 10.
+double rewoundPosition(double position);
+
+// The transport and title frame of a host window: Play, Stop and Record with their pause
+// variants, the seek bar with the position, the "-10s" rewind button, and the selected sound's
+// title and speaker shown as text or edited in place. Buttons post their action to the host;
+// the frame itself only reads the sound manager and writes title and speaker.
+class TfrSoundRecMain : public QFrame {
+    Q_OBJECT
+public:
+    explicit TfrSoundRecMain(QWidget* owner);
+    ~TfrSoundRecMain() override;
+
+    void onStateChanged(SoundMgrState* newState);
+    void OnSelectedItemChanged(IPlaylist* sender);
+    void OnAfterTranscriptionSaved(QObject* sender, const ISoundTrackPtr& sound);
+    void executeAction(int actionId, bool async);
+    // Chooses the layout for the host's client width; the host calls it when it resizes.
+    void FrameResize(int hostClientWidth);
+    bool TwoRowMode() const { return fTwoRowMode; }
+
+    // Modes 0 and 2 show, 1 edits; others raise "Invalid show state: ...".
+    void showTitle(const ISoundTrackPtr& sound, int mode);
+    void updateButtons(SoundMgrState* state);
+    void updatePosition();
+    // The seek bar's change: moves the manager when the state allows seeking.
+    void seekTo(double seconds);
+    void rewind();
+    // Saves title and speaker into the manager's sound (written to the file only while Idle).
+    void updateHeader();
+
+    OzAudioProgressBar* progressBar() const { return fProgressBar; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    IZavForm* host() const;
+    void buttonClicked(QWidget* control);
+    void translateTexts();
+    void placeBottomAnchored();
+    void applyLayout(bool twoRow);
+    void titleEdited(QLineEdit* edit);
+
+    friend class TransportFrameTest;
+
+public:
+    // The designed controls, reachable by tests as the user sees them.
+    QToolButton* btnPlay;
+    QToolButton* btnPausePlay;
+    QToolButton* btnStop;
+    QToolButton* btnRecord;
+    QToolButton* btnPauseRec;
+    QLabel* lblPlay;
+    QLabel* lblStop;
+    QLabel* lblRec;
+    QLabel* lblTitle;
+    QLabel* lblSpeaker;
+    QLabel* imgEdit;
+    QLineEdit* edTitle;
+    QLineEdit* edSpeaker;
+    QAction* saveTitle;
+    QAction* saveSpeaker;
+    QLabel* lblEndEditing;
+    QLabel* imgTranscript;
+    QLabel* lblPosition;
+    QLabel* lblVoiceOver;
+    QPushButton* btnRewind;
+    QTimer* Timer1;
+
+private:
+    OzAudioProgressBar* fProgressBar = nullptr;
+    bool fTwoRowMode = true;
+    bool fIgnoreTitleChange = false;
+    // Controls anchored to the frame's bottom, with their place in the 160-pixel design.
+    std::map<QWidget*, QPoint> fBottomAnchored;
+};
+
+} // namespace tellora

@@ -1,0 +1,214 @@
+#include "shell/TfrTopMenu.h"
+
+#include "common/Translation.h"
+#include "shell/RecordingStateDisplay.h"
+#include "shell/ShellLook.h"
+#include "shell/SoundMgrPhases.h"
+#include "shell/TopMenuPictures.h"
+#include "sounds/IZavForm.h"
+#include "sounds/SoundAttachment.h"
+#include "sounds/SoundMgr.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <set>
+
+namespace tellora {
+
+namespace {
+
+const char* const kActionProperty = "Tag";
+
+bool isTrackedAction(int action)
+{
+    static const std::set<int> tracked { 1, 6, 7, 17, 19, 21, 22, 30, 50, 86, 87, 88, 89, 207, 950, 957, 958, 959,
+        960, 961, 962, 966, 968 };
+    return tracked.count(action) > 0;
+}
+
+QLabel* tileLabel(QWidget* parent, const QRect& r, int action)
+{
+    auto* label = new QLabel(parent);
+    label->setGeometry(r);
+    label->setAlignment(Qt::AlignCenter);
+    label->setAutoFillBackground(true);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::Window, ShellLook::kBlue);
+    pal.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(pal);
+    label->setProperty(kActionProperty, action);
+    label->show();
+    return label;
+}
+
+} // namespace
+
+TfrTopMenu::TfrTopMenu(QWidget* owner, IZavForm* host)
+    : QFrame(owner)
+    , fZavForm(host)
+{
+    setObjectName(QStringLiteral("frTop"));
+    resize(600, 88);
+}
+
+TfrTopMenu::~TfrTopMenu()
+{
+    if (fRecStateDisplay)
+        delete fRecStateDisplay;
+}
+
+void TfrTopMenu::initialize(int style)
+{
+    const TopMenuTable& table = topMenuTable(style); // raises for an unknown style
+    (void)table;
+    for (QObject* child : children())
+        if (auto* w = qobject_cast<QWidget*>(child))
+            w->hide();
+    fStyle = static_cast<TTopMenuVariant>(style);
+    buildMenu();
+    if (fStyle == tvDiary) {
+        fRecStateDisplay = new RecordingStateDisplay(this, QPoint(720, 34), true, nullptr);
+        SoundMgr::getInstance().setOnVolumeLevel(
+            [d = fRecStateDisplay](QObject* sender, double level) { d->updateLevel(sender, level); });
+    }
+}
+
+void TfrTopMenu::buildMenu()
+{
+    const TopMenuTable& table = topMenuTable(fStyle);
+    const TopMenuGeometry g = topMenuGeometry(table);
+    fTracked.clear();
+    fButtons.clear();
+    fHeaders.clear();
+    QFont bold = font();
+    bold.setBold(true);
+    for (std::size_t i = 0; i < table.groups.size(); ++i) {
+        auto* header = new QLabel(translate(table.groups[i]), this);
+        header->setObjectName(QStringLiteral("header%1").arg(i));
+        header->setGeometry(g.headers[i]);
+        header->setAlignment(Qt::AlignCenter);
+        header->setAutoFillBackground(true);
+        header->setFont(bold);
+        QPalette pal = header->palette();
+        pal.setColor(QPalette::Window, ShellLook::kDarkBlue);
+        pal.setColor(QPalette::WindowText, Qt::white);
+        header->setPalette(pal);
+        header->show();
+        fHeaders.push_back(header);
+    }
+    for (std::size_t i = 0; i < table.items.size(); ++i) {
+        const TTopMenuItem& item = table.items[i];
+        QLabel* icon = tileLabel(this, g.icons[i], item.action);
+        icon->installEventFilter(this);
+        // "&&" shows a single ampersand, as the tables write it.
+        QString caption = translate(item.caption);
+        caption.replace(QLatin1String("&&"), QLatin1String("&"));
+        QLabel* text = tileLabel(this, g.captions[i], item.action);
+        text->setText(caption);
+        text->installEventFilter(this);
+
+        auto* button = new QToolButton(this);
+        button->setObjectName(QStringLiteral("button%1").arg(item.action));
+        button->setGeometry(g.buttons[i]);
+        button->setAutoRaise(true);
+        button->setIcon(twoGlyphIcon(topMenuPicture(item.icon)));
+        button->setIconSize(QSize(32, 32));
+        button->setToolTip(caption);
+        button->setAttribute(Qt::WA_TranslucentBackground);
+        button->setStyleSheet(QStringLiteral(
+            "QToolButton { border: none; background: transparent; padding-bottom: 14px; }"
+            "QToolButton:hover { background: rgba(255, 255, 255, 40); }"
+            "QToolButton:pressed { background: rgba(0, 0, 0, 40); }"));
+        button->setProperty(kActionProperty, item.action);
+        const int action = item.action;
+        connect(button, &QToolButton::clicked, this, [this, action] { executeAction(action, true); });
+        button->show();
+        button->raise();
+        fButtons.push_back(button);
+        if (isTrackedAction(item.action))
+            fTracked[item.action] = button;
+    }
+}
+
+QToolButton* TfrTopMenu::trackedButton(int action) const
+{
+    auto it = fTracked.find(action);
+    return it == fTracked.end() ? nullptr : it->second;
+}
+
+bool TfrTopMenu::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        const QVariant action = watched->property(kActionProperty);
+        if (action.isValid())
+            labelClicked(action.toInt());
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void TfrTopMenu::labelClicked(int action)
+{
+    for (QToolButton* b : fButtons)
+        if (b->isVisible() && b->property(kActionProperty).toInt() == action) {
+            if (b->isEnabled())
+                executeAction(action, false);
+            return;
+        }
+}
+
+void TfrTopMenu::executeAction(int actionId, bool async)
+{
+    if (fZavForm)
+        fZavForm->executeAction(actionId, async);
+}
+
+void TfrTopMenu::setNeedToSavePlayList(bool value)
+{
+    if (QToolButton* save = trackedButton(966))
+        save->setEnabled(value);
+    fNeedToSavePlaylist = value;
+}
+
+void TfrTopMenu::onStateChanged(SoundMgrState* newState, const ISoundTrackPtr& sound)
+{
+    if (fRecStateDisplay)
+        fRecStateDisplay->onStateChanged(newState);
+    const bool hasFile = sound && sound->getClassification() != nullptr;
+    bool hasImages = false;
+    bool hasContent = hasFile;
+    if (sound && sound->getAttachment()) {
+        hasImages = sound->getAttachment()->getImageCount() > 0;
+        hasContent = hasFile || !sound->getAttachment()->isEmpty();
+    }
+    const bool idle = isIdleState(newState);
+    const bool notRecording = !isRecordingPhase(newState);
+    const bool editable = hasContent && idle;
+    auto enable = [this](int action, bool value) {
+        if (QToolButton* b = trackedButton(action))
+            b->setEnabled(value);
+    };
+    for (int a : { 86, 87, 88, 89 })
+        enable(a, notRecording);
+    for (int a : { 958, 959, 950 })
+        enable(a, hasImages);
+    enable(21, editable);
+    enable(50, editable);
+    enable(22, idle && hasFile);
+    if (fStyle == tvFoto) {
+        for (int a : { 6, 30, 957 })
+            enable(a, idle && hasImages);
+        enable(961, idle);
+        enable(960, idle);
+        enable(207, hasImages && notRecording);
+        enable(968, editable);
+    } else {
+        for (int a : { 6, 30, 957 })
+            enable(a, editable);
+    }
+    for (int a : { 19, 7, 1, 17 })
+        enable(a, idle);
+}
+
+} // namespace tellora

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "shell/TopMenuTables.h"
+#include "sounds/ISoundTrack.h"
+
+#include <QFrame>
+#include <map>
+
+class QLabel;
+class QToolButton;
+
+namespace tellora {
+
+class IZavForm;
+class RecordingStateDisplay;
+class SoundMgrState;
+
+// The band of large icon buttons at the top of a host window, built from the variant's table:
+// coloured group headers and, under each, 64-pixel tiles with an icon and a caption. A button
+// posts its action to the host; a click on a tile's picture or caption runs it at once when the
+// button is enabled. The frame enables the buttons by the sound manager's state and the
+// selected sound.
+class TfrTopMenu : public QFrame {
+    Q_OBJECT
+public:
+    // host: the window that runs the actions; it also owns the frame.
+    TfrTopMenu(QWidget* owner, IZavForm* host);
+    ~TfrTopMenu() override;
+
+    // Hides the controls of an earlier run (they stay) and builds the style's headers and
+    // buttons. Raises "unknown menu style: ..." for a value outside the variants.
+    void initialize(int style);
+    TTopMenuVariant Style() const { return fStyle; }
+    void onStateChanged(SoundMgrState* newState, const ISoundTrackPtr& sound);
+    void executeAction(int actionId, bool async);
+    bool NeedToSavePlayList() const { return fNeedToSavePlaylist; }
+    void setNeedToSavePlayList(bool value);
+
+    // The tracked button of an action in the current build; null when the variant lacks it.
+    QToolButton* trackedButton(int action) const;
+    // Every speed button of the current build, in table order.
+    const std::vector<QToolButton*>& buttons() const { return fButtons; }
+    const std::vector<QLabel*>& headers() const { return fHeaders; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenu();
+    void labelClicked(int action);
+
+    TTopMenuVariant fStyle = tvZavMain;
+    IZavForm* fZavForm;
+    RecordingStateDisplay* fRecStateDisplay = nullptr;
+    bool fNeedToSavePlaylist = false;
+    std::map<int, QToolButton*> fTracked;
+    std::vector<QToolButton*> fButtons;
+    std::vector<QLabel*> fHeaders;
+};
+
+} // namespace tellora

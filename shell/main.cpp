@@ -1,0 +1,50 @@
+#include "common/AppProps.h"
+#include "common/TFoMessenger.h"
+#include "common/UserDialogs.h"
+#include "shell/InstanceHandOver.h"
+#include "shell/QtUserDialogs.h"
+#include "shell/ShellLook.h"
+#include "shell/Startup.h"
+#include "shell/StartupResources.h"
+#include "shell/TemporaryCleanup.h"
+#include "shell/TfoMainSquare.h"
+#include "shell/UpdateCheck.h"
+#include "sounds/SoundMgr.h"
+#include "sounds/SoundTrackFactory.h"
+
+#include <QApplication>
+#include <memory>
+
+// Tellora, the voice recorder: records and plays the messages of the voice-message folder (or
+// of the folder of a sound file named as the first argument). One instance runs per user; a
+// later start hands its file to it and ends.
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+    auto instance = tellora::InstanceHandOver::checkAlreadyRunningEx(QStringLiteral("TfoMainSquare"), arguments);
+    if (!instance)
+        return 0;
+    QApplication::setApplicationDisplayName(QStringLiteral("ZAV Voice Recorder"));
+    QApplication::setFont(tellora::ShellLook::formFont());
+    tellora::UserDialogs::setInstance(std::make_shared<tellora::QtUserDialogs>());
+    tellora::AppProps::createInstance(QString::fromLatin1(tellora::AppProps::kMainModule));
+    tellora::Startup::initializeVoiceDir();
+    tellora::StartupResources::initializeResources();
+    tellora::Startup::installDefaultFactory();
+    tellora::TFoMessenger::getInstance();
+    tellora::UpdateCheck::onStart();
+    int result = 0;
+    {
+        tellora::TfoMainSquare window(arguments);
+        tellora::InstanceHandOver::connectWindow(*instance, &window);
+        window.show();
+        result = app.exec();
+    }
+    tellora::SoundMgr::freeInstance();
+    tellora::SoundTrackFactory::freeFactories();
+    tellora::TemporaryCleanup::cleanTemporaryDirectories();
+    tellora::UserDialogs::setInstance(nullptr);
+    return result;
+}

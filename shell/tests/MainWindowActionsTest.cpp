@@ -1,0 +1,194 @@
+#include "shell/tests/MainWindowFixture.h"
+
+#include "common/FileInfo.h"
+#include "common/WindowMessageEvent.h"
+#include "shell/TfrSoundRecMain.h"
+#include "sounds/IDirectoryPlayList.h"
+#include "sounds/RecordingOptions.h"
+
+#include "platform/shellapi/SoundControlPanel.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+using namespace tellora;
+using testing_support::processEventsUntil;
+
+TEST_F(MainWindowTest, ActionsThatTheWindowDoesNotRunBeepAndZeroIsIgnored)
+{
+    open();
+    dialogs->beeps = 0;
+    window->executeAction(ACTION_NONE, false);
+    window->executeAction(ACTION_NONE, true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs->beeps, 0);
+    EXPECT_TRUE(wizards->starts.empty());
+
+    for (int action : std::initializer_list<int> { 12345, ACTION_EBOOK, ACTION_HIDE_TOP_MENU, ACTION_PLAY_ALL, ACTION_DELETE_PHOTO }) {
+        SCOPED_TRACE(action);
+        dialogs->beeps = 0;
+        window->executeAction(action, false);
+        EXPECT_EQ(dialogs->beeps, 1);
+        window->executeAction(action, true);
+        EXPECT_EQ(dialogs->beeps, 1) << "a posted action waits for its message";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialogs->beeps, 2);
+    }
+}
+
+TEST_F(MainWindowTest, ABusyManagerKeepsRecordSilentAndMakesTheProgramStartsBeep)
+{
+    open();
+    recordThroughWindow();
+    const auto prepared = fake()->callsOf("prepareToRecord").size();
+    dialogs->beeps = 0;
+    window->executeAction(ACTION_RECORD, false);
+    window->executeAction(ACTION_RECORD_APPEND, false);
+    window->executeAction(ACTION_EDIT_SOUND, false);
+    EXPECT_EQ(dialogs->beeps, 0);
+    EXPECT_EQ(fake()->callsOf("prepareToRecord").size(), prepared);
+    EXPECT_TRUE(wizards->starts.empty());
+    window->executeAction(ACTION_VIEW_AND_RECORD, false);
+    window->executeAction(ACTION_DIARY, false);
+    EXPECT_EQ(dialogs->beeps, 2);
+    saveGrab(*window, QStringLiteral("MainWindow_recording"));
+    window->executeAction(ACTION_STOP, false);
+    ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
+}
+
+TEST_F(MainWindowTest, WizardActionsReachTheWizardsWithVariantStepAndSounds)
+{
+    open();
+    const ISoundTrackPtr selected = window->getSound();
+    ASSERT_TRUE(selected);
+    struct Case {
+        int action;
+        TWizardProcess variant;
+        const char* step;
+        bool withSound;
+    };
+    const Case cases[] = {
+        { ACTION_OPTIONS, wpMenu, "TStepSelectOptions", false },
+        { ACTION_EDIT_SOUND, wpDontCare, "TStepSoundEdit", true },
+        { ACTION_FACEBOOK, wpFacebook, "", true },
+        { ACTION_EXPORT, wpExport, "", true },
+        { ACTION_CLOUD, wpExport, "", true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        wizards->starts.clear();
+        window->executeAction(c.action, false);
+        ASSERT_EQ(wizards->starts.size(), 1u);
+        const WizardStart& start = wizards->starts.front();
+        EXPECT_EQ(start.owner, window.get());
+        EXPECT_EQ(start.variant, c.variant);
+        EXPECT_EQ(start.firstStep, QString::fromLatin1(c.step));
+        EXPECT_EQ(start.sounds, c.withSound ? std::vector<ISoundTrackPtr> { selected } : std::vector<ISoundTrackPtr> {});
+    }
+}
+
+TEST_F(MainWindowTest, SoundSettingsOpenTheSoundPanelOnItsTab)
+{
+    // A stand-in for the desktop's sound panel that writes down how it was started.
+    const QString bin = dir + "/bin";
+    QDir().mkpath(bin);
+    const QString log = dir + "/panel.log";
+    QFile stub(bin + "/pavucontrol");
+    ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
+    stub.write(QStringLiteral("#!/bin/sh\necho \"$@\" >> '%1'\n").arg(log).toUtf8());
+    stub.close();
+    stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("PATH", (bin + ":" + qgetenv("PATH")).toUtf8());
+
+    open();
+    window->executeAction(ACTION_SPEAKER_SETTINGS, false);
+    ASSERT_TRUE(processEventsUntil([&] { return QFile(log).size() > 0; }));
+    window->executeAction(ACTION_MICROPHONE_SETTINGS, false);
+    ASSERT_TRUE(processEventsUntil([&] {
+        QFile f(log);
+        return f.open(QIODevice::ReadOnly) && f.readAll().count('\n') == 2;
+    }));
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(QString::fromUtf8(lines[0]), platform::shellapi::SoundControlPanel::argumentsForTab(0).join(' '))
+        << "output devices";
+    EXPECT_EQ(QString::fromUtf8(lines[1]), platform::shellapi::SoundControlPanel::argumentsForTab(1).join(' '))
+        << "input devices";
+}
+
+TEST_F(MainWindowTest, DeleteKeyTrashesTheSelectedFileUnlessAnEditHasTheFocus)
+{
+    open();
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_EQ(window->getSound()->getClassification()->Name(), QStringLiteral("a.wav"));
+    TfrSoundRecMain& transport = *window->transportFrame();
+
+    // Title editing: Delete belongs to the edit.
+    QTest::mouseClick(transport.lblTitle, Qt::LeftButton);
+    ASSERT_TRUE(transport.edTitle->isVisible());
+    transport.edTitle->setFocus();
+    QTest::keyClick(transport.edTitle, Qt::Key_Delete);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QFile::exists(voice + "/a.wav"));
+
+    window->setFocus();
+    QTest::keyClick(window.get(), Qt::Key_Delete);
+    ASSERT_TRUE(processEventsUntil([&] { return !QFile::exists(voice + "/a.wav"); }));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(testing_support::TestEnvironment::dataHome().string())
+        + "/Trash/files/a.wav"));
+    EXPECT_TRUE(QFile::exists(voice + "/b.wav"));
+}
+
+TEST_F(MainWindowTest, AltRResumesAPausedTakeAndDoesNothingWhilePlaying)
+{
+    RecordingOptions* options = manager().getRecordingOptions();
+    ASSERT_TRUE(options);
+    options->setInstantRecording(false);
+    open();
+    QApplication::setActiveWindow(window.get());
+    window->setFocus();
+    recordThroughWindow();
+    ASSERT_EQ(manager().State(), SoundMgrPausingRecord::instance());
+    QTest::keyClick(window.get(), Qt::Key_R, Qt::AltModifier);
+    EXPECT_TRUE(waitForState(SoundMgrRecording::instance()));
+    window->executeAction(ACTION_STOP, false);
+    ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
+
+    window->getPlayList()->first();
+    window->executeAction(ACTION_PLAY, false);
+    ASSERT_TRUE(waitForState(SoundMgrPlaying::instance()));
+    const auto prepared = fake()->callsOf("prepareToRecord").size();
+    QTest::keyClick(window.get(), Qt::Key_R, Qt::AltModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(manager().State(), SoundMgrPlaying::instance());
+    EXPECT_EQ(fake()->callsOf("prepareToRecord").size(), prepared);
+    window->executeAction(ACTION_STOP, false);
+    waitForState(SoundMgrIdle::instance());
+}
+
+TEST_F(MainWindowTest, AnEmptyTakeIsDroppedFromThePlaylistAndTheCaptionFollowsTheSelection)
+{
+    open();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Zav Voice Recorder - a.wav"));
+    const int before = window->getPlayList()->Count();
+    fake()->setTakeSeconds(0.0);
+    recordThroughWindow();
+    const ISoundTrackPtr take = manager().Sound();
+    ASSERT_TRUE(take);
+    EXPECT_EQ(window->getSound(), take);
+    window->executeAction(ACTION_STOP, false);
+    ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
+    fake()->waitForEvents(std::chrono::seconds(5));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->getPlayList()->Count(), before);
+    EXPECT_EQ(window->getPlayList()->IndexOf(take), -1);
+    EXPECT_FALSE(take->getClassification()->Exists());
+    window->getPlayList()->last();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Zav Voice Recorder - c.wav"));
+}

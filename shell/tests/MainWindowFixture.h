@@ -1,0 +1,105 @@
+#pragma once
+
+#include "sounds/tests/SoundLayerFixture.h"
+
+#include "common/AppProps.h"
+#include "common/DirectoryInfo.h"
+#include "shell/Startup.h"
+#include "shell/TfoMainSquare.h"
+#include "sounds/SoundMgrIdle.h"
+#include "sounds/SoundMgrPlayingPhase.h"
+#include "sounds/SoundMgrRecordingPhase.h"
+#include "sounds/WizardLauncher.h"
+#include "sounds/RecordingOptions.h"
+#include "sounds/tests/WavFixtures.h"
+#include "testing/RiffBuilder.h"
+
+#include <QDir>
+#include <QImage>
+#include <QWidget>
+#include <memory>
+
+// Wizard starts as the main window asks for them.
+class RecordingWizardLauncher : public tellora::WizardLauncher {
+public:
+    void startWizard(const tellora::WizardStart& start) override { starts.push_back(start); }
+    bool sendSound(const tellora::ISoundTrackPtr& sound, const QString&) override
+    {
+        sent.push_back(sound);
+        return true;
+    }
+    std::vector<tellora::WizardStart> starts;
+    std::vector<tellora::ISoundTrackPtr> sent;
+};
+
+// The main window over the real sound manager and the fake recorder component, on a voice
+// folder of generated WAVs: a.wav (2 s), b.wav (1 s) and c.wav (30 s).
+class MainWindowTest : public SoundLayerTest {
+protected:
+    void SetUp() override
+    {
+        SoundLayerTest::SetUp();
+        tellora::AppProps::createInstance(QString::fromLatin1(tellora::AppProps::kMainModule));
+        voice = dir + "/voice";
+        QDir().mkpath(voice);
+        writeWav("a.wav", 2.0);
+        writeWav("b.wav", 1.0);
+        writeWav("c.wav", 30.0);
+        tellora::AppProps::setMurmexNotesDirectory(tellora::DirectoryInfo::create(voice));
+        wizards = std::make_shared<RecordingWizardLauncher>();
+        tellora::WizardLauncher::setInstance(wizards);
+        tellora::Startup::setSleeper([this](int ms) { sleeps.push_back(ms); });
+        // Takes go straight into .wma files: no conversion after the take.
+        tellora::AppProps::setPreferredAudioFormat(QStringLiteral("default"), tellora::tafWma);
+        ASSERT_TRUE(manager().getRecordingOptions());
+        manager().getRecordingOptions()->setRecMode(rmWma);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        tellora::Startup::setSleeper(nullptr);
+        tellora::WizardLauncher::setInstance(nullptr);
+        SoundLayerTest::TearDown();
+    }
+    void writeWav(const QString& name, double seconds, const QString& folder = QString())
+    {
+        // Laid out as the recorder writes them, with an empty bext chunk for the tags.
+        const QString path = (folder.isEmpty() ? voice : folder) + "/" + name;
+        testing_support::writeFileBytes(path.toStdString(),
+            wav_fixtures::recorderWav(8000, 1, wav_fixtures::bytesOf(testing_support::sineSamples(440.0, 8000, seconds))));
+    }
+    tellora::TfoMainSquare& open(const QStringList& arguments = {})
+    {
+        window = std::make_unique<tellora::TfoMainSquare>(arguments);
+        window->show();
+        QCoreApplication::processEvents();
+        return *window;
+    }
+    static tellora::SoundMgr& manager() { return tellora::SoundMgr::getInstance(); }
+    // Saves what the widget shows under screenshots/ of the build folder.
+    static QImage saveGrab(QWidget& w, const QString& name)
+    {
+        QDir().mkpath(QStringLiteral(TELLORA_SCREENSHOT_DIR));
+        const QImage image = w.grab().toImage();
+        image.save(QStringLiteral(TELLORA_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
+        return image;
+    }
+    // Starts a take through the window and waits until it records.
+    void recordThroughWindow()
+    {
+        window->executeAction(tellora::ACTION_RECORD, false);
+        ASSERT_TRUE(testing_support::processEventsUntil([] {
+            return manager().State() == tellora::SoundMgrPausingRecord::instance()
+                || manager().State() == tellora::SoundMgrRecording::instance();
+        }));
+    }
+    bool waitForState(tellora::SoundMgrState* state)
+    {
+        return testing_support::processEventsUntil([&] { return manager().State() == state; });
+    }
+
+    QString voice;
+    std::shared_ptr<RecordingWizardLauncher> wizards;
+    std::vector<int> sleeps;
+    std::unique_ptr<tellora::TfoMainSquare> window;
+};

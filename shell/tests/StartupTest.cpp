@@ -1,0 +1,83 @@
+#include "shell/tests/MainWindowFixture.h"
+
+#include "common/ProgramFolders.h"
+#include "common/SystemInfo.h"
+#include "sounds/IDirectoryPlayList.h"
+
+#include <QFile>
+
+using namespace tellora;
+
+// The first playlist from the command line, through the window as the program opens it.
+TEST_F(MainWindowTest, TheFirstArgumentChoosesTheFirstPlaylist)
+{
+    const QString other = dir + "/other";
+    QDir().mkpath(other);
+    writeWav("x.wav", 1.0, other);
+    writeWav("talk.wma", 1.0, other); // only its name matters to the folder list
+    QImage(8, 8, QImage::Format_RGB32).save(other + "/pic.jpg");
+    struct Case {
+        const char* what;
+        QString argument;
+        QString folder;
+        QString selected;
+        int minBeeps;
+    };
+    const Case cases[] = {
+        { "a sound file", other + "/talk.wma", other, "talk.wma", 0 },
+        { "a picture", other + "/pic.jpg", voice, "a.wav", 1 },
+        { "a missing file", other + "/gone.wma", voice, "a.wav", 0 },
+        { "no argument", QString(), voice, "a.wav", 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs->beeps = 0;
+        open(c.argument.isEmpty() ? QStringList {} : QStringList { c.argument });
+        auto* playList = dynamic_cast<IDirectoryPlayList*>(window->getPlayList().get());
+        ASSERT_TRUE(playList);
+        EXPECT_EQ(playList->Directory()->FullName(), c.folder);
+        EXPECT_EQ(window->getSound()->getClassification()->Name(), c.selected);
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Zav Voice Recorder - ") + c.selected);
+        if (c.minBeeps == 0)
+            EXPECT_EQ(dialogs->beeps, 0);
+        else
+            EXPECT_GE(dialogs->beeps, c.minBeeps);
+        window.reset();
+    }
+}
+
+TEST_F(MainWindowTest, AShortFileIsWaitedForFifteenTimesAtMost)
+{
+    QFile small(dir + "/small.wma");
+    ASSERT_TRUE(small.open(QIODevice::WriteOnly));
+    small.write(QByteArray(100, 'x'));
+    small.close();
+    const int cursorsBefore = dialogs->waitCursors;
+    open({ dir + "/small.wma" });
+    EXPECT_EQ(sleeps, std::vector<int>(15, 266));
+    EXPECT_GT(dialogs->waitCursors, cursorsBefore) << "under the hourglass";
+
+    sleeps.clear();
+    window.reset();
+    open({ voice + "/c.wav" }); // long enough at once
+    EXPECT_TRUE(sleeps.empty());
+}
+
+TEST_F(MainWindowTest, AFirstStartMakesTheVoiceFolderWithTheWelcomeRecording)
+{
+    // An install root of our own with an English welcome recording.
+    const QString root = dir + "/install";
+    QDir().mkpath(root + "/resources/welcome");
+    writeWav("Welcome.mp3", 0.5, root + "/resources/welcome");
+    setProgramDirectory(DirectoryInfo::create(root));
+    const QString folder = SystemInfo::MyDocuments()->FullName() + "/My Voice Messages";
+    ASSERT_FALSE(QDir(folder).exists());
+    Startup::initializeVoiceDir();
+    EXPECT_TRUE(QFile::exists(folder + "/Welcome.mp3"));
+
+    // A folder that exists is left as it is.
+    QFile::remove(folder + "/Welcome.mp3");
+    Startup::initializeVoiceDir();
+    EXPECT_FALSE(QFile::exists(folder + "/Welcome.mp3"));
+    setProgramDirectory(nullptr);
+}

@@ -1,0 +1,172 @@
+#include "shell/tests/MainWindowFixture.h"
+
+#include "common/Exception.h"
+#include "common/FileInfo.h"
+#include "shell/TfrSoundRecMain.h"
+#include "shell/TfrTopMenu.h"
+#include "shell/TopMenuTables.h"
+#include "sounds/SoundImageAttachment.h"
+
+#include <QLabel>
+#include <QToolButton>
+
+using namespace tellora;
+
+TEST(TopMenuTables, HeadersStandAboveTheirButtons)
+{
+    const TopMenuGeometry g = topMenuGeometry(topMenuTable(tvZavMain));
+    std::vector<std::pair<int, int>> headers;
+    for (const QRect& r : g.headers)
+        headers.emplace_back(r.x(), r.width());
+    EXPECT_EQ(headers, (std::vector<std::pair<int, int>> { { 16, 200 }, { 226, 132 }, { 368, 132 }, { 510, 132 }, { 652, 64 } }));
+    std::vector<int> buttons;
+    for (const QRect& r : g.buttons)
+        buttons.push_back(r.x());
+    EXPECT_EQ(buttons, (std::vector<int> { 16, 84, 152, 226, 294, 368, 436, 510, 578, 652 }));
+
+    // Every variant: each header spans exactly its group's tiles.
+    for (int style = tvDiary; style <= tvFoto; ++style) {
+        SCOPED_TRACE(style);
+        const TopMenuTable& t = topMenuTable(style);
+        const TopMenuGeometry geo = topMenuGeometry(t);
+        for (std::size_t gi = 0; gi < t.groups.size(); ++gi) {
+            int left = INT_MAX, right = 0;
+            for (std::size_t i = 0; i < t.items.size(); ++i)
+                if (t.items[i].group == static_cast<int>(gi)) {
+                    left = std::min(left, geo.buttons[i].left());
+                    right = std::max(right, geo.buttons[i].x() + 64);
+                }
+            EXPECT_EQ(geo.headers[gi].x(), left);
+            EXPECT_EQ(geo.headers[gi].x() + geo.headers[gi].width(), right);
+        }
+    }
+    EXPECT_EQ(topMenuRightEdge(tvZavMain), 716);
+    EXPECT_EQ(topMenuRightEdge(tvZavMainWide), 926);
+}
+
+TEST(TopMenuTables, AnUnknownStyleIsRefused)
+{
+    try {
+        topMenuTable(6);
+        FAIL() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("unknown menu style: 6 (540697)."));
+    }
+}
+
+class TopMenuTest : public MainWindowTest {
+protected:
+    // The selected sound with one photo attached.
+    ISoundTrackPtr withPhoto()
+    {
+        QImage photo(40, 30, QImage::Format_RGB32);
+        photo.fill(Qt::darkGreen);
+        photo.save(dir + "/photo.jpg");
+        ISoundTrackPtr sound = window->getSound();
+        auto attachment = std::make_unique<SoundImageAttachment>();
+        attachment->addImage(FileInfo::create(dir + "/photo.jpg"));
+        sound->setAttachment(std::move(attachment));
+        return sound;
+    }
+    std::map<int, bool> enabling(TfrTopMenu& menu)
+    {
+        std::map<int, bool> result;
+        for (QToolButton* b : menu.buttons())
+            result[b->property("Tag").toInt()] = b->isEnabled();
+        return result;
+    }
+};
+
+TEST_F(TopMenuTest, ButtonsFollowTheStateAndTheSelectedSound)
+{
+    open();
+    window->resize(940, 366); // the wide variant has every button of the main window
+    QCoreApplication::processEvents();
+    TfrTopMenu& menu = *window->topMenu();
+    ASSERT_EQ(menu.Style(), tvZavMainWide);
+    const ISoundTrackPtr plain = window->getSound();
+    ASSERT_TRUE(plain);
+    struct Case {
+        const char* what;
+        SoundMgrState* state;
+        bool photos;
+        std::map<int, bool> expected;
+    };
+    // 960 Photos, 962 eCard, 961 Screenshot, 50 Edit, 21 Delete, 950/959/958 image, 6 Email,
+    // 957 Cloud, 1 View & Rec, 17 Diary, 7 Options.
+    const Case cases[] = {
+        { "idle", SoundMgrIdle::instance(), false,
+            { { 960, true }, { 962, true }, { 961, true }, { 50, true }, { 21, true }, { 950, false }, { 959, false },
+                { 958, false }, { 6, true }, { 957, true }, { 1, true }, { 17, true }, { 7, true } } },
+        { "idle with a photo", SoundMgrIdle::instance(), true,
+            { { 960, true }, { 962, true }, { 961, true }, { 50, true }, { 21, true }, { 950, true }, { 959, true },
+                { 958, true }, { 6, true }, { 957, true }, { 1, true }, { 17, true }, { 7, true } } },
+        { "recording with a photo", SoundMgrRecording::instance(), true,
+            { { 960, true }, { 962, true }, { 961, true }, { 50, false }, { 21, false }, { 950, true },
+                { 959, true }, { 958, true }, { 6, false }, { 957, false }, { 1, false }, { 17, false },
+                { 7, false } } },
+        { "playing", SoundMgrPlaying::instance(), false,
+            { { 960, true }, { 962, true }, { 961, true }, { 50, false }, { 21, false }, { 950, false },
+                { 959, false }, { 958, false }, { 6, false }, { 957, false }, { 1, false }, { 17, false },
+                { 7, false } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ISoundTrackPtr sound = c.photos ? withPhoto() : plain;
+        if (!c.photos)
+            sound->setAttachment(nullptr);
+        menu.onStateChanged(c.state, sound);
+        EXPECT_EQ(enabling(menu), c.expected);
+    }
+    menu.onStateChanged(SoundMgrIdle::instance(), nullptr);
+    EXPECT_FALSE(menu.trackedButton(50)->isEnabled()) << "nothing to edit without a sound";
+    saveGrab(menu, QStringLiteral("TopMenu_wide_no_sound"));
+}
+
+TEST_F(TopMenuTest, TheMainWindowSwitchesToTheWideMenuOnceEverythingFits)
+{
+    open();
+    TfrTopMenu& menu = *window->topMenu();
+    EXPECT_EQ(menu.Style(), tvZavMain);
+    saveGrab(*window, QStringLiteral("MainWindow_start"));
+    for (int width : { 800, 925 }) {
+        window->resize(width, 400);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(menu.Style(), tvZavMain) << "at " << width << " the wide menu's last tile would be cut";
+    }
+    window->resize(926, 400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(menu.Style(), tvZavMainWide);
+    QToolButton* options = menu.trackedButton(ACTION_OPTIONS);
+    ASSERT_TRUE(options);
+    EXPECT_LE(options->geometry().right() + 1, window->width());
+    saveGrab(*window, QStringLiteral("MainWindow_wide"));
+    window->resize(732, 400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(menu.Style(), tvZavMainWide) << "it never switches back";
+}
+
+TEST_F(TopMenuTest, TheWindowShowsTheSharedColours)
+{
+    open();
+    const QImage shot = saveGrab(*window, QStringLiteral("MainWindow_colours"));
+    TfrTopMenu& menu = *window->topMenu();
+    const QRect header = menu.headers().front()->geometry();
+    const QRect tile = menu.buttons().front()->geometry();
+    struct Sample {
+        const char* what;
+        QPoint at;
+        QColor colour;
+    };
+    const QWidget* strip = window->strip();
+    const Sample samples[] = {
+        { "window background", QPoint(5, 150), QColor(238, 243, 250) },
+        { "group header", header.topLeft() + QPoint(2, 2), QColor(0, 51, 152) },
+        { "menu tile", QPoint(tile.x() + 2, 60), QColor(47, 98, 203) },
+        { "closed Files header", QPoint(window->filesHeader()->width() - 3, strip->y() + 2), QColor(47, 98, 203) },
+        { "closed Transcribe header", QPoint(window->width() - 3, strip->y() + 2), QColor(47, 98, 203) },
+        { "transport frame", QPoint(5, window->transportFrame()->y() + 5), QColor(238, 243, 250) },
+    };
+    for (const Sample& s : samples)
+        EXPECT_EQ(shot.pixelColor(s.at).name(), s.colour.name()) << s.what;
+}

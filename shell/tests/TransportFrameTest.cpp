@@ -1,0 +1,239 @@
+#include "shell/tests/MainWindowFixture.h"
+
+#include "common/FileInfo.h"
+#include "common/WindowMessageEvent.h"
+#include "shell/RecordingStateDisplay.h"
+#include "shell/TfrSoundRecMain.h"
+#include "shell/controls/OzAudioProgressBar.h"
+#include "sounds/SoundTrack.h"
+#include "sounds/SoundTrackFactory.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace tellora;
+using testing_support::processEventsUntil;
+
+namespace {
+
+// Counts the title-saved messages that reach a window.
+class MessageCounter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (static_cast<int>(e->type()) == WM_REFRESH_SELECTED_SOUND)
+            ++refreshes;
+        return false;
+    }
+    int refreshes = 0;
+};
+
+} // namespace
+
+TEST(TransportArithmetic, RewindAndLayouts)
+{
+    const std::pair<double, double> rewinds[] = { { 7.5, 0.0 }, { 25.0, 15.0 }, { 10.0, 0.0 }, { 10.5, 0.5 } };
+    for (auto [from, to] : rewinds)
+        EXPECT_DOUBLE_EQ(rewoundPosition(from), to) << from;
+    const TransportLayout two = transportLayoutFor(true);
+    EXPECT_EQ(two.play, QPoint(211, 3));
+    EXPECT_EQ(two.stop, QPoint(281, 3));
+    EXPECT_EQ(two.record, QPoint(351, 3));
+    EXPECT_EQ(two.lblPlay, QPoint(194, 44));
+    EXPECT_EQ(two.height, 190);
+    const TransportLayout one = transportLayoutFor(false);
+    EXPECT_EQ(one.play, QPoint(600, 6));
+    EXPECT_EQ(one.record, QPoint(740, 6));
+    EXPECT_EQ(one.height, 63);
+}
+
+TEST_F(MainWindowTest, TransportButtonsAndCaptionsFollowTheState)
+{
+    open();
+    TfrSoundRecMain& f = *window->transportFrame();
+    struct Case {
+        const char* what;
+        SoundMgrState* state;
+        bool playShown, playEnabled, stopEnabled, recordShown, recordEnabled, rewindShown;
+        const char* lblPlay;
+        const char* lblRec;
+    };
+    const Case cases[] = {
+        { "idle", SoundMgrIdle::instance(), true, true, false, true, true, false, "Play", "Record" },
+        { "recording", SoundMgrRecording::instance(), true, false, true, false, false, false, "Play", "Pause" },
+        { "paused take", SoundMgrPausingRecord::instance(), true, false, true, false, false, true, "Play", "Resume" },
+        { "playing", SoundMgrPlaying::instance(), false, false, true, true, false, false, "Pause", "Record" },
+        { "paused playback", SoundMgrPausingPlay::instance(), false, false, true, true, false, false, "Resume", "Record" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        f.updateButtons(c.state);
+        EXPECT_EQ(!f.btnPlay->isHidden(), c.playShown);
+        EXPECT_EQ(f.btnPausePlay->isHidden(), c.playShown);
+        EXPECT_EQ(f.btnPlay->isEnabled(), c.playEnabled);
+        EXPECT_EQ(f.btnStop->isEnabled(), c.stopEnabled);
+        EXPECT_EQ(!f.btnRecord->isHidden(), c.recordShown);
+        EXPECT_EQ(f.btnPauseRec->isHidden(), c.recordShown);
+        EXPECT_EQ(f.btnRecord->isEnabled(), c.recordEnabled);
+        EXPECT_EQ(!f.btnRewind->isHidden(), c.rewindShown);
+        EXPECT_EQ(f.lblPlay->text(), QString::fromLatin1(c.lblPlay));
+        EXPECT_EQ(f.lblRec->text(), QString::fromLatin1(c.lblRec));
+        saveGrab(f, QStringLiteral("Transport_%1").arg(QString::fromLatin1(c.what).replace(' ', '_')));
+    }
+    f.updateButtons(manager().State());
+}
+
+TEST_F(MainWindowTest, TheFrameSwitchesItsLayoutAtEightHundredPixels)
+{
+    open();
+    TfrSoundRecMain& f = *window->transportFrame();
+    window->resize(801, 400);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(f.TwoRowMode());
+    EXPECT_EQ(f.height(), 63);
+    EXPECT_EQ(f.btnPlay->pos(), QPoint(600, 6));
+    EXPECT_EQ(f.y() + f.height(), window->strip()->y()) << "the frame sits on the strip";
+    saveGrab(*window, QStringLiteral("MainWindow_one_row"));
+    window->resize(800, 400);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.TwoRowMode());
+    EXPECT_EQ(f.height(), 190);
+    EXPECT_EQ(f.btnPlay->pos(), QPoint(211, 3));
+    EXPECT_EQ(f.progressBar()->y(), 190 - 60) << "the seek bar keeps its distance to the bottom";
+}
+
+TEST_F(MainWindowTest, TitleTexts)
+{
+    open();
+    TfrSoundRecMain& f = *window->transportFrame();
+    EXPECT_EQ(f.lblTitle->text(), QStringLiteral("(untitled)")) << "a WAV without tags";
+    EXPECT_FALSE(f.lblPosition->isHidden());
+    f.showTitle(nullptr, 0);
+    EXPECT_EQ(f.lblTitle->text(), QStringLiteral("(nothing selected)"));
+    EXPECT_TRUE(f.lblPosition->isHidden());
+    EXPECT_TRUE(f.imgEdit->isHidden());
+    saveGrab(f, QStringLiteral("Transport_nothing_selected"));
+    window->getPlayList()->next();
+    EXPECT_FALSE(f.lblPosition->isHidden()) << "the next shown sound brings the position back";
+    try {
+        f.showTitle(window->getSound(), 3);
+        FAIL() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Invalid show state: 3(273576)"));
+    }
+}
+
+TEST_F(MainWindowTest, SeekingMovesTheManagerOnlyWhereTheStateAllowsIt)
+{
+    open();
+    window->getPlayList()->last(); // c.wav, 30 s
+    TfrSoundRecMain& f = *window->transportFrame();
+    ASSERT_EQ(manager().State(), SoundMgrIdle::instance());
+    fake()->clearCalls();
+    f.seekTo(12.0);
+    // Idle allows seeking: the sound plays from there.
+    bool movedTo12 = false;
+    for (const auto& call : fake()->calls())
+        for (const std::string& arg : call.args)
+            movedTo12 = movedTo12 || arg == "120000000";
+    EXPECT_TRUE(movedTo12);
+    window->executeAction(ACTION_STOP, false);
+    ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
+
+    recordThroughWindow();
+    if (manager().State() == SoundMgrPausingRecord::instance())
+        window->executeAction(ACTION_PAUSE, false);
+    ASSERT_EQ(manager().State(), SoundMgrRecording::instance());
+    ASSERT_FALSE(manager().State()->getEnabled() & sbSeek);
+    fake()->setPositionMs(4000);
+    const double before = manager().getPosition();
+    fake()->clearCalls();
+    f.seekTo(1.0);
+    EXPECT_DOUBLE_EQ(manager().getPosition(), before);
+    EXPECT_TRUE(fake()->callsOf("continueRecordingAt").empty());
+    EXPECT_TRUE(fake()->callsOf("setPlaybackPosition").empty());
+    window->executeAction(ACTION_STOP, false);
+    ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
+}
+
+TEST_F(MainWindowTest, EnterInTheTitleWritesTheFileWhileIdleAndOnlyWarnsWhilePlaying)
+{
+    open();
+    MessageCounter counter;
+    window->installEventFilter(&counter);
+    TfrSoundRecMain& f = *window->transportFrame();
+    const QString path = window->getSound()->getClassification()->FullName();
+
+    QTest::mouseClick(f.lblTitle, Qt::LeftButton);
+    ASSERT_FALSE(f.edTitle->isHidden());
+    f.edTitle->setText(QStringLiteral("Greetings"));
+    EXPECT_TRUE(f.saveTitle->isVisible()) << "the save button shows after a change";
+    saveGrab(f, QStringLiteral("Transport_editing_title"));
+    QTest::keyClick(f.edTitle, Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return counter.refreshes == 1; }));
+    EXPECT_TRUE(f.edTitle->isHidden()) << "back to show mode";
+    EXPECT_EQ(f.lblTitle->text(), QStringLiteral("Greetings"));
+    saveGrab(f, QStringLiteral("Transport_titled"));
+    // A fresh read of the stored file gives the title back (it may have been renamed after it).
+    const QString stored = window->getSound()->getClassification()->FullName();
+    ISoundTrackPtr fresh = SoundTrackFactory::byName(QStringLiteral("DirectorySoundTrackFactory"))
+                               ->newSoundTrack(TGlob {}, FileInfo::create(stored), nullptr);
+    fresh->getImplementation()->loadHeaderInfo();
+    EXPECT_EQ(fresh->getTitle(), QStringLiteral("Greetings")) << stored.toStdString();
+    (void)path;
+
+    // While playing: the text stays in memory, the file is not touched, a warning shows.
+    const QByteArray bytes = contentOf(QFileInfo(stored).fileName().prepend("voice/"));
+    window->executeAction(ACTION_PLAY, false);
+    ASSERT_TRUE(waitForState(SoundMgrPlaying::instance()));
+    reports.clear();
+    QTest::mouseClick(f.lblTitle, Qt::LeftButton);
+    f.edTitle->setText(QStringLiteral("Other"));
+    QTest::keyClick(f.edTitle, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].text, QStringLiteral("Audio file is in use. Please stop playback or recording and try again"));
+    EXPECT_EQ(reports[0].level, 1);
+    EXPECT_EQ(manager().Sound()->getTitle(), QStringLiteral("Other"));
+    EXPECT_EQ(contentOf(QFileInfo(stored).fileName().prepend("voice/")), bytes);
+    EXPECT_EQ(counter.refreshes, 1);
+    window->executeAction(ACTION_STOP, false);
+    waitForState(SoundMgrIdle::instance());
+}
+
+TEST_F(MainWindowTest, TheRecordingDisplayShowsOnlyDuringATake)
+{
+    open();
+    RecordingStateDisplay& d = *window->recordingDisplay();
+    EXPECT_TRUE(d.LedRed()->isHidden());
+    EXPECT_TRUE(d.stateText()->isHidden());
+    window->getPlayList()->last();
+    window->executeAction(ACTION_PLAY, false);
+    ASSERT_TRUE(waitForState(SoundMgrPlaying::instance()));
+    EXPECT_TRUE(d.stateText()->isHidden()) << "playing";
+    window->executeAction(ACTION_STOP, false);
+    ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
+
+    recordThroughWindow();
+    if (manager().State() == SoundMgrPausingRecord::instance())
+        window->executeAction(ACTION_PAUSE, false);
+    ASSERT_EQ(manager().State(), SoundMgrRecording::instance());
+    EXPECT_FALSE(d.LedRed()->isHidden());
+    EXPECT_TRUE(d.LedGray()->isHidden());
+    EXPECT_FALSE(d.meter()->isHidden());
+    EXPECT_FALSE(d.stateText()->isHidden());
+    window->onVolumeLevel(nullptr, 20000);
+    saveGrab(*window, QStringLiteral("MainWindow_recording_display"));
+    window->executeAction(ACTION_PAUSE, false);
+    ASSERT_EQ(manager().State(), SoundMgrPausingRecord::instance());
+    EXPECT_TRUE(d.LedRed()->isHidden());
+    EXPECT_FALSE(d.LedGray()->isHidden());
+    saveGrab(*window, QStringLiteral("MainWindow_paused_take"));
+    window->executeAction(ACTION_STOP, false);
+    ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
+    EXPECT_TRUE(d.LedGray()->isHidden());
+    EXPECT_TRUE(d.stateText()->isHidden());
+}
