@@ -25,5 +25,11 @@ trap pulse_stop EXIT
 status=0
 # TELLORA_CTEST_ARGS: more ctest options, e.g. "-LE pulse|x11" to leave labels out.
 # shellcheck disable=SC2086
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 300 ${TELLORA_CTEST_ARGS:-} || status=$?
+# ctest runs on a virtual X screen: tests labelled 'x11' use it through xcb, all others stay
+# offscreen (each test sets QT_QPA_PLATFORM itself).
+xvfb=()
+if command -v xvfb-run >/dev/null; then
+    xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24")
+fi
+"${xvfb[@]}" ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 300 ${TELLORA_CTEST_ARGS:-} || status=$?
 exit $status
