@@ -48,6 +48,12 @@ inline constexpr HRESULT VFW_E_TIMEOUT = makeResult(0x8004022Eu);
 inline constexpr HRESULT VFW_E_SAMPLE_TIME_NOT_SET = makeResult(0x80040249u);
 inline constexpr HRESULT VFW_E_NOT_IN_GRAPH = makeResult(0x8004025Fu);
 inline constexpr HRESULT VFW_S_STATE_INTERMEDIATE = makeResult(0x00040237u);
+// The file and device results, one definition each for every filter that answers them.
+inline constexpr HRESULT VFW_E_INVALID_FILE_FORMAT = makeResult(0x8004022Fu);
+inline constexpr HRESULT VFW_E_UNKNOWN_FILE_TYPE = makeResult(0x80040240u);
+inline constexpr HRESULT VFW_E_NO_AUDIO_HARDWARE = makeResult(0x80040256u);
+inline constexpr HRESULT VFW_E_UNSUPPORTED_AUDIO = makeResult(0x8004025Cu);
+inline constexpr HRESULT VFW_E_UNSUPPORTED_STREAM = makeResult(0x80040265u);
 
 constexpr bool succeeded(HRESULT hr)
 {

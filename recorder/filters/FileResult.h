@@ -12,7 +12,7 @@ inline constexpr media::HRESULT kResultInvalidName = HRESULT_FROM_WIN32(ERROR_IN
 inline constexpr media::HRESULT kResultSeek
     = static_cast<media::HRESULT>(0xFFFFFFFFu); // the file cannot be positioned
 // A file to continue that is no WAV file at all (VFW_E_INVALID_FILE_FORMAT).
-inline constexpr media::HRESULT kResultNotWavFile = static_cast<media::HRESULT>(0x8004022Fu);
+inline constexpr media::HRESULT kResultNotWavFile = media::VFW_E_INVALID_FILE_FORMAT;
 
 // The result of a failed write, seek or open of a file the writer writes, from its errno: the
 // system's one mapping, platform::com::resultFromErrno.
