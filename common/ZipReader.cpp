@@ -96,43 +96,8 @@ bool ZipReader::contains(const QString& name) const
 
 QByteArray ZipReader::read(const QString& name, qint64 sizeLimit) const
 {
-    const QByteArray utf8Name = name.toUtf8();
-    const zip_int64_t index = zip_name_locate(fArchive.get(), utf8Name.constData(), ZIP_FL_ENC_GUESS);
-    if (index < 0)
-        throw EInOutError(translate("The archive %1 has no entry %2").arg(fFileName, name));
-
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(fArchive.get(), static_cast<zip_uint64_t>(index), 0, &stat) != 0
-        || !(stat.valid & ZIP_STAT_SIZE))
-        throw EInOutError(translate("Cannot read the entry %1 of %2").arg(name, fFileName));
-    if (stat.size > static_cast<zip_uint64_t>(sizeLimit))
-        throw EInOutError(translate("The entry %1 of %2 is too large").arg(name, fFileName));
-
-    EntryFile entry { zip_fopen_index(fArchive.get(), static_cast<zip_uint64_t>(index), 0) };
-    if (!entry.file)
-        throw EInOutError(translate("Cannot read the entry %1 of %2: %3")
-                              .arg(name, fFileName, QString::fromUtf8(zip_strerror(fArchive.get()))));
-
-    // One byte more than stored tells an entry that inflates past its stored size.
-    const qint64 declared = static_cast<qint64>(stat.size);
-    QByteArray data(declared + 1, Qt::Uninitialized);
-    qint64 received = 0;
-    while (received < data.size()) {
-        const zip_int64_t n = zip_fread(
-            entry.file, data.data() + received, static_cast<zip_uint64_t>(data.size() - received));
-        if (n < 0)
-            throw EInOutError(translate("Cannot read the entry %1 of %2: %3")
-                                  .arg(name, fFileName, QString::fromUtf8(zip_file_strerror(entry.file))));
-        if (n == 0)
-            break;
-        received += n;
-    }
-    if (received > declared)
-        throw EInOutError(translate("The entry %1 of %2 is larger than it claims").arg(name, fFileName));
-    if (received < declared)
-        throw EInOutError(translate("The entry %1 of %2 is truncated").arg(name, fFileName));
-    data.truncate(declared);
+    QByteArray data;
+    streamEntry(indexOf(name), name, sizeLimit, [&data](const char* bytes, qint64 n) { data.append(bytes, n); });
     return data;
 }
 
@@ -193,7 +158,8 @@ qint64 ZipReader::storedSize(qint64 index, const QString& name) const
     return static_cast<qint64>(stat.size);
 }
 
-void ZipReader::copyEntry(qint64 index, const QString& name, int fd, qint64 sizeLimit) const
+void ZipReader::streamEntry(
+    qint64 index, const QString& name, qint64 sizeLimit, const std::function<void(const char*, qint64)>& sink) const
 {
     const qint64 declared = storedSize(index, name);
     if (declared > sizeLimit)
@@ -202,6 +168,7 @@ void ZipReader::copyEntry(qint64 index, const QString& name, int fd, qint64 size
     if (!entry.file)
         throw EInOutError(translate("Cannot read the entry %1 of %2: %3")
                               .arg(name, fFileName, QString::fromUtf8(zip_strerror(fArchive.get()))));
+    // Nothing past the stored size reaches the sink: data that inflates further fails first.
     QByteArray buffer(64 * 1024, Qt::Uninitialized);
     qint64 received = 0;
     for (;;) {
@@ -214,17 +181,24 @@ void ZipReader::copyEntry(qint64 index, const QString& name, int fd, qint64 size
         received += n;
         if (received > declared)
             throw EInOutError(translate("The entry %1 of %2 is larger than it claims").arg(name, fFileName));
+        sink(buffer.constData(), n);
+    }
+    if (received < declared)
+        throw EInOutError(translate("The entry %1 of %2 is truncated").arg(name, fFileName));
+}
+
+void ZipReader::copyEntry(qint64 index, const QString& name, int fd, qint64 sizeLimit) const
+{
+    streamEntry(index, name, sizeLimit, [&](const char* bytes, qint64 n) {
         for (qint64 written = 0; written < n;) {
-            const ssize_t w = ::write(fd, buffer.constData() + written, static_cast<size_t>(n - written));
+            const ssize_t w = ::write(fd, bytes + written, static_cast<size_t>(n - written));
             if (w < 0 && errno == EINTR)
                 continue;
             if (w <= 0)
                 throw EInOutError(translate("Cannot write the entry %1 of %2: %3").arg(name, fFileName, errnoText(errno)));
             written += w;
         }
-    }
-    if (received < declared)
-        throw EInOutError(translate("The entry %1 of %2 is truncated").arg(name, fFileName));
+    });
 }
 
 void ZipReader::extractTo(const QString& name, const QString& target, qint64 sizeLimit) const

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 struct zip;
@@ -62,7 +63,11 @@ private:
     // The index of an entry of exactly this name; throws EInOutError for a missing one.
     qint64 indexOf(const QString& name) const;
     qint64 storedSize(qint64 index, const QString& name) const;
-    // Streams the entry into the open file descriptor fd; at most declared bytes.
+    // Hands the entry's data to sink piece by piece, checked against sizeLimit and its stored
+    // size as read describes.
+    void streamEntry(qint64 index, const QString& name, qint64 sizeLimit,
+        const std::function<void(const char*, qint64)>& sink) const;
+    // Streams the entry into the open file descriptor fd.
     void copyEntry(qint64 index, const QString& name, int fd, qint64 sizeLimit) const;
 
     struct Closer {
