@@ -3,10 +3,14 @@
 #include "common/EInOutError.h"
 #include "common/EOutOfResources.h"
 #include "common/Exception.h"
-#include "common/File2.h"
+#include "common/CubicResampler.h"
 #include "common/IDirectoryInfo.h"
+#include "common/PosixFiles.h"
+#include "common/ScaledJpegDecoder.h"
 #include "common/Translation.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
@@ -48,26 +52,73 @@ QImage withoutAlpha(const QImage& image)
     return flat;
 }
 
-} // namespace
-
-QImage ImageShrinker::ImageIo::read(const QString& path, bool autoRotate)
+// The bytes of a picture file; EInOutError when it cannot be read.
+QByteArray readPictureFile(const QString& path)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(autoRotate);
-    QImage image;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EInOutError(translate("Cannot read the picture %1: %2").arg(path, file.errorString()));
     try {
-        if (reader.read(&image))
-            return image;
+        QByteArray data = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw EInOutError(translate("Cannot read the picture %1: %2").arg(path, file.errorString()));
+        return data;
     } catch (const std::bad_alloc&) {
         throw EOutOfResources(translate("Not enough memory to read the picture %1").arg(path));
     }
-    switch (reader.error()) {
-    case QImageReader::FileNotFoundError:
-    case QImageReader::DeviceError:
-        throw EInOutError(translate("Cannot read the picture %1: %2").arg(path, reader.errorString()));
-    default:
+}
+
+} // namespace
+
+ImageShrinker::ImageIo::Picture ImageShrinker::ImageIo::read(const QString& path, bool autoRotate, QSize box)
+{
+    const QByteArray data = readPictureFile(path);
+    try {
+        if (scaled_jpeg::isJpeg(data)) {
+            if (const auto full = scaled_jpeg::size(data, autoRotate)) {
+                const QSize cover = box.isEmpty() ? QSize() : fitInto(*full, box);
+                if (auto image = scaled_jpeg::decode(data, cover, autoRotate); image && !image->isNull())
+                    return { *image, *full };
+            }
+        }
+        // Other pictures, and JPEG pictures libjpeg-turbo does not take (CMYK), through Qt.
+        QBuffer buffer;
+        buffer.setData(data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        reader.setAutoTransform(autoRotate);
+        QImage image;
+        if (reader.read(&image))
+            return { image, image.size() };
         throw Exception(translate("Cannot read the picture %1: %2").arg(path, reader.errorString()));
+    } catch (const std::bad_alloc&) {
+        throw EOutOfResources(translate("Not enough memory to read the picture %1").arg(path));
     }
+}
+
+QSize ImageShrinker::ImageIo::dimensions(const QString& path, bool autoRotate)
+{
+    const QByteArray data = readPictureFile(path);
+    if (scaled_jpeg::isJpeg(data)) {
+        if (const auto full = scaled_jpeg::size(data, autoRotate))
+            return *full;
+    }
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(autoRotate);
+    QSize size = reader.size();
+    if (!size.isValid()) {
+        // Some formats tell their size only when read whole.
+        const QImage image = reader.read();
+        if (image.isNull())
+            throw Exception(translate("Cannot read the picture %1: %2").arg(path, reader.errorString()));
+        return image.size();
+    }
+    if (autoRotate && (reader.transformation() & QImageIOHandler::TransformationRotate90))
+        size.transpose();
+    return size;
 }
 
 void ImageShrinker::ImageIo::write(const QImage& image, QIODevice& device, const QByteArray& format, int quality)
@@ -107,14 +158,49 @@ QImage ImageShrinker::loadFitted(const IFileInfoPtr& src)
 {
     if (!src)
         throw EInOutError(translate("No picture given"));
-    const QImage image = fIo->read(src->FullName(), fAutoRotate);
-    const QSize fitted = fitInto(image.size(), fDimensions);
-    if (fitted == image.size())
-        return image;
-    QImage scaled = image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const ImageIo::Picture picture = fIo->read(src->FullName(), fAutoRotate, fDimensions);
+    const QSize fitted = fitInto(picture.fullSize, fDimensions);
+    if (fitted == picture.image.size())
+        return picture.image;
+    QImage scaled = resampleBicubic(picture.image, fitted);
     if (scaled.isNull())
         throw EOutOfResources(translate("Not enough memory to scale the picture %1").arg(src->FullName()));
     return scaled;
+}
+
+void ImageShrinker::shrinkToScreen(QImage& bm, const QColor& background)
+{
+    const QSize box = fDimensions;
+    const QSize fitted = fitInto(bm.size(), box);
+    QImage picture = bm;
+    if (fitted != bm.size()) {
+        picture = resampleBicubic(bm, fitted);
+        if (picture.isNull())
+            throw EOutOfResources(translate("Not enough memory to scale a picture of %1 x %2 pixels")
+                                      .arg(bm.width())
+                                      .arg(bm.height()));
+    }
+    QImage screen(box, QImage::Format_RGB32);
+    if (screen.isNull())
+        throw EOutOfResources(translate("Not enough memory for a picture of %1 x %2 pixels").arg(box.width()).arg(box.height()));
+    screen.fill(background);
+    QRect target(QPoint(0, 0), box);
+    if (picture.width() < box.width())
+        target.setLeft((box.width() - picture.width()) / 2), target.setWidth(picture.width());
+    if (picture.height() < box.height())
+        target.setTop((box.height() - picture.height()) / 2), target.setHeight(picture.height());
+    QPainter painter(&screen);
+    painter.drawImage(target, picture);
+    painter.end();
+    bm = screen;
+}
+
+QPoint ImageShrinker::getDimensions(const IFileInfoPtr& src)
+{
+    if (!src)
+        throw EInOutError(translate("No picture given"));
+    const QSize size = ImageIo().dimensions(src->FullName(), true);
+    return QPoint(size.width(), size.height());
 }
 
 QPoint ImageShrinker::writeShrunk(const IFileInfoPtr& src, const IFileInfoPtr& work, const QByteArray& format)
@@ -145,10 +231,9 @@ QPoint ImageShrinker::shrink(const IFileInfoPtr& src, const IFileInfoPtr& target
     for (int attempt = 1;; ++attempt) {
         try {
             const QPoint size = writeShrunk(src, work, format);
-            if (sameFile) {
-                File2::copy(work->FullName(), target->FullName(), false);
-                work->deleteFile();
-            }
+            // Renamed over the photo, so that the photo is either the old or the new picture.
+            if (sameFile && !posix_files::moveFile(work->FullName(), target->FullName(), true))
+                throw EInOutError(translate("Cannot replace the picture %1").arg(target->FullName()));
             return size;
         } catch (const EOutOfResources&) {
             if (attempt >= kAttempts) {

@@ -3,6 +3,7 @@
 #include "common/IFileInfo.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QImage>
 #include <QPoint>
 #include <QSize>
@@ -24,10 +25,22 @@ public:
     class ImageIo {
     public:
         virtual ~ImageIo() = default;
-        // The picture at path, turned by its orientation mark when autoRotate. Throws EInOutError
-        // when the file cannot be opened or read, Exception when its content is no picture we
-        // can decode, EOutOfResources when there is no memory for it.
-        virtual QImage read(const QString& path, bool autoRotate);
+        // A picture as read: image may be smaller than the picture (a JPEG decoded at a
+        // reduced scale) but still covers the picture's size fitted into the box asked for;
+        // fullSize is the picture's own size, both upright when read with autoRotate.
+        struct Picture {
+            QImage image;
+            QSize fullSize;
+        };
+        // The picture at path, turned by its orientation mark when autoRotate. JPEG pictures are
+        // decoded at the smallest scale (1/8, 1/4, 1/2) still covering their size fitted into
+        // box; an empty box asks for the full size. Throws EInOutError when the file cannot be
+        // opened or read, Exception when its content is no picture we can decode,
+        // EOutOfResources when there is no memory for it.
+        virtual Picture read(const QString& path, bool autoRotate, QSize box);
+        // Width and height of the picture at path from its header, upright when autoRotate.
+        // Errors as for read.
+        virtual QSize dimensions(const QString& path, bool autoRotate);
         // Writes image into device in format ("jpeg", "png", ...) with quality (0-100, -1 the
         // format's default). Throws EInOutError when writing fails.
         virtual void write(const QImage& image, QIODevice& device, const QByteArray& format, int quality);
@@ -51,8 +64,8 @@ public:
     // Shrinks the picture src into the file target, in the format that target's extension names
     // (".jpg" and ".jpeg" as JPEG with Quality); answers the written width and height. The
     // target is replaced through a temporary file, so a failure leaves it as it was. When src
-    // and target are the same file the picture goes to a new file beside it first, which then
-    // replaces the target. An input/output error is tried again after 350 ms and an
+    // and target are the same file the picture goes to a new file beside it first, which is
+    // then renamed over the target. An input/output error is tried again after 350 ms and an
     // out-of-resources error at once, four attempts in all; then, and for any other error at
     // once, the error is raised (the extra file of the same-file case deleted first).
     QPoint shrink(const IFileInfoPtr& src, const IFileInfoPtr& target);
@@ -71,6 +84,15 @@ public:
     // The picture of src turned upright (when AutoRotate) and fitted into the box, for callers
     // that draw on it before writing it themselves. Errors as for shrinkToStreamAsJpeg.
     QImage loadFitted(const IFileInfoPtr& src);
+
+    // Fits bm into the box (resampled bicubically when it is larger) and replaces it by a
+    // picture of exactly the box's size filled with background, the fitted picture centred on
+    // it (its left and top edges rounded down).
+    void shrinkToScreen(QImage& bm, const QColor& background);
+
+    // Width and height of the picture src after turning it upright by its orientation mark,
+    // from its header. Errors as for shrinkToStreamAsJpeg.
+    static QPoint getDimensions(const IFileInfoPtr& src);
 
 private:
     // Writes the picture of src to work in format; the written size.

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
+#include <cmath>
 #include <deque>
 #include <functional>
 
@@ -71,7 +72,7 @@ class ScriptedIo : public ImageShrinker::ImageIo {
 public:
     std::deque<std::function<void()>> failures;
     int reads = 0;
-    QImage read(const QString& path, bool autoRotate) override
+    Picture read(const QString& path, bool autoRotate, QSize box) override
     {
         ++reads;
         if (!failures.empty()) {
@@ -79,7 +80,7 @@ public:
             failures.pop_front();
             fail();
         }
-        return ImageIo::read(path, autoRotate);
+        return ImageIo::read(path, autoRotate, box);
     }
 };
 
@@ -243,4 +244,167 @@ TEST(ImageShrinker, APictureThatCannotBeReadRaisesAfterTheRetries)
     QBuffer stream;
     stream.open(QIODevice::WriteOnly);
     EXPECT_THROW(shrinker.shrinkToStreamAsJpeg(FileInfo::create(dir + "/gone.jpg"), stream), EInOutError);
+}
+
+namespace {
+
+// A picture with a marked top-left corner (green) on grey, so every turn and mirror shows.
+QImage markedCorner(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(128, 128, 128));
+    QPainter(&image).fillRect(0, 0, width / 4, height / 4, Qt::green);
+    return image;
+}
+
+// A smooth picture with some detail, like a photo: gradients and soft discs.
+QImage photoLike(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = qRgb(x * 255 / width, y * 255 / height, (x + y) * 255 / (width + height));
+    }
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < 12; ++i) {
+        painter.setBrush(QColor::fromHsv(i * 30, 160, 220));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPointF(width * (i % 4 + 0.5) / 4, height * (i / 4 + 0.5) / 3), width / 10.0, height / 8.0);
+    }
+    return image;
+}
+
+double psnr(const QImage& a, const QImage& b)
+{
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            for (int d : { qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q) })
+                sum += d * d;
+        }
+    const double mse = sum / (3.0 * a.width() * a.height());
+    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+} // namespace
+
+TEST(ImageShrinker, EveryOrientationMarkComesOutUprightAndUnmarked)
+{
+    const QString dir = scratchDir("orient");
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const QString path = dir + QString("/o%1.jpg").arg(orientation);
+        writeFile(path, jpegWithOrientation(markedCorner(320, 160), quint16(orientation)));
+        const IFileInfoPtr src = FileInfo::create(path);
+        // Qt's own reading of the mark is the independent reference.
+        QImageReader reference(path);
+        reference.setAutoTransform(true);
+        const QImage expected = reference.read();
+        const QSize upright = expected.size();
+        EXPECT_EQ(ImageShrinker::getDimensions(src), QPoint(upright.width(), upright.height()));
+
+        ImageShrinker shrinker;
+        shrinker.setDimensions(QSize(160, 160));
+        const IFileInfoPtr target = FileInfo::create(dir + QString("/up%1.jpg").arg(orientation));
+        const QPoint size = shrinker.shrink(src, target);
+        QImageReader plain(target->FullName());
+        plain.setAutoTransform(false);
+        const QImage written = plain.read();
+        QImageReader turned(target->FullName());
+        turned.setAutoTransform(true);
+        EXPECT_EQ(turned.read().size(), written.size()) << "the written file carries no turning mark";
+        ASSERT_EQ(written.size(), QSize(size.x(), size.y()));
+        const QImage reduced = expected.scaled(written.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        for (const QPointF corner : { QPointF(0.05, 0.05), QPointF(0.95, 0.05), QPointF(0.05, 0.95), QPointF(0.95, 0.95) }) {
+            const QColor want = colourAt(reduced, corner.x(), corner.y());
+            const QColor got = colourAt(written, corner.x(), corner.y());
+            EXPECT_LT(std::abs(want.green() - got.green()) + std::abs(want.red() - got.red()), 60)
+                << "corner " << corner.x() << "," << corner.y();
+        }
+    }
+}
+
+TEST(ImageShrinker, ShrinkToScreenCentresTheFittedPictureOnTheBackground)
+{
+    struct Case {
+        QSize picture;
+        QSize box;
+        QRect placed;
+    };
+    for (const Case& c : {
+             Case { { 300, 200 }, { 800, 600 }, { 250, 200, 300, 200 } }, // kept, centred
+             Case { { 1600, 800 }, { 800, 600 }, { 0, 100, 800, 400 } }, // shrunk to the width
+             Case { { 400, 1200 }, { 800, 600 }, { 300, 0, 200, 600 } }, // shrunk to the height
+             Case { { 301, 201 }, { 800, 600 }, { 249, 199, 301, 201 } }, // edges rounded down
+         }) {
+        SCOPED_TRACE(c.picture.width());
+        QImage bm(c.picture, QImage::Format_RGB32);
+        bm.fill(Qt::red);
+        ImageShrinker shrinker;
+        shrinker.setDimensions(c.box);
+        shrinker.shrinkToScreen(bm, Qt::white);
+        ASSERT_EQ(bm.size(), c.box);
+        // The red area is where the picture went; all else is white.
+        QRect red;
+        for (int y = 0; y < bm.height(); ++y)
+            for (int x = 0; x < bm.width(); ++x)
+                if (near(bm.pixelColor(x, y), Qt::red))
+                    red |= QRect(x, y, 1, 1);
+        EXPECT_EQ(red, c.placed);
+        EXPECT_EQ(bm.pixelColor(0, 0), QColor(Qt::white));
+        EXPECT_EQ(bm.pixelColor(c.box.width() - 1, c.box.height() - 1), QColor(Qt::white));
+    }
+}
+
+TEST(ImageShrinker, ScaledJpegDecodingMatchesAFullDecodeResampledAlike)
+{
+    const QString dir = scratchDir("scaled");
+    const QString path = dir + "/big.jpg";
+    ASSERT_TRUE(photoLike(4000, 3000).save(path, "jpeg", 92));
+    ImageShrinker shrinker;
+    const QImage viaScale = shrinker.loadFitted(FileInfo::create(path));
+    ASSERT_EQ(viaScale.size(), QSize(800, 600));
+    // The whole picture decoded by Qt and brought to the same size by the same resampler.
+    const QImage full(path);
+    ASSERT_EQ(full.size(), QSize(4000, 3000));
+    QImage bm = full;
+    shrinker.setDimensions(QSize(800, 600));
+    shrinker.shrinkToScreen(bm, Qt::black);
+    const double db = psnr(viaScale.convertToFormat(QImage::Format_RGB32), bm);
+    EXPECT_GE(db, 35.0) << db;
+}
+
+TEST(ImageShrinker, GetDimensionsReadsOtherFormatsAndRaisesOnBadFiles)
+{
+    const QString dir = scratchDir("dims");
+    const IFileInfoPtr png = savePicture(dir + "/p.png", halves(123, 45));
+    EXPECT_EQ(ImageShrinker::getDimensions(png), QPoint(123, 45));
+    EXPECT_THROW(ImageShrinker::getDimensions(FileInfo::create(dir + "/gone.jpg")), EInOutError);
+    writeFile(dir + "/text.png", "no picture at all");
+    EXPECT_THROW(ImageShrinker::getDimensions(FileInfo::create(dir + "/text.png")), Exception);
+}
+
+TEST(ImageShrinker, AFailedShrinkOntoItselfLeavesThePhotoAsItWas)
+{
+    const QString dir = scratchDir("keep");
+    const IFileInfoPtr photo = savePicture(dir + "/photo.jpg", halves(1600, 800));
+    const QByteArray before = readFile(dir + "/photo.jpg");
+    // A folder where the work file would be renamed cannot take it: make the folder read-only
+    // after the work file was written is not portable, so fail the writing itself.
+    class FailingWrite : public ImageShrinker::ImageIo {
+    public:
+        void write(const QImage& image, QIODevice& device, const QByteArray& format, int quality) override
+        {
+            device.write("partial");
+            (void)image, (void)format, (void)quality;
+            throw EInOutError("The disk is full");
+        }
+    };
+    ImageShrinker shrinker(std::make_shared<FailingWrite>());
+    EXPECT_THROW(shrinker.shrink(photo, photo), EInOutError);
+    EXPECT_EQ(readFile(dir + "/photo.jpg"), before);
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList({ "photo.jpg" }));
 }

@@ -1,0 +1,175 @@
+#include "common/ScaledJpegDecoder.h"
+
+#include <QTransform>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <turbojpeg.h>
+
+namespace tellora::scaled_jpeg {
+
+namespace {
+
+struct HandleCloser {
+    void operator()(void* handle) const { tjDestroy(handle); }
+};
+using Handle = std::unique_ptr<void, HandleCloser>;
+
+quint16 read16(const uchar* p, bool little)
+{
+    return little ? quint16(p[0] | (p[1] << 8)) : quint16((p[0] << 8) | p[1]);
+}
+
+quint32 read32(const uchar* p, bool little)
+{
+    return little ? quint32(p[0] | (p[1] << 8) | (p[2] << 16) | (quint32(p[3]) << 24))
+                  : quint32((quint32(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]);
+}
+
+// The orientation entry of the first IFD of a TIFF block, 1 when there is none.
+int orientationInTiff(const uchar* tiff, qsizetype length)
+{
+    if (length < 8)
+        return 1;
+    bool little = false;
+    if (tiff[0] == 'I' && tiff[1] == 'I')
+        little = true;
+    else if (!(tiff[0] == 'M' && tiff[1] == 'M'))
+        return 1;
+    if (read16(tiff + 2, little) != 42)
+        return 1;
+    const quint32 ifd = read32(tiff + 4, little);
+    if (ifd > quint32(length) - 2 || ifd < 8)
+        return 1;
+    const int entries = read16(tiff + ifd, little);
+    for (int i = 0; i < entries; ++i) {
+        const quint64 at = quint64(ifd) + 2 + quint64(i) * 12;
+        if (at + 12 > quint64(length))
+            return 1;
+        const uchar* entry = tiff + at;
+        if (read16(entry, little) == 0x0112 && read16(entry + 2, little) == 3) {
+            const int value = read16(entry + 8, little);
+            return value >= 1 && value <= 8 ? value : 1;
+        }
+    }
+    return 1;
+}
+
+bool turnsSideways(int orientation)
+{
+    return orientation >= 5 && orientation <= 8;
+}
+
+} // namespace
+
+bool isJpeg(const QByteArray& data)
+{
+    return data.size() > 3 && uchar(data[0]) == 0xFF && uchar(data[1]) == 0xD8 && uchar(data[2]) == 0xFF;
+}
+
+int exifOrientation(const QByteArray& data)
+{
+    if (!isJpeg(data))
+        return 1;
+    const auto* bytes = reinterpret_cast<const uchar*>(data.constData());
+    const qsizetype size = data.size();
+    qsizetype at = 2;
+    // Walk the markers before the picture data; EXIF lives in an APP1 segment.
+    while (at + 4 <= size) {
+        if (bytes[at] != 0xFF)
+            return 1;
+        const uchar marker = bytes[at + 1];
+        if (marker == 0xFF) { // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9) // picture data or end: no more headers
+            return 1;
+        const int length = (bytes[at + 2] << 8) | bytes[at + 3];
+        if (length < 2 || at + 2 + length > size)
+            return 1;
+        const uchar* segment = bytes + at + 4;
+        const int segmentLength = length - 2;
+        if (marker == 0xE1 && segmentLength > 6 && std::memcmp(segment, "Exif\0\0", 6) == 0)
+            return orientationInTiff(segment + 6, segmentLength - 6);
+        at += 2 + length;
+    }
+    return 1;
+}
+
+QImage orient(const QImage& image, int orientation)
+{
+    switch (orientation) {
+    case 2:
+        return image.mirrored(true, false);
+    case 3:
+        return image.mirrored(true, true);
+    case 4:
+        return image.mirrored(false, true);
+    case 5: // transposed: flipped top to bottom, then turned a quarter clockwise
+        return image.mirrored(false, true).transformed(QTransform().rotate(90));
+    case 6:
+        return image.transformed(QTransform().rotate(90));
+    case 7: // transversed: mirrored left to right, then turned a quarter clockwise
+        return image.mirrored(true, false).transformed(QTransform().rotate(90));
+    case 8:
+        return image.transformed(QTransform().rotate(270));
+    default:
+        return image;
+    }
+}
+
+std::optional<QSize> size(const QByteArray& data, bool autoRotate)
+{
+    Handle handle(tjInitDecompress());
+    int width = 0, height = 0, subsampling = 0, colourspace = 0;
+    if (!handle
+        || tjDecompressHeader3(handle.get(), reinterpret_cast<const unsigned char*>(data.constData()),
+               static_cast<unsigned long>(data.size()), &width, &height, &subsampling, &colourspace)
+            != 0)
+        return std::nullopt;
+    if (autoRotate && turnsSideways(exifOrientation(data)))
+        std::swap(width, height);
+    return QSize(width, height);
+}
+
+std::optional<QImage> decode(const QByteArray& data, QSize cover, bool autoRotate)
+{
+    Handle handle(tjInitDecompress());
+    int width = 0, height = 0, subsampling = 0, colourspace = 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
+    const auto length = static_cast<unsigned long>(data.size());
+    if (!handle || tjDecompressHeader3(handle.get(), bytes, length, &width, &height, &subsampling, &colourspace) != 0)
+        return std::nullopt;
+    if (colourspace == TJCS_CMYK || colourspace == TJCS_YCCK)
+        return std::nullopt;
+    const int orientation = autoRotate ? exifOrientation(data) : 1;
+    // The wanted size in the stored picture's axes.
+    if (turnsSideways(orientation))
+        cover.transpose();
+
+    int scaledWidth = width, scaledHeight = height;
+    if (!cover.isEmpty()) {
+        for (const int denominator : { 8, 4, 2 }) {
+            const tjscalingfactor factor { 1, denominator };
+            const int w = TJSCALED(width, factor);
+            const int h = TJSCALED(height, factor);
+            if (w >= cover.width() && h >= cover.height()) {
+                scaledWidth = w;
+                scaledHeight = h;
+                break;
+            }
+        }
+    }
+    QImage image(scaledWidth, scaledHeight, QImage::Format_RGB32);
+    if (image.isNull())
+        throw std::bad_alloc();
+    // Format_RGB32 holds B, G, R, 0xFF in memory on little-endian machines.
+    const int result = tjDecompress2(handle.get(), bytes, length, image.bits(), scaledWidth,
+        static_cast<int>(image.bytesPerLine()), scaledHeight, TJPF_BGRA, 0);
+    if (result != 0 && tjGetErrorCode(handle.get()) != TJERR_WARNING)
+        return std::nullopt;
+    return orient(image, orientation);
+}
+
+} // namespace tellora::scaled_jpeg

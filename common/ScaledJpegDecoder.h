@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <optional>
+
+// JPEG pictures read through libjpeg-turbo: at the smallest of its scales (1/8, 1/4, 1/2, 1)
+// that still covers a wanted size, and turned upright by the EXIF orientation mark.
+namespace tellora::scaled_jpeg {
+
+bool isJpeg(const QByteArray& data);
+
+// The EXIF orientation (1-8) of a JPEG, 1 when it carries none or an unreadable one.
+int exifOrientation(const QByteArray& data);
+
+// The picture turned as the orientation mark asks for it to be viewed.
+QImage orient(const QImage& image, int orientation);
+
+// Width and height from the JPEG header, turned by the orientation mark when autoRotate;
+// nullopt when libjpeg-turbo cannot read the header.
+std::optional<QSize> size(const QByteArray& data, bool autoRotate);
+
+// Decodes data at the smallest scale whose upright picture still covers cover in both sides
+// (the full size when cover is empty), turned upright when autoRotate. nullopt when
+// libjpeg-turbo cannot decode it (a CMYK picture, damaged data): the caller reads it otherwise.
+// Throws std::bad_alloc when there is no memory for the picture.
+std::optional<QImage> decode(const QByteArray& data, QSize cover, bool autoRotate);
+
+} // namespace tellora::scaled_jpeg
