@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/IFileInfo.h"
+#include "sounds/IPlaylist.h"
 
 #include <QString>
 #include <memory>
@@ -41,6 +42,13 @@ public:
     // entry that would land outside that folder (or is a link) is refused with EInOutError
     // before anything is written.
     static IFileInfoPtr unzipToTempConditional(const IFileInfoPtr& source);
+
+    // Opens a .zav file for the user, with the hourglass, on the main thread: a movie plays in
+    // the movie viewer (from the archive, or from its address when that is http or https), a
+    // photo show is unpacked into a new "fotoarc_<n>" folder and answered as a temporary
+    // photo-show playlist. Anything else, a newer document version and every failure are
+    // reported through ErrorHandler and answer null.
+    static IPlaylistPtr activateArchive(const IFileInfoPtr& target);
 
     ~ZavArchive();
     ZavArchive(const ZavArchive&) = delete;

@@ -1,0 +1,509 @@
+#include "photos/FotoPlayList2.h"
+
+#include "common/AppProps.h"
+#include "common/CurrentZavForm.h"
+#include "common/ErrorHandler.h"
+#include "common/FileInfo.h"
+#include "common/MurmexException.h"
+#include "common/SystemInfo.h"
+#include "common/Translation.h"
+#include "common/UserDialogs.h"
+#include "photos/FotoUtils.h"
+#include "photos/ZavArchive.h"
+#include "photos/ZavXMLContainer.h"
+#include "photos/ZavXMLSlideShow.h"
+#include "sounds/IZavForm.h"
+#include "sounds/SoundImageAttachment.h"
+#include "sounds/SoundMgr.h"
+#include "sounds/SoundMgrIdle.h"
+#include "sounds/SoundStore.h"
+#include "sounds/SoundTrack.h"
+
+#include <cstring>
+
+namespace tellora {
+
+namespace {
+
+// Sets a flag for a scope and puts the old value back, also when an exception passes.
+class FlagOn {
+public:
+    explicit FlagOn(bool& flag)
+        : fFlag(flag)
+        , fSaved(flag)
+    {
+        fFlag = true;
+    }
+    ~FlagOn() { fFlag = fSaved; }
+    FlagOn(const FlagOn&) = delete;
+    FlagOn& operator=(const FlagOn&) = delete;
+
+private:
+    bool& fFlag;
+    bool fSaved;
+};
+
+} // namespace
+
+FotoPlayList2::FotoPlayList2()
+    : fStore(std::make_shared<SoundStore>())
+{
+    fTrayFactoryClassName = QStringLiteral("FotoPageFactory");
+    fAutoPlay = false;
+}
+
+FotoPlayList2::~FotoPlayList2() = default;
+
+std::shared_ptr<FotoPlayList2> FotoPlayList2::create(const IFileInfoPtr& xmlFile, bool temporary)
+{
+    std::shared_ptr<FotoPlayList2> show(new FotoPlayList2());
+    const IFileInfoPtr file = xmlFile ? xmlFile : FotoUtils::getMostRecentFotoFile();
+    if (file && file->Exists()) {
+        // A show said to be temporary comes from an archive unpacked elsewhere.
+        show->fConfined = temporary;
+        show->loadFromXmlContainer(file);
+    }
+    show->fTemporary = temporary || show->fTemporary;
+    show->setRecordEnabled(!show->fTemporary);
+    return show;
+}
+
+ISoundTrackPtr FotoPlayList2::newEntry(
+    const TGlob& id, const IFileInfoPtr& photo, const IFileInfoPtr& comment, bool forRecording)
+{
+    std::shared_ptr<SoundTrack> sound = SoundTrack::create(id, comment, fStore, forRecording);
+    auto attachment = std::make_unique<SoundImageAttachment>();
+    attachment->addImage(photo);
+    sound->setAttachment(std::move(attachment));
+    return sound;
+}
+
+IFileInfoPtr FotoPlayList2::photoOf(const ISoundTrackPtr& sound)
+{
+    const SoundAttachment* attachment = sound ? sound->getAttachment() : nullptr;
+    return attachment && attachment->getImageCount() > 0 ? attachment->getImage(0) : nullptr;
+}
+
+// --- the playlist ----------------------------------------------------------------------------
+
+void FotoPlayList2::move(int fromPos, int toPos)
+{
+    AbstractPlaylist::move(fromPos, toPos);
+    if (fromPos != toPos)
+        fNeedToSave = true;
+}
+
+void FotoPlayList2::RemoveAt(int index)
+{
+    if (index >= 0)
+        fNeedToSave = true;
+    AbstractPlaylist::RemoveAt(index);
+}
+
+QString FotoPlayList2::getModuleTitle()
+{
+    return translate("Photo messages");
+}
+
+QString FotoPlayList2::getHelpPage()
+{
+    return QStringLiteral("fotomessages.html");
+}
+
+bool FotoPlayList2::doCloseQuery()
+{
+    if (fNeedToSave)
+        askToSave();
+    return true;
+}
+
+void FotoPlayList2::fireSelectedItemChange()
+{
+    if (!fPauseListeners)
+        AbstractPlaylist::fireSelectedItemChange();
+}
+
+void FotoPlayList2::fireContentChange()
+{
+    if (!fPauseListeners)
+        AbstractPlaylist::fireContentChange();
+}
+
+void FotoPlayList2::doRecord(bool append)
+{
+    const ISoundTrackPtr selected = getSelectedItem();
+    if (!getRecordEnabled() || !selected)
+        return;
+    SoundMgr& manager = SoundMgr::getInstance();
+    if (append) {
+        const IFileInfoPtr original = selected->getOriginal();
+        if (original && original->Exists()) {
+            manager.doRecord(selected, true);
+            fNeedToSave = true;
+        }
+        return;
+    }
+    const IFormatMgrPtr formats = getFormatMgr();
+    const IFileInfoPtr photo = photoOf(selected);
+    ISoundTrackPtr target = selected;
+    if (!SoundTrack::nilOrEmpty(selected)) {
+        const QString question = translate(
+            "This image already has a recording. If you click OK, it will be overwritten by your new recording. ");
+        if (UserDialogs::instance()->askQuestion(
+                MessageKind::Warning, question, { DialogButton::Ok, DialogButton::Cancel }, DialogButton::Cancel)
+            != DialogButton::Ok) {
+            manager.setState(SoundMgrIdle::instance());
+            return;
+        }
+        const IFileInfoPtr comment = selected->getClassification();
+        target = newEntry(TGlob {}, photo, comment, true);
+        formats->initializeFormatInfo(target, formats->extensionToAudioFormat(comment));
+        target->setAuthor(AppProps::getDefaultAuthor());
+        {
+            FlagOn pause(fPauseListeners);
+            setItem(fSelectedIndex, target);
+        }
+        fRecordingOverComment = true;
+    } else {
+        const TAudioFormat format = formats->getDestinationFormat(QStringLiteral("default"));
+        target->setClassification(FotoUtils::newCommentFile(photo, formats->audioFormatToZavExtension(format)));
+        formats->initializeFormatInfo(target, format);
+        target->setAuthor(AppProps::getDefaultAuthor());
+        fRecordingOverComment = false;
+    }
+    manager.doRecord(target, false);
+    fNeedToSave = true;
+}
+
+void FotoPlayList2::dropComment()
+{
+    const ISoundTrackPtr selected = getSelectedItem();
+    setItem(fSelectedIndex, newEntry(selected->getId(), photoOf(selected), nullptr, true));
+    fireContentChange();
+    fNeedToSave = true;
+}
+
+void FotoPlayList2::deleteSelected()
+{
+    const ISoundTrackPtr selected = getSelectedItem();
+    if (!fDeleteEnabled || !selected || !selected->getClassification())
+        return;
+    const IFileInfoPtr comment = selected->getClassification();
+    if (SoundMgr* manager = SoundMgr::getLiveInstance())
+        manager->unblockFile();
+    if (comment->Exists()) {
+        if (const int error = comment->recycle(); error != 0) {
+            // The comment stays the photo's; nothing is deleted instead of going to the trash.
+            ErrorHandler::instance().error(translate("Can not move the file to the trash: ") + comment->FullName()
+                + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(")"));
+            return;
+        }
+    }
+    dropComment();
+}
+
+void FotoPlayList2::actionFailed(ActionType action)
+{
+    const ISoundTrackPtr selected = getSelectedItem();
+    if (action != atRecord || !selected || !selected->getClassification())
+        return;
+    // A take over an existing comment that failed leaves that comment's file: it is still the
+    // photo's recording.
+    if (fRecordingOverComment && selected->getClassification()->Exists())
+        return;
+    deleteSelected();
+}
+
+bool FotoPlayList2::sendViaEmail()
+{
+    if (const std::shared_ptr<IZavForm> form = getCurrentZavForm())
+        form->executeAction(ACTION_EXPORT, true);
+    return false;
+}
+
+// --- IDirectoryPlayList ------------------------------------------------------------------------
+
+IDirectoryInfoPtr FotoPlayList2::Directory()
+{
+    return fXmlFile ? fXmlFile->Directory() : nullptr;
+}
+
+int FotoPlayList2::selectFile(const IFileInfoPtr&)
+{
+    throw Exception(QStringLiteral("not implemented (682949)"));
+}
+
+void FotoPlayList2::setDirectory(const IDirectoryInfoPtr&)
+{
+    throw Exception(QStringLiteral("not implemented (683249)"));
+}
+
+void FotoPlayList2::setImageCacheEnabled(bool)
+{
+    throw Exception(QStringLiteral("Fotoplaylist does not support IDirectoryPlayLists Image Caching. (154794)"));
+}
+
+void FotoPlayList2::bulkRecycle(const ISoundTrackList&)
+{
+    throw Exception(QStringLiteral("Bulk recycle not implemented for fotoplaylist (387277)"));
+}
+
+// --- IFotoPlayList ------------------------------------------------------------------------------
+
+bool FotoPlayList2::containsImage(const IFileInfoPtr& file) const
+{
+    for (const ISoundTrackPtr& sound : fList) {
+        const IFileInfoPtr photo = photoOf(sound);
+        if (photo && photo->FullName().compare(file->FullName(), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+void FotoPlayList2::addSoundsAndImagesFromFolder(const std::vector<IFileInfoPtr>& imageFiles)
+{
+    if (imageFiles.empty())
+        return;
+    const IFileInfoPtr first = imageFiles.front();
+    if (!fXmlFile)
+        fXmlFile = FotoUtils::createShowFile(first);
+    const IDirectoryInfoPtr folder = first->Directory();
+    QStringList names;
+    folder->getFileNames(QStringLiteral("*.*"), names, true);
+
+    SoundTrackList added;
+    QStringList taken;
+    for (const IFileInfoPtr& file : imageFiles) {
+        if (!file || !FotoUtils::isPhotoFile(file) || containsImage(file)
+            || taken.contains(file->FullName(), Qt::CaseInsensitive))
+            continue;
+        taken << file->FullName();
+        const QString comment = FotoUtils::findComment(file, names);
+        added.Add(comment.isEmpty() ? newEntry(TGlob {}, file, nullptr, true)
+                                    : newEntry(TGlob {}, file, FileInfo::create(folder, comment), false));
+    }
+    if (added.Count() == 0)
+        return;
+    fNeedToSave = true;
+    const int at = fSelectedIndex >= 0 && fSelectedIndex < Count() ? fSelectedIndex + 1 : Count();
+    insertAll(added, at);
+}
+
+void FotoPlayList2::loadFromXmlContainer(const IFileInfoPtr& xmlFile)
+{
+    IFileInfoPtr file = xmlFile;
+    bool confined = fConfined;
+    if (const IFileInfoPtr unpacked = ZavArchive::unzipToTempConditional(xmlFile)) {
+        file = unpacked;
+        fTemporary = true;
+        confined = true;
+    } else {
+        fTemporary = false;
+    }
+    setRecordEnabled(!fTemporary);
+
+    const std::unique_ptr<ZavArchive> archive = ZavArchive::fromFile(file);
+    if (!archive->Container().hasSlideShow()) {
+        ErrorHandler::instance().error(QStringLiteral("Invalid file"));
+        return;
+    }
+    std::vector<ISoundTrackPtr> sounds;
+    ZavXMLSlideShow show(archive->Container().getSlideShow(true), &archive->Container());
+    show.getSounds(sounds, fStore, file->Directory(), confined);
+    {
+        FlagOn pause(fPauseListeners);
+        clear();
+        fXmlFile = file;
+        fList = std::move(sounds);
+        fSelectedIndex = fList.empty() ? -1 : 0;
+    }
+    fireContentChange();
+    fireSelectedItemChange();
+}
+
+void FotoPlayList2::setXmlFile(const IFileInfoPtr& value)
+{
+    if (!value) {
+        if (fNeedToSave)
+            askToSave();
+        fXmlFile = nullptr;
+        clear();
+        return;
+    }
+    if (fXmlFile && fXmlFile->FullName().compare(value->FullName(), Qt::CaseInsensitive) == 0)
+        return;
+    if (fNeedToSave)
+        askToSave();
+    {
+        FlagOn pause(fPauseListeners);
+        loadFromXmlContainer(value);
+    }
+    FotoUtils::setMostRecentFotoFile(value);
+}
+
+IFileInfoPtr FotoPlayList2::getImageFileForSound(int idx, bool)
+{
+    return idx >= 0 && idx < Count() ? photoOf(getItem(idx)) : nullptr;
+}
+
+void FotoPlayList2::setImageIndex(int index, const std::vector<int>&)
+{
+    setSelectedIndex(index);
+}
+
+IFileInfoPtr FotoPlayList2::getImage()
+{
+    return photoOf(getSelectedItem());
+}
+
+void FotoPlayList2::getImageNames(QStringList* sl, bool includePath)
+{
+    if (!sl)
+        return;
+    for (int i = 0; i < Count(); ++i) {
+        const IFileInfoPtr photo = photoOf(getItem(i));
+        if (!photo)
+            throw MurmexException(QStringLiteral("Sound not found for index %1 (2958589)").arg(i));
+        *sl << (includePath ? photo->FullName() : photo->Name());
+    }
+}
+
+bool FotoPlayList2::imageHasSoundTrack(int index)
+{
+    return index >= 0 && index < Count() && !SoundTrack::nilOrEmpty(getItem(index));
+}
+
+int FotoPlayList2::getMultiSelectedIndex(int)
+{
+    throw MurmexException(QStringLiteral("Not implemented: 3095423"));
+}
+
+void FotoPlayList2::getImagesAndAudios(
+    TImageAudioFetchMode fetchMode, std::vector<IFileInfoPtr>& images, std::vector<IFileInfoPtr>& audios)
+{
+    images.clear();
+    audios.clear();
+    for (const ISoundTrackPtr& sound : fList) {
+        const IFileInfoPtr comment = sound ? sound->getClassification() : nullptr;
+        if (fetchMode == iafmWithAudio && !comment)
+            continue;
+        images.push_back(photoOf(sound));
+        audios.push_back(comment);
+    }
+}
+
+int FotoPlayList2::getImagePositionAmongSelected()
+{
+    throw MurmexException(QStringLiteral("Not implemented (342905)"));
+}
+
+void FotoPlayList2::getSoundTracks(TImageAudioFetchMode fetchMode, ISoundTrackList& sounds)
+{
+    sounds.clear();
+    for (const ISoundTrackPtr& sound : fList) {
+        const IFileInfoPtr comment = sound ? sound->getClassification() : nullptr;
+        if (fetchMode == iafmWithAudio && !(comment && comment->Exists()))
+            continue;
+        sounds.Add(sound);
+    }
+}
+
+void FotoPlayList2::recordIntroduction()
+{
+    throw Exception(QStringLiteral("Not implemented (5897226)"));
+}
+
+void FotoPlayList2::setMultiSelectionChangeListener(TNotifyEvent)
+{
+    throw MurmexException(QStringLiteral("Not implemented (7548665)"));
+}
+
+void FotoPlayList2::firstImage()
+{
+    throw MurmexException(QStringLiteral("Not implemented (7548661)"));
+}
+
+void FotoPlayList2::lastImage()
+{
+    throw MurmexException(QStringLiteral("Not implemented (7548662)"));
+}
+
+void FotoPlayList2::previousImage()
+{
+    throw MurmexException(QStringLiteral("Not implemented (7548663)"));
+}
+
+void FotoPlayList2::nextImage()
+{
+    throw MurmexException(QStringLiteral("Not implemented (7548664)"));
+}
+
+void FotoPlayList2::save()
+{
+    if (fXmlFile) {
+        try {
+            ZavXMLContainer container;
+            container.setRootDir(fXmlFile->Directory());
+            ZavXMLSlideShow show(container.getSlideShow(false), &container);
+            show.addFromSoundList(fList, nullptr, false);
+            container.saveToFile(fXmlFile);
+        } catch (const std::exception& e) {
+            // The show file is as it was, so the show still has changes to save.
+            ErrorHandler::instance().error(e);
+            return;
+        }
+        FotoUtils::setMostRecentFotoFile(fXmlFile);
+    }
+    fNeedToSave = false;
+}
+
+void FotoPlayList2::saveAs()
+{
+    const std::shared_ptr<IZavForm> form = getCurrentZavForm();
+    if (!form)
+        return;
+    const QString initial = fXmlFile ? fXmlFile->FullName()
+                                     : SystemInfo::MyDocuments()->FullName() + QStringLiteral("/audio-show.zav");
+    const QString chosen = UserDialogs::instance()->askSaveFileName(translate("Save As"),
+        translate("Audio Shows") + QStringLiteral(" (*.zav)"), initial, QStringLiteral(".zav"), true);
+    if (chosen.isEmpty())
+        return;
+    fXmlFile = FileInfo::create(chosen);
+    save();
+}
+
+void FotoPlayList2::askToSave()
+{
+    if (!fNeedToSave || !fXmlFile)
+        return;
+    if (fXmlFile->Exists()) {
+        const DialogButton answer = UserDialogs::instance()->askQuestion(MessageKind::Warning,
+            translate("Changes to your Audio-Show have not been saved. Do you want to save the changes?"),
+            { DialogButton::Yes, DialogButton::No }, DialogButton::Yes);
+        if (answer == DialogButton::Yes)
+            save();
+    } else if (Count() != 1) {
+        saveAs();
+    }
+}
+
+int FotoPlayList2::removeImagesWithoutAudio()
+{
+    int removed = 0;
+    {
+        FlagOn pause(fPauseListeners);
+        for (int i = Count() - 1; i >= 0; --i) {
+            if (SoundTrack::nilOrEmpty(getItem(i))) {
+                RemoveAt(i);
+                ++removed;
+            }
+        }
+        if (fSelectedIndex >= Count())
+            fSelectedIndex = Count() - 1;
+    }
+    fireContentChange();
+    fireSelectedItemChange();
+    return removed;
+}
+
+} // namespace tellora

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "photos/IFotoPlayList.h"
+#include "sounds/AbstractPlaylist.h"
+#include "sounds/ISoundStore.h"
+
+namespace tellora {
+
+// The playlist of a photo show: one entry per photo (or per comment of a photo), each a sound
+// whose file is the photo's spoken comment (none for a photo without comment) and whose
+// attachment holds the photo. The photos stay where they are; a comment lies beside its photo,
+// named after it (Beach.png: Beach.wma, or Beach.<n>.wma when that is taken). The show is kept
+// in a show file of relative paths, written only by save.
+//
+// A show unpacked from an archive is temporary: it does not record, and its document is read
+// confined to the folder it was unpacked into.
+//
+// Main thread only.
+class FotoPlayList2 : public AbstractPlaylist, public IFotoPlayList {
+public:
+    // The show of xmlFile, or of the most recent show file when none is given; loaded when the
+    // file exists. Loading errors pass to the caller.
+    static std::shared_ptr<FotoPlayList2> create(const IFileInfoPtr& xmlFile, bool temporary);
+    ~FotoPlayList2() override;
+
+    // --- the playlist
+    void move(int fromPos, int toPos) override;
+    void RemoveAt(int index) override;
+    QString getModuleTitle() override;
+    QString getHelpPage() override;
+    bool doCloseQuery() override;
+    // Records the selected photo's comment through the sound manager: appending to it, over it
+    // (after the user agreed) or as a new file beside the photo.
+    void doRecord(bool append) override;
+    // Moves the selected photo's comment to the trash; the photo stays without comment.
+    void deleteSelected() override;
+    // A failed recording leaves the photo without comment, unless it was made over a comment
+    // whose file is still there.
+    void actionFailed(ActionType action) override;
+    // Opens the export wizard on the current host window.
+    bool sendViaEmail() override;
+    int getImageCount() const override { return Count(); }
+
+    // --- IDirectoryPlayList: a show is no folder
+    int refresh() override { return -1; }
+    IDirectoryInfoPtr Directory() override;
+    int selectFile(const IFileInfoPtr& value) override;
+    void setDirectory(const IDirectoryInfoPtr& value) override;
+    SoundImageAttachment* getImageCache() override { return nullptr; }
+    void updateImageCache(SoundAttachment*) override { }
+    bool getImageCacheEnabled() override { return false; }
+    void setImageCacheEnabled(bool value) override;
+    void bulkRecycle(const ISoundTrackList& sounds) override;
+
+    // --- IFotoPlayList
+    void addSoundsAndImagesFromFolder(const std::vector<IFileInfoPtr>& imageFiles) override;
+    void loadFromXmlContainer(const IFileInfoPtr& xmlFile) override;
+    IFileInfoPtr getXmlFile() override { return fXmlFile; }
+    void setXmlFile(const IFileInfoPtr& value) override;
+    int getImageIndex() override { return getSelectedIndex(); }
+    int getImageIndexForIntroduction() override { return 0; }
+    IFileInfoPtr getImageFileForSound(int idx, bool selected) override;
+    void setImageIndex(int index, const std::vector<int>& multiSelection = {}) override;
+    IFileInfoPtr getImage() override;
+    void getImageNames(QStringList* sl, bool includePath) override;
+    bool imageHasSoundTrack(int index) override;
+    bool hasTitle() override { return false; }
+    void setTemporary(bool value) override { fTemporary = value; }
+    bool getTemporary() override { return fTemporary; }
+    void updateMultiselected(const std::vector<int>&) override { }
+    int getMultiSelectedIndex(int msIndex) override;
+    int getSelectedImagesCount() override { return Count(); }
+    void getImagesAndAudios(
+        TImageAudioFetchMode fetchMode, std::vector<IFileInfoPtr>& images, std::vector<IFileInfoPtr>& audios) override;
+    int getImagePositionAmongSelected() override;
+    void getSoundTracks(TImageAudioFetchMode fetchMode, ISoundTrackList& sounds) override;
+    int audioOrder() override { return 0; }
+    void recordIntroduction() override;
+    void setMultiSelectionChangeListener(TNotifyEvent listener) override;
+    void nextImage() override;
+    void firstImage() override;
+    void lastImage() override;
+    void previousImage() override;
+    void needToSave() override { fNeedToSave = true; }
+    bool getNeedToSave() override { return fNeedToSave; }
+    // Writes the show file (through a temporary file and a rename) and makes it the most recent
+    // one. A failure is reported; the old file stays as it was and the show still needs saving.
+    void save() override;
+    void saveAs() override;
+    void askToSave() override;
+    int removeImagesWithoutAudio() override;
+
+protected:
+    FotoPlayList2();
+    void fireSelectedItemChange() override;
+    void fireContentChange() override;
+
+private:
+    // An entry showing photo with comment (null: none), on the show's store.
+    ISoundTrackPtr newEntry(const TGlob& id, const IFileInfoPtr& photo, const IFileInfoPtr& comment, bool forRecording);
+    // The photo of an entry; null for none.
+    static IFileInfoPtr photoOf(const ISoundTrackPtr& sound);
+    bool containsImage(const IFileInfoPtr& file) const;
+    // The selected entry becomes its photo without comment.
+    void dropComment();
+
+    bool fTemporary = false;
+    ISoundStorePtr fStore;
+    IFileInfoPtr fXmlFile;
+    bool fPauseListeners = false;
+    bool fNeedToSave = false;
+    // Loading reads the document confined to its folder (a show from an archive).
+    bool fConfined = false;
+    // The take now running records over an existing comment.
+    bool fRecordingOverComment = false;
+};
+
+} // namespace tellora

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "common/IDirectoryInfo.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace tellora {
+
+// The most recent show file, kept in the user's settings (Paths "FotoFile"), and the
+// convention by which a photo's spoken comment lies beside it.
+class FotoUtils {
+public:
+    // Null when the key, the value or its text is missing; the file need not exist.
+    static IFileInfoPtr getMostRecentFotoFile();
+    // Stores the file's full path, or an empty text for null. Throws Exception "Unable to create
+    // registry entry for: HKCU\Software\Brellion\Tellora\Paths:FotoFile" when the key cannot
+    // be made or written.
+    static void setMostRecentFotoFile(const IFileInfoPtr& aFile);
+
+    // Photos are ".jpg", ".jpeg" and ".png" files, any case.
+    static bool isPhotoFile(const IFileInfoPtr& file);
+    // A photo's base name: its name without the extension, or without ".zav" + extension.
+    static QString photoBaseName(const IFileInfoPtr& photo);
+    // The first of names (a folder listing, in its order) that is a comment of the photo: a
+    // sound file (".wma", ".mp3", ".wav", any case) whose name is the photo's base name (case
+    // counts) followed by "." and more. IMG_0001.zav.mp3 and IMG_0001.2.wma are comments of
+    // IMG_0001.jpg; IMG_00012.mp3 is not. Empty when there is none.
+    static QString findComment(const IFileInfoPtr& photo, const QStringList& names);
+    // Where a new comment of the photo goes: its base name with extension in the photo's
+    // folder, or with a point and a random number before the extension when that is taken.
+    static IFileInfoPtr newCommentFile(const IFileInfoPtr& photo, const QString& extension);
+    // The show file for photos added to a show without one: the first free name of
+    // audio-show.zav, audio-show1.zav, ... in the photo's folder (not written).
+    static IFileInfoPtr createShowFile(const IFileInfoPtr& firstPhoto);
+};
+
+} // namespace tellora

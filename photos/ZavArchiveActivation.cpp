@@ -1,0 +1,81 @@
+#include "photos/ZavArchive.h"
+
+#include "common/ErrorHandler.h"
+#include "common/Exception.h"
+#include "common/FileInfo.h"
+#include "common/ProgramStarts.h"
+#include "common/SystemInfo.h"
+#include "common/Translation.h"
+#include "common/UserDialogs.h"
+#include "photos/FotoPlayList2.h"
+#include "photos/ZavXMLContainer.h"
+#include "photos/ZavXMLFlashMovie.h"
+#include "photos/ZavXMLSlideShow.h"
+
+#include <QUrl>
+
+namespace tellora {
+
+namespace {
+
+// The movie viewer for a movie of the document: from the archive into a free file of the
+// working folder, or from its web address.
+void playMovie(ZavArchive& archive)
+{
+    ZavXMLFlashMovie movie(archive.Container().getFlashMovie(true));
+    if (movie.Filename().isEmpty()) {
+        const QUrl url(movie.Url(), QUrl::StrictMode);
+        const QString scheme = url.scheme().toLower();
+        if (!url.isValid() || (scheme != u"http" && scheme != u"https"))
+            throw Exception(translate("The movie's address is not a web address: %1").arg(movie.Url()));
+        launchSwfPeek(movie.Url(), movie.Width(), movie.Height());
+        return;
+    }
+    // Only the movie's own name is used here; the entry is read by its stored name.
+    const QString name = movie.Filename().section(u'/', -1).section(u'\\', -1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    QString stem = dot > 0 ? name.left(dot) : name;
+    if (stem.isEmpty() || stem == u"." || stem == u"..")
+        stem = QStringLiteral("movie");
+    const IFileInfoPtr target
+        = SystemInfo::getWorkingDir(ZavArchive::kWorkingFolder)->uniqueFileName(stem, QStringLiteral(".swf"));
+    movie.extractMovie(target, archive.Zip());
+    launchSwfPeek(target->FullName(), movie.Width(), movie.Height());
+}
+
+} // namespace
+
+IPlaylistPtr ZavArchive::activateArchive(const IFileInfoPtr& target)
+{
+    WaitCursor hourglass;
+    try {
+        const std::unique_ptr<ZavArchive> archive = fromFile(target);
+        ZavXMLContainer& document = archive->Container();
+        if (!document.isSupportedVersion()) {
+            ErrorHandler::instance().error(
+                translate("This file was created with a more recent version of Tellora. Unable to read this file. "
+                          "Please upgrade to the latest version of Tellora."));
+            return nullptr;
+        }
+        if (document.getFlashMovie(true)) {
+            playMovie(*archive);
+            return nullptr;
+        }
+        if (!document.hasSlideShow())
+            return nullptr;
+        // A plain document opens in place: there is nothing to unpack.
+        if (!archive->Zip())
+            return FotoPlayList2::create(target, false);
+        const IDirectoryInfoPtr folder
+            = SystemInfo::getWorkingDir(kWorkingFolder)->uniqueSubdir(QStringLiteral("fotoarc_"));
+        const IFileInfoPtr documentFile = FileInfo::create(folder, ZavXMLContainer::kDocumentEntry);
+        document.saveToFile(documentFile);
+        ZavXMLSlideShow(document.getSlideShow(true), &document).extractFiles(folder, *archive->Zip());
+        return FotoPlayList2::create(documentFile, true);
+    } catch (const std::exception& e) {
+        ErrorHandler::instance().error(Exception::messageOf(e));
+        return nullptr;
+    }
+}
+
+} // namespace tellora

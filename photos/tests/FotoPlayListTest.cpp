@@ -1,0 +1,373 @@
+#include <gtest/gtest.h>
+
+#include "common/AppProps.h"
+#include "common/CurrentZavForm.h"
+#include "common/ErrorHandler.h"
+#include "common/Exception.h"
+#include "common/MurmexException.h"
+#include "photos/FotoPlayList2.h"
+#include "photos/FotoUtils.h"
+#include "photos/tests/PhotoFixtures.h"
+#include "sounds/IZavForm.h"
+#include "sounds/SoundMgr.h"
+#include "sounds/SoundMgrIdle.h"
+#include "sounds/SoundTrack.h"
+#include "sounds/SoundTrackFactory.h"
+#include "sounds/SoundTrackList.h"
+#include "testing/ReadOnlyFolder.h"
+#include "testing/RecordingUserDialogs.h"
+#include "testing/ZipBuilder.h"
+#include "testing/fakes/FakeVoiceRecorderServer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QRegularExpression>
+
+using namespace tellora;
+using namespace photo_fixtures;
+
+namespace {
+
+// The host window as far as a show uses it: the actions it is asked to run.
+class FakeHostWindow : public IZavForm {
+public:
+    IPlaylistPtr getPlayList() override { return nullptr; }
+    QWidget* getForm() override { return nullptr; }
+    AutoPlayer* getAutoPlayManager() override { return nullptr; }
+    void setAutoPlayManager(AutoPlayer*) override { }
+    QObject* getSkin() override { return nullptr; }
+    void setSkin(QObject*) override { }
+    ISoundTrackPtr getSound() override { return nullptr; }
+    void setPlayList(const IPlaylistPtr&) override { }
+    QObject* getTrayManagerUntyped() override { return nullptr; }
+    void updateTitle() override { }
+    QRect getSideBarBounds() override { return {}; }
+    void translate() override { }
+    void executeAction(int action, bool async) override { actions.emplace_back(action, async); }
+
+    std::vector<std::pair<int, bool>> actions;
+};
+
+class FotoPlayList : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dialogs = RecordingUserDialogs::install();
+        ErrorHandler::instance().setErrorListener([this](const QString& msg, int) { reports << msg; });
+        testing_support::TestEnvironment::clearHives();
+        ASSERT_EQ(testing_support::registerFakeVoiceRecorder(), S_OK);
+        dir = scratch("show");
+    }
+    void TearDown() override
+    {
+        QCoreApplication::processEvents();
+        setCurrentZavForm(nullptr);
+        SoundMgr::freeInstance();
+        SoundTrackFactory::freeFactories();
+        ErrorHandler::instance().setErrorListener({});
+        UserDialogs::setInstance(nullptr);
+    }
+
+    // A show of the photos named, with the comments named beside them, in a fresh show.
+    std::shared_ptr<FotoPlayList2> showOf(const QStringList& photos, const QStringList& comments = {})
+    {
+        for (const QString& c : comments)
+            comment(dir + "/" + c);
+        std::vector<IFileInfoPtr> files;
+        for (const QString& p : photos)
+            files.push_back(photo(dir + "/" + p));
+        auto show = FotoPlayList2::create(FileInfo::create(dir + "/none.zav"), false);
+        show->addSoundsAndImagesFromFolder(files);
+        return show;
+    }
+    static QStringList entries(FotoPlayList2& show)
+    {
+        QStringList names;
+        for (int i = 0; i < show.Count(); ++i) {
+            const IFileInfoPtr c = show.getItem(i)->getClassification();
+            names << show.getImageFileForSound(i, false)->Name() + ":" + (c ? c->Name() : QString());
+        }
+        return names;
+    }
+
+    std::shared_ptr<RecordingUserDialogs> dialogs;
+    QStringList reports;
+    QString dir;
+};
+
+} // namespace
+
+TEST(FotoUtils, MostRecentShowFile)
+{
+    testing_support::TestEnvironment::clearHives();
+    EXPECT_EQ(FotoUtils::getMostRecentFotoFile(), nullptr);
+    FotoUtils::setMostRecentFotoFile(FileInfo::create("/shows/a b.zav"));
+    ASSERT_NE(FotoUtils::getMostRecentFotoFile(), nullptr);
+    EXPECT_EQ(FotoUtils::getMostRecentFotoFile()->FullName(), "/shows/a b.zav");
+    EXPECT_EQ(AppProps::getFotoFile(), "/shows/a b.zav");
+    FotoUtils::setMostRecentFotoFile(nullptr);
+    EXPECT_EQ(FotoUtils::getMostRecentFotoFile(), nullptr);
+}
+
+// The comment of a photo is the first listed sound file named after it and a point; a longer
+// name that merely begins with the photo's belongs to another photo.
+TEST(FotoUtils, FindsThePhotosComment)
+{
+    const IFileInfoPtr photo = FileInfo::create("/p/IMG_0001.jpg");
+    const std::pair<QStringList, QString> cases[] = {
+        { { "IMG_00012.mp3", "IMG_0001.wma" }, "IMG_0001.wma" },
+        { { "IMG_0001.zav.mp3", "IMG_0001.wma" }, "IMG_0001.zav.mp3" },
+        { { "img_0001.mp3", "IMG_0001.txt", "IMG_0001.jpg" }, "" },
+        { { "IMG_0001.7.WAV" }, "IMG_0001.7.WAV" },
+        { { "IMG_00012.mp3" }, "" },
+    };
+    for (const auto& [names, expected] : cases)
+        EXPECT_EQ(FotoUtils::findComment(photo, names), expected) << names.join(",").toStdString();
+}
+
+TEST_F(FotoPlayList, AddingPhotosMakesTheShowFileNameAndPlacesThemAfterTheSelection)
+{
+    comment(dir + "/audio-show.zav", "x");
+    comment(dir + "/audio-show1.zav", "x");
+    auto show = showOf({ "a.jpg", "b.jpg" });
+    EXPECT_EQ(show->getXmlFile()->FullName(), dir + "/audio-show2.zav");
+    EXPECT_FALSE(show->getXmlFile()->Exists()) << "not written before save";
+    EXPECT_TRUE(show->getNeedToSave());
+    EXPECT_EQ(show->getSelectedIndex(), 0);
+
+    std::vector<IFileInfoPtr> more = { photo(dir + "/c.jpg"), photo(dir + "/d.png"), photo(dir + "/e.JPEG") };
+    more.push_back(comment(dir + "/notes.txt"));
+    show->addSoundsAndImagesFromFolder(more);
+    EXPECT_EQ(entries(*show), QStringList({ "a.jpg:", "c.jpg:", "d.png:", "e.JPEG:", "b.jpg:" }));
+
+    // A photo the show holds already (any case) adds nothing and changes nothing.
+    auto single = showOf({ "f.jpg" });
+    single->save();
+    single->addSoundsAndImagesFromFolder({ FileInfo::create(dir + "/F.JPG") });
+    EXPECT_EQ(single->Count(), 1);
+    EXPECT_FALSE(single->getNeedToSave());
+}
+
+TEST_F(FotoPlayList, MatchingTakesNoCommentOfAnotherPhoto)
+{
+    auto show = showOf({ "IMG_0001.jpg", "IMG_0002.jpg" }, { "IMG_00012.mp3", "IMG_0002.zav.mp3", "img_0001.mp3" });
+    EXPECT_EQ(entries(*show), QStringList({ "IMG_0001.jpg:", "IMG_0002.jpg:IMG_0002.zav.mp3" }));
+}
+
+TEST_F(FotoPlayList, RecordingWritesTheCommentBesideThePhoto)
+{
+    AppProps::setPreferredAudioFormat("default", tafWma);
+    for (const bool taken : { false, true }) {
+        dir = scratch("record");
+        if (taken)
+            comment(dir + "/Beach.wma.keep", "x");
+        auto show = showOf({ "Beach.png" });
+        if (taken) // the name is taken, but not by a comment of the show
+            QFile::rename(dir + "/Beach.wma.keep", dir + "/Beach.wma");
+        show->doRecord(false);
+        const IFileInfoPtr file = show->getSelectedItem()->getClassification();
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->Directory()->FullName(), dir);
+        if (taken)
+            EXPECT_TRUE(QRegularExpression("^Beach\\.[0-9]{1,4}\\.wma$").match(file->Name()).hasMatch())
+                << file->Name().toStdString();
+        else
+            EXPECT_EQ(file->Name(), "Beach.wma");
+        EXPECT_EQ(SoundMgr::getInstance().Sound(), show->getSelectedItem());
+        EXPECT_NE(SoundMgr::getInstance().State(), SoundMgrIdle::instance());
+        EXPECT_TRUE(show->getNeedToSave());
+        SoundMgr::getInstance().State()->forceStop();
+    }
+}
+
+TEST_F(FotoPlayList, RecordingAgainAsksAndCancelLeavesTheComment)
+{
+    auto show = showOf({ "a.jpg" }, { "a.wma" });
+    show->save();
+    const ISoundTrackPtr before = show->getSelectedItem();
+    dialogs->answers.push_back(DialogButton::Cancel);
+    show->doRecord(false);
+    ASSERT_EQ(dialogs->asked.size(), 1u);
+    EXPECT_EQ(dialogs->asked[0].text,
+        "This image already has a recording. If you click OK, it will be overwritten by your new recording. ");
+    EXPECT_EQ(dialogs->asked[0].defaultButton, DialogButton::Cancel);
+    EXPECT_EQ(show->getSelectedItem(), before);
+    EXPECT_EQ(readBytes(dir + "/a.wma"), "comment bytes");
+    EXPECT_EQ(SoundMgr::getInstance().State(), SoundMgrIdle::instance());
+    EXPECT_FALSE(show->getNeedToSave());
+
+    // OK: a new take over the same file; a failure of that take keeps the old comment.
+    dialogs->answers.push_back(DialogButton::Ok);
+    show->doRecord(false);
+    EXPECT_NE(show->getSelectedItem(), before);
+    EXPECT_EQ(show->getSelectedItem()->getClassification()->FullName(), dir + "/a.wma");
+    SoundMgr::getInstance().State()->forceStop();
+    show->actionFailed(atRecord);
+    EXPECT_EQ(entries(*show), QStringList({ "a.jpg:a.wma" }));
+    EXPECT_TRUE(QFile::exists(dir + "/a.wma"));
+}
+
+TEST_F(FotoPlayList, DeletingACommentPutsItIntoTheTrashAndKeepsThePhoto)
+{
+    auto show = showOf({ "a.jpg", "b.jpg" }, { "a.mp3" });
+    show->deleteSelected();
+    EXPECT_EQ(entries(*show), QStringList({ "a.jpg:", "b.jpg:" }));
+    EXPECT_FALSE(QFile::exists(dir + "/a.mp3"));
+    const QString trash = QString::fromStdString(testing_support::TestEnvironment::dataHome().string()) + "/Trash";
+    EXPECT_TRUE(QFile::exists(trash + "/files/a.mp3"));
+    EXPECT_TRUE(QFile::exists(trash + "/info/a.mp3.trashinfo"));
+    EXPECT_TRUE(QFile::exists(dir + "/a.jpg"));
+
+    show->setSelectedIndex(1);
+    show->deleteSelected(); // no comment: nothing happens
+    EXPECT_EQ(show->Count(), 2);
+
+    // A failed new take leaves the photo without comment; its file goes to the trash.
+    show->setSelectedIndex(0);
+    show->doRecord(false);
+    SoundMgr::getInstance().State()->forceStop();
+    comment(show->getSelectedItem()->getClassification()->FullName(), "half a take");
+    show->actionFailed(atRecord);
+    EXPECT_EQ(entries(*show), QStringList({ "a.jpg:", "b.jpg:" }));
+}
+
+TEST_F(FotoPlayList, ExportSelectionsAndRemovingPhotosWithoutComment)
+{
+    auto show = showOf({ "a.jpg", "b.jpg", "c.jpg", "d.jpg" }, { "b.wma", "d.mp3" });
+    std::vector<IFileInfoPtr> images;
+    std::vector<IFileInfoPtr> audios;
+    show->getImagesAndAudios(iafmAll, images, audios);
+    EXPECT_EQ(images.size(), 4u);
+    ASSERT_EQ(audios.size(), 4u);
+    EXPECT_EQ(audios[0], nullptr);
+    EXPECT_EQ(audios[1]->Name(), "b.wma");
+    show->getImagesAndAudios(iafmWithAudio, images, audios);
+    EXPECT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[1]->Name(), "d.jpg");
+    SoundTrackList tracks;
+    show->getSoundTracks(iafmWithAudio, tracks);
+    EXPECT_EQ(tracks.Count(), 2);
+
+    show->setSelectedIndex(3);
+    EXPECT_EQ(show->removeImagesWithoutAudio(), 2);
+    EXPECT_EQ(entries(*show), QStringList({ "b.jpg:b.wma", "d.jpg:d.mp3" }));
+    EXPECT_EQ(show->getSelectedIndex(), 1);
+}
+
+TEST_F(FotoPlayList, SaveAndReloadGiveTheSameShow)
+{
+    QDir().mkpath(dir + "/trip");
+    const IFileInfoPtr far = photo(dir + "/trip/far.jpg");
+    comment(dir + "/trip/far.wma");
+    auto show = showOf({ "a.jpg", "b.jpg" }, { "a.wma" });
+    show->addSoundsAndImagesFromFolder({ far });
+    show->save();
+    EXPECT_FALSE(show->getNeedToSave());
+    EXPECT_EQ(FotoUtils::getMostRecentFotoFile()->FullName(), show->getXmlFile()->FullName());
+    const auto lint = testing_support::runProgram({ "xmllint", "--noout", show->getXmlFile()->FullName().toStdString() });
+    EXPECT_EQ(lint.exitCode, 0) << lint.err;
+    EXPECT_TRUE(readBytes(show->getXmlFile()->FullName()).contains("dir=\"trip\\\" filename=\"far.jpg\""));
+
+    // Without a file given, the most recent show file opens.
+    auto again = FotoPlayList2::create(nullptr, false);
+    EXPECT_EQ(entries(*again), entries(*show));
+    EXPECT_FALSE(again->getTemporary());
+    EXPECT_TRUE(again->getRecordEnabled());
+
+    // A save that cannot write reports it, keeps the old file and still needs saving.
+    const QByteArray saved = readBytes(show->getXmlFile()->FullName());
+    show->RemoveAt(0);
+    {
+        testing_support::ReadOnlyFolder locked(dir.toStdString());
+        show->save();
+    }
+    EXPECT_EQ(readBytes(show->getXmlFile()->FullName()), saved);
+    EXPECT_EQ(reports.size(), 1);
+    EXPECT_TRUE(show->getNeedToSave());
+}
+
+TEST_F(FotoPlayList, AskingToSave)
+{
+    auto host = std::make_shared<FakeHostWindow>();
+    setCurrentZavForm(host);
+    auto one = showOf({ "a.jpg" });
+    one->askToSave();
+    EXPECT_TRUE(dialogs->asked.empty());
+    EXPECT_TRUE(dialogs->savesAsked.empty()) << "one photo without a show file asks nothing";
+
+    auto two = showOf({ "b.jpg", "c.jpg" });
+    dialogs->saveAnswers.push_back(dir + "/chosen");
+    two->askToSave();
+    ASSERT_EQ(dialogs->savesAsked.size(), 1u);
+    EXPECT_EQ(two->getXmlFile()->FullName(), dir + "/chosen.zav");
+    EXPECT_TRUE(two->getXmlFile()->Exists());
+
+    two->needToSave();
+    dialogs->answers.push_back(DialogButton::No);
+    EXPECT_TRUE(two->doCloseQuery());
+    ASSERT_EQ(dialogs->asked.size(), 1u);
+    EXPECT_EQ(dialogs->asked[0].text, "Changes to your Audio-Show have not been saved. Do you want to save the changes?");
+    EXPECT_EQ(dialogs->asked[0].defaultButton, DialogButton::Yes);
+
+    EXPECT_FALSE(two->sendViaEmail());
+    EXPECT_EQ(host->actions, (std::vector<std::pair<int, bool>> { { 956, true } }));
+}
+
+TEST_F(FotoPlayList, ShowFromAnArchiveIsTemporaryAndDoesNotRecord)
+{
+    testing_support::ZipBuilder()
+        .add("Tellora.xml",
+            "<zav-archive><slideshow><image filename=\"p.jpg\"><audio filename=\"p.wma\"/></image>"
+            "<image filename=\"q.jpg\"/></slideshow></zav-archive>")
+        .add("p.jpg", "p")
+        .add("p.wma", "w")
+        .add("q.jpg", "q")
+        .write(dir + "/sent.zav");
+    auto show = FotoPlayList2::create(FileInfo::create(dir + "/sent.zav"), false);
+    EXPECT_TRUE(show->getTemporary());
+    EXPECT_FALSE(show->getRecordEnabled());
+    ASSERT_EQ(show->Count(), 2);
+    EXPECT_TRUE(show->getXmlFile()->Directory()->Name().startsWith("fotoarc_"));
+    EXPECT_EQ(readBytes(show->getImageFileForSound(0, false)->FullName()), "p");
+    show->setSelectedIndex(1);
+    show->doRecord(false);
+    const SoundMgr* manager = SoundMgr::getLiveInstance();
+    EXPECT_TRUE(!manager || manager->State() == SoundMgrIdle::instance()) << "no recording was asked for";
+    EXPECT_EQ(show->getSelectedItem()->getClassification(), nullptr);
+
+    writeBytes(dir + "/movie.zav", "<zav-archive><flashmovie url=\"https://example.com/m.swf\"/></zav-archive>");
+    show->loadFromXmlContainer(FileInfo::create(dir + "/movie.zav"));
+    EXPECT_EQ(reports, QStringList({ "Invalid file" }));
+    EXPECT_EQ(show->Count(), 2) << "the show keeps its entries";
+}
+
+TEST_F(FotoPlayList, WhatAShowDoesNotProvide)
+{
+    auto show = showOf({ "a.jpg" });
+    const std::pair<std::function<void()>, const char*> cases[] = {
+        { [&] { show->firstImage(); }, "Not implemented (7548661)" },
+        { [&] { show->lastImage(); }, "Not implemented (7548662)" },
+        { [&] { show->previousImage(); }, "Not implemented (7548663)" },
+        { [&] { show->nextImage(); }, "Not implemented (7548664)" },
+        { [&] { show->setMultiSelectionChangeListener({}); }, "Not implemented (7548665)" },
+        { [&] { show->getImagePositionAmongSelected(); }, "Not implemented (342905)" },
+        { [&] { show->getMultiSelectedIndex(0); }, "Not implemented: 3095423" },
+        { [&] { show->recordIntroduction(); }, "Not implemented (5897226)" },
+        { [&] { show->selectFile(nullptr); }, "not implemented (682949)" },
+        { [&] { show->setDirectory(nullptr); }, "not implemented (683249)" },
+        { [&] { show->setImageCacheEnabled(true); }, "Fotoplaylist does not support IDirectoryPlayLists Image Caching. (154794)" },
+        { [&] { show->bulkRecycle(SoundTrackList()); }, "Bulk recycle not implemented for fotoplaylist (387277)" },
+    };
+    for (const auto& [call, text] : cases) {
+        try {
+            call();
+            ADD_FAILURE() << text;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), text);
+        }
+    }
+    EXPECT_EQ(show->getModuleTitle(), "Photo messages");
+    EXPECT_EQ(show->getHelpPage(), "fotomessages.html");
+    EXPECT_EQ(show->getTrayFactoryClassName(), "FotoPageFactory");
+    EXPECT_EQ(show->refresh(), -1);
+}
