@@ -5,7 +5,6 @@
 #include "common/FileInfo.h"
 #include "common/Translation.h"
 #include "common/UserDialogs.h"
-#include "sounds/DirectorySoundStore.h"
 #include "sounds/FormatMgr.h"
 #include "sounds/IHeaderEditor.h"
 #include "sounds/IPlayer.h"
@@ -15,6 +14,7 @@
 #include "sounds/TCoVoiceRecorder.h"
 #include "sounds/WavEditor.h"
 
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <memory>
 
@@ -53,6 +53,19 @@ bool storedFileReadable(const ISoundTrackPtr& sound)
     return true;
 }
 
+// The first of stem.wav, stem1.wav, ... beside file that names nothing yet (no file, no folder),
+// stem being the file's name without its extension.
+IFileInfoPtr freeWavNameBeside(const IFileInfoPtr& file)
+{
+    const QString name = file->Name();
+    const QString stem = name.left(name.size() - file->Extension().size());
+    const IDirectoryInfoPtr dir = file->Directory();
+    IFileInfoPtr candidate = FileInfo::create(dir, stem + QStringLiteral(".wav"));
+    for (int n = 1; QFileInfo::exists(candidate->FullName()); ++n)
+        candidate = FileInfo::create(dir, stem + QString::number(n) + QStringLiteral(".wav"));
+    return candidate;
+}
+
 } // namespace
 
 // --- The phase -------------------------------------------------------------------------------
@@ -79,6 +92,11 @@ void SoundMgrRecordingPhase::recorderFailed()
     const TRecorderState running = recorder ? recorder->getState() : rsIdle;
     if (running == rsPaused || running == rsRecording) {
         stopAfterFailure();
+        // A failure that already stopped the component's graph leaves a stop without state
+        // events: the take goes on as if the component had reported its end.
+        SoundMgrStoppingrecord* stopping = SoundMgrStoppingrecord::instance();
+        if (m.fState == stopping && !m.fTakeConversionAsked && recorder->getState() != rsStopping)
+            stopping->OnRecordingEvent(wavMode() ? rsWavWritten : rsIdle);
         return;
     }
     // The component no longer records: the take ends with what it wrote.
@@ -415,10 +433,7 @@ void SoundMgrStoppingrecord::rescueTake(const ISoundTrackPtr& sound)
                     + (stored ? stored->FullName() : QString())));
         return;
     }
-    const QString name = stored->Name();
-    const QString stem = name.left(name.size() - stored->Extension().size());
-    const IFileInfoPtr rescue = DirectorySoundStore::nextFreeName(
-        FileInfo::create(stored->Directory(), stem + QStringLiteral(".wav")), nullptr);
+    const IFileInfoPtr rescue = freeWavNameBeside(stored);
     try {
         File2::copy(take->FullName(), rescue->FullName(), true);
     } catch (const std::exception&) {
