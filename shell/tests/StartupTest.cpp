@@ -81,3 +81,16 @@ TEST_F(MainWindowTest, AFirstStartMakesTheVoiceFolderWithTheWelcomeRecording)
     EXPECT_FALSE(QFile::exists(folder + "/Welcome.mp3"));
     setProgramDirectory(nullptr);
 }
+
+TEST(WelcomeRecordings, EachLanguageHasItsRecordingInTheInstallRoot)
+{
+    const std::pair<const char*, const char*> languages[]
+        = { { "en", "Welcome.mp3" }, { "de", "Willkommen.mp3" }, { "fr", "Introduction.mp3" },
+              { "es", "Bienvenido.mp3" }, { "it", "Welcome.mp3" } };
+    for (auto [language, name] : languages) {
+        SCOPED_TRACE(language);
+        const IFileInfoPtr file = Startup::welcomeRecording(QString::fromLatin1(language));
+        EXPECT_TRUE(file->Exists()) << file->FullName().toStdString();
+        EXPECT_EQ(file->Name(), QString::fromLatin1(name));
+    }
+}
