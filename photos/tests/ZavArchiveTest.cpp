@@ -9,6 +9,8 @@
 #include "photos/ZavXMLSlideShow.h"
 #include "photos/ZavZipArchiveSaver.h"
 #include "photos/tests/PhotoFixtures.h"
+#include "common/SystemInfo.h"
+#include "sounds/FormatMgr.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackFactory.h"
 #include "testing/Ffprobe.h"
@@ -255,6 +257,8 @@ TEST_F(ZavArchiveComments, WavCommentIsStoredAsWma)
         ASSERT_TRUE(probe);
         ASSERT_NE(probe->stream("audio"), nullptr) << probe->errors;
         EXPECT_EQ(probe->stream("audio")->at("codec_name"), "wmav2") << s.kind;
+        if (std::string_view(s.kind) == "zip")
+            EXPECT_EQ(unzipTest(out + "/out.zav").exitCode, 0);
         const QString document = QString::fromUtf8(s.read(out, "Tellora.xml"));
         EXPECT_TRUE(document.contains("<audio filename=\"Strand Tag 1.wma\"")) << document.toStdString();
         QCoreApplication::processEvents();
@@ -262,4 +266,34 @@ TEST_F(ZavArchiveComments, WavCommentIsStoredAsWma)
             << s.kind << ": one audio file each; the photo went unshrunk";
     }
     EXPECT_TRUE(dialogs->shown.empty());
+}
+
+// With asMp3 a WAV and a WMA comment both become MP3 under their plain names, web encoding or not.
+TEST_F(ZavArchiveComments, CommentsAsMp3KeepTheirPlainNames)
+{
+    const IFileInfoPtr wma = FileInfo::create(dir + "/Zweiter Take.wma");
+    ASSERT_TRUE(FormatMgr::getInstance()->convertWav(wav, wma, tafWma));
+    const IFileInfoPtr pic = photo(dir + "/Strand Tag 1.jpg");
+    const QString target = dir + "/mp3.zav";
+    auto saver = std::make_unique<ZavZipArchiveSaver>(FileInfo::create(target));
+    saver->setEncodeForWeb(true);
+    auto archive = ZavArchive::createNew(std::move(saver));
+    ZavXMLSlideShow show(archive->Container().getSlideShow(false), &archive->Container());
+    show.addImage(pic, { wav, wma }, archive.get(), nullptr, true);
+    archive->Container().save(*archive);
+    archive->close();
+
+    EXPECT_EQ(unzipTest(target).exitCode, 0);
+    ZipReader zip(target);
+    EXPECT_EQ(zip.entryNames(), QStringList({ "Strand+Tag+1.jpg", "Strand Tag 1.mp3", "Zweiter Take.mp3", "Tellora.xml" }));
+    for (const char* name : { "Strand Tag 1.mp3", "Zweiter Take.mp3" }) {
+        const QString probed = dir + "/probe.mp3";
+        writeBytes(probed, zip.read(name, 1 << 24));
+        const auto probe = testing_support::ffprobe(probed.toStdString());
+        ASSERT_TRUE(probe);
+        ASSERT_NE(probe->stream("audio"), nullptr) << name << probe->errors;
+        EXPECT_EQ(probe->stream("audio")->at("codec_name"), "mp3") << name;
+    }
+    const QStringList left = QDir(SystemInfo::getWorkingDir(ZavArchive::kWorkingFolder)->FullName()).entryList(QDir::Files);
+    EXPECT_TRUE(left.isEmpty()) << "converted copies are removed: " << left.join(",").toStdString();
 }

@@ -13,6 +13,7 @@
 #include "sounds/SoundStore.h"
 
 #include <QCoreApplication>
+#include <thread>
 
 using namespace tellora;
 using namespace photo_fixtures;
@@ -279,6 +280,21 @@ TEST(ZavXMLSlideShow, UnreadablePhotoOnTheMainThreadIsReportedAndPassedOver)
     show.addFromFiles({ broken, good }, {}, nullptr, archive.get(), nullptr, false);
     archive->Container().save(*archive);
     archive->close();
+    // On a worker thread the failure ends the work, naming the photo.
+    QString workerError;
+    std::thread worker([&] {
+        auto other = ZavArchive::createNew(std::make_unique<ZavZipArchiveSaver>(FileInfo::create(dir + "/w.zav")));
+        ZavXMLSlideShow workerShow(other->Container().getSlideShow(false), &other->Container());
+        workerShow.setTargetWidth(800);
+        workerShow.setTargetHeight(800);
+        try {
+            workerShow.addFromFiles({ good, broken }, {}, nullptr, other.get(), nullptr, false);
+        } catch (const Exception& e) {
+            workerError = e.message();
+        }
+    });
+    worker.join();
+    EXPECT_EQ(workerError, "Error processing image: broken.jpg");
     ErrorHandler::instance().setErrorListener({});
 
     ASSERT_EQ(reports.size(), 1u);

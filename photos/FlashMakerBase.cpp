@@ -1,0 +1,231 @@
+#include "photos/FlashMakerBase.h"
+
+#include <QImage>
+#include <QImageReader>
+#include <QRandomGenerator>
+
+#include "common/ErrorHandler.h"
+#include "common/Exception.h"
+#include "common/FileInfo.h"
+#include "common/IDirectoryInfo.h"
+#include "common/ImageShrinker.h"
+#include "common/SystemInfo.h"
+#include "photos/ZavArchive.h"
+#include "photos/ZavXMLContainer.h"
+#include "photos/ZavXMLFlashMovie.h"
+#include "photos/ZavZipArchiveSaver.h"
+#include "sounds/IHeaderEditor.h"
+#include "sounds/SoundAttachment.h"
+#include "sounds/SoundMgr.h"
+#include "sounds/SoundTrack.h"
+#include "sounds/TCoVoiceRecorder.h"
+
+namespace tellora {
+
+FlashMakerBase::FlashMakerBase(const std::vector<IFileInfoPtr>& imageFiles,
+    const std::vector<IFileInfoPtr>& audioFiles, int showWidth, int showHeight, int fps)
+    : fImageFiles(imageFiles)
+    , fAudioFiles(audioFiles)
+    , fShowWidth(showWidth)
+    , fShowHeight(showHeight)
+    , fFps(fps)
+{
+}
+
+FlashMakerBase::~FlashMakerBase() = default;
+
+void FlashMakerBase::setTargetFile(const IFileInfoPtr& value)
+{
+    const QString ext = value ? value->Extension().toLower() : QString();
+    if (ext == QLatin1String(".swf")) {
+        fTargetFile = value;
+        fZavArchiveFile.reset();
+    } else if (ext == QLatin1String(".zav")) {
+        fZavArchiveFile = value;
+        fTargetFile = SystemInfo::getWorkingDir(kWorkingFolder)->uniqueFileName(QStringLiteral("slideshow"),
+            QStringLiteral(".swf"));
+    } else {
+        throw Exception(QStringLiteral("Invalid file extension ") + (value ? value->FullName() : QString()));
+    }
+}
+
+int FlashMakerBase::framesOf(double seconds) const
+{
+    return static_cast<int>(fFps * seconds);
+}
+
+void FlashMakerBase::fitStageToImage(const IFileInfoPtr& image)
+{
+    const QString ext = image->Extension().toLower();
+    QByteArray format;
+    if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg"))
+        format = "jpeg";
+    else if (ext == QLatin1String(".png"))
+        format = "png";
+    else
+        throw Exception(QStringLiteral("images not supported with type: ") + ext
+            + QStringLiteral(" (expected: .jpg, .jpeg or .png)"));
+    QImageReader reader(image->FullName(), format);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (!size.isValid())
+        throw Exception(QStringLiteral("Error loading image ") + image->FullName());
+    QSize s = stage();
+    if (s.width() >= size.width() && s.height() >= size.height()) {
+        s = size;
+    } else {
+        const double sx = double(s.width()) / size.width();
+        const double sy = double(s.height()) / size.height();
+        if (sx >= sy)
+            s.setWidth(static_cast<int>(size.width() * sy));
+        else
+            s.setHeight(static_cast<int>(size.height() * sx));
+    }
+    fShowWidth = s.width();
+    fShowHeight = s.height();
+    setStage(s);
+}
+
+QPoint FlashMakerBase::centerRect(int w, int h) const
+{
+    const QSize s = stage();
+    return { w < s.width() ? (s.width() - w) / 2 : 0, h < s.height() ? (s.height() - h) / 2 : 0 };
+}
+
+IFileInfoPtr FlashMakerBase::imageForSound(const ISoundTrackPtr& sound, const IFileInfoPtr& def)
+{
+    const SoundAttachment* attachment = sound ? sound->getAttachment() : nullptr;
+    if (attachment && attachment->getImageCount() > 0)
+        return attachment->getImage(0);
+    return def;
+}
+
+IFileInfoPtr FlashMakerBase::prepareAudioFile(const ISoundTrackPtr& sound, std::vector<IFileInfoPtr>& temporaries)
+{
+    const IFileInfoPtr comment = sound->getClassification();
+    const bool exists = comment && comment->Exists();
+    const IHeaderEditorPtr editor = sound->getHeaderEditor();
+    if (exists && editor) {
+        const TAudioFormat format = editor->getAudioFormat(sound);
+        if (format == tafMp3)
+            return comment;
+        // A ".wav" may hold ADPCM; reading the header again reads its real format.
+        if (format == tafWav) {
+            editor->loadHeaderInfo(sound, true);
+            if (editor->getAudioFormat(sound) == tafWav)
+                return comment;
+        }
+    }
+    const IFileInfoPtr original = sound->getOriginal();
+    if (original && original->Exists())
+        return original;
+    if (!exists || !editor)
+        return nullptr;
+
+    const IFileInfoPtr wav
+        = SystemInfo::getTemporaryFile(kWavFolder, QStringLiteral("wavconv"), QStringLiteral(".wav"));
+    temporaries.push_back(wav);
+    const TAudioFormat format = editor->getAudioFormat(sound);
+    switch (format) {
+    case tafWma:
+    case tafMp3: {
+        bool ok = false;
+        SoundMgr::getInstance().convertWmaOrMp3ToWav(comment, wav, &ok);
+        if (!ok)
+            throw Exception(QStringLiteral("Unable to convert ") + comment->FullName());
+        break;
+    }
+    case tafAdpcm: {
+        TCoVoiceRecorder* recorder = SoundMgr::getInstance().getRecorder();
+        if (!recorder || !recorder->convert2pcm(comment, wav))
+            throw Exception(QStringLiteral("Unable to convert ") + comment->FullName());
+        break;
+    }
+    case tafWav:
+        throw Exception(QStringLiteral("Unknown error 320449"));
+    default:
+        throw Exception(QStringLiteral("Unknown audio format: ") + QString::number(int(format)));
+    }
+    return wav;
+}
+
+IFileInfoPtr FlashMakerBase::shrinkImageToStage(const IFileInfoPtr& image, int& w, int& h,
+    ImageShrinker& shrinker, std::vector<IFileInfoPtr>& temporaries)
+{
+    const IFileInfoPtr target
+        = SystemInfo::getTemporaryFile(kWorkingFolder, QStringLiteral("image"), QStringLiteral(".jpg"));
+    temporaries.push_back(target);
+    shrinker.setDimensions(QSize(w, h));
+    const QPoint size = shrinker.shrink(image, target);
+    w = size.x();
+    h = size.y();
+    return target;
+}
+
+IFileInfoPtr FlashMakerBase::shrinkJpegToStage(const IFileInfoPtr& image, int& w, int& h,
+    std::vector<IFileInfoPtr>& temporaries)
+{
+    QImage photo;
+    if (!photo.load(image->FullName(), "jpeg") || photo.isNull()) {
+        ErrorHandler::instance().error(QStringLiteral("Error loading jpeg image") + image->FullName());
+        return image;
+    }
+    const double s = std::min(double(w) / photo.width(), double(h) / photo.height());
+    if (s >= 1) {
+        w = photo.width();
+        h = photo.height();
+        return image;
+    }
+    const int nw = std::max(1, static_cast<int>(photo.width() * s));
+    const int nh = std::max(1, static_cast<int>(photo.height() * s));
+    if (photo.depth() != 1)
+        photo = photo.convertToFormat(QImage::Format_RGB888);
+    const QImage scaled = photo.scaled(nw, nh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const IFileInfoPtr target
+        = SystemInfo::getTemporaryFile(kWorkingFolder, QStringLiteral("image"), QStringLiteral(".jpg"));
+    temporaries.push_back(target);
+    if (!scaled.save(target->FullName(), "jpeg", 80))
+        throw Exception(QStringLiteral("Unable to write ") + target->FullName());
+    w = nw;
+    h = nh;
+    return target;
+}
+
+void FlashMakerBase::packIntoArchive()
+{
+    auto archive = ZavArchive::createNew(std::make_unique<ZavZipArchiveSaver>(fZavArchiveFile));
+    ZavXMLFlashMovie movie(archive->Container().getFlashMovie(false));
+    movie.addMovie(fTargetFile, fShowWidth, fShowHeight, archive.get());
+    archive->Container().save(*archive);
+    archive->close();
+}
+
+void FlashMakerBase::deleteTemporaries(std::vector<IFileInfoPtr>& temporaries)
+{
+    for (const auto& file : temporaries) {
+        try {
+            if (file && file->Exists())
+                file->deleteFile();
+        } catch (const std::exception&) {
+            // a file that will not go is left for the clean-up at exit
+        }
+    }
+    temporaries.clear();
+}
+
+QString FlashMakerBase::getHtml(const QString& movieUrl) const
+{
+    const QString url = movieUrl.isEmpty() && fTargetFile ? fTargetFile->Name() : movieUrl;
+    const QString w = QString::number(fShowWidth), h = QString::number(fShowHeight);
+    return QStringLiteral("<OBJECT classid=\"clsid:D27CDB6E-AE6D-11cf-96B8-444553540000\" "
+                          "codebase=\"http://download.macromedia.com/pub/shockwave/cabs/flash/swflash.cab#version=6,0,40,0\" "
+                          "WIDTH=\"%1\" HEIGHT=\"%2\" id=\"myMovieName\">"
+                          "<PARAM NAME=movie VALUE=\"%3\"><PARAM NAME=quality VALUE=high>"
+                          "<PARAM NAME=bgcolor VALUE=#FFFFFF>"
+                          "<EMBED src=\"%3\" quality=high bgcolor=\"#FFFFFF\" WIDTH=\"%1\" HEIGHT=\"%2\" "
+                          "NAME=\"myMovieName\" ALIGN=\"CENTER\" TYPE=\"application/x-shockwave-flash\" "
+                          "PLUGINSPAGE=\"http://www.macromedia.com/go/getflashplayer\"></EMBED></OBJECT>")
+        .arg(w, h, url);
+}
+
+} // namespace tellora
