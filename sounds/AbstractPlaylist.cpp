@@ -32,24 +32,6 @@ namespace tellora {
 
 namespace {
 
-// Clears a flag for a scope and puts the old value back, also when an exception passes.
-class FlagOff {
-public:
-    explicit FlagOff(bool& flag)
-        : fFlag(flag)
-        , fSaved(flag)
-    {
-        fFlag = false;
-    }
-    ~FlagOff() { fFlag = fSaved; }
-    FlagOff(const FlagOff&) = delete;
-    FlagOff& operator=(const FlagOff&) = delete;
-
-private:
-    bool& fFlag;
-    bool fSaved;
-};
-
 const QString kCrLf = QStringLiteral("\r\n");
 
 // The save dialog's filters for files of ext (".wma"): "wma Files (*.wma);;All Files (*)".
@@ -368,7 +350,7 @@ int AbstractPlaylist::find(const ISoundTrackPtr& sound)
 
 int AbstractPlaylist::addAndSelect(const ISoundTrackPtr& sound)
 {
-    FlagOff noPlayback(fAutoPlay);
+    ScopedFlag noPlayback(fAutoPlay, false);
     const int index = Add(sound);
     setSelectedIndex(index);
     return index;

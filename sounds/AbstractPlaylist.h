@@ -104,6 +104,24 @@ public:
     void setLinearIterations(bool value) { fLinearIterations = value; }
 
 protected:
+    // Sets a flag for a scope and puts its old value back, also when an exception passes.
+    class ScopedFlag {
+    public:
+        ScopedFlag(bool& flag, bool value)
+            : fFlag(flag)
+            , fSaved(flag)
+        {
+            fFlag = value;
+        }
+        ~ScopedFlag() { fFlag = fSaved; }
+        ScopedFlag(const ScopedFlag&) = delete;
+        ScopedFlag& operator=(const ScopedFlag&) = delete;
+
+    private:
+        bool& fFlag;
+        bool fSaved;
+    };
+
     void onItemInserted(int index, const ISoundTrackPtr& item) override;
     virtual void fireSelectedItemChange();
     virtual void fireContentChange();

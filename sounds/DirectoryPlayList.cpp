@@ -150,15 +150,7 @@ void DirectoryPlayList::bulkRecycle(const ISoundTrackList& sounds)
     bool removed = false;
     QStringList failures;
     {
-        struct Ignoring {
-            bool& flag;
-            explicit Ignoring(bool& f)
-                : flag(f)
-            {
-                flag = true;
-            }
-            ~Ignoring() { flag = false; }
-        } ignoring(fIgnoreItemChanges);
+        ScopedFlag ignoring(fIgnoreItemChanges, true);
         for (int i = 0; i < sounds.Count(); ++i) {
             const ISoundTrackPtr sound = sounds.getItem(i);
             const int j = IndexOf(sound);
