@@ -371,3 +371,43 @@ TEST_F(FotoPlayList, WhatAShowDoesNotProvide)
     EXPECT_EQ(show->getTrayFactoryClassName(), "FotoPageFactory");
     EXPECT_EQ(show->refresh(), -1);
 }
+
+TEST_F(FotoPlayList, SwitchingShowFiles)
+{
+    auto first = showOf({ "a.jpg", "b.jpg" });
+    first->save();
+    const IFileInfoPtr firstFile = first->getXmlFile();
+    dir = scratch("second");
+    auto second = showOf({ "c.jpg" });
+    second->save();
+
+    int contentChanges = 0;
+    struct Counter {
+        int* count;
+        void onChange(IPlaylist*) { ++*count; }
+    } counter { &contentChanges };
+    second->ContentChangedHandler().addListener(&counter, &Counter::onChange);
+    second->move(0, 0);
+    EXPECT_FALSE(second->getNeedToSave()) << "a move to the same place changes nothing";
+
+    // Another show file: loaded with the listeners paused, and remembered as the most recent.
+    second->setXmlFile(FileInfo::create(firstFile->FullName()));
+    EXPECT_EQ(entries(*second), QStringList({ "a.jpg:", "b.jpg:" }));
+    EXPECT_EQ(contentChanges, 0);
+    EXPECT_EQ(FotoUtils::getMostRecentFotoFile()->FullName(), firstFile->FullName());
+    QStringList names;
+    second->getImageNames(&names, false);
+    EXPECT_EQ(names, QStringList({ "a.jpg", "b.jpg" }));
+    second->move(0, 1);
+    EXPECT_TRUE(second->getNeedToSave());
+
+    // None: asks to save the changes first, then the show is empty.
+    dialogs->answers.push_back(DialogButton::Yes);
+    second->setXmlFile(nullptr);
+    EXPECT_EQ(dialogs->asked.size(), 1u);
+    EXPECT_EQ(second->Count(), 0);
+    EXPECT_EQ(second->getXmlFile(), nullptr);
+    auto reread = FotoPlayList2::create(firstFile, false);
+    EXPECT_EQ(entries(*reread), QStringList({ "b.jpg:", "a.jpg:" })) << "saved in the moved order";
+    second->ContentChangedHandler().removeListener(&counter, &Counter::onChange);
+}
