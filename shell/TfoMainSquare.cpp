@@ -9,6 +9,7 @@
 #include "common/Translation.h"
 #include "common/UserDialogs.h"
 #include "common/WindowMessageEvent.h"
+#include "shell/InstanceHandOver.h"
 #include "shell/RecordingStateDisplay.h"
 #include "shell/ShellLook.h"
 #include "shell/SoundMgrPhases.h"
@@ -16,6 +17,7 @@
 #include "shell/TfrSoundRecMain.h"
 #include "shell/TfrTopMenu.h"
 #include "shell/TopMenuTables.h"
+#include "shell/UpdateCheck.h"
 #include "sounds/DirectoryPlayList.h"
 #include "sounds/IDirectoryPlayList.h"
 #include "sounds/SoundMgr.h"
@@ -309,8 +311,11 @@ void TfoMainSquare::executeAction(int action, bool async)
     case ACTION_ROTATE_LEFT:
         // They act on the photo frame, which this window does not show yet.
         break;
+    case ACTION_CHECK_FOR_UPDATE:
+        UpdateCheck::checkForUpdate(true);
+        break;
     default:
-        // The photo frame, the panels and the update check are not part of this window yet:
+        // The photo frame and the panels are not part of this window yet:
         // their actions beep like any other the window does not handle.
         beep();
         break;
@@ -382,6 +387,19 @@ bool TfoMainSquare::event(QEvent* e)
     }
     if (type == WM_REFRESH_SELECTED_SOUND)
         return true; // the file list refreshes its row; there is none yet
+    if (type == InstanceHandOver::kFileHandOverMessage) {
+        // A later start handed a file over: it opens as it would from the command line, but
+        // never in the middle of a recording or playback.
+        const QString file = InstanceHandOver::takeHandedOverFile();
+        SoundMgrState* state = currentSoundMgrState();
+        if (file.isEmpty())
+            return true;
+        if (state && !isIdleState(state))
+            beep();
+        else if (IPlaylistPtr list = Startup::getInitialPlaylist({ file }))
+            setPlayList(list);
+        return true;
+    }
     return QWidget::event(e);
 }
 

@@ -5,6 +5,7 @@
 #include "shell/QtUserDialogs.h"
 #include "shell/ShellLook.h"
 #include "shell/Startup.h"
+#include "shell/StartupProbe.h"
 #include "shell/StartupResources.h"
 #include "shell/TemporaryCleanup.h"
 #include "shell/TfoMainSquare.h"
@@ -26,7 +27,8 @@ int main(int argc, char* argv[])
     auto instance = tellora::InstanceHandOver::checkAlreadyRunningEx(QStringLiteral("TfoMainSquare"), arguments);
     if (!instance)
         return 0;
-    QApplication::setApplicationDisplayName(QStringLiteral("ZAV Voice Recorder"));
+    // The application title "ZAV Voice Recorder" is the window's caption here; an application
+    // display name would be appended to every caption.
     QApplication::setFont(tellora::ShellLook::formFont());
     tellora::UserDialogs::setInstance(std::make_shared<tellora::QtUserDialogs>());
     tellora::AppProps::createInstance(QString::fromLatin1(tellora::AppProps::kMainModule));
@@ -39,6 +41,7 @@ int main(int argc, char* argv[])
     {
         tellora::TfoMainSquare window(arguments);
         tellora::InstanceHandOver::connectWindow(*instance, &window);
+        tellora::StartupProbe::install(&window);
         window.show();
         result = app.exec();
     }
