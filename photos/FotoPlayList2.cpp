@@ -147,10 +147,10 @@ void FotoPlayList2::doRecord(bool append)
     const IFileInfoPtr photo = photoOf(selected);
     ISoundTrackPtr target = selected;
     if (!SoundTrack::nilOrEmpty(selected)) {
-        const QString question = translate(
-            "This image already has a recording. If you click OK, it will be overwritten by your new recording. ");
-        if (UserDialogs::instance()->askQuestion(
-                MessageKind::Warning, question, { DialogButton::Ok, DialogButton::Cancel }, DialogButton::Cancel)
+        const QString question = translate("This image already has a recording. If you click OK, it will be "
+                                           "overwritten by your new recording. ");
+        if (UserDialogs::instance()->askQuestion(MessageKind::Warning, question,
+                { DialogButton::Ok, DialogButton::Cancel }, DialogButton::Cancel)
             != DialogButton::Ok) {
             manager.setState(SoundMgrIdle::instance());
             return;
@@ -166,7 +166,8 @@ void FotoPlayList2::doRecord(bool append)
         fRecordingOverComment = true;
     } else {
         const TAudioFormat format = formats->getDestinationFormat(QStringLiteral("default"));
-        target->setClassification(FotoUtils::newCommentFile(photo, formats->audioFormatToZavExtension(format)));
+        target->setClassification(
+            FotoUtils::newCommentFile(photo, formats->audioFormatToZavExtension(format)));
         formats->initializeFormatInfo(target, format);
         target->setAuthor(AppProps::getDefaultAuthor());
         fRecordingOverComment = false;
@@ -194,8 +195,9 @@ void FotoPlayList2::deleteSelected()
     if (comment->Exists()) {
         if (const int error = comment->recycle(); error != 0) {
             // The comment stays the photo's; nothing is deleted instead of going to the trash.
-            ErrorHandler::instance().error(translate("Can not move the file to the trash: ") + comment->FullName()
-                + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(")"));
+            ErrorHandler::instance().error(translate("Can not move the file to the trash: ")
+                + comment->FullName() + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(error))
+                + QStringLiteral(")"));
             return;
         }
     }
@@ -240,7 +242,8 @@ void FotoPlayList2::setDirectory(const IDirectoryInfoPtr&)
 
 void FotoPlayList2::setImageCacheEnabled(bool)
 {
-    throw Exception(QStringLiteral("Fotoplaylist does not support IDirectoryPlayLists Image Caching. (154794)"));
+    throw Exception(
+        QStringLiteral("Fotoplaylist does not support IDirectoryPlayLists Image Caching. (154794)"));
 }
 
 void FotoPlayList2::bulkRecycle(const ISoundTrackList&)
@@ -462,8 +465,9 @@ void FotoPlayList2::saveAs()
     const std::shared_ptr<IZavForm> form = getCurrentZavForm();
     if (!form)
         return;
-    const QString initial = fXmlFile ? fXmlFile->FullName()
-                                     : SystemInfo::MyDocuments()->FullName() + QStringLiteral("/audio-show.zav");
+    const QString initial = fXmlFile
+        ? fXmlFile->FullName()
+        : SystemInfo::MyDocuments()->FullName() + QStringLiteral("/audio-show.zav");
     const QString chosen = UserDialogs::instance()->askSaveFileName(translate("Save As"),
         translate("Audio Shows") + QStringLiteral(" (*.zav)"), initial, QStringLiteral(".zav"), true);
     if (chosen.isEmpty())

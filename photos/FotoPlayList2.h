@@ -70,8 +70,8 @@ public:
     void updateMultiselected(const std::vector<int>&) override { }
     int getMultiSelectedIndex(int msIndex) override;
     int getSelectedImagesCount() override { return Count(); }
-    void getImagesAndAudios(
-        TImageAudioFetchMode fetchMode, std::vector<IFileInfoPtr>& images, std::vector<IFileInfoPtr>& audios) override;
+    void getImagesAndAudios(TImageAudioFetchMode fetchMode, std::vector<IFileInfoPtr>& images,
+        std::vector<IFileInfoPtr>& audios) override;
     int getImagePositionAmongSelected() override;
     void getSoundTracks(TImageAudioFetchMode fetchMode, ISoundTrackList& sounds) override;
     int audioOrder() override { return 0; }
@@ -97,7 +97,8 @@ protected:
 
 private:
     // An entry showing photo with comment (null: none), on the show's store.
-    ISoundTrackPtr newEntry(const TGlob& id, const IFileInfoPtr& photo, const IFileInfoPtr& comment, bool forRecording);
+    ISoundTrackPtr newEntry(
+        const TGlob& id, const IFileInfoPtr& photo, const IFileInfoPtr& comment, bool forRecording);
     // The photo of an entry; null for none.
     static IFileInfoPtr photoOf(const ISoundTrackPtr& sound);
     bool containsImage(const IFileInfoPtr& file) const;

@@ -26,8 +26,8 @@ IFileInfoPtr FotoUtils::getMostRecentFotoFile()
 
 void FotoUtils::setMostRecentFotoFile(const IFileInfoPtr& aFile)
 {
-    const Exception failure(
-        QStringLiteral("Unable to create registry entry for: HKCU\\Software\\Brellion\\Tellora\\Paths:FotoFile"));
+    const Exception failure(QStringLiteral(
+        "Unable to create registry entry for: HKCU\\Software\\Brellion\\Tellora\\Paths:FotoFile"));
     auto key = RegistryKey::CurrentUser(false);
     if (!key->openSubKey(kPathsKey, true))
         throw failure;
@@ -54,7 +54,8 @@ QString FotoUtils::findComment(const IFileInfoPtr& photo, const QStringList& nam
     for (const QString& name : names) {
         // The base name must end where the name has a point: a longer name that merely begins
         // with it belongs to another photo.
-        if (name.startsWith(base) && isSoundExtension(FileInfo::create(photo->Directory(), name)->Extension()))
+        if (name.startsWith(base)
+            && isSoundExtension(FileInfo::create(photo->Directory(), name)->Extension()))
             return name;
     }
     return {};
@@ -67,7 +68,8 @@ IFileInfoPtr FotoUtils::newCommentFile(const IFileInfoPtr& photo, const QString&
 
 IFileInfoPtr FotoUtils::createShowFile(const IFileInfoPtr& firstPhoto)
 {
-    return firstPhoto->Directory()->nextSequentialFilename(QStringLiteral("audio-show"), QStringLiteral(".zav"), QString());
+    return firstPhoto->Directory()->nextSequentialFilename(
+        QStringLiteral("audio-show"), QStringLiteral(".zav"), QString());
 }
 
 } // namespace tellora

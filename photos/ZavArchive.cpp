@@ -49,7 +49,8 @@ IFileInfoPtr ZavArchive::unzipToTempConditional(const IFileInfoPtr& source)
     if (!source || !ZipReader::isZipArchive(source->FullName()))
         return nullptr;
     const ZipReader zip(source->FullName());
-    const IDirectoryInfoPtr folder = SystemInfo::getWorkingDir(kWorkingFolder)->uniqueSubdir(QStringLiteral("fotoarc_"));
+    const IDirectoryInfoPtr folder
+        = SystemInfo::getWorkingDir(kWorkingFolder)->uniqueSubdir(QStringLiteral("fotoarc_"));
     WaitCursor hourglass;
     zip.extractAll(folder->FullName(), kMaxUnpackedBytes);
     return FileInfo::create(folder, ZavXMLContainer::kDocumentEntry);

@@ -15,9 +15,9 @@ namespace {
 
 // windows-1252 at 0x80-0x9F; 0 where the code page has no character. The rest of the code
 // page is Latin-1.
-constexpr char16_t kCp1252High[32] = { 0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
-    0x0160, 0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC,
-    0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178 };
+constexpr char16_t kCp1252High[32] = { 0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6,
+    0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178 };
 
 char toCp1252(char32_t c)
 {
@@ -61,7 +61,8 @@ QByteArray ZavArchiveSaver::webEncodeStr(const QString& aStr)
         else if (b == ' ')
             result += '+';
         else
-            result += '$' + QByteArray::number(static_cast<unsigned char>(b), 16).toUpper().rightJustified(2, '0');
+            result += '$'
+                + QByteArray::number(static_cast<unsigned char>(b), 16).toUpper().rightJustified(2, '0');
     }
     return result;
 }

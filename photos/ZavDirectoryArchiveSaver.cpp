@@ -19,7 +19,8 @@ void ZavDirectoryArchiveSaver::writeEntry(const QString& storedName, const QByte
     const IFileInfoPtr target = FileInfo::create(fDir, storedName);
     QSaveFile file(target->FullName());
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw EInOutError(translate("Cannot write the file %1: %2").arg(target->FullName(), file.errorString()));
+        throw EInOutError(
+            translate("Cannot write the file %1: %2").arg(target->FullName(), file.errorString()));
 }
 
 QString ZavDirectoryArchiveSaver::saveFile(const IFileInfoPtr& aFile, const QString& filename, bool asMp3)

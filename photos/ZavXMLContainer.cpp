@@ -30,13 +30,16 @@ ZavXMLContainer::~ZavXMLContainer() = default;
 void ZavXMLContainer::load(const QByteArray& utf8, const QString& origin)
 {
     auto doc = std::make_unique<pugi::xml_document>();
-    const pugi::xml_parse_result result
-        = doc->load_buffer(utf8.constData(), static_cast<size_t>(utf8.size()), kParseOptions, pugi::encoding_auto);
+    const pugi::xml_parse_result result = doc->load_buffer(
+        utf8.constData(), static_cast<size_t>(utf8.size()), kParseOptions, pugi::encoding_auto);
     if (!result || !doc->document_element()) {
-        const QString reason = result ? translate("no root element") : QString::fromUtf8(result.description());
+        const QString reason
+            = result ? translate("no root element") : QString::fromUtf8(result.description());
         throw Exception(origin.isEmpty()
                 ? translate("The document is not valid XML: %1 (at %2)").arg(reason).arg(result.offset)
-                : translate("The document %1 is not valid XML: %2 (at %3)").arg(origin, reason).arg(result.offset));
+                : translate("The document %1 is not valid XML: %2 (at %3)")
+                      .arg(origin, reason)
+                      .arg(result.offset));
     }
     fXml = std::move(doc);
 }
@@ -49,7 +52,8 @@ int ZavXMLContainer::Version() const
     bool ok = false;
     const int version = QString::fromUtf8(attribute.value()).trimmed().toInt(&ok);
     if (!ok)
-        throw EConvertError(translate("'%1' is not a valid integer value").arg(QString::fromUtf8(attribute.value())));
+        throw EConvertError(
+            translate("'%1' is not a valid integer value").arg(QString::fromUtf8(attribute.value())));
     return version;
 }
 
@@ -125,14 +129,16 @@ void ZavXMLContainer::saveToFile(const IFileInfoPtr& target)
     const QByteArray text = saveToUtf8();
     QSaveFile file(target->FullName());
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        throw EInOutError(translate("Cannot write the file %1: %2").arg(target->FullName(), file.errorString()));
+        throw EInOutError(
+            translate("Cannot write the file %1: %2").arg(target->FullName(), file.errorString()));
 }
 
 void ZavXMLContainer::loadFromFile(const IFileInfoPtr& target)
 {
     QFile file(target->FullName());
     if (!file.open(QIODevice::ReadOnly))
-        throw EInOutError(translate("Cannot read the file %1: %2").arg(target->FullName(), file.errorString()));
+        throw EInOutError(
+            translate("Cannot read the file %1: %2").arg(target->FullName(), file.errorString()));
     load(file.readAll(), target->FullName());
 }
 

@@ -76,8 +76,8 @@ QSize ZavXMLSlideShow::fitSize(int w, int h) const
     return ImageShrinker::fitInto(QSize(w, h), QSize(fMaxWidth, fMaxHeight));
 }
 
-void ZavXMLSlideShow::audioFilesForImage(
-    const IFileInfoPtr& image, const std::vector<IFileInfoPtr>& audioFiles, std::vector<IFileInfoPtr>& matches)
+void ZavXMLSlideShow::audioFilesForImage(const IFileInfoPtr& image,
+    const std::vector<IFileInfoPtr>& audioFiles, std::vector<IFileInfoPtr>& matches)
 {
     const QString base = withoutExtension(image->Name());
     const QRegularExpression numbered(
@@ -96,8 +96,8 @@ void ZavXMLSlideShow::audioFilesForImage(
     matches.insert(matches.end(), takes.begin(), takes.end());
 }
 
-void ZavXMLSlideShow::filesInDir(
-    const IDirectoryInfoPtr& dir, std::vector<IFileInfoPtr>& imageFiles, std::vector<IFileInfoPtr>& audioFiles)
+void ZavXMLSlideShow::filesInDir(const IDirectoryInfoPtr& dir, std::vector<IFileInfoPtr>& imageFiles,
+    std::vector<IFileInfoPtr>& audioFiles)
 {
     QStringList names;
     dir->getFileNames(QStringLiteral("*.*"), names, true);
@@ -150,7 +150,8 @@ void ZavXMLSlideShow::addImage(const IFileInfoPtr& img, const std::vector<IFileI
     }
 }
 
-QString ZavXMLSlideShow::addImageToArchive(const IFileInfoPtr& img, ZavArchive& archive, ImageShrinker* imageView)
+QString ZavXMLSlideShow::addImageToArchive(
+    const IFileInfoPtr& img, ZavArchive& archive, ImageShrinker* imageView)
 {
     ZavArchiveSaver& saver = *archive.Saver();
     if (!imageView || fMaxWidth == 0 || fMaxHeight == 0)
@@ -194,7 +195,8 @@ QString ZavXMLSlideShow::addImageToArchive(const IFileInfoPtr& img, ZavArchive& 
     return stored;
 }
 
-void ZavXMLSlideShow::addFromDir(const IDirectoryInfoPtr& dir, ZavArchive* archive, int maxWidth, int maxHeight)
+void ZavXMLSlideShow::addFromDir(
+    const IDirectoryInfoPtr& dir, ZavArchive* archive, int maxWidth, int maxHeight)
 {
     if (maxWidth > 0 && maxHeight > 0) {
         fMaxWidth = maxWidth;
@@ -213,8 +215,9 @@ void ZavXMLSlideShow::addFromDir(const IDirectoryInfoPtr& dir, ZavArchive* archi
     }
 }
 
-void ZavXMLSlideShow::addFromFiles(const std::vector<IFileInfoPtr>& images, const std::vector<IFileInfoPtr>& audios,
-    const IFileInfoPtr& intro, ZavArchive* archive, QObject* /*progressMonitor*/, bool asMp3)
+void ZavXMLSlideShow::addFromFiles(const std::vector<IFileInfoPtr>& images,
+    const std::vector<IFileInfoPtr>& audios, const IFileInfoPtr& intro, ZavArchive* archive,
+    QObject* /*progressMonitor*/, bool asMp3)
 {
     ImageShrinker view;
     const bool shrink = fMaxWidth > 0 && fMaxHeight > 0;
@@ -227,7 +230,8 @@ void ZavXMLSlideShow::addFromFiles(const std::vector<IFileInfoPtr>& images, cons
         addIntro(intro, archive);
 }
 
-void ZavXMLSlideShow::addFromSoundList(const std::vector<ISoundTrackPtr>& sounds, ZavArchive* archive, bool asMp3)
+void ZavXMLSlideShow::addFromSoundList(
+    const std::vector<ISoundTrackPtr>& sounds, ZavArchive* archive, bool asMp3)
 {
     ImageShrinker view;
     const bool shrink = fMaxWidth > 0 && fMaxHeight > 0;
@@ -295,7 +299,8 @@ void ZavXMLSlideShow::extractFiles(const IDirectoryInfoPtr& targetDir, const Zip
     }
 }
 
-IFileInfoPtr ZavXMLSlideShow::resolve(const pugi::xml_node& element, const IDirectoryInfoPtr& baseDir, bool confined)
+IFileInfoPtr ZavXMLSlideShow::resolve(
+    const pugi::xml_node& element, const IDirectoryInfoPtr& baseDir, bool confined)
 {
     const QString filename = attributeText(element, "filename");
     if (confined) {

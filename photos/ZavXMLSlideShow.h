@@ -46,8 +46,8 @@ public:
         std::vector<IFileInfoPtr>& matches);
     // The JPEG photos of dir sorted by name ignoring case, and its sound files in listing order
     // with the folder's introduction (a file named only by its extension) first.
-    static void filesInDir(
-        const IDirectoryInfoPtr& dir, std::vector<IFileInfoPtr>& imageFiles, std::vector<IFileInfoPtr>& audioFiles);
+    static void filesInDir(const IDirectoryInfoPtr& dir, std::vector<IFileInfoPtr>& imageFiles,
+        std::vector<IFileInfoPtr>& audioFiles);
 
     // Appends an "image" for img with an "audio" per file of audios. With a saver the files are
     // stored through it (the photo shrunk when imageView is given and the target box is set);
@@ -79,8 +79,8 @@ public:
     // without comment), each with an attachment of its own holding the photo. Files resolve
     // against baseDir; confined (a document from an archive) refuses names that are no plain
     // names with an Exception and ignores "dir".
-    void getSounds(std::vector<ISoundTrackPtr>& sounds, const ISoundStorePtr& store, const IDirectoryInfoPtr& baseDir,
-        bool confined);
+    void getSounds(std::vector<ISoundTrackPtr>& sounds, const ISoundStorePtr& store,
+        const IDirectoryInfoPtr& baseDir, bool confined);
 
     // A name without a folder part: not empty, no "/" or "\", not "." or "..".
     static bool isPlainName(const QString& name);
@@ -88,7 +88,8 @@ public:
 private:
     // Sets "dir" and "filename" of element from file, relative to the container's root folder.
     void setLocation(pugi::xml_node element, const IFileInfoPtr& file);
-    static IFileInfoPtr resolve(const pugi::xml_node& element, const IDirectoryInfoPtr& baseDir, bool confined);
+    static IFileInfoPtr resolve(
+        const pugi::xml_node& element, const IDirectoryInfoPtr& baseDir, bool confined);
 
     pugi::xml_node fNode;
     ZavXMLContainer* fContainer;

@@ -150,7 +150,8 @@ TEST_F(FotoPlayList, AddingPhotosMakesTheShowFileNameAndPlacesThemAfterTheSelect
 
 TEST_F(FotoPlayList, MatchingTakesNoCommentOfAnotherPhoto)
 {
-    auto show = showOf({ "IMG_0001.jpg", "IMG_0002.jpg" }, { "IMG_00012.mp3", "IMG_0002.zav.mp3", "img_0001.mp3" });
+    auto show
+        = showOf({ "IMG_0001.jpg", "IMG_0002.jpg" }, { "IMG_00012.mp3", "IMG_0002.zav.mp3", "img_0001.mp3" });
     EXPECT_EQ(entries(*show), QStringList({ "IMG_0001.jpg:", "IMG_0002.jpg:IMG_0002.zav.mp3" }));
 }
 
@@ -189,7 +190,8 @@ TEST_F(FotoPlayList, RecordingAgainAsksAndCancelLeavesTheComment)
     show->doRecord(false);
     ASSERT_EQ(dialogs->asked.size(), 1u);
     EXPECT_EQ(dialogs->asked[0].text,
-        "This image already has a recording. If you click OK, it will be overwritten by your new recording. ");
+        "This image already has a recording. If you click OK, it will be overwritten by your new "
+        "recording. ");
     EXPECT_EQ(dialogs->asked[0].defaultButton, DialogButton::Cancel);
     EXPECT_EQ(show->getSelectedItem(), before);
     EXPECT_EQ(readBytes(dir + "/a.wma"), "comment bytes");
@@ -213,7 +215,8 @@ TEST_F(FotoPlayList, DeletingACommentPutsItIntoTheTrashAndKeepsThePhoto)
     show->deleteSelected();
     EXPECT_EQ(entries(*show), QStringList({ "a.jpg:", "b.jpg:" }));
     EXPECT_FALSE(QFile::exists(dir + "/a.mp3"));
-    const QString trash = QString::fromStdString(testing_support::TestEnvironment::dataHome().string()) + "/Trash";
+    const QString trash
+        = QString::fromStdString(testing_support::TestEnvironment::dataHome().string()) + "/Trash";
     EXPECT_TRUE(QFile::exists(trash + "/files/a.mp3"));
     EXPECT_TRUE(QFile::exists(trash + "/info/a.mp3.trashinfo"));
     EXPECT_TRUE(QFile::exists(dir + "/a.jpg"));
@@ -264,7 +267,8 @@ TEST_F(FotoPlayList, SaveAndReloadGiveTheSameShow)
     show->save();
     EXPECT_FALSE(show->getNeedToSave());
     EXPECT_EQ(FotoUtils::getMostRecentFotoFile()->FullName(), show->getXmlFile()->FullName());
-    const auto lint = testing_support::runProgram({ "xmllint", "--noout", show->getXmlFile()->FullName().toStdString() });
+    const auto lint
+        = testing_support::runProgram({ "xmllint", "--noout", show->getXmlFile()->FullName().toStdString() });
     EXPECT_EQ(lint.exitCode, 0) << lint.err;
     EXPECT_TRUE(readBytes(show->getXmlFile()->FullName()).contains("dir=\"trip\\\" filename=\"far.jpg\""));
 
@@ -306,7 +310,8 @@ TEST_F(FotoPlayList, AskingToSave)
     dialogs->answers.push_back(DialogButton::No);
     EXPECT_TRUE(two->doCloseQuery());
     ASSERT_EQ(dialogs->asked.size(), 1u);
-    EXPECT_EQ(dialogs->asked[0].text, "Changes to your Audio-Show have not been saved. Do you want to save the changes?");
+    EXPECT_EQ(dialogs->asked[0].text,
+        "Changes to your Audio-Show have not been saved. Do you want to save the changes?");
     EXPECT_EQ(dialogs->asked[0].defaultButton, DialogButton::Yes);
 
     EXPECT_FALSE(two->sendViaEmail());
@@ -335,7 +340,8 @@ TEST_F(FotoPlayList, ShowFromAnArchiveIsTemporaryAndDoesNotRecord)
     EXPECT_TRUE(!manager || manager->State() == SoundMgrIdle::instance()) << "no recording was asked for";
     EXPECT_EQ(show->getSelectedItem()->getClassification(), nullptr);
 
-    writeBytes(dir + "/movie.zav", "<zav-archive><flashmovie url=\"https://example.com/m.swf\"/></zav-archive>");
+    writeBytes(
+        dir + "/movie.zav", "<zav-archive><flashmovie url=\"https://example.com/m.swf\"/></zav-archive>");
     show->loadFromXmlContainer(FileInfo::create(dir + "/movie.zav"));
     EXPECT_EQ(reports, QStringList({ "Invalid file" }));
     EXPECT_EQ(show->Count(), 2) << "the show keeps its entries";
@@ -355,8 +361,10 @@ TEST_F(FotoPlayList, WhatAShowDoesNotProvide)
         { [&] { show->recordIntroduction(); }, "Not implemented (5897226)" },
         { [&] { show->selectFile(nullptr); }, "not implemented (682949)" },
         { [&] { show->setDirectory(nullptr); }, "not implemented (683249)" },
-        { [&] { show->setImageCacheEnabled(true); }, "Fotoplaylist does not support IDirectoryPlayLists Image Caching. (154794)" },
-        { [&] { show->bulkRecycle(SoundTrackList()); }, "Bulk recycle not implemented for fotoplaylist (387277)" },
+        { [&] { show->setImageCacheEnabled(true); },
+            "Fotoplaylist does not support IDirectoryPlayLists Image Caching. (154794)" },
+        { [&] { show->bulkRecycle(SoundTrackList()); },
+            "Bulk recycle not implemented for fotoplaylist (387277)" },
     };
     for (const auto& [call, text] : cases) {
         try {

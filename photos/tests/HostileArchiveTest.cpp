@@ -75,7 +75,8 @@ TEST(HostileArchive, EntriesLeadingOutOfTheFolderAreRefusedBeforeAnythingIsWritt
             ZavArchive::unzipToTempConditional(FileInfo::create(path));
             ADD_FAILURE() << c.what << ": unpacked";
         } catch (const EInOutError& e) {
-            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.name)) || c.link) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.name)) || c.link)
+                << e.message().toStdString();
         }
         EXPECT_EQ(newFilesOutside(before, root, unpackRoot), QStringList()) << c.what;
         // Not even the harmless entries were written.
@@ -85,7 +86,8 @@ TEST(HostileArchive, EntriesLeadingOutOfTheFolderAreRefusedBeforeAnythingIsWritt
         // The listed form refuses the same way.
         const ZipReader reader(path);
         const QString target = scratch("listed");
-        EXPECT_THROW(reader.extractEntries({ "ok.jpg", QString::fromUtf8(c.name) }, target, 1 << 20), EInOutError)
+        EXPECT_THROW(
+            reader.extractEntries({ "ok.jpg", QString::fromUtf8(c.name) }, target, 1 << 20), EInOutError)
             << c.what;
         EXPECT_EQ(filesBelow(target), QStringList()) << c.what;
     }
@@ -109,7 +111,10 @@ TEST(HostileArchive, ALinkPlantedInTheTargetIsNotFollowed)
 TEST(HostileArchive, ArchivesPastTheSizeLimitAreRefused)
 {
     const QString dir = scratch("big");
-    ZipBuilder().add("a.jpg", QByteArray(600, 'a')).add("b.jpg", QByteArray(600, 'b')).write(dir + "/big.zip");
+    ZipBuilder()
+        .add("a.jpg", QByteArray(600, 'a'))
+        .add("b.jpg", QByteArray(600, 'b'))
+        .write(dir + "/big.zip");
     const QString target = scratch("bigout");
     EXPECT_THROW(ZipReader(dir + "/big.zip").extractAll(target, 1000), EInOutError);
     EXPECT_EQ(filesBelow(target), QStringList());
@@ -120,7 +125,11 @@ TEST(HostileArchive, ArchivesPastTheSizeLimitAreRefused)
 TEST(HostileArchive, SubFoldersAsStoredStayInside)
 {
     const QString dir = scratch("nested");
-    ZipBuilder().add("Tellora.xml", kShow).add("trip/", "").add("trip\\day 1/ok.jpg", "p").add("./b.jpg", "q")
+    ZipBuilder()
+        .add("Tellora.xml", kShow)
+        .add("trip/", "")
+        .add("trip\\day 1/ok.jpg", "p")
+        .add("./b.jpg", "q")
         .write(dir + "/nested.zav");
     const IFileInfoPtr document = ZavArchive::unzipToTempConditional(FileInfo::create(dir + "/nested.zav"));
     ASSERT_TRUE(document);
@@ -148,7 +157,8 @@ TEST(HostileArchive, DocumentNamingFilesOutsideIsConfined)
     };
     for (const Case& c : cases) {
         const QString path = dir + "/" + QString::fromUtf8(c.what) + ".zav";
-        const QByteArray document = "<zav-archive><slideshow>" + QByteArray(c.image) + "</slideshow></zav-archive>";
+        const QByteArray document
+            = "<zav-archive><slideshow>" + QByteArray(c.image) + "</slideshow></zav-archive>";
         ZipBuilder().add("Tellora.xml", document).add("ok.jpg", "p").add("passwd", "q").write(path);
 
         auto archive = ZavArchive::fromFile(FileInfo::create(path));
@@ -161,10 +171,12 @@ TEST(HostileArchive, DocumentNamingFilesOutsideIsConfined)
                 show.extractFiles(targetDir, *archive->Zip());
                 ADD_FAILURE() << c.what << ": extracted";
             } catch (const EInOutError& e) {
-                EXPECT_TRUE(e.message().startsWith("Error writing archive file.\r\n")) << e.message().toStdString();
+                EXPECT_TRUE(e.message().startsWith("Error writing archive file.\r\n"))
+                    << e.message().toStdString();
             }
             EXPECT_EQ(filesBelow(target), QStringList()) << c.what;
-            EXPECT_THROW(show.getSounds(sounds, std::make_shared<SoundStore>(), targetDir, true), Exception) << c.what;
+            EXPECT_THROW(show.getSounds(sounds, std::make_shared<SoundStore>(), targetDir, true), Exception)
+                << c.what;
             continue;
         }
         show.extractFiles(targetDir, *archive->Zip());

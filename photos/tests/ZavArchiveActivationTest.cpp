@@ -41,7 +41,8 @@ protected:
         ErrorHandler::instance().setErrorListener({});
         UserDialogs::setInstance(nullptr);
     }
-    IFileInfoPtr archiveOf(const char* name, const QByteArray& document, const QList<QPair<QString, QByteArray>>& files = {})
+    IFileInfoPtr archiveOf(
+        const char* name, const QByteArray& document, const QList<QPair<QString, QByteArray>>& files = {})
     {
         ZipBuilder zip;
         zip.add("Tellora.xml", document);
@@ -71,8 +72,8 @@ protected:
 TEST_F(ActivateArchive, MoviesPlayInTheViewer)
 {
     // From the web, at the default size.
-    EXPECT_EQ(ZavArchive::activateArchive(
-                  archiveOf("web.zav", "<zav-archive><flashmovie url=\"https://example.com/m.swf\"/></zav-archive>")),
+    EXPECT_EQ(ZavArchive::activateArchive(archiveOf(
+                  "web.zav", "<zav-archive><flashmovie url=\"https://example.com/m.swf\"/></zav-archive>")),
         nullptr);
     EXPECT_EQ(viewerArguments(), QStringList({ "https://example.com/m.swf", "800", "600", "utf8" }));
 
@@ -94,8 +95,8 @@ TEST_F(ActivateArchive, MoviesPlayInTheViewer)
     // An address that is not on the web never reaches the viewer.
     for (const char* url : { "file:///etc/passwd", "javascript:alert(1)", "/tmp/m.swf" }) {
         reports.clear();
-        ZavArchive::activateArchive(archiveOf("local.zav",
-            QByteArray("<zav-archive><flashmovie url=\"") + url + "\"/></zav-archive>"));
+        ZavArchive::activateArchive(archiveOf(
+            "local.zav", QByteArray("<zav-archive><flashmovie url=\"") + url + "\"/></zav-archive>"));
         EXPECT_EQ(reports.size(), 1) << url;
     }
     EXPECT_FALSE(viewer->waitForRawArguments(std::chrono::milliseconds(300)));
@@ -104,7 +105,8 @@ TEST_F(ActivateArchive, MoviesPlayInTheViewer)
 TEST_F(ActivateArchive, ShowsUnpackIntoAFolderOfTheirOwn)
 {
     const IFileInfoPtr archive = archiveOf("show.zav",
-        "<zav-archive><slideshow><image filename=\"p.jpg\"><audio filename=\"p.wma\"/></image></slideshow></zav-archive>",
+        "<zav-archive><slideshow><image filename=\"p.jpg\"><audio "
+        "filename=\"p.wma\"/></image></slideshow></zav-archive>",
         { { "p.jpg", "photo" }, { "p.wma", "comment" }, { "p.jpg.thumb.jpg", "thumb" } });
     const IPlaylistPtr first = ZavArchive::activateArchive(archive);
     const IPlaylistPtr second = ZavArchive::activateArchive(archive);
@@ -115,7 +117,8 @@ TEST_F(ActivateArchive, ShowsUnpackIntoAFolderOfTheirOwn)
     EXPECT_FALSE(a->getRecordEnabled());
     EXPECT_NE(a->getXmlFile()->Directory()->FullName(), b->getXmlFile()->Directory()->FullName());
     EXPECT_TRUE(a->getXmlFile()->Directory()->Name().startsWith("fotoarc_"));
-    EXPECT_EQ(filesBelow(a->getXmlFile()->Directory()->FullName()), QStringList({ "Tellora.xml", "p.jpg", "p.wma" }))
+    EXPECT_EQ(filesBelow(a->getXmlFile()->Directory()->FullName()),
+        QStringList({ "Tellora.xml", "p.jpg", "p.wma" }))
         << "thumbnails are not unpacked";
     ASSERT_EQ(a->Count(), 1);
     EXPECT_EQ(readBytes(a->getImage()->FullName()), "photo");
@@ -123,10 +126,12 @@ TEST_F(ActivateArchive, ShowsUnpackIntoAFolderOfTheirOwn)
 
 TEST_F(ActivateArchive, WhatCannotBeShownIsReported)
 {
-    EXPECT_EQ(ZavArchive::activateArchive(archiveOf("new.zav", "<zav-archive version=\"2\"><slideshow/></zav-archive>")),
+    EXPECT_EQ(ZavArchive::activateArchive(
+                  archiveOf("new.zav", "<zav-archive version=\"2\"><slideshow/></zav-archive>")),
         nullptr);
-    EXPECT_EQ(reports, QStringList({ "This file was created with a more recent version of Tellora. Unable to read "
-                                     "this file. Please upgrade to the latest version of Tellora." }));
+    EXPECT_EQ(reports,
+        QStringList({ "This file was created with a more recent version of Tellora. Unable to read "
+                      "this file. Please upgrade to the latest version of Tellora." }));
     reports.clear();
     EXPECT_EQ(ZavArchive::activateArchive(archiveOf("empty.zav", "<zav-archive/>")), nullptr);
     EXPECT_TRUE(reports.isEmpty());
@@ -140,7 +145,8 @@ TEST_F(ActivateArchive, WhatCannotBeShownIsReported)
 
     // A plain show document opens in place.
     photo(dir + "/beside.jpg");
-    writeBytes(dir + "/plain.zav", "<zav-archive><slideshow><image filename=\"beside.jpg\"/></slideshow></zav-archive>");
+    writeBytes(dir + "/plain.zav",
+        "<zav-archive><slideshow><image filename=\"beside.jpg\"/></slideshow></zav-archive>");
     const IPlaylistPtr plain = ZavArchive::activateArchive(FileInfo::create(dir + "/plain.zav"));
     auto* show = dynamic_cast<FotoPlayList2*>(plain.get());
     ASSERT_TRUE(show);

@@ -2,6 +2,7 @@
 
 #include "common/EInOutError.h"
 #include "common/ErrorHandler.h"
+#include "common/SystemInfo.h"
 #include "common/ZipReader.h"
 #include "photos/ZavArchive.h"
 #include "photos/ZavDirectoryArchiveSaver.h"
@@ -9,7 +10,6 @@
 #include "photos/ZavXMLSlideShow.h"
 #include "photos/ZavZipArchiveSaver.h"
 #include "photos/tests/PhotoFixtures.h"
-#include "common/SystemInfo.h"
 #include "sounds/FormatMgr.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackFactory.h"
@@ -38,9 +38,13 @@ struct SaverUnderTest {
 
 const SaverUnderTest kSavers[] = {
     { "zip",
-        [](const QString& dir) { return std::make_unique<ZavZipArchiveSaver>(FileInfo::create(dir + "/out.zav")); },
+        [](const QString& dir) {
+            return std::make_unique<ZavZipArchiveSaver>(FileInfo::create(dir + "/out.zav"));
+        },
         [](const QString& dir) { return ZipReader(dir + "/out.zav").entryNames(); },
-        [](const QString& dir, const QString& name) { return ZipReader(dir + "/out.zav").read(name, 1 << 24); } },
+        [](const QString& dir, const QString& name) {
+            return ZipReader(dir + "/out.zav").read(name, 1 << 24);
+        } },
     { "folder",
         [](const QString& dir) {
             QDir().mkpath(dir + "/out");
@@ -92,8 +96,8 @@ TEST(ZavArchiveSaver, EntriesOfOneStoredNameAreNumbered)
         archive->Container().save(*archive);
         archive->close();
 
-        const QStringList stored = { "IMG_0001.jpg", "IMG_0001.1.jpg", "img_0001.2.JPG", "$3F$3F.jpg", "$3F$3F.1.jpg",
-            "Strand+Tag.jpg" };
+        const QStringList stored = { "IMG_0001.jpg", "IMG_0001.1.jpg", "img_0001.2.JPG", "$3F$3F.jpg",
+            "$3F$3F.1.jpg", "Strand+Tag.jpg" };
         QStringList expectedEntries = stored;
         // Thumbnails follow the stored photo's name, not encoded a second time.
         for (const QString& name : stored)
@@ -166,8 +170,9 @@ TEST(ZavDirectoryArchiveSaver, CopyErrorsAreRaised)
 TEST(ZavArchive, OpensArchivesAndPlainDocuments)
 {
     const QString dir = scratch("open");
-    const QByteArray document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-                                "<zav-archive><slideshow><image filename=\"a.jpg\"/></slideshow></zav-archive>";
+    const QByteArray document
+        = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+          "<zav-archive><slideshow><image filename=\"a.jpg\"/></slideshow></zav-archive>";
     writeBytes(dir + "/plain.zav", document);
     auto plain = ZavArchive::fromFile(FileInfo::create(dir + "/plain.zav"));
     EXPECT_EQ(plain->Zip(), nullptr);
@@ -209,8 +214,8 @@ protected:
         ErrorHandler::instance().setErrorListener([this](const QString& msg, int) { reports << msg; });
         dir = scratch("comments");
         wav = FileInfo::create(dir + "/Strand Tag 1.wav");
-        testing_support::writePcmWav(wav->FullName().toStdString(), 22050, 1,
-            testing_support::sineSamples(440.0, 22050, 1.5, 9000.0));
+        testing_support::writePcmWav(
+            wav->FullName().toStdString(), 22050, 1, testing_support::sineSamples(440.0, 22050, 1.5, 9000.0));
     }
     void TearDown() override
     {
@@ -247,7 +252,8 @@ TEST_F(ZavArchiveComments, WavCommentIsStoredAsWma)
 
         QStringList entries = s.entries(out);
         entries.sort();
-        EXPECT_EQ(entries, QStringList({ "Strand Tag 1.wma", "Strand+Tag+1.jpg", "Tellora.xml", "b.mp3", "c.wma" }))
+        EXPECT_EQ(
+            entries, QStringList({ "Strand Tag 1.wma", "Strand+Tag+1.jpg", "Tellora.xml", "b.mp3", "c.wma" }))
             << s.kind << ": the converted comment keeps its plain name";
         EXPECT_EQ(s.read(out, "b.mp3"), readBytes(mp3->FullName()));
         EXPECT_EQ(s.read(out, "c.wma"), readBytes(wma->FullName()));
@@ -285,7 +291,8 @@ TEST_F(ZavArchiveComments, CommentsAsMp3KeepTheirPlainNames)
 
     EXPECT_EQ(unzipTest(target).exitCode, 0);
     ZipReader zip(target);
-    EXPECT_EQ(zip.entryNames(), QStringList({ "Strand+Tag+1.jpg", "Strand Tag 1.mp3", "Zweiter Take.mp3", "Tellora.xml" }));
+    EXPECT_EQ(zip.entryNames(),
+        QStringList({ "Strand+Tag+1.jpg", "Strand Tag 1.mp3", "Zweiter Take.mp3", "Tellora.xml" }));
     for (const char* name : { "Strand Tag 1.mp3", "Zweiter Take.mp3" }) {
         const QString probed = dir + "/probe.mp3";
         writeBytes(probed, zip.read(name, 1 << 24));
@@ -294,6 +301,7 @@ TEST_F(ZavArchiveComments, CommentsAsMp3KeepTheirPlainNames)
         ASSERT_NE(probe->stream("audio"), nullptr) << name << probe->errors;
         EXPECT_EQ(probe->stream("audio")->at("codec_name"), "mp3") << name;
     }
-    const QStringList left = QDir(SystemInfo::getWorkingDir(ZavArchive::kWorkingFolder)->FullName()).entryList(QDir::Files);
+    const QStringList left
+        = QDir(SystemInfo::getWorkingDir(ZavArchive::kWorkingFolder)->FullName()).entryList(QDir::Files);
     EXPECT_TRUE(left.isEmpty()) << "converted copies are removed: " << left.join(",").toStdString();
 }

@@ -147,7 +147,8 @@ TEST(ZavXMLSlideShow, MatchesCommentsToAPhoto)
         // Base names compare with case; a longer name that merely begins with the photo's is no comment.
         { "IMG_0001.jpg", { "img_0001.mp3", "IMG_00012.mp3", "IMG_0001.wav", "IMG_0001.zav.wma" },
             { "IMG_0001.wav", "IMG_0001.zav.wma" } },
-        { "Beach.png", { "Beach.wma", "Beach.1234.wma", "Beach.mp3" }, { "Beach.wma", "Beach.mp3", "Beach.1234.wma" } },
+        { "Beach.png", { "Beach.wma", "Beach.1234.wma", "Beach.mp3" },
+            { "Beach.wma", "Beach.mp3", "Beach.1234.wma" } },
     };
     for (const Case& c : cases) {
         std::vector<IFileInfoPtr> audios;
@@ -162,7 +163,8 @@ TEST(ZavXMLSlideShow, MatchesCommentsToAPhoto)
 TEST(ZavXMLSlideShow, FilesInAFolderPutTheIntroductionFirst)
 {
     const QString dir = scratch("folder");
-    for (const char* name : { "b.JPG", "a.jpeg", "c.png", "z.wma", ".mp3", "a.mp3", "notes.txt", ".hidden.jpg" })
+    for (const char* name :
+        { "b.JPG", "a.jpeg", "c.png", "z.wma", ".mp3", "a.mp3", "notes.txt", ".hidden.jpg" })
         comment(dir + "/" + name);
     std::vector<IFileInfoPtr> photos;
     std::vector<IFileInfoPtr> audios;
@@ -196,7 +198,8 @@ TEST(ZavXMLSlideShow, ShowFileNamesPhotosRelativeToItsFolder)
     EXPECT_TRUE(text.contains("<image filename=\"here.jpg\"")) << text.toStdString();
     EXPECT_TRUE(text.contains("dir=\"trip\\\" filename=\"beach.jpg\"")) << text.toStdString();
     EXPECT_TRUE(text.contains("dir=\"..\\other\\\" filename=\"sibling.jpg\"")) << text.toStdString();
-    const auto lint = testing_support::runProgram({ "xmllint", "--noout", showFile->FullName().toStdString() });
+    const auto lint
+        = testing_support::runProgram({ "xmllint", "--noout", showFile->FullName().toStdString() });
     EXPECT_EQ(lint.exitCode, 0) << lint.err;
 
     const std::vector<Entry> expected = { { here->FullName(), {} }, { trip->FullName(), c1->FullName() },
@@ -207,7 +210,8 @@ TEST(ZavXMLSlideShow, ShowFileNamesPhotosRelativeToItsFolder)
         ZavXMLContainer read(variant);
         ZavXMLSlideShow readShow(read.getSlideShow(true), &read);
         std::vector<ISoundTrackPtr> sounds;
-        readShow.getSounds(sounds, std::make_shared<SoundStore>(), DirectoryInfo::create(root + "/shows"), false);
+        readShow.getSounds(
+            sounds, std::make_shared<SoundStore>(), DirectoryInfo::create(root + "/shows"), false);
         const std::vector<Entry> entries = entriesOf(sounds);
         ASSERT_EQ(entries.size(), expected.size());
         for (size_t i = 0; i < expected.size(); ++i) {
@@ -271,7 +275,8 @@ TEST(ZavXMLSlideShow, UnreadablePhotoOnTheMainThreadIsReportedAndPassedOver)
     const IFileInfoPtr broken = comment(dir + "/broken.jpg", "not a picture");
     const IFileInfoPtr good = photo(dir + "/good.jpg", 900, 900);
     std::vector<QString> reports;
-    ErrorHandler::instance().setErrorListener([&reports](const QString& msg, int) { reports.push_back(msg); });
+    ErrorHandler::instance().setErrorListener(
+        [&reports](const QString& msg, int) { reports.push_back(msg); });
     const QString target = dir + "/show.zav";
     auto archive = ZavArchive::createNew(std::make_unique<ZavZipArchiveSaver>(FileInfo::create(target)));
     ZavXMLSlideShow show(archive->Container().getSlideShow(false), &archive->Container());
@@ -283,7 +288,8 @@ TEST(ZavXMLSlideShow, UnreadablePhotoOnTheMainThreadIsReportedAndPassedOver)
     // On a worker thread the failure ends the work, naming the photo.
     QString workerError;
     std::thread worker([&] {
-        auto other = ZavArchive::createNew(std::make_unique<ZavZipArchiveSaver>(FileInfo::create(dir + "/w.zav")));
+        auto other
+            = ZavArchive::createNew(std::make_unique<ZavZipArchiveSaver>(FileInfo::create(dir + "/w.zav")));
         ZavXMLSlideShow workerShow(other->Container().getSlideShow(false), &other->Container());
         workerShow.setTargetWidth(800);
         workerShow.setTargetHeight(800);
@@ -298,7 +304,8 @@ TEST(ZavXMLSlideShow, UnreadablePhotoOnTheMainThreadIsReportedAndPassedOver)
     ErrorHandler::instance().setErrorListener({});
 
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_TRUE(reports[0].startsWith("Error processing image: " + broken->FullName())) << reports[0].toStdString();
+    EXPECT_TRUE(reports[0].startsWith("Error processing image: " + broken->FullName()))
+        << reports[0].toStdString();
     ZipReader zip(target);
     EXPECT_EQ(zip.entryNames(), QStringList({ "good.jpg", "Tellora.xml" }));
     EXPECT_TRUE(QString::fromUtf8(zip.read("Tellora.xml", 1 << 20)).contains("<image filename=\"\""));
