@@ -16,9 +16,8 @@
 #include "photos/ZavZipArchiveSaver.h"
 #include "sounds/IHeaderEditor.h"
 #include "sounds/SoundAttachment.h"
-#include "sounds/SoundMgr.h"
+#include "sounds/FormatMgr.h"
 #include "sounds/SoundTrack.h"
-#include "sounds/TCoVoiceRecorder.h"
 
 namespace tellora {
 
@@ -116,37 +115,17 @@ IFileInfoPtr FlashMakerBase::prepareAudioFile(const ISoundTrackPtr& sound, std::
                 return comment;
         }
     }
-    const IFileInfoPtr original = sound->getOriginal();
-    if (original && original->Exists())
-        return original;
-    if (!exists || !editor)
-        return nullptr;
-
-    const IFileInfoPtr wav
-        = SystemInfo::getTemporaryFile(kWavFolder, QStringLiteral("wavconv"), QStringLiteral(".wav"));
-    temporaries.push_back(wav);
-    const TAudioFormat format = editor->getAudioFormat(sound);
-    switch (format) {
-    case tafWma:
-    case tafMp3: {
-        bool ok = false;
-        SoundMgr::getInstance().convertWmaOrMp3ToWav(comment, wav, &ok);
-        if (!ok)
-            throw Exception(QStringLiteral("Unable to convert ") + comment->FullName());
-        break;
+    // The working copy, or the comment converted into a new "wavconv" file.
+    if (!exists || !editor) {
+        const IFileInfoPtr original = sound->getOriginal();
+        return original && original->Exists() ? original : nullptr;
     }
-    case tafAdpcm: {
-        TCoVoiceRecorder* recorder = SoundMgr::getInstance().getRecorder();
-        if (!recorder || !recorder->convert2pcm(comment, wav))
-            throw Exception(QStringLiteral("Unable to convert ") + comment->FullName());
-        break;
-    }
-    case tafWav:
-        throw Exception(QStringLiteral("Unknown error 320449"));
-    default:
-        throw Exception(QStringLiteral("Unknown audio format: ") + QString::number(int(format)));
-    }
-    return wav;
+    const IFileInfoPtr pcm = FormatMgr::getInstance()->asPcm(sound);
+    if (!pcm)
+        throw Exception(QStringLiteral("Unable to convert ") + comment->FullName());
+    if (!pcm->equals(comment) && !(sound->getOriginal() && pcm->equals(sound->getOriginal())))
+        temporaries.push_back(pcm);
+    return pcm;
 }
 
 IFileInfoPtr FlashMakerBase::shrinkImageToStage(const IFileInfoPtr& image, int& w, int& h,

@@ -23,7 +23,6 @@ class FlashMakerBase {
 public:
     // Where movies, shrunk photos and the movie beside an archive are put.
     static inline const QString kWorkingFolder = QStringLiteral("Tellora\\FotoMail");
-    static inline const QString kWavFolder = QStringLiteral("Tellora\\Wav");
     // The page the closing panel's link button opens.
     static inline const QString kProductPage = QStringLiteral("https://www.tellora.example/");
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "photos/FlashMakerBase.h"
+#include "platform/swf/SwfActions.h"
 #include "platform/swf/SwfMovieWriter.h"
 #include "platform/swf/SwfTag.h"
 
@@ -66,7 +67,7 @@ private:
     std::vector<platform::swf::SwfTag> fTags;
     std::uint16_t fNextId = 1;
     int fNextControlDepth = 0;
-    std::optional<std::vector<std::uint8_t>> fBytes;
+    std::optional<platform::swf::SwfMovieWriter> fMovie;
 };
 
 } // namespace tellora
