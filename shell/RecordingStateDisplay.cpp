@@ -77,8 +77,6 @@ RecordingStateDisplay::RecordingStateDisplay(
 
 RecordingStateDisplay::~RecordingStateDisplay()
 {
-    // The manager's handler is a plain function object: it is cleared only when it was set by
-    // this display (see setOnVolumeLevel callers), which the owner tracks; here the controls go.
     delete imgLedRed;
     delete imgLedGray;
     delete lblRecState;

@@ -24,7 +24,8 @@ public:
     // it. Horizontal: the meter right of the text; vertical: above the lamp, anchored to the
     // bottom.
     RecordingStateDisplay(QWidget* owner, QPoint position, bool alignHorizontal, RecordingStateDisplay* sibling);
-    // Takes the manager's level handler back when it still points here.
+    // Removes the controls. Whoever pointed the sound manager's level handler at the display
+    // takes it back (the handler is a plain function object and cannot be compared).
     ~RecordingStateDisplay() override;
 
     void onStateChanged(SoundMgrState* newState);

@@ -84,14 +84,19 @@ protected:
         image.save(QStringLiteral(TELLORA_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
         return image;
     }
-    // Starts a take through the window and waits until it records.
-    void recordThroughWindow()
+    // Starts a take through the window and waits until it records or waits paused; with
+    // untilRecording a paused take is resumed.
+    void recordThroughWindow(bool untilRecording = false)
     {
         window->executeAction(tellora::ACTION_RECORD, false);
         ASSERT_TRUE(testing_support::processEventsUntil([] {
             return manager().State() == tellora::SoundMgrPausingRecord::instance()
                 || manager().State() == tellora::SoundMgrRecording::instance();
         }));
+        if (untilRecording && manager().State() == tellora::SoundMgrPausingRecord::instance())
+            window->executeAction(tellora::ACTION_PAUSE, false);
+        if (untilRecording)
+            ASSERT_EQ(manager().State(), tellora::SoundMgrRecording::instance());
     }
     bool waitForState(tellora::SoundMgrState* state)
     {

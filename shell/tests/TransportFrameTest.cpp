@@ -143,10 +143,7 @@ TEST_F(MainWindowTest, SeekingMovesTheManagerOnlyWhereTheStateAllowsIt)
     window->executeAction(ACTION_STOP, false);
     ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
 
-    recordThroughWindow();
-    if (manager().State() == SoundMgrPausingRecord::instance())
-        window->executeAction(ACTION_PAUSE, false);
-    ASSERT_EQ(manager().State(), SoundMgrRecording::instance());
+    ASSERT_NO_FATAL_FAILURE(recordThroughWindow(true));
     ASSERT_FALSE(manager().State()->getEnabled() & sbSeek);
     fake()->setPositionMs(4000);
     const double before = manager().getPosition();
@@ -217,10 +214,7 @@ TEST_F(MainWindowTest, TheRecordingDisplayShowsOnlyDuringATake)
     window->executeAction(ACTION_STOP, false);
     ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
 
-    recordThroughWindow();
-    if (manager().State() == SoundMgrPausingRecord::instance())
-        window->executeAction(ACTION_PAUSE, false);
-    ASSERT_EQ(manager().State(), SoundMgrRecording::instance());
+    ASSERT_NO_FATAL_FAILURE(recordThroughWindow(true));
     EXPECT_FALSE(d.LedRed()->isHidden());
     EXPECT_TRUE(d.LedGray()->isHidden());
     EXPECT_FALSE(d.meter()->isHidden());
