@@ -11,6 +11,7 @@
 #include "photos/tests/PhotoFixtures.h"
 #include "sounds/SoundAttachment.h"
 #include "sounds/SoundStore.h"
+#include "testing/RealRecorder.h"
 
 #include <QCoreApplication>
 #include <thread>
@@ -249,6 +250,10 @@ TEST(ZavXMLSlideShow, PhotosIntoAnArchiveAreFittedWatermarkedAndThumbnailed)
         QStringList({ "big.jpg", "big.jpg.thumb.jpg", "small.png", "small.png.thumb.jpg", "Tellora.xml" }));
     const QImage shrunk = QImage::fromData(zip.read("big.jpg", 1 << 24), "JPEG");
     ASSERT_EQ(shrunk.size(), QSize(800, 600));
+    // For a person to look at the watermark.
+    const QString pictures = QString::fromStdString((testing_support::installRoot() / "screenshots").string());
+    QDir().mkpath(pictures);
+    shrunk.save(pictures + "/photos_watermarked_photo.png");
     int white = 0;
     for (int y = 578; y < 600; ++y)
         for (int x = 10; x < 200; ++x)
