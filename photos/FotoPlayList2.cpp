@@ -62,6 +62,7 @@ std::shared_ptr<FotoPlayList2> FotoPlayList2::create(const IFileInfoPtr& xmlFile
         // A show said to be temporary comes from an archive unpacked elsewhere.
         show->fConfined = temporary;
         show->loadFromXmlContainer(file);
+        show->fConfined = false;
     }
     show->fTemporary = temporary || show->fTemporary;
     show->setRecordEnabled(!show->fTemporary);

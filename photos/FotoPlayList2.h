@@ -110,7 +110,8 @@ private:
     IFileInfoPtr fXmlFile;
     bool fPauseListeners = false;
     bool fNeedToSave = false;
-    // Loading reads the document confined to its folder (a show from an archive).
+    // The first loading reads the document confined to its folder (a show made temporary
+    // from an archive unpacked elsewhere); files loaded later are judged by themselves.
     bool fConfined = false;
     // The take now running records over an existing comment.
     bool fRecordingOverComment = false;
