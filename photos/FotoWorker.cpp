@@ -1,0 +1,136 @@
+#include "photos/FotoWorker.h"
+
+#include "common/AppProps.h"
+#include "common/ErrorHandler.h"
+#include "common/Exception.h"
+#include "common/FileInfo.h"
+#include "common/ImageShrinker.h"
+#include "photos/AviMaker.h"
+#include "photos/ZavArchive.h"
+#include "photos/ZavDirectoryArchiveSaver.h"
+#include "photos/ZavXMLContainer.h"
+#include "photos/ZavXMLSlideShow.h"
+#include "photos/ZavZipArchiveSaver.h"
+#include "sounds/IHeaderEditor.h"
+#include "sounds/SoundAttachment.h"
+#include "sounds/SoundMgr.h"
+#include "sounds/SoundTrackFactory.h"
+
+#include <QSaveFile>
+
+namespace tellora {
+
+namespace {
+
+constexpr int kDefaultFrameLengthMs = 10000;
+constexpr int kPreviewBox = 400;
+
+} // namespace
+
+FotoWorker::FotoWorker(const std::vector<IFileInfoPtr>& imageFiles, const std::vector<IFileInfoPtr>& audioFiles,
+    const IFileInfoPtr& intro, QObject* progressMonitor)
+    : fAudioFiles(audioFiles)
+    , fImageFiles(imageFiles)
+    , fIntro(intro)
+{
+    // The conversions of the run reach the component through the one client, made here on
+    // the main thread.
+    fRecorder = SoundMgr::getInstance().getRecorder();
+    fNeedsMp3 = AppProps::getPreferredAudioFormat(QStringLiteral("foto")) == tafMp3;
+    setProgressMonitor(progressMonitor);
+}
+
+void FotoWorker::Execute()
+{
+    if (fConvertToAvi)
+        executeShrinkToAvi(fTempShrinkImagesArchive);
+    else
+        executeShrinkToArchive(fTempShrinkImagesArchive);
+}
+
+void FotoWorker::executeShrinkToArchive(const IFileInfoPtr& archiveFile)
+{
+    try {
+        std::unique_ptr<ZavArchiveSaver> saver;
+        if (!fTempDir || fTempDir->Name().isEmpty()) {
+            saver = std::make_unique<ZavZipArchiveSaver>(archiveFile);
+        } else {
+            saver = std::make_unique<ZavDirectoryArchiveSaver>(fTempDir);
+            saver->setIncludeThumbnails(true);
+            saver->setThumbWidth(fImageProps.thumbwidth);
+            saver->setThumbHeight(fImageProps.thumbheight);
+            saver->setEncodeForWeb(true);
+        }
+        saver->setProgressMonitor(ProgressMonitor().data());
+        auto archive = ZavArchive::createNew(std::move(saver));
+        ZavXMLSlideShow show(archive->Container().getSlideShow(false), &archive->Container());
+        show.setTargetWidth(fImageProps.resize ? fImageProps.width : 0);
+        show.setTargetHeight(fImageProps.resize ? fImageProps.height : 0);
+        show.addFromSoundList(fSounds, archive.get(), fNeedsMp3);
+        archive->Container().save(*archive);
+        archive->close();
+    } catch (...) {
+        fErrorMessage = QStringLiteral("Error writing archive file.");
+        throw;
+    }
+}
+
+void FotoWorker::executeShrinkToAvi(const IFileInfoPtr& archiveFile)
+{
+    int frameLength = 0;
+    if (!fAudioFiles.empty()) {
+        const ISoundTrackPtr sound = SoundTrackFactory::byName(QStringLiteral("DirectorySoundTrackFactory"))
+                                         ->newSoundTrack(TGlob {}, fAudioFiles.front(), nullptr);
+        sound->getHeaderEditor()->loadHeaderInfo(sound, false);
+        frameLength = static_cast<int>(sound->getDuration() * 1000.0);
+    }
+    if (frameLength < 1)
+        frameLength = kDefaultFrameLengthMs;
+    if (fImageFiles.empty())
+        throw Exception(QStringLiteral("No photo for the movie"));
+    AviMaker maker(archiveFile, frameLength, fRecorder);
+    maker.addImage(fImageFiles.front(), 0);
+    if (!fAudioFiles.empty())
+        maker.addAudio(fAudioFiles.front(), 0);
+    maker.addImage(fImageFiles.front(), 0);
+    maker.close();
+}
+
+void FotoWorker::shrinkFile(const IFileInfoPtr& srcFile, const IFileInfoPtr& targetFile, int targetWidth, int targetHeight)
+{
+    try {
+        ImageShrinker shrinker;
+        shrinker.setDimensions(QSize(targetWidth, targetHeight));
+        shrinker.setQuality(fImageProps.quality);
+        // Written as JPEG whatever the target's name says.
+        QSaveFile file(targetFile->FullName());
+        if (!file.open(QIODevice::WriteOnly))
+            throw Exception(file.errorString());
+        shrinker.shrinkToStreamAsJpeg(srcFile, file);
+        if (!file.commit())
+            throw Exception(file.errorString());
+    } catch (const std::exception&) {
+        ErrorHandler::instance().error(QStringLiteral("Error loading jpeg image") + srcFile->FullName());
+    }
+}
+
+void FotoWorker::writePreviewImage()
+{
+    if (!fTempDir)
+        return;
+    IFileInfoPtr photo;
+    if (!fSounds.empty()) {
+        const SoundAttachment* attachment = fSounds.front()->getAttachment();
+        if (attachment && attachment->getImageCount() > 0)
+            photo = attachment->getImage(0);
+        else
+            photo = fStartImage;
+    }
+    if (!photo && !fImageFiles.empty())
+        photo = fImageFiles.front();
+    if (!photo)
+        return;
+    shrinkFile(photo, FileInfo::create(fTempDir, QStringLiteral("preview.jpg")), kPreviewBox, kPreviewBox);
+}
+
+} // namespace tellora
