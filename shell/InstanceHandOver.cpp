@@ -56,10 +56,14 @@ void InstanceHandOver::connectWindow(SingleInstance& guard, QWidget* window)
                 return;
             if (request.fileHandedOver)
                 postWindowMessage(target, kFileHandOverMessage, 0, 0);
-            if (QWindow* handle = target->window()->windowHandle())
+            // Restored through the widget, so that its own idea of its state follows at once
+            // even where no window manager answers (a bare X server).
+            QWidget* top = target->window();
+            if (top->isMinimized())
+                top->setWindowState(top->windowState() & ~Qt::WindowMinimized);
+            top->show();
+            if (QWindow* handle = top->windowHandle())
                 SingleInstance::raiseWindow(handle, request.activationToken);
-            else
-                target->window()->showNormal();
         });
 }
 

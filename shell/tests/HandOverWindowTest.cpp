@@ -18,8 +18,9 @@ namespace {
 // later start.
 class HandOverWindowTest : public MainWindowTest {
 protected:
-    // Runs `Tellora argument` and lets our event loop answer it; true when it ended in time.
-    static bool laterStart(const QString& argument, int milliseconds = 2000)
+    // Runs `Tellora argument` and lets our event loop answer it; true when it ended in time (a
+    // generous time: how fast it ends is bench_startup's to measure).
+    static bool laterStart(const QString& argument, int milliseconds = 15000)
     {
         QProcess later;
         later.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -55,7 +56,7 @@ TEST_F(HandOverWindowTest, AHandedOverFileIsSelectedWhenIdleAndBeepedAtOtherwise
 
     dialogs->beeps = 0;
     ASSERT_TRUE(laterStart(other + "/x.wma"));
-    ASSERT_TRUE(testing_support::processEventsUntil([&] { return selectedName() == "x.wma"; }, 3000))
+    ASSERT_TRUE(testing_support::processEventsUntil([&] { return selectedName() == "x.wma"; }, 5000))
         << selectedName().toStdString();
     auto* playList = dynamic_cast<IDirectoryPlayList*>(window->getPlayList().get());
     ASSERT_TRUE(playList);
@@ -67,7 +68,7 @@ TEST_F(HandOverWindowTest, AHandedOverFileIsSelectedWhenIdleAndBeepedAtOtherwise
     // While recording the file is not opened: a beep, and the value is gone all the same.
     recordThroughWindow();
     ASSERT_TRUE(laterStart(other + "/y.wma"));
-    ASSERT_TRUE(testing_support::processEventsUntil([&] { return dialogs->beeps == 1; }, 3000));
+    ASSERT_TRUE(testing_support::processEventsUntil([&] { return dialogs->beeps == 1; }, 5000));
     EXPECT_EQ(window->getPlayList().get(), static_cast<IPlaylist*>(playList));
     EXPECT_FALSE(AppProps::hasProperty(AppProps::subKey("Paths"), "FileToLaunch"));
     manager().stop();

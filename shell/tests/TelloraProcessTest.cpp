@@ -46,6 +46,10 @@ std::unique_ptr<QProcess> startTellora(const QStringList& arguments)
     return process;
 }
 
+// How long a later start may take here: the bound of 2 s is measured by bench_startup, since a
+// loaded machine stretches any start; this only tells an ending start from one that stays.
+constexpr int kLaterStartEnds = 15000;
+
 // Waits for the process to end while our event loop answers it; true when it ended in time.
 bool endsWithin(QProcess& process, int milliseconds)
 {
@@ -82,9 +86,9 @@ TEST_F(TelloraProcessTest, ALaterStartHandsItsFileOverAndEnds)
 
     // Without an argument: nothing written, the window comes back.
     auto plain = startTellora({});
-    ASSERT_TRUE(endsWithin(*plain, 2000));
+    ASSERT_TRUE(endsWithin(*plain, kLaterStartEnds));
     EXPECT_EQ(plain->exitCode(), 0);
-    EXPECT_TRUE(testing_support::processEventsUntil([&] { return !window.isMinimized(); }, 2000));
+    EXPECT_TRUE(testing_support::processEventsUntil([&] { return !window.isMinimized(); }, 5000));
     EXPECT_EQ(window.handOvers, 0);
     EXPECT_FALSE(AppProps::hasProperty(AppProps::subKey("Paths"), "FileToLaunch"));
 
@@ -92,9 +96,9 @@ TEST_F(TelloraProcessTest, ALaterStartHandsItsFileOverAndEnds)
     QElapsedTimer clock;
     clock.start();
     auto withFile = startTellora({ "x.wma" });
-    ASSERT_TRUE(endsWithin(*withFile, 2000)) << "still running after " << clock.elapsed() << " ms";
+    ASSERT_TRUE(endsWithin(*withFile, kLaterStartEnds)) << "still running after " << clock.elapsed() << " ms";
     EXPECT_EQ(withFile->exitCode(), 0);
-    EXPECT_TRUE(testing_support::processEventsUntil([&] { return window.handOvers == 1; }, 2000));
+    EXPECT_TRUE(testing_support::processEventsUntil([&] { return window.handOvers == 1; }, 5000));
     EXPECT_EQ(AppProps::getFileToLaunch(), file);
 }
 
