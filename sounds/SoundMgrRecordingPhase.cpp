@@ -105,6 +105,16 @@ void SoundMgrRecordingPhase::recorderFailed()
         SoundMgrStoppingrecord::instance()->recorderFailed();
 }
 
+double SoundMgrRecordingPhase::takePosition()
+{
+    SoundMgr& m = manager();
+    TCoVoiceRecorder* recorder = m.fRecorder.get();
+    const double position = recorder ? recorder->getPosition() : 0.0;
+    if (position > 0 && m.fSound)
+        m.fSound->setDuration(position);
+    return position;
+}
+
 void SoundMgrRecordingPhase::stopAfterFailure()
 {
     stop();
@@ -243,11 +253,7 @@ double SoundMgrPausingRecord::getPosition()
     SoundMgr& m = manager();
     if (m.fLastRecorderPlaybackPosition >= 0)
         return hundredNsToSeconds(m.fLastRecorderPlaybackPosition);
-    TCoVoiceRecorder* recorder = m.fRecorder.get();
-    const double position = recorder ? recorder->getPosition() : 0.0;
-    if (position > 0 && m.fSound)
-        m.fSound->setDuration(position);
-    return position;
+    return takePosition();
 }
 
 void SoundMgrPausingRecord::OnRecordingEvent(TRecorderState trigger)
@@ -311,12 +317,7 @@ void SoundMgrRecording::stop()
 
 double SoundMgrRecording::getPosition()
 {
-    SoundMgr& m = manager();
-    TCoVoiceRecorder* recorder = m.fRecorder.get();
-    const double position = recorder ? recorder->getPosition() : 0.0;
-    if (position > 0 && m.fSound)
-        m.fSound->setDuration(position);
-    return position;
+    return takePosition();
 }
 
 void SoundMgrRecording::volumeLevel(double level)
@@ -343,14 +344,7 @@ void SoundMgrStoppingrecord::activated(SoundMgrState* previous)
 
 double SoundMgrStoppingrecord::getPosition()
 {
-    SoundMgr& m = manager();
-    TCoVoiceRecorder* recorder = m.fRecorder.get();
-    if (!recorder)
-        return 0.0;
-    const double position = recorder->getPosition();
-    if (position > 0 && m.fSound)
-        m.fSound->setDuration(position);
-    return position;
+    return takePosition();
 }
 
 void SoundMgrStoppingrecord::volumeLevel(double level)

@@ -20,6 +20,9 @@ public:
 protected:
     // Ends the take after a failure while the component still records.
     virtual void stopAfterFailure();
+    // The component's position in the take (0 without a component), kept as the sound's
+    // length when above 0.
+    static double takePosition();
 };
 
 class SoundMgrInitializingRecord final : public SoundMgrRecordingPhase {

@@ -635,3 +635,50 @@ TEST(ListenerList, RemoveDropsTheFirstEqualEntryAndFiringCallsThosePresentAtTheS
     meddled.fireListeners(3);
     EXPECT_EQ(log, (std::vector<std::string> { "xm2", "ya2", "ya3", "xb3" }));
 }
+
+TEST_F(SoundMgrStatesTest, PreviewPlaybackRunsOutsideTheStates)
+{
+    int finished = 0;
+    manager().setOnEasyPlaybackFinished([&](QObject*) { ++finished; });
+    const ISoundTrackPtr clip = storedSound("clip.wav");
+    manager().setVolume(-1200);
+    fake()->clearCalls();
+    manager().easyPlayback(clip, true);
+    EXPECT_TRUE(manager().EasyPlaybackBusy());
+    EXPECT_EQ(takeCalls(), std::vector<std::string> {}) << "the main player is not touched";
+    ASSERT_EQ(fake()->callsOf("clipInitPlayback").size(), 1u);
+    EXPECT_EQ(fake()->callsOf("clipSetPlaybackVolume").at(0).args, std::vector<std::string> { "-1200" });
+    EXPECT_EQ(manager().State(), SoundMgrIdle::instance());
+    fake()->raisePlaybackCompleted(true);
+    ASSERT_TRUE(processEventsUntil([&] { return finished == 1; }));
+    EXPECT_FALSE(manager().EasyPlaybackBusy());
+
+    manager().easyPlayback(clip, true);
+    manager().stopEasyPlayback();
+    EXPECT_FALSE(manager().EasyPlaybackBusy());
+    EXPECT_EQ(fake()->callsOf("clipStopPlayback").size(), 1u);
+}
+
+TEST_F(SoundMgrStatesTest, AMissingEncoderReportedDuringATakeChangesTheSettingsAndKeepsTheTake)
+{
+    AppProps::setPreferredAudioFormat("default", tafMp3);
+    setMode(rmWav, true);
+    const ISoundTrackPtr sound = folderSound("lame.wav");
+    startTake(sound);
+    fake()->raiseAudioError(static_cast<HRESULT>(0xE7FB0126u));
+    ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
+    fake()->waitForEvents(std::chrono::seconds(5));
+    processEventsUntil([] { return false; }, 200);
+    EXPECT_EQ(AppProps::getPreferredAudioFormat("default"), tafWma);
+    EXPECT_EQ(manager().Sound(), sound);
+    EXPECT_NEAR(probe(sound->getClassification()).first, 1.0, 0.01);
+    EXPECT_EQ(reports.size(), 1u);
+}
+
+TEST_F(SoundMgrStatesTest, DeferredActionsOfAnUnknownKindAreRefused)
+{
+    EXPECT_THROW(manager().executeAction(static_cast<ActionType>(9), nullptr, 0), Exception);
+    // A pause request run from the queue reaches the state like any other.
+    manager().executeAction(atPause, nullptr, 0);
+    EXPECT_EQ(manager().State(), SoundMgrIdle::instance());
+}
