@@ -8,12 +8,15 @@
 // paint and ends. A first start per folder is not counted (it does the first-run set-up). The
 // starts run offscreen, and again under a private Xvfb when Xvfb is installed.
 // Targets: a median under 300 ms at 1,000 recordings and 500 ms at 10,000; peak memory growing
-// at most linearly with the recordings, under 2 KiB a recording.
+// at most linearly with the recordings, under 2 KiB a recording. Then, with a first instance
+// running, the time a later start `Tellora x.wma` takes to hand its file over and end
+// (target: under 2 s).
 
 #include "testing/RiffBuilder.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -191,5 +194,37 @@ int main(int argc, char* argv[])
     }
     if (!withX)
         std::printf("xvfb      not run: Xvfb is not installed\n");
+
+    // The hand-over: a first instance without the probe stays; later starts end at once.
+    const Home home = makeHome(work.path() + QStringLiteral("/handover"), 0);
+    auto firstEnv = home.environment;
+    firstEnv.remove(QStringLiteral("TELLORA_STARTUP_PROBE"));
+    firstEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess first;
+    first.setProcessEnvironment(firstEnv);
+    first.start(program, {});
+    const QString socket = home.root + QStringLiteral("/tmp/Tellora-%1/TfoMainSquare-socket").arg(::geteuid());
+    for (int i = 0; i < 600 && !QFile::exists(socket); ++i)
+        QThread::msleep(50);
+    std::vector<double> handOvers;
+    for (int r = 0; r < runs && QFile::exists(socket); ++r) {
+        QProcess later;
+        later.setProcessEnvironment(firstEnv);
+        QElapsedTimer clock;
+        clock.start();
+        later.start(program, { home.root + QStringLiteral("/x.wma") });
+        if (later.waitForFinished(30000) && later.exitCode() == 0)
+            handOvers.push_back(double(clock.elapsed()));
+    }
+    first.terminate();
+    if (!first.waitForFinished(5000)) {
+        first.kill();
+        first.waitForFinished(5000);
+    }
+    const double handOver = median(handOvers);
+    const bool handOverOk = !handOvers.empty() && handOver < 2000.0;
+    met = met && handOverOk;
+    std::printf("hand-over later start ends after a median %.1f ms over %zu starts (target < 2000 ms) %s\n", handOver,
+        handOvers.size(), handOverOk ? "met" : "MISSED");
     return met ? 0 : 1;
 }
