@@ -3,6 +3,7 @@
 #include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
 #include "common/EInOutError.h"
+#include "common/SystemInfo.h"
 #include "sounds/DirectoryPlayList.h"
 #include "sounds/EInvalidPointer.h"
 #include "sounds/RecordingOptions.h"
@@ -14,6 +15,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <filesystem>
 
 // The folder playlist in a scratch folder over the fake component: listing, refreshing,
@@ -338,4 +340,29 @@ TEST_F(DirectoryPlayListTest, TheImageCacheFollowsOnlyWhileEnabledAndKeepsItsCon
     EXPECT_EQ(list->getImageCache()->getImageCount(), 1) << "turning the cache off keeps its content";
     list->updateImageCache(nullptr);
     EXPECT_EQ(list->getImageCache()->getImageCount(), 0);
+}
+
+TEST_F(DirectoryPlayListTest, WavExportOfAListedWmaSucceedsOnlyWhenTheComponentWroteTheFile)
+{
+    makeSound("talk.wma");
+    auto list = open();
+    const IFileInfoPtr wma = list->getSelectedItem()->getClassification();
+    struct Case {
+        const char* what;
+        HRESULT result;
+        bool exported;
+    };
+    const Case cases[] = { { "the component fails", E_FAIL, false }, { "the component converts", S_OK, true } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reports.clear();
+        fake()->setResult("wma2wav", c.result);
+        dialogs->saveAnswers.push_back(dir + "/out.wav");
+        EXPECT_EQ(AbstractPlaylist::exportToWav(wma), c.exported);
+        EXPECT_EQ(QFile::exists(dir + "/out.wav"), c.exported);
+        const bool reported = std::any_of(reports.begin(), reports.end(),
+            [](const Report& r) { return r.text.startsWith("Unable to export the file."); });
+        EXPECT_EQ(reported, !c.exported);
+    }
+    EXPECT_EQ(dialogs->savesAsked[0].initialName, SystemInfo::MyDocuments()->FullName() + "/talk.wav");
 }
