@@ -108,7 +108,7 @@ private:
         const std::string to = fTable.folderOf(target);
         if (from.empty() || to.empty() || fTable.uses(from, to))
             return "";
-        if (testCode && fTable.areaOf(path) == fTable.areaOf(target))
+        if (testCode)
             return "";
         return "'" + from + "' does not use '" + to + "'";
     }

@@ -22,8 +22,8 @@ struct Violation {
 // - a library folder includes only itself and the folders its libraries link;
 // - test-support folders (testing/) and tests/ folders are included only by tests (a tests/
 //   folder) and by test-support folders, which may include anything;
-// - tests may also use the other folders of their own area (and their tests/ files), never a
-//   higher area's.
+// - tests may use any folder of their own area or a lower one (and its tests/ files), to set up
+//   what they test; only library code is held to the folders its library links.
 // An include is looked up beside the including file, then from the root, then from each of the
 // table's include roots; one found nowhere counts only when it names a folder of the table.
 // Folders holding a CMakeCache.txt (build folders) and hidden ones are not read.

@@ -71,6 +71,7 @@ TEST(IncludeCheck, EachIncludeIsJudgedByTheLayersOfBothEnds)
         { "sounds/tests/Borrowed.cpp", "common/tests/Dialogs.h", "" },
         { "common/tests/Lent.cpp", "sounds/tests/Fixture.h", "'sounds' sits above 'common'" },
         { "recorder/tests/Sibling.cpp", "recorder/include/zavrec/VoiceRecorder.h", "" },
+        { "sounds/tests/Unlinked.cpp", "recorder/wma/Wav2Wma.h", "" },
         { "sounds/tests/Below.cpp", "platform/com/Guid.h", "" },
         { "testing/Anything.h", "sounds/Sound.h", "" },
         { "sounds/Library.cpp", "QWidget", "" },
