@@ -1,6 +1,7 @@
 #include "shell/QtUserDialogs.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <map>
@@ -85,6 +86,20 @@ void QtUserDialogs::endWaitCursor()
 {
     if (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
+}
+
+QString QtUserDialogs::askSaveFileName(const QString& title, const QString& filters, const QString& initialName,
+    const QString& defaultExtension, bool overwritePrompt)
+{
+    QFileDialog dialog(QApplication::activeWindow(), title, initialName, filters);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // Qt wants the extension without its dot.
+    dialog.setDefaultSuffix(defaultExtension.startsWith(QLatin1Char('.')) ? defaultExtension.mid(1) : defaultExtension);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !overwritePrompt);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
 }
 
 } // namespace tellora

@@ -15,6 +15,8 @@ public:
     void beep() override;
     void beginWaitCursor() override;
     void endWaitCursor() override;
+    QString askSaveFileName(const QString& title, const QString& filters, const QString& initialName,
+        const QString& defaultExtension, bool overwritePrompt) override;
 };
 
 } // namespace tellora
