@@ -45,7 +45,10 @@ private:
     template <class Start>
     bool runAsync(TCoVoiceRecorder& client, const IFileInfoPtr& src, const IFileInfoPtr& target, bool wait, Start start);
 
-    std::mutex fConversionLock;
+    // Recursive: the component may end a conversion inside the call that started it (MP3 is
+    // encoded within wav2mp3), and its rsIdle reaches the manager on this thread, which then
+    // waits for the pending conversion; a plain mutex would deadlock the take's own thread.
+    std::recursive_mutex fConversionLock;
     std::optional<ConversionWait> fPending;
 };
 

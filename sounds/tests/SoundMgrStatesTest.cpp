@@ -42,7 +42,7 @@ struct Heard {
 
 // The methods of a take that the scenarios follow, in the order the component saw them.
 const std::set<std::string> kTakeMethods { "prepareToRecord", "pause", "resume", "stop",
-    "continueRecordingAt", "convert2adpcm", "wav2wma", "initPlayback", "startPlayback", "stopPlayback",
+    "continueRecordingAt", "convert2adpcm", "wav2wma", "wav2mp3", "initPlayback", "startPlayback", "stopPlayback",
     "stopPlaybackAndReleaseFile", "setPlaybackPosition", "pausePlayback", "continuePlaying" };
 
 } // namespace
@@ -156,6 +156,11 @@ TEST_F(SoundMgrStatesTest, TakesRunThroughTheStatesAndEndInTheirStoredFiles)
             { "SoundMgrInitializingRecord", "SoundMgrPausingRecord", "SoundMgrRecording",
                 "SoundMgrStoppingrecord", "SoundMgrIdle" },
             { "prepareToRecord", "stopPlaybackAndReleaseFile", "resume", "stop", "convert2adpcm" } },
+        // MP3 is encoded inside the call, so the take's end arrives while the conversion starts.
+        { "WAV into MP3", rmWav, true, "talk.mp3",
+            { "SoundMgrInitializingRecord", "SoundMgrRecording", "SoundMgrRecording",
+                "SoundMgrStoppingrecord", "SoundMgrIdle" },
+            { "prepareToRecord", "stopPlaybackAndReleaseFile", "resume", "stop", "wav2mp3" } },
         { "WMA, paused first", rmWma, false, "talk.wma",
             { "SoundMgrInitializingRecord", "SoundMgrPausingRecord", "SoundMgrRecording",
                 "SoundMgrStoppingrecord", "SoundMgrIdle" },
@@ -179,7 +184,7 @@ TEST_F(SoundMgrStatesTest, TakesRunThroughTheStatesAndEndInTheirStoredFiles)
         EXPECT_NEAR(sound->getDuration(), 1.5, 0.01);
         ASSERT_TRUE(sound->getClassification()->Exists())
             << sound->getClassification()->FullName().toStdString();
-        if (c.mode == rmWav)
+        if (QString(c.file).endsWith(QLatin1String(".wav")))
             EXPECT_NEAR(probe(sound->getClassification()).first, 1.5, 0.01);
         EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
         fake()->clearCalls();
