@@ -12,6 +12,7 @@
 // Target: at least 300 x real time each, and a peak memory that does not grow with the length
 // (the memory is printed after the first tenth of the audio and at the end).
 
+#include "bench/BenchMeasures.h"
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -37,7 +38,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::since;
+using bench::peakKiB;
 
 // Stands in for the ASF writer: takes every sample and keeps nothing.
 class DiscardingSink : public media::BaseRenderer {
@@ -93,13 +96,6 @@ private:
     double fPhase = 0;
     std::uint32_t fSeed = 12345;
 };
-
-long peakKiB()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 bool check(media::HRESULT hr, const char* what)
 {

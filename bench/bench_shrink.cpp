@@ -11,6 +11,7 @@
 //   vipsthumbnail photo.jpg --size 800x800 -o out.jpg[Q=85]
 // Target: at or below convert's time, aiming at vipsthumbnail's.
 
+#include "bench/BenchMeasures.h"
 #include "common/FileInfo.h"
 #include "common/ImageShrinker.h"
 #include "testing/ExternalProgram.h"
@@ -31,19 +32,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-double since(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-long peakKiB()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
+using bench::Clock;
+using bench::since;
+using bench::peakKiB;
 
 // A photo-like picture: smooth gradients with soft discs and fine stripes, different per index.
 QImage photo(int index)

@@ -7,6 +7,7 @@
 // grammar loads in about half a second, a second load of the same model costs nothing, and
 // hearing runs at least 5 x faster than real time with the grammar.
 
+#include "bench/BenchMeasures.h"
 #include "platform/speech/SpFileStream.h"
 #include "platform/speech/SpInProcRecoContext.h"
 #include "platform/speech/SpeechModel.h"
@@ -24,13 +25,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::since;
+using bench::peakKiB;
 namespace speech = platform::speech;
-
-double since(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 double loadSeconds(const speech::RecognizerConfig& config)
 {

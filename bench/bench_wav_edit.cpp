@@ -10,6 +10,7 @@
 // Target: at or below sox's time, with a peak memory that does not grow with the length (run it
 // on 1-minute files too and compare the peaks).
 
+#include "bench/BenchMeasures.h"
 #include "SpeechLikeWav.h"
 #include "common/Exception.h"
 #include "common/FileInfo.h"
@@ -28,19 +29,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-double since(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-long peakKiB()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
+using bench::Clock;
+using bench::since;
+using bench::peakKiB;
 
 tellora::IFileInfoPtr fileInfo(const fs::path& path)
 {

@@ -9,6 +9,7 @@
 //
 // The profile defaults to the shipped voice profile in the install root.
 
+#include "bench/BenchMeasures.h"
 #include "SpeechLikeWav.h"
 #include "wma/Wav2Wma.h"
 #include "wma/Wma2Wav.h"
@@ -24,7 +25,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::since;
+using bench::peakKiB;
 
 class Done : public zavrec::IWav2WmaCompletedCallback {
 public:
@@ -54,11 +57,6 @@ private:
     bool fDone = false;
     zavrec::ResultCode fResult = 0;
 };
-
-double since(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 std::filesystem::path defaultProfile(const char* argv0)
 {
