@@ -111,6 +111,7 @@ IFileInfoPtr FlashMakerBase::prepareAudioFile(const ISoundTrackPtr& sound, std::
         // A ".wav" may hold ADPCM; reading the header again reads its real format.
         if (format == tafWav) {
             editor->loadHeaderInfo(sound, true);
+            editor->loadFormatInfo(sound);
             if (editor->getAudioFormat(sound) == tafWav)
                 return comment;
         }

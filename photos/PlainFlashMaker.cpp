@@ -201,12 +201,42 @@ void PlainFlashMaker::showFrames(int count)
         fTags.push_back(tags::showFrame());
 }
 
+void PlainFlashMaker::withTemporaries(const std::function<void(std::vector<IFileInfoPtr>&)>& build)
+{
+    std::vector<IFileInfoPtr> temporaries;
+    try {
+        build(temporaries);
+    } catch (...) {
+        deleteTemporaries(temporaries);
+        throw;
+    }
+    deleteTemporaries(temporaries);
+}
+
+void PlainFlashMaker::showSlide(const IFileInfoPtr& playable, int frames)
+{
+    if (!playable) {
+        showFrames(frames);
+        return;
+    }
+    showFrames(1);
+    addSound(playable);
+    showFrames(frames - 1);
+    reportProgress(upDeltaAudio, 1);
+}
+
+void PlainFlashMaker::stopAtEnd()
+{
+    showFrames(1);
+    fTags.push_back(tags::doAction(SwfActions().stop()));
+    showFrames(1);
+}
+
 void PlainFlashMaker::prepareNew()
 {
     ImageShrinker shrinker;
     shrinker.setQuality(80);
-    std::vector<IFileInfoPtr> temporaries;
-    try {
+    withTemporaries([&](std::vector<IFileInfoPtr>& temporaries) {
         const int count = fSounds ? fSounds->Count() : 0;
         if (fWrapFirstImage && count > 0)
             if (const IFileInfoPtr first = imageForSound(fSounds->getItem(0), fStartImage))
@@ -255,14 +285,7 @@ void PlainFlashMaker::prepareNew()
             if (depth > 0)
                 fTags.push_back(tags::removeObject2(std::uint16_t(depth - 1)));
             frames = std::max(frames, fMinDuration);
-            if (playable) {
-                showFrames(1);
-                addSound(playable);
-                showFrames(frames - 1);
-                reportProgress(upDeltaAudio, 1);
-            } else {
-                showFrames(frames);
-            }
+            showSlide(playable, frames);
             ++depth;
 
             // Further photos of the sound, each a slide of its own that leaves the sound playing.
@@ -281,23 +304,15 @@ void PlainFlashMaker::prepareNew()
         }
         if (fReplayButton)
             addReplayPanel(kControlDepth);
-        if (fForceStopAtEnd) {
-            showFrames(1);
-            fTags.push_back(tags::doAction(SwfActions().stop()));
-            showFrames(1);
-        }
+        if (fForceStopAtEnd)
+            stopAtEnd();
         assemble();
-    } catch (...) {
-        deleteTemporaries(temporaries);
-        throw;
-    }
-    deleteTemporaries(temporaries);
+    });
 }
 
 void PlainFlashMaker::prepare()
 {
-    std::vector<IFileInfoPtr> temporaries;
-    try {
+    withTemporaries([&](std::vector<IFileInfoPtr>& temporaries) {
         if (fImageFiles.size() == 1)
             addPlayStopButtons(2);
         for (std::size_t i = 0; i < fImageFiles.size(); ++i) {
@@ -323,26 +338,12 @@ void PlainFlashMaker::prepare()
             if (i > 0)
                 fTags.push_back(tags::removeObject2(std::uint16_t(i - 1)));
             frames = std::max(frames, fMinDuration);
-            if (playable) {
-                showFrames(1);
-                addSound(playable);
-                showFrames(frames - 1);
-                reportProgress(upDeltaAudio, 1);
-            } else {
-                showFrames(frames);
-            }
+            showSlide(playable, frames);
         }
-        if (fImageFiles.size() == 1) {
-            showFrames(1);
-            fTags.push_back(tags::doAction(SwfActions().stop()));
-            showFrames(1);
-        }
+        if (fImageFiles.size() == 1)
+            stopAtEnd();
         assemble();
-    } catch (...) {
-        deleteTemporaries(temporaries);
-        throw;
-    }
-    deleteTemporaries(temporaries);
+    });
 }
 
 void PlainFlashMaker::assemble()

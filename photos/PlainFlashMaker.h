@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -61,6 +62,12 @@ private:
     void placeSlide(const IFileInfoPtr& jpeg, int w, int h, int depth);
     void addSound(const IFileInfoPtr& playable);
     void showFrames(int count);
+    // The slide's frames: with a sound, one frame, the sound started, the rest.
+    void showSlide(const IFileInfoPtr& playable, int frames);
+    // One frame, then one more that stops the movie.
+    void stopAtEnd();
+    // Runs a build with a list of temporary files that are deleted afterwards, also on failure.
+    static void withTemporaries(const std::function<void(std::vector<IFileInfoPtr>&)>& build);
     void assemble();
 
     QSize fStage;
