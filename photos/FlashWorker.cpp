@@ -1,6 +1,7 @@
 #include "photos/FlashWorker.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QWidget>
 #include <new>
 
@@ -64,6 +65,11 @@ FlashWorker::FlashWorker(const std::vector<IFileInfoPtr>& imageFiles, const std:
     auto* owner = dynamic_cast<QWidget*>(getCurrentZavForm().get());
     fProgressMonitor = new TFoDownloadProgress(owner, translate("Processing..."), targetFile->FullName());
     fProgressMonitor->setWindowTitle(translate("Convert to Flash movie"));
+    if (auto* title = fProgressMonitor->findChild<QLabel*>(QStringLiteral("lblFormTitle")))
+    {
+        title->setText(translate("Convert to Flash movie"));
+        title->adjustSize();
+    }
     fProgressMonitor->setAdvancedCalcProgress(true);
     fProgressMonitor->show();
 }

@@ -15,6 +15,7 @@
 #include "testing/RecordingUserDialogs.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QtTest/QTest>
@@ -171,7 +172,9 @@ TEST_F(FlashWorkerTest, FailedOrCancelledBuildOpensNothing)
         if (c.cancel)
             QTest::mouseClick(worker->ProgressWindow()->findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
         const Outcome outcome = run(worker);
-        EXPECT_TRUE(outcome.error.startsWith(c.error)) << outcome.error.toStdString();
+        // A cancelled build ends without an error.
+        EXPECT_TRUE(c.error.isEmpty() ? outcome.error.isEmpty() : outcome.error.startsWith(c.error))
+            << outcome.error.toStdString();
         if (c.error.startsWith("Invalid")) {
             EXPECT_EQ(outcome.error, c.error + target);
         }
@@ -199,6 +202,7 @@ TEST_F(FlashWorkerTest, ProgressWindowMidBuild)
     worker->start();
     ASSERT_TRUE(processEventsUntil([&] { return entered.tryAcquire(); }));
     ASSERT_TRUE(window && window->isVisible());
+    EXPECT_EQ(window->findChild<QLabel*>("lblFormTitle")->text(), "Convert to Flash movie");
     QDir().mkpath(TELLORA_SCREENSHOTS_DIR);
     EXPECT_TRUE(window->grab().save(QStringLiteral(TELLORA_SCREENSHOTS_DIR "/flash-worker-progress.png")));
     release.release();
