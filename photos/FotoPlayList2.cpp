@@ -3,6 +3,7 @@
 #include "common/AppProps.h"
 #include "common/CurrentZavForm.h"
 #include "common/ErrorHandler.h"
+#include "common/Exception.h"
 #include "common/FileInfo.h"
 #include "common/MurmexException.h"
 #include "common/SystemInfo.h"
@@ -18,6 +19,7 @@
 #include "sounds/SoundMgrIdle.h"
 #include "sounds/SoundStore.h"
 #include "sounds/SoundTrack.h"
+#include "sounds/SoundTrackList.h"
 
 #include <cstring>
 
@@ -42,6 +44,20 @@ private:
     bool& fFlag;
     bool fSaved;
 };
+
+FotoPlayList2::FlashStarter& flashStarter()
+{
+    static FotoPlayList2::FlashStarter value;
+    return value;
+}
+
+// A failed export as the user reads it: the fixed words, an empty line, then the cause.
+void reportExportFailure(const QString& message)
+{
+    const QString crLf = QStringLiteral("\r\n");
+    ErrorHandler::instance().error(translate("Unable to export the file.") + QLatin1Char(' ') + crLf + crLf
+        + translate("Error Message:") + QLatin1Char(' ') + message);
+}
 
 } // namespace
 
@@ -509,6 +525,56 @@ int FotoPlayList2::removeImagesWithoutAudio()
     fireContentChange();
     fireSelectedItemChange();
     return removed;
+}
+
+} // namespace tellora
+
+namespace tellora {
+
+void FotoPlayList2::setFlashStarter(FlashStarter starter)
+{
+    flashStarter() = std::move(starter);
+}
+
+void FotoPlayList2::makeFlash(const IFileInfoPtr& target, int imageWidth, int imageHeight, bool openOnFinish)
+{
+    FlashJob job;
+    getImagesAndAudios(iafmSelected, job.images, job.audios);
+    if (job.images.empty())
+        return;
+    if (!flashStarter())
+        throw Exception(QStringLiteral("Flash movies cannot be made by this program"));
+    auto sounds = std::make_shared<SoundTrackList>();
+    getSoundTracks(iafmSelected, *sounds);
+    job.sounds = sounds;
+    job.width = imageWidth;
+    job.height = imageHeight;
+    job.fps = 20;
+    job.target = target;
+    job.openOnFinish = openOnFinish;
+    // The build's own failure reads like any other failed export.
+    job.onError = [](const QString& error) { reportExportFailure(error); };
+    flashStarter()(std::move(job));
+}
+
+void FotoPlayList2::exportToFlash(int imageWidth, int imageHeight, bool openOnFinish)
+{
+    try {
+        const QString chosen = UserDialogs::instance()->askSaveFileName(translate("Export Dialog"),
+            translate("Files") + QStringLiteral(" (*.swf);;") + translate("All Files") + QStringLiteral(" (*)"),
+            SystemInfo::MyDocuments()->FullName() + QStringLiteral("/slideshow.swf"), QStringLiteral(".swf"), true);
+        if (chosen.isEmpty())
+            return;
+        const IFileInfoPtr target = FileInfo::create(chosen);
+        const QString ext = target->Extension().toLower();
+        if (ext != QStringLiteral(".zav") && ext != QStringLiteral(".swf")) {
+            ErrorHandler::instance().error(translate("Invalid file extension"));
+            return;
+        }
+        makeFlash(target, imageWidth, imageHeight, openOnFinish);
+    } catch (const std::exception& e) {
+        reportExportFailure(Exception::messageOf(e));
+    }
 }
 
 } // namespace tellora

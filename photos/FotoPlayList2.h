@@ -3,6 +3,9 @@
 #include "photos/IFotoPlayList.h"
 #include "sounds/AbstractPlaylist.h"
 #include "sounds/ISoundStore.h"
+#include "sounds/ISoundTrackList.h"
+
+#include <functional>
 
 namespace tellora {
 
@@ -89,6 +92,31 @@ public:
     void saveAs() override;
     void askToSave() override;
     int removeImagesWithoutAudio() override;
+
+    // --- Flash movies of the show
+    // What a movie build of the show is made of. onError runs on the main thread with the
+    // build's error message when the build ends with one.
+    struct FlashJob {
+        std::vector<IFileInfoPtr> images;
+        std::vector<IFileInfoPtr> audios;
+        ISoundTrackListPtr sounds;
+        int width = 0;
+        int height = 0;
+        int fps = 0;
+        IFileInfoPtr target;
+        bool openOnFinish = false;
+        std::function<void(const QString& error)> onError;
+    };
+    // Starts a build on its own thread; the movie library installs it (installFlashExport).
+    using FlashStarter = std::function<void(FlashJob job)>;
+    static void setFlashStarter(FlashStarter starter);
+    // Builds a movie of the show's photos and comments into target (".swf", or ".zav" for the
+    // movie wrapped in an archive) at 20 frames a second; nothing for a show without photos.
+    // Throws when no movie builder is installed.
+    void makeFlash(const IFileInfoPtr& target, int imageWidth, int imageHeight, bool openOnFinish);
+    // Asks for the target in the export dialog and makes the movie; a wrong extension and any
+    // failure, the build's own included, are reported.
+    void exportToFlash(int imageWidth, int imageHeight, bool openOnFinish);
 
 protected:
     FotoPlayList2();
