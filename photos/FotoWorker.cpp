@@ -5,7 +5,9 @@
 #include "common/Exception.h"
 #include "common/FileInfo.h"
 #include "common/ImageShrinker.h"
+#include "common/ZipReader.h"
 #include "photos/AviMaker.h"
+#include "photos/PlainFlashMaker.h"
 #include "photos/ZavArchive.h"
 #include "photos/ZavDirectoryArchiveSaver.h"
 #include "photos/ZavXMLContainer.h"
@@ -15,7 +17,9 @@
 #include "sounds/SoundAttachment.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackFactory.h"
+#include "sounds/SoundTrackList.h"
 
+#include <QDir>
 #include <QSaveFile>
 
 namespace tellora {
@@ -42,7 +46,9 @@ FotoWorker::FotoWorker(const std::vector<IFileInfoPtr>& imageFiles, const std::v
 
 void FotoWorker::Execute()
 {
-    if (fConvertToAvi)
+    if (fConvertToFlash)
+        executeShrinkToFlash(fTempShrinkImagesArchive);
+    else if (fConvertToAvi)
         executeShrinkToAvi(fTempShrinkImagesArchive);
     else
         executeShrinkToArchive(fTempShrinkImagesArchive);
@@ -73,6 +79,51 @@ void FotoWorker::executeShrinkToArchive(const IFileInfoPtr& archiveFile)
         fErrorMessage = QStringLiteral("Error writing archive file.");
         throw;
     }
+}
+
+void FotoWorker::executeShrinkToFlash(const IFileInfoPtr& archiveFile)
+{
+    // A single photo smaller than the stage in both directions sets the stage.
+    if (fImageFiles.size() == 1) {
+        const QPoint size = ImageShrinker::getDimensions(fImageFiles.front());
+        if (size.x() < fImageProps.width && size.y() < fImageProps.height) {
+            fImageProps.width = size.x();
+            fImageProps.height = size.y();
+        }
+    }
+    {
+        PlainFlashMaker maker(fImageFiles, fAudioFiles, fImageProps.width, fImageProps.height, 20);
+        maker.setTargetFile(archiveFile);
+        maker.setOnProgress([this](UploadProgressMessageType kind, int amount) {
+            postProgress(kind, amount);
+            return !isInterruptionRequested();
+        });
+        auto sounds = std::make_shared<SoundTrackList>();
+        for (const ISoundTrackPtr& sound : fSounds)
+            sounds->Add(sound);
+        maker.setSounds(sounds);
+        maker.setStartImage(fStartImage);
+        maker.setShowPlayStopButtons(true);
+        maker.setForceStopAtEnd(true);
+        maker.setWrapFirstImage(true);
+        maker.setReplayButton(true);
+        if (!fSounds.empty())
+            maker.prepareNew();
+        else
+            maker.prepare();
+        maker.save();
+    }
+    if (!fTempDir)
+        return;
+    try {
+        QDir().mkpath(fTempDir->FullName());
+        ZipReader(archiveFile->FullName()).extractAll(fTempDir->FullName(), ZavArchive::kMaxUnpackedBytes);
+    } catch (const std::exception& e) {
+        fLog << Exception::messageOf(e);
+        fErrorMessage = QStringLiteral("Error compressing files (23)");
+    }
+    if (fFlashPreviewImage)
+        writePreviewImage();
 }
 
 void FotoWorker::executeShrinkToAvi(const IFileInfoPtr& archiveFile)

@@ -24,6 +24,13 @@ public:
     FotoWorker(const std::vector<IFileInfoPtr>& imageFiles, const std::vector<IFileInfoPtr>& audioFiles,
         const IFileInfoPtr& intro, QObject* progressMonitor);
 
+    // Makes a Flash movie wrapped in the .zav archive, unpacked into the upload folder when
+    // there is one; takes precedence over ConvertToAvi.
+    bool ConvertToFlash() const { return fConvertToFlash; }
+    void setConvertToFlash(bool value) { fConvertToFlash = value; }
+    // After a movie, "preview.jpg" goes into the upload folder too.
+    bool FlashPreviewImage() const { return fFlashPreviewImage; }
+    void setFlashPreviewImage(bool value) { fFlashPreviewImage = value; }
     bool ConvertToAvi() const { return fConvertToAvi; }
     void setConvertToAvi(bool value) { fConvertToAvi = value; }
     IFileInfoPtr StartImage() const { return fStartImage; }
@@ -52,11 +59,16 @@ public:
 
     void executeShrinkToArchive(const IFileInfoPtr& archiveFile);
     void executeShrinkToAvi(const IFileInfoPtr& archiveFile);
+    // The movie of the sounds and their photos in archiveFile; a failure to unpack it into the
+    // upload folder is kept as ErrorMessage and the run goes on, the movie being there.
+    void executeShrinkToFlash(const IFileInfoPtr& archiveFile);
 
 protected:
     void Execute() override;
 
 private:
+    bool fConvertToFlash = false;
+    bool fFlashPreviewImage = false;
     bool fConvertToAvi = false;
     IFileInfoPtr fStartImage;
     bool fNeedsMp3 = false;

@@ -5,7 +5,7 @@
 #include "photos/FlashExport.h"
 #include "photos/FlashWorker.h"
 #include "photos/FotoPlayList2.h"
-#include "photos/tests/PhotoFixtures.h"
+#include "photos/tests/WorkerFixtures.h"
 #include "platform/swf/SwfReader.h"
 #include "shell/TFoDownloadProgress.h"
 #include "sounds/SoundMgr.h"
@@ -25,15 +25,11 @@ namespace {
 
 // A show of two photos with spoken comments beside them, exported through the save dialog the
 // test answers; the movie viewer's starts are recorded.
-class FlashExportTest : public ::testing::Test {
+class FlashExportTest : public RealRecorderTest {
 protected:
     void SetUp() override
     {
-        const auto registered = testing_support::registerRealRecorder();
-        ASSERT_EQ(registered.exitCode, 0) << registered.err;
-        dialogs = RecordingUserDialogs::install();
-        ErrorHandler::instance().setErrorListener([this](const QString& msg, int) { reports << msg; });
-        dir = scratch("flashexport");
+        RealRecorderTest::SetUp();
         FlashWorker::setLauncher([this](const QString& file, int, int) {
             launches << file;
             return true;
@@ -45,19 +41,14 @@ protected:
         FotoPlayList2::setFlashStarter({});
         FlashWorker::setLauncher({});
         FlashWorker::setAttemptHook({});
-        QCoreApplication::processEvents();
-        SoundMgr::freeInstance();
-        SoundTrackFactory::freeFactories();
-        ErrorHandler::instance().setErrorListener({});
-        UserDialogs::setInstance(nullptr);
+        RealRecorderTest::TearDown();
     }
 
     std::shared_ptr<FotoPlayList2> show()
     {
         std::vector<IFileInfoPtr> photos;
         for (const char* name : { "beach", "harbour" }) {
-            testing_support::writePcmWav((dir + "/" + name + ".wav").toStdString(), 22050, 1,
-                testing_support::sineSamples(440.0, 22050, 1.5, 9000.0));
+            pcmComment(QString(name) + ".wav", 1.5);
             photos.push_back(photo(dir + "/" + name + ".jpg", 640, 480));
         }
         auto made = FotoPlayList2::create(FileInfo::create(dir + "/none.zav"), true);
@@ -65,10 +56,7 @@ protected:
         return made;
     }
 
-    QStringList reports;
     QStringList launches;
-    QString dir;
-    std::shared_ptr<RecordingUserDialogs> dialogs;
 };
 
 // The export asks where to write, builds the movie on the worker and opens it once written.

@@ -5,6 +5,7 @@
 #include "common/DirectoryInfo.h"
 #include "common/ZipReader.h"
 #include "sounds/SoundImageAttachment.h"
+#include "platform/swf/SwfReader.h"
 #include "testing/Ffprobe.h"
 #include "testing/ReadOnlyFolder.h"
 
@@ -12,6 +13,7 @@
 #include <QDeadlineTimer>
 #include <QImageReader>
 #include <QPointer>
+#include <QRegularExpression>
 
 using namespace tellora;
 
@@ -185,4 +187,53 @@ TEST_F(FotoWorkerTest, TheAviBranchMakesAMovieOfTheFirstPhotoAsLongAsTheComment)
     ASSERT_TRUE(probe && probe->stream("video") && probe->stream("audio"));
     EXPECT_EQ(probe->stream("video")->at("width"), "320");
     EXPECT_NEAR(audioSeconds(dir + "/movie.avi"), 1.5, 0.1);
+}
+
+// The social-network movie with a start photo: the archive holding the movie is unpacked into
+// the upload folder beside a preview of the first sound's photo; the stage fits that photo
+// into 300 x 300.
+TEST_F(FotoWorkerTest, TheFlashBranchUnpacksTheMovieWithAPreviewIntoTheUploadFolder)
+{
+    ProgressReceiver window;
+    const QString upload = dir + "/social/upload";
+    auto* worker = makeWorker(&window, dir + "/movie.zav", DirectoryInfo::create(upload));
+    TImageProps props;
+    props.width = 300;
+    props.height = 300;
+    worker->setImageProps(props);
+    worker->setStartImage(photo(dir + "/start.jpg", 1200, 800));
+    worker->setConvertToFlash(true);
+    worker->setFlashPreviewImage(true);
+    const Outcome outcome = runToEnd(worker, &window);
+    EXPECT_TRUE(outcome.error.isEmpty()) << outcome.error.toStdString();
+    EXPECT_FALSE(window.received.empty());
+    const QStringList files = QDir(upload).entryList(QDir::Files, QDir::Name);
+    EXPECT_TRUE(files.contains("Tellora.xml")) << files.join(',').toStdString();
+    EXPECT_TRUE(files.contains("preview.jpg")) << files.join(',').toStdString();
+    EXPECT_EQ(QImageReader(upload + "/preview.jpg").size(), QSize(400, 300));
+    const QStringList movies = files.filter(QRegularExpression("\\.swf$"));
+    ASSERT_EQ(movies.size(), 1) << files.join(',').toStdString();
+    const QByteArray movie = readBytes(upload + "/" + movies[0]);
+    const auto read = platform::swf::SwfReader::read(
+        std::span(reinterpret_cast<const std::uint8_t*>(movie.data()), std::size_t(movie.size())));
+    ASSERT_TRUE(read.movie) << read.error;
+    EXPECT_TRUE(read.problems.empty()) << read.problems.front();
+    // Stage in twips: the 4:3 photo fitted into 300 x 300.
+    EXPECT_EQ(read.movie->stage.xMax - read.movie->stage.xMin, 300 * 20);
+    EXPECT_EQ(read.movie->stage.yMax - read.movie->stage.yMin, 225 * 20);
+}
+
+// An upload folder that cannot be made: the movie is kept in its archive and the run ends with
+// the unpacking error.
+TEST_F(FotoWorkerTest, AFailedUnpackingOfTheMovieKeepsTheArchive)
+{
+    ProgressReceiver window;
+    writeBytes(dir + "/blocker", "a file where the folder should go");
+    auto* worker = makeWorker(&window, dir + "/kept.zav", DirectoryInfo::create(dir + "/blocker/upload"));
+    worker->setConvertToFlash(true);
+    worker->setFlashPreviewImage(true);
+    const Outcome outcome = runToEnd(worker, &window);
+    EXPECT_EQ(outcome.error, "Error compressing files (23)");
+    EXPECT_EQ(unzipTest(dir + "/kept.zav").exitCode, 0);
+    EXPECT_TRUE(unzipList(dir + "/kept.zav").contains("Tellora.xml"));
 }
