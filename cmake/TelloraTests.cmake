@@ -23,13 +23,20 @@ function(tellora_add_test name)
   set_property(GLOBAL APPEND PROPERTY TELLORA_TESTS_OF_${area} ${name})
   list(APPEND T_LABELS ${area})
   set(props TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${T_LABELS}")
+  # The private sound server has one speaker and one microphone: tests that listen to its sink
+  # or feed its source would hear each other, so they take turns.
+  set(lock)
+  if("pulse" IN_LIST T_LABELS)
+    set(lock RESOURCE_LOCK tellora_pulse_server)
+    list(APPEND props ${lock})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}."
     PROPERTIES ${props})
   # The whole program once more, all its cases in one process: a case that leans on what an
   # earlier one left (files, environment, static state) passes alone but fails here.
   add_test(NAME ${name}.whole COMMAND ${name})
   set_tests_properties(${name}.whole PROPERTIES TIMEOUT 600 ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-    LABELS "whole;${T_LABELS}")
+    LABELS "whole;${T_LABELS}" ${lock})
 endfunction()
 
 # The targets tests-<area>, one for each area with tests. Called once, after every folder.
