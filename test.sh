@@ -23,13 +23,24 @@ trap pulse_stop EXIT
 # so a case that leans on what an earlier one left behind fails; include_layers checks the
 # includes of the tree against the layer table the build wrote.
 status=0
-# TELLORA_CTEST_ARGS: more ctest options, e.g. "-LE pulse|x11" to leave labels out.
-# shellcheck disable=SC2086
+# TELLORA_CTEST_ARGS: ctest options for a partial run, e.g. "-LE pulse|x11" to leave labels out.
 # ctest runs on a virtual X screen: tests labelled 'x11' use it through xcb, all others stay
 # offscreen (each test sets QT_QPA_PLATFORM itself).
 xvfb=()
 if command -v xvfb-run >/dev/null; then
     xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24")
 fi
-"${xvfb[@]}" ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 300 ${TELLORA_CTEST_ARGS:-} || status=$?
+ctest_run() {
+    "${xvfb[@]}" ctest --test-dir "$build" --output-on-failure --timeout 300 "$@" || status=$?
+}
+if [ -n "${TELLORA_CTEST_ARGS:-}" ]; then
+    # shellcheck disable=SC2086
+    ctest_run --parallel "$(nproc)" ${TELLORA_CTEST_ARGS}
+else
+    # The tests of the private sound server listen to its one speaker and feed its one microphone:
+    # they run one after another once the rest is done, so no other test's sound or load cuts
+    # into what they hear.
+    ctest_run --parallel "$(nproc)" -LE pulse
+    ctest_run --parallel 1 -L pulse
+fi
 exit $status
