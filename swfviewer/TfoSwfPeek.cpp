@@ -69,16 +69,23 @@ TfoSwfPeek::TfoSwfPeek(const QList<QByteArray>& arguments, QWidget* parent)
     bold.setPixelSize(21);
     bold.setBold(true);
     Label1->setFont(bold);
-    Label1->move(32, 10);
-    Label1->adjustSize();
     Memo1 = new QPlainTextEdit(Panel1);
     Memo1->setReadOnly(true);
     Memo1->setFrameStyle(QFrame::NoFrame);
-    Memo1->setGeometry(32, 43, 481, 71);
+    Memo1->setFixedHeight(71);
+    Memo1->setMaximumWidth(481);
     // The player is part of the program, never missing: the button to get one stays hidden.
     btnGoToWebSite = new QPushButton(QStringLiteral("Open Flash Player Website..."), Panel1);
-    btnGoToWebSite->setGeometry(32, 120, 177, 25);
+    btnGoToWebSite->setFixedSize(177, 25);
     btnGoToWebSite->hide();
+    // The reason wraps within the window, however narrow the movie made it.
+    auto* panelLayout = new QVBoxLayout(Panel1);
+    panelLayout->setContentsMargins(32, 10, 8, 6);
+    panelLayout->setSpacing(6);
+    panelLayout->addWidget(Label1);
+    panelLayout->addWidget(Memo1);
+    panelLayout->addWidget(btnGoToWebSite);
+    panelLayout->addStretch(1);
     Panel1->hide();
     layout->addWidget(Panel1);
     fFlash = new TShockwaveFlashEx(client);
