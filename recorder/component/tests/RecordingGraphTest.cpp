@@ -370,7 +370,11 @@ TEST_F(RecordingTest, AWmaRecordingHasTheRecordedLength)
     ASSERT_TRUE(probe && probe->exitCode == 0) << (probe ? probe->errors : "ffprobe did not run");
     ASSERT_NE(probe->stream("audio"), nullptr);
     EXPECT_EQ(probe->stream("audio")->at("codec_name"), "wmav2");
-    EXPECT_NEAR(std::stod(probe->formatValue("duration")), 2.0, 0.1);
+    // Stop comes once the meter has seen the last buffer (1.9 s to 2.0 s); whether the writer
+    // took that buffer before the stop is a race, so the file lasts 1.9 s or 2.0 s, nothing else.
+    const double duration = std::stod(probe->formatValue("duration"));
+    EXPECT_GE(duration, 1.85);
+    EXPECT_LE(duration, 2.1);
 }
 
 TEST_F(RecordingTest, OnlyTheProfilesOwnNameAsksForTheMixedMode)
