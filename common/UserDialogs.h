@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -44,6 +45,22 @@ public:
         const QString& defaultExtension, bool overwritePrompt)
     {
         (void)title, (void)filters, (void)initialName, (void)defaultExtension, (void)overwritePrompt;
+        return {};
+    }
+    // A modal open dialog for files that exist. filters as for askSaveFileName; initialDir is the
+    // folder it starts in; with multiple the user may pick several. Answers the full paths chosen in
+    // the dialog's order, or none for Cancel; a service that cannot ask anybody answers Cancel.
+    virtual QStringList askOpenFileNames(const QString& title, const QString& filters, const QString& initialDir,
+        bool multiple)
+    {
+        (void)title, (void)filters, (void)initialDir, (void)multiple;
+        return {};
+    }
+    // A modal folder choice starting in initialDir. Answers the folder's full path, or an empty
+    // text for Cancel; a service that cannot ask anybody answers Cancel.
+    virtual QString askDirectory(const QString& title, const QString& initialDir)
+    {
+        (void)title, (void)initialDir;
         return {};
     }
 

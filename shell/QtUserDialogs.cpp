@@ -102,4 +102,20 @@ QString QtUserDialogs::askSaveFileName(const QString& title, const QString& filt
     return dialog.selectedFiles().constFirst();
 }
 
+QStringList QtUserDialogs::askOpenFileNames(const QString& title, const QString& filters, const QString& initialDir,
+    bool multiple)
+{
+    QFileDialog dialog(QApplication::activeWindow(), title, initialDir, filters);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
+QString QtUserDialogs::askDirectory(const QString& title, const QString& initialDir)
+{
+    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, initialDir);
+}
+
 } // namespace tellora

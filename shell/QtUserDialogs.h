@@ -17,6 +17,9 @@ public:
     void endWaitCursor() override;
     QString askSaveFileName(const QString& title, const QString& filters, const QString& initialName,
         const QString& defaultExtension, bool overwritePrompt) override;
+    QStringList askOpenFileNames(const QString& title, const QString& filters, const QString& initialDir,
+        bool multiple) override;
+    QString askDirectory(const QString& title, const QString& initialDir) override;
 };
 
 } // namespace tellora

@@ -3,6 +3,7 @@
 #include "common/UserDialogs.h"
 
 #include <QString>
+#include <QStringList>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -69,6 +70,33 @@ public:
             answer += defaultExtension;
         return answer;
     }
+    struct OpenAsked {
+        QString title;
+        QString filters;
+        QString initialDir;
+        bool multiple;
+    };
+    // Answers the next scripted choice of files (none: Cancel).
+    QStringList askOpenFileNames(const QString& title, const QString& filters, const QString& initialDir,
+        bool multiple) override
+    {
+        opensAsked.push_back({ title, filters, initialDir, multiple });
+        if (openAnswers.empty())
+            return {};
+        QStringList answer = openAnswers.front();
+        openAnswers.pop_front();
+        return answer;
+    }
+    // Answers the next scripted folder (empty: Cancel).
+    QString askDirectory(const QString& title, const QString& initialDir) override
+    {
+        directoriesAsked.push_back({ title, initialDir });
+        if (directoryAnswers.empty())
+            return {};
+        QString answer = directoryAnswers.front();
+        directoryAnswers.pop_front();
+        return answer;
+    }
     void restoreCursor() override { ++cursorRestores; }
     void beep() override { ++beeps; }
     void beginWaitCursor() override
@@ -84,6 +112,12 @@ public:
     std::vector<SaveAsked> savesAsked;
     // Full paths the "user" picks in the save dialogs, in turn; an empty one cancels.
     std::deque<QString> saveAnswers;
+    std::vector<OpenAsked> opensAsked;
+    // Files the "user" picks in the open dialogs, one list per dialog, in turn.
+    std::deque<QStringList> openAnswers;
+    // (title, initial folder) of each folder choice, and the folders the "user" picks in turn.
+    std::vector<std::pair<QString, QString>> directoriesAsked;
+    std::deque<QString> directoryAnswers;
     std::function<void()> onQuestion;
     int cursorRestores = 0;
     int beeps = 0;
