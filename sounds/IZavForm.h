@@ -62,6 +62,7 @@ enum ZavAction : int {
     ACTION_EDIT_SOUND = 50,
     ACTION_RECORD_APPEND = 51,
     ACTION_HIDE_TOP_MENU = 75,
+    ACTION_SHOW_TOP_MENU = 76,
     ACTION_PLAY = 80,
     ACTION_PAUSE = 81,
     ACTION_STOP = 82,
@@ -71,6 +72,8 @@ enum ZavAction : int {
     ACTION_NEXT = 88,
     ACTION_LAST = 89,
     ACTION_PLAY_ALL = 207,
+    // Ends a running play all.
+    ACTION_STOP_PLAY_ALL = -207,
     ACTION_REMOVE_IMAGE = 950,
     ACTION_EXPORT = 956,
     ACTION_CLOUD = 957,
