@@ -1,6 +1,8 @@
 #include "common/FileInfo.h"
 
 #include "common/DirectoryInfo.h"
+#include "common/ErrorHandler.h"
+#include "common/Translation.h"
 #include "common/FreedesktopTrash.h"
 #include "common/Path.h"
 #include "common/PosixFiles.h"
@@ -127,6 +129,24 @@ int FileInfo::recycle() const
     if (result != 0 && result != ENOENT)
         qWarning("Could not move %s to the trash: %s", qUtf8Printable(fFullName), std::strerror(result));
     return result;
+}
+
+QString trashFailureText(const QString& path, int error)
+{
+    return translate("Can not move the file to the trash: ") + path + QStringLiteral(" (")
+        + QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(")");
+}
+
+bool recycleOrReport(const IFileInfoPtr& file)
+{
+    if (!file || !file->Exists())
+        return true;
+    const int error = file->recycle();
+    if (error != 0 && error != ENOENT) {
+        ErrorHandler::instance().error(trashFailureText(file->FullName(), error));
+        return false;
+    }
+    return true;
 }
 
 bool FileInfo::move(const IFileInfoPtr& target, bool overwrite) const

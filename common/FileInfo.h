@@ -38,4 +38,10 @@ private:
     QString fFullName;
 };
 
+// "Can not move the file to the trash: <path> (<reason>)" for the errno value of a failed recycle.
+QString trashFailureText(const QString& path, int error);
+// Moves file into the desktop's trash; when it cannot go there it stays where it is and the
+// failure goes to ErrorHandler as an error. True when the file went or was not there at all.
+bool recycleOrReport(const IFileInfoPtr& file);
+
 } // namespace tellora

@@ -209,15 +209,9 @@ void FotoPlayList2::deleteSelected()
     const IFileInfoPtr comment = selected->getClassification();
     if (SoundMgr* manager = SoundMgr::getLiveInstance())
         manager->unblockFile();
-    if (comment->Exists()) {
-        if (const int error = comment->recycle(); error != 0) {
-            // The comment stays the photo's; nothing is deleted instead of going to the trash.
-            ErrorHandler::instance().error(translate("Can not move the file to the trash: ")
-                + comment->FullName() + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(error))
-                + QStringLiteral(")"));
-            return;
-        }
-    }
+    // A comment that cannot go to the trash stays the photo's; nothing is deleted instead.
+    if (!recycleOrReport(comment))
+        return;
     dropComment();
 }
 

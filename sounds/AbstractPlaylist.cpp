@@ -305,15 +305,8 @@ void AbstractPlaylist::deleteSoundFile()
         return;
     const ISoundTrackPtr sound = getSelectedItem();
     if (sound && sound->getClassification()) {
-        const IFileInfoPtr file = sound->getClassification();
-        int error = 0;
-        if (file->Exists())
-            error = file->recycle();
-        if (error == 0)
+        if (recycleOrReport(sound->getClassification()))
             sound->setClassification(nullptr);
-        else
-            ErrorHandler::instance().error(translate("Can not move the file to the trash: ") + file->FullName()
-                + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(")"));
     }
     fireSelectedItemChange();
 }

@@ -64,8 +64,7 @@ void SoundStore::deleteSound(const ISoundTrackPtr& sound)
     if (!file || !file->Exists())
         return;
     if (const int error = file->recycle(); error != 0)
-        throw EInOutError(translate("Can not move the file to the trash: ") + file->FullName()
-            + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(")"));
+        throw EInOutError(trashFailureText(file->FullName(), error));
 }
 
 bool SoundStore::exists(const ISoundTrackPtr& sound)

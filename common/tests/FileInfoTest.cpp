@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/DirectoryInfo.h"
+#include "common/ErrorHandler.h"
 #include "common/FileInfo.h"
 #include "common/tests/FileFixtures.h"
 
@@ -244,6 +245,17 @@ TEST(FileInfo, FailedRecycleKeepsTheFile)
     EXPECT_NE(FileInfo::create(dir + "/keep.wav")->recycle(), 0);
     EXPECT_EQ(readFile(dir + "/keep.wav"), "RIFF") << "a failed move to the trash must not delete";
     EXPECT_EQ(QDir::current().entryList().join(","), before) << "no stand-in trash in the current folder";
+
+    // The reporting form tells the user why, once, and keeps the file just the same.
+    std::vector<std::pair<QString, int>> reports;
+    ErrorHandler::instance().setErrorListener([&](const QString& msg, int level) { reports.emplace_back(msg, level); });
+    EXPECT_FALSE(recycleOrReport(FileInfo::create(dir + "/keep.wav")));
+    EXPECT_TRUE(recycleOrReport(FileInfo::create(dir + "/never-there.wav")));
+    ErrorHandler::instance().setErrorListener(nullptr);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].first.startsWith("Can not move the file to the trash: " + dir + "/keep.wav ("));
+    EXPECT_EQ(reports[0].second, 2);
+    EXPECT_EQ(readFile(dir + "/keep.wav"), "RIFF");
 }
 
 TEST(FileInfo, IsInUse)
