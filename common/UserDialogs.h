@@ -13,6 +13,13 @@ enum class MessageKind { Information, Warning, Error };
 // The buttons of a question box.
 enum class DialogButton { Ok, Cancel, Abort, Retry, Ignore, Yes, No };
 
+// How a confirmation with a "don't ask again" box was closed: OK or not, and whether the box
+// was ticked (whichever button closed it).
+struct ConfirmationAnswer {
+    bool ok = false;
+    bool checked = false;
+};
+
 // What non-window code may ask of the user's screen. The programs install a Qt implementation
 // at start-up (message boxes, the wait cursor); tests install a recording fake, so nothing in a
 // test ever blocks on a modal box. Until one is installed a stderr logger stands in.
@@ -61,6 +68,15 @@ public:
     virtual QString askDirectory(const QString& title, const QString& initialDir)
     {
         (void)title, (void)initialDir;
+        return {};
+    }
+    // A modal confirmation with a header, a text, OK and Cancel, and a check box with
+    // checkboxCaption (none when it is empty). A service that cannot ask anybody answers Cancel
+    // with the box not ticked.
+    virtual ConfirmationAnswer askConfirmation(const QString& title, const QString& text,
+        const QString& checkboxCaption)
+    {
+        (void)title, (void)text, (void)checkboxCaption;
         return {};
     }
 

@@ -1,5 +1,7 @@
 #include "shell/QtUserDialogs.h"
 
+#include "shell/TfoExtendedDialog.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -116,6 +118,14 @@ QStringList QtUserDialogs::askOpenFileNames(const QString& title, const QString&
 QString QtUserDialogs::askDirectory(const QString& title, const QString& initialDir)
 {
     return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, initialDir);
+}
+
+ConfirmationAnswer QtUserDialogs::askConfirmation(
+    const QString& title, const QString& text, const QString& checkboxCaption)
+{
+    TfoExtendedDialog dialog(QApplication::activeWindow(), checkboxCaption, text, title);
+    const bool ok = dialog.exec() == QDialog::Accepted;
+    return { ok, dialog.isChecked() };
 }
 
 } // namespace tellora

@@ -20,6 +20,9 @@ public:
     QStringList askOpenFileNames(const QString& title, const QString& filters, const QString& initialDir,
         bool multiple) override;
     QString askDirectory(const QString& title, const QString& initialDir) override;
+    // TfoExtendedDialog over the active window.
+    ConfirmationAnswer askConfirmation(const QString& title, const QString& text,
+        const QString& checkboxCaption) override;
 };
 
 } // namespace tellora

@@ -97,6 +97,24 @@ public:
         directoryAnswers.pop_front();
         return answer;
     }
+    struct ConfirmationAsked {
+        QString title;
+        QString text;
+        QString checkboxCaption;
+    };
+    // Answers the next scripted confirmation (none: Cancel, box not ticked).
+    tellora::ConfirmationAnswer askConfirmation(const QString& title, const QString& text,
+        const QString& checkboxCaption) override
+    {
+        confirmationsAsked.push_back({ title, text, checkboxCaption });
+        if (onQuestion)
+            onQuestion();
+        if (confirmationAnswers.empty())
+            return {};
+        const tellora::ConfirmationAnswer answer = confirmationAnswers.front();
+        confirmationAnswers.pop_front();
+        return answer;
+    }
     void restoreCursor() override { ++cursorRestores; }
     void beep() override { ++beeps; }
     void beginWaitCursor() override
@@ -118,6 +136,8 @@ public:
     // (title, initial folder) of each folder choice, and the folders the "user" picks in turn.
     std::vector<std::pair<QString, QString>> directoriesAsked;
     std::deque<QString> directoryAnswers;
+    std::vector<ConfirmationAsked> confirmationsAsked;
+    std::deque<tellora::ConfirmationAnswer> confirmationAnswers;
     std::function<void()> onQuestion;
     int cursorRestores = 0;
     int beeps = 0;
