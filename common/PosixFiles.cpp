@@ -195,6 +195,35 @@ bool copyFile(const QString& source, const QString& target, bool replace, QStrin
     return true;
 }
 
+bool replaceContent(const QString& target, const QByteArray& data, QString* error)
+{
+    const auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    Fd out;
+    const QString temporary = createTemporaryBeside(target, out);
+    if (temporary.isEmpty())
+        return fail(errnoText());
+    const QByteArray temporaryNative = nativePath(temporary);
+    const auto discard = [&](const QString& why) {
+        ::unlink(temporaryNative.constData());
+        return fail(why);
+    };
+    if (!writeAll(out.get(), data.constData(), static_cast<size_t>(data.size())))
+        return discard(errnoText());
+    struct stat targetStat { };
+    if (::stat(nativePath(target).constData(), &targetStat) == 0)
+        ::fchmod(out.get(), targetStat.st_mode & 07777);
+    if (::fsync(out.get()) != 0 || ::close(out.release()) != 0)
+        return discard(errnoText());
+    if (::rename(temporaryNative.constData(), nativePath(target).constData()) != 0)
+        return discard(errnoText());
+    syncFolderOf(target);
+    return true;
+}
+
 bool moveFile(const QString& source, const QString& target, bool replace)
 {
     const QByteArray from = nativePath(source);

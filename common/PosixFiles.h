@@ -20,6 +20,11 @@ bool isDirectory(const QString& path); // follows links
 // writing travel with the data. False with a reason on failure.
 bool copyFile(const QString& source, const QString& target, bool replace, QString* error);
 
+// Replaces the content of target with data: written to a temporary file beside it, flushed to
+// disk and renamed over it only when all of it was written, so a failure (a full disk) leaves
+// target as it was. The new file keeps target's mode bits. False with a reason on failure.
+bool replaceContent(const QString& target, const QByteArray& data, QString* error);
+
 // rename(2) when source and target share a file system (without replace it never replaces an
 // existing target, also under a race), else a copy written to disk followed by removing the
 // source.

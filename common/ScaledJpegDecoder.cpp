@@ -26,33 +26,33 @@ quint32 read32(const uchar* p, bool little)
                   : quint32((quint32(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]);
 }
 
-// The orientation entry of the first IFD of a TIFF block, 1 when there is none.
-int orientationInTiff(const uchar* tiff, qsizetype length)
+// The offset of the orientation entry's value within a TIFF block (first IFD), -1 when there is
+// none.
+qsizetype orientationInTiff(const uchar* tiff, qsizetype length, bool& little)
 {
     if (length < 8)
-        return 1;
-    bool little = false;
+        return -1;
     if (tiff[0] == 'I' && tiff[1] == 'I')
         little = true;
-    else if (!(tiff[0] == 'M' && tiff[1] == 'M'))
-        return 1;
+    else if (tiff[0] == 'M' && tiff[1] == 'M')
+        little = false;
+    else
+        return -1;
     if (read16(tiff + 2, little) != 42)
-        return 1;
+        return -1;
     const quint32 ifd = read32(tiff + 4, little);
     if (ifd > quint32(length) - 2 || ifd < 8)
-        return 1;
+        return -1;
     const int entries = read16(tiff + ifd, little);
     for (int i = 0; i < entries; ++i) {
         const quint64 at = quint64(ifd) + 2 + quint64(i) * 12;
         if (at + 12 > quint64(length))
-            return 1;
+            return -1;
         const uchar* entry = tiff + at;
-        if (read16(entry, little) == 0x0112 && read16(entry + 2, little) == 3) {
-            const int value = read16(entry + 8, little);
-            return value >= 1 && value <= 8 ? value : 1;
-        }
+        if (read16(entry, little) == 0x0112 && read16(entry + 2, little) == 3)
+            return qsizetype(at + 8);
     }
-    return 1;
+    return -1;
 }
 
 bool turnsSideways(int orientation)
@@ -67,34 +67,51 @@ bool isJpeg(const QByteArray& data)
     return data.size() > 3 && uchar(data[0]) == 0xFF && uchar(data[1]) == 0xD8 && uchar(data[2]) == 0xFF;
 }
 
-int exifOrientation(const QByteArray& data)
+qsizetype exifOrientationOffset(const QByteArray& data, bool* littleEndian)
 {
     if (!isJpeg(data))
-        return 1;
+        return -1;
     const auto* bytes = reinterpret_cast<const uchar*>(data.constData());
     const qsizetype size = data.size();
     qsizetype at = 2;
     // Walk the markers before the picture data; EXIF lives in an APP1 segment.
     while (at + 4 <= size) {
         if (bytes[at] != 0xFF)
-            return 1;
+            return -1;
         const uchar marker = bytes[at + 1];
         if (marker == 0xFF) { // fill byte
             ++at;
             continue;
         }
         if (marker == 0xDA || marker == 0xD9) // picture data or end: no more headers
-            return 1;
+            return -1;
         const int length = (bytes[at + 2] << 8) | bytes[at + 3];
         if (length < 2 || at + 2 + length > size)
-            return 1;
+            return -1;
         const uchar* segment = bytes + at + 4;
         const int segmentLength = length - 2;
-        if (marker == 0xE1 && segmentLength > 6 && std::memcmp(segment, "Exif\0\0", 6) == 0)
-            return orientationInTiff(segment + 6, segmentLength - 6);
+        if (marker == 0xE1 && segmentLength > 6 && std::memcmp(segment, "Exif\0\0", 6) == 0) {
+            bool little = false;
+            const qsizetype inTiff = orientationInTiff(segment + 6, segmentLength - 6, little);
+            if (inTiff < 0)
+                return -1;
+            if (littleEndian)
+                *littleEndian = little;
+            return at + 4 + 6 + inTiff;
+        }
         at += 2 + length;
     }
-    return 1;
+    return -1;
+}
+
+int exifOrientation(const QByteArray& data)
+{
+    bool little = false;
+    const qsizetype at = exifOrientationOffset(data, &little);
+    if (at < 0)
+        return 1;
+    const int value = read16(reinterpret_cast<const uchar*>(data.constData()) + at, little);
+    return value >= 1 && value <= 8 ? value : 1;
 }
 
 QImage orient(const QImage& image, int orientation)

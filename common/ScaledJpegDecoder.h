@@ -14,6 +14,10 @@ bool isJpeg(const QByteArray& data);
 // The EXIF orientation (1-8) of a JPEG, 1 when it carries none or an unreadable one.
 int exifOrientation(const QByteArray& data);
 
+// Where the orientation entry's value (a 16-bit number in the block's byte order) lies in data:
+// its offset, and in littleEndian the byte order; -1 when the JPEG carries no orientation entry.
+qsizetype exifOrientationOffset(const QByteArray& data, bool* littleEndian);
+
 // The picture turned as the orientation mark asks for it to be viewed.
 QImage orient(const QImage& image, int orientation);
 

@@ -5,6 +5,7 @@
 #include "common/FileInfo.h"
 #include "common/ImageShrinker.h"
 #include "common/tests/FileFixtures.h"
+#include "common/tests/JpegFixtures.h"
 #include "testing/Ffprobe.h"
 
 #include <QBuffer>
@@ -17,6 +18,8 @@
 #include <functional>
 
 using namespace tellora;
+using jpeg_fixtures::jpegWithOrientation;
+using jpeg_fixtures::markedCorner;
 
 namespace {
 
@@ -33,27 +36,6 @@ IFileInfoPtr savePicture(const QString& path, const QImage& image)
 {
     EXPECT_TRUE(image.save(path)) << path.toStdString();
     return FileInfo::create(path);
-}
-
-// A JPEG carrying an EXIF block whose only entry is the orientation mark.
-QByteArray jpegWithOrientation(const QImage& image, quint16 orientation)
-{
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(image.save(&buffer, "jpeg", 95));
-    // TIFF header (little endian), one IFD with one SHORT entry 0x0112, no next IFD.
-    const char tiff[] = { 'I', 'I', 0x2A, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,
-        static_cast<char>(orientation), 0, 0, 0, 0, 0, 0, 0 };
-    QByteArray exif = QByteArray("Exif\0\0", 6) + QByteArray(tiff, sizeof tiff);
-    const int length = exif.size() + 2;
-    QByteArray app1;
-    app1 += char(0xFF);
-    app1 += char(0xE1);
-    app1 += char(length >> 8);
-    app1 += char(length & 0xFF);
-    app1 += exif;
-    return jpeg.left(2) + app1 + jpeg.mid(2);
 }
 
 QColor colourAt(const QImage& image, double x, double y)
@@ -249,14 +231,6 @@ TEST(ImageShrinker, APictureThatCannotBeReadRaisesAfterTheRetries)
 namespace {
 
 // A picture with a marked top-left corner (green) on grey, so every turn and mirror shows.
-QImage markedCorner(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(128, 128, 128));
-    QPainter(&image).fillRect(0, 0, width / 4, height / 4, Qt::green);
-    return image;
-}
-
 // A smooth picture with some detail, like a photo: gradients and soft discs.
 QImage photoLike(int width, int height)
 {

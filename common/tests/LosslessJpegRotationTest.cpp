@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include "common/LosslessJpegRotation.h"
+#include "common/ScaledJpegDecoder.h"
+#include "common/tests/FileFixtures.h"
+#include "common/tests/JpegFixtures.h"
+#include "testing/FileSizeLimit.h"
+
+#include <QDir>
+#include <QImageReader>
+#include <QTransform>
+
+using namespace tellora;
+using jpeg_fixtures::jpegWithOrientation;
+using jpeg_fixtures::markedCorner;
+
+namespace {
+
+// The picture as a viewer shows it: turned by its orientation mark.
+QImage shown(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    return reader.read();
+}
+
+bool isGreen(const QColor& c) { return c.green() > 180 && c.red() < 90 && c.blue() < 90; }
+
+// Which corners of the picture are green, looking 5 pixels in from each.
+std::array<bool, 4> greenCorners(const QImage& image)
+{
+    const int r = image.width() - 6, b = image.height() - 6;
+    return { isGreen(image.pixelColor(5, 5)), isGreen(image.pixelColor(r, 5)), isGreen(image.pixelColor(r, b)),
+        isGreen(image.pixelColor(5, b)) };
+}
+
+} // namespace
+
+TEST(LosslessJpegRotation, WhatTheUserSeesTurnsAQuarterWhateverTheOrientationMark)
+{
+    const QString dir = scratchDir("turn");
+    // Sizes that are no multiple of the 16-pixel blocks: the turn may trim a partial edge block.
+    for (const QSize size : { QSize(200, 150), QSize(90, 170) }) {
+        for (const int orientation : { 1, 3, 6, 8 }) {
+            for (const bool clockwise : { true, false }) {
+                SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << " orientation "
+                                                << orientation << (clockwise ? " clockwise" : " counter-clockwise"));
+                const QString path = dir + "/photo.jpg";
+                writeFile(path,
+                    jpegWithOrientation(markedCorner(size.width(), size.height()), quint16(orientation), "kept comment"));
+                const QImage before = shown(path);
+                ASSERT_FALSE(before.isNull());
+
+                ASSERT_EQ(lossless_jpeg::rotateJpegFile(path, clockwise), QString());
+
+                const QByteArray turned = readFile(path);
+                const QImage after = shown(path);
+                const QImage expected = before.transformed(QTransform().rotate(clockwise ? 90 : -90));
+                // Only partial edge blocks may go.
+                EXPECT_LE(after.width(), expected.width());
+                EXPECT_GT(after.width(), expected.width() - 16);
+                EXPECT_LE(after.height(), expected.height());
+                EXPECT_GT(after.height(), expected.height() - 16);
+                const auto corners = greenCorners(after);
+                EXPECT_EQ(corners, greenCorners(expected));
+                EXPECT_EQ(std::count(corners.begin(), corners.end(), true), 1);
+                // The pixels now stand as shown: the mark is upright, the other markers stay.
+                bool little = false;
+                EXPECT_GE(scaled_jpeg::exifOrientationOffset(turned, &little), 0) << "the EXIF block stays";
+                EXPECT_EQ(scaled_jpeg::exifOrientation(turned), 1);
+                EXPECT_TRUE(turned.contains("kept comment"));
+            }
+        }
+    }
+}
+
+TEST(LosslessJpegRotation, FourTurnsBringBackTheSamePixels)
+{
+    const QString dir = scratchDir("four");
+    const QString path = dir + "/photo.jpg";
+    // Whole blocks only: nothing is trimmed, so the turns lose nothing at all.
+    writeFile(path, jpegWithOrientation(markedCorner(160, 96), 1));
+    const QImage before = shown(path);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(lossless_jpeg::rotateJpegFile(path, true), QString());
+    EXPECT_EQ(shown(path), before) << "a lossless turn decodes to the very same pixels";
+}
+
+TEST(LosslessJpegRotation, AFailedTurnLeavesTheFileByteForByte)
+{
+    const QString dir = scratchDir("refused");
+    QImage picture = markedCorner(120, 90);
+    struct Case {
+        const char* name;
+        QByteArray content;
+        bool fullDisk;
+    };
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "png");
+    }
+    const QByteArray jpeg = jpegWithOrientation(picture, 6);
+    const Case cases[] = {
+        { "picture.png", png, false },
+        { "text.jpg", QByteArray("not a picture at all\n"), false },
+        { "cut.jpg", jpeg.left(jpeg.size() / 3), false },
+        { "full-disk.jpg", jpeg, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir + "/" + c.name;
+        writeFile(path, c.content);
+        QString error;
+        {
+            std::unique_ptr<testing_support::FileSizeLimit> limit;
+            if (c.fullDisk)
+                limit = std::make_unique<testing_support::FileSizeLimit>(200);
+            error = lossless_jpeg::rotateJpegFile(path, true);
+        }
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(readFile(path), c.content);
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList { c.name }) << "nothing left beside it";
+        QFile::remove(path);
+    }
+    EXPECT_EQ(lossless_jpeg::rotateJpegFile(dir + "/missing.jpg", true).isEmpty(), false);
+}
+
+TEST(LosslessJpegRotation, OnlyJpegNamesAreTurned)
+{
+    for (const char* name : { "a.jpg", "b.JPEG", "/x/c.Jpg" })
+        EXPECT_TRUE(lossless_jpeg::isRotatableName(QString::fromLatin1(name))) << name;
+    for (const char* name : { "a.png", "b.jpg.png", "jpg", "c.jpe" })
+        EXPECT_FALSE(lossless_jpeg::isRotatableName(QString::fromLatin1(name))) << name;
+}
