@@ -1,9 +1,12 @@
 #include "photos/FlashMakerBase.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QRandomGenerator>
 
+#include "common/AppProps.h"
 #include "common/ErrorHandler.h"
 #include "common/Exception.h"
 #include "common/FileInfo.h"
@@ -14,10 +17,13 @@
 #include "photos/ZavXMLContainer.h"
 #include "photos/ZavXMLFlashMovie.h"
 #include "photos/ZavZipArchiveSaver.h"
+#include "platform/swf/SwfMp3.h"
 #include "sounds/IHeaderEditor.h"
 #include "sounds/SoundAttachment.h"
 #include "sounds/FormatMgr.h"
+#include "sounds/SoundMgr.h"
 #include "sounds/SoundTrack.h"
+#include "sounds/SoundTrackFactory.h"
 
 namespace tellora {
 
@@ -129,6 +135,56 @@ IFileInfoPtr FlashMakerBase::prepareAudioFile(const ISoundTrackPtr& sound, std::
     return pcm;
 }
 
+bool FlashMakerBase::hasMp3Encoder()
+{
+    const IFileInfoPtr lame = AppProps::getLameEncoderPath();
+    return lame && lame->Exists();
+}
+
+double FlashMakerBase::durationOf(const IFileInfoPtr& file)
+{
+    const ISoundTrackPtr track
+        = SoundTrackFactory::byName(QStringLiteral("DirectorySoundTrackFactory"))->newSoundTrack(TGlob {}, file, nullptr);
+    if (SoundTrack* impl = track->getImplementation())
+        impl->loadHeaderInfo();
+    return track->getDuration();
+}
+
+IFileInfoPtr FlashMakerBase::encodeMp3(const IFileInfoPtr& image, const IFileInfoPtr& source,
+    std::vector<IFileInfoPtr>& temporaries)
+{
+    const IFileInfoPtr mp3 = SystemInfo::getTemporaryFile(
+        kWorkingFolder, QFileInfo(image->Name()).completeBaseName(), QStringLiteral(".mp3"));
+    temporaries.push_back(mp3);
+    SoundMgr::getInstance().convertToMp3Experimental(source, mp3);
+    QFile written(mp3->FullName());
+    if (!written.open(QIODevice::ReadOnly))
+        return nullptr;
+    const QByteArray data = written.readAll();
+    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(data.data()), std::size_t(data.size()));
+    return platform::swf::SwfMp3::fromFile(bytes) ? mp3 : nullptr;
+}
+
+IFileInfoPtr FlashMakerBase::prepareCommentFile(const IFileInfoPtr& image, const IFileInfoPtr& comment,
+    bool mp3Encoder, std::vector<IFileInfoPtr>& temporaries)
+{
+    const ISoundTrackPtr sound
+        = SoundTrackFactory::byName(QStringLiteral("DirectorySoundTrackFactory"))->newSoundTrack(TGlob {}, comment, nullptr);
+    if (SoundTrack* impl = sound->getImplementation())
+        impl->loadHeaderInfo();
+    const TAudioFormat format = sound->getHeaderEditor()->getAudioFormat(sound);
+    // WMA is encoded straight from the comment; WAV (ADPCM through its PCM copy) below.
+    if (mp3Encoder && format == tafWma)
+        if (const IFileInfoPtr mp3 = encodeMp3(image, comment, temporaries))
+            return mp3;
+    const IFileInfoPtr playable = prepareAudioFile(sound, temporaries);
+    if (!playable || !mp3Encoder || format == tafMp3 || format == tafWma)
+        return playable;
+    const IFileInfoPtr mp3 = encodeMp3(image, playable, temporaries);
+    // What the encoder refuses (a stereo WAV) goes into the movie as PCM.
+    return mp3 ? mp3 : playable;
+}
+
 IFileInfoPtr FlashMakerBase::shrinkImageToStage(const IFileInfoPtr& image, int& w, int& h,
     ImageShrinker& shrinker, std::vector<IFileInfoPtr>& temporaries)
 {
@@ -145,22 +201,25 @@ IFileInfoPtr FlashMakerBase::shrinkImageToStage(const IFileInfoPtr& image, int& 
 IFileInfoPtr FlashMakerBase::shrinkJpegToStage(const IFileInfoPtr& image, int& w, int& h,
     std::vector<IFileInfoPtr>& temporaries)
 {
-    QImage photo;
-    if (!photo.load(image->FullName(), "jpeg") || photo.isNull()) {
+    QImageReader reader(image->FullName());
+    const bool jpeg = reader.format() == "jpeg";
+    QImage photo = reader.read();
+    if (photo.isNull() || photo.width() < 1 || photo.height() < 1) {
         ErrorHandler::instance().error(QStringLiteral("Error loading jpeg image") + image->FullName());
-        return image;
+        return nullptr;
     }
     const double s = std::min(double(w) / photo.width(), double(h) / photo.height());
-    if (s >= 1) {
+    if (s >= 1 && jpeg) {
         w = photo.width();
         h = photo.height();
         return image;
     }
-    const int nw = std::max(1, static_cast<int>(photo.width() * s));
-    const int nh = std::max(1, static_cast<int>(photo.height() * s));
+    const int nw = s >= 1 ? photo.width() : std::max(1, static_cast<int>(photo.width() * s));
+    const int nh = s >= 1 ? photo.height() : std::max(1, static_cast<int>(photo.height() * s));
     if (photo.depth() != 1)
         photo = photo.convertToFormat(QImage::Format_RGB888);
-    const QImage scaled = photo.scaled(nw, nh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage scaled
+        = s >= 1 ? photo : photo.scaled(nw, nh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const IFileInfoPtr target
         = SystemInfo::getTemporaryFile(kWorkingFolder, QStringLiteral("image"), QStringLiteral(".jpg"));
     temporaries.push_back(target);

@@ -88,13 +88,28 @@ protected:
     // A playable MP3 or PCM WAV file for the sound's comment; a converted copy joins
     // temporaries. Null when the sound has nothing to play.
     IFileInfoPtr prepareAudioFile(const ISoundTrackPtr& sound, std::vector<IFileInfoPtr>& temporaries);
+    // A playable file for one comment of a photo given as a file: an MP3 as it is; with an MP3
+    // encoder anything else converted to MP3 (into a file named after the photo), without one
+    // (or when encoding fails) as 16-bit PCM, ADPCM and WMA converted by the sound manager.
+    // Converted copies join temporaries. Null when there is nothing to play.
+    IFileInfoPtr prepareCommentFile(const IFileInfoPtr& image, const IFileInfoPtr& comment, bool mp3Encoder,
+        std::vector<IFileInfoPtr>& temporaries);
+    // source encoded by the sound manager into a new MP3 named after the photo (it joins
+    // temporaries); null when no MP3 came out.
+    static IFileInfoPtr encodeMp3(const IFileInfoPtr& image, const IFileInfoPtr& source,
+        std::vector<IFileInfoPtr>& temporaries);
+    // The length in seconds of a sound file, from its header read as a track of the folder store.
+    static double durationOf(const IFileInfoPtr& file);
+    // Whether an MP3 encoder is set up for the conversions.
+    static bool hasMp3Encoder();
     // The photo shrunk into w x h as a new JPEG of the working folder (joins temporaries); w
     // and h become its size.
     IFileInfoPtr shrinkImageToStage(const IFileInfoPtr& image, int& w, int& h, ImageShrinker& shrinker,
         std::vector<IFileInfoPtr>& temporaries);
     // The photo read as JPEG and made to fit w x h: the photo itself when it fits (w and h
-    // become its size), else a shrunk copy that joins temporaries. A photo that cannot be read
-    // is reported and used as it is (w and h stay).
+    // become its size), else a shrunk copy that joins temporaries. A photo in another format
+    // (PNG) always becomes a JPEG copy, as the movie carries only JPEG. A photo that cannot be
+    // read at all is reported and gives null: its slide shows no picture.
     IFileInfoPtr shrinkJpegToStage(const IFileInfoPtr& image, int& w, int& h, std::vector<IFileInfoPtr>& temporaries);
     // Stores the movie file and its show document into the archive file.
     void packIntoArchive();

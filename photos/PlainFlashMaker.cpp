@@ -17,6 +17,7 @@
 #include "platform/swf/SwfPcmSound.h"
 #include "platform/swf/SwfSoundDecoder.h"
 #include "platform/swf/SwfTags.h"
+#include "photos/ZavXMLSlideShow.h"
 #include "sounds/SoundImageAttachment.h"
 #include "sounds/SoundTrack.h"
 
@@ -177,7 +178,10 @@ void PlainFlashMaker::addSound(const IFileInfoPtr& playable)
 {
     const auto file = readAll(playable->FullName());
     const std::uint16_t id = fNextId++;
-    const auto mp3 = SwfMp3::fromFile(file);
+    // A WAV file is PCM, whatever its samples look like to a search for MP3 frames.
+    const bool wav = file.size() >= 12 && std::memcmp(file.data(), "RIFF", 4) == 0
+        && std::memcmp(file.data() + 8, "WAVE", 4) == 0;
+    const auto mp3 = wav ? std::nullopt : SwfMp3::fromFile(file);
     if (mp3 && mp3->rateCode()) {
         fTags.push_back(tags::defineSound(id, { SwfSoundFormat::Mp3, *mp3->rateCode(), true, mp3->channels == 2 },
             mp3->samplesPerChannel, mp3->soundData()));
@@ -213,16 +217,23 @@ void PlainFlashMaker::withTemporaries(const std::function<void(std::vector<IFile
     deleteTemporaries(temporaries);
 }
 
-void PlainFlashMaker::showSlide(const IFileInfoPtr& playable, int frames)
+void PlainFlashMaker::showSlide(const std::vector<SlideSound>& sounds, int frames)
 {
-    if (!playable) {
+    if (sounds.empty()) {
         showFrames(frames);
         return;
     }
     showFrames(1);
-    addSound(playable);
-    showFrames(frames - 1);
-    reportProgress(upDeltaAudio, 1);
+    int shown = 1;
+    for (std::size_t k = 0; k < sounds.size(); ++k) {
+        addSound(sounds[k].file);
+        reportProgress(upDeltaAudio, 1);
+        if (k + 1 < sounds.size()) {
+            showFrames(sounds[k].frames);
+            shown += std::max(1, sounds[k].frames);
+        }
+    }
+    showFrames(frames - shown);
 }
 
 void PlainFlashMaker::stopAtEnd()
@@ -251,6 +262,7 @@ void PlainFlashMaker::prepareNew()
         std::int64_t movieLength = 0;
 
         int depth = 0;
+        bool previousShown = false;
         for (int i = 0; i < count; ++i) {
             const ISoundTrackPtr sound = fSounds->getItem(i);
             const IFileInfoPtr comment = sound->getClassification();
@@ -282,10 +294,12 @@ void PlainFlashMaker::prepareNew()
                 reportProgress(upDeltaImages, 1);
                 fTags.push_back(tags::doAction(SwfActions().stopSounds()));
             }
-            if (depth > 0)
+            // The slide before goes (a sound without a photo leaves its depth empty).
+            if (previousShown)
                 fTags.push_back(tags::removeObject2(std::uint16_t(depth - 1)));
+            previousShown = slide != nullptr;
             frames = std::max(frames, fMinDuration);
-            showSlide(playable, frames);
+            showSlide(playable ? std::vector<SlideSound> { { playable, frames } } : std::vector<SlideSound> {}, frames);
             ++depth;
 
             // Further photos of the sound, each a slide of its own that leaves the sound playing.
@@ -296,7 +310,9 @@ void PlainFlashMaker::prepareNew()
                 const IFileInfoPtr next = shrinkImageToStage(attachment->getImage(k), kw, kh, shrinker, temporaries);
                 placeSlide(next, kw, kh, depth);
                 reportProgress(upDeltaImages, 1);
-                fTags.push_back(tags::removeObject2(std::uint16_t(depth - 1)));
+                if (previousShown)
+                    fTags.push_back(tags::removeObject2(std::uint16_t(depth - 1)));
+                previousShown = true;
                 // Outside a single comment the timings are not this movie's: the shortest slide.
                 showFrames(singleComment ? more : fMinDuration);
                 ++depth;
@@ -312,35 +328,41 @@ void PlainFlashMaker::prepareNew()
 
 void PlainFlashMaker::prepare()
 {
+    const bool mp3Encoder = hasMp3Encoder();
     withTemporaries([&](std::vector<IFileInfoPtr>& temporaries) {
-        if (fImageFiles.size() == 1)
+        const bool single = fImageFiles.size() == 1;
+        if (single)
             addPlayStopButtons(2);
+        bool previousShown = false;
         for (std::size_t i = 0; i < fImageFiles.size(); ++i) {
+            const IFileInfoPtr& image = fImageFiles[i];
             int w = fStage.width(), h = fStage.height();
-            const IFileInfoPtr slide = shrinkJpegToStage(fImageFiles[i], w, h, temporaries);
-            // The photo's comment: a sound file of the same name beside the list.
-            IFileInfoPtr playable;
-            const QString stem = fImageFiles[i]->nameWithoutZavExtension();
-            for (const auto& audio : fAudioFiles)
-                if (audio && audio->nameWithoutZavExtension() == stem
-                    && audio->Extension().compare(QLatin1String(".mp3"), Qt::CaseInsensitive) == 0)
-                    playable = audio;
+            const IFileInfoPtr slide = shrinkJpegToStage(image, w, h, temporaries);
+
+            // Every comment of the photo, each given its length and a pause of 16 frames.
+            std::vector<IFileInfoPtr> comments;
+            ZavXMLSlideShow::audioFilesForImage(image, fAudioFiles, comments);
+            std::vector<SlideSound> sounds;
             int frames = 0;
-            if (playable) {
-                const auto mp3 = SwfMp3::fromFile(readAll(playable->FullName()));
-                if (mp3 && mp3->sampleRate > 0)
-                    frames = framesOf(double(mp3->samplesPerChannel) / mp3->sampleRate) + 16;
-                else
-                    playable.reset();
+            for (const IFileInfoPtr& comment : comments) {
+                if (!comment || !comment->Exists())
+                    continue;
+                if (const IFileInfoPtr playable = prepareCommentFile(image, comment, mp3Encoder, temporaries)) {
+                    sounds.push_back({ playable, framesOf(durationOf(playable)) + 16 });
+                    frames += sounds.back().frames;
+                }
             }
-            placeSlide(slide, w, h, int(i));
-            reportProgress(upDeltaImages, 1);
-            if (i > 0)
+
+            if (slide) {
+                placeSlide(slide, w, h, int(i));
+                reportProgress(upDeltaImages, 1);
+            }
+            if (previousShown)
                 fTags.push_back(tags::removeObject2(std::uint16_t(i - 1)));
-            frames = std::max(frames, fMinDuration);
-            showSlide(playable, frames);
+            previousShown = slide != nullptr;
+            showSlide(sounds, std::max(frames, fMinDuration));
         }
-        if (fImageFiles.size() == 1)
+        if (single)
             stopAtEnd();
         assemble();
     });

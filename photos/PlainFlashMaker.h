@@ -62,8 +62,14 @@ private:
     void placeSlide(const IFileInfoPtr& jpeg, int w, int h, int depth);
     void addSound(const IFileInfoPtr& playable);
     void showFrames(int count);
-    // The slide's frames: with a sound, one frame, the sound started, the rest.
-    void showSlide(const IFileInfoPtr& playable, int frames);
+    // One comment of a slide: the file the movie takes and the frames it is given.
+    struct SlideSound {
+        IFileInfoPtr file;
+        int frames;
+    };
+    // The slide's frames: without sounds just those; with sounds one frame, then each sound
+    // started after the frames of the one before, so they play one after the other.
+    void showSlide(const std::vector<SlideSound>& sounds, int frames);
     // One frame, then one more that stops the movie.
     void stopAtEnd();
     // Runs a build with a list of temporary files that are deleted afterwards, also on failure.

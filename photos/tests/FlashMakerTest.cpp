@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/AppProps.h"
 #include "common/ErrorHandler.h"
 #include "common/Exception.h"
 #include "common/IDirectoryInfo.h"
@@ -21,8 +22,10 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QRegularExpression>
 #include <numeric>
 #include <optional>
+#include <set>
 
 using namespace tellora;
 using namespace photo_fixtures;
@@ -32,13 +35,16 @@ namespace {
 
 constexpr int kFps = 20;
 
-// What a movie shows: where each slide starts, where sounds start and in which format, which
-// frames stop all sounds, and the slides' pictures.
+// What a movie shows: where each slide starts (a frame with no picture counts by its sound),
+// where sounds start and in which format, which frames stop all sounds or the movie, the
+// buttons, and every picture decoded.
 struct MovieLayout {
     std::vector<int> slideStarts;
     std::vector<int> soundStarts;
     std::vector<SwfSoundFormat> soundFormats;
     std::vector<int> stopSoundFrames;
+    std::vector<int> stopFrames;
+    std::vector<int> buttonDepths;
     std::vector<QSize> bitmapSizes; // every JPEG of the movie, decoded
     int frames = 0;
 };
@@ -47,36 +53,47 @@ MovieLayout layoutOf(const SwfMovie& movie)
 {
     MovieLayout layout;
     layout.frames = int(movie.frames.size());
+    std::set<std::uint16_t> buttons;
     for (int f = 0; f < layout.frames; ++f) {
         for (const auto& e : movie.frames[f].events) {
-            if (e.kind == SwfEvent::Place && e.hasCharacter && e.depth < PlainFlashMaker::kControlDepth)
+            if (e.kind == SwfEvent::Place && e.hasCharacter && buttons.count(e.id))
+                layout.buttonDepths.push_back(e.depth);
+            else if (e.kind == SwfEvent::Place && e.hasCharacter && e.depth < PlainFlashMaker::kControlDepth)
                 layout.slideStarts.push_back(f);
             if (e.kind == SwfEvent::StartSound)
                 layout.soundStarts.push_back(f);
-            if (e.kind == SwfEvent::Define)
+            if (e.kind == SwfEvent::Define) {
                 if (const auto* sound = std::get_if<SwfSound>(e.character.get()))
                     layout.soundFormats.push_back(sound->format);
-            if (e.kind == SwfEvent::Define)
                 if (const auto* bitmap = std::get_if<SwfBitmap>(e.character.get()))
                     layout.bitmapSizes.push_back(QImage::fromData(bitmap->jpeg, "JPG").size());
+                if (std::holds_alternative<SwfButton>(*e.character))
+                    buttons.insert(e.id);
+            }
             if (e.kind == SwfEvent::Actions)
-                for (const auto& a : e.actions)
+                for (const auto& a : e.actions) {
                     if (a.code == kActionStopSounds)
                         layout.stopSoundFrames.push_back(f);
+                    if (a.code == kActionStop)
+                        layout.stopFrames.push_back(f);
+                }
         }
     }
     return layout;
 }
 
 // The slide lengths in frames; the last slide runs to the end of the movie less `tail`.
-std::vector<int> slideLengths(const MovieLayout& layout, int tail)
+std::vector<int> slideLengths(const std::vector<int>& starts, int frames, int tail)
 {
     std::vector<int> lengths;
-    for (std::size_t i = 0; i < layout.slideStarts.size(); ++i) {
-        const int end = i + 1 < layout.slideStarts.size() ? layout.slideStarts[i + 1] : layout.frames - tail;
-        lengths.push_back(end - layout.slideStarts[i]);
-    }
+    for (std::size_t i = 0; i < starts.size(); ++i)
+        lengths.push_back((i + 1 < starts.size() ? starts[i + 1] : frames - tail) - starts[i]);
     return lengths;
+}
+
+std::vector<int> slideLengths(const MovieLayout& layout, int tail)
+{
+    return slideLengths(layout.slideStarts, layout.frames, tail);
 }
 
 SwfMovie readStrictly(const QString& path)
@@ -92,15 +109,61 @@ SwfMovie readStrictly(const QString& path)
     return *result.movie;
 }
 
-// Files the maker leaves in the working folders.
+// Files the maker leaves in its working folders: shrunk photos, converted sounds; the movie
+// written beside an archive stays there by design.
 QStringList leftovers()
 {
     QStringList found;
     for (const char* folder : { "Tellora\\FotoMail", "Tellora\\Wav" })
         for (const QString& name : QDir(SystemInfo::getWorkingDir(folder)->FullName()).entryList(QDir::Files))
-            if (name.startsWith("image") || name.startsWith("wavconv"))
+            if (!name.startsWith("slideshow"))
                 found << name;
     return found;
+}
+
+// FFmpeg's reading of a movie: an swf with an mjpeg stream, and one audio stream a sound, in
+// the order given, each mp3 or 16-bit PCM at a rate the format has and, decoded, as long as its
+// comment. Answers the decoded lengths in seconds (an MP3 holds its encoder's padding too).
+std::vector<double> expectFfmpegReads(const QString& movie, const std::vector<double>& soundSeconds)
+{
+    std::vector<double> lengths;
+    const auto probe = testing_support::ffprobe(movie.toStdString());
+    if (!probe) {
+        ADD_FAILURE() << "ffprobe did not run";
+        return lengths;
+    }
+    EXPECT_EQ(probe->formatValue("format_name"), "swf") << probe->errors;
+    EXPECT_TRUE(probe->stream("video") && probe->stream("video")->at("codec_name") == "mjpeg");
+    std::vector<const testing_support::ProbeSection*> audio;
+    for (const auto& stream : probe->streams)
+        if (stream.at("codec_type") == "audio")
+            audio.push_back(&stream);
+    EXPECT_EQ(audio.size(), soundSeconds.size());
+    for (std::size_t k = 0; k < audio.size() && k < soundSeconds.size(); ++k) {
+        SCOPED_TRACE("sound " + std::to_string(k));
+        const std::string codec = audio[k]->at("codec_name");
+        EXPECT_TRUE(codec == "mp3" || codec == "pcm_s16le") << codec;
+        const int rate = std::stoi(audio[k]->at("sample_rate"));
+        EXPECT_TRUE(rate == 5512 || rate == 11025 || rate == 22050 || rate == 44100) << rate;
+        const std::string wav = movie.toStdString() + "." + std::to_string(k) + ".wav";
+        const auto out = testing_support::runProgram({ "ffmpeg", "-v", "error", "-y", "-i", movie.toStdString(), "-map",
+                                                         "0:a:" + std::to_string(k), "-c:a", "pcm_s16le", wav },
+            std::chrono::seconds(60));
+        EXPECT_EQ(out.exitCode, 0) << out.err;
+        const auto decoded = testing_support::ffprobe(wav);
+        bool ok = false;
+        const double read = decoded ? QString::fromStdString(decoded->formatValue("duration")).toDouble(&ok) : 0;
+        const double seconds = ok ? read : -1;
+        EXPECT_NEAR(seconds, soundSeconds[k], 0.1);
+        lengths.push_back(seconds);
+    }
+    return lengths;
+}
+
+// The frames a comment of this decoded length is given: its length and a pause of 16.
+int commentFrames(double seconds)
+{
+    return int(kFps * seconds + 1e-6) + 16;
 }
 
 // Comments written by the real recorder component from a tone, and photos from QImage.
@@ -113,6 +176,7 @@ protected:
         dialogs = RecordingUserDialogs::install();
         ErrorHandler::instance().setErrorListener([this](const QString& msg, int) { reports << msg; });
         dir = scratch("flash");
+        AppProps::setLameEncoderPath(nullptr); // the build's own encoder
     }
     void TearDown() override
     {
@@ -123,30 +187,29 @@ protected:
         UserDialogs::setInstance(nullptr);
     }
 
-    // A comment of `seconds` in the format given (tafWav: the PCM WAV itself, at `rate`), with
-    // the photos attached; a negative length gives a sound without a comment file.
-    ISoundTrackPtr sound(const QString& name, double seconds, TAudioFormat format, const QStringList& photos,
-        int rate = 22050)
+    // A comment file of a tone, `seconds` long, as the component writes it in `format` (tafWav:
+    // the PCM WAV itself, at `rate` with `channels`).
+    IFileInfoPtr commentFile(const QString& name, double seconds, TAudioFormat format, int rate = 22050,
+        int channels = 1)
     {
         static const char* kExt[] = { ".wma", ".mp3", ".wav", ".wav" };
         const IFileInfoPtr file = FileInfo::create(dir + "/" + name + kExt[format]);
-        ISoundTrackPtr made;
-        if (seconds < 0) {
-            made = SoundTrack::create(TGlob(), nullptr, nullptr, false);
-        } else {
-            const QString pcm = format == tafWav ? file->FullName() : dir + "/" + name + "-source.wav";
-            testing_support::writePcmWav(
-                pcm.toStdString(), rate, 1, testing_support::sineSamples(440.0, rate, seconds, 9000.0));
-            if (format == tafMp3) // the encoder of the component needs a LAME set-up; ffmpeg's is the same library
-                EXPECT_EQ(testing_support::runProgram({ "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i",
-                              pcm.toStdString(), "-c:a", "libmp3lame", "-b:a", "64k", file->FullName().toStdString() })
-                              .exitCode,
-                    0);
-            else if (format != tafWav)
-                EXPECT_TRUE(FormatMgr::getInstance()->convertWav(FileInfo::create(pcm), file, format)) << name.toStdString();
-            EXPECT_GT(file->Length(), 0) << name.toStdString();
-            made = SoundTrack::createFromFile(file, nullptr);
+        const QString pcm = format == tafWav ? file->FullName() : dir + "/source-" + name + ".wav";
+        testing_support::writePcmWav(pcm.toStdString(), rate, std::uint16_t(channels),
+            testing_support::sineSamples(440.0, rate, seconds, 9000.0, std::uint16_t(channels)));
+        if (format != tafWav) {
+            EXPECT_TRUE(FormatMgr::getInstance()->convertWav(FileInfo::create(pcm), file, format)) << name.toStdString();
         }
+        EXPECT_GT(file->Length(), 0) << name.toStdString();
+        return file;
+    }
+
+    // A sound with a recorded comment (none when seconds is negative) and photos of 640 x 480.
+    ISoundTrackPtr sound(const QString& name, double seconds, TAudioFormat format, const QStringList& photos,
+        int rate = 22050)
+    {
+        ISoundTrackPtr made = seconds < 0 ? SoundTrack::create(TGlob(), nullptr, nullptr, false)
+                                          : SoundTrack::createFromFile(commentFile(name, seconds, format, rate), nullptr);
         auto attachment = std::make_unique<SoundImageAttachment>();
         for (const QString& p : photos)
             attachment->addImage(photo(dir + "/" + p, 640, 480));
@@ -170,6 +233,18 @@ protected:
         return made;
     }
 
+    // A maker of the photo and comment lists, as the workers make it without sounds.
+    std::unique_ptr<PlainFlashMaker> listMaker(const std::vector<IFileInfoPtr>& photos,
+        const std::vector<IFileInfoPtr>& comments, const QString& target)
+    {
+        auto made = std::make_unique<PlainFlashMaker>(photos, comments, 320, 240, kFps);
+        made->setTargetFile(FileInfo::create(target));
+        return made;
+    }
+
+    // Without an MP3 encoder set up (the comments are already written).
+    void forgetMp3Encoder() { AppProps::setLameEncoderPath(FileInfo::create(dir + "/no-encoder.so")); }
+
     QString dir;
     std::shared_ptr<RecordingUserDialogs> dialogs;
     QStringList reports;
@@ -177,7 +252,7 @@ protected:
 
 // Slides of recorded comments in every format: 4.0 s gives 80 + 16 frames, no comment and a
 // comment of 0.005 s the minimum 40, 1.5 s gives 30 + 16; each sound starts in its slide's
-// second frame; ffprobe sees the pictures and sounds at rates the movie format has.
+// second frame; ffmpeg reads the pictures and every sound at its comment's length.
 TEST_F(FlashMakerTest, SlidesLastTheirCommentsInEveryFormat)
 {
     struct Case {
@@ -185,20 +260,20 @@ TEST_F(FlashMakerTest, SlidesLastTheirCommentsInEveryFormat)
         double seconds;
         TAudioFormat format;
         int rate;
-        int frames; // 0: from the sound's duration as read
+        int frames; // 0: from the length of the sound in the movie (an MP3 holds its padding)
         std::optional<SwfSoundFormat> inMovie;
     };
     const Case cases[] = {
-        { "mp3", 4.0, tafMp3, 22050, 0, SwfSoundFormat::Mp3 },
+        { "wma", 4.0, tafWma, 22050, 96, SwfSoundFormat::PcmLittleEndian },
         { "none", -1, tafWav, 22050, 40, std::nullopt },
         { "adpcm", 1.5, tafAdpcm, 22050, 46, SwfSoundFormat::PcmLittleEndian },
-        { "wma", 2.5, tafWma, 22050, 0, std::nullopt },
+        { "mp3", 2.0, tafMp3, 22050, 0, SwfSoundFormat::Mp3 },
         { "tiny", 0.005, tafWav, 22050, 40, std::nullopt },
         { "pcm16k", 1.0, tafWav, 16000, 40, SwfSoundFormat::PcmLittleEndian },
     };
     std::vector<ISoundTrackPtr> sounds;
     for (const Case& c : cases)
-        sounds.push_back(sound(c.name, c.seconds, c.format, { QString(c.name) + ".jpg" }));
+        sounds.push_back(sound(c.name, c.seconds, c.format, { QString(c.name) + ".jpg" }, c.rate));
     const QString target = dir + "/show.swf";
     auto made = maker(sounds, target);
     std::vector<int> progress(3);
@@ -209,44 +284,42 @@ TEST_F(FlashMakerTest, SlidesLastTheirCommentsInEveryFormat)
     made->prepareNew();
     made->save();
 
-    const MovieLayout layout = layoutOf(readStrictly(target));
-    std::vector<int> expected;
+    std::vector<int> soundSlides;
+    std::vector<SwfSoundFormat> formats;
+    std::vector<double> seconds;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
-        const double d = sounds[i]->getDuration();
-        if (cases[i].seconds > 0.01)
-            EXPECT_NEAR(d, cases[i].seconds, 0.1) << cases[i].name;
-        expected.push_back(cases[i].frames ? cases[i].frames : std::max(40, int(kFps * d) + 16));
+        if (cases[i].inMovie) {
+            soundSlides.push_back(int(i));
+            formats.push_back(*cases[i].inMovie);
+            seconds.push_back(cases[i].seconds);
+        }
     }
-    // 4.0 s gives 80 + 16; the encoder's padding may add a frame to what the header reads.
-    EXPECT_NEAR(expected[0], 96, 1);
+    const std::vector<double> lengths = expectFfmpegReads(target, seconds);
+    ASSERT_EQ(lengths.size(), seconds.size());
+    std::vector<int> expected;
+    for (std::size_t i = 0, k = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        expected.push_back(c.frames ? c.frames : commentFrames(lengths[k]));
+        k += c.inMovie ? 1 : 0;
+    }
+    const MovieLayout layout = layoutOf(readStrictly(target));
     EXPECT_EQ(slideLengths(layout, 2), expected);
     EXPECT_EQ(layout.frames, std::accumulate(expected.begin(), expected.end(), 0) + 2);
 
     // One sound per slide with a comment, in its second frame; the slides stop what plays.
-    std::vector<int> soundSlides = { 0, 2, 3, 5 };
     ASSERT_EQ(layout.soundStarts.size(), soundSlides.size());
     for (std::size_t k = 0; k < soundSlides.size(); ++k)
         EXPECT_EQ(layout.soundStarts[k], layout.slideStarts[soundSlides[k]] + 1);
-    EXPECT_EQ(layout.soundFormats.front(), SwfSoundFormat::Mp3);
-    EXPECT_EQ(layout.soundFormats.at(1), SwfSoundFormat::PcmLittleEndian);
-    EXPECT_EQ(layout.stopSoundFrames.size(), std::size(cases));
-    for (const QSize& size : layout.bitmapSizes)
-        EXPECT_FALSE(size.isEmpty());
+    EXPECT_EQ(layout.soundFormats, formats);
+    EXPECT_EQ(layout.stopSoundFrames, layout.slideStarts);
+    // The stop and play buttons first, then each slide at the stage size, then the panel's two.
+    ASSERT_EQ(layout.bitmapSizes.size(), 2 + std::size(cases) + 2);
     for (std::size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(layout.bitmapSizes.at(2 + i), QSize(320, 240)) << "slide " << i; // after stop and play
+        EXPECT_EQ(layout.bitmapSizes[2 + i], QSize(320, 240)) << "slide " << i;
+    EXPECT_EQ(layout.buttonDepths.size(), 4u);
+    EXPECT_EQ(layout.stopFrames, std::vector<int>({ layout.frames - 1 })) << "the movie stops on its last frame";
     EXPECT_EQ(progress, (std::vector<int> { 6, 4, 2 }));
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
-
-    const auto probe = testing_support::ffprobe(target.toStdString());
-    ASSERT_TRUE(probe);
-    EXPECT_EQ(probe->formatValue("format_name"), "swf") << probe->errors;
-    ASSERT_TRUE(probe->stream("video"));
-    EXPECT_EQ(probe->stream("video")->at("codec_name"), "mjpeg");
-    ASSERT_TRUE(probe->stream("audio"));
-    const std::string codec = probe->stream("audio")->at("codec_name");
-    EXPECT_TRUE(codec == "mp3" || codec == "pcm_s16le") << codec;
-    const int rate = std::stoi(probe->stream("audio")->at("sample_rate"));
-    EXPECT_TRUE(rate == 5512 || rate == 11025 || rate == 22050 || rate == 44100) << rate;
 }
 
 // One comment with three photos: the photos follow the comment's show timings and the sound
@@ -265,6 +338,23 @@ TEST_F(FlashMakerTest, SingleCommentPlaysAcrossItsPhotos)
     EXPECT_NEAR(std::accumulate(lengths.begin(), lengths.end(), 0), int(kFps * only->getDuration()), 40);
     EXPECT_EQ(layout.soundStarts, std::vector<int>({ 1 }));
     EXPECT_EQ(layout.stopSoundFrames, std::vector<int>({ 0 })) << "only the first slide stops sounds";
+    expectFfmpegReads(target, { 10.0 });
+}
+
+// With several sounds the further photos of one are slides of the shortest length, and the
+// sound plays on across them until the next sound's slide.
+TEST_F(FlashMakerTest, FurtherPhotosOfSeveralSoundsLastTheShortestSlide)
+{
+    const auto first = sound("three", 3.0, tafWav, { "x.jpg", "y.jpg", "z.jpg" });
+    const auto second = sound("silent", -1, tafWav, { "w.jpg" });
+    const QString target = dir + "/several.swf";
+    auto made = maker({ first, second }, target);
+    made->prepareNew();
+    made->save();
+    const MovieLayout layout = layoutOf(readStrictly(target));
+    EXPECT_EQ(slideLengths(layout, 2), (std::vector<int> { 76, 40, 40, 40 }));
+    EXPECT_EQ(layout.soundStarts, std::vector<int>({ 1 }));
+    EXPECT_EQ(layout.stopSoundFrames, (std::vector<int> { 0, 156 }));
 }
 
 // The stage takes the first photo's shape inside the asked box; only JPEG and PNG are read.
@@ -360,20 +450,183 @@ TEST_F(FlashMakerTest, TargetMustBeAMovieOrAnArchive)
     EXPECT_EQ(made.TargetFile()->Name(), "Movie.SWF");
 }
 
-// A photo that cannot be shrunk after a converted comment: the failure is raised and neither
-// the shrunk photos nor the converted sound stay behind.
+// Photos and their comment files, with and without an MP3 encoder: each comment lasts its
+// length + 16 frames, several comments of one photo play one after the other, a photo
+// without comment shows for the minimum; with the encoder every comment the encoder takes goes
+// in as MP3, without it WAV, ADPCM and WMA go in as PCM.
+TEST_F(FlashMakerTest, PhotoListSlidesLastTheirComments)
+{
+    const SwfSoundFormat mp3 = SwfSoundFormat::Mp3, pcm = SwfSoundFormat::PcmLittleEndian;
+    struct Comment {
+        const char* name;
+        double seconds;
+        TAudioFormat format;
+        int channels;
+        SwfSoundFormat withEncoder, without;
+    };
+    struct Slide {
+        const char* photo;
+        std::vector<Comment> comments;
+        int frames; // without the encoder; 0: from the length of the MP3 in the movie
+    };
+    const std::vector<Slide> slides = {
+        { "wma.jpg", { { "wma", 4.0, tafWma, 1, mp3, pcm } }, 96 },
+        { "none.jpg", {}, 40 },
+        { "adpcm.jpg", { { "adpcm", 1.5, tafAdpcm, 1, mp3, pcm } }, 46 },
+        { "mp3.jpg", { { "mp3", 2.0, tafMp3, 1, mp3, mp3 } }, 0 },
+        // the photo's own comment, then its numbered one: (20 + 16) + (30 + 16)
+        { "two.jpg", { { "two", 1.0, tafWav, 1, mp3, pcm }, { "two.1", 1.5, tafWav, 1, mp3, pcm } }, 82 },
+        // a WAV the encoder does not take goes in as it is
+        { "stereo.jpg", { { "stereo", 1.0, tafWav, 2, pcm, pcm } }, 40 },
+    };
+    std::vector<IFileInfoPtr> photos, comments;
+    for (const Slide& s : slides) {
+        photos.push_back(photo(dir + "/" + s.photo, 640, 480));
+        for (const Comment& c : s.comments)
+            comments.push_back(commentFile(c.name, c.seconds, c.format, 22050, c.channels));
+    }
+    // a comment of no photo in the list
+    comments.push_back(commentFile("stray", 1.0, tafWav));
+
+    for (const bool encoder : { true, false }) {
+        SCOPED_TRACE(encoder ? "with an MP3 encoder" : "without an MP3 encoder");
+        if (!encoder)
+            forgetMp3Encoder();
+        const QString target = dir + (encoder ? "/encoded.swf" : "/pcm.swf");
+        auto made = listMaker(photos, comments, target);
+        std::vector<int> progress(3);
+        made->setOnProgress([&](UploadProgressMessageType kind, int amount) {
+            progress.at(kind) += amount;
+            return true;
+        });
+        made->prepare();
+        made->save();
+
+        std::vector<SwfSoundFormat> formats;
+        std::vector<double> seconds;
+        for (const Slide& s : slides)
+            for (const Comment& c : s.comments) {
+                formats.push_back(encoder ? c.withEncoder : c.without);
+                seconds.push_back(c.seconds);
+            }
+        const std::vector<double> lengths = expectFfmpegReads(target, seconds);
+        ASSERT_EQ(lengths.size(), seconds.size());
+        // Each sound starts after the frames of the one before it on its slide.
+        std::vector<int> frames, soundStarts;
+        int at = 0;
+        std::size_t k = 0;
+        for (const Slide& s : slides) {
+            int offset = 1, length = 0;
+            for (std::size_t n = 0; n < s.comments.size(); ++n, ++k) {
+                soundStarts.push_back(at + offset);
+                offset += commentFrames(lengths[k]);
+                length += commentFrames(lengths[k]);
+            }
+            frames.push_back(std::max(length, 40));
+            if (!encoder && s.frames) {
+                EXPECT_EQ(frames.back(), s.frames) << s.photo;
+            }
+            at += frames.back();
+        }
+        const MovieLayout layout = layoutOf(readStrictly(target));
+        EXPECT_EQ(slideLengths(layout, 0), frames);
+        EXPECT_EQ(layout.frames, at);
+        EXPECT_EQ(layout.soundStarts, soundStarts);
+        EXPECT_EQ(layout.soundFormats, formats);
+        EXPECT_TRUE(layout.buttonDepths.empty());
+        EXPECT_TRUE(layout.stopFrames.empty());
+        ASSERT_EQ(layout.bitmapSizes.size(), slides.size());
+        for (const QSize& size : layout.bitmapSizes)
+            EXPECT_EQ(size, QSize(320, 240));
+        EXPECT_EQ(progress, (std::vector<int> { int(slides.size()), int(seconds.size()), 2 }));
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
+        EXPECT_TRUE(reports.isEmpty()) << reports.join("|").toStdString();
+    }
+}
+
+// The shapes of a photo list: one photo gets the stop and play buttons and a movie that stops
+// at its end; a photo in another format than JPEG goes in as JPEG, one that fits the stage as it
+// is; a photo that cannot be read is reported and its slide shows no picture.
+TEST_F(FlashMakerTest, PhotoListEdges)
+{
+    struct Case {
+        const char* name;
+        QStringList photos; // "!" marks a photo that is not a picture
+        QStringList commented;
+        std::vector<int> frames; // slides with a picture
+        std::vector<QSize> bitmaps; // buttons first
+        int buttons;
+        int tail; // frames after the last slide
+        int reported;
+    };
+    const Case cases[] = {
+        { "one photo", { "solo.jpg" }, { "solo" }, { 56 }, { { 32, 32 }, { 32, 32 }, { 320, 240 } }, 2, 2, 0 },
+        { "second without comment", { "a.jpg", "b.jpg" }, { "a" }, { 56, 40 }, { { 320, 240 }, { 320, 240 } }, 0, 0, 0 },
+        { "small and png", { "small.jpg", "pic.png" }, {}, { 40, 40 }, { { 160, 120 }, { 320, 240 } }, 0, 0, 0 },
+        { "unreadable", { "broken!.jpg", "c.jpg" }, { "broken!" }, { 40 }, { { 320, 240 } }, 0, 0, 1 },
+    };
+    forgetMp3Encoder(); // the WAV comments go in as they are
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        std::vector<IFileInfoPtr> photos, comments;
+        for (QString name : c.photos) {
+            const bool broken = name.contains('!');
+            name.remove('!');
+            const QString path = dir + "/" + name;
+            photos.push_back(broken ? comment(path, "not a picture")
+                                    : photo(path, name.startsWith("small") ? 160 : 640, name.startsWith("small") ? 120 : 480));
+        }
+        for (QString name : c.commented)
+            comments.push_back(commentFile(name.remove('!'), 2.0, tafWav));
+        const QString target = dir + "/" + QString(c.name).replace(' ', '-') + ".swf";
+        auto made = listMaker(photos, comments, target);
+        made->prepare();
+        made->save();
+        const MovieLayout layout = layoutOf(readStrictly(target));
+        EXPECT_EQ(slideLengths(layout, c.tail), c.frames);
+        EXPECT_EQ(layout.bitmapSizes, c.bitmaps);
+        EXPECT_EQ(layout.buttonDepths, (c.buttons ? std::vector<int> { 2, 3 } : std::vector<int> {}));
+        EXPECT_EQ(layout.stopFrames, c.tail ? std::vector<int> { layout.frames - 1 } : std::vector<int> {});
+        EXPECT_EQ(int(reports.size()), c.reported) << reports.join("|").toStdString();
+        if (c.reported) {
+            EXPECT_EQ(reports.value(0), "Error loading jpeg image" + photos[0]->FullName());
+        }
+        EXPECT_EQ(layout.soundStarts.size(), c.commented.size());
+    }
+}
+
+// A failure part way (a photo that cannot be shrunk, a comment in no format the program knows)
+// is raised, and neither the shrunk photos nor the converted sounds made before it stay behind.
 TEST_F(FlashMakerTest, FailureLeavesNoTemporaries)
 {
-    const auto good = sound("first", 1.0, tafAdpcm, { "first.jpg" });
-    const auto bad = sound("second", -1, tafWav, {});
-    auto attachment = std::make_unique<SoundImageAttachment>();
-    attachment->addImage(comment(dir + "/broken.jpg", "not a picture at all"));
-    bad->setAttachment(std::move(attachment));
-    const QString target = dir + "/failed.swf";
-    auto made = maker({ good, bad }, target);
-    EXPECT_ANY_THROW(made->prepareNew());
-    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
-    EXPECT_FALSE(QFile::exists(target) && QFileInfo(target).size() > 0);
+    for (const bool fromList : { false, true }) {
+        SCOPED_TRACE(fromList ? "photo list" : "sounds");
+        QStringList madeMeanwhile;
+        const auto noteWorkingFiles = [&](UploadProgressMessageType, int) {
+            madeMeanwhile << leftovers();
+            return true;
+        };
+        const QString target = dir + (fromList ? "/failed-list.swf" : "/failed.swf");
+        std::unique_ptr<PlainFlashMaker> made;
+        if (fromList) {
+            made = listMaker({ photo(dir + "/l1.jpg", 640, 480), photo(dir + "/l2.jpg", 640, 480) },
+                { commentFile("l1", 1.0, tafAdpcm), comment(dir + "/l2.wav", "RIFF but no sound") }, target);
+        } else {
+            const auto good = sound("first", 1.0, tafAdpcm, { "first.jpg" });
+            const auto bad = sound("second", -1, tafWav, {});
+            auto attachment = std::make_unique<SoundImageAttachment>();
+            attachment->addImage(comment(dir + "/broken.jpg", "not a picture at all"));
+            bad->setAttachment(std::move(attachment));
+            made = maker({ good, bad }, target);
+        }
+        made->setOnProgress(noteWorkingFiles);
+        EXPECT_ANY_THROW(fromList ? made->prepare() : made->prepareNew());
+        EXPECT_FALSE(madeMeanwhile.filter(QRegularExpression("^image.*\\.jpg$")).isEmpty()) << madeMeanwhile.join(", ").toStdString();
+        EXPECT_FALSE(madeMeanwhile.filter(QRegularExpression("^wavconv.*\\.wav$")).isEmpty()) << madeMeanwhile.join(", ").toStdString();
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
+        EXPECT_FALSE(QFile::exists(target) && QFileInfo(target).size() > 0);
+    }
 }
 
 } // namespace
