@@ -14,8 +14,10 @@
 #include "shell/ShellLook.h"
 #include "shell/SoundMgrPhases.h"
 #include "shell/Startup.h"
+#include "shell/TfrDirectoryList.h"
 #include "shell/TfrSoundRecMain.h"
 #include "shell/TfrTopMenu.h"
+#include "shell/TfrTranscribe.h"
 #include "shell/TopMenuTables.h"
 #include "shell/UpdateCheck.h"
 #include "sounds/DirectoryPlayList.h"
@@ -33,6 +35,7 @@
 #include <QLineEdit>
 #include <QAbstractSpinBox>
 #include <QPainter>
+#include <QScreen>
 #include <QTextEdit>
 #include <QPlainTextEdit>
 
@@ -85,15 +88,6 @@ bool isEditField(QWidget* w)
 }
 
 } // namespace
-
-StripLayout stripLayoutFor(int clientWidth)
-{
-    StripLayout l;
-    const int half = clientWidth / 2 - 10;
-    l.files = QRect(0, 0, half, kStripHeight);
-    l.transcribe = QRect(half + 20, 0, clientWidth - (half + 20), kStripHeight);
-    return l;
-}
 
 int wideMenuThreshold() { return topMenuRightEdge(tvZavMainWide); }
 
@@ -207,6 +201,8 @@ void TfoMainSquare::setPlayList(const IPlaylistPtr& value)
     } else {
         fPlayList.reset();
     }
+    if (frFiles)
+        frFiles->setPlayLIst(fPlayList);
     onSelectedItemChanged(fPlayList.get());
 }
 
@@ -250,8 +246,14 @@ void TfoMainSquare::executeAction(int action, bool async)
         else
             beep();
         break;
+    case ACTION_TRANSCRIBE:
+        if (!frTranscribe || frTranscribe->isHidden())
+            togglePanel(false);
+        break;
     case ACTION_DELETE:
         deleteSelectedInList();
+        if (frFiles)
+            frFiles->refresh();
         break;
     case ACTION_DELETE_SOUND_FILE:
         if (fPlayList)
@@ -315,8 +317,8 @@ void TfoMainSquare::executeAction(int action, bool async)
         UpdateCheck::checkForUpdate(true);
         break;
     default:
-        // The photo frame and the panels are not part of this window yet:
-        // their actions beep like any other the window does not handle.
+        // The photo frame is not part of this window yet: its actions beep like any other the
+        // window does not handle.
         beep();
         break;
     }
@@ -369,7 +371,15 @@ void TfoMainSquare::startShareWizard(int action)
 
 void TfoMainSquare::deleteSelectedInList()
 {
-    // Without the file list only the playlist's selected sound can be meant.
+    if (frFiles && !frFiles->isHidden()) {
+        SoundTrackList sounds;
+        frFiles->addSelectedSounds(sounds);
+        auto* dir = dynamic_cast<IDirectoryPlayList*>(fPlayList.get());
+        if (sounds.Count() > 1 && dir) {
+            dir->bulkRecycle(sounds);
+            return;
+        }
+    }
     if (fPlayList)
         fPlayList->deleteSelected();
 }
@@ -385,8 +395,11 @@ bool TfoMainSquare::event(QEvent* e)
         onSoundStateChanged(currentSoundMgrState());
         return true;
     }
-    if (type == WM_REFRESH_SELECTED_SOUND)
-        return true; // the file list refreshes its row; there is none yet
+    if (type == WM_REFRESH_SELECTED_SOUND) {
+        if (frFiles)
+            frFiles->refreshSelectedSound();
+        return true;
+    }
     if (type == InstanceHandOver::kFileHandOverMessage) {
         // A later start handed a file over: it opens as it would from the command line, but
         // never in the middle of a recording or playback.
@@ -410,8 +423,7 @@ bool TfoMainSquare::eventFilter(QObject* watched, QEvent* e)
         if (w && w->window() == this && isActiveWindow() && FormKeyUp(static_cast<QKeyEvent*>(e)))
             return true;
     } else if (e->type() == QEvent::MouseButtonRelease && (watched == panFiles || watched == panTranscribe)) {
-        // The file list and the transcription panel open here once they exist.
-        beep();
+        togglePanel(watched == panFiles);
         return true;
     }
     return QWidget::eventFilter(watched, e);
@@ -467,6 +479,8 @@ void TfoMainSquare::onSelectedItemChanged(IPlaylist*)
     SoundMgr& mgr = SoundMgr::getInstance();
     mgr.setSound(selected);
     frSoundRec->OnSelectedItemChanged(fPlayList.get());
+    if (frTranscribe)
+        frTranscribe->refresh(selected);
     frTop->onStateChanged(mgr.State(), selected);
     updateCaption();
 }
@@ -480,6 +494,8 @@ void TfoMainSquare::onSoundStateChanged(SoundMgrState* newState)
     frSoundRec->onStateChanged(newState);
     if (isIdleState(newState))
         updateCaption();
+    if (frFiles)
+        frFiles->onStateChanged(newState);
     SoundMgr* mgr = SoundMgr::getLiveInstance();
     frTop->onStateChanged(newState, mgr ? mgr->Sound() : nullptr);
 }
@@ -518,13 +534,27 @@ void TfoMainSquare::resizeEvent(QResizeEvent* e)
 void TfoMainSquare::FormResize()
 {
     const int w = width();
-    const int h = height();
     frTop->setGeometry(0, 0, w, kTopMenuHeight);
+    const bool filesOpen = frFiles && !frFiles->isHidden();
+    const bool transcribeOpen = frTranscribe && !frTranscribe->isHidden();
+    const int openPanelHeight = filesOpen ? frFiles->height() : transcribeOpen ? frTranscribe->height() : 0;
     frSoundRec->FrameResize(w);
     frSoundRec->resize(w, frSoundRec->height());
-    const int stripTop = h - kStripHeight;
-    panFilesTranscribe->setGeometry(0, stripTop, w, kStripHeight);
-    frSoundRec->move(0, stripTop - frSoundRec->height());
+
+    FormLayoutRequest request;
+    request.client = size();
+    request.heights = frameHeights();
+    request.stripTop = panFilesTranscribe->y();
+    request.filesVisible = filesOpen;
+    request.transcribeVisible = transcribeOpen;
+    request.openPanelHeight = openPanelHeight;
+    const FormLayout layout = formLayoutFor(request);
+    panFilesTranscribe->setGeometry(0, layout.stripTop, w, kStripHeight);
+    frSoundRec->move(0, layout.transportTop);
+    if (filesOpen && !layout.tooSmall)
+        frFiles->setGeometry(layout.files);
+    if (transcribeOpen && !layout.tooSmall)
+        frTranscribe->setGeometry(layout.transcribe);
     panFilesTranscribeResize();
     // The wide menu switches in once its last tile fits, and stays.
     if (frTop->Style() == tvZavMain && w >= wideMenuThreshold()) {
@@ -532,13 +562,130 @@ void TfoMainSquare::FormResize()
         SoundMgr* mgr = SoundMgr::getLiveInstance();
         frTop->onStateChanged(currentSoundMgrState(), mgr ? mgr->Sound() : nullptr);
     }
+    if (layout.tooSmall) {
+        for (QWidget* frame : { static_cast<QWidget*>(frFiles), static_cast<QWidget*>(frTranscribe) }) {
+            if (frame)
+                frame->hide();
+        }
+        setPanelHeader(true, false);
+        setPanelHeader(false, false);
+        resize(w, layout.clientHeight);
+    }
+}
+
+FrameHeights TfoMainSquare::frameHeights() const
+{
+    FrameHeights heights;
+    heights.topMenu = frTop->height();
+    heights.transport = frSoundRec->height();
+    heights.strip = kStripHeight;
+    return heights;
 }
 
 void TfoMainSquare::panFilesTranscribeResize()
 {
-    const StripLayout l = stripLayoutFor(width());
+    const int w = width();
+    const StripLayout l = stripLayoutFor(w);
     panFiles->setGeometry(l.files);
     panTranscribe->setGeometry(l.transcribe);
+    const bool filesOpen = frFiles && !frFiles->isHidden();
+    const bool transcribeOpen = frTranscribe && !frTranscribe->isHidden();
+    const PanelColumns c = panelColumnsFor(w, filesOpen && transcribeOpen);
+    if (filesOpen)
+        frFiles->setGeometry(c.filesLeft, frFiles->y(), c.filesWidth, frFiles->height());
+    if (transcribeOpen)
+        frTranscribe->setGeometry(c.transcribeLeft, frTranscribe->y(), c.transcribeWidth, frTranscribe->height());
+}
+
+void TfoMainSquare::setPanelHeader(bool files, bool open)
+{
+    QLabel* header = files ? panFiles : panTranscribe;
+    QLabel* arrow = files ? lblFilesExpand : lblTranscribeExpand;
+    (files ? fFilesExpanded : fTranscribeExpanded) = open;
+    arrow->setPixmap(expandArrow(open));
+    QPalette pal = header->palette();
+    pal.setColor(QPalette::Window, open ? ShellLook::kDarkBlue : ShellLook::kBlue);
+    header->setPalette(pal);
+}
+
+QRect TfoMainSquare::reservePanelArea()
+{
+    PanelRoomRequest request;
+    request.client = size();
+    request.heights = frameHeights();
+    request.stripTop = panFilesTranscribe->y();
+    request.window = frameGeometry();
+    // The monitor nearest the window is the one it stands on.
+    request.monitor = screen() ? screen()->geometry() : QRect(QPoint(0, 0), size());
+    const PanelRoom room = tellora::reservePanelArea(request);
+    if (room.stripTop >= 0) {
+        panFilesTranscribe->move(0, room.stripTop);
+        frSoundRec->move(0, room.transportTop);
+    } else {
+        if (room.windowTop != request.window.top())
+            move(pos().x(), room.windowTop);
+        resize(width(), height() + room.growBy);
+    }
+    return room.panel;
+}
+
+void TfoMainSquare::togglePanel(bool files)
+{
+    QWidget* ownFrame = files ? static_cast<QWidget*>(frFiles) : static_cast<QWidget*>(frTranscribe);
+    QWidget* otherFrame = files ? static_cast<QWidget*>(frTranscribe) : static_cast<QWidget*>(frFiles);
+    const bool ownOpen = files ? fFilesExpanded : fTranscribeExpanded;
+    const bool otherVisible = otherFrame && !otherFrame->isHidden();
+    auto makeRoom = [this](QWidget* frame) {
+        fIgnoreResize = true;
+        const QRect area = reservePanelArea();
+        fIgnoreResize = false;
+        frame->setGeometry(area);
+    };
+
+    if (ownOpen) {
+        setPanelHeader(files, false);
+        ownFrame->hide();
+        if (width() < kSideBySideWidth || !otherVisible)
+            resize(width(), height() - ownFrame->height());
+        panFilesTranscribeResize();
+        return;
+    }
+
+    setPanelHeader(files, true);
+    if (ownFrame) {
+        ownFrame->show();
+        if (!otherVisible)
+            makeRoom(ownFrame);
+    } else {
+        if (files) {
+            frFiles = new TfrDirectoryList(this);
+            frFiles->setPlayLIst(fPlayList);
+            ownFrame = frFiles;
+        } else {
+            frTranscribe = new TfrTranscribe(this);
+            frTranscribe->setAfterTranscriptionSaved(
+                [transport = frSoundRec](QObject* sender, const ISoundTrackPtr& sound) {
+                    transport->OnAfterTranscriptionSaved(sender, sound);
+                });
+            ownFrame = frTranscribe;
+        }
+        ownFrame->setParent(this);
+        if (!otherVisible)
+            makeRoom(ownFrame);
+        else
+            ownFrame->setGeometry(0, otherFrame->y(), width(), otherFrame->height());
+        ownFrame->show();
+    }
+    if (width() >= kSideBySideWidth || !otherVisible) {
+        if (otherVisible)
+            ownFrame->setGeometry(ownFrame->x(), otherFrame->y(), ownFrame->width(), otherFrame->height());
+        panFilesTranscribeResize();
+    } else {
+        // Too narrow for two: the other panel closes.
+        otherFrame->hide();
+        setPanelHeader(!files, false);
+        ownFrame->setGeometry(0, otherFrame->y(), width(), otherFrame->height());
+    }
 }
 
 } // namespace tellora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/PanelLayout.h"
 #include "sounds/IZavForm.h"
 
 #include <QStringList>
@@ -12,16 +13,11 @@ namespace tellora {
 
 class RecordingStateDisplay;
 class SoundMgrState;
+class TfrDirectoryList;
 class TfrSoundRecMain;
 class TfrTopMenu;
+class TfrTranscribe;
 
-// The strip with the two panel headers below the transport frame.
-struct StripLayout {
-    QRect files, transcribe;
-};
-// panFiles gets half the client width minus 10, panTranscribe starts 20 pixels to its right and
-// reaches the right edge.
-StripLayout stripLayoutFor(int clientWidth);
 // The client width from which the top menu shows its wide variant: where the wide variant's
 // last tile ends, so that nothing of it is cut off.
 int wideMenuThreshold();
@@ -58,6 +54,12 @@ public:
     QLabel* filesHeader() const { return panFiles; }
     QLabel* transcribeHeader() const { return panTranscribe; }
     QWidget* strip() const { return panFilesTranscribe; }
+    // The Files and Transcribe panels: null until first opened.
+    TfrDirectoryList* filesFrame() const { return frFiles; }
+    TfrTranscribe* transcribeFrame() const { return frTranscribe; }
+    // Opens the panel when closed, closes it when open: the Files panel, or with false the
+    // Transcribe panel (a click on its header).
+    void togglePanel(bool files);
 
     // Reactions to the sound manager and the playlist.
     void onSelectedItemChanged(IPlaylist* sender);
@@ -77,6 +79,9 @@ private:
     void updateCaption();
     void FormResize();
     void panFilesTranscribeResize();
+    QRect reservePanelArea();
+    FrameHeights frameHeights() const;
+    void setPanelHeader(bool files, bool open);
     bool FormKeyUp(QKeyEvent* key);
     void startSoundEditWizard();
     void startOptionsWizard();
@@ -92,6 +97,11 @@ private:
     QLabel* lblFilesExpand = nullptr;
     QLabel* lblTranscribeExpand = nullptr;
     RecordingStateDisplay* fRecStateDisplay = nullptr;
+    TfrDirectoryList* frFiles = nullptr;
+    TfrTranscribe* frTranscribe = nullptr;
+    // What the expand arrows show: the panel is open.
+    bool fFilesExpanded = false;
+    bool fTranscribeExpanded = false;
     IPlaylistPtr fPlayList;
     bool fIgnoreResize = false;
     bool fDestroying = false;

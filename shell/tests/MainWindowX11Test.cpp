@@ -2,6 +2,7 @@
 #include "common/DirectoryInfo.h"
 #include "common/ErrorHandler.h"
 #include "shell/TfoMainSquare.h"
+#include "shell/TfrDirectoryList.h"
 #include "shell/TfrSoundRecMain.h"
 #include "sounds/RecordingOptions.h"
 #include "sounds/SoundMgr.h"
@@ -18,8 +19,10 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 // The main window on a real X screen over the real recorder component: the microphone is the
@@ -58,6 +61,10 @@ TEST(MainWindowX11, RecordStopAndPlayThroughTheButtons)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         TfrSoundRecMain& transport = *window.transportFrame();
         EXPECT_EQ(window.windowTitle(), QStringLiteral("Zav Voice Recorder"));
+        QTest::mouseClick(window.filesHeader(), Qt::LeftButton);
+        ASSERT_TRUE(window.filesFrame() && window.filesFrame()->isVisible());
+        QTreeWidget& files = *window.filesFrame()->list();
+        EXPECT_EQ(files.topLevelItemCount(), 0);
 
         QTest::mouseClick(transport.btnRecord, Qt::LeftButton);
         ASSERT_TRUE(processEventsUntil([&] { return manager.State() == SoundMgrRecording::instance(); }, 20000))
@@ -73,9 +80,16 @@ TEST(MainWindowX11, RecordStopAndPlayThroughTheButtons)
         ASSERT_TRUE(probe && probe->stream("audio"));
         EXPECT_GE(std::stod(probe->formatValue("duration")), 1.5);
         EXPECT_EQ(window.windowTitle(), QStringLiteral("Zav Voice Recorder - message.wma"));
+        // The Files panel lists the take, selected.
+        ASSERT_EQ(files.topLevelItemCount(), 1);
+        QTreeWidgetItem* row = files.topLevelItem(0);
+        EXPECT_EQ(row->text(0), QStringLiteral("message.wma"));
+        EXPECT_TRUE(row->isSelected());
         window.grab().save(QStringLiteral(TELLORA_SCREENSHOT_DIR "/MainWindowX11_after_take.png"));
 
-        // Playback to its end into the private server's null sink.
+        // Chosen in the list and played to its end into the private server's null sink.
+        QTest::mouseClick(files.viewport(), Qt::LeftButton, {}, files.visualItemRect(row).center());
+        EXPECT_EQ(window.getSound()->getClassification()->Name(), QStringLiteral("message.wma"));
         ASSERT_TRUE(transport.btnPlay->isEnabled());
         QTest::mouseClick(transport.btnPlay, Qt::LeftButton);
         ASSERT_TRUE(processEventsUntil([&] { return manager.State() == SoundMgrPlaying::instance(); }, 20000));

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QRect>
+#include <QSize>
+
+namespace tellora {
+
+// Where the main window puts its frames when the Files and Transcribe panels open and close.
+// Pure arithmetic over rectangles, so that every rule can be checked without a window; the
+// window feeds in its client size, the heights of its frames and its monitor, and applies what
+// comes out. Client coordinates unless said otherwise.
+
+// The client width from which both panels may stand open side by side.
+inline constexpr int kSideBySideWidth = 800;
+// The height a panel gets below the strip, and the least it may shrink to before both close.
+inline constexpr int kPanelHeight = 350;
+inline constexpr int kLeastPanelHeight = 50;
+// The least a window near its monitor's bottom grows by, after moving up to make room.
+inline constexpr int kLeastPanelGrowth = 250;
+
+// The strip with the two panel headers below the transport frame.
+struct StripLayout {
+    QRect files, transcribe;
+};
+// panFiles gets half the client width minus 10, panTranscribe starts 20 pixels to its right and
+// reaches the right edge.
+StripLayout stripLayoutFor(int clientWidth);
+
+// The horizontal extent of the open panels: side by side under their headers when both are
+// open, otherwise the one open panel over the full width.
+struct PanelColumns {
+    int filesLeft, filesWidth, transcribeLeft, transcribeWidth;
+};
+PanelColumns panelColumnsFor(int clientWidth, bool bothVisible);
+
+// The heights of the frames stacked above the panels.
+struct FrameHeights {
+    int photo = 0; // 0 without a photo frame
+    int topMenu = 0;
+    int transport = 0;
+    int strip = 0;
+};
+
+// Making room for a panel that opens below the strip.
+struct PanelRoomRequest {
+    QSize client;
+    FrameHeights heights;
+    int stripTop = 0;
+    QRect window; // the window's frame on the desktop
+    QRect monitor; // the monitor the window is on, on the desktop
+};
+struct PanelRoom {
+    QRect panel; // where the panel goes
+    // With room to spare the strip and the transport frame move down to just above the panel;
+    // -1 when they stay where they are.
+    int stripTop = -1;
+    int transportTop = -1;
+    // Otherwise the window grows by this many pixels, after its frame moved to windowTop.
+    int growBy = 0;
+    int windowTop = 0;
+};
+// A client area with at least kPanelHeight free below the fixed frames gives its bottom
+// kPanelHeight pixels. Otherwise the window grows: by the room left below it on the monitor,
+// at least kLeastPanelGrowth (moving the window up as far as the monitor's top allows when there
+// is less room than that below it) and at most kPanelHeight.
+PanelRoom reservePanelArea(const PanelRoomRequest& request);
+
+// The window's layout after a resize.
+struct FormLayoutRequest {
+    QSize client;
+    FrameHeights heights; // photo 0: no photo frame
+    bool hasPhoto = false;
+    int stripTop = 0; // where the strip stands now
+    bool filesVisible = false;
+    bool transcribeVisible = false;
+    int openPanelHeight = 0; // the visible panel's height now
+};
+struct FormLayout {
+    QRect photo; // empty without a photo frame
+    int transportTop = 0;
+    int stripTop = 0;
+    QRect files, transcribe; // the visible panels' frames (empty for a hidden one)
+    // A panel would have ended up lower than kLeastPanelHeight: both panels close and the
+    // client height becomes clientHeight, the strip's bottom edge.
+    bool tooSmall = false;
+    int clientHeight = 0;
+};
+// With a photo frame the photo frame takes what the top menu, the transport frame, the strip
+// and the open panel leave, and the rest stack below it. Without one, a window with no open
+// panel has the strip at its bottom edge; an open panel runs from below the strip (which stays)
+// to the bottom edge. The transport frame stands directly above the strip.
+FormLayout formLayoutFor(const FormLayoutRequest& request);
+
+} // namespace tellora

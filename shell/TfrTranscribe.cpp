@@ -1,0 +1,240 @@
+#include "shell/TfrTranscribe.h"
+
+#include "common/ErrorHandler.h"
+#include "common/Translation.h"
+#include "common/UserDialogs.h"
+#include "shell/ReportFailures.h"
+#include "shell/ShellLook.h"
+#include "shell/SoundMgrPhases.h"
+#include "sounds/AbstractPlaylist.h"
+#include "sounds/IHeaderEditor.h"
+#include "sounds/IZavForm.h"
+#include "sounds/SoundTranscription.h"
+#include "transcription/TTranscribeMgr.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tellora {
+
+namespace {
+
+ISoundTrackPtr selectedSoundOf(IZavForm* host)
+{
+    const IPlaylistPtr playList = host ? host->getPlayList() : nullptr;
+    return playList ? playList->getSelectedItem() : nullptr;
+}
+
+} // namespace
+
+TfrTranscribe::TfrTranscribe(QWidget* aOwner)
+    : QFrame(aOwner)
+    , fZavForm(dynamic_cast<IZavForm*>(aOwner))
+{
+    setObjectName(QStringLiteral("TfrTranscribe"));
+    if (fZavForm)
+        setParent(fZavForm->getForm());
+    resize(600, 334);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, ShellLook::kWindowBackground);
+    setPalette(pal);
+
+    panTop = new QWidget(this);
+    panTop->setFixedHeight(57);
+    btnTranscribeOrCancel = new QPushButton(panTop);
+    btnTranscribeOrCancel->setObjectName(QStringLiteral("btnTranscribeOrCancel"));
+    btnTranscribeOrCancel->setGeometry(8, 16, 121, 25);
+    btnSave = new QPushButton(panTop);
+    btnSave->setObjectName(QStringLiteral("btnSave"));
+    btnSave->setGeometry(137, 16, 129, 25);
+
+    memTranscribe = new QPlainTextEdit(this);
+    memTranscribe->setObjectName(QStringLiteral("memTranscribe"));
+    memTranscribe->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    progress = new QProgressBar(this);
+    progress->setObjectName(QStringLiteral("progress"));
+    progress->setTextVisible(false);
+    progress->setFixedHeight(14);
+    progress->hide();
+
+    lblInfo = new QLabel(this);
+    lblInfo->setObjectName(QStringLiteral("lblInfo"));
+    lblInfo->setWordWrap(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(panTop);
+    layout->addWidget(memTranscribe, 1);
+    auto* progressRow = new QVBoxLayout;
+    progressRow->setContentsMargins(20, 5, 20, 5);
+    progressRow->addWidget(progress);
+    layout->addLayout(progressRow);
+    auto* tipRow = new QVBoxLayout;
+    tipRow->setContentsMargins(8, 8, 8, 4);
+    tipRow->addWidget(lblInfo);
+    layout->addLayout(tipRow);
+
+    connect(memTranscribe, &QPlainTextEdit::textChanged, this, [this] { memTranscribeChange(); });
+    connect(btnTranscribeOrCancel, &QPushButton::clicked, this,
+        [this] { reportFailures([this] { btnTranscribeOrCancelClick(); }); });
+    connect(btnSave, &QPushButton::clicked, this, [this] { reportFailures([this] { btnSaveClick(); }); });
+
+    setTranscriber(nullptr);
+    btnTranscribeOrCancel->setText(translate("Speech to text"));
+    btnSave->setText(translate("Save transcription"));
+    refresh(selectedSoundOf(fZavForm));
+    lblInfo->setText(translate("Tip: First tries are rarely great. Speak a larger text from a newspaper, book or - "
+                               "preferably - something you have written yourself to train the recognition engine. "
+                               "A good microphone and audio card make a great difference."));
+}
+
+TfrTranscribe::~TfrTranscribe() = default;
+
+void TfrTranscribe::setTranscriber(Transcriber value)
+{
+    fTranscriber = value ? std::move(value) : Transcriber(&AbstractPlaylist::transcribe);
+}
+
+void TfrTranscribe::refresh(const ISoundTrackPtr& sound)
+{
+    memTranscribe->clear();
+    if (sound && sound->hasTranscript())
+        memTranscribe->setPlainText(sound->getTranscript());
+    fNeedToSave = false;
+    btnSave->setEnabled(false);
+}
+
+void TfrTranscribe::memTranscribeChange()
+{
+    fNeedToSave = true;
+    btnSave->setEnabled(true);
+}
+
+void TfrTranscribe::setTranscribing(bool busy)
+{
+    progress->setVisible(busy);
+    btnTranscribeOrCancel->setText(busy ? translate("Cancel") : translate("Speech to text"));
+}
+
+void TfrTranscribe::backToIdle()
+{
+    fIsTranscribing = false;
+    fCancel = false;
+    setTranscribing(false);
+}
+
+void TfrTranscribe::btnTranscribeOrCancelClick()
+{
+    if (!isIdleState(currentSoundMgrState())) {
+        UserDialogs::instance()->beep();
+        return;
+    }
+    if (fIsTranscribing) {
+        fCancel = true;
+        return;
+    }
+    if (!memTranscribe->toPlainText().isEmpty()) {
+        // Shown as written.
+        const DialogButton answer = UserDialogs::instance()->askQuestion(MessageKind::Warning,
+            QStringLiteral("This will overwrite your current transcription. Continue? "),
+            { DialogButton::Ok, DialogButton::Cancel }, DialogButton::Ok);
+        if (answer != DialogButton::Ok)
+            return;
+    }
+    if (!isSpeechAvailable()) {
+        showNotSupported();
+        return;
+    }
+    setTranscribing(progress->isHidden());
+    QCoreApplication::processEvents();
+    const ISoundTrackPtr sound = selectedSoundOf(fZavForm);
+    if (!sound)
+        return;
+    const int maximum = std::max(static_cast<int>(sound->getDuration() * 1000), progress->minimum() + 1);
+    progress->setMaximum(maximum);
+    if (maximum >= 1000)
+        progress->setValue(1000);
+    try {
+        fTranscriber(sound, [this](const QString& text, int endPos, TranscriptionProgressStateType state,
+                                bool& cancel) { onTranscriptionProgress(text, endPos, state, cancel); });
+    } catch (...) {
+        // A run that failed to start never reports its end: the panel must not wait for it.
+        backToIdle();
+        throw;
+    }
+}
+
+void TfrTranscribe::showNotSupported()
+{
+    memTranscribe->clear();
+    const QStringList lines {
+        QStringLiteral("***  ") + translate("Automatic Transcription not supported") + QStringLiteral("  ***"),
+        QString(),
+        speechModelMissingText(),
+        QString(),
+        translate("Nevertheless, you can transcribe text yourself on this page and embed the text in the sound file. "
+                  "If you add time stamps in a format like {3.5sec} to the text, then your text will appear as "
+                  "subtitles during playback in any standard media player (subtitles feature may need to be "
+                  "enabled in the media player). This feature works both for .wma and .mp3 audio files. "),
+    };
+    memTranscribe->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+void TfrTranscribe::appendText(const QString& phrase)
+{
+    const QString present = memTranscribe->toPlainText();
+    memTranscribe->setPlainText(present.isEmpty() ? phrase : present + QLatin1Char(' ') + phrase);
+    memTranscribe->moveCursor(QTextCursor::End);
+}
+
+void TfrTranscribe::onTranscriptionProgress(
+    const QString& text, int endPos, TranscriptionProgressStateType state, bool& Cancel)
+{
+    switch (state) {
+    case tpStart:
+        fCancel = false;
+        fIsTranscribing = true;
+        memTranscribe->clear();
+        break;
+    case tpProgress:
+        progress->setValue(std::clamp(endPos, progress->minimum(), progress->maximum()));
+        appendText(text);
+        if (fCancel)
+            Cancel = true;
+        break;
+    case tpFinished:
+        fIsTranscribing = false;
+        setTranscribing(false);
+        reportFailures([this] { btnSaveClick(); });
+        break;
+    }
+}
+
+void TfrTranscribe::btnSaveClick()
+{
+    if (!isIdleState(currentSoundMgrState())) {
+        ErrorHandler::instance().warn(translate("Audio file is in use. Please stop playback or recording and try again"));
+        // The text is still unsaved: the user can save it once the sound is free.
+        btnSave->setEnabled(fNeedToSave);
+        return;
+    }
+    fNeedToSave = false;
+    btnSave->setEnabled(false);
+    const ISoundTrackPtr sound = selectedSoundOf(fZavForm);
+    if (!sound)
+        return;
+    sound->setTranscript(memTranscribe->toPlainText());
+    if (const IHeaderEditorPtr editor = sound->getHeaderEditor())
+        editor->saveHeaderInfo(sound, false);
+    if (fAfterTranscriptionSaved)
+        fAfterTranscriptionSaved(this, sound);
+}
+
+} // namespace tellora

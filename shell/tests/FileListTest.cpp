@@ -1,0 +1,259 @@
+#include "shell/tests/MainWindowFixture.h"
+
+#include "shell/FileItem.h"
+#include "shell/TfrDirectoryList.h"
+#include "shell/TfrSoundRecMain.h"
+#include "sounds/IDirectoryPlayList.h"
+
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+// The Files panel of the main window over a folder of three sounds, the real sound manager and
+// the fake recorder component.
+
+using namespace tellora;
+using testing_support::processEventsUntil;
+
+namespace {
+
+void setModified(const QString& path, const QDateTime& time)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
+}
+
+class FileListTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        // c is the oldest, b the newest.
+        setModified(voice + "/c.wav", QDateTime(QDate(2016, 3, 5), QTime(9, 30)));
+        setModified(voice + "/a.wav", QDateTime(QDate(2016, 3, 5), QTime(14, 7)));
+        setModified(voice + "/b.wav", QDateTime(QDate(2017, 1, 2), QTime(8, 0)));
+    }
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        QLocale::setDefault(QLocale::c());
+    }
+    TfrDirectoryList& openFiles()
+    {
+        open();
+        window->resize(732, 366);
+        QTest::mouseClick(window->filesHeader(), Qt::LeftButton);
+        EXPECT_TRUE(window->filesFrame() && window->filesFrame()->isVisible());
+        return *window->filesFrame();
+    }
+    QTreeWidget& list() { return *window->filesFrame()->list(); }
+    QStringList rows()
+    {
+        QStringList names;
+        for (int i = 0; i < list().topLevelItemCount(); ++i)
+            names << list().topLevelItem(i)->text(0);
+        return names;
+    }
+    QStringList selectedRows()
+    {
+        QStringList names;
+        for (int i = 0; i < list().topLevelItemCount(); ++i) {
+            if (list().topLevelItem(i)->isSelected())
+                names << list().topLevelItem(i)->text(0);
+        }
+        return names;
+    }
+    QTreeWidgetItem* row(const QString& name)
+    {
+        const auto found = list().findItems(name, Qt::MatchExactly, 0);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    void clickRow(const QString& name, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTreeWidgetItem* item = row(name);
+        ASSERT_TRUE(item) << name.toStdString();
+        QTest::mouseClick(list().viewport(), Qt::LeftButton, modifiers, list().visualItemRect(item).center());
+    }
+    void clickHeader(int column)
+    {
+        QHeaderView* header = list().header();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2));
+    }
+    IDirectoryPlayList& playlist() { return dynamic_cast<IDirectoryPlayList&>(*window->getPlayList()); }
+};
+
+} // namespace
+
+TEST_F(FileListTest, OpensNewestFirstAndTheHeadersSortAndShowTheirDirection)
+{
+    TfrDirectoryList& files = openFiles();
+    EXPECT_EQ(rows(), QStringList({ "b.wav", "a.wav", "c.wav" }));
+    EXPECT_EQ(files.headerImage(1), 1);
+    EXPECT_EQ(files.headerImage(0), -1);
+    EXPECT_EQ(row("a.wav")->text(1), QStringLiteral("05/03/16 14:07"));
+    EXPECT_EQ(selectedRows(), QStringList({ "a.wav" })) << "the playlist's selected sound";
+    EXPECT_EQ(files.pathLabel()->toolTip(), voice);
+    saveGrab(*window, QStringLiteral("FilesPanel_opened_732"));
+
+    struct Click {
+        int column;
+        QStringList order;
+        int image;
+    };
+    const Click clicks[] = {
+        { 0, { "a.wav", "b.wav", "c.wav" }, 1 },
+        { 0, { "c.wav", "b.wav", "a.wav" }, 0 },
+        { 1, { "b.wav", "a.wav", "c.wav" }, 1 },
+        { 1, { "c.wav", "a.wav", "b.wav" }, 0 },
+    };
+    for (const Click& c : clicks) {
+        SCOPED_TRACE(c.column);
+        clickHeader(c.column);
+        EXPECT_EQ(rows(), c.order);
+        EXPECT_EQ(files.headerImage(c.column), c.image);
+        EXPECT_EQ(files.headerImage(1 - c.column), -1);
+        EXPECT_EQ(selectedRows(), QStringList({ "a.wav" })) << "sorting keeps the selection";
+    }
+
+    // A row chosen by the user is the playlist's selection.
+    clickRow("c.wav");
+    EXPECT_EQ(window->getSound()->getClassification()->Name(), QStringLiteral("c.wav"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Zav Voice Recorder - c.wav"));
+}
+
+TEST_F(FileListTest, TheTimeReadsWithTheLocalesSeparatorsAndAVanishedFileReadsQuestionMarks)
+{
+    const QDateTime time(QDate(2016, 3, 5), QTime(14, 7));
+    struct Case {
+        QLocale locale;
+        const char* text;
+    };
+    const Case cases[] = {
+        { QLocale(QLocale::English, QLocale::UnitedKingdom), "05/03/16 14:07" },
+        { QLocale(QLocale::German, QLocale::Germany), "05.03.16 14:07" },
+        { QLocale(QLocale::Finnish, QLocale::Finland), "05.03.16 14.07" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(formatModifiedTime(time, c.locale), QString::fromLatin1(c.text));
+    }
+
+    open();
+    const ISoundTrackPtr sound = window->getSound();
+    FileItem item(sound);
+    ASSERT_TRUE(QFile::rename(voice + "/a.wav", voice + "/gone.wav"));
+    EXPECT_EQ(item.renderModified(), QStringLiteral("??"));
+    EXPECT_FALSE(item.FileLoaded()) << "nothing cached for a file that is not there";
+    ASSERT_TRUE(QFile::rename(voice + "/gone.wav", voice + "/a.wav"));
+    EXPECT_EQ(item.renderModified(), QStringLiteral("05/03/16 14:07"));
+    ASSERT_TRUE(QFile::remove(voice + "/a.wav"));
+    EXPECT_EQ(item.renderModified(), QStringLiteral("05/03/16 14:07")) << "read once, then cached";
+}
+
+TEST_F(FileListTest, DuringATakeTheNewSoundIsMissingAndNothingCanBeSelectedAfterwardsItIsListedAndSelected)
+{
+    openFiles();
+    fake()->setPositionMs(1000); // a take of a second
+    recordThroughWindow(true);
+    const QStringList before = rows();
+    EXPECT_TRUE(selectedRows().isEmpty());
+    clickRow("c.wav");
+    EXPECT_TRUE(selectedRows().isEmpty()) << "the rows are locked while recording";
+    clickHeader(0);
+    EXPECT_EQ(rows(), before) << "the headers do not sort while recording";
+    ASSERT_EQ(manager().State(), SoundMgrRecording::instance());
+    const QString take = manager().Sound()->getClassification()->Name();
+    EXPECT_FALSE(rows().contains(take));
+    saveGrab(*window, QStringLiteral("FilesPanel_recording"));
+
+    window->executeAction(ACTION_STOP, false);
+    ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
+    ASSERT_TRUE(processEventsUntil([&] { return rows().size() == 4; }))
+        << rows().join(' ').toStdString() << " / " << window->getPlayList()->Count() << " "
+        << QDir(voice).entryList(QDir::Files).join(' ').toStdString();
+    const QString stored = window->getSound()->getClassification()->Name();
+    EXPECT_TRUE(rows().contains(stored));
+    EXPECT_EQ(selectedRows(), QStringList({ stored }));
+    EXPECT_EQ(rows().first(), stored) << "the newest file comes first";
+}
+
+TEST_F(FileListTest, ARowWhoseSoundLeftThePlaylistBeepsAndTheListIsRebuilt)
+{
+    openFiles();
+    ASSERT_TRUE(QFile::remove(voice + "/b.wav"));
+    playlist().refresh(); // the playlist has read the folder again, the list has not
+    dialogs->beeps = 0;
+    clickRow("b.wav");
+    EXPECT_EQ(dialogs->beeps, 1);
+    EXPECT_EQ(rows(), QStringList({ "a.wav", "c.wav" }));
+}
+
+TEST_F(FileListTest, DeleteWithTwoRowsSelectedTrashesBothInOneStep)
+{
+    openFiles();
+    clickRow("b.wav");
+    clickRow("c.wav", Qt::ControlModifier);
+    ASSERT_EQ(selectedRows(), QStringList({ "b.wav", "c.wav" }));
+    dialogs->asked.clear();
+    window->executeAction(ACTION_DELETE, false);
+    const QString trash = QString::fromStdString(testing_support::TestEnvironment::dataHome().string()) + "/Trash/files";
+    EXPECT_TRUE(QFile::exists(trash + "/b.wav"));
+    EXPECT_TRUE(QFile::exists(trash + "/c.wav"));
+    EXPECT_TRUE(QFile::exists(voice + "/a.wav"));
+    EXPECT_TRUE(dialogs->asked.empty()) << "one step, no question per file";
+    EXPECT_EQ(window->getPlayList()->Count(), 1);
+    EXPECT_EQ(rows(), QStringList({ "a.wav" }));
+
+    // One row selected: the playlist deletes its selected sound the usual way.
+    clickRow("a.wav");
+    window->executeAction(ACTION_DELETE, false);
+    EXPECT_FALSE(QFile::exists(voice + "/a.wav"));
+    EXPECT_TRUE(rows().isEmpty());
+}
+
+TEST_F(FileListTest, AfterATitleChangeTheFocusedRowShowsTheRenamedFile)
+{
+    openFiles();
+    clickRow("b.wav");
+    TfrSoundRecMain& transport = *window->transportFrame();
+    QTest::mouseClick(transport.lblTitle, Qt::LeftButton);
+    transport.edTitle->setText(QStringLiteral("Greetings"));
+    QTest::keyClick(transport.edTitle, Qt::Key_Return);
+    const QString renamed = window->getSound()->getClassification()->Name();
+    ASSERT_NE(renamed, QStringLiteral("b.wav")) << "the folder store names the file after its title";
+    ASSERT_TRUE(processEventsUntil([&] { return list().currentItem()->text(0) == renamed; }));
+    EXPECT_NE(list().currentItem()->text(1), QStringLiteral("02/01/17 08:00")) << "the time is read again";
+    EXPECT_TRUE(QFile::exists(voice + "/" + renamed));
+}
+
+TEST_F(FileListTest, ChangeAsksForAFolderAndListsItsSounds)
+{
+    const QString other = dir + "/other";
+    QDir().mkpath(other);
+    writeWav("z.wav", 1.0, other);
+    TfrDirectoryList& files = openFiles();
+
+    QTest::mouseClick(files.changeButton(), Qt::LeftButton); // cancelled
+    ASSERT_EQ(dialogs->directoriesAsked.size(), 1u);
+    EXPECT_EQ(dialogs->directoriesAsked[0].second, voice) << "starts in the playlist's folder";
+    EXPECT_EQ(rows().size(), 3);
+
+    dialogs->directoryAnswers.push_back(other);
+    QTest::mouseClick(files.changeButton(), Qt::LeftButton);
+    EXPECT_EQ(playlist().Directory()->FullName(), other);
+    EXPECT_EQ(files.pathLabel()->toolTip(), other);
+    EXPECT_EQ(rows(), QStringList({ "z.wav" }));
+
+    EXPECT_THROW(files.setPlayLIst(nullptr), Exception);
+    try {
+        files.setPlayLIst(nullptr);
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Must be a dirplaylist (690319)"));
+    }
+}

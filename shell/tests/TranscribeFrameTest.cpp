@@ -1,0 +1,314 @@
+#include "shell/tests/MainWindowFixture.h"
+
+#include "platform/speech/SpeechModel.h"
+#include "shell/TfrSoundRecMain.h"
+#include "shell/TfrTranscribe.h"
+#include "sounds/FormatMgr.h"
+#include "sounds/IDirectoryPlayList.h"
+#include "sounds/IHeaderEditor.h"
+#include "sounds/SoundTrackFactory.h"
+#include "testing/RealRecorder.h"
+#include "testing/SpokenPhrases.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+// The Transcribe panel of the main window: over the fake recorder component with a stand-in for
+// the speech-to-text run where the test must steer it, and end to end over the real component
+// and the real recogniser with a small grammar.
+
+using namespace tellora;
+using testing_support::processEventsUntil;
+namespace speech = platform::speech;
+
+namespace {
+
+// A speech-to-text run that the test plays: it keeps the listener and reports what it is told.
+struct ScriptedRun {
+    ISoundTrackPtr sound;
+    TranscriptionProgressEvent listener;
+    int runs = 0;
+    bool say(TranscriptionProgressStateType state, const QString& text = {}, int endPos = 0)
+    {
+        bool cancel = false;
+        listener(text, endPos, state, cancel);
+        return cancel;
+    }
+};
+
+class TranscribeFrameTest : public MainWindowTest {
+protected:
+    TfrTranscribe& openTranscribe()
+    {
+        open();
+        QTest::mouseClick(window->transcribeHeader(), Qt::LeftButton);
+        EXPECT_TRUE(window->transcribeFrame() && window->transcribeFrame()->isVisible());
+        return *window->transcribeFrame();
+    }
+    void script(TfrTranscribe& frame, bool startAtOnce = true)
+    {
+        frame.setTranscriber([this, startAtOnce](const ISoundTrackPtr& sound, TranscriptionProgressEvent listener) {
+            run.sound = sound;
+            run.listener = std::move(listener);
+            ++run.runs;
+            if (startAtOnce)
+                run.say(tpStart);
+        });
+    }
+    void select(const QString& name)
+    {
+        auto& list = dynamic_cast<IDirectoryPlayList&>(*window->getPlayList());
+        ASSERT_GE(list.selectFile(FileInfo::create(voice + "/" + name)), 0);
+    }
+    ScriptedRun run;
+};
+
+} // namespace
+
+TEST_F(TranscribeFrameTest, AClickWhilePlayingBeepsAndTextInTheBoxIsOnlyOverwrittenWhenConfirmed)
+{
+    TfrTranscribe& frame = openTranscribe();
+    script(frame);
+    EXPECT_EQ(frame.transcribeButton()->text(), QStringLiteral("Speech to text"));
+    EXPECT_FALSE(frame.saveButton()->isEnabled());
+    EXPECT_FALSE(frame.progressBar()->isVisible());
+
+    window->executeAction(ACTION_PLAY, false);
+    ASSERT_TRUE(waitForState(SoundMgrPlaying::instance()));
+    dialogs->beeps = 0;
+    QTest::mouseClick(frame.transcribeButton(), Qt::LeftButton);
+    EXPECT_EQ(dialogs->beeps, 1);
+    EXPECT_EQ(run.runs, 0);
+    window->executeAction(ACTION_STOP, false);
+    ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
+
+    frame.textBox()->setPlainText(QStringLiteral("My own words"));
+    EXPECT_TRUE(frame.saveButton()->isEnabled()) << "a change is there to be saved";
+    dialogs->answers = { DialogButton::Cancel };
+    QTest::mouseClick(frame.transcribeButton(), Qt::LeftButton);
+    ASSERT_EQ(dialogs->asked.size(), 1u);
+    EXPECT_EQ(dialogs->asked[0].text, QStringLiteral("This will overwrite your current transcription. Continue? "));
+    EXPECT_EQ(dialogs->asked[0].buttons, (std::vector<DialogButton> { DialogButton::Ok, DialogButton::Cancel }));
+    EXPECT_EQ(frame.textBox()->toPlainText(), QStringLiteral("My own words"));
+    EXPECT_EQ(run.runs, 0);
+
+    dialogs->answers = { DialogButton::Ok };
+    QTest::mouseClick(frame.transcribeButton(), Qt::LeftButton);
+    EXPECT_EQ(run.runs, 1);
+    EXPECT_TRUE(frame.textBox()->toPlainText().isEmpty()) << "the run starts on an empty box";
+    EXPECT_EQ(frame.transcribeButton()->text(), QStringLiteral("Cancel"));
+    EXPECT_TRUE(frame.progressBar()->isVisible());
+    saveGrab(*window, QStringLiteral("TranscribePanel_running"));
+}
+
+TEST_F(TranscribeFrameTest, TheProgressBarCountsMillisecondsOfTheSoundAndPhrasesJoinWithSingleBlanks)
+{
+    writeWav("ten.wav", 10.0);
+    writeWav("half.wav", 0.5);
+    TfrTranscribe& frame = openTranscribe();
+    script(frame);
+    struct Case {
+        const char* file;
+        int maximum;
+        int start; // -1: not set
+    };
+    const Case cases[] = { { "ten.wav", 10000, 1000 }, { "half.wav", 500, -1 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        select(QString::fromLatin1(c.file));
+        frame.progressBar()->reset();
+        QTest::mouseClick(frame.transcribeButton(), Qt::LeftButton);
+        ASSERT_EQ(run.sound->getClassification()->Name(), QString::fromLatin1(c.file));
+        EXPECT_EQ(frame.progressBar()->maximum(), c.maximum);
+        EXPECT_EQ(frame.progressBar()->value(), c.start);
+        EXPECT_FALSE(run.say(tpProgress, QStringLiteral("go forward"), 300));
+        EXPECT_FALSE(run.say(tpProgress, QStringLiteral("stop"), 20000));
+        EXPECT_EQ(frame.progressBar()->value(), c.maximum) << "held within the bar";
+        run.say(tpFinished);
+        EXPECT_EQ(frame.textBox()->toPlainText(), QStringLiteral("go forward stop"));
+        EXPECT_EQ(frame.transcribeButton()->text(), QStringLiteral("Speech to text"));
+        EXPECT_FALSE(frame.progressBar()->isVisible());
+        EXPECT_FALSE(frame.saveButton()->isEnabled()) << "saved at the end";
+        EXPECT_EQ(run.sound->getTranscript(), QStringLiteral("go forward stop"));
+        dialogs->answers = { DialogButton::Ok }; // the next run overwrites
+    }
+    // Another sound shows its own transcript, with nothing to save.
+    select(QStringLiteral("c.wav"));
+    EXPECT_TRUE(frame.textBox()->toPlainText().isEmpty());
+    EXPECT_FALSE(frame.saveButton()->isEnabled());
+}
+
+TEST_F(TranscribeFrameTest, CancelIsAnsweredWithTheNextPhrase)
+{
+    TfrTranscribe& frame = openTranscribe();
+    script(frame);
+    QTest::mouseClick(frame.transcribeButton(), Qt::LeftButton);
+    ASSERT_TRUE(frame.isTranscribing());
+    QTest::mouseClick(frame.transcribeButton(), Qt::LeftButton);
+    EXPECT_EQ(run.runs, 1) << "a click while running only asks to stop";
+    EXPECT_TRUE(run.say(tpProgress, QStringLiteral("go"), 500));
+    run.say(tpFinished);
+    EXPECT_FALSE(frame.isTranscribing());
+    EXPECT_EQ(frame.textBox()->toPlainText(), QStringLiteral("go"));
+}
+
+TEST_F(TranscribeFrameTest, ARunThatFailsToStartLeavesThePanelIdleAndReportsTheFailure)
+{
+    TfrTranscribe& frame = openTranscribe();
+    frame.setTranscriber([](const ISoundTrackPtr&, TranscriptionProgressEvent listener) {
+        bool cancel = false;
+        listener({}, 0, tpStart, cancel);
+        throw Exception(QStringLiteral("The recogniser could not be set up"));
+    });
+    QTest::mouseClick(frame.transcribeButton(), Qt::LeftButton);
+    EXPECT_FALSE(frame.isTranscribing());
+    EXPECT_EQ(frame.transcribeButton()->text(), QStringLiteral("Speech to text"));
+    EXPECT_FALSE(frame.progressBar()->isVisible());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].text.contains(QStringLiteral("The recogniser could not be set up")));
+    EXPECT_EQ(reports[0].level, 2);
+
+    // The next click starts a run again instead of only asking to cancel.
+    script(frame);
+    QTest::mouseClick(frame.transcribeButton(), Qt::LeftButton);
+    EXPECT_EQ(run.runs, 1);
+    EXPECT_TRUE(frame.isTranscribing());
+}
+
+TEST_F(TranscribeFrameTest, ATranscriptWhoseSaveWasRefusedStaysUnsavedUntilTheSoundIsFree)
+{
+    TfrTranscribe& frame = openTranscribe();
+    script(frame);
+    QTest::mouseClick(frame.transcribeButton(), Qt::LeftButton);
+    run.say(tpProgress, QStringLiteral("go forward"), 900);
+    // The user plays a sound while the recogniser still works.
+    window->executeAction(ACTION_PLAY, false);
+    ASSERT_TRUE(waitForState(SoundMgrPlaying::instance()));
+    reports.clear();
+    run.say(tpFinished);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].text, QStringLiteral("Audio file is in use. Please stop playback or recording and try again"));
+    EXPECT_EQ(reports[0].level, 1);
+    EXPECT_TRUE(frame.needToSave());
+    EXPECT_TRUE(frame.saveButton()->isEnabled()) << "the transcript is not silently lost";
+    EXPECT_FALSE(run.sound->hasTranscript());
+
+    window->executeAction(ACTION_STOP, false);
+    ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
+    QTest::mouseClick(frame.saveButton(), Qt::LeftButton);
+    EXPECT_FALSE(frame.needToSave());
+    EXPECT_EQ(run.sound->getTranscript(), QStringLiteral("go forward"));
+}
+
+TEST_F(TranscribeFrameTest, WithoutASpeechModelTheBoxExplainsAndNothingRuns)
+{
+    speech::RecognizerConfig config = speech::SpeechModel::configuration();
+    config.modelFolder = std::filesystem::path(dir.toStdString()) / "no-model";
+    speech::SpeechModel::setConfiguration(config);
+    TfrTranscribe& frame = openTranscribe();
+    script(frame);
+    QTest::mouseClick(frame.transcribeButton(), Qt::LeftButton);
+    EXPECT_EQ(run.runs, 0);
+    const QStringList lines = frame.textBox()->toPlainText().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[0], QStringLiteral("***  Automatic Transcription not supported  ***"));
+    EXPECT_TRUE(lines[1].isEmpty());
+    EXPECT_TRUE(lines[2].contains(QStringLiteral("pocketsphinx-en-us")));
+    EXPECT_TRUE(lines[3].isEmpty());
+    EXPECT_TRUE(lines[4].startsWith(QStringLiteral("Nevertheless, you can transcribe text yourself")));
+    saveGrab(*window, QStringLiteral("TranscribePanel_not_supported"));
+}
+
+// The real recorder component converts and tags, the real recogniser hears espeak-ng's voice.
+class TranscribeEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testing_support::TestEnvironment::clearHives();
+        const auto registered = testing_support::registerRealRecorder();
+        ASSERT_EQ(registered.exitCode, 0) << registered.err;
+        dialogs = RecordingUserDialogs::install();
+        ErrorHandler::instance().setErrorListener([this](const QString& msg, int) { reports.push_back(msg); });
+        scratch = testing_support::TestEnvironment::makeScratchDir("transcribe");
+        speech::RecognizerConfig config;
+        config.grammarFile = testing_support::writeGrammar(scratch / "commands.gram");
+        speech::SpeechModel::setConfiguration(config);
+        AppProps::createInstance(QString::fromLatin1(AppProps::kMainModule));
+        voice = QString::fromStdString((scratch / "voice").string());
+        QDir().mkpath(voice);
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(voice));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        QCoreApplication::processEvents();
+        SoundMgr::freeInstance();
+        SoundTrackFactory::freeFactories();
+        ErrorHandler::instance().setErrorListener(nullptr);
+        UserDialogs::setInstance(nullptr);
+    }
+    std::shared_ptr<RecordingUserDialogs> dialogs;
+    std::vector<QString> reports;
+    std::filesystem::path scratch;
+    QString voice;
+    std::unique_ptr<TfoMainSquare> window;
+};
+
+TEST_F(TranscribeEndToEnd, RecognisedPhrasesAreSavedIntoTheFileAndCancelStopsAtTheNextPhrase)
+{
+    testing_support::makeSpokenRecording(
+        scratch / "spoken.wav", { "go forward two meters", "stop left two seconds", "turn right one meters" });
+    const IFileInfoPtr wma = FileInfo::create(voice + "/spoken.wma");
+    ASSERT_TRUE(FormatMgr::getInstance()->convertWav(
+        FileInfo::create(QString::fromStdString((scratch / "spoken.wav").string())), wma, tafWma));
+    window = std::make_unique<TfoMainSquare>(QStringList {});
+    window->show();
+    QTest::mouseClick(window->transcribeHeader(), Qt::LeftButton);
+    TfrTranscribe& frame = *window->transcribeFrame();
+    ASSERT_EQ(window->getSound()->getClassification()->Name(), QStringLiteral("spoken.wma"));
+
+    QTest::mouseClick(frame.transcribeButton(), Qt::LeftButton);
+    ASSERT_TRUE(frame.isTranscribing()) << (reports.empty() ? "" : reports[0].toStdString());
+    ASSERT_TRUE(processEventsUntil([&] { return !frame.isTranscribing(); }, 60000));
+    const QString heard = frame.textBox()->toPlainText();
+    EXPECT_TRUE(heard.startsWith(QStringLiteral("go forward"))) << heard.toStdString();
+    EXPECT_EQ(heard.count(QLatin1Char(' ')) + 1, heard.split(QLatin1Char(' '), Qt::SkipEmptyParts).size())
+        << "single blanks only";
+    EXPECT_TRUE(heard.contains(QStringLiteral(" stop left")));
+    window->grab().save(QStringLiteral(TELLORA_SCREENSHOT_DIR "/TranscribePanel_recognised.png"));
+
+    // The user adds a time mark and saves; a fresh sound reads it back from the file.
+    frame.textBox()->setPlainText(QStringLiteral("go forward{2.5sec} stop left"));
+    QTest::mouseClick(frame.saveButton(), Qt::LeftButton);
+    const QString stored = window->getSound()->getClassification()->FullName();
+    const ISoundTrackPtr fresh = SoundTrackFactory::byName(QStringLiteral("SoundTrackFactory"))
+                                     ->newSoundTrack(TGlob {}, FileInfo::create(stored), nullptr);
+    ASSERT_TRUE(fresh->getHeaderEditor()->loadHeaderInfo(fresh, true));
+    EXPECT_EQ(fresh->getTranscript(), QStringLiteral("go forward{2.5sec} stop left"));
+
+    // Cancel during recognition: the run ends with the next phrase.
+    dialogs->answers = { DialogButton::Ok };
+    QTest::mouseClick(frame.transcribeButton(), Qt::LeftButton);
+    ASSERT_TRUE(frame.isTranscribing());
+    QTest::mouseClick(frame.transcribeButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !frame.isTranscribing(); }, 60000));
+    const QString cancelled = frame.textBox()->toPlainText();
+    EXPECT_TRUE(cancelled.startsWith(QStringLiteral("go forward"))) << cancelled.toStdString();
+    EXPECT_FALSE(cancelled.contains(QStringLiteral("stop"))) << cancelled.toStdString();
+    EXPECT_TRUE(reports.empty()) << reports[0].toStdString();
+}
+
+TEST_F(MainWindowTest, ActionFourteenOpensTheTranscribePanelOnce)
+{
+    open();
+    window->executeAction(ACTION_TRANSCRIBE, false);
+    ASSERT_TRUE(window->transcribeFrame());
+    EXPECT_TRUE(window->transcribeFrame()->isVisible());
+    const int height = window->height();
+    window->executeAction(ACTION_TRANSCRIBE, false);
+    EXPECT_TRUE(window->transcribeFrame()->isVisible()) << "already open: stays open";
+    EXPECT_EQ(window->height(), height);
+}
