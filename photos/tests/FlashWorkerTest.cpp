@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "common/ErrorHandler.h"
+#include "common/IDirectoryInfo.h"
+#include "common/SystemInfo.h"
+#include "common/ZipReader.h"
 #include "photos/FlashWorker.h"
 #include "photos/tests/PhotoFixtures.h"
 #include "platform/swf/SwfReader.h"
@@ -16,6 +19,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QtTest/QTest>
@@ -186,6 +190,47 @@ TEST_F(FlashWorkerTest, FailedOrCancelledBuildOpensNothing)
     }
 }
 
+// What opens when the movie is written: a movie target itself, for an archive target the
+// movie written beside it (the archive holds the same bytes); with OpenOnFinish off nothing
+// opens and the progress window closes all the same.
+TEST_F(FlashWorkerTest, OpensTheMovieItWroteWhenAsked)
+{
+    struct Case {
+        const char* target;
+        bool open;
+    };
+    const Case cases[] = { { "/open.swf", true }, { "/open.zav", true }, { "/closed.swf", false } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        launches.clear();
+        const QString target = dir + c.target;
+        auto* worker = new FlashWorker({}, {}, 800, 800, 20, FileInfo::create(target));
+        worker->setSounds(sounds({ 1 }));
+        worker->setOpenOnFinish(c.open);
+        const Outcome outcome = run(worker);
+        EXPECT_TRUE(outcome.error.isEmpty()) << outcome.error.toStdString();
+        EXPECT_TRUE(outcome.succeeded);
+        EXPECT_TRUE(outcome.window.isNull());
+        EXPECT_GT(QFileInfo(target).size(), 0);
+        if (!c.open) {
+            EXPECT_TRUE(launches.empty());
+            continue;
+        }
+        ASSERT_EQ(launches.size(), 1u);
+        EXPECT_EQ(QPoint(launches[0].width, launches[0].height), QPoint(800, 600));
+        if (target.endsWith(".swf")) {
+            EXPECT_EQ(launches[0].file, target);
+            continue;
+        }
+        const QString movie = launches[0].file;
+        EXPECT_TRUE(movie.endsWith(".swf")) << movie.toStdString();
+        EXPECT_EQ(QFileInfo(movie).path(), SystemInfo::getWorkingDir("Tellora\\FotoMail")->FullName());
+        const QByteArray written = readBytes(movie);
+        EXPECT_FALSE(written.isEmpty());
+        EXPECT_EQ(ZipReader(target).read(QFileInfo(movie).fileName(), 1 << 24), written);
+    }
+}
+
 // The progress window while a build waits in its first attempt.
 TEST_F(FlashWorkerTest, ProgressWindowMidBuild)
 {
@@ -203,6 +248,12 @@ TEST_F(FlashWorkerTest, ProgressWindowMidBuild)
     ASSERT_TRUE(processEventsUntil([&] { return entered.tryAcquire(); }));
     ASSERT_TRUE(window && window->isVisible());
     EXPECT_EQ(window->findChild<QLabel*>("lblFormTitle")->text(), "Convert to Flash movie");
+    // Half of the six steps done, as the maker reports them: the bar shows it.
+    EXPECT_TRUE(worker->reportProgress(upDeltaImages, 3));
+    auto* bar = window->findChild<QProgressBar*>("pbDownload");
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(processEventsUntil([&] { return bar->value() > 0; }));
+    EXPECT_NEAR(double(bar->value()) / bar->maximum(), 0.5, 0.01);
     QDir().mkpath(TELLORA_SCREENSHOTS_DIR);
     EXPECT_TRUE(window->grab().save(QStringLiteral(TELLORA_SCREENSHOTS_DIR "/flash-worker-progress.png")));
     release.release();

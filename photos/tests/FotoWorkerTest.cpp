@@ -189,14 +189,17 @@ TEST_F(FotoWorkerTest, TheAviBranchMakesAMovieOfTheFirstPhotoAsLongAsTheComment)
     EXPECT_NEAR(audioSeconds(dir + "/movie.avi"), 1.5, 0.1);
 }
 
-// The social-network movie with a start photo: the archive holding the movie is unpacked into
-// the upload folder beside a preview of the first sound's photo; the stage fits that photo
-// into 300 x 300.
+// The social-network movie with a start photo for a first sound that has none: the archive
+// holding the movie is unpacked into the upload folder beside a preview of the start photo
+// (1200 x 800 into 400 x 400); the stage fits that photo into 300 x 300 and it is the first slide.
 TEST_F(FotoWorkerTest, TheFlashBranchUnpacksTheMovieWithAPreviewIntoTheUploadFolder)
 {
     ProgressReceiver window;
     const QString upload = dir + "/social/upload";
     auto* worker = makeWorker(&window, dir + "/movie.zav", DirectoryInfo::create(upload));
+    std::vector<ISoundTrackPtr> sounds = twoSounds();
+    sounds[0]->setAttachment(nullptr);
+    worker->setSounds(sounds);
     TImageProps props;
     props.width = 300;
     props.height = 300;
@@ -210,17 +213,27 @@ TEST_F(FotoWorkerTest, TheFlashBranchUnpacksTheMovieWithAPreviewIntoTheUploadFol
     const QStringList files = QDir(upload).entryList(QDir::Files, QDir::Name);
     EXPECT_TRUE(files.contains("Tellora.xml")) << files.join(',').toStdString();
     EXPECT_TRUE(files.contains("preview.jpg")) << files.join(',').toStdString();
-    EXPECT_EQ(QImageReader(upload + "/preview.jpg").size(), QSize(400, 300));
+    EXPECT_EQ(QImageReader(upload + "/preview.jpg").size(), QSize(400, 266));
     const QStringList movies = files.filter(QRegularExpression("\\.swf$"));
     ASSERT_EQ(movies.size(), 1) << files.join(',').toStdString();
+    EXPECT_EQ(files.size(), 3) << files.join(',').toStdString();
     const QByteArray movie = readBytes(upload + "/" + movies[0]);
     const auto read = platform::swf::SwfReader::read(
         std::span(reinterpret_cast<const std::uint8_t*>(movie.data()), std::size_t(movie.size())));
     ASSERT_TRUE(read.movie) << read.error;
     EXPECT_TRUE(read.problems.empty()) << read.problems.front();
-    // Stage in twips: the 4:3 photo fitted into 300 x 300.
+    // Stage in twips: the 3:2 start photo fitted into 300 x 300.
     EXPECT_EQ(read.movie->stage.xMax - read.movie->stage.xMin, 300 * 20);
-    EXPECT_EQ(read.movie->stage.yMax - read.movie->stage.yMin, 225 * 20);
+    EXPECT_EQ(read.movie->stage.yMax - read.movie->stage.yMin, 200 * 20);
+    // The first slide (after the stop and play buttons) is the start photo at the stage size.
+    std::vector<QSize> bitmaps;
+    for (const auto& frame : read.movie->frames)
+        for (const auto& e : frame.events)
+            if (e.kind == platform::swf::SwfEvent::Define)
+                if (const auto* bitmap = std::get_if<platform::swf::SwfBitmap>(e.character.get()))
+                    bitmaps.push_back(QImage::fromData(bitmap->jpeg, "JPG").size());
+    ASSERT_GE(bitmaps.size(), 4u);
+    EXPECT_EQ(bitmaps[2], QSize(300, 200));
 }
 
 // An upload folder that cannot be made: the movie is kept in its archive and the run ends with
