@@ -342,19 +342,28 @@ TEST_F(FlashMakerTest, SingleCommentPlaysAcrossItsPhotos)
 }
 
 // With several sounds the further photos of one are slides of the shortest length, and the
-// sound plays on across them until the next sound's slide.
+// sound plays on across them until the next sound's slide. A sound without a photo clears the
+// stage for its time.
 TEST_F(FlashMakerTest, FurtherPhotosOfSeveralSoundsLastTheShortestSlide)
 {
     const auto first = sound("three", 3.0, tafWav, { "x.jpg", "y.jpg", "z.jpg" });
     const auto second = sound("silent", -1, tafWav, { "w.jpg" });
+    const auto bare = sound("bare", -1, tafWav, {});
+    const auto last = sound("last", -1, tafWav, { "v.jpg" });
     const QString target = dir + "/several.swf";
-    auto made = maker({ first, second }, target);
+    auto made = maker({ first, second, bare, last }, target);
     made->prepareNew();
     made->save();
-    const MovieLayout layout = layoutOf(readStrictly(target));
-    EXPECT_EQ(slideLengths(layout, 2), (std::vector<int> { 76, 40, 40, 40 }));
+    const SwfMovie movie = readStrictly(target);
+    const MovieLayout layout = layoutOf(movie);
+    // "w" is followed by the 40 frames of the sound without a photo.
+    EXPECT_EQ(slideLengths(layout, 2), (std::vector<int> { 76, 40, 40, 80, 40 }));
     EXPECT_EQ(layout.soundStarts, std::vector<int>({ 1 }));
-    EXPECT_EQ(layout.stopSoundFrames, (std::vector<int> { 0, 156 }));
+    EXPECT_EQ(layout.stopSoundFrames, (std::vector<int> { 0, 156, 236 }));
+    int removedAt196 = 0;
+    for (const auto& e : movie.frames.at(196).events)
+        removedAt196 += e.kind == SwfEvent::Remove ? 1 : 0;
+    EXPECT_EQ(removedAt196, 1) << "the photo-less sound takes the slide before it away";
 }
 
 // The stage takes the first photo's shape inside the asked box; only JPEG and PNG are read.
