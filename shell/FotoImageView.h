@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QPixmap>
+#include <QStringList>
+#include <QWidget>
+
+namespace tellora {
+
+struct FotoPicture;
+
+// Shows one picture, shrunk to fit and smoothly scaled, on a plain background. Pictures are read
+// off the main thread, turned upright by their orientation mark; when several are asked for in a
+// row the newest request wins and the others never show. A few pictures asked for ahead
+// (preload) wait in a small cache, so stepping through photos shows them at once.
+//
+// Windows that show photos (the photo frame, the preview, the photo viewer) draw their own marks
+// over the picture in drawOverlay and react to mouse releases through `released`.
+class FotoImageView : public QWidget {
+    Q_OBJECT
+public:
+    enum class Fit {
+        ShrinkOnly, // a picture smaller than the view keeps its size
+        Fit, // a smaller picture is enlarged to fit too
+    };
+
+    explicit FotoImageView(QWidget* parent = nullptr);
+    ~FotoImageView() override;
+
+    // Starts reading path; the picture shown so far stays until the new one is in (one waiting in
+    // the cache shows at once). An empty path blanks the view.
+    void loadAsync(const QString& path);
+    // Reads the current file again, for a picture that changed on disk (a turned photo).
+    void reload();
+    // Blanks the view and forgets any request still under way.
+    void clear();
+    // Reads these pictures into the cache without showing them.
+    void preload(const QStringList& paths);
+
+    // The file asked for last (empty when blank).
+    QString fileName() const { return fFileName; }
+    // True while the file asked for last has not been read yet.
+    bool isLoading() const { return fLoading; }
+    bool hasPicture() const { return !fPicture.isNull(); }
+    // The picture shown, upright, maybe decoded smaller than its file.
+    const QImage& picture() const { return fPicture; }
+    // The shown picture's own size.
+    QSize pictureFullSize() const { return fFullSize; }
+    // Why the file asked for last could not be shown; empty when it was, or is still loading.
+    QString loadError() const { return fError; }
+    // Where the picture is drawn in the view; empty without one.
+    QRect pictureRect() const;
+
+    QColor background() const { return fBackground; }
+    void setBackground(const QColor& value);
+    Fit fit() const { return fFit; }
+    void setFit(Fit value);
+    // How many pictures the cache keeps besides the one shown.
+    void setCacheSize(int value) { fCacheSize = value; }
+
+    // Where a picture of size picture lies in area: centred, fitted keeping its proportions.
+    static QRect fitRect(QSize picture, const QRect& area, Fit fit);
+    // The red cross at the top-right corner of a picture drawn at pictureRect, and the 20 x 20
+    // pixels there that take a click on it.
+    static void drawRedCross(QPainter& painter, const QRect& pictureRect);
+    static bool hitsRedCross(const QRect& pictureRect, QPoint point);
+
+signals:
+    // The file asked for last is shown.
+    void pictureLoaded(const QString& path);
+    // The file asked for last could not be read as a picture; the view is blank.
+    void pictureFailed(const QString& path, const QString& error);
+    // A mouse button was released over the view, at pos in view coordinates.
+    void released(QPoint pos, Qt::MouseButton button);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    // Drawn over the picture, and over the blank view; the default draws nothing.
+    virtual void drawOverlay(QPainter& painter);
+
+private:
+    // Which file version a cached picture was read from: a photo replaced or rewritten since
+    // differs in one of these.
+    struct FileStamp {
+        quint64 device = 0, inode = 0;
+        qint64 size = -1, modifiedNs = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static FileStamp stampOf(const QString& path);
+    struct Cached {
+        QImage image;
+        QSize fullSize;
+        FileStamp stamp;
+    };
+    void request(const QString& path, quint64 serial);
+    void arrived(const FotoPicture& picture, quint64 serial);
+    void showImage(const QImage& image, QSize fullSize);
+    void remember(const QString& path, const QImage& image, QSize fullSize);
+    const Cached* cached(const QString& path) const;
+    QSize decodeBound() const;
+
+    QString fFileName;
+    QImage fPicture;
+    QSize fFullSize;
+    QString fError;
+    bool fLoading = false;
+    quint64 fSerial = 0;
+    QColor fBackground;
+    Fit fFit = Fit::ShrinkOnly;
+    // The picture scaled for the last painted size.
+    QPixmap fScaled;
+    int fCacheSize = 3;
+    QHash<QString, Cached> fCache;
+    QStringList fCacheOrder; // oldest first
+    QStringList fPreloading;
+};
+
+} // namespace tellora

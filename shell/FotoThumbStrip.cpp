@@ -1,0 +1,278 @@
+#include "shell/FotoThumbStrip.h"
+
+#include "shell/FotoImageView.h"
+#include "shell/FotoPictureLoader.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace tellora {
+
+namespace {
+
+const char* const kThumbMime = "application/x-tellora-foto-thumb";
+constexpr int kSpacing = 2;
+
+} // namespace
+
+class FotoThumbStrip::Delegate : public QStyledItemDelegate {
+public:
+    explicit Delegate(FotoThumbStrip* strip)
+        : QStyledItemDelegate(strip)
+        , fStrip(strip)
+    {
+    }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        const int edge = 2 * (fStrip->fFrameWidth + 1);
+        return fStrip->fThumbSize + QSize(edge, edge);
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        painter->save();
+        const QRect cell = option.rect;
+        painter->fillRect(cell, fStrip->fBackground);
+        const int edge = fStrip->fFrameWidth + 1;
+        const QRect box = cell.adjusted(edge, edge, -edge, -edge);
+        const QImage thumb = fStrip->thumbForPainting(index.row());
+        QRect drawn = box;
+        if (!thumb.isNull()) {
+            drawn = FotoImageView::fitRect(thumb.size(), box, FotoImageView::Fit::ShrinkOnly);
+            painter->setRenderHint(QPainter::SmoothPixmapTransform);
+            painter->drawImage(drawn, thumb);
+        } else {
+            painter->fillRect(box, fStrip->fBackground.darker(108));
+        }
+        painter->setPen(fStrip->fBorderColour);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(drawn.adjusted(0, 0, -1, -1));
+        if (fStrip->fDecorator)
+            fStrip->fDecorator(*painter, drawn, index.row());
+        if (option.state & QStyle::State_Selected) {
+            const int w = fStrip->fFrameWidth;
+            QPen pen(fStrip->fFrameColour, w);
+            pen.setJoinStyle(Qt::MiterJoin);
+            painter->setPen(pen);
+            const qreal half = w / 2.0;
+            painter->drawRect(QRectF(cell).adjusted(half, half, -half, -half));
+        }
+        painter->restore();
+    }
+
+private:
+    FotoThumbStrip* fStrip;
+};
+
+FotoThumbStrip::FotoThumbStrip(QWidget* parent)
+    : QListWidget(parent)
+    , fBackground(palette().color(QPalette::Base))
+{
+    setViewMode(QListView::IconMode);
+    setFlow(QListView::LeftToRight);
+    setWrapping(false);
+    setMovement(QListView::Static);
+    setResizeMode(QListView::Adjust);
+    setUniformItemSizes(true);
+    setSpacing(kSpacing);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setFrameShape(QFrame::NoFrame);
+    // Our own drag: the list's would move or remove items by itself.
+    setDragEnabled(false);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    setItemDelegate(new Delegate(this));
+    setBackground(fBackground);
+    updateGridSize();
+    connect(this, &QListWidget::currentRowChanged, this, &FotoThumbStrip::thumbSelected);
+}
+
+FotoThumbStrip::~FotoThumbStrip() = default;
+
+void FotoThumbStrip::setBackground(const QColor& value)
+{
+    fBackground = value;
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, value);
+    pal.setColor(QPalette::Window, value);
+    setPalette(pal);
+    viewport()->update();
+}
+
+void FotoThumbStrip::setThumbSize(QSize value)
+{
+    fThumbSize = value;
+    fThumbs.clear();
+    updateGridSize();
+}
+
+void FotoThumbStrip::setSelectionFrame(int width, const QColor& colour)
+{
+    fFrameWidth = width;
+    fFrameColour = colour;
+    updateGridSize();
+}
+
+void FotoThumbStrip::setThumbBorderColor(const QColor& value)
+{
+    fBorderColour = value;
+    viewport()->update();
+}
+
+void FotoThumbStrip::setDecorator(Decorator value)
+{
+    fDecorator = std::move(value);
+    viewport()->update();
+}
+
+void FotoThumbStrip::updateGridSize()
+{
+    const int edge = 2 * (fFrameWidth + 1);
+    setIconSize(fThumbSize);
+    setGridSize(fThumbSize + QSize(edge + kSpacing, edge + kSpacing));
+    doItemsLayout();
+    viewport()->update();
+}
+
+void FotoThumbStrip::setFiles(const QStringList& paths)
+{
+    const QSignalBlocker quiet(this);
+    clear();
+    for (const QString& path : paths)
+        appendFile(path);
+    setCurrentRow(-1);
+}
+
+void FotoThumbStrip::appendFile(const QString& path) { insertFile(count(), path); }
+
+void FotoThumbStrip::insertFile(int index, const QString& path)
+{
+    auto* item = new QListWidgetItem;
+    item->setData(Qt::UserRole, path);
+    item->setToolTip(path.section(QLatin1Char('/'), -1));
+    insertItem(index, item);
+}
+
+void FotoThumbStrip::removeFileAt(int index)
+{
+    delete takeItem(index);
+}
+
+QString FotoThumbStrip::fileAt(int index) const
+{
+    const QListWidgetItem* it = item(index);
+    return it ? it->data(Qt::UserRole).toString() : QString();
+}
+
+QStringList FotoThumbStrip::files() const
+{
+    QStringList result;
+    for (int i = 0; i < count(); ++i)
+        result << fileAt(i);
+    return result;
+}
+
+void FotoThumbStrip::reloadThumb(int index)
+{
+    const QString path = fileAt(index);
+    if (path.isEmpty())
+        return;
+    fThumbs.remove(path);
+    fLoading.remove(path);
+    ++fGeneration[path];
+    requestThumb(path);
+    viewport()->update();
+}
+
+QImage FotoThumbStrip::thumbnailAt(int index) const { return fThumbs.value(fileAt(index)); }
+
+QImage FotoThumbStrip::thumbForPainting(int row)
+{
+    for (int i = row; i <= row + fLoadAhead && i < count(); ++i) {
+        const QString path = fileAt(i);
+        if (!fThumbs.contains(path))
+            requestThumb(path);
+    }
+    return fThumbs.value(fileAt(row));
+}
+
+void FotoThumbStrip::requestThumb(const QString& path)
+{
+    if (path.isEmpty() || fLoading.contains(path))
+        return;
+    fLoading.insert(path);
+    const int generation = fGeneration.value(path);
+    const QSize bound = fThumbSize * devicePixelRatioF();
+    loadFotoPictureAsync(this, path, bound, [this, path, generation](const FotoPicture& picture) {
+        if (fGeneration.value(path) != generation)
+            return;
+        fLoading.remove(path);
+        // A picture that cannot be read keeps an empty box (stored null, so it is not asked again).
+        fThumbs.insert(path, picture.image);
+        viewport()->update();
+    });
+}
+
+bool FotoThumbStrip::dropAt(QPoint pos)
+{
+    const int from = currentRow();
+    QListWidgetItem* target = itemAt(pos);
+    if (!target)
+        target = itemAt(pos + QPoint(10, 0));
+    const int to = target ? row(target) : -1;
+    if (from < 0 || from >= count() || to < 0 || to == from)
+        return false;
+    // Taken out and put in at the target's row: behind the target when moving right, before it
+    // when moving left.
+    QListWidgetItem* moving = takeItem(from);
+    insertItem(to, moving);
+    {
+        const QSignalBlocker quiet(this);
+        setCurrentRow(to);
+    }
+    emit thumbMoved(from, to);
+    return true;
+}
+
+void FotoThumbStrip::mousePressEvent(QMouseEvent* event)
+{
+    QListWidget::mousePressEvent(event);
+    fPressPos = event->position().toPoint();
+    fPressOnItem = event->button() == Qt::LeftButton && itemAt(fPressPos);
+}
+
+void FotoThumbStrip::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!fPressOnItem || !(event->buttons() & Qt::LeftButton)
+        || (event->position().toPoint() - fPressPos).manhattanLength() < QApplication::startDragDistance()) {
+        QListWidget::mouseMoveEvent(event);
+        return;
+    }
+    fPressOnItem = false;
+    auto* mime = new QMimeData;
+    mime->setData(QString::fromLatin1(kThumbMime), QByteArray::number(currentRow()));
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mime);
+    const QImage thumb = thumbnailAt(currentRow());
+    if (!thumb.isNull())
+        drag->setPixmap(QPixmap::fromImage(thumb.scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    drag->exec(Qt::MoveAction);
+}
+
+void FotoThumbStrip::dragEnterEvent(QDragEnterEvent* event) { event->acceptProposedAction(); }
+
+void FotoThumbStrip::dragMoveEvent(QDragMoveEvent* event) { event->acceptProposedAction(); }
+
+void FotoThumbStrip::dropEvent(QDropEvent* event)
+{
+    dropAt(event->position().toPoint());
+    event->acceptProposedAction();
+}
+
+} // namespace tellora

@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+
+#include "common/LosslessJpegRotation.h"
+#include "common/tests/FileFixtures.h"
+#include "common/tests/JpegFixtures.h"
+#include "shell/FotoImageView.h"
+#include "shell/FotoPictureLoader.h"
+#include "shell/FotoThumbStrip.h"
+#include "testing/EventLoopWait.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QThreadPool>
+#include <QMimeData>
+#include <QPainter>
+#include <QSignalSpy>
+
+using namespace tellora;
+using jpeg_fixtures::jpegWithOrientation;
+using jpeg_fixtures::markedCorner;
+using testing_support::processEventsUntil;
+
+namespace {
+
+QImage solid(int w, int h, const QColor& colour)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+QString writeJpeg(const QString& path, const QImage& image, int orientation = 1)
+{
+    writeFile(path, jpegWithOrientation(image, quint16(orientation)));
+    return path;
+}
+
+bool near(const QColor& a, const QColor& b, int tolerance = 40)
+{
+    return std::abs(a.red() - b.red()) < tolerance && std::abs(a.green() - b.green()) < tolerance
+        && std::abs(a.blue() - b.blue()) < tolerance;
+}
+
+QImage saveGrab(QWidget& w, const QString& name)
+{
+    QDir().mkpath(QStringLiteral(TELLORA_SCREENSHOT_DIR));
+    const QImage image = w.grab().toImage();
+    image.save(QStringLiteral(TELLORA_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
+    return image;
+}
+
+} // namespace
+
+TEST(FotoImageView, PicturesLieCentredShrunkToFitAndAreNeverEnlargedUnlessAsked)
+{
+    struct Case {
+        QSize picture;
+        QRect area;
+        FotoImageView::Fit fit;
+        QRect expected;
+    };
+    const Case cases[] = {
+        { { 100, 50 }, { 0, 0, 300, 300 }, FotoImageView::Fit::ShrinkOnly, { 100, 125, 100, 50 } },
+        { { 100, 50 }, { 0, 0, 300, 300 }, FotoImageView::Fit::Fit, { 0, 75, 300, 150 } },
+        { { 1000, 2000 }, { 0, 0, 300, 300 }, FotoImageView::Fit::ShrinkOnly, { 75, 0, 150, 300 } },
+        { { 3000, 1000 }, { 10, 20, 300, 200 }, FotoImageView::Fit::ShrinkOnly, { 10, 70, 300, 100 } },
+        { { 300, 200 }, { 0, 0, 300, 200 }, FotoImageView::Fit::ShrinkOnly, { 0, 0, 300, 200 } },
+        { { 0, 0 }, { 0, 0, 300, 200 }, FotoImageView::Fit::Fit, {} },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FotoImageView::fitRect(c.picture, c.area, c.fit), c.expected)
+            << c.picture.width() << "x" << c.picture.height();
+}
+
+TEST(FotoImageView, TheCrossTakesClicksInTheTwentyPixelsAtThePicturesTopRightCorner)
+{
+    const QRect picture(50, 30, 200, 100); // right edge at x = 250, top at y = 30
+    struct Case {
+        QPoint point;
+        bool hit;
+    };
+    const Case cases[] = {
+        { { 250, 31 }, true }, { { 231, 50 }, true }, { { 240, 40 }, true },
+        { { 230, 40 }, false }, // 20 pixels left of the edge
+        { { 251, 40 }, false }, { { 240, 30 }, false }, { { 240, 51 }, false }, { { 60, 40 }, false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FotoImageView::hitsRedCross(picture, c.point), c.hit) << c.point.x() << "," << c.point.y();
+    EXPECT_FALSE(FotoImageView::hitsRedCross(QRect(), QPoint(0, 0)));
+}
+
+TEST(FotoImageView, ReadsPicturesUprightAndDecodesBigOnesSmaller)
+{
+    const QString dir = scratchDir("read");
+    // Stored 400 x 200, shown 200 x 400 (turned a quarter clockwise by its mark).
+    const QString path = writeJpeg(dir + "/side.jpg", markedCorner(400, 200), 6);
+    const FotoPicture full = readFotoPicture(path);
+    EXPECT_EQ(full.fullSize, QSize(200, 400));
+    EXPECT_EQ(full.image.size(), QSize(200, 400));
+    // The green corner of the stored picture lands at the top right once upright.
+    EXPECT_TRUE(near(full.image.pixelColor(190, 10), Qt::green));
+    const FotoPicture bounded = readFotoPicture(path, QSize(100, 100));
+    EXPECT_EQ(bounded.fullSize, QSize(200, 400));
+    EXPECT_EQ(bounded.image.size(), QSize(50, 100));
+    EXPECT_TRUE(near(bounded.image.pixelColor(47, 3), Qt::green));
+
+    writeFile(dir + "/broken.jpg", "no picture here");
+    const FotoPicture broken = readFotoPicture(dir + "/broken.jpg");
+    EXPECT_TRUE(broken.image.isNull());
+    EXPECT_FALSE(broken.error.isEmpty());
+}
+
+TEST(FotoImageView, TheNewestRequestWinsAndOnlyItIsReported)
+{
+    const QString dir = scratchDir("newest");
+    const QStringList paths {
+        writeJpeg(dir + "/red.jpg", solid(1600, 1200, Qt::red)),
+        writeJpeg(dir + "/green.jpg", solid(1600, 1200, Qt::green)),
+        writeJpeg(dir + "/blue.jpg", solid(160, 120, Qt::blue)),
+    };
+    FotoImageView view;
+    view.resize(320, 240);
+    view.show();
+    QSignalSpy loaded(&view, &FotoImageView::pictureLoaded);
+    for (const QString& path : paths)
+        view.loadAsync(path);
+    EXPECT_TRUE(view.isLoading());
+    ASSERT_TRUE(processEventsUntil([&] { return !view.isLoading(); }));
+    // The older reads may still be running: give them time to come back and be dropped.
+    QThreadPool::globalInstance()->waitForDone(10000);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(loaded.size(), 1);
+    EXPECT_EQ(loaded.at(0).at(0).toString(), paths[2]);
+    EXPECT_EQ(view.fileName(), paths[2]);
+    EXPECT_EQ(view.pictureRect(), QRect(80, 60, 160, 120)) << "a small picture keeps its size";
+    const QImage grab = saveGrab(view, QStringLiteral("FotoImageView_newest"));
+    EXPECT_TRUE(near(grab.pixelColor(160, 120), Qt::blue));
+    EXPECT_EQ(grab.pixelColor(10, 10), view.background()) << "the background around the picture";
+}
+
+TEST(FotoImageView, AnUnreadableFileBlanksTheViewAndSaysWhy)
+{
+    const QString dir = scratchDir("unreadable");
+    const QString good = writeJpeg(dir + "/good.jpg", solid(64, 48, Qt::red));
+    writeFile(dir + "/bad.jpg", "text, not a picture");
+    FotoImageView view;
+    view.resize(200, 200);
+    QSignalSpy failed(&view, &FotoImageView::pictureFailed);
+    view.loadAsync(good);
+    ASSERT_TRUE(processEventsUntil([&] { return view.hasPicture(); }));
+    view.loadAsync(dir + "/bad.jpg");
+    ASSERT_TRUE(processEventsUntil([&] { return !view.isLoading(); }));
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_FALSE(view.hasPicture());
+    EXPECT_FALSE(view.loadError().isEmpty());
+    EXPECT_TRUE(view.pictureRect().isEmpty());
+
+    view.loadAsync(good);
+    ASSERT_TRUE(processEventsUntil([&] { return view.hasPicture(); }));
+    EXPECT_TRUE(view.loadError().isEmpty());
+    view.clear();
+    EXPECT_FALSE(view.hasPicture());
+    EXPECT_TRUE(view.fileName().isEmpty());
+}
+
+TEST(FotoImageView, PreloadedPicturesShowAtOnceUntilTheirFileChanges)
+{
+    const QString dir = scratchDir("preload");
+    const QString first = writeJpeg(dir + "/first.jpg", solid(64, 48, Qt::red));
+    const QString next = writeJpeg(dir + "/next.jpg", solid(64, 48, Qt::green));
+    FotoImageView view;
+    view.resize(200, 200);
+    view.loadAsync(first);
+    view.preload({ next });
+    ASSERT_TRUE(processEventsUntil([&] { return view.hasPicture(); }));
+    QThreadPool::globalInstance()->waitForDone(10000);
+    QCoreApplication::processEvents();
+
+    view.loadAsync(next);
+    EXPECT_FALSE(view.isLoading()) << "the preloaded picture needs no read";
+    EXPECT_TRUE(near(view.picture().pixelColor(5, 5), Qt::green));
+
+    // A turned photo is read again.
+    ASSERT_EQ(lossless_jpeg::rotateJpegFile(next, true), QString());
+    view.loadAsync(first);
+    view.loadAsync(next);
+    EXPECT_TRUE(view.isLoading());
+    ASSERT_TRUE(processEventsUntil([&] { return !view.isLoading(); }));
+    EXPECT_EQ(view.pictureFullSize(), QSize(48, 64));
+    // Rewritten in place: reload reads it again.
+    writeJpeg(next, solid(64, 48, Qt::blue));
+    view.reload();
+    EXPECT_TRUE(view.isLoading());
+    ASSERT_TRUE(processEventsUntil([&] { return !view.isLoading(); }));
+    EXPECT_TRUE(near(view.picture().pixelColor(5, 5), Qt::blue));
+}
+
+namespace {
+
+class ThumbStripTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = scratchDir("thumbs");
+        paths = {
+            writeJpeg(dir + "/1.jpg", solid(320, 240, Qt::red)),
+            writeJpeg(dir + "/2.jpg", solid(320, 240, Qt::green)),
+            // Stored wide, shown tall.
+            writeJpeg(dir + "/3.jpg", solid(320, 160, Qt::blue), 6),
+        };
+        strip.resize(600, 108);
+        strip.setFiles(paths);
+        strip.show();
+    }
+    bool thumbsRead()
+    {
+        return processEventsUntil([&] {
+            for (int i = 0; i < strip.count(); ++i)
+                if (strip.thumbnailAt(i).isNull())
+                    return false;
+            return true;
+        });
+    }
+    QPoint centreOf(int row) { return strip.visualItemRect(strip.item(row)).center(); }
+
+    QString dir;
+    QStringList paths;
+    FotoThumbStrip strip;
+};
+
+} // namespace
+
+TEST_F(ThumbStripTest, ThumbnailsAreReadUprightIntoTheBox)
+{
+    ASSERT_TRUE(thumbsRead());
+    EXPECT_EQ(strip.thumbnailAt(0).size(), QSize(80, 60));
+    EXPECT_EQ(strip.thumbnailAt(2).size(), QSize(40, 80)) << "turned by its orientation mark";
+    EXPECT_FALSE(strip.thumbnailsPending());
+
+    // A changed file gets a new thumbnail when asked.
+    writeJpeg(paths[0], solid(320, 240, Qt::yellow));
+    strip.reloadThumb(0);
+    ASSERT_TRUE(thumbsRead());
+    EXPECT_TRUE(near(strip.thumbnailAt(0).pixelColor(10, 10), Qt::yellow));
+}
+
+TEST_F(ThumbStripTest, DroppingTheSelectedThumbnailPutsItWhereTheTargetWas)
+{
+    struct Case {
+        int from;
+        int onto;
+        QList<int> order; // of the original files
+    };
+    const Case cases[] = {
+        { 0, 2, { 1, 2, 0 } }, // moving right: behind the target
+        { 2, 0, { 2, 0, 1 } }, // moving left: before it
+        { 0, 1, { 1, 0, 2 } },
+        { 1, 1, { 0, 1, 2 } }, // onto itself: nothing moves
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " onto " << c.onto);
+        strip.setFiles(paths);
+        strip.setCurrentRow(c.from);
+        QSignalSpy moved(&strip, &FotoThumbStrip::thumbMoved);
+        const bool changed = strip.dropAt(centreOf(c.onto));
+        QStringList expected;
+        for (int i : c.order)
+            expected << paths[i];
+        EXPECT_EQ(strip.files(), expected);
+        EXPECT_EQ(changed, c.from != c.onto);
+        if (c.from != c.onto) {
+            ASSERT_EQ(moved.size(), 1);
+            EXPECT_EQ(moved.at(0).at(0).toInt(), c.from);
+            EXPECT_EQ(moved.at(0).at(1).toInt(), c.onto);
+            EXPECT_EQ(strip.currentRow(), c.onto) << "the moved thumbnail stays selected";
+        } else {
+            EXPECT_EQ(moved.size(), 0);
+        }
+    }
+    // Without a selection, or past the last thumbnail, nothing moves.
+    strip.setFiles(paths);
+    EXPECT_FALSE(strip.dropAt(centreOf(1)));
+    strip.setCurrentRow(0);
+    EXPECT_FALSE(strip.dropAt(QPoint(590, 50)));
+    EXPECT_EQ(strip.files(), paths);
+}
+
+TEST_F(ThumbStripTest, ADropEventReordersAndAThumbnailBetweenTwoCountsTheRightOne)
+{
+    strip.setCurrentRow(0);
+    const QRect second = strip.visualItemRect(strip.item(1));
+    // Just left of the second thumbnail, in the gap: the one 10 pixels to the right is meant.
+    const QPoint gap(second.left() - 2, second.center().y());
+    ASSERT_EQ(strip.itemAt(gap), nullptr);
+    QMimeData mime;
+    mime.setData(QStringLiteral("application/x-tellora-foto-thumb"), "0");
+    QDragEnterEvent enter(gap, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(strip.viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(gap), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(strip.viewport(), &drop);
+    EXPECT_EQ(strip.files(), (QStringList { paths[1], paths[0], paths[2] }));
+}
+
+TEST_F(ThumbStripTest, TheSelectedThumbnailIsFramedAndDecorationsAreDrawnOverThumbnails)
+{
+    strip.setThumbSize(QSize(100, 100));
+    strip.setSelectionFrame(3, Qt::red);
+    strip.setBackground(QColor(238, 243, 250));
+    // The viewer's kind of mark: a square in the corner of the thumbnails it names.
+    strip.setDecorator([](QPainter& p, const QRect& thumb, int index) {
+        if (index == 1)
+            p.fillRect(QRect(thumb.topLeft() + QPoint(4, 4), QSize(20, 20)), Qt::magenta);
+    });
+    strip.resize(400, 120);
+    strip.setCurrentRow(2);
+    ASSERT_TRUE(thumbsRead());
+    const QImage grab = saveGrab(strip, QStringLiteral("FotoThumbStrip_selected"));
+    const QRect selected = strip.visualItemRect(strip.item(2));
+    EXPECT_EQ(grab.pixelColor(selected.left() + 1, selected.center().y()), QColor(Qt::red));
+    EXPECT_EQ(grab.pixelColor(selected.center().x(), selected.bottom() - 1), QColor(Qt::red));
+    const QRect other = strip.visualItemRect(strip.item(0));
+    EXPECT_NE(grab.pixelColor(other.left() + 1, other.center().y()), QColor(Qt::red));
+    EXPECT_TRUE(near(grab.pixelColor(other.center()), Qt::red)) << "the red photo itself";
+    const QRect marked = strip.visualItemRect(strip.item(1));
+    bool magenta = false;
+    for (int x = marked.left(); x < marked.left() + 40 && !magenta; ++x)
+        for (int y = marked.top(); y < marked.top() + 40 && !magenta; ++y)
+            magenta = grab.pixelColor(x, y) == QColor(Qt::magenta);
+    EXPECT_TRUE(magenta);
+}
