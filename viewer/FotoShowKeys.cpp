@@ -1,0 +1,61 @@
+#include "viewer/FotoShowKeys.h"
+
+#include "sounds/IZavForm.h"
+
+namespace tellora {
+
+namespace {
+
+FotoShowKeyCommand run(int action, bool stopAutoPlay = false) { return { action, stopAutoPlay, true }; }
+
+} // namespace
+
+FotoShowKeyCommand keyCommandFor(int key, Qt::KeyboardModifiers modifiers, const FotoShowKeyContext& c)
+{
+    if (!c.managerExists)
+        return {};
+    const bool alt = modifiers & Qt::AltModifier;
+    switch (key) {
+    case Qt::Key_Home:
+        return run(ACTION_FIRST);
+    case Qt::Key_End:
+        return run(ACTION_LAST);
+    case Qt::Key_Space:
+        return c.stripEditing ? FotoShowKeyCommand {} : run(ACTION_NEXT, true);
+    case Qt::Key_Right:
+    case Qt::Key_PageDown:
+    case Qt::Key_Down:
+    case Qt::Key_MediaNext:
+        if (key == Qt::Key_Right && c.editFocused)
+            return {};
+        return run(ACTION_NEXT, true);
+    case Qt::Key_Left:
+    case Qt::Key_PageUp:
+    case Qt::Key_Up:
+    case Qt::Key_MediaPrevious:
+        if (key == Qt::Key_Left && c.editFocused)
+            return {};
+        return run(ACTION_PREVIOUS);
+    case Qt::Key_Escape:
+        return c.topMenuHidden ? run(ACTION_SHOW_TOP_MENU) : FotoShowKeyCommand {};
+    case Qt::Key_MediaTogglePlayPause:
+    case Qt::Key_MediaPlay:
+        return run(c.idle ? ACTION_PLAY : ACTION_PAUSE);
+    case Qt::Key_MediaStop:
+        return run(ACTION_STOP);
+    case Qt::Key_P:
+        return alt ? run(c.idle ? ACTION_PLAY : ACTION_PAUSE) : FotoShowKeyCommand {};
+    case Qt::Key_S:
+        return alt ? run(ACTION_STOP) : FotoShowKeyCommand {};
+    case Qt::Key_R:
+        if (!alt)
+            return {};
+        if (c.pausingRecord)
+            return run(ACTION_PAUSE);
+        return c.idle ? run(ACTION_RECORD) : FotoShowKeyCommand { 0, false, true };
+    default:
+        return {};
+    }
+}
+
+} // namespace tellora

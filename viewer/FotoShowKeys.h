@@ -1,0 +1,30 @@
+#pragma once
+
+#include <Qt>
+
+namespace tellora {
+
+// What the window knows when a key is released.
+struct FotoShowKeyContext {
+    bool managerExists = false; // no key does anything before the sound manager exists
+    bool idle = false;
+    bool pausingRecord = false;
+    bool stripEditing = false; // the sound strip edits a title or speaker
+    bool editFocused = false; // an edit or memo control has the focus
+    bool topMenuHidden = false;
+};
+
+// The action a released key runs; handled false leaves the key to the focused control.
+struct FotoShowKeyCommand {
+    int action = 0;
+    bool stopAutoPlay = false; // the auto-play stops before the action runs
+    bool handled = false;
+};
+
+// Home first, End last, Space / Right / Page Down / Down / next track the next photo (ending the
+// auto-play), Left / Page Up / Up / previous track the previous one, Escape brings the top menu
+// back, play-pause and Alt+P play or pause, stop and Alt+S stop, Alt+R records or resumes a
+// paused take.
+FotoShowKeyCommand keyCommandFor(int key, Qt::KeyboardModifiers modifiers, const FotoShowKeyContext& context);
+
+} // namespace tellora

@@ -1,0 +1,342 @@
+#include "viewer/TfrSoundTrackMiniPanel.h"
+
+#include "common/AppProps.h"
+#include "common/ErrorHandler.h"
+#include "common/Exception.h"
+#include "common/Translation.h"
+#include "shell/SoundMgrPhases.h"
+#include "shell/TfrSoundRecMain.h"
+#include "shell/controls/OzAudioProgressBar.h"
+#include "sounds/IHeaderEditor.h"
+#include "sounds/IZavForm.h"
+#include "sounds/SoundDuration.h"
+#include "sounds/SoundMgr.h"
+#include "sounds/SoundMgrPlayingPhase.h"
+#include "sounds/SoundMgrRecordingPhase.h"
+#include "sounds/SoundMgrState.h"
+#include "sounds/SoundTrack.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+
+namespace tellora {
+
+namespace {
+
+constexpr int kDesignWidth = 337;
+
+ISoundTrackPtr managerSound()
+{
+    SoundMgr* mgr = SoundMgr::getLiveInstance();
+    return mgr ? mgr->Sound() : nullptr;
+}
+
+bool is(const SoundMgrState* state, const SoundMgrState* wanted) { return state && state == wanted; }
+
+// The take runs and its length grows: the position is all there is to show.
+bool takeRunning(const SoundMgrState* s)
+{
+    return is(s, SoundMgrInitializingRecord::instance()) || is(s, SoundMgrRecording::instance())
+        || is(s, SoundMgrStoppingrecord::instance());
+}
+
+int rightEdge(const QWidget* w) { return w->x() + w->width(); }
+
+} // namespace
+
+TfrSoundTrackMiniPanel::TfrSoundTrackMiniPanel(QWidget* owner)
+    : QFrame(owner)
+{
+    setObjectName(QStringLiteral("frSoundMini"));
+    resize(kDesignWidth, 48);
+
+    auto label = [this](const char* name, QRect r) {
+        auto* l = new QLabel(this);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setGeometry(r);
+        return l;
+    };
+    lblTitle = label("lblTitle", QRect(3, 24, 234, 15));
+    lblTitle->setCursor(Qt::PointingHandCursor);
+    lblTitle->installEventFilter(this);
+    lblPosition = label("lblPosition", QRect(239, 24, 84, 13));
+    lblPosition->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblPosition->setText(QStringLiteral("00:00"));
+    lblTitleSpeaker = label("lblTitleSpeaker", QRect(3, 23, 80, 15));
+    lblVoiceOver = label("lblVoiceOver", QRect(175, 14, 81, 13));
+    lblVoiceOver->setAlignment(Qt::AlignCenter);
+    lblVoiceOver->setText(translate("Voice-over"));
+    lblVoiceOver->setStyleSheet(QStringLiteral(
+        "QLabel { color: white; background: rgb(255, 0, 0); border-radius: 5px; font-size: 11px; }"));
+    lblVoiceOver->hide();
+
+    btnEdit = new QPushButton(QStringLiteral("\u2026"), this);
+    btnEdit->setObjectName(QStringLiteral("btnEdit"));
+    btnEdit->setGeometry(51, 22, 20, 20);
+    btnEdit->setFlat(true);
+    connect(btnEdit, &QPushButton::clicked, this, [this] { showSound(managerSound(), 1); });
+
+    auto edit = [this](const char* name, QRect r) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setGeometry(r);
+        // Both boxes report every change, so that a speaker typed during a take is kept as the
+        // title is.
+        connect(e, &QLineEdit::textChanged, this, [this, e] { titleOrSpeakerChanged(e); });
+        connect(e, &QLineEdit::returnPressed, this, [this] { updateHeader(); });
+        e->installEventFilter(this);
+        e->hide();
+        return e;
+    };
+    edTitle = edit("edTitle", QRect(77, 21, 69, 19));
+    edSpeaker = edit("edSpeaker", QRect(165, 21, 121, 19));
+
+    btnUpdateHeader = new QPushButton(QStringLiteral("OK"), this);
+    btnUpdateHeader->setObjectName(QStringLiteral("btnUpdateHeader"));
+    btnUpdateHeader->setGeometry(248, 20, 34, 20);
+    btnUpdateHeader->hide();
+    connect(btnUpdateHeader, &QPushButton::clicked, this, [this] { updateHeader(); });
+
+    btnRewind = new QPushButton(QStringLiteral("-10s"), this);
+    btnRewind->setObjectName(QStringLiteral("btnRewind"));
+    btnRewind->setGeometry(284, 1, 40, 20);
+    btnRewind->hide();
+    connect(btnRewind, &QPushButton::clicked, this, [this] { rewind(); });
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(80);
+    connect(Timer1, &QTimer::timeout, this, [this] { showPosition(); });
+
+    fProgressBar = new OzAudioProgressBar(this, width() - 60, 15);
+    fProgressBar->setObjectName(QStringLiteral("fProgressBar"));
+    fProgressBar->move(0, 3);
+    fProgressBar->setPosition(0);
+    fProgressBar->show();
+    connect(fProgressBar, &OzAudioProgressBar::OnChange, this,
+        [this](OzAudioProgressBar*, double position) { onSeek(position); });
+
+    lblTitleSpeaker->setText(translate("Title") + QStringLiteral(", ") + translate("Speaker"));
+    lblTitleSpeaker->adjustSize();
+    lblTitleSpeaker->hide();
+    edTitle->move(rightEdge(lblTitleSpeaker) + 5, edTitle->y());
+    edTitle->resize((width() - edTitle->x() - 115) / 2, edTitle->height());
+    edSpeaker->setGeometry(rightEdge(edTitle) + 5, edSpeaker->y(), edTitle->width(), edSpeaker->height());
+    btnRewind->setToolTip(translate("Go 10 seconds back"));
+}
+
+TfrSoundTrackMiniPanel::~TfrSoundTrackMiniPanel() = default;
+
+void TfrSoundTrackMiniPanel::resizeEvent(QResizeEvent* event)
+{
+    const int oldWidth = event->oldSize().width() > 0 ? event->oldSize().width() : kDesignWidth;
+    // lblPosition and the voice-over mark keep their distance to the right edge.
+    const int dx = width() - oldWidth;
+    lblPosition->move(lblPosition->x() + dx, lblPosition->y());
+    lblVoiceOver->move(lblVoiceOver->x() + dx, lblVoiceOver->y());
+    QFrame::resizeEvent(event);
+    layoutControls();
+}
+
+void TfrSoundTrackMiniPanel::layoutControls()
+{
+    fProgressBar->resize(width() - 60, fProgressBar->height());
+    fProgressBar->update();
+    edTitle->move(rightEdge(lblTitleSpeaker) + 5, edTitle->y());
+    edTitle->resize(std::max(0, (width() - edTitle->x() - btnUpdateHeader->width() - 140) / 2), edTitle->height());
+    edSpeaker->setGeometry(rightEdge(edTitle) + 5, edSpeaker->y(), edTitle->width(), edSpeaker->height());
+    btnUpdateHeader->move(rightEdge(edSpeaker) + 5, btnUpdateHeader->y());
+    btnRewind->move(rightEdge(fProgressBar) + 3, btnRewind->y());
+    lblTitle->resize(std::max(0, width() - 100 - lblTitle->x()), lblTitle->height());
+}
+
+void TfrSoundTrackMiniPanel::showPosition()
+{
+    SoundMgr* mgr = SoundMgr::getLiveInstance();
+    const ISoundTrackPtr sound = mgr ? mgr->Sound() : nullptr;
+    SoundMgrState* state = mgr ? mgr->State() : nullptr;
+    // A take in progress has no length yet, but its position counts.
+    if (!sound || (sound->isEmpty() && !takeRunning(state))) {
+        fProgressBar->setPosition(0);
+        fProgressBar->setDuration(0);
+        lblPosition->setText(QStringLiteral("00:00"));
+        return;
+    }
+    const double pos = std::max(0.0, mgr->getPosition());
+    if (takeRunning(state)) {
+        lblPosition->setText(formatDuration(pos));
+        fProgressBar->setDuration(-1);
+        fProgressBar->setPosition(pos);
+        return;
+    }
+    lblPosition->setText(formatDuration(pos) + QLatin1Char('/') + sound->getDurationAsString());
+    fProgressBar->setDuration(sound->getDuration());
+    fProgressBar->setPosition(pos);
+    lblVoiceOver->setVisible(fProgressBar->isVoiceOver());
+}
+
+void TfrSoundTrackMiniPanel::onSeek(double position)
+{
+    SoundMgr* mgr = SoundMgr::getLiveInstance();
+    if (mgr && mgr->State() && (mgr->State()->getEnabled() & sbSeek))
+        mgr->setPosition(position);
+    lblVoiceOver->setVisible(fProgressBar->isVoiceOver());
+    showPosition();
+}
+
+void TfrSoundTrackMiniPanel::rewind()
+{
+    if (SoundMgr* mgr = SoundMgr::getLiveInstance())
+        mgr->setPosition(rewoundPosition(mgr->getPosition()));
+    showPosition();
+}
+
+void TfrSoundTrackMiniPanel::showSound(const ISoundTrackPtr& sound, int mode)
+{
+    if (!sound)
+        return;
+    if (mode == 1) {
+        SoundMgr* mgr = SoundMgr::getLiveInstance();
+        // During a take the typed texts apply at once; there is nothing to confirm.
+        btnUpdateHeader->setVisible(!(mgr && isRecordingPhase(mgr->State())));
+        lblTitle->hide();
+        btnEdit->hide();
+        lblTitleSpeaker->show();
+        edTitle->show();
+        edSpeaker->show();
+        fIgnoreTitleChange = true;
+        edTitle->setText(sound->getTitle());
+        edSpeaker->setText(sound->getAuthor());
+        fIgnoreTitleChange = false;
+    } else if (mode == 0 || mode == 2) {
+        edTitle->hide();
+        edSpeaker->hide();
+        btnUpdateHeader->hide();
+        btnEdit->show();
+        const QString title = sound->getTitle();
+        QString text = title.isEmpty() ? translate("(untitled)") : title;
+        if (!sound->getAuthor().isEmpty())
+            text += QStringLiteral(" - ") + sound->getAuthor();
+        lblTitle->setText(text);
+        const int textWidth = lblTitle->fontMetrics().horizontalAdvance(text) + 2;
+        lblTitle->resize(std::min(textWidth, std::max(0, width() - 100 - lblTitle->x())), lblTitle->height());
+        lblTitle->show();
+        btnEdit->move(rightEdge(lblTitle) + 5, btnEdit->y());
+        lblTitleSpeaker->hide();
+    } else {
+        throw Exception(QStringLiteral("Invalid show state: %1(626936)").arg(mode));
+    }
+}
+
+void TfrSoundTrackMiniPanel::titleOrSpeakerChanged(QLineEdit* edit)
+{
+    if (fIgnoreTitleChange)
+        return;
+    SoundMgr* mgr = SoundMgr::getLiveInstance();
+    const ISoundTrackPtr sound = mgr ? mgr->Sound() : nullptr;
+    if (!sound)
+        return;
+    if (isRecordingPhase(mgr->State())) {
+        if (edit == edTitle) {
+            sound->setTitle(edTitle->text());
+        } else {
+            sound->setAuthor(edSpeaker->text());
+            AppProps::setDefaultAuthor(edSpeaker->text());
+        }
+        btnUpdateHeader->hide();
+    } else {
+        for (QLineEdit* e : { edTitle, edSpeaker }) {
+            QFont f = e->font();
+            f.setItalic(true);
+            e->setFont(f);
+        }
+        btnUpdateHeader->show();
+    }
+}
+
+void TfrSoundTrackMiniPanel::updateHeader()
+{
+    SoundMgr* mgr = SoundMgr::getLiveInstance();
+    const ISoundTrackPtr sound = mgr ? mgr->Sound() : nullptr;
+    if (!sound)
+        return;
+    sound->setTitle(edTitle->text());
+    if (sound->getAuthor() != edSpeaker->text())
+        sound->setAuthor(edSpeaker->text());
+    if (isIdleState(mgr->State())) {
+        sound->getHeaderEditor()->saveHeaderInfo(sound, false);
+        showSound(sound, 2);
+    } else {
+        ErrorHandler::instance().warn(translate("Audio file is in use. Please stop playback or recording and try again"));
+    }
+}
+
+void TfrSoundTrackMiniPanel::onStateChanged(SoundMgrState* newState)
+{
+    fProgressBar->setRecordOver(newState && newState->isRecordOver());
+    lblVoiceOver->hide();
+    fProgressBar->setEnabled(!takeRunning(newState));
+    if (is(newState, SoundMgrRecording::instance()) || is(newState, SoundMgrPlaying::instance())
+        || is(newState, SoundMgrRecorderPlayback::instance())) {
+        if (!Timer1->isActive())
+            Timer1->start();
+        showPosition();
+        return;
+    }
+    if (is(newState, SoundMgrInitializingRecord::instance())) {
+        show();
+        showSound(managerSound(), 1);
+        showPosition();
+    } else if (isIdleState(newState) || is(newState, SoundMgrPausingRecord::instance())) {
+        showPosition();
+    } else if (is(newState, SoundMgrStoppingrecord::instance())) {
+        showSound(managerSound(), 2);
+    }
+    Timer1->stop();
+    btnRewind->setVisible(is(newState, SoundMgrPausingRecord::instance()));
+}
+
+void TfrSoundTrackMiniPanel::OnSelectedItemChanged(IPlaylist* playlist)
+{
+    const ISoundTrackPtr item = playlist ? playlist->getSelectedItem() : nullptr;
+    if (SoundTrack::nilOrEmpty(item)) {
+        hide();
+        return;
+    }
+    showSound(item, 0);
+    showPosition();
+    show();
+}
+
+bool TfrSoundTrackMiniPanel::isEditingTitleOrAuthor() const
+{
+    return isVisible() && edTitle->isVisible() && (edTitle->hasFocus() || edSpeaker->hasFocus());
+}
+
+void TfrSoundTrackMiniPanel::executeAction(int actionId, bool async)
+{
+    if (auto* host = dynamic_cast<IZavForm*>(window()))
+        host->executeAction(actionId, async);
+}
+
+bool TfrSoundTrackMiniPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lblTitle && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        showSound(managerSound(), 1);
+        return true;
+    }
+    // Return acts as OK in either box and goes no further (returnPressed runs it).
+    if ((watched == edTitle || watched == edSpeaker)
+        && (event->type() == QEvent::KeyRelease || event->type() == QEvent::ShortcutOverride)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            return event->type() == QEvent::KeyRelease;
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+} // namespace tellora

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "sounds/IPlaylist.h"
+#include "sounds/ISoundTrack.h"
+
+#include <QFrame>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+namespace tellora {
+
+class OzAudioProgressBar;
+class SoundMgrState;
+
+// The photo viewer's sound strip: the current photo's comment with its title and speaker, a seek
+// bar with the play or record position, a "Voice-over" mark while a take would record over the
+// comment, "-10s" while a take is paused, and an edit mode for title and speaker. It works on the
+// sound manager's current sound, never on one of its own. Main thread only.
+class TfrSoundTrackMiniPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit TfrSoundTrackMiniPanel(QWidget* owner);
+    ~TfrSoundTrackMiniPanel() override;
+
+    // The sound manager's state listener, relayed by the host window.
+    void onStateChanged(SoundMgrState* newState);
+    // Hidden while the selected item is nil or empty; otherwise its title line is shown.
+    void OnSelectedItemChanged(IPlaylist* playlist);
+    void OnContentChanged(IPlaylist*) { }
+    void playlistChanged() { }
+    // The strip edits title or speaker: it is visible, in edit mode, with the focus in a box.
+    bool isEditingTitleOrAuthor() const;
+    // Hands the action to the host window.
+    void executeAction(int actionId, bool async);
+
+    // Modes 0 and 2 show the title line, 1 edits; any other raises "Invalid show state: ...".
+    void showSound(const ISoundTrackPtr& sound, int mode);
+    // The position and duration of the current sound, also run every 80 ms while it moves.
+    void showPosition();
+    // The user chose a position on the seek bar.
+    void onSeek(double position);
+    // "-10s": ten seconds back, or to the start.
+    void rewind();
+    // "OK": title and speaker into the sound, and into its file while the manager is Idle.
+    void updateHeader();
+
+    OzAudioProgressBar* progressBar() const { return fProgressBar; }
+
+    // The designed controls, reachable by tests as the user sees them.
+    QLabel* lblTitle;
+    QLabel* lblPosition;
+    QLabel* lblTitleSpeaker;
+    QLabel* lblVoiceOver; // the red mark with curved corners and its white text in one control
+    QPushButton* btnEdit;
+    QLineEdit* edTitle;
+    QLineEdit* edSpeaker;
+    QPushButton* btnUpdateHeader;
+    QPushButton* btnRewind;
+    QTimer* Timer1;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void layoutControls();
+    void titleOrSpeakerChanged(QLineEdit* edit);
+
+    OzAudioProgressBar* fProgressBar = nullptr;
+    bool fIgnoreTitleChange = false;
+};
+
+} // namespace tellora

@@ -1,0 +1,39 @@
+#include "common/AppProps.h"
+#include "common/TFoMessenger.h"
+#include "common/UserDialogs.h"
+#include "photos/FlashExport.h"
+#include "shell/QtUserDialogs.h"
+#include "shell/ShellLook.h"
+#include "sounds/SoundMgr.h"
+#include "sounds/SoundTrackFactory.h"
+#include "viewer/TfoFotoShow2.h"
+
+#include <QApplication>
+#include <memory>
+
+// ZavViewRec, the photo viewer: shows one photo show (a .zav file) or the photos of the folder of
+// one picture, and plays and records a spoken comment for each photo. Every start opens its own
+// window.
+//   ZavViewRec [show.zav | picture.jpg | picture.png]
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ZAV View and Record"));
+    QApplication::setFont(tellora::ShellLook::formFont());
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+    tellora::UserDialogs::setInstance(std::make_shared<tellora::QtUserDialogs>());
+    tellora::AppProps::createInstance(QStringLiteral("zavviewer"));
+    tellora::installFlashExport();
+    tellora::TFoMessenger::getInstance();
+    int result = 0;
+    {
+        tellora::TfoFotoShow2 window(arguments);
+        window.showMaximized();
+        result = app.exec();
+    }
+    tellora::SoundMgr::freeInstance();
+    tellora::SoundTrackFactory::freeFactories();
+    tellora::UserDialogs::setInstance(nullptr);
+    return result;
+}

@@ -1,0 +1,226 @@
+#include "sounds/IZavForm.h"
+#include "viewer/FotoShowButtons.h"
+#include "viewer/FotoShowKeys.h"
+#include "viewer/FotoShowLayout.h"
+
+#include <gtest/gtest.h>
+
+using namespace tellora;
+
+TEST(FotoShowRulesTest, TheCloseCornerIsTheFiftyPixelSquareInsideTheTopRight)
+{
+    const QRect drawn(100, 40, 400, 300); // right = 500, top = 40
+    struct Case {
+        QPoint p;
+        bool inside;
+    };
+    const Case cases[] = {
+        { { 450, 50 }, false }, // right - 50: the next photo
+        { { 451, 90 }, true }, // right - 49, top + 50: removes
+        { { 500, 41 }, true }, // the last column and the first row inside
+        { { 501, 60 }, false },
+        { { 470, 40 }, false }, // on the top edge
+        { { 470, 91 }, false },
+        { { 120, 60 }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.p.x() << "," << c.p.y());
+        EXPECT_EQ(isInCloseCorner(drawn, c.p), c.inside);
+    }
+    EXPECT_FALSE(isInCloseCorner(QRect(), QPoint(0, 0)));
+}
+
+TEST(FotoShowRulesTest, TheBottomBarGivesTheSoundStripWhatTheWidthSpares)
+{
+    struct Case {
+        int width;
+        int stripWidth;
+        int buttonsLeft;
+        int helpLeft;
+        int ledLeft;
+    };
+    const Case cases[] = {
+        { 900, 330, 530, 642, 400 }, // spare -70: the narrow strip, buttons right behind it
+        { 1072, 412, 632, 728, 486 }, // spare 102: the strip takes it, buttons 20 behind
+        { 1400, 550, 820, 892, 650 }, // spare 430: the widest strip, buttons a third into the rest
+        { 990, 330, 550, 687, 445 }, // spare 20: the middle rule from its first width
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        const BottomBarLayout l = bottomBarLayoutFor(c.width, 340);
+        EXPECT_EQ(l.stripLeft, 200);
+        EXPECT_EQ(l.stripWidth, c.stripWidth);
+        EXPECT_EQ(l.buttonsLeft, c.buttonsLeft);
+        EXPECT_EQ(l.helpLeft, c.helpLeft);
+        EXPECT_EQ(l.ledLeft, c.ledLeft);
+        EXPECT_EQ(l.recStateLeft, c.ledLeft + 50);
+    }
+}
+
+namespace {
+
+// The enabling of the bar in a state of the sound manager, for a show of three photos with the
+// second selected, its comment recorded.
+FotoShowButtonInput inState(const char* state, bool autoPlay)
+{
+    FotoShowButtonInput in;
+    in.autoPlay = autoPlay;
+    in.hasShow = true;
+    in.count = 3;
+    in.selectedIndex = 1;
+    in.recordEnabled = true;
+    in.soundHasFile = true;
+    in.imageHasSound = true;
+    const std::string s = state;
+    if (s == "Idle") {
+        in.bits = 1 | 2 | 16 | 32 | 64 | 128;
+        in.idle = true;
+    } else if (s == "Recording") {
+        in.bits = 4 | 8 | 256;
+        in.recordingPhase = true;
+    } else if (s == "PausingRecord") {
+        in.bits = 4 | 8 | 1024;
+        in.recordingPhase = true;
+    } else if (s == "Playing") {
+        in.bits = 4 | 8 | 128;
+        in.playingPhase = true;
+    } else if (s == "PausingPlay") {
+        in.bits = 2 | 4 | 8 | 2048;
+        in.playingPhase = true;
+    }
+    return in;
+}
+
+} // namespace
+
+TEST(FotoShowRulesTest, UpdateButtonsFollowsTheStateAndTheAutoPlay)
+{
+    struct Case {
+        const char* state;
+        bool autoPlay;
+        bool stop, play, pause, record;
+        bool pauseRecVisible, pausePlayVisible;
+        bool buttonsEnabled, deleteImage, deleteSound;
+    };
+    const Case cases[] = {
+        { "Idle", false, false, true, false, true, false, false, true, true, true },
+        { "Idle", true, true, true, false, true, false, false, false, true, true }, // between two photos of a play all
+        { "Recording", false, true, false, true, false, true, false, false, false, false },
+        { "PausingRecord", false, true, false, true, false, true, false, false, false, false },
+        { "Playing", false, true, false, true, false, false, true, false, false, false },
+        { "Playing", true, true, false, true, false, false, true, false, false, false },
+        { "PausingPlay", false, true, true, true, false, false, true, false, false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.state << (c.autoPlay ? " with auto-play" : ""));
+        const FotoShowButtonStates s = updateButtons(inState(c.state, c.autoPlay));
+        EXPECT_EQ(s.stopEnabled, c.stop);
+        EXPECT_EQ(s.playEnabled, c.play);
+        EXPECT_EQ(s.pauseEnabled, c.pause);
+        EXPECT_EQ(s.recordEnabled, c.record);
+        EXPECT_EQ(s.pauseRecVisible, c.pauseRecVisible);
+        EXPECT_EQ(s.recordVisible, !c.pauseRecVisible);
+        EXPECT_EQ(s.pausePlayVisible, c.pausePlayVisible);
+        EXPECT_EQ(s.playVisible, !c.pausePlayVisible);
+        EXPECT_EQ(s.buttonsEnabled, c.buttonsEnabled);
+        EXPECT_EQ(s.deleteImageEnabled, c.deleteImage);
+        EXPECT_EQ(s.deleteSoundEnabled, c.deleteSound);
+        // Navigation and rotation stay with the photos whatever the state.
+        EXPECT_TRUE(s.nextEnabled && s.prevEnabled && s.firstEnabled && s.lastEnabled && s.rotateEnabled);
+        EXPECT_TRUE(s.speakerMarkVisible);
+    }
+}
+
+TEST(FotoShowRulesTest, UpdateButtonsFollowsTheShow)
+{
+    FotoShowButtonInput in = inState("Idle", false);
+    struct Case {
+        int count, selected;
+        bool first, last;
+    };
+    for (const Case c : { Case { 3, 0, false, true }, Case { 3, 2, true, false }, Case { 1, 0, false, false } }) {
+        SCOPED_TRACE(testing::Message() << c.selected << " of " << c.count);
+        in.count = c.count;
+        in.selectedIndex = c.selected;
+        const FotoShowButtonStates s = updateButtons(in);
+        EXPECT_EQ(s.prevEnabled, c.first);
+        EXPECT_EQ(s.firstEnabled, c.first);
+        EXPECT_EQ(s.nextEnabled, c.last);
+        EXPECT_EQ(s.lastEnabled, c.last);
+    }
+    // A photo without comment: nothing to play or delete; an empty show: nothing to record,
+    // rotate or remove.
+    in = inState("Idle", false);
+    in.soundHasFile = false;
+    in.imageHasSound = false;
+    FotoShowButtonStates s = updateButtons(in);
+    EXPECT_FALSE(s.playEnabled || s.deleteSoundEnabled || s.speakerMarkVisible);
+    EXPECT_TRUE(s.recordEnabled);
+    in.count = 0;
+    in.selectedIndex = -1;
+    s = updateButtons(in);
+    EXPECT_FALSE(s.recordEnabled || s.rotateEnabled || s.deleteImageEnabled || s.nextEnabled || s.prevEnabled);
+    in.recordEnabled = false; // a show unpacked from an archive does not record
+    in.count = 3;
+    EXPECT_FALSE(updateButtons(in).recordEnabled);
+}
+
+TEST(FotoShowRulesTest, KeysRunTheirActions)
+{
+    FotoShowKeyContext idle;
+    idle.managerExists = true;
+    idle.idle = true;
+    FotoShowKeyContext recording = idle;
+    recording.idle = false;
+    FotoShowKeyContext paused = recording;
+    paused.pausingRecord = true;
+    FotoShowKeyContext typing = idle;
+    typing.editFocused = true;
+    typing.stripEditing = true;
+    FotoShowKeyContext menuHidden = idle;
+    menuHidden.topMenuHidden = true;
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    struct Case {
+        const char* what;
+        int key;
+        Qt::KeyboardModifiers mods;
+        FotoShowKeyContext context;
+        bool handled;
+        int action;
+        bool stopAutoPlay;
+    };
+    const Case cases[] = {
+        { "Home", Qt::Key_Home, none, idle, true, ACTION_FIRST, false },
+        { "End", Qt::Key_End, none, idle, true, ACTION_LAST, false },
+        { "Space", Qt::Key_Space, none, idle, true, ACTION_NEXT, true },
+        { "Space while typing a title", Qt::Key_Space, none, typing, false, 0, false },
+        { "Right", Qt::Key_Right, none, idle, true, ACTION_NEXT, true },
+        { "Right in an edit box", Qt::Key_Right, none, typing, false, 0, false },
+        { "Down in an edit box", Qt::Key_Down, none, typing, true, ACTION_NEXT, true },
+        { "Page Down", Qt::Key_PageDown, none, idle, true, ACTION_NEXT, true },
+        { "next track", Qt::Key_MediaNext, none, idle, true, ACTION_NEXT, true },
+        { "Left", Qt::Key_Left, none, idle, true, ACTION_PREVIOUS, false },
+        { "Left in an edit box", Qt::Key_Left, none, typing, false, 0, false },
+        { "Page Up", Qt::Key_PageUp, none, idle, true, ACTION_PREVIOUS, false },
+        { "previous track", Qt::Key_MediaPrevious, none, idle, true, ACTION_PREVIOUS, false },
+        { "Escape with the menu shown", Qt::Key_Escape, none, idle, false, 0, false },
+        { "Escape with the menu hidden", Qt::Key_Escape, none, menuHidden, true, ACTION_SHOW_TOP_MENU, false },
+        { "play-pause when idle", Qt::Key_MediaTogglePlayPause, none, idle, true, ACTION_PLAY, false },
+        { "play-pause when busy", Qt::Key_MediaTogglePlayPause, none, recording, true, ACTION_PAUSE, false },
+        { "Alt+P", Qt::Key_P, Qt::AltModifier, idle, true, ACTION_PLAY, false },
+        { "P alone", Qt::Key_P, none, idle, false, 0, false },
+        { "stop", Qt::Key_MediaStop, none, recording, true, ACTION_STOP, false },
+        { "Alt+S", Qt::Key_S, Qt::AltModifier, recording, true, ACTION_STOP, false },
+        { "Alt+R when idle", Qt::Key_R, Qt::AltModifier, idle, true, ACTION_RECORD, false },
+        { "Alt+R while paused", Qt::Key_R, Qt::AltModifier, paused, true, ACTION_PAUSE, false },
+        { "Alt+R while recording", Qt::Key_R, Qt::AltModifier, recording, true, 0, false },
+        { "Home before the sound manager", Qt::Key_Home, none, FotoShowKeyContext {}, false, 0, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const FotoShowKeyCommand command = keyCommandFor(c.key, c.mods, c.context);
+        EXPECT_EQ(command.handled, c.handled);
+        EXPECT_EQ(command.action, c.action);
+        EXPECT_EQ(command.stopAutoPlay, c.stopAutoPlay);
+    }
+}

@@ -1,0 +1,170 @@
+#include "viewer/tests/FotoShowFixture.h"
+
+#include "common/FileInfo.h"
+#include "common/WindowMessageEvent.h"
+#include "photos/FotoPlayList2.h"
+#include "shell/TfrTopMenu.h"
+#include "shell/controls/TOzSpeedButton.h"
+#include "viewer/TfrSoundTrackMiniPanel.h"
+
+#include <QLabel>
+
+using namespace tellora;
+using testing_support::processEventsUntil;
+
+namespace {
+
+// Keeps the numbers of the actions posted to a window.
+class PostedActions : public QObject {
+public:
+    explicit PostedActions(QObject* window) { window->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (static_cast<int>(e->type()) == WM_EXECUTE_ACTION)
+            actions.push_back(static_cast<int>(static_cast<WindowMessageEvent*>(e)->WParam()));
+        return false;
+    }
+    std::vector<int> actions;
+};
+
+} // namespace
+
+TEST_F(FotoShowTest, WithoutArgumentTheTeaserInvitesToAddPhotos)
+{
+    open();
+    EXPECT_TRUE(window->teaserShowing());
+    EXPECT_FALSE(window->lblGetStarted->isHidden());
+    EXPECT_FALSE(window->lblHelp->isHidden());
+    EXPECT_TRUE(window->lblGetStarted->text().startsWith(
+        QStringLiteral("Add comments to your best photos: View, talk & listen\nGet started")));
+    EXPECT_TRUE(window->lblHelp->text().contains(QStringLiteral("\n\nDrag the thumbnails")));
+    EXPECT_TRUE(window->lblImageCount->text().isEmpty());
+    EXPECT_EQ(window->thumbs->count(), 0);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("ZAV View & Record - "));
+    // The teaser picture of the install root fills the view.
+    EXPECT_FALSE(window->fotoView->failed());
+    EXPECT_FALSE(window->fotoView->imageRect().isEmpty());
+    saveGrab(*window, QStringLiteral("FotoShow_teaser"));
+
+    PostedActions posted(window.get());
+    QTest::mouseClick(window->fotoView, Qt::LeftButton, {}, window->fotoView->rect().center());
+    EXPECT_TRUE(posted.actions.empty()) << "the click posts its action";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(posted.actions, std::vector<int> { ACTION_ADD_PHOTOS });
+}
+
+TEST_F(FotoShowTest, APictureOpensItsFolderAndTheKeysWalkThroughIt)
+{
+    open({ photos + "/b.png" });
+    ASSERT_EQ(window->thumbs->count(), 3);
+    EXPECT_FALSE(window->teaserShowing());
+    EXPECT_TRUE(near(shownCentre(), Qt::green));
+    EXPECT_EQ(window->lblImageCount->text(), QStringLiteral("2/3"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("ZAV View & Record - b.png"));
+    EXPECT_EQ(window->thumbs->currentIndex(), 1);
+
+    struct Case {
+        int key;
+        QColor centre;
+        const char* count;
+    };
+    for (const Case& c : { Case { Qt::Key_Right, Qt::blue, "3/3" }, Case { Qt::Key_Home, Qt::red, "1/3" },
+             Case { Qt::Key_End, Qt::blue, "3/3" }, Case { Qt::Key_Left, Qt::green, "2/3" } }) {
+        SCOPED_TRACE(c.count);
+        QTest::keyClick(window.get(), static_cast<Qt::Key>(c.key));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(near(shownCentre(), c.centre)) << shownCentre().name().toStdString();
+        EXPECT_EQ(window->lblImageCount->text(), QString::fromLatin1(c.count));
+        EXPECT_EQ(window->thumbs->currentIndex(), QString::fromLatin1(c.count).left(1).toInt() - 1);
+    }
+    // The JPEG stands upright: taller than wide, its white band on top.
+    QTest::keyClick(window.get(), Qt::Key_Home);
+    QCoreApplication::processEvents();
+    const QRect r = window->fotoView->imageRect();
+    EXPECT_GT(r.height(), r.width());
+    const QImage shot = window->fotoView->grab().toImage();
+    EXPECT_TRUE(near(QColor(shot.pixel(r.center().x(), r.top() + r.height() / 20)), Qt::white));
+    saveGrab(*window, QStringLiteral("FotoShow_three_photos"));
+}
+
+TEST_F(FotoShowTest, AShowFileLoadsWhateverTheCaseOfItsExtensionAndAnUnknownFileGivesAnEmptyShow)
+{
+    {
+        auto show = FotoPlayList2::create(nullptr, false);
+        show->setXmlFile(nullptr);
+        show->addSoundsAndImagesFromFolder({ FileInfo::create(photos + "/a.jpg"), FileInfo::create(photos + "/c.png") });
+        show->save();
+        ASSERT_TRUE(show->getXmlFile());
+        ASSERT_TRUE(QFile::rename(show->getXmlFile()->FullName(), photos + "/x.ZAV"));
+    }
+    open({ photos + "/x.ZAV" });
+    EXPECT_EQ(window->thumbs->count(), 2);
+    EXPECT_FALSE(window->teaserShowing());
+    window.reset();
+
+    QFile notes(photos + "/notes.txt");
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("not a picture");
+    notes.close();
+    open({ photos + "/notes.txt" });
+    ASSERT_TRUE(window->fotoPlayList());
+    EXPECT_EQ(window->fotoPlayList()->Count(), 0);
+    EXPECT_TRUE(window->teaserShowing());
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(FotoShowTest, TheCornerOfThePhotoRemovesItWhenIdleAndBeepsWhileRecording)
+{
+    open({ photos + "/a.jpg" });
+    const QRect r = window->lastImageRect();
+    ASSERT_FALSE(r.isEmpty());
+    const int right = r.x() + r.width();
+    // Just outside the square: the next photo.
+    QTest::mouseClick(window->fotoView, Qt::LeftButton, {}, QPoint(right - 50, r.y() + 10));
+    EXPECT_EQ(window->fotoPlayList()->getSelectedIndex(), 1);
+    EXPECT_EQ(window->fotoPlayList()->Count(), 3);
+
+    window->grab();
+    const QRect shown = window->lastImageRect();
+    const QPoint corner(shown.x() + shown.width() - 49, shown.y() + 50);
+    recordThroughWindow();
+    dialogs->beeps = 0;
+    QTest::mouseClick(window->fotoView, Qt::LeftButton, {}, corner);
+    EXPECT_EQ(dialogs->beeps, 1);
+    EXPECT_EQ(window->fotoPlayList()->Count(), 3);
+    window->executeAction(ACTION_STOP, false);
+    ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
+
+    window->grab();
+    QTest::mouseClick(window->fotoView, Qt::LeftButton, {}, corner);
+    EXPECT_EQ(window->fotoPlayList()->Count(), 2);
+    EXPECT_TRUE(QFile::exists(photos + "/b.png")) << "the photo stays on disk";
+}
+
+TEST_F(FotoShowTest, DroppingAThumbnailMovesThePhotoInTheShow)
+{
+    open({ photos + "/a.jpg" });
+    // The first onto the third: to the end.
+    emit window->thumbs->moved(0, 2);
+    QCoreApplication::processEvents();
+    QStringList order;
+    for (int i = 0; i < window->fotoPlayList()->Count(); ++i)
+        order << window->fotoPlayList()->getImageFileForSound(i, false)->Name();
+    EXPECT_EQ(order, (QStringList { "b.png", "c.png", "a.jpg" }));
+    EXPECT_TRUE(window->fotoView->items().last().endsWith(QStringLiteral("a.jpg")));
+    EXPECT_EQ(window->lblImageCount->text(), QStringLiteral("3/3"));
+    EXPECT_TRUE(near(shownCentre(), Qt::red));
+    EXPECT_TRUE(window->frTop->NeedToSavePlayList());
+
+    // Onto itself: nothing changes.
+    emit window->thumbs->moved(1, 1);
+    QStringList again;
+    for (int i = 0; i < window->fotoPlayList()->Count(); ++i)
+        again << window->fotoPlayList()->getImageFileForSound(i, false)->Name();
+    EXPECT_EQ(again, order);
+
+    // The drop lands on the thumbnail under the point, or on one 10 px beside it.
+    const QRect third = window->thumbs->visualItemRect(window->thumbs->item(2));
+    EXPECT_EQ(window->thumbs->dropTarget(third.center()), 2);
+    EXPECT_EQ(window->thumbs->dropTarget(QPoint(third.right() + 200, third.center().y())), -1);
+}
