@@ -161,6 +161,8 @@ void TfrTranscribe::btnTranscribeOrCancelClick()
     progress->setMaximum(maximum);
     if (maximum >= 1000)
         progress->setValue(1000);
+    fHeardSound = sound;
+    fHeard.clear();
     try {
         fTranscriber(sound, [this](const QString& text, int endPos, TranscriptionProgressStateType state,
                                 bool& cancel) { onTranscriptionProgress(text, endPos, state, cancel); });
@@ -187,6 +189,11 @@ void TfrTranscribe::showNotSupported()
     memTranscribe->setPlainText(lines.join(QLatin1Char('\n')));
 }
 
+bool TfrTranscribe::showsHeardSound() const
+{
+    return !fHeardSound || selectedSoundOf(fZavForm) == fHeardSound;
+}
+
 void TfrTranscribe::appendText(const QString& phrase)
 {
     const QString present = memTranscribe->toPlainText();
@@ -205,36 +212,53 @@ void TfrTranscribe::onTranscriptionProgress(
         break;
     case tpProgress:
         progress->setValue(std::clamp(endPos, progress->minimum(), progress->maximum()));
-        appendText(text);
+        fHeard = fHeard.isEmpty() ? text : fHeard + QLatin1Char(' ') + text;
+        // Once the user has chosen another sound, the box holds that sound's transcript.
+        if (showsHeardSound())
+            appendText(text);
         if (fCancel)
             Cancel = true;
         break;
     case tpFinished:
         fIsTranscribing = false;
         setTranscribing(false);
-        reportFailures([this] { btnSaveClick(); });
+        reportFailures([this] {
+            if (showsHeardSound())
+                btnSaveClick();
+            else
+                saveTranscript(fHeardSound, fHeard);
+        });
+        fHeardSound.reset();
         break;
     }
 }
 
 void TfrTranscribe::btnSaveClick()
 {
-    if (!isIdleState(currentSoundMgrState())) {
-        ErrorHandler::instance().warn(translate("Audio file is in use. Please stop playback or recording and try again"));
-        // The text is still unsaved: the user can save it once the sound is free.
-        btnSave->setEnabled(fNeedToSave);
-        return;
-    }
+    const bool wasUnsaved = fNeedToSave;
     fNeedToSave = false;
     btnSave->setEnabled(false);
-    const ISoundTrackPtr sound = selectedSoundOf(fZavForm);
+    if (!saveTranscript(selectedSoundOf(fZavForm), memTranscribe->toPlainText())) {
+        // The text is still unsaved: the user can save it once the sound is free.
+        fNeedToSave = wasUnsaved;
+        btnSave->setEnabled(wasUnsaved);
+    }
+}
+
+bool TfrTranscribe::saveTranscript(const ISoundTrackPtr& sound, const QString& text)
+{
+    if (!isIdleState(currentSoundMgrState())) {
+        ErrorHandler::instance().warn(translate("Audio file is in use. Please stop playback or recording and try again"));
+        return false;
+    }
     if (!sound)
-        return;
-    sound->setTranscript(memTranscribe->toPlainText());
+        return true;
+    sound->setTranscript(text);
     if (const IHeaderEditorPtr editor = sound->getHeaderEditor())
         editor->saveHeaderInfo(sound, false);
     if (fAfterTranscriptionSaved)
         fAfterTranscriptionSaved(this, sound);
+    return true;
 }
 
 } // namespace tellora

@@ -58,12 +58,19 @@ private:
     void showNotSupported();
     void memTranscribeChange();
     void backToIdle();
+    // The box shows the sound being heard (no other sound was selected since the run began).
+    bool showsHeardSound() const;
+    // Writes the text as the sound's transcript into its file; false while the manager is busy.
+    bool saveTranscript(const ISoundTrackPtr& sound, const QString& text);
 
     IZavForm* fZavForm = nullptr;
     bool fIsTranscribing = false;
     bool fNeedToSave = false;
     bool fCancel = false;
     TSoundEvent fAfterTranscriptionSaved;
+    // The sound of the running transcription and the phrases heard so far.
+    ISoundTrackPtr fHeardSound;
+    QString fHeard;
     Transcriber fTranscriber;
 
     QWidget* panTop = nullptr;

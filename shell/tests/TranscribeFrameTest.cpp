@@ -203,6 +203,27 @@ TEST_F(TranscribeFrameTest, ATranscriptWhoseSaveWasRefusedStaysUnsavedUntilTheSo
     EXPECT_EQ(run.sound->getTranscript(), QStringLiteral("go forward"));
 }
 
+TEST_F(TranscribeFrameTest, PhrasesHeardAfterTheUserChoseAnotherSoundGoToTheSoundBeingHeard)
+{
+    TfrTranscribe& frame = openTranscribe();
+    script(frame);
+    select(QStringLiteral("a.wav"));
+    QTest::mouseClick(frame.transcribeButton(), Qt::LeftButton);
+    const ISoundTrackPtr heard = run.sound;
+    run.say(tpProgress, QStringLiteral("go forward"), 500);
+    select(QStringLiteral("b.wav"));
+    const ISoundTrackPtr other = window->getSound();
+    ASSERT_NE(other, heard);
+    EXPECT_TRUE(frame.textBox()->toPlainText().isEmpty()) << "the box shows the chosen sound";
+    run.say(tpProgress, QStringLiteral("stop"), 1500);
+    run.say(tpFinished);
+    EXPECT_TRUE(frame.textBox()->toPlainText().isEmpty()) << "nothing of the other sound's words";
+    EXPECT_FALSE(other->hasTranscript());
+    EXPECT_EQ(heard->getTranscript(), QStringLiteral("go forward stop"));
+    EXPECT_FALSE(frame.saveButton()->isEnabled());
+    EXPECT_TRUE(reports.empty());
+}
+
 TEST_F(TranscribeFrameTest, WithoutASpeechModelTheBoxExplainsAndNothingRuns)
 {
     speech::RecognizerConfig config = speech::SpeechModel::configuration();
