@@ -7,7 +7,7 @@
 #include "common/SystemInfo.h"
 #include "common/ZipReader.h"
 #include "photos/PlainFlashMaker.h"
-#include "photos/tests/PhotoFixtures.h"
+#include "photos/tests/WorkerFixtures.h"
 #include "platform/swf/SwfReader.h"
 #include "sounds/FormatMgr.h"
 #include "sounds/SoundImageAttachment.h"
@@ -167,24 +167,12 @@ int commentFrames(double seconds)
 }
 
 // Comments written by the real recorder component from a tone, and photos from QImage.
-class FlashMakerTest : public ::testing::Test {
+class FlashMakerTest : public RealRecorderTest {
 protected:
     void SetUp() override
     {
-        const auto registered = testing_support::registerRealRecorder();
-        ASSERT_EQ(registered.exitCode, 0) << registered.err;
-        dialogs = RecordingUserDialogs::install();
-        ErrorHandler::instance().setErrorListener([this](const QString& msg, int) { reports << msg; });
-        dir = scratch("flash");
+        RealRecorderTest::SetUp();
         AppProps::setLameEncoderPath(nullptr); // the build's own encoder
-    }
-    void TearDown() override
-    {
-        QCoreApplication::processEvents();
-        SoundMgr::freeInstance();
-        SoundTrackFactory::freeFactories();
-        ErrorHandler::instance().setErrorListener({});
-        UserDialogs::setInstance(nullptr);
     }
 
     // A comment file of a tone, `seconds` long, as the component writes it in `format` (tafWav:
@@ -245,9 +233,16 @@ protected:
     // Without an MP3 encoder set up (the comments are already written).
     void forgetMp3Encoder() { AppProps::setLameEncoderPath(FileInfo::create(dir + "/no-encoder.so")); }
 
-    QString dir;
-    std::shared_ptr<RecordingUserDialogs> dialogs;
-    QStringList reports;
+    // The progress the maker reports, summed by kind.
+    static std::shared_ptr<std::vector<int>> countProgress(PlainFlashMaker& made)
+    {
+        auto counts = std::make_shared<std::vector<int>>(3);
+        made.setOnProgress([counts](UploadProgressMessageType kind, int amount) {
+            counts->at(kind) += amount;
+            return true;
+        });
+        return counts;
+    }
 };
 
 // Slides of recorded comments in every format: 4.0 s gives 80 + 16 frames, no comment and a
@@ -276,11 +271,7 @@ TEST_F(FlashMakerTest, SlidesLastTheirCommentsInEveryFormat)
         sounds.push_back(sound(c.name, c.seconds, c.format, { QString(c.name) + ".jpg" }, c.rate));
     const QString target = dir + "/show.swf";
     auto made = maker(sounds, target);
-    std::vector<int> progress(3);
-    made->setOnProgress([&](UploadProgressMessageType kind, int amount) {
-        progress.at(kind) += amount;
-        return true;
-    });
+    const auto progress = countProgress(*made);
     made->prepareNew();
     made->save();
 
@@ -318,7 +309,7 @@ TEST_F(FlashMakerTest, SlidesLastTheirCommentsInEveryFormat)
         EXPECT_EQ(layout.bitmapSizes[2 + i], QSize(320, 240)) << "slide " << i;
     EXPECT_EQ(layout.buttonDepths.size(), 4u);
     EXPECT_EQ(layout.stopFrames, std::vector<int>({ layout.frames - 1 })) << "the movie stops on its last frame";
-    EXPECT_EQ(progress, (std::vector<int> { 6, 4, 2 }));
+    EXPECT_EQ(*progress, (std::vector<int> { 6, 4, 2 }));
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
 }
 
@@ -503,11 +494,7 @@ TEST_F(FlashMakerTest, PhotoListSlidesLastTheirComments)
             forgetMp3Encoder();
         const QString target = dir + (encoder ? "/encoded.swf" : "/pcm.swf");
         auto made = listMaker(photos, comments, target);
-        std::vector<int> progress(3);
-        made->setOnProgress([&](UploadProgressMessageType kind, int amount) {
-            progress.at(kind) += amount;
-            return true;
-        });
+        const auto progress = countProgress(*made);
         made->prepare();
         made->save();
 
@@ -547,7 +534,7 @@ TEST_F(FlashMakerTest, PhotoListSlidesLastTheirComments)
         ASSERT_EQ(layout.bitmapSizes.size(), slides.size());
         for (const QSize& size : layout.bitmapSizes)
             EXPECT_EQ(size, QSize(320, 240));
-        EXPECT_EQ(progress, (std::vector<int> { int(slides.size()), int(seconds.size()), 2 }));
+        EXPECT_EQ(*progress, (std::vector<int> { int(slides.size()), int(seconds.size()), 2 }));
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
         EXPECT_TRUE(reports.isEmpty()) << reports.join("|").toStdString();
     }
