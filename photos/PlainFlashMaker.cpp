@@ -2,7 +2,9 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <QPainter>
 #include <stdexcept>
 
@@ -329,6 +331,10 @@ void PlainFlashMaker::prepareNew()
 void PlainFlashMaker::prepare()
 {
     const bool mp3Encoder = hasMp3Encoder();
+    // A show's comment list runs parallel to its photos, with a gap for a photo without one.
+    std::vector<IFileInfoPtr> audioFiles;
+    std::copy_if(fAudioFiles.begin(), fAudioFiles.end(), std::back_inserter(audioFiles),
+        [](const IFileInfoPtr& file) { return file != nullptr; });
     withTemporaries([&](std::vector<IFileInfoPtr>& temporaries) {
         const bool single = fImageFiles.size() == 1;
         if (single)
@@ -341,11 +347,11 @@ void PlainFlashMaker::prepare()
 
             // Every comment of the photo, each given its length and a pause of 16 frames.
             std::vector<IFileInfoPtr> comments;
-            ZavXMLSlideShow::audioFilesForImage(image, fAudioFiles, comments);
+            ZavXMLSlideShow::audioFilesForImage(image, audioFiles, comments);
             std::vector<SlideSound> sounds;
             int frames = 0;
             for (const IFileInfoPtr& comment : comments) {
-                if (!comment || !comment->Exists())
+                if (!comment->Exists())
                     continue;
                 if (const IFileInfoPtr playable = prepareCommentFile(image, comment, mp3Encoder, temporaries)) {
                     sounds.push_back({ playable, framesOf(durationOf(playable)) + 16 });

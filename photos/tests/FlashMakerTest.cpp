@@ -485,8 +485,9 @@ TEST_F(FlashMakerTest, PhotoListSlidesLastTheirComments)
         for (const Comment& c : s.comments)
             comments.push_back(commentFile(c.name, c.seconds, c.format, 22050, c.channels));
     }
-    // a comment of no photo in the list
+    // a comment of no photo in the list, and a gap as a show's parallel lists have it
     comments.push_back(commentFile("stray", 1.0, tafWav));
+    comments.push_back(nullptr);
 
     for (const bool encoder : { true, false }) {
         SCOPED_TRACE(encoder ? "with an MP3 encoder" : "without an MP3 encoder");
