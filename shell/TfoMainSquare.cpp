@@ -18,6 +18,7 @@
 #include "shell/TfrSoundRecMain.h"
 #include "shell/TfrTopMenu.h"
 #include "shell/TfrTranscribe.h"
+#include "shell/TriangleArrow.h"
 #include "shell/TopMenuTables.h"
 #include "shell/UpdateCheck.h"
 #include "sounds/DirectoryPlayList.h"
@@ -47,22 +48,7 @@ constexpr int kStripHeight = 18;
 constexpr int kTopMenuHeight = 92;
 
 // The closed panel's arrow (pointing down) and the open one's (pointing up), drawn in white.
-QPixmap expandArrow(bool open)
-{
-    QImage image(13, 13, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    QPolygonF t;
-    if (open)
-        t << QPointF(2.5, 9) << QPointF(10.5, 9) << QPointF(6.5, 4);
-    else
-        t << QPointF(2.5, 4.5) << QPointF(10.5, 4.5) << QPointF(6.5, 9.5);
-    p.drawPolygon(t);
-    return QPixmap::fromImage(image);
-}
+QPixmap expandArrow(bool open) { return triangleArrow(13, Qt::white, open); }
 
 QLabel* panelHeader(QWidget* parent, const char* name)
 {

@@ -8,11 +8,11 @@
 #include "shell/ReportFailures.h"
 #include "shell/ShellLook.h"
 #include "shell/SoundMgrPhases.h"
+#include "shell/TriangleArrow.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundMgrIdle.h"
 
 #include <QHeaderView>
-#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QGridLayout>
@@ -46,22 +46,7 @@ private:
 };
 
 // The sort direction in a column header: image 0 points up, image 1 down.
-QIcon sortImage(bool down)
-{
-    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(ShellLook::kDarkBlue);
-    QPolygonF t;
-    if (down)
-        t << QPointF(3.5, 5.5) << QPointF(12.5, 5.5) << QPointF(8, 11);
-    else
-        t << QPointF(3.5, 10.5) << QPointF(12.5, 10.5) << QPointF(8, 5);
-    p.drawPolygon(t);
-    return QIcon(QPixmap::fromImage(image));
-}
+QIcon sortImage(bool down) { return QIcon(triangleArrow(16, ShellLook::kDarkBlue, !down)); }
 
 bool sameFileIgnoringCase(const IFileInfoPtr& a, const IFileInfoPtr& b)
 {
