@@ -11,6 +11,7 @@
 #include "common/WindowMessageEvent.h"
 #include "shell/InstanceHandOver.h"
 #include "shell/RecordingStateDisplay.h"
+#include "shell/ReportFailures.h"
 #include "shell/ShellLook.h"
 #include "shell/SoundMgrPhases.h"
 #include "shell/Startup.h"
@@ -409,7 +410,7 @@ bool TfoMainSquare::eventFilter(QObject* watched, QEvent* e)
         if (w && w->window() == this && isActiveWindow() && FormKeyUp(static_cast<QKeyEvent*>(e)))
             return true;
     } else if (e->type() == QEvent::MouseButtonRelease && (watched == panFiles || watched == panTranscribe)) {
-        togglePanel(watched == panFiles);
+        reportFailures([&] { togglePanel(watched == panFiles); });
         return true;
     }
     return QWidget::eventFilter(watched, e);

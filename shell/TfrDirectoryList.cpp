@@ -97,6 +97,12 @@ QItemSelectionModel::SelectionFlags DirectoryListView::selectionCommand(
     return QTreeWidget::selectionCommand(index, event);
 }
 
+void DirectoryListView::selectAll()
+{
+    if (!selectionAllowed || selectionAllowed())
+        QTreeWidget::selectAll();
+}
+
 TfrDirectoryList::TfrDirectoryList(QWidget* aOwner)
     : QFrame(aOwner)
 {

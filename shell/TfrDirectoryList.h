@@ -40,6 +40,7 @@ class DirectoryListView : public QTreeWidget {
 public:
     using QTreeWidget::QTreeWidget;
     std::function<bool()> selectionAllowed;
+    void selectAll() override;
 
 protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override;

@@ -165,6 +165,10 @@ TEST_F(FileListTest, DuringATakeTheNewSoundIsMissingAndNothingCanBeSelectedAfter
     EXPECT_TRUE(selectedRows().isEmpty());
     clickRow("c.wav");
     EXPECT_TRUE(selectedRows().isEmpty()) << "the rows are locked while recording";
+    list().setFocus();
+    QTest::keyClick(&list(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&list(), Qt::Key_Down);
+    EXPECT_TRUE(selectedRows().isEmpty()) << "also for the keyboard";
     clickHeader(0);
     EXPECT_EQ(rows(), before) << "the headers do not sort while recording";
     ASSERT_EQ(manager().State(), SoundMgrRecording::instance());
