@@ -1,26 +1,26 @@
 #pragma once
 
-#include <QListWidget>
+#include "shell/FotoThumbStrip.h"
+
 #include <QStringList>
 #include <functional>
 
 namespace tellora {
 
-// The strip of 100 x 100 thumbnails under the photo: the selected one framed in red (3 px), a
-// photo with a comment marked with the speaker (44 x 44, top left). A click on a thumbnail is
-// offered to the window (userSelected), which decides whether the selection may change; a
-// thumbnail dragged onto another is reported as moved, and the window moves the photo in the
-// show. The strip never reorders itself.
-class FotoShowThumbs : public QListWidget {
+// The viewer's strip of thumbnails under the photo: the shared strip with 100 x 100 thumbnails,
+// the selected one framed in red (3 px), and the speaker mark (44 x 44, top left) on a photo with
+// a comment. A thumbnail dropped onto another moves there (thumbMoved); a drop between two lands
+// on the thumbnail 10 px to the right, else on the one 10 px to the left.
+class FotoShowThumbs : public FotoThumbStrip {
     Q_OBJECT
 public:
     explicit FotoShowThumbs(QWidget* parent = nullptr);
 
     static constexpr int kThumbSize = 100;
 
-    // Item i shows the photo file i.
+    // Item i shows the photo file i; the items are replaced only when the files changed.
     void setItems(const QStringList& files);
-    // Selects index (nothing for -1) without reporting it.
+    // Selects index (nothing for -1) without reporting it as the user's choice.
     void setCurrentIndex(int index);
     int currentIndex() const { return currentRow(); }
     // Scrolls so that the thumbnail's row starts the visible part when it is not fully visible.
@@ -29,27 +29,20 @@ public:
     void rebuild(int index);
     // Whether the photo of an index has a comment.
     void setHasSound(std::function<bool(int index)> hasSound) { fHasSound = std::move(hasSound); }
-    bool hasSound(int index) const { return fHasSound && fHasSound(index); }
-    // The thumbnail a drop at position lands on: the one there, else 10 px right, else 10 px
-    // left; -1 when none.
-    int dropTarget(const QPoint& position) const;
+    // The drop of the selected thumbnail at position (viewport coordinates), by the rule above.
+    bool drop(const QPoint& position);
 
 signals:
+    // The user chose the thumbnail at index; a drop's own changes of the selection are not
+    // reported here.
     void userSelected(int index);
-    void moved(int source, int target);
 
 protected:
     void dropEvent(QDropEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    QIcon thumbnailOf(const QString& file) const;
-
-    QStringList fFiles;
     std::function<bool(int)> fHasSound;
-    bool fSettingSelection = false;
+    bool fDropping = false;
 };
 
 } // namespace tellora

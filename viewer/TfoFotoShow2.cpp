@@ -171,7 +171,7 @@ void TfoFotoShow2::buildControls()
     OzSplitterEx1->setChildrenCollapsible(false);
     fotoView = new FotoShowPhotoView(OzSplitterEx1);
     fotoView->setObjectName(QStringLiteral("fotoView"));
-    fotoView->setBackgroundColour(kWindowColour);
+    fotoView->setBackground(kWindowColour);
     fotoView->setAfterDraw([this](const QRect& drawn) { afterPhotoDrawn(drawn); });
     connect(fotoView, &FotoShowPhotoView::leftButtonReleased, this, &TfoFotoShow2::photoViewClicked);
     // The splitter moved or the window resized: the parts over the photo follow.
@@ -179,16 +179,14 @@ void TfoFotoShow2::buildControls()
     thumbs = new FotoShowThumbs(OzSplitterEx1);
     thumbs->setObjectName(QStringLiteral("thumbs"));
     thumbs->setHasSound([this](int index) { return fPlayList && fPlayList->imageHasSoundTrack(index); });
+    thumbs->setBackground(kWindowColour);
     connect(thumbs, &FotoShowThumbs::userSelected, this, &TfoFotoShow2::thumbnailClicked);
-    connect(thumbs, &FotoShowThumbs::moved, this, &TfoFotoShow2::thumbnailMoved);
+    connect(thumbs, &FotoThumbStrip::thumbMoved, this, &TfoFotoShow2::thumbnailMoved);
     OzSplitterEx1->addWidget(fotoView);
     OzSplitterEx1->addWidget(thumbs);
     OzSplitterEx1->setStretchFactor(0, 1);
     OzSplitterEx1->setStretchFactor(1, 0);
     OzSplitterEx1->setSizes({ 400, kThumbsHeight });
-    QPalette thumbsPalette = thumbs->palette();
-    thumbsPalette.setColor(QPalette::Base, kWindowColour);
-    thumbs->setPalette(thumbsPalette);
 
     // Over the photo: the speaker mark, the recording display and the teaser's texts.
     imgZavIcon = new QLabel(fotoView);
@@ -675,25 +673,32 @@ void TfoFotoShow2::thumbnailClicked(int index)
 {
     if (!fPlayList)
         return;
-    if (isIdleState(currentSoundMgrState()))
+    if (index >= 0 && isIdleState(currentSoundMgrState()))
         fPlayList->setSelectedIndex(index);
     else
         thumbs->setCurrentIndex(fPlayList->getSelectedIndex());
 }
 
+// The strip has moved the thumbnail already; the show follows, and the views follow the show.
 void TfoFotoShow2::thumbnailMoved(int source, int target)
 {
-    if (!fPlayList || source == target || source < 0 || target < 0 || source >= fPlayList->Count()
-        || target >= fPlayList->Count())
+    const int count = fPlayList ? fPlayList->Count() : 0;
+    if (source != target && source >= 0 && target >= 0 && source < count && target < count) {
+        const bool movingSelected = fPlayList->getSelectedIndex() == source;
+        fPlayList->move(source, target);
+        frTop->setNeedToSavePlayList(fPlayList->getNeedToSave());
+        syncImageView(true);
+        syncImageView(false);
+        // The show keeps its selected index through a move; the dragged photo stays the
+        // selected one, so that the sound, the photo and the count speak of the same entry.
+        if (movingSelected)
+            fPlayList->setSelectedIndex(target);
+        onSelectedItemChanged(fPlayList.get());
         return;
-    fPlayList->move(source, target);
-    // The views follow the show: item i of each always shows photo i.
+    }
     syncImageView(true);
     syncImageView(false);
-    fotoView->setCurrentIndex(target);
-    thumbs->setCurrentIndex(target);
-    updateImageCount();
-    frTop->setNeedToSavePlayList(fPlayList->getNeedToSave());
+    onSelectedItemChanged(fPlayList.get());
 }
 
 void TfoFotoShow2::showPopupMenuAt(const QPoint& globalPosition)

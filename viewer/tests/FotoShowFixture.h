@@ -85,10 +85,7 @@ protected:
     {
         window = std::make_unique<tellora::TfoFotoShow2>(arguments);
         window->show();
-        QCoreApplication::processEvents();
-        // Painted once, so that the photo's place is known.
-        window->grab();
-        QCoreApplication::processEvents();
+        settle();
         return *window;
     }
     static tellora::SoundMgr& manager() { return tellora::SoundMgr::getInstance(); }
@@ -100,11 +97,22 @@ protected:
         image.save(QStringLiteral(TELLORA_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
         return image;
     }
+    // Waits until the photo and the thumbnails are read, and paints once, so that the photo's
+    // place is known.
+    void settle()
+    {
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(testing_support::processEventsUntil(
+            [&] { return !window->fotoView->isLoading() && !window->thumbs->thumbnailsPending(); }));
+        window->grab();
+        QCoreApplication::processEvents();
+    }
     // The colour at the centre of the photo as the view shows it.
     QColor shownCentre()
     {
+        settle();
         const QImage shot = window->fotoView->grab().toImage();
-        const QRect r = window->fotoView->imageRect();
+        const QRect r = window->fotoView->pictureRect();
         return QColor(shot.pixel(r.center()));
     }
     bool waitForState(tellora::SoundMgrState* state)

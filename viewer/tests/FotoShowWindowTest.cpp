@@ -43,7 +43,7 @@ TEST_F(FotoShowTest, WithoutArgumentTheTeaserInvitesToAddPhotos)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("ZAV View & Record - "));
     // The teaser picture of the install root fills the view.
     EXPECT_FALSE(window->fotoView->failed());
-    EXPECT_FALSE(window->fotoView->imageRect().isEmpty());
+    EXPECT_FALSE(window->fotoView->pictureRect().isEmpty());
     saveGrab(*window, QStringLiteral("FotoShow_teaser"));
 
     PostedActions posted(window.get());
@@ -80,7 +80,7 @@ TEST_F(FotoShowTest, APictureOpensItsFolderAndTheKeysWalkThroughIt)
     // The JPEG stands upright: taller than wide, its white band on top.
     QTest::keyClick(window.get(), Qt::Key_Home);
     QCoreApplication::processEvents();
-    const QRect r = window->fotoView->imageRect();
+    const QRect r = window->fotoView->pictureRect();
     EXPECT_GT(r.height(), r.width());
     const QImage shot = window->fotoView->grab().toImage();
     EXPECT_TRUE(near(QColor(shot.pixel(r.center().x(), r.top() + r.height() / 20)), Qt::white));
@@ -144,27 +144,26 @@ TEST_F(FotoShowTest, TheCornerOfThePhotoRemovesItWhenIdleAndBeepsWhileRecording)
 TEST_F(FotoShowTest, DroppingAThumbnailMovesThePhotoInTheShow)
 {
     open({ photos + "/a.jpg" });
-    // The first onto the third: to the end.
-    emit window->thumbs->moved(0, 2);
+    auto order = [&] {
+        QStringList names;
+        for (int i = 0; i < window->fotoPlayList()->Count(); ++i)
+            names << window->fotoPlayList()->getImageFileForSound(i, false)->Name();
+        return names;
+    };
+    auto centreOf = [&](int index) { return window->thumbs->visualItemRect(window->thumbs->item(index)).center(); };
+    // Onto itself: nothing changes.
+    EXPECT_FALSE(window->thumbs->drop(centreOf(0)));
+    EXPECT_EQ(order(), (QStringList { "a.jpg", "b.png", "c.png" }));
+
+    // The first onto the third: to the end, and it stays the shown photo.
+    ASSERT_TRUE(window->thumbs->drop(centreOf(2)));
     QCoreApplication::processEvents();
-    QStringList order;
-    for (int i = 0; i < window->fotoPlayList()->Count(); ++i)
-        order << window->fotoPlayList()->getImageFileForSound(i, false)->Name();
-    EXPECT_EQ(order, (QStringList { "b.png", "c.png", "a.jpg" }));
+    EXPECT_EQ(order(), (QStringList { "b.png", "c.png", "a.jpg" }));
+    EXPECT_EQ(window->thumbs->files(), window->fotoView->items());
     EXPECT_TRUE(window->fotoView->items().last().endsWith(QStringLiteral("a.jpg")));
     EXPECT_EQ(window->lblImageCount->text(), QStringLiteral("3/3"));
+    EXPECT_EQ(window->thumbs->currentIndex(), 2);
     EXPECT_TRUE(near(shownCentre(), Qt::red));
+    EXPECT_EQ(manager().Sound(), window->fotoPlayList()->getSelectedItem());
     EXPECT_TRUE(window->frTop->NeedToSavePlayList());
-
-    // Onto itself: nothing changes.
-    emit window->thumbs->moved(1, 1);
-    QStringList again;
-    for (int i = 0; i < window->fotoPlayList()->Count(); ++i)
-        again << window->fotoPlayList()->getImageFileForSound(i, false)->Name();
-    EXPECT_EQ(again, order);
-
-    // The drop lands on the thumbnail under the point, or on one 10 px beside it.
-    const QRect third = window->thumbs->visualItemRect(window->thumbs->item(2));
-    EXPECT_EQ(window->thumbs->dropTarget(third.center()), 2);
-    EXPECT_EQ(window->thumbs->dropTarget(QPoint(third.right() + 200, third.center().y())), -1);
 }
