@@ -142,6 +142,7 @@ void FlashWorker::build(int attempt)
     fWidth = stage.width();
     fHeight = stage.height();
     if (!isInterruptionRequested() && !fCancelled) {
+        fWriting = true;
         fFlash->save();
         fSucceeded = !fCancelled;
     }
@@ -170,6 +171,9 @@ void FlashWorker::Execute()
 
 void FlashWorker::deletePartialResult() const
 {
+    // Before the movie is written a file of that name is still the user's own.
+    if (!fWriting)
+        return;
     if (fFlash && fFlash->MovieFile())
         QFile::remove(fFlash->MovieFile()->FullName());
     QFile::remove(fTargetFile->FullName());

@@ -84,6 +84,8 @@ private:
     QString fEmailUpFront;
     IFileInfoPtr fStartImage;
     std::atomic<bool> fCancelled { false };
+    // Set once the movie is being written: a cancelled build deletes only from then on.
+    std::atomic<bool> fWriting { false };
     bool fSucceeded = false;
 };
 

@@ -116,14 +116,16 @@ TEST_F(FlashExportTest, FailedExportsAreReported)
         const QString target = *c.answer ? dir + c.answer : QString();
         dialogs->saveAnswers.push_back(target);
         playlist->exportToFlash(320, 240, true);
-        if (!c.report.isEmpty())
+        if (!c.report.isEmpty()) {
             ASSERT_TRUE(processEventsUntil([&] { return !reports.isEmpty(); }, 60000));
+        }
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(reports, c.report.isEmpty() ? QStringList() : QStringList { c.report });
         EXPECT_TRUE(launches.isEmpty());
-        if (!target.isEmpty())
+        if (!target.isEmpty()) {
             EXPECT_FALSE(QFile::exists(target) && QFileInfo(target).size() > 0);
+        }
         FlashWorker::setAttemptHook({});
         installFlashExport();
     }

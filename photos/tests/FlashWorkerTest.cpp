@@ -154,11 +154,14 @@ TEST_F(FlashWorkerTest, FailedOrCancelledBuildOpensNothing)
         bool cancel;
         int attempts;
         QString error; // a prefix
+        bool existed; // the target was there before
     };
     const Case cases[] = {
-        { "extension", "/movie.mp4", false, false, 1, "Invalid file extension " },
-        { "memory", "/memory.swf", true, false, 4, "Out of memory" },
-        { "cancel", "/cancel.swf", false, true, 1, "" },
+        { "extension", "/movie.mp4", false, false, 1, "Invalid file extension ", false },
+        { "memory", "/memory.swf", true, false, 4, "Out of memory", false },
+        { "cancel", "/cancel.swf", false, true, 1, "", false },
+        // nothing was written yet: the file chosen to be replaced stays as it was
+        { "cancel before writing", "/kept.zav", false, true, 1, "", true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,6 +173,8 @@ TEST_F(FlashWorkerTest, FailedOrCancelledBuildOpensNothing)
                 throw std::bad_alloc();
         });
         const QString target = dir + c.target;
+        if (c.existed)
+            writeBytes(target, "an older show");
         auto* worker = new FlashWorker({}, {}, 800, 800, 20, FileInfo::create(target));
         worker->setSounds(sounds({ 1 }));
         worker->setOpenOnFinish(true);
@@ -185,7 +190,11 @@ TEST_F(FlashWorkerTest, FailedOrCancelledBuildOpensNothing)
         EXPECT_EQ(attempts, c.attempts);
         EXPECT_FALSE(outcome.succeeded);
         EXPECT_TRUE(launches.empty());
-        EXPECT_FALSE(QFile::exists(target) && QFileInfo(target).size() > 0);
+        if (c.existed) {
+            EXPECT_EQ(readBytes(target), "an older show");
+        } else {
+            EXPECT_FALSE(QFile::exists(target) && QFileInfo(target).size() > 0);
+        }
         EXPECT_TRUE(outcome.window.isNull());
     }
 }
