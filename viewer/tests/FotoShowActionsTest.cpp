@@ -1,0 +1,400 @@
+#include "viewer/tests/FotoShowFixture.h"
+
+#include "common/FileInfo.h"
+#include "photos/FotoPlayList2.h"
+#include "shell/ZavMenuItem.h"
+#include "shell/controls/TOzSpeedButton.h"
+#include "sounds/AutoPlayer.h"
+#include "testing/RecordingWizardLauncher.h"
+
+#include <QListWidgetItem>
+#include <QMenu>
+#include <QPointer>
+#include <QStandardPaths>
+#include <optional>
+
+using namespace tellora;
+
+namespace {
+
+// Wizard starts as the fake launcher keeps them, and whether the popup menu was still open when
+// each one started.
+class MenuWatchingLauncher : public RecordingWizardLauncher {
+public:
+    void startWizard(const WizardStart& start) override
+    {
+        menuOpen.push_back(menu && menu->isVisible());
+        RecordingWizardLauncher::startWizard(start);
+    }
+    QPointer<QMenu> menu;
+    std::vector<bool> menuOpen;
+};
+
+class FotoShowActionsTest : public FotoShowTest {
+protected:
+    void SetUp() override
+    {
+        FotoShowTest::SetUp();
+        wizards = std::make_shared<MenuWatchingLauncher>();
+        WizardLauncher::setInstance(wizards);
+    }
+    void TearDown() override
+    {
+        FotoShowTest::TearDown();
+        WizardLauncher::setInstance(nullptr);
+    }
+
+    IFotoPlayListPtr show() { return window->fotoPlayList(); }
+    // The popup menu's item that runs action, wherever it sits in the tree.
+    ZavMenuItem* menuItem(int action)
+    {
+        const auto items = window->popupMenu->findChildren<ZavMenuItem*>();
+        for (ZavMenuItem* item : items)
+            if (item->Tag() == action)
+                return item;
+        ADD_FAILURE() << "no menu item for " << action;
+        return nullptr;
+    }
+    static QString trash() { return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash"; }
+    static QByteArray bytesOf(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    // A JPEG of 64 x 48 (whole blocks, so a turn trims nothing): blue with a white 16 x 16
+    // top-left corner, and a comment marker in the file. (Red is the colour of the window's own
+    // marks.)
+    static void writeMarkedJpeg(const QString& path)
+    {
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QPainter(&image).fillRect(0, 0, 16, 16, Qt::white);
+        image.setText(QStringLiteral("Note"), QStringLiteral("keep this marker"));
+        ASSERT_TRUE(image.save(path, "JPG", 95));
+        ASSERT_TRUE(bytesOf(path).contains("keep this marker"));
+    }
+    // Whether the picture's white corner is where expected, judged within the box that its blue
+    // pixels span (thumbnails and the view put the photo somewhere inside a larger area).
+    static bool whiteCornerAt(const QImage& image, Qt::Corner corner, QRect* blueBox = nullptr)
+    {
+        QRect box;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (near(image.pixelColor(x, y), Qt::blue))
+                    box |= QRect(x, y, 1, 1);
+        if (blueBox)
+            *blueBox = box;
+        if (box.width() < 8 || box.height() < 8)
+            return false;
+        const int dx = box.width() / 8, dy = box.height() / 8;
+        const QPoint corners[] = { { box.left() + dx, box.top() + dy }, { box.right() - dx, box.top() + dy },
+            { box.left() + dx, box.bottom() - dy }, { box.right() - dx, box.bottom() - dy } };
+        const Qt::Corner order[] = { Qt::TopLeftCorner, Qt::TopRightCorner, Qt::BottomLeftCorner, Qt::BottomRightCorner };
+        for (int i = 0; i < 4; ++i) {
+            const bool white = near(image.pixelColor(corners[i]), Qt::white);
+            if (white != (order[i] == corner))
+                return false;
+        }
+        return true;
+    }
+
+    std::shared_ptr<MenuWatchingLauncher> wizards;
+};
+
+TEST_F(FotoShowActionsTest, WizardActionsStartTheirVariantOverTheWholeShowAndEditOverTheSelectedComment)
+{
+    writeComment(photos + "/b.wav", 1.0);
+    open({ photos + "/b.png" });
+    ASSERT_EQ(show()->Count(), 3);
+    struct Case {
+        int action;
+        TWizardProcess variant;
+    };
+    const Case cases[] = { { ACTION_EMAIL, wpEmail }, { ACTION_FACEBOOK, wpFacebook }, { ACTION_EXPORT, wpExport },
+        { ACTION_CLOUD, wpExport }, { ACTION_OPTIONS, wpRecOptions } };
+    for (const Case& c : cases) {
+        wizards->started.clear();
+        window->executeAction(c.action, false);
+        ASSERT_EQ(wizards->started.size(), 1u) << c.action;
+        const WizardStart& start = wizards->started[0];
+        EXPECT_EQ(start.variant, c.variant) << c.action;
+        EXPECT_EQ(start.owner, window.get());
+        EXPECT_TRUE(start.firstStep.isEmpty());
+        ASSERT_EQ(start.sounds.size(), 3u) << c.action;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(start.sounds[i], show()->getItem(i));
+    }
+
+    wizards->started.clear();
+    window->executeAction(ACTION_EDIT_SOUND, false);
+    ASSERT_EQ(wizards->started.size(), 1u);
+    EXPECT_EQ(wizards->started[0].variant, wpDontCare);
+    EXPECT_EQ(wizards->started[0].firstStep, QStringLiteral("TStepSoundEdit"));
+    ASSERT_EQ(wizards->started[0].sounds.size(), 1u);
+    EXPECT_EQ(wizards->started[0].sounds[0], show()->getSelectedItem());
+    // A photo without comment has nothing to edit.
+    window->executeAction(ACTION_LAST, false);
+    window->executeAction(ACTION_EDIT_SOUND, false);
+    EXPECT_EQ(wizards->started.size(), 1u);
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(FotoShowActionsTest, RecordingActionsWhilePlayingDoNothing)
+{
+    writeComment(photos + "/b.wav", 1.0);
+    open({ photos + "/b.png" });
+    window->executeAction(ACTION_PLAY, false);
+    ASSERT_TRUE(waitForState(SoundMgrPlaying::instance()));
+    fake()->clearCalls();
+    for (int action : { ACTION_RECORD_APPEND, ACTION_RECORD }) {
+        window->executeAction(action, false);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(manager().State(), SoundMgrPlaying::instance()) << action;
+    }
+    EXPECT_TRUE(fake()->callsOf("prepareToRecord").empty());
+    window->executeAction(ACTION_STOP, false);
+    ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
+}
+
+TEST_F(FotoShowActionsTest, NextFromTheAutoPlayKeepsItAndTheNextButtonStopsIt)
+{
+    open({ photos + "/a.jpg" });
+    window->executeAction(ACTION_PLAY_ALL, false);
+    ASSERT_TRUE(window->getAutoPlayManager());
+    window->executeAction(ACTION_NEXT, false);
+    EXPECT_EQ(show()->getSelectedIndex(), 1);
+    EXPECT_TRUE(window->getAutoPlayManager());
+    ASSERT_TRUE(window->btnNext->isEnabled());
+    QTest::mouseClick(window->btnNext, Qt::LeftButton);
+    EXPECT_EQ(show()->getSelectedIndex(), 2);
+    EXPECT_FALSE(window->getAutoPlayManager());
+}
+
+TEST_F(FotoShowActionsTest, AnAsyncActionRunsAfterTheEventLoopTurnsAndAMenuClickAfterTheMenuClosed)
+{
+    open({ photos + "/a.jpg" });
+    window->executeAction(ACTION_REMOVE_IMAGE, true);
+    EXPECT_EQ(show()->Count(), 3);
+    ASSERT_TRUE(testing_support::processEventsUntil([&] { return show()->Count() == 2; }, 5000));
+    // The photo left the show only; its file stays.
+    EXPECT_TRUE(QFile::exists(photos + "/a.jpg"));
+
+    ASSERT_TRUE(window->popupMenu);
+    wizards->menu = window->popupMenu;
+    window->popupMenu->popup(window->mapToGlobal(QPoint(200, 200)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->popupMenu, 5000));
+    ZavMenuItem* options = menuItem(ACTION_OPTIONS);
+    ASSERT_TRUE(options && options->isEnabled());
+    QTest::mouseClick(window->popupMenu, Qt::LeftButton, {}, window->popupMenu->actionGeometry(options).center());
+    EXPECT_TRUE(wizards->started.empty()) << "the click only posts its action";
+    ASSERT_TRUE(testing_support::processEventsUntil([&] { return !wizards->started.empty(); }, 5000));
+    EXPECT_EQ(wizards->started[0].variant, wpRecOptions);
+    EXPECT_EQ(wizards->menuOpen, std::vector<bool> { false });
+}
+
+TEST_F(FotoShowActionsTest, WhileRecordingThePopupMenuOffersOnlyWhatARecordingAllows)
+{
+    open({ photos + "/b.png" });
+    recordThroughWindow();
+    window->popupMenu->popup(window->mapToGlobal(QPoint(300, 200)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->popupMenu, 5000));
+    for (int action : { ACTION_PLAY, ACTION_PLAY_ALL, ACTION_REMOVE_IMAGE, ACTION_OPTIONS, ACTION_EMAIL, ACTION_FACEBOOK,
+             ACTION_CLOUD, ACTION_DELETE_PHOTO, ACTION_NEW_SHOW })
+        EXPECT_FALSE(menuItem(action)->isEnabled()) << action;
+    for (int action : { ACTION_STOP, ACTION_PAUSE, ACTION_SHOW_TOP_MENU, ACTION_ADD_PHOTOS })
+        EXPECT_TRUE(menuItem(action)->isEnabled()) << action;
+    window->popupMenu->setActiveAction(menuItem(ACTION_STOP));
+    saveGrab(*window->popupMenu, QStringLiteral("FotoShowMenu_recording"));
+    window->popupMenu->hide();
+    window->executeAction(ACTION_STOP, false);
+    ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
+
+    // Idle again: the same items come back when the menu opens next.
+    window->popupMenu->popup(window->mapToGlobal(QPoint(300, 200)));
+    EXPECT_TRUE(menuItem(ACTION_OPTIONS)->isEnabled());
+    EXPECT_TRUE(menuItem(ACTION_REMOVE_IMAGE)->isEnabled());
+    window->popupMenu->hide();
+}
+
+TEST_F(FotoShowActionsTest, DeletingAPhotoMovesItAndItsCommentIntoTheTrashAsTheUserAgreed)
+{
+    struct Case {
+        const char* name;
+        bool dontAsk; // DoDeleteImage already 1
+        ConfirmationAnswer answer;
+        bool trashBroken;
+        bool trashed;
+        bool settingAfter;
+    };
+    const Case cases[] = {
+        { "setting says do not ask", true, {}, false, true, true },
+        { "OK", false, { true, false }, false, true, false },
+        { "box ticked, Cancel", false, { false, true }, false, false, true },
+        { "trash refuses", true, {}, true, false, true },
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = dir + QStringLiteral("/delete%1").arg(++n);
+        QDir().mkpath(folder);
+        writePicture(folder + "/p.jpg", Qt::red);
+        writePicture(folder + "/q.png", Qt::green);
+        writeComment(folder + "/p.wav", 1.0);
+        const QByteArray photoBytes = bytesOf(folder + "/p.jpg");
+        QDir(trash()).removeRecursively();
+        QFile::remove(trash());
+        if (c.trashBroken) {
+            // A plain file where the trash folder belongs: no trash can be made, not even by root.
+            QDir().mkpath(QFileInfo(trash()).path());
+            QFile blocker(trash());
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        AppProps::setDoDeleteImage(c.dontAsk);
+        dialogs->confirmationsAsked.clear();
+        dialogs->confirmationAnswers = { c.answer };
+        reports.clear();
+        open({ folder + "/p.jpg" });
+        ASSERT_EQ(show()->Count(), 2);
+        ASSERT_EQ(show()->getImage()->Name(), QStringLiteral("p.jpg"));
+
+        window->executeAction(ACTION_DELETE_PHOTO, false);
+
+        ASSERT_EQ(dialogs->confirmationsAsked.size(), c.dontAsk ? 0u : 1u);
+        if (!c.dontAsk) {
+            EXPECT_EQ(dialogs->confirmationsAsked[0].title, QStringLiteral("Delete image?"));
+            EXPECT_TRUE(dialogs->confirmationsAsked[0].text.endsWith(folder + "/p.jpg"));
+            EXPECT_EQ(dialogs->confirmationsAsked[0].checkboxCaption, QStringLiteral("Don't show this message again"));
+        }
+        EXPECT_EQ(AppProps::getDoDeleteImage(), c.settingAfter);
+        EXPECT_EQ(show()->Count(), c.trashed ? 1 : 2);
+        for (const QString name : { "p.jpg", "p.wav" }) {
+            EXPECT_EQ(QFile::exists(folder + "/" + name), !c.trashed) << name.toStdString();
+            EXPECT_EQ(QFile::exists(trash() + "/files/" + name), c.trashed) << name.toStdString();
+            EXPECT_EQ(QFile::exists(trash() + "/info/" + name + ".trashinfo"), c.trashed) << name.toStdString();
+        }
+        if (!c.trashed)
+            EXPECT_EQ(bytesOf(folder + "/p.jpg"), photoBytes);
+        if (c.trashBroken) {
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_TRUE(reports[0].text.startsWith("Can not move the file to the trash: " + folder + "/p.jpg"));
+        } else {
+            EXPECT_TRUE(reports.empty());
+        }
+        window.reset();
+        QFile::remove(trash());
+    }
+}
+
+TEST_F(FotoShowActionsTest, RotationTurnsTheJpegTheViewAndTheThumbnailAQuarter)
+{
+    struct Case {
+        int action;
+        Qt::Corner whiteCorner;
+    };
+    const Case cases[] = { { ACTION_ROTATE_RIGHT, Qt::TopRightCorner }, { ACTION_ROTATE_LEFT, Qt::BottomLeftCorner } };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        const QString folder = dir + QStringLiteral("/rotate%1").arg(++n);
+        QDir().mkpath(folder);
+        writeMarkedJpeg(folder + "/r.jpg");
+        writeComment(folder + "/r.wav", 1.0);
+        writePicture(folder + "/s.png", Qt::green);
+        open({ folder + "/r.jpg" });
+        const int index = show()->getSelectedIndex();
+        ASSERT_TRUE(testing_support::processEventsUntil(
+            [&] { return whiteCornerAt(window->fotoView->picture(), Qt::TopLeftCorner); }, 5000));
+
+        window->executeAction(c.action, false);
+        QCoreApplication::processEvents();
+
+        QImage stored(folder + "/r.jpg");
+        EXPECT_EQ(stored.size(), QSize(48, 64));
+        EXPECT_TRUE(whiteCornerAt(stored, c.whiteCorner));
+        EXPECT_TRUE(bytesOf(folder + "/r.jpg").contains("keep this marker"));
+        // The view shows the turned photo, and so does its thumbnail, both read again.
+        QRect shown;
+        EXPECT_TRUE(testing_support::processEventsUntil(
+            [&] { return !window->fotoView->isLoading() && whiteCornerAt(window->fotoView->picture(), c.whiteCorner, &shown); },
+            5000));
+        EXPECT_GT(window->fotoView->pictureRect().height(), window->fotoView->pictureRect().width());
+        QRect thumbBox;
+        EXPECT_TRUE(testing_support::processEventsUntil(
+            [&] { return whiteCornerAt(window->thumbs->thumbnailAt(index), c.whiteCorner, &thumbBox); }, 5000));
+        EXPECT_GT(thumbBox.height(), thumbBox.width());
+        // Still the photo with its spoken comment.
+        EXPECT_TRUE(show()->imageHasSoundTrack(index));
+        saveGrab(*window, QStringLiteral("FotoShow_rotated_%1").arg(c.action));
+        window.reset();
+    }
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(dialogs->beeps, 0);
+}
+
+TEST_F(FotoShowActionsTest, RotationLeavesOtherPicturesAndDamagedJpegsAsTheyWere)
+{
+    writePicture(photos + "/x.PNG", Qt::yellow);
+    const QByteArray png = bytesOf(photos + "/x.PNG");
+    open({ photos + "/x.PNG" });
+    ASSERT_EQ(show()->getImage()->Name(), QStringLiteral("x.PNG"));
+    window->executeAction(ACTION_ROTATE_RIGHT, false);
+    EXPECT_EQ(bytesOf(photos + "/x.PNG"), png);
+    EXPECT_EQ(dialogs->beeps, 0);
+    EXPECT_TRUE(reports.empty());
+    window.reset();
+
+    const QByteArray damaged = QByteArray::fromHex("ffd8ffe000104a464946") + QByteArray(200, 'x');
+    QFile f(photos + "/d.jpg");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(damaged);
+    f.close();
+    open({ photos + "/d.jpg" });
+    ASSERT_EQ(show()->getImage()->Name(), QStringLiteral("d.jpg"));
+    window->executeAction(ACTION_ROTATE_LEFT, false);
+    EXPECT_EQ(bytesOf(photos + "/d.jpg"), damaged);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].text.contains(photos + "/d.jpg"));
+    window.reset();
+
+    // Nothing selected in an empty show: a beep.
+    open();
+    window->executeAction(ACTION_ROTATE_RIGHT, false);
+    EXPECT_EQ(dialogs->beeps, 1);
+}
+
+TEST_F(FotoShowActionsTest, OpeningAddsEveryChosenPictureOrLoadsAShowAfterAskingToSave)
+{
+    const QString more = dir + "/more";
+    QDir().mkpath(more);
+    writePicture(more + "/x.jpg", Qt::cyan);
+    writePicture(more + "/y.jpeg", Qt::magenta);
+    open({ photos + "/b.png" });
+    dialogs->openAnswers.push_back({ more + "/x.jpg", more + "/y.jpeg" });
+    window->executeAction(ACTION_ADD_PHOTOS, false);
+    ASSERT_EQ(dialogs->opensAsked.size(), 1u);
+    EXPECT_TRUE(dialogs->opensAsked[0].multiple);
+    EXPECT_TRUE(dialogs->opensAsked[0].filters.contains("*.jpeg"));
+    EXPECT_TRUE(dialogs->opensAsked[0].filters.contains("*.zav"));
+    EXPECT_EQ(show()->Count(), 5);
+    QStringList names;
+    show()->getImageNames(&names, false);
+    EXPECT_TRUE(names.contains("x.jpg") && names.contains("y.jpeg")) << names.join(",").toStdString();
+    ASSERT_TRUE(show()->getNeedToSave());
+
+    // A show file instead: the changed show is offered for saving first, then replaced.
+    const QString other = dir + "/other";
+    QDir().mkpath(other);
+    writePicture(other + "/p.jpg", Qt::red);
+    QFile zav(other + "/trip.ZAV");
+    ASSERT_TRUE(zav.open(QIODevice::WriteOnly));
+    zav.write("<zav-archive><slideshow><image filename=\"p.jpg\"/></slideshow></zav-archive>");
+    zav.close();
+    dialogs->openAnswers.push_back({ other + "/trip.ZAV" });
+    window->executeAction(ACTION_ADD_PHOTOS, false);
+    EXPECT_EQ(dialogs->asked.size() + dialogs->savesAsked.size(), 1u);
+    EXPECT_EQ(show()->Count(), 1);
+    EXPECT_EQ(show()->getImageFileForSound(0, false)->FullName(), other + "/p.jpg");
+    EXPECT_TRUE(reports.empty());
+}
+
+} // namespace
