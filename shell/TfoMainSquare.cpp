@@ -16,6 +16,8 @@
 #include "shell/SoundMgrPhases.h"
 #include "shell/Startup.h"
 #include "shell/TfrDirectoryList.h"
+#include "shell/TfrFoto.h"
+#include "sounds/SoundAttachment.h"
 #include "shell/TfrSoundRecMain.h"
 #include "shell/TfrTopMenu.h"
 #include "shell/TfrTranscribe.h"
@@ -298,14 +300,25 @@ void TfoMainSquare::executeAction(int action, bool async)
     case ACTION_REMOVE_IMAGE:
     case ACTION_ROTATE_RIGHT:
     case ACTION_ROTATE_LEFT:
-        // They act on the photo frame, which this window does not show yet.
+        if (frFoto)
+            frFoto->executeAction(action, false);
+        break;
+    case ACTION_ADD_PHOTOS:
+    case ACTION_SCREENSHOT:
+    case ACTION_ECARD:
+        // A new frame first; the action runs once the frame stands.
+        if (frFoto) {
+            frFoto->executeAction(action, false);
+        } else {
+            showFotoFrame();
+            executeAction(action, true);
+        }
         break;
     case ACTION_CHECK_FOR_UPDATE:
         UpdateCheck::checkForUpdate(true);
         break;
     default:
-        // The photo frame is not part of this window yet: its actions beep like any other the
-        // window does not handle.
+        // Actions of other windows (the photo shows, the add-in) beep here.
         beep();
         break;
     }
@@ -465,6 +478,12 @@ void TfoMainSquare::onSelectedItemChanged(IPlaylist*)
     ISoundTrackPtr selected = getSound();
     SoundMgr& mgr = SoundMgr::getInstance();
     mgr.setSound(selected);
+    if (frFoto) {
+        frFoto->refresh(selected);
+    } else if (SoundAttachment* attachment = mgr.Sound() ? mgr.Sound()->getAttachment() : nullptr;
+               attachment && attachment->getImageCount() > 0) {
+        showFotoFrame();
+    }
     frSoundRec->OnSelectedItemChanged(fPlayList.get());
     if (frTranscribe)
         frTranscribe->refresh(selected);
@@ -481,6 +500,8 @@ void TfoMainSquare::onSoundStateChanged(SoundMgrState* newState)
     frSoundRec->onStateChanged(newState);
     if (isIdleState(newState))
         updateCaption();
+    if (frFoto)
+        frFoto->onStateChanged(newState);
     if (frFiles)
         frFiles->onStateChanged(newState);
     SoundMgr* mgr = SoundMgr::getLiveInstance();
@@ -498,8 +519,30 @@ void TfoMainSquare::onVolumeLevel(QObject* sender, double level)
 {
     if (fDestroying)
         return;
-    if (fRecStateDisplay)
+    if (frFoto)
+        frFoto->updateLevel(sender, level);
+    else if (fRecStateDisplay)
         fRecStateDisplay->updateLevel(sender, level);
+}
+
+void TfoMainSquare::showFotoFrame()
+{
+    if (frFoto)
+        return;
+    // The photo frame brings its own recording display.
+    delete fRecStateDisplay;
+    fRecStateDisplay = nullptr;
+    frFoto = new TfrFoto(this, this);
+    const int top = frTop->geometry().bottom() + 1;
+    frFoto->setGeometry(0, top, width(), std::max(0, frSoundRec->y() - top));
+    frFoto->show();
+    frFoto->refresh(getSound());
+    frFoto->onStateChanged(currentSoundMgrState());
+    const QRect monitor = screen() ? screen()->geometry() : QRect(0, 0, 940, 660);
+    const QSize least(std::min(monitor.width(), 940), std::min(monitor.height(), 660));
+    if (width() < least.width() || height() < least.height())
+        resize(least);
+    FormResize();
 }
 
 void TfoMainSquare::updateCaption()
@@ -531,6 +574,7 @@ void TfoMainSquare::FormResize()
     FormLayoutRequest request;
     request.client = size();
     request.heights = frameHeights();
+    request.hasPhoto = frFoto != nullptr;
     request.stripTop = panFilesTranscribe->y();
     request.filesVisible = filesOpen;
     request.transcribeVisible = transcribeOpen;
@@ -538,6 +582,8 @@ void TfoMainSquare::FormResize()
     const FormLayout layout = formLayoutFor(request);
     panFilesTranscribe->setGeometry(0, layout.stripTop, w, kStripHeight);
     frSoundRec->move(0, layout.transportTop);
+    if (frFoto)
+        frFoto->setGeometry(layout.photo);
     if (filesOpen && !layout.tooSmall)
         frFiles->setGeometry(layout.files);
     if (transcribeOpen && !layout.tooSmall)
@@ -566,6 +612,7 @@ FrameHeights TfoMainSquare::frameHeights() const
     heights.topMenu = frTop->height();
     heights.transport = frSoundRec->height();
     heights.strip = kStripHeight;
+    heights.photo = frFoto ? frFoto->height() : 0;
     return heights;
 }
 

@@ -16,6 +16,7 @@ class SoundMgrState;
 class TfrDirectoryList;
 class TfrSoundRecMain;
 class TfrTopMenu;
+class TfrFoto;
 class TfrTranscribe;
 
 // The client width from which the top menu shows its wide variant: where the wide variant's
@@ -50,6 +51,9 @@ public:
 
     TfrTopMenu* topMenu() const { return frTop; }
     TfrSoundRecMain* transportFrame() const { return frSoundRec; }
+    // The photo frame; null until the first photo action or sound with photos.
+    TfrFoto* fotoFrame() const { return frFoto; }
+    void showFotoFrame();
     RecordingStateDisplay* recordingDisplay() const { return fRecStateDisplay; }
     QLabel* filesHeader() const { return panFiles; }
     QLabel* transcribeHeader() const { return panTranscribe; }
@@ -97,6 +101,7 @@ private:
     QLabel* lblFilesExpand = nullptr;
     QLabel* lblTranscribeExpand = nullptr;
     RecordingStateDisplay* fRecStateDisplay = nullptr;
+    TfrFoto* frFoto = nullptr;
     TfrDirectoryList* frFiles = nullptr;
     TfrTranscribe* frTranscribe = nullptr;
     // What the expand arrows show: the panel is open.

@@ -1,0 +1,524 @@
+#include "shell/TfrFoto.h"
+
+#include "common/AppProps.h"
+#include "common/ErrorHandler.h"
+#include "common/Exception.h"
+#include "common/FileInfo.h"
+#include "common/LosslessJpegRotation.h"
+#include "common/SoundFiles.h"
+#include "common/SystemInfo.h"
+#include "common/Translation.h"
+#include "common/UserDialogs.h"
+#include "common/WindowMessageEvent.h"
+#include "shell/FotoImageView.h"
+#include "shell/FotoThumbStrip.h"
+#include "shell/GreetingCardBrowser.h"
+#include "shell/RecordingStateDisplay.h"
+#include "shell/ShellLook.h"
+#include "shell/TfoAudioSnip.h"
+#include "shell/TfoImagePreview.h"
+#include "shell/TFoDownloadProgress.h"
+#include "shell/WebLoader.h"
+#include "shell/controls/OzSplitterEx.h"
+#include "sounds/IDirectoryPlayList.h"
+#include "sounds/IZavForm.h"
+#include "sounds/SoundImageAttachment.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QPainter>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace tellora {
+
+namespace {
+
+constexpr int kStripHeight = 108;
+constexpr int kSplitterWidth = 4;
+
+bool isPictureName(const QString& path) { return isImageFile(FileInfo::create(path)); }
+
+} // namespace
+
+const char* const TfrFoto::kGreetingCardPage = "https://www.tellora.net/greetingcards/";
+
+// The picture with the red cross that removes it.
+class TfrFoto::ImageView : public FotoImageView {
+public:
+    using FotoImageView::FotoImageView;
+
+protected:
+    void drawOverlay(QPainter& painter) override
+    {
+        if (hasPicture())
+            drawRedCross(painter, pictureRect());
+    }
+};
+
+QRect hostBoundsFor(const QRect& current, QSize wanted, const QRect& workArea)
+{
+    int left = current.left(), top = current.top();
+    int w = wanted.width(), h = wanted.height();
+    if (left + w > workArea.right() + 1) {
+        if (w > workArea.width()) {
+            w = workArea.width();
+            left = workArea.left();
+        } else {
+            left = workArea.right() + 1 - w;
+        }
+    }
+    if (top + h > workArea.bottom() + 1) {
+        if (h > workArea.height()) {
+            h = workArea.height();
+            top = workArea.top();
+        } else {
+            top = workArea.bottom() + 1 - h;
+        }
+    }
+    return QRect(left, top, w, h);
+}
+
+TfrFoto::TfrFoto(IZavForm* aOwner, QWidget* parent)
+    : QFrame(parent)
+    , fZavForm(aOwner)
+    , fIgnoreMouseUpUntil(QDateTime::currentDateTime())
+{
+    setObjectName(QStringLiteral("TfrFoto"));
+    resize(1103, 710);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, ShellLook::kWindowBackground);
+    setPalette(pal);
+
+    fSplitter = new OzSplitterEx(Qt::Vertical, this);
+    fSplitter->setObjectName(QStringLiteral("OzSplitterEx1"));
+    fSplitter->setHandleWidth(kSplitterWidth);
+    fSplitter->setChildrenCollapsible(false);
+    fSplitter->setColor(ShellLook::kWindowBackground);
+    fImageView = new ImageView(fSplitter);
+    fImageView->setObjectName(QStringLiteral("imageView"));
+    fImageView->setBackground(ShellLook::kWindowBackground);
+    fThumbs = new FotoThumbStrip(fSplitter);
+    fThumbs->setObjectName(QStringLiteral("thumbs"));
+    fThumbs->setBackground(ShellLook::kWindowBackground);
+    fThumbs->setThumbSize(QSize(80, 80));
+    fThumbs->setSelectionFrame(3, Qt::red);
+    fThumbs->setThumbBorderColor(Qt::black);
+    fThumbs->setLoadAhead(2);
+    fThumbs->setMinimumHeight(40);
+    fSplitter->addWidget(fImageView);
+    fSplitter->addWidget(fThumbs);
+    fSplitter->setStretchFactor(0, 1);
+    fSplitter->setStretchFactor(1, 0);
+    fSplitter->setGeometry(rect());
+    fSplitter->setSizes({ height() - kStripHeight - kSplitterWidth, kStripHeight });
+    fThumbs->hide();
+
+    connect(fThumbs, &FotoThumbStrip::thumbSelected, this, [this](int) { showSelectedImage(); });
+    connect(fThumbs, &FotoThumbStrip::thumbMoved, this, &TfrFoto::onThumbMoved);
+    connect(fImageView, &FotoImageView::released, this, &TfrFoto::onImageMouseUp);
+
+    fStateDisplay = new RecordingStateDisplay(fImageView, QPoint(width() / 2 - 50, height() - 100), false, nullptr);
+    fImageView->installEventFilter(this);
+}
+
+TfrFoto::~TfrFoto() { fDestroying = true; }
+
+FotoImageView* TfrFoto::imageView() const { return fImageView; }
+
+bool TfrFoto::event(QEvent* e)
+{
+    if (e->type() == QEvent::Resize)
+        fSplitter->setGeometry(rect());
+    return QFrame::event(e);
+}
+
+bool TfrFoto::eventFilter(QObject* watched, QEvent* e)
+{
+    // The recording display keeps its place at the bottom, in the middle of the picture area.
+    if (watched == fImageView && e->type() == QEvent::Resize && fStateDisplay) {
+        const int x = fImageView->width() / 2 - 50;
+        const int y = fImageView->height() - 100;
+        for (QWidget* lamp : { static_cast<QWidget*>(fStateDisplay->LedRed()), static_cast<QWidget*>(fStateDisplay->LedGray()) })
+            if (lamp)
+                lamp->move(x, y);
+        if (QWidget* text = fStateDisplay->stateText())
+            text->move(x + 45, y + 1);
+        if (QWidget* meter = fStateDisplay->meter())
+            meter->move(x, y - 55);
+    }
+    return QFrame::eventFilter(watched, e);
+}
+
+void TfrFoto::beep() { UserDialogs::instance()->beep(); }
+
+void TfrFoto::postPhotosChanged()
+{
+    if (QWidget* host = fZavForm ? fZavForm->getForm() : nullptr)
+        postWindowMessage(host, WM_PHOTOS_CHANGED, 0, 0);
+}
+
+IDirectoryPlayList* TfrFoto::directoryPlayList() const
+{
+    if (!fZavForm)
+        return nullptr;
+    return dynamic_cast<IDirectoryPlayList*>(fZavForm->getPlayList().get());
+}
+
+SoundImageAttachment* TfrFoto::currentAttachment(const ISoundTrackPtr& sound, bool forShowing) const
+{
+    if (sound)
+        return dynamic_cast<SoundImageAttachment*>(sound->getAttachment());
+    IDirectoryPlayList* dir = directoryPlayList();
+    if (!dir || (forShowing && !dir->getImageCacheEnabled()))
+        return nullptr;
+    return dir->getImageCache();
+}
+
+void TfrFoto::refresh(const ISoundTrackPtr& sound)
+{
+    SoundImageAttachment* attachment = currentAttachment(sound, false);
+    if (sound)
+        if (IDirectoryPlayList* dir = directoryPlayList())
+            dir->updateImageCache(attachment);
+    QStringList files;
+    for (int i = 0; attachment && i < attachment->getImageCount(); ++i)
+        files << attachment->getImage(i)->FullName();
+    fThumbs->setFiles(files);
+    // The first photo shows until the user picks another.
+    if (!files.isEmpty()) {
+        const QSignalBlocker quiet(fThumbs);
+        fThumbs->setCurrentRow(0);
+    }
+    showSelectedImage();
+}
+
+void TfrFoto::showSelectedImage()
+{
+    SoundImageAttachment* attachment = currentAttachment(fZavForm ? fZavForm->getSound() : nullptr, true);
+    const int count = attachment ? attachment->getImageCount() : 0;
+    QString picture;
+    if (count == 1) {
+        picture = attachment->getImage(0)->FullName();
+    } else if (count > 1) {
+        const int selected = fThumbs->currentRow();
+        if (selected >= 0 && selected < count)
+            picture = attachment->getImage(selected)->FullName();
+    }
+    fThumbs->setVisible(count >= 2);
+    if (picture.isEmpty()) {
+        fImageView->clear();
+        return;
+    }
+    if (picture != fImageView->fileName() || !fImageView->hasPicture())
+        fImageView->loadAsync(picture);
+}
+
+void TfrFoto::executeAction(int actionId, bool async)
+{
+    if (async) {
+        if (QWidget* host = fZavForm ? fZavForm->getForm() : nullptr)
+            postWindowMessage(host, WM_EXECUTE_ACTION, actionId, 0);
+        return;
+    }
+    switch (actionId) {
+    case ACTION_REMOVE_IMAGE:
+        removeSelectedImage();
+        break;
+    case ACTION_ROTATE_RIGHT:
+        rotate(true);
+        break;
+    case ACTION_ROTATE_LEFT:
+        rotate(false);
+        break;
+    case ACTION_ADD_PHOTOS:
+        addFromFiles();
+        break;
+    case ACTION_SCREENSHOT:
+        addScreenSnip();
+        break;
+    case ACTION_ECARD:
+        addGreetingCard();
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrFoto::onStateChanged(SoundMgrState* newState)
+{
+    if (!fDestroying && fStateDisplay)
+        fStateDisplay->onStateChanged(newState);
+}
+
+void TfrFoto::updateLevel(QObject* sender, double level)
+{
+    if (fStateDisplay)
+        fStateDisplay->updateLevel(sender, level);
+}
+
+void TfrFoto::addImageFiles(const QStringList& files)
+{
+    if (files.isEmpty())
+        return;
+    if (!isPictureName(files.first())) {
+        beep();
+        return;
+    }
+    const ISoundTrackPtr sound = fZavForm ? fZavForm->getSound() : nullptr;
+    IDirectoryPlayList* dir = directoryPlayList();
+    if (sound) {
+        SoundAttachment* existing = sound->getAttachment();
+        auto* images = dynamic_cast<SoundImageAttachment*>(existing);
+        if (existing && !images)
+            throw Exception(QStringLiteral("Can not add image to attachment"));
+        if (images) {
+            addImages(images, files);
+        } else {
+            auto created = std::make_unique<SoundImageAttachment>();
+            if (addImages(created.get(), files))
+                sound->setAttachment(std::move(created));
+        }
+        if (dir && dir->getImageCacheEnabled())
+            dir->updateImageCache(sound->getAttachment());
+    } else if (dir && dir->getImageCacheEnabled()) {
+        addImages(dir->getImageCache(), files);
+    }
+    showSelectedImage();
+    fStateDisplay->bringToFront();
+}
+
+bool TfrFoto::addImages(SoundImageAttachment* attachment, const QStringList& files)
+{
+    if (!attachment)
+        return false;
+    const bool wasEmpty = fThumbs->count() == 0;
+    int firstAdded = -1;
+    for (const QString& path : files) {
+        // Every file is checked, not only the first: a document among photos is left out.
+        if (!isPictureName(path)) {
+            beep();
+            continue;
+        }
+        const IFileInfoPtr file = FileInfo::create(path);
+        if (!file->Exists()) {
+            ErrorHandler::instance().error(QStringLiteral("Error accessing image ") + path);
+            continue;
+        }
+        attachment->addImage(file);
+        fThumbs->appendFile(file->FullName());
+        if (firstAdded < 0)
+            firstAdded = fThumbs->count() - 1;
+    }
+    if (firstAdded < 0)
+        return false;
+    {
+        // The first of the new photos shows.
+        const QSignalBlocker quiet(fThumbs);
+        fThumbs->setCurrentRow(firstAdded);
+    }
+    if (wasEmpty)
+        postPhotosChanged();
+    return true;
+}
+
+void TfrFoto::addFromFiles()
+{
+    QString initial = AppProps::getAttachFotoDir();
+    if (initial.isEmpty() || !QFileInfo(initial).isDir())
+        initial = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    fIgnoreMouseUpUntil = QDateTime(QDate(3000, 1, 1), QTime(0, 0));
+    const QStringList files = UserDialogs::instance()->askOpenFileNames(translate("Add photos"),
+        translate("Pictures") + QStringLiteral(" (*.jpg *.jpeg *.png)"), initial, true);
+    fIgnoreMouseUpUntil = QDateTime::currentDateTime().addSecs(2);
+    if (files.isEmpty())
+        return;
+    if (!QFileInfo(files.first()).isFile()) {
+        beep();
+        return;
+    }
+    AppProps::setAttachFotoDir(QFileInfo(files.first()).absolutePath());
+    if (AppProps::getAttachFotoDir() != QFileInfo(files.first()).absolutePath())
+        throw Exception(
+            QStringLiteral("Unable to create registry entry for: HKCU\\Software\\Brellion\\Tellora\\Paths:AttachFotoDir"));
+    addImageFiles(files);
+}
+
+void TfrFoto::addScreenSnip()
+{
+    if (fSnip)
+        return;
+    fSnip = new TfoAudioSnip(this);
+    TfoAudioSnip* snip = fSnip;
+    snip->setOnImageSelected([this, snip](QObject*) { onSnipSelected(snip); });
+    snip->captureScreen();
+}
+
+void TfrFoto::onSnipSelected(TfoAudioSnip* snip)
+{
+    const IFileInfoPtr file
+        = SystemInfo::getTemporaryFile(QStringLiteral("Tellora\\Wav"), QStringLiteral("screenshot"), QStringLiteral(".jpg"));
+    const bool saved = snip->saveAsJpeg(file->FullName(), 85);
+    const QPoint size = snip->getPictureSize();
+    snip->hide();
+    snip->deleteLater();
+    if (!saved) {
+        QFile::remove(file->FullName());
+        beep();
+        return;
+    }
+    sizeHost(size.x() + 470, size.y() + 325);
+    addImageFiles({ file->FullName() });
+}
+
+void TfrFoto::sizeHost(int w, int h)
+{
+    QWidget* host = fZavForm ? fZavForm->getForm() : nullptr;
+    if (!host || host->size() == QSize(w, h))
+        return;
+    QScreen* screen = QGuiApplication::screenAt(host->geometry().topLeft());
+    if (!screen)
+        screen = host->screen();
+    const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, w, h);
+    host->setGeometry(hostBoundsFor(host->geometry(), QSize(w, h), work));
+}
+
+void TfrFoto::addGreetingCard()
+{
+    const std::shared_ptr<GreetingCardBrowser> browser = GreetingCardBrowser::instance();
+    if (!browser) {
+        beep();
+        return;
+    }
+    QPointer<TfrFoto> self(this);
+    browser->showGreetingCardPage(fZavForm ? fZavForm->getForm() : window(), QString::fromLatin1(kGreetingCardPage),
+        [self](QWidget* page, const QString& cardUrl) {
+            if (self)
+                self->onGreetingCardCommand(page, cardUrl);
+        });
+}
+
+void TfrFoto::onGreetingCardCommand(QWidget* browser, const QString& cardUrl)
+{
+    fIgnoreMouseUpUntil = QDateTime::currentDateTime().addSecs(2);
+    if (browser)
+        browser->hide();
+    // The address comes from a web page: only web addresses are fetched.
+    const QUrl url(cardUrl);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        beep();
+        return;
+    }
+    const IFileInfoPtr file = SystemInfo::getTemporaryFile(
+        QStringLiteral("Tellora\\Wav"), QStringLiteral("greetingcard"), QStringLiteral(".jpg"));
+    auto* loader = new WebLoader(cardUrl, file->FullName());
+    loader->setFreeOnTerminate(true);
+    QPointer<TfrFoto> self(this);
+    const QString path = file->FullName();
+    loader->setOnTerminate([self, path](QObject*) {
+        if (self)
+            self->onGreetingCardLoaded(path);
+        else
+            QFile::remove(path);
+    });
+    loader->start();
+}
+
+void TfrFoto::onGreetingCardLoaded(const QString& file)
+{
+    // Only a picture is added: an error page or an empty answer is not.
+    QImageReader reader(file);
+    if (!QFileInfo(file).isFile() || reader.read().isNull()) {
+        QFile::remove(file);
+        beep();
+        return;
+    }
+    addImageFiles({ file });
+}
+
+void TfrFoto::removeSelectedImage()
+{
+    const ISoundTrackPtr sound = fZavForm ? fZavForm->getSound() : nullptr;
+    SoundImageAttachment* attachment = currentAttachment(sound, false);
+    if (!attachment)
+        return;
+    const int selected = fThumbs->currentRow();
+    if (attachment->getImageCount() == 1) {
+        if (sound)
+            sound->setAttachment(nullptr);
+        else
+            attachment->deleteImage(0);
+        fThumbs->setFiles({});
+    } else if (selected >= 0 && selected < attachment->getImageCount()) {
+        attachment->deleteImage(selected);
+        const QSignalBlocker quiet(fThumbs);
+        fThumbs->removeFileAt(selected);
+        fThumbs->setCurrentRow(std::min(selected, fThumbs->count() - 1));
+    }
+    if (sound)
+        if (IDirectoryPlayList* dir = directoryPlayList())
+            dir->updateImageCache(sound->getAttachment());
+    if (fThumbs->count() == 0)
+        postPhotosChanged();
+    showSelectedImage();
+}
+
+void TfrFoto::rotate(bool clockwise)
+{
+    const int selected = fThumbs->currentRow();
+    if (selected < 0 || selected >= fThumbs->count()) {
+        beep();
+        return;
+    }
+    const QString path = fThumbs->fileAt(selected);
+    // Only JPEG photos turn; other pictures stay as they are.
+    if (!lossless_jpeg::isRotatableName(path))
+        return;
+    const QString error = lossless_jpeg::rotateJpegFile(path, clockwise);
+    if (!error.isEmpty()) {
+        ErrorHandler::instance().error(QStringLiteral("Error accessing image ") + path + QStringLiteral(": ") + error);
+        return;
+    }
+    fThumbs->reloadThumb(selected);
+    if (fImageView->fileName() == path)
+        fImageView->reload();
+    else
+        showSelectedImage();
+}
+
+void TfrFoto::onThumbMoved(int from, int to)
+{
+    const ISoundTrackPtr sound = fZavForm ? fZavForm->getSound() : nullptr;
+    SoundImageAttachment* attachment = currentAttachment(sound, false);
+    if (!attachment)
+        return;
+    attachment->moveImage(from, to);
+    if (sound)
+        if (IDirectoryPlayList* dir = directoryPlayList())
+            dir->updateImageCache(attachment);
+    showSelectedImage();
+}
+
+void TfrFoto::onImageMouseUp(QPoint pos, Qt::MouseButton button)
+{
+    if (button != Qt::LeftButton)
+        return;
+    if (fImageView->hasPicture() && FotoImageView::hitsRedCross(fImageView->pictureRect(), pos)) {
+        removeSelectedImage();
+        return;
+    }
+    const int selected = fThumbs->currentRow();
+    if (QDateTime::currentDateTime() <= fIgnoreMouseUpUntil || selected < 0 || selected >= fThumbs->count())
+        return;
+    QWidget* host = fZavForm ? fZavForm->getForm() : window();
+    auto* preview = new TfoImagePreview(host, FileInfo::create(fThumbs->fileAt(selected)));
+    preview->show();
+}
+
+} // namespace tellora

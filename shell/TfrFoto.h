@@ -1,0 +1,101 @@
+#pragma once
+
+#include "shell/TfoAudioSnip.h"
+#include "sounds/ISoundTrack.h"
+
+#include <QDateTime>
+#include <QFrame>
+#include <QPointer>
+#include <QRect>
+#include <QStringList>
+
+namespace tellora {
+
+class FotoImageView;
+class FotoThumbStrip;
+class IDirectoryPlayList;
+class IZavForm;
+class OzSplitterEx;
+class RecordingStateDisplay;
+class SoundImageAttachment;
+class SoundMgrState;
+
+// The bounds a host window gets when it is sized to (w, h): it keeps its left and top unless the
+// size would pass the work area's right or bottom edge; then it moves back inside, and a size
+// larger than the work area becomes the work area's, at its left or top edge.
+QRect hostBoundsFor(const QRect& current, QSize wanted, const QRect& workArea);
+
+// The photo area of a host window: the photos attached to the selected sound, one large and, from
+// two photos on, a strip of thumbnails below it. Photos are added from files, a screen snip or a
+// greeting card, removed (action or the red cross on the picture), turned and reordered; a click
+// on the picture opens it in a preview window. Without a selected sound the frame works on the
+// folder playlist's pending photos, which the next recording takes. The recording lamp, state
+// and level show over the picture.
+class TfrFoto : public QFrame {
+    Q_OBJECT
+public:
+    // The web page where greeting cards are chosen.
+    static const char* const kGreetingCardPage;
+
+    TfrFoto(IZavForm* aOwner, QWidget* parent);
+    ~TfrFoto() override;
+
+    // Shows the photos of the sound; null: the pending photos.
+    void refresh(const ISoundTrackPtr& sound);
+    // With async posts the action to the host window; otherwise runs 950 remove, 958 turn right,
+    // 959 turn left, 960 add from files, 961 add a screen snip, 962 add a greeting card.
+    void executeAction(int actionId, bool async);
+    void onStateChanged(SoundMgrState* newState);
+    void updateLevel(QObject* sender, double level);
+
+    // Adds picture files to the current photos (see the class comment); the first must be a
+    // .png, .jpg or .jpeg file or nothing is added.
+    void addImageFiles(const QStringList& files);
+    // The greeting-card page handed over a card: its picture is downloaded and added.
+    void onGreetingCardCommand(QWidget* browser, const QString& cardUrl);
+
+    FotoImageView* imageView() const;
+    FotoThumbStrip* thumbs() const { return fThumbs; }
+    OzSplitterEx* splitter() const { return fSplitter; }
+    RecordingStateDisplay* stateDisplay() const { return fStateDisplay; }
+    // Mouse releases on the picture before this moment open no preview.
+    QDateTime ignoreMouseUpUntil() const { return fIgnoreMouseUpUntil; }
+    void setIgnoreMouseUpUntil(const QDateTime& value) { fIgnoreMouseUpUntil = value; }
+    // The snip started by action 961 while it is open.
+    TfoAudioSnip* snip() const { return fSnip; }
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    class ImageView;
+    IDirectoryPlayList* directoryPlayList() const;
+    // The photos the frame works on for sound; forShowing leaves out a disabled cache.
+    SoundImageAttachment* currentAttachment(const ISoundTrackPtr& sound, bool forShowing) const;
+    void showSelectedImage();
+    bool addImages(SoundImageAttachment* attachment, const QStringList& files);
+    void addFromFiles();
+    void addScreenSnip();
+    void onSnipSelected(TfoAudioSnip* snip);
+    void addGreetingCard();
+    void onGreetingCardLoaded(const QString& file);
+    void removeSelectedImage();
+    void rotate(bool clockwise);
+    void onThumbMoved(int from, int to);
+    void onImageMouseUp(QPoint pos, Qt::MouseButton button);
+    void sizeHost(int w, int h);
+    void postPhotosChanged();
+    void beep();
+
+    IZavForm* fZavForm;
+    ImageView* fImageView = nullptr;
+    FotoThumbStrip* fThumbs = nullptr;
+    OzSplitterEx* fSplitter = nullptr;
+    RecordingStateDisplay* fStateDisplay = nullptr;
+    QDateTime fIgnoreMouseUpUntil;
+    QPointer<TfoAudioSnip> fSnip;
+    bool fDestroying = false;
+};
+
+} // namespace tellora

@@ -1,0 +1,505 @@
+#include "shell/tests/MainWindowFixture.h"
+
+#include "common/AppProps.h"
+#include "common/SystemInfo.h"
+#include "shell/TfrSoundRecMain.h"
+#include "shell/TfrTopMenu.h"
+#include "shell/controls/OzSplitterEx.h"
+#include "common/tests/JpegFixtures.h"
+#include "shell/FotoImageView.h"
+#include "shell/FotoThumbStrip.h"
+#include "shell/GreetingCardBrowser.h"
+#include "shell/RecordingStateDisplay.h"
+#include "shell/ScreenGrabber.h"
+#include "shell/TfoAudioSnip.h"
+#include "shell/TfoImagePreview.h"
+#include "shell/TfrFoto.h"
+#include "sounds/DirectoryPlayList.h"
+#include "sounds/IDirectoryPlayList.h"
+#include "sounds/SoundImageAttachment.h"
+#include "testing/LoopbackHttpServer.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace tellora;
+using testing_support::processEventsUntil;
+
+namespace {
+
+// Counts the photo-change messages that reach a window.
+class MessageCounter : public QObject {
+public:
+    int photosChanged = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (static_cast<int>(e->type()) == WM_PHOTOS_CHANGED)
+            ++photosChanged;
+        return false;
+    }
+};
+
+QImage solid(int w, int h, const QColor& colour)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+// Stands in for the help and browser window's greeting-card page.
+class FakeCardBrowser : public GreetingCardBrowser {
+public:
+    void showGreetingCardPage(QWidget* owner, const QString& url, CardHandler onCard) override
+    {
+        owners.push_back(owner);
+        urls.push_back(url);
+        handler = std::move(onCard);
+        page.show();
+    }
+    std::vector<QWidget*> owners;
+    QStringList urls;
+    CardHandler handler;
+    QWidget page;
+};
+
+class PictureGrabber : public ScreenGrabber {
+public:
+    QImage grabDesktop() override { return solid(300, 200, QColor(20, 120, 220)); }
+};
+
+class FotoFrameTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        photos = dir + "/photos";
+        QDir().mkpath(photos);
+        red = writePhoto("red.jpg", solid(640, 480, Qt::red));
+        green = writePhoto("green.jpg", solid(480, 640, Qt::green));
+        blue = writePhoto("blue.jpg", solid(640, 480, Qt::blue));
+        QImage pngPicture = solid(200, 100, Qt::yellow);
+        png = photos + "/yellow.png";
+        pngPicture.save(png);
+        text = photos + "/notes.txt";
+        QFile f(text);
+        f.open(QIODevice::WriteOnly);
+        f.write("not a photo\n");
+    }
+    void TearDown() override
+    {
+        GreetingCardBrowser::setInstance(nullptr);
+        ScreenGrabber::setInstance(nullptr);
+        MainWindowTest::TearDown();
+    }
+    QString writePhoto(const QString& name, const QImage& image)
+    {
+        const QString path = photos + "/" + name;
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(jpeg_fixtures::jpegWithOrientation(image, 1));
+        return path;
+    }
+    // The window with its photo frame; counts the photo-change messages from here on.
+    TfrFoto& openWithFrame()
+    {
+        open();
+        window->installEventFilter(&counter);
+        window->showFotoFrame();
+        return *window->fotoFrame();
+    }
+    SoundImageAttachment* attachmentOf(const ISoundTrackPtr& sound)
+    {
+        return sound ? dynamic_cast<SoundImageAttachment*>(sound->getAttachment()) : nullptr;
+    }
+    static QStringList filesOf(const SoundImageAttachment* attachment)
+    {
+        QStringList files;
+        for (int i = 0; attachment && i < attachment->getImageCount(); ++i)
+            files << attachment->getImage(i)->FullName();
+        return files;
+    }
+    // Waits until the frame's picture and thumbnails are read.
+    bool settled(TfrFoto& frame)
+    {
+        return processEventsUntil([&] {
+            if (frame.imageView()->isLoading() || frame.thumbs()->thumbnailsPending())
+                return false;
+            for (int i = 0; frame.thumbs()->isVisible() && i < frame.thumbs()->count(); ++i)
+                if (frame.thumbs()->thumbnailAt(i).isNull())
+                    return false;
+            return true;
+        });
+    }
+    static void release(QWidget* w, QPoint pos)
+    {
+        QMouseEvent up(QEvent::MouseButtonRelease, QPointF(pos), w->mapToGlobal(QPointF(pos)), Qt::LeftButton,
+            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &up);
+    }
+    QList<TfoImagePreview*> previews() { return window->findChildren<TfoImagePreview*>(); }
+
+    QString photos, red, green, blue, png, text;
+    MessageCounter counter;
+};
+
+} // namespace
+
+TEST_F(FotoFrameTest, AddPhotosWithoutAFrameMakesOneSizesTheWindowAndAsksOnlyAfterThePostedAction)
+{
+    open();
+    window->installEventFilter(&counter);
+    ASSERT_EQ(window->fotoFrame(), nullptr);
+    ASSERT_TRUE(window->recordingDisplay());
+    const ISoundTrackPtr sound = window->getSound();
+    ASSERT_TRUE(sound);
+    ASSERT_EQ(sound->getAttachment(), nullptr);
+    dialogs->openAnswers.push_back({ red, green, blue });
+
+    window->executeAction(ACTION_ADD_PHOTOS, false);
+    ASSERT_TRUE(window->fotoFrame());
+    EXPECT_EQ(window->recordingDisplay(), nullptr) << "the frame brings its own recording display";
+    const QRect monitor = window->screen()->geometry();
+    EXPECT_EQ(window->size(), QSize(std::min(monitor.width(), 940), std::min(monitor.height(), 660)));
+    EXPECT_TRUE(dialogs->opensAsked.empty()) << "the dialog waits for the posted action";
+    ASSERT_TRUE(processEventsUntil([&] { return !dialogs->opensAsked.empty(); }));
+    EXPECT_TRUE(dialogs->opensAsked[0].multiple);
+    EXPECT_EQ(dialogs->opensAsked[0].initialDir, QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    EXPECT_EQ(AppProps::getAttachFotoDir(), photos);
+
+    // Three photos for a sound without any: one new attachment, the strip, one message.
+    TfrFoto& frame = *window->fotoFrame();
+    EXPECT_EQ(filesOf(attachmentOf(sound)), (QStringList { red, green, blue }));
+    ASSERT_TRUE(settled(frame));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.photosChanged, 1);
+    EXPECT_TRUE(frame.thumbs()->isVisible());
+    EXPECT_TRUE(frame.splitter()->handle(1)->isVisible());
+    EXPECT_EQ(frame.thumbs()->height(), 108);
+    EXPECT_EQ(frame.geometry().top(), window->topMenu()->geometry().bottom() + 1);
+    EXPECT_EQ(window->transportFrame()->geometry().top(), frame.geometry().bottom() + 1);
+    EXPECT_EQ(frame.imageView()->fileName(), red);
+    saveGrab(*window, QStringLiteral("FotoFrame_three_photos"));
+
+    // The next time the dialog opens where the photos came from.
+    dialogs->openAnswers.push_back({});
+    window->executeAction(ACTION_ADD_PHOTOS, false);
+    ASSERT_EQ(dialogs->opensAsked.size(), 2u);
+    EXPECT_EQ(dialogs->opensAsked[1].initialDir, photos);
+}
+
+TEST_F(FotoFrameTest, OnePhotoShowsNoStripAndItsCrossRemovesIt)
+{
+    TfrFoto& frame = openWithFrame();
+    const ISoundTrackPtr sound = window->getSound();
+    frame.addImageFiles({ green });
+    ASSERT_TRUE(settled(frame));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.photosChanged, 1);
+    EXPECT_FALSE(frame.thumbs()->isVisible());
+    EXPECT_FALSE(frame.splitter()->handle(1)->isVisible());
+    ASSERT_TRUE(frame.imageView()->hasPicture());
+    const QImage grab = saveGrab(*window, QStringLiteral("FotoFrame_one_photo"));
+    // The red cross at the picture's top-right corner.
+    const QRect picture = frame.imageView()->pictureRect().translated(frame.imageView()->mapTo(window.get(), QPoint(0, 0)));
+    bool cross = false;
+    for (int x = picture.right() - 18; x <= picture.right() && !cross; ++x)
+        for (int y = picture.top(); y < picture.top() + 18 && !cross; ++y)
+            cross = grab.pixelColor(x, y) == QColor(Qt::red);
+    EXPECT_TRUE(cross);
+
+    const QRect shown = frame.imageView()->pictureRect();
+    release(frame.imageView(), QPoint(shown.right() - 5, shown.top() + 5));
+    EXPECT_EQ(sound->getAttachment(), nullptr);
+    EXPECT_EQ(frame.thumbs()->count(), 0);
+    EXPECT_FALSE(frame.imageView()->hasPicture());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.photosChanged, 2);
+    EXPECT_TRUE(previews().isEmpty()) << "the click on the cross opens no preview";
+}
+
+TEST_F(FotoFrameTest, DraggingTheFirstThumbnailOntoTheThirdReordersStripAndAttachment)
+{
+    TfrFoto& frame = openWithFrame();
+    frame.addImageFiles({ red, green, blue });
+    ASSERT_TRUE(settled(frame));
+    FotoThumbStrip& strip = *frame.thumbs();
+    strip.setCurrentRow(0);
+    const QPoint third = strip.visualItemRect(strip.item(2)).center();
+    QMimeData mime;
+    mime.setData(QStringLiteral("application/x-tellora-foto-thumb"), "0");
+    // What the desktop delivers at the end of a drag.
+    QDragEnterEvent enter(third, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(strip.viewport(), &enter);
+    QDragMoveEvent move(third, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(strip.viewport(), &move);
+    QDropEvent drop(QPointF(third), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(strip.viewport(), &drop);
+    const QStringList expected { green, blue, red };
+    EXPECT_EQ(strip.files(), expected);
+    EXPECT_EQ(filesOf(attachmentOf(window->getSound())), expected);
+    EXPECT_EQ(frame.imageView()->fileName(), red) << "the moved photo stays selected and shown";
+
+    // Removing the selected (last) photo selects the one before it.
+    window->executeAction(ACTION_REMOVE_IMAGE, false);
+    EXPECT_EQ(filesOf(attachmentOf(window->getSound())), (QStringList { green, blue }));
+    EXPECT_EQ(strip.currentRow(), 1);
+    EXPECT_EQ(frame.imageView()->fileName(), blue);
+}
+
+TEST_F(FotoFrameTest, OnlyPicturesAreAddedAndAFirstFileOfAnotherKindStopsTheWholeSelection)
+{
+    struct Case {
+        const char* name;
+        QStringList chosen;
+        QStringList attached;
+        int beeps;
+    };
+    const Case cases[] = {
+        { "text first", { text, red, green }, {}, 1 },
+        { "text among photos", { red, text, png }, { red, png }, 1 },
+        { "photos only", { png, blue }, { png, blue }, 0 },
+    };
+    TfrFoto& frame = openWithFrame();
+    const ISoundTrackPtr sound = window->getSound();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sound->setAttachment(nullptr);
+        frame.refresh(sound);
+        dialogs->beeps = 0;
+        frame.addImageFiles(c.chosen);
+        EXPECT_EQ(filesOf(attachmentOf(sound)), c.attached);
+        EXPECT_EQ(dialogs->beeps, c.beeps);
+    }
+    // A sound whose attachment is no list of photos refuses them.
+    sound->setAttachment(std::make_unique<SoundAttachment>());
+    frame.refresh(sound);
+    EXPECT_THROW(frame.addImageFiles({ red }), Exception);
+}
+
+TEST_F(FotoFrameTest, WithoutASelectedSoundPhotosGoToThePendingPhotos)
+{
+    const QString empty = dir + "/empty";
+    QDir().mkpath(empty);
+    TfrFoto& frame = openWithFrame();
+    auto playList = std::make_shared<DirectoryPlayList>(DirectoryInfo::create(empty));
+    window->setPlayList(playList);
+    ASSERT_EQ(window->getSound(), nullptr);
+    frame.addImageFiles({ red, blue });
+    EXPECT_EQ(filesOf(playList->getImageCache()), (QStringList { red, blue }));
+    ASSERT_TRUE(settled(frame));
+    EXPECT_TRUE(frame.thumbs()->isVisible());
+    EXPECT_EQ(frame.imageView()->fileName(), red);
+    frame.thumbs()->setCurrentRow(1);
+    ASSERT_TRUE(settled(frame));
+    EXPECT_EQ(frame.imageView()->fileName(), blue) << "a thumbnail of the pending photos shows when picked";
+
+    // The other sounds' photos are not the pending ones: a selected sound without photos shows none.
+    window->setPlayList(std::make_shared<DirectoryPlayList>(DirectoryInfo::create(voice)));
+    EXPECT_FALSE(frame.imageView()->hasPicture());
+    EXPECT_EQ(frame.thumbs()->count(), 0);
+}
+
+TEST_F(FotoFrameTest, TurningChangesAJpegOnDiskAndLeavesAPngAsItIs)
+{
+    TfrFoto& frame = openWithFrame();
+    frame.addImageFiles({ red, png });
+    ASSERT_TRUE(settled(frame));
+    const QByteArray pngBefore = [&] {
+        QFile f(png);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    frame.thumbs()->setCurrentRow(0);
+    window->executeAction(ACTION_ROTATE_RIGHT, false);
+    EXPECT_EQ(QImageReader(red).size(), QSize(480, 640));
+    ASSERT_TRUE(settled(frame));
+    EXPECT_EQ(frame.thumbs()->thumbnailAt(0).size(), QSize(60, 80)) << "the thumbnail is read again";
+    EXPECT_EQ(frame.imageView()->pictureFullSize(), QSize(480, 640)) << "and the picture";
+    window->executeAction(ACTION_ROTATE_LEFT, false);
+    EXPECT_EQ(QImageReader(red).size(), QSize(640, 480));
+
+    frame.thumbs()->setCurrentRow(1);
+    window->executeAction(ACTION_ROTATE_RIGHT, false);
+    QFile f(png);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), pngBefore);
+
+    dialogs->beeps = 0;
+    frame.thumbs()->setCurrentRow(-1);
+    window->executeAction(ACTION_ROTATE_LEFT, false);
+    EXPECT_EQ(dialogs->beeps, 1) << "nothing selected to turn";
+}
+
+TEST_F(FotoFrameTest, AClickOnThePictureOpensAPreviewButNotTheClickThatClosedTheDialog)
+{
+    TfrFoto& frame = openWithFrame();
+    dialogs->openAnswers.push_back({ red });
+    window->executeAction(ACTION_ADD_PHOTOS, false);
+    ASSERT_TRUE(settled(frame));
+    EXPECT_GT(frame.ignoreMouseUpUntil(), QDateTime::currentDateTime().addMSecs(1500));
+    const QPoint middle = frame.imageView()->pictureRect().center();
+    release(frame.imageView(), middle);
+    EXPECT_TRUE(previews().isEmpty()) << "the release of the dialog's closing click";
+
+    frame.setIgnoreMouseUpUntil(QDateTime::currentDateTime().addSecs(-1));
+    release(frame.imageView(), middle);
+    ASSERT_EQ(previews().size(), 1);
+    TfoImagePreview* preview = previews().first();
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_EQ(preview->windowTitle(), QStringLiteral("File: red.jpg"));
+    ASSERT_TRUE(processEventsUntil([&] { return preview->imageView()->hasPicture(); }));
+    saveGrab(*preview, QStringLiteral("FotoFrame_preview"));
+    // A click on the preview's picture closes it.
+    release(preview->imageView(), preview->imageView()->pictureRect().center());
+    EXPECT_FALSE(preview->isVisible());
+}
+
+TEST_F(FotoFrameTest, ThePreviewComesBackWhereItWasLeft)
+{
+    open();
+    const QRect placed(120, 90, 500, 420);
+    {
+        TfoImagePreview first(window.get(), FileInfo::create(red));
+        first.setGeometry(placed);
+        first.show();
+        first.close();
+    }
+    TfoImagePreview second(window.get(), FileInfo::create(blue));
+    EXPECT_EQ(second.geometry(), placed);
+    EXPECT_EQ(second.windowTitle(), QStringLiteral("File: blue.jpg"));
+}
+
+TEST_F(FotoFrameTest, AGreetingCardIsDownloadedAndAddedOnlyWhenItIsAWebPicture)
+{
+    testing_support::LoopbackHttpServer server;
+    QByteArray card;
+    {
+        QBuffer buffer(&card);
+        buffer.open(QIODevice::WriteOnly);
+        solid(320, 200, Qt::magenta).save(&buffer, "jpeg");
+    }
+    server.serve(QStringLiteral("/cards/birthday.jpg"), testing_support::HttpAnswer::sized(card));
+    server.serve(QStringLiteral("/cards/page.html"),
+        testing_support::HttpAnswer::sized("<html><body>Choose a card</body></html>"));
+
+    TfrFoto& frame = openWithFrame();
+    dialogs->beeps = 0;
+    window->executeAction(ACTION_ECARD, false);
+    EXPECT_EQ(dialogs->beeps, 1) << "no greeting-card page without the browser window";
+
+    auto browser = std::make_shared<FakeCardBrowser>();
+    GreetingCardBrowser::setInstance(browser);
+    window->executeAction(ACTION_ECARD, false);
+    ASSERT_TRUE(browser->handler);
+    EXPECT_EQ(browser->owners.at(0), window.get());
+    EXPECT_TRUE(browser->urls.at(0).startsWith(QStringLiteral("https://")));
+    const ISoundTrackPtr sound = window->getSound();
+
+    struct Case {
+        const char* name;
+        QString url;
+        bool added;
+        bool fetched;
+    };
+    const Case cases[] = {
+        { "a card picture", server.url(QStringLiteral("/cards/birthday.jpg")).toString(), true, true },
+        { "a web page", server.url(QStringLiteral("/cards/page.html")).toString(), false, true },
+        { "a local file", QUrl::fromLocalFile(red).toString(), false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sound->setAttachment(nullptr);
+        frame.refresh(sound);
+        dialogs->beeps = 0;
+        const int pageRequests = server.requestCount(QStringLiteral("/cards/page.html"));
+        browser->handler(&browser->page, c.url);
+        EXPECT_FALSE(browser->page.isVisible()) << "the page goes once a card is chosen";
+        ASSERT_TRUE(processEventsUntil([&] { return dialogs->beeps > 0 || attachmentOf(sound); }));
+        if (c.added) {
+            const QStringList files = filesOf(attachmentOf(sound));
+            ASSERT_EQ(files.size(), 1);
+            EXPECT_TRUE(files[0].section('/', -1).startsWith(QStringLiteral("greetingcard")));
+            EXPECT_EQ(QImageReader(files[0]).size(), QSize(320, 200));
+            EXPECT_EQ(dialogs->beeps, 0);
+        } else {
+            EXPECT_EQ(dialogs->beeps, 1);
+            EXPECT_EQ(attachmentOf(sound), nullptr);
+        }
+        if (std::string(c.name) == "a web page") {
+            EXPECT_EQ(server.requestCount(QStringLiteral("/cards/page.html")), pageRequests + 1);
+        }
+    }
+    // Refused downloads leave no files behind in the working folder.
+    const QStringList left = QDir(SystemInfo::getWorkingDir(QStringLiteral("Tellora/Wav"))->FullName())
+                                 .entryList({ QStringLiteral("greetingcard*") }, QDir::Files);
+    EXPECT_EQ(left.size(), 1) << left.join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(FotoFrameTest, AScreenSnipBecomesAPhotoAndTheWindowFitsAroundIt)
+{
+    ScreenGrabber::setInstance(std::make_shared<PictureGrabber>());
+    TfrFoto& frame = openWithFrame();
+    window->move(0, 0);
+    window->executeAction(ACTION_SCREENSHOT, false);
+    ASSERT_TRUE(processEventsUntil([&] { return frame.snip() && frame.snip()->isVisible(); }));
+    TfoAudioSnip* snip = frame.snip();
+    auto send = [snip](QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(pos), snip->mapToGlobal(QPointF(pos)),
+            type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(snip, &e);
+    };
+    send(QEvent::MouseButtonPress, QPoint(10, 20), Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(170, 140), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPoint(170, 140), Qt::NoButton);
+    const ISoundTrackPtr sound = window->getSound();
+    ASSERT_TRUE(processEventsUntil([&] { return attachmentOf(sound) != nullptr; }));
+    const QStringList files = filesOf(attachmentOf(sound));
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files[0].section('/', -1).startsWith(QStringLiteral("screenshot")));
+    EXPECT_EQ(QImageReader(files[0]).size(), QSize(160, 120));
+    const QRect work = window->screen()->availableGeometry();
+    // As large as the picture plus the frame's surroundings, within the work area and never below
+    // the window's least size.
+    const QSize wanted(std::min(160 + 470, work.width()), std::min(120 + 325, work.height()));
+    EXPECT_EQ(window->size(), wanted.expandedTo(window->minimumSize()));
+}
+
+TEST_F(FotoFrameTest, HostBoundsStayInsideTheWorkArea)
+{
+    const QRect work(0, 0, 1000, 700);
+    struct Case {
+        QRect current;
+        QSize wanted;
+        QRect expected;
+    };
+    const Case cases[] = {
+        { { 100, 50, 500, 400 }, { 600, 500 }, { 100, 50, 600, 500 } },
+        { { 600, 300, 500, 400 }, { 600, 500 }, { 400, 200, 600, 500 } }, // moved back inside
+        { { 100, 50, 500, 400 }, { 1200, 800 }, { 0, 0, 1000, 700 } }, // larger than the work area
+        { { 100, 50, 900, 600 }, { 300, 200 }, { 100, 50, 300, 200 } }, // it may shrink
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hostBoundsFor(c.current, c.wanted, work), c.expected);
+}
+
+TEST_F(FotoFrameTest, TheRecordingStateAndLevelShowOverThePicture)
+{
+    TfrFoto& frame = openWithFrame();
+    frame.addImageFiles({ red });
+    ASSERT_TRUE(settled(frame));
+    recordThroughWindow(true);
+    RecordingStateDisplay* display = frame.stateDisplay();
+    EXPECT_TRUE(display->LedRed()->isVisible());
+    EXPECT_EQ(display->LedRed()->parentWidget(), frame.imageView());
+    window->onVolumeLevel(nullptr, 20000);
+    EXPECT_GT(display->meter()->Level(), 0);
+    saveGrab(*window, QStringLiteral("FotoFrame_recording"));
+    window->executeAction(ACTION_STOP, false);
+    ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
+}
