@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <functional>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -104,6 +105,44 @@ QString createTemporaryBeside(const QString& target, Fd& fd)
     return {};
 }
 
+// Fills a temporary file beside target through fill (false with errno set on failure), flushes
+// it to disk and puts it in target's place: renamed over it with replace, else linked under the
+// name, which link() refuses when a target appeared meanwhile. A failure removes the temporary
+// file and leaves target as it was.
+bool writeThroughTemporary(
+    const QString& target, bool replace, const std::function<bool(int fd)>& fill, QString* error)
+{
+    const auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    Fd out;
+    const QString temporary = createTemporaryBeside(target, out);
+    if (temporary.isEmpty())
+        return fail(errnoText());
+    const QByteArray temporaryNative = nativePath(temporary);
+    const auto discard = [&](const QString& why) {
+        ::unlink(temporaryNative.constData());
+        return fail(why);
+    };
+    if (!fill(out.get()))
+        return discard(errnoText());
+    if (::fsync(out.get()) != 0 || ::close(out.release()) != 0)
+        return discard(errnoText());
+    const QByteArray targetNative = nativePath(target);
+    if (replace) {
+        if (::rename(temporaryNative.constData(), targetNative.constData()) != 0)
+            return discard(errnoText());
+    } else {
+        if (::link(temporaryNative.constData(), targetNative.constData()) != 0)
+            return discard(errnoText());
+        ::unlink(temporaryNative.constData());
+    }
+    syncFolderOf(target);
+    return true;
+}
+
 } // namespace
 
 QByteArray nativePath(const QString& path)
@@ -153,75 +192,44 @@ bool copyFile(const QString& source, const QString& target, bool replace, QStrin
             return fail(QStringLiteral("the target exists"));
     }
 
-    Fd out;
-    const QString temporary = createTemporaryBeside(target, out);
-    if (temporary.isEmpty())
-        return fail(errnoText());
-    const QByteArray temporaryNative = nativePath(temporary);
-    const auto discard = [&](const QString& why) {
-        ::unlink(temporaryNative.constData());
-        return fail(why);
-    };
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return discard(errnoText());
-        }
-        if (n == 0)
-            break;
-        if (!writeAll(out.get(), buffer, static_cast<size_t>(n)))
-            return discard(errnoText());
-    }
-    ::fchmod(out.get(), srcStat.st_mode & 07777);
-    const struct timespec times[2] = { srcStat.st_atim, srcStat.st_mtim };
-    ::futimens(out.get(), times);
-    if (::fsync(out.get()) != 0 || ::close(out.release()) != 0)
-        return discard(errnoText());
-
-    const QByteArray targetNative = nativePath(target);
-    if (replace) {
-        if (::rename(temporaryNative.constData(), targetNative.constData()) != 0)
-            return discard(errnoText());
-    } else {
-        // link() refuses an existing name, so a target that appeared meanwhile stays untouched.
-        if (::link(temporaryNative.constData(), targetNative.constData()) != 0)
-            return discard(errnoText());
-        ::unlink(temporaryNative.constData());
-    }
-    syncFolderOf(target);
-    return true;
+    return writeThroughTemporary(
+        target, replace,
+        [&](int out) {
+            char buffer[64 * 1024];
+            for (;;) {
+                const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
+                if (n < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    return false;
+                }
+                if (n == 0)
+                    break;
+                if (!writeAll(out, buffer, static_cast<size_t>(n)))
+                    return false;
+            }
+            ::fchmod(out, srcStat.st_mode & 07777);
+            const struct timespec times[2] = { srcStat.st_atim, srcStat.st_mtim };
+            ::futimens(out, times);
+            return true;
+        },
+        error);
 }
 
 bool replaceContent(const QString& target, const QByteArray& data, QString* error)
 {
-    const auto fail = [error](const QString& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
-    Fd out;
-    const QString temporary = createTemporaryBeside(target, out);
-    if (temporary.isEmpty())
-        return fail(errnoText());
-    const QByteArray temporaryNative = nativePath(temporary);
-    const auto discard = [&](const QString& why) {
-        ::unlink(temporaryNative.constData());
-        return fail(why);
-    };
-    if (!writeAll(out.get(), data.constData(), static_cast<size_t>(data.size())))
-        return discard(errnoText());
     struct stat targetStat { };
-    if (::stat(nativePath(target).constData(), &targetStat) == 0)
-        ::fchmod(out.get(), targetStat.st_mode & 07777);
-    if (::fsync(out.get()) != 0 || ::close(out.release()) != 0)
-        return discard(errnoText());
-    if (::rename(temporaryNative.constData(), nativePath(target).constData()) != 0)
-        return discard(errnoText());
-    syncFolderOf(target);
-    return true;
+    const bool exists = ::stat(nativePath(target).constData(), &targetStat) == 0;
+    return writeThroughTemporary(
+        target, true,
+        [&](int out) {
+            if (!writeAll(out, data.constData(), static_cast<size_t>(data.size())))
+                return false;
+            if (exists)
+                ::fchmod(out, targetStat.st_mode & 07777);
+            return true;
+        },
+        error);
 }
 
 bool moveFile(const QString& source, const QString& target, bool replace)
