@@ -503,3 +503,29 @@ TEST_F(FotoFrameTest, TheRecordingStateAndLevelShowOverThePicture)
     window->executeAction(ACTION_STOP, false);
     ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
 }
+
+TEST_F(FotoFrameTest, SelectingASoundWithPhotosBringsTheFrameWhichThenFollowsTheSelection)
+{
+    open();
+    const ISoundTrackPtr first = window->getSound();
+    window->executeAction(ACTION_NEXT, false);
+    ASSERT_NE(window->getSound(), first);
+    auto attached = std::make_unique<SoundImageAttachment>();
+    attached->addImage(FileInfo::create(red));
+    attached->addImage(FileInfo::create(blue));
+    first->setAttachment(std::move(attached));
+    EXPECT_EQ(window->fotoFrame(), nullptr);
+
+    window->executeAction(ACTION_PREVIOUS, false);
+    ASSERT_TRUE(window->fotoFrame());
+    TfrFoto& frame = *window->fotoFrame();
+    EXPECT_EQ(frame.thumbs()->files(), (QStringList { red, blue }));
+    ASSERT_TRUE(settled(frame));
+    EXPECT_EQ(frame.imageView()->fileName(), red);
+
+    window->executeAction(ACTION_NEXT, false);
+    EXPECT_EQ(window->fotoFrame(), &frame) << "the frame stays";
+    EXPECT_EQ(frame.thumbs()->count(), 0);
+    EXPECT_FALSE(frame.imageView()->hasPicture());
+    EXPECT_FALSE(frame.thumbs()->isVisible());
+}
