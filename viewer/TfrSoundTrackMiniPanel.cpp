@@ -279,6 +279,9 @@ void TfrSoundTrackMiniPanel::onStateChanged(SoundMgrState* newState)
     fProgressBar->setRecordOver(newState && newState->isRecordOver());
     lblVoiceOver->hide();
     fProgressBar->setEnabled(!takeRunning(newState));
+    // Decided before the running states return early: a take resumed from its pause must not
+    // keep offering to go back.
+    btnRewind->setVisible(is(newState, SoundMgrPausingRecord::instance()));
     if (is(newState, SoundMgrRecording::instance()) || is(newState, SoundMgrPlaying::instance())
         || is(newState, SoundMgrRecorderPlayback::instance())) {
         if (!Timer1->isActive())
@@ -296,7 +299,6 @@ void TfrSoundTrackMiniPanel::onStateChanged(SoundMgrState* newState)
         showSound(managerSound(), 2);
     }
     Timer1->stop();
-    btnRewind->setVisible(is(newState, SoundMgrPausingRecord::instance()));
 }
 
 void TfrSoundTrackMiniPanel::OnSelectedItemChanged(IPlaylist* playlist)
