@@ -6,9 +6,11 @@
 #include "common/Exception.h"
 #include "common/FileInfo.h"
 #include "common/LosslessJpegRotation.h"
+#include "common/PosixFiles.h"
 #include "common/Translation.h"
 #include "common/UserDialogs.h"
 #include "photos/FotoUtils.h"
+#include "shell/TfoAudioSnip.h"
 #include "shell/TfrTopMenu.h"
 #include "shell/UpdateCheck.h"
 #include "shell/controls/TOzSpeedButton.h"
@@ -20,8 +22,11 @@
 #include "viewer/FotoShowThumbs.h"
 #include "viewer/ZavFotoShowMenu.h"
 
+#include <QPointer>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
 
 namespace tellora {
 
@@ -182,11 +187,55 @@ void rotateSelectedImage(TfoFotoShow2& window, bool right)
     window.thumbs->reloadThumb(index);
 }
 
-// The screen snip comes with the photo frame; until then a screenshot is only a beep.
+// Saves the snip's picture as a JPEG into the show's folder (or "screenshots" of the voice folder
+// for a show without one) under a name of its own, created exclusively so that no file is ever
+// overwritten, lets the snip go and adds the picture to the show.
+void addScreenshot(TfoFotoShow2& window, TfoAudioSnip* snip)
+{
+    if (!snip)
+        return;
+    snip->hide();
+    snip->deleteLater();
+    const IFotoPlayListPtr show = window.fotoPlayList();
+    if (!show)
+        return;
+    IDirectoryInfoPtr folder = show->Directory();
+    if (!folder) {
+        folder = DirectoryInfo::create(AppProps::getMurmexNotesDirectory()->FullName() + QStringLiteral("/screenshots"));
+        folder->createDirectories();
+    }
+    IFileInfoPtr file;
+    int error = 0;
+    for (int attempt = 0; attempt < 100 && !file; ++attempt) {
+        const IFileInfoPtr candidate = folder->uniqueFileName(QStringLiteral("screenshot"), QStringLiteral(".jpg"));
+        if (posix_files::createExclusive(candidate->FullName()))
+            file = candidate;
+        else if ((error = errno) != EEXIST)
+            break;
+    }
+    if (!file) {
+        ErrorHandler::instance().error(translate("The screenshot could not be saved in ") + folder->FullName()
+            + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(")"));
+        return;
+    }
+    if (!snip->saveAsJpeg(file->FullName(), 85)) {
+        file->deleteFile();
+        ErrorHandler::instance().error(translate("The screenshot could not be saved as ") + file->FullName());
+        return;
+    }
+    show->addSoundsAndImagesFromFolder({ file });
+}
+
+// Lets the user cut a screenshot out of the screen; it joins the show when chosen.
 void takeScreenshot(TfoFotoShow2& window)
 {
-    (void)window;
-    UserDialogs::instance()->beep();
+    auto* snip = new TfoAudioSnip(&window);
+    QPointer<TfoFotoShow2> owner(&window);
+    snip->setOnImageSelected([owner](QObject* sender) {
+        if (owner)
+            addScreenshot(*owner, qobject_cast<TfoAudioSnip*>(sender));
+    });
+    snip->captureScreen();
 }
 
 } // namespace

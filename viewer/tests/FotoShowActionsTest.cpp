@@ -2,6 +2,8 @@
 
 #include "common/FileInfo.h"
 #include "photos/FotoPlayList2.h"
+#include "shell/ScreenGrabber.h"
+#include "shell/TfoAudioSnip.h"
 #include "shell/ZavMenuItem.h"
 #include "shell/controls/TOzSpeedButton.h"
 #include "sounds/AutoPlayer.h"
@@ -30,6 +32,33 @@ public:
     std::vector<bool> menuOpen;
 };
 
+// Hands the screen snip a picture instead of the desktop.
+class PictureGrabber : public ScreenGrabber {
+public:
+    explicit PictureGrabber(QImage picture)
+        : fPicture(std::move(picture))
+    {
+    }
+    QImage grabDesktop() override { return fPicture; }
+
+private:
+    QImage fPicture;
+};
+
+// A drag with the left button across a widget, as the user cuts out a screenshot.
+void drag(QWidget* w, QPoint from, QPoint to)
+{
+    const auto send = [w](QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(pos), w->mapToGlobal(QPointF(pos)),
+            type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    send(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
 class FotoShowActionsTest : public FotoShowTest {
 protected:
     void SetUp() override
@@ -42,6 +71,7 @@ protected:
     {
         FotoShowTest::TearDown();
         WizardLauncher::setInstance(nullptr);
+        ScreenGrabber::setInstance(nullptr);
     }
 
     IFotoPlayListPtr show() { return window->fotoPlayList(); }
@@ -394,6 +424,42 @@ TEST_F(FotoShowActionsTest, OpeningAddsEveryChosenPictureOrLoadsAShowAfterAsking
     EXPECT_EQ(dialogs->asked.size() + dialogs->savesAsked.size(), 1u);
     EXPECT_EQ(show()->Count(), 1);
     EXPECT_EQ(show()->getImageFileForSound(0, false)->FullName(), other + "/p.jpg");
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(FotoShowActionsTest, ScreenshotsJoinTheShowUnderNamesOfTheirOwnAndOverwriteNothing)
+{
+    QImage desktop(400, 300, QImage::Format_RGB32);
+    desktop.fill(QColor(200, 120, 40));
+    ScreenGrabber::setInstance(std::make_shared<PictureGrabber>(desktop));
+    writeComment(photos + "/b.wav", 1.0);
+    open({ photos + "/b.png" });
+    ASSERT_TRUE(show()->Directory());
+    const QString folder = show()->Directory()->FullName();
+    for (int i = 1; i <= 2; ++i) {
+        window->executeAction(ACTION_SCREENSHOT, false);
+        QPointer<TfoAudioSnip> snip;
+        ASSERT_TRUE(testing_support::processEventsUntil([&] {
+            snip = window->findChild<TfoAudioSnip*>();
+            return snip && snip->isVisible() && snip->isCapturing() == false && snip->getPictureSize() == QPoint(400, 300);
+        }, 10000));
+        drag(snip, QPoint(20, 30), QPoint(80, 70));
+        ASSERT_TRUE(testing_support::processEventsUntil([&] { return show()->Count() == 3 + i; }, 10000)) << i;
+        ASSERT_TRUE(testing_support::processEventsUntil([&] { return !snip; }, 5000)) << "the snip goes once saved";
+    }
+    const QStringList shots = QDir(folder).entryList({ "screenshot*" }, QDir::Files, QDir::Name);
+    ASSERT_EQ(shots.size(), 2) << shots.join(",").toStdString();
+    EXPECT_TRUE(shots.contains("screenshot.jpg"));
+    QStringList names;
+    show()->getImageNames(&names, false);
+    for (const QString& shot : shots) {
+        EXPECT_TRUE(names.contains(shot)) << shot.toStdString();
+        const QImage saved(folder + "/" + shot);
+        EXPECT_EQ(saved.size(), QSize(60, 40)) << shot.toStdString();
+        EXPECT_TRUE(near(saved.pixelColor(30, 20), QColor(200, 120, 40)));
+    }
+    // The photos and the comment that were there are untouched.
+    EXPECT_EQ(QDir(photos).entryList(QDir::Files).size(), 4 + 2);
     EXPECT_TRUE(reports.empty());
 }
 
