@@ -167,3 +167,53 @@ TEST_F(FotoShowTest, DroppingAThumbnailMovesThePhotoInTheShow)
     EXPECT_EQ(manager().Sound(), window->fotoPlayList()->getSelectedItem());
     EXPECT_TRUE(window->frTop->NeedToSavePlayList());
 }
+
+TEST_F(FotoShowTest, ClosingDuringATakeKeepsTheTakeBeepsAndKeepsTheWindow)
+{
+    open({ photos + "/b.png" });
+    recordThroughWindow();
+    fake()->setTakeSeconds(2.0);
+    fake()->setPositionMs(2000);
+    dialogs->beeps = 0;
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(dialogs->beeps, 1);
+    EXPECT_TRUE(window->isVisible());
+    // The take ends as after Stop: stopped in the component and kept as the photo's comment.
+    ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
+    EXPECT_FALSE(fake()->callsOf("stopRecording").empty() && fake()->callsOf("stop").empty());
+    EXPECT_TRUE(window->fotoPlayList()->imageHasSoundTrack(1));
+    const IFileInfoPtr comment = window->fotoPlayList()->getItem(1)->getClassification();
+    ASSERT_TRUE(comment);
+    EXPECT_TRUE(comment->Exists());
+    // Idle again, the window closes.
+    EXPECT_TRUE(window->close());
+}
+
+TEST_F(FotoShowTest, ABrokenPhotoAndAMissingCommentLeaveTheWindowWorking)
+{
+    QFile broken(photos + "/b.png");
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    broken.write("\x89PNG\r\n\x1a\n but nothing of a picture follows");
+    broken.close();
+    writeComment(photos + "/c.wav", 2.0);
+    open({ photos + "/b.png" });
+    EXPECT_TRUE(window->fotoView->failed());
+    EXPECT_EQ(window->lblImageCount->text(), QStringLiteral("2/3"));
+    saveGrab(*window, QStringLiteral("FotoShow_broken_photo"));
+
+    window->executeAction(ACTION_NEXT, false);
+    settle();
+    EXPECT_FALSE(window->fotoView->failed());
+    ASSERT_TRUE(window->btnPlay->isEnabled());
+    // The comment went away behind the show's back: the component cannot open it.
+    ASSERT_TRUE(QFile::remove(photos + "/c.wav"));
+    fake()->setResult("initPlayback", HRESULT(0x80070002)); // file not found
+    reports.clear();
+    QTest::mouseClick(window->btnPlay, Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !reports.empty(); }));
+    EXPECT_TRUE(waitForState(SoundMgrIdle::instance()));
+    EXPECT_GE(reports.front().level, 2);
+    // The window goes on: the other photos still show.
+    window->executeAction(ACTION_FIRST, false);
+    EXPECT_TRUE(near(shownCentre(), Qt::red));
+}
