@@ -226,6 +226,21 @@ void TfrFoto::executeAction(int actionId, bool async)
             postWindowMessage(host, WM_EXECUTE_ACTION, actionId, 0);
         return;
     }
+    reportingFailures([&] { runAction(actionId); });
+}
+
+void TfrFoto::reportingFailures(const std::function<void()>& work)
+{
+    // Actions run from the event loop: a failure is told to the user, it never ends the program.
+    try {
+        work();
+    } catch (const std::exception& ex) {
+        ErrorHandler::instance().error(Exception::messageOf(ex));
+    }
+}
+
+void TfrFoto::runAction(int actionId)
+{
     switch (actionId) {
     case ACTION_REMOVE_IMAGE:
         removeSelectedImage();
@@ -361,8 +376,16 @@ void TfrFoto::addScreenSnip()
 
 void TfrFoto::onSnipSelected(TfoAudioSnip* snip)
 {
-    const IFileInfoPtr file
-        = SystemInfo::getTemporaryFile(QStringLiteral("Tellora\\Wav"), QStringLiteral("screenshot"), QStringLiteral(".jpg"));
+    IFileInfoPtr file;
+    reportingFailures([&] {
+        file = SystemInfo::getTemporaryFile(
+            QStringLiteral("Tellora\\Wav"), QStringLiteral("screenshot"), QStringLiteral(".jpg"));
+    });
+    if (!file) {
+        snip->hide();
+        snip->deleteLater();
+        return;
+    }
     const bool saved = snip->saveAsJpeg(file->FullName(), 85);
     const QPoint size = snip->getPictureSize();
     snip->hide();
@@ -373,7 +396,7 @@ void TfrFoto::onSnipSelected(TfoAudioSnip* snip)
         return;
     }
     sizeHost(size.x() + 470, size.y() + 325);
-    addImageFiles({ file->FullName() });
+    reportingFailures([&] { addImageFiles({ file->FullName() }); });
 }
 
 void TfrFoto::sizeHost(int w, int h)
@@ -399,7 +422,7 @@ void TfrFoto::addGreetingCard()
     browser->showGreetingCardPage(fZavForm ? fZavForm->getForm() : window(), QString::fromLatin1(kGreetingCardPage),
         [self](QWidget* page, const QString& cardUrl) {
             if (self)
-                self->onGreetingCardCommand(page, cardUrl);
+                self->reportingFailures([&] { self->onGreetingCardCommand(page, cardUrl); });
         });
 }
 
@@ -439,7 +462,7 @@ void TfrFoto::onGreetingCardLoaded(const QString& file)
         beep();
         return;
     }
-    addImageFiles({ file });
+    reportingFailures([&] { addImageFiles({ file }); });
 }
 
 void TfrFoto::removeSelectedImage()

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QStringList>
+#include <functional>
 
 namespace tellora {
 
@@ -70,6 +71,8 @@ protected:
 
 private:
     class ImageView;
+    void runAction(int actionId);
+    void reportingFailures(const std::function<void()>& work);
     IDirectoryPlayList* directoryPlayList() const;
     // The photos the frame works on for sound; forShowing leaves out a disabled cache.
     SoundImageAttachment* currentAttachment(const ISoundTrackPtr& sound, bool forShowing) const;

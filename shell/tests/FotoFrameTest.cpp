@@ -276,10 +276,17 @@ TEST_F(FotoFrameTest, OnlyPicturesAreAddedAndAFirstFileOfAnotherKindStopsTheWhol
         EXPECT_EQ(filesOf(attachmentOf(sound)), c.attached);
         EXPECT_EQ(dialogs->beeps, c.beeps);
     }
-    // A sound whose attachment is no list of photos refuses them.
+    // A sound whose attachment is no list of photos refuses them; through the action the user is
+    // told so.
     sound->setAttachment(std::make_unique<SoundAttachment>());
     frame.refresh(sound);
     EXPECT_THROW(frame.addImageFiles({ red }), Exception);
+    dialogs->openAnswers.push_back({ red });
+    reports.clear();
+    window->executeAction(ACTION_ADD_PHOTOS, false);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].text, QStringLiteral("Can not add image to attachment"));
+    EXPECT_EQ(reports[0].level, 2);
 }
 
 TEST_F(FotoFrameTest, WithoutASelectedSoundPhotosGoToThePendingPhotos)
