@@ -1,6 +1,8 @@
 #include "viewer/tests/FotoShowFixture.h"
 
+#include "common/DirectoryInfo.h"
 #include "common/FileInfo.h"
+#include "sounds/DirectoryPlayList.h"
 #include "common/WindowMessageEvent.h"
 #include "photos/FotoPlayList2.h"
 #include "shell/TfrTopMenu.h"
@@ -216,4 +218,47 @@ TEST_F(FotoShowTest, ABrokenPhotoAndAMissingCommentLeaveTheWindowWorking)
     // The window goes on: the other photos still show.
     window->executeAction(ACTION_FIRST, false);
     EXPECT_TRUE(near(shownCentre(), Qt::red));
+}
+
+TEST_F(FotoShowTest, TheHostInterfaceIsAViewersWithoutSkinsTrayPagesOrSideBar)
+{
+    open({ photos + "/a.jpg" });
+    EXPECT_EQ(window->getForm(), window.get());
+    EXPECT_EQ(window->getSkin(), nullptr);
+    EXPECT_THROW(window->setSkin(window.get()), Exception);
+    EXPECT_EQ(window->getSideBarBounds(), QRect(0, 0, 0, 0));
+    QObject* tray = window->getTrayManagerUntyped();
+    ASSERT_NE(tray, nullptr);
+    EXPECT_EQ(window->getTrayManagerUntyped(), tray) << "made once";
+    EXPECT_EQ(window->getSound(), window->fotoPlayList()->getSelectedItem());
+    // Only a photo show is accepted, and the current one stays.
+    const IPlaylistPtr folder = std::make_shared<DirectoryPlayList>(tellora::DirectoryInfo::create(photos));
+    try {
+        window->setPlayList(folder);
+        ADD_FAILURE() << "a folder playlist was accepted";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.message().startsWith(
+            QStringLiteral("Invalid playlist type assigned. Must be of type photoplayist but is : ")));
+    }
+    EXPECT_EQ(window->getPlayList(), std::static_pointer_cast<IPlaylist>(window->fotoPlayList()));
+}
+
+TEST_F(FotoShowTest, PlayAllRunsWithFiveSecondsAPhotoUntilStopped)
+{
+    writeComment(photos + "/a.wav", 1.0);
+    open({ photos + "/a.jpg" });
+    window->executeAction(ACTION_PLAY_ALL, false);
+    AutoPlayer* player = window->getAutoPlayManager();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->getMinimumTransitionTime(), 5000);
+    ASSERT_TRUE(waitForState(SoundMgrPlaying::instance()));
+    EXPECT_TRUE(window->btnStop->isEnabled());
+    EXPECT_FALSE(window->buttonsEnabled());
+    // The auto-play's own step to the next photo keeps it running; the Next button ends it.
+    window->executeAction(ACTION_NEXT, false);
+    EXPECT_NE(window->getAutoPlayManager(), nullptr);
+    window->executeAction(ACTION_STOP_PLAY_ALL, false);
+    EXPECT_EQ(window->getAutoPlayManager(), nullptr);
+    ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
+    EXPECT_TRUE(window->buttonsEnabled());
 }
