@@ -8,6 +8,7 @@
 #include "common/PosixFiles.h"
 #include "common/ScaledJpegDecoder.h"
 #include "common/Translation.h"
+#include "platform/files/WholeFileCommit.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -210,8 +211,9 @@ QPoint ImageShrinker::writeShrunk(const IFileInfoPtr& src, const IFileInfoPtr& w
     if (!file.open(QIODevice::WriteOnly))
         throw EInOutError(translate("Cannot write the picture %1: %2").arg(work->FullName(), file.errorString()));
     fIo->write(image, file, format, format == kJpeg ? fQuality : -1);
-    if (!file.commit())
-        throw EInOutError(translate("Cannot write the picture %1: %2").arg(work->FullName(), file.errorString()));
+    QString reason;
+    if (!platform::files::commitWhole(file, &reason))
+        throw EInOutError(translate("Cannot write the picture %1: %2").arg(work->FullName(), reason));
     return QPoint(image.width(), image.height());
 }
 

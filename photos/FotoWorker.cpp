@@ -18,6 +18,7 @@
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackFactory.h"
 #include "sounds/SoundTrackList.h"
+#include "platform/files/WholeFileCommit.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -158,8 +159,9 @@ void FotoWorker::shrinkFile(const IFileInfoPtr& srcFile, const IFileInfoPtr& tar
         if (!file.open(QIODevice::WriteOnly))
             throw Exception(file.errorString());
         shrinker.shrinkToStreamAsJpeg(srcFile, file);
-        if (!file.commit())
-            throw Exception(file.errorString());
+        QString reason;
+        if (!platform::files::commitWhole(file, &reason))
+            throw Exception(reason);
     } catch (const std::exception&) {
         ErrorHandler::instance().error(QStringLiteral("Error loading jpeg image") + srcFile->FullName());
     }

@@ -4,6 +4,7 @@
 #include "common/File2.h"
 #include "common/FileInfo.h"
 #include "common/Translation.h"
+#include "platform/files/WholeFileCommit.h"
 
 #include <QSaveFile>
 
@@ -18,9 +19,11 @@ void ZavDirectoryArchiveSaver::writeEntry(const QString& storedName, const QByte
 {
     const IFileInfoPtr target = FileInfo::create(fDir, storedName);
     QSaveFile file(target->FullName());
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw EInOutError(
-            translate("Cannot write the file %1: %2").arg(target->FullName(), file.errorString()));
+    QString reason;
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size()
+        || !platform::files::commitWhole(file, &reason))
+        throw EInOutError(translate("Cannot write the file %1: %2")
+                              .arg(target->FullName(), reason.isEmpty() ? file.errorString() : reason));
 }
 
 QString ZavDirectoryArchiveSaver::saveFile(const IFileInfoPtr& aFile, const QString& filename, bool asMp3)

@@ -5,6 +5,7 @@
 #include "common/Translation.h"
 #include "photos/ZavArchive.h"
 #include "photos/ZavArchiveSaver.h"
+#include "platform/files/WholeFileCommit.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -128,9 +129,11 @@ void ZavXMLContainer::saveToFile(const IFileInfoPtr& target)
 {
     const QByteArray text = saveToUtf8();
     QSaveFile file(target->FullName());
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        throw EInOutError(
-            translate("Cannot write the file %1: %2").arg(target->FullName(), file.errorString()));
+    QString reason;
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()
+        || !platform::files::commitWhole(file, &reason))
+        throw EInOutError(translate("Cannot write the file %1: %2")
+                              .arg(target->FullName(), reason.isEmpty() ? file.errorString() : reason));
 }
 
 void ZavXMLContainer::loadFromFile(const IFileInfoPtr& target)

@@ -1,4 +1,5 @@
 #include "shell/TDownLoadURLEx.h"
+#include "platform/files/WholeFileCommit.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -170,7 +171,7 @@ void TDownLoadURLEx::ExecuteTarget()
             ok = false;
     }
     if (ok)
-        ok = target.commit();
+        ok = platform::files::commitWhole(target);
     else
         target.cancelWriting();
     // Destroy the reply before the manager it came from.

@@ -6,6 +6,7 @@
 #include "common/ZipReader.h"
 #include "shell/controls/TOzSpeedButton.h"
 #include "sounds/TCoVoiceRecorder.h"
+#include "platform/files/WholeFileCommit.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -86,7 +87,7 @@ void extractPreview(const ZipReader& zip, const QString& iconFile)
     const QImage preview = readPicture(zip, kPreviewEntry, "PNG");
     QSaveFile out(iconFile);
     out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly) || !preview.save(&out, "PNG") || !out.commit())
+    if (!out.open(QIODevice::WriteOnly) || !preview.save(&out, "PNG") || !platform::files::commitWhole(out))
         throw EInOutError(translate("Cannot write the skin icon %1").arg(iconFile));
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/EConvertError.h"
+#include "common/EInOutError.h"
 #include "common/ErrorHandler.h"
 #include "common/ZipReader.h"
 #include "photos/ZavArchive.h"
@@ -11,6 +12,7 @@
 #include "photos/tests/PhotoFixtures.h"
 #include "sounds/SoundAttachment.h"
 #include "sounds/SoundStore.h"
+#include "testing/FileSizeLimit.h"
 #include "testing/RealRecorder.h"
 
 #include <QCoreApplication>
@@ -314,4 +316,22 @@ TEST(ZavXMLSlideShow, UnreadablePhotoOnTheMainThreadIsReportedAndPassedOver)
     ZipReader zip(target);
     EXPECT_EQ(zip.entryNames(), QStringList({ "good.jpg", "Tellora.xml" }));
     EXPECT_TRUE(QString::fromUtf8(zip.read("Tellora.xml", 1 << 20)).contains("<image filename=\"\""));
+}
+
+// A show document saved over an older one on a disk that fills up part-way: the save is reported
+// and the older document stays as it was, instead of being replaced by a cut-off one.
+TEST(ZavXMLContainer, ASaveCutOffByAFullDiskKeepsTheOldDocument)
+{
+    const QString path = scratch("xml") + "/show.zav";
+    ZavXMLContainer old;
+    old.getSlideShow(false);
+    old.saveToFile(FileInfo::create(path));
+    const QByteArray before = readBytes(path);
+
+    ZavXMLContainer bigger(QStringLiteral("<zav-archive><note>%1</note></zav-archive>").arg(QString(3000, 'n')));
+    {
+        testing_support::FileSizeLimit limit(before.size() + 10);
+        EXPECT_THROW(bigger.saveToFile(FileInfo::create(path)), EInOutError);
+    }
+    EXPECT_EQ(readBytes(path), before);
 }

@@ -1,4 +1,5 @@
 #include "platform/shellapi/XdgAssociations.h"
+#include "platform/files/WholeFileCommit.h"
 
 #include <QDir>
 #include <QFile>
@@ -101,9 +102,11 @@ bool writeIfDifferent(const QString& path, const QByteArray& content, bool& chan
     existing.close();
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.commit()) {
+    QString reason;
+    if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size()
+        || !platform::files::commitWhole(out, &reason)) {
         if (error)
-            *error = path + QStringLiteral(": ") + out.errorString();
+            *error = path + QStringLiteral(": ") + (reason.isEmpty() ? out.errorString() : reason);
         return false;
     }
     changed = true;

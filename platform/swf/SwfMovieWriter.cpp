@@ -2,6 +2,7 @@
 
 #include "platform/swf/SwfBitWriter.h"
 #include "platform/riff/LittleEndian.h"
+#include "platform/files/WholeFileCommit.h"
 
 #include <QSaveFile>
 #include <QString>
@@ -77,11 +78,13 @@ void SwfMovieWriter::save(const std::string& path, bool compressed) const
 {
     const auto data = bytes(compressed);
     QSaveFile file(QString::fromStdString(path));
+    QString reason;
     if (!file.open(QIODevice::WriteOnly)
         || file.write(reinterpret_cast<const char*>(data.data()), static_cast<qint64>(data.size()))
             != static_cast<qint64>(data.size())
-        || !file.commit())
-        throw std::runtime_error("cannot write " + path + ": " + file.errorString().toStdString());
+        || !platform::files::commitWhole(file, &reason))
+        throw std::runtime_error(
+            "cannot write " + path + ": " + (reason.isEmpty() ? file.errorString() : reason).toStdString());
 }
 
 } // namespace platform::swf
