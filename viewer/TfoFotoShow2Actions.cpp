@@ -142,7 +142,11 @@ void deleteSelectedImage(TfoFotoShow2& window)
         return;
     const ISoundTrackPtr entry = show->getItem(index);
     const IFileInfoPtr photo = photoOf(entry);
-    if (!AppProps::getDoDeleteImage()) {
+    // Any value but 0 means the user asked not to be asked again.
+    const bool dontAsk = AppProps::getIntegerProperty(
+                             AppProps::subKey(QStringLiteral("Zudevavez")), QStringLiteral("DoDeleteImage"), 0)
+        != 0;
+    if (!dontAsk) {
         const ConfirmationAnswer answer = UserDialogs::instance()->askConfirmation(translate("Delete image?"),
             translate("Click OK to delete the selected image (and associated audio file, if any) and move them to "
                       "the recycle bin.")

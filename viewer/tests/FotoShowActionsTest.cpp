@@ -279,7 +279,8 @@ TEST_F(FotoShowActionsTest, DeletingAPhotoMovesItAndItsCommentIntoTheTrashAsTheU
             QFile blocker(trash());
             ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
         }
-        AppProps::setDoDeleteImage(c.dontAsk);
+        // Any value but 0 means "do not ask", not only the 1 the box writes.
+        AppProps::setIntegerProperty(AppProps::subKey("Zudevavez"), "DoDeleteImage", c.dontAsk ? 2 : 0);
         dialogs->confirmationsAsked.clear();
         dialogs->confirmationAnswers = { c.answer };
         reports.clear();
@@ -295,7 +296,7 @@ TEST_F(FotoShowActionsTest, DeletingAPhotoMovesItAndItsCommentIntoTheTrashAsTheU
             EXPECT_TRUE(dialogs->confirmationsAsked[0].text.endsWith(folder + "/p.jpg"));
             EXPECT_EQ(dialogs->confirmationsAsked[0].checkboxCaption, QStringLiteral("Don't show this message again"));
         }
-        EXPECT_EQ(AppProps::getDoDeleteImage(), c.settingAfter);
+        EXPECT_EQ(AppProps::getIntegerProperty(AppProps::subKey("Zudevavez"), "DoDeleteImage", 0) != 0, c.settingAfter);
         EXPECT_EQ(show()->Count(), c.trashed ? 1 : 2);
         for (const QString name : { "p.jpg", "p.wav" }) {
             EXPECT_EQ(QFile::exists(folder + "/" + name), !c.trashed) << name.toStdString();
