@@ -314,8 +314,10 @@ TEST_F(TranscribeEndToEnd, RecognisedPhrasesAreSavedIntoTheFileAndCancelStopsAtT
     dialogs->answers = { DialogButton::Ok };
     QTest::mouseClick(frame.transcribeButton(), Qt::LeftButton);
     ASSERT_TRUE(frame.isTranscribing());
+    dialogs->beeps = 0;
     QTest::mouseClick(frame.transcribeButton(), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return !frame.isTranscribing(); }, 60000));
+    EXPECT_EQ(dialogs->beeps, 1) << "the cancelled run ends with a beep";
     const QString cancelled = frame.textBox()->toPlainText();
     EXPECT_TRUE(cancelled.startsWith(QStringLiteral("go forward"))) << cancelled.toStdString();
     EXPECT_FALSE(cancelled.contains(QStringLiteral("stop"))) << cancelled.toStdString();
