@@ -4,6 +4,7 @@
 #include "common/ErrorHandler.h"
 #include "common/Exception.h"
 #include "common/Translation.h"
+#include "shell/CurrentSoundTexts.h"
 #include "shell/ShellLook.h"
 #include "shell/SoundMgrPhases.h"
 #include "shell/TopMenuPictures.h"
@@ -290,31 +291,12 @@ void TfrSoundRecMain::updateButtons(SoundMgrState* state)
 
 void TfrSoundRecMain::updatePosition()
 {
-    SoundMgr* mgr = manager();
-    ISoundTrackPtr sound = mgr ? mgr->Sound() : nullptr;
-    SoundMgrState* state = mgr ? mgr->State() : nullptr;
-    // A take in progress has no length yet, but its position counts.
-    if (!sound || (sound->isEmpty() && !isRecordingPhase(state))) {
-        fProgressBar->setPosition(0);
-        fProgressBar->setDuration(0);
-        lblPosition->setText(QStringLiteral("00:00"));
-        return;
-    }
-    const double position = std::max(0.0, mgr->getPosition());
-    if (isState(state, SoundMgrInitializingRecord::instance()) || isState(state, SoundMgrRecording::instance())
-        || isState(state, SoundMgrStoppingrecord::instance())) {
-        lblPosition->setText(formatDuration(position));
-        fProgressBar->setDuration(-1);
-        fProgressBar->setPosition(position);
-        return;
-    }
-    QString text = formatDuration(position);
-    if (!sound->isEmpty())
-        text += QStringLiteral(" / ") + sound->getDurationAsString();
-    lblPosition->setText(text);
-    fProgressBar->setDuration(std::max(0.0, sound->getDuration()));
-    fProgressBar->setPosition(position);
-    lblVoiceOver->setVisible(fProgressBar->isVoiceOver());
+    const SoundPositionDisplay d = currentSoundPosition(QStringLiteral(" / "));
+    lblPosition->setText(d.text);
+    fProgressBar->setDuration(d.duration);
+    fProgressBar->setPosition(d.position);
+    if (d.known && !d.takeRunning)
+        lblVoiceOver->setVisible(fProgressBar->isVoiceOver());
 }
 
 void TfrSoundRecMain::seekTo(double seconds)
@@ -426,39 +408,17 @@ void TfrSoundRecMain::titleEdited(QLineEdit* edit)
 {
     if (fIgnoreTitleChange)
         return;
-    SoundMgr* mgr = manager();
-    ISoundTrackPtr sound = mgr ? mgr->Sound() : nullptr;
-    if (!sound)
-        return;
-    if (isRecordingPhase(mgr->State())) {
-        if (edit == edTitle) {
-            sound->setTitle(edTitle->text());
-        } else {
-            sound->setAuthor(edSpeaker->text());
-            AppProps::setDefaultAuthor(edSpeaker->text());
-        }
-    } else {
+    if (!applyTypedTitleOrSpeaker(edit == edSpeaker, edit->text()) && managerSound())
         (edit == edTitle ? saveTitle : saveSpeaker)->setVisible(true);
-    }
 }
 
 void TfrSoundRecMain::updateHeader()
 {
-    SoundMgr* mgr = manager();
-    ISoundTrackPtr sound = mgr ? mgr->Sound() : nullptr;
-    if (!sound)
+    if (!saveTitleAndSpeaker(edTitle->text(), edSpeaker->text()))
         return;
-    sound->setTitle(edTitle->text());
-    if (sound->getAuthor() != edSpeaker->text())
-        sound->setAuthor(edSpeaker->text());
-    if (isIdleState(mgr->State())) {
-        sound->getHeaderEditor()->saveHeaderInfo(sound, false);
-        showTitle(sound, 0);
-        if (IZavForm* h = host())
-            postWindowMessage(h->getForm(), WM_REFRESH_SELECTED_SOUND, 0, 0);
-    } else {
-        ErrorHandler::instance().warn(translate("Audio file is in use. Please stop playback or recording and try again"));
-    }
+    showTitle(managerSound(), 0);
+    if (IZavForm* h = host())
+        postWindowMessage(h->getForm(), WM_REFRESH_SELECTED_SOUND, 0, 0);
 }
 
 bool TfrSoundRecMain::eventFilter(QObject* watched, QEvent* event)

@@ -78,16 +78,21 @@ void drawGlyph(QPainter& p, TransportGlyph glyph, qreal s, bool enabled)
 
 } // namespace
 
-QImage transportPicture(TransportGlyph glyph, int size)
+QImage twoStatePicture(int size, const std::function<void(QPainter& painter, qreal size, bool enabled)>& draw)
 {
     QImage image(size * 2, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    drawGlyph(p, glyph, size, true);
+    draw(p, size, true);
     p.translate(size, 0);
-    drawGlyph(p, glyph, size, false);
+    draw(p, size, false);
     return image;
+}
+
+QImage transportPicture(TransportGlyph glyph, int size)
+{
+    return twoStatePicture(size, [glyph](QPainter& p, qreal s, bool enabled) { drawGlyph(p, glyph, s, enabled); });
 }
 
 } // namespace tellora

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QImage>
+#include <functional>
+
+class QPainter;
 
 namespace tellora {
 
@@ -9,5 +12,9 @@ namespace tellora {
 enum class TransportGlyph { Play, Pause, Stop, Record, Edit, Transcript, Save, Cross };
 
 QImage transportPicture(TransportGlyph glyph, int size);
+
+// A button picture of two glyphs side by side, size x size each: draw paints one glyph at the
+// origin, in colour when enabled and in grey otherwise.
+QImage twoStatePicture(int size, const std::function<void(QPainter& painter, qreal size, bool enabled)>& draw);
 
 } // namespace tellora

@@ -1,5 +1,7 @@
 #include "viewer/FotoShowPictures.h"
 
+#include "shell/TransportPictures.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -101,14 +103,7 @@ void drawGlyph(QPainter& p, FotoShowGlyph glyph, qreal s, bool enabled)
 
 QImage fotoShowPicture(FotoShowGlyph glyph, int size)
 {
-    QImage image(size * 2, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    drawGlyph(p, glyph, size, true);
-    p.translate(size, 0);
-    drawGlyph(p, glyph, size, false);
-    return image;
+    return twoStatePicture(size, [glyph](QPainter& p, qreal s, bool enabled) { drawGlyph(p, glyph, s, enabled); });
 }
 
 QImage fotoShowMask(FotoShowMask mask)

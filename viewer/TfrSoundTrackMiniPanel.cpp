@@ -1,15 +1,12 @@
 #include "viewer/TfrSoundTrackMiniPanel.h"
 
-#include "common/AppProps.h"
-#include "common/ErrorHandler.h"
 #include "common/Exception.h"
 #include "common/Translation.h"
+#include "shell/CurrentSoundTexts.h"
 #include "shell/SoundMgrPhases.h"
 #include "shell/TfrSoundRecMain.h"
 #include "shell/controls/OzAudioProgressBar.h"
-#include "sounds/IHeaderEditor.h"
 #include "sounds/IZavForm.h"
-#include "sounds/SoundDuration.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundMgrPlayingPhase.h"
 #include "sounds/SoundMgrRecordingPhase.h"
@@ -155,27 +152,12 @@ void TfrSoundTrackMiniPanel::layoutControls()
 
 void TfrSoundTrackMiniPanel::showPosition()
 {
-    SoundMgr* mgr = SoundMgr::getLiveInstance();
-    const ISoundTrackPtr sound = mgr ? mgr->Sound() : nullptr;
-    SoundMgrState* state = mgr ? mgr->State() : nullptr;
-    // A take in progress has no length yet, but its position counts.
-    if (!sound || (sound->isEmpty() && !takeRunning(state))) {
-        fProgressBar->setPosition(0);
-        fProgressBar->setDuration(0);
-        lblPosition->setText(QStringLiteral("00:00"));
-        return;
-    }
-    const double pos = std::max(0.0, mgr->getPosition());
-    if (takeRunning(state)) {
-        lblPosition->setText(formatDuration(pos));
-        fProgressBar->setDuration(-1);
-        fProgressBar->setPosition(pos);
-        return;
-    }
-    lblPosition->setText(formatDuration(pos) + QLatin1Char('/') + sound->getDurationAsString());
-    fProgressBar->setDuration(sound->getDuration());
-    fProgressBar->setPosition(pos);
-    lblVoiceOver->setVisible(fProgressBar->isVoiceOver());
+    const SoundPositionDisplay d = currentSoundPosition(QStringLiteral("/"));
+    lblPosition->setText(d.text);
+    fProgressBar->setDuration(d.duration);
+    fProgressBar->setPosition(d.position);
+    if (d.known && !d.takeRunning)
+        lblVoiceOver->setVisible(fProgressBar->isVoiceOver());
 }
 
 void TfrSoundTrackMiniPanel::onSeek(double position)
@@ -233,45 +215,24 @@ void TfrSoundTrackMiniPanel::showSound(const ISoundTrackPtr& sound, int mode)
 
 void TfrSoundTrackMiniPanel::titleOrSpeakerChanged(QLineEdit* edit)
 {
-    if (fIgnoreTitleChange)
+    if (fIgnoreTitleChange || !managerSound())
         return;
-    SoundMgr* mgr = SoundMgr::getLiveInstance();
-    const ISoundTrackPtr sound = mgr ? mgr->Sound() : nullptr;
-    if (!sound)
-        return;
-    if (isRecordingPhase(mgr->State())) {
-        if (edit == edTitle) {
-            sound->setTitle(edTitle->text());
-        } else {
-            sound->setAuthor(edSpeaker->text());
-            AppProps::setDefaultAuthor(edSpeaker->text());
-        }
+    if (applyTypedTitleOrSpeaker(edit == edSpeaker, edit->text())) {
         btnUpdateHeader->hide();
-    } else {
-        for (QLineEdit* e : { edTitle, edSpeaker }) {
-            QFont f = e->font();
-            f.setItalic(true);
-            e->setFont(f);
-        }
-        btnUpdateHeader->show();
+        return;
     }
+    for (QLineEdit* e : { edTitle, edSpeaker }) {
+        QFont f = e->font();
+        f.setItalic(true);
+        e->setFont(f);
+    }
+    btnUpdateHeader->show();
 }
 
 void TfrSoundTrackMiniPanel::updateHeader()
 {
-    SoundMgr* mgr = SoundMgr::getLiveInstance();
-    const ISoundTrackPtr sound = mgr ? mgr->Sound() : nullptr;
-    if (!sound)
-        return;
-    sound->setTitle(edTitle->text());
-    if (sound->getAuthor() != edSpeaker->text())
-        sound->setAuthor(edSpeaker->text());
-    if (isIdleState(mgr->State())) {
-        sound->getHeaderEditor()->saveHeaderInfo(sound, false);
-        showSound(sound, 2);
-    } else {
-        ErrorHandler::instance().warn(translate("Audio file is in use. Please stop playback or recording and try again"));
-    }
+    if (saveTitleAndSpeaker(edTitle->text(), edSpeaker->text()))
+        showSound(managerSound(), 2);
 }
 
 void TfrSoundTrackMiniPanel::onStateChanged(SoundMgrState* newState)
