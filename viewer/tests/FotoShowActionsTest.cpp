@@ -316,6 +316,35 @@ TEST_F(FotoShowActionsTest, DeletingAPhotoMovesItAndItsCommentIntoTheTrashAsTheU
     }
 }
 
+TEST_F(FotoShowActionsTest, DeletingACommentTrashesItAndKeepsThePhotoUnlessTheTrashRefuses)
+{
+    for (const bool trashBroken : { false, true }) {
+        SCOPED_TRACE(trashBroken ? "trash refuses" : "trash works");
+        const QString folder = dir + (trashBroken ? "/comment-kept" : "/comment-trashed");
+        QDir().mkpath(folder);
+        writePicture(folder + "/p.jpg", Qt::red);
+        writeComment(folder + "/p.wav", 1.0);
+        QDir(trash()).removeRecursively();
+        if (trashBroken) {
+            QDir().mkpath(QFileInfo(trash()).path());
+            QFile blocker(trash());
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        reports.clear();
+        open({ folder + "/p.jpg" });
+        ASSERT_TRUE(show()->imageHasSoundTrack(0));
+        window->executeAction(ACTION_DELETE_SOUND_FILE, false);
+        EXPECT_EQ(show()->Count(), 1);
+        EXPECT_TRUE(QFile::exists(folder + "/p.jpg"));
+        EXPECT_EQ(QFile::exists(folder + "/p.wav"), trashBroken);
+        EXPECT_EQ(QFile::exists(trash() + "/files/p.wav"), !trashBroken);
+        EXPECT_EQ(show()->imageHasSoundTrack(0), trashBroken);
+        EXPECT_EQ(reports.size(), trashBroken ? 1u : 0u);
+        window.reset();
+        QFile::remove(trash());
+    }
+}
+
 TEST_F(FotoShowActionsTest, RotationTurnsTheJpegTheViewAndTheThumbnailAQuarter)
 {
     struct Case {
