@@ -254,6 +254,18 @@ TEST_F(FileListTest, ChangeAsksForAFolderAndListsItsSounds)
     EXPECT_EQ(files.pathLabel()->toolTip(), other);
     EXPECT_EQ(rows(), QStringList({ "z.wav" }));
 
+    // A path too long for the label keeps its start and its end.
+    const QString deep = dir + "/" + QString(120, QLatin1Char('x')) + "/last";
+    QDir().mkpath(deep);
+    dialogs->directoryAnswers.push_back(deep);
+    QTest::mouseClick(files.changeButton(), Qt::LeftButton);
+    const QString shown = files.pathLabel()->text();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(dir.left(10))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("/last"))) << shown.toStdString();
+    EXPECT_EQ(files.pathLabel()->toolTip(), deep);
+    saveGrab(*window, QStringLiteral("FilesPanel_long_path"));
+
     EXPECT_THROW(files.setPlayLIst(nullptr), Exception);
     try {
         files.setPlayLIst(nullptr);
