@@ -16,7 +16,8 @@ class TfoExtendedDialog : public QDialog {
     Q_OBJECT
 public:
     // No check box for an empty checkboxCaption.
-    TfoExtendedDialog(QWidget* owner, const QString& checkboxCaption, const QString& text, const QString& title);
+    TfoExtendedDialog(
+        QWidget* owner, const QString& checkboxCaption, const QString& text, const QString& title);
 
     bool isChecked() const;
 

@@ -21,8 +21,10 @@ void drawTick(QPainter& painter, const QRect& rect, const QColor& color)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QPen(color, 2));
-    painter.drawPolyline(QPolygon({ QPoint(left + 10, mid - 1), QPoint(left + 13, mid + 3), QPoint(left + 18, mid - 5) }));
-    painter.drawPolyline(QPolygon({ QPoint(left + 9, mid - 1), QPoint(left + 13, mid + 3), QPoint(left + 19, mid - 5) }));
+    painter.drawPolyline(
+        QPolygon({ QPoint(left + 10, mid - 1), QPoint(left + 13, mid + 3), QPoint(left + 18, mid - 5) }));
+    painter.drawPolyline(
+        QPolygon({ QPoint(left + 9, mid - 1), QPoint(left + 13, mid + 3), QPoint(left + 19, mid - 5) }));
     painter.restore();
 }
 
@@ -90,8 +92,9 @@ void ZavMenuStyle::drawControl(
     const bool rightToLeft = item->direction == Qt::RightToLeft;
     int flags = Qt::TextSingleLine | Qt::TextExpandTabs | Qt::TextShowMnemonic | Qt::AlignTop;
     flags |= rightToLeft ? Qt::AlignRight : Qt::AlignLeft;
-    const QRect textRect = rightToLeft ? QRect(QPoint(rect.left(), rect.top() + 3), QPoint(rect.right() - kTextIndent, rect.bottom()))
-                                       : QRect(QPoint(rect.left() + kTextIndent, rect.top() + 3), rect.bottomRight());
+    const QRect textRect = rightToLeft
+        ? QRect(QPoint(rect.left(), rect.top() + 3), QPoint(rect.right() - kTextIndent, rect.bottom()))
+        : QRect(QPoint(rect.left() + kTextIndent, rect.top() + 3), rect.bottomRight());
     painter->save();
     QFont font = item->font;
     if (item->menuItemType == QStyleOptionMenuItem::DefaultItem)
@@ -102,8 +105,8 @@ void ZavMenuStyle::drawControl(
     const qsizetype tab = item->text.indexOf(QLatin1Char('\t'));
     painter->drawText(textRect, flags, tab < 0 ? item->text : item->text.left(tab));
     if (tab >= 0)
-        painter->drawText(textRect.adjusted(0, 0, -kTextIndent / 2, 0), (flags & ~Qt::AlignLeft) | Qt::AlignRight,
-            item->text.mid(tab + 1));
+        painter->drawText(textRect.adjusted(0, 0, -kTextIndent / 2, 0),
+            (flags & ~Qt::AlignLeft) | Qt::AlignRight, item->text.mid(tab + 1));
     painter->restore();
     if (item->menuItemType == QStyleOptionMenuItem::SubMenu)
         drawSubmenuArrow(*painter, rect, textColor, rightToLeft);

@@ -120,7 +120,9 @@ bool ZavPopupMenu::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::MouseButtonRelease) {
         auto* menu = qobject_cast<QMenu*>(watched);
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        QAction* action = menu && mouse->button() == Qt::LeftButton ? menu->actionAt(mouse->position().toPoint()) : nullptr;
+        QAction* action = menu && mouse->button() == Qt::LeftButton
+            ? menu->actionAt(mouse->position().toPoint())
+            : nullptr;
         if (action && action->menu() && action->isEnabled() && qobject_cast<ZavMenuItem*>(action))
             menuItemClick(action);
     }

@@ -114,8 +114,10 @@ void openImagesOrShow(TfoFotoShow2& window)
     // Cameras write upper-case extensions, and not every file dialog ignores case.
     const QString filters = translate("Pictures or Audio Shows")
         + QStringLiteral(" (*.jpg *.jpeg *.zav *.JPG *.JPEG *.ZAV);;") + translate("Pictures")
-        + QStringLiteral(" (*.jpg *.jpeg *.JPG *.JPEG);;") + translate("Audio Shows") + QStringLiteral(" (*.zav *.ZAV)");
-    const QStringList chosen = UserDialogs::instance()->askOpenFileNames(QString(), filters, startFolder, true);
+        + QStringLiteral(" (*.jpg *.jpeg *.JPG *.JPEG);;") + translate("Audio Shows")
+        + QStringLiteral(" (*.zav *.ZAV)");
+    const QStringList chosen
+        = UserDialogs::instance()->askOpenFileNames(QString(), filters, startFolder, true);
     if (chosen.isEmpty())
         return;
     const IFileInfoPtr first = FileInfo::create(chosen.first());
@@ -143,13 +145,14 @@ void deleteSelectedImage(TfoFotoShow2& window)
     const ISoundTrackPtr entry = show->getItem(index);
     const IFileInfoPtr photo = photoOf(entry);
     // Any value but 0 means the user asked not to be asked again.
-    const bool dontAsk = AppProps::getIntegerProperty(
-                             AppProps::subKey(QStringLiteral("Zudevavez")), QStringLiteral("DoDeleteImage"), 0)
+    const bool dontAsk = AppProps::getIntegerProperty(AppProps::subKey(QStringLiteral("Zudevavez")),
+                             QStringLiteral("DoDeleteImage"), 0)
         != 0;
     if (!dontAsk) {
         const ConfirmationAnswer answer = UserDialogs::instance()->askConfirmation(translate("Delete image?"),
-            translate("Click OK to delete the selected image (and associated audio file, if any) and move them to "
-                      "the recycle bin.")
+            translate(
+                "Click OK to delete the selected image (and associated audio file, if any) and move them to "
+                "the recycle bin.")
                 + QStringLiteral("\n\n") + (photo ? photo->FullName() : QString()),
             translate("Don't show this message again"));
         if (answer.checked)
@@ -205,13 +208,15 @@ void addScreenshot(TfoFotoShow2& window, TfoAudioSnip* snip)
         return;
     IDirectoryInfoPtr folder = show->Directory();
     if (!folder) {
-        folder = DirectoryInfo::create(AppProps::getMurmexNotesDirectory()->FullName() + QStringLiteral("/screenshots"));
+        folder = DirectoryInfo::create(
+            AppProps::getMurmexNotesDirectory()->FullName() + QStringLiteral("/screenshots"));
         folder->createDirectories();
     }
     IFileInfoPtr file;
     int error = 0;
     for (int attempt = 0; attempt < 100 && !file; ++attempt) {
-        const IFileInfoPtr candidate = folder->uniqueFileName(QStringLiteral("screenshot"), QStringLiteral(".jpg"));
+        const IFileInfoPtr candidate
+            = folder->uniqueFileName(QStringLiteral("screenshot"), QStringLiteral(".jpg"));
         if (posix_files::createExclusive(candidate->FullName()))
             file = candidate;
         else if ((error = errno) != EEXIST)

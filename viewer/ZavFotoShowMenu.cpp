@@ -9,7 +9,14 @@ namespace tellora {
 
 namespace {
 // The masks of the window's image list.
-enum MaskIndex { kAutoPlayMask = 0, kStopMask = 1, kPreviousMask = 2, kNextMask = 3, kRecordMask = 4, kPlayMask = 5 };
+enum MaskIndex {
+    kAutoPlayMask = 0,
+    kStopMask = 1,
+    kPreviousMask = 2,
+    kNextMask = 3,
+    kRecordMask = 4,
+    kPlayMask = 5
+};
 } // namespace
 
 ZavFotoShowMenu::ZavFotoShowMenu(QWidget* owner, TExecuteActionEvent onMenuAction, SourceFunction source)

@@ -28,8 +28,9 @@ QImage saveGrab(QWidget& w, const QString& name)
 TEST(TfoExtendedDialogTest, ShowsTheQuestionUnderTheBlueBandWithTheBoxOnlyWhenItHasACaption)
 {
     TfoExtendedDialog dialog(nullptr, QStringLiteral("Don't show this message again"),
-        QStringLiteral("Click OK to delete the selected image (and associated audio file, if any) and move them to "
-                       "the recycle bin.\r\n\r\n/home/ann/Pictures/Beach.jpg"),
+        QStringLiteral(
+            "Click OK to delete the selected image (and associated audio file, if any) and move them to "
+            "the recycle bin.\r\n\r\n/home/ann/Pictures/Beach.jpg"),
         QStringLiteral("Delete image?"));
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 5000));
@@ -75,8 +76,8 @@ TEST(TfoExtendedDialogTest, TheProgramsConfirmationReportsTheButtonAndTheBox)
         });
         guard.start(10000);
         QtUserDialogs dialogs;
-        const ConfirmationAnswer answer = dialogs.askConfirmation(
-            QStringLiteral("Delete image?"), QStringLiteral("Sure?"), QStringLiteral("Don't show this message again"));
+        const ConfirmationAnswer answer = dialogs.askConfirmation(QStringLiteral("Delete image?"),
+            QStringLiteral("Sure?"), QStringLiteral("Don't show this message again"));
         EXPECT_EQ(answer.ok, c.pressOk);
         EXPECT_EQ(answer.checked, c.tick);
     }

@@ -86,7 +86,9 @@ class ZavPopupMenuTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        menu = std::make_unique<TestMenu>(nullptr, [this](int action, bool async) { clicks.push_back({ action, async }); });
+        menu = std::make_unique<TestMenu>(nullptr, [this](int action, bool async) {
+            clicks.push_back({ action, async });
+        });
         menu->build();
     }
     void TearDown() override
@@ -113,9 +115,11 @@ protected:
 
 TEST_F(ZavPopupMenuTest, DisabledItemsTakeTheGreyBetweenBothColours)
 {
-    const auto brightness = [](const QColor& c) { return (c.red() * 30 + c.green() * 59 + c.blue() * 11) / 100; };
+    const auto brightness
+        = [](const QColor& c) { return (c.red() * 30 + c.green() * 59 + c.blue() * 11) / 100; };
     const QPalette palette = QApplication::palette();
-    const int buttonGrey = (brightness(palette.color(QPalette::ButtonText)) + brightness(palette.color(QPalette::Button))) / 2;
+    const int buttonGrey
+        = (brightness(palette.color(QPalette::ButtonText)) + brightness(palette.color(QPalette::Button))) / 2;
     struct Case {
         TColor foreground;
         TColor background;
@@ -129,7 +133,8 @@ TEST_F(ZavPopupMenuTest, DisabledItemsTakeTheGreyBetweenBothColours)
     };
     for (const Case& c : cases) {
         menu->setColors(c.foreground, c.background);
-        EXPECT_EQ(menu->disabledColor(), QColor(c.grey, c.grey, c.grey)) << std::hex << c.foreground << " on " << c.background;
+        EXPECT_EQ(menu->disabledColor(), QColor(c.grey, c.grey, c.grey))
+            << std::hex << c.foreground << " on " << c.background;
     }
     // Button text on button face: a grey well away from both.
     menu->setColors(kBtnText, kBtnFace);
@@ -189,7 +194,8 @@ TEST_F(ZavPopupMenuTest, AClickPassesTheItemsActionAsynchronouslyAndASubmenuHead
     ASSERT_EQ(clicks.size(), 1u);
     EXPECT_EQ(clicks[0], std::make_pair(80, true));
     open();
-    QTest::mouseClick(menu.get(), Qt::LeftButton, {}, menu->actionGeometry(menu->submenu->menuAction()).center());
+    QTest::mouseClick(
+        menu.get(), Qt::LeftButton, {}, menu->actionGeometry(menu->submenu->menuAction()).center());
     ASSERT_EQ(clicks.size(), 2u);
     EXPECT_EQ(clicks[1], std::make_pair(0, true));
     menu->hide();

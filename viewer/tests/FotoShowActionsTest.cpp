@@ -85,7 +85,10 @@ protected:
         ADD_FAILURE() << "no menu item for " << action;
         return nullptr;
     }
-    static QString trash() { return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash"; }
+    static QString trash()
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash";
+    }
     static QByteArray bytesOf(const QString& path)
     {
         QFile f(path);
@@ -119,7 +122,8 @@ protected:
         const int dx = box.width() / 8, dy = box.height() / 8;
         const QPoint corners[] = { { box.left() + dx, box.top() + dy }, { box.right() - dx, box.top() + dy },
             { box.left() + dx, box.bottom() - dy }, { box.right() - dx, box.bottom() - dy } };
-        const Qt::Corner order[] = { Qt::TopLeftCorner, Qt::TopRightCorner, Qt::BottomLeftCorner, Qt::BottomRightCorner };
+        const Qt::Corner order[]
+            = { Qt::TopLeftCorner, Qt::TopRightCorner, Qt::BottomLeftCorner, Qt::BottomRightCorner };
         for (int i = 0; i < 4; ++i) {
             const bool white = near(image.pixelColor(corners[i]), Qt::white);
             if (white != (order[i] == corner))
@@ -140,8 +144,8 @@ TEST_F(FotoShowActionsTest, WizardActionsStartTheirVariantOverTheWholeShowAndEdi
         int action;
         TWizardProcess variant;
     };
-    const Case cases[] = { { ACTION_EMAIL, wpEmail }, { ACTION_FACEBOOK, wpFacebook }, { ACTION_EXPORT, wpExport },
-        { ACTION_CLOUD, wpExport }, { ACTION_OPTIONS, wpRecOptions } };
+    const Case cases[] = { { ACTION_EMAIL, wpEmail }, { ACTION_FACEBOOK, wpFacebook },
+        { ACTION_EXPORT, wpExport }, { ACTION_CLOUD, wpExport }, { ACTION_OPTIONS, wpRecOptions } };
     for (const Case& c : cases) {
         wizards->started.clear();
         window->executeAction(c.action, false);
@@ -215,7 +219,8 @@ TEST_F(FotoShowActionsTest, AnAsyncActionRunsAfterTheEventLoopTurnsAndAMenuClick
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window->popupMenu, 5000));
     ZavMenuItem* options = menuItem(ACTION_OPTIONS);
     ASSERT_TRUE(options && options->isEnabled());
-    QTest::mouseClick(window->popupMenu, Qt::LeftButton, {}, window->popupMenu->actionGeometry(options).center());
+    QTest::mouseClick(
+        window->popupMenu, Qt::LeftButton, {}, window->popupMenu->actionGeometry(options).center());
     EXPECT_TRUE(wizards->started.empty()) << "the click only posts its action";
     ASSERT_TRUE(testing_support::processEventsUntil([&] { return !wizards->started.empty(); }, 5000));
     EXPECT_EQ(wizards->started[0].variant, wpRecOptions);
@@ -228,8 +233,8 @@ TEST_F(FotoShowActionsTest, WhileRecordingThePopupMenuOffersOnlyWhatARecordingAl
     recordThroughWindow();
     window->popupMenu->popup(window->mapToGlobal(QPoint(300, 200)));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window->popupMenu, 5000));
-    for (int action : { ACTION_PLAY, ACTION_PLAY_ALL, ACTION_REMOVE_IMAGE, ACTION_OPTIONS, ACTION_EMAIL, ACTION_FACEBOOK,
-             ACTION_CLOUD, ACTION_DELETE_PHOTO, ACTION_NEW_SHOW })
+    for (int action : { ACTION_PLAY, ACTION_PLAY_ALL, ACTION_REMOVE_IMAGE, ACTION_OPTIONS, ACTION_EMAIL,
+             ACTION_FACEBOOK, ACTION_CLOUD, ACTION_DELETE_PHOTO, ACTION_NEW_SHOW })
         EXPECT_FALSE(menuItem(action)->isEnabled()) << action;
     for (int action : { ACTION_STOP, ACTION_PAUSE, ACTION_SHOW_TOP_MENU, ACTION_ADD_PHOTOS })
         EXPECT_TRUE(menuItem(action)->isEnabled()) << action;
@@ -294,20 +299,24 @@ TEST_F(FotoShowActionsTest, DeletingAPhotoMovesItAndItsCommentIntoTheTrashAsTheU
         if (!c.dontAsk) {
             EXPECT_EQ(dialogs->confirmationsAsked[0].title, QStringLiteral("Delete image?"));
             EXPECT_TRUE(dialogs->confirmationsAsked[0].text.endsWith(folder + "/p.jpg"));
-            EXPECT_EQ(dialogs->confirmationsAsked[0].checkboxCaption, QStringLiteral("Don't show this message again"));
+            EXPECT_EQ(dialogs->confirmationsAsked[0].checkboxCaption,
+                QStringLiteral("Don't show this message again"));
         }
-        EXPECT_EQ(AppProps::getIntegerProperty(AppProps::subKey("Zudevavez"), "DoDeleteImage", 0) != 0, c.settingAfter);
+        EXPECT_EQ(AppProps::getIntegerProperty(AppProps::subKey("Zudevavez"), "DoDeleteImage", 0) != 0,
+            c.settingAfter);
         EXPECT_EQ(show()->Count(), c.trashed ? 1 : 2);
         for (const QString name : { "p.jpg", "p.wav" }) {
             EXPECT_EQ(QFile::exists(folder + "/" + name), !c.trashed) << name.toStdString();
             EXPECT_EQ(QFile::exists(trash() + "/files/" + name), c.trashed) << name.toStdString();
-            EXPECT_EQ(QFile::exists(trash() + "/info/" + name + ".trashinfo"), c.trashed) << name.toStdString();
+            EXPECT_EQ(QFile::exists(trash() + "/info/" + name + ".trashinfo"), c.trashed)
+                << name.toStdString();
         }
         if (!c.trashed)
             EXPECT_EQ(bytesOf(folder + "/p.jpg"), photoBytes);
         if (c.trashBroken) {
             ASSERT_EQ(reports.size(), 1u);
-            EXPECT_TRUE(reports[0].text.startsWith("Can not move the file to the trash: " + folder + "/p.jpg"));
+            EXPECT_TRUE(
+                reports[0].text.startsWith("Can not move the file to the trash: " + folder + "/p.jpg"));
         } else {
             EXPECT_TRUE(reports.empty());
         }
@@ -351,7 +360,8 @@ TEST_F(FotoShowActionsTest, RotationTurnsTheJpegTheViewAndTheThumbnailAQuarter)
         int action;
         Qt::Corner whiteCorner;
     };
-    const Case cases[] = { { ACTION_ROTATE_RIGHT, Qt::TopRightCorner }, { ACTION_ROTATE_LEFT, Qt::BottomLeftCorner } };
+    const Case cases[]
+        = { { ACTION_ROTATE_RIGHT, Qt::TopRightCorner }, { ACTION_ROTATE_LEFT, Qt::BottomLeftCorner } };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
@@ -375,12 +385,16 @@ TEST_F(FotoShowActionsTest, RotationTurnsTheJpegTheViewAndTheThumbnailAQuarter)
         // The view shows the turned photo, and so does its thumbnail, both read again.
         QRect shown;
         EXPECT_TRUE(testing_support::processEventsUntil(
-            [&] { return !window->fotoView->isLoading() && whiteCornerAt(window->fotoView->picture(), c.whiteCorner, &shown); },
+            [&] {
+                return !window->fotoView->isLoading()
+                    && whiteCornerAt(window->fotoView->picture(), c.whiteCorner, &shown);
+            },
             5000));
         EXPECT_GT(window->fotoView->pictureRect().height(), window->fotoView->pictureRect().width());
         QRect thumbBox;
         EXPECT_TRUE(testing_support::processEventsUntil(
-            [&] { return whiteCornerAt(window->thumbs->thumbnailAt(index), c.whiteCorner, &thumbBox); }, 5000));
+            [&] { return whiteCornerAt(window->thumbs->thumbnailAt(index), c.whiteCorner, &thumbBox); },
+            5000));
         EXPECT_GT(thumbBox.height(), thumbBox.width());
         // Still the photo with its spoken comment.
         EXPECT_TRUE(show()->imageHasSoundTrack(index));
@@ -469,13 +483,18 @@ TEST_F(FotoShowActionsTest, ScreenshotsJoinTheShowUnderNamesOfTheirOwnAndOverwri
     for (int i = 1; i <= 2; ++i) {
         window->executeAction(ACTION_SCREENSHOT, false);
         QPointer<TfoAudioSnip> snip;
-        ASSERT_TRUE(testing_support::processEventsUntil([&] {
-            snip = window->findChild<TfoAudioSnip*>();
-            return snip && snip->isVisible() && snip->isCapturing() == false && snip->getPictureSize() == QPoint(400, 300);
-        }, 10000));
+        ASSERT_TRUE(testing_support::processEventsUntil(
+            [&] {
+                snip = window->findChild<TfoAudioSnip*>();
+                return snip && snip->isVisible() && snip->isCapturing() == false
+                    && snip->getPictureSize() == QPoint(400, 300);
+            },
+            10000));
         drag(snip, QPoint(20, 30), QPoint(80, 70));
-        ASSERT_TRUE(testing_support::processEventsUntil([&] { return show()->Count() == 3 + i; }, 10000)) << i;
-        ASSERT_TRUE(testing_support::processEventsUntil([&] { return !snip; }, 5000)) << "the snip goes once saved";
+        ASSERT_TRUE(testing_support::processEventsUntil([&] { return show()->Count() == 3 + i; }, 10000))
+            << i;
+        ASSERT_TRUE(testing_support::processEventsUntil([&] { return !snip; }, 5000))
+            << "the snip goes once saved";
     }
     const QStringList shots = QDir(folder).entryList({ "screenshot*" }, QDir::Files, QDir::Name);
     ASSERT_EQ(shots.size(), 2) << shots.join(",").toStdString();
