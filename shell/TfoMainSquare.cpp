@@ -688,6 +688,10 @@ void TfoMainSquare::togglePanel(bool files)
     setPanelHeader(files, true);
     if (ownFrame) {
         ownFrame->show();
+        // A closed file list has not followed the recordings and deletions since: it shows the
+        // folder as it is now.
+        if (files)
+            frFiles->refresh();
         if (!otherVisible)
             makeRoom(ownFrame);
     } else {

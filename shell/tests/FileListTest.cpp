@@ -187,6 +187,23 @@ TEST_F(FileListTest, DuringATakeTheNewSoundIsMissingAndNothingCanBeSelectedAfter
     EXPECT_EQ(rows().first(), stored) << "the newest file comes first";
 }
 
+TEST_F(FileListTest, AListClosedDuringATakeShowsTheNewSoundWhenOpenedAgain)
+{
+    openFiles();
+    QTest::mouseClick(window->filesHeader(), Qt::LeftButton);
+    ASSERT_FALSE(window->filesFrame()->isVisible());
+    fake()->setPositionMs(1000);
+    recordThroughWindow(true);
+    window->executeAction(ACTION_STOP, false);
+    ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
+    const QString stored = window->getSound()->getClassification()->Name();
+
+    QTest::mouseClick(window->filesHeader(), Qt::LeftButton);
+    ASSERT_TRUE(window->filesFrame()->isVisible());
+    EXPECT_EQ(rows().size(), 4);
+    EXPECT_EQ(selectedRows(), QStringList({ stored }));
+}
+
 TEST_F(FileListTest, ARowWhoseSoundLeftThePlaylistBeepsAndTheListIsRebuilt)
 {
     openFiles();
