@@ -187,8 +187,11 @@ TEST_F(FotoShowTest, ClosingDuringATakeKeepsTheTakeBeepsAndKeepsTheWindow)
     const IFileInfoPtr comment = window->fotoPlayList()->getItem(1)->getClassification();
     ASSERT_TRUE(comment);
     EXPECT_TRUE(comment->Exists());
-    // Idle again, the window closes.
+    // Idle again, the window closes, offering first to save the show it changed.
+    ASSERT_TRUE(window->fotoPlayList()->getNeedToSave());
+    EXPECT_TRUE(dialogs->savesAsked.empty());
     EXPECT_TRUE(window->close());
+    EXPECT_EQ(dialogs->savesAsked.size(), 1u);
 }
 
 TEST_F(FotoShowTest, ABrokenPhotoAndAMissingCommentLeaveTheWindowWorking)
