@@ -331,7 +331,7 @@ ISoundTrackPtr TfoFotoShow2::getSound() { return fPlayList ? fPlayList->getSelec
 
 void TfoFotoShow2::setPlayList(const IPlaylistPtr& value)
 {
-    if (value == std::static_pointer_cast<IPlaylist>(fPlayList) && (value || !fPlayList))
+    if (value.get() == static_cast<IPlaylist*>(fPlayList.get()))
         return;
     IFotoPlayListPtr show;
     if (value) {
@@ -412,10 +412,9 @@ void TfoFotoShow2::setAutoPlay(bool on)
     if (fAutoPLayMgr)
         fAutoPLayMgr->release(); // clears itself from the window
     fAutoPLayMgr = nullptr;
-    if (on && fPlayList) {
-        QPointer<AutoPlayer> player = AutoPlayer::start(this, 5000);
-        Q_UNUSED(player);
-    }
+    // The new player registers itself as the window's auto-play manager.
+    if (on && fPlayList)
+        AutoPlayer::start(this, 5000);
 }
 
 void TfoFotoShow2::executeAction(int action, bool async)
