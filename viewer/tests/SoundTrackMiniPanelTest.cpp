@@ -125,6 +125,12 @@ TEST_F(FotoShowTest, RecordingShowsTheLampAndTheMeterAndTypedTextsApplyAtOnce)
     ASSERT_TRUE(fake()->waitForEvents(std::chrono::seconds(5)));
     EXPECT_TRUE(processEventsUntil([&] { return display.meter()->Level() > 0; }));
     saveGrab(*window, QStringLiteral("FotoShow_recording"));
+    // The photo of the take stays selected: a click on another thumbnail is taken back.
+    const QRect first = window->thumbs->visualItemRect(window->thumbs->item(0));
+    QTest::mouseClick(window->thumbs->viewport(), Qt::LeftButton, {}, first.center());
+    EXPECT_EQ(window->fotoPlayList()->getSelectedIndex(), 1);
+    EXPECT_EQ(window->thumbs->currentIndex(), 1);
+    EXPECT_EQ(manager().Sound(), take);
 
     fake()->setTakeSeconds(2.0);
     fake()->setPositionMs(2000);
@@ -140,6 +146,10 @@ TEST_F(FotoShowTest, RecordingShowsTheLampAndTheMeterAndTypedTextsApplyAtOnce)
         << "the thumbnail of the photo with its new comment carries the speaker mark";
     EXPECT_EQ(speakerPixelsIn(*window->thumbs->viewport(), cell(0)), 0);
     saveGrab(*window, QStringLiteral("FotoShow_after_take"));
+    // Idle, a click on a thumbnail selects its photo.
+    QTest::mouseClick(window->thumbs->viewport(), Qt::LeftButton, {}, cell(2).center());
+    EXPECT_EQ(window->fotoPlayList()->getSelectedIndex(), 2);
+    EXPECT_EQ(window->lblImageCount->text().toStdString(), "3/3");
 }
 
 TEST_F(FotoShowTest, OkWhilePlayingKeepsTheTextsInMemoryAndWarns)
