@@ -229,11 +229,12 @@ bool FotoThumbStrip::dropAt(QPoint pos)
     if (from < 0 || from >= count() || to < 0 || to == from)
         return false;
     // Taken out and put in at the target's row: behind the target when moving right, before it
-    // when moving left.
-    QListWidgetItem* moving = takeItem(from);
-    insertItem(to, moving);
+    // when moving left. The current row passes over other thumbnails meanwhile: listeners hear
+    // only the move.
     {
         const QSignalBlocker quiet(this);
+        QListWidgetItem* moving = takeItem(from);
+        insertItem(to, moving);
         setCurrentRow(to);
     }
     emit thumbMoved(from, to);

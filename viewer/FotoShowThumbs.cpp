@@ -15,10 +15,7 @@ FotoShowThumbs::FotoShowThumbs(QWidget* parent)
     setSelectionFrame(3, Qt::red);
     setLoadAhead(2);
     setMinimumHeight(40);
-    connect(this, &FotoThumbStrip::thumbSelected, this, [this](int index) {
-        if (!fDropping)
-            emit userSelected(index);
-    });
+    connect(this, &FotoThumbStrip::thumbSelected, this, &FotoShowThumbs::userSelected);
     setDecorator([this](QPainter& painter, const QRect& thumb, int index) {
         if (fHasSound && fHasSound(index))
             painter.drawImage(QRect(thumb.topLeft(), QSize(44, 44)), PictureHelper::getInstance().getSpeakerIcon38());
@@ -54,13 +51,8 @@ void FotoShowThumbs::rebuild(int index)
 
 bool FotoShowThumbs::drop(const QPoint& position)
 {
-    // Taking the thumbnail out of the strip moves the current row on its way; the window hears
-    // only the move.
     const QPoint left = position - QPoint(10, 0);
-    fDropping = true;
-    const bool moved = !itemAt(position) && !itemAt(position + QPoint(10, 0)) && itemAt(left) ? dropAt(left) : dropAt(position);
-    fDropping = false;
-    return moved;
+    return !itemAt(position) && !itemAt(position + QPoint(10, 0)) && itemAt(left) ? dropAt(left) : dropAt(position);
 }
 
 void FotoShowThumbs::dropEvent(QDropEvent* event)

@@ -42,7 +42,6 @@ protected:
 
 private:
     std::function<bool(int)> fHasSound;
-    bool fDropping = false;
 };
 
 } // namespace tellora

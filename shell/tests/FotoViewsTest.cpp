@@ -262,7 +262,9 @@ TEST_F(ThumbStripTest, DroppingTheSelectedThumbnailPutsItWhereTheTargetWas)
         strip.setFiles(paths);
         strip.setCurrentRow(c.from);
         QSignalSpy moved(&strip, &FotoThumbStrip::thumbMoved);
+        QSignalSpy selected(&strip, &FotoThumbStrip::thumbSelected);
         const bool changed = strip.dropAt(centreOf(c.onto));
+        EXPECT_EQ(selected.size(), 0) << "a move is no choice of another thumbnail";
         QStringList expected;
         for (int i : c.order)
             expected << paths[i];
