@@ -1,5 +1,12 @@
 include(GoogleTest)
 
+# Window tests save what they show in screenshots/ of the build folder for a person to look at
+# (testing/Screenshots.h). tellora_add_test gives every test program the folder; a test program
+# made with plain add_executable calls this itself.
+function(tellora_test_screenshots target)
+  target_compile_definitions(${target} PRIVATE TELLORA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+endfunction()
+
 # tellora_add_test(<name> [QT] SOURCES ... [LIBS ...] [LABELS ...])
 # QT: the test main creates a QApplication (offscreen) before the tests run.
 # One gtest program per folder or behaviour; every test case becomes its own ctest entry and
@@ -12,6 +19,7 @@ function(tellora_add_test name)
   cmake_parse_arguments(T "QT" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  tellora_test_screenshots(${name})
   if(T_QT)
     target_link_libraries(${name} PRIVATE tellora_testing_qt ${T_LIBS})
   else()

@@ -16,6 +16,7 @@
 #include "testing/EventLoopWait.h"
 #include "testing/RealRecorder.h"
 #include "testing/RecordingUserDialogs.h"
+#include "testing/Screenshots.h"
 
 #include <QDir>
 #include <QLabel>
@@ -263,8 +264,7 @@ TEST_F(FlashWorkerTest, ProgressWindowMidBuild)
     ASSERT_TRUE(bar);
     EXPECT_TRUE(processEventsUntil([&] { return bar->value() > 0; }));
     EXPECT_NEAR(double(bar->value()) / bar->maximum(), 0.5, 0.01);
-    QDir().mkpath(TELLORA_SCREENSHOTS_DIR);
-    EXPECT_TRUE(window->grab().save(QStringLiteral(TELLORA_SCREENSHOTS_DIR "/flash-worker-progress.png")));
+    EXPECT_TRUE(testing_support::saveScreenshot(window->grab().toImage(), QStringLiteral("flash-worker-progress")));
     release.release();
     ASSERT_TRUE(processEventsUntil([&] { return ended; }, 60000));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

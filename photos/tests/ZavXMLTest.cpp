@@ -14,6 +14,7 @@
 #include "sounds/SoundStore.h"
 #include "testing/FileSizeLimit.h"
 #include "testing/RealRecorder.h"
+#include "testing/Screenshots.h"
 
 #include <QCoreApplication>
 #include <thread>
@@ -253,9 +254,7 @@ TEST(ZavXMLSlideShow, PhotosIntoAnArchiveAreFittedWatermarkedAndThumbnailed)
     const QImage shrunk = QImage::fromData(zip.read("big.jpg", 1 << 24), "JPEG");
     ASSERT_EQ(shrunk.size(), QSize(800, 600));
     // For a person to look at the watermark.
-    const QString pictures = QString::fromStdString((testing_support::installRoot() / "screenshots").string());
-    QDir().mkpath(pictures);
-    shrunk.save(pictures + "/photos_watermarked_photo.png");
+    testing_support::saveScreenshot(shrunk, QStringLiteral("photos_watermarked_photo"));
     int white = 0;
     for (int y = 578; y < 600; ++y)
         for (int x = 10; x < 200; ++x)

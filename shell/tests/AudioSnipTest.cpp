@@ -5,6 +5,7 @@
 #include "shell/TfoAudioSnip.h"
 #include "testing/EventLoopWait.h"
 #include "testing/RecordingUserDialogs.h"
+#include "testing/Screenshots.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -130,8 +131,7 @@ TEST_F(AudioSnipTest, TheWhitenedDesktopCoversTheScreenAndTheMainWindowComesBack
     EXPECT_EQ(snip->getPictureSize(), QPoint(400, 300));
     const QColor corner = snip->picture().pixelColor(0, 0); // (0, 0, 40) on the desktop
     EXPECT_EQ(corner, QColor(178, 178, 190));
-    QDir().mkpath(QStringLiteral(TELLORA_SCREENSHOT_DIR));
-    snip->grab().save(QStringLiteral(TELLORA_SCREENSHOT_DIR "/AudioSnip_whitened.png"));
+    testing_support::saveGrab(*snip, QStringLiteral("AudioSnip_whitened"));
 }
 
 TEST_F(AudioSnipTest, ADragEitherWaySelectsTheSameRectangleInItsRealColours)
@@ -223,8 +223,7 @@ TEST(AudioSnipOnX11, GrabsTheScreenWithTheWindowsOnItButNotTheMainWindow)
     snip->captureScreen();
     ASSERT_TRUE(processEventsUntil([&] { return snip && snip->isVisible(); }, 5000)) << "the grab failed";
     const QImage whitened = snip->picture();
-    QDir().mkpath(QStringLiteral(TELLORA_SCREENSHOT_DIR));
-    whitened.save(QStringLiteral(TELLORA_SCREENSHOT_DIR "/AudioSnip_x11_desktop.png"));
+    testing_support::saveScreenshot(whitened, QStringLiteral("AudioSnip_x11_desktop"));
     EXPECT_EQ(snip->getPictureSize(), QPoint(QGuiApplication::primaryScreen()->geometry().width(),
                                          QGuiApplication::primaryScreen()->geometry().height()));
     // The main window was away while the picture was taken.

@@ -7,6 +7,7 @@
 #include "shell/FotoPictureLoader.h"
 #include "shell/FotoThumbStrip.h"
 #include "testing/EventLoopWait.h"
+#include "testing/Screenshots.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -19,6 +20,7 @@ using namespace tellora;
 using jpeg_fixtures::jpegWithOrientation;
 using jpeg_fixtures::markedCorner;
 using testing_support::processEventsUntil;
+using testing_support::saveGrab;
 
 namespace {
 
@@ -39,14 +41,6 @@ bool near(const QColor& a, const QColor& b, int tolerance = 40)
 {
     return std::abs(a.red() - b.red()) < tolerance && std::abs(a.green() - b.green()) < tolerance
         && std::abs(a.blue() - b.blue()) < tolerance;
-}
-
-QImage saveGrab(QWidget& w, const QString& name)
-{
-    QDir().mkpath(QStringLiteral(TELLORA_SCREENSHOT_DIR));
-    const QImage image = w.grab().toImage();
-    image.save(QStringLiteral(TELLORA_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
-    return image;
 }
 
 } // namespace

@@ -13,11 +13,15 @@
 #include "sounds/RecordingOptions.h"
 #include "sounds/tests/WavFixtures.h"
 #include "testing/RiffBuilder.h"
+#include "testing/Screenshots.h"
 
 #include <QDir>
 #include <QImage>
 #include <QWidget>
 #include <memory>
+
+// Window tests save what they show with saveGrab(widget, name).
+using testing_support::saveGrab;
 
 // Wizard starts as the main window asks for them.
 class RecordingWizardLauncher : public tellora::WizardLauncher {
@@ -76,14 +80,6 @@ protected:
         return *window;
     }
     static tellora::SoundMgr& manager() { return tellora::SoundMgr::getInstance(); }
-    // Saves what the widget shows under screenshots/ of the build folder.
-    static QImage saveGrab(QWidget& w, const QString& name)
-    {
-        QDir().mkpath(QStringLiteral(TELLORA_SCREENSHOT_DIR));
-        const QImage image = w.grab().toImage();
-        image.save(QStringLiteral(TELLORA_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
-        return image;
-    }
     // Starts a take through the window and waits until it records or waits paused; with
     // untilRecording a paused take is resumed.
     void recordThroughWindow(bool untilRecording = false)

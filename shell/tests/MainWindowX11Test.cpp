@@ -15,6 +15,7 @@
 #include "testing/RealRecorder.h"
 #include "testing/RecordingUserDialogs.h"
 #include "testing/RiffBuilder.h"
+#include "testing/Screenshots.h"
 #include "testing/TestEnvironment.h"
 
 #include <QDir>
@@ -70,7 +71,7 @@ TEST(MainWindowX11, RecordStopAndPlayThroughTheButtons)
         ASSERT_TRUE(processEventsUntil([&] { return manager.State() == SoundMgrRecording::instance(); }, 20000))
             << (reports.empty() ? "" : reports[0].toStdString());
         ASSERT_TRUE(processEventsUntil([&] { return manager.getPosition() >= 2.0; }, 20000));
-        window.grab().save(QStringLiteral(TELLORA_SCREENSHOT_DIR "/MainWindowX11_recording.png"));
+        testing_support::saveGrab(window, QStringLiteral("MainWindowX11_recording"));
         QTest::mouseClick(transport.btnStop, Qt::LeftButton);
         ASSERT_TRUE(processEventsUntil([&] { return manager.State() == SoundMgrIdle::instance(); }, 30000));
 
@@ -85,7 +86,7 @@ TEST(MainWindowX11, RecordStopAndPlayThroughTheButtons)
         QTreeWidgetItem* row = files.topLevelItem(0);
         EXPECT_EQ(row->text(0), QStringLiteral("message.wma"));
         EXPECT_TRUE(row->isSelected());
-        window.grab().save(QStringLiteral(TELLORA_SCREENSHOT_DIR "/MainWindowX11_after_take.png"));
+        testing_support::saveGrab(window, QStringLiteral("MainWindowX11_after_take"));
 
         // Chosen in the list and played to its end into the private server's null sink.
         QTest::mouseClick(files.viewport(), Qt::LeftButton, {}, files.visualItemRect(row).center());

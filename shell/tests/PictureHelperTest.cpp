@@ -1,5 +1,6 @@
 #include "common/ErrorHandler.h"
 #include "shell/PictureHelper.h"
+#include "testing/Screenshots.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +20,6 @@ struct Reports {
     ~Reports() { tellora::ErrorHandler::instance().setErrorListener(nullptr); }
     std::vector<std::pair<QString, int>> seen;
 };
-
-void saveForReview(const QImage& image, const QString& name)
-{
-    QDir().mkpath(QStringLiteral(TELLORA_SCREENSHOT_DIR));
-    image.save(QStringLiteral(TELLORA_SCREENSHOT_DIR "/PictureHelper_") + name + QStringLiteral(".png"));
-}
 
 } // namespace
 
@@ -51,7 +46,7 @@ TEST(PictureHelperTest, EachPictureIsReadOnceAndAnsweredAsTheSameObject)
         EXPECT_EQ(first.size(), QSize(c.size, c.size));
         // Drawn, not blank: the centre is opaque.
         EXPECT_GT(qAlpha(first.pixel(c.size / 2, c.size / 2)), 200);
-        saveForReview(first, QString::fromLatin1(c.name));
+        testing_support::saveScreenshot(first, QStringLiteral("PictureHelper_") + QString::fromLatin1(c.name));
     }
     EXPECT_TRUE(reports.seen.empty());
 }

@@ -2,6 +2,7 @@
 
 #include "shell/QtUserDialogs.h"
 #include "shell/TfoExtendedDialog.h"
+#include "testing/Screenshots.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,16 +15,9 @@
 #include <QTimer>
 
 using namespace tellora;
+using testing_support::saveGrab;
 
 namespace {
-
-QImage saveGrab(QWidget& w, const QString& name)
-{
-    QDir().mkpath(QStringLiteral(TELLORA_SCREENSHOT_DIR));
-    const QImage image = w.grab().toImage();
-    image.save(QStringLiteral(TELLORA_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
-    return image;
-}
 
 TEST(TfoExtendedDialogTest, ShowsTheQuestionUnderTheBlueBandWithTheBoxOnlyWhenItHasACaption)
 {

@@ -299,7 +299,7 @@ TEST_F(TranscribeEndToEnd, RecognisedPhrasesAreSavedIntoTheFileAndCancelStopsAtT
     EXPECT_EQ(heard.count(QLatin1Char(' ')) + 1, heard.split(QLatin1Char(' '), Qt::SkipEmptyParts).size())
         << "single blanks only";
     EXPECT_TRUE(heard.contains(QStringLiteral(" stop left")));
-    window->grab().save(QStringLiteral(TELLORA_SCREENSHOT_DIR "/TranscribePanel_recognised.png"));
+    saveGrab(*window, QStringLiteral("TranscribePanel_recognised"));
 
     // The user adds a time mark and saves; a fresh sound reads it back from the file.
     frame.textBox()->setPlainText(QStringLiteral("go forward{2.5sec} stop left"));

@@ -4,6 +4,7 @@
 #include "shell/ZavPopupMenu.h"
 #include "shell/controls/OzColorizeImageList.h"
 #include "testing/EventLoopWait.h"
+#include "testing/Screenshots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <vector>
 
 using namespace tellora;
+using testing_support::saveGrab;
 
 namespace {
 
@@ -42,14 +44,6 @@ public:
     }
     bool isEmpty() const override { return false; }
 };
-
-QImage saveGrab(QWidget& w, const QString& name)
-{
-    QDir().mkpath(QStringLiteral(TELLORA_SCREENSHOT_DIR));
-    const QImage image = w.grab().toImage();
-    image.save(QStringLiteral(TELLORA_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
-    return image;
-}
 
 // A menu as a window would build one: a submenu, a separator and plain items.
 class TestMenu : public ZavPopupMenu {

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "platform/swf/tests/SwfTestMovies.h"
+#include "testing/Screenshots.h"
 
 // The real program on a real (virtual) X display: started with a movie and a size, it shows the
 // movie's first slide in its window. The test sees the screen as a user would.
@@ -49,8 +50,7 @@ TEST(SwfPeekX11Test, ProgramShowsTheMovieOnTheDisplay)
         return red * 16;
     };
     const bool shown = QTest::qWaitFor([&] { return redPixels() > 320 * 240 / 2; }, 15000);
-    QDir().mkpath(TELLORA_SCREENSHOTS_DIR);
-    screen.save(TELLORA_SCREENSHOTS_DIR "/SwfPeek-x11.png");
+    testing_support::saveScreenshot(screen, QStringLiteral("SwfPeek-x11"));
     peek.kill();
     peek.waitForFinished(5000);
     EXPECT_TRUE(shown) << "the red slide did not appear; stderr: " << peek.readAllStandardError().toStdString();

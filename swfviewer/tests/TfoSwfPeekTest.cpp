@@ -13,6 +13,7 @@
 
 #include "common/ErrorHandler.h"
 #include "testing/ExternalProgram.h"
+#include "testing/Screenshots.h"
 #include "testing/LoopbackHttpServer.h"
 #include "platform/swf/tests/SwfTestMovies.h"
 #include "swfviewer/TShockwaveFlashEx.h"
@@ -31,12 +32,6 @@ QString writeMovie(const QString& name)
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
     return path;
-}
-
-void saveScreenshot(QWidget& w, const QString& name)
-{
-    QDir().mkpath(TELLORA_SCREENSHOTS_DIR);
-    w.grab().save(QStringLiteral(TELLORA_SCREENSHOTS_DIR "/%1.png").arg(name));
 }
 
 // A window shown and settled, the movie not stepped by a timer.
@@ -144,12 +139,12 @@ TEST(TfoSwfPeekTest, CommandLinesSetSizeScaleAndPath)
         } else {
             EXPECT_EQ(w.peek.windowTitle(), QStringLiteral("SwfPeek-"));
             EXPECT_FALSE(w.peek.panelText().isEmpty());
-            saveScreenshot(w.peek, "SwfPeek-cannot-show");
+            testing_support::saveGrab(w.peek, "SwfPeek-cannot-show");
         }
         if (QByteArray(c.name) == "0 0")
-            saveScreenshot(w.peek, "SwfPeek-unscaled-800x800");
+            testing_support::saveGrab(w.peek, "SwfPeek-unscaled-800x800");
         if (QByteArray(c.name) == "640 480 utf8")
-            saveScreenshot(w.peek, "SwfPeek-640x480");
+            testing_support::saveGrab(w.peek, "SwfPeek-640x480");
     }
 
     Window none({});

@@ -6,6 +6,7 @@
 #include "testing/EventLoopWait.h"
 #include "testing/RecordingUserDialogs.h"
 #include "testing/RiffBuilder.h"
+#include "testing/Screenshots.h"
 #include "testing/SpokenPhrases.h"
 #include "testing/TestEnvironment.h"
 #include "transcription/TTranscribeMgr.h"
@@ -268,8 +269,7 @@ TEST(TTranscribeMgr, ARequestWithoutListenerShowsTheWindow)
     EXPECT_TRUE(mgr->isVisible());
     EXPECT_EQ(mgr->windowTitle(), "TranscribeMgr");
     ASSERT_TRUE(testing_support::processEventsUntil([&] { return !mgr->isTranscribing(); }, kHearing));
-    QDir().mkpath(TELLORA_SCREENSHOTS_DIR);
-    EXPECT_TRUE(mgr->grab().save(TELLORA_SCREENSHOTS_DIR "/TTranscribeMgr_withoutListener.png"));
+    EXPECT_TRUE(testing_support::saveScreenshot(mgr->grab().toImage(), QStringLiteral("TTranscribeMgr_withoutListener")));
     mgr->hide();
 }
 

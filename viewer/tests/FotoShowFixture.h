@@ -9,6 +9,7 @@
 #include "sounds/SoundMgrRecordingPhase.h"
 #include "sounds/tests/WavFixtures.h"
 #include "testing/RiffBuilder.h"
+#include "testing/Screenshots.h"
 #include "viewer/FotoShowPhotoView.h"
 #include "viewer/FotoShowThumbs.h"
 #include "viewer/TfoFotoShow2.h"
@@ -19,6 +20,9 @@
 #include <QPainter>
 #include <QTest>
 #include <memory>
+
+// Window tests save what they show with saveGrab(widget, name).
+using testing_support::saveGrab;
 
 // The photo viewer's window over the real sound manager and the fake recorder component, on a
 // folder of three photos written by QImage: a.jpg red (stored on its side, 60 x 40, with the
@@ -89,14 +93,6 @@ protected:
         return *window;
     }
     static tellora::SoundMgr& manager() { return tellora::SoundMgr::getInstance(); }
-    // Saves what the widget shows under screenshots/ of the build folder.
-    static QImage saveGrab(QWidget& w, const QString& name)
-    {
-        QDir().mkpath(QStringLiteral(TELLORA_SCREENSHOT_DIR));
-        const QImage image = w.grab().toImage();
-        image.save(QStringLiteral(TELLORA_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
-        return image;
-    }
     // Waits until the photo and the thumbnails are read, and paints once, so that the photo's
     // place is known.
     void settle()

@@ -35,8 +35,7 @@ TEST_F(FotoShowTest, TheSpeakerMarkOpensThePopupMenuOverTheWindow)
 
     QScreen* screen = QGuiApplication::primaryScreen();
     const QImage shot = screen->grabWindow(0).toImage();
-    QDir().mkpath(QStringLiteral(TELLORA_SCREENSHOT_DIR));
-    shot.save(QStringLiteral(TELLORA_SCREENSHOT_DIR "/FotoShowMenu_x11.png"));
+    testing_support::saveScreenshot(shot, QStringLiteral("FotoShowMenu_x11"));
     // The selected item is filled with the menu's text colour, the others with its face colour.
     const QRect playRow = menu->actionGeometry(play).translated(menu->geometry().topLeft());
     EXPECT_EQ(shot.pixelColor(playRow.left() + 3, playRow.top() + 3), menu->foregroundColor());

@@ -1,5 +1,6 @@
 #include "testing/RealRecorder.h"
 #include "testing/RiffBuilder.h"
+#include "testing/Screenshots.h"
 
 #include <gtest/gtest.h>
 
@@ -60,8 +61,7 @@ TEST(ZavViewRecX11Test, ProgramShowsThePicturesFolderWithTheComment)
         return green > 200 * 150 && red > 40 * 30 && blue > 40 * 30;
     };
     const bool ok = QTest::qWaitFor(shown, 20000);
-    QDir().mkpath(TELLORA_SCREENSHOTS_DIR);
-    screen.save(TELLORA_SCREENSHOTS_DIR "/ZavViewRec-x11.png");
+    testing_support::saveScreenshot(screen, QStringLiteral("ZavViewRec-x11"));
     viewer.kill();
     viewer.waitForFinished(5000);
     EXPECT_TRUE(ok) << "the photos did not appear; stderr: " << viewer.readAllStandardError().toStdString();

@@ -13,6 +13,7 @@
 #include "platform/swf/tests/SwfAudioProbe.h"
 #include "platform/swf/tests/SwfTestMovies.h"
 #include "testing/ExternalProgram.h"
+#include "testing/Screenshots.h"
 
 using namespace platform::swf;
 using namespace swf_test;
@@ -24,12 +25,6 @@ constexpr double kOutRate = 44100;
 QByteArray qbytes(const Bytes& b)
 {
     return QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
-}
-
-void saveScreenshot(QWidget& w, const QString& name)
-{
-    QDir().mkpath(TELLORA_SCREENSHOTS_DIR);
-    w.grab().save(QStringLiteral(TELLORA_SCREENSHOTS_DIR "/%1.png").arg(name));
 }
 
 QColor colourAt(QWidget& w, int x, int y)
@@ -71,7 +66,7 @@ TEST(TShockwaveFlashTest, MakersMoviePlaysSlidesSoundAndButtons)
     Player p;
     ASSERT_TRUE(p.flash.loadMovieData(qbytes(MakerMovie::bytes()), "file:///movie.swf")) << p.flash.lastError().toStdString();
     EXPECT_TRUE(isRed(colourAt(p.flash, 160, 120)));
-    saveScreenshot(p.flash, "TShockwaveFlash-red-slide");
+    testing_support::saveGrab(p.flash, "TShockwaveFlash-red-slide");
 
     // Frame 0 is silent, the tone sounds from frame 1 on and ends with the blue slide.
     p.steps(MakerMovie::kRedFrames + 5);
@@ -82,13 +77,13 @@ TEST(TShockwaveFlashTest, MakersMoviePlaysSlidesSoundAndButtons)
     for (int f = MakerMovie::kRedFrames + 1; f < MakerMovie::kRedFrames + 5; ++f)
         EXPECT_LT(rms(p.audio->chunks[f]), 1.0) << "frame " << f;
     EXPECT_TRUE(isBlue(colourAt(p.flash, 160, 120)));
-    saveScreenshot(p.flash, "TShockwaveFlash-blue-slide");
+    testing_support::saveGrab(p.flash, "TShockwaveFlash-blue-slide");
 
     // The movie stops on its last frame, with the closing panel over the last slide.
     p.steps(MakerMovie::kLastFrame + 10);
     EXPECT_EQ(p.flash.player()->currentFrame(), MakerMovie::kLastFrame);
     EXPECT_FALSE(p.flash.player()->isPlaying());
-    saveScreenshot(p.flash, "TShockwaveFlash-closing-panel");
+    testing_support::saveGrab(p.flash, "TShockwaveFlash-closing-panel");
 
     // The link button hands its address over; Replay starts again with the tone.
     p.click(MakerMovie::kLinkX, MakerMovie::kLinkY);
@@ -200,7 +195,7 @@ TEST(TShockwaveFlashTest, FfmpegMovieShowsRedAndGivesTheTone)
     ASSERT_TRUE(p.flash.player()) << p.flash.lastError().toStdString();
     p.steps(20);
     EXPECT_TRUE(isRed(colourAt(p.flash, 160, 120)));
-    saveScreenshot(p.flash, "TShockwaveFlash-ffmpeg-movie");
+    testing_support::saveGrab(p.flash, "TShockwaveFlash-ffmpeg-movie");
     double best = 0;
     for (std::size_t i = 5; i < p.audio->chunks.size(); ++i)
         best = std::max(best, p.tone(i));
@@ -237,7 +232,7 @@ TEST(TShockwaveFlashTest, ScaleModesPlaceTheStage)
     // No scale: the stage at its own size in the middle, white around it.
     EXPECT_EQ(colourAt(p.flash, 5, 5), QColor(Qt::white));
     EXPECT_TRUE(isRed(colourAt(p.flash, 165, 125)));
-    saveScreenshot(p.flash, "TShockwaveFlash-no-scale");
+    testing_support::saveGrab(p.flash, "TShockwaveFlash-no-scale");
 }
 
 namespace {

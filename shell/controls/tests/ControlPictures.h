@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include "testing/Screenshots.h"
 
 // Pictures the control tests draw for themselves, and where window tests leave their grabs.
 namespace control_pictures {
@@ -41,12 +42,11 @@ inline QImage skinButton(int width, int height)
     return image;
 }
 
-// Saves what a widget shows as screenshots/<name>.png of the build folder.
+// Saves what a widget shows as screenshots/<name>.png of the build folder; a picture that cannot
+// be written fails the test.
 inline void saveGrab(QWidget& widget, const QString& name)
 {
-    const QString folder = QStringLiteral(TELLORA_SCREENSHOT_DIR);
-    QDir().mkpath(folder);
-    EXPECT_TRUE(widget.grab().save(folder + "/" + name + ".png")) << name.toStdString();
+    EXPECT_TRUE(testing_support::saveScreenshot(widget.grab().toImage(), name)) << name.toStdString();
 }
 
 // The bounding box of the pixels of one exact colour, empty when there are none.
