@@ -8,6 +8,7 @@ void StderrUserDialogs::showMessage(MessageKind kind, const QString& text)
 {
     const char* label = kind == MessageKind::Information ? "information"
         : kind == MessageKind::Warning                   ? "warning"
+        : kind == MessageKind::Confirmation              ? "question"
                                                          : "error";
     std::fprintf(stderr, "Tellora %s: %s\n", label, text.toLocal8Bit().constData());
 }

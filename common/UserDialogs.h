@@ -8,7 +8,8 @@
 
 namespace tellora {
 
-enum class MessageKind { Information, Warning, Error };
+// Confirmation is the icon of a question that asks the user to go on.
+enum class MessageKind { Information, Warning, Error, Confirmation };
 
 // The buttons of a question box.
 enum class DialogButton { Ok, Cancel, Abort, Retry, Ignore, Yes, No };

@@ -21,6 +21,8 @@ QMessageBox::Icon iconOf(MessageKind kind)
         return QMessageBox::Warning;
     case MessageKind::Error:
         return QMessageBox::Critical;
+    case MessageKind::Confirmation:
+        return QMessageBox::Question;
     }
     return QMessageBox::NoIcon;
 }

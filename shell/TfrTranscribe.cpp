@@ -142,7 +142,7 @@ void TfrTranscribe::btnTranscribeOrCancelClick()
     }
     if (!memTranscribe->toPlainText().isEmpty()) {
         // Shown as written.
-        const DialogButton answer = UserDialogs::instance()->askQuestion(MessageKind::Warning,
+        const DialogButton answer = UserDialogs::instance()->askQuestion(MessageKind::Confirmation,
             QStringLiteral("This will overwrite your current transcription. Continue? "),
             { DialogButton::Ok, DialogButton::Cancel }, DialogButton::Ok);
         if (answer != DialogButton::Ok)

@@ -91,6 +91,7 @@ TEST_F(TranscribeFrameTest, AClickWhilePlayingBeepsAndTextInTheBoxIsOnlyOverwrit
     QTest::mouseClick(frame.transcribeButton(), Qt::LeftButton);
     ASSERT_EQ(dialogs->asked.size(), 1u);
     EXPECT_EQ(dialogs->asked[0].text, QStringLiteral("This will overwrite your current transcription. Continue? "));
+    EXPECT_EQ(dialogs->asked[0].kind, MessageKind::Confirmation);
     EXPECT_EQ(dialogs->asked[0].buttons, (std::vector<DialogButton> { DialogButton::Ok, DialogButton::Cancel }));
     EXPECT_EQ(frame.textBox()->toPlainText(), QStringLiteral("My own words"));
     EXPECT_EQ(run.runs, 0);
