@@ -40,27 +40,24 @@ bool AutoPlayer::begin(int minimumTransitionTime)
     fOwner->setAutoPlayManager(this);
     playList->SelectedItemChangedHandler().addListener(this, &AutoPlayer::onSelectedItemChanged);
     fPlayList = playList;
-    const ISoundTrackPtr sound = playList->getSelectedItem();
-    if (!sound) {
-        release();
-        return false;
-    }
-    if (SoundTrack::nilOrEmpty(sound)) {
-        fPlayStart.restart();
-        fTimer.start(fMinimumTransitionTime);
-    } else {
-        fWaitForItemChange = false;
-        fWaitForPlaybackStart = true;
-        playList->play();
-    }
-    return true;
+    playSelected(playList.get());
+    return !fDestroying;
 }
 
 void AutoPlayer::setMinimumTransitionTime(int value) { fMinimumTransitionTime = value < 0 ? 0 : value; }
 
+bool AutoPlayer::releaseAfterLastItem()
+{
+    const IPlaylistPtr playList = fOwner->getPlayList();
+    if (playList && playList->getSelectedIndex() < playList->Count() - 1)
+        return false;
+    release();
+    return true;
+}
+
 void AutoPlayer::playNext()
 {
-    if (fDestroying)
+    if (fDestroying || releaseAfterLastItem())
         return;
     fWaitForPlaybackStart = false;
     fTimer.stop();
@@ -104,13 +101,7 @@ void AutoPlayer::onStateChanged(SoundMgrState* newState)
     } else if (dynamic_cast<SoundMgrPlayingPhase*>(newState)) {
         fWaitForPlaybackStart = false;
     } else if (newState == SoundMgrIdle::instance() && !fWaitForPlaybackStart) {
-        const IPlaylistPtr playList = fOwner->getPlayList();
-        if (!playList || playList->Count() == 0)
-            release();
-        else if (playList->getSelectedIndex() < playList->Count() - 1)
-            playNext();
-        else
-            release();
+        playNext();
     }
 }
 

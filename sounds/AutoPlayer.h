@@ -55,6 +55,9 @@ private:
     // The transition timer's handler: asks the host for the next item once the current one
     // has been shown long enough.
     void playNext();
+    // Ends auto-play when the selected item is the playlist's last (or there is none) and
+    // answers true; the playlist's next step would wrap to its first item or go nowhere.
+    bool releaseAfterLastItem();
     void playSelected(IPlaylist* playList);
     void onSelectedItemChanged(IPlaylist* sender);
 

@@ -177,3 +177,40 @@ TEST_F(AutoPlayerTest, NoPlaylistRaisesAndNoSelectionEndsAtOnce)
     EXPECT_EQ(host.manager, nullptr);
     EXPECT_EQ(list->SelectedItemChangedHandler().count(), 0u);
 }
+
+// The step after the last item would wrap to the first one (or go nowhere with a single item),
+// so an item without a sound file at the end ends play all as a played sound does.
+TEST_F(AutoPlayerTest, AnItemWithoutFileAtTheEndEndsAutoPlay)
+{
+    struct Case {
+        const char* name;
+        bool soundFirst;
+    };
+    for (const Case& c : { Case { "last of two", true }, Case { "the only one", false } }) {
+        SCOPED_TRACE(c.name);
+        list = std::make_shared<AbstractPlaylist>();
+        list->setAutoPlay(false);
+        host.playList = list;
+        host.selections.clear();
+        stopped = 0;
+        const ISoundTrackPtr first = c.soundFirst ? fileSound("first.wav") : nullptr;
+        if (first)
+            list->Add(first);
+        list->Add(silentItem());
+        list->setSelectedIndex(0);
+        QPointer<AutoPlayer> player = AutoPlayer::start(&host, 20, onStopped);
+        if (first) {
+            ASSERT_TRUE(player);
+            ASSERT_TRUE(playThrough(first));
+        }
+        ASSERT_TRUE(processEventsUntil([&] { return stopped > 0; }));
+        EXPECT_EQ(host.manager, nullptr);
+        // Long enough for a wrapped step to have started the first sound again.
+        processEventsUntil([] { return false; }, 300);
+        EXPECT_EQ(stopped, 1);
+        EXPECT_EQ(host.selections, first ? std::vector<int> { 1 } : std::vector<int> {});
+        EXPECT_EQ(list->getSelectedIndex(), list->Count() - 1);
+        EXPECT_EQ(SoundMgr::getInstance().State(), SoundMgrIdle::instance());
+        EXPECT_EQ(list->SelectedItemChangedHandler().count(), 0u);
+    }
+}
