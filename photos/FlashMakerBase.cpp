@@ -62,30 +62,19 @@ int FlashMakerBase::framesOf(double seconds) const
 void FlashMakerBase::fitStageToImage(const IFileInfoPtr& image)
 {
     const QString ext = image->Extension().toLower();
-    QByteArray format;
-    if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg"))
-        format = "jpeg";
-    else if (ext == QLatin1String(".png"))
-        format = "png";
-    else
+    if (ext != QLatin1String(".jpg") && ext != QLatin1String(".jpeg") && ext != QLatin1String(".png"))
         throw Exception(QStringLiteral("images not supported with type: ") + ext
             + QStringLiteral(" (expected: .jpg, .jpeg or .png)"));
-    QImageReader reader(image->FullName(), format);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (!size.isValid())
-        throw Exception(QStringLiteral("Error loading image ") + image->FullName());
-    QSize s = stage();
-    if (s.width() >= size.width() && s.height() >= size.height()) {
-        s = size;
-    } else {
-        const double sx = double(s.width()) / size.width();
-        const double sy = double(s.height()) / size.height();
-        if (sx >= sy)
-            s.setWidth(static_cast<int>(size.width() * sy));
-        else
-            s.setHeight(static_cast<int>(size.height() * sx));
+    // The size the photo is shown at: turned upright by its orientation mark, as its slide is.
+    QSize size;
+    try {
+        const QPoint upright = ImageShrinker::getDimensions(image);
+        size = QSize(upright.x(), upright.y());
+    } catch (const Exception&) {
     }
+    if (size.isEmpty())
+        throw Exception(QStringLiteral("Error loading image ") + image->FullName());
+    const QSize s = ImageShrinker::fitInto(size, stage());
     fShowWidth = s.width();
     fShowHeight = s.height();
     setStage(s);
@@ -199,35 +188,29 @@ IFileInfoPtr FlashMakerBase::shrinkImageToStage(const IFileInfoPtr& image, int& 
 }
 
 IFileInfoPtr FlashMakerBase::shrinkJpegToStage(const IFileInfoPtr& image, int& w, int& h,
-    std::vector<IFileInfoPtr>& temporaries)
+    ImageShrinker& shrinker, std::vector<IFileInfoPtr>& temporaries)
 {
-    QImageReader reader(image->FullName());
-    const bool jpeg = reader.format() == "jpeg";
-    QImage photo = reader.read();
-    if (photo.isNull() || photo.width() < 1 || photo.height() < 1) {
+    QSize size;
+    try {
+        const QPoint upright = ImageShrinker::getDimensions(image);
+        size = QSize(upright.x(), upright.y());
+    } catch (const Exception&) {
+    }
+    if (size.isEmpty()) {
         ErrorHandler::instance().error(QStringLiteral("Error loading jpeg image") + image->FullName());
         return nullptr;
     }
-    const double s = std::min(double(w) / photo.width(), double(h) / photo.height());
-    if (s >= 1 && jpeg) {
-        w = photo.width();
-        h = photo.height();
+    // A JPEG that fits the stage and stands upright as stored goes into the movie as it is.
+    QImageReader reader(image->FullName());
+    reader.setAutoTransform(true);
+    const bool uprightJpeg
+        = reader.format() == "jpeg" && reader.transformation() == QImageIOHandler::TransformationNone;
+    if (uprightJpeg && ImageShrinker::fitInto(size, QSize(w, h)) == size) {
+        w = size.width();
+        h = size.height();
         return image;
     }
-    const int nw = s >= 1 ? photo.width() : std::max(1, static_cast<int>(photo.width() * s));
-    const int nh = s >= 1 ? photo.height() : std::max(1, static_cast<int>(photo.height() * s));
-    if (photo.depth() != 1)
-        photo = photo.convertToFormat(QImage::Format_RGB888);
-    const QImage scaled
-        = s >= 1 ? photo : photo.scaled(nw, nh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const IFileInfoPtr target
-        = SystemInfo::getTemporaryFile(kWorkingFolder, QStringLiteral("image"), QStringLiteral(".jpg"));
-    temporaries.push_back(target);
-    if (!scaled.save(target->FullName(), "jpeg", 80))
-        throw Exception(QStringLiteral("Unable to write ") + target->FullName());
-    w = nw;
-    h = nh;
-    return target;
+    return shrinkImageToStage(image, w, h, shrinker, temporaries);
 }
 
 void FlashMakerBase::packIntoArchive()

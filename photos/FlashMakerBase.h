@@ -106,11 +106,13 @@ protected:
     // and h become its size.
     IFileInfoPtr shrinkImageToStage(const IFileInfoPtr& image, int& w, int& h, ImageShrinker& shrinker,
         std::vector<IFileInfoPtr>& temporaries);
-    // The photo read as JPEG and made to fit w x h: the photo itself when it fits (w and h
-    // become its size), else a shrunk copy that joins temporaries. A photo in another format
-    // (PNG) always becomes a JPEG copy, as the movie carries only JPEG. A photo that cannot be
-    // read at all is reported and gives null: its slide shows no picture.
-    IFileInfoPtr shrinkJpegToStage(const IFileInfoPtr& image, int& w, int& h, std::vector<IFileInfoPtr>& temporaries);
+    // The photo made to fit w x h: the photo itself when it is a JPEG that fits and stands
+    // upright as stored (w and h become its size), else a copy shrunk and turned upright by
+    // shrinker that joins temporaries. A photo in another format (PNG) always becomes a JPEG
+    // copy, as the movie carries only JPEG. A photo that cannot be read at all is reported and
+    // gives null: its slide shows no picture.
+    IFileInfoPtr shrinkJpegToStage(const IFileInfoPtr& image, int& w, int& h, ImageShrinker& shrinker,
+        std::vector<IFileInfoPtr>& temporaries);
     // Stores the movie file and its show document into the archive file.
     void packIntoArchive();
     // Deletes every file of the list, quietly.

@@ -331,6 +331,8 @@ void PlainFlashMaker::prepareNew()
 void PlainFlashMaker::prepare()
 {
     const bool mp3Encoder = hasMp3Encoder();
+    ImageShrinker shrinker;
+    shrinker.setQuality(80);
     // A show's comment list runs parallel to its photos, with a gap for a photo without one.
     std::vector<IFileInfoPtr> audioFiles;
     std::copy_if(fAudioFiles.begin(), fAudioFiles.end(), std::back_inserter(audioFiles),
@@ -343,7 +345,7 @@ void PlainFlashMaker::prepare()
         for (std::size_t i = 0; i < fImageFiles.size(); ++i) {
             const IFileInfoPtr& image = fImageFiles[i];
             int w = fStage.width(), h = fStage.height();
-            const IFileInfoPtr slide = shrinkJpegToStage(image, w, h, temporaries);
+            const IFileInfoPtr slide = shrinkJpegToStage(image, w, h, shrinker, temporaries);
 
             // Every comment of the photo, each given its length and a pause of 16 frames.
             std::vector<IFileInfoPtr> comments;

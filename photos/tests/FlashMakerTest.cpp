@@ -5,6 +5,7 @@
 #include "common/Exception.h"
 #include "common/IDirectoryInfo.h"
 #include "common/SystemInfo.h"
+#include "common/tests/JpegFixtures.h"
 #include "common/ZipReader.h"
 #include "photos/PlainFlashMaker.h"
 #include "photos/tests/WorkerFixtures.h"
@@ -21,7 +22,9 @@
 #include "testing/RiffBuilder.h"
 
 #include <QCoreApplication>
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QRegularExpression>
 #include <numeric>
 #include <optional>
@@ -623,6 +626,64 @@ TEST_F(FlashMakerTest, FailureLeavesNoTemporaries)
         EXPECT_FALSE(madeMeanwhile.filter(QRegularExpression("^wavconv.*\\.wav$")).isEmpty()) << madeMeanwhile.join(", ").toStdString();
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
         EXPECT_FALSE(QFile::exists(target) && QFileInfo(target).size() > 0);
+    }
+}
+
+// The pictures of a movie as stored, their orientation marks not applied: a movie player shows
+// them as they are stored.
+std::vector<QSize> storedBitmapSizes(const SwfMovie& movie)
+{
+    std::vector<QSize> sizes;
+    for (const auto& frame : movie.frames)
+        for (const auto& e : frame.events)
+            if (e.kind == SwfEvent::Define)
+                if (const auto* bitmap = std::get_if<SwfBitmap>(e.character.get())) {
+                    QBuffer buffer;
+                    buffer.setData(bitmap->jpeg);
+                    buffer.open(QIODevice::ReadOnly);
+                    QImageReader reader(&buffer, "jpeg");
+                    reader.setAutoTransform(false);
+                    sizes.push_back(reader.read().size());
+                }
+    return sizes;
+}
+
+// A camera photo stored on its side with an orientation mark is shown upright: the stage takes
+// its upright shape, and its slide is turned upright whether or not it fits the stage; a photo
+// that fits and stands upright as stored goes in as it is.
+TEST_F(FlashMakerTest, TurnedPhotosStandUpright)
+{
+    const auto turned = [&](const QString& name, int w, int h) {
+        writeBytes(dir + "/" + name, jpeg_fixtures::jpegWithOrientation(jpeg_fixtures::markedCorner(w, h), 6));
+        return FileInfo::create(dir + "/" + name);
+    };
+    {
+        SCOPED_TRACE("stage");
+        auto s = SoundTrack::create(TGlob(), nullptr, nullptr, false);
+        auto attachment = std::make_unique<SoundImageAttachment>();
+        attachment->addImage(turned("portrait.jpg", 400, 300));
+        s->setAttachment(std::move(attachment));
+        const QString target = dir + "/portrait.swf";
+        auto made = maker({ s }, target, 800, 800);
+        made->prepareNew();
+        made->save();
+        EXPECT_EQ(made->getDimensions(), QSize(300, 400));
+        const SwfMovie movie = readStrictly(target);
+        EXPECT_EQ(movie.stage.xMax, 300 * 20);
+        EXPECT_EQ(movie.stage.yMax, 400 * 20);
+        // The stop and play buttons first, then the slide.
+        EXPECT_EQ(storedBitmapSizes(movie).at(2), QSize(300, 400));
+    }
+    {
+        SCOPED_TRACE("photo list");
+        const IFileInfoPtr upright = photo(dir + "/upright.jpg", 200, 150);
+        const QString target = dir + "/turned-list.swf";
+        auto made = listMaker({ turned("fits.jpg", 200, 150), turned("large.jpg", 400, 300), upright }, {}, target);
+        made->prepare();
+        made->save();
+        EXPECT_EQ(storedBitmapSizes(readStrictly(target)),
+            (std::vector<QSize> { { 150, 200 }, { 180, 240 }, { 200, 150 } }));
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
     }
 }
 
