@@ -28,8 +28,8 @@ QByteArray readWhole(const IFileInfoPtr& file)
 ZavZipArchiveSaver::ZavZipArchiveSaver(const IFileInfoPtr& targetFile)
     : fTargetFile(targetFile)
 {
+    // The target stays as it is until close writes the new archive over it.
     fTargetFile->Directory()->createDirectories();
-    fTargetFile->deleteFile();
 }
 
 ZavZipArchiveSaver::~ZavZipArchiveSaver() = default;

@@ -9,12 +9,11 @@ namespace tellora {
 class ZipWriter;
 
 // Writes the entries into one zip archive, made at the first entry and written whole on close:
-// the target exists only once the complete archive is there. An existing target is removed
-// when the saver is made, so a saver that fails or is dropped before close leaves nothing
-// under the target's name.
+// the target is replaced only once the complete archive is there. A saver that fails or is
+// dropped before close leaves the target as it was: an existing archive untouched, or nothing.
 class ZavZipArchiveSaver : public ZavArchiveSaver {
 public:
-    // Creates the target's folder with its parents and removes an existing target.
+    // Creates the target's folder with its parents; an existing target stays until close.
     explicit ZavZipArchiveSaver(const IFileInfoPtr& targetFile);
     ~ZavZipArchiveSaver() override;
 

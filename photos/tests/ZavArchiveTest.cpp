@@ -124,33 +124,41 @@ TEST(ZavZipArchiveSaver, ReplacesTheTargetOnlyWithACompleteArchive)
     const QString dir = scratch("target");
     const IFileInfoPtr target = comment(dir + "/show.zav", "an older archive");
     const IFileInfoPtr pic = photo(dir + "/p.jpg");
+    const IFileInfoPtr other = photo(dir + "/q.jpg");
     {
         ZavZipArchiveSaver saver(target);
-        EXPECT_FALSE(target->Exists()) << "an existing target goes at once";
         saver.saveFile(pic, pic->Name(), false);
-        // Dropped before close: nothing under the target's name.
+        EXPECT_EQ(readBytes(target->FullName()), "an older archive") << "the target stays until the archive is written";
+        // Dropped before close: the target as it was.
     }
-    EXPECT_FALSE(target->Exists());
+    EXPECT_EQ(readBytes(target->FullName()), "an older archive");
 
-    {
+    // A written archive replaces the one before whole: no entry of the old one stays.
+    for (const QStringList& names : { QStringList { "p.jpg", "q.jpg" }, QStringList { "p.jpg" } }) {
         ZavZipArchiveSaver saver(target);
         saver.saveFile(pic, pic->Name(), false);
+        if (names.contains("q.jpg"))
+            saver.saveFile(other, other->Name(), false);
         saver.close();
+        EXPECT_EQ(ZipReader(target->FullName()).entryNames(), names);
+        EXPECT_EQ(unzipTest(target->FullName()).exitCode, 0);
     }
-    EXPECT_EQ(ZipReader(target->FullName()).entryNames(), QStringList({ "p.jpg" }));
-    EXPECT_EQ(unzipTest(target->FullName()).exitCode, 0);
 
-    // A missing source and an unwritable place are raised, and leave nothing behind.
+    // A missing source and an unwritable place are raised, and leave nothing behind: an archive
+    // already there stays byte for byte.
     ZavZipArchiveSaver missing(FileInfo::create(dir + "/m.zav"));
     EXPECT_THROW(missing.saveFile(FileInfo::create(dir + "/gone.jpg"), "gone.jpg", false), EInOutError);
+    const QByteArray older = readBytes(target->FullName());
     QDir().mkpath(dir + "/locked");
+    ASSERT_TRUE(QFile::copy(target->FullName(), dir + "/locked/show.zav"));
     {
         testing_support::ReadOnlyFolder locked((dir + "/locked").toStdString());
         ZavZipArchiveSaver saver(FileInfo::create(dir + "/locked/show.zav"));
-        saver.saveFile(pic, pic->Name(), false);
+        saver.saveFile(other, other->Name(), false);
         EXPECT_THROW(saver.close(), EInOutError);
     }
-    EXPECT_EQ(filesBelow(dir + "/locked"), QStringList());
+    EXPECT_EQ(filesBelow(dir + "/locked"), QStringList({ "show.zav" }));
+    EXPECT_EQ(readBytes(dir + "/locked/show.zav"), older);
 }
 
 TEST(ZavDirectoryArchiveSaver, CopyErrorsAreRaised)
