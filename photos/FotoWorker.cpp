@@ -57,29 +57,24 @@ void FotoWorker::Execute()
 
 void FotoWorker::executeShrinkToArchive(const IFileInfoPtr& archiveFile)
 {
-    try {
-        std::unique_ptr<ZavArchiveSaver> saver;
-        if (!fTempDir || fTempDir->Name().isEmpty()) {
-            saver = std::make_unique<ZavZipArchiveSaver>(archiveFile);
-        } else {
-            saver = std::make_unique<ZavDirectoryArchiveSaver>(fTempDir);
-            saver->setIncludeThumbnails(true);
-            saver->setThumbWidth(fImageProps.thumbwidth);
-            saver->setThumbHeight(fImageProps.thumbheight);
-            saver->setEncodeForWeb(true);
-        }
-        saver->setProgressMonitor(ProgressMonitor().data());
-        auto archive = ZavArchive::createNew(std::move(saver));
-        ZavXMLSlideShow show(archive->Container().getSlideShow(false), &archive->Container());
-        show.setTargetWidth(fImageProps.resize ? fImageProps.width : 0);
-        show.setTargetHeight(fImageProps.resize ? fImageProps.height : 0);
-        show.addFromSoundList(fSounds, archive.get(), fNeedsMp3);
-        archive->Container().save(*archive);
-        archive->close();
-    } catch (...) {
-        fErrorMessage = QStringLiteral("Error writing archive file.");
-        throw;
+    std::unique_ptr<ZavArchiveSaver> saver;
+    if (!fTempDir || fTempDir->Name().isEmpty()) {
+        saver = std::make_unique<ZavZipArchiveSaver>(archiveFile);
+    } else {
+        saver = std::make_unique<ZavDirectoryArchiveSaver>(fTempDir);
+        saver->setIncludeThumbnails(true);
+        saver->setThumbWidth(fImageProps.thumbwidth);
+        saver->setThumbHeight(fImageProps.thumbheight);
+        saver->setEncodeForWeb(true);
     }
+    saver->setProgressMonitor(ProgressMonitor().data());
+    auto archive = ZavArchive::createNew(std::move(saver));
+    ZavXMLSlideShow show(archive->Container().getSlideShow(false), &archive->Container());
+    show.setTargetWidth(fImageProps.resize ? fImageProps.width : 0);
+    show.setTargetHeight(fImageProps.resize ? fImageProps.height : 0);
+    show.addFromSoundList(fSounds, archive.get(), fNeedsMp3);
+    archive->Container().save(*archive);
+    archive->close();
 }
 
 void FotoWorker::executeShrinkToFlash(const IFileInfoPtr& archiveFile)
