@@ -152,11 +152,11 @@ void TfrTranscribe::btnTranscribeOrCancelClick()
         showNotSupported();
         return;
     }
-    setTranscribing(progress->isHidden());
-    QCoreApplication::processEvents();
     const ISoundTrackPtr sound = selectedSoundOf(fZavForm);
     if (!sound)
         return;
+    setTranscribing(true);
+    QCoreApplication::processEvents();
     const int maximum = std::max(static_cast<int>(sound->getDuration() * 1000), progress->minimum() + 1);
     progress->setMaximum(maximum);
     if (maximum >= 1000)
@@ -171,6 +171,9 @@ void TfrTranscribe::btnTranscribeOrCancelClick()
         backToIdle();
         throw;
     }
+    // A request that was refused (and reported) returns without ever starting: nothing will end it later.
+    if (!fIsTranscribing)
+        backToIdle();
 }
 
 void TfrTranscribe::showNotSupported()

@@ -179,6 +179,26 @@ TEST_F(TranscribeFrameTest, ARunThatFailsToStartLeavesThePanelIdleAndReportsTheF
     EXPECT_TRUE(frame.isTranscribing());
 }
 
+TEST_F(TranscribeFrameTest, ARequestThatIsRefusedWithoutStartingLeavesThePanelIdle)
+{
+    // The recogniser may refuse a request (already busy, reported to the user) and return without a word.
+    TfrTranscribe& frame = openTranscribe();
+    script(frame, false);
+    QTest::mouseClick(frame.transcribeButton(), Qt::LeftButton);
+    ASSERT_EQ(run.runs, 1);
+    EXPECT_FALSE(frame.isTranscribing());
+    EXPECT_EQ(frame.transcribeButton()->text(), QStringLiteral("Speech to text"));
+    EXPECT_FALSE(frame.progressBar()->isVisible());
+
+    // The next click asks for a run again, and a run that starts shows the panel busy.
+    script(frame);
+    QTest::mouseClick(frame.transcribeButton(), Qt::LeftButton);
+    EXPECT_EQ(run.runs, 2);
+    EXPECT_TRUE(frame.isTranscribing());
+    EXPECT_EQ(frame.transcribeButton()->text(), QStringLiteral("Cancel"));
+    EXPECT_TRUE(frame.progressBar()->isVisible());
+}
+
 TEST_F(TranscribeFrameTest, ATranscriptWhoseSaveWasRefusedStaysUnsavedUntilTheSoundIsFree)
 {
     TfrTranscribe& frame = openTranscribe();
