@@ -266,14 +266,29 @@ void FotoThumbStrip::mouseMoveEvent(QMouseEvent* event)
     drag->exec(Qt::MoveAction);
 }
 
-void FotoThumbStrip::dragEnterEvent(QDragEnterEvent* event) { event->acceptProposedAction(); }
+namespace {
 
-void FotoThumbStrip::dragMoveEvent(QDragMoveEvent* event) { event->acceptProposedAction(); }
+// Only a thumbnail dragged in the strip moves anything: files or text from another program do not.
+bool acceptThumbDrag(QDropEvent* event)
+{
+    if (!event->mimeData() || !event->mimeData()->hasFormat(QString::fromLatin1(kThumbMime))) {
+        event->ignore();
+        return false;
+    }
+    event->acceptProposedAction();
+    return true;
+}
+
+} // namespace
+
+void FotoThumbStrip::dragEnterEvent(QDragEnterEvent* event) { acceptThumbDrag(event); }
+
+void FotoThumbStrip::dragMoveEvent(QDragMoveEvent* event) { acceptThumbDrag(event); }
 
 void FotoThumbStrip::dropEvent(QDropEvent* event)
 {
-    dropAt(event->position().toPoint());
-    event->acceptProposedAction();
+    if (acceptThumbDrag(event))
+        dropAt(event->position().toPoint());
 }
 
 } // namespace tellora

@@ -298,6 +298,28 @@ TEST_F(ThumbStripTest, ADropEventReordersAndAThumbnailBetweenTwoCountsTheRightOn
     EXPECT_EQ(strip.files(), (QStringList { paths[1], paths[0], paths[2] }));
 }
 
+TEST_F(ThumbStripTest, DropsFromOtherProgramsAreRefusedAndMoveNothing)
+{
+    strip.setCurrentRow(0);
+    const QPoint onto = centreOf(2);
+    QMimeData mime;
+    mime.setData(QStringLiteral("text/uri-list"), "file:///tmp/other.jpg\r\n");
+    mime.setText(QStringLiteral("some text"));
+    QSignalSpy moved(&strip, &FotoThumbStrip::thumbMoved);
+    QDragEnterEvent enter(onto, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(strip.viewport(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    QDragMoveEvent move(onto, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(strip.viewport(), &move);
+    EXPECT_FALSE(move.isAccepted());
+    QDropEvent drop(QPointF(onto), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(strip.viewport(), &drop);
+    EXPECT_FALSE(drop.isAccepted());
+    EXPECT_EQ(moved.size(), 0);
+    EXPECT_EQ(strip.files(), paths);
+    EXPECT_EQ(strip.currentRow(), 0);
+}
+
 TEST_F(ThumbStripTest, TheSelectedThumbnailIsFramedAndDecorationsAreDrawnOverThumbnails)
 {
     strip.setThumbSize(QSize(100, 100));
