@@ -530,17 +530,20 @@ void TfrFoto::onThumbMoved(int from, int to)
 
 void TfrFoto::onImageMouseUp(QPoint pos, Qt::MouseButton button)
 {
-    if (button != Qt::LeftButton)
+    // The click that closed a dialog may end over the picture: it neither removes nor opens anything.
+    if (button != Qt::LeftButton || QDateTime::currentDateTime() <= fIgnoreMouseUpUntil)
         return;
     if (fImageView->hasPicture() && FotoImageView::hitsRedCross(fImageView->pictureRect(), pos)) {
         removeSelectedImage();
         return;
     }
     const int selected = fThumbs->currentRow();
-    if (QDateTime::currentDateTime() <= fIgnoreMouseUpUntil || selected < 0 || selected >= fThumbs->count())
+    if (selected < 0 || selected >= fThumbs->count())
         return;
     QWidget* host = fZavForm ? fZavForm->getForm() : window();
     auto* preview = new TfoImagePreview(host, FileInfo::create(fThumbs->fileAt(selected)));
+    // Each click opens a preview of its own: closed, it goes.
+    preview->setAttribute(Qt::WA_DeleteOnClose);
     preview->show();
 }
 

@@ -24,6 +24,7 @@
 #include <QImageReader>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
@@ -350,9 +351,14 @@ TEST_F(FotoFrameTest, AClickOnThePictureOpensAPreviewButNotTheClickThatClosedThe
     window->executeAction(ACTION_ADD_PHOTOS, false);
     ASSERT_TRUE(settled(frame));
     EXPECT_GT(frame.ignoreMouseUpUntil(), QDateTime::currentDateTime().addMSecs(1500));
-    const QPoint middle = frame.imageView()->pictureRect().center();
+    const QRect shown = frame.imageView()->pictureRect();
+    const QPoint middle = shown.center();
     release(frame.imageView(), middle);
     EXPECT_TRUE(previews().isEmpty()) << "the release of the dialog's closing click";
+    // Nor does that click remove the photo when it ends on the red cross.
+    release(frame.imageView(), QPoint(shown.right() - 5, shown.top() + 5));
+    EXPECT_TRUE(frame.imageView()->hasPicture());
+    EXPECT_EQ(filesOf(attachmentOf(window->getSound())), QStringList { red });
 
     frame.setIgnoreMouseUpUntil(QDateTime::currentDateTime().addSecs(-1));
     release(frame.imageView(), middle);
@@ -363,8 +369,13 @@ TEST_F(FotoFrameTest, AClickOnThePictureOpensAPreviewButNotTheClickThatClosedThe
     ASSERT_TRUE(processEventsUntil([&] { return preview->imageView()->hasPicture(); }));
     saveGrab(*preview, QStringLiteral("FotoFrame_preview"));
     // A click on the preview's picture closes it.
+    const QPointer<TfoImagePreview> closed = preview;
     release(preview->imageView(), preview->imageView()->pictureRect().center());
-    EXPECT_FALSE(preview->isVisible());
+    EXPECT_TRUE(!closed || !closed->isVisible());
+    // Closed, it is gone: clicks do not pile up hidden previews in the window.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closed.isNull());
+    EXPECT_TRUE(previews().isEmpty());
 }
 
 TEST_F(FotoFrameTest, ThePreviewComesBackWhereItWasLeft)
