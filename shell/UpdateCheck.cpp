@@ -5,17 +5,14 @@
 #include "common/ProgramFolders.h"
 #include "common/ProgramStarts.h"
 #include "common/SystemUtils.h"
+#include "shell/SoundMgrPhases.h"
 #include "shell/StartupClock.h"
-#include "sounds/SoundMgr.h"
-#include "sounds/SoundMgrState.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
-
-#include <cstring>
 
 namespace tellora {
 
@@ -33,8 +30,9 @@ bool soundManagerBusy()
 {
     if (gBusyTest)
         return gBusyTest();
-    SoundMgr* manager = SoundMgr::getLiveInstance();
-    return manager && manager->State() && std::strcmp(manager->State()->className(), "SoundMgrIdle") != 0;
+    // Without a sound manager nothing plays or records.
+    const SoundMgrState* state = currentSoundMgrState();
+    return state && !isIdleState(state);
 }
 
 } // namespace
