@@ -302,14 +302,8 @@ void TfrDirectoryList::selectFirstSelectedInPlaylist()
     const IFileInfoPtr file = itemOf(first)->Sound()->getClassification();
     if (!file)
         throw Exception(QStringLiteral(" classification may not be nil (815436)"));
-    for (int i = 0; i < fPlayList->Count(); ++i) {
-        const ISoundTrackPtr sound = fPlayList->getItem(i);
-        const IFileInfoPtr other = sound ? sound->getClassification() : nullptr;
-        if (other && other->FullName() == file->FullName()) {
-            fPlayList->setSelectedIndex(i);
-            return;
-        }
-    }
+    if (fPlayList->selectFile(file) >= 0)
+        return;
     // The row stands for a sound the playlist no longer has.
     UserDialogs::instance()->beep();
     refresh();
