@@ -510,7 +510,7 @@ void TfoMainSquare::onSoundStateChanged(SoundMgrState* newState)
 
 void TfoMainSquare::onSoundModified(const ISoundTrackPtr&, int eventType)
 {
-    if (fPlayList && eventType == 3)
+    if (fPlayList && eventType == smRecordingAborted)
         fPlayList->actionFailed(atRecord);
     updateCaption();
 }
