@@ -264,7 +264,8 @@ void TfoFotoShow2::executeMoreAction(int action)
             startShowWizard(*this, wpRecOptions);
             break;
         case ACTION_DELETE_SOUND_FILE:
-            if (fPlayList) {
+            // Never while a take is written or a sound plays.
+            if (fPlayList && soundMgrIdle()) {
                 fPlayList->deleteSoundFile();
                 if (fPlayList->getSelectedIndex() >= 0)
                     thumbs->rebuild(fPlayList->getSelectedIndex());

@@ -80,6 +80,7 @@ std::optional<bool> ZavFotoShowMenu::enabledFor(int action, const FotoShowMenuSo
     case ACTION_SAVE_SHOW_AS:
         return s.buttonsEnabled;
     case ACTION_DELETE:
+    case ACTION_DELETE_SOUND_FILE:
         return s.deleteSoundEnabled;
     case ACTION_PLAY:
     case ACTION_PLAY_ALL:

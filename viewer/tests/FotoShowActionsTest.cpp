@@ -234,7 +234,7 @@ TEST_F(FotoShowActionsTest, WhileRecordingThePopupMenuOffersOnlyWhatARecordingAl
     window->popupMenu->popup(window->mapToGlobal(QPoint(300, 200)));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window->popupMenu, 5000));
     for (int action : { ACTION_PLAY, ACTION_PLAY_ALL, ACTION_REMOVE_IMAGE, ACTION_OPTIONS, ACTION_EMAIL,
-             ACTION_FACEBOOK, ACTION_CLOUD, ACTION_DELETE_PHOTO, ACTION_NEW_SHOW })
+             ACTION_FACEBOOK, ACTION_CLOUD, ACTION_DELETE_PHOTO, ACTION_NEW_SHOW, ACTION_DELETE_SOUND_FILE })
         EXPECT_FALSE(menuItem(action)->isEnabled()) << action;
     for (int action : { ACTION_STOP, ACTION_PAUSE, ACTION_SHOW_TOP_MENU, ACTION_ADD_PHOTOS })
         EXPECT_TRUE(menuItem(action)->isEnabled()) << action;
@@ -249,6 +249,25 @@ TEST_F(FotoShowActionsTest, WhileRecordingThePopupMenuOffersOnlyWhatARecordingAl
     EXPECT_TRUE(menuItem(ACTION_OPTIONS)->isEnabled());
     EXPECT_TRUE(menuItem(ACTION_REMOVE_IMAGE)->isEnabled());
     window->popupMenu->hide();
+}
+
+TEST_F(FotoShowActionsTest, DeletingTheCommentWhileRecordingLeavesTheTakeAlone)
+{
+    open({ photos + "/b.png" });
+    recordThroughWindow();
+    const QString take = manager().Sound()->getClassification()->FullName();
+    // The fake component writes its file when the take ends: stand in for what a real one has
+    // written so far.
+    writeComment(take, 0.5);
+    QDir(trash()).removeRecursively();
+    window->executeAction(ACTION_DELETE_SOUND_FILE, false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(manager().State(), SoundMgrRecording::instance());
+    EXPECT_TRUE(QFile::exists(take));
+    EXPECT_FALSE(QFile::exists(trash() + "/files/" + QFileInfo(take).fileName()));
+    EXPECT_TRUE(reports.empty());
+    window->executeAction(ACTION_STOP, false);
+    ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
 }
 
 TEST_F(FotoShowActionsTest, DeletingAPhotoMovesItAndItsCommentIntoTheTrashAsTheUserAgreed)
