@@ -122,9 +122,8 @@ void openImagesOrShow(TfoFotoShow2& window)
         return;
     const IFileInfoPtr first = FileInfo::create(chosen.first());
     if (first->Extension().compare(QStringLiteral(".zav"), Qt::CaseInsensitive) == 0) {
-        if (show->getNeedToSave())
-            show->askToSave();
-        show->loadFromXmlContainer(first);
+        show->setXmlFile(first);
+        window.refresh();
         return;
     }
     std::vector<IFileInfoPtr> files;

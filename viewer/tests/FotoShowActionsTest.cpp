@@ -2,6 +2,7 @@
 
 #include "common/FileInfo.h"
 #include "photos/FotoPlayList2.h"
+#include "photos/FotoUtils.h"
 #include "shell/ScreenGrabber.h"
 #include "shell/TfoAudioSnip.h"
 #include "shell/ZavMenuItem.h"
@@ -487,6 +488,17 @@ TEST_F(FotoShowActionsTest, OpeningAddsEveryChosenPictureOrLoadsAShowAfterAsking
     EXPECT_EQ(dialogs->asked.size() + dialogs->savesAsked.size(), 1u);
     EXPECT_EQ(show()->Count(), 1);
     EXPECT_EQ(show()->getImageFileForSound(0, false)->FullName(), other + "/p.jpg");
+    ASSERT_TRUE(FotoUtils::getMostRecentFotoFile());
+    EXPECT_EQ(FotoUtils::getMostRecentFotoFile()->FullName(), other + "/trip.ZAV");
+    EXPECT_EQ(window->thumbs->count(), 1);
+
+    // The same show again: it stays as it is, edits and all, and nothing is asked.
+    show()->RemoveAt(0);
+    ASSERT_TRUE(show()->getNeedToSave());
+    dialogs->openAnswers.push_back({ other + "/trip.ZAV" });
+    window->executeAction(ACTION_ADD_PHOTOS, false);
+    EXPECT_EQ(dialogs->asked.size() + dialogs->savesAsked.size(), 1u);
+    EXPECT_EQ(show()->Count(), 0);
     EXPECT_TRUE(reports.empty());
 }
 
