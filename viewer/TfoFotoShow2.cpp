@@ -681,23 +681,12 @@ void TfoFotoShow2::thumbnailClicked(int index)
 // The strip has moved the thumbnail already; the show follows, and the views follow the show.
 void TfoFotoShow2::thumbnailMoved(int source, int target)
 {
-    const int count = fPlayList ? fPlayList->Count() : 0;
-    if (source != target && source >= 0 && target >= 0 && source < count && target < count) {
-        const bool movingSelected = fPlayList->getSelectedIndex() == source;
+    // The show checks the places and keeps the dragged photo the selected one when it was.
+    if (fPlayList) {
         fPlayList->move(source, target);
         frTop->setNeedToSavePlayList(fPlayList->getNeedToSave());
-        syncImageView(true);
-        syncImageView(false);
-        // The show keeps its selected index through a move; the dragged photo stays the
-        // selected one, so that the sound, the photo and the count speak of the same entry.
-        if (movingSelected)
-            fPlayList->setSelectedIndex(target);
-        onSelectedItemChanged(fPlayList.get());
-        return;
     }
-    syncImageView(true);
-    syncImageView(false);
-    onSelectedItemChanged(fPlayList.get());
+    refresh();
 }
 
 void TfoFotoShow2::showPopupMenuAt(const QPoint& globalPosition)
