@@ -20,7 +20,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s input.wav output.mp3 [encoder library] [runs]\n", argv[0]);
         return 2;
     }
-    const std::filesystem::path library = argc > 3 && *argv[3] ? std::filesystem::path(argv[3]) : BENCH_MP3_LAME_LIBRARY;
+    const std::filesystem::path library
+        = argc > 3 && *argv[3] ? std::filesystem::path(argv[3]) : BENCH_MP3_LAME_LIBRARY;
     const int runs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 3;
 
     std::vector<double> seconds;
@@ -39,7 +40,7 @@ int main(int argc, char** argv)
             static_cast<long long>(encoder.samplesEncoded()), static_cast<long long>(encoder.bytesWritten()));
     }
     std::printf("best: %.3f s\n", *std::min_element(seconds.begin(), seconds.end()));
-    std::printf("compare with: time lame --quiet -m m -b 32 --resample 22.05 -q 2 -p --nores %s ref.mp3\n",
-        argv[1]);
+    std::printf(
+        "compare with: time lame --quiet -m m -b 32 --resample 22.05 -q 2 -p --nores %s ref.mp3\n", argv[1]);
     return 0;
 }

@@ -39,8 +39,8 @@
 namespace {
 
 using bench::Clock;
-using bench::since;
 using bench::peakKiB;
+using bench::since;
 
 // Stands in for the ASF writer: takes every sample and keeps nothing.
 class DiscardingSink : public media::BaseRenderer {

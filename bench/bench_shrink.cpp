@@ -21,10 +21,10 @@
 #include <QPainter>
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -33,8 +33,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using bench::Clock;
-using bench::since;
 using bench::peakKiB;
+using bench::since;
 
 // A photo-like picture: smooth gradients with soft discs and fine stripes, different per index.
 QImage photo(int index)
@@ -43,7 +43,8 @@ QImage photo(int index)
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x)
-            line[x] = qRgb((x / 16 + index * 7) & 255, (y / 12) & 255, ((x + y) / 28 + ((x / 3) & 1) * 10) & 255);
+            line[x]
+                = qRgb((x / 16 + index * 7) & 255, (y / 12) & 255, ((x + y) / 28 + ((x / 3) & 1) * 10) & 255);
     }
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -134,14 +135,17 @@ int main(int argc, char** argv)
         photos.size(), ours, before, peakAtTenth, tenth, peakKiB());
 
     const double convert = timeTool(photos, out, [](const fs::path& in, const fs::path& to) {
-        return std::vector<std::string> { "convert", in.string(), "-resize", "800x800", "-quality", "85", to.string() };
+        return std::vector<std::string> { "convert", in.string(), "-resize", "800x800", "-quality", "85",
+            to.string() };
     });
     if (convert >= 0)
-        std::printf("convert -resize 800x800: %.3f s a picture (ours %.2fx its time)\n", convert, ours / convert);
+        std::printf(
+            "convert -resize 800x800: %.3f s a picture (ours %.2fx its time)\n", convert, ours / convert);
     else
         std::printf("convert: not found or failed\n");
     const double vips = timeTool(photos, out, [](const fs::path& in, const fs::path& to) {
-        return std::vector<std::string> { "vipsthumbnail", in.string(), "--size", "800x800", "-o", to.string() + "[Q=85]" };
+        return std::vector<std::string> { "vipsthumbnail", in.string(), "--size", "800x800", "-o",
+            to.string() + "[Q=85]" };
     });
     if (vips >= 0)
         std::printf("vipsthumbnail: %.3f s a picture\n", vips);

@@ -26,8 +26,8 @@
 namespace {
 
 using bench::Clock;
-using bench::since;
 using bench::peakKiB;
+using bench::since;
 namespace speech = platform::speech;
 
 double loadSeconds(const speech::RecognizerConfig& config)

@@ -107,9 +107,9 @@ public:
         for (int display = 90 + int(::getpid() % 50); display < 200; ++display) {
             if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)))
                 continue;
-            fServer.start(QStringLiteral("Xvfb"), { QStringLiteral(":%1").arg(display), QStringLiteral("-screen"),
-                                                      QStringLiteral("0"), QStringLiteral("1280x1024x24"),
-                                                      QStringLiteral("-nolisten"), QStringLiteral("tcp") });
+            fServer.start(QStringLiteral("Xvfb"),
+                { QStringLiteral(":%1").arg(display), QStringLiteral("-screen"), QStringLiteral("0"),
+                    QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
             if (!fServer.waitForStarted(5000))
                 return false;
             for (int i = 0; i < 100 && fServer.state() == QProcess::Running; ++i) {
@@ -183,14 +183,15 @@ int main(int argc, char* argv[])
             const double m = median(times);
             const bool ok = !times.empty() && m < targets[c];
             met = met && ok;
-            std::printf("%-9s %6d recordings: median %7.1f ms over %zu starts (target < %.0f ms) %s, peak %ld KiB\n",
+            std::printf(
+                "%-9s %6d recordings: median %7.1f ms over %zu starts (target < %.0f ms) %s, peak %ld KiB\n",
                 display.name, counts[c], m, times.size(), targets[c], ok ? "met" : "MISSED", peak[c]);
         }
         const double perRecording = double(peak[1] - peak[0]) * 1024.0 / double(counts[1] - counts[0]);
         const bool ok = peak[0] > 0 && peak[1] > 0 && perRecording < 2048.0;
         met = met && ok;
-        std::printf("%-9s memory growth %.0f bytes a recording (target < 2048) %s\n", display.name, perRecording,
-            ok ? "met" : "MISSED");
+        std::printf("%-9s memory growth %.0f bytes a recording (target < 2048) %s\n", display.name,
+            perRecording, ok ? "met" : "MISSED");
     }
     if (!withX)
         std::printf("xvfb      not run: Xvfb is not installed\n");
@@ -203,7 +204,8 @@ int main(int argc, char* argv[])
     QProcess first;
     first.setProcessEnvironment(firstEnv);
     first.start(program, {});
-    const QString socket = home.root + QStringLiteral("/tmp/Tellora-%1/TfoMainSquare-socket").arg(::geteuid());
+    const QString socket
+        = home.root + QStringLiteral("/tmp/Tellora-%1/TfoMainSquare-socket").arg(::geteuid());
     for (int i = 0; i < 600 && !QFile::exists(socket); ++i)
         QThread::msleep(50);
     std::vector<double> handOvers;
@@ -224,7 +226,7 @@ int main(int argc, char* argv[])
     const double handOver = median(handOvers);
     const bool handOverOk = !handOvers.empty() && handOver < 2000.0;
     met = met && handOverOk;
-    std::printf("hand-over later start ends after a median %.1f ms over %zu starts (target < 2000 ms) %s\n", handOver,
-        handOvers.size(), handOverOk ? "met" : "MISSED");
+    std::printf("hand-over later start ends after a median %.1f ms over %zu starts (target < 2000 ms) %s\n",
+        handOver, handOvers.size(), handOverOk ? "met" : "MISSED");
     return met ? 0 : 1;
 }

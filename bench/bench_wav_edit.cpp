@@ -10,8 +10,8 @@
 // Target: at or below sox's time, with a peak memory that does not grow with the length (run it
 // on 1-minute files too and compare the peaks).
 
-#include "bench/BenchMeasures.h"
 #include "SpeechLikeWav.h"
+#include "bench/BenchMeasures.h"
 #include "common/Exception.h"
 #include "common/FileInfo.h"
 #include "sounds/WavEditor.h"
@@ -30,8 +30,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using bench::Clock;
-using bench::since;
 using bench::peakKiB;
+using bench::since;
 
 tellora::IFileInfoPtr fileInfo(const fs::path& path)
 {

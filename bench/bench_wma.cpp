@@ -9,8 +9,8 @@
 //
 // The profile defaults to the shipped voice profile in the install root.
 
-#include "bench/BenchMeasures.h"
 #include "SpeechLikeWav.h"
+#include "bench/BenchMeasures.h"
 #include "wma/Wav2Wma.h"
 #include "wma/Wma2Wav.h"
 
@@ -26,8 +26,8 @@
 namespace {
 
 using bench::Clock;
-using bench::since;
 using bench::peakKiB;
+using bench::since;
 
 class Done : public zavrec::IWav2WmaCompletedCallback {
 public:

@@ -81,7 +81,8 @@ QImage resampleBicubic(const QImage& image, QSize size)
 {
     if (image.isNull() || size.isEmpty())
         return {};
-    const QImage::Format format = image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    const QImage::Format format
+        = image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
     const QImage src = image.format() == format ? image : image.convertToFormat(format);
     if (src.isNull())
         return {};

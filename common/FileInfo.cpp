@@ -2,10 +2,10 @@
 
 #include "common/DirectoryInfo.h"
 #include "common/ErrorHandler.h"
-#include "common/Translation.h"
 #include "common/FreedesktopTrash.h"
 #include "common/Path.h"
 #include "common/PosixFiles.h"
+#include "common/Translation.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,9 +1,9 @@
 #include "common/ImageShrinker.h"
 
+#include "common/CubicResampler.h"
 #include "common/EInOutError.h"
 #include "common/EOutOfResources.h"
 #include "common/Exception.h"
-#include "common/CubicResampler.h"
 #include "common/IDirectoryInfo.h"
 #include "common/PosixFiles.h"
 #include "common/ScaledJpegDecoder.h"
@@ -122,7 +122,8 @@ QSize ImageShrinker::ImageIo::dimensions(const QString& path, bool autoRotate)
     return size;
 }
 
-void ImageShrinker::ImageIo::write(const QImage& image, QIODevice& device, const QByteArray& format, int quality)
+void ImageShrinker::ImageIo::write(
+    const QImage& image, QIODevice& device, const QByteArray& format, int quality)
 {
     QImageWriter writer(&device, format);
     writer.setQuality(quality);
@@ -183,7 +184,9 @@ void ImageShrinker::shrinkToScreen(QImage& bm, const QColor& background)
     }
     QImage screen(box, QImage::Format_RGB32);
     if (screen.isNull())
-        throw EOutOfResources(translate("Not enough memory for a picture of %1 x %2 pixels").arg(box.width()).arg(box.height()));
+        throw EOutOfResources(translate("Not enough memory for a picture of %1 x %2 pixels")
+                                  .arg(box.width())
+                                  .arg(box.height()));
     screen.fill(background);
     QRect target(QPoint(0, 0), box);
     if (picture.width() < box.width())
@@ -209,7 +212,8 @@ QPoint ImageShrinker::writeShrunk(const IFileInfoPtr& src, const IFileInfoPtr& w
     const QImage image = loadFitted(src);
     QSaveFile file(work->FullName());
     if (!file.open(QIODevice::WriteOnly))
-        throw EInOutError(translate("Cannot write the picture %1: %2").arg(work->FullName(), file.errorString()));
+        throw EInOutError(
+            translate("Cannot write the picture %1: %2").arg(work->FullName(), file.errorString()));
     fIo->write(image, file, format, format == kJpeg ? fQuality : -1);
     QString reason;
     if (!platform::files::commitWhole(file, &reason))

@@ -5,11 +5,11 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
-#include <functional>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/stat.h>

@@ -156,7 +156,8 @@ std::optional<QImage> decode(const QByteArray& data, QSize cover, bool autoRotat
     int width = 0, height = 0, subsampling = 0, colourspace = 0;
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
     const auto length = static_cast<unsigned long>(data.size());
-    if (!handle || tjDecompressHeader3(handle.get(), bytes, length, &width, &height, &subsampling, &colourspace) != 0)
+    if (!handle
+        || tjDecompressHeader3(handle.get(), bytes, length, &width, &height, &subsampling, &colourspace) != 0)
         return std::nullopt;
     if (colourspace == TJCS_CMYK || colourspace == TJCS_YCCK)
         return std::nullopt;

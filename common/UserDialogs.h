@@ -58,8 +58,8 @@ public:
     // A modal open dialog for files that exist. filters as for askSaveFileName; initialDir is the
     // folder it starts in; with multiple the user may pick several. Answers the full paths chosen in
     // the dialog's order, or none for Cancel; a service that cannot ask anybody answers Cancel.
-    virtual QStringList askOpenFileNames(const QString& title, const QString& filters, const QString& initialDir,
-        bool multiple)
+    virtual QStringList askOpenFileNames(
+        const QString& title, const QString& filters, const QString& initialDir, bool multiple)
     {
         (void)title, (void)filters, (void)initialDir, (void)multiple;
         return {};
@@ -74,8 +74,8 @@ public:
     // A modal confirmation with a header, a text, OK and Cancel, and a check box with
     // checkboxCaption (none when it is empty). A service that cannot ask anybody answers Cancel
     // with the box not ticked.
-    virtual ConfirmationAnswer askConfirmation(const QString& title, const QString& text,
-        const QString& checkboxCaption)
+    virtual ConfirmationAnswer askConfirmation(
+        const QString& title, const QString& text, const QString& checkboxCaption)
     {
         (void)title, (void)text, (void)checkboxCaption;
         return {};

@@ -97,7 +97,8 @@ bool ZipReader::contains(const QString& name) const
 QByteArray ZipReader::read(const QString& name, qint64 sizeLimit) const
 {
     QByteArray data;
-    streamEntry(indexOf(name), name, sizeLimit, [&data](const char* bytes, qint64 n) { data.append(bytes, n); });
+    streamEntry(
+        indexOf(name), name, sizeLimit, [&data](const char* bytes, qint64 n) { data.append(bytes, n); });
     return data;
 }
 
@@ -134,7 +135,9 @@ bool ZipReader::isSymbolicLink(const QString& name) const
         return false;
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(fArchive.get(), static_cast<zip_uint64_t>(index), 0, &system, &attributes) != 0)
+    if (zip_file_get_external_attributes(
+            fArchive.get(), static_cast<zip_uint64_t>(index), 0, &system, &attributes)
+        != 0)
         return false;
     // Unix archivers keep the file mode in the upper half; other systems cannot store links.
     return system == ZIP_OPSYS_UNIX && S_ISLNK(static_cast<mode_t>(attributes >> 16));
@@ -158,8 +161,8 @@ qint64 ZipReader::storedSize(qint64 index, const QString& name) const
     return static_cast<qint64>(stat.size);
 }
 
-void ZipReader::streamEntry(
-    qint64 index, const QString& name, qint64 sizeLimit, const std::function<void(const char*, qint64)>& sink) const
+void ZipReader::streamEntry(qint64 index, const QString& name, qint64 sizeLimit,
+    const std::function<void(const char*, qint64)>& sink) const
 {
     const qint64 declared = storedSize(index, name);
     if (declared > sizeLimit)
@@ -195,7 +198,8 @@ void ZipReader::copyEntry(qint64 index, const QString& name, int fd, qint64 size
             if (w < 0 && errno == EINTR)
                 continue;
             if (w <= 0)
-                throw EInOutError(translate("Cannot write the entry %1 of %2: %3").arg(name, fFileName, errnoText(errno)));
+                throw EInOutError(
+                    translate("Cannot write the entry %1 of %2: %3").arg(name, fFileName, errnoText(errno)));
             written += w;
         }
     });
@@ -204,10 +208,11 @@ void ZipReader::copyEntry(qint64 index, const QString& name, int fd, qint64 size
 void ZipReader::extractTo(const QString& name, const QString& target, qint64 sizeLimit) const
 {
     const qint64 index = indexOf(name);
-    Descriptor out { ::open(QFile::encodeName(target).constData(),
-        O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644) };
+    Descriptor out { ::open(
+        QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644) };
     if (out.fd < 0)
-        throw EInOutError(translate("Cannot write the entry %1 of %2 to %3: %4").arg(name, fFileName, target, errnoText(errno)));
+        throw EInOutError(translate("Cannot write the entry %1 of %2 to %3: %4")
+                              .arg(name, fFileName, target, errnoText(errno)));
     try {
         copyEntry(index, name, out.fd, sizeLimit);
     } catch (...) {
@@ -231,7 +236,8 @@ void ZipReader::extractEntries(const QStringList& names, const QString& targetDi
         if (!reason.isEmpty())
             throw EInOutError(translate("The archive %1 cannot be unpacked: %2").arg(fFileName, reason));
         if (isSymbolicLink(name))
-            throw EInOutError(translate("The archive %1 cannot be unpacked: the entry %2 is a link").arg(fFileName, name));
+            throw EInOutError(
+                translate("The archive %1 cannot be unpacked: the entry %2 is a link").arg(fFileName, name));
         const qint64 index = indexOf(name);
         total += storedSize(index, name);
         if (total > totalLimit)
@@ -241,7 +247,8 @@ void ZipReader::extractEntries(const QStringList& names, const QString& targetDi
 
     Descriptor root { ::open(QFile::encodeName(targetDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) };
     if (root.fd < 0)
-        throw EInOutError(translate("Cannot unpack %1 into %2: %3").arg(fFileName, targetDir, errnoText(errno)));
+        throw EInOutError(
+            translate("Cannot unpack %1 into %2: %3").arg(fFileName, targetDir, errnoText(errno)));
     for (qsizetype i = 0; i < names.size(); ++i) {
         const QString& name = names[i];
         const QStringList steps = entrySteps(name);
@@ -253,18 +260,23 @@ void ZipReader::extractEntries(const QStringList& names, const QString& targetDi
         for (qsizetype s = 0; s < folderSteps; ++s) {
             const QByteArray step = QFile::encodeName(steps[s]);
             if (::mkdirat(parent.fd, step.constData(), 0755) != 0 && errno != EEXIST)
-                throw EInOutError(translate("Cannot unpack the entry %1 of %2: %3").arg(name, fFileName, errnoText(errno)));
-            Descriptor child { ::openat(parent.fd, step.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) };
+                throw EInOutError(
+                    translate("Cannot unpack the entry %1 of %2: %3").arg(name, fFileName, errnoText(errno)));
+            Descriptor child { ::openat(
+                parent.fd, step.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) };
             if (child.fd < 0)
-                throw EInOutError(translate("Cannot unpack the entry %1 of %2: %3").arg(name, fFileName, errnoText(errno)));
+                throw EInOutError(
+                    translate("Cannot unpack the entry %1 of %2: %3").arg(name, fFileName, errnoText(errno)));
             std::swap(parent.fd, child.fd);
         }
         if (isFolder)
             continue;
         const QByteArray leaf = QFile::encodeName(steps.last());
-        Descriptor out { ::openat(parent.fd, leaf.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644) };
+        Descriptor out { ::openat(
+            parent.fd, leaf.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644) };
         if (out.fd < 0)
-            throw EInOutError(translate("Cannot unpack the entry %1 of %2: %3").arg(name, fFileName, errnoText(errno)));
+            throw EInOutError(
+                translate("Cannot unpack the entry %1 of %2: %3").arg(name, fFileName, errnoText(errno)));
         try {
             copyEntry(indexes[i], name, out.fd, totalLimit);
         } catch (...) {

@@ -46,16 +46,20 @@ void ZipWriter::add(const QString& name, const QByteArray& data)
     if (name.isEmpty())
         throw EInOutError(translate("An entry of the archive %1 has no name").arg(fFileName));
     const QByteArray& kept = fData.emplace_back(data);
-    zip_source_t* source = zip_source_buffer(fArchive.get(), kept.constData(), static_cast<zip_uint64_t>(kept.size()), 0);
+    zip_source_t* source
+        = zip_source_buffer(fArchive.get(), kept.constData(), static_cast<zip_uint64_t>(kept.size()), 0);
     if (!source) {
         fData.pop_back();
-        throw EInOutError(translate("Cannot add %1 to the archive %2: %3").arg(name, fFileName, archiveErrorText(fArchive.get())));
+        throw EInOutError(translate("Cannot add %1 to the archive %2: %3")
+                              .arg(name, fFileName, archiveErrorText(fArchive.get())));
     }
-    const zip_int64_t index = zip_file_add(fArchive.get(), name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+    const zip_int64_t index
+        = zip_file_add(fArchive.get(), name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
         zip_source_free(source);
         fData.pop_back();
-        throw EInOutError(translate("Cannot add %1 to the archive %2: %3").arg(name, fFileName, archiveErrorText(fArchive.get())));
+        throw EInOutError(translate("Cannot add %1 to the archive %2: %3")
+                              .arg(name, fFileName, archiveErrorText(fArchive.get())));
     }
     zip_set_file_compression(fArchive.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
 }

@@ -98,13 +98,15 @@ void AviMaker::addAudio(const IFileInfoPtr& audio, int startPos)
     WavEditor editor(wav);
     editor.readHeader();
     if (editor.WaveFormat().formatTag != media::WAVE_FORMAT_PCM) {
-        const IFileInfoPtr pcm = SystemInfo::getTemporaryFile(kWavDir, audio->nameWithoutZavExtension(), QStringLiteral(".wav"));
+        const IFileInfoPtr pcm
+            = SystemInfo::getTemporaryFile(kWavDir, audio->nameWithoutZavExtension(), QStringLiteral(".wav"));
         fTemporaryFiles.push_back(pcm);
         if (auto* formats = dynamic_cast<FormatMgr*>(FormatMgr::getInstance().get()))
             formats->waitForPendingConversion();
         const ConversionWait conversion(*fRecorder, wav, pcm);
         if (!fRecorder->convert2pcm(wav, pcm) || !conversion.wait())
-            throw EConvertError(QStringLiteral("Can not convert %1 into a PCM WAV file").arg(audio->FullName()));
+            throw EConvertError(
+                QStringLiteral("Can not convert %1 into a PCM WAV file").arg(audio->FullName()));
         wav = pcm;
     }
     fRecorder->addAviAudio(wav, startPos);
@@ -132,7 +134,8 @@ QByteArray AviMaker::toPackedDib(const QImage& image)
     putLe32(header + 20, static_cast<quint32>(stride * height));
     for (int y = 0; y < height; ++y) {
         const uchar* from = rgb.constScanLine(y);
-        auto* to = reinterpret_cast<uchar*>(dib.data() + 40 + static_cast<qsizetype>(height - 1 - y) * stride);
+        auto* to
+            = reinterpret_cast<uchar*>(dib.data() + 40 + static_cast<qsizetype>(height - 1 - y) * stride);
         for (int x = 0; x < width; ++x) {
             to[x * 3 + 0] = from[x * 3 + 2];
             to[x * 3 + 1] = from[x * 3 + 1];

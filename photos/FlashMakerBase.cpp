@@ -18,9 +18,9 @@
 #include "photos/ZavXMLFlashMovie.h"
 #include "photos/ZavZipArchiveSaver.h"
 #include "platform/swf/SwfMp3.h"
+#include "sounds/FormatMgr.h"
 #include "sounds/IHeaderEditor.h"
 #include "sounds/SoundAttachment.h"
-#include "sounds/FormatMgr.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrack.h"
 #include "sounds/SoundTrackFactory.h"
@@ -47,8 +47,8 @@ void FlashMakerBase::setTargetFile(const IFileInfoPtr& value)
         fZavArchiveFile.reset();
     } else if (ext == QLatin1String(".zav")) {
         fZavArchiveFile = value;
-        fTargetFile = SystemInfo::getWorkingDir(kWorkingFolder)->uniqueFileName(QStringLiteral("slideshow"),
-            QStringLiteral(".swf"));
+        fTargetFile = SystemInfo::getWorkingDir(kWorkingFolder)
+                          ->uniqueFileName(QStringLiteral("slideshow"), QStringLiteral(".swf"));
     } else {
         throw Exception(QStringLiteral("Invalid file extension ") + (value ? value->FullName() : QString()));
     }
@@ -94,7 +94,8 @@ IFileInfoPtr FlashMakerBase::imageForSound(const ISoundTrackPtr& sound, const IF
     return def;
 }
 
-IFileInfoPtr FlashMakerBase::prepareAudioFile(const ISoundTrackPtr& sound, std::vector<IFileInfoPtr>& temporaries)
+IFileInfoPtr FlashMakerBase::prepareAudioFile(
+    const ISoundTrackPtr& sound, std::vector<IFileInfoPtr>& temporaries)
 {
     const IFileInfoPtr comment = sound->getClassification();
     const bool exists = comment && comment->Exists();
@@ -132,15 +133,15 @@ bool FlashMakerBase::hasMp3Encoder()
 
 double FlashMakerBase::durationOf(const IFileInfoPtr& file)
 {
-    const ISoundTrackPtr track
-        = SoundTrackFactory::byName(QStringLiteral("DirectorySoundTrackFactory"))->newSoundTrack(TGlob {}, file, nullptr);
+    const ISoundTrackPtr track = SoundTrackFactory::byName(QStringLiteral("DirectorySoundTrackFactory"))
+                                     ->newSoundTrack(TGlob {}, file, nullptr);
     if (SoundTrack* impl = track->getImplementation())
         impl->loadHeaderInfo();
     return track->getDuration();
 }
 
-IFileInfoPtr FlashMakerBase::encodeMp3(const IFileInfoPtr& image, const IFileInfoPtr& source,
-    std::vector<IFileInfoPtr>& temporaries)
+IFileInfoPtr FlashMakerBase::encodeMp3(
+    const IFileInfoPtr& image, const IFileInfoPtr& source, std::vector<IFileInfoPtr>& temporaries)
 {
     const IFileInfoPtr mp3 = SystemInfo::getTemporaryFile(
         kWorkingFolder, QFileInfo(image->Name()).completeBaseName(), QStringLiteral(".mp3"));
@@ -150,15 +151,16 @@ IFileInfoPtr FlashMakerBase::encodeMp3(const IFileInfoPtr& image, const IFileInf
     if (!written.open(QIODevice::ReadOnly))
         return nullptr;
     const QByteArray data = written.readAll();
-    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(data.data()), std::size_t(data.size()));
+    const auto bytes
+        = std::span(reinterpret_cast<const std::uint8_t*>(data.data()), std::size_t(data.size()));
     return platform::swf::SwfMp3::fromFile(bytes) ? mp3 : nullptr;
 }
 
 IFileInfoPtr FlashMakerBase::prepareCommentFile(const IFileInfoPtr& image, const IFileInfoPtr& comment,
     bool mp3Encoder, std::vector<IFileInfoPtr>& temporaries)
 {
-    const ISoundTrackPtr sound
-        = SoundTrackFactory::byName(QStringLiteral("DirectorySoundTrackFactory"))->newSoundTrack(TGlob {}, comment, nullptr);
+    const ISoundTrackPtr sound = SoundTrackFactory::byName(QStringLiteral("DirectorySoundTrackFactory"))
+                                     ->newSoundTrack(TGlob {}, comment, nullptr);
     if (SoundTrack* impl = sound->getImplementation())
         impl->loadHeaderInfo();
     const TAudioFormat format = sound->getHeaderEditor()->getAudioFormat(sound);
@@ -239,14 +241,15 @@ QString FlashMakerBase::getHtml(const QString& movieUrl) const
 {
     const QString url = movieUrl.isEmpty() && fTargetFile ? fTargetFile->Name() : movieUrl;
     const QString w = QString::number(fShowWidth), h = QString::number(fShowHeight);
-    return QStringLiteral("<OBJECT classid=\"clsid:D27CDB6E-AE6D-11cf-96B8-444553540000\" "
-                          "codebase=\"http://download.macromedia.com/pub/shockwave/cabs/flash/swflash.cab#version=6,0,40,0\" "
-                          "WIDTH=\"%1\" HEIGHT=\"%2\" id=\"myMovieName\">"
-                          "<PARAM NAME=movie VALUE=\"%3\"><PARAM NAME=quality VALUE=high>"
-                          "<PARAM NAME=bgcolor VALUE=#FFFFFF>"
-                          "<EMBED src=\"%3\" quality=high bgcolor=\"#FFFFFF\" WIDTH=\"%1\" HEIGHT=\"%2\" "
-                          "NAME=\"myMovieName\" ALIGN=\"CENTER\" TYPE=\"application/x-shockwave-flash\" "
-                          "PLUGINSPAGE=\"http://www.macromedia.com/go/getflashplayer\"></EMBED></OBJECT>")
+    return QStringLiteral(
+        "<OBJECT classid=\"clsid:D27CDB6E-AE6D-11cf-96B8-444553540000\" "
+        "codebase=\"http://download.macromedia.com/pub/shockwave/cabs/flash/swflash.cab#version=6,0,40,0\" "
+        "WIDTH=\"%1\" HEIGHT=\"%2\" id=\"myMovieName\">"
+        "<PARAM NAME=movie VALUE=\"%3\"><PARAM NAME=quality VALUE=high>"
+        "<PARAM NAME=bgcolor VALUE=#FFFFFF>"
+        "<EMBED src=\"%3\" quality=high bgcolor=\"#FFFFFF\" WIDTH=\"%1\" HEIGHT=\"%2\" "
+        "NAME=\"myMovieName\" ALIGN=\"CENTER\" TYPE=\"application/x-shockwave-flash\" "
+        "PLUGINSPAGE=\"http://www.macromedia.com/go/getflashplayer\"></EMBED></OBJECT>")
         .arg(w, h, url);
 }
 

@@ -96,8 +96,8 @@ protected:
         std::vector<IFileInfoPtr>& temporaries);
     // source encoded by the sound manager into a new MP3 named after the photo (it joins
     // temporaries); null when no MP3 came out.
-    static IFileInfoPtr encodeMp3(const IFileInfoPtr& image, const IFileInfoPtr& source,
-        std::vector<IFileInfoPtr>& temporaries);
+    static IFileInfoPtr encodeMp3(
+        const IFileInfoPtr& image, const IFileInfoPtr& source, std::vector<IFileInfoPtr>& temporaries);
     // The length in seconds of a sound file, from its header read as a track of the folder store.
     static double durationOf(const IFileInfoPtr& file);
     // Whether an MP3 encoder is set up for the conversions.

@@ -48,8 +48,9 @@ void FlashWorker::setAttemptHook(AttemptHook hook)
     attemptHook() = std::move(hook);
 }
 
-FlashWorker::FlashWorker(const std::vector<IFileInfoPtr>& imageFiles, const std::vector<IFileInfoPtr>& audioFiles,
-    int showWidth, int showHeight, int fps, const IFileInfoPtr& targetFile)
+FlashWorker::FlashWorker(const std::vector<IFileInfoPtr>& imageFiles,
+    const std::vector<IFileInfoPtr>& audioFiles, int showWidth, int showHeight, int fps,
+    const IFileInfoPtr& targetFile)
     : fImageFiles(imageFiles)
     , fAudioFiles(audioFiles)
     , fWidth(showWidth)
@@ -65,8 +66,7 @@ FlashWorker::FlashWorker(const std::vector<IFileInfoPtr>& imageFiles, const std:
     auto* owner = dynamic_cast<QWidget*>(getCurrentZavForm().get());
     fProgressMonitor = new TFoDownloadProgress(owner, translate("Processing..."), targetFile->FullName());
     fProgressMonitor->setWindowTitle(translate("Convert to Flash movie"));
-    if (auto* title = fProgressMonitor->findChild<QLabel*>(QStringLiteral("lblFormTitle")))
-    {
+    if (auto* title = fProgressMonitor->findChild<QLabel*>(QStringLiteral("lblFormTitle"))) {
         title->setText(translate("Convert to Flash movie"));
         title->adjustSize();
     }
@@ -104,8 +104,8 @@ bool FlashWorker::reportProgress(UploadProgressMessageType kind, int amount)
         fProgressPosition += amount;
     bool cancel = false;
     if (TFoDownloadProgress* window = fProgressMonitor.data())
-        window->onDownloadProgress(this, quint32(fProgressPosition.load()), quint32(fProgressSteps), 0, QString(),
-            cancel);
+        window->onDownloadProgress(
+            this, quint32(fProgressPosition.load()), quint32(fProgressSteps), 0, QString(), cancel);
     if (cancel)
         fCancelled = true;
     return !cancel;
@@ -153,7 +153,11 @@ void FlashWorker::Execute()
     // The end shows on the main thread before the terminate handler runs.
     struct PostFinish {
         FlashWorker* worker;
-        ~PostFinish() { QMetaObject::invokeMethod(worker, [w = worker] { w->finished(); }, Qt::QueuedConnection); }
+        ~PostFinish()
+        {
+            QMetaObject::invokeMethod(
+                worker, [w = worker] { w->finished(); }, Qt::QueuedConnection);
+        }
     } postFinish { this };
     for (int attempt = 1;; ++attempt) {
         try {
@@ -186,7 +190,8 @@ void FlashWorker::finished()
     // Only a movie written whole is opened.
     if (fOpenOnFinish && fSucceeded && !isInterruptionRequested()) {
         // An archive is opened as the movie written beside it.
-        const QString file = fFlash && fFlash->MovieFile() ? fFlash->MovieFile()->FullName() : fTargetFile->FullName();
+        const QString file
+            = fFlash && fFlash->MovieFile() ? fFlash->MovieFile()->FullName() : fTargetFile->FullName();
         if (launcher())
             launcher()(file, fWidth, fHeight);
         else

@@ -555,8 +555,10 @@ void FotoPlayList2::exportToFlash(int imageWidth, int imageHeight, bool openOnFi
 {
     try {
         const QString chosen = UserDialogs::instance()->askSaveFileName(translate("Export Dialog"),
-            translate("Files") + QStringLiteral(" (*.swf);;") + translate("All Files") + QStringLiteral(" (*)"),
-            SystemInfo::MyDocuments()->FullName() + QStringLiteral("/slideshow.swf"), QStringLiteral(".swf"), true);
+            translate("Files") + QStringLiteral(" (*.swf);;") + translate("All Files")
+                + QStringLiteral(" (*)"),
+            SystemInfo::MyDocuments()->FullName() + QStringLiteral("/slideshow.swf"), QStringLiteral(".swf"),
+            true);
         if (chosen.isEmpty())
             return;
         const IFileInfoPtr target = FileInfo::create(chosen);

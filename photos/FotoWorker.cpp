@@ -13,12 +13,12 @@
 #include "photos/ZavXMLContainer.h"
 #include "photos/ZavXMLSlideShow.h"
 #include "photos/ZavZipArchiveSaver.h"
+#include "platform/files/WholeFileCommit.h"
 #include "sounds/IHeaderEditor.h"
 #include "sounds/SoundAttachment.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackFactory.h"
 #include "sounds/SoundTrackList.h"
-#include "platform/files/WholeFileCommit.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -32,8 +32,8 @@ constexpr int kPreviewBox = 400;
 
 } // namespace
 
-FotoWorker::FotoWorker(const std::vector<IFileInfoPtr>& imageFiles, const std::vector<IFileInfoPtr>& audioFiles,
-    const IFileInfoPtr& intro, QObject* progressMonitor)
+FotoWorker::FotoWorker(const std::vector<IFileInfoPtr>& imageFiles,
+    const std::vector<IFileInfoPtr>& audioFiles, const IFileInfoPtr& intro, QObject* progressMonitor)
     : fAudioFiles(audioFiles)
     , fImageFiles(imageFiles)
     , fIntro(intro)
@@ -143,7 +143,8 @@ void FotoWorker::executeShrinkToAvi(const IFileInfoPtr& archiveFile)
     maker.close();
 }
 
-void FotoWorker::shrinkFile(const IFileInfoPtr& srcFile, const IFileInfoPtr& targetFile, int targetWidth, int targetHeight)
+void FotoWorker::shrinkFile(
+    const IFileInfoPtr& srcFile, const IFileInfoPtr& targetFile, int targetWidth, int targetHeight)
 {
     try {
         ImageShrinker shrinker;

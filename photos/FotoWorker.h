@@ -52,7 +52,8 @@ public:
     // A JPEG copy of srcFile in targetFile that fits targetWidth x targetHeight (never enlarged),
     // with the ImageProps quality. A photo that cannot be read or written is reported through
     // ErrorHandler as "Error loading jpeg image" and its full path; nothing is written then.
-    void shrinkFile(const IFileInfoPtr& srcFile, const IFileInfoPtr& targetFile, int targetWidth, int targetHeight);
+    void shrinkFile(
+        const IFileInfoPtr& srcFile, const IFileInfoPtr& targetFile, int targetWidth, int targetHeight);
     // "preview.jpg" of at most 400 x 400 in the upload folder, of the first sound's first photo,
     // else StartImage, else the first of the photo list; none without any.
     void writePreviewImage();

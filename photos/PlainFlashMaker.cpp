@@ -2,16 +2,17 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QPainter>
 #include <algorithm>
 #include <cstring>
 #include <iterator>
-#include <QPainter>
 #include <stdexcept>
 
 #include "common/Exception.h"
 #include "common/IDirectoryInfo.h"
 #include "common/ImageShrinker.h"
 #include "common/ProgramFolders.h"
+#include "photos/ZavXMLSlideShow.h"
 #include "platform/media/WaveFormat.h"
 #include "platform/riff/WavChunks.h"
 #include "platform/swf/SwfFontBuilder.h"
@@ -19,7 +20,6 @@
 #include "platform/swf/SwfPcmSound.h"
 #include "platform/swf/SwfSoundDecoder.h"
 #include "platform/swf/SwfTags.h"
-#include "photos/ZavXMLSlideShow.h"
 #include "sounds/SoundImageAttachment.h"
 #include "sounds/SoundTrack.h"
 
@@ -109,17 +109,19 @@ QImage PlainFlashMaker::controlBitmap(const QString& name, int width, int height
     } else if (name.contains(QLatin1String("get-zav"))) {
         // an arrow pointing down into a tray
         const double cx = glyph.center().x();
-        p.drawPolygon(QPolygonF({ { cx - 3, glyph.top() }, { cx + 3, glyph.top() }, { cx + 3, glyph.center().y() },
-            { cx + 7, glyph.center().y() }, { cx, glyph.bottom() }, { cx - 7, glyph.center().y() },
-            { cx - 3, glyph.center().y() } }));
+        p.drawPolygon(QPolygonF({ { cx - 3, glyph.top() }, { cx + 3, glyph.top() },
+            { cx + 3, glyph.center().y() }, { cx + 7, glyph.center().y() }, { cx, glyph.bottom() },
+            { cx - 7, glyph.center().y() }, { cx - 3, glyph.center().y() } }));
     } else {
         // play and replay: a triangle pointing right
-        p.drawPolygon(QPolygonF({ glyph.topLeft(), glyph.bottomLeft(), { glyph.right(), glyph.center().y() } }));
+        p.drawPolygon(
+            QPolygonF({ glyph.topLeft(), glyph.bottomLeft(), { glyph.right(), glyph.center().y() } }));
     }
     return image;
 }
 
-std::uint16_t PlainFlashMaker::addButton(const QImage& bitmap, int x, int y, int depth, const SwfActions& actions)
+std::uint16_t PlainFlashMaker::addButton(
+    const QImage& bitmap, int x, int y, int depth, const SwfActions& actions)
 {
     const std::uint16_t bitmapId = fNextId++, shape = fNextId++, button = fNextId++;
     fTags.push_back(tags::defineBitsJpeg2(bitmapId, jpegOf(bitmap)));
@@ -132,8 +134,8 @@ std::uint16_t PlainFlashMaker::addButton(const QImage& bitmap, int x, int y, int
     return button;
 }
 
-void PlainFlashMaker::addCaption(SwfFontBuilder& font, std::uint16_t fontId, const QString& text, int x, int y,
-    int depth)
+void PlainFlashMaker::addCaption(
+    SwfFontBuilder& font, std::uint16_t fontId, const QString& text, int x, int y, int depth)
 {
     const std::uint16_t id = fNextId++;
     // The caption's top at y: its baseline one font size lower.
@@ -145,7 +147,8 @@ void PlainFlashMaker::addPlayStopButtons(int depth)
 {
     const int y = fStage.height() - 40;
     addButton(controlBitmap(kStopImage, 32, 32), 4, y, depth, SwfActions().stopSounds().stop());
-    addButton(controlBitmap(kPlayImage, 32, 32), 40, y, depth + 1, SwfActions().stopSounds().stop().gotoFrame(0).play());
+    addButton(controlBitmap(kPlayImage, 32, 32), 40, y, depth + 1,
+        SwfActions().stopSounds().stop().gotoFrame(0).play());
 }
 
 void PlainFlashMaker::addReplayPanel(int depth)
@@ -185,8 +188,9 @@ void PlainFlashMaker::addSound(const IFileInfoPtr& playable)
         && std::memcmp(file.data() + 8, "WAVE", 4) == 0;
     const auto mp3 = wav ? std::nullopt : SwfMp3::fromFile(file);
     if (mp3 && mp3->rateCode()) {
-        fTags.push_back(tags::defineSound(id, { SwfSoundFormat::Mp3, *mp3->rateCode(), true, mp3->channels == 2 },
-            mp3->samplesPerChannel, mp3->soundData()));
+        fTags.push_back(
+            tags::defineSound(id, { SwfSoundFormat::Mp3, *mp3->rateCode(), true, mp3->channels == 2 },
+                mp3->samplesPerChannel, mp3->soundData()));
     } else if (mp3) {
         // MP3 at a rate the movie lacks: decoded and put in as PCM.
         SwfSound sound;
@@ -194,7 +198,8 @@ void PlainFlashMaker::addSound(const IFileInfoPtr& playable)
         const auto data = mp3->soundData();
         sound.data = QByteArray(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()));
         const auto pcm = SwfSoundDecoder::decode(sound);
-        fTags.push_back(SwfPcmSound::fromPcm16(pcm, SwfSoundDecoder::kRate, SwfSoundDecoder::kChannels).defineSound(id));
+        fTags.push_back(
+            SwfPcmSound::fromPcm16(pcm, SwfSoundDecoder::kRate, SwfSoundDecoder::kChannels).defineSound(id));
     } else {
         fTags.push_back(pcmOfWav(file, playable->FullName()).defineSound(id));
     }
@@ -301,7 +306,9 @@ void PlainFlashMaker::prepareNew()
                 fTags.push_back(tags::removeObject2(std::uint16_t(depth - 1)));
             previousShown = slide != nullptr;
             frames = std::max(frames, fMinDuration);
-            showSlide(playable ? std::vector<SlideSound> { { playable, frames } } : std::vector<SlideSound> {}, frames);
+            showSlide(
+                playable ? std::vector<SlideSound> { { playable, frames } } : std::vector<SlideSound> {},
+                frames);
             ++depth;
 
             // Further photos of the sound, each a slide of its own that leaves the sound playing.
@@ -309,7 +316,8 @@ void PlainFlashMaker::prepareNew()
             for (int k = 1; k < images; ++k) {
                 const int more = framesOf(attachment->getShowImageDuration(k, movieLength) / 1e7);
                 int kw = fStage.width(), kh = fStage.height();
-                const IFileInfoPtr next = shrinkImageToStage(attachment->getImage(k), kw, kh, shrinker, temporaries);
+                const IFileInfoPtr next
+                    = shrinkImageToStage(attachment->getImage(k), kw, kh, shrinker, temporaries);
                 placeSlide(next, kw, kh, depth);
                 reportProgress(upDeltaImages, 1);
                 if (previousShown)
@@ -355,7 +363,8 @@ void PlainFlashMaker::prepare()
             for (const IFileInfoPtr& comment : comments) {
                 if (!comment->Exists())
                     continue;
-                if (const IFileInfoPtr playable = prepareCommentFile(image, comment, mp3Encoder, temporaries)) {
+                if (const IFileInfoPtr playable
+                    = prepareCommentFile(image, comment, mp3Encoder, temporaries)) {
                     sounds.push_back({ playable, framesOf(durationOf(playable)) + 16 });
                     frames += sounds.back().frames;
                 }

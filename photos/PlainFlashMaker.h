@@ -56,9 +56,10 @@ private:
     void addReplayPanel(int depth);
     bool reportProgress(UploadProgressMessageType kind, int amount);
 
-    std::uint16_t addButton(const QImage& bitmap, int x, int y, int depth, const platform::swf::SwfActions& actions);
-    void addCaption(platform::swf::SwfFontBuilder& font, std::uint16_t fontId, const QString& text, int x, int y,
-        int depth);
+    std::uint16_t addButton(
+        const QImage& bitmap, int x, int y, int depth, const platform::swf::SwfActions& actions);
+    void addCaption(platform::swf::SwfFontBuilder& font, std::uint16_t fontId, const QString& text, int x,
+        int y, int depth);
     void placeSlide(const IFileInfoPtr& jpeg, int w, int h, int depth);
     void addSound(const IFileInfoPtr& playable);
     void showFrames(int count);

@@ -61,7 +61,8 @@ bool saveTitleAndSpeaker(const QString& title, const QString& speaker)
     if (sound->getAuthor() != speaker)
         sound->setAuthor(speaker);
     if (!isIdleState(mgr->State())) {
-        ErrorHandler::instance().warn(translate("Audio file is in use. Please stop playback or recording and try again"));
+        ErrorHandler::instance().warn(
+            translate("Audio file is in use. Please stop playback or recording and try again"));
         return false;
     }
     sound->getHeaderEditor()->saveHeaderInfo(sound, false);

@@ -21,14 +21,15 @@ constexpr char kRecorderEntry[] = "tellora-recorder.desktop";
 constexpr char kArchiveEntry[] = "tellora-archive.desktop";
 constexpr char kArchiveType[] = "application/x-tellora-archive";
 
-const QByteArray kArchivePackage = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                   "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-                                   "  <mime-type type=\"application/x-tellora-archive\">\n"
-                                   "    <comment>Tellora photo show</comment>\n"
-                                   "    <sub-class-of type=\"application/zip\"/>\n"
-                                   "    <glob pattern=\"*.zav\"/>\n"
-                                   "  </mime-type>\n"
-                                   "</mime-info>\n";
+const QByteArray kArchivePackage
+    = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+      "  <mime-type type=\"application/x-tellora-archive\">\n"
+      "    <comment>Tellora photo show</comment>\n"
+      "    <sub-class-of type=\"application/zip\"/>\n"
+      "    <glob pattern=\"*.zav\"/>\n"
+      "  </mime-type>\n"
+      "</mime-info>\n";
 
 QStringList recorderTypes()
 {
@@ -71,7 +72,9 @@ QString FileAssoc::mimeTypeOf(const QString& ext)
 {
     if (ext.compare(QStringLiteral(".zav"), Qt::CaseInsensitive) == 0)
         return QString::fromLatin1(kArchiveType);
-    return QMimeDatabase().mimeTypeForFile(QStringLiteral("file") + ext.toLower(), QMimeDatabase::MatchExtension).name();
+    return QMimeDatabase()
+        .mimeTypeForFile(QStringLiteral("file") + ext.toLower(), QMimeDatabase::MatchExtension)
+        .name();
 }
 
 QString FileAssoc::desktopIdOf(const QString& progId)
@@ -89,7 +92,8 @@ QString FileAssoc::desktopIdOf(const QString& progId)
 void FileAssoc::installDesktopIntegration()
 {
     QString error;
-    if (!XdgAssociations::installDesktopEntry(ourEntry(QString::fromLatin1(kRecorderEntry), recorderTypes()), &error)
+    if (!XdgAssociations::installDesktopEntry(
+            ourEntry(QString::fromLatin1(kRecorderEntry), recorderTypes()), &error)
         || !XdgAssociations::installDesktopEntry(
             ourEntry(QString::fromLatin1(kArchiveEntry), { QString::fromLatin1(kArchiveType) }), &error)
         || !XdgAssociations::installMimePackage(QStringLiteral("tellora"), kArchivePackage, &error))
@@ -131,7 +135,8 @@ QString FileAssoc::expandEnvironmentVars(const QString& str)
         const auto match = it.next();
         out += QStringView(str).mid(last, match.capturedStart() - last);
         const QByteArray name = match.captured(1).toLocal8Bit();
-        out += qEnvironmentVariableIsSet(name.constData()) ? qEnvironmentVariable(name.constData()) : match.captured();
+        out += qEnvironmentVariableIsSet(name.constData()) ? qEnvironmentVariable(name.constData())
+                                                           : match.captured();
         last = match.capturedEnd();
     }
     out += QStringView(str).mid(last);
@@ -156,9 +161,14 @@ bool FileAssoc::executeFileByProgid(const QString& progId, const QString& filePa
     const QString program = expandEnvironmentVars(arguments->first());
     if (program.isEmpty())
         return false;
-    const QString name = entryFile.isEmpty() ? QString() : XdgAssociations::desktopEntryValue(entryFile, QStringLiteral("Name"));
-    const QString icon = entryFile.isEmpty() ? QString() : XdgAssociations::desktopEntryValue(entryFile, QStringLiteral("Icon"));
-    return launchProgram(program, XdgAssociations::expandFieldCodes(arguments->mid(1), filePath, name, icon, entryFile));
+    const QString name = entryFile.isEmpty()
+        ? QString()
+        : XdgAssociations::desktopEntryValue(entryFile, QStringLiteral("Name"));
+    const QString icon = entryFile.isEmpty()
+        ? QString()
+        : XdgAssociations::desktopEntryValue(entryFile, QStringLiteral("Icon"));
+    return launchProgram(
+        program, XdgAssociations::expandFieldCodes(arguments->mid(1), filePath, name, icon, entryFile));
 }
 
 } // namespace tellora

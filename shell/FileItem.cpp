@@ -28,8 +28,8 @@ QString formatModifiedTime(const QDateTime& time, const QLocale& locale)
     const QDate d = time.date();
     const QTime t = time.time();
     auto two = [](int n) { return QStringLiteral("%1").arg(n % 100, 2, 10, QLatin1Char('0')); };
-    return two(d.day()) + date + two(d.month()) + date + two(d.year()) + QLatin1Char(' ') + two(t.hour()) + clock
-        + two(t.minute());
+    return two(d.day()) + date + two(d.month()) + date + two(d.year()) + QLatin1Char(' ') + two(t.hour())
+        + clock + two(t.minute());
 }
 
 QDateTime FileItem::Modified()

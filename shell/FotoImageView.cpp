@@ -122,7 +122,8 @@ void FotoImageView::preload(const QStringList& paths)
 
 void FotoImageView::request(const QString& path, quint64 serial)
 {
-    loadFotoPictureAsync(this, path, decodeBound(), [this, serial](const FotoPicture& picture) { arrived(picture, serial); });
+    loadFotoPictureAsync(
+        this, path, decodeBound(), [this, serial](const FotoPicture& picture) { arrived(picture, serial); });
 }
 
 void FotoImageView::arrived(const FotoPicture& picture, quint64 serial)
@@ -200,8 +201,9 @@ void FotoImageView::paintEvent(QPaintEvent*)
     if (!target.isEmpty()) {
         const QSize device = target.size() * devicePixelRatioF();
         if (fScaled.isNull() || fScaled.size() != device) {
-            fScaled = QPixmap::fromImage(
-                fPicture.size() == device ? fPicture : fPicture.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            fScaled = QPixmap::fromImage(fPicture.size() == device
+                    ? fPicture
+                    : fPicture.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
             fScaled.setDevicePixelRatio(devicePixelRatioF());
         }
         painter.drawPixmap(target.topLeft(), fScaled);

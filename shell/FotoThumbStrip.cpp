@@ -149,7 +149,10 @@ void FotoThumbStrip::setFiles(const QStringList& paths)
     setCurrentRow(-1);
 }
 
-void FotoThumbStrip::appendFile(const QString& path) { insertFile(count(), path); }
+void FotoThumbStrip::appendFile(const QString& path)
+{
+    insertFile(count(), path);
+}
 
 void FotoThumbStrip::insertFile(int index, const QString& path)
 {
@@ -190,7 +193,10 @@ void FotoThumbStrip::reloadThumb(int index)
     viewport()->update();
 }
 
-QImage FotoThumbStrip::thumbnailAt(int index) const { return fThumbs.value(fileAt(index)); }
+QImage FotoThumbStrip::thumbnailAt(int index) const
+{
+    return fThumbs.value(fileAt(index));
+}
 
 QImage FotoThumbStrip::thumbForPainting(int row)
 {
@@ -262,7 +268,8 @@ void FotoThumbStrip::mouseMoveEvent(QMouseEvent* event)
     drag->setMimeData(mime);
     const QImage thumb = thumbnailAt(currentRow());
     if (!thumb.isNull())
-        drag->setPixmap(QPixmap::fromImage(thumb.scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        drag->setPixmap(
+            QPixmap::fromImage(thumb.scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     drag->exec(Qt::MoveAction);
 }
 
@@ -281,9 +288,15 @@ bool acceptThumbDrag(QDropEvent* event)
 
 } // namespace
 
-void FotoThumbStrip::dragEnterEvent(QDragEnterEvent* event) { acceptThumbDrag(event); }
+void FotoThumbStrip::dragEnterEvent(QDragEnterEvent* event)
+{
+    acceptThumbDrag(event);
+}
 
-void FotoThumbStrip::dragMoveEvent(QDragMoveEvent* event) { acceptThumbDrag(event); }
+void FotoThumbStrip::dragMoveEvent(QDragMoveEvent* event)
+{
+    acceptThumbDrag(event);
+}
 
 void FotoThumbStrip::dropEvent(QDropEvent* event)
 {

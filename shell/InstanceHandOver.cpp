@@ -31,8 +31,8 @@ std::unique_ptr<SingleInstance> InstanceHandOver::checkAlreadyRunningEx(
     auto guard = std::make_unique<SingleInstance>(folder, mainFormClassName);
     if (guard->claim()) {
         if (!guard->lockError().isEmpty())
-            qCWarning(lcStartUp).noquote() << QStringLiteral("Starting without the single-instance lock: ")
-                    + guard->lockError();
+            qCWarning(lcStartUp).noquote()
+                << QStringLiteral("Starting without the single-instance lock: ") + guard->lockError();
         return guard;
     }
     SingleInstance::Request request;
@@ -50,8 +50,8 @@ std::unique_ptr<SingleInstance> InstanceHandOver::checkAlreadyRunningEx(
 void InstanceHandOver::connectWindow(SingleInstance& guard, QWidget* window)
 {
     QPointer<QWidget> target(window);
-    QObject::connect(&guard, &SingleInstance::requestReceived, window,
-        [target](const SingleInstance::Request& request) {
+    QObject::connect(
+        &guard, &SingleInstance::requestReceived, window, [target](const SingleInstance::Request& request) {
             if (!target)
                 return;
             if (request.fileHandedOver)

@@ -48,7 +48,10 @@ QMessageBox::StandardButton standardOf(DialogButton b)
     return QMessageBox::Ok;
 }
 
-QString boxTitle() { return QApplication::applicationDisplayName(); }
+QString boxTitle()
+{
+    return QApplication::applicationDisplayName();
+}
 
 } // namespace
 
@@ -58,8 +61,8 @@ void QtUserDialogs::showMessage(MessageKind kind, const QString& text)
     box.exec();
 }
 
-DialogButton QtUserDialogs::askQuestion(
-    MessageKind kind, const QString& text, const std::vector<DialogButton>& buttons, DialogButton defaultButton)
+DialogButton QtUserDialogs::askQuestion(MessageKind kind, const QString& text,
+    const std::vector<DialogButton>& buttons, DialogButton defaultButton)
 {
     QMessageBox box(iconOf(kind), boxTitle(), text, QMessageBox::NoButton, QApplication::activeWindow());
     std::map<QAbstractButton*, DialogButton> answers;
@@ -82,9 +85,15 @@ void QtUserDialogs::restoreCursor()
         QApplication::restoreOverrideCursor();
 }
 
-void QtUserDialogs::beep() { QApplication::beep(); }
+void QtUserDialogs::beep()
+{
+    QApplication::beep();
+}
 
-void QtUserDialogs::beginWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+void QtUserDialogs::beginWaitCursor()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
 
 void QtUserDialogs::endWaitCursor()
 {
@@ -92,22 +101,23 @@ void QtUserDialogs::endWaitCursor()
         QApplication::restoreOverrideCursor();
 }
 
-QString QtUserDialogs::askSaveFileName(const QString& title, const QString& filters, const QString& initialName,
-    const QString& defaultExtension, bool overwritePrompt)
+QString QtUserDialogs::askSaveFileName(const QString& title, const QString& filters,
+    const QString& initialName, const QString& defaultExtension, bool overwritePrompt)
 {
     QFileDialog dialog(QApplication::activeWindow(), title, initialName, filters);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     // Qt wants the extension without its dot.
-    dialog.setDefaultSuffix(defaultExtension.startsWith(QLatin1Char('.')) ? defaultExtension.mid(1) : defaultExtension);
+    dialog.setDefaultSuffix(
+        defaultExtension.startsWith(QLatin1Char('.')) ? defaultExtension.mid(1) : defaultExtension);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !overwritePrompt);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
 }
 
-QStringList QtUserDialogs::askOpenFileNames(const QString& title, const QString& filters, const QString& initialDir,
-    bool multiple)
+QStringList QtUserDialogs::askOpenFileNames(
+    const QString& title, const QString& filters, const QString& initialDir, bool multiple)
 {
     QFileDialog dialog(QApplication::activeWindow(), title, initialDir, filters);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

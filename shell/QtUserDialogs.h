@@ -17,12 +17,12 @@ public:
     void endWaitCursor() override;
     QString askSaveFileName(const QString& title, const QString& filters, const QString& initialName,
         const QString& defaultExtension, bool overwritePrompt) override;
-    QStringList askOpenFileNames(const QString& title, const QString& filters, const QString& initialDir,
-        bool multiple) override;
+    QStringList askOpenFileNames(
+        const QString& title, const QString& filters, const QString& initialDir, bool multiple) override;
     QString askDirectory(const QString& title, const QString& initialDir) override;
     // TfoExtendedDialog over the active window.
-    ConfirmationAnswer askConfirmation(const QString& title, const QString& text,
-        const QString& checkboxCaption) override;
+    ConfirmationAnswer askConfirmation(
+        const QString& title, const QString& text, const QString& checkboxCaption) override;
 };
 
 } // namespace tellora

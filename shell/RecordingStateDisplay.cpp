@@ -40,7 +40,8 @@ RecordingStateDisplay::RecordingStateDisplay(
     auto lamp = [&](bool lit, QLabel* from) {
         auto* label = new QLabel(owner);
         label->setGeometry(x, y, 40, 40);
-        label->setPixmap(from && from->pixmap().isNull() == false ? from->pixmap() : QPixmap::fromImage(ledPicture(lit)));
+        label->setPixmap(
+            from && from->pixmap().isNull() == false ? from->pixmap() : QPixmap::fromImage(ledPicture(lit)));
         label->hide();
         return label;
     };

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QImage>
+#include <QLabel>
 #include <QObject>
 #include <QPoint>
-#include <QLabel>
 #include <QPointer>
 
 #include "shell/controls/VuMeter.h"
@@ -23,7 +23,8 @@ public:
     // Builds the controls on owner at position; with a sibling the lamp pictures are taken from
     // it. Horizontal: the meter right of the text; vertical: above the lamp, anchored to the
     // bottom.
-    RecordingStateDisplay(QWidget* owner, QPoint position, bool alignHorizontal, RecordingStateDisplay* sibling);
+    RecordingStateDisplay(
+        QWidget* owner, QPoint position, bool alignHorizontal, RecordingStateDisplay* sibling);
     // Removes the controls. Whoever pointed the sound manager's level handler at the display
     // takes it back (the handler is a plain function object and cannot be compared).
     ~RecordingStateDisplay() override;

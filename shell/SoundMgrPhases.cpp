@@ -6,9 +6,15 @@
 
 namespace tellora {
 
-bool isIdleState(const SoundMgrState* state) { return state && state == SoundMgrIdle::instance(); }
+bool isIdleState(const SoundMgrState* state)
+{
+    return state && state == SoundMgrIdle::instance();
+}
 
-bool isRecordingPhase(const SoundMgrState* state) { return dynamic_cast<const SoundMgrRecordingPhase*>(state) != nullptr; }
+bool isRecordingPhase(const SoundMgrState* state)
+{
+    return dynamic_cast<const SoundMgrRecordingPhase*>(state) != nullptr;
+}
 
 SoundMgrState* currentSoundMgrState()
 {

@@ -52,7 +52,8 @@ IFileInfoPtr Startup::welcomeRecording(const QString& shortLanguage)
 
 void Startup::initializeVoiceDir()
 {
-    IDirectoryInfoPtr dir = DirectoryInfo::create(SystemInfo::MyDocuments(), QStringLiteral("My Voice Messages"));
+    IDirectoryInfoPtr dir
+        = DirectoryInfo::create(SystemInfo::MyDocuments(), QStringLiteral("My Voice Messages"));
     if (dir->Exists())
         return;
     dir->createDirectories();

@@ -53,7 +53,8 @@ protected:
             fSeen = true;
             // After the paint itself, so the line counts the whole first frame.
             QTimer::singleShot(0, qApp, [] {
-                std::printf("startup-probe ms=%.1f peak_kib=%ld\n", millisecondsSinceStart(), peakResidentKib());
+                std::printf(
+                    "startup-probe ms=%.1f peak_kib=%ld\n", millisecondsSinceStart(), peakResidentKib());
                 std::fflush(stdout);
                 QCoreApplication::quit();
             });

@@ -62,17 +62,26 @@ void associateFiles()
         try {
             associate(kAssociations[i]);
         } catch (const ERegistryException& e) {
-            qCCritical(lcStartUp).noquote() << QStringLiteral("Failed ") + QString::fromLatin1(kAssociations[i].extension)
-                    + u' ' + e.message();
+            qCCritical(lcStartUp).noquote() << QStringLiteral("Failed ")
+                    + QString::fromLatin1(kAssociations[i].extension) + u' ' + e.message();
         }
     }
 }
 
 } // namespace
 
-bool StartupResources::needsAudioSetup() { return gNeedsAudioSetup; }
-void StartupResources::setNeedsAudioSetup(bool value) { gNeedsAudioSetup = value; }
-int StartupResources::accessibilityLevel() { return gAccessibilityLevel; }
+bool StartupResources::needsAudioSetup()
+{
+    return gNeedsAudioSetup;
+}
+void StartupResources::setNeedsAudioSetup(bool value)
+{
+    gNeedsAudioSetup = value;
+}
+int StartupResources::accessibilityLevel()
+{
+    return gAccessibilityLevel;
+}
 
 void StartupResources::initializeResources()
 {
@@ -96,8 +105,10 @@ void StartupResources::migratePreferredEncoding()
 {
     const std::string key = AppProps::subKey(QStringLiteral("PreferredEncoding")).toStdString();
     const auto format = [](const reg::Value& v) {
-        return QString::fromStdString(std::get<std::string>(v)).compare(QStringLiteral(".mp3"), Qt::CaseInsensitive) == 0
-            ? 1  // tafMp3
+        return QString::fromStdString(std::get<std::string>(v))
+                    .compare(QStringLiteral(".mp3"), Qt::CaseInsensitive)
+                == 0
+            ? 1 // tafMp3
             : 0; // tafWma
     };
     try {

@@ -55,7 +55,7 @@ std::vector<std::string> entries(int fd)
 // A sub-folder's age: its birth time where the file system keeps one, else its last change.
 bool folderTime(int parent, const char* name, qint64& seconds)
 {
-    struct statx stx {};
+    struct statx stx { };
     if (::statx(parent, name, AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_CTIME, &stx) != 0)
         return false;
     seconds = (stx.stx_mask & STATX_BTIME) ? stx.stx_btime.tv_sec : stx.stx_ctime.tv_sec;
@@ -65,7 +65,7 @@ bool folderTime(int parent, const char* name, qint64& seconds)
 void removeOldFiles(int fd, qint64 cutoff)
 {
     for (const std::string& name : entries(fd)) {
-        struct stat st {};
+        struct stat st { };
         if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue; // no time, no judgement: the file stays
         if ((S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) && st.st_mtime < cutoff)
@@ -77,7 +77,7 @@ void removeOldFiles(int fd, qint64 cutoff)
 void deleteFiles(int fd)
 {
     for (const std::string& name : entries(fd)) {
-        struct stat st {};
+        struct stat st { };
         if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
             ::unlinkat(fd, name.c_str(), 0);
     }
@@ -86,7 +86,7 @@ void deleteFiles(int fd)
 void removeOldFolders(int fd, qint64 cutoff)
 {
     for (const std::string& name : entries(fd)) {
-        struct stat st {};
+        struct stat st { };
         if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
             continue;
         qint64 born = 0;
@@ -107,7 +107,8 @@ void removeOldFolders(int fd, qint64 cutoff)
 
 void TemporaryCleanup::cleanFolder(const QString& folder, const QDateTime& cutoff, bool subFolders)
 {
-    const OpenFolder open { ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) };
+    const OpenFolder open { ::open(
+        QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) };
     const int fd = open.fd;
     if (fd < 0)
         return; // missing: nothing to do

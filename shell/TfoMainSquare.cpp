@@ -17,15 +17,15 @@
 #include "shell/Startup.h"
 #include "shell/TfrDirectoryList.h"
 #include "shell/TfrFoto.h"
-#include "sounds/SoundAttachment.h"
 #include "shell/TfrSoundRecMain.h"
 #include "shell/TfrTopMenu.h"
 #include "shell/TfrTranscribe.h"
-#include "shell/TriangleArrow.h"
 #include "shell/TopMenuTables.h"
+#include "shell/TriangleArrow.h"
 #include "shell/UpdateCheck.h"
 #include "sounds/DirectoryPlayList.h"
 #include "sounds/IDirectoryPlayList.h"
+#include "sounds/SoundAttachment.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundMgrRecordingPhase.h"
 #include "sounds/SoundMgrState.h"
@@ -33,15 +33,15 @@
 #include "sounds/SoundTrackList.h"
 #include "sounds/WizardLauncher.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QAbstractSpinBox>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTextEdit>
-#include <QPlainTextEdit>
 
 namespace tellora {
 
@@ -51,7 +51,10 @@ constexpr int kStripHeight = 18;
 constexpr int kTopMenuHeight = 92;
 
 // The closed panel's arrow (pointing down) and the open one's (pointing up), drawn in white.
-QPixmap expandArrow(bool open) { return triangleArrow(13, Qt::white, open); }
+QPixmap expandArrow(bool open)
+{
+    return triangleArrow(13, Qt::white, open);
+}
 
 QLabel* panelHeader(QWidget* parent, const char* name)
 {
@@ -78,7 +81,10 @@ bool isEditField(QWidget* w)
 
 } // namespace
 
-int wideMenuThreshold() { return topMenuRightEdge(tvZavMainWide); }
+int wideMenuThreshold()
+{
+    return topMenuRightEdge(tvZavMainWide);
+}
 
 TfoMainSquare::TfoMainSquare(const QStringList& arguments, QWidget* parent)
     : QWidget(parent)
@@ -165,13 +171,31 @@ void TfoMainSquare::openInitialPlayList(const QStringList& arguments)
     setPlayList(playList);
 }
 
-void TfoMainSquare::setAutoPlayManager(AutoPlayer*) { throw Exception(QStringLiteral("not implemented")); }
-QObject* TfoMainSquare::getSkin() { throw Exception(QStringLiteral("Not implemented")); }
-void TfoMainSquare::setSkin(QObject*) { throw Exception(QStringLiteral("Not implemented")); }
-QObject* TfoMainSquare::getTrayManagerUntyped() { throw Exception(QStringLiteral("Not implemented")); }
-QRect TfoMainSquare::getSideBarBounds() { throw Exception(QStringLiteral("Not implemented")); }
+void TfoMainSquare::setAutoPlayManager(AutoPlayer*)
+{
+    throw Exception(QStringLiteral("not implemented"));
+}
+QObject* TfoMainSquare::getSkin()
+{
+    throw Exception(QStringLiteral("Not implemented"));
+}
+void TfoMainSquare::setSkin(QObject*)
+{
+    throw Exception(QStringLiteral("Not implemented"));
+}
+QObject* TfoMainSquare::getTrayManagerUntyped()
+{
+    throw Exception(QStringLiteral("Not implemented"));
+}
+QRect TfoMainSquare::getSideBarBounds()
+{
+    throw Exception(QStringLiteral("Not implemented"));
+}
 
-ISoundTrackPtr TfoMainSquare::getSound() { return fPlayList ? fPlayList->getSelectedItem() : nullptr; }
+ISoundTrackPtr TfoMainSquare::getSound()
+{
+    return fPlayList ? fPlayList->getSelectedItem() : nullptr;
+}
 
 void TfoMainSquare::setPlayList(const IPlaylistPtr& value)
 {
@@ -199,11 +223,15 @@ void TfoMainSquare::translate()
 {
     panFiles->setText(QLatin1Char(' ') + tellora::translate("Files"));
     panTranscribe->setText(QLatin1Char(' ') + tellora::translate("Transcribe"));
-    for (auto [header, arrow] : { std::pair { panFiles, lblFilesExpand }, std::pair { panTranscribe, lblTranscribeExpand } })
+    for (auto [header, arrow] :
+        { std::pair { panFiles, lblFilesExpand }, std::pair { panTranscribe, lblTranscribeExpand } })
         arrow->move(header->fontMetrics().horizontalAdvance(header->text()) + 2, 3);
 }
 
-void TfoMainSquare::beep() { UserDialogs::instance()->beep(); }
+void TfoMainSquare::beep()
+{
+    UserDialogs::instance()->beep();
+}
 
 void TfoMainSquare::executeAction(int action, bool async)
 {
@@ -628,7 +656,8 @@ void TfoMainSquare::panFilesTranscribeResize()
     if (filesOpen)
         frFiles->setGeometry(c.filesLeft, frFiles->y(), c.filesWidth, frFiles->height());
     if (transcribeOpen)
-        frTranscribe->setGeometry(c.transcribeLeft, frTranscribe->y(), c.transcribeWidth, frTranscribe->height());
+        frTranscribe->setGeometry(
+            c.transcribeLeft, frTranscribe->y(), c.transcribeWidth, frTranscribe->height());
 }
 
 void TfoMainSquare::setPanelHeader(bool files, bool open)

@@ -12,10 +12,10 @@
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundMgrIdle.h"
 
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QGridLayout>
 #include <QVBoxLayout>
 
 namespace tellora {
@@ -46,7 +46,10 @@ private:
 };
 
 // The sort direction in a column header: image 0 points up, image 1 down.
-QIcon sortImage(bool down) { return QIcon(triangleArrow(16, ShellLook::kDarkBlue, !down)); }
+QIcon sortImage(bool down)
+{
+    return QIcon(triangleArrow(16, ShellLook::kDarkBlue, !down));
+}
 
 bool sameFileIgnoringCase(const IFileInfoPtr& a, const IFileInfoPtr& b)
 {
@@ -59,7 +62,10 @@ QString fileNameOf(const ISoundTrackPtr& sound)
     return file ? file->Name() : QString();
 }
 
-bool recordingNow() { return isRecordingPhase(currentSoundMgrState()); }
+bool recordingNow()
+{
+    return isRecordingPhase(currentSoundMgrState());
+}
 
 // Clears a flag when the scope ends, also when an exception passes.
 struct FlagScope {
@@ -87,7 +93,10 @@ void MiddleElidedLabel::resizeEvent(QResizeEvent* event)
     elide();
 }
 
-void MiddleElidedLabel::elide() { setText(fontMetrics().elidedText(fFullText, Qt::ElideMiddle, width())); }
+void MiddleElidedLabel::elide()
+{
+    setText(fontMetrics().elidedText(fFullText, Qt::ElideMiddle, width()));
+}
 
 QItemSelectionModel::SelectionFlags DirectoryListView::selectionCommand(
     const QModelIndex& index, const QEvent* event) const
@@ -152,11 +161,13 @@ TfrDirectoryList::TfrDirectoryList(QWidget* aOwner)
     layout->addWidget(panDir);
     layout->addWidget(list1, 1);
 
-    connect(list1, &QTreeWidget::itemSelectionChanged, this, [this] { reportFailures([this] { list1SelectItem(); }); });
+    connect(list1, &QTreeWidget::itemSelectionChanged, this,
+        [this] { reportFailures([this] { list1SelectItem(); }); });
     connect(list1, &QAbstractItemView::clicked, this, [this] { reportFailures([this] { list1Click(); }); });
     connect(list1->header(), &QHeaderView::sectionClicked, this,
         [this](int column) { reportFailures([this, column] { list1ColumnClick(column); }); });
-    connect(btnChangeDir, &QPushButton::clicked, this, [this] { reportFailures([this] { btnChangeDirClick(); }); });
+    connect(btnChangeDir, &QPushButton::clicked, this,
+        [this] { reportFailures([this] { btnChangeDirClick(); }); });
 
     ImageList1[0] = sortImage(false);
     ImageList1[1] = sortImage(true);
@@ -176,7 +187,10 @@ void TfrDirectoryList::translate()
     setHeaderImages();
 }
 
-IPlaylistPtr TfrDirectoryList::PlayLIst() const { return fPlayList; }
+IPlaylistPtr TfrDirectoryList::PlayLIst() const
+{
+    return fPlayList;
+}
 
 void TfrDirectoryList::setPlayLIst(const IPlaylistPtr& value)
 {
@@ -232,7 +246,8 @@ void TfrDirectoryList::refresh()
 
     if (!recording && selected && selected->getClassification()) {
         for (QTreeWidgetItem* row : rows) {
-            if (sameFileIgnoringCase(itemOf(row)->Sound()->getClassification(), selected->getClassification())) {
+            if (sameFileIgnoringCase(
+                    itemOf(row)->Sound()->getClassification(), selected->getClassification())) {
                 list1->setCurrentItem(row);
                 row->setSelected(true);
                 list1->scrollToItem(row);
@@ -288,7 +303,10 @@ void TfrDirectoryList::list1SelectItem()
     selectFirstSelectedInPlaylist();
 }
 
-void TfrDirectoryList::list1Click() { selectFirstSelectedInPlaylist(); }
+void TfrDirectoryList::list1Click()
+{
+    selectFirstSelectedInPlaylist();
+}
 
 void TfrDirectoryList::selectFirstSelectedInPlaylist()
 {
@@ -309,7 +327,10 @@ void TfrDirectoryList::selectFirstSelectedInPlaylist()
     refresh();
 }
 
-bool TfrDirectoryList::list1Changing() const { return !fIgnoreChange && recordingNow(); }
+bool TfrDirectoryList::list1Changing() const
+{
+    return !fIgnoreChange && recordingNow();
+}
 
 int TfrDirectoryList::list1Compare(FileItem& a, FileItem& b) const
 {
@@ -380,8 +401,10 @@ void TfrDirectoryList::fitColumns()
 
 void TfrDirectoryList::btnChangeDirClick()
 {
-    const QString current = fPlayList && fPlayList->Directory() ? fPlayList->Directory()->FullName() : QString();
-    const QString chosen = UserDialogs::instance()->askDirectory(tellora::translate("Select directory"), current);
+    const QString current
+        = fPlayList && fPlayList->Directory() ? fPlayList->Directory()->FullName() : QString();
+    const QString chosen
+        = UserDialogs::instance()->askDirectory(tellora::translate("Select directory"), current);
     if (chosen.isEmpty() || !fPlayList)
         return;
     const IDirectoryInfoPtr folder = DirectoryInfo::create(chosen);

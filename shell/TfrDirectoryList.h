@@ -43,7 +43,8 @@ public:
     void selectAll() override;
 
 protected:
-    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override;
+    QItemSelectionModel::SelectionFlags selectionCommand(
+        const QModelIndex& index, const QEvent* event) const override;
 };
 
 // The Files panel of the main window: the sounds of the window's folder playlist with their

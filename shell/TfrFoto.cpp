@@ -15,9 +15,9 @@
 #include "shell/GreetingCardBrowser.h"
 #include "shell/RecordingStateDisplay.h"
 #include "shell/ShellLook.h"
+#include "shell/TFoDownloadProgress.h"
 #include "shell/TfoAudioSnip.h"
 #include "shell/TfoImagePreview.h"
-#include "shell/TFoDownloadProgress.h"
 #include "shell/WebLoader.h"
 #include "shell/controls/OzSplitterEx.h"
 #include "sounds/IDirectoryPlayList.h"
@@ -41,7 +41,10 @@ namespace {
 constexpr int kStripHeight = 108;
 constexpr int kSplitterWidth = 4;
 
-bool isPictureName(const QString& path) { return isImageFile(FileInfo::create(path)); }
+bool isPictureName(const QString& path)
+{
+    return isImageFile(FileInfo::create(path));
+}
 
 } // namespace
 
@@ -123,13 +126,20 @@ TfrFoto::TfrFoto(IZavForm* aOwner, QWidget* parent)
     connect(fThumbs, &FotoThumbStrip::thumbMoved, this, &TfrFoto::onThumbMoved);
     connect(fImageView, &FotoImageView::released, this, &TfrFoto::onImageMouseUp);
 
-    fStateDisplay = new RecordingStateDisplay(fImageView, QPoint(width() / 2 - 50, height() - 100), false, nullptr);
+    fStateDisplay
+        = new RecordingStateDisplay(fImageView, QPoint(width() / 2 - 50, height() - 100), false, nullptr);
     fImageView->installEventFilter(this);
 }
 
-TfrFoto::~TfrFoto() { fDestroying = true; }
+TfrFoto::~TfrFoto()
+{
+    fDestroying = true;
+}
 
-FotoImageView* TfrFoto::imageView() const { return fImageView; }
+FotoImageView* TfrFoto::imageView() const
+{
+    return fImageView;
+}
 
 bool TfrFoto::event(QEvent* e)
 {
@@ -144,7 +154,8 @@ bool TfrFoto::eventFilter(QObject* watched, QEvent* e)
     if (watched == fImageView && e->type() == QEvent::Resize && fStateDisplay) {
         const int x = fImageView->width() / 2 - 50;
         const int y = fImageView->height() - 100;
-        for (QWidget* lamp : { static_cast<QWidget*>(fStateDisplay->LedRed()), static_cast<QWidget*>(fStateDisplay->LedGray()) })
+        for (QWidget* lamp : { static_cast<QWidget*>(fStateDisplay->LedRed()),
+                 static_cast<QWidget*>(fStateDisplay->LedGray()) })
             if (lamp)
                 lamp->move(x, y);
         if (QWidget* text = fStateDisplay->stateText())
@@ -155,7 +166,10 @@ bool TfrFoto::eventFilter(QObject* watched, QEvent* e)
     return QFrame::eventFilter(watched, e);
 }
 
-void TfrFoto::beep() { UserDialogs::instance()->beep(); }
+void TfrFoto::beep()
+{
+    UserDialogs::instance()->beep();
+}
 
 void TfrFoto::postPhotosChanged()
 {
@@ -359,8 +373,8 @@ void TfrFoto::addFromFiles()
     }
     AppProps::setAttachFotoDir(QFileInfo(files.first()).absolutePath());
     if (AppProps::getAttachFotoDir() != QFileInfo(files.first()).absolutePath())
-        throw Exception(
-            QStringLiteral("Unable to create registry entry for: HKCU\\Software\\Brellion\\Tellora\\Paths:AttachFotoDir"));
+        throw Exception(QStringLiteral(
+            "Unable to create registry entry for: HKCU\\Software\\Brellion\\Tellora\\Paths:AttachFotoDir"));
     addImageFiles(files);
 }
 
@@ -419,8 +433,8 @@ void TfrFoto::addGreetingCard()
         return;
     }
     QPointer<TfrFoto> self(this);
-    browser->showGreetingCardPage(fZavForm ? fZavForm->getForm() : window(), QString::fromLatin1(kGreetingCardPage),
-        [self](QWidget* page, const QString& cardUrl) {
+    browser->showGreetingCardPage(fZavForm ? fZavForm->getForm() : window(),
+        QString::fromLatin1(kGreetingCardPage), [self](QWidget* page, const QString& cardUrl) {
             if (self)
                 self->reportingFailures([&] { self->onGreetingCardCommand(page, cardUrl); });
         });
@@ -505,7 +519,8 @@ void TfrFoto::rotate(bool clockwise)
         return;
     const QString error = lossless_jpeg::rotateJpegFile(path, clockwise);
     if (!error.isEmpty()) {
-        ErrorHandler::instance().error(QStringLiteral("Error accessing image ") + path + QStringLiteral(": ") + error);
+        ErrorHandler::instance().error(
+            QStringLiteral("Error accessing image ") + path + QStringLiteral(": ") + error);
         return;
     }
     fThumbs->reloadThumb(selected);

@@ -4,6 +4,7 @@
 #include "common/ErrorHandler.h"
 #include "common/Exception.h"
 #include "common/Translation.h"
+#include "common/WindowMessageEvent.h"
 #include "shell/CurrentSoundTexts.h"
 #include "shell/ShellLook.h"
 #include "shell/SoundMgrPhases.h"
@@ -18,7 +19,6 @@
 #include "sounds/SoundMgrPlayingPhase.h"
 #include "sounds/SoundMgrRecordingPhase.h"
 #include "sounds/SoundTrack.h"
-#include "common/WindowMessageEvent.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -36,7 +36,10 @@ namespace {
 const char* const kActionProperty = "Tag";
 constexpr int kDesignHeight = 160;
 
-SoundMgr* manager() { return SoundMgr::getLiveInstance(); }
+SoundMgr* manager()
+{
+    return SoundMgr::getLiveInstance();
+}
 
 ISoundTrackPtr managerSound()
 {
@@ -44,7 +47,10 @@ ISoundTrackPtr managerSound()
     return mgr ? mgr->Sound() : nullptr;
 }
 
-bool isState(const SoundMgrState* state, const SoundMgrState* wanted) { return state && state == wanted; }
+bool isState(const SoundMgrState* state, const SoundMgrState* wanted)
+{
+    return state && state == wanted;
+}
 
 } // namespace
 
@@ -62,7 +68,10 @@ TransportLayout transportLayoutFor(bool twoRow)
     return l;
 }
 
-double rewoundPosition(double position) { return position > 10.0 ? position - 10.0 : 0.0; }
+double rewoundPosition(double position)
+{
+    return position > 10.0 ? position - 10.0 : 0.0;
+}
 
 TfrSoundRecMain::TfrSoundRecMain(QWidget* owner)
     : QFrame(owner)
@@ -82,8 +91,9 @@ TfrSoundRecMain::TfrSoundRecMain(QWidget* owner)
         b->setIcon(twoGlyphIcon(transportPicture(glyph, 32)));
         b->setIconSize(QSize(32, 32));
         b->setProperty(kActionProperty, tag);
-        b->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
-                                        "QToolButton:hover { background: rgba(47, 98, 203, 30); border-radius: 4px; }"));
+        b->setStyleSheet(
+            QStringLiteral("QToolButton { border: none; background: transparent; }"
+                           "QToolButton:hover { background: rgba(47, 98, 203, 30); border-radius: 4px; }"));
         connect(b, &QToolButton::clicked, this, [this, b] { buttonClicked(b); });
         return b;
     };
@@ -120,7 +130,8 @@ TfrSoundRecMain::TfrSoundRecMain(QWidget* owner)
         auto* e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(name));
         e->setGeometry(r);
-        save = e->addAction(QIcon(QPixmap::fromImage(transportPicture(TransportGlyph::Save, 14).copy(0, 0, 14, 14))),
+        save = e->addAction(
+            QIcon(QPixmap::fromImage(transportPicture(TransportGlyph::Save, 14).copy(0, 0, 14, 14))),
             QLineEdit::TrailingPosition);
         save->setVisible(false);
         save->setToolTip(translate("Save"));
@@ -134,12 +145,14 @@ TfrSoundRecMain::TfrSoundRecMain(QWidget* owner)
     edSpeaker = edit("edSpeaker", QRect(75, 136, 175, 21), saveSpeaker);
 
     lblEndEditing = label("lblEndEditing", QRect(250, 115, 20, 20), Qt::AlignCenter);
-    lblEndEditing->setPixmap(QPixmap::fromImage(transportPicture(TransportGlyph::Cross, 16).copy(0, 0, 16, 16)));
+    lblEndEditing->setPixmap(
+        QPixmap::fromImage(transportPicture(TransportGlyph::Cross, 16).copy(0, 0, 16, 16)));
     lblEndEditing->setToolTip(translate("Cancel"));
     lblEndEditing->installEventFilter(this);
     lblEndEditing->hide();
     imgTranscript = label("imgTranscript", QRect(256, 139, 16, 16), Qt::AlignCenter);
-    imgTranscript->setPixmap(QPixmap::fromImage(transportPicture(TransportGlyph::Transcript, 16).copy(0, 0, 16, 16)));
+    imgTranscript->setPixmap(
+        QPixmap::fromImage(transportPicture(TransportGlyph::Transcript, 16).copy(0, 0, 16, 16)));
     imgTranscript->setProperty(kActionProperty, ACTION_TRANSCRIBE);
     imgTranscript->installEventFilter(this);
     imgTranscript->hide();
@@ -192,7 +205,10 @@ void TfrSoundRecMain::translateTexts()
     btnRewind->setToolTip(translate("Go 10 seconds back"));
 }
 
-IZavForm* TfrSoundRecMain::host() const { return dynamic_cast<IZavForm*>(window()); }
+IZavForm* TfrSoundRecMain::host() const
+{
+    return dynamic_cast<IZavForm*>(window());
+}
 
 void TfrSoundRecMain::executeAction(int actionId, bool async)
 {
@@ -200,7 +216,10 @@ void TfrSoundRecMain::executeAction(int actionId, bool async)
         h->executeAction(actionId, async);
 }
 
-void TfrSoundRecMain::buttonClicked(QWidget* control) { executeAction(control->property(kActionProperty).toInt(), true); }
+void TfrSoundRecMain::buttonClicked(QWidget* control)
+{
+    executeAction(control->property(kActionProperty).toInt(), true);
+}
 
 void TfrSoundRecMain::resizeEvent(QResizeEvent* event)
 {
@@ -264,7 +283,8 @@ void TfrSoundRecMain::updateButtons(SoundMgrState* state)
     btnRecord->setEnabled(playList && playList->getRecordEnabled() && (bits & sbRecord));
 
     const bool recording = isRecordingPhase(state);
-    const bool playing = isState(state, SoundMgrPlaying::instance()) || isState(state, SoundMgrPausingPlay::instance())
+    const bool playing = isState(state, SoundMgrPlaying::instance())
+        || isState(state, SoundMgrPausingPlay::instance())
         || isState(state, SoundMgrRecorderPlayback::instance());
     btnPauseRec->setVisible(recording);
     btnRecord->setVisible(!recording);
@@ -320,7 +340,8 @@ void TfrSoundRecMain::onStateChanged(SoundMgrState* newState)
     fProgressBar->setRecordOver(newState && newState->isRecordOver());
     lblVoiceOver->hide();
     const bool seekOff = isState(newState, SoundMgrInitializingRecord::instance())
-        || isState(newState, SoundMgrRecording::instance()) || isState(newState, SoundMgrStoppingrecord::instance());
+        || isState(newState, SoundMgrRecording::instance())
+        || isState(newState, SoundMgrStoppingrecord::instance());
     fProgressBar->setEnabled(!seekOff);
     if (isState(newState, SoundMgrRecording::instance()) || isState(newState, SoundMgrPlaying::instance())
         || isState(newState, SoundMgrRecorderPlayback::instance())) {
@@ -355,8 +376,8 @@ void TfrSoundRecMain::showTitle(const ISoundTrackPtr& sound, int mode)
         lblTitle->move(30, lblTitle->y());
         lblTitle->show();
         lblSpeaker->show();
-        for (QWidget* w : std::initializer_list<QWidget*> { edTitle, edSpeaker, lblPosition, lblVoiceOver,
-                 lblEndEditing, imgEdit, imgTranscript })
+        for (QWidget* w : std::initializer_list<QWidget*> {
+                 edTitle, edSpeaker, lblPosition, lblVoiceOver, lblEndEditing, imgEdit, imgTranscript })
             w->hide();
     } else if (mode != 1) {
         edTitle->hide();
@@ -377,7 +398,8 @@ void TfrSoundRecMain::showTitle(const ISoundTrackPtr& sound, int mode)
         imgEdit->show();
         lblPosition->show();
         imgTranscript->setVisible(sound->hasTranscript());
-        imgTranscript->move(std::max(imgEdit->x(), lblSpeaker->geometry().right() + 1 + 4), imgTranscript->y());
+        imgTranscript->move(
+            std::max(imgEdit->x(), lblSpeaker->geometry().right() + 1 + 4), imgTranscript->y());
     } else {
         lblTitle->setFont(normal);
         lblTitle->setText(translate("Title"));
@@ -423,12 +445,14 @@ void TfrSoundRecMain::updateHeader()
 
 bool TfrSoundRecMain::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (watched == imgTranscript) {
             buttonClicked(imgTranscript);
         } else if (watched == lblEndEditing) {
             showTitle(managerSound(), 0);
-        } else if ((watched == lblTitle || watched == lblSpeaker || watched == imgEdit) && edTitle->isHidden()) {
+        } else if ((watched == lblTitle || watched == lblSpeaker || watched == imgEdit)
+            && edTitle->isHidden()) {
             if (ISoundTrackPtr sound = managerSound())
                 showTitle(sound, 1);
         }

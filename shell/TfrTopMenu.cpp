@@ -23,8 +23,8 @@ const char* const kActionProperty = "Tag";
 
 bool isTrackedAction(int action)
 {
-    static const std::set<int> tracked { 1, 6, 7, 17, 19, 21, 22, 30, 50, 86, 87, 88, 89, 207, 950, 957, 958, 959,
-        960, 961, 962, 966, 968 };
+    static const std::set<int> tracked { 1, 6, 7, 17, 19, 21, 22, 30, 50, 86, 87, 88, 89, 207, 950, 957, 958,
+        959, 960, 961, 962, 966, 968 };
     return tracked.count(action) > 0;
 }
 
@@ -117,10 +117,10 @@ void TfrTopMenu::buildMenu()
         button->setIconSize(QSize(32, 32));
         button->setToolTip(caption);
         button->setAttribute(Qt::WA_TranslucentBackground);
-        button->setStyleSheet(QStringLiteral(
-            "QToolButton { border: none; background: transparent; padding-bottom: 14px; }"
-            "QToolButton:hover { background: rgba(255, 255, 255, 40); }"
-            "QToolButton:pressed { background: rgba(0, 0, 0, 40); }"));
+        button->setStyleSheet(
+            QStringLiteral("QToolButton { border: none; background: transparent; padding-bottom: 14px; }"
+                           "QToolButton:hover { background: rgba(255, 255, 255, 40); }"
+                           "QToolButton:pressed { background: rgba(0, 0, 0, 40); }"));
         button->setProperty(kActionProperty, item.action);
         const int action = item.action;
         connect(button, &QToolButton::clicked, this, [this, action] { executeAction(action, true); });
@@ -140,7 +140,8 @@ QToolButton* TfrTopMenu::trackedButton(int action) const
 
 bool TfrTopMenu::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         const QVariant action = watched->property(kActionProperty);
         if (action.isValid())
             labelClicked(action.toInt());

@@ -90,9 +90,10 @@ TfrTranscribe::TfrTranscribe(QWidget* aOwner)
     btnTranscribeOrCancel->setText(translate("Speech to text"));
     btnSave->setText(translate("Save transcription"));
     refresh(selectedSoundOf(fZavForm));
-    lblInfo->setText(translate("Tip: First tries are rarely great. Speak a larger text from a newspaper, book or - "
-                               "preferably - something you have written yourself to train the recognition engine. "
-                               "A good microphone and audio card make a great difference."));
+    lblInfo->setText(
+        translate("Tip: First tries are rarely great. Speak a larger text from a newspaper, book or - "
+                  "preferably - something you have written yourself to train the recognition engine. "
+                  "A good microphone and audio card make a great difference."));
 }
 
 TfrTranscribe::~TfrTranscribe() = default;
@@ -164,8 +165,10 @@ void TfrTranscribe::btnTranscribeOrCancelClick()
     fHeardSound = sound;
     fHeard.clear();
     try {
-        fTranscriber(sound, [this](const QString& text, int endPos, TranscriptionProgressStateType state,
-                                bool& cancel) { onTranscriptionProgress(text, endPos, state, cancel); });
+        fTranscriber(sound,
+            [this](const QString& text, int endPos, TranscriptionProgressStateType state, bool& cancel) {
+                onTranscriptionProgress(text, endPos, state, cancel);
+            });
     } catch (...) {
         // A run that failed to start never reports its end: the panel must not wait for it.
         backToIdle();
@@ -180,14 +183,17 @@ void TfrTranscribe::showNotSupported()
 {
     memTranscribe->clear();
     const QStringList lines {
-        QStringLiteral("***  ") + translate("Automatic Transcription not supported") + QStringLiteral("  ***"),
+        QStringLiteral("***  ") + translate("Automatic Transcription not supported")
+            + QStringLiteral("  ***"),
         QString(),
         speechModelMissingText(),
         QString(),
-        translate("Nevertheless, you can transcribe text yourself on this page and embed the text in the sound file. "
-                  "If you add time stamps in a format like {3.5sec} to the text, then your text will appear as "
-                  "subtitles during playback in any standard media player (subtitles feature may need to be "
-                  "enabled in the media player). This feature works both for .wma and .mp3 audio files. "),
+        translate(
+            "Nevertheless, you can transcribe text yourself on this page and embed the text in the sound "
+            "file. "
+            "If you add time stamps in a format like {3.5sec} to the text, then your text will appear as "
+            "subtitles during playback in any standard media player (subtitles feature may need to be "
+            "enabled in the media player). This feature works both for .wma and .mp3 audio files. "),
     };
     memTranscribe->setPlainText(lines.join(QLatin1Char('\n')));
 }
@@ -251,7 +257,8 @@ void TfrTranscribe::btnSaveClick()
 bool TfrTranscribe::saveTranscript(const ISoundTrackPtr& sound, const QString& text)
 {
     if (!isIdleState(currentSoundMgrState())) {
-        ErrorHandler::instance().warn(translate("Audio file is in use. Please stop playback or recording and try again"));
+        ErrorHandler::instance().warn(
+            translate("Audio file is in use. Please stop playback or recording and try again"));
         return false;
     }
     if (!sound)

@@ -174,7 +174,8 @@ void drawPicture(QPainter& p, int index)
         p.drawLine(QPointF(24, 8), QPointF(24, 24));
         break;
     case 19: { // edit: a pencil over a wave
-        QPolygonF pencil { QPointF(9, 25), QPointF(10, 20), QPointF(23, 7), QPointF(27, 11), QPointF(14, 24) };
+        QPolygonF pencil { QPointF(9, 25), QPointF(10, 20), QPointF(23, 7), QPointF(27, 11),
+            QPointF(14, 24) };
         p.drawPolygon(pencil);
         p.drawLine(QPointF(10, 20), QPointF(14, 24));
         break;

@@ -10,13 +10,15 @@ const TopMenuTable& topMenuTable(int style)
 {
     static const TopMenuTable diary { { "Insert", "Audio", "Page", "Current image", "Export", "Options" },
         { { "Photos", 0, 960, 0 }, { "eCard", 0, 962, 1 }, { "Screenshot", 0, 961, 2 }, { "Edit", 1, 50, 19 },
-            { "Delete", 1, 22, 4 }, { "Delete", 2, 21, 3 }, { "Remove", 3, 950, 5 }, { "Rotate left", 3, 959, 6 },
-            { "Rotate right", 3, 958, 7 }, { "To eBook", 4, 19, 8 }, { "Options", 5, 7, 9 } } };
+            { "Delete", 1, 22, 4 }, { "Delete", 2, 21, 3 }, { "Remove", 3, 950, 5 },
+            { "Rotate left", 3, 959, 6 }, { "Rotate right", 3, 958, 7 }, { "To eBook", 4, 19, 8 },
+            { "Options", 5, 7, 9 } } };
     static const TopMenuTable zavMain { { "Insert", "Audio", "Send", "Go To", "Options" },
         { { "Photos", 0, 960, 0 }, { "eCard", 0, 962, 1 }, { "Screenshot", 0, 961, 2 }, { "Edit", 1, 50, 19 },
-            { "Delete", 1, 21, 4 }, { "Email", 2, 6, 10 }, { "Cloud", 2, 957, 11 }, { "View && Rec", 3, 1, 15 },
-            { "Diary", 3, 17, 16 }, { "Options", 4, 7, 9 } } };
-    static const TopMenuTable zavMainWide { { "Insert", "Delete", "Current image", "Send", "Go To", "Options" },
+            { "Delete", 1, 21, 4 }, { "Email", 2, 6, 10 }, { "Cloud", 2, 957, 11 },
+            { "View && Rec", 3, 1, 15 }, { "Diary", 3, 17, 16 }, { "Options", 4, 7, 9 } } };
+    static const TopMenuTable zavMainWide { { "Insert", "Delete", "Current image", "Send", "Go To",
+                                                "Options" },
         { { "Photos", 0, 960, 0 }, { "eCard", 0, 962, 1 }, { "Screenshot", 0, 961, 2 }, { "Edit", 1, 50, 19 },
             { "Delete", 1, 21, 4 }, { "Remove", 2, 950, 5 }, { "Rotate left", 2, 959, 6 },
             { "Rotate right", 2, 958, 7 }, { "Email", 3, 6, 10 }, { "Cloud", 3, 957, 11 },
@@ -57,7 +59,8 @@ TopMenuGeometry topMenuGeometry(const TopMenuTable& table)
     TopMenuGeometry g;
     int x = 16;
     for (int i = 0; i < static_cast<int>(table.groups.size()); ++i) {
-        const auto n = std::count_if(table.items.begin(), table.items.end(), [i](const TTopMenuItem& it) { return it.group == i; });
+        const auto n = std::count_if(
+            table.items.begin(), table.items.end(), [i](const TTopMenuItem& it) { return it.group == i; });
         const int width = 68 * static_cast<int>(n) - 4;
         g.headers.emplace_back(x, 5, width, 18);
         x += width + 10;

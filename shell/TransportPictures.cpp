@@ -44,8 +44,8 @@ void drawGlyph(QPainter& p, TransportGlyph glyph, qreal s, bool enabled)
         QPen pen(colour(QColor(47, 98, 203)), 1.5);
         p.setPen(pen);
         p.setBrush(colour(QColor(250, 210, 90)));
-        QPolygonF pencil { QPointF(1.5, s - 1.5), QPointF(2.5, s - 5), QPointF(s - 4.5, 1.5), QPointF(s - 1.5, 4.5),
-            QPointF(5, s - 2.5) };
+        QPolygonF pencil { QPointF(1.5, s - 1.5), QPointF(2.5, s - 5), QPointF(s - 4.5, 1.5),
+            QPointF(s - 1.5, 4.5), QPointF(5, s - 2.5) };
         p.drawPolygon(pencil);
         break;
     }
@@ -92,7 +92,8 @@ QImage twoStatePicture(int size, const std::function<void(QPainter& painter, qre
 
 QImage transportPicture(TransportGlyph glyph, int size)
 {
-    return twoStatePicture(size, [glyph](QPainter& p, qreal s, bool enabled) { drawGlyph(p, glyph, s, enabled); });
+    return twoStatePicture(
+        size, [glyph](QPainter& p, qreal s, bool enabled) { drawGlyph(p, glyph, s, enabled); });
 }
 
 } // namespace tellora

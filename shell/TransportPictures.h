@@ -15,6 +15,7 @@ QImage transportPicture(TransportGlyph glyph, int size);
 
 // A button picture of two glyphs side by side, size x size each: draw paints one glyph at the
 // origin, in colour when enabled and in grey otherwise.
-QImage twoStatePicture(int size, const std::function<void(QPainter& painter, qreal size, bool enabled)>& draw);
+QImage twoStatePicture(
+    int size, const std::function<void(QPainter& painter, qreal size, bool enabled)>& draw);
 
 } // namespace tellora

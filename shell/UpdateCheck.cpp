@@ -43,14 +43,20 @@ const QString& UpdateCheck::updateFolderUrl()
     return url;
 }
 
-bool UpdateCheck::updateRequested() { return gUpdateRequested; }
+bool UpdateCheck::updateRequested()
+{
+    return gUpdateRequested;
+}
 
 QTimer* UpdateCheck::scheduledTimer()
 {
     return gWaitingForm ? gWaitingForm->findChild<QTimer*>() : nullptr;
 }
 
-void UpdateCheck::setBusyTest(std::function<bool()> busy) { gBusyTest = std::move(busy); }
+void UpdateCheck::setBusyTest(std::function<bool()> busy)
+{
+    gBusyTest = std::move(busy);
+}
 
 void UpdateCheck::onStart()
 {

@@ -4,9 +4,9 @@
 #include "common/Exception.h"
 #include "common/Translation.h"
 #include "common/ZipReader.h"
+#include "platform/files/WholeFileCommit.h"
 #include "shell/controls/TOzSpeedButton.h"
 #include "sounds/TCoVoiceRecorder.h"
-#include "platform/files/WholeFileCommit.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -24,7 +24,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
-    auto instance = tellora::InstanceHandOver::checkAlreadyRunningEx(QStringLiteral("TfoMainSquare"), arguments);
+    auto instance
+        = tellora::InstanceHandOver::checkAlreadyRunningEx(QStringLiteral("TfoMainSquare"), arguments);
     if (!instance)
         return 0;
     // The application title "ZAV Voice Recorder" is the window's caption here; an application

@@ -40,8 +40,8 @@ QString exportFilters(const QString& ext)
     const QString all = translate("All Files") + QStringLiteral(" (*)");
     if (ext.isEmpty())
         return all;
-    return ext.mid(1) + QLatin1Char(' ') + translate("Files") + QStringLiteral(" (*") + ext + QStringLiteral(")")
-        + QStringLiteral(";;") + all;
+    return ext.mid(1) + QLatin1Char(' ') + translate("Files") + QStringLiteral(" (*") + ext
+        + QStringLiteral(")") + QStringLiteral(";;") + all;
 }
 
 // Steps shared by the exports: a null file throws, a missing one is reported.
@@ -70,9 +70,10 @@ IFileInfoPtr askExportTarget(const QString& initialName, const QString& filterEx
         return nullptr;
     IFileInfoPtr target = toTarget(FileInfo::create(chosen));
     if (target->Exists()) {
-        const QString question = translate("%1 already exists.\nDo you want to replace it?").arg(target->FullName());
-        if (UserDialogs::instance()->askQuestion(MessageKind::Warning, question, { DialogButton::Yes, DialogButton::No },
-                DialogButton::No)
+        const QString question
+            = translate("%1 already exists.\nDo you want to replace it?").arg(target->FullName());
+        if (UserDialogs::instance()->askQuestion(
+                MessageKind::Warning, question, { DialogButton::Yes, DialogButton::No }, DialogButton::No)
             != DialogButton::Yes)
             return nullptr;
     }
@@ -255,9 +256,15 @@ bool AbstractPlaylist::last()
     return true;
 }
 
-bool AbstractPlaylist::getNextEnabled() { return Count() > 0 && fSelectedIndex < Count() - 1; }
+bool AbstractPlaylist::getNextEnabled()
+{
+    return Count() > 0 && fSelectedIndex < Count() - 1;
+}
 
-bool AbstractPlaylist::getPreviousEnabled() { return Count() > 0 && fSelectedIndex > 0; }
+bool AbstractPlaylist::getPreviousEnabled()
+{
+    return Count() > 0 && fSelectedIndex > 0;
+}
 
 // --- actions
 
@@ -280,7 +287,8 @@ void AbstractPlaylist::doRecord(bool)
     if (!fRecordEnabled)
         return;
     SoundMgr& manager = SoundMgr::getInstance();
-    const ISoundTrackPtr sound = manager.getTrackFactory()->newSoundTrackForRecording(TGlob {}, nullptr, nullptr);
+    const ISoundTrackPtr sound
+        = manager.getTrackFactory()->newSoundTrackForRecording(TGlob {}, nullptr, nullptr);
     const IFormatMgrPtr formats = getFormatMgr();
     formats->initializeFormatInfo(sound, formats->getDestinationFormat(QStringLiteral("default")));
     sound->setAuthor(AppProps::getDefaultAuthor());
@@ -327,9 +335,15 @@ QString AbstractPlaylist::getClassName()
     return name.section(QStringLiteral("::"), -1);
 }
 
-ITitleRendererPtr AbstractPlaylist::getTitleRenderer() { return DefaultTitleRenderer::getDefaultRenderer(); }
+ITitleRendererPtr AbstractPlaylist::getTitleRenderer()
+{
+    return DefaultTitleRenderer::getDefaultRenderer();
+}
 
-QString AbstractPlaylist::getModuleTitle() { return QStringLiteral("Voice messages"); }
+QString AbstractPlaylist::getModuleTitle()
+{
+    return QStringLiteral("Voice messages");
+}
 
 int AbstractPlaylist::find(const ISoundTrackPtr& sound)
 {
@@ -349,7 +363,10 @@ int AbstractPlaylist::addAndSelect(const ISoundTrackPtr& sound)
     return index;
 }
 
-IFormatMgrPtr AbstractPlaylist::getFormatMgr() { return FormatMgr::getInstance(); }
+IFormatMgrPtr AbstractPlaylist::getFormatMgr()
+{
+    return FormatMgr::getInstance();
+}
 
 DragDropResultType AbstractPlaylist::importFile(const IFileInfoPtr& soundFile)
 {
@@ -373,7 +390,8 @@ bool AbstractPlaylist::sendViaEmail()
             return sendViaWebmail(sound);
         return WizardLauncher::instance()->sendSound(sound, QString());
     }
-    WizardLauncher::instance()->startWizard({ nullptr, wpDontCare, QStringLiteral("TStepFirstTimeEmail"), {} });
+    WizardLauncher::instance()->startWizard(
+        { nullptr, wpDontCare, QStringLiteral("TStepFirstTimeEmail"), {} });
     return false;
 }
 
@@ -390,7 +408,10 @@ bool AbstractPlaylist::sendViaWebmail(const ISoundTrackPtr& sound)
 
 // --- exports
 
-void AbstractPlaylist::exportSelected() { exportSound(getSelectedItem()); }
+void AbstractPlaylist::exportSelected()
+{
+    exportSound(getSelectedItem());
+}
 
 bool AbstractPlaylist::exportSound(const ISoundTrackPtr& sound)
 {
@@ -441,7 +462,8 @@ bool AbstractPlaylist::exportToMp3(const IFileInfoPtr& file1)
         // The manager answers the target also when the component wrote nothing (it has
         // reported why): an export that left no new file did not succeed.
         const QFileInfo after(target->FullName());
-        if (!after.exists() || after.size() == 0 || (writtenBefore.isValid() && after.lastModified() == writtenBefore))
+        if (!after.exists() || after.size() == 0
+            || (writtenBefore.isValid() && after.lastModified() == writtenBefore))
             throw Exception(QStringLiteral("Can not convert ") + ext + QStringLiteral(" files to mp3"));
     });
 }

@@ -31,7 +31,10 @@ AutoPlayer::AutoPlayer(IAutoPlayHost* host)
     fPlayStart.start();
 }
 
-AutoPlayer::~AutoPlayer() { fTimer.stop(); }
+AutoPlayer::~AutoPlayer()
+{
+    fTimer.stop();
+}
 
 bool AutoPlayer::begin(int minimumTransitionTime)
 {
@@ -44,7 +47,10 @@ bool AutoPlayer::begin(int minimumTransitionTime)
     return !fDestroying;
 }
 
-void AutoPlayer::setMinimumTransitionTime(int value) { fMinimumTransitionTime = value < 0 ? 0 : value; }
+void AutoPlayer::setMinimumTransitionTime(int value)
+{
+    fMinimumTransitionTime = value < 0 ? 0 : value;
+}
 
 bool AutoPlayer::releaseAfterLastItem()
 {
@@ -71,7 +77,10 @@ void AutoPlayer::playNext()
     postWindowMessage(fOwner->getForm(), WM_EXECUTE_ACTION, ACTION_NEXT, 0);
 }
 
-void AutoPlayer::onSelectedItemChanged(IPlaylist* sender) { playSelected(sender); }
+void AutoPlayer::onSelectedItemChanged(IPlaylist* sender)
+{
+    playSelected(sender);
+}
 
 void AutoPlayer::playSelected(IPlaylist* playList)
 {

@@ -30,8 +30,8 @@ public:
     // Starts auto-play on the host's playlist and answers the running auto-player, or null when
     // it ended at once (nothing selected; onStopped has then been called). Throws Exception
     // "Unable to invoke autoplay - no playlist" when the host has no playlist.
-    static QPointer<AutoPlayer> start(IAutoPlayHost* host, int minimumTransitionTime = kDefaultMinimumTransitionTime,
-        TNotifyEvent onStopped = {});
+    static QPointer<AutoPlayer> start(IAutoPlayHost* host,
+        int minimumTransitionTime = kDefaultMinimumTransitionTime, TNotifyEvent onStopped = {});
 
     ~AutoPlayer() override;
 

@@ -11,7 +11,8 @@ namespace {
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
 }
 
-ConversionWait::ConversionWait(const TCoVoiceRecorder& client, const IFileInfoPtr& source, const IFileInfoPtr& target)
+ConversionWait::ConversionWait(
+    const TCoVoiceRecorder& client, const IFileInfoPtr& source, const IFileInfoPtr& target)
     : fErrors(client.audioErrorCount())
     , fErrorsBefore(fErrors->load())
     , fTarget(target->FullName())

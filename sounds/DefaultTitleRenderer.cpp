@@ -56,6 +56,9 @@ ITitleRendererPtr DefaultTitleRenderer::getDefaultRenderer()
     return gDefaultRenderer;
 }
 
-void DefaultTitleRenderer::setDefaultRenderer(const ITitleRendererPtr& value) { gDefaultRenderer = value; }
+void DefaultTitleRenderer::setDefaultRenderer(const ITitleRendererPtr& value)
+{
+    gDefaultRenderer = value;
+}
 
 } // namespace tellora

@@ -88,9 +88,10 @@ void DirectoryPlayList::doRecord(bool append)
     }
     const IFormatMgrPtr formats = getFormatMgr();
     const TAudioFormat format = formats->getDestinationFormat(QStringLiteral("default"));
-    const IFileInfoPtr file
-        = fDirectory->nextSequentialFilename(translate("message"), formats->audioFormatToZavExtension(format), QString());
-    const ISoundTrackPtr sound = manager.getTrackFactory()->newSoundTrackForRecording(TGlob {}, file, nullptr);
+    const IFileInfoPtr file = fDirectory->nextSequentialFilename(
+        translate("message"), formats->audioFormatToZavExtension(format), QString());
+    const ISoundTrackPtr sound
+        = manager.getTrackFactory()->newSoundTrackForRecording(TGlob {}, file, nullptr);
     formats->initializeFormatInfo(sound, format);
     if (fImageCache && fImageCache->getImageCount() > 0)
         sound->setAttachment(fImageCache->clone());
@@ -124,7 +125,10 @@ void DirectoryPlayList::actionFailed(ActionType action)
     RemoveAt(fSelectedIndex);
 }
 
-SoundImageAttachment* DirectoryPlayList::getImageCache() { return fImageCacheEnabled ? fImageCache.get() : nullptr; }
+SoundImageAttachment* DirectoryPlayList::getImageCache()
+{
+    return fImageCacheEnabled ? fImageCache.get() : nullptr;
+}
 
 void DirectoryPlayList::updateImageCache(SoundAttachment* attach)
 {
@@ -157,10 +161,11 @@ void DirectoryPlayList::bulkRecycle(const ISoundTrackList& sounds)
             if (j < 0)
                 continue;
             // The file goes first: a sound whose file stays in the folder stays in the list.
-            if (const IFileInfoPtr file = sound ? sound->getClassification() : nullptr; file && file->Exists()) {
+            if (const IFileInfoPtr file = sound ? sound->getClassification() : nullptr;
+                file && file->Exists()) {
                 if (const int error = file->recycle(); error != 0) {
-                    failures << file->FullName() + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(error))
-                            + QStringLiteral(")");
+                    failures << file->FullName() + QStringLiteral(" (")
+                            + QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(")");
                     continue;
                 }
             }
@@ -178,7 +183,8 @@ void DirectoryPlayList::bulkRecycle(const ISoundTrackList& sounds)
         fireSelectedItemChange();
     }
     if (!failures.isEmpty())
-        ErrorHandler::instance().error(translate("Can not move the file to the trash: ") + failures.join(QStringLiteral(", ")));
+        ErrorHandler::instance().error(
+            translate("Can not move the file to the trash: ") + failures.join(QStringLiteral(", ")));
 }
 
 } // namespace tellora

@@ -35,9 +35,10 @@ IFileInfoPtr DirectorySoundStore::headerTarget(const ISoundTrackPtr& sound)
 QString DirectorySoundStore::lockedWarning() const
 {
     return translate("Error saving header") + QStringLiteral("\r\n")
-        + QStringLiteral("If you just listened to this sound track, then please retry your action before playing the "
-                         "soundtrack (On some computers playback keeps the soundtrack file blocked until the next "
-                         "sound track is selected).");
+        + QStringLiteral(
+            "If you just listened to this sound track, then please retry your action before playing the "
+            "soundtrack (On some computers playback keeps the soundtrack file blocked until the next "
+            "sound track is selected).");
 }
 
 } // namespace tellora

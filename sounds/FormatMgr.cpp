@@ -128,7 +128,8 @@ bool FormatMgr::runAsync(
     return true;
 }
 
-bool FormatMgr::convertLocked(const IFileInfoPtr& src, const IFileInfoPtr& target, TAudioFormat format, bool wait)
+bool FormatMgr::convertLocked(
+    const IFileInfoPtr& src, const IFileInfoPtr& target, TAudioFormat format, bool wait)
 {
     if (format == tafWav) {
         if (!src->equals(target))
@@ -146,9 +147,11 @@ bool FormatMgr::convertLocked(const IFileInfoPtr& src, const IFileInfoPtr& targe
     waitForPendingLocked();
     switch (format) {
     case tafWma:
-        return runAsync(*client, src, target, wait, [&](TCoVoiceRecorder& c) { return c.wav2wma(src, target); });
+        return runAsync(
+            *client, src, target, wait, [&](TCoVoiceRecorder& c) { return c.wav2wma(src, target); });
     case tafAdpcm:
-        return runAsync(*client, src, target, wait, [&](TCoVoiceRecorder& c) { return c.convert2adpcm(src, target); });
+        return runAsync(
+            *client, src, target, wait, [&](TCoVoiceRecorder& c) { return c.convert2adpcm(src, target); });
     default:
         // The component encodes MP3 inside the call; without an encoder it reports its own error.
         manager.ensureLamePathIsSet();
@@ -172,8 +175,8 @@ IFileInfoPtr FormatMgr::asPcm(const ISoundTrackPtr& sound)
     if (format != tafWma && format != tafMp3 && format != tafAdpcm)
         throw Exception(unknownFormat(format));
 
-    const IFileInfoPtr pcm
-        = SystemInfo::getTemporaryFile(QStringLiteral("Tellora\\Wav"), QStringLiteral("wavconv"), QStringLiteral(".wav"));
+    const IFileInfoPtr pcm = SystemInfo::getTemporaryFile(
+        QStringLiteral("Tellora\\Wav"), QStringLiteral("wavconv"), QStringLiteral(".wav"));
     bool done = false;
     {
         std::lock_guard lock(fConversionLock);

@@ -43,7 +43,8 @@ private:
     bool waitForPendingLocked();
     // Starts an asynchronous conversion with start(client) and waits for it or keeps it pending.
     template <class Start>
-    bool runAsync(TCoVoiceRecorder& client, const IFileInfoPtr& src, const IFileInfoPtr& target, bool wait, Start start);
+    bool runAsync(TCoVoiceRecorder& client, const IFileInfoPtr& src, const IFileInfoPtr& target, bool wait,
+        Start start);
 
     // Recursive: the component may end a conversion inside the call that started it (MP3 is
     // encoded within wav2mp3), and its rsIdle reaches the manager on this thread, which then

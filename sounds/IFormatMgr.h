@@ -31,7 +31,8 @@ public:
     // Converts a PCM WAV file into target in the format given and returns once that is done:
     // true when target holds the result, false when the component failed or took longer than a
     // time scaled to the source's length. Throws Exception for an unknown format.
-    virtual bool convertWav(const IFileInfoPtr& src, const IFileInfoPtr& target, TAudioFormat targetFormat) = 0;
+    virtual bool convertWav(const IFileInfoPtr& src, const IFileInfoPtr& target, TAudioFormat targetFormat)
+        = 0;
     // By the last extension, ignoring case. Throws Exception "Audio format not supported: ".
     virtual TAudioFormat extensionToAudioFormat(const IFileInfoPtr& f) = 0;
     virtual QString audioFormatToExtension(TAudioFormat format) = 0;

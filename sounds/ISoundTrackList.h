@@ -36,7 +36,8 @@ public:
     virtual void sort(SoundListSortOrderEnum sortOrder) = 0;
     virtual void setItem(int index, const ISoundTrackPtr& item) = 0;
     // The picture files attached to the sounds and the sounds' own files, in list order.
-    virtual void flatten(std::vector<IFileInfoPtr>& imageFiles, std::vector<IFileInfoPtr>& audioFiles) const = 0;
+    virtual void flatten(
+        std::vector<IFileInfoPtr>& imageFiles, std::vector<IFileInfoPtr>& audioFiles) const = 0;
     virtual int getImageCount() const = 0;
 };
 

@@ -40,7 +40,8 @@ private:
     void deliver(DISPID dispId, const VARIANT* arguments, UINT argumentCount);
 
     std::atomic<QObject*> fSender;
-    std::shared_ptr<std::atomic<std::uint64_t>> fAudioErrors = std::make_shared<std::atomic<std::uint64_t>>(0);
+    std::shared_ptr<std::atomic<std::uint64_t>> fAudioErrors
+        = std::make_shared<std::atomic<std::uint64_t>>(0);
 };
 
 } // namespace tellora

@@ -153,7 +153,8 @@ IFileInfoPtr SoundEditingWorker::toPcmWav(const IFileInfoPtr& file)
 
     TCoVoiceRecorder* client = SoundMgr::getInstance().getRecorder();
     if (!client)
-        throw EConvertError(QStringLiteral("Can not convert %1: the recorder is not available").arg(file->FullName()));
+        throw EConvertError(
+            QStringLiteral("Can not convert %1: the recorder is not available").arg(file->FullName()));
     // The component takes one conversion at a time.
     if (auto* formats = dynamic_cast<FormatMgr*>(FormatMgr::getInstance().get()))
         formats->waitForPendingConversion();
@@ -170,7 +171,8 @@ void SoundEditingWorker::convertInto(const IFileInfoPtr& src, const IFileInfoPtr
     DeleteOnError cleanUp(converted);
     if (!FormatMgr::getInstance()->convertWav(src, converted, format))
         throw EConvertError(
-            QStringLiteral("The sound could not be converted into %1; the file was left as it was.").arg(target->FullName()));
+            QStringLiteral("The sound could not be converted into %1; the file was left as it was.")
+                .arg(target->FullName()));
     if (format == tafWma)
         waitUntilWritable(converted);
     checkComplete(converted, format);

@@ -166,13 +166,15 @@ void SoundImageAttachment::calculateShowTimings(std::int64_t showDuration, std::
 std::int64_t SoundImageAttachment::getShowImageDuration(int index, std::int64_t movieLength) const
 {
     const ImageInfo* entry = getImageInfo(index);
-    const std::int64_t end = index + 1 < getImageCount() ? fImages[static_cast<std::size_t>(index) + 1]->ShowPos() : movieLength;
+    const std::int64_t end
+        = index + 1 < getImageCount() ? fImages[static_cast<std::size_t>(index) + 1]->ShowPos() : movieLength;
     return end - entry->ShowPos();
 }
 
 IFileInfoPtr SoundImageAttachment::shrunkCopy(ImageShrinker& shrinker, const IFileInfoPtr& picture)
 {
-    const QString extension = isJpegExtension(picture->Extension()) ? picture->Extension() : QStringLiteral(".jpg");
+    const QString extension
+        = isJpegExtension(picture->Extension()) ? picture->Extension() : QStringLiteral(".jpg");
     const IFileInfoPtr target = SystemInfo::getTemporaryFile(kEmailDir, stemOf(picture), extension);
     try {
         shrinker.shrink(picture, target);
@@ -185,7 +187,8 @@ IFileInfoPtr SoundImageAttachment::shrunkCopy(ImageShrinker& shrinker, const IFi
 
 IFileInfoPtr SoundImageAttachment::packToZip() const
 {
-    const IFileInfoPtr zipFile = SystemInfo::getTemporaryFile(kEmailDir, QStringLiteral("images"), QStringLiteral(".zip"));
+    const IFileInfoPtr zipFile
+        = SystemInfo::getTemporaryFile(kEmailDir, QStringLiteral("images"), QStringLiteral(".zip"));
     try {
         ImageShrinker shrinker;
         ZipWriter zip(zipFile->FullName());

@@ -95,8 +95,9 @@ TCoVoiceRecorder* SoundMgr::getRecorder()
         setUpRecorder();
         if (fRecordingOptions) {
             fRecordingOptions->setStateProbe([this] {
-                return RecordingOptions::ManagerState { dynamic_cast<SoundMgrRecordingPhase*>(fState) != nullptr,
-                    fState->hasRecordingStarted() };
+                return RecordingOptions::ManagerState {
+                    dynamic_cast<SoundMgrRecordingPhase*>(fState) != nullptr, fState->hasRecordingStarted()
+                };
             });
         }
     }
@@ -110,19 +111,22 @@ void SoundMgr::setUpRecorder()
         fRecordingOptions = std::make_unique<RecordingOptions>();
         fRecorder = std::make_unique<TCoVoiceRecorder>();
         qCDebug(lcSoundMgr) << "recorder created";
-        fRecorder->setOnAudioError([this](QObject* sender, const std::exception& ex) { onAudioError(sender, ex); });
+        fRecorder->setOnAudioError(
+            [this](QObject* sender, const std::exception& ex) { onAudioError(sender, ex); });
         fRecorder->setOnStateChanged(
             [this](QObject* sender, TRecorderState state) { onRecorderStateChanged(sender, state); });
-        fRecorder->setOnVolumeLevel([this](QObject* sender, double level) { onRecorderVolumeLevel(sender, level); });
+        fRecorder->setOnVolumeLevel(
+            [this](QObject* sender, double level) { onRecorderVolumeLevel(sender, level); });
         fRecorder->SetMonitor(true);
         fRecorder->setAudioBoost(AppProps::getAudioBoost());
-        fRecorder->SetProfile(FileInfo::create(dataDirectory(QStringLiteral("sounds/profiles")),
-            QStringLiteral("wma-mixed.zav.prx")));
+        fRecorder->SetProfile(FileInfo::create(
+            dataDirectory(QStringLiteral("sounds/profiles")), QStringLiteral("wma-mixed.zav.prx")));
         QString device = AppProps::getCaptureDevice();
         if (device.isEmpty())
             device = QStringLiteral("DEFAULT");
         fRecorder->SetCaptureDevice(device);
-        fRecorder->setOnClipPlaybackCompletedHandler([this](QObject* sender) { fireEasyPlaybackFinished(sender); });
+        fRecorder->setOnClipPlaybackCompletedHandler(
+            [this](QObject* sender) { fireEasyPlaybackFinished(sender); });
     } catch (const std::exception& ex) {
         qCInfo(lcSoundMgr) << "error initializing recorder";
         onAudioError(fRecorder.get(), ex);
@@ -194,8 +198,9 @@ IFileInfoPtr SoundMgr::convertToMp3Experimental(const IFileInfoPtr& aFile, const
     if (!client || !ensureLamePathIsSet())
         return mp3;
     WaitCursor hourglass;
-    const IFileInfoPtr target
-        = mp3 ? mp3 : SystemInfo::getTemporaryFile(QStringLiteral("Tellora\\Email"), targetStem(aFile), QStringLiteral(".zav.mp3"));
+    const IFileInfoPtr target = mp3 ? mp3
+                                    : SystemInfo::getTemporaryFile(QStringLiteral("Tellora\\Email"),
+                                        targetStem(aFile), QStringLiteral(".zav.mp3"));
     if (aFile->Extension().compare(QLatin1String(".wav"), Qt::CaseInsensitive) == 0)
         client->wav2mp3(aFile, target);
     else
@@ -203,7 +208,8 @@ IFileInfoPtr SoundMgr::convertToMp3Experimental(const IFileInfoPtr& aFile, const
     return target;
 }
 
-IFileInfoPtr SoundMgr::convertWmaOrMp3ToWav(const IFileInfoPtr& aFile, const IFileInfoPtr& wav, bool* succeeded)
+IFileInfoPtr SoundMgr::convertWmaOrMp3ToWav(
+    const IFileInfoPtr& aFile, const IFileInfoPtr& wav, bool* succeeded)
 {
     if (succeeded)
         *succeeded = false;
@@ -217,8 +223,9 @@ IFileInfoPtr SoundMgr::convertWmaOrMp3ToWav(const IFileInfoPtr& aFile, const IFi
     if (!client)
         return wav;
     WaitCursor hourglass;
-    const IFileInfoPtr target
-        = wav ? wav : SystemInfo::getTemporaryFile(QStringLiteral("Tellora\\Email"), targetStem(aFile), QStringLiteral(".wav"));
+    const IFileInfoPtr target = wav ? wav
+                                    : SystemInfo::getTemporaryFile(QStringLiteral("Tellora\\Email"),
+                                        targetStem(aFile), QStringLiteral(".wav"));
     const bool done = client->wma2wav(aFile, target);
     if (succeeded)
         *succeeded = done;

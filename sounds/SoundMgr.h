@@ -96,7 +96,8 @@ public:
     IFileInfoPtr convertToMp3Experimental(const IFileInfoPtr& aFile, const IFileInfoPtr& mp3);
     // A WMA or MP3 file into wav, or a new ".wav" file in "Tellora\Email"; other files answer
     // wav as given. succeeded, when given, tells whether the component wrote the file.
-    IFileInfoPtr convertWmaOrMp3ToWav(const IFileInfoPtr& aFile, const IFileInfoPtr& wav, bool* succeeded = nullptr);
+    IFileInfoPtr convertWmaOrMp3ToWav(
+        const IFileInfoPtr& aFile, const IFileInfoPtr& wav, bool* succeeded = nullptr);
 
     // --- The current sound and the state
     ISoundTrackPtr Sound() const { return fSound; }

@@ -30,14 +30,17 @@ public:
     void close(const ISoundTrackPtr&) override { }
     void save(const ISoundTrackPtr&) override { }
     // Writes the metadata into the file (or the headerTarget) once it can be written (see
-    // isWritable), then calls the listener. A file that stays locked, or is missing, gives a warning "Error saving header";
-    // write failures the error of the same name.
+    // isWritable), then calls the listener. A file that stays locked, or is missing, gives a warning "Error
+    // saving header"; write failures the error of the same name.
     void saveHeader(const ISoundTrackPtr& sound, bool dontUpdate) override;
     // Copies the sound's existing file to a new file that does not exist yet, moves the sound
     // there and deletes the old file; false, with nothing changed, in every other case.
     bool changeClassification(const ISoundTrackPtr& sound, const IFileInfoPtr& newClassification) override;
     IFileInfoPtr originalOf(const ISoundTrackPtr& sound) override;
-    void setAfterHeaderSavedListener(TSoundEvent value) override { fAfterHeaderSavedListener = std::move(value); }
+    void setAfterHeaderSavedListener(TSoundEvent value) override
+    {
+        fAfterHeaderSavedListener = std::move(value);
+    }
 
     // Whether the sound's file can be written: no process holds it open. When the sound
     // manager's current sound is this file, its player is asked to let go of it first; then up

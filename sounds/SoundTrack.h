@@ -88,7 +88,8 @@ public:
     void deleteSound() override;
 
 protected:
-    SoundTrack(const TGlob& id, const IFileInfoPtr& classification, const ISoundStorePtr& store, bool forRecording);
+    SoundTrack(
+        const TGlob& id, const IFileInfoPtr& classification, const ISoundStorePtr& store, bool forRecording);
 
 private:
     // The MP3 editor for ".mp3", the WAV editor for ".wav", the WMA editor for anything else.

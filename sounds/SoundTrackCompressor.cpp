@@ -5,7 +5,8 @@
 
 namespace tellora {
 
-SoundTrackCompressor::SoundTrackCompressor(const ISoundTrackPtr& sound, const IFileInfoPtr& wavFile, QObject* parent)
+SoundTrackCompressor::SoundTrackCompressor(
+    const ISoundTrackPtr& sound, const IFileInfoPtr& wavFile, QObject* parent)
     : SoundEditingWorker(parent)
     , fSound(sound)
     , fWavFile(wavFile)

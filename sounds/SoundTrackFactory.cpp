@@ -55,7 +55,8 @@ ISoundTrackPtr SoundTrackFactory::newSoundTrackForRecording(
     return newSound(id, classification, host, true);
 }
 
-ISoundTrackPtr SoundTrackFactory::newSoundTrack(const TGlob& id, const IFileInfoPtr& classification, QObject* host)
+ISoundTrackPtr SoundTrackFactory::newSoundTrack(
+    const TGlob& id, const IFileInfoPtr& classification, QObject* host)
 {
     return newSound(id, classification, host, false);
 }

@@ -27,7 +27,8 @@ public:
     virtual QString className() const { return QStringLiteral("SoundTrackFactory"); }
 
     // A new sound on classification that counts as header-loaded: nothing to read yet.
-    ISoundTrackPtr newSoundTrackForRecording(const TGlob& id, const IFileInfoPtr& classification, QObject* host);
+    ISoundTrackPtr newSoundTrackForRecording(
+        const TGlob& id, const IFileInfoPtr& classification, QObject* host);
     // A new sound on classification whose header is read when asked for.
     ISoundTrackPtr newSoundTrack(const TGlob& id, const IFileInfoPtr& classification, QObject* host);
     ISoundStorePtr getStore() const { return Store; }
@@ -51,7 +52,8 @@ protected:
     ISoundStorePtr Store;
 
 private:
-    ISoundTrackPtr newSound(const TGlob& id, const IFileInfoPtr& classification, QObject* host, bool forRecording);
+    ISoundTrackPtr newSound(
+        const TGlob& id, const IFileInfoPtr& classification, QObject* host, bool forRecording);
 };
 
 // Over a folder store that renames files after their titles.

@@ -56,7 +56,10 @@ void SoundTrackList::insertAll(const ISoundTrackList& items, int insertAt)
         announceInserted(insertAt, count);
 }
 
-void SoundTrackList::clear() { fList.clear(); }
+void SoundTrackList::clear()
+{
+    fList.clear();
+}
 
 void SoundTrackList::CopyTo(std::vector<ISoundTrackPtr>& target, int index) const
 {
@@ -114,7 +117,8 @@ ISoundTrackPtr SoundTrackList::getItem(int index) const
 void SoundTrackList::sort(SoundListSortOrderEnum sortOrder)
 {
     if (sortOrder != slsFilenameASC && sortOrder != slsFileDateDESC)
-        throw Exception(QStringLiteral("SoundListSortOrder not supported: ") + QString::number(int(sortOrder)));
+        throw Exception(
+            QStringLiteral("SoundListSortOrder not supported: ") + QString::number(int(sortOrder)));
     // The key of each sound once, so the file system is asked once per sound; sounds without
     // file go last in both orders.
     struct Keyed {
@@ -149,7 +153,8 @@ void SoundTrackList::setItem(int index, const ISoundTrackPtr& item)
     fList[index] = item;
 }
 
-void SoundTrackList::flatten(std::vector<IFileInfoPtr>& imageFiles, std::vector<IFileInfoPtr>& audioFiles) const
+void SoundTrackList::flatten(
+    std::vector<IFileInfoPtr>& imageFiles, std::vector<IFileInfoPtr>& audioFiles) const
 {
     for (const ISoundTrackPtr& s : fList) {
         if (!s)

@@ -9,8 +9,8 @@
 
 namespace tellora {
 
-SoundTrackMerger::SoundTrackMerger(
-    const ISoundTrackPtr& sound, const QList<IFileInfoPtr>& files, const IFileInfoPtr& target, QObject* parent)
+SoundTrackMerger::SoundTrackMerger(const ISoundTrackPtr& sound, const QList<IFileInfoPtr>& files,
+    const IFileInfoPtr& target, QObject* parent)
     : SoundEditingWorker(parent)
     , fSound(sound)
     , fTarget(target ? target : (sound ? sound->getClassification() : nullptr))

@@ -16,8 +16,8 @@ namespace tellora {
 class SoundTrackMerger : public SoundEditingWorker {
 public:
     // target null: the sound's stored file. Makes sure the recorder client exists.
-    SoundTrackMerger(const ISoundTrackPtr& sound, const QList<IFileInfoPtr>& files, const IFileInfoPtr& target,
-        QObject* parent = nullptr);
+    SoundTrackMerger(const ISoundTrackPtr& sound, const QList<IFileInfoPtr>& files,
+        const IFileInfoPtr& target, QObject* parent = nullptr);
     ~SoundTrackMerger() override;
 
     // Empty after a run that succeeded.

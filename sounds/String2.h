@@ -14,7 +14,10 @@ public:
     }
     static int Length(const QString& str) { return static_cast<int>(str.size()); }
     // length characters from the zero-based startPos.
-    static QString Substring(const QString& str, int startPos, int length) { return str.mid(startPos, length); }
+    static QString Substring(const QString& str, int startPos, int length)
+    {
+        return str.mid(startPos, length);
+    }
 };
 
 } // namespace tellora

@@ -12,8 +12,8 @@
 #include <QObject>
 #include <QString>
 #include <QUuid>
-#include <cstdint>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 

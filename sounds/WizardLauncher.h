@@ -32,8 +32,8 @@ struct WizardStart {
     std::vector<ISoundTrackPtr> sounds;
 };
 
-// How the windows and playlists start wizards and send a recording by mail. The wizards' own subsystem installs the real
-// service; until then the installed one beeps. Tests install a recording fake.
+// How the windows and playlists start wizards and send a recording by mail. The wizards' own subsystem
+// installs the real service; until then the installed one beeps. Tests install a recording fake.
 class WizardLauncher {
 public:
     virtual ~WizardLauncher();

@@ -22,7 +22,8 @@ bool WmaHeaderEditor::loadHeaderInfo(const ISoundTrackPtr& sound, bool reload)
         std::int64_t duration = 0;
         QUuid skinId;
         bool isPrivate = false;
-        if (!client->readWmaTags(sound->getClassification(), author, title, transcript, duration, skinId, isPrivate))
+        if (!client->readWmaTags(
+                sound->getClassification(), author, title, transcript, duration, skinId, isPrivate))
             return false;
         sound->setAuthor(author);
         sound->setTitle(title);

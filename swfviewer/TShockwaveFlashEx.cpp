@@ -14,7 +14,8 @@ TShockwaveFlashEx::TShockwaveFlashEx(QWidget* parent)
 void TShockwaveFlashEx::mouseMoveEvent(QMouseEvent* event)
 {
     if (OnMouseMove)
-        OnMouseMove(this, event->modifiers(), event->position().toPoint().x(), event->position().toPoint().y());
+        OnMouseMove(
+            this, event->modifiers(), event->position().toPoint().x(), event->position().toPoint().y());
     TShockwaveFlash::mouseMoveEvent(event);
 }
 

@@ -8,7 +8,6 @@
 
 class QIODevice;
 
-
 namespace tellora {
 
 // The viewer's player control: the mouse events and a click of its own, a lock that keeps
@@ -17,7 +16,8 @@ namespace tellora {
 class TShockwaveFlashEx : public platform::swf::TShockwaveFlash {
     Q_OBJECT
 public:
-    using MouseEvent = std::function<void(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)>;
+    using MouseEvent = std::function<void(
+        QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)>;
     using MoveEvent = std::function<void(QObject* sender, Qt::KeyboardModifiers shift, int x, int y)>;
 
     explicit TShockwaveFlashEx(QWidget* parent = nullptr);

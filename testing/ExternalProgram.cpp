@@ -18,7 +18,10 @@ namespace {
 class Fd {
 public:
     Fd() = default;
-    explicit Fd(int fd) : fFd(fd) {}
+    explicit Fd(int fd)
+        : fFd(fd)
+    {
+    }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     ~Fd() { reset(); }
@@ -71,8 +74,8 @@ ProgramOutput runProgram(const std::vector<std::string>& args, std::chrono::mill
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     bool exited = child.get() < 0; // without a pidfd, the pipes closing tells the end
     while (outRead.get() >= 0 || errRead.get() >= 0 || !exited) {
-        const auto left
-            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         pollfd fds[3] = { { outRead.get(), POLLIN, 0 }, { errRead.get(), POLLIN, 0 },
             { exited ? -1 : child.get(), POLLIN, 0 } };
         // Past the deadline, or unable to watch the child any more: it is killed rather than

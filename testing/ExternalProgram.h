@@ -15,7 +15,7 @@ struct ProgramOutput {
 // Runs a program from an argument list (never through a shell; args[0] is looked up in PATH)
 // and collects what it writes. A program still running at the timeout is killed, so a hung
 // tool fails the test in seconds instead of hanging it.
-ProgramOutput runProgram(const std::vector<std::string>& args,
-                         std::chrono::milliseconds timeout = std::chrono::seconds(30));
+ProgramOutput runProgram(
+    const std::vector<std::string>& args, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 } // namespace testing_support

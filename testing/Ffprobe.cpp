@@ -22,8 +22,8 @@ std::string ProbeResult::formatValue(const std::string& key) const
 
 std::optional<ProbeResult> ffprobe(const std::filesystem::path& file, std::chrono::seconds timeout)
 {
-    const ProgramOutput run = runProgram(
-        { "ffprobe", "-v", "error", "-count_packets", "-show_format", "-show_streams", "-of", "default", file.string() },
+    const ProgramOutput run = runProgram({ "ffprobe", "-v", "error", "-count_packets", "-show_format",
+                                             "-show_streams", "-of", "default", file.string() },
         timeout);
     if (run.exitCode < 0 && run.out.empty())
         return std::nullopt;

@@ -27,7 +27,7 @@ struct ProbeResult {
 // What FFmpeg's own prober makes of a file the test wrote: every stream and the format, with
 // packets counted. The tests judge our files by this independent reader. nullopt when ffprobe
 // cannot be started or does not end within the timeout.
-std::optional<ProbeResult> ffprobe(const std::filesystem::path& file,
-                                   std::chrono::seconds timeout = std::chrono::seconds(30));
+std::optional<ProbeResult> ffprobe(
+    const std::filesystem::path& file, std::chrono::seconds timeout = std::chrono::seconds(30));
 
 } // namespace testing_support

@@ -43,20 +43,24 @@ inline std::vector<MalformedWavCase> malformedWavCases()
         { "wrapping size", wrapping, false, 0 },
         { "zero-length fmt", RiffBuilder().chunk("fmt ", {}).chunk("data", audio).bytes(), false, 0 },
         { "fmt without the bits per sample",
-            RiffBuilder().chunk("fmt ", Bytes(fmt.begin(), fmt.begin() + 14)).chunk("data", audio).bytes(), false,
-            0 },
+            RiffBuilder().chunk("fmt ", Bytes(fmt.begin(), fmt.begin() + 14)).chunk("data", audio).bytes(),
+            false, 0 },
         { "fmt size past the end", sizeAt(canonical, 16, 0x7FFFFFFFu), false, 0 },
         { "nested LIST before fmt",
             RiffBuilder()
-                .list(RiffBuilder("misc").list(RiffBuilder("deep").chunk("note", { 'x' })).chunk("more", { 'y', 0 }))
+                .list(RiffBuilder("misc")
+                          .list(RiffBuilder("deep").chunk("note", { 'x' }))
+                          .chunk("more", { 'y', 0 }))
                 .chunk("fmt ", fmt)
                 .chunk("data", audio)
                 .bytes(),
             true, 160 },
         { "fmt only inside a LIST",
-            RiffBuilder().list(RiffBuilder("INFO").chunk("fmt ", fmt)).chunk("data", audio).bytes(), false, 0 },
+            RiffBuilder().list(RiffBuilder("INFO").chunk("fmt ", fmt)).chunk("data", audio).bytes(), false,
+            0 },
         { "no data chunk", RiffBuilder().chunk("fmt ", fmt).bytes(), false, 0 },
-        { "another RIFF form", RiffBuilder("AVI ").chunk("fmt ", fmt).chunk("data", audio).bytes(), false, 0 },
+        { "another RIFF form", RiffBuilder("AVI ").chunk("fmt ", fmt).chunk("data", audio).bytes(), false,
+            0 },
     };
 }
 

@@ -66,7 +66,8 @@ public:
             return {};
         QString answer = saveAnswers.front();
         saveAnswers.pop_front();
-        if (!answer.isEmpty() && !defaultExtension.isEmpty() && !answer.section(QLatin1Char('/'), -1).contains(QLatin1Char('.')))
+        if (!answer.isEmpty() && !defaultExtension.isEmpty()
+            && !answer.section(QLatin1Char('/'), -1).contains(QLatin1Char('.')))
             answer += defaultExtension;
         return answer;
     }
@@ -77,8 +78,8 @@ public:
         bool multiple;
     };
     // Answers the next scripted choice of files (none: Cancel).
-    QStringList askOpenFileNames(const QString& title, const QString& filters, const QString& initialDir,
-        bool multiple) override
+    QStringList askOpenFileNames(
+        const QString& title, const QString& filters, const QString& initialDir, bool multiple) override
     {
         opensAsked.push_back({ title, filters, initialDir, multiple });
         if (openAnswers.empty())
@@ -103,8 +104,8 @@ public:
         QString checkboxCaption;
     };
     // Answers the next scripted confirmation (none: Cancel, box not ticked).
-    tellora::ConfirmationAnswer askConfirmation(const QString& title, const QString& text,
-        const QString& checkboxCaption) override
+    tellora::ConfirmationAnswer askConfirmation(
+        const QString& title, const QString& text, const QString& checkboxCaption) override
     {
         confirmationsAsked.push_back({ title, text, checkboxCaption });
         if (onQuestion)

@@ -15,7 +15,7 @@ void putId(Bytes& out, const std::string& id)
         throw std::invalid_argument("a RIFF identifier has four characters: " + id);
     out.insert(out.end(), id.begin(), id.end());
 }
-}  // namespace
+} // namespace
 
 void putU16(Bytes& out, std::uint16_t v)
 {
@@ -29,7 +29,10 @@ void putU32(Bytes& out, std::uint32_t v)
         out.push_back(static_cast<std::uint8_t>((v >> shift) & 0xff));
 }
 
-RiffBuilder::RiffBuilder(std::string formType) : fFormType(std::move(formType)) {}
+RiffBuilder::RiffBuilder(std::string formType)
+    : fFormType(std::move(formType))
+{
+}
 
 RiffBuilder& RiffBuilder::chunk(const std::string& id, const Bytes& payload)
 {
@@ -59,13 +62,16 @@ Bytes RiffBuilder::bytes() const
     return out;
 }
 
-void RiffBuilder::writeTo(const std::filesystem::path& file) const { writeFileBytes(file, bytes()); }
+void RiffBuilder::writeTo(const std::filesystem::path& file) const
+{
+    writeFileBytes(file, bytes());
+}
 
 Bytes pcmFormat(std::uint16_t channels, std::uint32_t sampleRate, std::uint16_t bitsPerSample)
 {
     const std::uint16_t blockAlign = static_cast<std::uint16_t>(channels * bitsPerSample / 8);
     Bytes fmt;
-    putU16(fmt, 1);  // PCM
+    putU16(fmt, 1); // PCM
     putU16(fmt, channels);
     putU32(fmt, sampleRate);
     putU32(fmt, sampleRate * blockAlign);
@@ -74,8 +80,8 @@ Bytes pcmFormat(std::uint16_t channels, std::uint32_t sampleRate, std::uint16_t 
     return fmt;
 }
 
-std::vector<std::int16_t> sineSamples(double frequency, std::uint32_t sampleRate, double seconds,
-                                      double amplitude, std::uint16_t channels)
+std::vector<std::int16_t> sineSamples(
+    double frequency, std::uint32_t sampleRate, double seconds, double amplitude, std::uint16_t channels)
 {
     const auto frames = static_cast<std::size_t>(std::llround(seconds * sampleRate));
     std::vector<std::int16_t> out;
@@ -99,11 +105,14 @@ Bytes pcmBytes(const std::vector<std::int16_t>& samples)
 
 Bytes pcmWav(std::uint32_t sampleRate, std::uint16_t channels, const std::vector<std::int16_t>& samples)
 {
-    return RiffBuilder().chunk("fmt ", pcmFormat(channels, sampleRate, 16)).chunk("data", pcmBytes(samples)).bytes();
+    return RiffBuilder()
+        .chunk("fmt ", pcmFormat(channels, sampleRate, 16))
+        .chunk("data", pcmBytes(samples))
+        .bytes();
 }
 
 void writePcmWav(const std::filesystem::path& file, std::uint32_t sampleRate, std::uint16_t channels,
-                 const std::vector<std::int16_t>& samples)
+    const std::vector<std::int16_t>& samples)
 {
     writeFileBytes(file, pcmWav(sampleRate, channels, samples));
 }
@@ -124,4 +133,4 @@ void writeFileBytes(const std::filesystem::path& file, const Bytes& bytes)
         throw std::runtime_error("cannot write " + file.string());
 }
 
-}  // namespace testing_support
+} // namespace testing_support

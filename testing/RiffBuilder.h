@@ -38,15 +38,15 @@ Bytes pcmFormat(std::uint16_t channels, std::uint32_t sampleRate, std::uint16_t 
 
 // Interleaved 16-bit samples of a sine tone; every channel carries the same tone.
 std::vector<std::int16_t> sineSamples(double frequency, std::uint32_t sampleRate, double seconds,
-                                      double amplitude = 10000.0, std::uint16_t channels = 1);
+    double amplitude = 10000.0, std::uint16_t channels = 1);
 Bytes pcmBytes(const std::vector<std::int16_t>& samples);
 
 // A canonical 16-bit PCM WAV: fmt and data chunks only.
 Bytes pcmWav(std::uint32_t sampleRate, std::uint16_t channels, const std::vector<std::int16_t>& samples);
 void writePcmWav(const std::filesystem::path& file, std::uint32_t sampleRate, std::uint16_t channels,
-                 const std::vector<std::int16_t>& samples);
+    const std::vector<std::int16_t>& samples);
 
 Bytes readFileBytes(const std::filesystem::path& file);
 void writeFileBytes(const std::filesystem::path& file, const Bytes& bytes);
 
-}  // namespace testing_support
+} // namespace testing_support

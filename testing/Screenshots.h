@@ -8,7 +8,8 @@
 // Window tests save what they show in one folder of the build, screenshots/, for a person to look
 // at. Every test program gets the folder as TELLORA_SCREENSHOT_DIR (cmake/TelloraTests.cmake).
 #ifndef TELLORA_SCREENSHOT_DIR
-#error "TELLORA_SCREENSHOT_DIR is not defined: make the test with tellora_add_test or tellora_test_screenshots"
+#error                                                                                                       \
+    "TELLORA_SCREENSHOT_DIR is not defined: make the test with tellora_add_test or tellora_test_screenshots"
 #endif
 
 namespace testing_support {

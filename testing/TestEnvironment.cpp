@@ -15,7 +15,7 @@ void setEnv(const char* name, const fs::path& value)
 {
     ::setenv(name, value.c_str(), 1);
 }
-}  // namespace
+} // namespace
 
 void TestEnvironment::install()
 {
@@ -26,7 +26,7 @@ void TestEnvironment::install()
     if (!::mkdtemp(pattern.data()))
         throw std::runtime_error("cannot create the test folder " + pattern);
     gRoot = pattern;
-    for (const fs::path& p : {home(), configHome(), dataHome(), configDirs(), tempDir()})
+    for (const fs::path& p : { home(), configHome(), dataHome(), configDirs(), tempDir() })
         fs::create_directories(p);
     restoreVariables();
 }
@@ -44,11 +44,12 @@ void TestEnvironment::clearHives()
 {
     // The folders that hold the hives, whatever a test left in them (a lock file, a symbolic
     // link in place of a hive, a folder where a file should be); remove_all never follows links.
-    for (const fs::path& folder : {configHome() / "Brellion", configDirs() / "Brellion"}) {
+    for (const fs::path& folder : { configHome() / "Brellion", configDirs() / "Brellion" }) {
         std::error_code ec;
         fs::remove_all(folder, ec);
         if (ec)
-            throw std::runtime_error("cannot clear the registry hives in " + folder.string() + ": " + ec.message());
+            throw std::runtime_error(
+                "cannot clear the registry hives in " + folder.string() + ": " + ec.message());
     }
 }
 
@@ -61,19 +62,37 @@ void TestEnvironment::uninstall()
     gRoot.clear();
 }
 
-fs::path TestEnvironment::root() { return gRoot; }
-fs::path TestEnvironment::home() { return gRoot / "home"; }
-fs::path TestEnvironment::configHome() { return gRoot / "config"; }
-fs::path TestEnvironment::dataHome() { return gRoot / "data"; }
-fs::path TestEnvironment::configDirs() { return gRoot / "etc-xdg"; }
-fs::path TestEnvironment::tempDir() { return gRoot / "tmp"; }
+fs::path TestEnvironment::root()
+{
+    return gRoot;
+}
+fs::path TestEnvironment::home()
+{
+    return gRoot / "home";
+}
+fs::path TestEnvironment::configHome()
+{
+    return gRoot / "config";
+}
+fs::path TestEnvironment::dataHome()
+{
+    return gRoot / "data";
+}
+fs::path TestEnvironment::configDirs()
+{
+    return gRoot / "etc-xdg";
+}
+fs::path TestEnvironment::tempDir()
+{
+    return gRoot / "tmp";
+}
 
 fs::path TestEnvironment::makeScratchDir(const std::string& hint)
 {
-    static std::atomic<int> counter{0};
+    static std::atomic<int> counter { 0 };
     fs::path dir = gRoot / "scratch" / (hint + "-" + std::to_string(counter++));
     fs::create_directories(dir);
     return dir;
 }
 
-}  // namespace testing_support
+} // namespace testing_support

@@ -18,10 +18,10 @@ public:
 
     static std::filesystem::path root();
     static std::filesystem::path home();
-    static std::filesystem::path configHome();   // $XDG_CONFIG_HOME
-    static std::filesystem::path dataHome();     // $XDG_DATA_HOME
-    static std::filesystem::path configDirs();   // the single folder of $XDG_CONFIG_DIRS
-    static std::filesystem::path tempDir();      // $TMPDIR
+    static std::filesystem::path configHome(); // $XDG_CONFIG_HOME
+    static std::filesystem::path dataHome(); // $XDG_DATA_HOME
+    static std::filesystem::path configDirs(); // the single folder of $XDG_CONFIG_DIRS
+    static std::filesystem::path tempDir(); // $TMPDIR
 
     // Points HOME, the XDG variables and TMPDIR at the private folders again, as install() left
     // them, for a test that changes them.
@@ -34,4 +34,4 @@ public:
     static std::filesystem::path makeScratchDir(const std::string& hint = "scratch");
 };
 
-}  // namespace testing_support
+} // namespace testing_support

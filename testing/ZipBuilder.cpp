@@ -34,8 +34,9 @@ void ZipBuilder::write(const QString& path) const
         // A link keeps S_IFLNK with its permissions in the upper half of the Unix attributes.
         if (index < 0
             || (fLinks.contains(name)
-                && zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
-                       (0120777u) << 16) != 0)) {
+                && zip_file_set_external_attributes(
+                       archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX, (0120777u) << 16)
+                    != 0)) {
             if (source && index < 0)
                 zip_source_free(source);
             zip_discard(archive);

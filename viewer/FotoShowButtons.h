@@ -8,7 +8,8 @@ struct FotoShowButtonInput {
     int bits = 0; // the state's getEnabled: 1 record, 2 play, 4 stop, 8 pause
     bool autoPlay = false; // an auto-play runs
     bool idle = false;
-    bool recordingPhase = false; // InitializingRecord, Recording, PausingRecord, Stoppingrecord, RecorderPlayback
+    bool recordingPhase
+        = false; // InitializingRecord, Recording, PausingRecord, Stoppingrecord, RecorderPlayback
     bool playingPhase = false; // Playing, PausingPlay, RecorderPlayback
     bool hasShow = false;
     int count = 0; // the show's items

@@ -6,7 +6,10 @@ namespace tellora {
 
 namespace {
 
-FotoShowKeyCommand run(int action, bool stopAutoPlay = false) { return { action, stopAutoPlay, true }; }
+FotoShowKeyCommand run(int action, bool stopAutoPlay = false)
+{
+    return { action, stopAutoPlay, true };
+}
 
 } // namespace
 

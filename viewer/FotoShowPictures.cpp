@@ -37,9 +37,11 @@ void rotateArrow(QPainter& p, qreal s, bool clockwise, const QColor& c)
     const qreal h = s * 0.14;
     QPolygonF head;
     if (clockwise)
-        head << QPointF(tip.x() + h, tip.y() - h) << QPointF(tip.x() + h, tip.y() + h) << QPointF(tip.x() - h * 0.6, tip.y());
+        head << QPointF(tip.x() + h, tip.y() - h) << QPointF(tip.x() + h, tip.y() + h)
+             << QPointF(tip.x() - h * 0.6, tip.y());
     else
-        head << QPointF(tip.x() - h, tip.y() - h) << QPointF(tip.x() - h, tip.y() + h) << QPointF(tip.x() + h * 0.6, tip.y());
+        head << QPointF(tip.x() - h, tip.y() - h) << QPointF(tip.x() - h, tip.y() + h)
+             << QPointF(tip.x() + h * 0.6, tip.y());
     p.drawPolygon(head);
 }
 
@@ -68,7 +70,8 @@ void drawGlyph(QPainter& p, FotoShowGlyph glyph, qreal s, bool enabled)
         p.setBrush(colour(kBlue));
         p.drawEllipse(disc);
         p.setBrush(Qt::white);
-        p.drawPolygon(QPolygonF { QPointF(s * 0.28, s * 0.60), QPointF(s * 0.72, s * 0.60), QPointF(s * 0.5, s * 0.32) });
+        p.drawPolygon(QPolygonF {
+            QPointF(s * 0.28, s * 0.60), QPointF(s * 0.72, s * 0.60), QPointF(s * 0.5, s * 0.32) });
         break;
     }
     case FotoShowGlyph::RotateLeft:
@@ -103,7 +106,8 @@ void drawGlyph(QPainter& p, FotoShowGlyph glyph, qreal s, bool enabled)
 
 QImage fotoShowPicture(FotoShowGlyph glyph, int size)
 {
-    return twoStatePicture(size, [glyph](QPainter& p, qreal s, bool enabled) { drawGlyph(p, glyph, s, enabled); });
+    return twoStatePicture(
+        size, [glyph](QPainter& p, qreal s, bool enabled) { drawGlyph(p, glyph, s, enabled); });
 }
 
 QImage fotoShowMask(FotoShowMask mask)

@@ -6,7 +6,17 @@ namespace tellora {
 
 // The photo viewer's own button pictures, drawn by the program. Each holds the normal and the
 // disabled glyph side by side (2 x size wide), as the speed buttons take them.
-enum class FotoShowGlyph { First, Previous, Next, Last, ShowMenu, RotateLeft, RotateRight, DeleteImage, DeleteSound };
+enum class FotoShowGlyph {
+    First,
+    Previous,
+    Next,
+    Last,
+    ShowMenu,
+    RotateLeft,
+    RotateRight,
+    DeleteImage,
+    DeleteSound
+};
 
 QImage fotoShowPicture(FotoShowGlyph glyph, int size);
 

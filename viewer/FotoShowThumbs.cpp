@@ -18,7 +18,8 @@ FotoShowThumbs::FotoShowThumbs(QWidget* parent)
     connect(this, &FotoThumbStrip::thumbSelected, this, &FotoShowThumbs::userSelected);
     setDecorator([this](QPainter& painter, const QRect& thumb, int index) {
         if (fHasSound && fHasSound(index))
-            painter.drawImage(QRect(thumb.topLeft(), QSize(44, 44)), PictureHelper::getInstance().getSpeakerIcon38());
+            painter.drawImage(
+                QRect(thumb.topLeft(), QSize(44, 44)), PictureHelper::getInstance().getSpeakerIcon38());
     });
 }
 
@@ -52,7 +53,8 @@ void FotoShowThumbs::rebuild(int index)
 bool FotoShowThumbs::drop(const QPoint& position)
 {
     const QPoint left = position - QPoint(10, 0);
-    return !itemAt(position) && !itemAt(position + QPoint(10, 0)) && itemAt(left) ? dropAt(left) : dropAt(position);
+    return !itemAt(position) && !itemAt(position + QPoint(10, 0)) && itemAt(left) ? dropAt(left)
+                                                                                  : dropAt(position);
 }
 
 void FotoShowThumbs::dropEvent(QDropEvent* event)

@@ -71,8 +71,9 @@ bool isEditField(QWidget* w)
 
 bool isPlayingPhase(const SoundMgrState* s)
 {
-    return s && (s == SoundMgrPlaying::instance() || s == SoundMgrPausingPlay::instance()
-        || s == SoundMgrRecorderPlayback::instance());
+    return s
+        && (s == SoundMgrPlaying::instance() || s == SoundMgrPausingPlay::instance()
+            || s == SoundMgrRecorderPlayback::instance());
 }
 
 // The photo of a show item: image 0 of its attachment.
@@ -109,8 +110,8 @@ TfoFotoShow2::TfoFotoShow2(const QStringList& arguments, QWidget* parent)
     maskList->setForegroundColor(0x000000);
     maskList->setSelectedColor(0xF0F0F0);
     maskList->setDisabledColor(0xA0A0A0);
-    for (FotoShowMask m : { FotoShowMask::AutoPlay, FotoShowMask::Stop, FotoShowMask::Previous, FotoShowMask::Next,
-             FotoShowMask::Record, FotoShowMask::Play })
+    for (FotoShowMask m : { FotoShowMask::AutoPlay, FotoShowMask::Stop, FotoShowMask::Previous,
+             FotoShowMask::Next, FotoShowMask::Record, FotoShowMask::Play })
         maskList->add(fotoShowMask(m));
     createPopupMenu();
 
@@ -216,12 +217,14 @@ void TfoFotoShow2::buildControls()
     panBottom->setObjectName(QStringLiteral("panBottom"));
     paint(panBottom, kWindowColour);
     const int y = (kBottomHeight - kGlyphSize) / 2;
-    btnFirst = speedButton(panBottom, "btnFirst", fotoShowPicture(FotoShowGlyph::First, kGlyphSize), ACTION_FIRST);
+    btnFirst
+        = speedButton(panBottom, "btnFirst", fotoShowPicture(FotoShowGlyph::First, kGlyphSize), ACTION_FIRST);
     btnFirst->move(6, y);
-    btnPrev = speedButton(panBottom, "btnPrev", fotoShowPicture(FotoShowGlyph::Previous, kGlyphSize), ACTION_PREVIOUS);
+    btnPrev = speedButton(
+        panBottom, "btnPrev", fotoShowPicture(FotoShowGlyph::Previous, kGlyphSize), ACTION_PREVIOUS);
     btnPrev->move(48, y);
-    btnShowMenu = speedButton(panBottom, "btnShowMenu", fotoShowPicture(FotoShowGlyph::ShowMenu, kGlyphSize),
-        ACTION_SHOW_TOP_MENU);
+    btnShowMenu = speedButton(
+        panBottom, "btnShowMenu", fotoShowPicture(FotoShowGlyph::ShowMenu, kGlyphSize), ACTION_SHOW_TOP_MENU);
     btnShowMenu->move(90, y);
     frSoundMini = new TfrSoundTrackMiniPanel(panBottom);
     frSoundMini->setGeometry(202, 0, 337, kBottomHeight);
@@ -231,19 +234,24 @@ void TfoFotoShow2::buildControls()
     panButtons->setObjectName(QStringLiteral("panButtons"));
     panButtons->resize(kButtonPanelWidth, 44);
     const int by = (44 - kGlyphSize) / 2;
-    btnPlay = speedButton(panButtons, "btnPlay", transportPicture(TransportGlyph::Play, kGlyphSize), ACTION_PLAY);
+    btnPlay
+        = speedButton(panButtons, "btnPlay", transportPicture(TransportGlyph::Play, kGlyphSize), ACTION_PLAY);
     btnPlay->move(0, by);
-    btnPausePlay = speedButton(panButtons, "btnPausePlay", transportPicture(TransportGlyph::Pause, kGlyphSize), ACTION_PAUSE);
+    btnPausePlay = speedButton(
+        panButtons, "btnPausePlay", transportPicture(TransportGlyph::Pause, kGlyphSize), ACTION_PAUSE);
     btnPausePlay->move(0, by);
     btnPausePlay->hide();
-    btnStop = speedButton(panButtons, "btnStop", transportPicture(TransportGlyph::Stop, kGlyphSize), ACTION_STOP);
+    btnStop
+        = speedButton(panButtons, "btnStop", transportPicture(TransportGlyph::Stop, kGlyphSize), ACTION_STOP);
     btnStop->move(44, by);
-    btnPauseRec = speedButton(panButtons, "btnPauseRec", transportPicture(TransportGlyph::Pause, kGlyphSize), ACTION_PAUSE);
+    btnPauseRec = speedButton(
+        panButtons, "btnPauseRec", transportPicture(TransportGlyph::Pause, kGlyphSize), ACTION_PAUSE);
     btnPauseRec->move(88, by);
-    btnRecord = speedButton(panButtons, "btnRecord", transportPicture(TransportGlyph::Record, kGlyphSize), ACTION_RECORD);
+    btnRecord = speedButton(
+        panButtons, "btnRecord", transportPicture(TransportGlyph::Record, kGlyphSize), ACTION_RECORD);
     btnRecord->move(88, by);
-    btnRotateLeft = speedButton(panButtons, "btnRotateLeft", fotoShowPicture(FotoShowGlyph::RotateLeft, kGlyphSize),
-        ACTION_ROTATE_LEFT);
+    btnRotateLeft = speedButton(panButtons, "btnRotateLeft",
+        fotoShowPicture(FotoShowGlyph::RotateLeft, kGlyphSize), ACTION_ROTATE_LEFT);
     btnRotateLeft->move(148, by);
     btnRotateRight = speedButton(panButtons, "btnRotateRight",
         fotoShowPicture(FotoShowGlyph::RotateRight, kGlyphSize), ACTION_ROTATE_RIGHT);
@@ -251,8 +259,8 @@ void TfoFotoShow2::buildControls()
     btnDeleteImage = speedButton(panButtons, "btnDeleteImage",
         fotoShowPicture(FotoShowGlyph::DeleteImage, kGlyphSize), ACTION_DELETE_PHOTO);
     btnDeleteImage->move(244, by);
-    btnDeleteSound = speedButton(panButtons, "btnDeleteSound",
-        fotoShowPicture(FotoShowGlyph::DeleteSound, kGlyphSize), ACTION_DELETE);
+    btnDeleteSound = speedButton(
+        panButtons, "btnDeleteSound", fotoShowPicture(FotoShowGlyph::DeleteSound, kGlyphSize), ACTION_DELETE);
     btnDeleteSound->move(288, by);
 
     lblState = new QLabel(QStringLiteral("(State)"), panBottom);
@@ -264,8 +272,10 @@ void TfoFotoShow2::buildControls()
     QFont count = font();
     count.setPixelSize(19);
     lblImageCount->setFont(count);
-    btnNext = speedButton(panBottom, "btnNext", fotoShowPicture(FotoShowGlyph::Next, kGlyphSize), ACTION_NEXT);
-    btnLast = speedButton(panBottom, "btnLast", fotoShowPicture(FotoShowGlyph::Last, kGlyphSize), ACTION_LAST);
+    btnNext
+        = speedButton(panBottom, "btnNext", fotoShowPicture(FotoShowGlyph::Next, kGlyphSize), ACTION_NEXT);
+    btnLast
+        = speedButton(panBottom, "btnLast", fotoShowPicture(FotoShowGlyph::Last, kGlyphSize), ACTION_LAST);
     layoutViews();
 }
 
@@ -311,7 +321,8 @@ void TfoFotoShow2::openPictureFolder(IFotoPlayList& show, const IFileInfoPtr& pi
 {
     const QFileInfo named(picture->FullName());
     std::vector<IFileInfoPtr> pictures;
-    for (const QFileInfo& entry : named.absoluteDir().entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase)) {
+    for (const QFileInfo& entry :
+        named.absoluteDir().entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase)) {
         IFileInfoPtr file = entry == named ? picture : FileInfo::create(entry.absoluteFilePath());
         if (isImageFile(file))
             pictures.push_back(std::move(file));
@@ -325,9 +336,15 @@ void TfoFotoShow2::openPictureFolder(IFotoPlayList& show, const IFileInfoPtr& pi
     }
 }
 
-void TfoFotoShow2::setSkin(QObject*) { throw Exception(QStringLiteral("operation not allowed (436517)")); }
+void TfoFotoShow2::setSkin(QObject*)
+{
+    throw Exception(QStringLiteral("operation not allowed (436517)"));
+}
 
-ISoundTrackPtr TfoFotoShow2::getSound() { return fPlayList ? fPlayList->getSelectedItem() : nullptr; }
+ISoundTrackPtr TfoFotoShow2::getSound()
+{
+    return fPlayList ? fPlayList->getSelectedItem() : nullptr;
+}
 
 void TfoFotoShow2::setPlayList(const IPlaylistPtr& value)
 {
@@ -338,7 +355,8 @@ void TfoFotoShow2::setPlayList(const IPlaylistPtr& value)
         show = std::dynamic_pointer_cast<IFotoPlayList>(value);
         if (!show)
             throw Exception(
-                QStringLiteral("Invalid playlist type assigned. Must be of type photoplayist but is : ") + value->getClassName());
+                QStringLiteral("Invalid playlist type assigned. Must be of type photoplayist but is : ")
+                + value->getClassName());
     }
     if (fPlayList) {
         fPlayList->SelectedItemChangedHandler().removeListener(this, &TfoFotoShow2::onSelectedItemChanged);
@@ -363,7 +381,8 @@ void TfoFotoShow2::setAutoPlayManager(AutoPlayer* value)
 QObject* TfoFotoShow2::getTrayManagerUntyped()
 {
     if (!fTrayMgr)
-        fTrayMgr = new TrayManager(this, [](bool, int, int) { }, QSize(400, 200));
+        fTrayMgr = new TrayManager(
+            this, [](bool, int, int) {}, QSize(400, 200));
     return fTrayMgr;
 }
 
@@ -387,25 +406,33 @@ void TfoFotoShow2::translate()
     // "&&" is the old escape of one "&"; a label shows its text as it stands.
     QString started = tellora::translate("Add comments to your best photos: View, talk && listen");
     started.replace(QStringLiteral("&&"), QStringLiteral("&"));
-    lblGetStarted->setText(started + QLatin1Char('\n') + tellora::translate("Get started by inserting one or more images"));
-    QString help = tellora::translate(
-        "1. Start by inserting images from one of your camera folders.\\\\n"
-        "2. Click the red record button at the bottom to start recording.\\\\n"
-        "3. Click the blue stop button at the bottom to stop recording.\\\\n"
-        "4. Click Show .. Play all to run the audio slide show.\\\\n"
-        "\\\\n"
-        "Drag the thumbnails to change the order of images.\\\\n"
-        "You can rotate images, remove images from the slide show etc. Removing images does NOT delete the files!\\\\n"
-        "Click New Show icon to create a new show. Shows have the extension .zav.\\\\n"
-        "Right mouse click brings up a context menu with more features. \\\\n"
-        "You can hide the top menu if you want more space for your images.");
+    lblGetStarted->setText(
+        started + QLatin1Char('\n') + tellora::translate("Get started by inserting one or more images"));
+    QString help
+        = tellora::translate("1. Start by inserting images from one of your camera folders.\\\\n"
+                             "2. Click the red record button at the bottom to start recording.\\\\n"
+                             "3. Click the blue stop button at the bottom to stop recording.\\\\n"
+                             "4. Click Show .. Play all to run the audio slide show.\\\\n"
+                             "\\\\n"
+                             "Drag the thumbnails to change the order of images.\\\\n"
+                             "You can rotate images, remove images from the slide show etc. Removing images "
+                             "does NOT delete the files!\\\\n"
+                             "Click New Show icon to create a new show. Shows have the extension .zav.\\\\n"
+                             "Right mouse click brings up a context menu with more features. \\\\n"
+                             "You can hide the top menu if you want more space for your images.");
     help.replace(QStringLiteral("\\\\n"), QStringLiteral("\n"));
     lblHelp->setText(help);
 }
 
-void TfoFotoShow2::beep() { UserDialogs::instance()->beep(); }
+void TfoFotoShow2::beep()
+{
+    UserDialogs::instance()->beep();
+}
 
-bool TfoFotoShow2::autoPlayRunning() const { return fAutoPLayMgr && !fAutoPLayMgr->isReleased(); }
+bool TfoFotoShow2::autoPlayRunning() const
+{
+    return fAutoPLayMgr && !fAutoPLayMgr->isReleased();
+}
 
 void TfoFotoShow2::setAutoPlay(bool on)
 {
@@ -458,7 +485,9 @@ void TfoFotoShow2::executeAction(int action, bool async)
     case ACTION_LAST:
         setAutoPlay(false);
         if (fPlayList)
-            action == ACTION_FIRST ? fPlayList->first() : action == ACTION_LAST ? fPlayList->last() : fPlayList->previous();
+            action == ACTION_FIRST      ? fPlayList->first()
+                : action == ACTION_LAST ? fPlayList->last()
+                                        : fPlayList->previous();
         break;
     case ACTION_NEXT:
         // The auto-play itself advances with this action, so it keeps running.
@@ -509,7 +538,8 @@ void TfoFotoShow2::syncImageView(bool photoView)
             fotoView->setDrawCross(false);
             lblGetStarted->show();
             lblHelp->show();
-            fotoView->setItems({ programDirectory()->FullName() + QStringLiteral("/images/viewer-startup.jpg") });
+            fotoView->setItems(
+                { programDirectory()->FullName() + QStringLiteral("/images/viewer-startup.jpg") });
             fotoView->setCurrentIndex(0);
         } else {
             thumbs->setItems({});
@@ -695,7 +725,10 @@ void TfoFotoShow2::showPopupMenuAt(const QPoint& globalPosition)
         popupMenu->popup(globalPosition);
 }
 
-void TfoFotoShow2::contextMenuEvent(QContextMenuEvent* event) { showPopupMenuAt(event->globalPos()); }
+void TfoFotoShow2::contextMenuEvent(QContextMenuEvent* event)
+{
+    showPopupMenuAt(event->globalPos());
+}
 
 bool TfoFotoShow2::event(QEvent* e)
 {

@@ -32,7 +32,10 @@ ISoundTrackPtr managerSound()
     return mgr ? mgr->Sound() : nullptr;
 }
 
-bool is(const SoundMgrState* state, const SoundMgrState* wanted) { return state && state == wanted; }
+bool is(const SoundMgrState* state, const SoundMgrState* wanted)
+{
+    return state && state == wanted;
+}
 
 // The take runs and its length grows: the position is all there is to show.
 bool takeRunning(const SoundMgrState* s)
@@ -41,7 +44,10 @@ bool takeRunning(const SoundMgrState* s)
         || is(s, SoundMgrStoppingrecord::instance());
 }
 
-int rightEdge(const QWidget* w) { return w->x() + w->width(); }
+int rightEdge(const QWidget* w)
+{
+    return w->x() + w->width();
+}
 
 } // namespace
 
@@ -143,7 +149,8 @@ void TfrSoundTrackMiniPanel::layoutControls()
     fProgressBar->resize(width() - 60, fProgressBar->height());
     fProgressBar->update();
     edTitle->move(rightEdge(lblTitleSpeaker) + 5, edTitle->y());
-    edTitle->resize(std::max(0, (width() - edTitle->x() - btnUpdateHeader->width() - 140) / 2), edTitle->height());
+    edTitle->resize(
+        std::max(0, (width() - edTitle->x() - btnUpdateHeader->width() - 140) / 2), edTitle->height());
     edSpeaker->setGeometry(rightEdge(edTitle) + 5, edSpeaker->y(), edTitle->width(), edSpeaker->height());
     btnUpdateHeader->move(rightEdge(edSpeaker) + 5, btnUpdateHeader->y());
     btnRewind->move(rightEdge(fProgressBar) + 3, btnRewind->y());

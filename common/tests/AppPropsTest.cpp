@@ -7,8 +7,8 @@
 #include "common/ProgramFolders.h"
 #include "common/SystemInfo.h"
 #include "common/Translation.h"
-#include "testing/RecordingUserDialogs.h"
 #include "platform/registry/Registry.h"
+#include "testing/RecordingUserDialogs.h"
 #include "testing/TestEnvironment.h"
 
 #include <QDir>

@@ -248,7 +248,8 @@ TEST(FileInfo, FailedRecycleKeepsTheFile)
 
     // The reporting form tells the user why, once, and keeps the file just the same.
     std::vector<std::pair<QString, int>> reports;
-    ErrorHandler::instance().setErrorListener([&](const QString& msg, int level) { reports.emplace_back(msg, level); });
+    ErrorHandler::instance().setErrorListener(
+        [&](const QString& msg, int level) { reports.emplace_back(msg, level); });
     EXPECT_FALSE(recycleOrReport(FileInfo::create(dir + "/keep.wav")));
     EXPECT_TRUE(recycleOrReport(FileInfo::create(dir + "/never-there.wav")));
     ErrorHandler::instance().setErrorListener(nullptr);

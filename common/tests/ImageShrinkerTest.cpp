@@ -40,13 +40,15 @@ IFileInfoPtr savePicture(const QString& path, const QImage& image)
 
 QColor colourAt(const QImage& image, double x, double y)
 {
-    return image.pixelColor(static_cast<int>(x * (image.width() - 1)), static_cast<int>(y * (image.height() - 1)));
+    return image.pixelColor(
+        static_cast<int>(x * (image.width() - 1)), static_cast<int>(y * (image.height() - 1)));
 }
 
 bool near(const QColor& a, Qt::GlobalColor b)
 {
     const QColor c(b);
-    return std::abs(a.red() - c.red()) < 40 && std::abs(a.green() - c.green()) < 40 && std::abs(a.blue() - c.blue()) < 40;
+    return std::abs(a.red() - c.red()) < 40 && std::abs(a.green() - c.green()) < 40
+        && std::abs(a.blue() - c.blue()) < 40;
 }
 
 // Reads through Qt, but fails as scripted first: each entry of `failures` is thrown by one read.
@@ -200,7 +202,8 @@ TEST(ImageShrinker, RetriesInputOutputAndResourceErrorsThreeTimes)
             EXPECT_EQ(readFile(dir + "/p.png"), before) << "the picture stays as it was";
         }
         EXPECT_EQ(io->reads, c.reads);
-        const QStringList expected = c.sameFile || !c.succeeds ? QStringList { "p.png" } : QStringList { "p.jpg", "p.png" };
+        const QStringList expected
+            = c.sameFile || !c.succeeds ? QStringList { "p.png" } : QStringList { "p.jpg", "p.png" };
         EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), expected) << "no work file is left";
     }
 }
@@ -220,7 +223,8 @@ TEST(ImageShrinker, APictureThatCannotBeReadRaisesAfterTheRetries)
     // Content that is no picture is not retried.
     writeFile(dir + "/text.jpg", "this is no picture");
     io->reads = 0;
-    EXPECT_THROW(shrinker.shrink(FileInfo::create(dir + "/text.jpg"), FileInfo::create(dir + "/out.jpg")), Exception);
+    EXPECT_THROW(
+        shrinker.shrink(FileInfo::create(dir + "/text.jpg"), FileInfo::create(dir + "/out.jpg")), Exception);
     EXPECT_EQ(io->reads, 1);
     EXPECT_FALSE(QFile::exists(dir + "/out.jpg"));
     QBuffer stream;
@@ -245,7 +249,8 @@ QImage photoLike(int width, int height)
     for (int i = 0; i < 12; ++i) {
         painter.setBrush(QColor::fromHsv(i * 30, 160, 220));
         painter.setPen(Qt::NoPen);
-        painter.drawEllipse(QPointF(width * (i % 4 + 0.5) / 4, height * (i / 4 + 0.5) / 3), width / 10.0, height / 8.0);
+        painter.drawEllipse(
+            QPointF(width * (i % 4 + 0.5) / 4, height * (i / 4 + 0.5) / 3), width / 10.0, height / 8.0);
     }
     return image;
 }
@@ -291,8 +296,10 @@ TEST(ImageShrinker, EveryOrientationMarkComesOutUprightAndUnmarked)
         turned.setAutoTransform(true);
         EXPECT_EQ(turned.read().size(), written.size()) << "the written file carries no turning mark";
         ASSERT_EQ(written.size(), QSize(size.x(), size.y()));
-        const QImage reduced = expected.scaled(written.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        for (const QPointF corner : { QPointF(0.05, 0.05), QPointF(0.95, 0.05), QPointF(0.05, 0.95), QPointF(0.95, 0.95) }) {
+        const QImage reduced
+            = expected.scaled(written.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        for (const QPointF corner :
+            { QPointF(0.05, 0.05), QPointF(0.95, 0.05), QPointF(0.05, 0.95), QPointF(0.95, 0.95) }) {
             const QColor want = colourAt(reduced, corner.x(), corner.y());
             const QColor got = colourAt(written, corner.x(), corner.y());
             EXPECT_LT(std::abs(want.green() - got.green()) + std::abs(want.red() - got.red()), 60)

@@ -12,7 +12,8 @@ namespace jpeg_fixtures {
 
 // A JPEG of image (stored as it stands) carrying an EXIF block whose only entry is the
 // orientation mark, and with a comment marker holding comment when one is given.
-inline QByteArray jpegWithOrientation(const QImage& image, quint16 orientation, const QByteArray& comment = {})
+inline QByteArray jpegWithOrientation(
+    const QImage& image, quint16 orientation, const QByteArray& comment = {})
 {
     QByteArray jpeg;
     QBuffer buffer(&jpeg);

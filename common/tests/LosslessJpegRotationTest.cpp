@@ -24,14 +24,17 @@ QImage shown(const QString& path)
     return reader.read();
 }
 
-bool isGreen(const QColor& c) { return c.green() > 180 && c.red() < 90 && c.blue() < 90; }
+bool isGreen(const QColor& c)
+{
+    return c.green() > 180 && c.red() < 90 && c.blue() < 90;
+}
 
 // Which corners of the picture are green, looking 5 pixels in from each.
 std::array<bool, 4> greenCorners(const QImage& image)
 {
     const int r = image.width() - 6, b = image.height() - 6;
-    return { isGreen(image.pixelColor(5, 5)), isGreen(image.pixelColor(r, 5)), isGreen(image.pixelColor(r, b)),
-        isGreen(image.pixelColor(5, b)) };
+    return { isGreen(image.pixelColor(5, 5)), isGreen(image.pixelColor(r, 5)),
+        isGreen(image.pixelColor(r, b)), isGreen(image.pixelColor(5, b)) };
 }
 
 } // namespace
@@ -43,11 +46,13 @@ TEST(LosslessJpegRotation, WhatTheUserSeesTurnsAQuarterWhateverTheOrientationMar
     for (const QSize size : { QSize(200, 150), QSize(90, 170) }) {
         for (const int orientation : { 1, 3, 6, 8 }) {
             for (const bool clockwise : { true, false }) {
-                SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << " orientation "
-                                                << orientation << (clockwise ? " clockwise" : " counter-clockwise"));
+                SCOPED_TRACE(testing::Message()
+                    << size.width() << "x" << size.height() << " orientation " << orientation
+                    << (clockwise ? " clockwise" : " counter-clockwise"));
                 const QString path = dir + "/photo.jpg";
                 writeFile(path,
-                    jpegWithOrientation(markedCorner(size.width(), size.height()), quint16(orientation), "kept comment"));
+                    jpegWithOrientation(
+                        markedCorner(size.width(), size.height()), quint16(orientation), "kept comment"));
                 const QImage before = shown(path);
                 ASSERT_FALSE(before.isNull());
 
@@ -121,7 +126,8 @@ TEST(LosslessJpegRotation, AFailedTurnLeavesTheFileByteForByte)
         }
         EXPECT_FALSE(error.isEmpty());
         EXPECT_EQ(readFile(path), c.content);
-        EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList { c.name }) << "nothing left beside it";
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList { c.name })
+            << "nothing left beside it";
         QFile::remove(path);
     }
     EXPECT_EQ(lossless_jpeg::rotateJpegFile(dir + "/missing.jpg", true).isEmpty(), false);

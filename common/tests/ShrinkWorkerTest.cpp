@@ -41,7 +41,8 @@ struct Outcome {
 
 // Starts the worker and turns the event loop until it has deleted itself (10 s at most).
 // beforeStart runs once the handler is set.
-void runToEnd(ShrinkWorker* worker, QObject* context, Outcome& outcome, const std::function<void()>& beforeStart = {})
+void runToEnd(
+    ShrinkWorker* worker, QObject* context, Outcome& outcome, const std::function<void()>& beforeStart = {})
 {
     QPointer<ShrinkWorker> alive(worker);
     worker->setOnTerminate(context, [&outcome, worker] {

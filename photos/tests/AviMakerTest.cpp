@@ -14,7 +14,8 @@ namespace {
 
 bool near(const QColor& a, const QColor& b)
 {
-    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 && std::abs(a.blue() - b.blue()) < 40;
+    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40
+        && std::abs(a.blue() - b.blue()) < 40;
 }
 
 // The first frame of a video, decoded by ffmpeg.
@@ -67,9 +68,10 @@ TEST_F(AviMakerTest, APhotoWithAnAdpcmCommentBecomesAFramedVideoWithPcmSound)
         int x, y;
         QColor colour;
     };
-    for (const Probe& p : { Probe { 10, 240, white }, Probe { 116, 240, white }, Probe { 124, 240, photoColour },
-             Probe { 515, 240, photoColour }, Probe { 524, 240, white }, Probe { 320, 86, white },
-             Probe { 320, 94, photoColour }, Probe { 320, 385, photoColour }, Probe { 320, 394, white } })
+    for (const Probe& p :
+        { Probe { 10, 240, white }, Probe { 116, 240, white }, Probe { 124, 240, photoColour },
+            Probe { 515, 240, photoColour }, Probe { 524, 240, white }, Probe { 320, 86, white },
+            Probe { 320, 94, photoColour }, Probe { 320, 385, photoColour }, Probe { 320, 394, white } })
         EXPECT_TRUE(near(frame.pixelColor(p.x, p.y), p.colour)) << p.x << "," << p.y;
 }
 

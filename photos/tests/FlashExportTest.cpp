@@ -102,7 +102,8 @@ TEST_F(FlashExportTest, FailedExportsAreReported)
         { "cancelled", "", true, false, "" },
         { "extension", "/show.mp4", true, false, "Invalid file extension" },
         { "worker fails", "/failing.swf", true, true, unable + "disk is full" },
-        { "no builder", "/nobuilder.swf", false, false, unable + "Flash movies cannot be made by this program" },
+        { "no builder", "/nobuilder.swf", false, false,
+            unable + "Flash movies cannot be made by this program" },
     };
     auto playlist = show();
     for (const Case& c : cases) {

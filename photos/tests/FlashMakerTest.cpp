@@ -5,8 +5,8 @@
 #include "common/Exception.h"
 #include "common/IDirectoryInfo.h"
 #include "common/SystemInfo.h"
-#include "common/tests/JpegFixtures.h"
 #include "common/ZipReader.h"
+#include "common/tests/JpegFixtures.h"
 #include "photos/PlainFlashMaker.h"
 #include "photos/tests/WorkerFixtures.h"
 #include "platform/swf/SwfReader.h"
@@ -21,8 +21,8 @@
 #include "testing/RecordingUserDialogs.h"
 #include "testing/RiffBuilder.h"
 
-#include <QCoreApplication>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QRegularExpression>
@@ -102,7 +102,8 @@ std::vector<int> slideLengths(const MovieLayout& layout, int tail)
 SwfMovie readStrictly(const QString& path)
 {
     const QByteArray data = readBytes(path);
-    const auto result = SwfReader::read(std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
+    const auto result
+        = SwfReader::read(std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
     if (!result.movie)
         throw std::runtime_error("unreadable movie: " + result.error);
     std::string problems;
@@ -149,13 +150,15 @@ std::vector<double> expectFfmpegReads(const QString& movie, const std::vector<do
         const int rate = std::stoi(audio[k]->at("sample_rate"));
         EXPECT_TRUE(rate == 5512 || rate == 11025 || rate == 22050 || rate == 44100) << rate;
         const std::string wav = movie.toStdString() + "." + std::to_string(k) + ".wav";
-        const auto out = testing_support::runProgram({ "ffmpeg", "-v", "error", "-y", "-i", movie.toStdString(), "-map",
-                                                         "0:a:" + std::to_string(k), "-c:a", "pcm_s16le", wav },
-            std::chrono::seconds(60));
+        const auto out
+            = testing_support::runProgram({ "ffmpeg", "-v", "error", "-y", "-i", movie.toStdString(), "-map",
+                                              "0:a:" + std::to_string(k), "-c:a", "pcm_s16le", wav },
+                std::chrono::seconds(60));
         EXPECT_EQ(out.exitCode, 0) << out.err;
         const auto decoded = testing_support::ffprobe(wav);
         bool ok = false;
-        const double read = decoded ? QString::fromStdString(decoded->formatValue("duration")).toDouble(&ok) : 0;
+        const double read
+            = decoded ? QString::fromStdString(decoded->formatValue("duration")).toDouble(&ok) : 0;
         const double seconds = ok ? read : -1;
         EXPECT_NEAR(seconds, soundSeconds[k], 0.1);
         lengths.push_back(seconds);
@@ -180,8 +183,8 @@ protected:
 
     // A comment file of a tone, `seconds` long, as the component writes it in `format` (tafWav:
     // the PCM WAV itself, at `rate` with `channels`).
-    IFileInfoPtr commentFile(const QString& name, double seconds, TAudioFormat format, int rate = 22050,
-        int channels = 1)
+    IFileInfoPtr commentFile(
+        const QString& name, double seconds, TAudioFormat format, int rate = 22050, int channels = 1)
     {
         static const char* kExt[] = { ".wma", ".mp3", ".wav", ".wav" };
         const IFileInfoPtr file = FileInfo::create(dir + "/" + name + kExt[format]);
@@ -189,18 +192,20 @@ protected:
         testing_support::writePcmWav(pcm.toStdString(), rate, std::uint16_t(channels),
             testing_support::sineSamples(440.0, rate, seconds, 9000.0, std::uint16_t(channels)));
         if (format != tafWav) {
-            EXPECT_TRUE(FormatMgr::getInstance()->convertWav(FileInfo::create(pcm), file, format)) << name.toStdString();
+            EXPECT_TRUE(FormatMgr::getInstance()->convertWav(FileInfo::create(pcm), file, format))
+                << name.toStdString();
         }
         EXPECT_GT(file->Length(), 0) << name.toStdString();
         return file;
     }
 
     // A sound with a recorded comment (none when seconds is negative) and photos of 640 x 480.
-    ISoundTrackPtr sound(const QString& name, double seconds, TAudioFormat format, const QStringList& photos,
-        int rate = 22050)
+    ISoundTrackPtr sound(
+        const QString& name, double seconds, TAudioFormat format, const QStringList& photos, int rate = 22050)
     {
-        ISoundTrackPtr made = seconds < 0 ? SoundTrack::create(TGlob(), nullptr, nullptr, false)
-                                          : SoundTrack::createFromFile(commentFile(name, seconds, format, rate), nullptr);
+        ISoundTrackPtr made = seconds < 0
+            ? SoundTrack::create(TGlob(), nullptr, nullptr, false)
+            : SoundTrack::createFromFile(commentFile(name, seconds, format, rate), nullptr);
         auto attachment = std::make_unique<SoundImageAttachment>();
         for (const QString& p : photos)
             attachment->addImage(photo(dir + "/" + p, 640, 480));
@@ -208,13 +213,14 @@ protected:
         return made;
     }
 
-    std::unique_ptr<PlainFlashMaker> maker(const std::vector<ISoundTrackPtr>& sounds, const QString& target,
-        int w = 320, int h = 240)
+    std::unique_ptr<PlainFlashMaker> maker(
+        const std::vector<ISoundTrackPtr>& sounds, const QString& target, int w = 320, int h = 240)
     {
         auto list = std::make_shared<SoundTrackList>();
         for (const auto& s : sounds)
             list->Add(s);
-        auto made = std::make_unique<PlainFlashMaker>(std::vector<IFileInfoPtr>(), std::vector<IFileInfoPtr>(), w, h, kFps);
+        auto made = std::make_unique<PlainFlashMaker>(
+            std::vector<IFileInfoPtr>(), std::vector<IFileInfoPtr>(), w, h, kFps);
         made->setTargetFile(FileInfo::create(target));
         made->setSounds(list);
         made->setShowPlayStopButtons(true);
@@ -311,7 +317,8 @@ TEST_F(FlashMakerTest, SlidesLastTheirCommentsInEveryFormat)
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(layout.bitmapSizes[2 + i], QSize(320, 240)) << "slide " << i;
     EXPECT_EQ(layout.buttonDepths.size(), 4u);
-    EXPECT_EQ(layout.stopFrames, std::vector<int>({ layout.frames - 1 })) << "the movie stops on its last frame";
+    EXPECT_EQ(layout.stopFrames, std::vector<int>({ layout.frames - 1 }))
+        << "the movie stops on its last frame";
     EXPECT_EQ(*progress, (std::vector<int> { 6, 4, 2 }));
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
 }
@@ -392,7 +399,8 @@ TEST_F(FlashMakerTest, StageFitsTheFirstPhoto)
                 made->prepareNew();
                 FAIL() << "a GIF was taken";
             } catch (const Exception& e) {
-                EXPECT_EQ(e.message(), "images not supported with type: .gif (expected: .jpg, .jpeg or .png)");
+                EXPECT_EQ(
+                    e.message(), "images not supported with type: .gif (expected: .jpg, .jpeg or .png)");
             }
             EXPECT_FALSE(QFile::exists(target) && QFileInfo(target).size() > 0);
             continue;
@@ -560,9 +568,12 @@ TEST_F(FlashMakerTest, PhotoListEdges)
         int reported;
     };
     const Case cases[] = {
-        { "one photo", { "solo.jpg" }, { "solo" }, { 56 }, { { 32, 32 }, { 32, 32 }, { 320, 240 } }, 2, 2, 0 },
-        { "second without comment", { "a.jpg", "b.jpg" }, { "a" }, { 56, 40 }, { { 320, 240 }, { 320, 240 } }, 0, 0, 0 },
-        { "small and png", { "small.jpg", "pic.png" }, {}, { 40, 40 }, { { 160, 120 }, { 320, 240 } }, 0, 0, 0 },
+        { "one photo", { "solo.jpg" }, { "solo" }, { 56 }, { { 32, 32 }, { 32, 32 }, { 320, 240 } }, 2, 2,
+            0 },
+        { "second without comment", { "a.jpg", "b.jpg" }, { "a" }, { 56, 40 }, { { 320, 240 }, { 320, 240 } },
+            0, 0, 0 },
+        { "small and png", { "small.jpg", "pic.png" }, {}, { 40, 40 }, { { 160, 120 }, { 320, 240 } }, 0, 0,
+            0 },
         { "unreadable", { "broken!.jpg", "c.jpg" }, { "broken!" }, { 40 }, { { 320, 240 } }, 0, 0, 1 },
     };
     forgetMp3Encoder(); // the WAV comments go in as they are
@@ -575,7 +586,8 @@ TEST_F(FlashMakerTest, PhotoListEdges)
             name.remove('!');
             const QString path = dir + "/" + name;
             photos.push_back(broken ? comment(path, "not a picture")
-                                    : photo(path, name.startsWith("small") ? 160 : 640, name.startsWith("small") ? 120 : 480));
+                                    : photo(path, name.startsWith("small") ? 160 : 640,
+                                        name.startsWith("small") ? 120 : 480));
         }
         for (QString name : c.commented)
             comments.push_back(commentFile(name.remove('!'), 2.0, tafWav));
@@ -622,8 +634,10 @@ TEST_F(FlashMakerTest, FailureLeavesNoTemporaries)
         }
         made->setOnProgress(noteWorkingFiles);
         EXPECT_ANY_THROW(fromList ? made->prepare() : made->prepareNew());
-        EXPECT_FALSE(madeMeanwhile.filter(QRegularExpression("^image.*\\.jpg$")).isEmpty()) << madeMeanwhile.join(", ").toStdString();
-        EXPECT_FALSE(madeMeanwhile.filter(QRegularExpression("^wavconv.*\\.wav$")).isEmpty()) << madeMeanwhile.join(", ").toStdString();
+        EXPECT_FALSE(madeMeanwhile.filter(QRegularExpression("^image.*\\.jpg$")).isEmpty())
+            << madeMeanwhile.join(", ").toStdString();
+        EXPECT_FALSE(madeMeanwhile.filter(QRegularExpression("^wavconv.*\\.wav$")).isEmpty())
+            << madeMeanwhile.join(", ").toStdString();
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
         EXPECT_FALSE(QFile::exists(target) && QFileInfo(target).size() > 0);
     }
@@ -654,7 +668,8 @@ std::vector<QSize> storedBitmapSizes(const SwfMovie& movie)
 TEST_F(FlashMakerTest, TurnedPhotosStandUpright)
 {
     const auto turned = [&](const QString& name, int w, int h) {
-        writeBytes(dir + "/" + name, jpeg_fixtures::jpegWithOrientation(jpeg_fixtures::markedCorner(w, h), 6));
+        writeBytes(
+            dir + "/" + name, jpeg_fixtures::jpegWithOrientation(jpeg_fixtures::markedCorner(w, h), 6));
         return FileInfo::create(dir + "/" + name);
     };
     {
@@ -678,7 +693,8 @@ TEST_F(FlashMakerTest, TurnedPhotosStandUpright)
         SCOPED_TRACE("photo list");
         const IFileInfoPtr upright = photo(dir + "/upright.jpg", 200, 150);
         const QString target = dir + "/turned-list.swf";
-        auto made = listMaker({ turned("fits.jpg", 200, 150), turned("large.jpg", 400, 300), upright }, {}, target);
+        auto made
+            = listMaker({ turned("fits.jpg", 200, 150), turned("large.jpg", 400, 300), upright }, {}, target);
         made->prepare();
         made->save();
         EXPECT_EQ(storedBitmapSizes(readStrictly(target)),

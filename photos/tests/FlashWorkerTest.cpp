@@ -264,7 +264,8 @@ TEST_F(FlashWorkerTest, ProgressWindowMidBuild)
     ASSERT_TRUE(bar);
     EXPECT_TRUE(processEventsUntil([&] { return bar->value() > 0; }));
     EXPECT_NEAR(double(bar->value()) / bar->maximum(), 0.5, 0.01);
-    EXPECT_TRUE(testing_support::saveScreenshot(window->grab().toImage(), QStringLiteral("flash-worker-progress")));
+    EXPECT_TRUE(
+        testing_support::saveScreenshot(window->grab().toImage(), QStringLiteral("flash-worker-progress")));
     release.release();
     ASSERT_TRUE(processEventsUntil([&] { return ended; }, 60000));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -4,8 +4,8 @@
 #include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
 #include "common/ZipReader.h"
-#include "sounds/SoundImageAttachment.h"
 #include "platform/swf/SwfReader.h"
+#include "sounds/SoundImageAttachment.h"
 #include "testing/Ffprobe.h"
 #include "testing/ReadOnlyFolder.h"
 
@@ -69,13 +69,15 @@ protected:
             const IFileInfoPtr wav = pcmComment(QString(name) + ".wav", 1.0);
             auto attachment = std::make_unique<SoundImageAttachment>();
             attachment->addImage(photo(dir + "/" + name + ".jpg", 1600, 1200));
-            ISoundTrackPtr sound = SoundTrackFactory::byName("DirectorySoundTrackFactory")->newSoundTrack(TGlob {}, wav, nullptr);
+            ISoundTrackPtr sound = SoundTrackFactory::byName("DirectorySoundTrackFactory")
+                                       ->newSoundTrack(TGlob {}, wav, nullptr);
             sound->setAttachment(std::move(attachment));
             sounds.push_back(sound);
         }
         return sounds;
     }
-    FotoWorker* makeWorker(QObject* window, const QString& archive, const IDirectoryInfoPtr& uploadDir, bool resize = true)
+    FotoWorker* makeWorker(
+        QObject* window, const QString& archive, const IDirectoryInfoPtr& uploadDir, bool resize = true)
     {
         auto* worker = new FotoWorker({}, {}, nullptr, window);
         worker->setSounds(twoSounds());
@@ -96,7 +98,8 @@ TEST_F(FotoWorkerTest, TheMailArchiveHoldsTheDocumentShrunkPhotosAndMp3Comments)
     const Outcome outcome = runToEnd(makeWorker(&window, zav, nullptr), &window);
     ASSERT_TRUE(outcome.ended);
     EXPECT_TRUE(outcome.error.isEmpty()) << outcome.error.toStdString();
-    EXPECT_EQ(unzipList(zav), QStringList({ "Beach Day.jpg", "Beach Day.mp3", "Old Town.jpg", "Old Town.mp3", "Tellora.xml" }))
+    EXPECT_EQ(unzipList(zav),
+        QStringList({ "Beach Day.jpg", "Beach Day.mp3", "Old Town.jpg", "Old Town.mp3", "Tellora.xml" }))
         << "no thumbnails in a mail";
     EXPECT_FALSE(window.received.empty());
     ZipReader zip(zav);
@@ -115,7 +118,8 @@ TEST_F(FotoWorkerTest, TheUploadFolderHasWebSafeNamesAndAThumbnailPerPhoto)
     ProgressReceiver window;
     const QString upload = dir + "/upload";
     QDir().mkpath(upload);
-    const Outcome outcome = runToEnd(makeWorker(&window, dir + "/up.zav", DirectoryInfo::create(upload)), &window);
+    const Outcome outcome
+        = runToEnd(makeWorker(&window, dir + "/up.zav", DirectoryInfo::create(upload)), &window);
     EXPECT_TRUE(outcome.error.isEmpty()) << outcome.error.toStdString();
     const QStringList files = QDir(upload).entryList(QDir::Files, QDir::Name);
     EXPECT_TRUE(files.contains("Tellora.xml")) << files.join(',').toStdString();
@@ -133,7 +137,8 @@ TEST_F(FotoWorkerTest, WithResizingOffThePhotosAreCopiedUnchanged)
     ProgressReceiver window;
     const QString upload = dir + "/plain";
     QDir().mkpath(upload);
-    const Outcome outcome = runToEnd(makeWorker(&window, dir + "/p.zav", DirectoryInfo::create(upload), false), &window);
+    const Outcome outcome
+        = runToEnd(makeWorker(&window, dir + "/p.zav", DirectoryInfo::create(upload), false), &window);
     EXPECT_TRUE(outcome.error.isEmpty()) << outcome.error.toStdString();
     EXPECT_EQ(sha256(readBytes(upload + "/Beach+Day.jpg")), sha256(readBytes(dir + "/Beach Day.jpg")));
     EXPECT_EQ(sha256(readBytes(upload + "/Old+Town.jpg")), sha256(readBytes(dir + "/Old Town.jpg")));
@@ -162,7 +167,8 @@ TEST_F(FotoWorkerTest, PreviewsFitInto400AndAreNeverEnlarged)
     for (const Case& c : { Case { { 1200, 800 }, { 400, 266 } }, Case { { 300, 200 }, { 300, 200 } } }) {
         const QString upload = dir + QString("/preview%1").arg(c.photo.width());
         QDir().mkpath(upload);
-        FotoWorker worker({ photo(upload + "-src.jpg", c.photo.width(), c.photo.height()) }, {}, nullptr, nullptr);
+        FotoWorker worker(
+            { photo(upload + "-src.jpg", c.photo.width(), c.photo.height()) }, {}, nullptr, nullptr);
         worker.setTempDir(DirectoryInfo::create(upload));
         worker.writePreviewImage();
         EXPECT_EQ(QImageReader(upload + "/preview.jpg").size(), c.preview);
@@ -178,7 +184,8 @@ TEST_F(FotoWorkerTest, PreviewsFitInto400AndAreNeverEnlarged)
 TEST_F(FotoWorkerTest, TheAviBranchMakesAMovieOfTheFirstPhotoAsLongAsTheComment)
 {
     ProgressReceiver window;
-    auto* worker = new FotoWorker({ photo(dir + "/first.jpg", 320, 240) }, { adpcmComment("said.wav", 1.5) }, nullptr, &window);
+    auto* worker = new FotoWorker(
+        { photo(dir + "/first.jpg", 320, 240) }, { adpcmComment("said.wav", 1.5) }, nullptr, &window);
     worker->setConvertToAvi(true);
     worker->setTempShrinkImagesArchive(FileInfo::create(dir + "/movie.avi"));
     const Outcome outcome = runToEnd(worker, &window);

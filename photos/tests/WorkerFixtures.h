@@ -8,9 +8,9 @@
 #include "photos/tests/PhotoFixtures.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackFactory.h"
+#include "testing/Ffprobe.h"
 #include "testing/RealRecorder.h"
 #include "testing/RecordingUserDialogs.h"
-#include "testing/Ffprobe.h"
 #include "testing/RiffBuilder.h"
 #include "testing/SpokenPhrases.h"
 
@@ -29,7 +29,8 @@ protected:
         const auto registered = testing_support::registerRealRecorder();
         ASSERT_EQ(registered.exitCode, 0) << registered.err;
         dialogs = RecordingUserDialogs::install();
-        tellora::ErrorHandler::instance().setErrorListener([this](const QString& msg, int) { reports << msg; });
+        tellora::ErrorHandler::instance().setErrorListener(
+            [this](const QString& msg, int) { reports << msg; });
         dir = scratch("worker");
     }
     void TearDown() override
@@ -45,7 +46,8 @@ protected:
     tellora::IFileInfoPtr pcmComment(const QString& name, double seconds)
     {
         const QString path = dir + "/" + name;
-        testing_support::writePcmWav(path.toStdString(), 22050, 1, testing_support::sineSamples(440.0, 22050, seconds, 9000.0));
+        testing_support::writePcmWav(
+            path.toStdString(), 22050, 1, testing_support::sineSamples(440.0, 22050, seconds, 9000.0));
         return tellora::FileInfo::create(path);
     }
     // The same as MS ADPCM, as the program stores its WAV recordings.
@@ -61,9 +63,10 @@ protected:
     double audioSeconds(const QString& video)
     {
         const QString wav = video + ".sound.wav";
-        const auto out = testing_support::runProgram(
-            { "ffmpeg", "-v", "error", "-y", "-i", video.toStdString(), "-vn", "-c:a", "pcm_s16le", wav.toStdString() },
-            std::chrono::seconds(60));
+        const auto out
+            = testing_support::runProgram({ "ffmpeg", "-v", "error", "-y", "-i", video.toStdString(), "-vn",
+                                              "-c:a", "pcm_s16le", wav.toStdString() },
+                std::chrono::seconds(60));
         const auto probe = testing_support::ffprobe(wav.toStdString());
         if (out.exitCode != 0 || !probe || probe->formatValue("duration").empty())
             return -1;

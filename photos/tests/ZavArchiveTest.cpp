@@ -128,7 +128,8 @@ TEST(ZavZipArchiveSaver, ReplacesTheTargetOnlyWithACompleteArchive)
     {
         ZavZipArchiveSaver saver(target);
         saver.saveFile(pic, pic->Name(), false);
-        EXPECT_EQ(readBytes(target->FullName()), "an older archive") << "the target stays until the archive is written";
+        EXPECT_EQ(readBytes(target->FullName()), "an older archive")
+            << "the target stays until the archive is written";
         // Dropped before close: the target as it was.
     }
     EXPECT_EQ(readBytes(target->FullName()), "an older archive");

@@ -327,7 +327,8 @@ TEST(ZavXMLContainer, ASaveCutOffByAFullDiskKeepsTheOldDocument)
     old.saveToFile(FileInfo::create(path));
     const QByteArray before = readBytes(path);
 
-    ZavXMLContainer bigger(QStringLiteral("<zav-archive><note>%1</note></zav-archive>").arg(QString(3000, 'n')));
+    ZavXMLContainer bigger(
+        QStringLiteral("<zav-archive><note>%1</note></zav-archive>").arg(QString(3000, 'n')));
     {
         testing_support::FileSizeLimit limit(before.size() + 10);
         EXPECT_THROW(bigger.saveToFile(FileInfo::create(path)), EInOutError);

@@ -12,8 +12,9 @@ bool commitWhole(QSaveFile& file, QString* reason)
     const bool whole = file.flush() && file.error() == QFileDevice::NoError && file.size() >= file.pos();
     const bool committed = whole ? file.commit() : false;
     if (!committed && reason)
-        *reason = file.error() != QFileDevice::NoError ? file.errorString()
-                                                       : QStringLiteral("Not all of the file could be written");
+        *reason = file.error() != QFileDevice::NoError
+            ? file.errorString()
+            : QStringLiteral("Not all of the file could be written");
     if (!whole) {
         file.cancelWriting();
         file.commit(); // removes the temporary file

@@ -89,7 +89,8 @@ int FileSource::readSome(std::uint64_t offset, std::span<std::uint8_t> out, std:
     if (fFile < 0)
         return EBADF;
     while (got < out.size()) {
-        const ssize_t n = ::pread(fFile, out.data() + got, out.size() - got, static_cast<off_t>(offset + got));
+        const ssize_t n
+            = ::pread(fFile, out.data() + got, out.size() - got, static_cast<off_t>(offset + got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -197,7 +198,8 @@ RiffChunkWalker RiffChunkWalker::children(const RiffChunk& list) const
     return RiffChunkWalker(*fSource, begin, list.dataOffset + list.size, fDepth + 1);
 }
 
-RiffError RiffChunkWalker::readData(const RiffChunk& chunk, std::size_t maxBytes, std::vector<std::uint8_t>& out)
+RiffError RiffChunkWalker::readData(
+    const RiffChunk& chunk, std::size_t maxBytes, std::vector<std::uint8_t>& out)
 {
     out.clear();
     if (chunk.cut()) {

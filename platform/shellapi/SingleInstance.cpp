@@ -121,8 +121,8 @@ bool SingleInstance::notifyFirst(const Request& request, int timeoutMs) const
         if (socket.waitForConnected(qMax<qint64>(1, qMin<qint64>(500, deadline.remainingTime())))) {
             socket.write(line);
             if (socket.waitForBytesWritten(qMax<qint64>(1, deadline.remainingTime()))) {
-                while (!socket.canReadLine() && socket.waitForReadyRead(qMax<qint64>(1, deadline.remainingTime()))) {
-                }
+                while (!socket.canReadLine()
+                    && socket.waitForReadyRead(qMax<qint64>(1, deadline.remainingTime()))) { }
                 if (socket.canReadLine() && socket.readLine().startsWith("ok"))
                     return true;
             }

@@ -39,11 +39,20 @@ QString escapeValue(const QString& value)
     QString out;
     for (const QChar c : value) {
         switch (c.unicode()) {
-        case '\\': out += QStringLiteral("\\\\"); break;
-        case '\n': out += QStringLiteral("\\n"); break;
-        case '\t': out += QStringLiteral("\\t"); break;
-        case '\r': out += QStringLiteral("\\r"); break;
-        default: out += c;
+        case '\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case '\t':
+            out += QStringLiteral("\\t");
+            break;
+        case '\r':
+            out += QStringLiteral("\\r");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -56,12 +65,24 @@ QString unescapeValue(const QString& value)
         if (value[i] == u'\\' && i + 1 < value.size()) {
             const QChar n = value[++i];
             switch (n.unicode()) {
-            case 's': out += u' '; break;
-            case 'n': out += u'\n'; break;
-            case 't': out += u'\t'; break;
-            case 'r': out += u'\r'; break;
-            case '\\': out += u'\\'; break;
-            default: out += u'\\'; out += n;
+            case 's':
+                out += u' ';
+                break;
+            case 'n':
+                out += u'\n';
+                break;
+            case 't':
+                out += u'\t';
+                break;
+            case 'r':
+                out += u'\r';
+                break;
+            case '\\':
+                out += u'\\';
+                break;
+            default:
+                out += u'\\';
+                out += n;
             }
         } else {
             out += value[i];
@@ -132,14 +153,19 @@ bool needsQuotes(const QString& argument)
 
 } // namespace
 
-QString XdgAssociations::applicationsFolder() { return dataHome() + QStringLiteral("/applications"); }
-QString XdgAssociations::mimeFolder() { return dataHome() + QStringLiteral("/mime"); }
+QString XdgAssociations::applicationsFolder()
+{
+    return dataHome() + QStringLiteral("/applications");
+}
+QString XdgAssociations::mimeFolder()
+{
+    return dataHome() + QStringLiteral("/mime");
+}
 
 QString XdgAssociations::quoteExecArgument(const QString& argument)
 {
-    static const QStringList fieldCodes = { QStringLiteral("%f"), QStringLiteral("%F"),
-        QStringLiteral("%u"), QStringLiteral("%U"), QStringLiteral("%i"), QStringLiteral("%c"),
-        QStringLiteral("%k") };
+    static const QStringList fieldCodes = { QStringLiteral("%f"), QStringLiteral("%F"), QStringLiteral("%u"),
+        QStringLiteral("%U"), QStringLiteral("%i"), QStringLiteral("%c"), QStringLiteral("%k") };
     if (fieldCodes.contains(argument))
         return argument;
     QString text = argument;
@@ -189,14 +215,16 @@ bool XdgAssociations::installMimePackage(const QString& name, const QByteArray& 
 {
     const QString folder = mimeFolder();
     bool changed = false;
-    if (!writeIfDifferent(folder + QStringLiteral("/packages/") + name + QStringLiteral(".xml"), xml, changed, error))
+    if (!writeIfDifferent(
+            folder + QStringLiteral("/packages/") + name + QStringLiteral(".xml"), xml, changed, error))
         return false;
     // The database is built once per change; a missing mime.cache means an earlier build failed.
     if (!changed && QFileInfo::exists(folder + QStringLiteral("/mime.cache")))
         return true;
     QProcess update;
     update.start(QStringLiteral("update-mime-database"), { folder });
-    if (!update.waitForFinished(30000) || update.exitStatus() != QProcess::NormalExit || update.exitCode() != 0) {
+    if (!update.waitForFinished(30000) || update.exitStatus() != QProcess::NormalExit
+        || update.exitCode() != 0) {
         if (error)
             *error = QStringLiteral("update-mime-database failed: ") + update.errorString()
                 + QString::fromLocal8Bit(update.readAllStandardError());
@@ -220,7 +248,8 @@ QString XdgAssociations::findDesktopFile(const QString& desktopId)
         if (QFileInfo(path).isFile())
             return path;
         // Entries in sub-folders have ids with "-" in place of the "/".
-        const QString nested = dir + QStringLiteral("/applications/") + QString(desktopId).replace(u'-', u'/');
+        const QString nested
+            = dir + QStringLiteral("/applications/") + QString(desktopId).replace(u'-', u'/');
         if (nested != path && QFileInfo(nested).isFile())
             return nested;
     }
@@ -237,7 +266,8 @@ QString XdgAssociations::defaultApplication(const QString& mimeType)
 {
     const QString configHome = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     QStringList lists;
-    const QStringList desktops = QString::fromLocal8Bit(qgetenv("XDG_CURRENT_DESKTOP")).toLower().split(u':', Qt::SkipEmptyParts);
+    const QStringList desktops
+        = QString::fromLocal8Bit(qgetenv("XDG_CURRENT_DESKTOP")).toLower().split(u':', Qt::SkipEmptyParts);
     auto addFolder = [&](const QString& dir) {
         for (const QString& d : desktops)
             lists << dir + u'/' + d + QStringLiteral("-mimeapps.list");
@@ -264,7 +294,8 @@ bool XdgAssociations::setDefaultApplication(const QString& mimeType, const QStri
 {
     QProcess xdgMime;
     xdgMime.start(QStringLiteral("xdg-mime"), { QStringLiteral("default"), desktopId, mimeType });
-    if (!xdgMime.waitForFinished(30000) || xdgMime.exitStatus() != QProcess::NormalExit || xdgMime.exitCode() != 0) {
+    if (!xdgMime.waitForFinished(30000) || xdgMime.exitStatus() != QProcess::NormalExit
+        || xdgMime.exitCode() != 0) {
         if (error)
             *error = QStringLiteral("xdg-mime default failed: ") + xdgMime.errorString() + u' '
                 + QString::fromLocal8Bit(xdgMime.readAllStandardError()).trimmed();
@@ -288,8 +319,7 @@ std::optional<QStringList> XdgAssociations::splitExec(const QString& exec)
         if (quoted) {
             if (c == u'"') {
                 quoted = false;
-            } else if (c == u'\\' && i + 1 < exec.size()
-                && QStringView(u"\"`$\\").contains(exec[i + 1])) {
+            } else if (c == u'\\' && i + 1 < exec.size() && QStringView(u"\"`$\\").contains(exec[i + 1])) {
                 current += exec[++i];
             } else {
                 current += c;

@@ -15,11 +15,11 @@ namespace platform::shellapi {
 class XdgAssociations {
 public:
     struct DesktopEntry {
-        QString id;        // "tellora-recorder.desktop"
-        QString name;      // Name=
-        QString comment;   // Comment=, may be empty
-        QStringList exec;  // the program and its arguments, field codes ("%f") as arguments
-        QString icon;      // Icon=, may be empty
+        QString id; // "tellora-recorder.desktop"
+        QString name; // Name=
+        QString comment; // Comment=, may be empty
+        QStringList exec; // the program and its arguments, field codes ("%f") as arguments
+        QString icon; // Icon=, may be empty
         QStringList mimeTypes;
     };
 
@@ -41,7 +41,8 @@ public:
     // installed; empty when none is.
     static QString defaultApplication(const QString& mimeType);
     // Makes desktopId the user's default for mimeType (xdg-mime default).
-    static bool setDefaultApplication(const QString& mimeType, const QString& desktopId, QString* error = nullptr);
+    static bool setDefaultApplication(
+        const QString& mimeType, const QString& desktopId, QString* error = nullptr);
     // The file of an installed desktop entry, searched in $XDG_DATA_HOME and $XDG_DATA_DIRS;
     // empty when none. Ids with a "/" or ".." are not ids and find nothing.
     static QString findDesktopFile(const QString& desktopId);
@@ -60,7 +61,7 @@ public:
         const QString& name = {}, const QString& icon = {}, const QString& entryFile = {});
 
     static QString applicationsFolder(); // $XDG_DATA_HOME/applications
-    static QString mimeFolder();         // $XDG_DATA_HOME/mime
+    static QString mimeFolder(); // $XDG_DATA_HOME/mime
 };
 
 } // namespace platform::shellapi

@@ -1,7 +1,7 @@
 #include "platform/swf/SwfActions.h"
 
-#include "platform/swf/SwfTypes.h"
 #include "platform/riff/LittleEndian.h"
+#include "platform/swf/SwfTypes.h"
 
 #include <stdexcept>
 
@@ -9,11 +9,26 @@ namespace platform::swf {
 
 namespace le = platform::riff::le;
 
-SwfActions& SwfActions::stopSounds() { return raw(kActionStopSounds); }
-SwfActions& SwfActions::stop() { return raw(kActionStop); }
-SwfActions& SwfActions::play() { return raw(kActionPlay); }
-SwfActions& SwfActions::nextFrame() { return raw(kActionNextFrame); }
-SwfActions& SwfActions::previousFrame() { return raw(kActionPreviousFrame); }
+SwfActions& SwfActions::stopSounds()
+{
+    return raw(kActionStopSounds);
+}
+SwfActions& SwfActions::stop()
+{
+    return raw(kActionStop);
+}
+SwfActions& SwfActions::play()
+{
+    return raw(kActionPlay);
+}
+SwfActions& SwfActions::nextFrame()
+{
+    return raw(kActionNextFrame);
+}
+SwfActions& SwfActions::previousFrame()
+{
+    return raw(kActionPreviousFrame);
+}
 
 SwfActions& SwfActions::gotoFrame(std::uint16_t frame)
 {

@@ -71,7 +71,8 @@ void SwfBitWriter::writeString(std::string_view text)
 void SwfBitWriter::writeRect(const SwfRect& r)
 {
     align();
-    const int bits = std::max({ bitsSigned(r.xMin), bitsSigned(r.xMax), bitsSigned(r.yMin), bitsSigned(r.yMax) });
+    const int bits
+        = std::max({ bitsSigned(r.xMin), bitsSigned(r.xMax), bitsSigned(r.yMin), bitsSigned(r.yMax) });
     if (bits > 31)
         throw std::out_of_range("SWF rectangle too large");
     writeUB(static_cast<std::uint32_t>(bits), 5);
@@ -148,7 +149,8 @@ int SwfBitWriter::bitsUnsigned(std::uint32_t value)
 int SwfBitWriter::bitsSigned(std::int32_t value)
 {
     // A zero still takes one bit; negative values need the bits of their complement plus sign.
-    const std::uint32_t magnitude = value < 0 ? ~static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    const std::uint32_t magnitude
+        = value < 0 ? ~static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
     return bitsUnsigned(magnitude) + 1;
 }
 

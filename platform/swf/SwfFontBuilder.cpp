@@ -11,7 +11,10 @@ namespace platform::swf {
 
 namespace {
 
-std::int32_t unit(double v) { return static_cast<std::int32_t>(std::lround(v)); }
+std::int32_t unit(double v)
+{
+    return static_cast<std::int32_t>(std::lround(v));
+}
 
 // One cubic Bezier becomes two quadratic ones: the cubic is halved at t = 0.5 and each half
 // takes the control point that matches its end tangents best on average.
@@ -113,7 +116,8 @@ SwfTag SwfFontBuilder::defineFont2(std::uint16_t fontId) const
     w.writeU8(1); // language: Latin
     const auto name = fName.toUtf8();
     w.writeU8(static_cast<std::uint8_t>(std::min<qsizetype>(name.size(), 255)));
-    w.writeBytes(std::span(reinterpret_cast<const std::uint8_t*>(name.data()), std::min<qsizetype>(name.size(), 255)));
+    w.writeBytes(
+        std::span(reinterpret_cast<const std::uint8_t*>(name.data()), std::min<qsizetype>(name.size(), 255)));
     w.writeU16(static_cast<std::uint16_t>(count));
     std::size_t offset = (count + 1) * offsetSize;
     auto writeOffset = [&](std::size_t v) {
@@ -134,8 +138,8 @@ SwfTag SwfFontBuilder::defineFont2(std::uint16_t fontId) const
     return { kTagDefineFont2, w.bytes() };
 }
 
-SwfTag SwfFontBuilder::defineText(std::uint16_t textId, std::uint16_t fontId, const QString& text, int x, int y,
-    int heightPixels, SwfRgba color) const
+SwfTag SwfFontBuilder::defineText(std::uint16_t textId, std::uint16_t fontId, const QString& text, int x,
+    int y, int heightPixels, SwfRgba color) const
 {
     const std::int32_t height = twips(heightPixels);
     std::vector<std::pair<std::uint32_t, std::int32_t>> entries;
@@ -151,7 +155,8 @@ SwfTag SwfFontBuilder::defineText(std::uint16_t textId, std::uint16_t fontId, co
     }
     if (entries.size() > 255)
         throw std::length_error("caption too long for one text record");
-    int glyphBits = SwfBitWriter::bitsUnsigned(static_cast<std::uint32_t>(std::max<std::size_t>(fGlyphs.size(), 1) - 1));
+    int glyphBits = SwfBitWriter::bitsUnsigned(
+        static_cast<std::uint32_t>(std::max<std::size_t>(fGlyphs.size(), 1) - 1));
     glyphBits = std::max(glyphBits, 1);
     int advanceBits = 1;
     for (const auto& e : entries)

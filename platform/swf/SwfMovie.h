@@ -42,7 +42,7 @@ struct SwfShape {
 };
 
 struct SwfBitmap {
-    QByteArray jpeg;  // a whole JPEG stream, as QImage reads it
+    QByteArray jpeg; // a whole JPEG stream, as QImage reads it
     QByteArray alpha; // zlib-compressed alpha plane (DefineBitsJPEG3), or empty
     int width = 0, height = 0;
 };
@@ -91,7 +91,7 @@ struct SwfSound {
     bool sixteenBit = true;
     bool stereo = false;
     std::uint32_t sampleCount = 0; // as declared; never trusted for sizes
-    QByteArray data;               // for MP3 without the seek samples
+    QByteArray data; // for MP3 without the seek samples
 };
 
 using SwfCharacter = std::variant<SwfShape, SwfBitmap, SwfFont, SwfText, SwfButton, SwfSound>;
@@ -99,14 +99,14 @@ using SwfCharacter = std::variant<SwfShape, SwfBitmap, SwfFont, SwfText, SwfButt
 struct SwfEvent {
     enum Kind { Define, Free, Place, Remove, Actions, StartSound, StopSound, Background };
     Kind kind = Define;
-    std::uint16_t id = 0;                      // character (Define, Free, Place, StartSound)
+    std::uint16_t id = 0; // character (Define, Free, Place, StartSound)
     std::shared_ptr<const SwfCharacter> character; // Define
-    std::uint16_t depth = 0;                   // Place, Remove
-    bool hasCharacter = false, move = false;   // Place
-    std::optional<SwfMatrix> matrix;           // Place
-    SwfActionList actions;                     // Actions
-    bool noMultiple = false;                   // StartSound
-    SwfRgba color;                             // Background
+    std::uint16_t depth = 0; // Place, Remove
+    bool hasCharacter = false, move = false; // Place
+    std::optional<SwfMatrix> matrix; // Place
+    SwfActionList actions; // Actions
+    bool noMultiple = false; // StartSound
+    SwfRgba color; // Background
 };
 
 struct SwfFrame {

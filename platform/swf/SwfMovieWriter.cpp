@@ -1,8 +1,8 @@
 #include "platform/swf/SwfMovieWriter.h"
 
-#include "platform/swf/SwfBitWriter.h"
-#include "platform/riff/LittleEndian.h"
 #include "platform/files/WholeFileCommit.h"
+#include "platform/riff/LittleEndian.h"
+#include "platform/swf/SwfBitWriter.h"
 
 #include <QSaveFile>
 #include <QString>
@@ -68,7 +68,8 @@ std::vector<std::uint8_t> SwfMovieWriter::deflate(const std::vector<std::uint8_t
 {
     uLongf size = compressBound(static_cast<uLong>(data.size()));
     std::vector<std::uint8_t> out(size);
-    if (compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), Z_BEST_COMPRESSION) != Z_OK)
+    if (compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), Z_BEST_COMPRESSION)
+        != Z_OK)
         throw std::runtime_error("compressing the movie failed");
     out.resize(size);
     return out;

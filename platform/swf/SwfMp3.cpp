@@ -47,7 +47,7 @@ std::optional<SwfMp3::FrameHeader> SwfMp3::parseHeader(std::span<const std::uint
     if (at.size() < 4 || at[0] != 0xFF || (at[1] & 0xE0) != 0xE0)
         return std::nullopt;
     const int version = (at[1] >> 3) & 3; // 0: MPEG 2.5, 2: MPEG 2, 3: MPEG 1
-    const int layer = (at[1] >> 1) & 3;   // 1: layer III
+    const int layer = (at[1] >> 1) & 3; // 1: layer III
     const int bitrateIndex = at[2] >> 4;
     const int rateIndex = (at[2] >> 2) & 3;
     if (version == 1 || layer != 1 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
@@ -72,7 +72,8 @@ std::optional<SwfMp3> SwfMp3::fromFile(std::span<const std::uint8_t> file)
     // ID3v2 tags (there may be more than one) before the first frame.
     while (file.size() - pos >= 10 && std::memcmp(file.data() + pos, "ID3", 3) == 0) {
         const auto* s = file.data() + pos + 6;
-        const std::size_t size = (s[0] & 0x7F) << 21 | (s[1] & 0x7F) << 14 | (s[2] & 0x7F) << 7 | (s[3] & 0x7F);
+        const std::size_t size
+            = (s[0] & 0x7F) << 21 | (s[1] & 0x7F) << 14 | (s[2] & 0x7F) << 7 | (s[3] & 0x7F);
         const std::size_t footer = (file[pos + 5] & 0x10) ? 10 : 0;
         if (size + 10 + footer > file.size() - pos)
             return std::nullopt;
@@ -94,7 +95,8 @@ std::optional<SwfMp3> SwfMp3::fromFile(std::span<const std::uint8_t> file)
             mp3.channels = h->channels;
             // The encoder's Xing/Info (or VBRI) frame holds no sound: leave it out.
             const auto frame = file.subspan(pos, h->length);
-            const std::size_t sideInfo = h->mpeg1 ? (h->channels == 1 ? 17 : 32) : (h->channels == 1 ? 9 : 17);
+            const std::size_t sideInfo
+                = h->mpeg1 ? (h->channels == 1 ? 17 : 32) : (h->channels == 1 ? 9 : 17);
             const bool info = (frame.size() >= 4 + sideInfo + 4
                                   && (std::memcmp(frame.data() + 4 + sideInfo, "Xing", 4) == 0
                                       || std::memcmp(frame.data() + 4 + sideInfo, "Info", 4) == 0))

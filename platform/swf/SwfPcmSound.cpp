@@ -25,13 +25,14 @@ SwfPcmSound SwfPcmSound::fromPcm16(std::span<const std::int16_t> interleaved, in
     std::vector<std::int16_t> samples;
     const std::size_t frames = interleaved.size() / std::size_t(channels);
     if (target == sampleRate || (sampleRate == 5513 && target == 5512)) {
-        samples.assign(interleaved.begin(), interleaved.begin() + static_cast<std::ptrdiff_t>(frames * channels));
+        samples.assign(
+            interleaved.begin(), interleaved.begin() + static_cast<std::ptrdiff_t>(frames * channels));
     } else {
         AVChannelLayout layout {};
         av_channel_layout_default(&layout, channels);
         SwrContext* raw = nullptr;
-        if (swr_alloc_set_opts2(&raw, &layout, AV_SAMPLE_FMT_S16, target, &layout, AV_SAMPLE_FMT_S16, sampleRate, 0,
-                nullptr)
+        if (swr_alloc_set_opts2(
+                &raw, &layout, AV_SAMPLE_FMT_S16, target, &layout, AV_SAMPLE_FMT_S16, sampleRate, 0, nullptr)
                 < 0
             || swr_init(raw) < 0) {
             swr_free(&raw);
@@ -45,7 +46,8 @@ SwfPcmSound SwfPcmSound::fromPcm16(std::span<const std::int16_t> interleaved, in
         int got = swr_convert(swr.get(), &out, room, &in, static_cast<int>(frames));
         if (got < 0)
             throw std::runtime_error("cannot resample the sound");
-        auto* tail = reinterpret_cast<std::uint8_t*>(samples.data() + std::size_t(got) * std::size_t(channels));
+        auto* tail
+            = reinterpret_cast<std::uint8_t*>(samples.data() + std::size_t(got) * std::size_t(channels));
         const int flushed = swr_convert(swr.get(), &tail, room - got, nullptr, 0);
         got += std::max(flushed, 0);
         samples.resize(std::size_t(got) * std::size_t(channels));

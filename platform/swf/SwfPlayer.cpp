@@ -190,9 +190,11 @@ void SwfPlayer::runFrame(int frame, bool live)
             break;
         }
     }
-    if (live && fMovie.stream && fMovie.stream->hasBlocks && fMovie.stream->firstFrame == std::size_t(frame)) {
+    if (live && fMovie.stream && fMovie.stream->hasBlocks
+        && fMovie.stream->firstFrame == std::size_t(frame)) {
         if (!fStreamPcm)
-            fStreamPcm = std::make_shared<const std::vector<std::int16_t>>(SwfSoundDecoder::decode(fMovie.stream->sound));
+            fStreamPcm = std::make_shared<const std::vector<std::int16_t>>(
+                SwfSoundDecoder::decode(fMovie.stream->sound));
         fMixer.start(&fMovie.stream, fStreamPcm, true);
     }
     if (live && !actions.empty())
@@ -275,8 +277,9 @@ QImage SwfPlayer::imageOf(std::uint16_t id, const std::shared_ptr<const SwfChara
         // One alpha byte a pixel, never more than the picture holds.
         std::vector<std::uint8_t> alpha(std::size_t(image.width()) * std::size_t(image.height()));
         uLongf size = static_cast<uLongf>(alpha.size());
-        const int rc = uncompress(alpha.data(), &size, reinterpret_cast<const Bytef*>(bitmap.alpha.constData()),
-            static_cast<uLong>(bitmap.alpha.size()));
+        const int rc
+            = uncompress(alpha.data(), &size, reinterpret_cast<const Bytef*>(bitmap.alpha.constData()),
+                static_cast<uLong>(bitmap.alpha.size()));
         if ((rc == Z_OK || rc == Z_BUF_ERROR) && size == alpha.size()) {
             QImage mask(alpha.data(), image.width(), image.height(), image.width(), QImage::Format_Alpha8);
             image = image.convertToFormat(QImage::Format_ARGB32);
@@ -318,7 +321,8 @@ const SwfPlayer::Paths& SwfPlayer::pathsOf(const SwfShape& shape)
     return fPaths.emplace(&shape, std::move(p)).first->second;
 }
 
-void SwfPlayer::drawShape(QPainter& painter, const QTransform& transform, const SwfShape& shape, const QColor* textColor)
+void SwfPlayer::drawShape(
+    QPainter& painter, const QTransform& transform, const SwfShape& shape, const QColor* textColor)
 {
     const auto& paths = pathsOf(shape);
     painter.setTransform(transform);
@@ -354,7 +358,8 @@ void SwfPlayer::drawShape(QPainter& painter, const QTransform& transform, const 
     painter.setPen(Qt::NoPen);
 }
 
-void SwfPlayer::drawCharacter(QPainter& painter, const QTransform& transform, std::uint16_t id, int state, int depthLimit)
+void SwfPlayer::drawCharacter(
+    QPainter& painter, const QTransform& transform, std::uint16_t id, int state, int depthLimit)
 {
     const auto c = lookup(id);
     if (!c || depthLimit <= 0)
@@ -386,7 +391,8 @@ void SwfPlayer::drawCharacter(QPainter& painter, const QTransform& transform, st
         for (const auto& r : button->records)
             if (r.states & state)
                 records.push_back(&r);
-        std::stable_sort(records.begin(), records.end(), [](auto* a, auto* b) { return a->depth < b->depth; });
+        std::stable_sort(
+            records.begin(), records.end(), [](auto* a, auto* b) { return a->depth < b->depth; });
         for (const auto* r : records)
             drawCharacter(painter, toTransform(r->matrix) * transform, r->characterId, Up, depthLimit - 1);
     }
@@ -402,7 +408,8 @@ void SwfPlayer::render(QPainter& painter, const QTransform& stageToDevice)
     painter.fillRect(stage, fBackground);
     painter.setClipRect(stage);
     for (const auto& [depth, placed] : fDisplay)
-        drawCharacter(painter, toTransform(placed.matrix) * stageToDevice, placed.id, placed.state, kMaxNesting);
+        drawCharacter(
+            painter, toTransform(placed.matrix) * stageToDevice, placed.id, placed.state, kMaxNesting);
     painter.restore();
 }
 
@@ -413,7 +420,8 @@ bool SwfPlayer::hits(std::uint16_t id, const QTransform& transform, QPointF at, 
         return false;
     if (const auto* shape = std::get_if<SwfShape>(c.get())) {
         const auto& b = shape->bounds;
-        return transform.mapRect(QRectF(b.xMin, b.yMin, double(b.xMax) - b.xMin, double(b.yMax) - b.yMin)).contains(at);
+        return transform.mapRect(QRectF(b.xMin, b.yMin, double(b.xMax) - b.xMin, double(b.yMax) - b.yMin))
+            .contains(at);
     }
     if (const auto* text = std::get_if<SwfText>(c.get())) {
         const auto& b = text->bounds;
@@ -433,7 +441,8 @@ int SwfPlayer::buttonAt(QPointF at) const
 {
     for (auto it = fDisplay.rbegin(); it != fDisplay.rend(); ++it) {
         const auto c = lookup(it->second.id);
-        if (c && std::holds_alternative<SwfButton>(*c) && hits(it->second.id, toTransform(it->second.matrix), at, kMaxNesting))
+        if (c && std::holds_alternative<SwfButton>(*c)
+            && hits(it->second.id, toTransform(it->second.matrix), at, kMaxNesting))
             return it->first;
     }
     return -1;

@@ -79,8 +79,10 @@ private:
     void runActions(const SwfActionList& actions, bool fromClick);
     void startSound(const SwfEvent& e);
     std::shared_ptr<const SwfCharacter> lookup(std::uint16_t id) const;
-    void drawCharacter(QPainter& painter, const QTransform& transform, std::uint16_t id, int state, int depthLimit);
-    void drawShape(QPainter& painter, const QTransform& transform, const SwfShape& shape, const QColor* textColor);
+    void drawCharacter(
+        QPainter& painter, const QTransform& transform, std::uint16_t id, int state, int depthLimit);
+    void drawShape(
+        QPainter& painter, const QTransform& transform, const SwfShape& shape, const QColor* textColor);
     const Paths& pathsOf(const SwfShape& shape);
     QImage imageOf(std::uint16_t id, const std::shared_ptr<const SwfCharacter>& bitmap);
     int buttonAt(QPointF at) const;
@@ -92,7 +94,7 @@ private:
     QColor fBackground = Qt::white;
     std::map<std::uint16_t, std::shared_ptr<const SwfCharacter>> fDictionary;
     std::map<std::uint16_t, Placed> fDisplay;
-    int fHover = -1;   // depth of the button under the mouse
+    int fHover = -1; // depth of the button under the mouse
     int fPressed = -1; // depth of the button pressed
     int fActionDepth = 0;
 

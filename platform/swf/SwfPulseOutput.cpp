@@ -30,7 +30,8 @@ public:
             std::lock_guard lock(fMutex);
             fQueue.insert(fQueue.end(), samples.begin(), samples.end());
             if (fQueue.size() > kMaxQueued)
-                fQueue.erase(fQueue.begin(), fQueue.begin() + static_cast<std::ptrdiff_t>(fQueue.size() - kMaxQueued));
+                fQueue.erase(
+                    fQueue.begin(), fQueue.begin() + static_cast<std::ptrdiff_t>(fQueue.size() - kMaxQueued));
         }
         fWake.notify_all();
     }

@@ -14,7 +14,10 @@ namespace platform::swf {
 
 namespace {
 
-std::string tagName(std::uint16_t code) { return "tag " + std::to_string(code); }
+std::string tagName(std::uint16_t code)
+{
+    return "tag " + std::to_string(code);
+}
 
 class Parser {
 public:
@@ -427,7 +430,8 @@ void Parser::readBitmap(std::uint16_t code, SwfByteReader& in)
             throw SwfFormatError("the alpha data of bitmap " + std::to_string(id) + " starts past its tag");
         bitmap.jpeg = SwfReader::cleanJpeg(in.bytes(offset));
         const auto alpha = in.rest();
-        bitmap.alpha = QByteArray(reinterpret_cast<const char*>(alpha.data()), static_cast<qsizetype>(alpha.size()));
+        bitmap.alpha
+            = QByteArray(reinterpret_cast<const char*>(alpha.data()), static_cast<qsizetype>(alpha.size()));
     } else if (code == kTagDefineBits) {
         auto image = SwfReader::cleanJpeg(in.rest());
         if (fJpegTables.isEmpty()) {
@@ -667,7 +671,8 @@ std::vector<std::uint8_t> SwfReader::uncompressed(std::span<const std::uint8_t> 
     if (!cws)
         return { file.begin(), file.end() };
 
-    const std::uint32_t declared = file[4] | file[5] << 8 | file[6] << 16 | static_cast<std::uint32_t>(file[7]) << 24;
+    const std::uint32_t declared
+        = file[4] | file[5] << 8 | file[6] << 16 | static_cast<std::uint32_t>(file[7]) << 24;
     std::vector<std::uint8_t> out { 'F', 'W', 'S', file[3], file[4], file[5], file[6], file[7] };
     z_stream z {};
     if (inflateInit(&z) != Z_OK)
@@ -682,8 +687,8 @@ std::vector<std::uint8_t> SwfReader::uncompressed(std::span<const std::uint8_t> 
             inflateEnd(&z);
             throw SwfFormatError("The movie is too large to show.");
         }
-        const std::size_t step = std::min({ want - out.size(), kMaxMovieBytes - out.size(),
-            std::max<std::size_t>(out.size(), 1u << 16) });
+        const std::size_t step = std::min(
+            { want - out.size(), kMaxMovieBytes - out.size(), std::max<std::size_t>(out.size(), 1u << 16) });
         const std::size_t before = out.size();
         out.resize(before + step);
         z.next_out = out.data() + before;
@@ -702,7 +707,8 @@ std::vector<std::uint8_t> SwfReader::uncompressed(std::span<const std::uint8_t> 
 QByteArray SwfReader::cleanJpeg(std::span<const std::uint8_t> data)
 {
     QByteArray jpeg(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
-    while (jpeg.startsWith(QByteArray("\xFF\xD8\xFF\xD9", 4)) || jpeg.startsWith(QByteArray("\xFF\xD9\xFF\xD8", 4)))
+    while (jpeg.startsWith(QByteArray("\xFF\xD8\xFF\xD9", 4))
+        || jpeg.startsWith(QByteArray("\xFF\xD9\xFF\xD8", 4)))
         jpeg.remove(0, 4);
     // Between a tables block and the image some writers put an end and a start marker.
     const QByteArray seam("\xFF\xD9\xFF\xD8", 4);
@@ -723,7 +729,8 @@ SwfReadResult SwfReader::read(std::span<const std::uint8_t> file)
         SwfMovie movie;
         movie.compressed = file[0] == 'C';
         movie.version = data[3];
-        movie.declaredLength = data[4] | data[5] << 8 | data[6] << 16 | static_cast<std::uint32_t>(data[7]) << 24;
+        movie.declaredLength
+            = data[4] | data[5] << 8 | data[6] << 16 | static_cast<std::uint32_t>(data[7]) << 24;
         if (movie.declaredLength != data.size())
             result.problems.push_back("the header's length " + std::to_string(movie.declaredLength)
                 + " is not the movie's length " + std::to_string(data.size()));

@@ -41,9 +41,18 @@ void SwfShapeBuilder::moveTo(std::int32_t x, std::int32_t y)
     fPenY = y;
 }
 
-void SwfShapeBuilder::setFill0(std::uint32_t index) { styleRecord().fill0 = static_cast<std::int32_t>(index); }
-void SwfShapeBuilder::setFill1(std::uint32_t index) { styleRecord().fill1 = static_cast<std::int32_t>(index); }
-void SwfShapeBuilder::setLine(std::uint32_t index) { styleRecord().line = static_cast<std::int32_t>(index); }
+void SwfShapeBuilder::setFill0(std::uint32_t index)
+{
+    styleRecord().fill0 = static_cast<std::int32_t>(index);
+}
+void SwfShapeBuilder::setFill1(std::uint32_t index)
+{
+    styleRecord().fill1 = static_cast<std::int32_t>(index);
+}
+void SwfShapeBuilder::setLine(std::uint32_t index)
+{
+    styleRecord().line = static_cast<std::int32_t>(index);
+}
 
 void SwfShapeBuilder::lineTo(std::int32_t x, std::int32_t y)
 {
@@ -52,10 +61,11 @@ void SwfShapeBuilder::lineTo(std::int32_t x, std::int32_t y)
     fPenY = y;
 }
 
-void SwfShapeBuilder::curveTo(std::int32_t controlX, std::int32_t controlY, std::int32_t anchorX, std::int32_t anchorY)
+void SwfShapeBuilder::curveTo(
+    std::int32_t controlX, std::int32_t controlY, std::int32_t anchorX, std::int32_t anchorY)
 {
-    fRecords.push_back(
-        Record { Record::Curve, false, anchorX - controlX, anchorY - controlY, controlX - fPenX, controlY - fPenY });
+    fRecords.push_back(Record {
+        Record::Curve, false, anchorX - controlX, anchorY - controlY, controlX - fPenX, controlY - fPenY });
     fPenX = anchorX;
     fPenY = anchorY;
 }
@@ -98,9 +108,9 @@ void SwfShapeBuilder::writeRecords(SwfBitWriter& out) const
             out.writeUB(1, 1);
             out.writeUB(1, 1);
             const bool general = r.x != 0 && r.y != 0;
-            const int bits = std::max(2, general
-                    ? std::max(SwfBitWriter::bitsSigned(r.x), SwfBitWriter::bitsSigned(r.y))
-                    : SwfBitWriter::bitsSigned(r.x != 0 ? r.x : r.y));
+            const int bits = std::max(2,
+                general ? std::max(SwfBitWriter::bitsSigned(r.x), SwfBitWriter::bitsSigned(r.y))
+                        : SwfBitWriter::bitsSigned(r.x != 0 ? r.x : r.y));
             out.writeUB(static_cast<std::uint32_t>(bits - 2), 4);
             out.writeUB(general, 1);
             if (general) {
@@ -131,7 +141,8 @@ void SwfShapeBuilder::writeRecords(SwfBitWriter& out) const
 }
 
 std::vector<std::uint8_t> defineShapeBody(std::uint16_t id, const SwfRect& bounds,
-    const std::vector<SwfFillStyle>& fills, const std::vector<SwfLineStyle>& lines, const SwfShapeBuilder& shape)
+    const std::vector<SwfFillStyle>& fills, const std::vector<SwfLineStyle>& lines,
+    const SwfShapeBuilder& shape)
 {
     if (fills.size() > 0xFE || lines.size() > 0xFE)
         throw std::length_error("too many SWF shape styles");

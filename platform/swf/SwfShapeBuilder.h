@@ -56,8 +56,8 @@ private:
     struct Record {
         enum Kind { Style, Line, Curve } kind;
         bool move = false;
-        std::int32_t x = 0, y = 0;    // move target, or the edge's (anchor) delta
-        std::int32_t cx = 0, cy = 0;  // curve control delta
+        std::int32_t x = 0, y = 0; // move target, or the edge's (anchor) delta
+        std::int32_t cx = 0, cy = 0; // curve control delta
         std::int32_t fill0 = -1, fill1 = -1, line = -1;
     };
     Record& styleRecord();
@@ -71,6 +71,7 @@ private:
 
 // A DefineShape body: id, bounds, the fill and line style arrays (RGB colours) and the records.
 std::vector<std::uint8_t> defineShapeBody(std::uint16_t id, const SwfRect& bounds,
-    const std::vector<SwfFillStyle>& fills, const std::vector<SwfLineStyle>& lines, const SwfShapeBuilder& shape);
+    const std::vector<SwfFillStyle>& fills, const std::vector<SwfLineStyle>& lines,
+    const SwfShapeBuilder& shape);
 
 } // namespace platform::swf

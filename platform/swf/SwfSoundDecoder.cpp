@@ -9,8 +9,8 @@ namespace ff = platform::wmf::ff;
 
 namespace {
 
-constexpr std::size_t kMaxOutput = std::size_t(SwfSoundDecoder::kRate) * SwfSoundDecoder::kChannels
-    * SwfSoundDecoder::kMaxSeconds;
+constexpr std::size_t kMaxOutput
+    = std::size_t(SwfSoundDecoder::kRate) * SwfSoundDecoder::kChannels * SwfSoundDecoder::kMaxSeconds;
 
 // Resamples whatever comes into the output format; made for the first block's format.
 class Converter {
@@ -27,7 +27,8 @@ public:
             av_channel_layout_default(&in, channels);
             av_channel_layout_default(&out, SwfSoundDecoder::kChannels);
             SwrContext* raw = nullptr;
-            if (swr_alloc_set_opts2(&raw, &out, AV_SAMPLE_FMT_S16, SwfSoundDecoder::kRate, &in, format, rate, 0, nullptr)
+            if (swr_alloc_set_opts2(
+                    &raw, &out, AV_SAMPLE_FMT_S16, SwfSoundDecoder::kRate, &in, format, rate, 0, nullptr)
                     < 0
                 || swr_init(raw) < 0) {
                 swr_free(&raw);
@@ -53,7 +54,8 @@ private:
             return false;
         fOut.resize(at + std::size_t(room) * SwfSoundDecoder::kChannels);
         auto* target = reinterpret_cast<std::uint8_t*>(fOut.data() + at);
-        const int got = swr_convert(fSwr.get(), &target, room, const_cast<const std::uint8_t**>(data), samples);
+        const int got
+            = swr_convert(fSwr.get(), &target, room, const_cast<const std::uint8_t**>(data), samples);
         fOut.resize(at + std::size_t(std::max(got, 0)) * SwfSoundDecoder::kChannels);
         return got >= 0;
     }
@@ -79,8 +81,8 @@ void decodeWithCodec(const SwfSound& sound, Converter& out)
     ff::Frame frame(av_frame_alloc());
     auto drain = [&] {
         while (avcodec_receive_frame(context.get(), frame.get()) == 0) {
-            const bool ok = out.add(frame->extended_data, frame->nb_samples, static_cast<AVSampleFormat>(frame->format),
-                frame->sample_rate, frame->ch_layout.nb_channels);
+            const bool ok = out.add(frame->extended_data, frame->nb_samples,
+                static_cast<AVSampleFormat>(frame->format), frame->sample_rate, frame->ch_layout.nb_channels);
             av_frame_unref(frame.get());
             if (!ok)
                 return false;

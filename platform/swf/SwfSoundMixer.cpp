@@ -9,7 +9,8 @@ void SwfSoundMixer::start(const void* key, Pcm pcm, bool noMultiple)
 {
     if (!pcm || pcm->empty())
         return;
-    if (noMultiple && std::any_of(fVoices.begin(), fVoices.end(), [&](const Voice& v) { return v.key == key; }))
+    if (noMultiple
+        && std::any_of(fVoices.begin(), fVoices.end(), [&](const Voice& v) { return v.key == key; }))
         return;
     fVoices.push_back({ key, std::move(pcm), 0 });
 }

@@ -6,8 +6,14 @@
 
 namespace platform::swf::tags {
 
-SwfTag end() { return { kTagEnd, {} }; }
-SwfTag showFrame() { return { kTagShowFrame, {} }; }
+SwfTag end()
+{
+    return { kTagEnd, {} };
+}
+SwfTag showFrame()
+{
+    return { kTagShowFrame, {} };
+}
 
 SwfTag setBackgroundColor(SwfRgba color)
 {

@@ -39,7 +39,13 @@ SwfTag doAction(const SwfActions& actions);
 // DefineButton2. Each character shows in the states it names; conditions are the movie's
 // CondXxx bits, first byte high (kButtonRelease: pressed and released over the button).
 constexpr std::uint16_t kButtonRelease = 0x0800;
-enum ButtonState : std::uint8_t { kStateUp = 1, kStateOver = 2, kStateDown = 4, kStateHit = 8, kAllStates = 15 };
+enum ButtonState : std::uint8_t {
+    kStateUp = 1,
+    kStateOver = 2,
+    kStateDown = 4,
+    kStateHit = 8,
+    kAllStates = 15
+};
 struct ButtonRecord {
     std::uint8_t states = kAllStates;
     std::uint16_t characterId = 0;

@@ -105,8 +105,8 @@ bool TShockwaveFlash::loadMovieData(const QByteArray& data, const QString& movie
 {
     fMovie = movieUrl;
     fEmbedMovie = false;
-    auto result = SwfReader::read(
-        std::span(reinterpret_cast<const std::uint8_t*>(data.constData()), static_cast<std::size_t>(data.size())));
+    auto result = SwfReader::read(std::span(
+        reinterpret_cast<const std::uint8_t*>(data.constData()), static_cast<std::size_t>(data.size())));
     if (!result.movie) {
         fail(QString::fromStdString(result.error));
         return false;

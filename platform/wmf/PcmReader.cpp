@@ -1,12 +1,12 @@
 #include "platform/wmf/PcmReader.h"
 
-#include "platform/wmf/AsfHeaderInfo.h"
-#include "platform/wmf/FfmpegHolders.h"
-#include "platform/wmf/WmaWriter.h"
-#include "platform/wmf/ChannelMix.h"
-#include "platform/wmf/WmfError.h"
 #include "platform/riff/LittleEndian.h"
 #include "platform/riff/WavChunks.h"
+#include "platform/wmf/AsfHeaderInfo.h"
+#include "platform/wmf/ChannelMix.h"
+#include "platform/wmf/FfmpegHolders.h"
+#include "platform/wmf/WmaWriter.h"
+#include "platform/wmf/WmfError.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -33,7 +33,8 @@ void checkWavHeader(const std::filesystem::path& file)
     if (source.open(file) != 0)
         return;
     const riff::WavChunks found = riff::findWavChunks(source);
-    if (found.problem == riff::WavChunks::Problem::NotWave || found.problem == riff::WavChunks::Problem::CannotRead)
+    if (found.problem == riff::WavChunks::Problem::NotWave
+        || found.problem == riff::WavChunks::Problem::CannotRead)
         return;
     if (!found.ok())
         throw WmfError(WmfError::Kind::NotSupported, file.string() + " has a damaged WAV header");

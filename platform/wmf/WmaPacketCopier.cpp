@@ -4,8 +4,8 @@
 #include "platform/wmf/FfmpegHolders.h"
 #include "platform/wmf/WmfError.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -75,8 +75,8 @@ ff::Codec openDecoder(const AVStream& stream, const std::filesystem::path& sourc
 
 // Decodes one packet of a stream being copied; a packet that does not decode makes the copy
 // useless, so it fails here instead of ending as a file no player reads.
-std::int64_t decodePacket(AVCodecContext& codec, const AVPacket* packet, AVFrame& frame,
-    const std::filesystem::path& source)
+std::int64_t decodePacket(
+    AVCodecContext& codec, const AVPacket* packet, AVFrame& frame, const std::filesystem::path& source)
 {
     int rc = avcodec_send_packet(&codec, packet);
     if (rc < 0 && rc != AVERROR_EOF)
@@ -232,7 +232,8 @@ WmaPacketCopier::Result WmaPacketCopier::copy(
     for (auto& decoder : decoders)
         if (decoder)
             decodedSamples += decodePacket(*decoder, nullptr, *frame, source);
-    const bool anyAudio = std::any_of(decoders.begin(), decoders.end(), [](const ff::Codec& c) { return c != nullptr; });
+    const bool anyAudio
+        = std::any_of(decoders.begin(), decoders.end(), [](const ff::Codec& c) { return c != nullptr; });
     if (anyAudio && decodedSamples == 0)
         throw WmfError(WmfError::Kind::DecodeFailed, source.string() + " holds no audio that decodes");
 

@@ -1,7 +1,7 @@
 #include "platform/wmf/WmaWriter.h"
 
-#include "platform/wmf/FfmpegHolders.h"
 #include "platform/wmf/ChannelMix.h"
+#include "platform/wmf/FfmpegHolders.h"
 #include "platform/wmf/WmfError.h"
 
 extern "C" {

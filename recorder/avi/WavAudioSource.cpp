@@ -25,8 +25,8 @@ WavAudioSource::Status WavAudioSource::open(const std::filesystem::path& file)
     const bool knownSamples = f.wFormatTag == platform::vfw::WAVE_FORMAT_PCM
         || f.wFormatTag == platform::vfw::WAVE_FORMAT_IEEE_FLOAT;
     if (!knownSamples || f.nChannels == 0 || f.nSamplesPerSec < platform::riff::WavChunks::kMinSampleRate
-        || f.nSamplesPerSec > platform::riff::WavChunks::kMaxSampleRate
-        || f.wBitsPerSample == 0 || f.nBlockAlign != f.nChannels * ((f.wBitsPerSample + 7) / 8))
+        || f.nSamplesPerSec > platform::riff::WavChunks::kMaxSampleRate || f.wBitsPerSample == 0
+        || f.nBlockAlign != f.nChannels * ((f.wBitsPerSample + 7) / 8))
         return Status::Unsupported;
 
     fFormat = f;

@@ -24,7 +24,6 @@ public:
                      // (outside platform::riff::WavChunks' bounds)
     };
 
-
     Status open(const std::filesystem::path& file);
 
     const platform::vfw::WaveFormatEx& format() const { return fFormat; }

@@ -7,8 +7,8 @@
 #include <new>
 
 #include "filters/FileResult.h"
-#include "platform/riff/WavChunks.h"
 #include "platform/media/MediaEvent.h"
+#include "platform/riff/WavChunks.h"
 #include "zavrec/ZavRecErrors.h"
 
 namespace zavrec {

@@ -73,7 +73,6 @@ protected:
     void setKeepRunning(bool keep) { fKeepRunning = keep; }
     bool keepRunning() const { return fKeepRunning; }
 
-
     virtual void OnInternalError(HRESULT hr, const std::string& description) = 0;
     virtual void OnDsError(HRESULT hr, const std::string& description) = 0;
     virtual void OnComplete() = 0;

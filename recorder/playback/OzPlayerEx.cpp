@@ -228,8 +228,8 @@ void OzPlayerEx::OnComplete()
             if (!renderersAtEnd())
                 return; // stopped, reloaded or moved since the notice was posted
             if (const auto next = cutStop(fSegmentIndex)) {
-                platform::com::trace(
-                    "continue to play at " + std::to_string(static_cast<int>(static_cast<std::uint32_t>(*next))) + ": ");
+                platform::com::trace("continue to play at "
+                    + std::to_string(static_cast<int>(static_cast<std::uint32_t>(*next))) + ": ");
                 const HRESULT hr = startPlayback(*next);
                 if (succeeded(hr))
                     return;

@@ -2,11 +2,11 @@
 
 #include "SkinGuid.h"
 #include "TagFileRewrite.h"
-#include "platform/wmf/AsfHeaderInfo.h"
 #include "TagLibFiles.h"
 #include "TagNames.h"
 #include "TagText.h"
 #include "TranscriptCoding.h"
+#include "platform/wmf/AsfHeaderInfo.h"
 
 #include <taglib/asftag.h>
 

@@ -4,7 +4,6 @@
 #include "platform/com/Trace.h"
 #include "platform/wmf/WmfError.h"
 
-
 namespace zavrec::wma {
 
 ResultCode resultFromWmfError(const platform::wmf::WmfError& error)

@@ -110,8 +110,7 @@ TEST(AudioSnip, WhiteningLiftsEveryChannelIntoTheTopThirdOfItsRange)
         QRgb in, out;
     };
     const Case cases[] = {
-        { qRgb(0, 0, 0), qRgb(178, 178, 178) },
-        { qRgb(255, 255, 255), qRgb(255, 255, 255) },
+        { qRgb(0, 0, 0), qRgb(178, 178, 178) }, { qRgb(255, 255, 255), qRgb(255, 255, 255) },
         { qRgb(100, 10, 254), qRgb(208, 181, 254) }, // floor(178.5 + 0.3 c)
     };
     for (const Case& c : cases) {
@@ -148,7 +147,8 @@ TEST_F(AudioSnipTest, ADragEitherWaySelectsTheSameRectangleInItsRealColours)
         EXPECT_TRUE(snip->isCapturing());
         EXPECT_EQ(snip->currentSelection(), wanted);
         // While the button is held the timer reveals the band in real colours.
-        ASSERT_TRUE(processEventsUntil([&] { return snip->picture().pixel(60, 60) == desktop.pixel(60, 60); }, 2000));
+        ASSERT_TRUE(
+            processEventsUntil([&] { return snip->picture().pixel(60, 60) == desktop.pixel(60, 60); }, 2000));
         EXPECT_NE(snip->picture().pixel(200, 200), desktop.pixel(200, 200)) << "outside stays whitened";
         mouse(snip, QEvent::MouseButtonRelease, backwards ? a : b, Qt::NoButton);
         ASSERT_TRUE(processEventsUntil([&] { return selections == 1; }, 3000));
@@ -224,8 +224,9 @@ TEST(AudioSnipOnX11, GrabsTheScreenWithTheWindowsOnItButNotTheMainWindow)
     ASSERT_TRUE(processEventsUntil([&] { return snip && snip->isVisible(); }, 5000)) << "the grab failed";
     const QImage whitened = snip->picture();
     testing_support::saveScreenshot(whitened, QStringLiteral("AudioSnip_x11_desktop"));
-    EXPECT_EQ(snip->getPictureSize(), QPoint(QGuiApplication::primaryScreen()->geometry().width(),
-                                         QGuiApplication::primaryScreen()->geometry().height()));
+    EXPECT_EQ(snip->getPictureSize(),
+        QPoint(QGuiApplication::primaryScreen()->geometry().width(),
+            QGuiApplication::primaryScreen()->geometry().height()));
     // The main window was away while the picture was taken.
     const QColor underMain = whitened.pixelColor(480, 360);
     EXPECT_FALSE(underMain.red() > 240 && underMain.green() > 240 && underMain.blue() < 200);

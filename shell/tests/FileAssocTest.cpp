@@ -31,7 +31,8 @@ protected:
         fOldDir = QDir::currentPath();
         // Each case starts without our entries and without a user's choice.
         QDir(XdgAssociations::applicationsFolder()).removeRecursively();
-        QFile::remove(QString::fromStdString(TestEnvironment::configHome().string()) + QStringLiteral("/mimeapps.list"));
+        QFile::remove(QString::fromStdString(TestEnvironment::configHome().string())
+            + QStringLiteral("/mimeapps.list"));
         QDir::setCurrent(fWork);
     }
     void TearDown() override
@@ -49,8 +50,8 @@ protected:
 QString contentType(const QString& file)
 {
     QProcess gio;
-    gio.start(QStringLiteral("gio"), { QStringLiteral("info"), QStringLiteral("-a"),
-                                         QStringLiteral("standard::content-type"), file });
+    gio.start(QStringLiteral("gio"),
+        { QStringLiteral("info"), QStringLiteral("-a"), QStringLiteral("standard::content-type"), file });
     if (!gio.waitForFinished(10000))
         return {};
     const QString out = QString::fromUtf8(gio.readAllStandardOutput());
@@ -87,8 +88,8 @@ TEST_F(FileAssocTest, FilesOpenWithTheirProgIdsCommandAsOneArgumentEach)
     EXPECT_FALSE(QFile::exists(fWork + QStringLiteral("/pwned")));
 
     for (const QString& bad : { QString(), QStringLiteral(":"), QStringLiteral(":  "),
-             QStringLiteral(":\"") + fTellora->path() + QStringLiteral(" %1"), QStringLiteral("Other.Unknown.1"),
-             QStringLiteral("../../etc/x.desktop") }) {
+             QStringLiteral(":\"") + fTellora->path() + QStringLiteral(" %1"),
+             QStringLiteral("Other.Unknown.1"), QStringLiteral("../../etc/x.desktop") }) {
         SCOPED_TRACE(bad.toStdString());
         EXPECT_FALSE(FileAssoc::executeFileByProgid(bad, QStringLiteral("/f.wma")));
     }
@@ -140,7 +141,8 @@ TEST_F(FileAssocTest, AssociatingMakesUsTheDefaultForThatTypeOnly)
 
     // Ours already: xdg-mime is not asked again, and the user's list keeps one line per type.
     wma.associateFile();
-    QFile list(QString::fromStdString(TestEnvironment::configHome().string()) + QStringLiteral("/mimeapps.list"));
+    QFile list(
+        QString::fromStdString(TestEnvironment::configHome().string()) + QStringLiteral("/mimeapps.list"));
     ASSERT_TRUE(list.open(QIODevice::ReadOnly));
     EXPECT_EQ(list.readAll().count("audio/x-ms-wma="), 1);
 }

@@ -83,7 +83,8 @@ protected:
     {
         QHeaderView* header = list().header();
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-            QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2));
+            QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                header->height() / 2));
     }
     IDirectoryPlayList& playlist() { return dynamic_cast<IDirectoryPlayList&>(*window->getPlayList()); }
 };
@@ -223,7 +224,8 @@ TEST_F(FileListTest, DeleteWithTwoRowsSelectedTrashesBothInOneStep)
     ASSERT_EQ(selectedRows(), QStringList({ "b.wav", "c.wav" }));
     dialogs->asked.clear();
     window->executeAction(ACTION_DELETE, false);
-    const QString trash = QString::fromStdString(testing_support::TestEnvironment::dataHome().string()) + "/Trash/files";
+    const QString trash
+        = QString::fromStdString(testing_support::TestEnvironment::dataHome().string()) + "/Trash/files";
     EXPECT_TRUE(QFile::exists(trash + "/b.wav"));
     EXPECT_TRUE(QFile::exists(trash + "/c.wav"));
     EXPECT_TRUE(QFile::exists(voice + "/a.wav"));

@@ -2,9 +2,6 @@
 
 #include "common/AppProps.h"
 #include "common/SystemInfo.h"
-#include "shell/TfrSoundRecMain.h"
-#include "shell/TfrTopMenu.h"
-#include "shell/controls/OzSplitterEx.h"
 #include "common/tests/JpegFixtures.h"
 #include "shell/FotoImageView.h"
 #include "shell/FotoThumbStrip.h"
@@ -14,6 +11,9 @@
 #include "shell/TfoAudioSnip.h"
 #include "shell/TfoImagePreview.h"
 #include "shell/TfrFoto.h"
+#include "shell/TfrSoundRecMain.h"
+#include "shell/TfrTopMenu.h"
+#include "shell/controls/OzSplitterEx.h"
 #include "sounds/DirectoryPlayList.h"
 #include "sounds/IDirectoryPlayList.h"
 #include "sounds/SoundImageAttachment.h"
@@ -170,7 +170,8 @@ TEST_F(FotoFrameTest, AddPhotosWithoutAFrameMakesOneSizesTheWindowAndAsksOnlyAft
     EXPECT_TRUE(dialogs->opensAsked.empty()) << "the dialog waits for the posted action";
     ASSERT_TRUE(processEventsUntil([&] { return !dialogs->opensAsked.empty(); }));
     EXPECT_TRUE(dialogs->opensAsked[0].multiple);
-    EXPECT_EQ(dialogs->opensAsked[0].initialDir, QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    EXPECT_EQ(dialogs->opensAsked[0].initialDir,
+        QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
     EXPECT_EQ(AppProps::getAttachFotoDir(), photos);
 
     // Three photos for a sound without any: one new attachment, the strip, one message.
@@ -207,7 +208,8 @@ TEST_F(FotoFrameTest, OnePhotoShowsNoStripAndItsCrossRemovesIt)
     ASSERT_TRUE(frame.imageView()->hasPicture());
     const QImage grab = saveGrab(*window, QStringLiteral("FotoFrame_one_photo"));
     // The red cross at the picture's top-right corner.
-    const QRect picture = frame.imageView()->pictureRect().translated(frame.imageView()->mapTo(window.get(), QPoint(0, 0)));
+    const QRect picture
+        = frame.imageView()->pictureRect().translated(frame.imageView()->mapTo(window.get(), QPoint(0, 0)));
     bool cross = false;
     for (int x = picture.right() - 18; x <= picture.right() && !cross; ++x)
         for (int y = picture.top(); y < picture.top() + 18 && !cross; ++y)

@@ -11,10 +11,10 @@
 
 #include <QDir>
 #include <QDropEvent>
-#include <QThreadPool>
 #include <QMimeData>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 using namespace tellora;
 using jpeg_fixtures::jpegWithOrientation;
@@ -74,9 +74,14 @@ TEST(FotoImageView, TheCrossTakesClicksInTheTwentyPixelsAtThePicturesTopRightCor
         bool hit;
     };
     const Case cases[] = {
-        { { 250, 31 }, true }, { { 231, 50 }, true }, { { 240, 40 }, true },
+        { { 250, 31 }, true },
+        { { 231, 50 }, true },
+        { { 240, 40 }, true },
         { { 230, 40 }, false }, // 20 pixels left of the edge
-        { { 251, 40 }, false }, { { 240, 30 }, false }, { { 240, 51 }, false }, { { 60, 40 }, false },
+        { { 251, 40 }, false },
+        { { 240, 30 }, false },
+        { { 240, 51 }, false },
+        { { 60, 40 }, false },
     };
     for (const Case& c : cases)
         EXPECT_EQ(FotoImageView::hitsRedCross(picture, c.point), c.hit) << c.point.x() << "," << c.point.y();
@@ -248,8 +253,7 @@ TEST_F(ThumbStripTest, DroppingTheSelectedThumbnailPutsItWhereTheTargetWas)
     const Case cases[] = {
         { 0, 2, { 1, 2, 0 } }, // moving right: behind the target
         { 2, 0, { 2, 0, 1 } }, // moving left: before it
-        { 0, 1, { 1, 0, 2 } },
-        { 1, 1, { 0, 1, 2 } }, // onto itself: nothing moves
+        { 0, 1, { 1, 0, 2 } }, { 1, 1, { 0, 1, 2 } }, // onto itself: nothing moves
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " onto " << c.onto);

@@ -34,8 +34,9 @@ protected:
 // told to end.
 bool laterStart(const QStringList& arguments)
 {
-    auto start = std::async(std::launch::async,
-        [arguments] { return InstanceHandOver::checkAlreadyRunningEx("TfoMainSquare", arguments) == nullptr; });
+    auto start = std::async(std::launch::async, [arguments] {
+        return InstanceHandOver::checkAlreadyRunningEx("TfoMainSquare", arguments) == nullptr;
+    });
     testing_support::processEventsUntil(
         [&] { return start.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     return start.get();

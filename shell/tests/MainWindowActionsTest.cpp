@@ -27,7 +27,8 @@ TEST_F(MainWindowTest, ActionsThatTheWindowDoesNotRunBeepAndZeroIsIgnored)
     EXPECT_EQ(dialogs->beeps, 0);
     EXPECT_TRUE(wizards->starts.empty());
 
-    for (int action : std::initializer_list<int> { 12345, ACTION_EBOOK, ACTION_HIDE_TOP_MENU, ACTION_PLAY_ALL, ACTION_DELETE_PHOTO }) {
+    for (int action : std::initializer_list<int> {
+             12345, ACTION_EBOOK, ACTION_HIDE_TOP_MENU, ACTION_PLAY_ALL, ACTION_DELETE_PHOTO }) {
         SCOPED_TRACE(action);
         dialogs->beeps = 0;
         window->executeAction(action, false);
@@ -86,7 +87,8 @@ TEST_F(MainWindowTest, WizardActionsReachTheWizardsWithVariantStepAndSounds)
         EXPECT_EQ(start.owner, window.get());
         EXPECT_EQ(start.variant, c.variant);
         EXPECT_EQ(start.firstStep, QString::fromLatin1(c.step));
-        EXPECT_EQ(start.sounds, c.withSound ? std::vector<ISoundTrackPtr> { selected } : std::vector<ISoundTrackPtr> {});
+        EXPECT_EQ(start.sounds,
+            c.withSound ? std::vector<ISoundTrackPtr> { selected } : std::vector<ISoundTrackPtr> {});
     }
 }
 
@@ -115,9 +117,11 @@ TEST_F(MainWindowTest, SoundSettingsOpenTheSoundPanelOnItsTab)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = f.readAll().trimmed().split('\n');
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(QString::fromUtf8(lines[0]), platform::shellapi::SoundControlPanel::argumentsForTab(0).join(' '))
+    EXPECT_EQ(
+        QString::fromUtf8(lines[0]), platform::shellapi::SoundControlPanel::argumentsForTab(0).join(' '))
         << "output devices";
-    EXPECT_EQ(QString::fromUtf8(lines[1]), platform::shellapi::SoundControlPanel::argumentsForTab(1).join(' '))
+    EXPECT_EQ(
+        QString::fromUtf8(lines[1]), platform::shellapi::SoundControlPanel::argumentsForTab(1).join(' '))
         << "input devices";
 }
 

@@ -6,11 +6,11 @@
 #include "common/DirectoryInfo.h"
 #include "shell/Startup.h"
 #include "shell/TfoMainSquare.h"
+#include "sounds/RecordingOptions.h"
 #include "sounds/SoundMgrIdle.h"
 #include "sounds/SoundMgrPlayingPhase.h"
 #include "sounds/SoundMgrRecordingPhase.h"
 #include "sounds/WizardLauncher.h"
-#include "sounds/RecordingOptions.h"
 #include "sounds/tests/WavFixtures.h"
 #include "testing/RiffBuilder.h"
 #include "testing/Screenshots.h"
@@ -70,7 +70,8 @@ protected:
         // Laid out as the recorder writes them, with an empty bext chunk for the tags.
         const QString path = (folder.isEmpty() ? voice : folder) + "/" + name;
         testing_support::writeFileBytes(path.toStdString(),
-            wav_fixtures::recorderWav(8000, 1, wav_fixtures::bytesOf(testing_support::sineSamples(440.0, 8000, seconds))));
+            wav_fixtures::recorderWav(
+                8000, 1, wav_fixtures::bytesOf(testing_support::sineSamples(440.0, 8000, seconds))));
     }
     tellora::TfoMainSquare& open(const QStringList& arguments = {})
     {

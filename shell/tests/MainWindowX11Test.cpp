@@ -44,7 +44,8 @@ TEST(MainWindowX11, RecordStopAndPlayThroughTheButtons)
 
     const fs::path scratch = testing_support::TestEnvironment::makeScratchDir("x11");
     const fs::path microphone = scratch / "microphone.wav";
-    testing_support::writePcmWav(microphone, 44100, 1, testing_support::sineSamples(440.0, 44100, 8.0, 9000.0));
+    testing_support::writePcmWav(
+        microphone, 44100, 1, testing_support::sineSamples(440.0, 44100, 8.0, 9000.0));
     ASSERT_EQ(::setenv("TELLORA_CAPTURE_FILE", microphone.c_str(), 1), 0);
     const QString voice = QString::fromStdString((scratch / "voice").string());
     QDir().mkpath(voice);
@@ -68,7 +69,8 @@ TEST(MainWindowX11, RecordStopAndPlayThroughTheButtons)
         EXPECT_EQ(files.topLevelItemCount(), 0);
 
         QTest::mouseClick(transport.btnRecord, Qt::LeftButton);
-        ASSERT_TRUE(processEventsUntil([&] { return manager.State() == SoundMgrRecording::instance(); }, 20000))
+        ASSERT_TRUE(
+            processEventsUntil([&] { return manager.State() == SoundMgrRecording::instance(); }, 20000))
             << (reports.empty() ? "" : reports[0].toStdString());
         ASSERT_TRUE(processEventsUntil([&] { return manager.getPosition() >= 2.0; }, 20000));
         testing_support::saveGrab(window, QStringLiteral("MainWindowX11_recording"));
@@ -93,7 +95,8 @@ TEST(MainWindowX11, RecordStopAndPlayThroughTheButtons)
         EXPECT_EQ(window.getSound()->getClassification()->Name(), QStringLiteral("message.wma"));
         ASSERT_TRUE(transport.btnPlay->isEnabled());
         QTest::mouseClick(transport.btnPlay, Qt::LeftButton);
-        ASSERT_TRUE(processEventsUntil([&] { return manager.State() == SoundMgrPlaying::instance(); }, 20000));
+        ASSERT_TRUE(
+            processEventsUntil([&] { return manager.State() == SoundMgrPlaying::instance(); }, 20000));
         ASSERT_TRUE(processEventsUntil([&] { return manager.State() == SoundMgrIdle::instance(); }, 30000))
             << "the playback reaches its end by itself";
         EXPECT_TRUE(reports.empty()) << reports[0].toStdString();

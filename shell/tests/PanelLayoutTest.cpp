@@ -41,14 +41,17 @@ TEST(PanelLayout, APanelOpensInTheRoomLeftOrTheWindowGrowsWithinItsMonitor)
         { "room to spare", { 800, 700 }, { 0, 0, 800, 700 }, big, { 0, 350, 800, 350 }, 332, 0, 0 },
         { "exactly 350 free", { 800, 650 }, { 0, 0, 800, 650 }, big, { 0, 300, 800, 350 }, 282, 0, 0 },
         // Little room: the window grows by what is below it, at most 350.
-        { "far from the bottom", { 732, 366 }, { 0, 100, 732, 366 }, big, { 0, 366, 732, 350 }, -1, 350, 100 },
+        { "far from the bottom", { 732, 366 }, { 0, 100, 732, 366 }, big, { 0, 366, 732, 350 }, -1, 350,
+            100 },
         { "300 below", { 732, 366 }, { 0, 358, 732, 366 }, big, { 0, 366, 732, 300 }, -1, 300, 358 },
         // 250 or less below: up so that 250 fit, then 250 more.
         { "near the bottom", { 732, 366 }, { 0, 600, 732, 366 }, big, { 0, 366, 732, 250 }, -1, 250, 408 },
         { "past the bottom", { 732, 366 }, { 0, 900, 732, 366 }, big, { 0, 366, 732, 250 }, -1, 250, 408 },
         // A monitor too low for the window and 250 more: up to the monitor's top, no further.
-        { "small monitor", { 732, 366 }, { 0, 200, 732, 366 }, { 0, 0, 800, 600 }, { 0, 366, 732, 250 }, -1, 250, 0 },
-        { "second monitor", { 732, 366 }, { 1400, 600, 732, 366 }, right, { 0, 366, 732, 250 }, -1, 250, 408 },
+        { "small monitor", { 732, 366 }, { 0, 200, 732, 366 }, { 0, 0, 800, 600 }, { 0, 366, 732, 250 }, -1,
+            250, 0 },
+        { "second monitor", { 732, 366 }, { 1400, 600, 732, 366 }, right, { 0, 366, 732, 250 }, -1, 250,
+            408 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,10 +85,12 @@ TEST(PanelLayout, OpenPanelsFillBelowTheStripSideBySideOrAloneAndCloseWhenTooLow
     };
     const Case cases[] = {
         { "no panel: strip at the bottom", { 732, 366 }, false, false, 100, 348, {}, {}, false, 366 },
-        { "files alone spans the width", { 732, 716 }, true, false, 348, 348, { 0, 366, 732, 350 }, {}, false, 716 },
+        { "files alone spans the width", { 732, 716 }, true, false, 348, 348, { 0, 366, 732, 350 }, {}, false,
+            716 },
         { "both: halves of the strip", { 1000, 716 }, true, true, 348, 348, { 0, 366, 490, 350 },
             { 510, 366, 490, 350 }, false, 716 },
-        { "odd width", { 801, 716 }, true, true, 348, 348, { 0, 366, 390, 350 }, { 410, 366, 391, 350 }, false, 716 },
+        { "odd width", { 801, 716 }, true, true, 348, 348, { 0, 366, 390, 350 }, { 410, 366, 391, 350 },
+            false, 716 },
         { "exactly 50 left", { 800, 416 }, false, true, 348, 348, {}, { 0, 366, 800, 50 }, false, 416 },
         { "49 left: both close", { 800, 415 }, true, true, 348, 348, {}, {}, true, 366 },
     };

@@ -38,11 +38,15 @@ protected:
     QRect monitor() const { return window->screen()->geometry(); }
     static QColor headerColour(QLabel* header) { return header->palette().color(QPalette::Window); }
     bool filesOpen() const { return window->filesFrame() && window->filesFrame()->isVisible(); }
-    bool transcribeOpen() const { return window->transcribeFrame() && window->transcribeFrame()->isVisible(); }
+    bool transcribeOpen() const
+    {
+        return window->transcribeFrame() && window->transcribeFrame()->isVisible();
+    }
     void expectHeaders(bool files, bool transcribe)
     {
         EXPECT_EQ(headerColour(window->filesHeader()), files ? ShellLook::kDarkBlue : ShellLook::kBlue);
-        EXPECT_EQ(headerColour(window->transcribeHeader()), transcribe ? ShellLook::kDarkBlue : ShellLook::kBlue);
+        EXPECT_EQ(
+            headerColour(window->transcribeHeader()), transcribe ? ShellLook::kDarkBlue : ShellLook::kBlue);
     }
     QString screenName() const { return window->screen()->name(); }
 };

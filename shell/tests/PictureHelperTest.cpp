@@ -1,5 +1,5 @@
-#include "common/ErrorHandler.h"
 #include "shell/PictureHelper.h"
+#include "common/ErrorHandler.h"
 #include "testing/Screenshots.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +14,9 @@ namespace {
 struct Reports {
     Reports()
     {
-        tellora::ErrorHandler::instance().setErrorListener(
-            [this](const QString& msg, int level) { seen.push_back({ msg, level }); });
+        tellora::ErrorHandler::instance().setErrorListener([this](const QString& msg, int level) {
+            seen.push_back({ msg, level });
+        });
     }
     ~Reports() { tellora::ErrorHandler::instance().setErrorListener(nullptr); }
     std::vector<std::pair<QString, int>> seen;
@@ -46,7 +47,8 @@ TEST(PictureHelperTest, EachPictureIsReadOnceAndAnsweredAsTheSameObject)
         EXPECT_EQ(first.size(), QSize(c.size, c.size));
         // Drawn, not blank: the centre is opaque.
         EXPECT_GT(qAlpha(first.pixel(c.size / 2, c.size / 2)), 200);
-        testing_support::saveScreenshot(first, QStringLiteral("PictureHelper_") + QString::fromLatin1(c.name));
+        testing_support::saveScreenshot(
+            first, QStringLiteral("PictureHelper_") + QString::fromLatin1(c.name));
     }
     EXPECT_TRUE(reports.seen.empty());
 }
@@ -62,7 +64,8 @@ TEST(PictureHelperTest, AMissingPictureIsReportedOnceAsFatalAndStaysEmpty)
     ASSERT_EQ(reports.seen.size(), 1u);
     EXPECT_EQ(reports.seen[0].second, 3);
     EXPECT_EQ(reports.seen[0].first,
-        QStringLiteral("A required file is missing or corrupt. Please reinstall this application.  (SPEAKER38)"));
+        QStringLiteral(
+            "A required file is missing or corrupt. Please reinstall this application.  (SPEAKER38)"));
 
     helper.getArrowRightIcon27();
     ASSERT_EQ(reports.seen.size(), 2u);

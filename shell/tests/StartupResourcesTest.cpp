@@ -29,7 +29,8 @@ void writeMachineHive(const std::string& text)
 
 QByteArray userMimeapps()
 {
-    QFile list(QString::fromStdString(TestEnvironment::configHome().string()) + QStringLiteral("/mimeapps.list"));
+    QFile list(
+        QString::fromStdString(TestEnvironment::configHome().string()) + QStringLiteral("/mimeapps.list"));
     return list.open(QIODevice::ReadOnly) ? list.readAll() : QByteArray();
 }
 

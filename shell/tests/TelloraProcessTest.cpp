@@ -53,12 +53,14 @@ constexpr int kLaterStartEnds = 15000;
 // Waits for the process to end while our event loop answers it; true when it ended in time.
 bool endsWithin(QProcess& process, int milliseconds)
 {
-    return testing_support::processEventsUntil([&] { return process.state() == QProcess::NotRunning; }, milliseconds);
+    return testing_support::processEventsUntil(
+        [&] { return process.state() == QProcess::NotRunning; }, milliseconds);
 }
 
 QString socketOfFirstInstance()
 {
-    return SystemInfo::getWorkingDir(QStringLiteral("Tellora"))->FullName() + QStringLiteral("/TfoMainSquare-socket");
+    return SystemInfo::getWorkingDir(QStringLiteral("Tellora"))->FullName()
+        + QStringLiteral("/TfoMainSquare-socket");
 }
 
 void stop(QProcess& process)
@@ -105,7 +107,8 @@ TEST_F(TelloraProcessTest, ALaterStartHandsItsFileOverAndEnds)
 TEST_F(TelloraProcessTest, AKilledFirstInstanceLeavesNoLockBehind)
 {
     auto first = startTellora({});
-    ASSERT_TRUE(testing_support::processEventsUntil([] { return QFile::exists(socketOfFirstInstance()); }, 20000));
+    ASSERT_TRUE(
+        testing_support::processEventsUntil([] { return QFile::exists(socketOfFirstInstance()); }, 20000));
     ASSERT_EQ(first->state(), QProcess::Running);
     ::kill(static_cast<pid_t>(first->processId()), SIGKILL);
     ASSERT_TRUE(first->waitForFinished(5000));
@@ -125,7 +128,8 @@ TEST_F(TelloraProcessTest, OfFiveStartsAtOnceOneStays)
             n += p->state() == QProcess::NotRunning;
         return n;
     };
-    EXPECT_TRUE(testing_support::processEventsUntil([&] { return ended() == 4; }, 20000)) << ended() << " ended";
+    EXPECT_TRUE(testing_support::processEventsUntil([&] { return ended() == 4; }, 20000))
+        << ended() << " ended";
     // The one that stays keeps running.
     testing_support::processEventsUntil([] { return false; }, 500);
     EXPECT_EQ(ended(), 4);

@@ -19,7 +19,8 @@ namespace {
 
 QString working(const char* sub)
 {
-    const QString path = SystemInfo::getWorkingDir(QStringLiteral("Tellora")) ->FullName() + u'/' + QLatin1String(sub);
+    const QString path
+        = SystemInfo::getWorkingDir(QStringLiteral("Tellora"))->FullName() + u'/' + QLatin1String(sub);
     QDir().mkpath(path);
     return path;
 }
@@ -36,7 +37,7 @@ void touch(const QString& path, qint64 hoursAgo = 0)
 
 bool exists(const QString& path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
@@ -50,8 +51,12 @@ TEST(TemporaryCleanupTest, FilesOlderThanThirtySixHoursGo)
         bool kept;
     };
     const Case cases[] = {
-        { "Email", 37, false }, { "Email", 35, true }, { "FotoMail", 37, false }, { "FotoMail", 35, true },
-        { "Wav", 37, false }, { "Wav", 35, true },
+        { "Email", 37, false },
+        { "Email", 35, true },
+        { "FotoMail", 37, false },
+        { "FotoMail", 35, true },
+        { "Wav", 37, false },
+        { "Wav", 35, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.folder) + " " + std::to_string(c.hoursAgo));
@@ -71,14 +76,18 @@ TEST(TemporaryCleanupTest, FoldersBornBeforeTheCutoffAreEmptiedAndRemoved)
         bool kept;
     };
     const Case cases[] = {
-        { "Email", 37, false }, { "Email", 35, true }, { "FotoMail", 37, false }, { "Wav", 37, true },
+        { "Email", 37, false },
+        { "Email", 35, true },
+        { "FotoMail", 37, false },
+        { "Wav", 37, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.folder) + " " + std::to_string(c.hoursLater));
         const QString sub = working(c.folder) + QStringLiteral("/mail-1");
         QDir().mkpath(sub);
         touch(sub + QStringLiteral("/photo.jpg"));
-        TemporaryCleanup::cleanTemporaryDirectories(QDateTime::currentDateTime().addSecs(c.hoursLater * 3600));
+        TemporaryCleanup::cleanTemporaryDirectories(
+            QDateTime::currentDateTime().addSecs(c.hoursLater * 3600));
         EXPECT_EQ(exists(sub), c.kept);
         QDir(sub).removeRecursively();
     }
@@ -98,8 +107,12 @@ TEST(TemporaryCleanupTest, LinksGoAsLinksAndTheirTargetsStay)
     const QString outside = QString::fromStdString(TestEnvironment::makeScratchDir("precious").string());
     touch(outside + QStringLiteral("/keep.txt"));
     const QString mail = working("FotoMail");
-    ASSERT_EQ(::symlink(QFile::encodeName(outside + "/keep.txt").constData(), QFile::encodeName(mail + "/file-link").constData()), 0);
-    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(mail + "/folder-link").constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(outside + "/keep.txt").constData(),
+                  QFile::encodeName(mail + "/file-link").constData()),
+        0);
+    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(),
+                  QFile::encodeName(mail + "/folder-link").constData()),
+        0);
     ASSERT_EQ(::symlink("/nonexistent/target", QFile::encodeName(mail + "/dangling").constData()), 0);
     // The working folder itself as a link into the user's files is not cleaned through.
     const QString email = working("Email");

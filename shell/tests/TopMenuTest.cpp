@@ -18,7 +18,9 @@ TEST(TopMenuTables, HeadersStandAboveTheirButtons)
     std::vector<std::pair<int, int>> headers;
     for (const QRect& r : g.headers)
         headers.emplace_back(r.x(), r.width());
-    EXPECT_EQ(headers, (std::vector<std::pair<int, int>> { { 16, 200 }, { 226, 132 }, { 368, 132 }, { 510, 132 }, { 652, 64 } }));
+    EXPECT_EQ(headers,
+        (std::vector<std::pair<int, int>> {
+            { 16, 200 }, { 226, 132 }, { 368, 132 }, { 510, 132 }, { 652, 64 } }));
     std::vector<int> buttons;
     for (const QRect& r : g.buttons)
         buttons.push_back(r.x());
@@ -96,11 +98,13 @@ TEST_F(TopMenuTest, ButtonsFollowTheStateAndTheSelectedSound)
     // 957 Cloud, 1 View & Rec, 17 Diary, 7 Options.
     const Case cases[] = {
         { "idle", SoundMgrIdle::instance(), false,
-            { { 960, true }, { 962, true }, { 961, true }, { 50, true }, { 21, true }, { 950, false }, { 959, false },
-                { 958, false }, { 6, true }, { 957, true }, { 1, true }, { 17, true }, { 7, true } } },
+            { { 960, true }, { 962, true }, { 961, true }, { 50, true }, { 21, true }, { 950, false },
+                { 959, false }, { 958, false }, { 6, true }, { 957, true }, { 1, true }, { 17, true },
+                { 7, true } } },
         { "idle with a photo", SoundMgrIdle::instance(), true,
-            { { 960, true }, { 962, true }, { 961, true }, { 50, true }, { 21, true }, { 950, true }, { 959, true },
-                { 958, true }, { 6, true }, { 957, true }, { 1, true }, { 17, true }, { 7, true } } },
+            { { 960, true }, { 962, true }, { 961, true }, { 50, true }, { 21, true }, { 950, true },
+                { 959, true }, { 958, true }, { 6, true }, { 957, true }, { 1, true }, { 17, true },
+                { 7, true } } },
         { "recording with a photo", SoundMgrRecording::instance(), true,
             { { 960, true }, { 962, true }, { 961, true }, { 50, false }, { 21, false }, { 950, true },
                 { 959, true }, { 958, true }, { 6, false }, { 957, false }, { 1, false }, { 17, false },
@@ -163,7 +167,8 @@ TEST_F(TopMenuTest, TheWindowShowsTheSharedColours)
         { "window background", QPoint(5, 150), QColor(238, 243, 250) },
         { "group header", header.topLeft() + QPoint(2, 2), QColor(0, 51, 152) },
         { "menu tile", QPoint(tile.x() + 2, 60), QColor(47, 98, 203) },
-        { "closed Files header", QPoint(window->filesHeader()->width() - 3, strip->y() + 2), QColor(47, 98, 203) },
+        { "closed Files header", QPoint(window->filesHeader()->width() - 3, strip->y() + 2),
+            QColor(47, 98, 203) },
         { "closed Transcribe header", QPoint(window->width() - 3, strip->y() + 2), QColor(47, 98, 203) },
         { "transport frame", QPoint(5, window->transportFrame()->y() + 5), QColor(238, 243, 250) },
     };

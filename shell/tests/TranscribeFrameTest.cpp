@@ -50,13 +50,14 @@ protected:
     }
     void script(TfrTranscribe& frame, bool startAtOnce = true)
     {
-        frame.setTranscriber([this, startAtOnce](const ISoundTrackPtr& sound, TranscriptionProgressEvent listener) {
-            run.sound = sound;
-            run.listener = std::move(listener);
-            ++run.runs;
-            if (startAtOnce)
-                run.say(tpStart);
-        });
+        frame.setTranscriber(
+            [this, startAtOnce](const ISoundTrackPtr& sound, TranscriptionProgressEvent listener) {
+                run.sound = sound;
+                run.listener = std::move(listener);
+                ++run.runs;
+                if (startAtOnce)
+                    run.say(tpStart);
+            });
     }
     void select(const QString& name)
     {
@@ -90,9 +91,11 @@ TEST_F(TranscribeFrameTest, AClickWhilePlayingBeepsAndTextInTheBoxIsOnlyOverwrit
     dialogs->answers = { DialogButton::Cancel };
     QTest::mouseClick(frame.transcribeButton(), Qt::LeftButton);
     ASSERT_EQ(dialogs->asked.size(), 1u);
-    EXPECT_EQ(dialogs->asked[0].text, QStringLiteral("This will overwrite your current transcription. Continue? "));
+    EXPECT_EQ(
+        dialogs->asked[0].text, QStringLiteral("This will overwrite your current transcription. Continue? "));
     EXPECT_EQ(dialogs->asked[0].kind, MessageKind::Confirmation);
-    EXPECT_EQ(dialogs->asked[0].buttons, (std::vector<DialogButton> { DialogButton::Ok, DialogButton::Cancel }));
+    EXPECT_EQ(
+        dialogs->asked[0].buttons, (std::vector<DialogButton> { DialogButton::Ok, DialogButton::Cancel }));
     EXPECT_EQ(frame.textBox()->toPlainText(), QStringLiteral("My own words"));
     EXPECT_EQ(run.runs, 0);
 
@@ -211,7 +214,8 @@ TEST_F(TranscribeFrameTest, ATranscriptWhoseSaveWasRefusedStaysUnsavedUntilTheSo
     reports.clear();
     run.say(tpFinished);
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].text, QStringLiteral("Audio file is in use. Please stop playback or recording and try again"));
+    EXPECT_EQ(reports[0].text,
+        QStringLiteral("Audio file is in use. Please stop playback or recording and try again"));
     EXPECT_EQ(reports[0].level, 1);
     EXPECT_TRUE(frame.needToSave());
     EXPECT_TRUE(frame.saveButton()->isEnabled()) << "the transcript is not silently lost";
@@ -273,7 +277,8 @@ protected:
         const auto registered = testing_support::registerRealRecorder();
         ASSERT_EQ(registered.exitCode, 0) << registered.err;
         dialogs = RecordingUserDialogs::install();
-        ErrorHandler::instance().setErrorListener([this](const QString& msg, int) { reports.push_back(msg); });
+        ErrorHandler::instance().setErrorListener(
+            [this](const QString& msg, int) { reports.push_back(msg); });
         scratch = testing_support::TestEnvironment::makeScratchDir("transcribe");
         speech::RecognizerConfig config;
         config.grammarFile = testing_support::writeGrammar(scratch / "commands.gram");
@@ -301,8 +306,8 @@ protected:
 
 TEST_F(TranscribeEndToEnd, RecognisedPhrasesAreSavedIntoTheFileAndCancelStopsAtTheNextPhrase)
 {
-    testing_support::makeSpokenRecording(
-        scratch / "spoken.wav", { "go forward two meters", "stop left two seconds", "turn right one meters" });
+    testing_support::makeSpokenRecording(scratch / "spoken.wav",
+        { "go forward two meters", "stop left two seconds", "turn right one meters" });
     const IFileInfoPtr wma = FileInfo::create(voice + "/spoken.wma");
     ASSERT_TRUE(FormatMgr::getInstance()->convertWav(
         FileInfo::create(QString::fromStdString((scratch / "spoken.wav").string())), wma, tafWma));

@@ -35,7 +35,8 @@ public:
 
 TEST(TransportArithmetic, RewindAndLayouts)
 {
-    const std::pair<double, double> rewinds[] = { { 7.5, 0.0 }, { 25.0, 15.0 }, { 10.0, 0.0 }, { 10.5, 0.5 } };
+    const std::pair<double, double> rewinds[]
+        = { { 7.5, 0.0 }, { 25.0, 15.0 }, { 10.0, 0.0 }, { 10.5, 0.5 } };
     for (auto [from, to] : rewinds)
         EXPECT_DOUBLE_EQ(rewoundPosition(from), to) << from;
     const TransportLayout two = transportLayoutFor(true);
@@ -63,10 +64,13 @@ TEST_F(MainWindowTest, TransportButtonsAndCaptionsFollowTheState)
     };
     const Case cases[] = {
         { "idle", SoundMgrIdle::instance(), true, true, false, true, true, false, "Play", "Record" },
-        { "recording", SoundMgrRecording::instance(), true, false, true, false, false, false, "Play", "Pause" },
-        { "paused take", SoundMgrPausingRecord::instance(), true, false, true, false, false, true, "Play", "Resume" },
+        { "recording", SoundMgrRecording::instance(), true, false, true, false, false, false, "Play",
+            "Pause" },
+        { "paused take", SoundMgrPausingRecord::instance(), true, false, true, false, false, true, "Play",
+            "Resume" },
         { "playing", SoundMgrPlaying::instance(), false, false, true, true, false, false, "Pause", "Record" },
-        { "paused playback", SoundMgrPausingPlay::instance(), false, false, true, true, false, false, "Resume", "Record" },
+        { "paused playback", SoundMgrPausingPlay::instance(), false, false, true, true, false, false,
+            "Resume", "Record" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -192,7 +196,8 @@ TEST_F(MainWindowTest, EnterInTheTitleWritesTheFileWhileIdleAndOnlyWarnsWhilePla
     QTest::keyClick(f.edTitle, Qt::Key_Return);
     QCoreApplication::processEvents();
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].text, QStringLiteral("Audio file is in use. Please stop playback or recording and try again"));
+    EXPECT_EQ(reports[0].text,
+        QStringLiteral("Audio file is in use. Please stop playback or recording and try again"));
     EXPECT_EQ(reports[0].level, 1);
     EXPECT_EQ(manager().Sound()->getTitle(), QStringLiteral("Other"));
     EXPECT_EQ(contentOf(QFileInfo(stored).fileName().prepend("voice/")), bytes);

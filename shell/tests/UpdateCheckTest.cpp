@@ -98,8 +98,10 @@ TEST_F(UpdateCheckTest, ABusyTickWaitsAndAnIdleOneStartsTheSilentCheck)
     UpdateCheck::onTimer();
     const auto arguments = fUpdater->waitForArguments();
     ASSERT_TRUE(arguments);
-    EXPECT_EQ(*arguments, QStringList({ "/silent", "-url",
-                              UpdateCheck::updateFolderUrl() + "zav6.all.aiu?oldversion=" + AppProps::getApplicationVersion() }));
+    EXPECT_EQ(*arguments,
+        QStringList({ "/silent", "-url",
+            UpdateCheck::updateFolderUrl()
+                + "zav6.all.aiu?oldversion=" + AppProps::getApplicationVersion() }));
     EXPECT_FALSE(UpdateCheck::scheduledTimer());
     EXPECT_EQ(AppProps::getLastUpdateCheck(), "2026-12-13");
     EXPECT_FALSE(QFile::exists(old));

@@ -87,7 +87,8 @@ protected:
     bool playThrough(const ISoundTrackPtr& sound)
     {
         SoundMgr& m = SoundMgr::getInstance();
-        if (!processEventsUntil([&] { return m.State() == SoundMgrPlaying::instance() && m.Sound() == sound; }))
+        if (!processEventsUntil(
+                [&] { return m.State() == SoundMgrPlaying::instance() && m.Sound() == sound; }))
             return false;
         fake()->raisePlaybackCompleted(false);
         return true;

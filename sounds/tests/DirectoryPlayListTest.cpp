@@ -29,7 +29,10 @@ namespace {
 
 struct EventLog {
     std::vector<std::string> events;
-    void onSelected(IPlaylist* sender) { events.push_back("select " + std::to_string(sender->getSelectedIndex())); }
+    void onSelected(IPlaylist* sender)
+    {
+        events.push_back("select " + std::to_string(sender->getSelectedIndex()));
+    }
     void onContent(IPlaylist* sender) { events.push_back("content " + std::to_string(sender->Count())); }
 };
 
@@ -41,8 +44,8 @@ protected:
     void makeSound(const QString& name, const QString& in = QString())
     {
         const QString folder = in.isEmpty() ? dir : in;
-        testing_support::writePcmWav((folder + "/" + name).toStdString(), 22050, 1,
-            testing_support::sineSamples(440.0, 22050, 0.2));
+        testing_support::writePcmWav(
+            (folder + "/" + name).toStdString(), 22050, 1, testing_support::sineSamples(440.0, 22050, 0.2));
     }
 
     std::shared_ptr<DirectoryPlayList> open()
@@ -69,7 +72,11 @@ protected:
         return s && s->getClassification() ? s->getClassification()->Name() : QStringLiteral("<none>");
     }
 
-    static QString trashFiles() { return QString::fromStdString((testing_support::TestEnvironment::dataHome() / "Trash" / "files").string()); }
+    static QString trashFiles()
+    {
+        return QString::fromStdString(
+            (testing_support::TestEnvironment::dataHome() / "Trash" / "files").string());
+    }
 
     EventLog log;
 };
@@ -160,7 +167,8 @@ TEST_F(DirectoryPlayListTest, TwoRecordingsWithWmaPreferredMakeMessageAndMessage
 
 TEST_F(DirectoryPlayListTest, DroppedFilesAreCopiedUnderFreeNamesAndUnsupportedOnesNotAtAll)
 {
-    const QString outside = QString::fromStdString(testing_support::TestEnvironment::makeScratchDir("drops").string());
+    const QString outside
+        = QString::fromStdString(testing_support::TestEnvironment::makeScratchDir("drops").string());
     makeSound("talk.wav");
     makeSound("x.zav.wma");
     makeSound("talk.wav", outside);
@@ -193,7 +201,8 @@ TEST_F(DirectoryPlayListTest, DroppedFilesAreCopiedUnderFreeNamesAndUnsupportedO
             expected.sort();
             EXPECT_EQ(selectedName(*list), c.added);
             EXPECT_EQ(list->getSelectedIndex(), list->Count() - 1);
-            EXPECT_EQ(contentOf(c.added), contentOf(c.dropped == QString("talk.wav") ? "talk.wav" : "x.zav.wma"));
+            EXPECT_EQ(
+                contentOf(c.added), contentOf(c.dropped == QString("talk.wav") ? "talk.wav" : "x.zav.wma"));
         }
         EXPECT_EQ(filesInDir(), expected);
     }
@@ -352,7 +361,8 @@ TEST_F(DirectoryPlayListTest, WavExportOfAListedWmaSucceedsOnlyWhenTheComponentW
         HRESULT result;
         bool exported;
     };
-    const Case cases[] = { { "the component fails", E_FAIL, false }, { "the component converts", S_OK, true } };
+    const Case cases[]
+        = { { "the component fails", E_FAIL, false }, { "the component converts", S_OK, true } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         reports.clear();

@@ -116,7 +116,8 @@ protected:
     // A sound on file in a plain store, its header not read yet.
     static tellora::ISoundTrackPtr soundOn(const fs::path& file)
     {
-        return tellora::SoundTrackFactory::byName("SoundTrackFactory")->newSoundTrack(tellora::TGlob {}, fileInfo(file), nullptr);
+        return tellora::SoundTrackFactory::byName("SoundTrackFactory")
+            ->newSoundTrack(tellora::TGlob {}, fileInfo(file), nullptr);
     }
 
     fs::path write(const std::string& name, const Bytes& bytes) const
@@ -128,7 +129,8 @@ protected:
     // The working files of the temporary "Tellora\Wav" folder that came since the case began.
     QStringList workingFiles() const
     {
-        QStringList files = QDir(tellora::SystemInfo::getWorkingDir("Tellora\\Wav")->FullName()).entryList(QDir::Files);
+        QStringList files
+            = QDir(tellora::SystemInfo::getWorkingDir("Tellora\\Wav")->FullName()).entryList(QDir::Files);
         for (const QString& old : workingBefore)
             files.removeAll(old);
         return files;

@@ -17,10 +17,8 @@ TEST_F(FormatMgrTest, DestinationFormatByPurpose)
     const IFormatMgrPtr formats = FormatMgr::getInstance();
     const std::pair<const char*, TAudioFormat> cases[] = {
         { "mso_word", tafWma }, // whatever the settings say
-        { "mso_excel", tafWma },
-        { "default", tafMp3 }, // nothing stored
-        { "email", tafWav },
-        { "foto", tafAdpcm },
+        { "mso_excel", tafWma }, { "default", tafMp3 }, // nothing stored
+        { "email", tafWav }, { "foto", tafAdpcm },
         { "MSO_WORD", tafWav }, // not the office purpose: read from the settings
     };
     for (const auto& [context, format] : cases) {
@@ -62,7 +60,11 @@ TEST_F(FormatMgrTest, ExtensionsAndFormats)
     }
 
     const std::pair<int, const char*> extensions[] = {
-        { tafWma, ".wma" }, { tafMp3, ".mp3" }, { tafWav, ".wav" }, { tafAdpcm, ".wav" }, { 7, ".mp3" },
+        { tafWma, ".wma" },
+        { tafMp3, ".mp3" },
+        { tafWav, ".wav" },
+        { tafAdpcm, ".wav" },
+        { 7, ".mp3" },
     };
     for (const auto& [format, ext] : extensions) {
         SCOPED_TRACE(format);
@@ -89,12 +91,14 @@ TEST_F(FormatMgrTest, FormatInfoForATargetFormat)
         EXPECT_TRUE(sound->isFormatInfoLoaded());
     }
     try {
-        formats->initializeFormatInfo(SoundTrack::create(TGlob {}, nullptr, nullptr, false), static_cast<TAudioFormat>(9));
+        formats->initializeFormatInfo(
+            SoundTrack::create(TGlob {}, nullptr, nullptr, false), static_cast<TAudioFormat>(9));
         FAIL() << "accepted";
     } catch (const Exception& error) {
         EXPECT_EQ(error.message(), "Invalid audio format: 9 (FormatMgr.initializeAudioFormat) ");
     }
-    EXPECT_THROW(formats->convertWav(makeFile("a.wav", "x"), FileInfo::create(dir + "/b"), static_cast<TAudioFormat>(5)),
+    EXPECT_THROW(formats->convertWav(
+                     makeFile("a.wav", "x"), FileInfo::create(dir + "/b"), static_cast<TAudioFormat>(5)),
         Exception);
 }
 

@@ -11,9 +11,8 @@ using HeaderEditorTest = SoundLayerTest;
 
 TEST_F(HeaderEditorTest, OneSharedEditorPerFormat)
 {
-    const std::pair<TAudioFormat, const char*> cases[] = {
-        { tafWma, ".wma" }, { tafMp3, ".mp3" }, { tafWav, ".wav" }, { tafAdpcm, ".wav" }
-    };
+    const std::pair<TAudioFormat, const char*> cases[]
+        = { { tafWma, ".wma" }, { tafMp3, ".mp3" }, { tafWav, ".wav" }, { tafAdpcm, ".wav" } };
     for (const auto& [format, ext] : cases) {
         SCOPED_TRACE(ext);
         EXPECT_EQ(HeaderEditor::getEditor(format)->getZavExtension(), ext);
@@ -33,7 +32,9 @@ TEST_F(HeaderEditorTest, OneSharedEditorPerFormat)
 TEST_F(HeaderEditorTest, CompressedFilesAreReadOnceUnlessReloaded)
 {
     const QUuid skin("{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9}");
-    fake()->setMp3Tags(u"Ann", u"Hello", u"Hi {1sec}you", u"https://www.tellora.example/showskin.php?skinid={0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9}", 70'000'000);
+    fake()->setMp3Tags(u"Ann", u"Hello", u"Hi {1sec}you",
+        u"https://www.tellora.example/showskin.php?skinid={0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9}",
+        70'000'000);
     fake()->setWmaTags(u"Bob", u"Wma title", u"text", 35'000'000,
         platform::com::makeGuid("{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9}"), true);
     struct Case {
@@ -50,7 +51,8 @@ TEST_F(HeaderEditorTest, CompressedFilesAreReadOnceUnlessReloaded)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto sound = SoundTrack::create(TGlob {}, makeFile(c.name, "x"), std::make_shared<SoundStore>(), false);
+        const auto sound
+            = SoundTrack::create(TGlob {}, makeFile(c.name, "x"), std::make_shared<SoundStore>(), false);
         ASSERT_TRUE(sound->loadHeaderInfo());
         EXPECT_EQ(sound->getAuthor(), c.author);
         EXPECT_EQ(sound->getDuration(), c.duration);
@@ -79,7 +81,8 @@ TEST_F(HeaderEditorTest, MissingOrUnreadableWmaLeavesTheSoundAsItWas)
 
     // A failed read must not look like a file with empty tags: a later save would write those.
     fake()->setResult("readWmaTags", E_FAIL);
-    const auto unreadable = SoundTrack::create(TGlob {}, makeFile("bad.wma", "x"), std::make_shared<SoundStore>(), false);
+    const auto unreadable
+        = SoundTrack::create(TGlob {}, makeFile("bad.wma", "x"), std::make_shared<SoundStore>(), false);
     unreadable->setTitle("Mine");
     unreadable->setAuthor("Me");
     EXPECT_FALSE(unreadable->loadHeaderInfo());

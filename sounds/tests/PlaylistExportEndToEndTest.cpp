@@ -45,7 +45,8 @@ TEST(PlaylistExportEndToEnd, Mp3ExportOfAComponentWmaKeepsItsLength)
     std::vector<QString> reports;
     ErrorHandler::instance().setErrorListener([&](const QString& msg, int) { reports.push_back(msg); });
 
-    const QString dir = QString::fromStdString(testing_support::TestEnvironment::makeScratchDir("mp3").string());
+    const QString dir
+        = QString::fromStdString(testing_support::TestEnvironment::makeScratchDir("mp3").string());
     testing_support::writePcmWav(
         (dir + "/tone.wav").toStdString(), 22050, 1, testing_support::sineSamples(440.0, 22050, 2.0, 9000.0));
     const IFileInfoPtr wma = FileInfo::create(dir + "/Morning talk.wma");

@@ -15,8 +15,8 @@
 #include "testing/RecordingWizardLauncher.h"
 #include "testing/TestEnvironment.h"
 
-#include <QFile>
 #include <QDateTime>
+#include <QFile>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,7 +38,10 @@ public:
 // What the playlist told its listeners, in order: "select <index>" or "content <count>".
 struct EventLog {
     std::vector<std::string> events;
-    void onSelected(IPlaylist* sender) { events.push_back("select " + std::to_string(sender->getSelectedIndex())); }
+    void onSelected(IPlaylist* sender)
+    {
+        events.push_back("select " + std::to_string(sender->getSelectedIndex()));
+    }
     void onContent(IPlaylist* sender) { events.push_back("content " + std::to_string(sender->Count())); }
 };
 
@@ -114,11 +117,13 @@ TEST(PlaylistEvents, EachOperationLeavesTheSelectionAndFiresItsEventsInOrder)
             { "select 1" } },
         { "setItem elsewhere", 3, 1, [&](Fixture& f) { f.list->setItem(0, fresh("new")); }, 1, "s1", {} },
         { "move the selection", 3, 1, [](Fixture& f) { f.list->move(1, 2); }, 2, "s1", {} },
-        { "move another sound across the selection", 3, 1, [](Fixture& f) { f.list->move(0, 2); }, 0, "s1", {} },
+        { "move another sound across the selection", 3, 1, [](Fixture& f) { f.list->move(0, 2); }, 0, "s1",
+            {} },
         { "move out of range", 3, 1, [](Fixture& f) { f.list->move(1, 3); }, 1, "s1", {} },
         { "clear", 3, 1, [](Fixture& f) { f.list->clear(); }, -1, "<none>", { "content 0" } },
         { "clear an empty list", 0, -1, [](Fixture& f) { f.list->clear(); }, -1, "<none>", {} },
-        { "select past the end", 3, 2, [](Fixture& f) { f.list->setSelectedIndex(5); }, 2, "s2", { "select 2" } },
+        { "select past the end", 3, 2, [](Fixture& f) { f.list->setSelectedIndex(5); }, 2, "s2",
+            { "select 2" } },
         { "select -1 on a filled list", 3, 1, [](Fixture& f) { f.list->setSelectedIndex(-1); }, 0, "s0",
             { "select 0" } },
         { "select the selected index", 3, 1, [](Fixture& f) { f.list->setSelectedIndex(1); }, 1, "s1", {} },
@@ -219,8 +224,8 @@ TEST(PlaylistNavigation, StepsWrapOrStopAndTheEnableFlagsIgnoreWrapping)
         { 0, -1, false, Last, false, -1 },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "count " << c.count << " selected " << c.selected << " linear "
-                                        << c.linear << " op " << c.op);
+        SCOPED_TRACE(testing::Message()
+            << "count " << c.count << " selected " << c.selected << " linear " << c.linear << " op " << c.op);
         Fixture f(c.count, 0);
         f.list->setAllowNull(true);
         f.list->setSelectedIndex(c.selected);
@@ -229,10 +234,18 @@ TEST(PlaylistNavigation, StepsWrapOrStopAndTheEnableFlagsIgnoreWrapping)
         f.log.events.clear();
         bool changed = false;
         switch (c.op) {
-        case Next: changed = f.list->next(); break;
-        case Previous: changed = f.list->previous(); break;
-        case First: changed = f.list->first(); break;
-        case Last: changed = f.list->last(); break;
+        case Next:
+            changed = f.list->next();
+            break;
+        case Previous:
+            changed = f.list->previous();
+            break;
+        case First:
+            changed = f.list->first();
+            break;
+        case Last:
+            changed = f.list->last();
+            break;
         }
         EXPECT_EQ(changed, c.changed);
         EXPECT_EQ(f.list->getSelectedIndex(), c.newIndex);
@@ -278,7 +291,8 @@ TEST(PlaylistList, IndexErrorsAndInsertAllRange)
 
 TEST(PlaylistSort, ByNameIgnoringCaseAndByDateNewestFirstWithSoundsWithoutFileLast)
 {
-    const QString dir = QString::fromStdString(testing_support::TestEnvironment::makeScratchDir("sort").string());
+    const QString dir
+        = QString::fromStdString(testing_support::TestEnvironment::makeScratchDir("sort").string());
     // name, minutes ago
     const std::vector<std::pair<QString, int>> files { { "b.wma", 30 }, { "C.mp3", 5 }, { "A.wma", 10 } };
     CountingPlaylist list;
@@ -289,7 +303,8 @@ TEST(PlaylistSort, ByNameIgnoringCaseAndByDateNewestFirstWithSoundsWithoutFileLa
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("x");
         f.flush();
-        f.setFileTime(QDateTime::currentDateTime().addSecs(-60 * minutesAgo), QFileDevice::FileModificationTime);
+        f.setFileTime(
+            QDateTime::currentDateTime().addSecs(-60 * minutesAgo), QFileDevice::FileModificationTime);
         f.close();
         list.Add(SoundTrack::create(TGlob {}, FileInfo::create(dir + "/" + name), nullptr, true));
     }
@@ -319,20 +334,25 @@ TEST(PlaylistTitles, DefaultRendererTitlesFromTheFileAndString2)
         const char* file;
         const char* title;
     };
-    const Case cases[] = { { "/x/Morning talk.zav.wma", "Morning talk" }, { "/x/Morning talk.ZAV.wma", "Morning talk.ZAV" },
-        { "/x/plain.wav", "plain" }, { "/x/noext", "noext" } };
+    const Case cases[]
+        = { { "/x/Morning talk.zav.wma", "Morning talk" }, { "/x/Morning talk.ZAV.wma", "Morning talk.ZAV" },
+              { "/x/plain.wav", "plain" }, { "/x/noext", "noext" } };
     for (const Case& c : cases)
-        EXPECT_EQ(DefaultTitleRenderer::shortFileTitle(FileInfo::create(QString::fromLatin1(c.file))), c.title) << c.file;
+        EXPECT_EQ(
+            DefaultTitleRenderer::shortFileTitle(FileInfo::create(QString::fromLatin1(c.file))), c.title)
+            << c.file;
     EXPECT_EQ(DefaultTitleRenderer::shortFileTitle(nullptr), "( error )");
 
     DefaultTitleRenderer renderer;
-    ISoundTrackPtr sound = SoundTrack::create(TGlob {}, FileInfo::create("/x/Morning talk.zav.wma"), nullptr, true);
+    ISoundTrackPtr sound
+        = SoundTrack::create(TGlob {}, FileInfo::create("/x/Morning talk.zav.wma"), nullptr, true);
     EXPECT_EQ(renderer.asText(sound, nullptr), "Morning talk");
     EXPECT_EQ(sound->getTitle(), "Morning talk") << "the short file title becomes the title";
     EXPECT_EQ(renderer.asToolTip(sound, nullptr), "Morning talk.zav.wma");
     EXPECT_EQ(renderer.asText(nullptr, nullptr), "(nothing selected)");
     EXPECT_EQ(renderer.asAuthor(nullptr, nullptr), "(unknown)");
-    EXPECT_EQ(renderer.asToolTip(nullptr, nullptr), "The current playlist is empty. No soundtrack can be played back.");
+    EXPECT_EQ(renderer.asToolTip(nullptr, nullptr),
+        "The current playlist is empty. No soundtrack can be played back.");
     EXPECT_EQ(DefaultTitleRenderer::getDefaultRenderer(), DefaultTitleRenderer::getDefaultRenderer());
     EXPECT_FALSE(DefaultTitleRenderer::getDefaultRenderer()->isEditable());
 
@@ -403,7 +423,9 @@ protected:
     void SetUp() override
     {
         dialogs = RecordingUserDialogs::install();
-        ErrorHandler::instance().setErrorListener([this](const QString& msg, int level) { reports.push_back({ msg, level }); });
+        ErrorHandler::instance().setErrorListener([this](const QString& msg, int level) {
+            reports.push_back({ msg, level });
+        });
         dir = QString::fromStdString(testing_support::TestEnvironment::makeScratchDir("export").string());
     }
     void TearDown() override
@@ -456,7 +478,8 @@ TEST_F(PlaylistExportTest, ExportAsksAboutTheFileReallyWrittenAndKeepsItOnNo)
     dialogs->answers.push_back(DialogButton::No);
     EXPECT_FALSE(AbstractPlaylist::exportFile(source));
     ASSERT_EQ(dialogs->asked.size(), 1u);
-    EXPECT_TRUE(dialogs->asked[0].text.contains(dir + "/copy.zav.wma")) << dialogs->asked[0].text.toStdString();
+    EXPECT_TRUE(dialogs->asked[0].text.contains(dir + "/copy.zav.wma"))
+        << dialogs->asked[0].text.toStdString();
     EXPECT_EQ(contentOf(dir + "/copy.zav.wma"), "OLD");
 
     dialogs->saveAnswers.push_back(dir + "/copy.wma");
@@ -512,7 +535,8 @@ TEST_F(PlaylistExportTest, Mp3ExportOfAnMp3IsACopyUnderTheZavName)
     const IFileInfoPtr mp3 = makeFile("song.mp3", "MP3-BYTES");
     dialogs->saveAnswers.push_back(dir + "/out.mp3");
     ASSERT_TRUE(AbstractPlaylist::exportToMp3(mp3));
-    EXPECT_EQ(dialogs->savesAsked[0].initialName, SystemInfo::MyDocuments()->FullName() + "/song.mp3.zav.mp3");
+    EXPECT_EQ(
+        dialogs->savesAsked[0].initialName, SystemInfo::MyDocuments()->FullName() + "/song.mp3.zav.mp3");
     EXPECT_EQ(dialogs->savesAsked[0].filters, "mp3 Files (*.mp3);;All Files (*)");
     EXPECT_EQ(contentOf(dir + "/out.zav.mp3"), "MP3-BYTES");
 }

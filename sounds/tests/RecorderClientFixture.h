@@ -8,12 +8,12 @@
 #include "common/RecorderMessages.h"
 #include "common/TFoMessenger.h"
 #include "common/WindowMessageEvent.h"
-#include "testing/RecordingUserDialogs.h"
 #include "platform/com/ComPtr.h"
 #include "sounds/ISoundStore.h"
 #include "sounds/SoundStore.h"
 #include "sounds/SoundTrack.h"
 #include "sounds/TCoVoiceRecorder.h"
+#include "testing/RecordingUserDialogs.h"
 #include "testing/fakes/FakeVoiceRecorderServer.h"
 #include "testing/fakes/IFakeVoiceRecorder.h"
 

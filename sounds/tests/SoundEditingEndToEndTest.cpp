@@ -94,7 +94,8 @@ TEST_F(SoundEditingEndToEnd, MergesAWmaSoundWithAPcmWavIntoAWmaOfBothLengths)
         expected.emplace_back(0, 1);
     expected.insert(expected.end(), { { 0, 5 }, { 99, 1 }, { 0, 5 } });
     EXPECT_EQ(log.messages, expected);
-    EXPECT_EQ(workingFiles(), QStringList { sound->getOriginal()->Name() }) << "only the working copy is kept";
+    EXPECT_EQ(workingFiles(), QStringList { sound->getOriginal()->Name() })
+        << "only the working copy is kept";
 }
 
 TEST_F(SoundEditingEndToEnd, MergingInThePrependOrderLeavesTheOtherSoundsFileAlone)
@@ -106,7 +107,8 @@ TEST_F(SoundEditingEndToEnd, MergingInThePrependOrderLeavesTheOtherSoundsFileAlo
     SoundTrackMerger merger(sound, { fileInfo(other), fileInfo(folder / "voice.wma") }, nullptr);
     ASSERT_TRUE(runToEnd(merger, nullptr));
     ASSERT_EQ(merger.ErrorMesssage(), "");
-    EXPECT_EQ(testing_support::readFileBytes(other), otherBefore) << "the other sound's file is byte for byte as it was";
+    EXPECT_EQ(testing_support::readFileBytes(other), otherBefore)
+        << "the other sound's file is byte for byte as it was";
     EXPECT_NEAR(secondsOf(folder / "voice.wma"), 5.0, kFrameSeconds);
     EXPECT_EQ(titleOf(folder / "voice.wma"), "Greetings");
     ASSERT_NE(sound->getOriginal(), nullptr);
@@ -209,5 +211,6 @@ TEST_F(SoundEditingEndToEnd, MixingAnAdpcmSoundDecodesItIntoAWorkingWav)
     EXPECT_EQ(probe->stream("audio")->at("codec_name"), "pcm_s16le");
     EXPECT_NEAR(secondsOf(folder / "mixed.wav"), 2.0, 0.1);
     EXPECT_EQ(testing_support::readFileBytes(adpcm), adpcmBefore);
-    EXPECT_EQ(samplesOf(folder / "mixed.wav").size(), samplesOf(sound1->getOriginal()->FullName().toStdString()).size());
+    EXPECT_EQ(samplesOf(folder / "mixed.wav").size(),
+        samplesOf(sound1->getOriginal()->FullName().toStdString()).size());
 }

@@ -121,7 +121,8 @@ TEST_F(SoundEditingWorkers, ASoundTheEditingCannotTakeEndsTheRunWithItsReason)
     const std::vector<Case> cases {
         { "an 8-bit second sound", good, eight, "Can not convert eight.wav. Audio format not supported" },
         { "an 8-bit first sound", eight, good, "Can not convert eight.wav. Audio format not supported" },
-        { "a missing file", good, folder / "gone.wav", "File does not exist: " + QString::fromStdString((folder / "gone.wav").string()) },
+        { "a missing file", good, folder / "gone.wav",
+            "File does not exist: " + QString::fromStdString((folder / "gone.wav").string()) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,7 +145,8 @@ TEST_F(SoundEditingWorkers, TheCompressorReplacesTheStoredFileOnlyWithASuccessfu
         HRESULT wav2wma;
         bool replaced;
     };
-    for (const Case& c : { Case { "the conversion succeeds", S_OK, true }, Case { "the component refuses", E_FAIL, false } }) {
+    for (const Case& c :
+        { Case { "the conversion succeeds", S_OK, true }, Case { "the component refuses", E_FAIL, false } }) {
         SCOPED_TRACE(c.name);
         const fs::path note = write("note.wma", stored);
         const fs::path wav = write("mixed.wav", mixedWav);
@@ -166,8 +168,10 @@ TEST_F(SoundEditingWorkers, TheCompressorReplacesTheStoredFileOnlyWithASuccessfu
             EXPECT_EQ(tags.at(2), "Greetings") << "the sound's own tags go into the new file";
             EXPECT_TRUE(sound->getOriginal() && sound->getOriginal()->equals(fileInfo(wav)));
         } else {
-            EXPECT_TRUE(compressor.ErrorMessage().contains("could not be converted")) << compressor.ErrorMessage().toStdString();
-            EXPECT_EQ(testing_support::readFileBytes(note), stored) << "the stored file is byte for byte as it was";
+            EXPECT_TRUE(compressor.ErrorMessage().contains("could not be converted"))
+                << compressor.ErrorMessage().toStdString();
+            EXPECT_EQ(testing_support::readFileBytes(note), stored)
+                << "the stored file is byte for byte as it was";
             EXPECT_TRUE(fake()->callsOf("writeWmaTags").empty());
             EXPECT_EQ(sound->getOriginal(), nullptr) << "the working WAV still matches the stored file";
         }
@@ -215,7 +219,8 @@ TEST_F(SoundEditingWorkers, MergingIntoATargetOfItsOwnLeavesTheSoundsFileAlone)
     target.readHeader();
     EXPECT_EQ(target.Tags().Title, "Joined") << "the sound's tags go into the target";
     EXPECT_EQ(target.Tags().Speaker, "Ada");
-    EXPECT_EQ(testing_support::readFileBytes(a), aBefore) << "the sound's own file is neither copied over nor deleted";
+    EXPECT_EQ(testing_support::readFileBytes(a), aBefore)
+        << "the sound's own file is neither copied over nor deleted";
     EXPECT_EQ(testing_support::readFileBytes(b), bBefore);
     EXPECT_TRUE(sound->getClassification()->equals(fileInfo(a)));
 }

@@ -3,7 +3,6 @@
 #include "common/AppProps.h"
 #include "common/ErrorHandler.h"
 #include "common/FileInfo.h"
-#include "testing/RecordingUserDialogs.h"
 #include "sounds/FormatMgr.h"
 #include "sounds/RecordingOptions.h"
 #include "sounds/SoundMgr.h"
@@ -15,6 +14,7 @@
 #include "testing/EventLoopWait.h"
 #include "testing/Ffprobe.h"
 #include "testing/RealRecorder.h"
+#include "testing/RecordingUserDialogs.h"
 #include "testing/RiffBuilder.h"
 #include "testing/TestEnvironment.h"
 
@@ -53,7 +53,8 @@ protected:
         });
         dir = testing_support::TestEnvironment::makeScratchDir("e2e");
         tone = dir / "tone.wav";
-        testing_support::writePcmWav(tone, 22050, 1, testing_support::sineSamples(440.0, 22050, kToneSeconds, 9000.0));
+        testing_support::writePcmWav(
+            tone, 22050, 1, testing_support::sineSamples(440.0, 22050, kToneSeconds, 9000.0));
     }
 
     void TearDown() override
@@ -97,7 +98,8 @@ TEST_F(SoundFilesEndToEnd, WmaAndMp3SoundsKeepTheirTagsThroughTheStore)
         const char* codec;
         bool keepsPrivacy;
     };
-    for (const Case& c : { Case { "note.wma", tafWma, "wmav2", true }, Case { "note.mp3", tafMp3, "mp3", false } }) {
+    for (const Case& c :
+        { Case { "note.wma", tafWma, "wmav2", true }, Case { "note.mp3", tafMp3, "mp3", false } }) {
         SCOPED_TRACE(c.name);
         const IFileInfoPtr file = fileIn(c.name);
         ASSERT_TRUE(formats->convertWav(toneFile(), file, c.format));
@@ -156,7 +158,8 @@ TEST_F(SoundFilesEndToEnd, WavRecordingGetsItsBextTagsAndKeepsItsSamples)
     const IFileInfoPtr wav = fileIn("take.wav");
     RecordingOptions options;
     client->prepareToRecord(wav, options, false);
-    ASSERT_TRUE(testing_support::processEventsUntil([&] { return !states.empty() && states.back() == rsPaused; }));
+    ASSERT_TRUE(
+        testing_support::processEventsUntil([&] { return !states.empty() && states.back() == rsPaused; }));
     ASSERT_EQ(client->resume(), S_OK);
     ASSERT_TRUE(testing_support::processEventsUntil([&] { return client->getPosition() >= 1.0; }));
     ASSERT_EQ(client->stop(), S_OK);

@@ -44,7 +44,8 @@ std::unique_ptr<SoundImageAttachment> withPositions(const std::vector<std::int64
 {
     auto attachment = std::make_unique<SoundImageAttachment>();
     for (std::size_t i = 0; i < positions.size(); ++i)
-        attachment->addImage(FileInfo::create(QStringLiteral("/photos/p%1.jpg").arg(i)))->setPosition(positions[i]);
+        attachment->addImage(FileInfo::create(QStringLiteral("/photos/p%1.jpg").arg(i)))
+            ->setPosition(positions[i]);
     return attachment;
 }
 
@@ -90,8 +91,10 @@ TEST(SoundImageAttachment, ShowTimingsSpreadPicturesBetweenTheirPositions)
         std::vector<std::int64_t> shown;
     };
     const std::vector<Case> cases {
-        { "three without positions", { kNone, kNone, kNone }, 300'000'000, 0, { 0, 100'000'000, 200'000'000 } },
-        { "around a position", seconds({ kNone, kNone, 90, kNone }), 120 * kSecond, 0, seconds({ 0, 30, 90, 120 }) },
+        { "three without positions", { kNone, kNone, kNone }, 300'000'000, 0,
+            { 0, 100'000'000, 200'000'000 } },
+        { "around a position", seconds({ kNone, kNone, 90, kNone }), 120 * kSecond, 0,
+            seconds({ 0, 30, 90, 120 }) },
         { "between two positions", seconds({ 0, kNone, 90 }), 120 * kSecond, 0, seconds({ 0, 90, 90 }) },
         { "a stay before the end", seconds({ kNone, kNone, 90, kNone }), 120 * kSecond, 10 * kSecond,
             seconds({ 0, 30, 90, 110 }) },
@@ -112,7 +115,8 @@ TEST(SoundImageAttachment, ShowTimingsSpreadPicturesBetweenTheirPositions)
 
     auto attachment = withPositions(seconds({ kNone, kNone, 90 }));
     attachment->calculateShowTimings(120 * kSecond, 0);
-    EXPECT_EQ(attachment->getShowImageDuration(2, 120 * kSecond), 30 * kSecond) << "the last shows until the end";
+    EXPECT_EQ(attachment->getShowImageDuration(2, 120 * kSecond), 30 * kSecond)
+        << "the last shows until the end";
     EXPECT_EQ(attachment->getShowImageDuration(0, 120 * kSecond), 30 * kSecond);
     EXPECT_THROW(attachment->getShowImageDuration(3, 120 * kSecond), EListError);
 }
@@ -128,7 +132,8 @@ TEST(SoundImageAttachment, MovesKeepPositionsOnlyWhereTheyStayInOrder)
     for (const Validity& v : { Validity { 11, true }, Validity { 29, true }, Validity { 10, false },
              Validity { 30, false }, Validity { 5, false }, Validity { 31, false } })
         EXPECT_EQ(attachment->isImagePositionValid(2, v.at * kSecond), v.valid) << v.at;
-    EXPECT_TRUE(withPositions({ kNone, kNone })->isImagePositionValid(1, 0)) << "no neighbour with a position";
+    EXPECT_TRUE(withPositions({ kNone, kNone })->isImagePositionValid(1, 0))
+        << "no neighbour with a position";
 
     struct Move {
         const char* name;
@@ -147,8 +152,8 @@ TEST(SoundImageAttachment, MovesKeepPositionsOnlyWhereTheyStayInOrder)
             seconds({ kNone, 20, kNone }), { 1, 2, 0 } },
         { "out of order: the moved one loses its position", seconds({ kNone, 10, 20, 30 }), 3, 1,
             seconds({ kNone, kNone, 10, 20 }), { 0, 3, 1, 2 } },
-        { "still in order: kept", seconds({ kNone, 10, kNone, 30 }), 1, 2,
-            seconds({ kNone, kNone, 10, 30 }), { 0, 2, 1, 3 } },
+        { "still in order: kept", seconds({ kNone, 10, kNone, 30 }), 1, 2, seconds({ kNone, kNone, 10, 30 }),
+            { 0, 2, 1, 3 } },
     };
     for (const Move& m : moves) {
         SCOPED_TRACE(m.name);
@@ -159,7 +164,8 @@ TEST(SoundImageAttachment, MovesKeepPositionsOnlyWhereTheyStayInOrder)
         a->moveImage(m.from, m.to);
         EXPECT_EQ(positionsOf(*a), m.after);
         for (std::size_t i = 0; i < m.order.size(); ++i)
-            EXPECT_EQ(a->getImageInfo(static_cast<int>(i)), entries[static_cast<std::size_t>(m.order[i])]) << i;
+            EXPECT_EQ(a->getImageInfo(static_cast<int>(i)), entries[static_cast<std::size_t>(m.order[i])])
+                << i;
     }
 }
 
@@ -241,7 +247,11 @@ TEST(SoundImageAttachment, PacksOnePictureAsAShrunkJpeg)
              Case { "small.png", { 300, 200 }, "small.jpg", { 300, 200 } } }) {
         SCOPED_TRACE(c.source);
         const IFileInfoPtr src = picture(dir + "/" + c.source, c.size.width(), c.size.height());
-        const QByteArray before = [&] { QFile f(src->FullName()); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        const QByteArray before = [&] {
+            QFile f(src->FullName());
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
         SoundImageAttachment a;
         a.addImage(src);
         const IFileInfoPtr packed = a.packToFile(false);
@@ -298,7 +308,8 @@ TEST(SoundImageAttachment, PacksSeveralPicturesIntoAZipOfJpegs)
         for (int i = 0; i < c.entries.size(); ++i) {
             const QImage entry = QImage::fromData(reader.read(c.entries[i], 10 << 20), "jpeg");
             ASSERT_FALSE(entry.isNull()) << c.entries[i].toStdString();
-            EXPECT_EQ(entry.size(), ImageShrinker::fitInto(c.pictures[static_cast<std::size_t>(i)].second, QSize(800, 800)));
+            EXPECT_EQ(entry.size(),
+                ImageShrinker::fitInto(c.pictures[static_cast<std::size_t>(i)].second, QSize(800, 800)));
         }
     }
 }

@@ -5,12 +5,12 @@
 #include "common/ErrorHandler.h"
 #include "common/Exception.h"
 #include "common/FileInfo.h"
-#include "testing/RecordingUserDialogs.h"
 #include "platform/com/ComPtr.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackFactory.h"
 #include "sounds/TCoVoiceRecorder.h"
 #include "testing/EventLoopWait.h"
+#include "testing/RecordingUserDialogs.h"
 #include "testing/TestEnvironment.h"
 #include "testing/fakes/FakeVoiceRecorderServer.h"
 #include "testing/fakes/IFakeVoiceRecorder.h"
@@ -34,8 +34,9 @@ protected:
     void SetUp() override
     {
         dialogs = RecordingUserDialogs::install();
-        tellora::ErrorHandler::instance().setErrorListener(
-            [this](const QString& msg, int level) { reports.push_back({ msg, level }); });
+        tellora::ErrorHandler::instance().setErrorListener([this](const QString& msg, int level) {
+            reports.push_back({ msg, level });
+        });
         testing_support::TestEnvironment::clearHives();
         ASSERT_EQ(testing_support::registerFakeVoiceRecorder(), S_OK);
         dir = QString::fromStdString(testing_support::TestEnvironment::makeScratchDir("sounds").string());
@@ -57,7 +58,8 @@ protected:
         platform::com::ComPtr<testing_support::IFakeVoiceRecorder> result;
         tellora::TCoVoiceRecorder* client = tellora::SoundMgr::getInstance().getRecorder();
         if (client)
-            client->DefaultInterface()->QueryInterface(testing_support::IFakeVoiceRecorder::iid, result.putVoid());
+            client->DefaultInterface()->QueryInterface(
+                testing_support::IFakeVoiceRecorder::iid, result.putVoid());
         return result;
     }
 

@@ -42,8 +42,8 @@ struct Heard {
 
 // The methods of a take that the scenarios follow, in the order the component saw them.
 const std::set<std::string> kTakeMethods { "prepareToRecord", "pause", "resume", "stop",
-    "continueRecordingAt", "convert2adpcm", "wav2wma", "wav2mp3", "initPlayback", "startPlayback", "stopPlayback",
-    "stopPlaybackAndReleaseFile", "setPlaybackPosition", "pausePlayback", "continuePlaying" };
+    "continueRecordingAt", "convert2adpcm", "wav2wma", "wav2mp3", "initPlayback", "startPlayback",
+    "stopPlayback", "stopPlaybackAndReleaseFile", "setPlaybackPosition", "pausePlayback", "continuePlaying" };
 
 } // namespace
 

@@ -120,8 +120,8 @@ TEST_F(SoundMgrTest, ConversionsThatHaveNothingToDoAnswerTheTargetAsGiven)
     };
     const Case cases[] = {
         { "mp3 of an mp3", manager.convertToMp3Experimental(FileInfo::create(dir + "/a.mp3"), given), given },
-        { "mp3 of an MP3, no target", manager.convertToMp3Experimental(FileInfo::create(dir + "/a.MP3"), nullptr),
-            nullptr },
+        { "mp3 of an MP3, no target",
+            manager.convertToMp3Experimental(FileInfo::create(dir + "/a.MP3"), nullptr), nullptr },
         { "mp3 of nothing", manager.convertToMp3Experimental(nullptr, given), given },
         { "wav of a wav", manager.convertWmaOrMp3ToWav(FileInfo::create(dir + "/a.wav"), given), given },
         { "wav of an ogg", manager.convertWmaOrMp3ToWav(FileInfo::create(dir + "/a.ogg"), nullptr), nullptr },

@@ -14,7 +14,8 @@ using namespace tellora;
 
 namespace {
 
-std::shared_ptr<SoundTrack> soundOn(const IFileInfoPtr& file, const ISoundStorePtr& store, const QString& title)
+std::shared_ptr<SoundTrack> soundOn(
+    const IFileInfoPtr& file, const ISoundStorePtr& store, const QString& title)
 {
     auto sound = SoundTrack::create(TGlob {}, file, store, false);
     sound->setTitle(title);
@@ -161,7 +162,8 @@ TEST_F(SoundStoreTest, DeleteMovesTheFileIntoTheTrash)
     const auto sound = soundOn(makeFile("gone.wma", "mine"), std::make_shared<SoundStore>(), "");
     sound->deleteSound();
     EXPECT_TRUE(filesInDir().isEmpty());
-    const QString trash = QString::fromStdString(testing_support::TestEnvironment::dataHome().string()) + "/Trash";
+    const QString trash
+        = QString::fromStdString(testing_support::TestEnvironment::dataHome().string()) + "/Trash";
     QFile kept(trash + "/files/gone.wma");
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "mine");
@@ -247,7 +249,8 @@ TEST_F(SoundStoreTest, SharedAndDefaultFactories)
         SoundTrackFactory::byName("OtherFactory");
         FAIL() << "made an unknown factory";
     } catch (const Exception& error) {
-        EXPECT_EQ(error.message(), "Can not instantiate SoundTrackFactory. Classname OtherFactory not found.");
+        EXPECT_EQ(
+            error.message(), "Can not instantiate SoundTrackFactory. Classname OtherFactory not found.");
     }
 
     struct Case {
@@ -255,8 +258,9 @@ TEST_F(SoundStoreTest, SharedAndDefaultFactories)
         bool renames;
         bool plain;
     };
-    for (const Case& c : { Case { "SoundTrackFactory", false, true }, Case { "DirectorySoundTrackFactory", true, false },
-             Case { "FixedFileSoundTrackFactory", false, false } }) {
+    for (const Case& c :
+        { Case { "SoundTrackFactory", false, true }, Case { "DirectorySoundTrackFactory", true, false },
+            Case { "FixedFileSoundTrackFactory", false, false } }) {
         SCOPED_TRACE(c.name);
         SoundTrackFactory* factory = SoundTrackFactory::byName(c.name);
         EXPECT_EQ(factory->className(), c.name);
@@ -287,7 +291,8 @@ TEST_F(SoundStoreTest, SharedAndDefaultFactories)
         FAIL() << "a second default";
     } catch (const MurmexException& error) {
         EXPECT_EQ(error.Level(), 1);
-        EXPECT_EQ(error.WideMessage(), "Default SoundTrackFactory has already been assigned. Can not be assigned again. ");
+        EXPECT_EQ(error.WideMessage(),
+            "Default SoundTrackFactory has already been assigned. Can not be assigned again. ");
     }
     EXPECT_EQ(SoundTrackFactory::getDefaultFactory(), byDefault);
 }
@@ -298,13 +303,15 @@ TEST_F(SoundStoreTest, DefaultFactorySetOnce)
     SoundTrackFactory* set = own.get();
     SoundTrackFactory::setDefaultFactory(std::move(own));
     EXPECT_EQ(SoundTrackFactory::getDefaultFactory(), set);
-    EXPECT_THROW(SoundTrackFactory::setDefaultFactory(std::make_unique<SoundTrackFactory>()), MurmexException);
+    EXPECT_THROW(
+        SoundTrackFactory::setDefaultFactory(std::make_unique<SoundTrackFactory>()), MurmexException);
 }
 
 TEST_F(SoundStoreTest, ATrashThatCannotTakeTheFileLeavesItWhereItWas)
 {
     // A plain file where the trash folder belongs: nothing can be moved into it.
-    const QString trash = QString::fromStdString(testing_support::TestEnvironment::dataHome().string()) + "/Trash";
+    const QString trash
+        = QString::fromStdString(testing_support::TestEnvironment::dataHome().string()) + "/Trash";
     QDir(trash).removeRecursively();
     QFile blocker(trash);
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));

@@ -58,15 +58,9 @@ TEST(SoundTrack, HeaderEditorFollowsTheExactExtension)
         const char* extension;
     };
     const Case cases[] = {
-        { "/m/a.mp3", ".mp3" },
-        { "/m/a.MP3", ".wma" }, // case counts
-        { "/m/a.wav", ".wav" },
-        { "/m/a.WAV", ".wma" },
-        { "/m/a.wma", ".wma" },
-        { "/m/a.zav.wma", ".wma" },
-        { "/m/a.zav.mp3", ".mp3" },
-        { "/m/noextension", ".wma" },
-        { "", ".wma" }, // no file at all
+        { "/m/a.mp3", ".mp3" }, { "/m/a.MP3", ".wma" }, // case counts
+        { "/m/a.wav", ".wav" }, { "/m/a.WAV", ".wma" }, { "/m/a.wma", ".wma" }, { "/m/a.zav.wma", ".wma" },
+        { "/m/a.zav.mp3", ".mp3" }, { "/m/noextension", ".wma" }, { "", ".wma" }, // no file at all
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

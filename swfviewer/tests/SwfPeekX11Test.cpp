@@ -53,5 +53,6 @@ TEST(SwfPeekX11Test, ProgramShowsTheMovieOnTheDisplay)
     testing_support::saveScreenshot(screen, QStringLiteral("SwfPeek-x11"));
     peek.kill();
     peek.waitForFinished(5000);
-    EXPECT_TRUE(shown) << "the red slide did not appear; stderr: " << peek.readAllStandardError().toStdString();
+    EXPECT_TRUE(shown) << "the red slide did not appear; stderr: "
+                       << peek.readAllStandardError().toStdString();
 }

@@ -12,12 +12,12 @@
 #include <QTest>
 
 #include "common/ErrorHandler.h"
-#include "testing/ExternalProgram.h"
-#include "testing/Screenshots.h"
-#include "testing/LoopbackHttpServer.h"
 #include "platform/swf/tests/SwfTestMovies.h"
 #include "swfviewer/TShockwaveFlashEx.h"
 #include "swfviewer/TfoSwfPeek.h"
+#include "testing/ExternalProgram.h"
+#include "testing/LoopbackHttpServer.h"
+#include "testing/Screenshots.h"
 
 using namespace tellora;
 using platform::swf::TShockwaveFlash;
@@ -63,9 +63,9 @@ public:
         : fBody(std::move(body))
     {
         const QString dir = QDir::temp().path();
-        const auto run = testing_support::runProgram({ "openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes",
-            "-keyout", (dir + "/key.pem").toStdString(), "-out", (dir + "/cert.pem").toStdString(), "-days", "1",
-            "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1" });
+        const auto run = testing_support::runProgram({ "openssl", "req", "-x509", "-newkey", "rsa:2048",
+            "-nodes", "-keyout", (dir + "/key.pem").toStdString(), "-out", (dir + "/cert.pem").toStdString(),
+            "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1" });
         EXPECT_EQ(run.exitCode, 0) << run.err;
         QFile keyFile(dir + "/key.pem"), certFile(dir + "/cert.pem");
         EXPECT_TRUE(keyFile.open(QIODevice::ReadOnly) && certFile.open(QIODevice::ReadOnly));
@@ -91,7 +91,10 @@ public:
         });
         listen(QHostAddress::LocalHost);
     }
-    QString url(const QString& path) const { return QStringLiteral("https://127.0.0.1:%1%2").arg(serverPort()).arg(path); }
+    QString url(const QString& path) const
+    {
+        return QStringLiteral("https://127.0.0.1:%1%2").arg(serverPort()).arg(path);
+    }
 
 private:
     QByteArray fBody;
@@ -113,15 +116,18 @@ TEST(TfoSwfPeekTest, CommandLinesSetSizeScaleAndPath)
         bool plays;
     };
     const Case cases[] = {
-        { "640 480 utf8", { movie.toUtf8(), "640", "480", "utf8" }, { 640, 480 }, TShockwaveFlash::ShowAll, true },
-        { "0 0", { movie.toUtf8(), "0", "0" }, { 800, 800 }, TShockwaveFlash::NoScale, true },
-        { "a non-number counts 0", { movie.toUtf8(), "wide", "480" }, { 800, 800 }, TShockwaveFlash::NoScale, true },
-        { "path only", { movie.toUtf8() }, { 800, 800 }, TShockwaveFlash::NoScale, true },
-        { "ANSI decodes UTF-8", { accented.toUtf8(), "320", "240", "ANSI" }, { 320, 240 }, TShockwaveFlash::ShowAll, true },
-        { "raw path with space and hash", { odd.toUtf8(), "320", "240", "utf8" }, { 320, 240 }, TShockwaveFlash::ShowAll,
+        { "640 480 utf8", { movie.toUtf8(), "640", "480", "utf8" }, { 640, 480 }, TShockwaveFlash::ShowAll,
             true },
-        { "invalid UTF-8", { QByteArray("\xFF\xFEm.swf"), "320", "240", "utf8" }, { 320, 240 }, TShockwaveFlash::ShowAll,
-            false },
+        { "0 0", { movie.toUtf8(), "0", "0" }, { 800, 800 }, TShockwaveFlash::NoScale, true },
+        { "a non-number counts 0", { movie.toUtf8(), "wide", "480" }, { 800, 800 }, TShockwaveFlash::NoScale,
+            true },
+        { "path only", { movie.toUtf8() }, { 800, 800 }, TShockwaveFlash::NoScale, true },
+        { "ANSI decodes UTF-8", { accented.toUtf8(), "320", "240", "ANSI" }, { 320, 240 },
+            TShockwaveFlash::ShowAll, true },
+        { "raw path with space and hash", { odd.toUtf8(), "320", "240", "utf8" }, { 320, 240 },
+            TShockwaveFlash::ShowAll, true },
+        { "invalid UTF-8", { QByteArray("\xFF\xFEm.swf"), "320", "240", "utf8" }, { 320, 240 },
+            TShockwaveFlash::ShowAll, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,7 +171,8 @@ TEST(TfoSwfPeekTest, WebAddressesPlayWithSaveAsDisabled)
     EXPECT_EQ(w.peek.windowTitle(), "SwfPeek-" + address);
     EXPECT_FALSE(w.peek.saveAsAction()->isEnabled());
     // The load may finish while the window settles: wait for its outcome, not for a signal.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.peek.flash()->player() || w.peek.panel()->isVisible(); }, 20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return w.peek.flash()->player() || w.peek.panel()->isVisible(); }, 20000));
     EXPECT_TRUE(w.peek.flash()->player()) << w.peek.panelText().toStdString();
 
     // A secure address is an address too, never a file name.
@@ -174,8 +181,8 @@ TEST(TfoSwfPeekTest, WebAddressesPlayWithSaveAsDisabled)
     Window secure({ secureAddress.toUtf8(), "320", "240", "utf8" });
     EXPECT_EQ(secure.peek.windowTitle(), "SwfPeek-" + secureAddress);
     EXPECT_FALSE(secure.peek.saveAsAction()->isEnabled());
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return secure.peek.flash()->player() || secure.peek.panel()->isVisible(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return secure.peek.flash()->player() || secure.peek.panel()->isVisible(); }, 20000));
     EXPECT_TRUE(secure.peek.flash()->player()) << secure.peek.panelText().toStdString();
 
     // A movie larger than the limit is refused, told by its length or found while it comes.

@@ -27,13 +27,17 @@ protected:
                       IID_IVoiceRecorder, fRecorder.putVoid(), std::move(dependencies)),
             S_OK);
         fSink = platform::com::makeComObject<RecordingSink>();
-        platform::com::ComPtr<IConnectionPointContainer> container = fRecorder.as<IConnectionPointContainer>();
+        platform::com::ComPtr<IConnectionPointContainer> container
+            = fRecorder.as<IConnectionPointContainer>();
         ASSERT_TRUE(container);
         ASSERT_EQ(container->FindConnectionPoint(DIID__IAudioMixEvents, fPoint.put()), S_OK);
         ASSERT_EQ(fPoint->Advise(fSink.get(), &fCookie), S_OK);
     }
 
-    zavrec::KVoiceRecorder& recorderObject() { return *static_cast<zavrec::KVoiceRecorder*>(fRecorder.get()); }
+    zavrec::KVoiceRecorder& recorderObject()
+    {
+        return *static_cast<zavrec::KVoiceRecorder*>(fRecorder.get());
+    }
 
     TRecorderState state()
     {

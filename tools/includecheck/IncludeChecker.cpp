@@ -129,7 +129,8 @@ std::vector<Violation> checkIncludes(const fs::path& root, const LayerTable& tab
         std::error_code error;
         if (!fs::is_directory(start, error))
             continue;
-        for (auto it = fs::recursive_directory_iterator(start, fs::directory_options::skip_permission_denied, error);
+        for (auto it
+             = fs::recursive_directory_iterator(start, fs::directory_options::skip_permission_denied, error);
              it != fs::recursive_directory_iterator(); it.increment(error)) {
             if (error)
                 break;

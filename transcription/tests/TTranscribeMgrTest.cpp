@@ -269,7 +269,8 @@ TEST(TTranscribeMgr, ARequestWithoutListenerShowsTheWindow)
     EXPECT_TRUE(mgr->isVisible());
     EXPECT_EQ(mgr->windowTitle(), "TranscribeMgr");
     ASSERT_TRUE(testing_support::processEventsUntil([&] { return !mgr->isTranscribing(); }, kHearing));
-    EXPECT_TRUE(testing_support::saveScreenshot(mgr->grab().toImage(), QStringLiteral("TTranscribeMgr_withoutListener")));
+    EXPECT_TRUE(testing_support::saveScreenshot(
+        mgr->grab().toImage(), QStringLiteral("TTranscribeMgr_withoutListener")));
     mgr->hide();
 }
 

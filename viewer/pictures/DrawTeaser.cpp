@@ -30,8 +30,8 @@ void photoCard(QPainter& p, const QRectF& r, qreal angle, const QColor& sky, con
     p.setBrush(g);
     p.drawRect(inner);
     p.setBrush(QColor(250, 215, 80));
-    p.drawEllipse(QPointF(inner.right() - inner.width() * 0.22, inner.top() + inner.height() * 0.25), inner.height() * 0.1,
-        inner.height() * 0.1);
+    p.drawEllipse(QPointF(inner.right() - inner.width() * 0.22, inner.top() + inner.height() * 0.25),
+        inner.height() * 0.1, inner.height() * 0.1);
     QPainterPath hills;
     hills.moveTo(inner.bottomLeft());
     hills.cubicTo(inner.left() + inner.width() * 0.3, inner.top() + inner.height() * 0.35,

@@ -69,7 +69,10 @@ protected:
         buffer.open(QIODevice::WriteOnly);
         ASSERT_TRUE(stored.save(&buffer, "JPG", 95));
         // APP1 "Exif": a little-endian TIFF header and one IFD entry, Orientation (0x0112) = 6.
-        const QByteArray tiff = QByteArray::fromHex("49492a0008000000" "0100" "120103000100000006000000" "00000000");
+        const QByteArray tiff = QByteArray::fromHex("49492a0008000000"
+                                                    "0100"
+                                                    "120103000100000006000000"
+                                                    "00000000");
         QByteArray app1 = QByteArray("Exif", 4) + QByteArray(2, '\0') + tiff;
         const int length = app1.size() + 2;
         app1.prepend(char(length & 0xff)).prepend(char(length >> 8)).prepend(QByteArray::fromHex("ffe1"));
@@ -82,7 +85,8 @@ protected:
     void writeComment(const QString& path, double seconds)
     {
         testing_support::writeFileBytes(path.toStdString(),
-            wav_fixtures::recorderWav(8000, 1, wav_fixtures::bytesOf(testing_support::sineSamples(440.0, 8000, seconds))));
+            wav_fixtures::recorderWav(
+                8000, 1, wav_fixtures::bytesOf(testing_support::sineSamples(440.0, 8000, seconds))));
     }
 
     tellora::TfoFotoShow2& open(const QStringList& arguments = {})
@@ -129,7 +133,8 @@ protected:
     }
     static bool near(const QColor& a, const QColor& b)
     {
-        return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 && std::abs(a.blue() - b.blue()) < 40;
+        return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40
+            && std::abs(a.blue() - b.blue()) < 40;
     }
 
     QString photos;

@@ -104,7 +104,8 @@ TEST(FotoShowRulesTest, UpdateButtonsFollowsTheStateAndTheAutoPlay)
     };
     const Case cases[] = {
         { "Idle", false, false, true, false, true, false, false, true, true, true },
-        { "Idle", true, true, true, false, true, false, false, false, true, true }, // between two photos of a play all
+        { "Idle", true, true, true, false, true, false, false, false, true,
+            true }, // between two photos of a play all
         { "Recording", false, true, false, true, false, true, false, false, false, false },
         { "PausingRecord", false, true, false, true, false, true, false, false, false, false },
         { "Playing", false, true, false, true, false, false, true, false, false, false },
@@ -138,7 +139,8 @@ TEST(FotoShowRulesTest, UpdateButtonsFollowsTheShow)
         int count, selected;
         bool first, last;
     };
-    for (const Case c : { Case { 3, 0, false, true }, Case { 3, 2, true, false }, Case { 1, 0, false, false } }) {
+    for (const Case c :
+        { Case { 3, 0, false, true }, Case { 3, 2, true, false }, Case { 1, 0, false, false } }) {
         SCOPED_TRACE(testing::Message() << c.selected << " of " << c.count);
         in.count = c.count;
         in.selectedIndex = c.selected;
@@ -159,7 +161,8 @@ TEST(FotoShowRulesTest, UpdateButtonsFollowsTheShow)
     in.count = 0;
     in.selectedIndex = -1;
     s = updateButtons(in);
-    EXPECT_FALSE(s.recordEnabled || s.rotateEnabled || s.deleteImageEnabled || s.nextEnabled || s.prevEnabled);
+    EXPECT_FALSE(
+        s.recordEnabled || s.rotateEnabled || s.deleteImageEnabled || s.nextEnabled || s.prevEnabled);
     in.recordEnabled = false; // a show unpacked from an archive does not record
     in.count = 3;
     EXPECT_FALSE(updateButtons(in).recordEnabled);
@@ -204,7 +207,8 @@ TEST(FotoShowRulesTest, KeysRunTheirActions)
         { "Page Up", Qt::Key_PageUp, none, idle, true, ACTION_PREVIOUS, false },
         { "previous track", Qt::Key_MediaPrevious, none, idle, true, ACTION_PREVIOUS, false },
         { "Escape with the menu shown", Qt::Key_Escape, none, idle, false, 0, false },
-        { "Escape with the menu hidden", Qt::Key_Escape, none, menuHidden, true, ACTION_SHOW_TOP_MENU, false },
+        { "Escape with the menu hidden", Qt::Key_Escape, none, menuHidden, true, ACTION_SHOW_TOP_MENU,
+            false },
         { "play-pause when idle", Qt::Key_MediaTogglePlayPause, none, idle, true, ACTION_PLAY, false },
         { "play-pause when busy", Qt::Key_MediaTogglePlayPause, none, recording, true, ACTION_PAUSE, false },
         { "Alt+P", Qt::Key_P, Qt::AltModifier, idle, true, ACTION_PLAY, false },

@@ -2,11 +2,11 @@
 
 #include "common/DirectoryInfo.h"
 #include "common/FileInfo.h"
-#include "sounds/DirectoryPlayList.h"
 #include "common/WindowMessageEvent.h"
 #include "photos/FotoPlayList2.h"
 #include "shell/TfrTopMenu.h"
 #include "shell/controls/TOzSpeedButton.h"
+#include "sounds/DirectoryPlayList.h"
 #include "viewer/TfrSoundTrackMiniPanel.h"
 
 #include <QLabel>
@@ -94,7 +94,8 @@ TEST_F(FotoShowTest, AShowFileLoadsWhateverTheCaseOfItsExtensionAndAnUnknownFile
     {
         auto show = FotoPlayList2::create(nullptr, false);
         show->setXmlFile(nullptr);
-        show->addSoundsAndImagesFromFolder({ FileInfo::create(photos + "/a.jpg"), FileInfo::create(photos + "/c.png") });
+        show->addSoundsAndImagesFromFolder(
+            { FileInfo::create(photos + "/a.jpg"), FileInfo::create(photos + "/c.png") });
         show->save();
         ASSERT_TRUE(show->getXmlFile());
         ASSERT_TRUE(QFile::rename(show->getXmlFile()->FullName(), photos + "/x.ZAV"));
@@ -152,7 +153,8 @@ TEST_F(FotoShowTest, DroppingAThumbnailMovesThePhotoInTheShow)
             names << window->fotoPlayList()->getImageFileForSound(i, false)->Name();
         return names;
     };
-    auto centreOf = [&](int index) { return window->thumbs->visualItemRect(window->thumbs->item(index)).center(); };
+    auto centreOf
+        = [&](int index) { return window->thumbs->visualItemRect(window->thumbs->item(index)).center(); };
     // Onto itself: nothing changes.
     EXPECT_FALSE(window->thumbs->drop(centreOf(0)));
     EXPECT_EQ(order(), (QStringList { "a.jpg", "b.png", "c.png" }));

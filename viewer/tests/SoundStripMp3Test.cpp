@@ -35,7 +35,8 @@ protected:
         const auto registered = testing_support::registerRealRecorder();
         ASSERT_EQ(registered.exitCode, 0) << registered.err;
         dialogs = RecordingUserDialogs::install();
-        ErrorHandler::instance().setErrorListener([this](const QString& msg, int) { reports.push_back(msg); });
+        ErrorHandler::instance().setErrorListener(
+            [this](const QString& msg, int) { reports.push_back(msg); });
         AppProps::createInstance(QStringLiteral("zavviewer"));
         dir = QString::fromStdString(testing_support::TestEnvironment::makeScratchDir("strip").string());
         QImage photo(60, 40, QImage::Format_RGB32);
@@ -43,8 +44,9 @@ protected:
         ASSERT_TRUE(photo.save(dir + "/b.png"));
         const auto tone = std::filesystem::path(dir.toStdString()) / "tone.wav";
         testing_support::writePcmWav(tone, 22050, 1, testing_support::sineSamples(440.0, 22050, 2.0, 9000.0));
-        ASSERT_TRUE(FormatMgr::getInstance()->convertWav(
-            FileInfo::create(QString::fromStdString(tone.string())), FileInfo::create(dir + "/b.mp3"), tafMp3));
+        ASSERT_TRUE(
+            FormatMgr::getInstance()->convertWav(FileInfo::create(QString::fromStdString(tone.string())),
+                FileInfo::create(dir + "/b.mp3"), tafMp3));
         QFile::remove(QString::fromStdString(tone.string()));
     }
     void TearDown() override

@@ -24,7 +24,8 @@ int speakerPixelsIn(QWidget& viewport, const QRect& cell)
     for (int y = cell.top(); y <= cell.bottom(); ++y)
         for (int x = cell.left(); x <= cell.right(); ++x) {
             const QColor c(shot.pixel(x, y));
-            n += std::abs(c.red() - 47) < 25 && std::abs(c.green() - 98) < 25 && std::abs(c.blue() - 203) < 25;
+            n += std::abs(c.red() - 47) < 25 && std::abs(c.green() - 98) < 25
+                && std::abs(c.blue() - 203) < 25;
         }
     return n;
 }
@@ -165,7 +166,8 @@ TEST_F(FotoShowTest, OkWhilePlayingKeepsTheTextsInMemoryAndWarns)
     strip.edTitle->setText(QStringLiteral("Beach"));
     QTest::keyClick(strip.edSpeaker, Qt::Key_Return);
     ASSERT_FALSE(reports.empty());
-    EXPECT_EQ(reports.back().text, QStringLiteral("Audio file is in use. Please stop playback or recording and try again"));
+    EXPECT_EQ(reports.back().text,
+        QStringLiteral("Audio file is in use. Please stop playback or recording and try again"));
     EXPECT_EQ(reports.back().level, 1);
     EXPECT_EQ(manager().Sound()->getTitle(), QStringLiteral("Beach"));
     EXPECT_TRUE(fake()->callsOf("writeWavTags").empty() && fake()->callsOf("writeMp3Tags").empty());

@@ -23,14 +23,14 @@ TEST(ZavViewRecX11Test, ProgramShowsThePicturesFolderWithTheComment)
     ASSERT_EQ(registered.exitCode, 0) << registered.err;
     const QString folder = QDir::temp().filePath("x11 photos");
     QDir().mkpath(folder);
-    for (auto [name, colour] : { std::pair { "a.png", QColor(Qt::red) }, std::pair { "b.png", QColor(Qt::green) },
-             std::pair { "c.png", QColor(Qt::blue) } }) {
+    for (auto [name, colour] : { std::pair { "a.png", QColor(Qt::red) },
+             std::pair { "b.png", QColor(Qt::green) }, std::pair { "c.png", QColor(Qt::blue) } }) {
         QImage photo(600, 400, QImage::Format_RGB32);
         photo.fill(colour);
         ASSERT_TRUE(photo.save(folder + "/" + name));
     }
-    testing_support::writePcmWav((folder + "/b.wav").toStdString(), 22050, 1,
-        testing_support::sineSamples(440.0, 22050, 3.0, 9000.0));
+    testing_support::writePcmWav(
+        (folder + "/b.wav").toStdString(), 22050, 1, testing_support::sineSamples(440.0, 22050, 3.0, 9000.0));
 
     QProcess viewer;
     viewer.setProgram(TELLORA_ZAVVIEWREC);

@@ -5,8 +5,8 @@
 #include <QFile>
 #include <QImage>
 #include <QSaveFile>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -38,11 +38,12 @@ struct WriteCase {
 // only at the flush) and an image writer that ignores short writes.
 const WriteCase kCutWrites[] = {
     { "buffered", [](QSaveFile& f) { f.write(QByteArray(1000, 'x')); } },
-    { "image", [](QSaveFile& f) {
-         QImage image(300, 300, QImage::Format_RGB32);
-         image.fill(Qt::red);
-         image.save(&f, "BMP");
-     } },
+    { "image",
+        [](QSaveFile& f) {
+            QImage image(300, 300, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            image.save(&f, "BMP");
+        } },
 };
 
 TEST(WholeFileCommitTest, ACutWriteKeepsTheTargetAsItWas)

@@ -20,7 +20,7 @@ HRESULT resultOf(const platform::wmf::WmfError& error)
     switch (error.kind()) {
     case Kind::CannotOpen:
         return error.osError() ? resultFromErrno(error.osError(), FileAccess::Read)
-                                : HRESULT_FROM_WIN32(ERROR_OPEN_FAILED);
+                               : HRESULT_FROM_WIN32(ERROR_OPEN_FAILED);
     case Kind::CannotRead:
         return resultFromErrno(error.osError() ? error.osError() : EIO, FileAccess::Read);
     case Kind::NotSupported:

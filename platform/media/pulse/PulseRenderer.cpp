@@ -221,8 +221,8 @@ HRESULT PulseRenderer::doRenderSample(const SamplePtr& sample)
         }
         if (fInterrupted.load())
             return S_OK; // stopping: the rest is dropped
-        if (!fConnection->wait(kWriteStall,
-                [this] { return fWritable.load() || fStatus.failed() || fInterrupted.load(); }))
+        if (!fConnection->wait(
+                kWriteStall, [this] { return fWritable.load() || fStatus.failed() || fInterrupted.load(); }))
             return fConnection->isAlive() ? VFW_E_TIMEOUT : VFW_E_NO_AUDIO_HARDWARE;
     }
     return S_OK;

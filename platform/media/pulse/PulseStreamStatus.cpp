@@ -36,7 +36,8 @@ void PulseStreamStatus::onState(pa_stream* stream, void* status)
 
 HRESULT PulseStreamStatus::waitReady()
 {
-    if (!fConnection->wait(PulseConnection::kDefaultTimeout, [this] { return fReady.load() || fFailed.load(); }))
+    if (!fConnection->wait(
+            PulseConnection::kDefaultTimeout, [this] { return fReady.load() || fFailed.load(); }))
         return fConnection->isAlive() ? VFW_E_TIMEOUT : VFW_E_NO_AUDIO_HARDWARE;
     if (fFailed.load()) {
         const HRESULT hr = resultFromPulseError(fError.load());

@@ -77,11 +77,12 @@ TEST(RiffChunkWalker, FilesAndMemoryGiveTheSameWalkOfEveryShape)
                 .chunk("data", Bytes(4))
                 .bytes(),
             "LIST:18 fmt :16 data:4 error=0" },
-        { "stray bytes after the last chunk", [] {
-             auto b = riffOf({ rawChunk("data", 2, 2) });
-             b.insert(b.end(), { 1, 2, 3 });
-             return b;
-         }(),
+        { "stray bytes after the last chunk",
+            [] {
+                auto b = riffOf({ rawChunk("data", 2, 2) });
+                b.insert(b.end(), { 1, 2, 3 });
+                return b;
+            }(),
             "data:2 error=0" },
         { "not RIFF", Bytes { 'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E' }, "error=2" },
         { "another form", Bytes { 'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' ' }, "error=2" },
@@ -163,7 +164,8 @@ TEST(RiffChunkWalker, ListsAreWalkedInsideTheirOwnBoundsAndNotTooDeep)
 
 TEST(RiffChunkWalker, ReadsAChunkWholeOnlyWithinTheLimitAndTheFile)
 {
-    const Bytes bytes = riffOf({ rawChunk("fmt ", 16, 16), rawChunk("big ", 64, 64), rawChunk("data", 50, 8) });
+    const Bytes bytes
+        = riffOf({ rawChunk("fmt ", 16, 16), rawChunk("big ", 64, 64), rawChunk("data", 50, 8) });
     MemorySource source(bytes);
     std::vector<std::uint8_t> out;
     struct Case {

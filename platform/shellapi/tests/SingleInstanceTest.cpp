@@ -31,9 +31,8 @@ SingleInstance::Request handOver(SingleInstance& first, const SingleInstance& la
         [&](const SingleInstance::Request& r) { received.push_back(r); });
     // The later start blocks until the first confirms, so it runs beside our event loop.
     auto sent = std::async(std::launch::async, [&] { return later.notifyFirst(request); });
-    testing_support::processEventsUntil([&] {
-        return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    });
+    testing_support::processEventsUntil(
+        [&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     delivered = sent.get();
     QObject::disconnect(connection);
     EXPECT_EQ(received.size(), 1u);
@@ -98,7 +97,8 @@ TEST(SingleInstanceTest, ALockLeftByADeadProcessIsTakenOver)
 
 TEST(SingleInstanceTest, ALockThatCannotBeMadeStartsTheProgramWithTheReason)
 {
-    SingleInstance alone(scratch("missing") + QStringLiteral("/no/such/folder"), QStringLiteral("TfoMainSquare"));
+    SingleInstance alone(
+        scratch("missing") + QStringLiteral("/no/such/folder"), QStringLiteral("TfoMainSquare"));
     EXPECT_TRUE(alone.claim());
     EXPECT_FALSE(alone.lockError().isEmpty());
 }

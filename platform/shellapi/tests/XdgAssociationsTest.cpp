@@ -21,13 +21,20 @@ void writeFile(const QString& path, const QByteArray& content)
     f.write(content);
 }
 
-QString configHome() { return QString::fromStdString(TestEnvironment::configHome().string()); }
-QString configDirs() { return QString::fromStdString(TestEnvironment::configDirs().string()); }
+QString configHome()
+{
+    return QString::fromStdString(TestEnvironment::configHome().string());
+}
+QString configDirs()
+{
+    return QString::fromStdString(TestEnvironment::configDirs().string());
+}
 
 XdgAssociations::DesktopEntry recorderEntry(const QString& program)
 {
     return { QStringLiteral("tellora-recorder.desktop"), QStringLiteral("Tellora"), {},
-        { program, QStringLiteral("%f") }, {}, { QStringLiteral("audio/x-ms-wma"), QStringLiteral("audio/x-wav") } };
+        { program, QStringLiteral("%f") }, {},
+        { QStringLiteral("audio/x-ms-wma"), QStringLiteral("audio/x-wav") } };
 }
 
 } // namespace

@@ -135,7 +135,7 @@ TEST(SwfReaderTest, DamagedMoviesGiveAReasonOrPlayWhatIsComplete)
     struct Case {
         const char* name;
         Bytes movie;
-        const char* error;   // a reason, or null when the movie plays
+        const char* error; // a reason, or null when the movie plays
         const char* problem; // what the strict reader objects to, or null for nothing
     };
     const Case cases[] = {
@@ -153,19 +153,20 @@ TEST(SwfReaderTest, DamagedMoviesGiveAReasonOrPlayWhatIsComplete)
         { "60000 x 60000 JPEG",
             oneFrameMovie({ tags::defineBitsJpeg2(1, withJpegSize(jpegOf(Qt::red, 16, 16), 60000, 60000)) }),
             nullptr, "too large" },
-        { "JPEG3 alpha past its tag", oneFrameMovie({ tags::raw(kTagDefineBitsJpeg3, alphaPastTag) }), nullptr,
-            "past its tag" },
-        { "ActionScript 3", oneFrameMovie({ tags::raw(kTagFileAttributes, { 0x08, 0, 0, 0 }) }), "ActionScript 3",
-            nullptr },
+        { "JPEG3 alpha past its tag", oneFrameMovie({ tags::raw(kTagDefineBitsJpeg3, alphaPastTag) }),
+            nullptr, "past its tag" },
+        { "ActionScript 3", oneFrameMovie({ tags::raw(kTagFileAttributes, { 0x08, 0, 0, 0 }) }),
+            "ActionScript 3", nullptr },
         { "truncated DefineSound", oneFrameMovie({ tags::raw(kTagDefineSound, { 1, 0, 0x2A }) }), nullptr,
             "damaged" },
-        { "truncated button", oneFrameMovie({ tags::raw(kTagDefineButton2, { 1, 0, 0, 9, 0, 0x0F, 2 }) }), nullptr,
-            "damaged" },
+        { "truncated button", oneFrameMovie({ tags::raw(kTagDefineButton2, { 1, 0, 0, 9, 0, 0x0F, 2 }) }),
+            nullptr, "damaged" },
         { "glyph offsets outside the font",
-            oneFrameMovie({ tags::raw(kTagDefineFont2, { 1, 0, 0, 0, 0, 1, 0, 0xF0, 0xFF, 0xFF, 0xFF }) }), nullptr,
-            "damaged" },
+            oneFrameMovie({ tags::raw(kTagDefineFont2, { 1, 0, 0, 0, 0, 1, 0, 0xF0, 0xFF, 0xFF, 0xFF }) }),
+            nullptr, "damaged" },
         { "font code table outside the font",
-            oneFrameMovie({ tags::raw(kTagDefineFont2, { 1, 0, 0, 0, 0, 0, 0, 0xF0, 0xFF }) }), nullptr, "damaged" },
+            oneFrameMovie({ tags::raw(kTagDefineFont2, { 1, 0, 0, 0, 0, 0, 0, 0xF0, 0xFF }) }), nullptr,
+            "damaged" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

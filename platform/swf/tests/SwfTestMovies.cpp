@@ -42,9 +42,10 @@ Bytes mp3Tone(double hz, double seconds, int rate)
 
 void ffmpegMovie(const QString& path, int hz)
 {
-    const auto run = testing_support::runProgram({ "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi",
-        "-i", "color=red:s=320x240:d=2", "-f", "lavfi", "-i", "sine=f=" + std::to_string(hz) + ":d=2", "-c:v", "mjpeg",
-        "-c:a", "libmp3lame", "-ar", "22050", path.toStdString() });
+    const auto run
+        = testing_support::runProgram({ "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi",
+            "-i", "color=red:s=320x240:d=2", "-f", "lavfi", "-i", "sine=f=" + std::to_string(hz) + ":d=2",
+            "-c:v", "mjpeg", "-c:a", "libmp3lame", "-ar", "22050", path.toStdString() });
     if (run.exitCode != 0)
         throw std::runtime_error("ffmpeg made no movie: " + run.err);
 }
@@ -94,8 +95,8 @@ Bytes MakerMovie::bytes(bool compressed)
     if (!mp3)
         throw std::runtime_error("no MP3 frames");
     const std::uint16_t sound = id++;
-    movie.add(tags::defineSound(sound, { SwfSoundFormat::Mp3, *mp3->rateCode(), true, false }, mp3->samplesPerChannel,
-        mp3->soundData()));
+    movie.add(tags::defineSound(sound, { SwfSoundFormat::Mp3, *mp3->rateCode(), true, false },
+        mp3->samplesPerChannel, mp3->soundData()));
     movie.add(tags::startSound(sound));
     for (int i = 1; i < kRedFrames; ++i)
         movie.add(tags::showFrame());
@@ -118,8 +119,8 @@ Bytes MakerMovie::bytes(bool compressed)
     const std::uint16_t fontId = id++;
     movie.add(font.defineFont2(fontId));
     addButton(movie, id, QColor(0x33, 0x66, 0x99), 250, 37, kPanelLeft, kPanelTop, 5002, replay());
-    movie.add(font.defineText(id, fontId, QStringLiteral("Replay"), kPanelLeft + 34, kPanelTop + 11 + 15, 15,
-        { 255, 255, 255 }));
+    movie.add(font.defineText(
+        id, fontId, QStringLiteral("Replay"), kPanelLeft + 34, kPanelTop + 11 + 15, 15, { 255, 255, 255 }));
     movie.add(tags::placeObject2({ 5003, id++, std::nullopt, false }));
     addButton(movie, id, QColor(0x33, 0x99, 0x33), 250, 37, kPanelLeft, kPanelTop + 55, 5004,
         SwfActions().getUrl(kLinkUrl, "_blank"));

@@ -28,7 +28,7 @@ Bytes oneFrameMovie(const std::vector<platform::swf::SwfTag>& tags, bool compres
 // captions, and a last frame that stops the movie.
 struct MakerMovie {
     static constexpr int kWidth = 320, kHeight = 240, kRate = 20;
-    static constexpr int kRedFrames = 40;  // slide 1: frames 0..39, tone from frame 1
+    static constexpr int kRedFrames = 40; // slide 1: frames 0..39, tone from frame 1
     static constexpr int kBlueFrames = 20; // slide 2: frames 40..59
     static constexpr int kLastFrame = kRedFrames + kBlueFrames + 1; // the stop frame
     static constexpr double kToneSeconds = 3.0; // longer than slide 1, so the stop cuts it

@@ -8,8 +8,8 @@
 #include "platform/swf/SwfMovieWriter.h"
 #include "platform/swf/SwfPcmSound.h"
 #include "platform/swf/SwfSoundDecoder.h"
-#include "platform/swf/tests/SwfAudioProbe.h"
 #include "platform/swf/SwfTags.h"
+#include "platform/swf/tests/SwfAudioProbe.h"
 
 using namespace platform::swf;
 using Bytes = std::vector<std::uint8_t>;
@@ -36,7 +36,8 @@ Bytes matrixBytes(const SwfMatrix& m)
 TEST(SwfWriterTest, BitRecordsMatchHandWorkedBytes)
 {
     // 15-bit fields: 0, 16000, 0, 12000 after the 5-bit width 01111.
-    EXPECT_EQ(rectBytes({ 0, 16000, 0, 12000 }), (Bytes { 0x78, 0x00, 0x07, 0xD0, 0x00, 0x00, 0x17, 0x70, 0x00 }));
+    EXPECT_EQ(
+        rectBytes({ 0, 16000, 0, 12000 }), (Bytes { 0x78, 0x00, 0x07, 0xD0, 0x00, 0x00, 0x17, 0x70, 0x00 }));
     EXPECT_EQ(rectBytes({}), (Bytes { 0x08, 0x00 })); // 1-bit zeros
 
     // Scale 2.0 in 19-bit 16.16 fields, no rotation, translation (40, -20) in 7 bits.
@@ -88,20 +89,23 @@ TEST(SwfWriterTest, TagBodiesMatchHandWorkedBytes)
             tags::defineSound(4, { SwfSoundFormat::Mp3, 2, true, false }, 1152, Bytes { 0, 0 }),
             { 0x04, 0x00, 0x2A, 0x80, 0x04, 0x00, 0x00, 0x00, 0x00 } },
         { "DefineSound PCM 44100 Hz mono",
-            tags::defineSound(5, { SwfSoundFormat::PcmLittleEndian, 3, true, false }, 2, Bytes { 1, 0, 2, 0 }),
+            tags::defineSound(
+                5, { SwfSoundFormat::PcmLittleEndian, 3, true, false }, 2, Bytes { 1, 0, 2, 0 }),
             { 0x05, 0x00, 0x3E, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00 } },
-        { "PlaceObject2 character and matrix", tags::placeObject2(placeNew), { 0x06, 0x03, 0x00, 0x09, 0x00, 0x00 } },
+        { "PlaceObject2 character and matrix", tags::placeObject2(placeNew),
+            { 0x06, 0x03, 0x00, 0x09, 0x00, 0x00 } },
         { "PlaceObject2 move", tags::placeObject2(moveOnly), { 0x05, 0x03, 0x00, 0x00 } },
         { "RemoveObject2", tags::removeObject2(0x1388), { 0x88, 0x13 } },
         { "StartSound", tags::startSound(4), { 0x04, 0x00, 0x00 } },
         { "DoAction", tags::doAction(SwfActions().stopSounds().stop().getUrl("http://a", "_blank")),
-            { 0x09, 0x07, 0x83, 0x10, 0x00, 'h', 't', 't', 'p', ':', '/', '/', 'a', 0, '_', 'b', 'l', 'a', 'n', 'k', 0,
-                0x00 } },
+            { 0x09, 0x07, 0x83, 0x10, 0x00, 'h', 't', 't', 'p', ':', '/', '/', 'a', 0, '_', 'b', 'l', 'a',
+                'n', 'k', 0, 0x00 } },
         // Action offset 10 (the offset field, one record of 5 bytes, its 1-byte matrix and
         // colour transform, the end mark), the last condition (size 0) on release.
-        { "DefineButton2 GotoFrame 0", tags::defineButton2(7, { { tags::kAllStates, 3, 1, {} } }, { gotoStart }),
-            { 0x07, 0x00, 0x00, 0x0A, 0x00, 0x0F, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x08, 0x00,
-                0x81, 0x02, 0x00, 0x00, 0x00, 0x00 } },
+        { "DefineButton2 GotoFrame 0",
+            tags::defineButton2(7, { { tags::kAllStates, 3, 1, {} } }, { gotoStart }),
+            { 0x07, 0x00, 0x00, 0x0A, 0x00, 0x0F, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x08,
+                0x00, 0x81, 0x02, 0x00, 0x00, 0x00, 0x00 } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,8 +119,8 @@ TEST(SwfWriterTest, BitmapShapeIsARectangleWithAClippedFill)
     EXPECT_EQ(tag.code, kTagDefineShape);
     // id, bounds (0, 640, 0, 320 in 11 bits), one fill: 0x41, bitmap 1, scale 20.0 in 22-bit
     // fields and no translation, no line styles, one fill bit and no line bits.
-    const Bytes head { 0x02, 0x00, 0x58, 0x00, 0x50, 0x00, 0x00, 0xA0, 0x00, 0x01, 0x41, 0x01, 0x00, 0xD9, 0x40,
-        0x00, 0x05, 0x00, 0x00, 0x00, 0x00, 0x10 };
+    const Bytes head { 0x02, 0x00, 0x58, 0x00, 0x50, 0x00, 0x00, 0xA0, 0x00, 0x01, 0x41, 0x01, 0x00, 0xD9,
+        0x40, 0x00, 0x05, 0x00, 0x00, 0x00, 0x00, 0x10 };
     ASSERT_GE(tag.body.size(), head.size());
     EXPECT_EQ(Bytes(tag.body.begin(), tag.body.begin() + static_cast<std::ptrdiff_t>(head.size())), head);
 }
@@ -163,12 +167,14 @@ TEST(SwfWriterTest, PcmAtARateTheMovieLacksIsResampled)
         std::uint8_t rateCode;
         int swfRate;
     };
-    const Case cases[] = { { 16000, 1, 2, 22050 }, { 48000, 2, 3, 44100 }, { 8000, 1, 1, 11025 }, { 22050, 1, 2, 22050 } };
+    const Case cases[]
+        = { { 16000, 1, 2, 22050 }, { 48000, 2, 3, 44100 }, { 8000, 1, 1, 11025 }, { 22050, 1, 2, 22050 } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rate);
         std::vector<std::int16_t> tone(std::size_t(c.rate) * c.channels);
         for (std::size_t i = 0; i < tone.size(); ++i)
-            tone[i] = static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * 440 * double(i / c.channels) / c.rate));
+            tone[i] = static_cast<std::int16_t>(
+                8000 * std::sin(2 * M_PI * 440 * double(i / c.channels) / c.rate));
         const auto sound = SwfPcmSound::fromPcm16(tone, c.rate, c.channels);
         EXPECT_EQ(sound.format.rateCode, c.rateCode);
         EXPECT_EQ(sound.format.stereo, c.channels == 2);
@@ -180,7 +186,8 @@ TEST(SwfWriterTest, PcmAtARateTheMovieLacksIsResampled)
         read.format = sound.format.format;
         read.rateCode = sound.format.rateCode;
         read.stereo = sound.format.stereo;
-        read.data = QByteArray(reinterpret_cast<const char*>(sound.data.data()), static_cast<qsizetype>(sound.data.size()));
+        read.data = QByteArray(
+            reinterpret_cast<const char*>(sound.data.data()), static_cast<qsizetype>(sound.data.size()));
         const auto pcm = SwfSoundDecoder::decode(read);
         std::vector<std::int16_t> left;
         for (std::size_t i = 0; i < pcm.size(); i += 2)

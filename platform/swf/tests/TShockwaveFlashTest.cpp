@@ -32,8 +32,14 @@ QColor colourAt(QWidget& w, int x, int y)
     return w.grab().toImage().pixelColor(x, y);
 }
 
-bool isRed(QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; }
-bool isBlue(QColor c) { return c.blue() > 200 && c.red() < 60 && c.green() < 60; }
+bool isRed(QColor c)
+{
+    return c.red() > 200 && c.green() < 60 && c.blue() < 60;
+}
+bool isBlue(QColor c)
+{
+    return c.blue() > 200 && c.red() < 60 && c.green() < 60;
+}
 
 // A control of the movie's size that the test steps itself, its sound and links collected.
 struct Player {
@@ -64,7 +70,8 @@ struct Player {
 TEST(TShockwaveFlashTest, MakersMoviePlaysSlidesSoundAndButtons)
 {
     Player p;
-    ASSERT_TRUE(p.flash.loadMovieData(qbytes(MakerMovie::bytes()), "file:///movie.swf")) << p.flash.lastError().toStdString();
+    ASSERT_TRUE(p.flash.loadMovieData(qbytes(MakerMovie::bytes()), "file:///movie.swf"))
+        << p.flash.lastError().toStdString();
     EXPECT_TRUE(isRed(colourAt(p.flash, 160, 120)));
     testing_support::saveGrab(p.flash, "TShockwaveFlash-red-slide");
 
@@ -117,7 +124,8 @@ TEST(TShockwaveFlashTest, AddressesOpenOnlyFromAClickAndOnlyForTheWeb)
     movie.add(tags::defineButton2(3, { { tags::kAllStates, 2, 1, {} } }, { fileLink }));
     movie.add(tags::defineButton2(4, { { tags::kAllStates, 2, 1, {} } }, { webLink }));
     movie.add(tags::placeObject2({ 1, std::uint16_t(3), SwfMatrix::translation(0, 0), false }));
-    movie.add(tags::placeObject2({ 2, std::uint16_t(4), SwfMatrix::translation(twips(50), twips(50)), false }));
+    movie.add(
+        tags::placeObject2({ 2, std::uint16_t(4), SwfMatrix::translation(twips(50), twips(50)), false }));
     movie.add(tags::doAction(SwfActions().getUrl("http://example.org/frame", "_blank")));
     movie.add(tags::showFrame());
     movie.add(tags::showFrame());
@@ -145,12 +153,17 @@ TEST(TShockwaveFlashTest, DamagedMoviesPlayWithoutCrashing)
     const Case cases[] = {
         { "a sound of 2^32 - 1 samples",
             { tags::defineSound(1, {}, 0xFFFFFFFF, Bytes(64, 1)), tags::startSound(1) } },
-        { "garbage MP3", { tags::defineSound(1, { SwfSoundFormat::Mp3, 2, true, false }, 1000, garbage), tags::startSound(1) } },
-        { "garbage ADPCM", { tags::defineSound(1, { SwfSoundFormat::Adpcm, 1, true, true }, 1000, garbage), tags::startSound(1) } },
+        { "garbage MP3",
+            { tags::defineSound(1, { SwfSoundFormat::Mp3, 2, true, false }, 1000, garbage),
+                tags::startSound(1) } },
+        { "garbage ADPCM",
+            { tags::defineSound(1, { SwfSoundFormat::Adpcm, 1, true, true }, 1000, garbage),
+                tags::startSound(1) } },
         { "an undefined character", { tags::placeObject2({ 1, std::uint16_t(42), std::nullopt, false }) } },
         { "GotoFrame 65535", { tags::doAction(SwfActions().gotoFrame(65535)) } },
         { "a shape filled from an undefined bitmap",
-            { tags::defineBitmapShape(2, 9, 320, 240), tags::placeObject2({ 1, std::uint16_t(2), std::nullopt, false }) } },
+            { tags::defineBitmapShape(2, 9, 320, 240),
+                tags::placeObject2({ 1, std::uint16_t(2), std::nullopt, false }) } },
         { "a bitmap that is no picture",
             { tags::defineBitsJpeg2(1, garbage), tags::defineBitmapShape(2, 1, 320, 240),
                 tags::placeObject2({ 1, std::uint16_t(2), std::nullopt, false }) } },
@@ -309,10 +322,11 @@ TEST(TShockwaveFlashTest, OlderTagKindsDraw)
     };
     const Case cases[] = {
         { "DefineBits with JPEGTables, PlaceObject",
-            { tags::raw(kTagJpegTables, tables), tags::raw(kTagDefineBits, defineBits), tags::defineBitmapShape(2, 1, 320, 240),
-                placeObject1(2, 1) },
+            { tags::raw(kTagJpegTables, tables), tags::raw(kTagDefineBits, defineBits),
+                tags::defineBitmapShape(2, 1, 320, 240), placeObject1(2, 1) },
             Qt::blue },
-        { "DefineShape3 with a fill on its left", { fullStageShape3(2, { 0, 255, 0, 255 }), placeObject1(2, 1) }, Qt::green },
+        { "DefineShape3 with a fill on its left",
+            { fullStageShape3(2, { 0, 255, 0, 255 }), placeObject1(2, 1) }, Qt::green },
         { "DefineBitsJPEG3 with its alpha",
             { tags::setBackgroundColor({ 0, 0, 255 }), tags::raw(kTagDefineBitsJpeg3, jpeg3.bytes()),
                 tags::defineBitmapShape(2, 1, 320, 240), placeObject1(2, 1) },

@@ -174,8 +174,8 @@ struct AsfObject {
 
 Bytes asfHeader(std::uint32_t statedObjects, const std::vector<AsfObject>& objects)
 {
-    const Bytes headerGuid { 0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11, 0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62,
-        0xCE, 0x6C };
+    const Bytes headerGuid { 0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11, 0xA6, 0xD9, 0x00, 0xAA, 0x00,
+        0x62, 0xCE, 0x6C };
     const Bytes propertiesGuid { 0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11, 0x8E, 0xE4, 0x00, 0xC0, 0x0C,
         0x20, 0x53, 0x65 };
     Bytes out(headerGuid);
@@ -207,8 +207,8 @@ TEST(AsfHeaderInfo, WalksOnlyObjectsThatLieInsideTheHeader)
         bool found;
     };
     const Case cases[] = {
-        { "another object, then the file properties",
-            asfHeader(2, { { false, 40, 40 }, { true, 104, 104 } }), true },
+        { "another object, then the file properties", asfHeader(2, { { false, 40, 40 }, { true, 104, 104 } }),
+            true },
         // The second object's size wraps the offset back to the first: read as stated, the walk
         // would go round the two objects for every one of the four billion it was promised.
         { "a size that wraps back to an earlier object",

@@ -23,10 +23,10 @@
 #include "platform/media/testing/CollectingRenderer.h"
 #include "platform/wmf/PcmReader.h"
 #include "recorder/component/tests/FakeRecordingGraph.h"
-#include "testing/recorder/InProcessRecorderTest.h"
 #include "testing/Ffprobe.h"
 #include "testing/RiffBuilder.h"
 #include "testing/TestEnvironment.h"
+#include "testing/recorder/InProcessRecorderTest.h"
 
 // Recordings through the component's interface with its real graph: the file-backed capture
 // device plays a WAV made here, on a manual clock, so each test decides exactly how much audio

@@ -6,9 +6,9 @@
 #include "platform/media/ffmpeg/RenderFile.h"
 #include "platform/media/ffmpeg/tests/FileFixtures.h"
 #include "platform/media/testing/CollectingRenderer.h"
-#include "testing/recorder/InProcessRecorderTest.h"
 #include "testing/RiffBuilder.h"
 #include "testing/TestEnvironment.h"
+#include "testing/recorder/InProcessRecorderTest.h"
 
 using namespace zavrec;
 using file_fixtures::asSamples;

@@ -109,7 +109,10 @@ TEST(Wav2Wma, RefusesWhatCannotBeConvertedBeforeStarting)
     const Bytes samples = pcmBytes(sineSamples(440.0, 22050, 0.5));
     const Bytes fmt = pcmFormat(1, 22050, 16);
     // No bits per sample: FFmpeg would take the samples as 8-bit and make the WMA twice as long.
-    RiffBuilder().chunk("fmt ", Bytes(fmt.begin(), fmt.begin() + 14)).chunk("data", samples).writeTo(dir / "short-fmt.wav");
+    RiffBuilder()
+        .chunk("fmt ", Bytes(fmt.begin(), fmt.begin() + 14))
+        .chunk("data", samples)
+        .writeTo(dir / "short-fmt.wav");
     RiffBuilder().chunk("fmt ", pcmFormat(1, 1, 16)).chunk("data", samples).writeTo(dir / "1hz.wav");
     fs::create_directory(dir / "locked");
     struct Case {
@@ -129,7 +132,8 @@ TEST(Wav2Wma, RefusesWhatCannotBeConvertedBeforeStarting)
             ZAVREC_E_SET_FILE_NAME },
         { "target in a read-only folder", dir / "in.wav", dir / "locked" / "a.wma", shippedProfile(),
             ZAVREC_E_SET_FILE_NAME },
-        { "fmt of 14 bytes", dir / "short-fmt.wav", dir / "a.wma", shippedProfile(), wma::kUnsupportedStream },
+        { "fmt of 14 bytes", dir / "short-fmt.wav", dir / "a.wma", shippedProfile(),
+            wma::kUnsupportedStream },
         { "1 Hz", dir / "1hz.wav", dir / "a.wma", shippedProfile(), wma::kUnsupportedStream },
     };
     Reports reports;
@@ -143,7 +147,8 @@ TEST(Wav2Wma, RefusesWhatCannotBeConvertedBeforeStarting)
         EXPECT_FALSE(converter.isConverting());
     }
     EXPECT_EQ(folderContents(dir),
-        (std::vector<std::string> { "1hz.wav", "bad.prx", "in.wav", "locked", "notes.wav", "short-fmt.wav" }));
+        (std::vector<std::string> {
+            "1hz.wav", "bad.prx", "in.wav", "locked", "notes.wav", "short-fmt.wav" }));
     EXPECT_TRUE(fs::is_empty(dir / "locked"));
     EXPECT_FALSE(reports.waitFor(1, 0s)); // nothing started, nothing reported
 }

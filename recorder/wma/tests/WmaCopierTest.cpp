@@ -180,8 +180,8 @@ TEST(WmaCopier, RefusesDamagedHeadersAndPacketsThatDoNotDecode)
         Bytes file;
     } cases[] = {
         { "packet size 0",
-            withField(withField(whole, kFileProperties, kMinPacketSize, 0, 4), kFileProperties, kMaxPacketSize, 0,
-                4) },
+            withField(withField(whole, kFileProperties, kMinPacketSize, 0, 4), kFileProperties,
+                kMaxPacketSize, 0, 4) },
         { "no channels", withField(whole, kStreamProperties, kChannels, 0, 2) },
         { "8 channels, codec data for 1", withField(whole, kStreamProperties, kChannels, 8, 2) },
         { "block size 0", withField(whole, kStreamProperties, kBlockAlign, 0, 2) },

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "testing/FileSizeLimit.h"
-#include "testing/ExternalProgram.h"
 #include "platform/wmf/PcmReader.h"
+#include "testing/ExternalProgram.h"
+#include "testing/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +28,9 @@ using testing_support::FileSizeLimit;
 // What ffprobe says about a file: "key=value" lines of the format and the first stream.
 inline std::string probe(const fs::path& file)
 {
-    const auto run = testing_support::runProgram({ "ffprobe", "-v", "error", "-show_entries",
-        "format=format_name,duration:stream=codec_name", "-of", "default=noprint_wrappers=1", file.string() });
+    const auto run = testing_support::runProgram(
+        { "ffprobe", "-v", "error", "-show_entries", "format=format_name,duration:stream=codec_name", "-of",
+            "default=noprint_wrappers=1", file.string() });
     return run.out + run.err;
 }
 

@@ -7,8 +7,8 @@
 #include "platform/media/ffmpeg/FfmpegFilterResult.h"
 #include "platform/media/ffmpeg/tests/FileFixtures.h"
 #include "platform/media/testing/CollectingRenderer.h"
-#include "testing/ExternalProgram.h"
 #include "platform/wmf/PcmReader.h"
+#include "testing/ExternalProgram.h"
 #include "testing/MalformedWavFiles.h"
 #include "testing/RiffBuilder.h"
 #include "testing/TestEnvironment.h"
@@ -207,7 +207,10 @@ TEST(AudioFileSource, DamagedWavFilesGetTheAnswerEveryWavReaderGives)
     auto cases = testing_support::malformedWavCases();
     const Bytes tone = testing_support::pcmBytes(testing_support::sineSamples(440, 8000, 0.01));
     cases.push_back({ "1 Hz",
-        testing_support::RiffBuilder().chunk("fmt ", testing_support::pcmFormat(1, 1, 16)).chunk("data", tone).bytes(),
+        testing_support::RiffBuilder()
+            .chunk("fmt ", testing_support::pcmFormat(1, 1, 16))
+            .chunk("data", tone)
+            .bytes(),
         false, 0 });
     const fs::path file = testing_support::TestEnvironment::makeScratchDir("damaged") / "case.wav";
     for (const auto& c : cases) {
