@@ -13,21 +13,31 @@ set(TELLORA_LAYERS
 # tellora_library(<name> [STATIC|SHARED|MODULE|INTERFACE] [TEST_SUPPORT]
 #                 [FOLDER <folder>] [INCLUDE_ROOT <dir>...]
 #                 [SOURCES <file>...] [DEPS <target>...] [PRIVATE_DEPS <target>...])
-# Declares a folder's library (STATIC unless told). Its headers are included by their path from
+# Declares a folder's library. Its headers are included by their path from
 # each INCLUDE_ROOT (the repository root unless told); DEPS are linked publicly, PRIVATE_DEPS
 # privately. FOLDER, the folder the library stands for, is the current one unless told. The
 # folders of the libraries it links, now and later, are the folders its code may include:
 # tellora_write_layers() checks them against TELLORA_LAYERS and writes them out for the include
 # check of the test suite. TEST_SUPPORT: a library of test code, which only tests may use; its
 # folder is the one of its first source unless told.
+#
+# Unless told, the libraries of common/ and the folders above it (but tools/) are SHARED, one copy
+# per process of the state they keep (settings, the sound manager, the dialog services), in lib/;
+# those of platform/, recorder/ and tools/ and test support are STATIC. A shared library hides its
+# symbols: what other libraries, programs and tests use is marked with its folder's export macro,
+# TELLORA_<FOLDER>_EXPORT from <folder>/<Folder>Export.h (common/CommonExport.h,
+# shell/controls/ControlsExport.h): `class TELLORA_SOUNDS_EXPORT SoundMgr ...` on every class
+# declared in a header (Q_OBJECT classes too, templates not), and the macro before the declaration
+# of every free function and `extern` variable a header declares. A new folder adds its own
+# <Folder>Export.h the same way.
 function(tellora_library name)
   cmake_parse_arguments(L "STATIC;SHARED;MODULE;INTERFACE;TEST_SUPPORT" "FOLDER"
     "SOURCES;DEPS;PRIVATE_DEPS;INCLUDE_ROOT" ${ARGN})
   if(L_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "tellora_library(${name}): unknown arguments ${L_UNPARSED_ARGUMENTS}")
   endif()
-  set(type STATIC)
-  foreach(t SHARED MODULE INTERFACE)
+  set(type "")
+  foreach(t STATIC SHARED MODULE INTERFACE)
     if(L_${t})
       set(type ${t})
     endif()
@@ -42,6 +52,14 @@ function(tellora_library name)
     endif()
     file(RELATIVE_PATH L_FOLDER ${PROJECT_SOURCE_DIR} ${folderDir})
   endif()
+  set(hidden OFF)
+  if(type STREQUAL "")
+    set(type STATIC)
+    if(NOT L_TEST_SUPPORT AND NOT L_FOLDER MATCHES "^(platform|recorder|tools)(/|$)")
+      set(type SHARED)
+      set(hidden ON)
+    endif()
+  endif()
   if(NOT L_INCLUDE_ROOT)
     set(L_INCLUDE_ROOT ${PROJECT_SOURCE_DIR})
   endif()
@@ -53,6 +71,12 @@ function(tellora_library name)
   else()
     target_include_directories(${name} PUBLIC ${L_INCLUDE_ROOT})
     target_link_libraries(${name} PUBLIC ${L_DEPS} PRIVATE ${L_PRIVATE_DEPS})
+  endif()
+
+  if(hidden)
+    set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    # Everything a library uses comes from what it links, never from the program that loads it.
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
   endif()
 
   set(roots "")

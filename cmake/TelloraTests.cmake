@@ -7,6 +7,26 @@ function(tellora_test_screenshots target)
   target_compile_definitions(${target} PRIVATE TELLORA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
 endfunction()
 
+# Test programs share precompiled headers: GoogleTest and the standard library for all, Qt as well
+# for those with a Qt main. Each set is compiled once, in a small host program, and every test
+# program reuses it. Called once, before the folders.
+function(tellora_test_precompiled_headers)
+  find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network)
+  set(common <gtest/gtest.h> <gmock/gmock.h> <algorithm> <chrono> <filesystem> <fstream> <functional>
+    <future> <memory> <optional> <string> <thread> <vector>)
+  set(qt <QCoreApplication> <QDir> <QFile> <QFileInfo> <QImage> <QLabel> <QPainter> <QProcess>
+    <QPushButton> <QString> <QTimer> <QWidget>)
+  foreach(host tellora_test_pch tellora_test_pch_qt)
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/pch/${host}.cpp CONTENT "int main() { return 0; }\n")
+    add_executable(${host} ${CMAKE_BINARY_DIR}/pch/${host}.cpp)
+    set_target_properties(${host} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/pch)
+    target_link_libraries(${host} PRIVATE GTest::gtest GTest::gmock Threads::Threads)
+    target_precompile_headers(${host} PRIVATE ${common})
+  endforeach()
+  target_link_libraries(tellora_test_pch_qt PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network)
+  target_precompile_headers(tellora_test_pch_qt PRIVATE ${qt})
+endfunction()
+
 # tellora_add_test(<name> [QT] SOURCES ... [LIBS ...] [LABELS ...])
 # QT: the test main creates a QApplication (offscreen) before the tests run.
 # One gtest program per folder or behaviour; every test case becomes its own ctest entry and
@@ -22,8 +42,10 @@ function(tellora_add_test name)
   tellora_test_screenshots(${name})
   if(T_QT)
     target_link_libraries(${name} PRIVATE tellora_testing_qt ${T_LIBS})
+    target_precompile_headers(${name} REUSE_FROM tellora_test_pch_qt)
   else()
     target_link_libraries(${name} PRIVATE tellora_testing ${T_LIBS})
+    target_precompile_headers(${name} REUSE_FROM tellora_test_pch)
   endif()
   file(RELATIVE_PATH area ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   string(REGEX REPLACE "/.*" "" area "${area}")

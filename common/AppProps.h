@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/CommonExport.h"
 #include "common/IDirectoryInfo.h"
 #include "common/IFileInfo.h"
 #include "common/TAudioFormat.h"
@@ -26,7 +27,7 @@ namespace tellora {
 // cannot be opened (setMurmexNotesDefaultDir excepted). The accessors keep no state, so they are
 // static and usable before the instance exists (the single-instance hand-over writes
 // FileToLaunch that way); the instance holds only the module name and the mail-thread count.
-class AppProps {
+class TELLORA_COMMON_EXPORT AppProps {
 public:
     // Module names in use: "base-exe" (the main program), "zavviewer" (the photo viewer),
     // "mso-word", "mso-outlook", "mso-powerpoint" (the office add-in in each host).

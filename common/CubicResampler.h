@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/CommonExport.h"
+
 #include <QImage>
 #include <QSize>
 
@@ -9,6 +11,6 @@ namespace tellora {
 // the filter by the scale when shrinking so every source pixel counts. Pictures with alpha are
 // resampled premultiplied and come back as Format_ARGB32_Premultiplied, others as Format_RGB32.
 // A null image when there is no memory for the result.
-QImage resampleBicubic(const QImage& image, QSize size);
+TELLORA_COMMON_EXPORT QImage resampleBicubic(const QImage& image, QSize size);
 
 } // namespace tellora

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/CommonExport.h"
+
 #include <memory>
 
 namespace tellora {
@@ -10,7 +12,7 @@ class IZavForm;
 // The window that hosts sounds now: the main window registers itself when it is created, photo
 // shows, the Flash maker and the help window ask for it. The reference is kept until replaced or
 // until the process ends. Any thread may ask; null while none was set.
-void setCurrentZavForm(std::shared_ptr<IZavForm> form);
-std::shared_ptr<IZavForm> getCurrentZavForm();
+TELLORA_COMMON_EXPORT void setCurrentZavForm(std::shared_ptr<IZavForm> form);
+TELLORA_COMMON_EXPORT std::shared_ptr<IZavForm> getCurrentZavForm();
 
 } // namespace tellora

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "common/CommonExport.h"
 #include "common/IDirectoryInfo.h"
 
 namespace tellora {
 
-class DirectoryInfo final : public IDirectoryInfo {
+class TELLORA_COMMON_EXPORT DirectoryInfo final : public IDirectoryInfo {
 public:
     // "" is the current folder; a relative name is expanded against it; "/" stays "/".
     static IDirectoryInfoPtr create(const QString& filename);

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "common/CommonExport.h"
 #include "common/Exception.h"
 
 namespace tellora {
 
 // A text could not be converted to the value it should hold.
-class EConvertError : public Exception {
+class TELLORA_COMMON_EXPORT EConvertError : public Exception {
 public:
     using Exception::Exception;
 };

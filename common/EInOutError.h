@@ -1,11 +1,12 @@
 #pragma once
 
+#include "common/CommonExport.h"
 #include "common/Exception.h"
 
 namespace tellora {
 
 // A file could not be read, written or copied.
-class EInOutError : public Exception {
+class TELLORA_COMMON_EXPORT EInOutError : public Exception {
 public:
     using Exception::Exception;
 };

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "common/CommonExport.h"
 #include "common/Exception.h"
 
 namespace tellora {
 
 // An index outside a list: the index the caller asked for is in the message.
-class EListError : public Exception {
+class TELLORA_COMMON_EXPORT EListError : public Exception {
 public:
     using Exception::Exception;
 

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "common/CommonExport.h"
 #include "common/Exception.h"
 
 namespace tellora {
 
 // A registry write that could not be done.
-class ERegistryException : public Exception {
+class TELLORA_COMMON_EXPORT ERegistryException : public Exception {
 public:
     using Exception::Exception;
 };

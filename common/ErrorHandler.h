@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/CommonExport.h"
+
 #include <QString>
 #include <exception>
 #include <functional>
@@ -15,7 +17,7 @@ using ErrorListener = std::function<void(const QString& msg, int level)>;
 // over a message, an exception or both with a level (0 information, 1 warning, 2 error, 3 fatal);
 // the report goes to the error listener when one is set and otherwise to a message box of the
 // level's kind through the installed UserDialogs.
-class ErrorHandler {
+class TELLORA_COMMON_EXPORT ErrorHandler {
 public:
     static ErrorHandler& instance();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/CommonExport.h"
+
 #include <QByteArray>
 #include <QString>
 #include <exception>
@@ -8,7 +10,7 @@ namespace tellora {
 
 // The base of every exception the program raises. The message is kept as the user will read it;
 // what() gives the same text in UTF-8 for code that only knows std::exception.
-class Exception : public std::exception {
+class TELLORA_COMMON_EXPORT Exception : public std::exception {
 public:
     explicit Exception(const QString& message);
 

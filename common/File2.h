@@ -1,11 +1,13 @@
 #pragma once
 
+#include "common/CommonExport.h"
+
 #include <QString>
 
 namespace tellora {
 
 // File operations on plain paths.
-class File2 {
+class TELLORA_COMMON_EXPORT File2 {
 public:
     // Copies source to target; with failOnError an existing target makes the copy fail, without
     // it the target is replaced. The target is written through a temporary file and a rename, so

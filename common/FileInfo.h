@@ -1,10 +1,11 @@
 #pragma once
 
+#include "common/CommonExport.h"
 #include "common/IFileInfo.h"
 
 namespace tellora {
 
-class FileInfo final : public IFileInfo {
+class TELLORA_COMMON_EXPORT FileInfo final : public IFileInfo {
 public:
     // filename expanded to a full path against the current folder.
     static IFileInfoPtr create(const QString& filename);
@@ -39,9 +40,9 @@ private:
 };
 
 // "Can not move the file to the trash: <path> (<reason>)" for the errno value of a failed recycle.
-QString trashFailureText(const QString& path, int error);
+TELLORA_COMMON_EXPORT QString trashFailureText(const QString& path, int error);
 // Moves file into the desktop's trash; when it cannot go there it stays where it is and the
 // failure goes to ErrorHandler as an error. True when the file went or was not there at all.
-bool recycleOrReport(const IFileInfoPtr& file);
+TELLORA_COMMON_EXPORT bool recycleOrReport(const IFileInfoPtr& file);
 
 } // namespace tellora

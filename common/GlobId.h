@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/CommonExport.h"
+
 #include <QString>
 #include <QUuid>
 #include <optional>
@@ -7,7 +9,7 @@
 namespace tellora {
 
 // A GUID with the text forms the program stores: 32 hex digits, or 36 characters with dashes.
-class GlobId {
+class TELLORA_COMMON_EXPORT GlobId {
 public:
     explicit GlobId(const QUuid& guid);
     static GlobId createNew();

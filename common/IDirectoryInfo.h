@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/CommonExport.h"
 #include "common/IFileInfo.h"
 
 #include <QDateTime>
@@ -11,7 +12,7 @@ enum TFileTimeKind { ftCreated = 0, ftLastWritten = 1, ftLastAccessed = 2 };
 
 // A folder named by the program, as an immutable value like IFileInfo. Name patterns use "*" and
 // "?" and match ignoring case, the way the stored patterns were written; "*.*" matches every name.
-class IDirectoryInfo {
+class TELLORA_COMMON_EXPORT IDirectoryInfo {
 public:
     virtual ~IDirectoryInfo() = default;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/CommonExport.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <memory>
@@ -14,7 +16,7 @@ using IDirectoryInfoPtr = std::shared_ptr<IDirectoryInfo>;
 // A file named by the program, as an immutable value: the handle keeps its path whatever happens
 // to the file, and every question goes to the file system when it is asked. Handles are shared
 // between threads freely.
-class IFileInfo {
+class TELLORA_COMMON_EXPORT IFileInfo {
 public:
     virtual ~IFileInfo() = default;
 

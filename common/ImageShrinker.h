@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/CommonExport.h"
 #include "common/IFileInfo.h"
 
 #include <QByteArray>
@@ -18,7 +19,7 @@ namespace tellora {
 // enlarged) and written as a file or as JPEG into a stream.
 //
 // One shrinker is used by one thread at a time; it may shrink many pictures one after another.
-class ImageShrinker {
+class TELLORA_COMMON_EXPORT ImageShrinker {
 public:
     // How pictures are read from and written to disk. The shrinker's errors come from here, so
     // tests put in one that fails on purpose.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/CommonExport.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -11,15 +13,16 @@
 namespace tellora::lossless_jpeg {
 
 // True for names ending in ".jpg" or ".jpeg", in any case: the files that can be turned.
-bool isRotatableName(const QString& path);
+TELLORA_COMMON_EXPORT bool isRotatableName(const QString& path);
 
 // The JPEG data turned a quarter clockwise or counter-clockwise as seen; empty, with the reason
 // in error, when libjpeg-turbo cannot read or turn it.
-QByteArray rotateJpegData(const QByteArray& jpeg, bool clockwise, QString* error = nullptr);
+TELLORA_COMMON_EXPORT QByteArray rotateJpegData(
+    const QByteArray& jpeg, bool clockwise, QString* error = nullptr);
 
 // Turns the JPEG file at path in place. The turned picture is written to a new file beside it and
 // renamed over it only once complete, so a failure leaves the photo byte for byte as it was.
 // Answers an empty text on success, else what went wrong (for the user and the log).
-QString rotateJpegFile(const QString& path, bool clockwise);
+TELLORA_COMMON_EXPORT QString rotateJpegFile(const QString& path, bool clockwise);
 
 } // namespace tellora::lossless_jpeg

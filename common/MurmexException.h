@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/CommonExport.h"
 #include "common/Exception.h"
 
 namespace tellora {
@@ -7,7 +8,7 @@ namespace tellora {
 // An exception with a severity level (0 information, 1 warning, 2 error, 3 fatal), the message as
 // the user reads it and a description of the exception that caused it, if any. ErrorHandler
 // shows it with the box its level asks for.
-class MurmexException : public Exception {
+class TELLORA_COMMON_EXPORT MurmexException : public Exception {
 public:
     // Level 0 (information), no cause.
     explicit MurmexException(const QString& msg);

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "common/CommonExport.h"
 #include "common/Exception.h"
 
 namespace tellora {
 
 // The WAV editor's exception. It carries the same level, message and cause as MurmexException
 // but is deliberately not one: ErrorHandler reports it as a foreign exception, by its message.
-class OzException : public Exception {
+class TELLORA_COMMON_EXPORT OzException : public Exception {
 public:
     explicit OzException(const QString& msg);
     OzException(const QString& msg, int level);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/CommonExport.h"
 #include "common/IDirectoryInfo.h"
 
 #include <QString>
@@ -9,7 +10,7 @@ namespace tellora {
 // Path parts and joining. Full paths use "/" only (a "\" is an ordinary character of a Linux
 // name); the relative part given to combine is written the Windows way in stored documents and
 // working-folder names ("Tellora\Wav", "..\pics"), so there "\" is read as a separator as well.
-class Path {
+class TELLORA_COMMON_EXPORT Path {
 public:
     // The last component of path1 without everything from its last ".": a.zav.mp3 gives a.zav.
     static QString GetFileNameWithoutExtension(const QString& path1);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/CommonExport.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -7,34 +9,35 @@
 // a half-written target, moves that do not replace unless asked, and the open-file test.
 namespace tellora::posix_files {
 
-QByteArray nativePath(const QString& path);
+TELLORA_COMMON_EXPORT QByteArray nativePath(const QString& path);
 
 // Anything at all under that name, a dangling symbolic link included: free names must be free.
-bool entryExists(const QString& path);
-bool isFile(const QString& path); // follows links; not a folder
-bool isDirectory(const QString& path); // follows links
+TELLORA_COMMON_EXPORT bool entryExists(const QString& path);
+TELLORA_COMMON_EXPORT bool isFile(const QString& path); // follows links; not a folder
+TELLORA_COMMON_EXPORT bool isDirectory(const QString& path); // follows links
 
 // Copies through a temporary file beside the target and a rename, so a failure leaves an old
 // target as it was. Without replace an existing target makes it fail. A source that is the
 // target itself (the same file by device and inode) is refused. Mode bits and the time of last
 // writing travel with the data. False with a reason on failure.
-bool copyFile(const QString& source, const QString& target, bool replace, QString* error);
+TELLORA_COMMON_EXPORT bool copyFile(
+    const QString& source, const QString& target, bool replace, QString* error);
 
 // Replaces the content of target with data: written to a temporary file beside it, flushed to
 // disk and renamed over it only when all of it was written, so a failure (a full disk) leaves
 // target as it was. The new file keeps target's mode bits. False with a reason on failure.
-bool replaceContent(const QString& target, const QByteArray& data, QString* error);
+TELLORA_COMMON_EXPORT bool replaceContent(const QString& target, const QByteArray& data, QString* error);
 
 // rename(2) when source and target share a file system (without replace it never replaces an
 // existing target, also under a race), else a copy written to disk followed by removing the
 // source.
-bool moveFile(const QString& source, const QString& target, bool replace);
+TELLORA_COMMON_EXPORT bool moveFile(const QString& source, const QString& target, bool replace);
 
 // Creates the file with O_CREAT|O_EXCL and mode 0600; false when the name exists or the file
 // cannot be created (errno tells which).
-bool createExclusive(const QString& path);
+TELLORA_COMMON_EXPORT bool createExclusive(const QString& path);
 
 // True when any process we can see (this one included) holds the file open.
-bool isHeldOpen(const QString& path);
+TELLORA_COMMON_EXPORT bool isHeldOpen(const QString& path);
 
 } // namespace tellora::posix_files

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/CommonExport.h"
 #include "common/IDirectoryInfo.h"
 
 #include <QString>
@@ -13,21 +14,21 @@ namespace tellora {
 // skins, locale, resources).
 
 // Found on first use and kept for the process.
-IDirectoryInfoPtr programDirectory();
+TELLORA_COMMON_EXPORT IDirectoryInfoPtr programDirectory();
 // Puts another folder in place of the install folder for the rest of the process; null goes back
 // to the one of the running module. For tests that start stub programs from a bin/ of their own,
 // and for hosts that know the installation better than the module's own path.
-void setProgramDirectory(const IDirectoryInfoPtr& dir);
+TELLORA_COMMON_EXPORT void setProgramDirectory(const IDirectoryInfoPtr& dir);
 
-IDirectoryInfoPtr binDirectory();
-IDirectoryInfoPtr libDirectory();
+TELLORA_COMMON_EXPORT IDirectoryInfoPtr binDirectory();
+TELLORA_COMMON_EXPORT IDirectoryInfoPtr libDirectory();
 // A data folder inside the install folder, such as "sounds/profiles" or "skins".
-IDirectoryInfoPtr dataDirectory(const QString& relativePath);
+TELLORA_COMMON_EXPORT IDirectoryInfoPtr dataDirectory(const QString& relativePath);
 // A program of the suite in bin/ ("ZavViewRec", "SwfPeek", "ZavDiary", "Tellora").
-IFileInfoPtr programFile(const QString& name);
+TELLORA_COMMON_EXPORT IFileInfoPtr programFile(const QString& name);
 // The update program in the install folder.
-IFileInfoPtr updaterFile();
+TELLORA_COMMON_EXPORT IFileInfoPtr updaterFile();
 // Our MP3 encoder library (the be* interface over libmp3lame) in lib/.
-IFileInfoPtr lameEncoderLibrary();
+TELLORA_COMMON_EXPORT IFileInfoPtr lameEncoderLibrary();
 
 } // namespace tellora

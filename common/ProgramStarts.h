@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/CommonExport.h"
 #include "platform/shellapi/ShellExecute.h"
 
 #include <QString>
@@ -20,28 +21,30 @@ namespace tellora {
 // Starts file with the arguments. A file given as an address (http:, mailto:, ...) is opened
 // through openUrl instead. Programs are shown and never elevated here: show and runAs are kept
 // for the callers' sake and change nothing.
-bool launchProgram(
+TELLORA_COMMON_EXPORT bool launchProgram(
     const QString& file, const QStringList& arguments = {}, bool show = true, bool runAs = false);
 // bin/ZavViewRec with the file as its only argument, or with none for an empty name.
-bool launchPhotoViewer(const QString& file);
+TELLORA_COMMON_EXPORT bool launchPhotoViewer(const QString& file);
 // bin/ZavDiary, the same way.
-bool launchDiary(const QString& text);
+TELLORA_COMMON_EXPORT bool launchDiary(const QString& text);
 // bin/SwfPeek with the path (or address), the width, the height and "utf8". The path arrives as
 // its UTF-8 bytes; "utf8" tells the viewer so, as it did when the path had to pass the ANSI code
 // page.
-bool launchSwfPeek(const QString& file, int width, int height);
+TELLORA_COMMON_EXPORT bool launchSwfPeek(const QString& file, int width, int height);
 // The update program in the install folder with its arguments ("/checknow", "-url", address).
-bool launchUpdater(const QStringList& arguments);
+TELLORA_COMMON_EXPORT bool launchUpdater(const QStringList& arguments);
 // The control panel page applet ("mmsys.cpl", the sound panel) on the given tab; page is not
 // used by the sound panel. Only the sound panel exists here; it is pavucontrol, and a missing
 // pavucontrol is reported with how to get it.
-bool openControlPanelApplet(QWidget* owner, const QString& applet, const QString& page, int tab);
+TELLORA_COMMON_EXPORT bool openControlPanelApplet(
+    QWidget* owner, const QString& applet, const QString& page, int tab);
 // Opens a web page or mail address in the desktop's program for it. Only http, https and mailto
 // are opened; a file: address only with AllowOwnFile, which callers pass for files the program
 // ships or wrote itself, never for an address that came from outside.
-bool openUrl(const QUrl& url, platform::shellapi::UrlPolicy policy = platform::shellapi::UrlPolicy::WebOnly);
+TELLORA_COMMON_EXPORT bool openUrl(
+    const QUrl& url, platform::shellapi::UrlPolicy policy = platform::shellapi::UrlPolicy::WebOnly);
 
 // The application object, the owner of hidden helper objects; null before it exists.
-QCoreApplication* getApplicationObject();
+TELLORA_COMMON_EXPORT QCoreApplication* getApplicationObject();
 
 } // namespace tellora

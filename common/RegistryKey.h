@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/CommonExport.h"
 #include "platform/registry/Registry.h"
 
 #include <QString>
@@ -10,7 +11,7 @@ namespace tellora {
 
 // One registry root with an access mode and at most one open key. Readers turn missing and
 // mistyped values into defaults; only writes and the guarded deleteSubKeyTree throw.
-class RegistryKey {
+class TELLORA_COMMON_EXPORT RegistryKey {
 public:
     using Hive = platform::registry::Hive;
 

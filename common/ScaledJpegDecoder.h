@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/CommonExport.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
@@ -9,26 +11,26 @@
 // that still covers a wanted size, and turned upright by the EXIF orientation mark.
 namespace tellora::scaled_jpeg {
 
-bool isJpeg(const QByteArray& data);
+TELLORA_COMMON_EXPORT bool isJpeg(const QByteArray& data);
 
 // The EXIF orientation (1-8) of a JPEG, 1 when it carries none or an unreadable one.
-int exifOrientation(const QByteArray& data);
+TELLORA_COMMON_EXPORT int exifOrientation(const QByteArray& data);
 
 // Where the orientation entry's value (a 16-bit number in the block's byte order) lies in data:
 // its offset, and in littleEndian the byte order; -1 when the JPEG carries no orientation entry.
-qsizetype exifOrientationOffset(const QByteArray& data, bool* littleEndian);
+TELLORA_COMMON_EXPORT qsizetype exifOrientationOffset(const QByteArray& data, bool* littleEndian);
 
 // The picture turned as the orientation mark asks for it to be viewed.
-QImage orient(const QImage& image, int orientation);
+TELLORA_COMMON_EXPORT QImage orient(const QImage& image, int orientation);
 
 // Width and height from the JPEG header, turned by the orientation mark when autoRotate;
 // nullopt when libjpeg-turbo cannot read the header.
-std::optional<QSize> size(const QByteArray& data, bool autoRotate);
+TELLORA_COMMON_EXPORT std::optional<QSize> size(const QByteArray& data, bool autoRotate);
 
 // Decodes data at the smallest scale whose upright picture still covers cover in both sides
 // (the full size when cover is empty), turned upright when autoRotate. nullopt when
 // libjpeg-turbo cannot decode it (a CMYK picture, damaged data): the caller reads it otherwise.
 // Throws std::bad_alloc when there is no memory for the picture.
-std::optional<QImage> decode(const QByteArray& data, QSize cover, bool autoRotate);
+TELLORA_COMMON_EXPORT std::optional<QImage> decode(const QByteArray& data, QSize cover, bool autoRotate);
 
 } // namespace tellora::scaled_jpeg

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/CommonExport.h"
+
 #include <QPointer>
 #include <QString>
 #include <QThread>
@@ -12,7 +14,7 @@ namespace tellora {
 // is deleted right after it. The handler is skipped when the object it was tied to is gone by
 // then. The run never raises: an error that ends it is kept as ErrorMessage for the handler,
 // empty after a run that succeeded.
-class SelfFreeingWorker : public QThread {
+class TELLORA_COMMON_EXPORT SelfFreeingWorker : public QThread {
 public:
     ~SelfFreeingWorker() override;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/CommonExport.h"
 #include "common/IFileInfo.h"
 #include "common/SelfFreeingWorker.h"
 
@@ -13,7 +14,7 @@ namespace tellora {
 // quality. Every finished picture posts WM_WORKER_PROGRESS (0, 1). A picture that cannot be
 // shrunk ends the run: the rest is left, ErrorMessage tells why and PairsDone how many targets
 // were written before.
-class ShrinkWorker : public SelfFreeingWorker {
+class TELLORA_COMMON_EXPORT ShrinkWorker : public SelfFreeingWorker {
 public:
     // Throws Exception "Invalid parameter list. Uneven number of files (935453)" for an odd list.
     ShrinkWorker(const QList<IFileInfoPtr>& files, QSize maxDimensions, int quality);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/CommonExport.h"
 #include "common/IFileInfo.h"
 
 #include <QString>
@@ -10,22 +11,22 @@ namespace tellora {
 // compare ignoring case; a null handle or an empty text is neither.
 
 // ".wma", ".mp3" or ".wav".
-bool isSoundExtension(const QString& ext);
-bool isSoundFile(const IFileInfoPtr& file);
-bool isMp3(const IFileInfoPtr& file);
-bool isWma(const IFileInfoPtr& file);
-bool isWav(const IFileInfoPtr& file);
+TELLORA_COMMON_EXPORT bool isSoundExtension(const QString& ext);
+TELLORA_COMMON_EXPORT bool isSoundFile(const IFileInfoPtr& file);
+TELLORA_COMMON_EXPORT bool isMp3(const IFileInfoPtr& file);
+TELLORA_COMMON_EXPORT bool isWma(const IFileInfoPtr& file);
+TELLORA_COMMON_EXPORT bool isWav(const IFileInfoPtr& file);
 // ".jpg", ".jpeg" or ".png".
-bool isImageFile(const IFileInfoPtr& file);
+TELLORA_COMMON_EXPORT bool isImageFile(const IFileInfoPtr& file);
 
 // A new working WAV file in "Tellora\Wav" named after the sound without its last extension
 // (talk.zav.wma gives talk.zav.wav, or talk.zav.<n>.wav when that name is taken). It is created
 // empty and belongs to the caller.
-IFileInfoPtr tempWavFileFor(const IFileInfoPtr& file);
+TELLORA_COMMON_EXPORT IFileInfoPtr tempWavFileFor(const IFileInfoPtr& file);
 // The file itself when it already is an MP3 (mp3) or WMA (!mp3) file, else the same path with its
 // last extension replaced (talk.zav.wav gives talk.zav.mp3).
-IFileInfoPtr compressedFileFor(const IFileInfoPtr& file, bool mp3);
+TELLORA_COMMON_EXPORT IFileInfoPtr compressedFileFor(const IFileInfoPtr& file, bool mp3);
 // The file itself when it is an MP3 file, else compressedFileFor.
-IFileInfoPtr compressedFileUnlessMp3(const IFileInfoPtr& file, bool mp3);
+TELLORA_COMMON_EXPORT IFileInfoPtr compressedFileUnlessMp3(const IFileInfoPtr& file, bool mp3);
 
 } // namespace tellora

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "common/CommonExport.h"
 #include "common/UserDialogs.h"
 
 namespace tellora {
 
 // The stand-in until a program installs its own dialogs: messages go to stderr, nothing waits.
-class StderrUserDialogs : public UserDialogs {
+class TELLORA_COMMON_EXPORT StderrUserDialogs : public UserDialogs {
 public:
     void showMessage(MessageKind kind, const QString& text) override;
     // Logs the question and gives the last button, since nobody is there to answer.

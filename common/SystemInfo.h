@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/CommonExport.h"
 #include "common/IDirectoryInfo.h"
 
 #include <QString>
@@ -12,7 +13,7 @@ namespace tellora {
 // sub-folder the Windows way, "Tellora\Wav", and get "<temp>/Tellora-<uid>/Wav". The private
 // folder is made with mode 0700; a folder of that name that is a symbolic link, not a folder or
 // owned by another user is refused with an Exception, because anyone can plant names in <temp>.
-class SystemInfo {
+class TELLORA_COMMON_EXPORT SystemInfo {
 public:
     // The folder of a shell special-folder number (CSIDL) on this desktop: 0 and 16 the desktop,
     // 5 and 46 documents, 13/53 music, 14/55 videos, 39/54 pictures, 26, 28 and 35 application

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/CommonExport.h"
+
 #include <QObject>
 #include <QString>
 #include <cstdint>
@@ -29,7 +31,7 @@ using TReportUploadProgressEvent = std::function<bool(UploadProgressMessageType 
 // message whose handler is not set is dropped.
 //
 // One instance per process: getInstance creates it, owned by the application object.
-class TFoMessenger : public QObject {
+class TELLORA_COMMON_EXPORT TFoMessenger : public QObject {
 public:
     explicit TFoMessenger(QObject* owner);
     ~TFoMessenger() override;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/CommonExport.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -16,7 +18,7 @@ enum class DialogButton { Ok, Cancel, Abort, Retry, Ignore, Yes, No };
 
 // How a confirmation with a "don't ask again" box was closed: OK or not, and whether the box
 // was ticked (whichever button closed it).
-struct ConfirmationAnswer {
+struct TELLORA_COMMON_EXPORT ConfirmationAnswer {
     bool ok = false;
     bool checked = false;
 };
@@ -24,7 +26,7 @@ struct ConfirmationAnswer {
 // What non-window code may ask of the user's screen. The programs install a Qt implementation
 // at start-up (message boxes, the wait cursor); tests install a recording fake, so nothing in a
 // test ever blocks on a modal box. Until one is installed a stderr logger stands in.
-class UserDialogs {
+class TELLORA_COMMON_EXPORT UserDialogs {
 public:
     virtual ~UserDialogs();
 
@@ -96,7 +98,7 @@ public:
 
 // Shows the hourglass for the guard's lifetime and puts the previous cursor back when it ends,
 // also when an exception passes. Usable on any thread: the cursor changes on the main thread.
-class WaitCursor {
+class TELLORA_COMMON_EXPORT WaitCursor {
 public:
     WaitCursor();
     ~WaitCursor();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/CommonExport.h"
+
 #include <QEvent>
 #include <cstdint>
 
@@ -10,7 +12,7 @@ namespace tellora {
 // A window message carried as a Qt event: the message number is the event type (every number
 // the program uses lies above QEvent::User), with its two parameters. Handlers may change the
 // parameters and set a result, as they could change the message record on Windows.
-class WindowMessageEvent : public QEvent {
+class TELLORA_COMMON_EXPORT WindowMessageEvent : public QEvent {
 public:
     WindowMessageEvent(int message, std::intptr_t wParam, std::intptr_t lParam);
 
@@ -31,6 +33,7 @@ private:
 // PostMessage: queues the message for the receiver's thread and returns at once; safe from any
 // thread. Messages to one receiver arrive in the order they were posted. A null receiver
 // gets nothing (false).
-bool postWindowMessage(QObject* receiver, int message, std::intptr_t wParam, std::intptr_t lParam);
+TELLORA_COMMON_EXPORT bool postWindowMessage(
+    QObject* receiver, int message, std::intptr_t wParam, std::intptr_t lParam);
 
 } // namespace tellora

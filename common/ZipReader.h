@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/CommonExport.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -21,7 +23,7 @@ namespace tellora {
 // link met on the way is followed.
 //
 // One reader is used by one thread at a time.
-class ZipReader {
+class TELLORA_COMMON_EXPORT ZipReader {
 public:
     // Throws EInOutError "Cannot open the archive <path>: <reason>" for a missing, unreadable
     // or malformed archive.

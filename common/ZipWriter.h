@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/CommonExport.h"
+
 #include <QByteArray>
 #include <QString>
 #include <list>
@@ -15,7 +17,7 @@ namespace tellora {
 // closed is discarded.
 //
 // One writer is used by one thread at a time.
-class ZipWriter {
+class TELLORA_COMMON_EXPORT ZipWriter {
 public:
     // Replaces what is at path when closed. Throws EInOutError "Cannot create the archive
     // <path>: <reason>".

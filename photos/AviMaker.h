@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/IFileInfo.h"
+#include "photos/PhotosExport.h"
 
 #include <QColor>
 #include <QImage>
@@ -16,7 +17,7 @@ class TCoVoiceRecorder;
 // Turns photos and a sound into an AVI video through the recorder component: each picture is
 // fitted into the movie size on a plain background here and handed over as a bitmap, the sound
 // as a PCM WAV file. The movie size is fixed by setMovieDimensions or by the first picture.
-class AviMaker {
+class TELLORA_PHOTOS_EXPORT AviMaker {
 public:
     // Deletes an existing target and has the recorder create the AVI file with frameLength ms
     // frames. recorder is not owned.

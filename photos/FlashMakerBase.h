@@ -1,5 +1,7 @@
 #pragma once
 
+#include "photos/PhotosExport.h"
+
 #include <QPoint>
 #include <QSize>
 #include <QString>
@@ -19,7 +21,7 @@ class ImageShrinker;
 // stage rules, the preparation of photos and sounds, the archive wrapping and the HTML snippet;
 // a subclass builds the movie itself. A maker is used by one worker thread, once: made, given
 // its target, sounds and flags, prepared, saved, freed.
-class FlashMakerBase {
+class TELLORA_PHOTOS_EXPORT FlashMakerBase {
 public:
     // Where movies, shrunk photos and the movie beside an archive are put.
     static inline const QString kWorkingFolder = QStringLiteral("Tellora\\FotoMail");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "photos/PhotosExport.h"
+
 #include <QPoint>
 #include <QPointer>
 #include <QString>
@@ -24,7 +26,7 @@ class TFoDownloadProgress;
 // terminate handler. A build that runs out of memory is tried again with a new maker, four
 // attempts in all; any other error ends it and is kept as ErrorMessage. Cancel in the progress
 // window stops the build at its next report and deletes what was written.
-class FlashWorker : public SelfFreeingWorker {
+class TELLORA_PHOTOS_EXPORT FlashWorker : public SelfFreeingWorker {
 public:
     static constexpr int kAttempts = 4;
 

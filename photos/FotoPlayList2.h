@@ -1,6 +1,7 @@
 #pragma once
 
 #include "photos/IFotoPlayList.h"
+#include "photos/PhotosExport.h"
 #include "sounds/AbstractPlaylist.h"
 #include "sounds/ISoundStore.h"
 #include "sounds/ISoundTrackList.h"
@@ -19,7 +20,7 @@ namespace tellora {
 // confined to the folder it was unpacked into.
 //
 // Main thread only.
-class FotoPlayList2 : public AbstractPlaylist, public IFotoPlayList {
+class TELLORA_PHOTOS_EXPORT FotoPlayList2 : public AbstractPlaylist, public IFotoPlayList {
 public:
     // The show of xmlFile, or of the most recent show file when none is given; loaded when the
     // file exists. Loading errors pass to the caller.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/IDirectoryInfo.h"
+#include "photos/PhotosExport.h"
 
 #include <QString>
 #include <QStringList>
@@ -9,7 +10,7 @@ namespace tellora {
 
 // The most recent show file, kept in the user's settings (Paths "FotoFile"), and the
 // convention by which a photo's spoken comment lies beside it.
-class FotoUtils {
+class TELLORA_PHOTOS_EXPORT FotoUtils {
 public:
     // Null when the key, the value or its text is missing; the file need not exist.
     static IFileInfoPtr getMostRecentFotoFile();

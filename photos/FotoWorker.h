@@ -3,6 +3,7 @@
 #include "common/IDirectoryInfo.h"
 #include "common/IFileInfo.h"
 #include "common/SelfFreeingWorker.h"
+#include "photos/PhotosExport.h"
 #include "photos/TImageProps.h"
 #include "sounds/ISoundTrack.h"
 
@@ -19,7 +20,7 @@ class TCoVoiceRecorder;
 // Made on the main thread, which also makes the recorder client the conversions go through;
 // progress goes to ProgressMonitor by posted messages; frees itself once its terminate
 // handler has run. ErrorMessage tells what ended the run, or is empty.
-class FotoWorker : public SelfFreeingWorker {
+class TELLORA_PHOTOS_EXPORT FotoWorker : public SelfFreeingWorker {
 public:
     FotoWorker(const std::vector<IFileInfoPtr>& imageFiles, const std::vector<IFileInfoPtr>& audioFiles,
         const IFileInfoPtr& intro, QObject* progressMonitor);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/RecorderEvents.h"
+#include "photos/PhotosExport.h"
 #include "sounds/IDirectoryPlayList.h"
 
 #include <QStringList>
@@ -16,7 +17,7 @@ enum TImageAudioFetchMode : int { iafmSelected = 0, iafmAll = 1, iafmWithAudio =
 // most one spoken comment, kept in a show file. The number of photos is the list's
 // getImageCount. Operations a show does not have raise with fixed texts; navigation goes through
 // the playlist's next, previous, first and last.
-class IFotoPlayList : public virtual IDirectoryPlayList {
+class TELLORA_PHOTOS_EXPORT IFotoPlayList : public virtual IDirectoryPlayList {
 public:
     // Adds the photos among imageFiles that the show does not hold yet, each with the comment
     // found beside it, after the selected entry.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "photos/PhotosExport.h"
+
 #include <QImage>
 #include <functional>
 #include <memory>
@@ -19,7 +21,7 @@ namespace tellora {
 // Builds the movie with our SWF writer. Slides take depths 0, 1, 2, ... one at a time; the
 // controls and their captions each get a depth of their own from the depth asked for, so no
 // control hides another.
-class PlainFlashMaker : public FlashMakerBase {
+class TELLORA_PHOTOS_EXPORT PlainFlashMaker : public FlashMakerBase {
 public:
     // Bitmaps of the controls, from the program's images folder, drawn by us when missing.
     static inline const QString kStopImage = QStringLiteral("images/flash-stop.bmp");

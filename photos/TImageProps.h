@@ -1,10 +1,12 @@
 #pragma once
 
+#include "photos/PhotosExport.h"
+
 namespace tellora {
 
 // How the photos that a wizard sends or uploads are prepared: shrunk into width x height with
 // JPEG quality when resize, with thumbnails of thumbwidth x thumbheight. Copied by value.
-struct TImageProps {
+struct TELLORA_PHOTOS_EXPORT TImageProps {
     bool resize = true;
     bool original = true;
     bool thumb = true;

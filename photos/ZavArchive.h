@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/IFileInfo.h"
+#include "photos/PhotosExport.h"
 #include "sounds/IPlaylist.h"
 
 #include <QString>
@@ -21,7 +22,7 @@ class ZipReader;
 // (see ZavXMLSlideShow).
 //
 // An archive is made, used and dropped within one operation, on one thread.
-class ZavArchive {
+class TELLORA_PHOTOS_EXPORT ZavArchive {
 public:
     // Where archives are unpacked and movies and converted comments are put; the program's exit
     // clears what is older than 36 hours.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/IFileInfo.h"
+#include "photos/PhotosExport.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -19,7 +20,7 @@ namespace tellora {
 //
 // One saver per archive, used by one thread; progress goes to the monitor as posted
 // WM_WORKER_PROGRESS messages, so a worker never waits for a window.
-class ZavArchiveSaver {
+class TELLORA_PHOTOS_EXPORT ZavArchiveSaver {
 public:
     // Progress kinds (UploadProgressMessageType).
     static constexpr int kProgressImage = 0;

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "common/IDirectoryInfo.h"
+#include "photos/PhotosExport.h"
 #include "photos/ZavArchiveSaver.h"
 
 namespace tellora {
 
 // Writes the entries as plain files into a folder (the form an upload takes); a file of the
 // same name there is replaced. The folder must exist.
-class ZavDirectoryArchiveSaver : public ZavArchiveSaver {
+class TELLORA_PHOTOS_EXPORT ZavDirectoryArchiveSaver : public ZavArchiveSaver {
 public:
     explicit ZavDirectoryArchiveSaver(const IDirectoryInfoPtr& directory);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/IDirectoryInfo.h"
+#include "photos/PhotosExport.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,7 +19,7 @@ class ZavArchive;
 // "slideshow" (older shows) is read as that slideshow.
 //
 // One thread at a time.
-class ZavXMLContainer {
+class TELLORA_PHOTOS_EXPORT ZavXMLContainer {
 public:
     // The name of the document inside an archive.
     static inline const QString kDocumentEntry = QStringLiteral("Tellora.xml");

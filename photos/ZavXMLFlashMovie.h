@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/IFileInfo.h"
+#include "photos/PhotosExport.h"
 
 #include <QString>
 #include <pugixml.hpp>
@@ -12,7 +13,7 @@ class ZipReader;
 
 // The "flashmovie" element of a show document: a movie stored in the archive under "filename",
 // or one on the web at "url", with its stage size.
-class ZavXMLFlashMovie {
+class TELLORA_PHOTOS_EXPORT ZavXMLFlashMovie {
 public:
     static constexpr int kDefaultWidth = 800;
     static constexpr int kDefaultHeight = 600;

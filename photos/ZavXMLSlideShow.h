@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/IDirectoryInfo.h"
+#include "photos/PhotosExport.h"
 #include "sounds/ISoundStore.h"
 #include "sounds/ISoundTrack.h"
 
@@ -26,7 +27,7 @@ class ZipReader;
 // an entry named by a plain "filename"; a document from an archive is read confined: a
 // filename that is no plain name is refused and "dir" is not followed, so what an archive's
 // document names always lies inside the folder it was unpacked into.
-class ZavXMLSlideShow {
+class TELLORA_PHOTOS_EXPORT ZavXMLSlideShow {
 public:
     ZavXMLSlideShow(pugi::xml_node node, ZavXMLContainer* container);
 

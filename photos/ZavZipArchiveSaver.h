@@ -1,5 +1,6 @@
 #pragma once
 
+#include "photos/PhotosExport.h"
 #include "photos/ZavArchiveSaver.h"
 
 #include <memory>
@@ -11,7 +12,7 @@ class ZipWriter;
 // Writes the entries into one zip archive, made at the first entry and written whole on close:
 // the target is replaced only once the complete archive is there. A saver that fails or is
 // dropped before close leaves the target as it was: an existing archive untouched, or nothing.
-class ZavZipArchiveSaver : public ZavArchiveSaver {
+class TELLORA_PHOTOS_EXPORT ZavZipArchiveSaver : public ZavArchiveSaver {
 public:
     // Creates the target's folder with its parents; an existing target stays until close.
     explicit ZavZipArchiveSaver(const IFileInfoPtr& targetFile);

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build and tests
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git lld
   libgtest-dev libgmock-dev googletest
   # Qt 6
   qt6-base-dev qt6-base-dev-tools libgl-dev libegl-dev libxkbcommon-dev

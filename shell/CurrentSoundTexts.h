@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ShellExport.h"
+
 #include <QString>
 
 namespace tellora {
@@ -8,7 +10,7 @@ namespace tellora {
 // the sound manager's current sound and write into it; shared so that both behave alike.
 
 // The seek bar's values and the position text for the current sound.
-struct SoundPositionDisplay {
+struct TELLORA_SHELL_EXPORT SoundPositionDisplay {
     QString text = QStringLiteral("00:00"); // "00:12" during a take, "00:12<separator>00:30" else
     double duration = 0; // -1 while a take runs: its length is still open
     double position = 0;
@@ -17,16 +19,16 @@ struct SoundPositionDisplay {
 };
 // Without a sound, or with an empty one outside a take: "00:00" at 0. A take in progress has no
 // length yet, but its position counts.
-SoundPositionDisplay currentSoundPosition(const QString& separator);
+TELLORA_SHELL_EXPORT SoundPositionDisplay currentSoundPosition(const QString& separator);
 
 // A title or speaker typed into a frame: during a take it goes into the sound at once (the speaker
 // also becomes the default speaker) and true is answered; otherwise nothing changes and the
 // frame waits for its save button (false).
-bool applyTypedTitleOrSpeaker(bool speaker, const QString& text);
+TELLORA_SHELL_EXPORT bool applyTypedTitleOrSpeaker(bool speaker, const QString& text);
 
 // The save button: title and speaker into the current sound and, while the manager is Idle, into
 // its file (true). Otherwise the texts stay in memory and the user is told that the file is in
 // use (false). Nothing without a current sound (false).
-bool saveTitleAndSpeaker(const QString& title, const QString& speaker);
+TELLORA_SHELL_EXPORT bool saveTitleAndSpeaker(const QString& title, const QString& speaker);
 
 } // namespace tellora

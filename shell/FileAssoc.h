@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ShellExport.h"
+
 #include <QString>
 
 namespace tellora {
@@ -9,7 +11,7 @@ namespace tellora {
 // audio files .wma, .mp3, .wav), "Tellora.Archive.1" tellora-archive.desktop (photo-show archives
 // .zav, a type of our own). The binding is the desktop's default application for the extension's
 // MIME type. Other programs' associations answer as their desktop ids ("vlc.desktop").
-class FileAssoc {
+class TELLORA_SHELL_EXPORT FileAssoc {
 public:
     FileAssoc(QString ext, QString progIdGeneric, int progIdVersion);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/ShellExport.h"
 #include "sounds/ISoundTrack.h"
 
 #include <QDateTime>
@@ -9,11 +10,11 @@
 namespace tellora {
 
 // "dd/mm/yy hh:mm" with the locale's own date and time separators in place of / and :.
-QString formatModifiedTime(const QDateTime& time, const QLocale& locale = QLocale());
+TELLORA_SHELL_EXPORT QString formatModifiedTime(const QDateTime& time, const QLocale& locale = QLocale());
 
 // What one row of the file list knows about its sound: the sound, and the modification time of
 // its file once read, so that sorting and repainting do not touch the disk again.
-class FileItem {
+class TELLORA_SHELL_EXPORT FileItem {
 public:
     explicit FileItem(ISoundTrackPtr sound)
         : fSound(std::move(sound))

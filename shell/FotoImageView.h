@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ShellExport.h"
+
 #include <QColor>
 #include <QHash>
 #include <QImage>
@@ -18,7 +20,7 @@ struct FotoPicture;
 //
 // Windows that show photos (the photo frame, the preview, the photo viewer) draw their own marks
 // over the picture in drawOverlay and react to mouse releases through `released`.
-class FotoImageView : public QWidget {
+class TELLORA_SHELL_EXPORT FotoImageView : public QWidget {
     Q_OBJECT
 public:
     enum class Fit {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ShellExport.h"
+
 #include <QColor>
 #include <QHash>
 #include <QImage>
@@ -16,7 +18,7 @@ namespace tellora {
 //
 // Each item holds one file; the owner keeps the order of its photos and the strip's the same.
 // Windows decorate thumbnails through setDecorator (the photo viewer's speaker mark).
-class FotoThumbStrip : public QListWidget {
+class TELLORA_SHELL_EXPORT FotoThumbStrip : public QListWidget {
     Q_OBJECT
 public:
     // Draws over one thumbnail: thumb is where the picture is drawn, index the item's row.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ShellExport.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
@@ -10,7 +12,7 @@ namespace tellora {
 
 // Shows the maker's greeting-card web page and hands over the card the user chose there. The help
 // and browser window offers this once it stands; until one is installed no card can be chosen.
-class GreetingCardBrowser {
+class TELLORA_SHELL_EXPORT GreetingCardBrowser {
 public:
     // browser: the window that showed the page (to be hidden); cardUrl: the chosen card picture.
     using CardHandler = std::function<void(QWidget* browser, const QString& cardUrl)>;

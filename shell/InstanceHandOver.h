@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/shellapi/SingleInstance.h"
+#include "shell/ShellExport.h"
 
 #include <QStringList>
 
@@ -13,7 +14,7 @@ namespace tellora {
 // The main program's single-instance start. A later start hands its file over through the
 // setting FileToLaunch and a request to the first instance, which posts the hand-over message
 // to its main window and brings that window to the front.
-class InstanceHandOver {
+class TELLORA_SHELL_EXPORT InstanceHandOver {
 public:
     // The hand-over message posted to the main window (both parameters 0).
     static constexpr int kFileHandOverMessage = 0x0471;

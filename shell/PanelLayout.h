@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ShellExport.h"
+
 #include <QRect>
 #include <QSize>
 
@@ -19,22 +21,22 @@ inline constexpr int kLeastPanelHeight = 50;
 inline constexpr int kLeastPanelGrowth = 250;
 
 // The strip with the two panel headers below the transport frame.
-struct StripLayout {
+struct TELLORA_SHELL_EXPORT StripLayout {
     QRect files, transcribe;
 };
 // panFiles gets half the client width minus 10, panTranscribe starts 20 pixels to its right and
 // reaches the right edge.
-StripLayout stripLayoutFor(int clientWidth);
+TELLORA_SHELL_EXPORT StripLayout stripLayoutFor(int clientWidth);
 
 // The horizontal extent of the open panels: side by side under their headers when both are
 // open, otherwise the one open panel over the full width.
-struct PanelColumns {
+struct TELLORA_SHELL_EXPORT PanelColumns {
     int filesLeft, filesWidth, transcribeLeft, transcribeWidth;
 };
-PanelColumns panelColumnsFor(int clientWidth, bool bothVisible);
+TELLORA_SHELL_EXPORT PanelColumns panelColumnsFor(int clientWidth, bool bothVisible);
 
 // The heights of the frames stacked above the panels.
-struct FrameHeights {
+struct TELLORA_SHELL_EXPORT FrameHeights {
     int photo = 0; // 0 without a photo frame
     int topMenu = 0;
     int transport = 0;
@@ -42,14 +44,14 @@ struct FrameHeights {
 };
 
 // Making room for a panel that opens below the strip.
-struct PanelRoomRequest {
+struct TELLORA_SHELL_EXPORT PanelRoomRequest {
     QSize client;
     FrameHeights heights;
     int stripTop = 0;
     QRect window; // the window's frame on the desktop
     QRect monitor; // the monitor the window is on, on the desktop
 };
-struct PanelRoom {
+struct TELLORA_SHELL_EXPORT PanelRoom {
     QRect panel; // where the panel goes
     // With room to spare the strip and the transport frame move down to just above the panel;
     // -1 when they stay where they are.
@@ -63,10 +65,10 @@ struct PanelRoom {
 // kPanelHeight pixels. Otherwise the window grows: by the room left below it on the monitor,
 // at least kLeastPanelGrowth (moving the window up as far as the monitor's top allows when there
 // is less room than that below it) and at most kPanelHeight.
-PanelRoom reservePanelArea(const PanelRoomRequest& request);
+TELLORA_SHELL_EXPORT PanelRoom reservePanelArea(const PanelRoomRequest& request);
 
 // The window's layout after a resize.
-struct FormLayoutRequest {
+struct TELLORA_SHELL_EXPORT FormLayoutRequest {
     QSize client;
     FrameHeights heights; // photo 0: no photo frame
     bool hasPhoto = false;
@@ -75,7 +77,7 @@ struct FormLayoutRequest {
     bool transcribeVisible = false;
     int openPanelHeight = 0; // the visible panel's height now
 };
-struct FormLayout {
+struct TELLORA_SHELL_EXPORT FormLayout {
     QRect photo; // empty without a photo frame
     int transportTop = 0;
     int stripTop = 0;
@@ -89,6 +91,6 @@ struct FormLayout {
 // and the open panel leave, and the rest stack below it. Without one, a window with no open
 // panel has the strip at its bottom edge; an open panel runs from below the strip (which stays)
 // to the bottom edge. The transport frame stands directly above the strip.
-FormLayout formLayoutFor(const FormLayoutRequest& request);
+TELLORA_SHELL_EXPORT FormLayout formLayoutFor(const FormLayoutRequest& request);
 
 } // namespace tellora

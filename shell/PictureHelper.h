@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ShellExport.h"
+
 #include <QImage>
 #include <QString>
 #include <map>
@@ -12,7 +14,7 @@ namespace tellora {
 //
 // A picture that cannot be read is reported once, as fatal, through ErrorHandler; its empty
 // image stays cached and is what callers get from then on. Main thread only.
-class PictureHelper {
+class TELLORA_SHELL_EXPORT PictureHelper {
 public:
     // The process's helper over the built-in pictures, made on the first call.
     static PictureHelper& getInstance();

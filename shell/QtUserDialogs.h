@@ -1,12 +1,13 @@
 #pragma once
 
 #include "common/UserDialogs.h"
+#include "shell/ShellExport.h"
 
 namespace tellora {
 
 // The user-dialog services on screen: Qt message boxes over the active window, the desktop's
 // beep and the hourglass as an override cursor. Installed by the programs at start-up.
-class QtUserDialogs : public UserDialogs {
+class TELLORA_SHELL_EXPORT QtUserDialogs : public UserDialogs {
 public:
     void showMessage(MessageKind kind, const QString& text) override;
     DialogButton askQuestion(MessageKind kind, const QString& text, const std::vector<DialogButton>& buttons,

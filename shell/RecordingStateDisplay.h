@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ShellExport.h"
+
 #include <QImage>
 #include <QLabel>
 #include <QObject>
@@ -17,7 +19,7 @@ class SoundMgrState;
 // A recording lamp, a state text and a level meter placed on a host control; shown only while
 // the sound manager is in a recording phase. The lamp is red while recording and grey in the
 // other recording phases; the meter shows while the state lights it.
-class RecordingStateDisplay : public QObject {
+class TELLORA_SHELL_EXPORT RecordingStateDisplay : public QObject {
     Q_OBJECT
 public:
     // Builds the controls on owner at position; with a sibling the lamp pictures are taken from

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ShellExport.h"
+
 #include <QImage>
 #include <memory>
 
@@ -7,7 +9,7 @@ namespace tellora {
 
 // Takes a picture of the desktop for the screen snip. The program uses the desktop's own; tests
 // install one that hands over a picture they made.
-class ScreenGrabber {
+class TELLORA_SHELL_EXPORT ScreenGrabber {
 public:
     virtual ~ScreenGrabber() = default;
     // The desktop from the primary screen's origin, as wide and high as the screen the system

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ShellExport.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -10,7 +12,7 @@ namespace tellora {
 // The lines name=value of a skin's "skin.properties", kept as bytes. Lines end with CR, LF or
 // CR LF; the name is what stands before the first "=", matched ignoring case; when a name
 // appears twice the first line wins. Names and values are taken as they stand, blanks included.
-class SkinProperties {
+class TELLORA_SHELL_EXPORT SkinProperties {
 public:
     static SkinProperties parse(const QByteArray& text);
 

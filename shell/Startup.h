@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/IFileInfo.h"
+#include "shell/ShellExport.h"
 #include "sounds/IPlaylist.h"
 
 #include <QStringList>
@@ -10,7 +11,7 @@ namespace tellora {
 
 // What happens once per start of the main program: the voice-message folder with its welcome
 // recording, the default sound-track factory and the first playlist from the command line.
-class Startup {
+class TELLORA_SHELL_EXPORT Startup {
 public:
     // Creates "My Voice Messages" in the documents folder when it is missing and copies the
     // welcome recording of the interface language into it; a folder that exists is left alone.

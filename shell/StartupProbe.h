@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ShellExport.h"
+
 class QWidget;
 
 namespace tellora {
@@ -8,7 +10,7 @@ namespace tellora {
 // of the main window prints one line to standard output,
 //   startup-probe ms=<since the process started> peak_kib=<peak resident memory>
 // and ends the program. Without the variable nothing is installed.
-class StartupProbe {
+class TELLORA_SHELL_EXPORT StartupProbe {
 public:
     static bool enabled();
     // Watches window's first paint when enabled.

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "shell/ShellExport.h"
+
 namespace tellora {
 
 // The first run of a user: recording options, the file types the installation allows us to take
 // over, and the settings of older versions brought up to date. Every start also makes sure our
 // desktop entries and MIME type are in place.
-class StartupResources {
+class TELLORA_SHELL_EXPORT StartupResources {
 public:
     // Clears the needs-audio-set-up flag, reads the accessibility level, and on the first run
     // (no Initialized value) does the set-up and marks it done with "7.4.0". An association that

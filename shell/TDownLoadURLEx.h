@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ShellExport.h"
+
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -34,7 +36,7 @@ enum TBindStatus : quint32 {
 // OnDownloadProgress(nil, ...) reports, each of which may cancel; then exactly one of
 // AfterDownload(the object) on success or OnDownloadAborted on failure or cancel. An address
 // refused before anything began aborts with no sender and nothing else.
-class TDownLoadURLEx : public QObject {
+class TELLORA_SHELL_EXPORT TDownLoadURLEx : public QObject {
 public:
     explicit TDownLoadURLEx(QObject* parent = nullptr);
     ~TDownLoadURLEx() override;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ShellExport.h"
+
 #include <QString>
 #include <QWidget>
 #include <atomic>
@@ -11,7 +13,7 @@ class QPushButton;
 namespace tellora {
 
 // The bar of the progress window after a tick: maximum and position.
-struct DownloadBarRange {
+struct TELLORA_SHELL_EXPORT DownloadBarRange {
     int maximum;
     int position;
     bool operator==(const DownloadBarRange&) const = default;
@@ -22,14 +24,14 @@ struct DownloadBarRange {
 // 100000 above the bytes received; a report whose progress equals its maximum (the end, or a
 // total the source does not know) leaves a maximum that still covers the progress and else
 // lifts it 100000 above; any other report is taken as it stands.
-DownloadBarRange downloadBarRange(
+TELLORA_SHELL_EXPORT DownloadBarRange downloadBarRange(
     bool advancedCalcProgress, int lastProgress, int lastMax, int currentMaximum);
 
 // A small always-on-top window with the address being fetched, a progress bar and "Cancel".
 // Reports may come from any thread: they store the values and post the tick to the window, which
 // updates its bar on the main thread. "Cancel" only raises a flag; the download stops at its
 // next progress report. The window does not close itself when the download ends.
-class TFoDownloadProgress : public QWidget {
+class TELLORA_SHELL_EXPORT TFoDownloadProgress : public QWidget {
 public:
     TFoDownloadProgress(QWidget* aOwner, const QString& aURL, const QString& aFile);
     ~TFoDownloadProgress() override;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ShellExport.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -9,7 +11,7 @@ namespace tellora {
 // FotoMail and Email old files and old sub-folders, in Wav old files only. Symbolic links are
 // removed as links and never followed; a file whose time cannot be read stays. Nothing is
 // reported.
-class TemporaryCleanup {
+class TELLORA_SHELL_EXPORT TemporaryCleanup {
 public:
     static void cleanTemporaryDirectories();
     // The same with now as the present (tests).

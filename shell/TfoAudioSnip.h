@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/RecorderEvents.h"
+#include "shell/ShellExport.h"
 
 #include <QImage>
 #include <QPointer>
@@ -18,7 +19,7 @@ enum TSnapMode { smAll = 0, smActiveWindow = 1, smMonitor = 2 };
 // a rectangle, which shows in its real colours, and once the button is released OnImageSelected
 // fires with the chosen area as the picture. The owner then saves it (saveAsJpeg) and releases
 // the window. Escape, a failed capture and a click that selects nothing close it by themselves.
-class TfoAudioSnip : public QWidget {
+class TELLORA_SHELL_EXPORT TfoAudioSnip : public QWidget {
     Q_OBJECT
 public:
     // Steps of the timer: reveal the selection, finish, close.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ShellExport.h"
+
 #include <QDialog>
 
 class QCheckBox;
@@ -12,7 +14,7 @@ namespace tellora {
 // A confirmation with OK and Cancel under a dark blue header band, and an optional box that asks
 // not to show the question again. The caller shows it modally and reads the box afterwards,
 // whichever button closed it.
-class TfoExtendedDialog : public QDialog {
+class TELLORA_SHELL_EXPORT TfoExtendedDialog : public QDialog {
     Q_OBJECT
 public:
     // No check box for an empty checkboxCaption.

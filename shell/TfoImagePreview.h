@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/IFileInfo.h"
+#include "shell/ShellExport.h"
 
 #include <QWidget>
 
@@ -11,7 +12,7 @@ class FotoImageView;
 // A window that shows one photo large. It comes back where the user left it the last time
 // (settings under Windows), and a click on the picture closes it. Closing only hides it; it goes
 // with its owner.
-class TfoImagePreview : public QWidget {
+class TELLORA_SHELL_EXPORT TfoImagePreview : public QWidget {
     Q_OBJECT
 public:
     TfoImagePreview(QWidget* aOwner, const IFileInfoPtr& img);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/PanelLayout.h"
+#include "shell/ShellExport.h"
 #include "sounds/IZavForm.h"
 
 #include <QStringList>
@@ -21,13 +22,13 @@ class TfrTranscribe;
 
 // The client width from which the top menu shows its wide variant: where the wide variant's
 // last tile ends, so that nothing of it is cut off.
-int wideMenuThreshold();
+TELLORA_SHELL_EXPORT int wideMenuThreshold();
 
 // The main window: the top menu, the transport and title frame, and the strip with the
 // "Files" and "Transcribe" headers. It owns the current playlist, listens to the sound manager
 // and passes its events on to the frames, and runs the numbered actions that buttons, keys,
 // wizards and workers send it.
-class TfoMainSquare : public QWidget, public IZavForm {
+class TELLORA_SHELL_EXPORT TfoMainSquare : public QWidget, public IZavForm {
     Q_OBJECT
 public:
     // arguments: the command line without the program.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/ShellExport.h"
 #include "sounds/IDirectoryPlayList.h"
 #include "sounds/IPlaylist.h"
 #include "sounds/SoundTrackList.h"
@@ -18,7 +19,7 @@ class SoundMgrState;
 
 // A label that shows its text shortened in the middle when the text does not fit: a path keeps
 // its first folders and the folder itself.
-class MiddleElidedLabel : public QLabel {
+class TELLORA_SHELL_EXPORT MiddleElidedLabel : public QLabel {
     Q_OBJECT
 public:
     using QLabel::QLabel;
@@ -35,7 +36,7 @@ private:
 
 // The file list's view: a report of rows that asks its frame before the user changes the
 // selection, so that a recording can lock it.
-class DirectoryListView : public QTreeWidget {
+class TELLORA_SHELL_EXPORT DirectoryListView : public QTreeWidget {
     Q_OBJECT
 public:
     using QTreeWidget::QTreeWidget;
@@ -54,7 +55,7 @@ protected:
 // (refreshSelectedSound) and how the sound manager's state changes (onStateChanged). While a
 // recording runs the rows cannot be selected, the sound being recorded is not listed and the
 // headers do not sort.
-class TfrDirectoryList : public QFrame {
+class TELLORA_SHELL_EXPORT TfrDirectoryList : public QFrame {
     Q_OBJECT
 public:
     explicit TfrDirectoryList(QWidget* aOwner);

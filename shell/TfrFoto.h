@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/ShellExport.h"
 #include "shell/TfoAudioSnip.h"
 #include "sounds/ISoundTrack.h"
 
@@ -24,7 +25,7 @@ class SoundMgrState;
 // The bounds a host window gets when it is sized to (w, h): it keeps its left and top unless the
 // size would pass the work area's right or bottom edge; then it moves back inside, and a size
 // larger than the work area becomes the work area's, at its left or top edge.
-QRect hostBoundsFor(const QRect& current, QSize wanted, const QRect& workArea);
+TELLORA_SHELL_EXPORT QRect hostBoundsFor(const QRect& current, QSize wanted, const QRect& workArea);
 
 // The photo area of a host window: the photos attached to the selected sound, one large and, from
 // two photos on, a strip of thumbnails below it. Photos are added from files, a screen snip or a
@@ -32,7 +33,7 @@ QRect hostBoundsFor(const QRect& current, QSize wanted, const QRect& workArea);
 // on the picture opens it in a preview window. Without a selected sound the frame works on the
 // folder playlist's pending photos, which the next recording takes. The recording lamp, state
 // and level show over the picture.
-class TfrFoto : public QFrame {
+class TELLORA_SHELL_EXPORT TfrFoto : public QFrame {
     Q_OBJECT
 public:
     // The web page where greeting cards are chosen.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/ShellExport.h"
 #include "sounds/IPlaylist.h"
 #include "sounds/ISoundTrack.h"
 
@@ -22,7 +23,7 @@ class OzAudioProgressBar;
 class SoundMgrState;
 
 // Where the transport frame's buttons stand in its two layouts.
-struct TransportLayout {
+struct TELLORA_SHELL_EXPORT TransportLayout {
     QPoint play, stop, record; // the pause buttons stand on play and record
     QPoint lblPlay, lblStop, lblRec;
     int height;
@@ -30,15 +31,15 @@ struct TransportLayout {
 };
 // Two-row below 801 pixels of host width: buttons from (211, 3), frame 190 high. One-row:
 // buttons from (600, 6), frame 63 high. Buttons 70 apart, labels 17 left of theirs, 41 lower.
-TransportLayout transportLayoutFor(bool twoRow);
+TELLORA_SHELL_EXPORT TransportLayout transportLayoutFor(bool twoRow);
 // Back 10 seconds, or to the start when not above 10.
-double rewoundPosition(double position);
+TELLORA_SHELL_EXPORT double rewoundPosition(double position);
 
 // The transport and title frame of a host window: Play, Stop and Record with their pause
 // variants, the seek bar with the position, the "-10s" rewind button, and the selected sound's
 // title and speaker shown as text or edited in place. Buttons post their action to the host;
 // the frame itself only reads the sound manager and writes title and speaker.
-class TfrSoundRecMain : public QFrame {
+class TELLORA_SHELL_EXPORT TfrSoundRecMain : public QFrame {
     Q_OBJECT
 public:
     explicit TfrSoundRecMain(QWidget* owner);

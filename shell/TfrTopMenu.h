@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/ShellExport.h"
 #include "shell/TopMenuTables.h"
 #include "sounds/ISoundTrack.h"
 
@@ -20,7 +21,7 @@ class SoundMgrState;
 // posts its action to the host; a click on a tile's picture or caption runs it at once when the
 // button is enabled. The frame enables the buttons by the sound manager's state and the
 // selected sound.
-class TfrTopMenu : public QFrame {
+class TELLORA_SHELL_EXPORT TfrTopMenu : public QFrame {
     Q_OBJECT
 public:
     // host: the window that runs the actions; it also owns the frame.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/TranscriptionProgressEvent.h"
+#include "shell/ShellExport.h"
 #include "sounds/ISoundTrack.h"
 
 #include <QFrame>
@@ -21,7 +22,7 @@ class IZavForm;
 // tip. Recognised phrases are appended as they arrive; when recognition ends the text is saved
 // into the sound at once. Users may type or correct the text themselves, with time marks such
 // as {3.5sec}, and save it.
-class TfrTranscribe : public QFrame {
+class TELLORA_SHELL_EXPORT TfrTranscribe : public QFrame {
     Q_OBJECT
 public:
     // Called after a transcript was saved into a sound: (this frame, the sound).

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ShellExport.h"
+
 #include <QIcon>
 #include <QImage>
 
@@ -11,9 +13,9 @@ namespace tellora {
 // 5 remove image, 6 rotate left, 7 rotate right, 8 to e-book, 9 options, 10 e-mail, 11 cloud,
 // 13 previous, 14 next, 15 photo viewer, 16 diary, 17 first, 18 last, 19 edit, 20 save, 21 new,
 // 22 hide, 23 remove image (photo show), 24 play all, 25 save as; 12 stays empty.
-QImage topMenuPicture(int index);
+TELLORA_SHELL_EXPORT QImage topMenuPicture(int index);
 
 // An icon whose normal and disabled modes are the two halves of a 64 x 32 picture.
-QIcon twoGlyphIcon(const QImage& picture);
+TELLORA_SHELL_EXPORT QIcon twoGlyphIcon(const QImage& picture);
 
 } // namespace tellora

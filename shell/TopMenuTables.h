@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ShellExport.h"
+
 #include <QRect>
 #include <QString>
 #include <vector>
@@ -17,23 +19,23 @@ enum TTopMenuVariant : int {
 
 // One tile of the top menu: English caption (translated when built), group header index,
 // action number and picture index.
-struct TTopMenuItem {
+struct TELLORA_SHELL_EXPORT TTopMenuItem {
     const char* caption;
     int group;
     int action;
     int icon;
 };
 
-struct TopMenuTable {
+struct TELLORA_SHELL_EXPORT TopMenuTable {
     std::vector<const char*> groups;
     std::vector<TTopMenuItem> items;
 };
 
 // Raises "unknown menu style: <n> (540697)." for a value outside the variants.
-const TopMenuTable& topMenuTable(int style);
+TELLORA_SHELL_EXPORT const TopMenuTable& topMenuTable(int style);
 
 // Where the controls of a variant stand: a header above each group, a tile for each item.
-struct TopMenuGeometry {
+struct TELLORA_SHELL_EXPORT TopMenuGeometry {
     std::vector<QRect> headers;
     std::vector<QRect> buttons; // the speed buttons (64 x 49)
     std::vector<QRect> icons; // the icon labels under them (64 x 46)
@@ -42,9 +44,9 @@ struct TopMenuGeometry {
 
 // Groups of n tiles get headers 68n - 4 wide, 10 pixels apart, starting at x 16; tiles are 68
 // apart with 6 more between groups, so each header stands exactly above its tiles.
-TopMenuGeometry topMenuGeometry(const TopMenuTable& table);
+TELLORA_SHELL_EXPORT TopMenuGeometry topMenuGeometry(const TopMenuTable& table);
 
 // The rightmost pixel any control of the variant reaches (exclusive).
-int topMenuRightEdge(int style);
+TELLORA_SHELL_EXPORT int topMenuRightEdge(int style);
 
 } // namespace tellora

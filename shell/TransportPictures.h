@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ShellExport.h"
+
 #include <QImage>
 #include <functional>
 
@@ -11,11 +13,11 @@ namespace tellora {
 // the disabled glyph side by side (2 x size wide).
 enum class TransportGlyph { Play, Pause, Stop, Record, Edit, Transcript, Save, Cross };
 
-QImage transportPicture(TransportGlyph glyph, int size);
+TELLORA_SHELL_EXPORT QImage transportPicture(TransportGlyph glyph, int size);
 
 // A button picture of two glyphs side by side, size x size each: draw paints one glyph at the
 // origin, in colour when enabled and in grey otherwise.
-QImage twoStatePicture(
+TELLORA_SHELL_EXPORT QImage twoStatePicture(
     int size, const std::function<void(QPainter& painter, qreal size, bool enabled)>& draw);
 
 } // namespace tellora

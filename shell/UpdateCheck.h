@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ShellExport.h"
+
 #include <QString>
 
 #include <functional>
@@ -11,7 +13,7 @@ namespace tellora {
 // The update check: once at least 14 days have passed since the last one, the start schedules
 // it 30 seconds ahead, and it runs once the sound manager is idle, unless the user asked for a
 // check meanwhile. The update program in the install folder does the work; we only start it.
-class UpdateCheck {
+class TELLORA_SHELL_EXPORT UpdateCheck {
 public:
     // The address of the folder that holds the update descriptions on the product's web site.
     static const QString& updateFolderUrl();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ShellExport.h"
+
 #include <QPointer>
 #include <QString>
 #include <QThread>
@@ -19,7 +21,7 @@ class TFoDownloadProgress;
 // and finds the file (or its absence) at TargetFile.
 //
 // Made, started, asked to stop and destroyed on the creator's (main) thread.
-class WebLoader : public QThread {
+class TELLORA_SHELL_EXPORT WebLoader : public QThread {
 public:
     WebLoader(const QString& aUrl, const QString& aFile, QObject* parent = nullptr);
     // Asks the download to stop and waits for the thread; then releases the progress window

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ShellExport.h"
+
 #include <QAction>
 #include <QByteArray>
 
@@ -7,7 +9,7 @@ namespace tellora {
 
 // An item of the suite's own popup menus: it carries an action number in its tag and keeps its
 // English title, so that the menu can translate itself again when the language changes.
-class ZavMenuItem : public QAction {
+class TELLORA_SHELL_EXPORT ZavMenuItem : public QAction {
     Q_OBJECT
 public:
     // The item shows the translation of englishTitle at once.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ShellExport.h"
+
 #include <QPointer>
 #include <QProxyStyle>
 
@@ -11,7 +13,7 @@ class ZavPopupMenu;
 // high and separators 9 px, both 28 px wider than measured, the caption 28 px in from the left
 // with the optional mask icon and a drawn tick in that margin. Everything else is the
 // application's style.
-class ZavMenuStyle : public QProxyStyle {
+class TELLORA_SHELL_EXPORT ZavMenuStyle : public QProxyStyle {
     Q_OBJECT
 public:
     static constexpr int kItemHeight = 21;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/SystemUtils.h"
+#include "shell/ShellExport.h"
 
 #include <QMenu>
 #include <functional>
@@ -19,7 +20,7 @@ using TExecuteActionEvent = std::function<void(int action, bool async)>;
 // is drawn in two colours of the caller's choice, optionally with a mask icon, and keeps its
 // English title, so the menu translates itself again when the language changes. Subclasses build
 // their items in build(), which their constructor calls (a base constructor cannot reach it).
-class ZavPopupMenu : public QMenu {
+class TELLORA_SHELL_EXPORT ZavPopupMenu : public QMenu {
     Q_OBJECT
 public:
     // Colours 233, 211, 23 on 105, 106, 103 until setColors.

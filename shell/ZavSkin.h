@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ShellExport.h"
+
 #include <QImage>
 #include <QString>
 #include <QUuid>
@@ -26,7 +28,7 @@ class ZipReader;
 // Archives come from the web, so they are outside input: entries are read into memory by their
 // exact name only, no entry may be larger than kMaxEntrySize (stored or inflated) and no
 // picture larger than kMaxPicturePixels, and nothing is ever written under an entry's own name.
-class ZavSkin {
+class TELLORA_SHELL_EXPORT ZavSkin {
 public:
     static constexpr qint64 kMaxEntrySize = 16 * 1024 * 1024;
     // A skin's pictures are parts of a small window: 2048 x 2048 is far beyond any of them and

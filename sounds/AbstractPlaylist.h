@@ -4,6 +4,7 @@
 #include "sounds/IFormatMgr.h"
 #include "sounds/IPlaylist.h"
 #include "sounds/SoundTrackList.h"
+#include "sounds/SoundsExport.h"
 
 #include <QString>
 
@@ -27,7 +28,7 @@ namespace tellora {
 // A selection first loads the sound's header, so listeners see its title and speaker.
 //
 // Main thread only.
-class AbstractPlaylist : public SoundTrackList, public virtual IPlaylist {
+class TELLORA_SOUNDS_EXPORT AbstractPlaylist : public SoundTrackList, public virtual IPlaylist {
 public:
     AbstractPlaylist();
     ~AbstractPlaylist() override;

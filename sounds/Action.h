@@ -2,12 +2,13 @@
 
 #include "sounds/ActionType.h"
 #include "sounds/ISoundTrack.h"
+#include "sounds/SoundsExport.h"
 
 namespace tellora {
 
 // A deferred request of the sound manager: what to do, to which sound, with which value. The
 // sound is held for as long as the action waits.
-class Action {
+class TELLORA_SOUNDS_EXPORT Action {
 public:
     Action(ActionType action, ISoundTrackPtr sound, int value);
 

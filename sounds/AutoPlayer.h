@@ -2,6 +2,7 @@
 
 #include "common/RecorderEvents.h"
 #include "sounds/IAutoPlayHost.h"
+#include "sounds/SoundsExport.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -23,7 +24,7 @@ class SoundMgrState;
 //
 // The host keeps it as its auto-play manager and hands it the sound manager's state changes
 // (onStateChanged). Main thread only.
-class AutoPlayer : public QObject {
+class TELLORA_SOUNDS_EXPORT AutoPlayer : public QObject {
 public:
     static constexpr int kDefaultMinimumTransitionTime = 1000;
 

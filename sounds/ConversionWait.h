@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/IFileInfo.h"
+#include "sounds/SoundsExport.h"
 
 #include <atomic>
 #include <chrono>
@@ -17,7 +18,7 @@ class TCoVoiceRecorder;
 // the target's place only when it has finished; a failure on the way raises an audio error and
 // leaves the target as it was. So the end shows as a new file under the target's name, and a
 // failure as one more audio error of the client.
-class ConversionWait {
+class TELLORA_SOUNDS_EXPORT ConversionWait {
 public:
     // Taken just before the conversion is asked for.
     ConversionWait(const TCoVoiceRecorder& client, const IFileInfoPtr& source, const IFileInfoPtr& target);

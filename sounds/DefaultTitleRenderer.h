@@ -1,13 +1,14 @@
 #pragma once
 
 #include "sounds/ITitleRenderer.h"
+#include "sounds/SoundsExport.h"
 
 namespace tellora {
 
 // How the program's own playlists title their sounds: the sound's title, else the name of its
 // file without the extension (which then becomes the title). One shared instance serves every
 // playlist that has no renderer of its own.
-class DefaultTitleRenderer : public ITitleRenderer {
+class TELLORA_SOUNDS_EXPORT DefaultTitleRenderer : public ITitleRenderer {
 public:
     explicit DefaultTitleRenderer(bool editable = false)
         : editable(editable)

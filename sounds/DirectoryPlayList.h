@@ -2,6 +2,7 @@
 
 #include "sounds/AbstractPlaylist.h"
 #include "sounds/IDirectoryPlayList.h"
+#include "sounds/SoundsExport.h"
 
 #include <memory>
 
@@ -13,7 +14,7 @@ namespace tellora {
 // sound file is copied into the folder under a free name. The list shows the folder as of the
 // last refresh plus what went through the playlist itself. A folder playlist never starts
 // playback by selecting.
-class DirectoryPlayList : public AbstractPlaylist, public IDirectoryPlayList {
+class TELLORA_SOUNDS_EXPORT DirectoryPlayList : public AbstractPlaylist, public IDirectoryPlayList {
 public:
     // Raises EInvalidPointer for null and EInOutError for a folder that does not exist.
     explicit DirectoryPlayList(const IDirectoryInfoPtr& dir);

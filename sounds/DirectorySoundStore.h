@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sounds/SoundStore.h"
+#include "sounds/SoundsExport.h"
 
 namespace tellora {
 
@@ -8,7 +9,7 @@ namespace tellora {
 // sound's title (unless keepFileNames), to the first free name Title.wma, Title1.wma, ... in
 // the file's folder. The sound's own current file counts as free, so saving a sound whose title
 // did not change keeps its file.
-class DirectorySoundStore : public SoundStore {
+class TELLORA_SOUNDS_EXPORT DirectorySoundStore : public SoundStore {
 public:
     explicit DirectorySoundStore(bool keepFileNames);
 

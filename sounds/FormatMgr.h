@@ -2,6 +2,7 @@
 
 #include "sounds/ConversionWait.h"
 #include "sounds/IFormatMgr.h"
+#include "sounds/SoundsExport.h"
 
 #include <mutex>
 #include <optional>
@@ -13,7 +14,7 @@ class TCoVoiceRecorder;
 // The process's format manager. Its conversions run in the recorder component one at a time:
 // a conversion waits for the one before it, also for a take's conversion that
 // writeDestinationFile started and left running.
-class FormatMgr : public IFormatMgr {
+class TELLORA_SOUNDS_EXPORT FormatMgr : public IFormatMgr {
 public:
     static IFormatMgrPtr getInstance();
 

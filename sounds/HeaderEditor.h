@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sounds/IHeaderEditor.h"
+#include "sounds/SoundsExport.h"
 
 #include <functional>
 
@@ -10,7 +11,7 @@ class TCoVoiceRecorder;
 
 // The base of the three header editors: the extension, handing a sound to its store, and the
 // format info that WMA and MP3 sounds get.
-class HeaderEditor : public IHeaderEditor {
+class TELLORA_SOUNDS_EXPORT HeaderEditor : public IHeaderEditor {
 public:
     // The shared editor of a format: tafWav and tafAdpcm give the same WAV editor. Built on the
     // first call and kept for the process. Throws Exception for a value outside the

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sounds/SoundsExport.h"
+
 #include <QString>
 #include <QUuid>
 
@@ -8,7 +10,7 @@ namespace tellora {
 // The metadata of one sound as the header editors and the WAV classes exchange it. A WAV file
 // keeps title, speaker, privacy and skin in its bext chunk; description and transcript are not
 // stored there.
-struct HeaderTags {
+struct TELLORA_SOUNDS_EXPORT HeaderTags {
     QString Title;
     QString Speaker;
     QString Description;

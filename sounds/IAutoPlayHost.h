@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sounds/IPlaylist.h"
+#include "sounds/SoundsExport.h"
 
 class QWidget;
 
@@ -9,7 +10,7 @@ namespace tellora {
 class AutoPlayer;
 
 // What the auto-player needs of the window whose playlist it plays item after item.
-class IAutoPlayHost {
+class TELLORA_SOUNDS_EXPORT IAutoPlayHost {
 public:
     virtual ~IAutoPlayHost() = default;
     // The window's current playlist; may be null.

@@ -2,6 +2,7 @@
 
 #include "common/IDirectoryInfo.h"
 #include "sounds/IPlaylist.h"
+#include "sounds/SoundsExport.h"
 
 namespace tellora {
 
@@ -10,7 +11,7 @@ class SoundImageAttachment;
 
 // A playlist over the sound files of one folder. Windows ask a playlist for this interface
 // (dynamic_cast) and treat a playlist without it as one that is not over a folder.
-class IDirectoryPlayList : public virtual IPlaylist {
+class TELLORA_SOUNDS_EXPORT IDirectoryPlayList : public virtual IPlaylist {
 public:
     // Reloads the list from the folder; answers the selected index.
     virtual int refresh() = 0;

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "common/IFileInfo.h"
+#include "sounds/SoundsExport.h"
 
 namespace tellora {
 
 // Dubbing: the background file mixed into a WMA recording and played to the speakers.
-class IDubbController {
+class TELLORA_SOUNDS_EXPORT IDubbController {
 public:
     virtual void SetDubbSource(const IFileInfoPtr& dubbSrc) = 0;
     // Null when none is set.

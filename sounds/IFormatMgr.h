@@ -3,6 +3,7 @@
 #include "common/IFileInfo.h"
 #include "common/TAudioFormat.h"
 #include "sounds/ISoundTrack.h"
+#include "sounds/SoundsExport.h"
 
 #include <QString>
 #include <memory>
@@ -14,7 +15,7 @@ using IFormatMgrPtr = std::shared_ptr<IFormatMgr>;
 
 // Which format new sounds are stored in, extensions of formats, and the conversions between a
 // PCM working WAV and the stored formats through the recorder component.
-class IFormatMgr {
+class TELLORA_SOUNDS_EXPORT IFormatMgr {
 public:
     virtual ~IFormatMgr() = default;
 

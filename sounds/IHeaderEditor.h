@@ -3,6 +3,7 @@
 #include "common/IFileInfo.h"
 #include "common/TAudioFormat.h"
 #include "sounds/ISoundTrack.h"
+#include "sounds/SoundsExport.h"
 
 #include <QString>
 
@@ -11,7 +12,7 @@ namespace tellora {
 // Reads and writes the metadata of one kind of sound file (title, speaker, transcript, privacy
 // flag, skin, duration). One editor serves every sound of its format and keeps no state of its
 // own, so the main thread and the editing workers share it.
-class IHeaderEditor {
+class TELLORA_SOUNDS_EXPORT IHeaderEditor {
 public:
     virtual ~IHeaderEditor() = default;
 

@@ -2,6 +2,7 @@
 
 #include "common/RecorderEvents.h"
 #include "sounds/ISoundTrack.h"
+#include "sounds/SoundsExport.h"
 
 #include <cstdint>
 
@@ -9,7 +10,7 @@ namespace tellora {
 
 // The player view of the recorder client: the component's main player. Positions are counts
 // of 100 ns. The view belongs to the client; holders never free it.
-class IPlayer {
+class TELLORA_SOUNDS_EXPORT IPlayer {
 public:
     virtual void initPlayback(const ISoundTrackPtr& sound, int volume, bool autoPlay) = 0;
     // A negative position starts at 0.

@@ -5,6 +5,7 @@
 #include "sounds/ISoundTrackList.h"
 #include "sounds/ITitleRenderer.h"
 #include "sounds/ListenerList.h"
+#include "sounds/SoundsExport.h"
 
 #include <QString>
 #include <memory>
@@ -22,7 +23,7 @@ using TPlayListMultiEventHandler = ListenerList<void(IPlaylist* sender)>;
 // What every window that shows recordings sees of them: an ordered list of sounds with one
 // selected item, navigation, the user's actions on the selected sound and two listener lists
 // that tell the windows when the selection or the content changed. Main thread only.
-class IPlaylist : public virtual ISoundTrackList {
+class TELLORA_SOUNDS_EXPORT IPlaylist : public virtual ISoundTrackList {
 public:
     virtual QString getHelpPage() = 0;
     virtual bool doCloseQuery() = 0;

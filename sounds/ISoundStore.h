@@ -2,6 +2,7 @@
 
 #include "common/IFileInfo.h"
 #include "sounds/ISoundTrack.h"
+#include "sounds/SoundsExport.h"
 
 #include <functional>
 
@@ -12,7 +13,7 @@ using TSoundEvent = std::function<void(ISoundStore* sender, const ISoundTrackPtr
 
 // Where sounds are kept: where a sound's file is, deleting it, saving it and writing its
 // metadata into it. Used on the main thread.
-class ISoundStore {
+class TELLORA_SOUNDS_EXPORT ISoundStore {
 public:
     virtual ~ISoundStore() = default;
 

@@ -3,6 +3,7 @@
 #include "common/IFileInfo.h"
 #include "common/TGlob.h"
 #include "sounds/SoundFormatInfo.h"
+#include "sounds/SoundsExport.h"
 
 #include <QString>
 #include <QUuid>
@@ -26,7 +27,7 @@ using IHeaderEditorPtr = std::shared_ptr<IHeaderEditor>;
 // WAV working copy. Getters and setters only read and write what they name unless said here.
 //
 // A sound has no lock: the main thread and, while they run, the editing workers use it.
-class ISoundTrack {
+class TELLORA_SOUNDS_EXPORT ISoundTrack {
 public:
     virtual ~ISoundTrack() = default;
 

@@ -2,6 +2,7 @@
 
 #include "common/IFileInfo.h"
 #include "sounds/ISoundTrack.h"
+#include "sounds/SoundsExport.h"
 
 #include <memory>
 #include <vector>
@@ -15,7 +16,7 @@ enum SoundListSortOrderEnum : int { slsFilenameASC = 0, slsFileDateDESC = 1 };
 
 // An ordered list of sounds. Contains and IndexOf compare references (the same object).
 // Indexes out of range raise Exception.
-class ISoundTrackList {
+class TELLORA_SOUNDS_EXPORT ISoundTrackList {
 public:
     virtual ~ISoundTrackList() = default;
 

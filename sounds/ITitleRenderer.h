@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sounds/ISoundTrack.h"
+#include "sounds/SoundsExport.h"
 
 #include <QString>
 
@@ -9,7 +10,7 @@ namespace tellora {
 class IPlaylist;
 
 // How a playlist's sounds are titled in the windows.
-class ITitleRenderer {
+class TELLORA_SOUNDS_EXPORT ITitleRenderer {
 public:
     virtual ~ITitleRenderer() = default;
     virtual QString asText(const ISoundTrackPtr& sound, IPlaylist* playList) = 0;

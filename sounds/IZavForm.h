@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sounds/IAutoPlayHost.h"
+#include "sounds/SoundsExport.h"
 
 #include <QRect>
 
@@ -11,7 +12,7 @@ namespace tellora {
 // The interface of every window that hosts the recorder frames: the main window, the photo
 // viewer's window and the add-in's recorder window. Frames never run an action themselves; they
 // hand its number to their host through executeAction.
-class IZavForm : public IAutoPlayHost {
+class TELLORA_SOUNDS_EXPORT IZavForm : public IAutoPlayHost {
 public:
     // The applied skin, as an object of the shell's skin model; a window without skins raises.
     virtual QObject* getSkin() = 0;

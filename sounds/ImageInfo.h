@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/IFileInfo.h"
+#include "sounds/SoundsExport.h"
 
 #include <cstdint>
 #include <memory>
@@ -11,7 +12,7 @@ class SoundImageAttachment;
 
 // One picture of a sound: its file, the time at which it should appear and the show time the
 // attachment computed for it. Times are in 100-ns units. Owned by its attachment.
-class ImageInfo {
+class TELLORA_SOUNDS_EXPORT ImageInfo {
 public:
     // Position when the picture has none: the show places it.
     static constexpr std::int64_t kNoPosition = -1;

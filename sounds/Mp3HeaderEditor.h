@@ -1,12 +1,13 @@
 #pragma once
 
 #include "sounds/HeaderEditor.h"
+#include "sounds/SoundsExport.h"
 
 namespace tellora {
 
 // MP3 files: the tags go through the recorder client's readMp3Tags and writeMp3Tags. MP3 tags
 // carry no privacy flag.
-class Mp3HeaderEditor : public HeaderEditor {
+class TELLORA_SOUNDS_EXPORT Mp3HeaderEditor : public HeaderEditor {
 public:
     Mp3HeaderEditor();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/com/ComPtr.h"
+#include "sounds/SoundsExport.h"
 #include "zavrec/VoiceRecorder.h"
 
 #include <QString>
@@ -18,7 +19,7 @@ class RecordingOptions;
 // and are therefore posted too.
 //
 // The recorder client owns the thread and waits for it before it lets the component go.
-class PrepareRecordLauncher : public QThread {
+class TELLORA_SOUNDS_EXPORT PrepareRecordLauncher : public QThread {
 public:
     // The options are read here, on the calling (main) thread: the thread then works from what
     // they said when the recording was asked for, and never reads them while the main thread

@@ -2,6 +2,7 @@
 
 #include "platform/com/ComObject.h"
 #include "platform/com/IDispatch.h"
+#include "sounds/SoundsExport.h"
 
 #include <atomic>
 #include <cstdint>
@@ -15,7 +16,7 @@ namespace tellora {
 // raises them on its own threads without marshalling: errors and levels are always posted to
 // the messenger window; state changes and the ends of playback run at once when they arrive on
 // the main thread (inside the component call that caused them) and are posted otherwise.
-class RecorderEventSink final : public platform::com::ComObject<IDispatch> {
+class TELLORA_SOUNDS_EXPORT RecorderEventSink final : public platform::com::ComObject<IDispatch> {
 public:
     // sender: the client, handed to handlers that run at once.
     explicit RecorderEventSink(QObject* sender);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sounds/SoundsExport.h"
 #include "zavrec/VoiceRecorder.h"
 
 #include <functional>
@@ -10,7 +11,7 @@ namespace tellora {
 // recording, and whether a WAV take also keeps an unprocessed copy. Kept in the settings
 // (RecordingMode, RecordingOptions); a change that cannot take effect during a running recording
 // is written to the settings at once and taken over by update() before the next one.
-class RecordingOptions {
+class TELLORA_SOUNDS_EXPORT RecordingOptions {
 public:
     // What the options need to know of the sound manager's current state.
     struct ManagerState {

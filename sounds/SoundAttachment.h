@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/IFileInfo.h"
+#include "sounds/SoundsExport.h"
 #include "sounds/ZavPackType.h"
 
 #include <memory>
@@ -10,7 +11,7 @@ namespace tellora {
 
 // The photos attached to a sound. The base class holds no pictures, only the pack type; the
 // image attachment adds the pictures. Owned by the sound that holds it.
-class SoundAttachment {
+class TELLORA_SOUNDS_EXPORT SoundAttachment {
 public:
     SoundAttachment() = default;
     virtual ~SoundAttachment() = default;

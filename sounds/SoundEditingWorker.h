@@ -3,6 +3,7 @@
 #include "common/IFileInfo.h"
 #include "common/TAudioFormat.h"
 #include "sounds/ISoundTrack.h"
+#include "sounds/SoundsExport.h"
 
 #include <QObject>
 #include <QPointer>
@@ -21,7 +22,7 @@ namespace tellora {
 //
 // The component is reached only through the sound manager's one recorder client, which the
 // workers make sure exists when they are made (on the main thread).
-class SoundEditingWorker : public QThread {
+class TELLORA_SOUNDS_EXPORT SoundEditingWorker : public QThread {
 public:
     ~SoundEditingWorker() override;
 

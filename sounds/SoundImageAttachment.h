@@ -2,6 +2,7 @@
 
 #include "sounds/ImageInfo.h"
 #include "sounds/SoundAttachment.h"
+#include "sounds/SoundsExport.h"
 
 #include <QString>
 #include <cstdint>
@@ -18,7 +19,7 @@ class ImageShrinker;
 // Any index outside the list raises EListError.
 //
 // Used by one thread at a time; owned by the sound that holds it.
-class SoundImageAttachment : public SoundAttachment {
+class TELLORA_SOUNDS_EXPORT SoundImageAttachment : public SoundAttachment {
 public:
     SoundImageAttachment() = default;
 

@@ -6,6 +6,7 @@
 #include "sounds/ActionType.h"
 #include "sounds/ISoundTrack.h"
 #include "sounds/ListenerList.h"
+#include "sounds/SoundsExport.h"
 #include "zavrec/VoiceRecorder.h"
 
 #include <QString>
@@ -53,7 +54,7 @@ enum SoundModificationType : int {
 //
 // Everything here runs on the main thread, except that the header editors and the format
 // manager also reach getRecorder from the editing workers once the client exists.
-class SoundMgr {
+class TELLORA_SOUNDS_EXPORT SoundMgr {
 public:
     // The process's manager, made on the first call (on the main thread).
     static SoundMgr& getInstance();

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "sounds/SoundMgrState.h"
+#include "sounds/SoundsExport.h"
 
 namespace tellora {
 
 // Nothing plays and nothing records. Entering Idle after a take saves it (or reports it empty)
 // and runs the last deferred request.
-class SoundMgrIdle final : public SoundMgrState {
+class TELLORA_SOUNDS_EXPORT SoundMgrIdle final : public SoundMgrState {
 public:
     static SoundMgrIdle* instance();
 

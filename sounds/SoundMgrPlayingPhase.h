@@ -1,12 +1,13 @@
 #pragma once
 
 #include "sounds/SoundMgrState.h"
+#include "sounds/SoundsExport.h"
 
 namespace tellora {
 
 // The states of a playback of the current sound. A change of the current sound waits until
 // the playback has stopped.
-class SoundMgrPlayingPhase : public SoundMgrState {
+class TELLORA_SOUNDS_EXPORT SoundMgrPlayingPhase : public SoundMgrState {
 public:
     void setPosition(double seconds) override;
     double getPosition() override;
@@ -15,7 +16,7 @@ public:
     void recorderFailed() override;
 };
 
-class SoundMgrPlaying final : public SoundMgrPlayingPhase {
+class TELLORA_SOUNDS_EXPORT SoundMgrPlaying final : public SoundMgrPlayingPhase {
 public:
     static SoundMgrPlaying* instance();
     // The sound playing, or none, is ignored; another waits until Idle.
@@ -33,7 +34,7 @@ private:
     SoundMgrPlaying() = default;
 };
 
-class SoundMgrPausingPlay final : public SoundMgrPlayingPhase {
+class TELLORA_SOUNDS_EXPORT SoundMgrPausingPlay final : public SoundMgrPlayingPhase {
 public:
     static SoundMgrPausingPlay* instance();
     void pause() override;
@@ -50,7 +51,7 @@ private:
 };
 
 // Current only while Playing stops the player.
-class SoundMgrStoppingPlay final : public SoundMgrPlayingPhase {
+class TELLORA_SOUNDS_EXPORT SoundMgrStoppingPlay final : public SoundMgrPlayingPhase {
 public:
     static SoundMgrStoppingPlay* instance();
     int getSelected() const override { return sbPlay; }

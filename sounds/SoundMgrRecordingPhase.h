@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sounds/SoundMgrState.h"
+#include "sounds/SoundsExport.h"
 
 namespace tellora {
 
@@ -11,7 +12,7 @@ namespace tellora {
 // A recorder error during a take ends it by its normal road: the component is stopped when it
 // still runs and the sound stays current. The end of somebody else's conversion (rsIdle)
 // outside Stoppingrecord ends nothing.
-class SoundMgrRecordingPhase : public SoundMgrState {
+class TELLORA_SOUNDS_EXPORT SoundMgrRecordingPhase : public SoundMgrState {
 public:
     bool hasRecordingStarted() const override;
     void recorderFailed() override;
@@ -25,7 +26,7 @@ protected:
     static double takePosition();
 };
 
-class SoundMgrInitializingRecord final : public SoundMgrRecordingPhase {
+class TELLORA_SOUNDS_EXPORT SoundMgrInitializingRecord final : public SoundMgrRecordingPhase {
 public:
     static SoundMgrInitializingRecord* instance();
     void activated(SoundMgrState* previous) override;
@@ -42,7 +43,7 @@ private:
     SoundMgrInitializingRecord() = default;
 };
 
-class SoundMgrPausingRecord final : public SoundMgrRecordingPhase {
+class TELLORA_SOUNDS_EXPORT SoundMgrPausingRecord final : public SoundMgrRecordingPhase {
 public:
     static SoundMgrPausingRecord* instance();
     // Instant recording resumes at once before the take has started.
@@ -66,7 +67,7 @@ private:
     SoundMgrPausingRecord() = default;
 };
 
-class SoundMgrRecording final : public SoundMgrRecordingPhase {
+class TELLORA_SOUNDS_EXPORT SoundMgrRecording final : public SoundMgrRecordingPhase {
 public:
     static SoundMgrRecording* instance();
     void activated(SoundMgrState* previous) override;
@@ -87,7 +88,7 @@ private:
 // The component finishes the take; in WAV mode the working WAV is then converted into the
 // sound's stored file. The take ends here (finishTake): the stored file is checked, and one that
 // cannot be read is replaced by a PCM copy of the take beside it.
-class SoundMgrStoppingrecord final : public SoundMgrRecordingPhase {
+class TELLORA_SOUNDS_EXPORT SoundMgrStoppingrecord final : public SoundMgrRecordingPhase {
 public:
     static SoundMgrStoppingrecord* instance();
     void activated(SoundMgrState* previous) override;
@@ -112,7 +113,7 @@ private:
     void rescueTake(const ISoundTrackPtr& sound);
 };
 
-class SoundMgrRecorderPlayback final : public SoundMgrRecordingPhase {
+class TELLORA_SOUNDS_EXPORT SoundMgrRecorderPlayback final : public SoundMgrRecordingPhase {
 public:
     static SoundMgrRecorderPlayback* instance();
     void pause() override;

@@ -2,6 +2,7 @@
 
 #include "sounds/ActionType.h"
 #include "sounds/ISoundTrack.h"
+#include "sounds/SoundsExport.h"
 #include "zavrec/VoiceRecorder.h"
 
 #include <QString>
@@ -33,7 +34,7 @@ enum SoundMgrButton : int {
     sbPlayResume = 0x800,
 };
 
-class SoundMgrState {
+class TELLORA_SOUNDS_EXPORT SoundMgrState {
 public:
     virtual ~SoundMgrState() = default;
     SoundMgrState(const SoundMgrState&) = delete;

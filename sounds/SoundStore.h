@@ -2,6 +2,7 @@
 
 #include "common/IDirectoryInfo.h"
 #include "sounds/ISoundStore.h"
+#include "sounds/SoundsExport.h"
 
 #include <memory>
 
@@ -9,7 +10,7 @@ namespace tellora {
 
 // The base store: sounds kept as plain files. Deleting moves the file into the trash; saving
 // the metadata writes it into the file itself. The add-in's document stores derive from it.
-class SoundStore : public ISoundStore, public std::enable_shared_from_this<SoundStore> {
+class TELLORA_SOUNDS_EXPORT SoundStore : public ISoundStore, public std::enable_shared_from_this<SoundStore> {
 public:
     SoundStore() = default;
     ~SoundStore() override = default;

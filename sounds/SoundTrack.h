@@ -4,6 +4,7 @@
 #include "sounds/IHeaderEditor.h"
 #include "sounds/ISoundTrack.h"
 #include "sounds/SoundAttachment.h"
+#include "sounds/SoundsExport.h"
 
 #include <memory>
 
@@ -12,7 +13,7 @@ namespace tellora {
 // The one sound track class behind ISoundTrack. Sounds are made by the track factories, by
 // createFromFile and by clone, and always live in a shared_ptr (delete and the header calls
 // hand the sound itself to its store).
-class SoundTrack : public ISoundTrack, public std::enable_shared_from_this<SoundTrack> {
+class TELLORA_SOUNDS_EXPORT SoundTrack : public ISoundTrack, public std::enable_shared_from_this<SoundTrack> {
 public:
     // forRecording: the sound counts as header-loaded, since its file is yet to be recorded.
     static std::shared_ptr<SoundTrack> create(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sounds/SoundEditingWorker.h"
+#include "sounds/SoundsExport.h"
 
 namespace tellora {
 
@@ -8,7 +9,7 @@ namespace tellora {
 // by the encoded one, tagged with the sound's metadata, and the WAV becomes the sound's working
 // copy. The sound's file is replaced only by an encoding that succeeded and gave a complete file;
 // otherwise it stays byte for byte as it was and the error text says why.
-class SoundTrackCompressor : public SoundEditingWorker {
+class TELLORA_SOUNDS_EXPORT SoundTrackCompressor : public SoundEditingWorker {
 public:
     // Makes sure the recorder client exists.
     SoundTrackCompressor(const ISoundTrackPtr& sound, const IFileInfoPtr& wavFile, QObject* parent = nullptr);

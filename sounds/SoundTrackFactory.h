@@ -4,6 +4,7 @@
 #include "common/TGlob.h"
 #include "sounds/ISoundStore.h"
 #include "sounds/ISoundTrack.h"
+#include "sounds/SoundsExport.h"
 
 #include <QString>
 
@@ -15,7 +16,7 @@ namespace tellora {
 // made. One default factory serves the sound manager; shared factories by class name serve the
 // folder playlist, the editing steps and the photo workers. The class owns both; they live
 // until freeFactories at the end of the process.
-class SoundTrackFactory {
+class TELLORA_SOUNDS_EXPORT SoundTrackFactory {
 public:
     // Over store, or over a new plain SoundStore when store is null.
     explicit SoundTrackFactory(ISoundStorePtr aStore = nullptr);
@@ -57,14 +58,14 @@ private:
 };
 
 // Over a folder store that renames files after their titles.
-class DirectorySoundTrackFactory : public SoundTrackFactory {
+class TELLORA_SOUNDS_EXPORT DirectorySoundTrackFactory : public SoundTrackFactory {
 public:
     DirectorySoundTrackFactory();
     QString className() const override { return QStringLiteral("DirectorySoundTrackFactory"); }
 };
 
 // Over a folder store that keeps file names.
-class FixedFileSoundTrackFactory : public SoundTrackFactory {
+class TELLORA_SOUNDS_EXPORT FixedFileSoundTrackFactory : public SoundTrackFactory {
 public:
     FixedFileSoundTrackFactory();
     QString className() const override { return QStringLiteral("FixedFileSoundTrackFactory"); }

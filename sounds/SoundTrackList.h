@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sounds/ISoundTrackList.h"
+#include "sounds/SoundsExport.h"
 
 #include <vector>
 
@@ -10,7 +11,7 @@ namespace tellora {
 // references. onItemInserted is the hook of the playlists built on it: Add and Insert call it for
 // their sound, addAll and insertAll once for the first sound they added. An index outside the
 // list throws EListError.
-class SoundTrackList : public virtual ISoundTrackList {
+class TELLORA_SOUNDS_EXPORT SoundTrackList : public virtual ISoundTrackList {
 public:
     SoundTrackList() = default;
     ~SoundTrackList() override = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sounds/SoundEditingWorker.h"
+#include "sounds/SoundsExport.h"
 
 #include <QList>
 
@@ -13,7 +14,7 @@ namespace tellora {
 // Neither the files given nor the target are changed until the converted result is complete:
 // samples are always appended to a working copy, and a failed conversion leaves the target
 // byte for byte as it was.
-class SoundTrackMerger : public SoundEditingWorker {
+class TELLORA_SOUNDS_EXPORT SoundTrackMerger : public SoundEditingWorker {
 public:
     // target null: the sound's stored file. Makes sure the recorder client exists.
     SoundTrackMerger(const ISoundTrackPtr& sound, const QList<IFileInfoPtr>& files,

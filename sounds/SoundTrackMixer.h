@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sounds/SoundEditingWorker.h"
+#include "sounds/SoundsExport.h"
 
 namespace tellora {
 
@@ -8,7 +9,7 @@ namespace tellora {
 // target gets the first sound's samples × Level1 plus the second's × Level2, the second
 // repeating from its start while Loop, and keeps the first sound's length. The sounds' own files
 // are not changed; a sound without a working WAV gets one.
-class SoundTrackMixer : public SoundEditingWorker {
+class TELLORA_SOUNDS_EXPORT SoundTrackMixer : public SoundEditingWorker {
 public:
     // Level1 1.0, Level2 0.4, Loop on. Makes sure the recorder client exists.
     SoundTrackMixer(const ISoundTrackPtr& sound1, const ISoundTrackPtr& sound2, const IFileInfoPtr& target,

@@ -2,13 +2,14 @@
 
 #include "common/TranscriptionProgressEvent.h"
 #include "sounds/ISoundTrack.h"
+#include "sounds/SoundsExport.h"
 
 #include <QString>
 
 namespace tellora {
 
 // The warning shown instead of speech-to-text when the recogniser's model is missing.
-QString speechModelMissingText();
+TELLORA_SOUNDS_EXPORT QString speechModelMissingText();
 
 // Speech-to-text of a sound, what a playlist runs for its transcribe action: chooses the file to
 // hear (the unprocessed ".trans.wav" companion of the sound's working WAV copy, else that copy,
@@ -16,6 +17,6 @@ QString speechModelMissingText();
 // listener to the speech-to-text manager, whose listener calls follow on the main thread.
 // Refusals (no model, no sound or file, a format it cannot hear) are reported through
 // ErrorHandler before the listener is called, and nothing more happens.
-void transcribe(const ISoundTrackPtr& sound, TranscriptionProgressEvent listener);
+TELLORA_SOUNDS_EXPORT void transcribe(const ISoundTrackPtr& sound, TranscriptionProgressEvent listener);
 
 } // namespace tellora

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "sounds/SoundsExport.h"
+
 #include <QString>
 
 namespace tellora {
 
 // Small string helpers without state.
-class String2 {
+class TELLORA_SOUNDS_EXPORT String2 {
 public:
     // Exact comparison, case counts; false when suffix is longer than str.
     static bool EndsWith(const QString& str, const QString& suffix)

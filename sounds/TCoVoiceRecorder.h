@@ -7,6 +7,7 @@
 #include "sounds/IPlayer.h"
 #include "sounds/ISegmentedRecorder.h"
 #include "sounds/ISoundTrack.h"
+#include "sounds/SoundsExport.h"
 #include "zavrec/VoiceRecorder.h"
 
 #include <QObject>
@@ -32,7 +33,7 @@ class RecordingOptions;
 // Every call into the component holds one lock, so the preparing thread and the main thread
 // never call it at once; the lock is recursive because the component's events re-enter the
 // client's handlers inside the call that raised them.
-class TCoVoiceRecorder : public QObject, public IPlayer, public ISegmentedRecorder {
+class TELLORA_SOUNDS_EXPORT TCoVoiceRecorder : public QObject, public IPlayer, public ISegmentedRecorder {
 public:
     // Makes sure the messenger window exists, then creates and connects the component (the
     // first call, SetDubbFactor(1.0), connects). Throws EOleSysError when the component cannot

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sounds/SoundsExport.h"
 #include "sounds/TVLDSCapDeviceInfo.h"
 
 #include <string>
@@ -14,7 +15,7 @@ namespace tellora {
 // The machine's microphones for display: the capture-device list the recorder component reads
 // too, with names trimmed and duplicates numbered so the user can tell them apart. The
 // component knows the devices by their unnumbered names only.
-class TVLDSCapDeviceList {
+class TELLORA_SOUNDS_EXPORT TVLDSCapDeviceList {
 public:
     // Clears the list and reads the devices present now.
     void EnumFilters();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sounds/SoundsExport.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -9,7 +11,7 @@ class WavFileStream;
 
 // A RIFF chunk header: the four identifier characters as a little-endian word, and the number of
 // content bytes that follow.
-struct WavChunk {
+struct TELLORA_SOUNDS_EXPORT WavChunk {
     std::uint32_t Id = 0;
     std::uint32_t Size = 0;
 };
@@ -22,11 +24,11 @@ constexpr std::uint32_t chunkId(const char (&id)[5])
 }
 
 // The four characters of a chunk identifier.
-QString chunkIdText(std::uint32_t id);
+TELLORA_SOUNDS_EXPORT QString chunkIdText(std::uint32_t id);
 
 // A chunk held in memory to be read from a file and written back in place. The chunk keeps the
 // size it was read with, so rewriting it never moves what follows it in the file.
-class WavBlock {
+class TELLORA_SOUNDS_EXPORT WavBlock {
 public:
     explicit WavBlock(std::uint32_t size);
     virtual ~WavBlock() = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sounds/HeaderTags.h"
+#include "sounds/SoundsExport.h"
 #include "sounds/WavBlock.h"
 
 #include <QByteArray>
@@ -22,7 +23,7 @@ namespace tellora {
 // 0 Description (256), 256 Originator (32), 288 OriginatorReference (32), 320 OriginationDate (10),
 // 330 OriginationTime (8), 338 TimeReference low and high (4 + 4), 346 Version (2),
 // 348 reserved (254), 602 CodingHistory up to the chunk's end.
-class WavBlockBext : public WavBlock {
+class TELLORA_SOUNDS_EXPORT WavBlockBext : public WavBlock {
 public:
     static constexpr std::uint32_t kFixedSize = 602;
     // The token that marks the program's own coding-history line.

@@ -5,6 +5,7 @@
 #include "platform/riff/RiffChunkWalker.h"
 #include "sounds/HeaderTags.h"
 #include "sounds/SoundFormatInfo.h"
+#include "sounds/SoundsExport.h"
 #include "sounds/WavBlockBext.h"
 
 #include <QList>
@@ -28,7 +29,7 @@ class WavFileStream;
 // are edited without being read whole. Failures throw: Exception "Not a valid wave file" for a
 // file that is not a WAV file we can read, OzException for formats the editor cannot combine,
 // EInOutError for files that cannot be opened, read or written.
-class WavEditor {
+class TELLORA_SOUNDS_EXPORT WavEditor {
 public:
     explicit WavEditor(IFileInfoPtr source);
     ~WavEditor();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/riff/RiffChunkWalker.h"
+#include "sounds/SoundsExport.h"
 
 #include <QString>
 #include <cstdint>
@@ -12,7 +13,7 @@ namespace tellora {
 // throws EInOutError naming the file. Two editors never change one file at once: reading takes a
 // shared lock, editing an exclusive one, both refused at once (not waited for) when they collide.
 // The RIFF chunk walker reads the chunks through it.
-class WavFileStream : public platform::riff::ByteSource {
+class TELLORA_SOUNDS_EXPORT WavFileStream : public platform::riff::ByteSource {
 public:
     enum class Access {
         Read, // others may read at the same time

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "sounds/HeaderEditor.h"
+#include "sounds/SoundsExport.h"
 
 namespace tellora {
 
 // WAV files: the metadata lives in the bext chunk, read and rewritten in place by WavEditor.
-class WavHeaderEditor : public HeaderEditor {
+class TELLORA_SOUNDS_EXPORT WavHeaderEditor : public HeaderEditor {
 public:
     WavHeaderEditor();
 

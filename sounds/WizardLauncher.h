@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sounds/ISoundTrack.h"
+#include "sounds/SoundsExport.h"
 
 #include <QString>
 #include <memory>
@@ -25,7 +26,7 @@ enum TWizardProcess : int {
 // One wizard start: a wizard window owned by owner, a manager of the variant with these sounds,
 // started at firstStep (startWith) or, when firstStep is empty, at the variant's own first step
 // (start), and the window shown without waiting.
-struct WizardStart {
+struct TELLORA_SOUNDS_EXPORT WizardStart {
     QWidget* owner = nullptr;
     TWizardProcess variant = wpDontCare;
     QString firstStep;
@@ -34,7 +35,7 @@ struct WizardStart {
 
 // How the windows and playlists start wizards and send a recording by mail. The wizards' own subsystem
 // installs the real service; until then the installed one beeps. Tests install a recording fake.
-class WizardLauncher {
+class TELLORA_SOUNDS_EXPORT WizardLauncher {
 public:
     virtual ~WizardLauncher();
     virtual void startWizard(const WizardStart& start) = 0;

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "sounds/HeaderEditor.h"
+#include "sounds/SoundsExport.h"
 
 namespace tellora {
 
 // WMA files: the tags go through the recorder client's readWmaTags and writeWmaTags.
-class WmaHeaderEditor : public HeaderEditor {
+class TELLORA_SOUNDS_EXPORT WmaHeaderEditor : public HeaderEditor {
 public:
     WmaHeaderEditor();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "swfviewer/SwfviewerExport.h"
+
 #include <QMenu>
 #include <QPointer>
 #include <functional>
@@ -13,7 +15,7 @@ namespace tellora {
 // The viewer's player control: the mouse events and a click of its own, a lock that keeps
 // clicks from the movie, and the player's context menu kept closed when Menu is off (the
 // window's own popup menu shows instead, when one is set).
-class TShockwaveFlashEx : public platform::swf::TShockwaveFlash {
+class TELLORA_SWFVIEWER_EXPORT TShockwaveFlashEx : public platform::swf::TShockwaveFlash {
     Q_OBJECT
 public:
     using MouseEvent = std::function<void(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "swfviewer/SwfviewerExport.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMainWindow>
@@ -18,7 +20,7 @@ class TShockwaveFlashEx;
 
 // SwfPeek's window: one movie in a window of the size asked for, File > Open and File > Save
 // as (a copy of the shown local movie). Panel1 says why a movie cannot be shown.
-class TfoSwfPeek : public QMainWindow {
+class TELLORA_SWFVIEWER_EXPORT TfoSwfPeek : public QMainWindow {
     Q_OBJECT
 public:
     // The program's arguments as the raw bytes it was given (without the program name).

@@ -2,6 +2,7 @@
 
 #include "common/IFileInfo.h"
 #include "common/TranscriptionProgressEvent.h"
+#include "transcription/TranscriptionExport.h"
 
 #include <QWidget>
 #include <cstdint>
@@ -19,7 +20,7 @@ namespace tellora {
 
 // Speech-to-text is offered: the recogniser's model is installed and loads (the first call
 // loads it, which takes a moment; later calls answer at once).
-bool isSpeechAvailable();
+TELLORA_TRANSCRIPTION_EXPORT bool isSpeechAvailable();
 
 // Turns the speech of a WAV file into text. A hidden window, one per process: the recogniser
 // hears the file on a thread of its own, and what it hears reaches the listener on the main
@@ -29,7 +30,7 @@ bool isSpeechAvailable();
 // could not be set up (reported once through ErrorHandler), when the listener cancelled, and
 // when the file broke off. One request at a time: another one while a request runs is refused
 // with a warning and its listener hears nothing.
-class TTranscribeMgr : public QWidget {
+class TELLORA_TRANSCRIPTION_EXPORT TTranscribeMgr : public QWidget {
     Q_OBJECT
 
 public:

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "viewer/ViewerExport.h"
+
 namespace tellora {
 
 // What the bottom bar's enabling depends on, read from the sound manager, the auto-play and the
 // show by the window.
-struct FotoShowButtonInput {
+struct TELLORA_VIEWER_EXPORT FotoShowButtonInput {
     int bits = 0; // the state's getEnabled: 1 record, 2 play, 4 stop, 8 pause
     bool autoPlay = false; // an auto-play runs
     bool idle = false;
@@ -22,7 +24,7 @@ struct FotoShowButtonInput {
 
 // The bottom bar's enabled and visible flags, the popup menu's fButtonsEnabled and the speaker
 // mark's visibility.
-struct FotoShowButtonStates {
+struct TELLORA_VIEWER_EXPORT FotoShowButtonStates {
     bool stopEnabled = false;
     bool playEnabled = false;
     bool pauseEnabled = false; // btnPauseRec and btnPausePlay
@@ -43,6 +45,6 @@ struct FotoShowButtonStates {
     bool needToSave = false;
 };
 
-FotoShowButtonStates updateButtons(const FotoShowButtonInput& in);
+TELLORA_VIEWER_EXPORT FotoShowButtonStates updateButtons(const FotoShowButtonInput& in);
 
 } // namespace tellora

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "viewer/ViewerExport.h"
+
 #include <Qt>
 
 namespace tellora {
 
 // What the window knows when a key is released.
-struct FotoShowKeyContext {
+struct TELLORA_VIEWER_EXPORT FotoShowKeyContext {
     bool managerExists = false; // no key does anything before the sound manager exists
     bool idle = false;
     bool pausingRecord = false;
@@ -15,7 +17,7 @@ struct FotoShowKeyContext {
 };
 
 // The action a released key runs; handled false leaves the key to the focused control.
-struct FotoShowKeyCommand {
+struct TELLORA_VIEWER_EXPORT FotoShowKeyCommand {
     int action = 0;
     bool stopAutoPlay = false; // the auto-play stops before the action runs
     bool handled = false;
@@ -25,6 +27,7 @@ struct FotoShowKeyCommand {
 // auto-play), Left / Page Up / Up / previous track the previous one, Escape brings the top menu
 // back, play-pause and Alt+P play or pause, stop and Alt+S stop, Alt+R records or resumes a
 // paused take.
-FotoShowKeyCommand keyCommandFor(int key, Qt::KeyboardModifiers modifiers, const FotoShowKeyContext& context);
+TELLORA_VIEWER_EXPORT FotoShowKeyCommand keyCommandFor(
+    int key, Qt::KeyboardModifiers modifiers, const FotoShowKeyContext& context);
 
 } // namespace tellora

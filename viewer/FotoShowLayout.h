@@ -1,12 +1,14 @@
 #pragma once
 
+#include "viewer/ViewerExport.h"
+
 #include <QPoint>
 #include <QRect>
 
 namespace tellora {
 
 // Where the bottom bar's parts and the recording display stand for a client width.
-struct BottomBarLayout {
+struct TELLORA_VIEWER_EXPORT BottomBarLayout {
     int helpLeft = 0; // lblHelp
     int ledLeft = 0; // both recording lamps
     int recStateLeft = 0; // lblRecState and the level meter
@@ -18,10 +20,10 @@ struct BottomBarLayout {
 // The help text centred a little right of the middle, the lamps 50 px left of the middle and
 // the state text right of them. The sound strip starts at 200 and grows with the width the bar
 // has to spare (330 to 550 px); the button panel follows it, further right on wide windows.
-BottomBarLayout bottomBarLayoutFor(int clientWidth, int buttonPanelWidth);
+TELLORA_VIEWER_EXPORT BottomBarLayout bottomBarLayoutFor(int clientWidth, int buttonPanelWidth);
 
 // The close mark's square at the top-right corner of the drawn photo: x above right - 50 up to
 // right, y above top up to top + 50, where right is left + width (the first column outside).
-bool isInCloseCorner(const QRect& lastImageRect, const QPoint& point);
+TELLORA_VIEWER_EXPORT bool isInCloseCorner(const QRect& lastImageRect, const QPoint& point);
 
 } // namespace tellora

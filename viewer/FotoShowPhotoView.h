@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/FotoImageView.h"
+#include "viewer/ViewerExport.h"
 
 #include <QStringList>
 #include <functional>
@@ -12,7 +13,7 @@ namespace tellora {
 // ahead. After the photo is drawn the window learns where it went, and the red cross marks its
 // top-right corner (the remove mark). A photo that cannot be decoded leaves the area empty with a
 // short note.
-class FotoShowPhotoView : public FotoImageView {
+class TELLORA_VIEWER_EXPORT FotoShowPhotoView : public FotoImageView {
     Q_OBJECT
 public:
     explicit FotoShowPhotoView(QWidget* parent = nullptr);

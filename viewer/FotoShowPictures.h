@@ -1,5 +1,7 @@
 #pragma once
 
+#include "viewer/ViewerExport.h"
+
 #include <QImage>
 
 namespace tellora {
@@ -18,11 +20,11 @@ enum class FotoShowGlyph {
     DeleteSound
 };
 
-QImage fotoShowPicture(FotoShowGlyph glyph, int size);
+TELLORA_VIEWER_EXPORT QImage fotoShowPicture(FotoShowGlyph glyph, int size);
 
 // The popup menu's 16 x 16 black-on-white masks, in the order of the mask list: auto-play,
 // stop, previous, next, record, play.
 enum class FotoShowMask { AutoPlay, Stop, Previous, Next, Record, Play };
-QImage fotoShowMask(FotoShowMask mask);
+TELLORA_VIEWER_EXPORT QImage fotoShowMask(FotoShowMask mask);
 
 } // namespace tellora

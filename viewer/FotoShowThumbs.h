@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/FotoThumbStrip.h"
+#include "viewer/ViewerExport.h"
 
 #include <QStringList>
 #include <functional>
@@ -11,7 +12,7 @@ namespace tellora {
 // the selected one framed in red (3 px), and the speaker mark (44 x 44, top left) on a photo with
 // a comment. A thumbnail dropped onto another moves there (thumbMoved); a drop between two lands
 // on the thumbnail 10 px to the right, else on the one 10 px to the left.
-class FotoShowThumbs : public FotoThumbStrip {
+class TELLORA_VIEWER_EXPORT FotoShowThumbs : public FotoThumbStrip {
     Q_OBJECT
 public:
     explicit FotoShowThumbs(QWidget* parent = nullptr);

@@ -3,6 +3,7 @@
 #include "photos/IFotoPlayList.h"
 #include "sounds/AutoPlayer.h"
 #include "sounds/IZavForm.h"
+#include "viewer/ViewerExport.h"
 
 #include <QPointer>
 #include <QRect>
@@ -32,7 +33,7 @@ struct FotoShowButtonStates;
 // comment, the transport buttons and the photo count. It holds the show, follows the sound
 // manager and runs the numbered actions that buttons, keys, the top menu, the auto-play and the
 // popup menu send it. Main thread only.
-class TfoFotoShow2 : public QWidget, public IZavForm {
+class TELLORA_VIEWER_EXPORT TfoFotoShow2 : public QWidget, public IZavForm {
     Q_OBJECT
 public:
     // arguments: the command line without the program: at most one show or picture.

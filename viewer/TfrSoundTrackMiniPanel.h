@@ -2,6 +2,7 @@
 
 #include "sounds/IPlaylist.h"
 #include "sounds/ISoundTrack.h"
+#include "viewer/ViewerExport.h"
 
 #include <QFrame>
 
@@ -19,7 +20,7 @@ class SoundMgrState;
 // bar with the play or record position, a "Voice-over" mark while a take would record over the
 // comment, "-10s" while a take is paused, and an edit mode for title and speaker. It works on the
 // sound manager's current sound, never on one of its own. Main thread only.
-class TfrSoundTrackMiniPanel : public QFrame {
+class TELLORA_VIEWER_EXPORT TfrSoundTrackMiniPanel : public QFrame {
     Q_OBJECT
 public:
     explicit TfrSoundTrackMiniPanel(QWidget* owner);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sounds/IPlaylist.h"
+#include "viewer/ViewerExport.h"
 
 #include <QObject>
 #include <QSize>
@@ -15,7 +16,7 @@ using TTrayPageAdjustEvent = std::function<void(bool trayOpen, int newWidth, int
 
 // The photo viewer has no tray of pages. This stand-in answers the tray manager's questions with
 // "nothing", so that shared code may ask any host window for its tray manager.
-class TrayManager : public QObject {
+class TELLORA_VIEWER_EXPORT TrayManager : public QObject {
     Q_OBJECT
 public:
     // The dimensions are ignored: there is nothing to size.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/ZavPopupMenu.h"
+#include "viewer/ViewerExport.h"
 
 #include <functional>
 #include <optional>
@@ -9,7 +10,7 @@ namespace tellora {
 
 // What the photo viewer's popup menu takes its enabling from when it opens: the window's bottom
 // bar and top menu as they are at that moment.
-struct FotoShowMenuSource {
+struct TELLORA_VIEWER_EXPORT FotoShowMenuSource {
     bool buttonsEnabled = false; // Idle and no auto-play
     bool deleteSoundEnabled = false;
     bool playEnabled = false;
@@ -30,7 +31,7 @@ struct FotoShowMenuSource {
 // its comment, sending, the show itself, options and the top menu. Every item runs its action
 // number through the window after the menu has closed. When it opens, each item is enabled
 // from the window's buttons (items the buttons say nothing about stay enabled).
-class ZavFotoShowMenu : public ZavPopupMenu {
+class TELLORA_VIEWER_EXPORT ZavFotoShowMenu : public ZavPopupMenu {
     Q_OBJECT
 public:
     using SourceFunction = std::function<FotoShowMenuSource()>;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/controls/ControlsExport.h"
+
 #include <QColor>
 #include <QImage>
 
@@ -7,6 +9,6 @@ namespace tellora {
 
 // A copy of image in which every pixel of the key colour is fully transparent and every other
 // pixel opaque: how pictures with a transparent colour are drawn.
-QImage clearColorKey(const QImage& image, const QColor& key);
+TELLORA_CONTROLS_EXPORT QImage clearColorKey(const QImage& image, const QColor& key);
 
 } // namespace tellora

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/controls/ControlsExport.h"
+
 #include <QImage>
 
 class QWidget;
@@ -9,7 +11,7 @@ namespace tellora {
 class TOzSpeedButton;
 
 // Columns [begin, end) of the source picture that one piece is copied from.
-struct GlyphColumns {
+struct TELLORA_CONTROLS_EXPORT GlyphColumns {
     int begin = 0;
     int end = 0;
     int width() const { return end - begin; }
@@ -18,7 +20,7 @@ struct GlyphColumns {
 // Where the six pieces of an up/down picture come from. The down pieces are as wide as the up
 // pieces; the right down piece of an odd-width picture has one source column more than that and
 // is squeezed into rightWidth columns.
-struct GlyphPieceColumns {
+struct TELLORA_CONTROLS_EXPORT GlyphPieceColumns {
     int leftMargin = 0; // the width of the left caps
     int half = 0; // where the down picture starts
     int rightWidth = 0; // the width of both right caps
@@ -30,7 +32,7 @@ struct GlyphPieceColumns {
 // right cap per state, and a strip for any button width stretches the centre between the caps.
 // The strip holds four images in the speed button's order (up, disabled, down, exclusive); the
 // disabled image is the down picture.
-class GlyphBuilder {
+class TELLORA_CONTROLS_EXPORT GlyphBuilder {
 public:
     GlyphBuilder() = default;
 

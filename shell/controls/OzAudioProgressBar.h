@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/controls/ControlsExport.h"
+
 #include <QImage>
 #include <QWidget>
 
@@ -13,7 +15,7 @@ namespace tellora {
 // the knob is red, as a recording started there replaces the rest of the sound, and a rewind
 // marker shows at the end. While the length is open (a duration of 0 or less, during a
 // recording) the knob sweeps across the bar once every 15 seconds.
-class OzAudioProgressBar : public QWidget {
+class TELLORA_CONTROLS_EXPORT OzAudioProgressBar : public QWidget {
     Q_OBJECT
 public:
     OzAudioProgressBar(QWidget* owner, int aWidth, int aHeight);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/controls/ControlsExport.h"
+
 #include <QImage>
 #include <QWidget>
 
@@ -12,7 +14,7 @@ namespace tellora {
 // drawn. Because there are only two colours, the glyph can be recoloured at run time to match
 // a skin or a panel, and the button can draw a small framed text glyph for menu-like buttons.
 // The caption is not drawn; a disabled button looks the same as an enabled one.
-class OzBiColorTransButton : public QWidget {
+class TELLORA_CONTROLS_EXPORT OzBiColorTransButton : public QWidget {
     Q_OBJECT
 public:
     enum TBtnState { bsNormal = 0, bsOver = 1, bsDown = 2 };

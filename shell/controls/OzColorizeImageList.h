@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/controls/ControlsExport.h"
+
 #include <QImage>
 
 #include "common/SystemUtils.h"
@@ -13,7 +15,7 @@ namespace tellora {
 // state, so that toolbar icons follow the colours of their panel without a picture per colour.
 // Everything lives in one strip one icon wide: row 0 holds the normal colour, row 1 the selected
 // colour, row 2 the disabled colour, and mask n sits in row n + 3.
-class OzColorizeImageList {
+class TELLORA_CONTROLS_EXPORT OzColorizeImageList {
 public:
     OzColorizeImageList(int width, int height);
 

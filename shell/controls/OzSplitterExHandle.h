@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/controls/ControlsExport.h"
+
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -11,7 +13,7 @@ class OzSplitterEx;
 
 // The handle of an OzSplitterEx: filled with the splitter's colour, with seven 3 x 3 dots (a
 // shadow-coloured 2 x 2 square on white) five pixels apart around its centre.
-class OzSplitterExHandle : public QSplitterHandle {
+class TELLORA_CONTROLS_EXPORT OzSplitterExHandle : public QSplitterHandle {
     Q_OBJECT
 public:
     OzSplitterExHandle(Qt::Orientation orientation, OzSplitterEx* parent);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/controls/ControlsExport.h"
+
 #include <QColor>
 #include <QImage>
 #include <array>
@@ -13,7 +15,7 @@ namespace tellora {
 // down, exclusive) and the image of each state cut from it onto the button face. A built image
 // stays until the source strip, the image count or the face colour changes. Qt's images are
 // shared, so no image list or cache of device handles sits between the strip and the button.
-class TButtonGlyph {
+class TELLORA_CONTROLS_EXPORT TButtonGlyph {
 public:
     TButtonGlyph() = default;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/controls/ControlsExport.h"
+
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -13,7 +15,7 @@ namespace tellora {
 // present state at its top-left corner and its caption centred over it, and nothing else (no
 // frame, no background). Buttons with a GroupIndex stay down when clicked, but a group never
 // releases its other buttons: two buttons of one group can both be down.
-class TOzSpeedButton : public QWidget {
+class TELLORA_CONTROLS_EXPORT TOzSpeedButton : public QWidget {
     Q_OBJECT
 public:
     explicit TOzSpeedButton(QWidget* owner = nullptr);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/controls/ControlsExport.h"
+
 #include <QBrush>
 #include <QColor>
 #include <QWidget>
@@ -13,7 +15,7 @@ namespace tellora {
 //
 // Levels arrive many times a second: the control repaints only when the number of lit bars or
 // the waiting flag changes.
-class VuMeter : public QWidget {
+class TELLORA_CONTROLS_EXPORT VuMeter : public QWidget {
 public:
     explicit VuMeter(QWidget* parent = nullptr);
 
