@@ -7,6 +7,7 @@
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackFactory.h"
 #include "viewer/TfoFotoShow2.h"
+#include "wizards/WindowWizardLauncher.h"
 
 #include <QApplication>
 #include <memory>
@@ -23,6 +24,7 @@ int main(int argc, char* argv[])
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     tellora::UserDialogs::setInstance(std::make_shared<tellora::QtUserDialogs>());
+    tellora::WindowWizardLauncher::install();
     tellora::AppProps::createInstance(QStringLiteral("zavviewer"));
     tellora::installFlashExport();
     tellora::TFoMessenger::getInstance();
@@ -34,6 +36,7 @@ int main(int argc, char* argv[])
     }
     tellora::SoundMgr::freeInstance();
     tellora::SoundTrackFactory::freeFactories();
+    tellora::WizardLauncher::setInstance(nullptr);
     tellora::UserDialogs::setInstance(nullptr);
     return result;
 }

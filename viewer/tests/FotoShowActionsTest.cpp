@@ -9,6 +9,9 @@
 #include "shell/controls/TOzSpeedButton.h"
 #include "sounds/AutoPlayer.h"
 #include "testing/RecordingWizardLauncher.h"
+#include "wizards/TfoWizard.h"
+#include "wizards/WindowWizardLauncher.h"
+#include "wizards/tests/WizardFixture.h"
 
 #include <QListWidgetItem>
 #include <QMenu>
@@ -544,3 +547,59 @@ TEST_F(FotoShowActionsTest, ScreenshotsJoinTheShowUnderNamesOfTheirOwnAndOverwri
 }
 
 } // namespace
+
+// The programs' wizard service behind the same actions: a window owned by the viewer opens at the
+// variant's first step over the whole show (the selected comment for editing), or the action beeps
+// while this build has no such step.
+TEST_F(FotoShowActionsTest, TheWizardServiceOpensTheViewersWizardsOrBeepsWhileTheirStepIsNotBuilt)
+{
+    writeComment(photos + "/b.wav", 1.0);
+    open({ photos + "/b.png" });
+    ASSERT_EQ(show()->Count(), 3);
+    WindowWizardLauncher::install();
+    struct Case {
+        int action;
+        TWizardProcess variant;
+        const char* step;
+    };
+    const Case cases[] = { { ACTION_EMAIL, wpEmail, "TStepPrepareFiles" },
+        { ACTION_OPTIONS, wpRecOptions, "TStepRecordOptions" },
+        { ACTION_FACEBOOK, wpFacebook, "TStepFacebookTitle" },
+        { ACTION_EDIT_SOUND, wpDontCare, "TStepSoundEdit" },
+        { ACTION_EXPORT, wpExport, "TStepSelectAnyAction" },
+        { ACTION_CLOUD, wpExport, "TStepSelectAnyAction" } };
+    auto wizardsOpen = [this] { return window->findChildren<TfoWizard*>(); };
+    for (bool built : { false, true }) {
+        QStringList steps;
+        for (const Case& c : cases)
+            steps << QLatin1String(c.step);
+        const QStringList later = stepsNotBuilt(steps);
+        std::unique_ptr<TestStepRows> rows = built ? std::make_unique<TestStepRows>(later) : nullptr;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.action) + (built ? ", built" : ", not built"));
+            const int beeps = dialogs->beeps;
+            window->executeAction(c.action, false);
+            const QList<TfoWizard*> opened = wizardsOpen();
+            if (!WizardManager::isStepBuilt(QLatin1String(c.step))) {
+                EXPECT_EQ(dialogs->beeps, beeps + 1);
+                EXPECT_TRUE(opened.isEmpty());
+                continue;
+            }
+            ASSERT_EQ(opened.size(), 1);
+            WizardManager* mgr = opened.front()->Manager();
+            ASSERT_TRUE(mgr->Step());
+            EXPECT_EQ(mgr->Step()->className(), QLatin1String(c.step));
+            EXPECT_EQ(mgr->ProcessVariant(), c.variant);
+            if (c.action == ACTION_EDIT_SOUND) {
+                ASSERT_EQ(mgr->Sounds()->Count(), 1);
+                EXPECT_EQ(mgr->Sounds()->getItem(0), show()->getSelectedItem());
+            } else {
+                ASSERT_EQ(mgr->Sounds()->Count(), 3);
+                for (int i = 0; i < 3; ++i)
+                    EXPECT_EQ(mgr->Sounds()->getItem(i), show()->getItem(i));
+            }
+            delete opened.front();
+        }
+    }
+    EXPECT_TRUE(reports.empty());
+}

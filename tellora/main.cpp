@@ -12,6 +12,7 @@
 #include "shell/UpdateCheck.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackFactory.h"
+#include "wizards/WindowWizardLauncher.h"
 
 #include <QApplication>
 #include <memory>
@@ -32,6 +33,7 @@ int main(int argc, char* argv[])
     // display name would be appended to every caption.
     QApplication::setFont(tellora::ShellLook::formFont());
     tellora::UserDialogs::setInstance(std::make_shared<tellora::QtUserDialogs>());
+    tellora::WindowWizardLauncher::install();
     tellora::AppProps::createInstance(QString::fromLatin1(tellora::AppProps::kMainModule));
     tellora::Startup::initializeVoiceDir();
     tellora::StartupResources::initializeResources();
@@ -49,6 +51,7 @@ int main(int argc, char* argv[])
     tellora::SoundMgr::freeInstance();
     tellora::SoundTrackFactory::freeFactories();
     tellora::TemporaryCleanup::cleanTemporaryDirectories();
+    tellora::WizardLauncher::setInstance(nullptr);
     tellora::UserDialogs::setInstance(nullptr);
     return result;
 }
