@@ -77,6 +77,16 @@ SwfTag placeAt(std::uint16_t depth, std::uint16_t id)
     return tags::placeObject2({ depth, id, std::nullopt, false });
 }
 
+// A movie of one frame that defines one character and places it at depth 1.
+Bytes placedCharacterMovie(SwfTag definition, std::uint16_t id)
+{
+    auto movie = stageMovie();
+    movie.add(std::move(definition));
+    movie.add(placeAt(1, id));
+    movie.add(tags::showFrame());
+    return movie.bytes(false);
+}
+
 } // namespace
 
 Bytes actionChainMovie(int gotos)
@@ -125,11 +135,7 @@ Bytes outlineMovie(int edges, int styles)
         writeStraightEdge(w, 0, i % 2 == 0 ? twips(100) : -twips(100));
     }
     w.writeUB(0, 6);
-    auto movie = stageMovie();
-    movie.add({ kDefineShape3, w.bytes() });
-    movie.add(placeAt(1, 1));
-    movie.add(tags::showFrame());
-    return movie.bytes(false);
+    return placedCharacterMovie({ kDefineShape3, w.bytes() }, 1);
 }
 
 Bytes jpegDeclaring(int side)
@@ -173,11 +179,7 @@ Bytes farShapeMovie(std::int32_t startX, int edges)
     for (int i = 0; i < edges; ++i)
         writeStraightEdge(w, 65535, 0);
     w.writeUB(0, 6);
-    auto movie = stageMovie();
-    movie.add({ kDefineShape3, w.bytes() });
-    movie.add(placeAt(1, 1));
-    movie.add(tags::showFrame());
-    return movie.bytes(false);
+    return placedCharacterMovie({ kDefineShape3, w.bytes() }, 1);
 }
 
 Bytes farTextMovie(std::int32_t advance, int glyphs)
@@ -202,11 +204,7 @@ Bytes farTextMovie(std::int32_t advance, int glyphs)
     w.writeUB(0, 1);
     w.writeSB(0, 32);
     w.writeU8(0);
-    auto movie = stageMovie();
-    movie.add(tags::raw(kTagDefineText, w.bytes()));
-    movie.add(placeAt(1, 2));
-    movie.add(tags::showFrame());
-    return movie.bytes(false);
+    return placedCharacterMovie(tags::raw(kTagDefineText, w.bytes()), 2);
 }
 
 } // namespace swf_test

@@ -16,14 +16,6 @@ using namespace swf_test;
 
 namespace {
 
-std::string joined(const std::vector<std::string>& problems)
-{
-    std::string out;
-    for (const auto& p : problems)
-        out += p + "; ";
-    return out;
-}
-
 SwfMovie movieOf(const Bytes& bytes)
 {
     auto read = SwfReader::read(bytes);
