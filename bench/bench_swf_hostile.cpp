@@ -96,7 +96,6 @@ int main(int argc, char** argv)
         manyStyles.push_back({ std::to_string(n) + " edges " + std::to_string(styles) + " st",
             [n, styles] { return swf_test::outlineMovie(n, styles); } });
     }
-    manyStyles.push_back({ "200000 edges 65534 st", [] { return swf_test::outlineMovie(200000, 65534); } });
     auto& jpegs = kinds.emplace_back("huge-declared JPEGs", std::vector<Size> {}).second;
     for (const int n : { 1, 2, 4, 16, 64, 256 })
         jpegs.push_back({ std::to_string(n) + " pictures", [n] { return swf_test::hugeJpegMovie(n); } });
