@@ -1,7 +1,6 @@
 #include "photos/FotoPlayList2.h"
 
 #include "common/AppProps.h"
-#include "common/CurrentZavForm.h"
 #include "common/ErrorHandler.h"
 #include "common/Exception.h"
 #include "common/FileInfo.h"
@@ -13,6 +12,7 @@
 #include "photos/ZavArchive.h"
 #include "photos/ZavXMLContainer.h"
 #include "photos/ZavXMLSlideShow.h"
+#include "sounds/CurrentZavForm.h"
 #include "sounds/IZavForm.h"
 #include "sounds/SoundImageAttachment.h"
 #include "sounds/SoundMgr.h"

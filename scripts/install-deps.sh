@@ -7,6 +7,8 @@ packages=(
   # build and tests
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev googletest
+  # the format check of .ci/run
+  clang-format
   # Qt 6
   qt6-base-dev qt6-base-dev-tools libgl-dev libegl-dev libxkbcommon-dev
   # lrelease: the translation catalogues

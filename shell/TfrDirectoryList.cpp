@@ -7,10 +7,9 @@
 #include "shell/FileItem.h"
 #include "shell/ReportFailures.h"
 #include "shell/ShellLook.h"
-#include "shell/SoundMgrPhases.h"
 #include "shell/TriangleArrow.h"
 #include "sounds/SoundMgr.h"
-#include "sounds/SoundMgrIdle.h"
+#include "sounds/SoundMgrState.h"
 
 #include <QGridLayout>
 #include <QHeaderView>
@@ -64,7 +63,8 @@ QString fileNameOf(const ISoundTrackPtr& sound)
 
 bool recordingNow()
 {
-    return isRecordingPhase(currentSoundMgrState());
+    const SoundMgrState* state = SoundMgr::liveState();
+    return state && state->isInTake();
 }
 
 // Clears a flag when the scope ends, also when an exception passes.
@@ -286,12 +286,12 @@ void TfrDirectoryList::onStateChanged(SoundMgrState* newState)
 {
     if (!isVisible())
         return;
-    if (isRecordingPhase(newState)) {
+    if (newState && newState->isInTake()) {
         FlagScope ignoring(fIgnoreChange);
         list1->clearSelection();
-    } else if (newState == SoundMgrIdle::instance()) {
+    } else if (newState && newState->isIdle()) {
         SoundMgr* mgr = SoundMgr::getLiveInstance();
-        if (mgr && isRecordingPhase(mgr->PreviousState()))
+        if (mgr && mgr->PreviousState() && mgr->PreviousState()->isInTake())
             refresh();
     }
 }

@@ -27,6 +27,8 @@ public:
     int getEnabled() const override { return sbStop | sbPause | sbSeek | sbPlayingMark; }
     QString getLocalizedName() const override;
     const char* className() const override { return "SoundMgrPlaying"; }
+    bool isPlayback() const override { return true; }
+    bool isPositionMoving() const override { return true; }
 
 private:
     friend class SoundMgrState;
@@ -43,6 +45,7 @@ public:
     int getEnabled() const override { return sbStop | sbPause | sbSeek | sbPlayResume; }
     QString getLocalizedName() const override;
     const char* className() const override { return "SoundMgrPausingPlay"; }
+    bool isPlayback() const override { return true; }
 
 private:
     friend class SoundMgrState;

@@ -14,6 +14,7 @@ namespace tellora {
 class SoundMgrRecordingPhase : public SoundMgrState {
 public:
     bool hasRecordingStarted() const override;
+    bool isInTake() const override { return true; }
     void recorderFailed() override;
     void OnRecordingEvent(TRecorderState trigger) override;
 
@@ -36,6 +37,7 @@ public:
     int getEnabled() const override { return 0; }
     QString getLocalizedName() const override;
     const char* className() const override { return "SoundMgrInitializingRecord"; }
+    bool isTakeRunning() const override { return true; }
 
 private:
     friend class SoundMgrState;
@@ -78,6 +80,8 @@ public:
     int getEnabled() const override { return sbStop | sbPause | sbLevelMeter; }
     QString getLocalizedName() const override;
     const char* className() const override { return "SoundMgrRecording"; }
+    bool isTakeRunning() const override { return true; }
+    bool isPositionMoving() const override { return true; }
 
 private:
     friend class SoundMgrState;
@@ -100,6 +104,7 @@ public:
     int getEnabled() const override { return 0; }
     QString getLocalizedName() const override;
     const char* className() const override { return "SoundMgrStoppingrecord"; }
+    bool isTakeRunning() const override { return true; }
 
 private:
     friend class SoundMgrState;
@@ -125,6 +130,8 @@ public:
     int getEnabled() const override { return sbStop | sbPause | sbSeek | sbPlayingMark; }
     QString getLocalizedName() const override;
     const char* className() const override { return "SoundMgrRecorderPlayback"; }
+    bool isPlayback() const override { return true; }
+    bool isPositionMoving() const override { return true; }
 
 protected:
     void stopAfterFailure() override;

@@ -1,7 +1,6 @@
 #include "viewer/TfoFotoShow2.h"
 
 #include "common/AppProps.h"
-#include "common/CurrentZavForm.h"
 #include "common/ErrorHandler.h"
 #include "common/Exception.h"
 #include "common/FileInfo.h"
@@ -14,16 +13,15 @@
 #include "shell/PictureHelper.h"
 #include "shell/RecordingStateDisplay.h"
 #include "shell/ShellLook.h"
-#include "shell/SoundMgrPhases.h"
 #include "shell/TfrTopMenu.h"
 #include "shell/TransportPictures.h"
 #include "shell/controls/OzColorizeImageList.h"
 #include "shell/controls/OzSplitterEx.h"
 #include "shell/controls/TOzSpeedButton.h"
 #include "sounds/AutoPlayer.h"
+#include "sounds/CurrentZavForm.h"
 #include "sounds/SoundAttachment.h"
 #include "sounds/SoundMgr.h"
-#include "sounds/SoundMgrPlayingPhase.h"
 #include "sounds/SoundMgrRecordingPhase.h"
 #include "sounds/SoundMgrState.h"
 #include "sounds/SoundTrack.h"
@@ -71,9 +69,7 @@ bool isEditField(QWidget* w)
 
 bool isPlayingPhase(const SoundMgrState* s)
 {
-    return s
-        && (s == SoundMgrPlaying::instance() || s == SoundMgrPausingPlay::instance()
-            || s == SoundMgrRecorderPlayback::instance());
+    return s && s->isPlayback();
 }
 
 // The photo of a show item: image 0 of its attachment.
@@ -375,7 +371,7 @@ void TfoFotoShow2::setAutoPlayManager(AutoPlayer* value)
         throw Exception(QStringLiteral("Error assigning auto play manager"));
     fAutoPLayMgr = value;
     if (!value)
-        onStateChanged(currentSoundMgrState());
+        onStateChanged(SoundMgr::liveState());
 }
 
 QObject* TfoFotoShow2::getTrayManagerUntyped()
@@ -477,7 +473,7 @@ void TfoFotoShow2::executeAction(int action, bool async)
         mgr.stop();
         break;
     case ACTION_RECORD:
-        if (isIdleState(mgr.State()) && fPlayList)
+        if (mgr.State() && mgr.State()->isIdle() && fPlayList)
             fPlayList->doRecord(false);
         break;
     case ACTION_FIRST:
@@ -626,8 +622,8 @@ void TfoFotoShow2::updateButtons(SoundMgrState* state)
     FotoShowButtonInput in;
     in.bits = state ? state->getEnabled() : 0;
     in.autoPlay = autoPlayRunning();
-    in.idle = isIdleState(state);
-    in.recordingPhase = isRecordingPhase(state);
+    in.idle = state && state->isIdle();
+    in.recordingPhase = state && state->isInTake();
     in.playingPhase = isPlayingPhase(state);
     in.hasShow = fPlayList != nullptr;
     in.count = fPlayList ? fPlayList->Count() : 0;
@@ -689,7 +685,7 @@ void TfoFotoShow2::photoViewClicked(const QPoint& position)
     if (!fPlayList)
         return;
     if (isInCloseCorner(fLastImageRect, position)) {
-        if (isIdleState(currentSoundMgrState()) && !autoPlayRunning())
+        if (SoundMgr::isIdleNow() && !autoPlayRunning())
             fPlayList->RemoveAt(fPlayList->getSelectedIndex());
         else
             beep();
@@ -702,7 +698,7 @@ void TfoFotoShow2::thumbnailClicked(int index)
 {
     if (!fPlayList)
         return;
-    if (index >= 0 && isIdleState(currentSoundMgrState()))
+    if (index >= 0 && SoundMgr::isIdleNow())
         fPlayList->setSelectedIndex(index);
     else
         thumbs->setCurrentIndex(fPlayList->getSelectedIndex());
@@ -759,7 +755,7 @@ bool TfoFotoShow2::FormKeyUp(QKeyEvent* key)
     SoundMgr* mgr = SoundMgr::getLiveInstance();
     FotoShowKeyContext c;
     c.managerExists = mgr != nullptr;
-    c.idle = mgr && isIdleState(mgr->State());
+    c.idle = mgr && mgr->State() && mgr->State()->isIdle();
     c.pausingRecord = mgr && mgr->State() == SoundMgrPausingRecord::instance();
     c.stripEditing = frSoundMini->isEditingTitleOrAuthor();
     c.editFocused = isEditField(QApplication::focusWidget());
@@ -776,7 +772,7 @@ bool TfoFotoShow2::FormKeyUp(QKeyEvent* key)
 void TfoFotoShow2::closeEvent(QCloseEvent* event)
 {
     SoundMgr* mgr = SoundMgr::getLiveInstance();
-    if (mgr && !isIdleState(mgr->State())) {
+    if (mgr && mgr->State() && !mgr->State()->isIdle()) {
         // The take (or playback) ends by its normal road, so a take is written as after Stop;
         // the window stays so that the user sees it end.
         setAutoPlay(false);

@@ -4,7 +4,6 @@
 
 namespace tellora {
 
-// The host window interface of the recorder frames; it belongs to the sound layer above.
 class IZavForm;
 
 // The window that hosts sounds now: the main window registers itself when it is created, photo
