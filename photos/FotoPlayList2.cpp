@@ -530,13 +530,18 @@ void FotoPlayList2::setFlashStarter(FlashStarter starter)
     flashStarter() = std::move(starter);
 }
 
+bool FotoPlayList2::canMakeFlash()
+{
+    return bool(flashStarter());
+}
+
 void FotoPlayList2::makeFlash(const IFileInfoPtr& target, int imageWidth, int imageHeight, bool openOnFinish)
 {
     FlashJob job;
     getImagesAndAudios(iafmSelected, job.images, job.audios);
     if (job.images.empty())
         return;
-    if (!flashStarter())
+    if (!canMakeFlash())
         throw Exception(QStringLiteral("Flash movies cannot be made by this program"));
     auto sounds = std::make_shared<SoundTrackList>();
     getSoundTracks(iafmSelected, *sounds);

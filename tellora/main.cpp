@@ -1,8 +1,6 @@
 #include "common/AppProps.h"
 #include "common/TFoMessenger.h"
-#include "common/UserDialogs.h"
 #include "shell/InstanceHandOver.h"
-#include "shell/QtUserDialogs.h"
 #include "shell/ShellLook.h"
 #include "shell/Startup.h"
 #include "shell/StartupProbe.h"
@@ -12,10 +10,9 @@
 #include "shell/UpdateCheck.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackFactory.h"
-#include "wizards/WindowWizardLauncher.h"
+#include "wizards/ProgramServices.h"
 
 #include <QApplication>
-#include <memory>
 
 // Tellora, the voice recorder: records and plays the messages of the voice-message folder (or
 // of the folder of a sound file named as the first argument). One instance runs per user; a
@@ -32,8 +29,7 @@ int main(int argc, char* argv[])
     // The application title "ZAV Voice Recorder" is the window's caption here; an application
     // display name would be appended to every caption.
     QApplication::setFont(tellora::ShellLook::formFont());
-    tellora::UserDialogs::setInstance(std::make_shared<tellora::QtUserDialogs>());
-    tellora::WindowWizardLauncher::install();
+    tellora::installProgramServices();
     tellora::AppProps::createInstance(QString::fromLatin1(tellora::AppProps::kMainModule));
     tellora::Startup::initializeVoiceDir();
     tellora::StartupResources::initializeResources();
@@ -51,7 +47,6 @@ int main(int argc, char* argv[])
     tellora::SoundMgr::freeInstance();
     tellora::SoundTrackFactory::freeFactories();
     tellora::TemporaryCleanup::cleanTemporaryDirectories();
-    tellora::WizardLauncher::setInstance(nullptr);
-    tellora::UserDialogs::setInstance(nullptr);
+    tellora::removeProgramServices();
     return result;
 }

@@ -1,6 +1,6 @@
 #include "wizards/WindowWizardLauncher.h"
 
-#include "common/CurrentZavForm.h"
+#include "sounds/CurrentZavForm.h"
 #include "common/UserDialogs.h"
 #include "sounds/IZavForm.h"
 #include "sounds/SoundTrackList.h"

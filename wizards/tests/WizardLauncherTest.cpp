@@ -5,7 +5,10 @@
 #include "shell/tests/MainWindowFixture.h"
 #include "wizards/tests/WizardFixture.h"
 
+#include "photos/FotoPlayList2.h"
+#include "shell/QtUserDialogs.h"
 #include "shell/TfrTopMenu.h"
+#include "wizards/ProgramServices.h"
 #include "wizards/TfoWizard.h"
 #include "wizards/WindowWizardLauncher.h"
 
@@ -152,6 +155,21 @@ TEST_F(WizardLauncherTest, AForwardedActionOfAWizardWithoutOwnerReachesTheHostWi
 
 // The real main window on a virtual X screen (ctest label x11): the options wizard from the top
 // menu changes the voice-message folder.
+// What every program installs at start-up, so that the shared code finds its services in each
+// of them: the Qt dialogs, the wizard windows and the movie builder of photo shows (a show's
+// Flash export in the main program failed for want of it).
+TEST(ProgramServices, EveryProgramCanOpenWizardsAndMakeMovies)
+{
+    FotoPlayList2::setFlashStarter({});
+    installProgramServices();
+    EXPECT_TRUE(std::dynamic_pointer_cast<QtUserDialogs>(UserDialogs::instance()));
+    EXPECT_TRUE(std::dynamic_pointer_cast<WindowWizardLauncher>(WizardLauncher::instance()));
+    EXPECT_TRUE(FotoPlayList2::canMakeFlash());
+    removeProgramServices();
+    EXPECT_FALSE(FotoPlayList2::canMakeFlash());
+    EXPECT_FALSE(std::dynamic_pointer_cast<WindowWizardLauncher>(WizardLauncher::instance()));
+}
+
 class OptionsOnX11 : public WizardLauncherTest { };
 
 TEST_F(OptionsOnX11, PathsFromTheTopMenuStoreTheNewVoiceFolder)
