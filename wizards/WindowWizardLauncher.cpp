@@ -1,7 +1,7 @@
 #include "wizards/WindowWizardLauncher.h"
 
-#include "sounds/CurrentZavForm.h"
 #include "common/UserDialogs.h"
+#include "sounds/CurrentZavForm.h"
 #include "sounds/IZavForm.h"
 #include "sounds/SoundTrackList.h"
 #include "wizards/TfoWizard.h"
