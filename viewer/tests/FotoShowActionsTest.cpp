@@ -502,6 +502,49 @@ TEST_F(FotoShowActionsTest, OpeningAddsEveryChosenPictureOrLoadsAShowAfterAsking
     EXPECT_TRUE(reports.empty());
 }
 
+TEST_F(FotoShowActionsTest, AShowOfANewerVersionIsRefusedOnEveryRoadAndTheWindowGoesOn)
+{
+    const QString newer = "This file was created with a more recent version of Tellora. Unable to read "
+                          "this file. Please upgrade to the latest version of Tellora.";
+    const QString other = dir + "/newer";
+    QDir().mkpath(other);
+    writePicture(other + "/p.jpg", Qt::red);
+    for (const char* version : { "2", "x" }) {
+        SCOPED_TRACE(version);
+        const QString file = other + "/show-" + version + ".zav";
+        QFile zav(file);
+        ASSERT_TRUE(zav.open(QIODevice::WriteOnly));
+        zav.write(QByteArray("<zav-archive version=\"") + version
+            + "\"><slideshow><image filename=\"p.jpg\"/></slideshow></zav-archive>");
+        zav.close();
+
+        // Named on the command line: an empty show, and the user is told why.
+        reports.clear();
+        open({ file });
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_TRUE(reports[0].text.contains(newer)) << reports[0].text.toStdString();
+        EXPECT_EQ(show()->Count(), 0);
+        window.reset();
+
+        // Chosen with Open over a show of pictures: the pictures stay, and still turn.
+        reports.clear();
+        open({ photos + "/b.png" });
+        const int count = show()->Count();
+        ASSERT_GT(count, 0);
+        dialogs->openAnswers.push_back({ file });
+        window->executeAction(ACTION_ADD_PHOTOS, false);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_TRUE(reports[0].text.contains(newer)) << reports[0].text.toStdString();
+        EXPECT_EQ(show()->Count(), count);
+        EXPECT_NE(show()->getXmlFile() ? show()->getXmlFile()->FullName() : QString(), file);
+        EXPECT_TRUE(show()->getRecordEnabled());
+        window->executeAction(ACTION_NEXT, false);
+        settle();
+        saveGrab(*window, QStringLiteral("FotoShow_newer_show_refused_%1").arg(version));
+        window.reset();
+    }
+}
+
 TEST_F(FotoShowActionsTest, ScreenshotsJoinTheShowUnderNamesOfTheirOwnAndOverwriteNothing)
 {
     QImage desktop(400, 300, QImage::Format_RGB32);
