@@ -450,6 +450,25 @@ TEST_F(FotoShowActionsTest, RotationLeavesOtherPicturesAndDamagedJpegsAsTheyWere
     EXPECT_TRUE(reports[0].text.contains(photos + "/d.jpg"));
     window.reset();
 
+    // A photo whose data ends early (a copy broken off) is not turned either.
+    writePicture(photos + "/whole.jpg", Qt::blue, QSize(640, 480));
+    const QByteArray cut = bytesOf(photos + "/whole.jpg").chopped(100);
+    QFile::remove(photos + "/whole.jpg");
+    QFile c(photos + "/cut.jpg");
+    ASSERT_TRUE(c.open(QIODevice::WriteOnly));
+    c.write(cut);
+    c.close();
+    reports.clear();
+    open({ photos + "/cut.jpg" });
+    ASSERT_EQ(show()->getImage()->Name(), QStringLiteral("cut.jpg"));
+    window->executeAction(ACTION_ROTATE_RIGHT, false);
+    EXPECT_EQ(bytesOf(photos + "/cut.jpg"), cut);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].text.contains("The image could not be rotated: " + photos + "/cut.jpg"))
+        << reports[0].text.toStdString();
+    saveGrab(*window, QStringLiteral("FotoShow_cut_jpeg_not_turned"));
+    window.reset();
+
     // Nothing selected in an empty show: a beep.
     open();
     window->executeAction(ACTION_ROTATE_RIGHT, false);
