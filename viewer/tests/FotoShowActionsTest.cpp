@@ -437,37 +437,38 @@ TEST_F(FotoShowActionsTest, RotationLeavesOtherPicturesAndDamagedJpegsAsTheyWere
     EXPECT_TRUE(reports.empty());
     window.reset();
 
-    const QByteArray damaged = QByteArray::fromHex("ffd8ffe000104a464946") + QByteArray(200, 'x');
-    QFile f(photos + "/d.jpg");
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(damaged);
-    f.close();
-    open({ photos + "/d.jpg" });
-    ASSERT_EQ(show()->getImage()->Name(), QStringLiteral("d.jpg"));
-    window->executeAction(ACTION_ROTATE_LEFT, false);
-    EXPECT_EQ(bytesOf(photos + "/d.jpg"), damaged);
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_TRUE(reports[0].text.contains(photos + "/d.jpg"));
-    window.reset();
-
-    // A photo whose data ends early (a copy broken off) is not turned either.
+    // A header and nothing else, and a photo whose data ends early (a copy broken off): neither
+    // is turned, and the user is told.
     writePicture(photos + "/whole.jpg", Qt::blue, QSize(640, 480));
     const QByteArray cut = bytesOf(photos + "/whole.jpg").chopped(100);
     QFile::remove(photos + "/whole.jpg");
-    QFile c(photos + "/cut.jpg");
-    ASSERT_TRUE(c.open(QIODevice::WriteOnly));
-    c.write(cut);
-    c.close();
-    reports.clear();
-    open({ photos + "/cut.jpg" });
-    ASSERT_EQ(show()->getImage()->Name(), QStringLiteral("cut.jpg"));
-    window->executeAction(ACTION_ROTATE_RIGHT, false);
-    EXPECT_EQ(bytesOf(photos + "/cut.jpg"), cut);
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_TRUE(reports[0].text.contains("The image could not be rotated: " + photos + "/cut.jpg"))
-        << reports[0].text.toStdString();
-    saveGrab(*window, QStringLiteral("FotoShow_cut_jpeg_not_turned"));
-    window.reset();
+    struct Damaged {
+        QString name;
+        QByteArray bytes;
+        int action;
+    };
+    const Damaged damagedJpegs[] = {
+        { "d.jpg", QByteArray::fromHex("ffd8ffe000104a464946") + QByteArray(200, 'x'), ACTION_ROTATE_LEFT },
+        { "cut.jpg", cut, ACTION_ROTATE_RIGHT },
+    };
+    for (const Damaged& d : damagedJpegs) {
+        SCOPED_TRACE(d.name.toStdString());
+        const QString path = photos + "/" + d.name;
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(d.bytes);
+        f.close();
+        reports.clear();
+        open({ path });
+        ASSERT_EQ(show()->getImage()->Name(), d.name);
+        window->executeAction(d.action, false);
+        EXPECT_EQ(bytesOf(path), d.bytes);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_TRUE(reports[0].text.contains("The image could not be rotated: " + path))
+            << reports[0].text.toStdString();
+        saveGrab(*window, QStringLiteral("FotoShow_damaged_jpeg_not_turned_") + d.name);
+        window.reset();
+    }
 
     // Nothing selected in an empty show: a beep.
     open();
