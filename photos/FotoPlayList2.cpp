@@ -307,16 +307,16 @@ void FotoPlayList2::loadFromXmlContainer(const IFileInfoPtr& xmlFile)
 {
     IFileInfoPtr file = xmlFile;
     bool confined = fConfined;
+    bool temporary = false;
     if (const IFileInfoPtr unpacked = ZavArchive::unzipToTempConditional(xmlFile)) {
         file = unpacked;
-        fTemporary = true;
+        temporary = true;
         confined = true;
-    } else {
-        fTemporary = false;
     }
-    setRecordEnabled(!fTemporary);
-
+    // A document that cannot be read (damaged, or of a newer version) leaves the show as it was.
     const std::unique_ptr<ZavArchive> archive = ZavArchive::fromFile(file);
+    fTemporary = temporary;
+    setRecordEnabled(!fTemporary);
     if (!archive->Container().hasSlideShow()) {
         ErrorHandler::instance().error(QStringLiteral("Invalid file"));
         return;

@@ -128,6 +128,18 @@ TEST_F(FileListTest, OpensNewestFirstAndTheHeadersSortAndShowTheirDirection)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Zav Voice Recorder - c.wav"));
 }
 
+TEST_F(FileListTest, TheNameColumnSortsIgnoringCase)
+{
+    // An upper-case name among lower-case ones: a sort by character codes would put it first.
+    ASSERT_TRUE(QFile::copy(voice + "/a.wav", voice + "/B2.wav"));
+    openFiles();
+    clickHeader(0);
+    EXPECT_EQ(rows(), QStringList({ "a.wav", "b.wav", "B2.wav", "c.wav" }));
+    clickHeader(0);
+    EXPECT_EQ(rows(), QStringList({ "c.wav", "B2.wav", "b.wav", "a.wav" }));
+    saveGrab(*window, QStringLiteral("FilesPanel_sorted_by_name_descending"));
+}
+
 TEST_F(FileListTest, TheTimeReadsWithTheLocalesSeparatorsAndAVanishedFileReadsQuestionMarks)
 {
     const QDateTime time(QDate(2016, 3, 5), QTime(14, 7));
