@@ -13,14 +13,6 @@ PictureFileBytes::PictureFileBytes(const QString& path)
 {
     if (!fFile.open(QIODevice::ReadOnly))
         throw EInOutError(translate("Cannot read the picture %1: %2").arg(path, fFile.errorString()));
-    const qint64 size = fFile.size();
-    if (size > 0) {
-        if (uchar* mapped = fFile.map(0, size)) {
-            fBytes = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(size));
-            return;
-        }
-    }
-    fFile.unsetError();
     try {
         fBytes = fFile.readAll();
     } catch (const std::bad_alloc&) {

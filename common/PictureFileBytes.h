@@ -6,9 +6,9 @@
 
 namespace tellora {
 
-// The bytes of a picture file, for decoding: mapped from the file where the file system allows
-// it, so a photo of several megabytes is decoded where it lies instead of being copied first;
-// read whole otherwise. The bytes live as long as this object.
+// The bytes of a picture file, for decoding: read whole in one read, into a buffer the decoder
+// works on where it lies. Not mapped: a photo another program shortens while we decode it would
+// end the program with a bus error.
 class PictureFileBytes {
 public:
     // Throws EInOutError when the file cannot be opened or read, EOutOfResources when there is
@@ -17,7 +17,7 @@ public:
     PictureFileBytes(const PictureFileBytes&) = delete;
     PictureFileBytes& operator=(const PictureFileBytes&) = delete;
 
-    // A view of the mapping, or the bytes read.
+    // The bytes read.
     const QByteArray& bytes() const { return fBytes; }
 
 private:
