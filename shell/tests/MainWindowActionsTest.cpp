@@ -176,6 +176,48 @@ TEST_F(MainWindowTest, AltRResumesAPausedTakeAndDoesNothingWhilePlaying)
     waitForState(SoundMgrIdle::instance());
 }
 
+// The keys go where the window system sends them, to the focused control: during a take that is
+// the title box the user types into. Every accelerator acts once and types nothing there.
+TEST_F(MainWindowTest, AcceleratorsDuringATakeActAndNeverTypeIntoTheTitleBox)
+{
+    RecordingOptions* options = manager().getRecordingOptions();
+    ASSERT_TRUE(options);
+    options->setInstantRecording(false);
+    open();
+    QApplication::setActiveWindow(window.get());
+    window->setFocus();
+    recordThroughWindow(true);
+    TfrSoundRecMain& transport = *window->transportFrame();
+    ASSERT_TRUE(transport.edTitle->isVisible());
+    QTest::mouseClick(transport.edTitle, Qt::LeftButton);
+    transport.edTitle->setFocus();
+    transport.edTitle->selectAll();
+    ASSERT_EQ(QApplication::focusWidget(), transport.edTitle);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Meeting"));
+    ASSERT_EQ(transport.edTitle->text(), QStringLiteral("Meeting"));
+    const ISoundTrackPtr take = manager().Sound();
+    ASSERT_TRUE(take);
+    ASSERT_EQ(take->getTitle(), QStringLiteral("Meeting"));
+
+    struct Case {
+        Qt::Key key;
+        SoundMgrState* after;
+        const char* what;
+    };
+    for (const Case& c : { Case { Qt::Key_P, SoundMgrPausingRecord::instance(), "Alt+P pauses" },
+             Case { Qt::Key_R, SoundMgrRecording::instance(), "Alt+R resumes" },
+             Case { Qt::Key_S, SoundMgrIdle::instance(), "Alt+S stops" } }) {
+        SCOPED_TRACE(c.what);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        QTest::keyClick(focused, c.key, Qt::AltModifier);
+        EXPECT_TRUE(waitForState(c.after));
+        EXPECT_EQ(transport.edTitle->text(), QStringLiteral("Meeting"));
+    }
+    EXPECT_EQ(take->getTitle(), QStringLiteral("Meeting"));
+    saveGrab(*window, QStringLiteral("MainWindow_after_take_by_keys"));
+}
+
 TEST_F(MainWindowTest, AnEmptyTakeIsDroppedFromThePlaylistAndTheCaptionFollowsTheSelection)
 {
     open();
