@@ -10,6 +10,7 @@
 #include "shell/TemporaryCleanup.h"
 #include "shell/TfoMainSquare.h"
 #include "shell/UpdateCheck.h"
+#include "sounds/RecorderRegistration.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackFactory.h"
 
@@ -36,6 +37,7 @@ int main(int argc, char* argv[])
     tellora::Startup::initializeVoiceDir();
     tellora::StartupResources::initializeResources();
     tellora::Startup::installDefaultFactory();
+    tellora::registerRecorderIfMissing();
     tellora::TFoMessenger::getInstance();
     tellora::UpdateCheck::onStart();
     int result = 0;

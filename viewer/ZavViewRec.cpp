@@ -4,6 +4,7 @@
 #include "photos/FlashExport.h"
 #include "shell/QtUserDialogs.h"
 #include "shell/ShellLook.h"
+#include "sounds/RecorderRegistration.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackFactory.h"
 #include "viewer/TfoFotoShow2.h"
@@ -25,6 +26,7 @@ int main(int argc, char* argv[])
     tellora::UserDialogs::setInstance(std::make_shared<tellora::QtUserDialogs>());
     tellora::AppProps::createInstance(QStringLiteral("zavviewer"));
     tellora::installFlashExport();
+    tellora::registerRecorderIfMissing();
     tellora::TFoMessenger::getInstance();
     int result = 0;
     {
