@@ -218,6 +218,32 @@ TEST_F(MainWindowTest, AcceleratorsDuringATakeActAndNeverTypeIntoTheTitleBox)
     saveGrab(*window, QStringLiteral("MainWindow_after_take_by_keys"));
 }
 
+// A WMA or MP3 whose tags cannot be read (a damaged file) is reported once when the window opens
+// it, though the playlist and the sound manager both look at its tags, and the report says what
+// could not be read.
+TEST_F(MainWindowTest, ADamagedWmaOrMp3IsReportedOnce)
+{
+    struct Case {
+        const char* file;
+        const char* reader;
+    };
+    for (const Case& c : { Case { "damaged.wma", "readWmaTags" }, Case { "damaged.mp3", "readMp3Tags" } }) {
+        SCOPED_TRACE(c.file);
+        testing_support::writeFileBytes(
+            (voice + "/" + c.file).toStdString(), testing_support::Bytes(4000, 0x5a));
+        fake()->setResult(c.reader, E_FAIL);
+        reports.clear();
+        open({ voice + "/" + c.file });
+        ASSERT_EQ(window->getSound()->getClassification()->Name(), QString::fromLatin1(c.file));
+        // A second report would come as a posted event: give it time to arrive.
+        processEventsUntil([&] { return reports.size() > 1; }, 1000);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_TRUE(reports[0].text.contains("header")) << reports[0].text.toStdString();
+        window.reset();
+        fake()->setResult(c.reader, S_OK);
+    }
+}
+
 TEST_F(MainWindowTest, AnEmptyTakeIsDroppedFromThePlaylistAndTheCaptionFollowsTheSelection)
 {
     open();
