@@ -151,12 +151,7 @@ TEST_F(MainWindowTest, DeleteKeyTrashesTheSelectedFileUnlessAnEditHasTheFocus)
 
 TEST_F(MainWindowTest, AltRResumesAPausedTakeAndDoesNothingWhilePlaying)
 {
-    RecordingOptions* options = manager().getRecordingOptions();
-    ASSERT_TRUE(options);
-    options->setInstantRecording(false);
-    open();
-    QApplication::setActiveWindow(window.get());
-    window->setFocus();
+    openActiveForPausedTakes();
     recordThroughWindow();
     ASSERT_EQ(manager().State(), SoundMgrPausingRecord::instance());
     QTest::keyClick(window.get(), Qt::Key_R, Qt::AltModifier);
@@ -180,12 +175,7 @@ TEST_F(MainWindowTest, AltRResumesAPausedTakeAndDoesNothingWhilePlaying)
 // the title box the user types into. Every accelerator acts once and types nothing there.
 TEST_F(MainWindowTest, AcceleratorsDuringATakeActAndNeverTypeIntoTheTitleBox)
 {
-    RecordingOptions* options = manager().getRecordingOptions();
-    ASSERT_TRUE(options);
-    options->setInstantRecording(false);
-    open();
-    QApplication::setActiveWindow(window.get());
-    window->setFocus();
+    openActiveForPausedTakes();
     recordThroughWindow(true);
     TfrSoundRecMain& transport = *window->transportFrame();
     ASSERT_TRUE(transport.edTitle->isVisible());
