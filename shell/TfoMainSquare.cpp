@@ -444,10 +444,18 @@ bool TfoMainSquare::event(QEvent* e)
 
 bool TfoMainSquare::eventFilter(QObject* watched, QEvent* e)
 {
-    if (e->type() == QEvent::KeyRelease) {
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
         auto* w = qobject_cast<QWidget*>(watched);
-        if (w && w->window() == this && isActiveWindow() && FormKeyUp(static_cast<QKeyEvent*>(e)))
-            return true;
+        if (w && w->window() == this && isActiveWindow()) {
+            auto* key = static_cast<QKeyEvent*>(e);
+            if (const std::optional<int> action = keyAction(*key)) {
+                // The window acts when the key is released; the press of a combination it acts
+                // on goes no further, so that Alt+S never types an "s" into the title box.
+                if (e->type() == QEvent::KeyRelease && !key->isAutoRepeat() && *action != 0)
+                    executeAction(*action, false);
+                return true;
+            }
+        }
     } else if (e->type() == QEvent::MouseButtonRelease && (watched == panFiles || watched == panTranscribe)) {
         reportFailures([&] { togglePanel(watched == panFiles); });
         return true;
@@ -455,47 +463,39 @@ bool TfoMainSquare::eventFilter(QObject* watched, QEvent* e)
     return QWidget::eventFilter(watched, e);
 }
 
-bool TfoMainSquare::FormKeyUp(QKeyEvent* key)
+std::optional<int> TfoMainSquare::keyAction(const QKeyEvent& key) const
 {
     SoundMgr* mgr = SoundMgr::getLiveInstance();
-    if (!mgr || key->isAutoRepeat())
-        return false;
+    if (!mgr)
+        return std::nullopt;
     const bool idle = mgr->State() && mgr->State()->isIdle();
-    const bool alt = key->modifiers() & Qt::AltModifier;
-    switch (key->key()) {
+    const bool alt = key.modifiers() & Qt::AltModifier;
+    switch (key.key()) {
     case Qt::Key_Delete:
-        if (idle && !isEditField(QApplication::focusWidget())) {
-            executeAction(ACTION_DELETE, false);
-            return true;
-        }
-        return false;
+        if (idle && !isEditField(QApplication::focusWidget()))
+            return ACTION_DELETE;
+        return std::nullopt;
     case Qt::Key_MediaTogglePlayPause:
     case Qt::Key_MediaPlay:
-        executeAction(idle ? ACTION_PLAY : ACTION_PAUSE, false);
-        return true;
+        return idle ? ACTION_PLAY : ACTION_PAUSE;
     case Qt::Key_MediaStop:
-        executeAction(ACTION_STOP, false);
-        return true;
+        return ACTION_STOP;
     case Qt::Key_P:
         if (!alt)
-            return false;
-        executeAction(idle ? ACTION_PLAY : ACTION_PAUSE, false);
-        return true;
+            return std::nullopt;
+        return idle ? ACTION_PLAY : ACTION_PAUSE;
     case Qt::Key_S:
         if (!alt)
-            return false;
-        executeAction(ACTION_STOP, false);
-        return true;
+            return std::nullopt;
+        return ACTION_STOP;
     case Qt::Key_R:
         if (!alt)
-            return false;
+            return std::nullopt;
         if (mgr->State() == SoundMgrPausingRecord::instance())
-            executeAction(ACTION_PAUSE, false);
-        else if (idle)
-            executeAction(ACTION_RECORD, false);
-        return true;
+            return ACTION_PAUSE;
+        return idle ? ACTION_RECORD : 0;
     default:
-        return false;
+        return std::nullopt;
     }
 }
 

@@ -320,10 +320,13 @@ void TfrDirectoryList::selectFirstSelectedInPlaylist()
     const IFileInfoPtr file = itemOf(first)->Sound()->getClassification();
     if (!file)
         throw Exception(QStringLiteral(" classification may not be nil (815436)"));
-    if (fPlayList->selectFile(file) >= 0)
+    if (file->Exists() && fPlayList->selectFile(file) >= 0)
         return;
-    // The row stands for a sound the playlist no longer has.
+    // The row stands for a sound the playlist no longer has, or for a file removed outside the
+    // program: the playlist reads its folder again and the rows follow it.
     UserDialogs::instance()->beep();
+    if (!file->Exists())
+        fPlayList->refresh();
     refresh();
 }
 

@@ -8,6 +8,7 @@
 #include "shell/TemporaryCleanup.h"
 #include "shell/TfoMainSquare.h"
 #include "shell/UpdateCheck.h"
+#include "sounds/RecorderRegistration.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackFactory.h"
 #include "wizards/ProgramServices.h"
@@ -34,6 +35,7 @@ int main(int argc, char* argv[])
     tellora::Startup::initializeVoiceDir();
     tellora::StartupResources::initializeResources();
     tellora::Startup::installDefaultFactory();
+    tellora::registerRecorderIfMissing();
     tellora::TFoMessenger::getInstance();
     tellora::UpdateCheck::onStart();
     int result = 0;

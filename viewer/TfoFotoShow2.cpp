@@ -177,6 +177,7 @@ void TfoFotoShow2::buildControls()
     thumbs->setObjectName(QStringLiteral("thumbs"));
     thumbs->setHasSound([this](int index) { return fPlayList && fPlayList->imageHasSoundTrack(index); });
     thumbs->setBackground(kWindowColour);
+    thumbs->setChoiceAllowed([] { return SoundMgr::isIdleNow(); });
     connect(thumbs, &FotoShowThumbs::userSelected, this, &TfoFotoShow2::thumbnailClicked);
     connect(thumbs, &FotoThumbStrip::thumbMoved, this, &TfoFotoShow2::thumbnailMoved);
     OzSplitterEx1->addWidget(fotoView);
@@ -737,10 +738,21 @@ bool TfoFotoShow2::event(QEvent* e)
 
 bool TfoFotoShow2::eventFilter(QObject* watched, QEvent* e)
 {
-    if (e->type() == QEvent::KeyRelease) {
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
         auto* w = qobject_cast<QWidget*>(watched);
-        if (w && w->window() == this && FormKeyUp(static_cast<QKeyEvent*>(e)))
-            return true;
+        if (w && w->window() == this) {
+            auto* key = static_cast<QKeyEvent*>(e);
+            const FotoShowKeyCommand command = keyCommand(*key);
+            if (command.handled) {
+                // The window acts when the key is released, and the press goes no further: the
+                // focused thumbnail strip does not step on its own, and an edit box gets no
+                // letter of an accelerator. A held key steps once more with each repeated press.
+                const bool steps = command.action == ACTION_NEXT || command.action == ACTION_PREVIOUS;
+                if (e->type() == QEvent::KeyRelease ? !key->isAutoRepeat() : key->isAutoRepeat() && steps)
+                    runKeyCommand(command);
+                return true;
+            }
+        }
     } else if (watched == imgZavIcon && e->type() == QEvent::MouseButtonRelease) {
         showPopupMenuAt(static_cast<QMouseEvent*>(e)->globalPosition().toPoint());
         return true;
@@ -748,10 +760,8 @@ bool TfoFotoShow2::eventFilter(QObject* watched, QEvent* e)
     return QWidget::eventFilter(watched, e);
 }
 
-bool TfoFotoShow2::FormKeyUp(QKeyEvent* key)
+FotoShowKeyCommand TfoFotoShow2::keyCommand(const QKeyEvent& key) const
 {
-    if (key->isAutoRepeat())
-        return false;
     SoundMgr* mgr = SoundMgr::getLiveInstance();
     FotoShowKeyContext c;
     c.managerExists = mgr != nullptr;
@@ -760,13 +770,14 @@ bool TfoFotoShow2::FormKeyUp(QKeyEvent* key)
     c.stripEditing = frSoundMini->isEditingTitleOrAuthor();
     c.editFocused = isEditField(QApplication::focusWidget());
     c.topMenuHidden = frTop->isHidden();
-    const FotoShowKeyCommand command = keyCommandFor(key->key(), key->modifiers(), c);
-    if (!command.handled)
-        return false;
+    return keyCommandFor(key.key(), key.modifiers(), c);
+}
+
+void TfoFotoShow2::runKeyCommand(const FotoShowKeyCommand& command)
+{
     if (command.stopAutoPlay)
         setAutoPlay(false);
     executeAction(command.action, false);
-    return true;
 }
 
 void TfoFotoShow2::closeEvent(QCloseEvent* event)

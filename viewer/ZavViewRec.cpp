@@ -1,6 +1,7 @@
 #include "common/AppProps.h"
 #include "common/TFoMessenger.h"
 #include "shell/ShellLook.h"
+#include "sounds/RecorderRegistration.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackFactory.h"
 #include "viewer/TfoFotoShow2.h"
@@ -21,6 +22,7 @@ int main(int argc, char* argv[])
     arguments.removeFirst();
     tellora::installProgramServices();
     tellora::AppProps::createInstance(QStringLiteral("zavviewer"));
+    tellora::registerRecorderIfMissing();
     tellora::TFoMessenger::getInstance();
     int result = 0;
     {

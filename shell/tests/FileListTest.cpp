@@ -228,6 +228,27 @@ TEST_F(FileListTest, ARowWhoseSoundLeftThePlaylistBeepsAndTheListIsRebuilt)
     EXPECT_EQ(rows(), QStringList({ "a.wav", "c.wav" }));
 }
 
+// Another program removed the file; the playlist has not looked at the folder since. Its row
+// selects no vanished sound: a beep, and the list is read from the folder again.
+TEST_F(FileListTest, ARowWhoseFileWasRemovedOutsideBeepsAndTheListIsReadFromTheFolder)
+{
+    openFiles();
+    ASSERT_EQ(rows().size(), 3);
+    ASSERT_TRUE(QFile::remove(voice + "/b.wav"));
+    writeWav("d.wav", 1.0);
+    dialogs->beeps = 0;
+    clickRow("b.wav");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs->beeps, 1);
+    EXPECT_EQ(rows().size(), 3);
+    EXPECT_FALSE(row("b.wav"));
+    EXPECT_TRUE(row("d.wav")) << "the folder was read again";
+    ASSERT_TRUE(window->getSound() && window->getSound()->getClassification());
+    EXPECT_TRUE(window->getSound()->getClassification()->Exists());
+    EXPECT_NE(window->getSound()->getClassification()->Name(), QStringLiteral("b.wav"));
+    saveGrab(*window, QStringLiteral("FileList_after_file_removed_outside"));
+}
+
 TEST_F(FileListTest, DeleteWithTwoRowsSelectedTrashesBothInOneStep)
 {
     openFiles();

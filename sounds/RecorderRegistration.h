@@ -1,0 +1,12 @@
+#pragma once
+
+namespace tellora {
+
+// The recorder component is created through the user's registry. A program of the suite that
+// starts before any other registered it for this user (a first start of the photo viewer, say)
+// registers the component of its own install root (lib/libzav-rec.so) and goes on; a component
+// registered already, from wherever, is left as it is. Answers whether the component is
+// registered afterwards; a failure is logged, and Record then reports the missing component.
+bool registerRecorderIfMissing();
+
+} // namespace tellora
