@@ -1,96 +1,85 @@
-// Times the image shrinker on large JPEG photos, against ImageMagick doing the same:
+// Times the image shrinker on large JPEG photos, against vips and ImageMagick doing the same:
 //
 //   bench_shrink [--count N] [folder]
 //
 // Without a folder it makes N (200) JPEG photos of 4000 x 3000 in a scratch folder; with one it
 // takes the .jpg files there. Each photo is shrunk into 800 x 800 at quality 85 on one thread.
-// It prints the time a picture and the peak memory after the first tenth and at the end (the
-// peak must not grow with the count), then, when `convert` or `vipsthumbnail` is found, their
-// time a picture on the first 20 photos:
-//   convert photo.jpg -resize 800x800 -quality 85 out.jpg
-//   vipsthumbnail photo.jpg --size 800x800 -o out.jpg[Q=85]
-// Target: at or below convert's time, aiming at vipsthumbnail's.
+// It prints the time a picture and the peak memory after 20 photos and at the end (the peak must
+// not grow with the count), then the same for the other programs, each run once over the whole
+// folder in one process on one thread:
+//   VIPS_CONCURRENCY=1 vipsthumbnail --size 800x800 -o <out>/%s.jpg[Q=85] photo...
+//   mogrify -limit thread 1 -path <out> -resize 800x800 -quality 85 photo...
+// ImageMagick is taken from /usr/bin under its own names (a machine may have something else
+// called `convert` first on its PATH); a program that is missing is skipped.
+// Target: at or below vipsthumbnail's time a picture.
 
 #include "bench/BenchMeasures.h"
+#include "bench/BenchPhotos.h"
 #include "common/FileInfo.h"
 #include "common/ImageShrinker.h"
-#include "testing/ExternalProgram.h"
 
 #include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 using bench::Clock;
+using bench::cpuSeconds;
 using bench::peakKiB;
 using bench::since;
 
-// A photo-like picture: smooth gradients with soft discs and fine stripes, different per index.
-QImage photo(int index)
+struct Figures {
+    double seconds = 0, cpuSeconds = 0; // a picture
+};
+
+// Runs a program over all photos at once and prints its time a picture and its peak memory.
+void compare(const char* name, const std::string& program, std::vector<std::string> args,
+    const std::vector<fs::path>& photos, const std::vector<std::pair<std::string, std::string>>& env,
+    Figures ours)
 {
-    QImage image(4000, 3000, QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            line[x]
-                = qRgb((x / 16 + index * 7) & 255, (y / 12) & 255, ((x + y) / 28 + ((x / 3) & 1) * 10) & 255);
+    if (program.empty()) {
+        std::printf("%s: not installed, skipped\n", name);
+        return;
     }
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    for (int i = 0; i < 20; ++i) {
-        painter.setBrush(QColor::fromHsv((i * 37 + index * 11) % 360, 150, 230));
-        painter.drawEllipse(QPointF((i * 613 + index * 97) % 4000, (i * 421 + index * 53) % 3000), 300, 220);
+    args.insert(args.begin(), program);
+    for (const fs::path& photo : photos)
+        args.push_back(photo.string());
+    const bench::ProgramRun run = bench::runProgram(args, env);
+    if (!run.ok) {
+        std::printf("%s: failed\n", name);
+        return;
     }
-    return image;
+    const double n = static_cast<double>(photos.size());
+    std::printf(
+        "%s: %.4f s a picture (%.4f s processor), peak memory %ld KiB (ours %.2fx its time, %.2fx its "
+        "processor time)\n",
+        name, run.seconds / n, run.cpuSeconds / n, run.peakKiB, ours.seconds / (run.seconds / n),
+        ours.cpuSeconds / (run.cpuSeconds / n));
 }
 
-std::vector<fs::path> makePhotos(const fs::path& folder, int count)
+std::string inPath(const char* name)
 {
-    fs::create_directories(folder);
-    std::vector<fs::path> files;
-    for (int i = 0; i < count; ++i) {
-        const fs::path file = folder / ("photo" + std::to_string(i) + ".jpg");
-        if (!fs::exists(file) && !photo(i).save(QString::fromStdString(file.string()), "jpeg", 90)) {
-            std::fprintf(stderr, "cannot write %s\n", file.c_str());
-            std::exit(1);
-        }
-        files.push_back(file);
+    const char* path = std::getenv("PATH");
+    std::string rest = path ? path : "";
+    while (!rest.empty()) {
+        const size_t colon = rest.find(':');
+        const std::string dir = rest.substr(0, colon);
+        rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
+        if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0)
+            return dir + "/" + name;
     }
-    return files;
-}
-
-// Seconds a picture of a command on the first photos, or a negative number when it failed.
-double timeTool(const std::vector<fs::path>& photos, const fs::path& out,
-    const std::function<std::vector<std::string>(const fs::path&, const fs::path&)>& args)
-{
-    const size_t n = std::min<size_t>(photos.size(), 20);
-    const auto start = Clock::now();
-    for (size_t i = 0; i < n; ++i) {
-        if (testing_support::runProgram(args(photos[i], out), std::chrono::minutes(2)).exitCode != 0)
-            return -1;
-    }
-    return since(start) / static_cast<double>(n);
+    return {};
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QGuiApplication::setAttribute(Qt::AA_Use96Dpi);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
     int count = 200;
     fs::path folder;
     for (int i = 1; i < argc; ++i) {
@@ -99,58 +88,48 @@ int main(int argc, char** argv)
         else
             folder = argv[i];
     }
-    std::vector<fs::path> photos;
-    if (folder.empty()) {
-        folder = fs::temp_directory_path() / "bench_shrink";
-        std::printf("making %d photos of 4000 x 3000 in %s ...\n", count, folder.c_str());
-        photos = makePhotos(folder, count);
-    } else {
-        for (const auto& entry : fs::directory_iterator(folder))
-            if (entry.path().extension() == ".jpg" || entry.path().extension() == ".JPG")
-                photos.push_back(entry.path());
-        std::sort(photos.begin(), photos.end());
-    }
+    const std::vector<fs::path> photos = folder.empty()
+        ? bench::makePhotos(fs::temp_directory_path() / "bench_shrink", count)
+        : bench::photosIn(folder);
     if (photos.empty()) {
         std::fprintf(stderr, "no photos\n");
         return 1;
     }
-    const fs::path out = fs::temp_directory_path() / "bench_shrink_out.jpg";
-    const auto target = tellora::FileInfo::create(QString::fromStdString(out.string()));
+    QGuiApplication::setAttribute(Qt::AA_Use96Dpi);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+
+    const fs::path out = fs::temp_directory_path() / "bench_shrink_out";
+    fs::remove_all(out);
+    fs::create_directories(out);
+    const auto target = tellora::FileInfo::create(QString::fromStdString((out / "ours.jpg").string()));
 
     tellora::ImageShrinker shrinker;
     shrinker.setDimensions(QSize(800, 800));
     shrinker.setQuality(85);
     const long before = peakKiB();
-    long peakAtTenth = 0;
-    const size_t tenth = std::max<size_t>(1, photos.size() / 10);
+    long peakAt20 = 0;
     const auto start = Clock::now();
+    const double cpuStart = cpuSeconds();
     for (size_t i = 0; i < photos.size(); ++i) {
         shrinker.shrink(tellora::FileInfo::create(QString::fromStdString(photos[i].string())), target);
-        if (i + 1 == tenth)
-            peakAtTenth = peakKiB();
+        if (i + 1 == 20)
+            peakAt20 = peakKiB();
     }
-    const double ours = since(start) / static_cast<double>(photos.size());
-    std::printf("ImageShrinker: %zu photos, %.3f s a picture; peak memory %ld KiB before, %ld KiB after %zu, "
-                "%ld KiB at the end\n",
-        photos.size(), ours, before, peakAtTenth, tenth, peakKiB());
+    const double n = static_cast<double>(photos.size());
+    const Figures ours { since(start) / n, (cpuSeconds() - cpuStart) / n };
+    std::printf("ImageShrinker: %zu photos, %.4f s a picture (%.4f s processor); peak memory %ld KiB before, "
+                "%ld KiB after 20, %ld KiB at the end\n",
+        photos.size(), ours.seconds, ours.cpuSeconds, before, peakAt20, peakKiB());
 
-    const double convert = timeTool(photos, out, [](const fs::path& in, const fs::path& to) {
-        return std::vector<std::string> { "convert", in.string(), "-resize", "800x800", "-quality", "85",
-            to.string() };
-    });
-    if (convert >= 0)
-        std::printf(
-            "convert -resize 800x800: %.3f s a picture (ours %.2fx its time)\n", convert, ours / convert);
-    else
-        std::printf("convert: not found or failed\n");
-    const double vips = timeTool(photos, out, [](const fs::path& in, const fs::path& to) {
-        return std::vector<std::string> { "vipsthumbnail", in.string(), "--size", "800x800", "-o",
-            to.string() + "[Q=85]" };
-    });
-    if (vips >= 0)
-        std::printf("vipsthumbnail: %.3f s a picture\n", vips);
-    else
-        std::printf("vipsthumbnail: not found or failed\n");
-    fs::remove(out);
+    compare("vipsthumbnail", inPath("vipsthumbnail"),
+        { "--size", "800x800", "-o", (out / "%s.jpg[Q=85]").string() }, photos,
+        { { "VIPS_CONCURRENCY", "1" } }, ours);
+    compare("ImageMagick mogrify -resize 800x800",
+        bench::findProgram({ "/usr/bin/mogrify-im6.q16", "/usr/bin/mogrify-im7.q16", "/usr/bin/mogrify-im6",
+            "/usr/bin/mogrify-im7" }),
+        { "-limit", "thread", "1", "-path", out.string(), "-resize", "800x800", "-quality", "85" }, photos,
+        { { "MAGICK_THREAD_LIMIT", "1" } }, ours);
+    fs::remove_all(out);
     return 0;
 }

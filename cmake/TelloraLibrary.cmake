@@ -7,7 +7,7 @@ set(TELLORA_LAYERS
   "sounds transcription"
   "shell"
   "wizards photos"
-  "addin addin-pages viewer swfviewer"
+  "addin addin-pages viewer swfviewer tellora"
   "tools")
 
 # tellora_library(<name> [STATIC|SHARED|MODULE|INTERFACE] [TEST_SUPPORT]

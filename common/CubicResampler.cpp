@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 namespace tellora {
@@ -93,16 +94,26 @@ QImage resampleBicubic(const QImage& image, QSize size)
     const Taps across = makeTaps(sw, dw);
     const Taps down = makeTaps(sh, dh);
 
-    // Horizontal pass into rows of 32-bit sums (one weight applied), then the vertical pass.
-    std::vector<int32_t> rows;
+    QImage result(dw, dh, format);
+    if (result.isNull())
+        return {};
+    // Source rows filtered across (one weight applied, 32-bit sums) wait in a ring of as many
+    // rows as one output row takes: the output row's window only moves down, so each source row
+    // is filtered once and the ring stays small enough for the cache, whatever the picture size.
+    const int ringRows = down.count;
+    std::vector<int32_t> ring;
+    std::vector<int64_t> acc;
     try {
-        rows.resize(static_cast<size_t>(sh) * dw * 4);
+        ring.resize(static_cast<size_t>(ringRows) * dw * 4);
+        acc.resize(static_cast<size_t>(dw) * 4);
     } catch (const std::bad_alloc&) {
         return {};
     }
-    for (int y = 0; y < sh; ++y) {
+    const auto ringRow
+        = [&](int sourceRow) { return ring.data() + static_cast<size_t>(sourceRow % ringRows) * dw * 4; };
+    const auto filterAcross = [&](int y) {
         const uint8_t* line = src.constScanLine(y);
-        int32_t* out = rows.data() + static_cast<size_t>(y) * dw * 4;
+        int32_t* out = ringRow(y);
         for (int x = 0; x < dw; ++x) {
             const int32_t* w = across.weights.data() + static_cast<size_t>(x) * across.count;
             const int first = across.first[x];
@@ -120,22 +131,21 @@ QImage resampleBicubic(const QImage& image, QSize size)
             out[x * 4 + 2] = c2;
             out[x * 4 + 3] = c3;
         }
-    }
+    };
 
-    QImage result(dw, dh, format);
-    if (result.isNull())
-        return {};
     const bool alpha = format == QImage::Format_ARGB32_Premultiplied;
-    std::vector<int64_t> acc(static_cast<size_t>(dw) * 4);
+    int filtered = 0; // source rows below this one are in the ring or no longer needed
     for (int y = 0; y < dh; ++y) {
-        std::fill(acc.begin(), acc.end(), 0);
         const int32_t* w = down.weights.data() + static_cast<size_t>(y) * down.count;
         const int first = down.first[y];
         const int count = std::min(down.count, sh - first);
+        for (filtered = std::max(filtered, first); filtered < first + count; ++filtered)
+            filterAcross(filtered);
+        std::fill(acc.begin(), acc.end(), 0);
         for (int k = 0; k < count; ++k) {
             if (w[k] == 0)
                 continue;
-            const int32_t* row = rows.data() + static_cast<size_t>(first + k) * dw * 4;
+            const int32_t* row = ringRow(first + k);
             const int64_t weight = w[k];
             for (int i = 0; i < dw * 4; ++i)
                 acc[i] += weight * row[i];

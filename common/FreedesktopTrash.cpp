@@ -38,6 +38,18 @@ bool prepareTrash(const QString& root)
     return true;
 }
 
+// The folder and every missing folder above it, each made private (0700) as the trash
+// specification asks of the user's data folder: a fresh home may lack ~/.local as well.
+bool makeFolderWithParents(const QString& path)
+{
+    if (posix_files::isDirectory(path))
+        return true;
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash > 0 && !makeFolderWithParents(path.left(slash)))
+        return false;
+    return ::mkdir(posix_files::nativePath(path).constData(), 0700) == 0 || errno == EEXIST;
+}
+
 dev_t deviceOf(const QString& path)
 {
     struct stat st { };
@@ -50,10 +62,7 @@ bool findTrash(const QString& path, TrashFolder& trash)
     const QString home = dataHome + QStringLiteral("/Trash");
     const dev_t device = deviceOf(path);
     // Create the user's data folder first so its device can be compared.
-    if (!dataHome.isEmpty()
-        && (posix_files::isDirectory(dataHome)
-            || ::mkdir(posix_files::nativePath(dataHome).constData(), 0700) == 0)
-        && deviceOf(dataHome) == device) {
+    if (!dataHome.isEmpty() && makeFolderWithParents(dataHome) && deviceOf(dataHome) == device) {
         trash = { home, QString() };
         return prepareTrash(home);
     }

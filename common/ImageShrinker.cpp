@@ -5,13 +5,13 @@
 #include "common/EOutOfResources.h"
 #include "common/Exception.h"
 #include "common/IDirectoryInfo.h"
+#include "common/PictureFileBytes.h"
 #include "common/PosixFiles.h"
 #include "common/ScaledJpegDecoder.h"
 #include "common/Translation.h"
 #include "platform/files/WholeFileCommit.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
@@ -53,27 +53,12 @@ QImage withoutAlpha(const QImage& image)
     return flat;
 }
 
-// The bytes of a picture file; EInOutError when it cannot be read.
-QByteArray readPictureFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EInOutError(translate("Cannot read the picture %1: %2").arg(path, file.errorString()));
-    try {
-        QByteArray data = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw EInOutError(translate("Cannot read the picture %1: %2").arg(path, file.errorString()));
-        return data;
-    } catch (const std::bad_alloc&) {
-        throw EOutOfResources(translate("Not enough memory to read the picture %1").arg(path));
-    }
-}
-
 } // namespace
 
 ImageShrinker::ImageIo::Picture ImageShrinker::ImageIo::read(const QString& path, bool autoRotate, QSize box)
 {
-    const QByteArray data = readPictureFile(path);
+    const PictureFileBytes file(path);
+    const QByteArray& data = file.bytes();
     try {
         if (scaled_jpeg::isJpeg(data)) {
             if (const auto full = scaled_jpeg::size(data, autoRotate)) {
@@ -99,7 +84,8 @@ ImageShrinker::ImageIo::Picture ImageShrinker::ImageIo::read(const QString& path
 
 QSize ImageShrinker::ImageIo::dimensions(const QString& path, bool autoRotate)
 {
-    const QByteArray data = readPictureFile(path);
+    const PictureFileBytes file(path);
+    const QByteArray& data = file.bytes();
     if (scaled_jpeg::isJpeg(data)) {
         if (const auto full = scaled_jpeg::size(data, autoRotate))
             return *full;

@@ -122,10 +122,12 @@ QByteArray rotateJpegData(const QByteArray& jpeg, bool clockwise, QString* error
     transform.options = TJXOPT_TRIM;
     unsigned char* out = nullptr;
     unsigned long outSize = 0;
+    // A warning is a failure too: for a damaged photo (premature end of data) libjpeg-turbo goes
+    // on and stores grey where the picture was missing, which the turn would make permanent.
     const int result = tjTransform(handle.get(), reinterpret_cast<const unsigned char*>(jpeg.constData()),
-        static_cast<unsigned long>(jpeg.size()), 1, &out, &outSize, &transform, 0);
+        static_cast<unsigned long>(jpeg.size()), 1, &out, &outSize, &transform, TJFLAG_STOPONWARNING);
     std::unique_ptr<unsigned char, BufferFree> owned(out);
-    if (result != 0 && tjGetErrorCode(handle.get()) != TJERR_WARNING)
+    if (result != 0)
         return fail(QString::fromLocal8Bit(tjGetErrorStr2(handle.get())));
     if (!out || outSize == 0)
         return fail(QStringLiteral("the turned picture is empty"));

@@ -5,12 +5,12 @@
 #include <QWidget>
 #include <new>
 
-#include "common/CurrentZavForm.h"
 #include "common/Exception.h"
 #include "common/ProgramStarts.h"
 #include "common/Translation.h"
 #include "photos/PlainFlashMaker.h"
 #include "shell/TFoDownloadProgress.h"
+#include "sounds/CurrentZavForm.h"
 #include "sounds/IZavForm.h"
 #include "sounds/SoundAttachment.h"
 #include "sounds/SoundMgr.h"

@@ -1,7 +1,6 @@
 #include "photos/FotoPlayList2.h"
 
 #include "common/AppProps.h"
-#include "common/CurrentZavForm.h"
 #include "common/ErrorHandler.h"
 #include "common/Exception.h"
 #include "common/FileInfo.h"
@@ -13,6 +12,7 @@
 #include "photos/ZavArchive.h"
 #include "photos/ZavXMLContainer.h"
 #include "photos/ZavXMLSlideShow.h"
+#include "sounds/CurrentZavForm.h"
 #include "sounds/IZavForm.h"
 #include "sounds/SoundImageAttachment.h"
 #include "sounds/SoundMgr.h"
@@ -307,16 +307,16 @@ void FotoPlayList2::loadFromXmlContainer(const IFileInfoPtr& xmlFile)
 {
     IFileInfoPtr file = xmlFile;
     bool confined = fConfined;
+    bool temporary = false;
     if (const IFileInfoPtr unpacked = ZavArchive::unzipToTempConditional(xmlFile)) {
         file = unpacked;
-        fTemporary = true;
+        temporary = true;
         confined = true;
-    } else {
-        fTemporary = false;
     }
-    setRecordEnabled(!fTemporary);
-
+    // A document that cannot be read (damaged, or of a newer version) leaves the show as it was.
     const std::unique_ptr<ZavArchive> archive = ZavArchive::fromFile(file);
+    fTemporary = temporary;
+    setRecordEnabled(!fTemporary);
     if (!archive->Container().hasSlideShow()) {
         ErrorHandler::instance().error(QStringLiteral("Invalid file"));
         return;
@@ -530,13 +530,18 @@ void FotoPlayList2::setFlashStarter(FlashStarter starter)
     flashStarter() = std::move(starter);
 }
 
+bool FotoPlayList2::canMakeFlash()
+{
+    return bool(flashStarter());
+}
+
 void FotoPlayList2::makeFlash(const IFileInfoPtr& target, int imageWidth, int imageHeight, bool openOnFinish)
 {
     FlashJob job;
     getImagesAndAudios(iafmSelected, job.images, job.audios);
     if (job.images.empty())
         return;
-    if (!flashStarter())
+    if (!canMakeFlash())
         throw Exception(QStringLiteral("Flash movies cannot be made by this program"));
     auto sounds = std::make_shared<SoundTrackList>();
     getSoundTracks(iafmSelected, *sounds);

@@ -111,6 +111,8 @@ public:
     // Starts a build on its own thread; the movie library installs it (installFlashExport).
     using FlashStarter = std::function<void(FlashJob job)>;
     static void setFlashStarter(FlashStarter starter);
+    // Whether this program has a starter, so that a show can make its movie.
+    static bool canMakeFlash();
     // Builds a movie of the show's photos and comments into target (".swf", or ".zav" for the
     // movie wrapped in an archive) at 20 frames a second; nothing for a show without photos.
     // Throws when no movie builder is installed.

@@ -30,6 +30,7 @@ std::unique_ptr<ZavArchive> ZavArchive::fromFile(const IFileInfoPtr& archive)
     std::unique_ptr<ZavArchive> result(new ZavArchive());
     if (!ZipReader::isZipArchive(archive->FullName())) {
         result->fXmlContainer->loadFromFile(archive);
+        result->fXmlContainer->checkReadableVersion();
         return result;
     }
     result->openZip(archive);
@@ -41,6 +42,7 @@ std::unique_ptr<ZavArchive> ZavArchive::fromFile(const IFileInfoPtr& archive)
     if (text.isEmpty())
         throw Exception(translate("Unable to open archive file."));
     result->fXmlContainer = std::make_unique<ZavXMLContainer>(QString::fromUtf8(text));
+    result->fXmlContainer->checkReadableVersion();
     return result;
 }
 

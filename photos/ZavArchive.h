@@ -36,7 +36,8 @@ public:
     static std::unique_ptr<ZavArchive> createNew(std::unique_ptr<ZavArchiveSaver> aSaver);
     // Opens a .zav file: a zip gives its "Tellora.xml" (Exception "Unable to open archive file."
     // when it has none or it cannot be read), any other file is read as the document itself
-    // (the reader's errors pass on).
+    // (the reader's errors pass on). A document of a version this program cannot read is refused
+    // (ZavXMLContainer::checkReadableVersion): every road that reads a show comes through here.
     static std::unique_ptr<ZavArchive> fromFile(const IFileInfoPtr& archive);
     // Null when source is no zip archive; otherwise unpacks every entry into a new folder
     // "fotoarc_<n>" of the working folder and answers its "Tellora.xml". An archive with an

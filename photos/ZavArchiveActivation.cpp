@@ -51,12 +51,6 @@ IPlaylistPtr ZavArchive::activateArchive(const IFileInfoPtr& target)
     try {
         const std::unique_ptr<ZavArchive> archive = fromFile(target);
         ZavXMLContainer& document = archive->Container();
-        if (!document.isSupportedVersion()) {
-            ErrorHandler::instance().error(translate(
-                "This file was created with a more recent version of Tellora. Unable to read this file. "
-                "Please upgrade to the latest version of Tellora."));
-            return nullptr;
-        }
         if (document.getFlashMovie(true)) {
             playMovie(*archive);
             return nullptr;

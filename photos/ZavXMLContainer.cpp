@@ -58,6 +58,19 @@ int ZavXMLContainer::Version() const
     return version;
 }
 
+void ZavXMLContainer::checkReadableVersion() const
+{
+    try {
+        if (isSupportedVersion())
+            return;
+    } catch (const EConvertError&) {
+        // A version that is no number was not written by any version we know.
+    }
+    throw Exception(
+        translate("This file was created with a more recent version of Tellora. Unable to read this file. "
+                  "Please upgrade to the latest version of Tellora."));
+}
+
 void ZavXMLContainer::raiseVersion(int minVersion)
 {
     if (Version() >= minVersion)

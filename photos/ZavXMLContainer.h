@@ -41,6 +41,9 @@ public:
     // The root's "version"; 1 without one. Throws EConvertError for one that is no integer.
     int Version() const;
     bool isSupportedVersion() const { return Version() <= 1; }
+    // Throws Exception (telling the user that a more recent version of the program wrote it) for
+    // a document this program cannot read: a version above 1, or one that is no integer.
+    void checkReadableVersion() const;
 
     // The slideshow: the root itself when it is named so, else its first "slideshow" child,
     // appended when missing unless readOnly. Null when missing and readOnly.

@@ -7,8 +7,12 @@ packages=(
   # build and tests
   build-essential cmake ninja-build pkg-config git lld
   libgtest-dev libgmock-dev googletest
+  # the format check of .ci/run
+  clang-format
   # Qt 6
   qt6-base-dev qt6-base-dev-tools libgl-dev libegl-dev libxkbcommon-dev
+  # lrelease: the translation catalogues
+  qt6-l10n-tools
   # audio: decoding, encoding, devices, preprocessing
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev ffmpeg
   libspeexdsp-dev libpulse-dev pulseaudio pulseaudio-utils

@@ -3,11 +3,10 @@
 #include "common/AppProps.h"
 #include "common/ErrorHandler.h"
 #include "common/Translation.h"
-#include "shell/SoundMgrPhases.h"
 #include "sounds/IHeaderEditor.h"
 #include "sounds/SoundDuration.h"
 #include "sounds/SoundMgr.h"
-#include "sounds/SoundMgrRecordingPhase.h"
+#include "sounds/SoundMgrState.h"
 
 #include <algorithm>
 
@@ -19,12 +18,11 @@ SoundPositionDisplay currentSoundPosition(const QString& separator)
     SoundMgr* mgr = SoundMgr::getLiveInstance();
     const ISoundTrackPtr sound = mgr ? mgr->Sound() : nullptr;
     SoundMgrState* state = mgr ? mgr->State() : nullptr;
-    if (!sound || (sound->isEmpty() && !isRecordingPhase(state)))
+    if (!sound || (sound->isEmpty() && !(state && state->isInTake())))
         return d;
     d.known = true;
     d.position = std::max(0.0, mgr->getPosition());
-    d.takeRunning = state == SoundMgrInitializingRecord::instance() || state == SoundMgrRecording::instance()
-        || state == SoundMgrStoppingrecord::instance();
+    d.takeRunning = state && state->isTakeRunning();
     d.text = formatDuration(d.position);
     if (d.takeRunning) {
         d.duration = -1;
@@ -40,7 +38,7 @@ bool applyTypedTitleOrSpeaker(bool speaker, const QString& text)
 {
     SoundMgr* mgr = SoundMgr::getLiveInstance();
     const ISoundTrackPtr sound = mgr ? mgr->Sound() : nullptr;
-    if (!sound || !isRecordingPhase(mgr->State()))
+    if (!sound || !mgr->State() || !mgr->State()->isInTake())
         return false;
     if (speaker) {
         sound->setAuthor(text);
@@ -60,7 +58,7 @@ bool saveTitleAndSpeaker(const QString& title, const QString& speaker)
     sound->setTitle(title);
     if (sound->getAuthor() != speaker)
         sound->setAuthor(speaker);
-    if (!isIdleState(mgr->State())) {
+    if (mgr->State() && !mgr->State()->isIdle()) {
         ErrorHandler::instance().warn(
             translate("Audio file is in use. Please stop playback or recording and try again"));
         return false;

@@ -158,7 +158,7 @@ bool FileAssoc::executeFileByProgid(const QString& progId, const QString& filePa
     const auto arguments = XdgAssociations::splitExec(commandLine.trimmed());
     if (!arguments || arguments->isEmpty())
         return false;
-    const QString program = expandEnvironmentVars(arguments->first());
+    const QString program = expandEnvironmentVars(XdgAssociations::execProgram(*arguments));
     if (program.isEmpty())
         return false;
     const QString name = entryFile.isEmpty()

@@ -3,11 +3,10 @@
 #include "shell/FotoPictureLoader.h"
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScreen>
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace tellora {
@@ -79,22 +78,30 @@ bool FotoImageView::hitsRedCross(const QRect& pictureRect, QPoint point)
 
 void FotoImageView::loadAsync(const QString& path)
 {
-    const quint64 serial = ++fSerial;
+    ++fSerial;
     fFileName = path;
     fError.clear();
+    fWantedWaiting = false;
+    // A read of another picture asked for before is not wanted any more; one reading this very
+    // picture ahead goes on and serves it.
+    if (fReading && !(readingAhead(path) && !path.isEmpty()))
+        fReading->drop();
     if (path.isEmpty()) {
         fLoading = false;
+        fReadAhead.clear();
         showImage(QImage(), QSize());
         return;
     }
-    if (const Cached* hit = cached(path)) {
+    if (const Cached* hit = cached(path); hit && sharpEnough(hit->image, hit->fullSize)) {
         fLoading = false;
         showImage(hit->image, hit->fullSize);
         emit pictureLoaded(path);
         return;
     }
     fLoading = true;
-    request(path, serial);
+    fReadAhead.removeAll(path);
+    fWantedWaiting = !readingAhead(path);
+    startNextRead();
 }
 
 void FotoImageView::reload()
@@ -102,6 +109,9 @@ void FotoImageView::reload()
     const QString path = fFileName;
     fCache.remove(path);
     fCacheOrder.removeAll(path);
+    // A read of the old file still under way would serve the new request with the old picture.
+    if (fReading && fReadingPath == path)
+        fReading->drop();
     loadAsync(path);
 }
 
@@ -112,27 +122,73 @@ void FotoImageView::clear()
 
 void FotoImageView::preload(const QStringList& paths)
 {
+    fReadAhead.clear();
     for (const QString& path : paths) {
-        if (path.isEmpty() || path == fFileName || cached(path) || fPreloading.contains(path))
+        if (path.isEmpty() || path == fFileName || fReadAhead.contains(path))
             continue;
-        fPreloading << path;
-        request(path, 0);
+        if (const Cached* hit = cached(path); hit && sharpEnough(hit->image, hit->fullSize))
+            continue;
+        if (readingAhead(path))
+            continue;
+        fReadAhead << path;
     }
+    // Reading ahead a picture no longer next is not worth finishing.
+    if (fReading && fReadingSerial == 0 && fReadingPath != fFileName && !paths.contains(fReadingPath))
+        fReading->drop();
+    startNextRead();
 }
 
-void FotoImageView::request(const QString& path, quint64 serial)
+bool FotoImageView::readingAhead(const QString& path) const
 {
-    loadFotoPictureAsync(
-        this, path, decodeBound(), [this, serial](const FotoPicture& picture) { arrived(picture, serial); });
+    return fReading && !fReading->isDropped() && fReadingSerial == 0 && fReadingPath == path;
+}
+
+qint64 FotoImageView::cacheBytes() const
+{
+    qint64 bytes = 0;
+    for (const Cached& entry : fCache)
+        bytes += entry.image.sizeInBytes();
+    return bytes;
+}
+
+void FotoImageView::startNextRead()
+{
+    if (fReading)
+        return;
+    QString path;
+    quint64 serial = 0;
+    if (fWantedWaiting) {
+        fWantedWaiting = false;
+        path = fFileName;
+        serial = fSerial;
+        fWantedBound = decodeBound();
+    } else if (!fReadAhead.isEmpty()) {
+        path = fReadAhead.takeFirst();
+    } else {
+        return;
+    }
+    fReadingPath = path;
+    fReadingSerial = serial;
+    fReading = loadFotoPictureAsync(
+        this, path, decodeBound(), [this, serial](const FotoPicture& picture) { arrived(picture, serial); },
+        FotoLoadPriority::Picture);
 }
 
 void FotoImageView::arrived(const FotoPicture& picture, quint64 serial)
 {
-    if (serial == 0)
-        fPreloading.removeAll(picture.path);
+    fReading.reset();
+    fReadingPath.clear();
+    if (!picture.dropped)
+        handle(picture, serial);
+    sharpenIfNeeded();
+    startNextRead();
+}
+
+void FotoImageView::handle(const FotoPicture& picture, quint64 serial)
+{
     if (!picture.image.isNull())
         remember(picture.path, picture.image, picture.fullSize);
-    // An older request, or a preload of another picture: only the cache keeps it.
+    // An older request, or a read ahead of another picture: only the cache keeps it.
     if (serial != fSerial && !(serial == 0 && fLoading && picture.path == fFileName))
         return;
     fLoading = false;
@@ -186,11 +242,38 @@ FotoImageView::FileStamp FotoImageView::stampOf(const QString& path)
 
 QSize FotoImageView::decodeBound() const
 {
-    // Large enough for any window on the largest screen; a photo of a camera is decoded smaller.
-    QSize largest(2048, 2048);
-    for (const QScreen* screen : QGuiApplication::screens())
-        largest = largest.expandedTo(screen->size() * screen->devicePixelRatio());
-    return largest;
+    // The view's size in device pixels, rounded up to whole steps so that dragging the window's
+    // edge does not read the picture again at every pixel.
+    static constexpr int kStep = 256;
+    const QSize device = size() * devicePixelRatioF();
+    const auto roundUp = [](int length) { return std::max(kStep, (length + kStep - 1) / kStep * kStep); };
+    return QSize(roundUp(device.width()), roundUp(device.height()));
+}
+
+bool FotoImageView::sharpEnough(const QImage& image, QSize fullSize) const
+{
+    if (image.size() == fullSize)
+        return true;
+    const QSize wanted = fullSize.scaled(decodeBound(), Qt::KeepAspectRatio);
+    return image.width() + 1 >= wanted.width() && image.height() + 1 >= wanted.height();
+}
+
+void FotoImageView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    sharpenIfNeeded();
+}
+
+void FotoImageView::sharpenIfNeeded()
+{
+    // Grown past what the shown picture was read for: read it again at the new size, showing the
+    // old one meanwhile. Only once for each size, whatever the read gives.
+    if (fLoading || !hasPicture() || fFileName.isEmpty() || sharpEnough(fPicture, fFullSize)
+        || decodeBound() == fWantedBound)
+        return;
+    fLoading = true;
+    fWantedWaiting = true;
+    startNextRead();
 }
 
 void FotoImageView::paintEvent(QPaintEvent*)

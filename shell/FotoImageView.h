@@ -8,15 +8,20 @@
 #include <QPixmap>
 #include <QStringList>
 #include <QWidget>
+#include <memory>
 
 namespace tellora {
 
 struct FotoPicture;
+class FotoLoadRequest;
 
 // Shows one picture, shrunk to fit and smoothly scaled, on a plain background. Pictures are read
-// off the main thread, turned upright by their orientation mark; when several are asked for in a
-// row the newest request wins and the others never show. A few pictures asked for ahead
-// (preload) wait in a small cache, so stepping through photos shows them at once.
+// off the main thread, turned upright by their orientation mark, at about the size the view
+// shows them (read again, sharper, when the view grows). One read at a time is under way for a
+// view: when several pictures are asked for in a row the newest request wins, and the ones it
+// replaced are dropped before they are read. A few pictures asked for ahead (preload) are read
+// while nothing else is asked for and wait in a small cache, so stepping through photos shows
+// them at once.
 //
 // Windows that show photos (the photo frame, the preview, the photo viewer) draw their own marks
 // over the picture in drawOverlay and react to mouse releases through `released`.
@@ -61,6 +66,8 @@ public:
     void setFit(Fit value);
     // How many pictures the cache keeps besides the one shown.
     void setCacheSize(int value) { fCacheSize = value; }
+    // The bytes of the pictures the cache holds.
+    qint64 cacheBytes() const;
 
     // Where a picture of size picture lies in area: centred, fitted keeping its proportions.
     static QRect fitRect(QSize picture, const QRect& area, Fit fit);
@@ -80,6 +87,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     // Drawn over the picture, and over the blank view; the default draws nothing.
     virtual void drawOverlay(QPainter& painter);
 
@@ -97,8 +105,16 @@ private:
         QSize fullSize;
         FileStamp stamp;
     };
-    void request(const QString& path, quint64 serial);
+    // Starts the next read when none is under way: the picture asked for, else the next one to
+    // read ahead.
+    void startNextRead();
     void arrived(const FotoPicture& picture, quint64 serial);
+    void handle(const FotoPicture& picture, quint64 serial);
+    // Whether image, read from a picture of fullSize, is sharp enough for the view as it is.
+    bool sharpEnough(const QImage& image, QSize fullSize) const;
+    void sharpenIfNeeded();
+    // Whether the read under way reads path ahead, and is still wanted.
+    bool readingAhead(const QString& path) const;
     void showImage(const QImage& image, QSize fullSize);
     void remember(const QString& path, const QImage& image, QSize fullSize);
     const Cached* cached(const QString& path) const;
@@ -117,7 +133,13 @@ private:
     int fCacheSize = 3;
     QHash<QString, Cached> fCache;
     QStringList fCacheOrder; // oldest first
-    QStringList fPreloading;
+    // The read under way (at most one), and what it reads: fSerial's file, or 0 when reading ahead.
+    std::shared_ptr<FotoLoadRequest> fReading;
+    QString fReadingPath;
+    quint64 fReadingSerial = 0;
+    bool fWantedWaiting = false; // the file asked for last waits for its read to start
+    QSize fWantedBound; // the size the file asked for last was last read for
+    QStringList fReadAhead; // pictures to read ahead, in order
 };
 
 } // namespace tellora

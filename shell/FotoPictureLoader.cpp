@@ -1,43 +1,116 @@
 #include "shell/FotoPictureLoader.h"
 
+#include "common/Exception.h"
+#include "common/PictureFileBytes.h"
+#include "common/ScaledJpegDecoder.h"
+
 #include <QFutureWatcher>
 #include <QImageReader>
+#include <QMutex>
 #include <QPromise>
 #include <QThreadPool>
-#include <memory>
+#include <new>
 
 namespace tellora {
+
+namespace {
+
+QMutex gHookMutex;
+std::function<void(const QString&)> gDecodeHook;
+
+// The size picture gets in bound: fitted keeping proportions when larger, else its own.
+QSize fittedInto(QSize picture, QSize bound)
+{
+    if (bound.isEmpty() || (picture.width() <= bound.width() && picture.height() <= bound.height()))
+        return picture;
+    return picture.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+// JPEG pictures that libjpeg-turbo takes, decoded at a reduced scale; false for others.
+bool readScaledJpeg(const QByteArray& data, QSize bound, FotoPicture& result)
+{
+    if (!scaled_jpeg::isJpeg(data))
+        return false;
+    const auto full = scaled_jpeg::size(data, true);
+    if (!full)
+        return false;
+    const QSize fitted = fittedInto(*full, bound);
+    const auto image = scaled_jpeg::decode(data, fitted == *full ? QSize() : fitted, true);
+    if (!image || image->isNull())
+        return false;
+    result.fullSize = *full;
+    result.image = image->size() == fitted
+        ? *image
+        : image->scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return true;
+}
+
+void readWithQt(const QString& path, QSize bound, FotoPicture& result)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    const bool sideways = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    if (stored.isValid()) {
+        result.fullSize = sideways ? stored.transposed() : stored;
+        const QSize fitted = fittedInto(result.fullSize, bound);
+        // The reader scales before it turns: the wanted size in the stored picture's axes.
+        if (fitted != result.fullSize)
+            reader.setScaledSize(sideways ? fitted.transposed() : fitted);
+    }
+    result.image = reader.read();
+    if (result.image.isNull()) {
+        result.error = reader.errorString();
+        return;
+    }
+    if (!result.fullSize.isValid())
+        result.fullSize = result.image.size();
+}
+
+} // namespace
 
 FotoPicture readFotoPicture(const QString& path, QSize bound)
 {
     FotoPicture result;
     result.path = path;
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QSize stored = reader.size();
-    const bool sideways = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
-    if (stored.isValid()) {
-        result.fullSize = sideways ? stored.transposed() : stored;
-        if (!bound.isEmpty()
-            && (result.fullSize.width() > bound.width() || result.fullSize.height() > bound.height())) {
-            // The reader scales before it turns: the wanted size in the stored picture's axes.
-            QSize fitted = result.fullSize.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-            reader.setScaledSize(sideways ? fitted.transposed() : fitted);
+    try {
+        {
+            const PictureFileBytes file(path);
+            if (readScaledJpeg(file.bytes(), bound, result))
+                return result;
         }
+        // Other pictures, and JPEG pictures libjpeg-turbo does not take (CMYK), through Qt.
+        readWithQt(path, bound, result);
+    } catch (const Exception& e) {
+        result.error = e.message();
+    } catch (const std::bad_alloc&) {
+        result.image = QImage();
+        result.error = QStringLiteral("not enough memory for the picture");
     }
-    result.image = reader.read();
-    if (result.image.isNull()) {
-        result.error = reader.errorString();
-        return result;
-    }
-    if (!result.fullSize.isValid())
-        result.fullSize = result.image.size();
     return result;
 }
 
-void loadFotoPictureAsync(
-    QObject* context, const QString& path, QSize bound, std::function<void(const FotoPicture&)> done)
+QThreadPool& fotoDecodePool()
 {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(2);
+        p->setObjectName(QStringLiteral("picture decoding"));
+        return p;
+    }();
+    return *pool;
+}
+
+void setFotoDecodeHook(std::function<void(const QString&)> hook)
+{
+    const QMutexLocker lock(&gHookMutex);
+    gDecodeHook = std::move(hook);
+}
+
+std::shared_ptr<FotoLoadRequest> loadFotoPictureAsync(QObject* context, const QString& path, QSize bound,
+    std::function<void(const FotoPicture&)> done, FotoLoadPriority priority)
+{
+    auto request = std::make_shared<FotoLoadRequest>();
     auto promise = std::make_shared<QPromise<FotoPicture>>();
     auto* watcher = new QFutureWatcher<FotoPicture>(context);
     QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, done = std::move(done)] {
@@ -48,10 +121,27 @@ void loadFotoPictureAsync(
     watcher->setFuture(promise->future());
     promise->start();
     // The task holds only the promise: a context that goes away meanwhile takes its watcher along.
-    QThreadPool::globalInstance()->start([promise, path, bound] {
-        promise->addResult(readFotoPicture(path, bound));
-        promise->finish();
-    });
+    fotoDecodePool().start(
+        [promise, request, path, bound] {
+            FotoPicture picture;
+            if (request->isDropped()) {
+                picture.path = path;
+                picture.dropped = true;
+            } else {
+                std::function<void(const QString&)> hook;
+                {
+                    const QMutexLocker lock(&gHookMutex);
+                    hook = gDecodeHook;
+                }
+                if (hook)
+                    hook(path);
+                picture = readFotoPicture(path, bound);
+            }
+            promise->addResult(std::move(picture));
+            promise->finish();
+        },
+        static_cast<int>(priority));
+    return request;
 }
 
 } // namespace tellora

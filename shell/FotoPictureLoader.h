@@ -6,7 +6,11 @@
 #include <QObject>
 #include <QSize>
 #include <QString>
+#include <atomic>
 #include <functional>
+#include <memory>
+
+class QThreadPool;
 
 namespace tellora {
 
@@ -14,19 +18,44 @@ namespace tellora {
 // at most as large as the caller needs.
 struct TELLORA_SHELL_EXPORT FotoPicture {
     QString path;
-    QImage image; // null when the file could not be read as a picture
+    QImage image; // null when the file could not be read as a picture, or the request was dropped
     QSize fullSize; // the upright picture's own size
     QString error; // why image is null
+    bool dropped = false; // the request was dropped before its picture was read
 };
 
-// Reads path with Qt's image readers, turned upright by its orientation mark. With a bound the
-// picture is fitted into it (proportions kept, never enlarged), decoded at a reduced scale where
-// the reader can (JPEG).
+// Reads path turned upright by its orientation mark. With a bound the picture is fitted into it
+// (proportions kept, never enlarged); a JPEG is then decoded at the smallest reduced scale that
+// still covers the fitted size, so a camera photo shown in a window is never decoded whole.
 TELLORA_SHELL_EXPORT FotoPicture readFotoPicture(const QString& path, QSize bound = {});
 
-// Reads path as readFotoPicture does on a worker thread of the process-wide pool, then calls done
-// with the result on context's thread, unless context has gone by then.
-TELLORA_SHELL_EXPORT void loadFotoPictureAsync(
-    QObject* context, const QString& path, QSize bound, std::function<void(const FotoPicture&)> done);
+// A request under way; dropping it before a thread takes it up skips its read.
+class TELLORA_SHELL_EXPORT FotoLoadRequest {
+public:
+    void drop() { fDropped.store(true, std::memory_order_relaxed); }
+    bool isDropped() const { return fDropped.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic_bool fDropped { false };
+};
+
+// How urgent a request is: pictures for showing go ahead of thumbnails waiting for the pool.
+enum class FotoLoadPriority { Thumbnail = 0, Picture = 1 };
+
+// Reads path as readFotoPicture does on one of the few threads that decode pictures, then calls
+// done with the result on context's thread, unless context has gone by then. A request dropped
+// before its read starts is not read: done gets a picture marked dropped.
+TELLORA_SHELL_EXPORT std::shared_ptr<FotoLoadRequest> loadFotoPictureAsync(QObject* context,
+    const QString& path, QSize bound, std::function<void(const FotoPicture&)> done,
+    FotoLoadPriority priority = FotoLoadPriority::Thumbnail);
+
+// The threads that read pictures for showing: our own and only two, so that a burst of requests
+// neither holds many pictures at once nor queues ahead of the work Qt's painting hands to the
+// process-wide pool and waits for.
+TELLORA_SHELL_EXPORT QThreadPool& fotoDecodePool();
+
+// Called on the decoding thread with each path just before it is read; for tests that count
+// reads. Empty for none.
+TELLORA_SHELL_EXPORT void setFotoDecodeHook(std::function<void(const QString& path)> hook);
 
 } // namespace tellora

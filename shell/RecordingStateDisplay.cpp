@@ -1,7 +1,6 @@
 #include "shell/RecordingStateDisplay.h"
 
 #include "common/Translation.h"
-#include "shell/SoundMgrPhases.h"
 #include "shell/controls/VuMeter.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundMgrRecordingPhase.h"
@@ -86,7 +85,7 @@ RecordingStateDisplay::~RecordingStateDisplay()
 
 void RecordingStateDisplay::onStateChanged(SoundMgrState* newState)
 {
-    if (!isRecordingPhase(newState)) {
+    if (!newState || !newState->isInTake()) {
         imgLedRed->hide();
         imgLedGray->hide();
         lblRecState->hide();

@@ -13,15 +13,25 @@
 #include "sounds/DirectorySoundStore.h"
 #include "sounds/SoundTrackFactory.h"
 
-#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
 
 namespace tellora {
 
 namespace {
 
+// Waits on an event loop of its own, so that the window keeps painting and a later start that
+// hands a file over still gets its answer; the user's clicks and keys wait until it returns.
+void waitTurningEvents(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
 std::function<void(int)>& sleeper()
 {
-    static std::function<void(int)> fn = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
+    static std::function<void(int)> fn = waitTurningEvents;
     return fn;
 }
 
@@ -73,7 +83,7 @@ void Startup::installDefaultFactory()
 
 void Startup::setSleeper(std::function<void(int)> fn)
 {
-    sleeper() = fn ? std::move(fn) : [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
+    sleeper() = fn ? std::move(fn) : waitTurningEvents;
 }
 
 void Startup::checkIsFileStreaming(const IFileInfoPtr& f)

@@ -28,9 +28,10 @@ public:
     // or any other kind (".zav" starts the photo viewer, ".swf" the movie viewer, others beep).
     static IPlaylistPtr getInitialPlaylist(const QStringList& arguments);
     // Waits while the file is shorter than 6000 bytes, at most 15 times 266 ms, under the
-    // hourglass.
+    // hourglass; the event loop keeps turning meanwhile.
     static void checkIsFileStreaming(const IFileInfoPtr& f);
-    // The pause between two looks at a file still arriving; tests count the calls instead.
+    // The pause between two looks at a file still arriving (null: the event-turning wait);
+    // tests count the calls instead.
     static void setSleeper(std::function<void(int milliseconds)> sleeper);
 };
 

@@ -7,6 +7,7 @@
 #include <QNetworkRequest>
 #include <QSaveFile>
 #include <QUrl>
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -40,6 +41,18 @@ bool endedShort(const QNetworkReply& reply, qint64 written)
         return false;
     const QByteArray coding = reply.rawHeader("Content-Encoding").trimmed().toLower();
     return (coding.isEmpty() || coding == "identity") && written != length.toLongLong();
+}
+
+// Whether the answer says where its body ends: a Content-Length, or chunked coding (whose end
+// the network layer checks, reporting a cut as an error). A body that only the connection's
+// close ends cannot be told from one cut off mid-way, so it never replaces the user's file.
+bool framedAnswer(const QNetworkReply& reply)
+{
+    if (reply.header(QNetworkRequest::ContentLengthHeader).isValid())
+        return true;
+    const QList<QByteArray> codings = reply.rawHeader("Transfer-Encoding").toLower().split(',');
+    return std::any_of(codings.begin(), codings.end(),
+        [](const QByteArray& coding) { return coding.trimmed() == "chunked"; });
 }
 
 } // namespace
@@ -163,7 +176,7 @@ void TDownLoadURLEx::ExecuteTarget()
     takeData();
 
     bool ok = !cancelled && !writeFailed && reply->error() == QNetworkReply::NoError && !failed()
-        && !endedShort(*reply, written);
+        && framedAnswer(*reply) && !endedShort(*reply, written);
     if (ok) {
         // The end of the data: progress equals the total, as the service reports it.
         const quint32 end = reportedSize(written);

@@ -28,9 +28,10 @@ enum TBindStatus : quint32 {
 // fires on that thread during the call.
 //
 // Only http and https addresses are fetched, and redirects are followed only to http and
-// https. An HTTP status of 400 or more is a failure. The data goes into a temporary file beside
-// the target, renamed onto it only when the whole download succeeded: a failed or cancelled
-// download leaves no target behind, and a file that was there before stays as it was.
+// https. An HTTP status of 400 or more is a failure, and so is an answer that does not say where
+// its body ends (neither a Content-Length nor chunked coding) or that ends short of it. The data goes into a
+// temporary file beside the target, renamed onto it only when the whole download succeeded: a failed or
+// cancelled download leaves no target behind, and a file that was there before stays as it was.
 //
 // Events of one download: BeforeDownload(the object) once the transfer begins; any number of
 // OnDownloadProgress(nil, ...) reports, each of which may cancel; then exactly one of

@@ -1,7 +1,6 @@
 #include "shell/TfoMainSquare.h"
 
 #include "common/AppProps.h"
-#include "common/CurrentZavForm.h"
 #include "common/Exception.h"
 #include "common/FileInfo.h"
 #include "common/ProgramStarts.h"
@@ -13,7 +12,6 @@
 #include "shell/RecordingStateDisplay.h"
 #include "shell/ReportFailures.h"
 #include "shell/ShellLook.h"
-#include "shell/SoundMgrPhases.h"
 #include "shell/Startup.h"
 #include "shell/TfrDirectoryList.h"
 #include "shell/TfrFoto.h"
@@ -23,6 +21,7 @@
 #include "shell/TopMenuTables.h"
 #include "shell/TriangleArrow.h"
 #include "shell/UpdateCheck.h"
+#include "sounds/CurrentZavForm.h"
 #include "sounds/DirectoryPlayList.h"
 #include "sounds/IDirectoryPlayList.h"
 #include "sounds/SoundAttachment.h"
@@ -242,7 +241,7 @@ void TfoMainSquare::executeAction(int action, bool async)
         return;
     }
     SoundMgr& mgr = SoundMgr::getInstance();
-    const bool idle = isIdleState(mgr.State());
+    const bool idle = mgr.State() && mgr.State()->isIdle();
     switch (action) {
     case ACTION_VIEW_AND_RECORD:
         if (idle)
@@ -355,7 +354,7 @@ void TfoMainSquare::executeAction(int action, bool async)
 void TfoMainSquare::startSoundEditWizard()
 {
     ISoundTrackPtr sound = getSound();
-    if (!isIdleState(currentSoundMgrState()) || !sound || !sound->getClassification())
+    if (!SoundMgr::isIdleNow() || !sound || !sound->getClassification())
         return;
     WizardStart start;
     start.owner = this;
@@ -420,7 +419,7 @@ bool TfoMainSquare::event(QEvent* e)
         return true;
     }
     if (type == WM_PHOTOS_CHANGED) {
-        onSoundStateChanged(currentSoundMgrState());
+        onSoundStateChanged(SoundMgr::liveState());
         return true;
     }
     if (type == WM_REFRESH_SELECTED_SOUND) {
@@ -432,10 +431,9 @@ bool TfoMainSquare::event(QEvent* e)
         // A later start handed a file over: it opens as it would from the command line, but
         // never in the middle of a recording or playback.
         const QString file = InstanceHandOver::takeHandedOverFile();
-        SoundMgrState* state = currentSoundMgrState();
         if (file.isEmpty())
             return true;
-        if (state && !isIdleState(state))
+        if (!SoundMgr::isIdleNow())
             beep();
         else if (IPlaylistPtr list = Startup::getInitialPlaylist({ file }))
             setPlayList(list);
@@ -446,10 +444,18 @@ bool TfoMainSquare::event(QEvent* e)
 
 bool TfoMainSquare::eventFilter(QObject* watched, QEvent* e)
 {
-    if (e->type() == QEvent::KeyRelease) {
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
         auto* w = qobject_cast<QWidget*>(watched);
-        if (w && w->window() == this && isActiveWindow() && FormKeyUp(static_cast<QKeyEvent*>(e)))
-            return true;
+        if (w && w->window() == this && isActiveWindow()) {
+            auto* key = static_cast<QKeyEvent*>(e);
+            if (const std::optional<int> action = keyAction(*key)) {
+                // The window acts when the key is released; the press of a combination it acts
+                // on goes no further, so that Alt+S never types an "s" into the title box.
+                if (e->type() == QEvent::KeyRelease && !key->isAutoRepeat() && *action != 0)
+                    executeAction(*action, false);
+                return true;
+            }
+        }
     } else if (e->type() == QEvent::MouseButtonRelease && (watched == panFiles || watched == panTranscribe)) {
         reportFailures([&] { togglePanel(watched == panFiles); });
         return true;
@@ -457,47 +463,39 @@ bool TfoMainSquare::eventFilter(QObject* watched, QEvent* e)
     return QWidget::eventFilter(watched, e);
 }
 
-bool TfoMainSquare::FormKeyUp(QKeyEvent* key)
+std::optional<int> TfoMainSquare::keyAction(const QKeyEvent& key) const
 {
     SoundMgr* mgr = SoundMgr::getLiveInstance();
-    if (!mgr || key->isAutoRepeat())
-        return false;
-    const bool idle = isIdleState(mgr->State());
-    const bool alt = key->modifiers() & Qt::AltModifier;
-    switch (key->key()) {
+    if (!mgr)
+        return std::nullopt;
+    const bool idle = mgr->State() && mgr->State()->isIdle();
+    const bool alt = key.modifiers() & Qt::AltModifier;
+    switch (key.key()) {
     case Qt::Key_Delete:
-        if (idle && !isEditField(QApplication::focusWidget())) {
-            executeAction(ACTION_DELETE, false);
-            return true;
-        }
-        return false;
+        if (idle && !isEditField(QApplication::focusWidget()))
+            return ACTION_DELETE;
+        return std::nullopt;
     case Qt::Key_MediaTogglePlayPause:
     case Qt::Key_MediaPlay:
-        executeAction(idle ? ACTION_PLAY : ACTION_PAUSE, false);
-        return true;
+        return idle ? ACTION_PLAY : ACTION_PAUSE;
     case Qt::Key_MediaStop:
-        executeAction(ACTION_STOP, false);
-        return true;
+        return ACTION_STOP;
     case Qt::Key_P:
         if (!alt)
-            return false;
-        executeAction(idle ? ACTION_PLAY : ACTION_PAUSE, false);
-        return true;
+            return std::nullopt;
+        return idle ? ACTION_PLAY : ACTION_PAUSE;
     case Qt::Key_S:
         if (!alt)
-            return false;
-        executeAction(ACTION_STOP, false);
-        return true;
+            return std::nullopt;
+        return ACTION_STOP;
     case Qt::Key_R:
         if (!alt)
-            return false;
+            return std::nullopt;
         if (mgr->State() == SoundMgrPausingRecord::instance())
-            executeAction(ACTION_PAUSE, false);
-        else if (idle)
-            executeAction(ACTION_RECORD, false);
-        return true;
+            return ACTION_PAUSE;
+        return idle ? ACTION_RECORD : 0;
     default:
-        return false;
+        return std::nullopt;
     }
 }
 
@@ -526,7 +524,7 @@ void TfoMainSquare::onSoundStateChanged(SoundMgrState* newState)
     if (fRecStateDisplay)
         fRecStateDisplay->onStateChanged(newState);
     frSoundRec->onStateChanged(newState);
-    if (isIdleState(newState))
+    if (newState && newState->isIdle())
         updateCaption();
     if (frFoto)
         frFoto->onStateChanged(newState);
@@ -565,7 +563,7 @@ void TfoMainSquare::showFotoFrame()
     frFoto->setGeometry(0, top, width(), std::max(0, frSoundRec->y() - top));
     frFoto->show();
     frFoto->refresh(getSound());
-    frFoto->onStateChanged(currentSoundMgrState());
+    frFoto->onStateChanged(SoundMgr::liveState());
     const QRect monitor = screen() ? screen()->geometry() : QRect(0, 0, 940, 660);
     const QSize least(std::min(monitor.width(), 940), std::min(monitor.height(), 660));
     if (width() < least.width() || height() < least.height())
@@ -621,7 +619,7 @@ void TfoMainSquare::FormResize()
     if (frTop->Style() == tvZavMain && w >= wideMenuThreshold()) {
         frTop->initialize(tvZavMainWide);
         SoundMgr* mgr = SoundMgr::getLiveInstance();
-        frTop->onStateChanged(currentSoundMgrState(), mgr ? mgr->Sound() : nullptr);
+        frTop->onStateChanged(SoundMgr::liveState(), mgr ? mgr->Sound() : nullptr);
     }
     if (layout.tooSmall) {
         for (QWidget* frame : { static_cast<QWidget*>(frFiles), static_cast<QWidget*>(frTranscribe) }) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "shell/PanelLayout.h"
 #include "shell/ShellExport.h"
 #include "sounds/IZavForm.h"
@@ -87,7 +89,9 @@ private:
     QRect reservePanelArea();
     FrameHeights frameHeights() const;
     void setPanelHeader(bool files, bool open);
-    bool FormKeyUp(QKeyEvent* key);
+    // The action a key combination runs when it is released: nullopt leaves the key to the
+    // focused control, 0 takes it without running anything.
+    std::optional<int> keyAction(const QKeyEvent& key) const;
     void startSoundEditWizard();
     void startOptionsWizard();
     void startShareWizard(int action);

@@ -7,10 +7,9 @@
 #include "shell/FileItem.h"
 #include "shell/ReportFailures.h"
 #include "shell/ShellLook.h"
-#include "shell/SoundMgrPhases.h"
 #include "shell/TriangleArrow.h"
 #include "sounds/SoundMgr.h"
-#include "sounds/SoundMgrIdle.h"
+#include "sounds/SoundMgrState.h"
 
 #include <QGridLayout>
 #include <QHeaderView>
@@ -64,7 +63,8 @@ QString fileNameOf(const ISoundTrackPtr& sound)
 
 bool recordingNow()
 {
-    return isRecordingPhase(currentSoundMgrState());
+    const SoundMgrState* state = SoundMgr::liveState();
+    return state && state->isInTake();
 }
 
 // Clears a flag when the scope ends, also when an exception passes.
@@ -286,12 +286,12 @@ void TfrDirectoryList::onStateChanged(SoundMgrState* newState)
 {
     if (!isVisible())
         return;
-    if (isRecordingPhase(newState)) {
+    if (newState && newState->isInTake()) {
         FlagScope ignoring(fIgnoreChange);
         list1->clearSelection();
-    } else if (newState == SoundMgrIdle::instance()) {
+    } else if (newState && newState->isIdle()) {
         SoundMgr* mgr = SoundMgr::getLiveInstance();
-        if (mgr && isRecordingPhase(mgr->PreviousState()))
+        if (mgr && mgr->PreviousState() && mgr->PreviousState()->isInTake())
             refresh();
     }
 }
@@ -320,10 +320,13 @@ void TfrDirectoryList::selectFirstSelectedInPlaylist()
     const IFileInfoPtr file = itemOf(first)->Sound()->getClassification();
     if (!file)
         throw Exception(QStringLiteral(" classification may not be nil (815436)"));
-    if (fPlayList->selectFile(file) >= 0)
+    if (file->Exists() && fPlayList->selectFile(file) >= 0)
         return;
-    // The row stands for a sound the playlist no longer has.
+    // The row stands for a sound the playlist no longer has, or for a file removed outside the
+    // program: the playlist reads its folder again and the rows follow it.
     UserDialogs::instance()->beep();
+    if (!file->Exists())
+        fPlayList->refresh();
     refresh();
 }
 

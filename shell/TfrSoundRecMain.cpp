@@ -7,7 +7,6 @@
 #include "common/WindowMessageEvent.h"
 #include "shell/CurrentSoundTexts.h"
 #include "shell/ShellLook.h"
-#include "shell/SoundMgrPhases.h"
 #include "shell/TopMenuPictures.h"
 #include "shell/TransportPictures.h"
 #include "shell/controls/OzAudioProgressBar.h"
@@ -15,9 +14,8 @@
 #include "sounds/IZavForm.h"
 #include "sounds/SoundDuration.h"
 #include "sounds/SoundMgr.h"
-#include "sounds/SoundMgrIdle.h"
-#include "sounds/SoundMgrPlayingPhase.h"
 #include "sounds/SoundMgrRecordingPhase.h"
+#include "sounds/SoundMgrState.h"
 #include "sounds/SoundTrack.h"
 
 #include <QAction>
@@ -259,7 +257,7 @@ void TfrSoundRecMain::applyLayout(bool twoRow)
     fTwoRowMode = twoRow;
     resize(width(), l.height);
     if (twoRow)
-        updateButtons(currentSoundMgrState());
+        updateButtons(SoundMgr::liveState());
 }
 
 void TfrSoundRecMain::FrameResize(int hostClientWidth)
@@ -282,10 +280,8 @@ void TfrSoundRecMain::updateButtons(SoundMgrState* state)
     btnPausePlay->setEnabled(bits & sbPause);
     btnRecord->setEnabled(playList && playList->getRecordEnabled() && (bits & sbRecord));
 
-    const bool recording = isRecordingPhase(state);
-    const bool playing = isState(state, SoundMgrPlaying::instance())
-        || isState(state, SoundMgrPausingPlay::instance())
-        || isState(state, SoundMgrRecorderPlayback::instance());
+    const bool recording = state && state->isInTake();
+    const bool playing = state && state->isPlayback();
     btnPauseRec->setVisible(recording);
     btnRecord->setVisible(!recording);
     btnPausePlay->setVisible(playing);
@@ -339,12 +335,9 @@ void TfrSoundRecMain::onStateChanged(SoundMgrState* newState)
 {
     fProgressBar->setRecordOver(newState && newState->isRecordOver());
     lblVoiceOver->hide();
-    const bool seekOff = isState(newState, SoundMgrInitializingRecord::instance())
-        || isState(newState, SoundMgrRecording::instance())
-        || isState(newState, SoundMgrStoppingrecord::instance());
+    const bool seekOff = newState && newState->isTakeRunning();
     fProgressBar->setEnabled(!seekOff);
-    if (isState(newState, SoundMgrRecording::instance()) || isState(newState, SoundMgrPlaying::instance())
-        || isState(newState, SoundMgrRecorderPlayback::instance())) {
+    if (newState && newState->isPositionMoving()) {
         if (!Timer1->isActive())
             Timer1->start();
         updatePosition();
@@ -353,7 +346,7 @@ void TfrSoundRecMain::onStateChanged(SoundMgrState* newState)
             show();
             showTitle(managerSound(), 1);
             updatePosition();
-        } else if (isIdleState(newState) || isState(newState, SoundMgrPausingRecord::instance())) {
+        } else if ((newState && newState->isIdle()) || isState(newState, SoundMgrPausingRecord::instance())) {
             updatePosition();
         } else if (isState(newState, SoundMgrStoppingrecord::instance())) {
             showTitle(managerSound(), 0);
@@ -415,7 +408,7 @@ void TfrSoundRecMain::showTitle(const ISoundTrackPtr& sound, int mode)
         edSpeaker->show();
         imgEdit->hide();
         SoundMgr* mgr = manager();
-        const bool recording = mgr && isRecordingPhase(mgr->State());
+        const bool recording = mgr && mgr->State() && mgr->State()->isInTake();
         saveTitle->setVisible(false);
         saveSpeaker->setVisible(false);
         lblEndEditing->setVisible(!recording);
@@ -463,7 +456,7 @@ bool TfrSoundRecMain::eventFilter(QObject* watched, QEvent* event)
 void TfrSoundRecMain::OnSelectedItemChanged(IPlaylist* sender)
 {
     showTitle(sender ? sender->getSelectedItem() : nullptr, 0);
-    updateButtons(currentSoundMgrState());
+    updateButtons(SoundMgr::liveState());
     updatePosition();
 }
 

@@ -3,11 +3,11 @@
 #include "common/Translation.h"
 #include "shell/RecordingStateDisplay.h"
 #include "shell/ShellLook.h"
-#include "shell/SoundMgrPhases.h"
 #include "shell/TopMenuPictures.h"
 #include "sounds/IZavForm.h"
 #include "sounds/SoundAttachment.h"
 #include "sounds/SoundMgr.h"
+#include "sounds/SoundMgrState.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -183,8 +183,8 @@ void TfrTopMenu::onStateChanged(SoundMgrState* newState, const ISoundTrackPtr& s
         hasImages = sound->getAttachment()->getImageCount() > 0;
         hasContent = hasFile || !sound->getAttachment()->isEmpty();
     }
-    const bool idle = isIdleState(newState);
-    const bool notRecording = !isRecordingPhase(newState);
+    const bool idle = newState && newState->isIdle();
+    const bool notRecording = !(newState && newState->isInTake());
     const bool editable = hasContent && idle;
     auto enable = [this](int action, bool value) {
         if (QToolButton* b = trackedButton(action))

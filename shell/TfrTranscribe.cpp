@@ -5,10 +5,11 @@
 #include "common/UserDialogs.h"
 #include "shell/ReportFailures.h"
 #include "shell/ShellLook.h"
-#include "shell/SoundMgrPhases.h"
 #include "sounds/AbstractPlaylist.h"
 #include "sounds/IHeaderEditor.h"
 #include "sounds/IZavForm.h"
+#include "sounds/SoundMgr.h"
+#include "sounds/SoundMgrState.h"
 #include "sounds/SoundTranscription.h"
 #include "transcription/TTranscribeMgr.h"
 
@@ -133,7 +134,7 @@ void TfrTranscribe::backToIdle()
 
 void TfrTranscribe::btnTranscribeOrCancelClick()
 {
-    if (!isIdleState(currentSoundMgrState())) {
+    if (!SoundMgr::isIdleNow()) {
         UserDialogs::instance()->beep();
         return;
     }
@@ -256,7 +257,7 @@ void TfrTranscribe::btnSaveClick()
 
 bool TfrTranscribe::saveTranscript(const ISoundTrackPtr& sound, const QString& text)
 {
-    if (!isIdleState(currentSoundMgrState())) {
+    if (!SoundMgr::isIdleNow()) {
         ErrorHandler::instance().warn(
             translate("Audio file is in use. Please stop playback or recording and try again"));
         return false;

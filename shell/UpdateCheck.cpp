@@ -5,8 +5,9 @@
 #include "common/ProgramFolders.h"
 #include "common/ProgramStarts.h"
 #include "common/SystemUtils.h"
-#include "shell/SoundMgrPhases.h"
 #include "shell/StartupClock.h"
+#include "sounds/SoundMgr.h"
+#include "sounds/SoundMgrState.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -30,9 +31,7 @@ bool soundManagerBusy()
 {
     if (gBusyTest)
         return gBusyTest();
-    // Without a sound manager nothing plays or records.
-    const SoundMgrState* state = currentSoundMgrState();
-    return state && !isIdleState(state);
+    return !SoundMgr::isIdleNow();
 }
 
 } // namespace

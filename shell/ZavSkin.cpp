@@ -155,7 +155,14 @@ void ZavSkin::loadFromZip(const ZipReader& zip)
     int leftMargin = loaded.getProperty(QStringLiteral("buttonskin.leftmargin")).trimmed().toInt(&isNumber);
     if (!isNumber)
         leftMargin = 0;
-    loaded.fButtonBuilder.setGlyph(readPicture(zip, kButtonEntry, "PNG"), leftMargin);
+    const QImage button = readPicture(zip, kButtonEntry, "PNG");
+    if (!GlyphBuilder::marginFits(button.width(), leftMargin))
+        throw EInOutError(translate("The button picture of the skin %1 is %2 pixels wide and cannot be cut "
+                                    "with a left margin of %3 pixels")
+                              .arg(zip.fileName())
+                              .arg(button.width())
+                              .arg(leftMargin));
+    loaded.fButtonBuilder.setGlyph(button, leftMargin);
 
     fSettings = std::move(loaded.fSettings);
     fButtonBuilder = loaded.fButtonBuilder;

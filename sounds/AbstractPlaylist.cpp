@@ -13,7 +13,7 @@
 #include "sounds/IHeaderEditor.h"
 #include "sounds/SoundAttachment.h"
 #include "sounds/SoundMgr.h"
-#include "sounds/SoundMgrRecordingPhase.h"
+#include "sounds/SoundMgrState.h"
 #include "sounds/SoundTrack.h"
 #include "sounds/SoundTrackFactory.h"
 #include "sounds/SoundTranscription.h"
@@ -271,7 +271,7 @@ bool AbstractPlaylist::getPreviousEnabled()
 QString AbstractPlaylist::getHelpPage()
 {
     SoundMgr* manager = SoundMgr::getLiveInstance();
-    if (manager && dynamic_cast<SoundMgrRecordingPhase*>(manager->State()))
+    if (manager && manager->State() && manager->State()->isInTake())
         return QStringLiteral("record.html");
     return QStringLiteral("index.html");
 }

@@ -3,9 +3,7 @@
 #include "common/Exception.h"
 #include "common/WindowMessageEvent.h"
 #include "sounds/IZavForm.h"
-#include "sounds/SoundMgrIdle.h"
 #include "sounds/SoundMgrPlayingPhase.h"
-#include "sounds/SoundMgrRecordingPhase.h"
 #include "sounds/SoundTrack.h"
 
 #include <QWidget>
@@ -105,11 +103,11 @@ void AutoPlayer::onStateChanged(SoundMgrState* newState)
 {
     if (fDestroying || fWaitForItemChange)
         return;
-    if (dynamic_cast<SoundMgrRecordingPhase*>(newState)) {
+    if (newState && newState->isInTake()) {
         release();
     } else if (dynamic_cast<SoundMgrPlayingPhase*>(newState)) {
         fWaitForPlaybackStart = false;
-    } else if (newState == SoundMgrIdle::instance() && !fWaitForPlaybackStart) {
+    } else if (newState && newState->isIdle() && !fWaitForPlaybackStart) {
         playNext();
     }
 }

@@ -81,7 +81,7 @@ void HeaderEditor::writeInto(const ISoundTrackPtr& sound, const IFileInfoPtr& ta
 bool HeaderEditor::mustRead(const ISoundTrackPtr& sound, bool reload)
 {
     const SoundTrack* impl = sound->getImplementation();
-    return reload || !impl || !impl->isHeaderLoaded();
+    return reload || !impl || (!impl->isHeaderLoaded() && !impl->isHeaderUnreadable());
 }
 
 TCoVoiceRecorder* HeaderEditor::clientForReading(const ISoundTrackPtr& sound, bool reload, bool& answer)

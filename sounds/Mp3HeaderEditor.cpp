@@ -24,14 +24,19 @@ bool Mp3HeaderEditor::loadHeaderInfo(const ISoundTrackPtr& sound, bool reload)
         QUuid skinId;
         double duration = 0.0;
         // A failed read is posted by the client; the sound keeps what it had.
-        if (!client->readMp3Tags(sound->getClassification(), author, title, transcript, skinId, duration))
+        if (!client->readMp3Tags(sound->getClassification(), author, title, transcript, skinId, duration)) {
+            if (SoundTrack* impl = sound->getImplementation())
+                impl->setHeaderUnreadable(true);
             return false;
+        }
         sound->setAuthor(author);
         sound->setTitle(title);
         sound->setTranscript(transcript);
         sound->setSkinId(skinId);
-        if (SoundTrack* impl = sound->getImplementation())
+        if (SoundTrack* impl = sound->getImplementation()) {
             impl->setHeaderLoaded(true);
+            impl->setHeaderUnreadable(false);
+        }
         sound->setDuration(duration);
         sound->setFormatInfo(SoundFormatInfo { 85, 1, 22050, 16 });
         return true;

@@ -79,6 +79,18 @@ SoundMgr* SoundMgr::getLiveInstance()
     return gLive.load();
 }
 
+SoundMgrState* SoundMgr::liveState()
+{
+    const SoundMgr* mgr = getLiveInstance();
+    return mgr ? mgr->State() : nullptr;
+}
+
+bool SoundMgr::isIdleNow()
+{
+    const SoundMgrState* state = liveState();
+    return !state || state->isIdle();
+}
+
 void SoundMgr::freeInstance()
 {
     std::unique_ptr<SoundMgr> doomed;
@@ -95,9 +107,7 @@ TCoVoiceRecorder* SoundMgr::getRecorder()
         setUpRecorder();
         if (fRecordingOptions) {
             fRecordingOptions->setStateProbe([this] {
-                return RecordingOptions::ManagerState {
-                    dynamic_cast<SoundMgrRecordingPhase*>(fState) != nullptr, fState->hasRecordingStarted()
-                };
+                return RecordingOptions::ManagerState { fState->isInTake(), fState->hasRecordingStarted() };
             });
         }
     }

@@ -60,6 +60,10 @@ public:
     static SoundMgr& getInstance();
     // The manager when it exists; never makes it.
     static SoundMgr* getLiveInstance();
+    // Whether nothing plays or records in this process: no manager, or its state is Idle.
+    static bool isIdleNow();
+    // The live manager's state; null without a manager.
+    static SoundMgrState* liveState();
     // The end of the process: the instance is cleared first, then freed with the client.
     // Programs call it while their application object and the messenger window still exist.
     static void freeInstance();

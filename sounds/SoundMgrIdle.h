@@ -21,6 +21,7 @@ public:
     int getEnabled() const override;
     QString getLocalizedName() const override;
     const char* className() const override { return "SoundMgrIdle"; }
+    bool isIdle() const override { return true; }
 
 private:
     friend class SoundMgrState;

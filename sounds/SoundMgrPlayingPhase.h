@@ -28,6 +28,8 @@ public:
     int getEnabled() const override { return sbStop | sbPause | sbSeek | sbPlayingMark; }
     QString getLocalizedName() const override;
     const char* className() const override { return "SoundMgrPlaying"; }
+    bool isPlayback() const override { return true; }
+    bool isPositionMoving() const override { return true; }
 
 private:
     friend class SoundMgrState;
@@ -44,6 +46,7 @@ public:
     int getEnabled() const override { return sbStop | sbPause | sbSeek | sbPlayResume; }
     QString getLocalizedName() const override;
     const char* className() const override { return "SoundMgrPausingPlay"; }
+    bool isPlayback() const override { return true; }
 
 private:
     friend class SoundMgrState;

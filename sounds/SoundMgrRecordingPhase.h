@@ -15,6 +15,7 @@ namespace tellora {
 class TELLORA_SOUNDS_EXPORT SoundMgrRecordingPhase : public SoundMgrState {
 public:
     bool hasRecordingStarted() const override;
+    bool isInTake() const override { return true; }
     void recorderFailed() override;
     void OnRecordingEvent(TRecorderState trigger) override;
 
@@ -37,6 +38,7 @@ public:
     int getEnabled() const override { return 0; }
     QString getLocalizedName() const override;
     const char* className() const override { return "SoundMgrInitializingRecord"; }
+    bool isTakeRunning() const override { return true; }
 
 private:
     friend class SoundMgrState;
@@ -79,6 +81,8 @@ public:
     int getEnabled() const override { return sbStop | sbPause | sbLevelMeter; }
     QString getLocalizedName() const override;
     const char* className() const override { return "SoundMgrRecording"; }
+    bool isTakeRunning() const override { return true; }
+    bool isPositionMoving() const override { return true; }
 
 private:
     friend class SoundMgrState;
@@ -101,6 +105,7 @@ public:
     int getEnabled() const override { return 0; }
     QString getLocalizedName() const override;
     const char* className() const override { return "SoundMgrStoppingrecord"; }
+    bool isTakeRunning() const override { return true; }
 
 private:
     friend class SoundMgrState;
@@ -126,6 +131,8 @@ public:
     int getEnabled() const override { return sbStop | sbPause | sbSeek | sbPlayingMark; }
     QString getLocalizedName() const override;
     const char* className() const override { return "SoundMgrRecorderPlayback"; }
+    bool isPlayback() const override { return true; }
+    bool isPositionMoving() const override { return true; }
 
 protected:
     void stopAfterFailure() override;

@@ -269,7 +269,7 @@ void SoundMgr::onAudioError(QObject*, const std::exception& ex)
     }
     // A take keeps its sound and its files: the error is reported once and the take ends by its
     // normal road.
-    const bool duringTake = dynamic_cast<SoundMgrRecordingPhase*>(fState) != nullptr;
+    const bool duringTake = fState && fState->isInTake();
     if (duringTake) {
         if (fTakeErrorReported)
             qCInfo(lcSoundMgr) << "further recorder error during the take:" << ex.what();
@@ -306,7 +306,7 @@ void SoundMgr::onPlaybackCompleted(QObject*)
     if (fState == SoundMgrRecorderPlayback::instance()) {
         fLastRecorderPlaybackPosition = -1;
         setState(SoundMgrPausingRecord::instance());
-    } else if (dynamic_cast<SoundMgrRecordingPhase*>(fState)) {
+    } else if (fState && fState->isInTake()) {
         // A review that ended late finds the take going on or ending: the take is left alone.
     } else if (fState != SoundMgrIdle::instance()) {
         setState(SoundMgrIdle::instance());

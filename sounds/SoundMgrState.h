@@ -15,7 +15,7 @@ class SoundMgr;
 // What the sound manager does in one of its states. The manager hands every request and every
 // recorder event to its current state, which does the work, talks to the recorder client and
 // changes the manager's state. Each concrete state exists once while the manager exists
-// (createStates and freeStates); windows compare the manager's state with the singletons and
+// (createStates and freeStates); windows ask the state what it is (isIdle, isInTake, ...) and
 // read the transport buttons from getEnabled and getSelected.
 //
 // Button bits of getEnabled and getSelected.
@@ -67,6 +67,20 @@ public:
     virtual int getEnabled() const = 0;
     virtual bool isRecordOver() const;
     virtual bool hasRecordingStarted() const;
+
+    // What the state is, as the windows ask it; each answer comes from the state itself.
+    // Nothing plays and nothing records: Idle.
+    virtual bool isIdle() const { return false; }
+    // A take is under way, whatever it does now: InitializingRecord, Recording, PausingRecord,
+    // Stoppingrecord and RecorderPlayback.
+    virtual bool isInTake() const { return false; }
+    // The take runs and its length is not known yet: InitializingRecord, Recording and
+    // Stoppingrecord (not while it is paused or reviewed).
+    virtual bool isTakeRunning() const { return false; }
+    // A sound is played, or its playback is paused: Playing, PausingPlay and RecorderPlayback.
+    virtual bool isPlayback() const { return false; }
+    // The position moves on by itself: Recording, Playing and RecorderPlayback.
+    virtual bool isPositionMoving() const { return false; }
     // Makes Idle the manager's state at once.
     void forceStop();
     virtual void OnRecordingEvent(TRecorderState trigger);

@@ -36,6 +36,11 @@ public:
 
     bool isHeaderLoaded() const { return fHeaderLoaded; }
     void setHeaderLoaded(bool value) { fHeaderLoaded = value; }
+    // The file's tags could not be read (a damaged file, reported then): reads without reload
+    // leave it at that instead of reading and reporting again. The header stays unloaded, so no
+    // save writes over tags that were never read.
+    bool isHeaderUnreadable() const { return fHeaderUnreadable; }
+    void setHeaderUnreadable(bool value) { fHeaderUnreadable = value; }
     bool isFormatInfoLoaded() const { return fFormatInfoLoaded; }
     // Moves the sound to another file without choosing the header editor again (a header editor
     // that has just written the file under the new name).
@@ -101,6 +106,7 @@ private:
     std::unique_ptr<SoundAttachment> fAttachment;
     IFormatMgrPtr fFormatMgr;
     bool fHeaderLoaded = false;
+    bool fHeaderUnreadable = false;
     double fPeakLevel = 0.0;
     QObject* fHost = nullptr;
     QString fAuthor;

@@ -34,12 +34,6 @@ IFileInfoPtr sourceOf(const ISoundTrackPtr& sound)
 
 } // namespace
 
-QString speechModelMissingText()
-{
-    return translate("Speech to text needs the speech model of the package pocketsphinx-en-us. "
-                     "Please install it and try again.");
-}
-
 void transcribe(const ISoundTrackPtr& sound, TranscriptionProgressEvent listener)
 {
     bool available = false;

@@ -8,9 +8,6 @@
 
 namespace tellora {
 
-// The warning shown instead of speech-to-text when the recogniser's model is missing.
-TELLORA_SOUNDS_EXPORT QString speechModelMissingText();
-
 // Speech-to-text of a sound, what a playlist runs for its transcribe action: chooses the file to
 // hear (the unprocessed ".trans.wav" companion of the sound's working WAV copy, else that copy,
 // else the stored file; WMA and MP3 converted to a temporary WAV first) and hands it with the

@@ -508,10 +508,13 @@ bool TCoVoiceRecorder::readMp3Tags(const IFileInfoPtr& mp3File, QString& outAuth
     const ComBstr path = pathOf(mp3File);
     ComBstr author, title, transcript, skinUrl;
     std::uint64_t length = 0;
-    const HRESULT hr = callChecked([&](IVoiceRecorder* r) {
+    const HRESULT hr = call([&](IVoiceRecorder* r) {
         return r->readMp3Tags(
             path.get(), author.out(), title.out(), transcript.out(), skinUrl.out(), &length);
     });
+    // Reported as the WMA reader reports it: the header could not be read.
+    if (!checkResult(hr, kUnreadableHeaderContext))
+        return false;
     outAuthor = qstringOf(author.get());
     outTitle = qstringOf(title.get());
     outTranscript = qstringOf(transcript.get());
@@ -521,7 +524,7 @@ bool TCoVoiceRecorder::readMp3Tags(const IFileInfoPtr& mp3File, QString& outAuth
             skinId = uuidOf(*guid);
     }
     duration = static_cast<double>(length) / kHundredNanosecondsPerSecond;
-    return hr == S_OK || hr == S_FALSE;
+    return true;
 }
 
 bool TCoVoiceRecorder::readWmaTags(const IFileInfoPtr& filepath, QString& author, QString& title,

@@ -39,6 +39,11 @@ public:
     // longer than the chunk leaves lines out.
     void write(WavFileStream& stream) override;
 
+    // The content size that holds the whole coding history.
+    std::uint32_t neededSize() const { return kFixedSize + static_cast<std::uint32_t>(CodingHistory.size()); }
+    // Gives the chunk a new size, for a chunk that is rewritten larger.
+    void resize(std::uint32_t size) { fChunk.Size = size; }
+
     // Title and speaker are cut to their fields at a UTF-8 character boundary; description and
     // transcript are not kept in this chunk.
     void setHeaderTags(const HeaderTags& tags);

@@ -122,6 +122,9 @@ std::optional<riff::RiffChunk> WavEditor::walkChunks(
     clearWalkState();
     riff::RiffChunkWalker walker = waveForm(stream);
     fFileSize = walker.formChunk().declaredSize + 8;
+    // The first bext chunk holds the tags, as updateBextHeader writes them: a later one is
+    // stepped over.
+    bool bextRead = false;
     while (const auto chunk = walker.next()) {
         if (chunk->is("fmt "))
             readFormatChunk(stream, *chunk);
@@ -134,8 +137,10 @@ std::optional<riff::RiffChunk> WavEditor::walkChunks(
             fDataTotal += chunk->size;
             if (stopAtData)
                 return chunk;
-        } else if (isUsableBext(*chunk))
+        } else if (isUsableBext(*chunk) && !bextRead) {
             readBextChunk(stream, *chunk);
+            bextRead = true;
+        }
         if (visit)
             visit(*chunk);
     }
@@ -206,8 +211,56 @@ bool WavEditor::updateBextHeader(const HeaderTags& tags)
         throw Exception(QStringLiteral("bext header not found"));
     fBext->setHeaderTags(tags);
     fTags = tags;
-    fBext->write(stream);
+    if (fBext->neededSize() > fBext->chunk().Size)
+        growBextChunk(stream);
+    else
+        fBext->write(stream);
     return true;
+}
+
+void WavEditor::growBextChunk(WavFileStream& stream)
+{
+    // The tags do not fit the chunk (a plain Broadcast-WAV chunk without coding history, or one
+    // whose history fills it): cutting the history would lose the privacy flag and the skin,
+    // which ride on its last line. The chunk grows instead and what follows it moves up. As when
+    // appending, the space is taken first, so a full disk shows before any byte has changed, and
+    // a failure while moving puts everything back.
+    const std::uint64_t header = stream.position();
+    const std::uint32_t oldSize = fBext->chunk().Size;
+    const std::uint64_t oldLength = stream.size();
+    const std::uint64_t oldEnd = std::min(oldLength, header + 8 + oldSize + (oldSize & 1));
+    const std::uint32_t newSize = fBext->neededSize() + (fBext->neededSize() & 1);
+    const std::uint64_t newEnd = header + 8 + newSize;
+    const std::uint64_t trailing = oldLength - oldEnd;
+    const std::uint64_t newLength = newEnd + trailing;
+    if (newLength > 0xFFFFFFFFull + 8)
+        throw EInOutError(
+            QStringLiteral("Cannot write file \"%1\". The tags would make it too large").arg(stream.path()));
+    std::vector<std::uint8_t> oldChunk(static_cast<std::size_t>(oldEnd - header));
+    std::uint8_t oldRiffSize[4];
+    if (stream.readSome(header, oldChunk) != oldChunk.size() || stream.readSome(4, oldRiffSize) != 4)
+        throw EInOutError(QStringLiteral("Cannot read file \"%1\"").arg(stream.path()));
+
+    stream.reserve(newLength);
+    try {
+        stream.moveBytes(oldEnd, newEnd, trailing);
+        fBext->resize(newSize);
+        stream.seek(header);
+        fBext->write(stream);
+        stream.writeU32At(4, static_cast<std::uint32_t>(newLength - 8));
+    } catch (...) {
+        try {
+            stream.moveBytes(newEnd, oldEnd, trailing);
+            stream.seek(header);
+            stream.write(oldChunk);
+            stream.seek(4);
+            stream.write(oldRiffSize);
+            stream.truncate(oldLength);
+        } catch (...) {
+        }
+        throw;
+    }
+    fFileSize = static_cast<std::uint32_t>(newLength);
 }
 
 int WavEditor::conversionStep(const media::WaveFormat& dest, const media::WaveFormat& src)

@@ -38,8 +38,10 @@ public:
 
     // Reads format, duration and tags. EInvalidPointer "No file specified" without a file.
     void readHeader();
-    // Writes the tags into the file's bext chunk, in place and at its size; nothing else of the
-    // file changes. Exception "bext header not found" when the file has none.
+    // Writes the tags into the file's first bext chunk, in place and at its size; nothing else of
+    // the file changes. When the tags do not fit, the chunk grows and the chunks behind it move
+    // up; a failure then (a full disk) throws EInOutError and leaves the file as it was.
+    // Exception "bext header not found" when the file has none.
     bool updateBextHeader(const HeaderTags& tags);
     // Appends the samples of each file, in list order, behind this file's last data chunk;
     // chunks that followed it stay behind the new samples. Every file is checked first: a file
@@ -98,6 +100,8 @@ private:
     // Walks to the first bext chunk and leaves the stream on its header: false when there is none.
     bool findBextChunk(WavFileStream& stream);
     void clearWalkState();
+    // Rewrites the bext chunk the stream stands on at the size its tags need.
+    void growBextChunk(WavFileStream& stream);
 
     // The places of a file's samples: offset and size of each data chunk.
     struct DataChunk {
@@ -112,6 +116,8 @@ private:
         const QPointer<QObject>& progressMonitor, int step, std::uint64_t count);
     // The first data chunk (the source stands on its first sample) and every data chunk after it.
     static std::vector<DataChunk> dataChunksFrom(WavFileStream& src, std::uint64_t firstSize);
+    // Cuts the last chunks so that all of them together hold whole frames of `frame` bytes.
+    static void cutToWholeFrames(std::vector<DataChunk>& chunks, std::uint64_t frame);
     // copySamples over every chunk; only the first one ticks.
     static std::uint64_t copyDataChunks(WavFileStream& src, WavFileStream& dest,
         const QPointer<QObject>& progressMonitor, int step, const std::vector<DataChunk>& chunks);

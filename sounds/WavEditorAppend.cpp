@@ -38,23 +38,28 @@ void postTick(const QPointer<QObject>& progress)
         postWindowMessage(progress.data(), WM_WORKER_PROGRESS, 0, 1);
 }
 
-// Moves [from, from + length) to `to` in blocks, from the end backwards when moving up.
-void moveBytes(WavFileStream& file, std::uint64_t from, std::uint64_t to, std::uint64_t length)
+// The bytes of one sample frame; never 0 (the walk refuses a format without channels or bits).
+std::uint64_t frameBytes(const media::WaveFormat& format)
 {
-    std::array<std::uint8_t, kBlockBytes> buffer;
-    std::uint64_t done = 0;
-    while (done < length) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes, length - done));
-        const std::uint64_t offset = to > from ? length - done - n : done;
-        if (file.readSome(from + offset, std::span(buffer.data(), n)) != n)
-            throw Exception(QStringLiteral("The file \"%1\" changed while it was edited").arg(file.path()));
-        file.seek(to + offset);
-        file.write(std::span(buffer.data(), n));
-        done += n;
-    }
+    return std::uint64_t(format.channels) * ((format.bitsPerSample + 7u) / 8u);
 }
 
 } // namespace
+
+// Cuts the last chunks so that the samples of all chunks together end on a whole frame.
+void WavEditor::cutToWholeFrames(std::vector<DataChunk>& chunks, std::uint64_t frame)
+{
+    std::uint64_t total = 0;
+    for (const DataChunk& chunk : chunks)
+        total += chunk.size;
+    for (std::uint64_t excess = total % frame; excess > 0 && !chunks.empty();) {
+        const std::uint64_t cut = std::min(excess, chunks.back().size);
+        chunks.back().size -= cut;
+        excess -= cut;
+        if (chunks.back().size == 0)
+            chunks.pop_back();
+    }
+}
 
 // One file to be appended: open (others may still read it, nobody may edit it), its step, and
 // its data chunks, the first one first.
@@ -133,20 +138,33 @@ bool WavEditor::appendFiles(const QList<IFileInfoPtr>& files, QPointer<QObject> 
         input.step = conversionStep(fWaveFormat, reader.fWaveFormat);
         if (input.step < 0)
             throw OzException(QStringLiteral("This audio file can not be converted: ") + file->FullName());
-        if (reader.fLastDataBlockStart > 0) // a file without samples adds nothing
-            input.chunks = dataChunksFrom(*input.stream, firstSize);
+        // A file whose data chunk cannot be found (a chunk before it that runs past the end of
+        // the file, a missing pad byte) is damaged, not empty: appending nothing would report
+        // success and lose the take the user meant to add.
+        if (reader.fLastDataBlockStart == 0)
+            throw Exception(QStringLiteral("Not a valid wave file"));
+        input.chunks = dataChunksFrom(*input.stream, firstSize);
+        // A take cut short may end inside a frame; its lone bytes would shift every sample that
+        // follows it by part of a frame.
+        cutToWholeFrames(input.chunks, frameBytes(reader.fWaveFormat));
         for (const DataChunk& chunk : input.chunks)
             added += copiedBytes(chunk.size, input.step);
         inputs.push_back(std::move(input));
     }
 
-    // The new samples go right behind the last data chunk; whatever followed it (a LIST chunk,
-    // say) moves up behind them, with the pad byte RIFF wants after an odd-sized chunk.
+    // The new samples go right behind the last whole frame of the last data chunk (a take cut
+    // short may end inside a frame, and the new samples must start on a frame); whatever followed
+    // the chunk (a LIST chunk, say) moves up behind them, with the pad byte RIFF wants after an
+    // odd-sized chunk.
+    const std::uint64_t partialFrame
+        = std::min<std::uint64_t>(fDataTotal % frameBytes(fWaveFormat), fLastDataBlockSize);
     const std::uint64_t oldLength = target.size();
-    const std::uint64_t dataEnd = fLastDataBlockStart + 8 + fLastDataBlockSize;
-    const std::uint64_t trailingStart = std::min(oldLength, dataEnd + (fLastDataBlockSize & 1));
+    const std::uint64_t keptDataSize = fLastDataBlockSize - partialFrame;
+    const std::uint64_t dataEnd = fLastDataBlockStart + 8 + keptDataSize;
+    const std::uint64_t trailingStart
+        = std::min(oldLength, fLastDataBlockStart + 8 + fLastDataBlockSize + (fLastDataBlockSize & 1));
     const std::uint64_t trailingLength = oldLength - trailingStart;
-    const std::uint64_t newDataSize = std::uint64_t(fLastDataBlockSize) + added;
+    const std::uint64_t newDataSize = keptDataSize + added;
     const std::uint64_t newTrailingStart = dataEnd + added + (trailingLength > 0 ? (newDataSize & 1) : 0);
     const std::uint64_t newLength = newTrailingStart + trailingLength;
     if (newDataSize > 0xFFFFFFFFull || newLength > kMaxRiffLength)
@@ -162,7 +180,7 @@ bool WavEditor::appendFiles(const QList<IFileInfoPtr>& files, QPointer<QObject> 
     // Space first: a full disk shows here, before any byte of the file has changed.
     target.reserve(newLength);
     try {
-        moveBytes(target, trailingStart, newTrailingStart, trailingLength);
+        target.moveBytes(trailingStart, newTrailingStart, trailingLength);
         target.seek(dataEnd);
         for (AppendInput& input : inputs)
             copyDataChunks(*input.stream, target, progressMonitor, input.step, input.chunks);
@@ -172,10 +190,13 @@ bool WavEditor::appendFiles(const QList<IFileInfoPtr>& files, QPointer<QObject> 
         }
         target.writeU32At(fLastDataBlockStart + 4, static_cast<std::uint32_t>(newDataSize));
         target.writeU32At(4, static_cast<std::uint32_t>(newLength - 8));
+        // Fewer new bytes than the partial frame they replace move what follows down.
+        if (newLength < oldLength)
+            target.truncate(newLength);
     } catch (...) {
         // Back to the old file: what followed the data returns to its place, the rest goes.
         try {
-            moveBytes(target, newTrailingStart, trailingStart, trailingLength);
+            target.moveBytes(newTrailingStart, trailingStart, trailingLength);
             target.seek(dataEnd);
             target.write(oldGap);
             target.writeU32At(fLastDataBlockStart + 4, fLastDataBlockSize);
@@ -185,7 +206,7 @@ bool WavEditor::appendFiles(const QList<IFileInfoPtr>& files, QPointer<QObject> 
         throw;
     }
     fLastDataBlockSize = static_cast<std::uint32_t>(newDataSize);
-    fDataTotal += added;
+    fDataTotal = fDataTotal - partialFrame + added;
     fFileSize = static_cast<std::uint32_t>(newLength);
     computeDuration();
     return true;

@@ -3,6 +3,8 @@
 #include "common/EInOutError.h"
 #include "common/PosixFiles.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -122,6 +124,23 @@ void WavFileStream::writeU32At(std::uint64_t offset, std::uint32_t value)
     fPosition = offset;
     write(bytes);
     fPosition = keep;
+}
+
+void WavFileStream::moveBytes(std::uint64_t from, std::uint64_t to, std::uint64_t length)
+{
+    constexpr std::size_t kBlockBytes = 2048;
+    std::array<std::uint8_t, kBlockBytes> buffer;
+    std::uint64_t done = 0;
+    // From the end backwards when moving up, so no byte is overwritten before it moved.
+    while (done < length) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes, length - done));
+        const std::uint64_t offset = to > from ? length - done - n : done;
+        if (readSome(from + offset, std::span(buffer.data(), n)) != n)
+            fail(QStringLiteral("Cannot read file"), EIO);
+        fPosition = to + offset;
+        write(std::span(buffer.data(), n));
+        done += n;
+    }
 }
 
 std::uint64_t WavFileStream::size() const

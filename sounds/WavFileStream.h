@@ -44,6 +44,10 @@ public:
     // Cuts (or extends) the file to `length` bytes.
     void truncate(std::uint64_t length);
 
+    // Moves [from, from + length) to `to` in blocks (the ranges may overlap); the position ends
+    // somewhere inside the target range. EInOutError when the file has become shorter.
+    void moveBytes(std::uint64_t from, std::uint64_t to, std::uint64_t length);
+
     // Reads at an offset without moving the position; fewer bytes only at the end of the file.
     std::size_t readSome(std::uint64_t offset, std::span<std::uint8_t> out) const;
     // For the chunk walker: exactly out.size() bytes, else an errno (EIO when they are not there).

@@ -22,16 +22,22 @@ bool WmaHeaderEditor::loadHeaderInfo(const ISoundTrackPtr& sound, bool reload)
         std::int64_t duration = 0;
         QUuid skinId;
         bool isPrivate = false;
+        // A failed read is posted by the client; the sound keeps what it had.
         if (!client->readWmaTags(
-                sound->getClassification(), author, title, transcript, duration, skinId, isPrivate))
+                sound->getClassification(), author, title, transcript, duration, skinId, isPrivate)) {
+            if (SoundTrack* impl = sound->getImplementation())
+                impl->setHeaderUnreadable(true);
             return false;
+        }
         sound->setAuthor(author);
         sound->setTitle(title);
         sound->setTranscript(transcript);
         sound->setPrivate(isPrivate);
         sound->setSkinId(skinId);
-        if (SoundTrack* impl = sound->getImplementation())
+        if (SoundTrack* impl = sound->getImplementation()) {
             impl->setHeaderLoaded(true);
+            impl->setHeaderUnreadable(false);
+        }
         sound->setDuration(static_cast<double>(duration) / 10'000'000.0);
         return true;
     } catch (const std::exception&) {

@@ -126,7 +126,7 @@ private:
             head += "Location: " + fAnswer.location + "\r\n";
         if (fAnswer.chunked)
             head += "Transfer-Encoding: chunked\r\n";
-        else
+        else if (!fAnswer.untilClose)
             head += "Content-Length: " + QByteArray::number(fAnswer.body.size()) + "\r\n";
         head += "\r\n";
         fSocket->write(head);
@@ -142,7 +142,11 @@ private:
             size = std::min<qint64>(size, fAnswer.pieceSize);
         if (size > 0) {
             const QByteArray piece = fAnswer.body.mid(fSent, size);
-            if (fAnswer.chunked)
+            if (fAnswer.chunked && fSent + size == end && end < fAnswer.body.size()) {
+                // A dropped chunked answer is cut inside its last chunk: the chunk's header
+                // promises the rest of the body.
+                fSocket->write(QByteArray::number(fAnswer.body.size() - fSent, 16) + "\r\n" + piece);
+            } else if (fAnswer.chunked)
                 fSocket->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
             else
                 fSocket->write(piece);

@@ -13,12 +13,15 @@ struct HttpAnswer {
     QByteArray body;
     // Without a Content-Length, in chunked transfer coding: the client learns no size.
     bool chunked = false;
+    // Neither a Content-Length nor chunked coding: only the connection's close ends the body, so
+    // a client cannot tell the whole body from a cut one.
+    bool untilClose = false;
     // The body goes out in pieces of this many bytes (0: all at once) with a pause before each
     // piece after the first, so a client sees several progress reports.
     int pieceSize = 0;
     int pieceDelayMs = 0;
     // The connection is closed after this many body bytes (-1: the whole body is sent), while
-    // the headers promised more.
+    // the headers promised more; a chunked answer is cut inside its last chunk.
     qint64 dropAfter = -1;
     // A Location header, for redirects.
     QByteArray location;

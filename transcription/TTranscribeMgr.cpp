@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <filesystem>
 #include <limits>
 
 namespace tellora {
@@ -26,7 +27,22 @@ void deleteInstance()
     delete gInstance.data();
 }
 
+// The files of the recogniser's model are where it looks for them.
+bool speechModelInstalled()
+{
+    const speech::RecognizerConfig config = speech::SpeechModel::configuration();
+    std::error_code ec;
+    return std::filesystem::exists(config.acousticModel(), ec)
+        && std::filesystem::exists(config.dictionary(), ec);
+}
+
 } // namespace
+
+QString speechModelMissingText()
+{
+    return translate("Speech to text needs the speech model of the package pocketsphinx-en-us. "
+                     "Please install it and try again.");
+}
 
 bool isSpeechAvailable()
 {
@@ -152,8 +168,11 @@ void TTranscribeMgr::reportSetUpFailure(const std::exception& ex, const char* ta
 {
     const Exception details(Exception::classNameOf(ex) + QStringLiteral(": ") + Exception::messageOf(ex)
         + QString::fromLatin1(tag));
-    ErrorHandler::instance().error(
-        translate("MS Windows speech engine error. Speech engine not operational."), details);
+    // Said as it is here: the speech engine did not start, and without its model what to install.
+    const QString text = speechModelInstalled()
+        ? translate("Speech to text could not start: the speech engine failed to set up.")
+        : speechModelMissingText();
+    ErrorHandler::instance().error(text, details);
 }
 
 void TTranscribeMgr::onRecognition(int, std::int64_t streamPosition, const std::string& text)

@@ -21,6 +21,9 @@ namespace tellora {
 // Speech-to-text is offered: the recogniser's model is installed and loads (the first call
 // loads it, which takes a moment; later calls answer at once).
 TELLORA_TRANSCRIPTION_EXPORT bool isSpeechAvailable();
+// The warning shown instead of speech-to-text when the recogniser's model is missing: it names
+// the package that brings it.
+TELLORA_TRANSCRIPTION_EXPORT QString speechModelMissingText();
 
 // Turns the speech of a WAV file into text. A hidden window, one per process: the recogniser
 // hears the file on a thread of its own, and what it hears reaches the listener on the main

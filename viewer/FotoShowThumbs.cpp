@@ -57,6 +57,14 @@ bool FotoShowThumbs::drop(const QPoint& position)
                                                                                   : dropAt(position);
 }
 
+QItemSelectionModel::SelectionFlags FotoShowThumbs::selectionCommand(
+    const QModelIndex& index, const QEvent* event) const
+{
+    if (event && fChoiceAllowed && !fChoiceAllowed())
+        return QItemSelectionModel::NoUpdate;
+    return FotoThumbStrip::selectionCommand(index, event);
+}
+
 void FotoShowThumbs::dropEvent(QDropEvent* event)
 {
     drop(event->position().toPoint());

@@ -30,6 +30,9 @@ public:
     void rebuild(int index);
     // Whether the photo of an index has a comment.
     void setHasSound(std::function<bool(int index)> hasSound) { fHasSound = std::move(hasSound); }
+    // Whether the user may choose another thumbnail now; while not, a click leaves the frame on
+    // the selected one (the window puts the current thumbnail back itself).
+    void setChoiceAllowed(std::function<bool()> allowed) { fChoiceAllowed = std::move(allowed); }
     // The drop of the selected thumbnail at position (viewport coordinates), by the rule above.
     bool drop(const QPoint& position);
 
@@ -40,9 +43,12 @@ signals:
 
 protected:
     void dropEvent(QDropEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(
+        const QModelIndex& index, const QEvent* event) const override;
 
 private:
     std::function<bool(int)> fHasSound;
+    std::function<bool()> fChoiceAllowed;
 };
 
 } // namespace tellora

@@ -1,7 +1,6 @@
 #include "viewer/TfoFotoShow2.h"
 
 #include "common/AppProps.h"
-#include "common/CurrentZavForm.h"
 #include "common/ErrorHandler.h"
 #include "common/Exception.h"
 #include "common/FileInfo.h"
@@ -14,16 +13,15 @@
 #include "shell/PictureHelper.h"
 #include "shell/RecordingStateDisplay.h"
 #include "shell/ShellLook.h"
-#include "shell/SoundMgrPhases.h"
 #include "shell/TfrTopMenu.h"
 #include "shell/TransportPictures.h"
 #include "shell/controls/OzColorizeImageList.h"
 #include "shell/controls/OzSplitterEx.h"
 #include "shell/controls/TOzSpeedButton.h"
 #include "sounds/AutoPlayer.h"
+#include "sounds/CurrentZavForm.h"
 #include "sounds/SoundAttachment.h"
 #include "sounds/SoundMgr.h"
-#include "sounds/SoundMgrPlayingPhase.h"
 #include "sounds/SoundMgrRecordingPhase.h"
 #include "sounds/SoundMgrState.h"
 #include "sounds/SoundTrack.h"
@@ -71,9 +69,7 @@ bool isEditField(QWidget* w)
 
 bool isPlayingPhase(const SoundMgrState* s)
 {
-    return s
-        && (s == SoundMgrPlaying::instance() || s == SoundMgrPausingPlay::instance()
-            || s == SoundMgrRecorderPlayback::instance());
+    return s && s->isPlayback();
 }
 
 // The photo of a show item: image 0 of its attachment.
@@ -181,6 +177,7 @@ void TfoFotoShow2::buildControls()
     thumbs->setObjectName(QStringLiteral("thumbs"));
     thumbs->setHasSound([this](int index) { return fPlayList && fPlayList->imageHasSoundTrack(index); });
     thumbs->setBackground(kWindowColour);
+    thumbs->setChoiceAllowed([] { return SoundMgr::isIdleNow(); });
     connect(thumbs, &FotoShowThumbs::userSelected, this, &TfoFotoShow2::thumbnailClicked);
     connect(thumbs, &FotoThumbStrip::thumbMoved, this, &TfoFotoShow2::thumbnailMoved);
     OzSplitterEx1->addWidget(fotoView);
@@ -375,7 +372,7 @@ void TfoFotoShow2::setAutoPlayManager(AutoPlayer* value)
         throw Exception(QStringLiteral("Error assigning auto play manager"));
     fAutoPLayMgr = value;
     if (!value)
-        onStateChanged(currentSoundMgrState());
+        onStateChanged(SoundMgr::liveState());
 }
 
 QObject* TfoFotoShow2::getTrayManagerUntyped()
@@ -477,7 +474,7 @@ void TfoFotoShow2::executeAction(int action, bool async)
         mgr.stop();
         break;
     case ACTION_RECORD:
-        if (isIdleState(mgr.State()) && fPlayList)
+        if (mgr.State() && mgr.State()->isIdle() && fPlayList)
             fPlayList->doRecord(false);
         break;
     case ACTION_FIRST:
@@ -626,8 +623,8 @@ void TfoFotoShow2::updateButtons(SoundMgrState* state)
     FotoShowButtonInput in;
     in.bits = state ? state->getEnabled() : 0;
     in.autoPlay = autoPlayRunning();
-    in.idle = isIdleState(state);
-    in.recordingPhase = isRecordingPhase(state);
+    in.idle = state && state->isIdle();
+    in.recordingPhase = state && state->isInTake();
     in.playingPhase = isPlayingPhase(state);
     in.hasShow = fPlayList != nullptr;
     in.count = fPlayList ? fPlayList->Count() : 0;
@@ -689,7 +686,7 @@ void TfoFotoShow2::photoViewClicked(const QPoint& position)
     if (!fPlayList)
         return;
     if (isInCloseCorner(fLastImageRect, position)) {
-        if (isIdleState(currentSoundMgrState()) && !autoPlayRunning())
+        if (SoundMgr::isIdleNow() && !autoPlayRunning())
             fPlayList->RemoveAt(fPlayList->getSelectedIndex());
         else
             beep();
@@ -702,7 +699,7 @@ void TfoFotoShow2::thumbnailClicked(int index)
 {
     if (!fPlayList)
         return;
-    if (index >= 0 && isIdleState(currentSoundMgrState()))
+    if (index >= 0 && SoundMgr::isIdleNow())
         fPlayList->setSelectedIndex(index);
     else
         thumbs->setCurrentIndex(fPlayList->getSelectedIndex());
@@ -741,10 +738,21 @@ bool TfoFotoShow2::event(QEvent* e)
 
 bool TfoFotoShow2::eventFilter(QObject* watched, QEvent* e)
 {
-    if (e->type() == QEvent::KeyRelease) {
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
         auto* w = qobject_cast<QWidget*>(watched);
-        if (w && w->window() == this && FormKeyUp(static_cast<QKeyEvent*>(e)))
-            return true;
+        if (w && w->window() == this) {
+            auto* key = static_cast<QKeyEvent*>(e);
+            const FotoShowKeyCommand command = keyCommand(*key);
+            if (command.handled) {
+                // The window acts when the key is released, and the press goes no further: the
+                // focused thumbnail strip does not step on its own, and an edit box gets no
+                // letter of an accelerator. A held key steps once more with each repeated press.
+                const bool steps = command.action == ACTION_NEXT || command.action == ACTION_PREVIOUS;
+                if (e->type() == QEvent::KeyRelease ? !key->isAutoRepeat() : key->isAutoRepeat() && steps)
+                    runKeyCommand(command);
+                return true;
+            }
+        }
     } else if (watched == imgZavIcon && e->type() == QEvent::MouseButtonRelease) {
         showPopupMenuAt(static_cast<QMouseEvent*>(e)->globalPosition().toPoint());
         return true;
@@ -752,31 +760,30 @@ bool TfoFotoShow2::eventFilter(QObject* watched, QEvent* e)
     return QWidget::eventFilter(watched, e);
 }
 
-bool TfoFotoShow2::FormKeyUp(QKeyEvent* key)
+FotoShowKeyCommand TfoFotoShow2::keyCommand(const QKeyEvent& key) const
 {
-    if (key->isAutoRepeat())
-        return false;
     SoundMgr* mgr = SoundMgr::getLiveInstance();
     FotoShowKeyContext c;
     c.managerExists = mgr != nullptr;
-    c.idle = mgr && isIdleState(mgr->State());
+    c.idle = mgr && mgr->State() && mgr->State()->isIdle();
     c.pausingRecord = mgr && mgr->State() == SoundMgrPausingRecord::instance();
     c.stripEditing = frSoundMini->isEditingTitleOrAuthor();
     c.editFocused = isEditField(QApplication::focusWidget());
     c.topMenuHidden = frTop->isHidden();
-    const FotoShowKeyCommand command = keyCommandFor(key->key(), key->modifiers(), c);
-    if (!command.handled)
-        return false;
+    return keyCommandFor(key.key(), key.modifiers(), c);
+}
+
+void TfoFotoShow2::runKeyCommand(const FotoShowKeyCommand& command)
+{
     if (command.stopAutoPlay)
         setAutoPlay(false);
     executeAction(command.action, false);
-    return true;
 }
 
 void TfoFotoShow2::closeEvent(QCloseEvent* event)
 {
     SoundMgr* mgr = SoundMgr::getLiveInstance();
-    if (mgr && !isIdleState(mgr->State())) {
+    if (mgr && mgr->State() && !mgr->State()->isIdle()) {
         // The take (or playback) ends by its normal road, so a take is written as after Stop;
         // the window stays so that the user sees it end.
         setAutoPlay(false);

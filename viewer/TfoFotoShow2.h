@@ -3,6 +3,7 @@
 #include "photos/IFotoPlayList.h"
 #include "sounds/AutoPlayer.h"
 #include "sounds/IZavForm.h"
+#include "viewer/FotoShowKeys.h"
 #include "viewer/ViewerExport.h"
 
 #include <QPointer>
@@ -132,7 +133,9 @@ private:
     void afterPhotoDrawn(const QRect& drawn);
     void showTopMenu(bool visible);
     void showPopupMenuAt(const QPoint& globalPosition);
-    bool FormKeyUp(QKeyEvent* key);
+    // What a key does in the window's present state (handled false: the focused control's).
+    FotoShowKeyCommand keyCommand(const QKeyEvent& key) const;
+    void runKeyCommand(const FotoShowKeyCommand& command);
     // Ends a running auto-play; with on, starts a new one (5 s a photo at least).
     void setAutoPlay(bool on);
     bool autoPlayRunning() const;

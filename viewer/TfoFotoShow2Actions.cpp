@@ -16,7 +16,7 @@
 #include "shell/controls/TOzSpeedButton.h"
 #include "sounds/SoundAttachment.h"
 #include "sounds/SoundMgr.h"
-#include "sounds/SoundMgrIdle.h"
+#include "sounds/SoundMgrState.h"
 #include "sounds/WizardLauncher.h"
 #include "viewer/FotoShowPhotoView.h"
 #include "viewer/FotoShowThumbs.h"
@@ -41,12 +41,6 @@ IFileInfoPtr photoOf(const ISoundTrackPtr& entry)
 {
     SoundAttachment* attachment = entry ? entry->getAttachment() : nullptr;
     return attachment ? attachment->getImage(0) : nullptr;
-}
-
-bool soundMgrIdle()
-{
-    SoundMgr* manager = SoundMgr::getLiveInstance();
-    return !manager || manager->State() == SoundMgrIdle::instance();
 }
 
 std::vector<ISoundTrackPtr> entriesOf(const IFotoPlayListPtr& show)
@@ -88,7 +82,7 @@ void editSound(TfoFotoShow2& window)
 {
     const IFotoPlayListPtr show = window.fotoPlayList();
     const ISoundTrackPtr selected = show ? show->getSelectedItem() : nullptr;
-    if (!soundMgrIdle() || !selected || !selected->getClassification())
+    if (!SoundMgr::isIdleNow() || !selected || !selected->getClassification())
         return;
     WizardStart start;
     start.owner = &window;
@@ -264,7 +258,7 @@ void TfoFotoShow2::executeMoreAction(int action)
             break;
         case ACTION_DELETE_SOUND_FILE:
             // Never while a take is written or a sound plays.
-            if (fPlayList && soundMgrIdle()) {
+            if (fPlayList && SoundMgr::isIdleNow()) {
                 fPlayList->deleteSoundFile();
                 if (fPlayList->getSelectedIndex() >= 0)
                     thumbs->rebuild(fPlayList->getSelectedIndex());
@@ -277,7 +271,7 @@ void TfoFotoShow2::executeMoreAction(int action)
             editSound(*this);
             break;
         case ACTION_RECORD_APPEND:
-            if (fPlayList && soundMgrIdle())
+            if (fPlayList && SoundMgr::isIdleNow())
                 fPlayList->doRecord(true);
             break;
         case ACTION_REMOVE_IMAGE:

@@ -3,12 +3,10 @@
 #include "common/Exception.h"
 #include "common/Translation.h"
 #include "shell/CurrentSoundTexts.h"
-#include "shell/SoundMgrPhases.h"
 #include "shell/TfrSoundRecMain.h"
 #include "shell/controls/OzAudioProgressBar.h"
 #include "sounds/IZavForm.h"
 #include "sounds/SoundMgr.h"
-#include "sounds/SoundMgrPlayingPhase.h"
 #include "sounds/SoundMgrRecordingPhase.h"
 #include "sounds/SoundMgrState.h"
 #include "sounds/SoundTrack.h"
@@ -40,8 +38,7 @@ bool is(const SoundMgrState* state, const SoundMgrState* wanted)
 // The take runs and its length grows: the position is all there is to show.
 bool takeRunning(const SoundMgrState* s)
 {
-    return is(s, SoundMgrInitializingRecord::instance()) || is(s, SoundMgrRecording::instance())
-        || is(s, SoundMgrStoppingrecord::instance());
+    return s && s->isTakeRunning();
 }
 
 int rightEdge(const QWidget* w)
@@ -190,7 +187,7 @@ void TfrSoundTrackMiniPanel::showSound(const ISoundTrackPtr& sound, int mode)
     if (mode == 1) {
         SoundMgr* mgr = SoundMgr::getLiveInstance();
         // During a take the typed texts apply at once; there is nothing to confirm.
-        btnUpdateHeader->setVisible(!(mgr && isRecordingPhase(mgr->State())));
+        btnUpdateHeader->setVisible(!(mgr && mgr->State() && mgr->State()->isInTake()));
         lblTitle->hide();
         btnEdit->hide();
         lblTitleSpeaker->show();
@@ -250,8 +247,7 @@ void TfrSoundTrackMiniPanel::onStateChanged(SoundMgrState* newState)
     // Decided before the running states return early: a take resumed from its pause must not
     // keep offering to go back.
     btnRewind->setVisible(is(newState, SoundMgrPausingRecord::instance()));
-    if (is(newState, SoundMgrRecording::instance()) || is(newState, SoundMgrPlaying::instance())
-        || is(newState, SoundMgrRecorderPlayback::instance())) {
+    if (newState && newState->isPositionMoving()) {
         if (!Timer1->isActive())
             Timer1->start();
         showPosition();
@@ -261,7 +257,7 @@ void TfrSoundTrackMiniPanel::onStateChanged(SoundMgrState* newState)
         show();
         showSound(managerSound(), 1);
         showPosition();
-    } else if (isIdleState(newState) || is(newState, SoundMgrPausingRecord::instance())) {
+    } else if ((newState && newState->isIdle()) || is(newState, SoundMgrPausingRecord::instance())) {
         showPosition();
     } else if (is(newState, SoundMgrStoppingrecord::instance())) {
         showSound(managerSound(), 2);

@@ -1,15 +1,13 @@
 #include "common/AppProps.h"
 #include "common/TFoMessenger.h"
-#include "common/UserDialogs.h"
-#include "photos/FlashExport.h"
-#include "shell/QtUserDialogs.h"
 #include "shell/ShellLook.h"
+#include "sounds/RecorderRegistration.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackFactory.h"
 #include "viewer/TfoFotoShow2.h"
+#include "wizards/ProgramServices.h"
 
 #include <QApplication>
-#include <memory>
 
 // ZavViewRec, the photo viewer: shows one photo show (a .zav file) or the photos of the folder of
 // one picture, and plays and records a spoken comment for each photo. Every start opens its own
@@ -22,9 +20,9 @@ int main(int argc, char* argv[])
     QApplication::setFont(tellora::ShellLook::formFont());
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
-    tellora::UserDialogs::setInstance(std::make_shared<tellora::QtUserDialogs>());
+    tellora::installProgramServices();
     tellora::AppProps::createInstance(QStringLiteral("zavviewer"));
-    tellora::installFlashExport();
+    tellora::registerRecorderIfMissing();
     tellora::TFoMessenger::getInstance();
     int result = 0;
     {
@@ -34,6 +32,6 @@ int main(int argc, char* argv[])
     }
     tellora::SoundMgr::freeInstance();
     tellora::SoundTrackFactory::freeFactories();
-    tellora::UserDialogs::setInstance(nullptr);
+    tellora::removeProgramServices();
     return result;
 }

@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -232,6 +233,30 @@ TEST(FileInfo, RecyclePutsTheFileIntoTheTrash)
     EXPECT_EQ(QDir(dataHome.trash() + "/info").entryList(QDir::Files).size(), 2);
 
     EXPECT_EQ(FileInfo::create(dir + "/missing.wav")->recycle(), ENOENT);
+}
+
+TEST(FileInfo, RecycleMakesTheDataFolderOfAFreshHome)
+{
+    // A home that has never held a ~/.local: the trash still goes there, not to the root of
+    // the file system, and each folder made on the way is private.
+    const QByteArray oldHome = qgetenv("HOME"), oldDataHome = qgetenv("XDG_DATA_HOME");
+    const QString home = scratchDir("fresh-home");
+    qputenv("HOME", QFile::encodeName(home));
+    qunsetenv("XDG_DATA_HOME");
+    const QString dir = scratchDir("recycle-fresh");
+    writeFile(dir + "/take.wav", "take");
+    const int result = FileInfo::create(dir + "/take.wav")->recycle();
+    qputenv("HOME", oldHome);
+    qputenv("XDG_DATA_HOME", oldDataHome);
+
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(readFile(home + "/.local/share/Trash/files/take.wav"), "take");
+    EXPECT_TRUE(QFile::exists(home + "/.local/share/Trash/info/take.wav.trashinfo"));
+    for (const QString& folder : { home + "/.local", home + "/.local/share" }) {
+        struct stat st { };
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0) << folder.toStdString();
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder.toStdString();
+    }
 }
 
 TEST(FileInfo, FailedRecycleKeepsTheFile)

@@ -111,6 +111,9 @@ TEST(LosslessJpegRotation, AFailedTurnLeavesTheFileByteForByte)
         { "picture.png", png, false },
         { "text.jpg", QByteArray("not a picture at all\n"), false },
         { "cut.jpg", jpeg.left(jpeg.size() / 3), false },
+        // Cut inside the picture's data: libjpeg-turbo only warns of the premature end and would
+        // fill the rest with grey.
+        { "cut-in-scan.jpg", jpeg.left(jpeg.size() * 3 / 4), false },
         { "full-disk.jpg", jpeg, true },
     };
     for (const Case& c : cases) {

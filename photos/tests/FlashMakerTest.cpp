@@ -704,3 +704,108 @@ TEST_F(FlashMakerTest, TurnedPhotosStandUpright)
 }
 
 } // namespace
+
+namespace {
+
+// The first channel's tone in Hz of a 16-bit PCM WAV file, from its zero crossings; 0 when the
+// file has no tone.
+double toneOfWav(const std::string& file)
+{
+    const testing_support::Bytes bytes = testing_support::readFileBytes(file);
+    const std::string text(bytes.begin(), bytes.end());
+    const std::size_t fmt = text.find("fmt "), data = text.find("data");
+    if (fmt == std::string::npos || data == std::string::npos || data + 8 > bytes.size())
+        return 0;
+    const auto le = [&](std::size_t at, int width) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < width; ++i)
+            v |= std::uint32_t(bytes[at + i]) << (8 * i);
+        return v;
+    };
+    const int channels = int(le(fmt + 10, 2));
+    const double rate = le(fmt + 12, 4);
+    std::vector<std::int16_t> first;
+    for (std::size_t at = data + 8; at + 2 * channels <= bytes.size(); at += 2 * channels)
+        first.push_back(std::int16_t(le(at, 2)));
+    // A crossing is counted once the wave has gone well past zero, so the decoder's near-silent
+    // ends count for nothing; the time runs from the first crossing to the last.
+    std::vector<std::size_t> crossings;
+    int side = 0;
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        const int now = first[i] > 1000 ? 1 : first[i] < -1000 ? -1 : side;
+        if (side != 0 && now != side)
+            crossings.push_back(i);
+        side = now;
+    }
+    if (crossings.size() < 3)
+        return 0;
+    return (crossings.size() - 1) / 2.0 / (double(crossings.back() - crossings.front()) / rate);
+}
+
+} // namespace
+
+// MP3 comments at 22,050 Hz (with an ID3v2 tag and the encoder's Info frame), 48 kHz and
+// 16 kHz: each sound the movie holds, decoded by FFmpeg, is as long as its comment and has its
+// pitch; neither the tag nor the Info frame reaches the movie's sound data.
+TEST_F(FlashMakerTest, Mp3CommentsKeepTheirLengthAndPitchAtEveryRate)
+{
+    struct Case {
+        const char* name;
+        int rate;
+        double seconds;
+        bool tagged; // an ID3v2 tag and an Info frame
+    } cases[] = {
+        { "tagged", 22050, 2.0, true },
+        { "high", 48000, 2.04, false },
+        { "low", 16000, 1.5, false },
+    };
+    std::vector<ISoundTrackPtr> sounds;
+    std::vector<double> seconds;
+    for (const Case& c : cases) {
+        const std::string mp3 = (dir + "/" + c.name + ".mp3").toStdString();
+        std::vector<std::string> args = { "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+            "sine=frequency=440:sample_rate=" + std::to_string(c.rate)
+                + ":duration=" + std::to_string(c.seconds),
+            "-ac", "1", "-c:a", "libmp3lame", "-b:a", "64k" };
+        if (c.tagged)
+            args.insert(args.end(), { "-id3v2_version", "3", "-metadata", "title=Tagged comment" });
+        else
+            args.insert(args.end(), { "-id3v2_version", "0", "-write_xing", "0" });
+        args.push_back(mp3);
+        const auto made = testing_support::runProgram(args, std::chrono::seconds(60));
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+        const testing_support::Bytes bytes = testing_support::readFileBytes(mp3);
+        const std::string text(bytes.begin(), bytes.end());
+        ASSERT_EQ(text.rfind("ID3", 0) == 0 && text.find("Info") != std::string::npos, c.tagged) << c.name;
+        const auto probed = testing_support::ffprobe(mp3);
+        ASSERT_TRUE(probed);
+        seconds.push_back(QString::fromStdString(probed->formatValue("duration")).toDouble());
+        ISoundTrackPtr sound
+            = SoundTrack::createFromFile(FileInfo::create(QString::fromStdString(mp3)), nullptr);
+        auto attachment = std::make_unique<SoundImageAttachment>();
+        attachment->addImage(photo(dir + "/" + c.name + ".jpg", 640, 480));
+        sound->setAttachment(std::move(attachment));
+        sounds.push_back(sound);
+    }
+    const QString target = dir + "/rates.swf";
+    auto made = maker(sounds, target);
+    made->prepareNew();
+    made->save();
+
+    const std::vector<double> lengths = expectFfmpegReads(target, seconds);
+    ASSERT_EQ(lengths.size(), std::size(cases));
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(cases[k].name);
+        EXPECT_NEAR(toneOfWav(target.toStdString() + "." + std::to_string(k) + ".wav"), 440.0, 5.0);
+    }
+    std::vector<QByteArray> data;
+    for (const auto& frame : readStrictly(target).frames)
+        for (const auto& e : frame.events)
+            if (e.kind == SwfEvent::Define)
+                if (const auto* sound = std::get_if<SwfSound>(e.character.get()))
+                    data.push_back(sound->data);
+    ASSERT_EQ(data.size(), std::size(cases));
+    EXPECT_FALSE(data[0].contains("ID3")) << "the tag reached the sound";
+    EXPECT_FALSE(data[0].contains("Info")) << "the Info frame reached the sound";
+    EXPECT_TRUE(!data[0].isEmpty() && std::uint8_t(data[0][0]) == 0xFF) << "the sound starts with a frame";
+}

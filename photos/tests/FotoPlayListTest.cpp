@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "common/AppProps.h"
-#include "common/CurrentZavForm.h"
 #include "common/ErrorHandler.h"
 #include "common/Exception.h"
 #include "common/MurmexException.h"
 #include "photos/FotoPlayList2.h"
 #include "photos/FotoUtils.h"
 #include "photos/tests/PhotoFixtures.h"
+#include "sounds/CurrentZavForm.h"
 #include "sounds/IZavForm.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundMgrIdle.h"

@@ -211,6 +211,35 @@ TEST(ZavArchive, OpensArchivesAndPlainDocuments)
     EXPECT_EQ(readBytes(first->Directory()->FullName() + "/a.jpg"), "p");
 }
 
+TEST(ZavArchive, DocumentsOfAVersionItCannotReadAreRefused)
+{
+    const QString dir = scratch("versions");
+    const QString newer = "This file was created with a more recent version of Tellora. Unable to read "
+                          "this file. Please upgrade to the latest version of Tellora.";
+    struct Case {
+        const char* version;
+        bool readable;
+    };
+    const Case cases[] = { { "0", true }, { "1", true }, { "2", false }, { "x", false }, { "", false } };
+    for (const Case& c : cases) {
+        const QByteArray document = QByteArray("<zav-archive version=\"") + c.version
+            + "\"><slideshow><image filename=\"a.jpg\"/></slideshow></zav-archive>";
+        writeBytes(dir + "/plain.zav", document);
+        ZipBuilder().add("Tellora.xml", document).add("a.jpg", "p").write(dir + "/zipped.zav");
+        for (const char* name : { "/plain.zav", "/zipped.zav" }) {
+            SCOPED_TRACE(std::string(name) + " version " + c.version);
+            try {
+                const auto archive = ZavArchive::fromFile(FileInfo::create(dir + name));
+                EXPECT_TRUE(c.readable) << "opened";
+                EXPECT_TRUE(archive->Container().hasSlideShow());
+            } catch (const Exception& e) {
+                EXPECT_FALSE(c.readable) << e.message().toStdString();
+                EXPECT_EQ(e.message(), newer);
+            }
+        }
+    }
+}
+
 // Comments go through the real recorder component: MP3 and WMA stay as they are without asMp3,
 // a WAV becomes WMA (wmav2), and with asMp3 every comment becomes MP3 under its plain name.
 class ZavArchiveComments : public ::testing::Test {

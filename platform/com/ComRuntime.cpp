@@ -80,6 +80,18 @@ std::optional<CLSID> clsidFromProgId(std::string_view progId)
     return parseGuid(readDefaultString(std::string(progId) + "\\CLSID"));
 }
 
+HRESULT registerServerLibrary(const std::string& path)
+{
+    std::string error;
+    void* handle = serverLibraries().load(path, error);
+    if (!handle)
+        return failWith(CLASS_E_CLASSNOTAVAILABLE, error);
+    auto function = reinterpret_cast<DllRegisterServerFunction>(::dlsym(handle, "DllRegisterServer"));
+    if (!function)
+        return failWith(CLASS_E_CLASSNOTAVAILABLE, path + " does not export DllRegisterServer");
+    return function();
+}
+
 std::string lastCreationError()
 {
     return tLastError;

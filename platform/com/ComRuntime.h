@@ -43,6 +43,9 @@ namespace platform::com {
 std::optional<CLSID> clsidFromProgId(std::string_view progId);
 // The library registered for a class; empty when none is.
 std::string inprocServerPath(REFCLSID clsid);
+// Loads the server library at path (kept loaded, as for creation) and runs its
+// DllRegisterServer; CLASS_E_CLASSNOTAVAILABLE when it cannot be loaded or has no such export.
+HRESULT registerServerLibrary(const std::string& path);
 // Why the last CoCreateInstance or CoGetClassObject of this thread failed, in words (the
 // loader's message included); empty after a success.
 std::string lastCreationError();

@@ -142,6 +142,7 @@ HiveFile::Contents HiveFile::read(const fs::path& file)
     HiveText::Parsed parsed = HiveText::parse(text);
     contents.root = std::move(parsed.root);
     contents.state = parsed.clean ? State::Clean : State::Damaged;
+    contents.problem = std::move(parsed.problem);
     return contents;
 }
 
@@ -167,8 +168,9 @@ bool HiveFile::update(const fs::path& file, const std::function<bool(HiveKey&)>&
     if (contents.state == State::Unreadable)
         throw RegistryError("cannot read the registry hive " + file.string() + "; not writing it");
     if (contents.state == State::Damaged)
-        throw RegistryError("the registry hive " + file.string()
-            + " has lines that cannot be read; not writing it, so that nothing in it is lost");
+        throw RegistryError("the registry hive " + file.string() + " "
+            + (contents.problem.empty() ? std::string("has lines that cannot be read") : contents.problem)
+            + "; not writing it, so that nothing in it is lost");
 
     if (!change(contents.root))
         return false;

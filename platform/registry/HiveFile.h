@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include "platform/registry/HiveKey.h"
 
@@ -16,6 +17,7 @@ public:
     struct Contents {
         HiveKey root;
         State state = State::Missing;
+        std::string problem; // what damages a Damaged hive, when more is known than a bad line
     };
 
     static Contents read(const std::filesystem::path& file);

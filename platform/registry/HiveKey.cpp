@@ -67,6 +67,9 @@ HiveKey* HiveKey::find(const std::vector<std::string>& path)
 
 HiveKey& HiveKey::create(const std::vector<std::string>& path)
 {
+    if (path.size() > kMaxDepth)
+        throw RegistryError("a key path of " + std::to_string(path.size()) + " keys is deeper than the "
+            + std::to_string(kMaxDepth) + " a hive may hold");
     HiveKey* key = this;
     for (const std::string& name : path)
         key = &key->subKey(name);

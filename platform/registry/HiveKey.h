@@ -17,6 +17,11 @@ bool namesEqual(std::string_view a, std::string_view b);
 // under the spelling it was first given.
 class HiveKey {
 public:
+    // The most keys a path below the root may name: far beyond any real key, and what keeps a
+    // hive's text within reason (each section line repeats its whole path) and its walks and
+    // destruction, which recurse, shallow.
+    static constexpr std::size_t kMaxDepth = 512;
+
     explicit HiveKey(std::string name = {})
         : fName(std::move(name))
     {
@@ -35,6 +40,7 @@ public:
     // Walks a path of key names; null when a key on the way is missing.
     const HiveKey* find(const std::vector<std::string>& path) const;
     HiveKey* find(const std::vector<std::string>& path);
+    // Throws RegistryError for a path deeper than kMaxDepth.
     HiveKey& create(const std::vector<std::string>& path);
 
     const Value* findValue(std::string_view name) const;

@@ -90,13 +90,18 @@ std::optional<Value> parseValue(std::string_view text)
     return std::nullopt;
 }
 
-// The key named by a section line's inside ("Software\Brellion"); null when it cannot be read.
-HiveKey* sectionKey(HiveKey& root, std::string_view inside)
+// The key named by a section line's inside ("Software\Brellion"); null when it cannot be read
+// (tooDeep tells a path of more than HiveKey::kMaxDepth keys).
+HiveKey* sectionKey(HiveKey& root, std::string_view inside, bool& tooDeep)
 {
     HiveKey* key = &root;
     if (inside.empty())
         return key;
-    while (true) {
+    for (std::size_t depth = 1;; ++depth) {
+        if (depth > HiveKey::kMaxDepth) {
+            tooDeep = true;
+            return nullptr;
+        }
         const std::size_t separator = inside.find('\\');
         std::string name;
         if (!HiveText::unescape(inside.substr(0, separator), name) || name.empty())
@@ -203,11 +208,15 @@ HiveText::Parsed HiveText::parse(std::string_view text)
             continue;
 
         if (line.front() == '[') {
+            bool tooDeep = false;
             current = line.back() == ']' && line.size() >= 2
-                ? sectionKey(parsed.root, line.substr(1, line.size() - 2))
+                ? sectionKey(parsed.root, line.substr(1, line.size() - 2), tooDeep)
                 : nullptr;
             if (!current)
                 parsed.clean = false;
+            if (tooDeep && parsed.problem.empty())
+                parsed.problem
+                    = "holds a key path deeper than " + std::to_string(HiveKey::kMaxDepth) + " keys";
             continue;
         }
 

@@ -19,7 +19,8 @@ namespace platform::registry {
 // Every key has its own section, named by its full path with '\' between the names; "[]" holds
 // values of the root itself. Names and strings escape as %XX every byte that is a control
 // character, not ASCII, or one of % " \ [ ] =, so each line stands alone and any name or text
-// survives. Blank lines and lines starting with ';' are skipped and not kept.
+// survives. Blank lines and lines starting with ';' are skipped and not kept. A section deeper
+// than HiveKey::kMaxDepth keys cannot be read.
 class HiveText {
 public:
     struct Parsed {
@@ -27,6 +28,9 @@ public:
         // False when some line could not be read; such lines count as absent, and the hive must
         // not be rewritten from this tree, or they would be lost.
         bool clean = true;
+        // Why the hive must not be rewritten, when there is more to say than that a line could
+        // not be read.
+        std::string problem;
     };
 
     static Parsed parse(std::string_view text);

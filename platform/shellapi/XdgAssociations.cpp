@@ -139,14 +139,16 @@ bool isPlainId(const QString& id)
     return !id.isEmpty() && !id.contains(u'/') && id != u".." && id.endsWith(QStringLiteral(".desktop"));
 }
 
-// Characters that make an Exec argument need quotes.
+// Characters that make an Exec argument need quotes: the reserved ones of the Desktop Entry
+// rules, and every other blank or control character, which a reader would take for a separator
+// or trim from the end of the line.
 bool needsQuotes(const QString& argument)
 {
     static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
     if (argument.isEmpty())
         return true;
     for (const QChar c : argument)
-        if (reserved.contains(c))
+        if (reserved.contains(c) || c.isSpace() || c.category() == QChar::Other_Control)
             return true;
     return false;
 }
@@ -342,6 +344,15 @@ std::optional<QStringList> XdgAssociations::splitExec(const QString& exec)
     if (inArgument)
         arguments << current;
     return arguments;
+}
+
+QString XdgAssociations::execProgram(const QStringList& arguments)
+{
+    if (arguments.isEmpty())
+        return {};
+    QString program = arguments.first();
+    program.replace(QStringLiteral("%%"), QStringLiteral("%"));
+    return program;
 }
 
 QStringList XdgAssociations::expandFieldCodes(const QStringList& arguments, const QString& file,

@@ -23,8 +23,9 @@ public:
         QStringList mimeTypes;
     };
 
-    // One argument of an Exec key: quoted by the Desktop Entry rules when it holds a reserved
-    // character, field codes ("%f") passed through unquoted.
+    // One argument of an Exec key (the program too): percent signs doubled, quoted by the Desktop
+    // Entry rules when it holds a reserved character or any blank or control character, field
+    // codes ("%f") passed through unquoted.
     static QString quoteExecArgument(const QString& argument);
     // The whole desktop entry file.
     static QByteArray render(const DesktopEntry& entry);
@@ -53,6 +54,9 @@ public:
     // quotes group, and inside them a backslash escapes ", `, $ and \. Nothing when a quote is
     // left open.
     static std::optional<QStringList> splitExec(const QString& exec);
+    // The program of a split Exec value: its first element, whose doubled percent signs stand for
+    // one (field codes have no place in it); empty when there is none.
+    static QString execProgram(const QStringList& arguments);
     // Replaces the field codes inside each argument on its own: %f %F %u %U and the older %1 %L
     // become file (an argument that was only such a code is dropped when file is empty), %c the
     // name, %k the entry's file, %i "--icon" and the icon, %% a percent sign; the deprecated

@@ -12,7 +12,6 @@ namespace {
 
 constexpr double kFallbackRate = 12.0;
 constexpr int kMaxNesting = 8; // buttons and texts inside buttons
-constexpr int kMaxActionDepth = 4;
 
 QTransform toTransform(const SwfMatrix& m)
 {
@@ -24,57 +23,15 @@ QColor toColor(const SwfRgba& c)
     return QColor(c.r, c.g, c.b, c.a);
 }
 
-// The outline of one style as closed contours: the edges that have the style on their right
-// (fill1) as they run, those that have it on their left (fill0) turned round, joined end to
-// start.
-QPainterPath fillPath(const SwfShape& shape, std::uint16_t style)
+// Draws a path through a copy of its own: the painter keeps a converted form of every path it
+// draws for as long as the path lives, some kilobytes even for a path of three points, which a
+// shape of 65,534 styles would multiply into hundreds of megabytes.
+void drawTransient(QPainter& painter, const QPainterPath& path)
 {
-    struct Seg {
-        QPoint a, b, c;
-        bool curved;
-    };
-    std::vector<Seg> segs;
-    for (const auto& e : shape.edges) {
-        const QPoint a(e.x0, e.y0), b(e.x1, e.y1), c(e.cx, e.cy);
-        if (e.fill1 == style)
-            segs.push_back({ a, b, c, e.curved });
-        if (e.fill0 == style)
-            segs.push_back({ b, a, c, e.curved });
-    }
-    std::multimap<std::pair<int, int>, std::size_t> byStart;
-    for (std::size_t i = 0; i < segs.size(); ++i)
-        byStart.emplace(std::make_pair(segs[i].a.x(), segs[i].a.y()), i);
-    std::vector<bool> used(segs.size(), false);
-    QPainterPath path;
-    path.setFillRule(Qt::OddEvenFill);
-    for (std::size_t first = 0; first < segs.size(); ++first) {
-        if (used[first])
-            continue;
-        path.moveTo(segs[first].a);
-        std::size_t cur = first;
-        for (;;) {
-            used[cur] = true;
-            const auto& s = segs[cur];
-            if (s.curved)
-                path.quadTo(s.c, s.b);
-            else
-                path.lineTo(s.b);
-            if (s.b == segs[first].a)
-                break;
-            std::size_t next = segs.size();
-            auto [lo, hi] = byStart.equal_range({ s.b.x(), s.b.y() });
-            for (auto it = lo; it != hi; ++it)
-                if (!used[it->second]) {
-                    next = it->second;
-                    break;
-                }
-            if (next == segs.size())
-                break;
-            cur = next;
-        }
-        path.closeSubpath();
-    }
-    return path;
+    QPainterPath copy;
+    copy.setFillRule(path.fillRule());
+    copy.addPath(path);
+    painter.drawPath(copy);
 }
 
 } // namespace
@@ -96,6 +53,9 @@ void SwfPlayer::reset()
     fDisplay.clear();
     fBackground = Qt::white;
     fHover = fPressed = -1;
+    // Pictures are decoded again as their definitions come round again, so the pictures held
+    // are never more than the movie defines at one time.
+    fImages.clear();
 }
 
 void SwfPlayer::rewind()
@@ -103,7 +63,7 @@ void SwfPlayer::rewind()
     reset();
     fFrame = 0;
     fPlaying = true;
-    runFrame(0, true);
+    settle(runFrame(0, true), false);
 }
 
 void SwfPlayer::advance()
@@ -122,19 +82,23 @@ void SwfPlayer::advance()
         return;
     if (fFrame + 1 < frameCount()) {
         ++fFrame;
-        runFrame(fFrame, true);
+        settle(runFrame(fFrame, true), false);
     } else if (frameCount() > 1) {
         reset();
         fFrame = 0;
-        runFrame(0, true);
+        settle(runFrame(0, true), false);
     }
 }
 
 void SwfPlayer::gotoFrame(int frame)
 {
     frame = std::clamp(frame, 0, frameCount() - 1);
-    if (frame == fFrame)
-        return;
+    if (frame != fFrame)
+        settle(seek(frame), false);
+}
+
+SwfActionList SwfPlayer::seek(int frame)
+{
     if (frame < fFrame) {
         reset();
         for (int f = 0; f < frame; ++f)
@@ -144,19 +108,45 @@ void SwfPlayer::gotoFrame(int frame)
             runFrame(f, false);
     }
     fFrame = frame;
-    runFrame(frame, true);
+    return runFrame(frame, true);
 }
 
-void SwfPlayer::runFrame(int frame, bool live)
+void SwfPlayer::settle(SwfActionList actions, bool fromClick)
+{
+    // A goto inside the actions only says where the timeline goes: the frame is reached when
+    // the actions have ended, and its own actions run then, as a Flash player defers it. A
+    // chain of frames that go to each other stops at the first frame whose actions already
+    // ran, so every frame's actions run at most once for a frame shown.
+    std::vector<bool> ran(static_cast<std::size_t>(frameCount()), false);
+    if (!fromClick)
+        ran[static_cast<std::size_t>(fFrame)] = true;
+    for (;;) {
+        fGoto = -1;
+        runActions(actions, fromClick);
+        fromClick = false;
+        const int target = fGoto < 0 ? fFrame : std::clamp(fGoto, 0, frameCount() - 1);
+        if (target == fFrame)
+            return;
+        actions = seek(target);
+        if (ran[static_cast<std::size_t>(target)])
+            return;
+        ran[static_cast<std::size_t>(target)] = true;
+    }
+}
+
+SwfActionList SwfPlayer::runFrame(int frame, bool live)
 {
     SwfActionList actions;
     for (const auto& e : fMovie.frames[static_cast<std::size_t>(frame)].events) {
         switch (e.kind) {
         case SwfEvent::Define:
-            fDictionary[e.id] = e.character; // a new definition replaces the old
+            // A new definition replaces the old, and the old one's picture goes with it.
+            fDictionary[e.id] = e.character;
+            fImages.erase(e.id);
             break;
         case SwfEvent::Free:
             fDictionary.erase(e.id);
+            fImages.erase(e.id);
             break;
         case SwfEvent::Place: {
             auto it = fDisplay.find(e.depth);
@@ -174,7 +164,8 @@ void SwfPlayer::runFrame(int frame, bool live)
             fDisplay.erase(e.depth);
             break;
         case SwfEvent::Actions:
-            actions.insert(actions.end(), e.actions.begin(), e.actions.end());
+            if (live)
+                actions.insert(actions.end(), e.actions.begin(), e.actions.end());
             break;
         case SwfEvent::StartSound:
             if (live)
@@ -197,8 +188,7 @@ void SwfPlayer::runFrame(int frame, bool live)
                 SwfSoundDecoder::decode(fMovie.stream->sound));
         fMixer.start(&fMovie.stream, fStreamPcm, true);
     }
-    if (live && !actions.empty())
-        runActions(actions, false);
+    return actions;
 }
 
 void SwfPlayer::startSound(const SwfEvent& e)
@@ -215,12 +205,8 @@ void SwfPlayer::startSound(const SwfEvent& e)
 
 void SwfPlayer::runActions(const SwfActionList& actions, bool fromClick)
 {
-    // A goto inside the actions runs the target frame, whose own actions run too, but only a
-    // few levels deep: frames that go to each other cannot loop here.
-    if (fActionDepth >= kMaxActionDepth)
-        return;
-    ++fActionDepth;
     for (const auto& a : actions) {
+        ++fWork.actionsRun;
         switch (a.code) {
         case kActionPlay:
             fPlaying = true;
@@ -229,15 +215,15 @@ void SwfPlayer::runActions(const SwfActionList& actions, bool fromClick)
             fPlaying = false;
             break;
         case kActionNextFrame:
-            gotoFrame(fFrame + 1);
+            fGoto = fFrame + 1;
             fPlaying = false;
             break;
         case kActionPreviousFrame:
-            gotoFrame(fFrame - 1);
+            fGoto = std::max(fFrame - 1, 0);
             fPlaying = false;
             break;
         case kActionGotoFrame:
-            gotoFrame(a.frame);
+            fGoto = a.frame;
             break;
         case kActionStopSounds:
             fMixer.stopAll();
@@ -253,7 +239,6 @@ void SwfPlayer::runActions(const SwfActionList& actions, bool fromClick)
             break;
         }
     }
-    --fActionDepth;
 }
 
 std::shared_ptr<const SwfCharacter> SwfPlayer::lookup(std::uint16_t id) const
@@ -286,48 +271,36 @@ QImage SwfPlayer::imageOf(std::uint16_t id, const std::shared_ptr<const SwfChara
             image.setAlphaChannel(mask.copy());
         }
     }
+    fWork.bytesDecoded += static_cast<std::uint64_t>(image.sizeInBytes());
     cached = { c, image };
     return image;
 }
 
-const SwfPlayer::Paths& SwfPlayer::pathsOf(const SwfShape& shape)
+const SwfOutline::Paths* SwfPlayer::pathsOf(const SwfShape& shape)
 {
-    auto it = fPaths.find(&shape);
-    if (it != fPaths.end())
-        return it->second;
-    Paths p;
-    for (std::size_t s = 1; s <= shape.fills.size(); ++s) {
-        auto path = fillPath(shape, static_cast<std::uint16_t>(s));
-        if (!path.isEmpty())
-            p.fills.emplace_back(static_cast<std::uint16_t>(s), path);
+    auto& outline = fOutlines[&shape];
+    if (!outline)
+        outline = std::make_unique<SwfOutline>(shape);
+    if (!outline->complete() && !outline->build(fRenderBudget, fWork.edgesVisited)) {
+        fOutlinesPending = true;
+        return nullptr;
     }
-    for (std::size_t s = 1; s <= shape.lines.size(); ++s) {
-        QPainterPath path;
-        QPoint pen(INT32_MIN, INT32_MIN);
-        for (const auto& e : shape.edges) {
-            if (e.line != s)
-                continue;
-            if (QPoint(e.x0, e.y0) != pen)
-                path.moveTo(e.x0, e.y0);
-            if (e.curved)
-                path.quadTo(e.cx, e.cy, e.x1, e.y1);
-            else
-                path.lineTo(e.x1, e.y1);
-            pen = QPoint(e.x1, e.y1);
-        }
-        if (!path.isEmpty())
-            p.lines.emplace_back(static_cast<std::uint16_t>(s), path);
-    }
-    return fPaths.emplace(&shape, std::move(p)).first->second;
+    return &outline->paths();
 }
 
 void SwfPlayer::drawShape(
     QPainter& painter, const QTransform& transform, const SwfShape& shape, const QColor* textColor)
 {
-    const auto& paths = pathsOf(shape);
+    const auto* paths = pathsOf(shape);
+    if (!paths)
+        return;
     painter.setTransform(transform);
     painter.setPen(Qt::NoPen);
-    for (const auto& [style, path] : paths.fills) {
+    for (const auto& [style, path] : paths->fills) {
+        // Contours that enclose nothing (edges up and down one line) fill nothing.
+        const QRectF extent = path.controlPointRect();
+        if (extent.width() <= 0 || extent.height() <= 0)
+            continue;
         const auto& fill = shape.fills[style - 1u];
         if (textColor) {
             painter.setBrush(*textColor);
@@ -347,13 +320,13 @@ void SwfPlayer::drawShape(
                 fill.type == SwfFillStyle::ClippedBitmap || fill.type == SwfFillStyle::RepeatingBitmap);
             painter.setBrush(brush);
         }
-        painter.drawPath(path);
+        drawTransient(painter, path);
     }
     painter.setBrush(Qt::NoBrush);
-    for (const auto& [style, path] : paths.lines) {
+    for (const auto& [style, path] : paths->lines) {
         const auto& line = shape.lines[style - 1u];
         painter.setPen(QPen(toColor(line.color), std::max<int>(line.width, 20)));
-        painter.drawPath(path);
+        drawTransient(painter, path);
     }
     painter.setPen(Qt::NoPen);
 }
@@ -400,6 +373,8 @@ void SwfPlayer::drawCharacter(
 
 void SwfPlayer::render(QPainter& painter, const QTransform& stageToDevice)
 {
+    fRenderBudget = kEdgesPerRender;
+    fOutlinesPending = false;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const auto& s = fMovie.stage;
@@ -473,11 +448,12 @@ void SwfPlayer::mouseRelease(QPointF at)
     const auto c = placed == fDisplay.end() ? nullptr : lookup(placed->second.id);
     if (!c || !std::holds_alternative<SwfButton>(*c))
         return;
-    // Copied: the actions may replace the button's definition while they run.
-    const SwfButton button = std::get<SwfButton>(*c);
-    for (const auto& cond : button.conditions)
+    // Copied: a goto the actions ask for may replace the button's definition.
+    SwfActionList actions;
+    for (const auto& cond : std::get<SwfButton>(*c).conditions)
         if (cond.conditions & 0x0800)
-            runActions(cond.actions, true);
+            actions.insert(actions.end(), cond.actions.begin(), cond.actions.end());
+    settle(std::move(actions), true);
 }
 
 } // namespace platform::swf

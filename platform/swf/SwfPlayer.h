@@ -13,6 +13,7 @@
 
 #include "platform/swf/SwfAudioOutput.h"
 #include "platform/swf/SwfMovie.h"
+#include "platform/swf/SwfOutline.h"
 #include "platform/swf/SwfSoundMixer.h"
 
 class QPainter;
@@ -29,6 +30,17 @@ namespace platform::swf {
 // only for http and https.
 class SwfPlayer {
 public:
+    // What the player has done since it was made: a movie made to keep it busy must keep
+    // these in proportion to its size.
+    struct Work {
+        std::uint64_t actionsRun = 0; // frame and button actions carried out
+        std::uint64_t edgesVisited = 0; // shape edges sorted and joined into paths
+        std::uint64_t bytesDecoded = 0; // bytes of the pictures decoded from the bitmaps
+    };
+    // The edges one render joins into paths at most; what is left is joined by the next
+    // renders, and the shapes it belongs to are drawn once they are whole.
+    static constexpr std::size_t kEdgesPerRender = 100000;
+
     using UrlOpener = std::function<void(const QUrl&)>;
 
     explicit SwfPlayer(SwfMovie movie);
@@ -52,8 +64,13 @@ public:
     // Frames count from 0; a frame past the end means the last one.
     void gotoFrame(int frame);
 
+    const Work& work() const { return fWork; }
+
     // Draws the stage (background included) with the transform from stage twips to the device.
+    // A shape whose outline is not yet joined is left out; outlinesPending says so, and the
+    // next render goes on with it.
     void render(QPainter& painter, const QTransform& stageToDevice);
+    bool outlinesPending() const { return fOutlinesPending; }
 
     // The mouse in stage twips.
     void mouseMove(QPointF at);
@@ -69,13 +86,15 @@ private:
         SwfMatrix matrix;
         int state = Up;
     };
-    struct Paths {
-        std::vector<std::pair<std::uint16_t, QPainterPath>> fills; // by flat style index
-        std::vector<std::pair<std::uint16_t, QPainterPath>> lines;
-    };
-
     void reset();
-    void runFrame(int frame, bool live);
+    // Carries out what the frame does to the dictionary and the display list (and, live, to the
+    // sounds), and gives its actions when live.
+    SwfActionList runFrame(int frame, bool live);
+    // Moves the timeline to the frame, the frames between replayed; gives the frame's actions.
+    SwfActionList seek(int frame);
+    // Runs the actions of the frame just reached (or of a click), then follows the goto they
+    // asked for, and the gotos of the frames reached so, each frame's actions at most once.
+    void settle(SwfActionList actions, bool fromClick);
     void runActions(const SwfActionList& actions, bool fromClick);
     void startSound(const SwfEvent& e);
     std::shared_ptr<const SwfCharacter> lookup(std::uint16_t id) const;
@@ -83,7 +102,7 @@ private:
         QPainter& painter, const QTransform& transform, std::uint16_t id, int state, int depthLimit);
     void drawShape(
         QPainter& painter, const QTransform& transform, const SwfShape& shape, const QColor* textColor);
-    const Paths& pathsOf(const SwfShape& shape);
+    const SwfOutline::Paths* pathsOf(const SwfShape& shape);
     QImage imageOf(std::uint16_t id, const std::shared_ptr<const SwfCharacter>& bitmap);
     int buttonAt(QPointF at) const;
     bool hits(std::uint16_t id, const QTransform& transform, QPointF at, int depthLimit) const;
@@ -96,7 +115,8 @@ private:
     std::map<std::uint16_t, Placed> fDisplay;
     int fHover = -1; // depth of the button under the mouse
     int fPressed = -1; // depth of the button pressed
-    int fActionDepth = 0;
+    int fGoto = -1; // the frame the running actions go to after they end
+    Work fWork;
 
     SwfSoundMixer fMixer;
     SwfAudioOutput* fOutput = nullptr;
@@ -106,7 +126,9 @@ private:
     UrlOpener fOpenUrl;
 
     std::map<std::uint16_t, std::pair<std::shared_ptr<const SwfCharacter>, QImage>> fImages;
-    std::map<const SwfShape*, Paths> fPaths;
+    std::map<const SwfShape*, std::unique_ptr<SwfOutline>> fOutlines;
+    std::size_t fRenderBudget = 0;
+    bool fOutlinesPending = false;
 };
 
 } // namespace platform::swf

@@ -19,6 +19,20 @@ std::string tagName(std::uint16_t code)
     return "tag " + std::to_string(code);
 }
 
+// What makes the whole movie unfit to show, where other faults only damage their tag.
+class MovieRefused : public SwfFormatError {
+public:
+    using SwfFormatError::SwfFormatError;
+};
+
+// Twips summed in a wider type; a sum outside the 32-bit range damages what it belongs to.
+std::int32_t twipsInRange(std::int64_t value, const char* what)
+{
+    if (value < INT32_MIN || value > INT32_MAX)
+        throw SwfFormatError(std::string(what) + " leaves the coordinate range");
+    return static_cast<std::int32_t>(value);
+}
+
 class Parser {
 public:
     Parser(SwfMovie& movie, std::vector<std::string>& problems)
@@ -35,6 +49,7 @@ private:
     void problem(std::string text) { fProblems.push_back(std::move(text)); }
     void readTag(std::uint16_t code, SwfByteReader& body);
     void define(std::uint16_t id, SwfCharacter character);
+    void setPictureBytes(std::uint16_t id, std::int64_t bytes);
     void requireDefined(std::uint16_t id, const char* what);
     SwfShape readShape(SwfByteReader& in, int version, bool withStyles);
     void readStyles(SwfByteReader& in, int version, SwfShape& shape);
@@ -53,6 +68,8 @@ private:
     std::set<std::uint16_t> fSounds;
     std::set<std::uint16_t> fDepths;
     QByteArray fJpegTables;
+    std::map<std::uint16_t, std::int64_t> fPictureBytes; // decoded sizes of the bitmaps defined now
+    std::int64_t fPicturesTotal = 0;
     bool fEnded = false;
 };
 
@@ -86,6 +103,8 @@ void Parser::readTags(SwfByteReader& in)
             throw SwfFormatError("The movie is an ActionScript 3 movie, which this player does not run.");
         try {
             readTag(code, body);
+        } catch (const MovieRefused&) {
+            throw;
         } catch (const SwfFormatError& e) {
             problem(tagName(code) + " is damaged: " + e.what());
         }
@@ -99,6 +118,8 @@ void Parser::define(std::uint16_t id, SwfCharacter character)
     if (fDefined.count(id))
         problem("character " + std::to_string(id) + " is defined twice");
     fDefined.insert(id);
+    const auto* bitmap = std::get_if<SwfBitmap>(&character);
+    setPictureBytes(id, bitmap ? std::int64_t(bitmap->width) * bitmap->height * 4 : 0);
     if (std::holds_alternative<SwfSound>(character))
         fSounds.insert(id);
     else
@@ -108,6 +129,16 @@ void Parser::define(std::uint16_t id, SwfCharacter character)
     e.id = id;
     e.character = std::make_shared<const SwfCharacter>(std::move(character));
     fCurrent.events.push_back(std::move(e));
+}
+
+void Parser::setPictureBytes(std::uint16_t id, std::int64_t bytes)
+{
+    // A definition replaces what the id held before, as it does in the player.
+    auto& held = fPictureBytes[id];
+    fPicturesTotal += bytes - held;
+    held = bytes;
+    if (fPicturesTotal > SwfReader::kMaxPicturesBytes)
+        throw MovieRefused("The movie's pictures are too large to show.");
 }
 
 void Parser::requireDefined(std::uint16_t id, const char* what)
@@ -137,6 +168,7 @@ void Parser::readTag(std::uint16_t code, SwfByteReader& in)
         const auto id = in.u16();
         fDefined.erase(id);
         fSounds.erase(id);
+        setPictureBytes(id, 0);
         SwfEvent e;
         e.kind = SwfEvent::Free;
         e.id = id;
@@ -309,7 +341,7 @@ SwfShape Parser::readShape(SwfByteReader& in, int version, bool withStyles)
     in.align();
     int fillBits = static_cast<int>(in.ub(4)), lineBits = static_cast<int>(in.ub(4));
     std::size_t fillBase = 0, lineBase = 0;
-    std::int32_t x = 0, y = 0;
+    std::int64_t x = 0, y = 0;
     std::uint16_t fill0 = 0, fill1 = 0, line = 0;
     auto flat = [](std::uint32_t index, std::size_t base, std::size_t count) -> std::uint16_t {
         if (index == 0)
@@ -348,8 +380,8 @@ SwfShape Parser::readShape(SwfByteReader& in, int version, bool withStyles)
             continue;
         }
         SwfEdge e;
-        e.x0 = x;
-        e.y0 = y;
+        e.x0 = static_cast<std::int32_t>(x);
+        e.y0 = static_cast<std::int32_t>(y);
         e.fill0 = fill0;
         e.fill1 = fill1;
         e.line = line;
@@ -369,13 +401,13 @@ SwfShape Parser::readShape(SwfByteReader& in, int version, bool withStyles)
             y += dy;
         } else {
             e.curved = true;
-            e.cx = x + in.sb(bits);
-            e.cy = y + in.sb(bits);
-            x = e.cx + in.sb(bits);
-            y = e.cy + in.sb(bits);
+            e.cx = twipsInRange(x + in.sb(bits), "the shape");
+            e.cy = twipsInRange(y + in.sb(bits), "the shape");
+            x = std::int64_t(e.cx) + in.sb(bits);
+            y = std::int64_t(e.cy) + in.sb(bits);
         }
-        e.x1 = x;
-        e.y1 = y;
+        e.x1 = twipsInRange(x, "the shape");
+        e.y1 = twipsInRange(y, "the shape");
         shape.edges.push_back(e);
     }
     in.align();
@@ -453,7 +485,10 @@ void Parser::readBitmap(std::uint16_t code, SwfByteReader& in)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty()) {
+    if (!bitmap.jpeg.endsWith("\xFF\xD9")) {
+        problem("bitmap " + std::to_string(id) + " is cut short: its picture has no end");
+        bitmap.jpeg.clear();
+    } else if (!size.isValid() || size.isEmpty()) {
         problem("bitmap " + std::to_string(id) + " is not a readable image");
     } else if (static_cast<std::int64_t>(size.width()) * size.height() * 4 > SwfReader::kMaxImageBytes) {
         problem("bitmap " + std::to_string(id) + " is too large to show");
@@ -548,8 +583,10 @@ void Parser::readText(std::uint16_t code, SwfByteReader& in)
         in.align();
         style = r;
         // The next record goes on where this one's glyphs end.
+        std::int64_t x = r.x;
         for (const auto& g : r.glyphs)
-            style.x += g.advance;
+            x += g.advance;
+        style.x = twipsInRange(x, "the text");
         text.records.push_back(std::move(r));
     }
     define(id, std::move(text));

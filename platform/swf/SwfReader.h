@@ -26,11 +26,16 @@ struct SwfReadResult {
 // of the movie. What it cannot use is skipped by its length. No size a movie declares is
 // allocated before the data is there: a compressed movie is inflated in steps up to its
 // declared length and never beyond kMaxMovieBytes, sample counts are never used for sizes, and
-// bitmaps over kMaxImageBytes are left out as Qt would refuse them anyway.
+// bitmaps over kMaxImageBytes are left out as Qt would refuse them anyway. A movie whose
+// pictures defined at one time would take more than kMaxPicturesBytes decoded is refused: a
+// JPEG of a few hundred bytes may declare 5,600 x 5,600 pixels. A JPEG cut short before its end
+// marker is a broken picture (Qt would decode it without a word, the rest grey), and a shape or
+// text whose coordinates leave the 32-bit range is damaged.
 class SwfReader {
 public:
     static constexpr std::size_t kMaxMovieBytes = 64u << 20;
     static constexpr std::int64_t kMaxImageBytes = 128 << 20;
+    static constexpr std::int64_t kMaxPicturesBytes = 192 << 20;
 
     static SwfReadResult read(std::span<const std::uint8_t> file);
 

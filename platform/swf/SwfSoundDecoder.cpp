@@ -73,8 +73,21 @@ void decodeWithCodec(const SwfSound& sound, Converter& out)
     ff::Codec context(avcodec_alloc_context3(codec));
     if (!context)
         return;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(sound.data.constData());
+    const std::size_t size = static_cast<std::size_t>(sound.data.size());
     context->sample_rate = swfRate(sound.rateCode);
     av_channel_layout_default(&context->ch_layout, sound.stereo ? 2 : 1);
+    if (mp3) {
+        // MP3 frames carry their own rate, which is what they decode at: the sound record's
+        // code is only a hint (and an MP3 made elsewhere may have a rate no code names).
+        for (std::size_t pos = 0; pos + 4 <= size; ++pos)
+            if (const auto h = SwfMp3::parseHeader({ data + pos, size - pos })) {
+                context->sample_rate = h->sampleRate;
+                av_channel_layout_uninit(&context->ch_layout);
+                av_channel_layout_default(&context->ch_layout, h->channels);
+                break;
+            }
+    }
     if (avcodec_open2(context.get(), codec, nullptr) < 0)
         return;
     ff::Packet packet(av_packet_alloc());
@@ -89,8 +102,6 @@ void decodeWithCodec(const SwfSound& sound, Converter& out)
         }
         return true;
     };
-    const auto* data = reinterpret_cast<const std::uint8_t*>(sound.data.constData());
-    const std::size_t size = static_cast<std::size_t>(sound.data.size());
     if (mp3) {
         // One packet a frame; bytes that are no frame are skipped, as a decoder would.
         std::size_t pos = 0;

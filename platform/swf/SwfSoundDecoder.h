@@ -9,7 +9,8 @@ namespace platform::swf {
 
 // Turns a movie's sound (MP3, ADPCM or PCM) into the player's output format: interleaved
 // 16-bit stereo at 44100 Hz, through FFmpeg's decoders fed from memory and libswresample.
-// Damaged data decodes to what could be decoded, possibly nothing; the count of samples the
+// MP3 decodes at the rate its frames carry, whatever the sound's rate code says. Damaged data
+// decodes to what could be decoded, possibly nothing; the count of samples the
 // movie declares is never used, and no sound decodes to more than kMaxSeconds.
 class SwfSoundDecoder {
 public:

@@ -206,8 +206,12 @@ void TShockwaveFlash::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
-    if (fPlayer)
-        fPlayer->render(painter, stageTransform());
+    if (!fPlayer)
+        return;
+    fPlayer->render(painter, stageTransform());
+    // A large outline is joined over several paints, so that the window keeps answering.
+    if (fPlayer->outlinesPending())
+        QTimer::singleShot(0, this, qOverload<>(&QWidget::update));
 }
 
 void TShockwaveFlash::mouseMoveEvent(QMouseEvent* event)

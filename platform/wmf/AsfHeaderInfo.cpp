@@ -1,6 +1,7 @@
 #include "platform/wmf/AsfHeaderInfo.h"
 
 #include "platform/riff/LittleEndian.h"
+#include "platform/wmf/WmfError.h"
 
 #include <array>
 #include <cstring>
@@ -46,6 +47,17 @@ std::uint64_t AsfHeaderInfo::duration() const
 bool AsfHeaderInfo::truncated(std::uint64_t actualSize) const
 {
     return !broadcast && fileSize != 0 && actualSize < fileSize;
+}
+
+void AsfHeaderInfo::checkReadable(const std::filesystem::path& file) const
+{
+    std::error_code ec;
+    if (truncated(std::filesystem::file_size(file, ec)))
+        throw WmfError(
+            WmfError::Kind::Truncated, file.string() + " is cut off: it ends before its header says");
+    // Packets are read by this size; without one no packet can be found in the file.
+    if (!broadcast && (minPacketSize == 0 || minPacketSize != maxPacketSize))
+        throw WmfError(WmfError::Kind::NotSupported, file.string() + " states no usable packet size");
 }
 
 std::optional<AsfHeaderInfo> readAsfHeaderInfo(const std::filesystem::path& file)

@@ -24,6 +24,11 @@ struct AsfHeaderInfo {
     std::uint64_t duration() const;
     // True when the file on disk is shorter than its header says.
     bool truncated(std::uint64_t actualSize) const;
+    // Refuses a file that cannot be read by this header, before any of it is decoded: one that
+    // ends before the size the header names (WmfError Truncated), or one that states no single
+    // packet size to find its packets by (NotSupported). `file` is the file the header was
+    // read from.
+    void checkReadable(const std::filesystem::path& file) const;
 };
 
 // Reads the header of an ASF file; nullopt when the file does not start with an ASF header

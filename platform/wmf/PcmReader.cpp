@@ -145,9 +145,7 @@ PcmReader::PcmReader(const std::filesystem::path& file, std::optional<PcmFormat>
 
     if (s.asf) {
         if (const auto info = readAsfHeaderInfo(file)) {
-            if (info->truncated(std::filesystem::file_size(file, ec)))
-                throw WmfError(
-                    WmfError::Kind::Truncated, file.string() + " is cut off: it ends before its header says");
+            info->checkReadable(file);
             s.asfDeclaredSize = info->fileSize;
         }
     }

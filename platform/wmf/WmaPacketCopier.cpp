@@ -27,12 +27,7 @@ void checkSource(const std::filesystem::path& source, AsfHeaderInfo* infoOut)
     const auto info = readAsfHeaderInfo(source);
     if (!info)
         throw WmfError(WmfError::Kind::NotSupported, source.string() + " is not a WMA (ASF) file");
-    if (info->truncated(std::filesystem::file_size(source, ec)))
-        throw WmfError(
-            WmfError::Kind::Truncated, source.string() + " is cut off: it ends before its header says");
-    // Packets are read by this size; without one no packet can be found in the file.
-    if (!info->broadcast && (info->minPacketSize == 0 || info->minPacketSize != info->maxPacketSize))
-        throw WmfError(WmfError::Kind::NotSupported, source.string() + " states no usable packet size");
+    info->checkReadable(source);
     if (infoOut)
         *infoOut = *info;
 }

@@ -166,8 +166,11 @@ void KDSGraph::handleEvent(const MediaEvent& event)
 
 void KDSGraph::errorPath(HRESULT error)
 {
-    OnDsError(error, describeResult(error));
+    // Stopped before the owner hears of it: the owner may build and start the next run from
+    // the report (on this thread, or on another once it is told), and a stop after the report
+    // would stop that run before its end, which then is never reported.
     fGraph->stop();
+    OnDsError(error, describeResult(error));
 }
 
 HRESULT findUnconnectedPin(BaseFilter& filter, PinDirection direction, Pin*& pin)

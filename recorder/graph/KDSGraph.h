@@ -21,7 +21,8 @@ using media::REFERENCE_TIME;
 // shares. Calls into the graph are serialised by two locks, always taken state lock first,
 // then graph lock (both re-entrant, so a locked operation may call another). The event thread
 // reads the graph's notices and turns them into OnComplete, OnDsError and OnInternalError,
-// which the derived graphs implement; they always run on that thread.
+// which the derived graphs implement; they always run on that thread. A notice of an error
+// stops the graph before OnDsError, so OnDsError may build and start the next run.
 //
 // A derived class that implements the notifications must call stopEventThread() first in its
 // own destructor: the thread may otherwise call into a class that is already gone.

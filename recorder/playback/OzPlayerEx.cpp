@@ -258,9 +258,8 @@ void OzPlayerEx::OnDsError(HRESULT hr, const std::string& description)
     }
     if (IGraphErrorCallback* callback = fErrorCallback.load())
         callback->onGraphError(hr, description);
-    // The wrapper stops the graph once this returns. The completion is reported after that,
-    // through the queue, so a client that starts the next playback from inside the completion
-    // does not see it stopped at once.
+    // The completion follows the error through the queue, so the client hears of the error
+    // first and may start the next playback from inside the completion.
     graph().events().post({ EC_COMPLETE, hr, 0 });
 }
 

@@ -99,7 +99,9 @@ std::vector<LyricsEntry> TranscriptCoding::toEntries(const std::u16string& trans
         }
         const MarkScan mark = scanMark(transcript, i);
         if (!mark.isMark) {
-            i = mark.end + 1;
+            // Scanning goes on at the character that broke the mark: it may be the "{" of the
+            // next one.
+            i = mark.end;
             continue;
         }
         if (i > passageStart)

@@ -2,10 +2,17 @@
 
 #include <QPainter>
 #include <cstdlib>
+#include <stdexcept>
+#include <string>
 
 #include "shell/controls/TOzSpeedButton.h"
 
 namespace tellora {
+
+bool GlyphBuilder::marginFits(int imageWidth, int leftMargin)
+{
+    return imageWidth >= 2 && (leftMargin <= 0 || leftMargin < imageWidth / 2);
+}
 
 GlyphPieceColumns GlyphBuilder::pieceColumns(int imageWidth, int leftMargin)
 {
@@ -44,6 +51,9 @@ QImage columnsOf(const QImage& image, GlyphColumns columns)
 
 void GlyphBuilder::setGlyph(const QImage& upDown, int leftMargin)
 {
+    if (!marginFits(upDown.width(), leftMargin))
+        throw std::invalid_argument("a button picture " + std::to_string(upDown.width())
+            + " pixels wide cannot be cut with a left margin of " + std::to_string(leftMargin));
     const QImage work = upDown.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const GlyphPieceColumns c = pieceColumns(work.width(), leftMargin);
     fLeftMargin = c.leftMargin;

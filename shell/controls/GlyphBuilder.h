@@ -36,7 +36,8 @@ class TELLORA_CONTROLS_EXPORT GlyphBuilder {
 public:
     GlyphBuilder() = default;
 
-    // Cuts the pieces. A left margin of 0 or less is replaced by (half − 1) ÷ 2.
+    // Cuts the pieces. A left margin of 0 or less is replaced by (half − 1) ÷ 2. A margin the
+    // picture cannot hold (see marginFits) throws std::invalid_argument and keeps the pieces.
     void setGlyph(const QImage& upDown, int leftMargin);
     // Draws a strip with the given centre width (a negative one counts as its absolute value)
     // into bm. bm becomes a null image while there are no pieces.
@@ -57,7 +58,11 @@ public:
     const QImage& rightUp() const { return fRightUp; }
     const QImage& rightDown() const { return fRightDown; }
 
-    // The columns of the six pieces of a picture imageWidth pixels wide.
+    // Whether a picture imageWidth pixels wide can be cut with this left margin: each half
+    // holds the left cap, the centre column and a right cap of zero or more columns. The margin
+    // comes from a skin, which may give any integer: it is compared, never computed with.
+    static bool marginFits(int imageWidth, int leftMargin);
+    // The columns of the six pieces of a picture imageWidth pixels wide, for a margin that fits.
     static GlyphPieceColumns pieceColumns(int imageWidth, int leftMargin);
     // The width of a strip of imageCount images over caps of these widths.
     static int stripWidth(int imageCount, int leftWidth, int rightWidth, int centerWidth);

@@ -128,6 +128,18 @@ TEST_F(FileListTest, OpensNewestFirstAndTheHeadersSortAndShowTheirDirection)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Zav Voice Recorder - c.wav"));
 }
 
+TEST_F(FileListTest, TheNameColumnSortsIgnoringCase)
+{
+    // An upper-case name among lower-case ones: a sort by character codes would put it first.
+    ASSERT_TRUE(QFile::copy(voice + "/a.wav", voice + "/B2.wav"));
+    openFiles();
+    clickHeader(0);
+    EXPECT_EQ(rows(), QStringList({ "a.wav", "b.wav", "B2.wav", "c.wav" }));
+    clickHeader(0);
+    EXPECT_EQ(rows(), QStringList({ "c.wav", "B2.wav", "b.wav", "a.wav" }));
+    saveGrab(*window, QStringLiteral("FilesPanel_sorted_by_name_descending"));
+}
+
 TEST_F(FileListTest, TheTimeReadsWithTheLocalesSeparatorsAndAVanishedFileReadsQuestionMarks)
 {
     const QDateTime time(QDate(2016, 3, 5), QTime(14, 7));
@@ -214,6 +226,27 @@ TEST_F(FileListTest, ARowWhoseSoundLeftThePlaylistBeepsAndTheListIsRebuilt)
     clickRow("b.wav");
     EXPECT_EQ(dialogs->beeps, 1);
     EXPECT_EQ(rows(), QStringList({ "a.wav", "c.wav" }));
+}
+
+// Another program removed the file; the playlist has not looked at the folder since. Its row
+// selects no vanished sound: a beep, and the list is read from the folder again.
+TEST_F(FileListTest, ARowWhoseFileWasRemovedOutsideBeepsAndTheListIsReadFromTheFolder)
+{
+    openFiles();
+    ASSERT_EQ(rows().size(), 3);
+    ASSERT_TRUE(QFile::remove(voice + "/b.wav"));
+    writeWav("d.wav", 1.0);
+    dialogs->beeps = 0;
+    clickRow("b.wav");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs->beeps, 1);
+    EXPECT_EQ(rows().size(), 3);
+    EXPECT_FALSE(row("b.wav"));
+    EXPECT_TRUE(row("d.wav")) << "the folder was read again";
+    ASSERT_TRUE(window->getSound() && window->getSound()->getClassification());
+    EXPECT_TRUE(window->getSound()->getClassification()->Exists());
+    EXPECT_NE(window->getSound()->getClassification()->Name(), QStringLiteral("b.wav"));
+    saveGrab(*window, QStringLiteral("FileList_after_file_removed_outside"));
 }
 
 TEST_F(FileListTest, DeleteWithTwoRowsSelectedTrashesBothInOneStep)

@@ -346,6 +346,32 @@ TEST_F(FotoFrameTest, TurningChangesAJpegOnDiskAndLeavesAPngAsItIs)
     EXPECT_EQ(dialogs->beeps, 1) << "nothing selected to turn";
 }
 
+TEST_F(FotoFrameTest, ACutJpegIsNotTurnedAndTheUserIsTold)
+{
+    // The photo's data ends early (a copy broken off): turning it would store grey for the rest.
+    QFile whole(red);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray cut = whole.readAll().chopped(100);
+    const QString path = photos + "/cut.jpg";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(cut);
+    f.close();
+
+    TfrFoto& frame = openWithFrame();
+    frame.addImageFiles({ path });
+    ASSERT_TRUE(settled(frame));
+    frame.thumbs()->setCurrentRow(0);
+    reports.clear();
+    window->executeAction(ACTION_ROTATE_RIGHT, false);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].text.startsWith("Error accessing image " + path + ": "))
+        << reports[0].text.toStdString();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), cut);
+    saveGrab(*window, QStringLiteral("FotoFrame_cut_jpeg_not_turned"));
+}
+
 TEST_F(FotoFrameTest, AClickOnThePictureOpensAPreviewButNotTheClickThatClosedTheDialog)
 {
     TfrFoto& frame = openWithFrame();

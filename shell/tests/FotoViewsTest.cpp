@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QMutex>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QThreadPool>
@@ -126,7 +127,7 @@ TEST(FotoImageView, TheNewestRequestWinsAndOnlyItIsReported)
     EXPECT_TRUE(view.isLoading());
     ASSERT_TRUE(processEventsUntil([&] { return !view.isLoading(); }));
     // The older reads may still be running: give them time to come back and be dropped.
-    QThreadPool::globalInstance()->waitForDone(10000);
+    fotoDecodePool().waitForDone(10000);
     QCoreApplication::processEvents();
     ASSERT_EQ(loaded.size(), 1);
     EXPECT_EQ(loaded.at(0).at(0).toString(), paths[2]);
@@ -172,7 +173,7 @@ TEST(FotoImageView, PreloadedPicturesShowAtOnceUntilTheirFileChanges)
     view.loadAsync(first);
     view.preload({ next });
     ASSERT_TRUE(processEventsUntil([&] { return view.hasPicture(); }));
-    QThreadPool::globalInstance()->waitForDone(10000);
+    fotoDecodePool().waitForDone(10000);
     QCoreApplication::processEvents();
 
     view.loadAsync(next);
@@ -192,6 +193,104 @@ TEST(FotoImageView, PreloadedPicturesShowAtOnceUntilTheirFileChanges)
     EXPECT_TRUE(view.isLoading());
     ASSERT_TRUE(processEventsUntil([&] { return !view.isLoading(); }));
     EXPECT_TRUE(near(view.picture().pixelColor(5, 5), Qt::blue));
+}
+
+namespace {
+
+// Counts the pictures the decoding threads read, for as long as it lives.
+class DecodeCounter {
+public:
+    DecodeCounter()
+    {
+        setFotoDecodeHook([this](const QString& path) {
+            const QMutexLocker lock(&fMutex);
+            fPaths << path;
+        });
+    }
+    ~DecodeCounter() { setFotoDecodeHook({}); }
+    QStringList paths()
+    {
+        const QMutexLocker lock(&fMutex);
+        return fPaths;
+    }
+
+private:
+    QMutex fMutex;
+    QStringList fPaths;
+};
+
+bool settle(FotoImageView& view)
+{
+    const bool done = processEventsUntil([&] { return !view.isLoading(); });
+    fotoDecodePool().waitForDone(10000);
+    QCoreApplication::processEvents();
+    return done;
+}
+
+} // namespace
+
+TEST(FotoImageView, ABurstOfRequestsReadsOnlyTheNewestBesidesTheOneAlreadyUnderWay)
+{
+    const QString dir = scratchDir("burst");
+    const QColor colours[]
+        = { Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan, Qt::magenta, Qt::gray, Qt::white };
+    QStringList paths;
+    for (int i = 0; i < 8; ++i)
+        paths << writeJpeg(dir + QStringLiteral("/photo%1.jpg").arg(i), solid(1600, 1200, colours[i]));
+    FotoImageView view;
+    view.resize(320, 240);
+    view.show();
+    QSignalSpy loaded(&view, &FotoImageView::pictureLoaded);
+    DecodeCounter decodes;
+    for (int i = 0; i < paths.size(); ++i) {
+        view.loadAsync(paths[i]);
+        view.preload(paths.mid(i + 1, 2));
+    }
+    ASSERT_TRUE(settle(view));
+    // The first read may have started before the second request came; every other one replaced
+    // before it started is dropped unread, and the newest shows.
+    const QStringList read = decodes.paths();
+    EXPECT_TRUE(read.contains(paths.last())) << read.join(' ').toStdString();
+    for (const QString& path : read)
+        EXPECT_TRUE(path == paths.first() || path == paths.last()) << "read " << path.toStdString();
+    ASSERT_EQ(loaded.size(), 1);
+    EXPECT_EQ(loaded.at(0).at(0).toString(), paths.last());
+    const QImage grab = saveGrab(view, QStringLiteral("FotoImageView_burst"));
+    EXPECT_TRUE(near(grab.pixelColor(160, 120), Qt::white));
+}
+
+TEST(FotoImageView, PicturesAreReadAtTheSizeShownAndTheCacheStaysBounded)
+{
+    const QString dir = scratchDir("bounded");
+    QStringList paths;
+    for (int i = 0; i < 10; ++i)
+        paths << writeJpeg(dir + QStringLiteral("/photo%1.jpg").arg(i),
+            solid(1600, 1200, QColor::fromHsv(i * 36, 200, 200)), i == 3 ? 6 : 1);
+    FotoImageView view;
+    view.resize(320, 240);
+    view.show();
+    // Stepping through as a viewer does: each photo shown, the next two read ahead.
+    for (int i = 0; i < paths.size(); ++i) {
+        view.loadAsync(paths[i]);
+        view.preload(paths.mid(i + 1, 2));
+        ASSERT_TRUE(settle(view)) << i;
+        ASSERT_TRUE(view.hasPicture()) << i;
+        const QSize shown = view.picture().size();
+        EXPECT_LE(shown.width(), 512) << i;
+        EXPECT_LE(shown.height(), 512) << i;
+        // A picture held a quarter turn by its mark comes upright.
+        EXPECT_EQ(view.pictureFullSize(), i == 3 ? QSize(1200, 1600) : QSize(1600, 1200)) << i;
+        EXPECT_EQ(shown.width() > shown.height(), i != 3) << i;
+    }
+    // The shown picture and three more, each read for a view of 320 x 240.
+    EXPECT_LE(view.cacheBytes(), 4 * 512 * 512 * 4);
+
+    // A larger view reads the shown picture again, sharp enough for it.
+    view.resize(1000, 760);
+    ASSERT_TRUE(processEventsUntil([&] { return view.picture().width() >= 1000; }));
+    EXPECT_EQ(view.fileName(), paths.last());
+    const QImage grab = saveGrab(view, QStringLiteral("FotoImageView_grown"));
+    EXPECT_TRUE(near(grab.pixelColor(500, 380), QColor::fromHsv(9 * 36, 200, 200)));
 }
 
 namespace {

@@ -151,12 +151,7 @@ TEST_F(MainWindowTest, DeleteKeyTrashesTheSelectedFileUnlessAnEditHasTheFocus)
 
 TEST_F(MainWindowTest, AltRResumesAPausedTakeAndDoesNothingWhilePlaying)
 {
-    RecordingOptions* options = manager().getRecordingOptions();
-    ASSERT_TRUE(options);
-    options->setInstantRecording(false);
-    open();
-    QApplication::setActiveWindow(window.get());
-    window->setFocus();
+    openActiveForPausedTakes();
     recordThroughWindow();
     ASSERT_EQ(manager().State(), SoundMgrPausingRecord::instance());
     QTest::keyClick(window.get(), Qt::Key_R, Qt::AltModifier);
@@ -174,6 +169,69 @@ TEST_F(MainWindowTest, AltRResumesAPausedTakeAndDoesNothingWhilePlaying)
     EXPECT_EQ(fake()->callsOf("prepareToRecord").size(), prepared);
     window->executeAction(ACTION_STOP, false);
     waitForState(SoundMgrIdle::instance());
+}
+
+// The keys go where the window system sends them, to the focused control: during a take that is
+// the title box the user types into. Every accelerator acts once and types nothing there.
+TEST_F(MainWindowTest, AcceleratorsDuringATakeActAndNeverTypeIntoTheTitleBox)
+{
+    openActiveForPausedTakes();
+    recordThroughWindow(true);
+    TfrSoundRecMain& transport = *window->transportFrame();
+    ASSERT_TRUE(transport.edTitle->isVisible());
+    QTest::mouseClick(transport.edTitle, Qt::LeftButton);
+    transport.edTitle->setFocus();
+    transport.edTitle->selectAll();
+    ASSERT_EQ(QApplication::focusWidget(), transport.edTitle);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Meeting"));
+    ASSERT_EQ(transport.edTitle->text(), QStringLiteral("Meeting"));
+    const ISoundTrackPtr take = manager().Sound();
+    ASSERT_TRUE(take);
+    ASSERT_EQ(take->getTitle(), QStringLiteral("Meeting"));
+
+    struct Case {
+        Qt::Key key;
+        SoundMgrState* after;
+        const char* what;
+    };
+    for (const Case& c : { Case { Qt::Key_P, SoundMgrPausingRecord::instance(), "Alt+P pauses" },
+             Case { Qt::Key_R, SoundMgrRecording::instance(), "Alt+R resumes" },
+             Case { Qt::Key_S, SoundMgrIdle::instance(), "Alt+S stops" } }) {
+        SCOPED_TRACE(c.what);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        QTest::keyClick(focused, c.key, Qt::AltModifier);
+        EXPECT_TRUE(waitForState(c.after));
+        EXPECT_EQ(transport.edTitle->text(), QStringLiteral("Meeting"));
+    }
+    EXPECT_EQ(take->getTitle(), QStringLiteral("Meeting"));
+    saveGrab(*window, QStringLiteral("MainWindow_after_take_by_keys"));
+}
+
+// A WMA or MP3 whose tags cannot be read (a damaged file) is reported once when the window opens
+// it, though the playlist and the sound manager both look at its tags, and the report says what
+// could not be read.
+TEST_F(MainWindowTest, ADamagedWmaOrMp3IsReportedOnce)
+{
+    struct Case {
+        const char* file;
+        const char* reader;
+    };
+    for (const Case& c : { Case { "damaged.wma", "readWmaTags" }, Case { "damaged.mp3", "readMp3Tags" } }) {
+        SCOPED_TRACE(c.file);
+        testing_support::writeFileBytes(
+            (voice + "/" + c.file).toStdString(), testing_support::Bytes(4000, 0x5a));
+        fake()->setResult(c.reader, E_FAIL);
+        reports.clear();
+        open({ voice + "/" + c.file });
+        ASSERT_EQ(window->getSound()->getClassification()->Name(), QString::fromLatin1(c.file));
+        // A second report would come as a posted event: give it time to arrive.
+        processEventsUntil([&] { return reports.size() > 1; }, 1000);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_TRUE(reports[0].text.contains("header")) << reports[0].text.toStdString();
+        window.reset();
+        fake()->setResult(c.reader, S_OK);
+    }
 }
 
 TEST_F(MainWindowTest, AnEmptyTakeIsDroppedFromThePlaylistAndTheCaptionFollowsTheSelection)

@@ -15,6 +15,7 @@
 #include "testing/RiffBuilder.h"
 #include "testing/Screenshots.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QWidget>
@@ -81,6 +82,16 @@ protected:
         return *window;
     }
     static tellora::SoundMgr& manager() { return tellora::SoundMgr::getInstance(); }
+    // Opens the window as the active one, holding the focus, for takes that start paused.
+    void openActiveForPausedTakes()
+    {
+        tellora::RecordingOptions* options = manager().getRecordingOptions();
+        ASSERT_TRUE(options);
+        options->setInstantRecording(false);
+        open();
+        QApplication::setActiveWindow(window.get());
+        window->setFocus();
+    }
     // Starts a take through the window and waits until it records or waits paused; with
     // untilRecording a paused take is resumed.
     void recordThroughWindow(bool untilRecording = false)

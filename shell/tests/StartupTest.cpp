@@ -1,10 +1,13 @@
 #include "shell/tests/MainWindowFixture.h"
 
+#include "common/FileInfo.h"
 #include "common/ProgramFolders.h"
 #include "common/SystemInfo.h"
 #include "sounds/IDirectoryPlayList.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QTimer>
 
 using namespace tellora;
 
@@ -61,6 +64,32 @@ TEST_F(MainWindowTest, AShortFileIsWaitedForFifteenTimesAtMost)
     window.reset();
     open({ voice + "/c.wav" }); // long enough at once
     EXPECT_TRUE(sleeps.empty());
+}
+
+// The wait for a file still arriving lets the event loop turn: here a timer of the test finishes
+// writing the file during the wait, and the wait ends when the file is long enough.
+TEST_F(MainWindowTest, TheWaitForAFileStillArrivingKeepsTheEventLoopTurning)
+{
+    Startup::setSleeper(nullptr);
+    const QString path = dir + "/arriving.wma";
+    QFile arriving(path);
+    ASSERT_TRUE(arriving.open(QIODevice::WriteOnly));
+    arriving.write(QByteArray(100, 'x'));
+    arriving.flush();
+    int ticks = 0;
+    QTimer writer;
+    QObject::connect(&writer, &QTimer::timeout, [&] {
+        if (++ticks == 2) {
+            arriving.write(QByteArray(6000, 'x'));
+            arriving.flush();
+        }
+    });
+    writer.start(50);
+    Startup::checkIsFileStreaming(FileInfo::create(path));
+    writer.stop();
+    EXPECT_GE(ticks, 2) << "the event loop stood still during the wait";
+    EXPECT_LT(ticks, 40) << "the wait went on after the file had arrived";
+    EXPECT_GE(QFileInfo(path).size(), 6000);
 }
 
 TEST_F(MainWindowTest, AFirstStartMakesTheVoiceFolderWithTheWelcomeRecording)

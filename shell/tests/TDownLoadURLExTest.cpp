@@ -92,6 +92,14 @@ TEST(TDownLoadURLEx, FailuresAbortOnceAndLeaveNoTarget)
     server.serve("/broken", HttpAnswer::failing(500));
     server.serve("/forbidden", HttpAnswer::failing(403));
     server.serve("/dropped", HttpAnswer::dropped(body, 70000));
+    // Answers without a length: one cut inside a chunk, one that only the close ends (whole here,
+    // but a client cannot tell it from a cut one).
+    HttpAnswer cutChunked = HttpAnswer::dropped(pattern(1 << 20), 640 << 10);
+    cutChunked.chunked = true;
+    server.serve("/dropped-chunked", cutChunked);
+    HttpAnswer untilClose = HttpAnswer::sized(body);
+    untilClose.untilClose = true;
+    server.serve("/until-close", untilClose);
     server.serve("/to-file", HttpAnswer::redirect(302, "file:///etc/passwd"));
     server.serve("/slow", HttpAnswer::slow(pattern(400000), 10000, 30));
     struct Case {
@@ -104,6 +112,8 @@ TEST(TDownLoadURLEx, FailuresAbortOnceAndLeaveNoTarget)
         { server.url("/broken").toString(), -1, true },
         { server.url("/forbidden").toString(), -1, true },
         { server.url("/dropped").toString(), -1, true },
+        { server.url("/dropped-chunked").toString(), -1, true },
+        { server.url("/until-close").toString(), -1, true },
         { server.url("/to-file").toString(), -1, true },
         { server.url("/slow").toString(), 0, true }, // cancelled at the first report
         { server.url("/slow").toString(), 3, true }, // cancelled midway

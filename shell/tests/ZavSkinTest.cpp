@@ -35,6 +35,12 @@ std::unique_ptr<ZavSkin> loadSkin(const SkinEntries& entries, const QString& dir
     return skin;
 }
 
+// Spoils an archive by adding a line to its properties.
+std::function<void(SkinEntries&)> withProperty(const QByteArray& line)
+{
+    return [line](SkinEntries& e) { e.set("skin.properties", e.entries["skin.properties"] + "\n" + line); };
+}
+
 // TColor: red in the lowest byte.
 constexpr TColor kRed = 0x0000FF;
 constexpr TColor kGreen = 0x00FF00;
@@ -183,6 +189,40 @@ TEST(ZavSkin, TitleAndAuthorAreStrictUtf8AndOtherValuesStandAsWritten)
     EXPECT_EQ(withMargin->ButtonBuilder().leftMargin(), 4);
 }
 
+TEST(ZavSkin, AButtonMarginIsCheckedAgainstThePictureItCuts)
+{
+    // The skin's button picture is 60 pixels wide, 30 a half.
+    const QString dir = scratch("margins");
+    struct Case {
+        const char* margin;
+        int leftMargin; // -1: refused
+    };
+    const Case cases[] = {
+        { "29", 29 },
+        { "1", 1 },
+        { "-2147483648", 14 },
+        { "30", -1 },
+        { "2147483647", -1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.margin);
+        const SkinEntries entries("title=Margins\nbuttonskin.leftmargin=" + QByteArray(c.margin));
+        if (c.leftMargin >= 0) {
+            const auto skin = loadSkin(entries, dir);
+            EXPECT_EQ(skin->ButtonBuilder().leftMargin(), c.leftMargin);
+            EXPECT_EQ(skin->ButtonBuilder().rightUp().width(), 30 - c.leftMargin - 1);
+            continue;
+        }
+        try {
+            loadSkin(entries, dir);
+            ADD_FAILURE() << "the skin was loaded";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("left margin of %1 pixels").arg(c.margin)))
+                << e.what();
+        }
+    }
+}
+
 TEST(ZavSkin, ABadArchiveFailsTheLoadAndTheSkinKeepsWhatItHad)
 {
     const QString dir = scratch("skins");
@@ -215,6 +255,11 @@ TEST(ZavSkin, ABadArchiveFailsTheLoadAndTheSkinKeepsWhatItHad)
         { "oversized entry",
             [](SkinEntries& e) { e.set("imgLongLower.jpg", QByteArray(17 * 1024 * 1024, 'x')); }, {} },
         { "entry inflating past its stored size", [](SkinEntries&) {}, "skin.properties" },
+        // The button picture is 60 pixels wide: each half holds at most a 29-pixel left cap.
+        { "button margin of the largest integer", withProperty("buttonskin.leftmargin=2147483647"), {} },
+        { "button margin as wide as half the picture", withProperty("buttonskin.leftmargin=30"), {} },
+        { "button picture one pixel wide",
+            [](SkinEntries& e) { e.set("SkinnedButton.png", encode(flat(Qt::red, 1, 24), "PNG")); }, {} },
     };
     ZavSkin skin(QUuid::createUuid());
     {

@@ -114,6 +114,15 @@ TEST_F(DirectoryPlayListTest, ListsTheFolderSortedIgnoringCaseAndRefreshKeepsOrR
     EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
 }
 
+TEST_F(DirectoryPlayListTest, NamesThatDifferInCaseSortAsTheLettersDo)
+{
+    // By character codes "B" and "Z" would come before every lower-case name.
+    for (const char* name : { "b.mp3", "Z.wav", "a.wma", "B1.wav" })
+        makeSound(name);
+    auto list = open();
+    EXPECT_EQ(names(*list), QStringList({ "a.wma", "b.mp3", "B1.wav", "Z.wav" }));
+}
+
 TEST_F(DirectoryPlayListTest, RefusesAMissingOrNullFolder)
 {
     EXPECT_THROW(DirectoryPlayList(nullptr), EInvalidPointer);

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "common/DirectoryInfo.h"
 #include "common/ErrorHandler.h"
 #include "common/FileInfo.h"
 #include "common/MurmexException.h"
+#include "common/ProgramFolders.h"
+#include "platform/com/ComRuntime.h"
+#include "platform/com/ServerRegistration.h"
+#include "sounds/RecorderRegistration.h"
 #include "sounds/RecordingOptions.h"
 #include "sounds/SoundUtils.h"
 #include "sounds/TCoVoiceRecorder.h"
@@ -43,6 +48,46 @@ testing_support::Bytes dataOf(const fs::path& file)
         at += 8 + size + (size & 1);
     }
     return {};
+}
+
+// A program started before any other registered the component for this user registers the one
+// of its own install root and can record; a component registered already is left where it is;
+// without a component installed it stays unregistered and the program goes on.
+TEST(RecorderEndToEnd, AComponentMissingForTheUserIsRegisteredFromTheInstallRoot)
+{
+    const fs::path library = installRoot() / "lib" / "libzav-rec.so";
+    ASSERT_TRUE(fs::exists(library));
+    const fs::path elsewhere
+        = testing_support::TestEnvironment::makeScratchDir("other-root") / "libzav-rec.so";
+    const fs::path emptyRoot = testing_support::TestEnvironment::makeScratchDir("empty-root");
+    struct Case {
+        const char* what;
+        std::string registeredBefore; // empty: not registered
+        fs::path root;
+        bool registered;
+        std::string registeredAfter;
+    };
+    const Case cases[] = {
+        { "not registered", {}, installRoot(), true, library.string() },
+        { "registered elsewhere", elsewhere.string(), installRoot(), true, elsewhere.string() },
+        { "not registered, nothing installed", {}, emptyRoot, false, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::com::unregisterInprocServer(CLSID_CoVoiceRecorder);
+        if (!c.registeredBefore.empty())
+            ASSERT_EQ(platform::com::registerInprocServer(
+                          CLSID_CoVoiceRecorder, "CoVoiceRecorder Class", c.registeredBefore),
+                S_OK);
+        setProgramDirectory(DirectoryInfo::create(QString::fromStdString(c.root.string())));
+        EXPECT_EQ(registerRecorderIfMissing(), c.registered);
+        EXPECT_EQ(platform::com::inprocServerPath(CLSID_CoVoiceRecorder), c.registeredAfter);
+    }
+    setProgramDirectory(nullptr);
+
+    platform::com::unregisterInprocServer(CLSID_CoVoiceRecorder);
+    ASSERT_TRUE(registerRecorderIfMissing());
+    EXPECT_NO_THROW(TCoVoiceRecorder client);
 }
 
 TEST(RecorderEndToEnd, RecordsConvertsAndTagsThroughTheRealComponent)

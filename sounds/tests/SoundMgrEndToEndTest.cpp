@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "common/DirectoryInfo.h"
 #include "common/ErrorHandler.h"
 #include "common/FileInfo.h"
+#include "sounds/DirectoryPlayList.h"
 #include "sounds/RecordingOptions.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundMgrIdle.h"
 #include "sounds/SoundMgrRecordingPhase.h"
+#include "sounds/SoundTrack.h"
 #include "sounds/SoundTrackFactory.h"
 #include "testing/EventLoopWait.h"
 #include "testing/Ffprobe.h"
@@ -173,4 +176,25 @@ TEST_F(SoundMgrEndToEnd, AConversionTheComponentCannotFinishLeavesThePcmTake)
     EXPECT_EQ(kept.codec, "pcm_s16le");
     EXPECT_NEAR(kept.seconds, 1.5, 0.25);
     EXPECT_EQ(reports.size(), 1u);
+}
+
+// A damaged WMA or MP3 chosen in a folder playlist is reported once, though the playlist and the
+// sound manager both look at its tags.
+TEST_F(SoundMgrEndToEnd, ADamagedWmaOrMp3ChosenInAPlaylistIsReportedOnce)
+{
+    for (const char* name : { "damaged.mp3", "damaged.wma" }) {
+        SCOPED_TRACE(name);
+        const fs::path folder = testing_support::TestEnvironment::makeScratchDir("damaged");
+        testing_support::writeFileBytes(folder / name, testing_support::Bytes(4000, 0x5a));
+        reports.clear();
+        DirectoryPlayList playlist(DirectoryInfo::create(QString::fromStdString(folder.string())));
+        ASSERT_EQ(playlist.Count(), 1);
+        playlist.setSelectedIndex(0);
+        manager().setSound(playlist.getSelectedItem());
+        // A second report would come as a posted event: give it time to arrive.
+        processEventsUntil([&] { return reports.size() > 1; }, 1500);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_TRUE(reports[0].contains("header")) << reports[0].toStdString();
+        EXPECT_FALSE(playlist.getSelectedItem()->getImplementation()->isHeaderLoaded());
+    }
 }

@@ -687,3 +687,35 @@ TEST_F(SoundMgrStatesTest, DeferredActionsOfAnUnknownKindAreRefused)
     manager().executeAction(atPause, nullptr, 0);
     EXPECT_EQ(manager().State(), SoundMgrIdle::instance());
 }
+
+// What each state answers the windows: one answer per question, from the state itself.
+TEST_F(SoundMgrStatesTest, EachStateAnswersWhatItIs)
+{
+    struct Case {
+        SoundMgrState* state;
+        bool idle, inTake, takeRunning, playback, positionMoving;
+    };
+    manager(); // makes the states
+    const std::vector<Case> cases = {
+        { SoundMgrIdle::instance(), true, false, false, false, false },
+        { SoundMgrInitializingRecord::instance(), false, true, true, false, false },
+        { SoundMgrRecording::instance(), false, true, true, false, true },
+        { SoundMgrPausingRecord::instance(), false, true, false, false, false },
+        { SoundMgrStoppingrecord::instance(), false, true, true, false, false },
+        { SoundMgrRecorderPlayback::instance(), false, true, false, true, true },
+        { SoundMgrPlaying::instance(), false, false, false, true, true },
+        { SoundMgrPausingPlay::instance(), false, false, false, true, false },
+        { SoundMgrStoppingPlay::instance(), false, false, false, false, false },
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.state, nullptr);
+        SCOPED_TRACE(c.state->className());
+        EXPECT_EQ(c.state->isIdle(), c.idle);
+        EXPECT_EQ(c.state->isInTake(), c.inTake);
+        EXPECT_EQ(c.state->isTakeRunning(), c.takeRunning);
+        EXPECT_EQ(c.state->isPlayback(), c.playback);
+        EXPECT_EQ(c.state->isPositionMoving(), c.positionMoving);
+    }
+    EXPECT_EQ(SoundMgr::liveState(), SoundMgrIdle::instance());
+    EXPECT_TRUE(SoundMgr::isIdleNow());
+}

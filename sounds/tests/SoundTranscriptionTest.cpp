@@ -15,6 +15,7 @@
 #include "testing/RiffBuilder.h"
 #include "testing/SpokenPhrases.h"
 #include "testing/TestEnvironment.h"
+#include "transcription/TTranscribeMgr.h"
 
 #include <QCoreApplication>
 #include <QDir>

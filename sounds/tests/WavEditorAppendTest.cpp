@@ -139,6 +139,139 @@ TEST_F(WavEditorAppendTest, RefusedInputLeavesTheFileAsItWas)
     EXPECT_EQ(testing_support::readFileBytes(target), before);
 }
 
+// Samples of a take cut short: `bytes` bytes of them, the last frame incomplete.
+Bytes cutShort(const Samples& samples, std::size_t bytes)
+{
+    Bytes out = bytesOf(samples);
+    out.resize(bytes);
+    return out;
+}
+
+TEST_F(WavEditorAppendTest, AppendedSamplesStartOnAWholeFrame)
+{
+    // A take may end inside a sample frame (a recording cut short); the stray bytes are dropped
+    // so that the appended samples keep their place in the frame.
+    const Samples mono = interleaved(22050, 1, 0.01), stereo = interleaved(22050, 2, 0.01);
+    const Samples added1 = interleaved(22050, 1, 0.02), added2 = interleaved(22050, 2, 0.02);
+    struct Case {
+        std::string name;
+        std::uint16_t channels;
+        Bytes oldData; // the target's samples, perhaps ending inside a frame
+        std::vector<Bytes> inputs; // the data of each appended file, in the target's format
+        Samples expected;
+    };
+    auto join = [](std::initializer_list<Samples> parts) {
+        Samples out;
+        for (const Samples& p : parts)
+            out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    auto firstSamples = [](const Samples& s, std::size_t n) { return Samples(s.begin(), s.begin() + n); };
+    const std::vector<Case> cases = {
+        { "mono, odd byte count", 1, cutShort(mono, 2 * 100 + 1), { bytesOf(added1) },
+            join({ firstSamples(mono, 100), added1 }) },
+        { "stereo, a lone left sample", 2, cutShort(stereo, 4 * 50 + 2), { bytesOf(added2) },
+            join({ firstSamples(stereo, 100), added2 }) },
+        { "stereo, three stray bytes", 2, cutShort(stereo, 4 * 50 + 3), { bytesOf(added2) },
+            join({ firstSamples(stereo, 100), added2 }) },
+        // An appended take cut short must not shift the one after it.
+        { "stereo input ending on a left sample", 2, bytesOf(stereo),
+            { cutShort(added2, 4 * 30 + 2), bytesOf(added2) },
+            join({ stereo, firstSamples(added2, 60), added2 }) },
+    };
+    for (const Case& c : cases) {
+        const fs::path target = writeFile(dir, "cut.wav", recorderWav(22050, c.channels, c.oldData));
+        QList<IFileInfoPtr> inputs;
+        for (std::size_t i = 0; i < c.inputs.size(); ++i)
+            inputs.append(fileInfo(writeFile(dir, "in" + std::to_string(i) + ".wav",
+                RiffBuilder()
+                    .chunk("fmt ", testing_support::pcmFormat(c.channels, 22050, 16))
+                    .chunk("data", c.inputs[i])
+                    .bytes())));
+
+        WavEditor editor(fileInfo(target));
+        ASSERT_TRUE(editor.appendFiles(inputs, nullptr)) << c.name;
+
+        EXPECT_EQ(samplesOf(target), c.expected) << c.name;
+        const Bytes after = testing_support::readFileBytes(target);
+        EXPECT_EQ(u32At(after, 4), after.size() - 8) << c.name;
+        const std::size_t frames = c.expected.size() / c.channels;
+        EXPECT_EQ(soxSamples(target), std::to_string(frames)) << c.name;
+        EXPECT_EQ(editor.Duration(), static_cast<std::int64_t>(frames * 10'000'000ull / 22050)) << c.name;
+    }
+}
+
+TEST_F(WavEditorAppendTest, FewerNewBytesThanTheCutFrameLeaveAWellFormedFile)
+{
+    // Three stray bytes give way to one sample (a stereo 44,100 Hz frame taken at step 2): what
+    // followed the data moves down and the file ends behind it.
+    const Samples old = interleaved(22050, 2, 0.01);
+    const Bytes before = RiffBuilder()
+                             .chunk("fmt ", testing_support::pcmFormat(2, 22050, 16))
+                             .chunk("data", cutShort(old, 4 * 50 + 3))
+                             .list(RiffBuilder("INFO").chunk("INAM", Bytes { 'T', 'i', 't', 'l', 'e', 0 }))
+                             .bytes();
+    const fs::path target = writeFile(dir, "down.wav", before);
+    const fs::path input = dir / "one.wav";
+    testing_support::writePcmWav(input, 44100, 2, Samples { 1234, -1234 });
+
+    ASSERT_TRUE(WavEditor(fileInfo(target)).appendFiles({ fileInfo(input) }, nullptr));
+
+    const Bytes after = testing_support::readFileBytes(target);
+    Samples expected(old.begin(), old.begin() + 100);
+    expected.push_back(1234);
+    EXPECT_EQ(samplesOf(target), expected);
+    EXPECT_EQ(u32At(after, 4), after.size() - 8);
+    const auto chunks = chunksOf(after);
+    ASSERT_EQ(chunks.size(), 3u);
+    ASSERT_TRUE(chunks[2].is("LIST"));
+    EXPECT_EQ(chunks[2].headerOffset + 8 + chunks[2].size, after.size());
+    const auto probe = testing_support::ffprobe(target);
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->formatValue("TAG:title"), "Title");
+}
+
+TEST_F(WavEditorAppendTest, AnInputWhoseDataCannotBeFoundIsRefused)
+{
+    const Bytes before = recorderWav(22050, 1, bytesOf(interleaved(22050, 1, 0.1)));
+    const fs::path target = writeFile(dir, "target.wav", before);
+    const fs::path good = dir / "good.wav";
+    testing_support::writePcmWav(good, 22050, 1, interleaved(22050, 1, 0.2));
+
+    // fmt, an odd-sized LIST (15 bytes, then its pad byte at 59), data.
+    const Bytes listed
+        = RiffBuilder()
+              .chunk("fmt ", testing_support::pcmFormat(1, 22050, 16))
+              .chunk("LIST", Bytes { 'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M', 3, 0, 0, 0, 'a', 'b', 'c' })
+              .chunk("data", bytesOf(interleaved(22050, 1, 0.1)))
+              .bytes();
+    Bytes listTooLong = listed;
+    listTooLong[40] = 0xF0;
+    listTooLong[41] = 0xFF;
+    listTooLong[42] = 0xFF;
+    listTooLong[43] = 0x7F;
+    Bytes padMissing = listed;
+    padMissing.erase(padMissing.begin() + 59);
+    padMissing[4] -= 1; // the RIFF size still fits the file
+    const Bytes noData = RiffBuilder().chunk("fmt ", testing_support::pcmFormat(1, 22050, 16)).bytes();
+
+    const std::vector<std::pair<std::string, Bytes>> damaged = {
+        { "a LIST running past the end", listTooLong },
+        { "an odd LIST without its pad byte", padMissing },
+        { "no data chunk at all", noData },
+    };
+    for (const auto& [name, bytes] : damaged) {
+        const fs::path bad = writeFile(dir, "damaged.wav", bytes);
+        try {
+            WavEditor(fileInfo(target)).appendFiles({ fileInfo(good), fileInfo(bad) }, nullptr);
+            ADD_FAILURE() << name << " was appended";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message().toStdString(), "Not a valid wave file") << name;
+        }
+        EXPECT_EQ(testing_support::readFileBytes(target), before) << name;
+    }
+}
+
 // A file whose data chunk is followed by an odd-sized LIST chunk with a title.
 Bytes fileWithTrailingList(const Samples& samples)
 {

@@ -5,6 +5,8 @@
 #include "sounds/WavEditor.h"
 #include "sounds/WavFileStream.h"
 #include "sounds/tests/WavFixtures.h"
+#include "testing/Ffprobe.h"
+#include "testing/FileSizeLimit.h"
 #include "testing/MalformedWavFiles.h"
 
 #include <QUuid>
@@ -136,6 +138,112 @@ TEST_F(WavEditorTest, UpdatingTagsChangesOnlyTheBextBytes)
     reader.readHeader();
     EXPECT_EQ(reader.Tags(), tags);
     EXPECT_EQ(reader.Duration(), 5'000'000);
+}
+
+// A bext content of `size` bytes whose coding history is filled with a foreign tool's lines.
+Bytes bextWithFullHistory(std::size_t size)
+{
+    Bytes bext(size, 0);
+    const std::string line = "A=PCM,F=48000,W=24,M=stereo,T=OtherTool\r\n";
+    for (std::size_t at = 602; at + line.size() <= size; at += line.size())
+        std::copy(line.begin(), line.end(), bext.begin() + static_cast<std::ptrdiff_t>(at));
+    return bext;
+}
+
+TEST_F(WavEditorTest, TagsThatDoNotFitGrowTheBextChunk)
+{
+    // Privacy and skin ride on the last coding-history line: a chunk without room for it grows,
+    // and everything behind it (format, samples, a LIST) follows unchanged.
+    const std::vector<std::int16_t> samples = testing_support::sineSamples(440, 22050, 0.2);
+    struct Case {
+        std::string name;
+        Bytes bext;
+        bool dataFirst; // the bext chunk is the last chunk
+    };
+    const std::vector<Case> cases = {
+        { "plain 602-byte chunk", Bytes(602, 0), false },
+        { "history that fills the chunk", bextWithFullHistory(802), false },
+        { "odd-sized full chunk at the end", bextWithFullHistory(703), true },
+    };
+    for (const Case& c : cases) {
+        RiffBuilder builder;
+        if (c.dataFirst)
+            builder.chunk("fmt ", testing_support::pcmFormat(1, 22050, 16)).chunk("data", bytesOf(samples));
+        builder.chunk("bext", c.bext);
+        if (!c.dataFirst)
+            builder.chunk("fmt ", testing_support::pcmFormat(1, 22050, 16))
+                .chunk("data", bytesOf(samples))
+                .list(RiffBuilder("INFO").chunk("INAM", Bytes { 'L', 'i', 's', 't', 0, 0 }));
+        const fs::path file = writeFile(dir, "grow.wav", builder.bytes());
+        const HeaderTags tags = storedTags();
+        ASSERT_TRUE(WavEditor(fileInfo(file)).updateBextHeader(tags)) << c.name;
+
+        WavEditor reader(fileInfo(file));
+        reader.readHeader();
+        EXPECT_EQ(reader.Tags(), tags) << c.name;
+        EXPECT_EQ(reader.Duration(), 2'000'000) << c.name;
+        EXPECT_EQ(samplesOf(file), samples) << c.name;
+        const Bytes after = testing_support::readFileBytes(file);
+        EXPECT_EQ(u32At(after, 4), after.size() - 8) << c.name;
+        for (const auto& chunk : chunksOf(after)) {
+            EXPECT_FALSE(chunk.cut()) << c.name;
+            if (chunk.is("bext")) {
+                // The foreign lines stay, ahead of the program's own.
+                const std::string history(after.begin() + static_cast<std::ptrdiff_t>(chunk.dataOffset + 602),
+                    after.begin() + static_cast<std::ptrdiff_t>(chunk.dataOffset + chunk.size));
+                const auto foreign = history.rfind("OtherTool");
+                EXPECT_EQ(foreign != std::string::npos, c.bext.size() > 602) << c.name;
+                const auto own = history.find("T=encoder:Tellora;private;skin:");
+                ASSERT_NE(own, std::string::npos) << c.name;
+                if (foreign != std::string::npos) {
+                    EXPECT_LT(foreign, own) << c.name;
+                }
+            }
+        }
+        const auto probe = testing_support::ffprobe(file);
+        ASSERT_TRUE(probe && probe->stream("audio")) << c.name;
+        EXPECT_NEAR(std::stod(probe->stream("audio")->at("duration")), 0.2, 1e-4) << c.name;
+        if (!c.dataFirst) {
+            EXPECT_EQ(probe->formatValue("TAG:title"), "List") << c.name;
+        }
+    }
+}
+
+TEST_F(WavEditorTest, AGrowingBextOnAFullDiskLeavesTheFile)
+{
+    const Bytes before = RiffBuilder()
+                             .chunk("bext", Bytes(602, 0))
+                             .chunk("fmt ", testing_support::pcmFormat(1, 22050, 16))
+                             .chunk("data", Bytes(40000, 3))
+                             .bytes();
+    const fs::path file = writeFile(dir, "full.wav", before);
+    {
+        testing_support::FileSizeLimit limit(before.size() + 10);
+        EXPECT_THROW(WavEditor(fileInfo(file)).updateBextHeader(storedTags()), EInOutError);
+    }
+    EXPECT_EQ(testing_support::readFileBytes(file), before);
+}
+
+TEST_F(WavEditorTest, TheFirstOfTwoBextChunksIsReadAndWritten)
+{
+    Bytes second = taggedBext();
+    second[0] = 'Z'; // "Zreetings"
+    const fs::path file = writeFile(dir, "two.wav",
+        RiffBuilder()
+            .chunk("bext", taggedBext())
+            .chunk("fmt ", testing_support::pcmFormat(1, 22050, 16))
+            .chunk("data", Bytes(400, 0))
+            .chunk("bext", second)
+            .bytes());
+    WavEditor first(fileInfo(file));
+    first.readHeader();
+    EXPECT_EQ(first.Tags().Title, "Greetings");
+
+    const HeaderTags tags = storedTags();
+    ASSERT_TRUE(WavEditor(fileInfo(file)).updateBextHeader(tags));
+    WavEditor reader(fileInfo(file));
+    reader.readHeader();
+    EXPECT_EQ(reader.Tags(), tags);
 }
 
 TEST_F(WavEditorTest, FileWithoutUsableBextIsLeftAlone)

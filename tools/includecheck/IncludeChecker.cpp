@@ -45,18 +45,21 @@ public:
     {
         const std::string path = relativeTo(fRoot, file);
         std::ifstream in(file);
-        static const std::regex include(R"(^\s*#\s*include\s*"([^"]+)\")");
+        // Both spellings: the project's folders are on the include path, so <shell/X.h> reaches
+        // the same header as "shell/X.h".
+        static const std::regex include(R"re(^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>))re");
         std::string text;
         for (int number = 1; std::getline(in, text); ++number) {
             std::smatch match;
             if (!std::regex_search(text, match, include))
                 continue;
-            const std::string written = match[1];
-            const std::string target = resolve(file, written);
+            const bool angled = !match[1].matched;
+            const std::string written = angled ? match[2] : match[1];
+            const std::string target = resolve(file, written, angled);
             if (target.empty())
                 continue;
             if (const std::string why = judge(path, target); !why.empty())
-                fViolations.push_back({ path, number, written, why });
+                fViolations.push_back({ path, number, written, why, angled });
         }
     }
 
@@ -64,9 +67,13 @@ public:
 
 private:
     // The repository path an include lands on, or empty for a file outside the table's folders.
-    std::string resolve(const fs::path& file, const std::string& written) const
+    // An angled include is not looked up beside the including file, as the compiler does not.
+    std::string resolve(const fs::path& file, const std::string& written, bool angled) const
     {
-        std::vector<fs::path> candidates { file.parent_path() / written, fRoot / written };
+        std::vector<fs::path> candidates;
+        if (!angled)
+            candidates.push_back(file.parent_path() / written);
+        candidates.push_back(fRoot / written);
         for (const std::string& root : fTable.includeRoots())
             candidates.push_back(fRoot / root / written);
         for (const fs::path& candidate : candidates) {
@@ -120,15 +127,18 @@ private:
 
 } // namespace
 
-std::vector<Violation> checkIncludes(const fs::path& root, const LayerTable& table)
+std::vector<Violation> checkIncludes(
+    const fs::path& root, const LayerTable& table, std::vector<fs::path>* read)
 {
     Checker checker(root, table);
     std::vector<fs::path> files;
+    std::vector<fs::path> folders;
     for (const std::string& top : table.topFolders()) {
         const fs::path start = root / top;
         std::error_code error;
         if (!fs::is_directory(start, error))
             continue;
+        folders.push_back(start);
         for (auto it
              = fs::recursive_directory_iterator(start, fs::directory_options::skip_permission_denied, error);
              it != fs::recursive_directory_iterator(); it.increment(error)) {
@@ -138,6 +148,8 @@ std::vector<Violation> checkIncludes(const fs::path& root, const LayerTable& tab
             if (it->is_directory(error)) {
                 if (entry.filename().string().front() == '.' || fs::exists(entry / "CMakeCache.txt", error))
                     it.disable_recursion_pending();
+                else
+                    folders.push_back(entry);
                 continue;
             }
             if (it->is_regular_file(error) && isSource(entry))
@@ -149,6 +161,12 @@ std::vector<Violation> checkIncludes(const fs::path& root, const LayerTable& tab
     files.erase(std::unique(files.begin(), files.end()), files.end());
     for (const fs::path& file : files)
         checker.checkFile(file);
+    if (read) {
+        std::sort(folders.begin(), folders.end());
+        folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+        *read = std::move(folders);
+        read->insert(read->end(), files.begin(), files.end());
+    }
     return checker.take();
 }
 

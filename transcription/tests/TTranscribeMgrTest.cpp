@@ -195,6 +195,7 @@ TEST(TTranscribeMgr, ASetUpFailureIsReportedOnceWithItsStepAndStillFinishes)
         std::function<void()> arrange;
         fs::path file;
         const char* says; // in the one report
+        const char* failed; // what the report says failed here
     };
     const Case cases[] = {
         { "missing model folder",
@@ -203,12 +204,12 @@ TEST(TTranscribeMgr, ASetUpFailureIsReportedOnceWithItsStepAndStillFinishes)
                 config.modelFolder = dir / "no-model";
                 speech::SpeechModel::setConfiguration(config);
             },
-            spoken.file, " [Init]" },
+            spoken.file, " [Init]", "package pocketsphinx-en-us" },
         { "broken grammar", [&] { useGrammar(dir, "#JSGF V1.0;\ngrammar broken;\npublic <a> = (go | ;\n"); },
-            spoken.file, " [Init]" },
+            spoken.file, " [Init]", "speech engine" },
         { "not a sound file", [] {}, testing_support::writeGrammar(dir / "notes.wav", "these are no sounds"),
-            " [ISpeechFileStream]" },
-        { "missing file", [] {}, dir / "gone.wav", "gone.wav" },
+            " [ISpeechFileStream]", "speech engine" },
+        { "missing file", [] {}, dir / "gone.wav", "gone.wav", "gone.wav" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -222,6 +223,8 @@ TEST(TTranscribeMgr, ASetUpFailureIsReportedOnceWithItsStepAndStillFinishes)
         EXPECT_EQ((*errors)[0].level, 2);
         EXPECT_TRUE((*errors)[0].text.contains(c.says)) << (*errors)[0].text.toStdString();
         EXPECT_FALSE((*errors)[0].text.contains("bug report"));
+        EXPECT_TRUE((*errors)[0].text.contains(c.failed)) << (*errors)[0].text.toStdString();
+        EXPECT_FALSE((*errors)[0].text.contains("Windows")) << "the user is not on Windows";
         EXPECT_EQ(progress.states(), (std::vector { tpStart, tpFinished }));
         EXPECT_FALSE(mgr->isTranscribing());
     }

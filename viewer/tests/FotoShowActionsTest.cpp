@@ -9,6 +9,9 @@
 #include "shell/controls/TOzSpeedButton.h"
 #include "sounds/AutoPlayer.h"
 #include "testing/RecordingWizardLauncher.h"
+#include "wizards/TfoWizard.h"
+#include "wizards/WindowWizardLauncher.h"
+#include "wizards/tests/WizardFixture.h"
 
 #include <QListWidgetItem>
 #include <QMenu>
@@ -437,18 +440,38 @@ TEST_F(FotoShowActionsTest, RotationLeavesOtherPicturesAndDamagedJpegsAsTheyWere
     EXPECT_TRUE(reports.empty());
     window.reset();
 
-    const QByteArray damaged = QByteArray::fromHex("ffd8ffe000104a464946") + QByteArray(200, 'x');
-    QFile f(photos + "/d.jpg");
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(damaged);
-    f.close();
-    open({ photos + "/d.jpg" });
-    ASSERT_EQ(show()->getImage()->Name(), QStringLiteral("d.jpg"));
-    window->executeAction(ACTION_ROTATE_LEFT, false);
-    EXPECT_EQ(bytesOf(photos + "/d.jpg"), damaged);
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_TRUE(reports[0].text.contains(photos + "/d.jpg"));
-    window.reset();
+    // A header and nothing else, and a photo whose data ends early (a copy broken off): neither
+    // is turned, and the user is told.
+    writePicture(photos + "/whole.jpg", Qt::blue, QSize(640, 480));
+    const QByteArray cut = bytesOf(photos + "/whole.jpg").chopped(100);
+    QFile::remove(photos + "/whole.jpg");
+    struct Damaged {
+        QString name;
+        QByteArray bytes;
+        int action;
+    };
+    const Damaged damagedJpegs[] = {
+        { "d.jpg", QByteArray::fromHex("ffd8ffe000104a464946") + QByteArray(200, 'x'), ACTION_ROTATE_LEFT },
+        { "cut.jpg", cut, ACTION_ROTATE_RIGHT },
+    };
+    for (const Damaged& d : damagedJpegs) {
+        SCOPED_TRACE(d.name.toStdString());
+        const QString path = photos + "/" + d.name;
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(d.bytes);
+        f.close();
+        reports.clear();
+        open({ path });
+        ASSERT_EQ(show()->getImage()->Name(), d.name);
+        window->executeAction(d.action, false);
+        EXPECT_EQ(bytesOf(path), d.bytes);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_TRUE(reports[0].text.contains("The image could not be rotated: " + path))
+            << reports[0].text.toStdString();
+        saveGrab(*window, QStringLiteral("FotoShow_damaged_jpeg_not_turned_") + d.name);
+        window.reset();
+    }
 
     // Nothing selected in an empty show: a beep.
     open();
@@ -502,6 +525,49 @@ TEST_F(FotoShowActionsTest, OpeningAddsEveryChosenPictureOrLoadsAShowAfterAsking
     EXPECT_TRUE(reports.empty());
 }
 
+TEST_F(FotoShowActionsTest, AShowOfANewerVersionIsRefusedOnEveryRoadAndTheWindowGoesOn)
+{
+    const QString newer = "This file was created with a more recent version of Tellora. Unable to read "
+                          "this file. Please upgrade to the latest version of Tellora.";
+    const QString other = dir + "/newer";
+    QDir().mkpath(other);
+    writePicture(other + "/p.jpg", Qt::red);
+    for (const char* version : { "2", "x" }) {
+        SCOPED_TRACE(version);
+        const QString file = other + "/show-" + version + ".zav";
+        QFile zav(file);
+        ASSERT_TRUE(zav.open(QIODevice::WriteOnly));
+        zav.write(QByteArray("<zav-archive version=\"") + version
+            + "\"><slideshow><image filename=\"p.jpg\"/></slideshow></zav-archive>");
+        zav.close();
+
+        // Named on the command line: an empty show, and the user is told why.
+        reports.clear();
+        open({ file });
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_TRUE(reports[0].text.contains(newer)) << reports[0].text.toStdString();
+        EXPECT_EQ(show()->Count(), 0);
+        window.reset();
+
+        // Chosen with Open over a show of pictures: the pictures stay, and still turn.
+        reports.clear();
+        open({ photos + "/b.png" });
+        const int count = show()->Count();
+        ASSERT_GT(count, 0);
+        dialogs->openAnswers.push_back({ file });
+        window->executeAction(ACTION_ADD_PHOTOS, false);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_TRUE(reports[0].text.contains(newer)) << reports[0].text.toStdString();
+        EXPECT_EQ(show()->Count(), count);
+        EXPECT_NE(show()->getXmlFile() ? show()->getXmlFile()->FullName() : QString(), file);
+        EXPECT_TRUE(show()->getRecordEnabled());
+        window->executeAction(ACTION_NEXT, false);
+        settle();
+        saveGrab(*window, QStringLiteral("FotoShow_newer_show_refused_%1").arg(version));
+        window.reset();
+    }
+}
+
 TEST_F(FotoShowActionsTest, ScreenshotsJoinTheShowUnderNamesOfTheirOwnAndOverwriteNothing)
 {
     QImage desktop(400, 300, QImage::Format_RGB32);
@@ -544,3 +610,59 @@ TEST_F(FotoShowActionsTest, ScreenshotsJoinTheShowUnderNamesOfTheirOwnAndOverwri
 }
 
 } // namespace
+
+// The programs' wizard service behind the same actions: a window owned by the viewer opens at the
+// variant's first step over the whole show (the selected comment for editing), or the action beeps
+// while this build has no such step.
+TEST_F(FotoShowActionsTest, TheWizardServiceOpensTheViewersWizardsOrBeepsWhileTheirStepIsNotBuilt)
+{
+    writeComment(photos + "/b.wav", 1.0);
+    open({ photos + "/b.png" });
+    ASSERT_EQ(show()->Count(), 3);
+    WindowWizardLauncher::install();
+    struct Case {
+        int action;
+        TWizardProcess variant;
+        const char* step;
+    };
+    const Case cases[] = { { ACTION_EMAIL, wpEmail, "TStepPrepareFiles" },
+        { ACTION_OPTIONS, wpRecOptions, "TStepRecordOptions" },
+        { ACTION_FACEBOOK, wpFacebook, "TStepFacebookTitle" },
+        { ACTION_EDIT_SOUND, wpDontCare, "TStepSoundEdit" },
+        { ACTION_EXPORT, wpExport, "TStepSelectAnyAction" },
+        { ACTION_CLOUD, wpExport, "TStepSelectAnyAction" } };
+    auto wizardsOpen = [this] { return window->findChildren<TfoWizard*>(); };
+    for (bool built : { false, true }) {
+        QStringList steps;
+        for (const Case& c : cases)
+            steps << QLatin1String(c.step);
+        const QStringList later = stepsNotBuilt(steps);
+        std::unique_ptr<TestStepRows> rows = built ? std::make_unique<TestStepRows>(later) : nullptr;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.action) + (built ? ", built" : ", not built"));
+            const int beeps = dialogs->beeps;
+            window->executeAction(c.action, false);
+            const QList<TfoWizard*> opened = wizardsOpen();
+            if (!WizardManager::isStepBuilt(QLatin1String(c.step))) {
+                EXPECT_EQ(dialogs->beeps, beeps + 1);
+                EXPECT_TRUE(opened.isEmpty());
+                continue;
+            }
+            ASSERT_EQ(opened.size(), 1);
+            WizardManager* mgr = opened.front()->Manager();
+            ASSERT_TRUE(mgr->Step());
+            EXPECT_EQ(mgr->Step()->className(), QLatin1String(c.step));
+            EXPECT_EQ(mgr->ProcessVariant(), c.variant);
+            if (c.action == ACTION_EDIT_SOUND) {
+                ASSERT_EQ(mgr->Sounds()->Count(), 1);
+                EXPECT_EQ(mgr->Sounds()->getItem(0), show()->getSelectedItem());
+            } else {
+                ASSERT_EQ(mgr->Sounds()->Count(), 3);
+                for (int i = 0; i < 3; ++i)
+                    EXPECT_EQ(mgr->Sounds()->getItem(i), show()->getItem(i));
+            }
+            delete opened.front();
+        }
+    }
+    EXPECT_TRUE(reports.empty());
+}

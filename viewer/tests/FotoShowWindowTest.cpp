@@ -89,6 +89,45 @@ TEST_F(FotoShowTest, APictureOpensItsFolderAndTheKeysWalkThroughIt)
     saveGrab(*window, QStringLiteral("FotoShow_three_photos"));
 }
 
+// The window system sends a key to the focused control: one key steps one photo, whether the
+// thumbnail strip (which steps by itself) or the window has the focus; a held key steps once
+// more with each repeated press.
+TEST_F(FotoShowTest, OneKeyStepsOnePhotoWhicheverControlHasTheFocus)
+{
+    open({ photos + "/b.png" });
+    ASSERT_EQ(window->thumbs->count(), 3);
+    QApplication::setActiveWindow(window.get());
+    struct Step {
+        Qt::Key key;
+        const char* count;
+    };
+    const Step steps[] = { { Qt::Key_Home, "1/3" }, { Qt::Key_Right, "2/3" }, { Qt::Key_Right, "3/3" },
+        { Qt::Key_Left, "2/3" }, { Qt::Key_Left, "1/3" }, { Qt::Key_End, "3/3" } };
+    for (QWidget* holder : { static_cast<QWidget*>(window->thumbs), static_cast<QWidget*>(window.get()) }) {
+        SCOPED_TRACE(holder->objectName().toStdString());
+        holder->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), holder);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.count);
+            QTest::keyClick(QApplication::focusWidget(), step.key);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(window->lblImageCount->text(), QString::fromLatin1(step.count));
+            EXPECT_EQ(window->thumbs->currentIndex(), window->fotoPlayList()->getSelectedIndex());
+        }
+    }
+
+    // Left held from the last photo: the press, one repeat, the release.
+    window->thumbs->setFocus();
+    QWidget* focused = QApplication::focusWidget();
+    QTest::sendKeyEvent(QTest::Press, focused, Qt::Key_Left, QString(), {});
+    EXPECT_EQ(window->lblImageCount->text(), QStringLiteral("3/3"));
+    QKeyEvent repeated(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(focused, &repeated);
+    EXPECT_EQ(window->lblImageCount->text(), QStringLiteral("2/3"));
+    QTest::sendKeyEvent(QTest::Release, focused, Qt::Key_Left, QString(), {});
+    EXPECT_EQ(window->lblImageCount->text(), QStringLiteral("1/3"));
+}
+
 TEST_F(FotoShowTest, AShowFileLoadsWhateverTheCaseOfItsExtensionAndAnUnknownFileGivesAnEmptyShow)
 {
     {
@@ -142,6 +181,34 @@ TEST_F(FotoShowTest, TheCornerOfThePhotoRemovesItWhenIdleAndBeepsWhileRecording)
     QTest::mouseClick(window->fotoView, Qt::LeftButton, {}, corner);
     EXPECT_EQ(window->fotoPlayList()->Count(), 2);
     EXPECT_TRUE(QFile::exists(photos + "/b.png")) << "the photo stays on disk";
+}
+
+// During a take the photo stays; a click on another thumbnail leaves the red frame, the count
+// and the take on the photo shown.
+TEST_F(FotoShowTest, AThumbnailClickedDuringATakeLeavesTheFrameOnThePhotoShown)
+{
+    open({ photos + "/a.jpg" });
+    ASSERT_EQ(window->thumbs->count(), 3);
+    recordThroughWindow();
+    const QRect third = window->thumbs->visualItemRect(window->thumbs->item(2));
+    QTest::mouseClick(window->thumbs->viewport(), Qt::LeftButton, {}, third.center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->fotoPlayList()->getSelectedIndex(), 0);
+    EXPECT_EQ(window->lblImageCount->text(), QStringLiteral("1/3"));
+    EXPECT_EQ(window->thumbs->currentIndex(), 0);
+    const QList<QListWidgetItem*> framed = window->thumbs->selectedItems();
+    ASSERT_EQ(framed.size(), 1);
+    EXPECT_EQ(window->thumbs->row(framed.front()), 0);
+    saveGrab(*window, QStringLiteral("FotoShow_thumbnail_clicked_during_take"));
+    window->executeAction(ACTION_STOP, false);
+    ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
+
+    // Once idle the click chooses the photo.
+    QTest::mouseClick(window->thumbs->viewport(), Qt::LeftButton, {}, third.center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->fotoPlayList()->getSelectedIndex(), 2);
+    ASSERT_EQ(window->thumbs->selectedItems().size(), 1);
+    EXPECT_EQ(window->thumbs->row(window->thumbs->selectedItems().front()), 2);
 }
 
 TEST_F(FotoShowTest, DroppingAThumbnailMovesThePhotoInTheShow)

@@ -63,6 +63,12 @@ HRESULT AudioFileSource::load(const std::filesystem::path& file)
         return VFW_E_WRONG_STATE;
     try {
         auto reader = std::make_unique<PcmReader>(file);
+        // A file whose packets do not decode is refused here, as the conversions refuse it,
+        // not once it plays. The probe reads the first block; the stream starts on a fresh
+        // reader.
+        std::int16_t first[1];
+        if (reader->readSamples(first, 1) > 0)
+            reader = std::make_unique<PcmReader>(file);
         const platform::wmf::PcmFormat format = reader->format();
         std::int64_t frames = 0;
         if (const auto declared = reader->declaredLength())

@@ -28,9 +28,9 @@ public:
     AudioFileSource();
     ~AudioFileSource() override;
 
-    // Opens the file and reads its format and length. The failure of opening it
-    // (a missing file, VFW_E_UNKNOWN_FILE_TYPE, VFW_E_INVALID_FILE_FORMAT, ...); VFW_E_WRONG_STATE
-    // while the output is connected.
+    // Opens the file, reads its format and length and decodes its first block. The failure of
+    // opening it (a missing file, VFW_E_UNKNOWN_FILE_TYPE, VFW_E_INVALID_FILE_FORMAT for a file
+    // whose first block does not decode, ...); VFW_E_WRONG_STATE while the output is connected.
     HRESULT load(const std::filesystem::path& file);
     std::filesystem::path fileName() const;
 

@@ -394,6 +394,54 @@ TEST_F(RegistryHives, DamagedHiveIsReadAroundAndNeverOverwritten)
     EXPECT_TRUE(fs::is_directory(file));
 }
 
+TEST_F(RegistryHives, KeyPathsDeeperThanAHiveHoldsAreRefusedAndTheFileStays)
+{
+    const auto pathOf = [](std::size_t depth) {
+        std::string path = "K";
+        for (std::size_t i = 1; i < depth; ++i)
+            path += "\\K";
+        return path;
+    };
+    struct Case {
+        std::size_t depth;
+        bool readable;
+    };
+    // 512 keys are far beyond any real key and still read and written; deeper files, up to one
+    // whose destruction used to run the stack out, are read around and never rewritten.
+    const Case cases[] = { { 512, true }, { 513, false }, { 10000, false }, { 100000, false } };
+    const fs::path file = Registry::hiveFile(Hive::CurrentUser);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.depth);
+        const std::string text
+            = "[" + pathOf(c.depth) + "]\n\"Deep\"=int:1\n[Software\\Later]\n\"After\"=str:\"x\"\n";
+        writeFile(file, text);
+        EXPECT_EQ(Registry::getValue(Hive::CurrentUser, "Software\\Later", "After"), Value(std::string("x")));
+        EXPECT_EQ(Registry::getValue(Hive::CurrentUser, pathOf(std::min<std::size_t>(c.depth, 512)), "Deep")
+                      .has_value(),
+            c.readable);
+        if (c.readable) {
+            Registry::setValue(Hive::CurrentUser, kKey, "New", Value(1));
+            EXPECT_EQ(Registry::getValue(Hive::CurrentUser, pathOf(c.depth), "Deep"), Value(1));
+            continue;
+        }
+        try {
+            Registry::setValue(Hive::CurrentUser, kKey, "New", Value(1));
+            ADD_FAILURE() << "the hive was written";
+        } catch (const RegistryError& e) {
+            EXPECT_NE(std::string(e.what()).find("deeper than 512 keys"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(readFile(file), text);
+    }
+
+    // Nor does the registry make such a key itself.
+    fs::remove(file);
+    EXPECT_THROW(Registry::createKey(Hive::CurrentUser, pathOf(513)), RegistryError);
+    EXPECT_THROW(Registry::setValue(Hive::CurrentUser, pathOf(600), "V", Value(1)), RegistryError);
+    EXPECT_FALSE(fs::exists(file));
+    Registry::createKey(Hive::CurrentUser, pathOf(512));
+    EXPECT_TRUE(Registry::keyExists(Hive::CurrentUser, pathOf(512)));
+}
+
 TEST_F(RegistryHives, SymlinkedHiveStaysALink)
 {
     const fs::path real = TestEnvironment::makeScratchDir("dotfiles") / "user.reg";

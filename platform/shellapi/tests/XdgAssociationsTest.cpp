@@ -84,6 +84,50 @@ TEST(XdgAssociationsTest, QuotedArgumentsComeBackAsTheyWere)
     EXPECT_EQ(XdgAssociations::quoteExecArgument("%f"), "%f");
 }
 
+TEST(XdgAssociationsTest, ExecLinesReadBackAsWrittenThroughTheEntryFile)
+{
+    // Rendered into the entry file, read from it, split, the program taken and the field codes
+    // expanded: what was written comes back. The tricky part stands last on the line, where a
+    // reader trims.
+    struct Case {
+        const char* name;
+        QStringList exec;
+    };
+    const QString nbsp(QChar(0x00A0));
+    const Case cases[] = {
+        { "percent sign in the program", { "/opt/100% sure/run", "%f" } },
+        { "two percent signs in a plain program", { "/opt/p%%q", "%f", "50%" } },
+        { "vertical tab at the end", { "/usr/bin/p", "%f", "trail\v" } },
+        { "form feed at the start", { "/usr/bin/p", "\flead" } },
+        { "no-break spaces round an argument", { "/usr/bin/p", nbsp + "nbsp" + nbsp } },
+        { "program ending in a vertical tab", { "/usr/bin/p\v" } },
+        { "quotes, backslashes, dollars and backticks", { "p", "a\"b", "back\\slash\\", "$HOME", "`id`" } },
+        { "empty argument last", { "p", "%f", "" } },
+        { "line breaks and tabs", { "p", "new\nline", "cr\rret", "tab\t" } },
+        // Only a whole argument is a field code; beside text, "%f" is written and read as text.
+        { "field code beside text", { "p", "--open=%f" } },
+    };
+    const QString file = QStringLiteral("/m/a b;c.wma");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XdgAssociations::DesktopEntry entry = recorderEntry({});
+        entry.exec = c.exec;
+        QString error;
+        ASSERT_TRUE(XdgAssociations::installDesktopEntry(entry, &error)) << error.toStdString();
+        const auto split = XdgAssociations::splitExec(
+            XdgAssociations::desktopEntryValue(XdgAssociations::findDesktopFile(entry.id), "Exec"));
+        ASSERT_TRUE(split);
+        ASSERT_FALSE(split->isEmpty());
+        QStringList read = { XdgAssociations::execProgram(*split) };
+        read += XdgAssociations::expandFieldCodes(split->mid(1), file);
+        QStringList expected = c.exec;
+        for (qsizetype i = 1; i < expected.size(); ++i)
+            if (expected[i] == u"%f")
+                expected[i] = file;
+        EXPECT_EQ(read, expected);
+    }
+}
+
 TEST(XdgAssociationsTest, EntriesAreValidAndReadBackThroughTheirExec)
 {
     const QString program = QStringLiteral("/opt/Brellion Tellora/bin/Tellora");

@@ -16,14 +16,6 @@ using namespace swf_test;
 
 namespace {
 
-std::string joined(const std::vector<std::string>& problems)
-{
-    std::string out;
-    for (const auto& p : problems)
-        out += p + "; ";
-    return out;
-}
-
 // The SOF0 marker's height and width of a JPEG made by Qt, set to other values.
 Bytes withJpegSize(Bytes jpeg, std::uint16_t width, std::uint16_t height)
 {

@@ -27,6 +27,14 @@ Bytes jpegOf(const QColor& color, int width, int height)
     return Bytes(data.begin(), data.end());
 }
 
+std::string joined(const std::vector<std::string>& problems)
+{
+    std::string out;
+    for (const auto& p : problems)
+        out += p + "; ";
+    return out;
+}
+
 Bytes mp3Tone(double hz, double seconds, int rate)
 {
     const QString path = QDir::temp().filePath(QStringLiteral("tone-%1-%2.mp3").arg(hz).arg(rate));

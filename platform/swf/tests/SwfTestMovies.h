@@ -14,6 +14,8 @@ namespace swf_test {
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes jpegOf(const QColor& color, int width, int height);
+// A reader's problems in one line, for test messages and searches.
+std::string joined(const std::vector<std::string>& problems);
 // An MP3 file of a sine tone made by ffmpeg (libmp3lame), ID3 tag and Info frame included.
 Bytes mp3Tone(double hz, double seconds, int rate);
 // A movie as ffmpeg writes one (MJPEG frames of a red picture, an MP3 stream of a sine tone at

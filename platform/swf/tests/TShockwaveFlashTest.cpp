@@ -11,6 +11,7 @@
 #include "platform/swf/SwfTags.h"
 #include "platform/swf/TShockwaveFlash.h"
 #include "platform/swf/tests/SwfAudioProbe.h"
+#include "platform/swf/tests/SwfHostileMovies.h"
 #include "platform/swf/tests/SwfTestMovies.h"
 #include "testing/ExternalProgram.h"
 #include "testing/Screenshots.h"
@@ -396,4 +397,26 @@ TEST(TShockwaveFlashTest, ABitmapDefinedAnewShowsItsNewPicture)
     EXPECT_TRUE(isBlue(colourAt(p.flash, 32, 24)));
     p.steps(1); // and back round the loop
     EXPECT_TRUE(isRed(colourAt(p.flash, 32, 24)));
+}
+
+TEST(TShockwaveFlashTest, ALargeOutlineIsDrawnOverSeveralPaintsWhileTheWindowAnswers)
+{
+    // 600,000 edge visits: the first paint joins a share and leaves the shape out; the paints
+    // the control asks for after it finish the outline, the event loop turning between them.
+    Player p;
+    ASSERT_TRUE(p.flash.loadMovieData(qbytes(outlineMovie(200000, 1)), "file:///outline.swf"));
+    const QImage first = testing_support::saveGrab(p.flash, "TShockwaveFlash_outline_first_paint");
+    EXPECT_TRUE(p.flash.player()->outlinesPending());
+    EXPECT_LE(p.flash.player()->work().edgesVisited, SwfPlayer::kEdgesPerRender);
+    EXPECT_EQ(first.pixelColor(50, 100), QColor(Qt::white));
+
+    int turns = 0;
+    QTimer counter;
+    QObject::connect(&counter, &QTimer::timeout, [&] { ++turns; });
+    counter.start(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!p.flash.player()->outlinesPending(), 10000);
+    EXPECT_GT(turns, 0); // the loop ran other work between the paints
+    const QImage done = testing_support::saveGrab(p.flash, "TShockwaveFlash_outline_done");
+    EXPECT_LT(done.pixelColor(50, 100).lightness(), 200);
+    EXPECT_EQ(p.flash.player()->work().edgesVisited, 3 * 200000u);
 }

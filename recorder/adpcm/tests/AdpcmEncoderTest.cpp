@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 #include "adpcm/AdpcmEncoder.h"
 #include "adpcm/PcmEncoder.h"
@@ -40,8 +41,9 @@ public:
     void onPcmEncodeCompleted() override { completed(); }
     void onPcmEncodeError(ResultCode result, const std::string&) override { failedWith(result); }
 
-    // Runs on the event thread after a completion is counted.
+    // Run on the event thread after a completion or an error is counted.
     std::function<void()> afterCompletion;
+    std::function<void()> afterError;
 
     bool waitForEnds(int count, std::chrono::seconds timeout = 20s)
     {
@@ -77,6 +79,8 @@ private:
             fErrors.push_back(result);
         }
         fChanged.notify_all();
+        if (afterError)
+            afterError();
     }
 
     mutable std::mutex fMutex;
@@ -145,6 +149,24 @@ std::vector<std::string> otherFiles(const fs::path& dir, const std::vector<std::
     }
     return others;
 }
+
+// An ADPCM WAV file of the given format whose blocks are random bytes; with valid predictors
+// every block decodes (to noise), without them the codec refuses the first block.
+void writeRandomBlocks(
+    const fs::path& file, const media::WaveFormat& format, std::size_t bytes, bool validPredictors)
+{
+    Bytes audio(bytes);
+    std::uint32_t seed = 99;
+    for (auto& b : audio)
+        b = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+    if (validPredictors)
+        for (std::size_t at = 0; at < audio.size(); at += format.blockAlign)
+            audio[at] %= 7;
+    RiffBuilder().chunk("fmt ", format.toBytes()).chunk("data", audio).writeTo(file);
+}
+
+// Starts one conversion of either graph: its result.
+using AcmConversionEncoder = std::function<ResultCode(const fs::path&, const fs::path&)>;
 
 class AdpcmEncoderTest : public ::testing::Test {
 protected:
@@ -429,15 +451,8 @@ TEST_F(AdpcmEncoderTest, RandomAdpcmBlocksFailTheConversion)
     int ends = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes audio(c.bytes);
-        std::uint32_t seed = 99;
-        for (auto& b : audio)
-            b = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
-        if (c.validPredictors)
-            for (std::size_t at = 0; at < audio.size(); at += content.format.blockAlign)
-                audio[at] %= 7;
         const fs::path random = fDir / "random.wav";
-        RiffBuilder().chunk("fmt ", content.format.toBytes()).chunk("data", audio).writeTo(random);
+        writeRandomBlocks(random, content.format, c.bytes, c.validPredictors);
 
         const fs::path target = fDir / "target.wav";
         const auto errorsBefore = reports.errors().size();
@@ -461,24 +476,153 @@ TEST_F(AdpcmEncoderTest, RandomAdpcmBlocksFailTheConversion)
 }
 
 // The client starts the next conversion when it hears of the end of one, on the thread that
-// told it: the next one runs to its own end.
-TEST_F(AdpcmEncoderTest, TheNextConversionCanStartFromTheCompletion)
+// told it, whether the last one completed or failed: the next one runs to its own end and is
+// reported once.
+TEST_F(AdpcmEncoderTest, TheNextConversionCanStartFromTheReportOfTheLast)
 {
-    Reports reports;
-    AdpcmEncoder adpcm(&reports);
-    const fs::path first = fDir / "first.wav";
-    const fs::path second = fDir / "second.wav";
-    const fs::path source = tone("tone.wav");
-    std::atomic<ResultCode> secondResult { -1 };
-    reports.afterCompletion = [&] {
-        if (secondResult.load() == -1) {
-            secondResult = 0;
-            secondResult = adpcm.encode(source, second);
-        }
+    {
+        Reports reports;
+        AdpcmEncoder adpcm(&reports);
+        const fs::path first = fDir / "first.wav";
+        const fs::path second = fDir / "second.wav";
+        const fs::path source = tone("tone.wav");
+        std::atomic<ResultCode> secondResult { -1 };
+        reports.afterCompletion = [&] {
+            if (secondResult.load() == -1) {
+                secondResult = 0;
+                secondResult = adpcm.encode(source, second);
+            }
+        };
+        ASSERT_EQ(adpcm.encode(source, first), S_OK);
+        ASSERT_TRUE(reports.waitForEnds(2));
+        EXPECT_EQ(secondResult.load(), S_OK);
+        EXPECT_EQ(reports.completions(), 2);
+        EXPECT_EQ(readFileBytes(first), readFileBytes(second));
+    }
+
+    // Decoding: the first source either decodes or is refused; the second is long enough to
+    // be still converting when the thread that reported the first goes on.
+    Reports packing;
+    AdpcmEncoder adpcm(&packing);
+    const fs::path packed = fDir / "packed.wav";
+    ASSERT_EQ(adpcm.encode(tone("long.wav", 22050, 1, 30.0), packed), S_OK);
+    ASSERT_TRUE(packing.waitForEnds(1));
+    ASSERT_EQ(packing.completions(), 1);
+    const WavContent packedContent = readWav(packed);
+    const fs::path refused = fDir / "refused.wav";
+    writeRandomBlocks(refused, packedContent.format, 4 * packedContent.format.blockAlign, false);
+    struct Case {
+        const char* name;
+        fs::path first;
+        int firstCompletions;
+    } cases[] = {
+        { "after a completion", packed, 1 },
+        { "after an error", refused, 0 },
     };
-    ASSERT_EQ(adpcm.encode(source, first), S_OK);
-    ASSERT_TRUE(reports.waitForEnds(2));
-    EXPECT_EQ(secondResult.load(), S_OK);
-    EXPECT_EQ(reports.completions(), 2);
-    EXPECT_EQ(readFileBytes(first), readFileBytes(second));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path second = fDir / "second-pcm.wav";
+        std::atomic<ResultCode> secondResult { -1 };
+        Reports reports;
+        PcmEncoder pcm(&reports);
+        const auto startSecond = [&] {
+            if (secondResult.load() == -1) {
+                secondResult = 0;
+                secondResult = pcm.encode(packed, second);
+            }
+        };
+        reports.afterCompletion = startSecond;
+        reports.afterError = startSecond;
+        ASSERT_EQ(pcm.encode(c.first, fDir / "first-pcm.wav"), S_OK);
+        ASSERT_TRUE(reports.waitForEnds(2));
+        EXPECT_EQ(secondResult.load(), S_OK);
+        EXPECT_EQ(reports.completions(), c.firstCompletions + 1);
+        EXPECT_EQ(reports.errors().size(), std::size_t(1 - c.firstCompletions));
+        EXPECT_EQ(readWav(second).audio.size(), packedContent.audio.size() / 512 * 1012 * 2);
+        fs::remove(second);
+        fs::remove(fDir / "first-pcm.wav");
+    }
+}
+
+// Many clients convert at once, each on its own thread with its own components, and each
+// starts its next conversion as soon as it hears of the last: a refused source, a source that
+// decodes, a tone to pack. Every conversion that started ends with exactly one report of the
+// right kind, however the threads of the clients and of the graphs interleave.
+TEST_F(AdpcmEncoderTest, ManyConversionsAtOnceEachEndExactlyOnce)
+{
+    Reports packing;
+    AdpcmEncoder packer(&packing);
+    const fs::path source = tone("tone.wav", 22050, 1, 3.0);
+    const fs::path packed = fDir / "packed.wav";
+    ASSERT_EQ(packer.encode(source, packed), S_OK);
+    ASSERT_TRUE(packing.waitForEnds(1));
+    ASSERT_EQ(packing.completions(), 1);
+    const WavContent content = readWav(packed);
+    const fs::path refused = fDir / "refused.wav";
+    const fs::path noise = fDir / "noise.wav";
+    writeRandomBlocks(refused, content.format, content.audio.size(), false);
+    writeRandomBlocks(noise, content.format, content.audio.size(), true);
+
+    constexpr int kClients = 8;
+    constexpr int kRounds = 12;
+    struct Outcome {
+        int started = 0;
+        int completions = 0;
+        std::vector<ResultCode> errors;
+        bool allEnded = true;
+    };
+    std::vector<Outcome> outcomes(kClients);
+    {
+        std::vector<std::jthread> clients;
+        for (int client = 0; client < kClients; ++client)
+            clients.emplace_back([&, client] {
+                Outcome& outcome = outcomes[client];
+                const fs::path dir = fDir / ("client" + std::to_string(client));
+                fs::create_directory(dir);
+                Reports reports;
+                {
+                    PcmEncoder pcm(&reports);
+                    AdpcmEncoder adpcm(&reports);
+                    const auto step
+                        = [&](AcmConversionEncoder encode, const fs::path& from, const fs::path& to) {
+                              if (!outcome.allEnded)
+                                  return;
+                              const ResultCode started = encode(from, to);
+                              if (started != S_OK) {
+                                  outcome.errors.push_back(started);
+                                  return;
+                              }
+                              ++outcome.started;
+                              outcome.allEnded = reports.waitForEnds(outcome.started);
+                          };
+                    const AcmConversionEncoder decode
+                        = [&](const fs::path& from, const fs::path& to) { return pcm.encode(from, to); };
+                    const AcmConversionEncoder pack
+                        = [&](const fs::path& from, const fs::path& to) { return adpcm.encode(from, to); };
+                    for (int round = 0; round < kRounds; ++round) {
+                        step(decode, refused, dir / "refused-pcm.wav");
+                        step(decode, noise, dir / "noise-pcm.wav");
+                        step(pack, source, dir / "tone-adpcm.wav");
+                    }
+                }
+                // The components are gone: nothing more can be reported.
+                outcome.completions = reports.completions();
+                const std::vector<ResultCode> reported = reports.errors();
+                outcome.errors.insert(outcome.errors.end(), reported.begin(), reported.end());
+            });
+    }
+    for (int client = 0; client < kClients; ++client) {
+        SCOPED_TRACE(testing::Message() << "client " << client);
+        const Outcome& outcome = outcomes[client];
+        EXPECT_TRUE(outcome.allEnded) << "a conversion reported neither completion nor error";
+        EXPECT_EQ(outcome.started, 3 * kRounds);
+        EXPECT_EQ(outcome.completions, 2 * kRounds);
+        ASSERT_EQ(outcome.errors.size(), std::size_t(kRounds));
+        for (const ResultCode error : outcome.errors)
+            EXPECT_LT(error, 0);
+        const fs::path dir = fDir / ("client" + std::to_string(client));
+        EXPECT_FALSE(fs::exists(dir / "refused-pcm.wav"));
+        EXPECT_EQ(readWav(dir / "noise-pcm.wav").audio.size(), content.audio.size() / 512 * 1012 * 2);
+        EXPECT_EQ(readFileBytes(dir / "tone-adpcm.wav"), readFileBytes(packed));
+    }
 }

@@ -133,3 +133,44 @@ TEST_F(RecorderPlaybackTest, ErrorsAreReportedAndEndThePlayback)
         events[0].arguments.at(0).toInt64(), std::optional<std::int64_t>(media::VFW_E_INVALID_FILE_FORMAT));
     EXPECT_EQ(events[1].dispId, _IAudioMixEvents::firePlaybackCompleted);
 }
+
+// A WMA file whose header states no packet size, or whose packets are noise, cannot be played:
+// both players refuse it at once, as the conversions do, instead of starting and failing
+// later by an event. Nothing is reported for the refused files, and the good file still plays.
+TEST_F(RecorderPlaybackTest, DamagedWmaFilesAreRefusedAtOnce)
+{
+    const fs::path dir = fFile.parent_path();
+    const fs::path whole = dir / "whole.wma";
+    file_fixtures::writeWma(whole, 22050, 1, ramp(22050 * 2));
+    const testing_support::Bytes bytes = testing_support::readFileBytes(whole);
+    struct Case {
+        const char* name;
+        testing_support::Bytes file;
+        HRESULT expected;
+    } cases[] = {
+        { "packet size 0", file_fixtures::withAsfPacketSize(bytes, 0), media::VFW_E_UNKNOWN_FILE_TYPE },
+        { "packets of noise", file_fixtures::withNoisePackets(bytes), media::VFW_E_INVALID_FILE_FORMAT },
+    };
+    const std::pair<const char*, HRESULT (IVoiceRecorder::*)(BSTR, std::int32_t)> players[] = {
+        { "main player", &IVoiceRecorder::initPlayback },
+        { "clip player", &IVoiceRecorder::clipInitPlayback },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path bad = dir / "bad.wma";
+        testing_support::writeFileBytes(bad, c.file);
+        for (const auto& [name, init] : players) {
+            SCOPED_TRACE(name);
+            for (const std::int32_t autoPlay : { 0, 1 })
+                EXPECT_EQ(((*fRecorder).*init)(ComBstr(bad.string()).get(), autoPlay), c.expected);
+        }
+    }
+    for (const auto& [name, init] : players)
+        ASSERT_EQ(((*fRecorder).*init)(ComBstr(whole.string()).get(), 1), S_OK) << name;
+    ASSERT_TRUE(fSink->waitForEvents(2));
+    std::vector<DISPID> ids = eventIds();
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids,
+        (std::vector<DISPID> {
+            _IAudioMixEvents::firePlaybackCompleted, _IAudioMixEvents::fireClipPlaybackCompleted }));
+}

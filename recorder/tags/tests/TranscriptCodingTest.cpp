@@ -40,6 +40,11 @@ const CodingCase kCodingCases[] = {
         u"x{12}y{1.sec}z{3se}" },
     // Scanning goes on after the character that broke a mark.
     { "MarkAfterABrokenOne", u"a{1x{2sec}b", { { u"a{1x", 0 }, { u"b", 2000 } }, u"a{1x{2.0sec}b" },
+    // A "{" that breaks a mark starts the next one.
+    { "MarkRightAfterABrokenOne", u"Hello {1sec{2sec}world", { { u"Hello {1sec", 0 }, { u"world", 2000 } },
+        u"Hello {1sec{2.0sec}world" },
+    { "MarkRightAfterALoneBrace", u"a{{5sec}b", { { u"a{", 0 }, { u"b", 5000 } }, u"a{{5.0sec}b" },
+    { "MarkRightAfterAPoint", u"a{1.{2.5sec}b", { { u"a{1.", 0 }, { u"b", 2500 } }, u"a{1.{2.5sec}b" },
     { "HugeSecondsAreText", u"a{99999999999sec}b", { { u"a{99999999999sec}b", 0 } }, u"a{99999999999sec}b" },
     { "LargestTime", u"a{4294966sec}b", { { u"a", 0 }, { u"b", 4294966000u } }, u"a{4294966.0sec}b" },
     { "OutsideTheBasicPlane", u"Gr\u00fc\u00dfe{1sec}\U0001F600",

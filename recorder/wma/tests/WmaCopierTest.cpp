@@ -1,6 +1,7 @@
 #include "wma/WmaCopier.h"
 #include "wma/WmaResults.h"
 
+#include "platform/media/ffmpeg/tests/FileFixtures.h"
 #include "platform/wmf/AsfHeaderInfo.h"
 #include "platform/wmf/WmaWriter.h"
 #include "recorder/wma/tests/WmaTestSupport.h"
@@ -131,33 +132,11 @@ TEST(WmaCopier, RefusesBadSourcesWithoutWritingAnything)
 namespace {
 
 // GUIDs as ASF files hold them (the first three fields little-endian).
-const Bytes kFileProperties
-    = { 0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11, 0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65 };
 const Bytes kStreamProperties
     = { 0x91, 0x07, 0xDC, 0xB7, 0xB7, 0xA9, 0xCF, 0x11, 0x8E, 0xE6, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65 };
-const Bytes kDataObject
-    = { 0x36, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11, 0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C };
 
-std::size_t objectAt(const Bytes& file, const Bytes& guid)
-{
-    const auto at = std::search(file.begin(), file.end(), guid.begin(), guid.end());
-    EXPECT_NE(at, file.end());
-    return static_cast<std::size_t>(at - file.begin());
-}
-
-// A field of an ASF object, little-endian, width 2 or 4.
-Bytes withField(Bytes file, const Bytes& object, std::size_t offset, std::uint32_t value, int width)
-{
-    const std::size_t at = objectAt(file, object) + offset;
-    for (int i = 0; i < width; ++i)
-        file[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
-    return file;
-}
-
-// Offsets inside the objects: the File Properties' packet sizes, and the WAVEFORMATEX of the
-// audio stream's type-specific data (78 bytes into the Stream Properties object).
-constexpr std::size_t kMinPacketSize = 92;
-constexpr std::size_t kMaxPacketSize = 96;
+// Offsets inside the Stream Properties object: the WAVEFORMATEX of the audio stream's
+// type-specific data, which starts 78 bytes into the object.
 constexpr std::size_t kChannels = 78 + 2;
 constexpr std::size_t kBlockAlign = 78 + 12;
 
@@ -170,22 +149,16 @@ TEST(WmaCopier, RefusesDamagedHeadersAndPacketsThatDoNotDecode)
     const auto dir = TestEnvironment::makeScratchDir();
     writeVoice(dir / "whole.wma", 2.0);
     const Bytes whole = readFileBytes(dir / "whole.wma");
-    // The header and the data object's own 50 bytes stay; every packet becomes noise.
-    Bytes noise(whole.begin(), whole.begin() + static_cast<long>(objectAt(whole, kDataObject) + 50));
-    std::uint32_t seed = 12345;
-    while (noise.size() < whole.size())
-        noise.push_back(static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 16));
     struct Case {
         const char* name;
         Bytes file;
     } cases[] = {
-        { "packet size 0",
-            withField(withField(whole, kFileProperties, kMinPacketSize, 0, 4), kFileProperties,
-                kMaxPacketSize, 0, 4) },
-        { "no channels", withField(whole, kStreamProperties, kChannels, 0, 2) },
-        { "8 channels, codec data for 1", withField(whole, kStreamProperties, kChannels, 8, 2) },
-        { "block size 0", withField(whole, kStreamProperties, kBlockAlign, 0, 2) },
-        { "packets of noise", noise },
+        { "packet size 0", file_fixtures::withAsfPacketSize(whole, 0) },
+        { "no channels", file_fixtures::withAsfField(whole, kStreamProperties, kChannels, 0, 2) },
+        { "8 channels, codec data for 1",
+            file_fixtures::withAsfField(whole, kStreamProperties, kChannels, 8, 2) },
+        { "block size 0", file_fixtures::withAsfField(whole, kStreamProperties, kBlockAlign, 0, 2) },
+        { "packets of noise", file_fixtures::withNoisePackets(whole) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

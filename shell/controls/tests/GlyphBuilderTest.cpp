@@ -86,6 +86,28 @@ TEST(GlyphBuilderTest, SetGlyphCopiesEachPieceFromItsColumns)
     }
 }
 
+TEST(GlyphBuilderTest, AMarginThePictureCannotHoldIsRefusedAndThePiecesStay)
+{
+    GlyphBuilder builder;
+    builder.setGlyph(columnCoded(40, 22), 5);
+    const struct {
+        int width;
+        int margin;
+    } refused[] = { { 40, 20 }, { 40, 2147483647 }, { 1, 0 }, { 0, 0 } };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(std::to_string(r.width) + " " + std::to_string(r.margin));
+        EXPECT_FALSE(GlyphBuilder::marginFits(r.width, r.margin));
+        EXPECT_THROW(
+            builder.setGlyph(columnCoded(std::max(r.width, 1), 22), r.margin), std::invalid_argument);
+        EXPECT_EQ(builder.leftMargin(), 5);
+        EXPECT_EQ(builder.rightUp().width(), 14);
+    }
+    // The widest cap a 40-pixel picture holds leaves an empty right cap.
+    builder.setGlyph(columnCoded(40, 22), 19);
+    EXPECT_EQ(builder.leftMargin(), 19);
+    EXPECT_EQ(builder.rightUp().width(), 0);
+}
+
 TEST(GlyphBuilderTest, OddPictureSqueezesTheRightDownPiece)
 {
     GlyphBuilder builder;

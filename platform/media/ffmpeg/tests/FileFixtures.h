@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "platform/media/FilterGraph.h"
@@ -49,6 +51,46 @@ inline void writeWma(const std::filesystem::path& file, std::uint32_t rate, std:
         file, platform::wmf::WmProfile { "", rate, channels, bitrate, "" }, { rate, channels });
     writer.write(samples.data(), samples.size() / channels);
     writer.finish();
+}
+
+// Damaged copies of a WMA file. The offset of an ASF object (by its GUID as the file holds
+// it) in the file, or the file's size when it has none.
+inline std::size_t asfObjectAt(const testing_support::Bytes& file, const testing_support::Bytes& guid)
+{
+    return static_cast<std::size_t>(
+        std::search(file.begin(), file.end(), guid.begin(), guid.end()) - file.begin());
+}
+
+// A field of an ASF object, little-endian, width 2 or 4; the file as it was without the object.
+inline testing_support::Bytes withAsfField(testing_support::Bytes file, const testing_support::Bytes& object,
+    std::size_t offset, std::uint32_t value, int width)
+{
+    const std::size_t at = asfObjectAt(file, object) + offset;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(width) && at + i < file.size(); ++i)
+        file[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    return file;
+}
+
+// The File Properties' smallest and largest packet sizes both set to `size`.
+inline testing_support::Bytes withAsfPacketSize(testing_support::Bytes file, std::uint32_t size)
+{
+    const testing_support::Bytes fileProperties
+        = { 0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11, 0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65 };
+    return withAsfField(
+        withAsfField(std::move(file), fileProperties, 92, size, 4), fileProperties, 96, size, 4);
+}
+
+// The header and the data object's own 50 bytes stay; every packet becomes noise.
+inline testing_support::Bytes withNoisePackets(const testing_support::Bytes& file)
+{
+    const testing_support::Bytes dataObject
+        = { 0x36, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11, 0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C };
+    const std::size_t packets = std::min(file.size(), asfObjectAt(file, dataObject) + 50);
+    testing_support::Bytes noise(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(packets));
+    std::uint32_t seed = 12345;
+    while (noise.size() < file.size())
+        noise.push_back(static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 16));
+    return noise;
 }
 
 // The next event of one of the given codes within the timeout (others are passed over);

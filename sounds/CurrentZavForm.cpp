@@ -1,4 +1,4 @@
-#include "common/CurrentZavForm.h"
+#include "sounds/CurrentZavForm.h"
 
 #include <mutex>
 #include <utility>

@@ -1,8 +1,6 @@
 #include "common/AppProps.h"
 #include "common/TFoMessenger.h"
-#include "common/UserDialogs.h"
 #include "shell/InstanceHandOver.h"
-#include "shell/QtUserDialogs.h"
 #include "shell/ShellLook.h"
 #include "shell/Startup.h"
 #include "shell/StartupProbe.h"
@@ -10,11 +8,12 @@
 #include "shell/TemporaryCleanup.h"
 #include "shell/TfoMainSquare.h"
 #include "shell/UpdateCheck.h"
+#include "sounds/RecorderRegistration.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackFactory.h"
+#include "wizards/ProgramServices.h"
 
 #include <QApplication>
-#include <memory>
 
 // Tellora, the voice recorder: records and plays the messages of the voice-message folder (or
 // of the folder of a sound file named as the first argument). One instance runs per user; a
@@ -31,11 +30,12 @@ int main(int argc, char* argv[])
     // The application title "ZAV Voice Recorder" is the window's caption here; an application
     // display name would be appended to every caption.
     QApplication::setFont(tellora::ShellLook::formFont());
-    tellora::UserDialogs::setInstance(std::make_shared<tellora::QtUserDialogs>());
+    tellora::installProgramServices();
     tellora::AppProps::createInstance(QString::fromLatin1(tellora::AppProps::kMainModule));
     tellora::Startup::initializeVoiceDir();
     tellora::StartupResources::initializeResources();
     tellora::Startup::installDefaultFactory();
+    tellora::registerRecorderIfMissing();
     tellora::TFoMessenger::getInstance();
     tellora::UpdateCheck::onStart();
     int result = 0;
@@ -49,6 +49,6 @@ int main(int argc, char* argv[])
     tellora::SoundMgr::freeInstance();
     tellora::SoundTrackFactory::freeFactories();
     tellora::TemporaryCleanup::cleanTemporaryDirectories();
-    tellora::UserDialogs::setInstance(nullptr);
+    tellora::removeProgramServices();
     return result;
 }

@@ -1,0 +1,11 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>Tellora</name>
+    <message>
+        <source>Please restart the program for changes to take effect.</source>
+        <translation>Bitte starten Sie das Programm neu, damit die Änderungen wirksam werden.</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,215 @@
+// The programs' wizard service behind the main window's wizard actions and the playlist's e-mail
+// starts: the window opens at the named step with the sounds and its owner, or beeps while this
+// build has no such step.
+
+#include "shell/tests/MainWindowFixture.h"
+#include "wizards/tests/WizardFixture.h"
+
+#include "photos/FotoPlayList2.h"
+#include "shell/QtUserDialogs.h"
+#include "shell/TfrTopMenu.h"
+#include "wizards/ProgramServices.h"
+#include "wizards/TfoWizard.h"
+#include "wizards/WindowWizardLauncher.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace tellora;
+
+namespace {
+
+// The wizard windows open now.
+std::vector<TfoWizard*> openWizards()
+{
+    std::vector<TfoWizard*> found;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* wizard = qobject_cast<TfoWizard*>(w); wizard && wizard->isVisible())
+            found.push_back(wizard);
+    }
+    return found;
+}
+
+void closeWizards()
+{
+    for (TfoWizard* wizard : openWizards())
+        wizard->close();
+    flushEvents();
+}
+
+struct Opener {
+    const char* what;
+    std::function<void(TfoMainSquare&)> run;
+    TWizardProcess variant;
+    const char* step;
+    bool withSound;
+};
+
+} // namespace
+
+class WizardLauncherTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        WindowWizardLauncher::install();
+    }
+    void TearDown() override
+    {
+        closeWizards();
+        MainWindowTest::TearDown();
+    }
+
+    std::vector<Opener> openers()
+    {
+        auto action
+            = [](int number) { return [number](TfoMainSquare& w) { w.executeAction(number, false); }; };
+        return {
+            { "Options", action(ACTION_OPTIONS), wpMenu, "TStepSelectOptions", false },
+            { "Edit sound", action(ACTION_EDIT_SOUND), wpDontCare, "TStepSoundEdit", true },
+            { "Facebook", action(ACTION_FACEBOOK), wpFacebook, "TStepFacebookTitle", true },
+            { "Export", action(ACTION_EXPORT), wpExport, "TStepSelectAnyAction", true },
+            { "Cloud", action(ACTION_CLOUD), wpExport, "TStepSelectAnyAction", true },
+            { "playlist, first e-mail",
+                [](TfoMainSquare& w) {
+                    AppProps::setEmailModeSelected(false);
+                    AppProps::setUseWebmail(false);
+                    w.getPlayList()->sendViaEmail();
+                },
+                wpDontCare, "TStepFirstTimeEmail", false },
+            { "playlist, webmail",
+                [](TfoMainSquare& w) {
+                    AppProps::setUseWebmail(true);
+                    AppProps::setEmailModeSelected(true);
+                    w.getPlayList()->sendViaEmail();
+                },
+                wpDontCare, "TStepWebmail", true },
+        };
+    }
+};
+
+TEST_F(WizardLauncherTest, OpenersOpenTheirWizardOrBeepWhileItsStepIsNotBuilt)
+{
+    open();
+    const ISoundTrackPtr selected = window->getSound();
+    ASSERT_TRUE(selected);
+    for (bool built : { false, true }) {
+        QStringList steps;
+        for (const Opener& o : openers())
+            steps << QLatin1String(o.step);
+        const QStringList later = stepsNotBuilt(steps);
+        // The second round gives the steps of later parts of the suite a stand-in.
+        std::unique_ptr<TestStepRows> rows = built ? std::make_unique<TestStepRows>(later) : nullptr;
+        for (const Opener& o : openers()) {
+            SCOPED_TRACE(std::string(o.what) + (built ? ", built" : ", not built"));
+            const bool opens = WizardManager::isStepBuilt(QLatin1String(o.step));
+            const int beeps = dialogs->beeps;
+            o.run(*window);
+            QCoreApplication::processEvents();
+            const std::vector<TfoWizard*> wizards = openWizards();
+            if (!opens) {
+                EXPECT_EQ(dialogs->beeps, beeps + 1);
+                EXPECT_TRUE(wizards.empty());
+                continue;
+            }
+            EXPECT_EQ(dialogs->beeps, beeps);
+            ASSERT_EQ(wizards.size(), 1u);
+            TfoWizard* wizard = wizards.front();
+            EXPECT_EQ(wizard->parentWidget(), window.get()) << "owned by the main window, also without owner";
+            WizardManager* mgr = wizard->Manager();
+            ASSERT_TRUE(mgr && mgr->Step());
+            EXPECT_EQ(mgr->Step()->className(), QLatin1String(o.step));
+            EXPECT_TRUE(mgr->Step()->isVisible());
+            EXPECT_EQ(mgr->ProcessVariant(), o.variant);
+            ASSERT_EQ(mgr->Sounds()->Count(), o.withSound ? 1 : 0);
+            if (o.withSound)
+                EXPECT_EQ(mgr->Sounds()->getItem(0), selected);
+            if (QLatin1String(o.step) == QLatin1String("TStepSelectOptions"))
+                saveGrab(*wizard, QStringLiteral("Wizard_options_from_main_window"));
+            closeWizards();
+        }
+    }
+}
+
+TEST_F(WizardLauncherTest, AForwardedActionOfAWizardWithoutOwnerReachesTheHostWindow)
+{
+    open();
+    AppProps::setEmailModeSelected(false);
+    TestStepRows rows({ QStringLiteral("TStepFirstTimeEmail") });
+    window->getPlayList()->sendViaEmail();
+    const std::vector<TfoWizard*> wizards = openWizards();
+    ASSERT_EQ(wizards.size(), 1u);
+    // Action 7 run on the host opens the options wizard beside the first one.
+    wizards.front()->forwardAction(ACTION_OPTIONS);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(openWizards().size(), 2u);
+}
+
+// The real main window on a virtual X screen (ctest label x11): the options wizard from the top
+// menu changes the voice-message folder.
+// What every program installs at start-up, so that the shared code finds its services in each
+// of them: the Qt dialogs, the wizard windows and the movie builder of photo shows (a show's
+// Flash export in the main program failed for want of it).
+TEST(ProgramServices, EveryProgramCanOpenWizardsAndMakeMovies)
+{
+    FotoPlayList2::setFlashStarter({});
+    installProgramServices();
+    EXPECT_TRUE(std::dynamic_pointer_cast<QtUserDialogs>(UserDialogs::instance()));
+    EXPECT_TRUE(std::dynamic_pointer_cast<WindowWizardLauncher>(WizardLauncher::instance()));
+    EXPECT_TRUE(FotoPlayList2::canMakeFlash());
+    removeProgramServices();
+    EXPECT_FALSE(FotoPlayList2::canMakeFlash());
+    EXPECT_FALSE(std::dynamic_pointer_cast<WindowWizardLauncher>(WizardLauncher::instance()));
+}
+
+class OptionsOnX11 : public WizardLauncherTest { };
+
+TEST_F(OptionsOnX11, PathsFromTheTopMenuStoreTheNewVoiceFolder)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (ctest label x11)";
+    open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 5000));
+    window->resize(926, 500);
+    QCoreApplication::processEvents();
+    QToolButton* options = window->topMenu()->trackedButton(ACTION_OPTIONS);
+    ASSERT_TRUE(options && options->isVisible());
+    QTest::mouseClick(options, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(openWizards().size(), 1u);
+    TfoWizard* wizard = openWizards().front();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard, 5000));
+    EXPECT_TRUE(wizard->screen()->availableGeometry().contains(wizard->frameGeometry()))
+        << "centred on the main window, within the screen";
+    auto button = [&](const char* name) { return wizard->findChild<QPushButton*>(QLatin1String(name)); };
+
+    QTest::mouseClick(button("btnPaths"), Qt::LeftButton);
+    ASSERT_EQ(wizard->Manager()->Step()->className(), QStringLiteral("TStepPaths"));
+    const QString chosen = dir + QStringLiteral("/other voices");
+    QDir().mkpath(chosen);
+    dialogs->directoryAnswers.push_back(chosen);
+    QTest::mouseClick(button("btnNotes"), Qt::LeftButton);
+    QTest::qWait(50);
+    testing_support::saveScreenshot(
+        wizard->screen()->grabWindow(0).toImage(), QStringLiteral("Wizard_x11_paths_changed"));
+    QTest::mouseClick(button("btnOk"), Qt::LeftButton);
+    QTest::qWait(50);
+
+    QFile hive(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Brellion/user.reg"));
+    ASSERT_TRUE(hive.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(hive.readAll()).contains(chosen));
+    EXPECT_EQ(AppProps::getMurmexNotesDirectory()->FullName(), chosen);
+    ASSERT_EQ(wizard->Manager()->Step()->className(), QStringLiteral("TStepSelectOptions"));
+    EXPECT_TRUE(button("btnPaths")->isVisible()) << "the menu shows again";
+    testing_support::saveScreenshot(
+        wizard->screen()->grabWindow(0).toImage(), QStringLiteral("Wizard_x11_menu_again"));
+}
