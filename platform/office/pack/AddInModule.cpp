@@ -158,13 +158,15 @@ HRESULT AddInModule::GetCustomUI(BSTR ribbonId, BSTR* xml)
 
 HRESULT AddInModule::OnAction(BSTR controlId)
 {
-    const std::string id = bstrToUtf8(controlId);
-    for (const RibbonTabDescriptor& tab : fTabs)
-        for (const RibbonGroup& group : tab.groups)
-            for (const RibbonButton& button : group.buttons)
-                if (button.id == id)
-                    return button.onClick ? run(button.onClick) : S_OK;
-    return DISP_E_MEMBERNOTFOUND;
+    return com::callGuarded([&] {
+        const std::string id = bstrToUtf8(controlId);
+        for (const RibbonTabDescriptor& tab : fTabs)
+            for (const RibbonGroup& group : tab.groups)
+                for (const RibbonButton& button : group.buttons)
+                    if (button.id == id)
+                        return button.onClick ? run(button.onClick) : S_OK;
+        return DISP_E_MEMBERNOTFOUND;
+    });
 }
 
 } // namespace platform::office::pack
