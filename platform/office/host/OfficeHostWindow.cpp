@@ -1,5 +1,6 @@
 #include "platform/office/host/OfficeHostWindow.h"
 
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -129,8 +130,12 @@ bool OfficeHostWindow::addRibbon(const QString& customUi, std::function<void(con
 
 void OfficeHostWindow::rebuildBars()
 {
+    // The old bars go later: the click that changed the bars may still run in one of their
+    // buttons. Until then they are nobody's children, so nothing finds them.
     for (QToolBar* bar : std::as_const(fBars)) {
         removeToolBar(bar);
+        bar->hide();
+        bar->setParent(nullptr);
         bar->deleteLater();
     }
     fBars.clear();
@@ -176,6 +181,24 @@ void OfficeHostWindow::showDocument()
         fText->setTextCursor(cursor);
     }
     fShowing = false;
+}
+
+void OfficeHostWindow::closeEvent(QCloseEvent* event)
+{
+    const auto& document = fApplication.document();
+    if (document && !document->saved()) {
+        const int answer = askToSave
+            ? askToSave()
+            : QMessageBox::question(this, windowTitle(),
+                tr("Do you want to save the changes to %1?").arg(QFileInfo(document->fullName()).fileName()),
+                QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        // A save that fails keeps the window, so the changes are not lost with it.
+        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Save && !save())) {
+            event->ignore();
+            return;
+        }
+    }
+    QMainWindow::closeEvent(event);
 }
 
 bool OfficeHostWindow::save()

@@ -26,6 +26,13 @@ public:
     // A failure of an object-model call made for the user (a click), shown and written to stderr.
     std::function<void(const QString& what, HRESULT hr)> onFailure;
 
+    // Asked when the window closes over a changed document: QMessageBox::Save, Discard or Cancel.
+    // The program asks the user; tests answer for them.
+    std::function<int()> askToSave;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void rebuildBars();
     void showDocument();
