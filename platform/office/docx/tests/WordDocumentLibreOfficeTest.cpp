@@ -1,10 +1,12 @@
 // What the word processor's document saves, read back by LibreOffice as the independent reader.
 #include "platform/office/docx/WordDocument.h"
+#include "platform/office/docx/tests/LetterFixture.h"
 #include "testing/ExternalProgram.h"
 #include "testing/TestEnvironment.h"
 
 #include <QFile>
 #include <QStandardPaths>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -16,10 +18,8 @@ TEST(WordDocumentLibreOfficeTest, savedEditReadsBackInLibreOffice)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("libreoffice")).isEmpty())
         GTEST_SKIP() << "LibreOffice is not installed";
-    const auto folder = testing_support::TestEnvironment::makeScratchDir("lo");
-    const QString path = QString::fromStdString((folder / "letter.docx").string());
-    ASSERT_TRUE(QFile::copy(QStringLiteral(OFFICE_FIXTURES "/letter.docx"), path));
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    const QString path = office_testing::copyOfLetter("lo");
+    const std::filesystem::path folder = std::filesystem::path(path.toStdString()).parent_path();
     {
         WordDocument document(path);
         document.setSelection(5, 9);

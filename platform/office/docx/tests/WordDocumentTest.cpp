@@ -1,7 +1,6 @@
-// The word processor's document over letter.docx, a letter LibreOffice wrote from letter.fodt:
-// six paragraphs with bold text, a tab, a line break, an inline picture, an empty paragraph and
-// text outside the Basic Multilingual Plane.
+// The word processor's document over letter.docx.
 #include "platform/office/docx/WordDocument.h"
+#include "platform/office/docx/tests/LetterFixture.h"
 #include "testing/ExternalProgram.h"
 #include "testing/TestEnvironment.h"
 #include "testing/ZipBuilder.h"
@@ -13,6 +12,8 @@
 
 namespace {
 
+using office_testing::bytesOf;
+using office_testing::copyOfLetter;
 using platform::office::DocxError;
 using platform::office::WordDocument;
 using testing_support::runProgram;
@@ -20,25 +21,11 @@ using testing_support::runProgram;
 const QString kLetterText = QStringLiteral(
     "Dear Anna,\rTotal:\t12\rfirst line\vsecond line\rPicture /\r\rCaf\u00e9 \u2615 \U0001F600 end\r");
 
-QByteArray bytesOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 void writeBytes(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
-}
-
-QString copyOfLetter()
-{
-    const QString path = QString::fromStdString(
-        (testing_support::TestEnvironment::makeScratchDir("docx") / "letter.docx").string());
-    writeBytes(path, bytesOf(QStringLiteral(OFFICE_FIXTURES "/letter.docx")));
-    return path;
 }
 
 std::string entryOf(const QString& docx, const std::string& name)

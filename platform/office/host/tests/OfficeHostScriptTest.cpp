@@ -1,6 +1,7 @@
 // OfficeHost run as a user's office program would be, offscreen, driven by scripts, over the test
 // add-in registered into this test's own hives.
 #include "platform/office/docx/WordDocument.h"
+#include "platform/office/docx/tests/LetterFixture.h"
 #include "platform/office/host/tests/addin/TestAddIn.h"
 #include "platform/office/pack/Registration.h"
 #include "platform/registry/Registry.h"
@@ -33,9 +34,7 @@ protected:
     {
         FreshHivesTest::SetUp();
         fFolder = testing_support::TestEnvironment::makeScratchDir("office");
-        fDocument = fFolder / "letter.docx";
-        fs::copy_file(OFFICE_FIXTURES "/letter.docx", fDocument);
-        fs::permissions(fDocument, fs::perms::owner_read | fs::perms::owner_write);
+        fDocument = office_testing::copyOfLetter("letter").toStdString();
         fLog = fFolder / "addin.log";
         setenv("OFFICE_TEST_ADDIN_LOG", fLog.c_str(), 1);
     }

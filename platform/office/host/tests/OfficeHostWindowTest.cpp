@@ -1,5 +1,6 @@
 // The office program's window over a document that an add-in changed.
 #include "platform/office/host/OfficeHostWindow.h"
+#include "platform/office/docx/tests/LetterFixture.h"
 #include "testing/Screenshots.h"
 #include "testing/TestEnvironment.h"
 
@@ -14,14 +15,9 @@
 namespace {
 
 using namespace platform::office;
+using office_testing::bytesOf;
 using platform::com::ComBstr;
 using platform::com::ComPtr;
-
-QByteArray bytesOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 TEST(OfficeHostWindowTest, closingOverChangesAsksAndKeepsWhatTheAnswerSays)
 {
@@ -35,11 +31,7 @@ TEST(OfficeHostWindowTest, closingOverChangesAsksAndKeepsWhatTheAnswerSays)
         { QMessageBox::Save, true, true },
     };
     for (const auto& c : cases) {
-        const auto path = testing_support::TestEnvironment::makeScratchDir("window") / "letter.docx";
-        std::filesystem::copy_file(OFFICE_FIXTURES "/letter.docx", path);
-        std::filesystem::permissions(
-            path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-        const QString file = QString::fromStdString(path.string());
+        const QString file = office_testing::copyOfLetter("window");
         const QByteArray before = bytesOf(file);
 
         const auto application = platform::com::makeComObject<WordApplication>(nullptr);

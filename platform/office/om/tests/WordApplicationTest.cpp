@@ -1,5 +1,6 @@
 // The word processor's object model over letter.docx, as an add-in calls it.
 #include "platform/office/om/WordApplication.h"
+#include "platform/office/docx/tests/LetterFixture.h"
 #include "testing/TestEnvironment.h"
 
 #include <QFile>
@@ -15,11 +16,7 @@ using platform::com::ComPtr;
 
 std::shared_ptr<WordDocument> copyOfLetter()
 {
-    const auto path = testing_support::TestEnvironment::makeScratchDir("om") / "letter.docx";
-    std::filesystem::copy_file(OFFICE_FIXTURES "/letter.docx", path);
-    std::filesystem::permissions(
-        path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    return std::make_shared<WordDocument>(QString::fromStdString(path.string()));
+    return std::make_shared<WordDocument>(office_testing::copyOfLetter("om"));
 }
 
 std::string textOf(const std::function<HRESULT(BSTR*)>& get)
