@@ -20,6 +20,8 @@ struct SourceFreer {
 };
 using Source = std::unique_ptr<zip_source_t, SourceFreer>;
 
+constexpr zip_uint64_t kLargestPart = 256u << 20;
+
 [[noreturn]] void fail(const QString& path, const std::string& what)
 {
     throw DocxError(path.toStdString() + ": " + what);
@@ -52,6 +54,9 @@ std::string readEntry(zip_t* archive, const std::string& name, const QString& pa
     zip_stat_init(&stat);
     if (zip_stat(archive, name.c_str(), 0, &stat) != 0)
         fail(path, "the package has no part " + name);
+    // The size is what the archive claims; a document's text is far below this.
+    if (stat.size > kLargestPart)
+        fail(path, "the part " + name + " is too large");
     zip_file_t* file = zip_fopen(archive, name.c_str(), 0);
     if (!file)
         fail(path, "the part " + name + " cannot be read (" + zip_strerror(archive) + ")");

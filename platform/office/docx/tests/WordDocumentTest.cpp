@@ -167,6 +167,12 @@ TEST(WordDocumentTest, damagedPackagesGiveAClearErrorAndStayAsTheyWere)
         { "nopart.docx",
             [&](const QString& p) { testing_support::ZipBuilder().add("_rels/.rels", rels).write(p); },
             "no part word/document.xml" },
+        { "huge.docx",
+            [&](const QString& p) {
+                testing_support::ZipBuilder().add("_rels/.rels", rels).add("word/document.xml", "<w:document/>").write(p);
+                testing_support::ZipBuilder::patchDeclaredSize(p, "word/document.xml", 0xF0000000u);
+            },
+            "too large" },
         { "broken.docx",
             [&](const QString& p) {
                 testing_support::ZipBuilder()
