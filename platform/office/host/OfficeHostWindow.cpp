@@ -84,6 +84,12 @@ OfficeHostWindow::OfficeHostWindow(WordApplication& application, QWidget* parent
     showDocument();
 }
 
+// The application may outlive its window (add-ins hold it): it must not call into a window gone.
+OfficeHostWindow::~OfficeHostWindow()
+{
+    fApplication.onChanged = nullptr;
+}
+
 QWidget* OfficeHostWindow::ribbonTab(const QString& id, const QString& label)
 {
     for (int i = 0; i < fRibbon->count(); ++i)

@@ -16,6 +16,7 @@ class OfficeHostWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit OfficeHostWindow(WordApplication& application, QWidget* parent = nullptr);
+    ~OfficeHostWindow() override;
 
     // Adds the tabs of a customUI document; a click of one of its buttons calls onAction with the
     // button's id. False when the XML cannot be read.

@@ -169,7 +169,10 @@ TEST(WordDocumentTest, damagedPackagesGiveAClearErrorAndStayAsTheyWere)
             "no part word/document.xml" },
         { "huge.docx",
             [&](const QString& p) {
-                testing_support::ZipBuilder().add("_rels/.rels", rels).add("word/document.xml", "<w:document/>").write(p);
+                testing_support::ZipBuilder()
+                    .add("_rels/.rels", rels)
+                    .add("word/document.xml", "<w:document/>")
+                    .write(p);
                 testing_support::ZipBuilder::patchDeclaredSize(p, "word/document.xml", 0xF0000000u);
             },
             "too large" },
