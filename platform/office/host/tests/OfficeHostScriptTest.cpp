@@ -3,6 +3,7 @@
 #include "platform/office/docx/WordDocument.h"
 #include "platform/office/docx/tests/LetterFixture.h"
 #include "platform/office/host/tests/addin/TestAddIn.h"
+#include "platform/office/host/tests/addin/TestAddInRegistration.h"
 #include "platform/office/pack/Registration.h"
 #include "platform/registry/Registry.h"
 #include "testing/ExternalProgram.h"
@@ -39,18 +40,6 @@ protected:
         setenv("OFFICE_TEST_ADDIN_LOG", fLog.c_str(), 1);
     }
 
-    static void registerTestAddIn(int loadBehavior)
-    {
-        void* library = dlopen(OFFICE_TEST_ADDIN_PATH, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(library, nullptr) << dlerror();
-        auto registerServer = reinterpret_cast<HRESULT (*)()>(dlsym(library, "DllRegisterServer"));
-        ASSERT_NE(registerServer, nullptr);
-        ASSERT_EQ(registerServer(), S_OK);
-        platform::registry::Registry::setValue(platform::registry::Hive::CurrentUser,
-            platform::office::pack::addInKeyPath("Word", kTestAddInProgId), "LoadBehavior",
-            std::int32_t(loadBehavior));
-    }
-
     testing_support::ProgramOutput runScript(const std::string& script, std::vector<std::string> options = {})
     {
         const fs::path file = fFolder / "script.txt";
@@ -67,7 +56,7 @@ protected:
 
 TEST_F(OfficeHostScriptTest, scriptDrivesRibbonDialogAndBarOfTheRegisteredAddIn)
 {
-    registerTestAddIn(3);
+    office_testing::registerTestAddIn(3);
     fs::create_directories(TELLORA_SCREENSHOT_DIR);
     const auto out = runScript("wait TestRibbonButton 5000\n"
                                "select 5 9\n"
@@ -112,7 +101,7 @@ TEST_F(OfficeHostScriptTest, addInsLoadByTheirRegistrationOrByName)
         testing_support::TestEnvironment::clearHives();
         fs::remove(fLog);
         if (c.loadBehavior >= 0)
-            registerTestAddIn(c.loadBehavior);
+            office_testing::registerTestAddIn(c.loadBehavior);
         const auto out = runScript("wait save 5000\nquit\n", c.options);
         EXPECT_EQ(out.exitCode, 0) << out.err;
         EXPECT_EQ(log(), c.log) << c.loadBehavior;
@@ -121,7 +110,7 @@ TEST_F(OfficeHostScriptTest, addInsLoadByTheirRegistrationOrByName)
 
 TEST_F(OfficeHostScriptTest, failingLineNamesItselfAndSavingAnUnchangedDocumentKeepsItsBytes)
 {
-    registerTestAddIn(3);
+    office_testing::registerTestAddIn(3);
     const std::string before = readAll(fDocument);
     const struct {
         std::string script;
@@ -145,7 +134,7 @@ TEST_F(OfficeHostScriptTest, failingLineNamesItselfAndSavingAnUnchangedDocumentK
 
 TEST_F(OfficeHostScriptTest, errorTheAddInLeavesUnhandledIsShownAndTheProgramGoesOn)
 {
-    registerTestAddIn(3);
+    office_testing::registerTestAddIn(3);
     const auto out = runScript(
         "click TestFailingButton\nclick TestRibbonButton\nwait TestDialog 5000\npress OK\nquit\n");
     EXPECT_EQ(out.exitCode, 0) << out.err;
