@@ -14,7 +14,8 @@ namespace platform::office {
 // Positions: every UTF-16 unit of text counts one, and so do a tab ('\t'), a line break ('\v'),
 // a page break ('\f'), a picture ('/') and a paragraph end ('\r'); the last paragraph's end is the
 // last position of the story. Text boxes, headers, footnotes and comments are other stories and
-// count nothing here; deleted revisions and field codes are not part of the text either.
+// count nothing here; deleted revisions and field codes are not part of the text either. The
+// paragraphs of table cells count as paragraphs; the end marks of cells and rows are not kept.
 class WordDocument {
 public:
     static constexpr char16_t kParagraphEnd = u'\r';

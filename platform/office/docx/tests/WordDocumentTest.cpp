@@ -141,6 +141,38 @@ TEST(WordDocumentTest, textThatIsNotPlainIsRefusedAndChangesNothing)
     }
 }
 
+TEST(WordDocumentTest, rangesThatWouldJoinParagraphsOfDifferentCellsAreRefused)
+{
+    const QString path = QString::fromStdString(
+        (testing_support::TestEnvironment::makeScratchDir("table") / "table.docx").string());
+    testing_support::ZipBuilder()
+        .add("_rels/.rels",
+            "<Relationships "
+            "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+            "Id=\"rId1\" "
+            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+            "Target=\"/word/document.xml\"/></Relationships>")
+        .add("word/document.xml",
+            "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>"
+            "<w:p><w:r><w:t>Before</w:t></w:r></w:p><w:tbl><w:tr>"
+            "<w:tc><w:tcPr/><w:p><w:r><w:t>A</w:t></w:r></w:p></w:tc>"
+            "<w:tc><w:p><w:r><w:t>B</w:t></w:r></w:p></w:tc>"
+            "</w:tr></w:tbl><w:p/></w:body></w:document>")
+        .write(path);
+    WordDocument document(path);
+    ASSERT_EQ(document.text(), QStringLiteral("Before\rA\rB\r\r"));
+    const struct {
+        int start, end;
+    } joins[] = { { 5, 8 }, { 8, 10 }, { 6, 7 }, { 10, 11 } };
+    for (const auto& join : joins) {
+        EXPECT_THROW(document.setText(join.start, join.end, QStringLiteral("x")), std::invalid_argument)
+            << join.start << ".." << join.end;
+        EXPECT_EQ(document.text(), QStringLiteral("Before\rA\rB\r\r"));
+    }
+    document.setText(7, 8, QStringLiteral("C")); // inside one cell
+    EXPECT_EQ(document.text(), QStringLiteral("Before\rC\rB\r\r"));
+}
+
 TEST(WordDocumentTest, damagedPackagesGiveAClearErrorAndStayAsTheyWere)
 {
     const QByteArray letter = bytesOf(QStringLiteral(OFFICE_FIXTURES "/letter.docx"));
