@@ -25,6 +25,8 @@ packages=(
   zlib1g-dev fonts-dejavu-core libpocketsphinx-dev pocketsphinx-en-us
   # tests: windows under Xvfb, spoken fixtures, independent readers
   xvfb xauth espeak-ng unzip libxml2-utils openssl
+  # office documents: LibreOffice headless as the independent reader (tests labelled lo)
+  libreoffice-writer-nogui
 )
 
 missing=()

@@ -1,0 +1,236 @@
+// The word processor's document over letter.docx.
+#include "platform/office/docx/WordDocument.h"
+#include "platform/office/docx/tests/LetterFixture.h"
+#include "testing/ExternalProgram.h"
+#include "testing/TestEnvironment.h"
+#include "testing/ZipBuilder.h"
+
+#include <QFile>
+#include <QString>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace {
+
+using office_testing::bytesOf;
+using office_testing::copyOfLetter;
+using platform::office::DocxError;
+using platform::office::WordDocument;
+using testing_support::runProgram;
+
+const QString kLetterText = QStringLiteral(
+    "Dear Anna,\rTotal:\t12\rfirst line\vsecond line\rPicture /\r\rCaf\u00e9 \u2615 \U0001F600 end\r");
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+std::string entryOf(const QString& docx, const std::string& name)
+{
+    const auto out = runProgram({ "unzip", "-p", docx.toStdString(), name });
+    EXPECT_EQ(out.exitCode, 0) << name << ": " << out.err;
+    return out.out;
+}
+
+TEST(WordDocumentTest, countsEveryCharacterTabBreakPictureAndParagraphEndAsOnePosition)
+{
+    const WordDocument document(copyOfLetter());
+    EXPECT_EQ(document.text(), kLetterText);
+    EXPECT_EQ(document.storyLength(), kLetterText.size());
+
+    const struct {
+        int start, end;
+        QString text;
+    } cases[] = {
+        { 5, 9, QStringLiteral("Anna") }, // bold run between plain ones
+        { 10, 11, QStringLiteral("\r") },
+        { 17, 18, QStringLiteral("\t") },
+        { 31, 32, QStringLiteral("\v") },
+        { 52, 53, QStringLiteral("/") },
+        { 53, 55, QStringLiteral("\r\r") }, // the picture's paragraph end, then the empty paragraph
+        { 61, 64, QStringLiteral(" \U0001F600") }, // two UTF-16 units
+        { 64, 80, QStringLiteral(" end\r") }, // clamped to the story
+        { 9, 3, QString() },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(document.text(c.start, c.end), c.text) << c.start << ".." << c.end;
+}
+
+TEST(WordDocumentTest, selectionIsClampedToTheStory)
+{
+    WordDocument document(copyOfLetter());
+    const struct {
+        int start, end, wantStart, wantEnd;
+    } cases[] = {
+        { 5, 9, 5, 9 },
+        { -4, 3, 0, 3 },
+        { 60, 1000, 60, document.storyLength() },
+        { 9, 5, 9, 9 },
+    };
+    for (const auto& c : cases) {
+        document.setSelection(c.start, c.end);
+        EXPECT_EQ(document.selectionStart(), c.wantStart) << c.start << ".." << c.end;
+        EXPECT_EQ(document.selectionEnd(), c.wantEnd) << c.start << ".." << c.end;
+    }
+    document.setSelection(5, 9);
+    EXPECT_EQ(document.selectionText(), QStringLiteral("Anna"));
+}
+
+TEST(WordDocumentTest, editsAreSavedAndReadBackWithEveryOtherPartAsItWas)
+{
+    const QString path = copyOfLetter();
+    {
+        WordDocument document(path);
+        document.setSelection(5, 9);
+        document.typeText(QStringLiteral("Bernd")); // inside and across runs
+        EXPECT_EQ(document.selectionStart(), 10);
+        EXPECT_EQ(document.selectionEnd(), 10);
+        document.setText(55, 55, QStringLiteral("PS: ")); // into the empty paragraph
+        document.setText(21, 22, QString()); // the paragraph end after "12": joins two paragraphs
+        document.setText(0, 0, QStringLiteral("\u00bb")); // before the first character
+        EXPECT_FALSE(document.saved());
+        document.save();
+        EXPECT_TRUE(document.saved());
+    }
+    const QString want = QStringLiteral("\u00bbDear Bernd,\rTotal:\t12first line\vsecond line\rPicture "
+                                        "/\rPS: \rCaf\u00e9 \u2615 \U0001F600 end\r");
+    EXPECT_EQ(WordDocument(path).text(), want);
+
+    const auto test = runProgram({ "unzip", "-t", path.toStdString() });
+    EXPECT_EQ(test.exitCode, 0) << test.out << test.err;
+    const auto lint = runProgram(
+        { "sh", "-c", "unzip -p \"$0\" word/document.xml | xmllint --noout -", path.toStdString() });
+    EXPECT_EQ(lint.exitCode, 0) << lint.err;
+    const QString original = QStringLiteral(OFFICE_FIXTURES "/letter.docx");
+    for (const char* name : { "word/media/image1.png", "word/styles.xml", "word/_rels/document.xml.rels",
+             "_rels/.rels", "docProps/core.xml" })
+        EXPECT_EQ(entryOf(path, name), entryOf(original, name)) << name;
+    // The bold run still holds the name, so the look of the replaced text is kept.
+    EXPECT_NE(entryOf(path, "word/document.xml").find("<w:b/></w:rPr><w:t xml:space=\"preserve\">Bernd"),
+        std::string::npos);
+}
+
+TEST(WordDocumentTest, unchangedDocumentIsNeverWritten)
+{
+    const QString path = copyOfLetter();
+    const QByteArray before = bytesOf(path);
+    {
+        WordDocument document(path);
+        document.setSelection(3, 8);
+        document.setText(4, 4, QString());
+        EXPECT_TRUE(document.saved());
+        writeBytes(path, "held by another program"); // a write would show here
+        document.save();
+    }
+    EXPECT_EQ(bytesOf(path), QByteArray("held by another program"));
+    writeBytes(path, before);
+    WordDocument(path).save();
+    EXPECT_EQ(bytesOf(path), before);
+}
+
+TEST(WordDocumentTest, textThatIsNotPlainIsRefusedAndChangesNothing)
+{
+    WordDocument document(copyOfLetter());
+    for (const QString& text : { QStringLiteral("a\tb"), QStringLiteral("a\rb"), QStringLiteral("a\nb") }) {
+        EXPECT_THROW(document.setText(0, 4, text), std::invalid_argument);
+        EXPECT_EQ(document.text(), kLetterText);
+        EXPECT_TRUE(document.saved());
+    }
+}
+
+TEST(WordDocumentTest, rangesThatWouldJoinParagraphsOfDifferentCellsAreRefused)
+{
+    const QString path = QString::fromStdString(
+        (testing_support::TestEnvironment::makeScratchDir("table") / "table.docx").string());
+    testing_support::ZipBuilder()
+        .add("_rels/.rels",
+            "<Relationships "
+            "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+            "Id=\"rId1\" "
+            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+            "Target=\"/word/document.xml\"/></Relationships>")
+        .add("word/document.xml",
+            "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>"
+            "<w:p><w:r><w:t>Before</w:t></w:r></w:p><w:tbl><w:tr>"
+            "<w:tc><w:tcPr/><w:p><w:r><w:t>A</w:t></w:r></w:p></w:tc>"
+            "<w:tc><w:p><w:r><w:t>B</w:t></w:r></w:p></w:tc>"
+            "</w:tr></w:tbl><w:p/></w:body></w:document>")
+        .write(path);
+    WordDocument document(path);
+    ASSERT_EQ(document.text(), QStringLiteral("Before\rA\rB\r\r"));
+    const struct {
+        int start, end;
+    } joins[] = { { 5, 8 }, { 8, 10 }, { 6, 7 }, { 10, 11 } };
+    for (const auto& join : joins) {
+        EXPECT_THROW(document.setText(join.start, join.end, QStringLiteral("x")), std::invalid_argument)
+            << join.start << ".." << join.end;
+        EXPECT_EQ(document.text(), QStringLiteral("Before\rA\rB\r\r"));
+    }
+    document.setText(7, 8, QStringLiteral("C")); // inside one cell
+    EXPECT_EQ(document.text(), QStringLiteral("Before\rC\rB\r\r"));
+}
+
+TEST(WordDocumentTest, damagedPackagesGiveAClearErrorAndStayAsTheyWere)
+{
+    const QByteArray letter = bytesOf(QStringLiteral(OFFICE_FIXTURES "/letter.docx"));
+    const QByteArray rels = QByteArrayLiteral(
+        "<?xml version=\"1.0\"?><Relationships "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+        "Target=\"word/document.xml\"/></Relationships>");
+    const QString folder
+        = QString::fromStdString(testing_support::TestEnvironment::makeScratchDir("bad").string());
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> make;
+        const char* error;
+    } cases[] = {
+        { "cut.docx", [&](const QString& p) { writeBytes(p, letter.left(letter.size() / 2)); },
+            "not a zip package" },
+        { "text.docx", [&](const QString& p) { writeBytes(p, "Dear Anna"); }, "not a zip package" },
+        { "norels.docx",
+            [&](const QString& p) {
+                testing_support::ZipBuilder().add("word/document.xml", "<w:document/>").write(p);
+            },
+            "no part _rels/.rels" },
+        { "nopart.docx",
+            [&](const QString& p) { testing_support::ZipBuilder().add("_rels/.rels", rels).write(p); },
+            "no part word/document.xml" },
+        { "huge.docx",
+            [&](const QString& p) {
+                testing_support::ZipBuilder()
+                    .add("_rels/.rels", rels)
+                    .add("word/document.xml", "<w:document/>")
+                    .write(p);
+                testing_support::ZipBuilder::patchDeclaredSize(p, "word/document.xml", 0xF0000000u);
+            },
+            "too large" },
+        { "broken.docx",
+            [&](const QString& p) {
+                testing_support::ZipBuilder()
+                    .add("_rels/.rels", rels)
+                    .add("word/document.xml", "<w:document><w:body>")
+                    .write(p);
+            },
+            "not well-formed" },
+    };
+    for (const auto& c : cases) {
+        const QString path = folder + QLatin1Char('/') + QLatin1String(c.name);
+        c.make(path);
+        const QByteArray before = bytesOf(path);
+        try {
+            WordDocument document(path);
+            ADD_FAILURE() << c.name << " was opened";
+        } catch (const DocxError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.error), std::string::npos)
+                << c.name << ": " << error.what();
+            EXPECT_NE(std::string(error.what()).find(c.name), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(bytesOf(path), before) << c.name;
+    }
+}
+
+} // namespace

@@ -1,0 +1,114 @@
+#include "platform/office/host/AddInHost.h"
+
+namespace platform::office {
+
+using com::ComBstr;
+using com::ComPtr;
+
+AddInHost::AddInHost(WordApplication& application, OfficeHostWindow& window)
+    : fApplication(application)
+    , fWindow(window)
+{
+}
+
+AddInHost::~AddInHost()
+{
+    shutDown();
+}
+
+void AddInHost::report(const AddIn& addIn, const char* call, HRESULT hr)
+{
+    ComBstr text;
+    if (addIn.extensibility && addIn.extensibility->GetUnhandledError(text.out()) == S_OK && !text.empty()) {
+        if (onFailure)
+            onFailure(QStringLiteral("%1: %2").arg(addIn.progId, QString::fromStdString(text.toUtf8())));
+        return;
+    }
+    if (onFailure)
+        onFailure(QStringLiteral("%1: %2 failed (0x%3)")
+                      .arg(addIn.progId, QLatin1String(call))
+                      .arg(quint32(hr), 8, 16, QLatin1Char('0')));
+}
+
+bool AddInHost::load(const QString& progId)
+{
+    for (const AddIn& addIn : fAddIns)
+        if (addIn.progId.compare(progId, Qt::CaseInsensitive) == 0)
+            return true;
+    AddIn addIn { progId, {} };
+    const auto clsid = com::clsidFromProgId(progId.toStdString());
+    if (!clsid) {
+        if (onFailure)
+            onFailure(QStringLiteral("%1: no such add-in is registered").arg(progId));
+        return false;
+    }
+    const HRESULT created = CoCreateInstance(*clsid, IDTExtensibility2::iid, addIn.extensibility.putVoid());
+    if (FAILED(created)) {
+        if (onFailure)
+            onFailure(QStringLiteral("%1: cannot be created (%2)")
+                          .arg(progId, QString::fromStdString(com::lastCreationError())));
+        return false;
+    }
+    const HRESULT connected = addIn.extensibility->OnConnection(fApplication.identity(), ext_cm_Startup);
+    if (FAILED(connected)) {
+        report(addIn, "OnConnection", connected);
+        return false;
+    }
+    ComPtr<IRibbonExtensibility> ribbon;
+    if (SUCCEEDED(addIn.extensibility->QueryInterface(IRibbonExtensibility::iid, ribbon.putVoid()))) {
+        ComBstr xml;
+        const HRESULT hr
+            = ribbon->GetCustomUI(ComBstr(std::string_view("Microsoft.Word.Document")).get(), xml.out());
+        if (hr == S_OK && !xml.empty()) {
+            const AddIn copy = addIn;
+            const bool read = fWindow.addRibbon(
+                QString::fromStdString(xml.toUtf8()), [this, copy, ribbon](const QString& id) {
+                    const HRESULT clicked = ribbon->OnAction(ComBstr(id.toStdString()).get());
+                    if (FAILED(clicked))
+                        report(copy, "OnAction", clicked);
+                });
+            if (!read && onFailure)
+                onFailure(QStringLiteral("%1: its ribbon cannot be read").arg(progId));
+        }
+    }
+    fAddIns.push_back(std::move(addIn));
+    return true;
+}
+
+void AddInHost::startupComplete()
+{
+    for (const AddIn& addIn : fAddIns) {
+        const HRESULT hr = addIn.extensibility->OnStartupComplete();
+        if (FAILED(hr))
+            report(addIn, "OnStartupComplete", hr);
+    }
+}
+
+void AddInHost::shutDown()
+{
+    if (fShutDown)
+        return;
+    fShutDown = true;
+    fApplication.quit();
+    for (const AddIn& addIn : fAddIns) {
+        const HRESULT hr = addIn.extensibility->OnBeginShutdown();
+        if (FAILED(hr))
+            report(addIn, "OnBeginShutdown", hr);
+    }
+    for (const AddIn& addIn : fAddIns) {
+        const HRESULT hr = addIn.extensibility->OnDisconnection(ext_dm_HostShutdown);
+        if (FAILED(hr))
+            report(addIn, "OnDisconnection", hr);
+    }
+    fAddIns.clear();
+}
+
+QStringList AddInHost::loaded() const
+{
+    QStringList names;
+    for (const AddIn& addIn : fAddIns)
+        names.append(addIn.progId);
+    return names;
+}
+
+} // namespace platform::office

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "platform/com/Com.h"
+#include "platform/office/host/OfficeHostWindow.h"
+#include "platform/office/om/WordApplication.h"
+
+namespace platform::office {
+
+// The add-ins of one office program process: created through the registry by ProgID, connected
+// to the application object, their ribbons put into the window, started; and shut down again
+// while the document is still open (Quit, begin shut-down, disconnect, in that order).
+class AddInHost {
+public:
+    AddInHost(WordApplication& application, OfficeHostWindow& window);
+    ~AddInHost();
+
+    // Creates and connects the add-in; a failure is reported and the add-in left out.
+    bool load(const QString& progId);
+    // Start-up complete, to every add-in loaded.
+    void startupComplete();
+    void shutDown();
+
+    // How a failure is reported: the text names the add-in and what it said.
+    std::function<void(const QString& text)> onFailure;
+    QStringList loaded() const;
+
+private:
+    struct AddIn {
+        QString progId;
+        com::ComPtr<IDTExtensibility2> extensibility;
+    };
+    void report(const AddIn& addIn, const char* call, HRESULT hr);
+
+    WordApplication& fApplication;
+    OfficeHostWindow& fWindow;
+    std::vector<AddIn> fAddIns;
+    bool fShutDown = false;
+};
+
+} // namespace platform::office

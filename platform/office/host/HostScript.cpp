@@ -1,0 +1,206 @@
+#include "platform/office/host/HostScript.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDateTime>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTimer>
+#include <QWidget>
+
+#include "platform/office/host/OfficeHostWindow.h"
+#include "platform/office/om/WordApplication.h"
+
+namespace platform::office {
+
+namespace {
+
+bool matches(const QWidget* widget, const QString& name)
+{
+    if (widget->objectName() == name)
+        return true;
+    const auto* button = qobject_cast<const QAbstractButton*>(widget);
+    return button && !name.isEmpty() && button->text().remove(QLatin1Char('&')) == name;
+}
+
+// Whether a user sees the widget, or would once its page of a tab or stack is brought to front.
+bool reachable(const QWidget* widget)
+{
+    for (; widget && !widget->isWindow(); widget = widget->parentWidget())
+        if (widget->isHidden() && !qobject_cast<const QStackedWidget*>(widget->parentWidget()))
+            return false;
+    return widget && widget->isVisible();
+}
+
+// Brings the pages that hold the widget to front, as a user picks a ribbon tab before its button.
+void reveal(QWidget* widget)
+{
+    for (; widget && !widget->isWindow(); widget = widget->parentWidget())
+        if (auto* stack = qobject_cast<QStackedWidget*>(widget->parentWidget())) {
+            if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()))
+                tabs->setCurrentWidget(widget);
+            else
+                stack->setCurrentWidget(widget);
+        }
+}
+
+// A button named `name` that a user can reach in a visible window named `window` (any window when
+// empty).
+QAbstractButton* findButton(const QString& window, const QString& name)
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || (!window.isEmpty() && top->objectName() != window))
+            continue;
+        for (QAbstractButton* button : top->findChildren<QAbstractButton*>())
+            if (reachable(button) && matches(button, name))
+                return button;
+    }
+    return nullptr;
+}
+
+bool windowShows(const QString& name)
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->objectName() == name)
+            return true;
+    return findButton({}, name) != nullptr;
+}
+
+} // namespace
+
+HostScript::HostScript(
+    QStringList lines, WordApplication& application, OfficeHostWindow& window, QObject* parent)
+    : QObject(parent)
+    , fLines(std::move(lines))
+    , fApplication(application)
+    , fWindow(window)
+{
+}
+
+void HostScript::start()
+{
+    QTimer::singleShot(0, this, &HostScript::step);
+}
+
+void HostScript::finish(int exitCode)
+{
+    if (fFinished)
+        return;
+    fFinished = true;
+    if (onFinished)
+        onFinished(exitCode);
+}
+
+void HostScript::fail(const QString& why)
+{
+    qWarning("script line %d: %s", fNext, qPrintable(why));
+    finish(std::min(fNext, kLastLineCode));
+}
+
+void HostScript::step()
+{
+    while (!fFinished && fNext < fLines.size()) {
+        const QString line = fLines[fNext++].trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const qsizetype space = line.indexOf(QLatin1Char(' '));
+        const QString command = line.left(space < 0 ? line.size() : space);
+        const QString argument = space < 0 ? QString() : line.mid(space + 1).trimmed();
+        if (command == QLatin1String("wait")) {
+            const QStringList parts = argument.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            bool ok = false;
+            const int limit = parts.size() == 2 ? parts[1].toInt(&ok) : 0;
+            if (!ok || limit < 0)
+                return fail(QStringLiteral("wait needs a name and a limit in milliseconds"));
+            return waitFor(parts[0], QDateTime::currentMSecsSinceEpoch() + limit);
+        }
+        if (command == QLatin1String("pause")) {
+            bool ok = false;
+            const int ms = argument.toInt(&ok);
+            if (!ok || ms < 0)
+                return fail(QStringLiteral("pause needs milliseconds"));
+            QTimer::singleShot(ms, this, &HostScript::step);
+            return;
+        }
+        if (command == QLatin1String("quit"))
+            return finish(0);
+        const QString why = run(command, argument);
+        if (!why.isEmpty())
+            return fail(why);
+        if (command == QLatin1String("click") || command == QLatin1String("press"))
+            return; // the next line was queued before the button was pressed
+    }
+    if (!fFinished && fNext >= fLines.size())
+        finish(0);
+}
+
+void HostScript::waitFor(const QString& name, qint64 deadline)
+{
+    if (fFinished)
+        return;
+    if (windowShows(name))
+        return step();
+    if (QDateTime::currentMSecsSinceEpoch() >= deadline)
+        return fail(QStringLiteral("%1 did not show in time").arg(name));
+    QTimer::singleShot(20, this, [this, name, deadline] { waitFor(name, deadline); });
+}
+
+QString HostScript::run(const QString& command, const QString& argument)
+{
+    const auto& document = fApplication.document();
+    if (command == QLatin1String("select")) {
+        const QStringList parts = argument.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        bool okStart = false, okEnd = false;
+        const int start = parts.size() == 2 ? parts[0].toInt(&okStart) : 0;
+        const int end = parts.size() == 2 ? parts[1].toInt(&okEnd) : 0;
+        if (!okStart || !okEnd)
+            return QStringLiteral("select needs a start and an end");
+        if (!document)
+            return QStringLiteral("no document is open");
+        document->setSelection(start, end);
+        fApplication.changed();
+        return {};
+    }
+    if (command == QLatin1String("type")) {
+        if (!document)
+            return QStringLiteral("no document is open");
+        try {
+            document->typeText(argument);
+        } catch (const std::exception& error) {
+            return QString::fromStdString(error.what());
+        }
+        fApplication.changed();
+        return {};
+    }
+    if (command == QLatin1String("click") || command == QLatin1String("press")) {
+        QString window, name = argument;
+        if (command == QLatin1String("click"))
+            window = fWindow.objectName();
+        else if (const qsizetype slash = argument.indexOf(QLatin1Char('/')); slash >= 0) {
+            window = argument.left(slash);
+            name = argument.mid(slash + 1);
+        }
+        QAbstractButton* button = findButton(window, name);
+        if (!button)
+            return QStringLiteral("there is no button %1").arg(argument);
+        if (!button->isEnabled())
+            return QStringLiteral("the button %1 is disabled").arg(argument);
+        reveal(button);
+        QTimer::singleShot(0, this, &HostScript::step);
+        button->click();
+        return {};
+    }
+    if (command == QLatin1String("grab")) {
+        if (argument.isEmpty() || !fWindow.grab().save(argument, "PNG"))
+            return QStringLiteral("cannot save the picture to %1").arg(argument);
+        return {};
+    }
+    if (command == QLatin1String("save")) {
+        if (!document)
+            return QStringLiteral("no document is open");
+        return fWindow.save() ? QString() : QStringLiteral("the document was not saved");
+    }
+    return QStringLiteral("unknown command %1").arg(command);
+}
+
+} // namespace platform::office

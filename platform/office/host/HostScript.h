@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <functional>
+
+namespace platform::office {
+
+class OfficeHostWindow;
+class WordApplication;
+
+// Drives the program from a file of commands, one a line (blank lines and lines starting with '#'
+// are skipped):
+//   select <start> <end>     the document's selection, in the model's positions
+//   type <text>              replaces the selection with the rest of the line
+//   click <id>               the ribbon control or command-bar button with that id or tag
+//   press [<window>/]<name>  a button of any window, by object name (or by its text)
+//   wait <name> <ms>         until a window or button of that object name shows, at most ms
+//   pause <ms>
+//   grab <file>              the main window as a PNG picture
+//   save
+//   quit                     ends the script (so does its end)
+// Each line runs from the event loop, and the next one is queued before a click or press, so a
+// script also drives the modal windows a click opens. The first line that fails ends the program
+// with its line number as exit code (at most kLastLineCode).
+class HostScript : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kLastLineCode = 250;
+
+    HostScript(
+        QStringList lines, WordApplication& application, OfficeHostWindow& window, QObject* parent = nullptr);
+    void start();
+
+    // Called once: with 0 after the last line or quit, else with the failing line's code.
+    std::function<void(int exitCode)> onFinished;
+
+private:
+    void step();
+    // Empty when the line worked; otherwise why it failed.
+    QString run(const QString& command, const QString& argument);
+    void fail(const QString& why);
+    void finish(int exitCode);
+    void waitFor(const QString& name, qint64 deadline);
+
+    QStringList fLines;
+    int fNext = 0;
+    bool fFinished = false;
+    WordApplication& fApplication;
+    OfficeHostWindow& fWindow;
+};
+
+} // namespace platform::office

@@ -1,0 +1,225 @@
+#include "platform/office/host/OfficeHostWindow.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QToolBar>
+#include <QToolButton>
+#include <pugixml.hpp>
+
+namespace platform::office {
+
+namespace {
+
+// The main story as the text field shows it: a paragraph end starts a block, a line or page break
+// is a line separator, so that every position of the field is the model's position.
+QString displayText(const QString& story)
+{
+    QString text = story;
+    if (text.endsWith(QChar(WordDocument::kParagraphEnd)))
+        text.chop(1);
+    for (QChar& c : text) {
+        if (c == QChar(WordDocument::kParagraphEnd))
+            c = QChar::ParagraphSeparator;
+        else if (c == QChar(WordDocument::kLineBreak) || c == QChar(WordDocument::kPageBreak))
+            c = QChar::LineSeparator;
+    }
+    return text;
+}
+
+QToolButton* makeButton(QWidget* parent, const QString& id, const QString& caption, const QString& tooltip)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(id);
+    button->setText(caption);
+    button->setToolTip(tooltip);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return button;
+}
+
+} // namespace
+
+OfficeHostWindow::OfficeHostWindow(WordApplication& application, QWidget* parent)
+    : QMainWindow(parent)
+    , fApplication(application)
+    , fRibbon(new QTabWidget(this))
+    , fText(new QPlainTextEdit(this))
+{
+    setObjectName(QStringLiteral("OfficeHost"));
+    fRibbon->setObjectName(QStringLiteral("ribbon"));
+    fRibbon->setDocumentMode(true);
+    QWidget* home = ribbonTab(QStringLiteral("TabHome"), tr("Home"));
+    QToolButton* saveButton = makeButton(home, QStringLiteral("save"), tr("Save"), tr("Save the document"));
+    home->layout()->addWidget(saveButton);
+    connect(saveButton, &QToolButton::clicked, this, [this] { save(); });
+
+    fText->setObjectName(QStringLiteral("text"));
+    fText->setReadOnly(true);
+    fText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    connect(fText, &QPlainTextEdit::selectionChanged, this, [this] {
+        if (fShowing || !fApplication.document())
+            return;
+        const QTextCursor cursor = fText->textCursor();
+        fApplication.document()->setSelection(cursor.selectionStart(), cursor.selectionEnd());
+    });
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(fRibbon);
+    layout->addWidget(fText, 1);
+    setCentralWidget(central);
+    resize(720, 480);
+
+    fApplication.onChanged = [this] {
+        rebuildBars();
+        showDocument();
+    };
+    rebuildBars();
+    showDocument();
+}
+
+// The application may outlive its window (add-ins hold it): it must not call into a window gone.
+OfficeHostWindow::~OfficeHostWindow()
+{
+    fApplication.onChanged = nullptr;
+}
+
+QWidget* OfficeHostWindow::ribbonTab(const QString& id, const QString& label)
+{
+    for (int i = 0; i < fRibbon->count(); ++i)
+        if (fRibbon->widget(i)->objectName() == id)
+            return fRibbon->widget(i);
+    auto* tab = new QWidget(fRibbon);
+    tab->setObjectName(id);
+    auto* layout = new QHBoxLayout(tab);
+    layout->setAlignment(Qt::AlignLeft);
+    fRibbon->addTab(tab, label);
+    return tab;
+}
+
+bool OfficeHostWindow::addRibbon(const QString& customUi, std::function<void(const QString&)> onAction)
+{
+    pugi::xml_document document;
+    const QByteArray text = customUi.toUtf8();
+    if (!document.load_buffer(text.constData(), size_t(text.size())))
+        return false;
+    for (const pugi::xml_node tab :
+        document.child("customUI").child("ribbon").child("tabs").children("tab")) {
+        const QString idMso = QString::fromUtf8(tab.attribute("idMso").value());
+        const QString id = idMso.isEmpty() ? QString::fromUtf8(tab.attribute("id").value()) : idMso;
+        QWidget* page = ribbonTab(id, QString::fromUtf8(tab.attribute("label").value()));
+        for (const pugi::xml_node group : tab.children("group")) {
+            auto* box = new QGroupBox(QString::fromUtf8(group.attribute("label").value()), page);
+            box->setObjectName(QString::fromUtf8(group.attribute("id").value()));
+            auto* row = new QHBoxLayout(box);
+            for (const pugi::xml_node button : group.children("button")) {
+                const QString buttonId = QString::fromUtf8(button.attribute("id").value());
+                QToolButton* control
+                    = makeButton(box, buttonId, QString::fromUtf8(button.attribute("label").value()),
+                        QString::fromUtf8(button.attribute("screentip").value()));
+                if (std::string_view(button.attribute("size").value()) == "large")
+                    control->setMinimumSize(64, 48);
+                row->addWidget(control);
+                connect(control, &QToolButton::clicked, this, [onAction, buttonId] { onAction(buttonId); });
+            }
+            page->layout()->addWidget(box);
+        }
+    }
+    return true;
+}
+
+void OfficeHostWindow::rebuildBars()
+{
+    // The old bars go later: the click that changed the bars may still run in one of their
+    // buttons. Until then they are nobody's children, so nothing finds them.
+    for (QToolBar* bar : std::as_const(fBars)) {
+        removeToolBar(bar);
+        bar->hide();
+        bar->setParent(nullptr);
+        bar->deleteLater();
+    }
+    fBars.clear();
+    for (const auto& model : fApplication.commandBars().bars()) {
+        auto* bar = new QToolBar(QString::fromStdString(model->name()), this);
+        bar->setObjectName(QString::fromStdString(model->name()));
+        for (const auto& buttonModel : model->buttons()) {
+            QToolButton* button = makeButton(bar, QString::fromStdString(buttonModel->tag()),
+                QString::fromStdString(buttonModel->caption()),
+                QString::fromStdString(buttonModel->tooltip()));
+            bar->addWidget(button);
+            com::ComPtr<CommandBarButtonModel> target = buttonModel;
+            connect(button, &QToolButton::clicked, this, [this, target] {
+                const HRESULT hr = target->Execute();
+                if (FAILED(hr) && onFailure)
+                    onFailure(QString::fromStdString(target->tag()), hr);
+            });
+        }
+        addToolBar(Qt::TopToolBarArea, bar);
+        bar->setVisible(model->visible());
+        fBars.append(bar);
+    }
+}
+
+void OfficeHostWindow::showDocument()
+{
+    const auto& document = fApplication.document();
+    fShowing = true;
+    if (!document) {
+        setWindowTitle(tr("Word"));
+        fText->clear();
+    } else {
+        setWindowTitle(
+            tr("%1%2 - Word")
+                .arg(QFileInfo(document->fullName()).fileName(), document->saved() ? QString() : tr(" *")));
+        const QString text = displayText(document->text());
+        if (fShownText != text)
+            fText->setPlainText(text);
+        fShownText = text;
+        QTextCursor cursor(fText->document());
+        cursor.setPosition(std::min(document->selectionStart(), int(text.size())));
+        cursor.setPosition(std::min(document->selectionEnd(), int(text.size())), QTextCursor::KeepAnchor);
+        fText->setTextCursor(cursor);
+    }
+    fShowing = false;
+}
+
+void OfficeHostWindow::closeEvent(QCloseEvent* event)
+{
+    const auto& document = fApplication.document();
+    if (document && !document->saved()) {
+        const int answer = askToSave
+            ? askToSave()
+            : QMessageBox::question(this, windowTitle(),
+                tr("Do you want to save the changes to %1?").arg(QFileInfo(document->fullName()).fileName()),
+                QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        // A save that fails keeps the window, so the changes are not lost with it.
+        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Save && !save())) {
+            event->ignore();
+            return;
+        }
+    }
+    QMainWindow::closeEvent(event);
+}
+
+bool OfficeHostWindow::save()
+{
+    if (!fApplication.document())
+        return false;
+    try {
+        fApplication.document()->save();
+        showDocument();
+        return true;
+    } catch (const DocxError& error) {
+        if (onFailure)
+            onFailure(QString::fromStdString(error.what()), E_FAIL);
+        return false;
+    }
+}
+
+} // namespace platform::office

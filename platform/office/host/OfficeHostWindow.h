@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+
+#include "platform/office/om/WordApplication.h"
+
+class QPlainTextEdit;
+class QTabWidget;
+
+namespace platform::office {
+
+// The office program's window: the ribbon as tabs (a Home tab with Save, and what add-ins put in),
+// the command bars as tool bars, and the main story read-only, selectable in the model's positions.
+class OfficeHostWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit OfficeHostWindow(WordApplication& application, QWidget* parent = nullptr);
+    ~OfficeHostWindow() override;
+
+    // Adds the tabs of a customUI document; a click of one of its buttons calls onAction with the
+    // button's id. False when the XML cannot be read.
+    bool addRibbon(const QString& customUi, std::function<void(const QString&)> onAction);
+    // Saves the document, showing what went wrong; true when it is saved.
+    bool save();
+
+    // A failure of an object-model call made for the user (a click), shown and written to stderr.
+    std::function<void(const QString& what, HRESULT hr)> onFailure;
+
+    // Asked when the window closes over a changed document: QMessageBox::Save, Discard or Cancel.
+    // The program asks the user; tests answer for them.
+    std::function<int()> askToSave;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void rebuildBars();
+    void showDocument();
+    QWidget* ribbonTab(const QString& id, const QString& label);
+
+    WordApplication& fApplication;
+    QTabWidget* fRibbon;
+    QPlainTextEdit* fText;
+    QList<QToolBar*> fBars;
+    QString fShownText;
+    bool fShowing = false;
+};
+
+} // namespace platform::office

@@ -1,0 +1,122 @@
+// OfficeHost [file] [--addin ProgID] [--script file] [--version text]: the word processor's
+// stand-in. One document a process; the add-ins registered for the program are loaded, and the one
+// --addin names, as a user adds one by hand.
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <cstdio>
+
+#include "platform/office/host/AddInHost.h"
+#include "platform/office/host/HostScript.h"
+#include "platform/office/host/OfficeHostWindow.h"
+#include "platform/office/om/WordApplication.h"
+#include "platform/office/pack/Registration.h"
+
+using namespace platform::office;
+
+namespace {
+
+// The program could not start (no such document, an unreadable script): a code no script line has.
+constexpr int kCannotStart = 254;
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("OfficeHost"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The office program's stand-in for its add-ins."));
+    parser.addHelpOption();
+    const QCommandLineOption addInOption(
+        QStringLiteral("addin"), QStringLiteral("Load this add-in too."), QStringLiteral("ProgID"));
+    const QCommandLineOption scriptOption(
+        QStringLiteral("script"), QStringLiteral("Run the commands of this file."), QStringLiteral("file"));
+    const QCommandLineOption versionOption(QStringLiteral("version"),
+        QStringLiteral("The version text the application object answers (16.0 unless told)."),
+        QStringLiteral("text"), QStringLiteral("16.0"));
+    parser.addOptions({ addInOption, scriptOption, versionOption });
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The document to open (.docx)."));
+    parser.process(app);
+
+    const bool scripted = parser.isSet(scriptOption);
+    auto complain = [scripted](const QString& text) {
+        std::fprintf(stderr, "OfficeHost: %s\n", qPrintable(text));
+        if (!scripted) {
+            auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Word"), text, QMessageBox::Ok);
+            box->setObjectName(QStringLiteral("officeHostMessage"));
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->open();
+        }
+    };
+
+    QStringList scriptLines;
+    if (scripted) {
+        QFile script(parser.value(scriptOption));
+        if (!script.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            std::fprintf(stderr, "OfficeHost: cannot read the script %s\n", qPrintable(script.fileName()));
+            return kCannotStart;
+        }
+        scriptLines = QString::fromUtf8(script.readAll()).split(QLatin1Char('\n'));
+    }
+
+    const QStringList files = parser.positionalArguments();
+    std::shared_ptr<WordDocument> document;
+    if (!files.isEmpty()) {
+        const QString suffix = QFileInfo(files.first()).suffix().toLower();
+        try {
+            if (suffix != QLatin1String("docx"))
+                throw DocxError(
+                    files.first().toStdString() + ": only word-processor documents (.docx) are opened");
+            document = std::make_shared<WordDocument>(files.first());
+        } catch (const DocxError& error) {
+            std::fprintf(stderr, "OfficeHost: %s\n", error.what());
+            if (!scripted)
+                QMessageBox::critical(nullptr, QStringLiteral("Word"), QString::fromStdString(error.what()));
+            return kCannotStart;
+        }
+    }
+
+    const auto application = platform::com::makeComObject<WordApplication>(
+        std::make_shared<FailurePlan>(), ohtWord, parser.value(versionOption).toStdString());
+    OfficeHostWindow window(*application);
+    application->setDocument(document);
+    window.onFailure = [&](const QString& what, HRESULT hr) {
+        complain(hr == E_FAIL
+                ? what
+                : QStringLiteral("%1 failed (0x%2)").arg(what).arg(quint32(hr), 8, 16, QLatin1Char('0')));
+    };
+    window.show();
+
+    AddInHost addIns(*application, window);
+    addIns.onFailure = complain;
+    QStringList progIds;
+    for (const std::string& progId : pack::addInsToLoad("Word"))
+        progIds.append(QString::fromStdString(progId));
+    progIds.append(parser.values(addInOption));
+    for (const QString& progId : std::as_const(progIds))
+        addIns.load(progId);
+    addIns.startupComplete();
+    application->activateWindow(window.windowTitle());
+
+    int exitCode = 0;
+    HostScript script(scriptLines, *application, window);
+    if (scripted) {
+        script.onFinished = [&](int code) {
+            exitCode = code;
+            addIns.shutDown();
+            QApplication::exit(code);
+        };
+        script.start();
+    }
+    QObject::connect(&app, &QApplication::lastWindowClosed, &app, [&] {
+        addIns.shutDown();
+        QApplication::exit(exitCode);
+    });
+    const int result = QApplication::exec();
+    addIns.shutDown();
+    return scripted ? exitCode : result;
+}

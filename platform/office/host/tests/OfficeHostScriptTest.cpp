@@ -1,0 +1,155 @@
+// OfficeHost run as a user's office program would be, offscreen, driven by scripts, over the test
+// add-in registered into this test's own hives.
+#include "platform/office/docx/WordDocument.h"
+#include "platform/office/docx/tests/LetterFixture.h"
+#include "platform/office/host/tests/addin/TestAddIn.h"
+#include "platform/office/host/tests/addin/TestAddInRegistration.h"
+#include "platform/office/pack/Registration.h"
+#include "platform/registry/Registry.h"
+#include "testing/ExternalProgram.h"
+#include "testing/FreshHivesTest.h"
+#include "testing/TestEnvironment.h"
+
+#include <QFile>
+#include <QStringList>
+#include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::office::WordDocument;
+using testing_support::runProgram;
+
+std::string readAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class OfficeHostScriptTest : public testing_support::FreshHivesTest {
+protected:
+    void SetUp() override
+    {
+        FreshHivesTest::SetUp();
+        fFolder = testing_support::TestEnvironment::makeScratchDir("office");
+        fDocument = office_testing::copyOfLetter("letter").toStdString();
+        fLog = fFolder / "addin.log";
+        setenv("OFFICE_TEST_ADDIN_LOG", fLog.c_str(), 1);
+    }
+
+    testing_support::ProgramOutput runScript(const std::string& script, std::vector<std::string> options = {})
+    {
+        const fs::path file = fFolder / "script.txt";
+        std::ofstream(file) << script;
+        std::vector<std::string> args { OFFICE_HOST_PATH, fDocument.string(), "--script", file.string() };
+        args.insert(args.end(), options.begin(), options.end());
+        return runProgram(args, std::chrono::seconds(60));
+    }
+
+    std::string log() const { return readAll(fLog); }
+
+    fs::path fFolder, fDocument, fLog;
+};
+
+TEST_F(OfficeHostScriptTest, scriptDrivesRibbonDialogAndBarOfTheRegisteredAddIn)
+{
+    office_testing::registerTestAddIn(3);
+    fs::create_directories(TELLORA_SCREENSHOT_DIR);
+    const auto out = runScript("wait TestRibbonButton 5000\n"
+                               "select 5 9\n"
+                               "# the ribbon button opens a modal dialog; the script goes on inside it\n"
+                               "click TestRibbonButton\n"
+                               "wait TestDialog 5000\n"
+                               "press TestDialog/TestDialogOk\n"
+                               "click "
+        + std::string(kTestBarButtonTag)
+        + "\ngrab " TELLORA_SCREENSHOT_DIR "/OfficeHostScriptTest.png\nsave\nquit\n");
+    ASSERT_EQ(out.exitCode, 0) << out.err;
+    EXPECT_EQ(log(),
+        "initialize host=1 version=16.0\n"
+        "startup complete\n"
+        "ribbon click selection=Anna\n"
+        "dialog accepted\n"
+        "bar click\n"
+        "begin shutdown documents=1\n"
+        "finalize\n");
+    EXPECT_EQ(
+        WordDocument(QString::fromStdString(fDocument.string())).text(0, 11), QStringLiteral("Dear Bernd,"));
+    const auto test = runProgram({ "unzip", "-t", fDocument.string() });
+    EXPECT_EQ(test.exitCode, 0) << test.out;
+}
+
+TEST_F(OfficeHostScriptTest, addInsLoadByTheirRegistrationOrByName)
+{
+    const struct {
+        int loadBehavior; // -1: not registered
+        std::vector<std::string> options;
+        std::string log;
+    } cases[] = {
+        { 3, {}, "initialize host=1 version=16.0\nstartup complete\nbegin shutdown documents=1\nfinalize\n" },
+        { 3, { "--version", "14.0" },
+            "initialize host=1 version=14.0\nstartup complete\nbegin shutdown documents=1\nfinalize\n" },
+        { 0, {}, "" },
+        { 0, { "--addin", kTestAddInProgId },
+            "initialize host=1 version=16.0\nstartup complete\nbegin shutdown documents=1\nfinalize\n" },
+        { -1, {}, "" }, // nothing registered: the document is simply shown
+    };
+    for (const auto& c : cases) {
+        testing_support::TestEnvironment::clearHives();
+        fs::remove(fLog);
+        if (c.loadBehavior >= 0)
+            office_testing::registerTestAddIn(c.loadBehavior);
+        const auto out = runScript("wait save 5000\nquit\n", c.options);
+        EXPECT_EQ(out.exitCode, 0) << out.err;
+        EXPECT_EQ(log(), c.log) << c.loadBehavior;
+    }
+}
+
+TEST_F(OfficeHostScriptTest, failingLineNamesItselfAndSavingAnUnchangedDocumentKeepsItsBytes)
+{
+    office_testing::registerTestAddIn(3);
+    const std::string before = readAll(fDocument);
+    const struct {
+        std::string script;
+        int exitCode;
+        std::string error;
+    } cases[] = {
+        { "save\nquit\n", 0, "" },
+        { "frobnicate\n", 1, "unknown command frobnicate" },
+        { "# comment\n\nclick nothing\nquit\n", 3, "there is no button nothing" },
+        { "select 1 2\nwait NoSuchWindow 200\nquit\n", 2, "NoSuchWindow did not show in time" },
+        { "press TestDialog/TestDialogOk\n", 1, "there is no button" },
+        { "select 1\n", 1, "select needs a start and an end" },
+    };
+    for (const auto& c : cases) {
+        const auto out = runScript(c.script);
+        EXPECT_EQ(out.exitCode, c.exitCode) << c.script << out.err;
+        EXPECT_NE(out.err.find(c.error), std::string::npos) << out.err;
+        EXPECT_EQ(readAll(fDocument), before) << c.script;
+    }
+}
+
+TEST_F(OfficeHostScriptTest, errorTheAddInLeavesUnhandledIsShownAndTheProgramGoesOn)
+{
+    office_testing::registerTestAddIn(3);
+    const auto out = runScript(
+        "click TestFailingButton\nclick TestRibbonButton\nwait TestDialog 5000\npress OK\nquit\n");
+    EXPECT_EQ(out.exitCode, 0) << out.err;
+    EXPECT_NE(out.err.find("Tellora.TestAddIn: the test add-in refused"), std::string::npos) << out.err;
+    EXPECT_NE(log().find("dialog accepted"), std::string::npos);
+}
+
+TEST_F(OfficeHostScriptTest, damagedDocumentIsRefusedAndStaysAsItWas)
+{
+    const std::string cut = readAll(fDocument).substr(0, 900);
+    std::ofstream(fDocument, std::ios::binary | std::ios::trunc) << cut;
+    const auto out = runScript("quit\n");
+    EXPECT_EQ(out.exitCode, 254);
+    EXPECT_NE(out.err.find("not a zip package"), std::string::npos) << out.err;
+    EXPECT_EQ(readAll(fDocument), cut);
+}
+
+} // namespace

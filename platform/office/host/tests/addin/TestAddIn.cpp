@@ -1,0 +1,116 @@
+#include "platform/office/host/tests/addin/TestAddIn.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "platform/com/ServerExports.h"
+#include "platform/com/ServerRegistration.h"
+#include "platform/office/pack/AddInModule.h"
+#include "platform/office/pack/Registration.h"
+
+using namespace platform::com;
+using namespace platform::office;
+
+namespace {
+
+void note(const QString& line)
+{
+    QFile log(QString::fromLocal8Bit(qgetenv("OFFICE_TEST_ADDIN_LOG")));
+    if (log.open(QIODevice::Append | QIODevice::Text))
+        log.write(line.toUtf8() + '\n');
+}
+
+class TestAddIn final : public pack::AddInModule {
+public:
+    TestAddIn()
+    {
+        addCommandBar({ "Test Bar", msoBarTop, { ohtWord },
+            { { "Bar button", kTestBarButtonTag, "Types a name", false, [this] { typeName(); } } } });
+        addRibbonTab({ "Microsoft.Word.Document", "TestTab", "", "Test",
+            { { "TestGroup", "Test",
+                { { "TestRibbonButton", "Dialog", true, [this] { openDialog(); } },
+                    { "TestFailingButton", "Fail", false,
+                        [] { throw std::runtime_error("the test add-in refused"); } } } } } });
+    }
+
+protected:
+    void onAddInInitialize() override
+    {
+        ComBstr version;
+        hostApplication()->get_Version(version.out());
+        note(QStringLiteral("initialize host=%1 version=%2")
+                 .arg(hostType())
+                 .arg(QString::fromStdString(version.toUtf8())));
+    }
+    void onAddInStartupComplete() override { note(QStringLiteral("startup complete")); }
+    void onAddInBeginShutdown() override
+    {
+        LONG documents = -1;
+        hostApplication()->get_DocumentCount(&documents);
+        note(QStringLiteral("begin shutdown documents=%1").arg(documents));
+    }
+    void onAddInFinalize() override { note(QStringLiteral("finalize")); }
+
+private:
+    void typeName()
+    {
+        ComPtr<IWordSelection> selection;
+        if (FAILED(hostApplication()->get_Selection(selection.put())) || !selection)
+            throw std::runtime_error("no selection");
+        if (FAILED(selection->TypeText(ComBstr(std::string_view("Bernd")).get())))
+            throw std::runtime_error("TypeText failed");
+        note(QStringLiteral("bar click"));
+    }
+
+    void openDialog()
+    {
+        ComPtr<IWordSelection> selection;
+        hostApplication()->get_Selection(selection.put());
+        ComBstr text;
+        if (selection)
+            selection->get_Text(text.out());
+        note(QStringLiteral("ribbon click selection=%1").arg(QString::fromStdString(text.toUtf8())));
+        QDialog dialog;
+        dialog.setObjectName(QStringLiteral("TestDialog"));
+        auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+        ok->setObjectName(QStringLiteral("TestDialogOk"));
+        (new QVBoxLayout(&dialog))->addWidget(ok);
+        QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+        note(QStringLiteral("dialog %1").arg(dialog.exec() == QDialog::Accepted ? "accepted" : "rejected"));
+    }
+};
+
+} // namespace
+
+COM_SERVER_EXPORT HRESULT DllGetClassObject(const GUID& clsid, const GUID& iid, void** object)
+{
+    return getClassObject<TestAddIn>(CLSID_TestAddIn, clsid, iid, object);
+}
+
+COM_SERVER_EXPORT HRESULT DllCanUnloadNow()
+{
+    return ServerModule::canUnloadNow();
+}
+
+COM_SERVER_EXPORT HRESULT DllRegisterServer()
+{
+    HRESULT hr = registerInprocServer(CLSID_TestAddIn, "Test add-in", ServerModule::path());
+    if (SUCCEEDED(hr))
+        hr = registerProgId(kTestAddInProgId, "Test add-in", CLSID_TestAddIn);
+    if (SUCCEEDED(hr))
+        hr = pack::registerAddIn(
+            { "Word" }, { kTestAddInProgId, "Test add-in", "Counts what happens to it", 3 });
+    return hr;
+}
+
+COM_SERVER_EXPORT HRESULT DllUnregisterServer()
+{
+    const HRESULT hr = unregisterInprocServer(CLSID_TestAddIn);
+    unregisterProgId(kTestAddInProgId);
+    pack::unregisterAddIn({ "Word" }, kTestAddInProgId);
+    return hr;
+}

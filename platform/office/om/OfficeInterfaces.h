@@ -1,0 +1,195 @@
+#pragma once
+
+#include "platform/com/Com.h"
+#include "platform/com/IConnectionPointContainer.h"
+
+// The office programs' object model as add-ins see it, reduced to the members the add-in calls.
+// Every interface's methods stand in the order given here (the vtable is the contract); properties
+// are get_/put_ pairs. Interfaces that raise events are also IConnectionPointContainers.
+
+class ICommandBars;
+class IWordDocument;
+class IWordSelection;
+class IWordRange;
+
+// Which office program an application object belongs to, numbered as add-ins know them.
+enum OfficeHostType : LONG {
+    ohtExcel = 0,
+    ohtWord = 1,
+    ohtOutlook = 2,
+    ohtPowerPoint = 3,
+};
+
+// The application object of every office program. Its events (DIID_ApplicationEvents) are raised
+// through the connection point container it answers.
+class IOfficeApplication : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{54348B6B-C178-40B7-8859-F7DCF1868629}");
+
+    virtual HRESULT get_HostType(LONG* hostType) = 0;
+    // The program's name ("Microsoft Word") and version text ("16.0").
+    virtual HRESULT get_Name(BSTR* name) = 0;
+    virtual HRESULT get_Version(BSTR* version) = 0;
+    virtual HRESULT get_CommandBars(ICommandBars** bars) = 0;
+    // Word: how many documents are open, the active one and the selection in it (both
+    // E_NOINTERFACE-free: no document gives S_FALSE and a null pointer).
+    virtual HRESULT get_DocumentCount(LONG* count) = 0;
+    virtual HRESULT get_ActiveDocument(IWordDocument** document) = 0;
+    virtual HRESULT get_Selection(IWordSelection** selection) = 0;
+
+protected:
+    ~IOfficeApplication() = default;
+};
+
+// The application's events: Quit (no arguments) and WindowActivate (the document as VT_BSTR full
+// name, the window's caption as VT_BSTR).
+inline constexpr IID DIID_ApplicationEvents
+    = platform::com::makeGuid("{AF574E50-3D75-48AB-989B-0FFEA1623546}");
+inline constexpr DISPID kApplicationQuit = 1;
+inline constexpr DISPID kApplicationWindowActivate = 2;
+
+class ICommandBarButton : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{8A384F85-8AE4-47DE-BC2D-5B9B7DEEFFDD}");
+
+    virtual HRESULT get_Caption(BSTR* caption) = 0;
+    virtual HRESULT get_Tag(BSTR* tag) = 0;
+    virtual HRESULT get_TooltipText(BSTR* text) = 0;
+    // Raises Click as a press of the button does.
+    virtual HRESULT Execute() = 0;
+
+protected:
+    ~ICommandBarButton() = default;
+};
+
+// A button's events (raised through its connection point container): Click, with the button's
+// tag as VT_BSTR.
+inline constexpr IID DIID_CommandBarButtonEvents
+    = platform::com::makeGuid("{D23709E6-0E0D-4641-A3B8-122561A1F66A}");
+inline constexpr DISPID kCommandBarButtonClick = 1;
+
+class ICommandBar : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{B2862133-C677-4DB1-95F2-4FC80CEED428}");
+
+    virtual HRESULT get_Name(BSTR* name) = 0;
+    virtual HRESULT get_Visible(VARIANT_BOOL* visible) = 0;
+    virtual HRESULT put_Visible(VARIANT_BOOL visible) = 0;
+    // A new button at the end of the bar; `temporary` buttons are gone when the program ends.
+    virtual HRESULT AddButton(
+        BSTR caption, BSTR tag, BSTR tooltip, VARIANT_BOOL temporary, ICommandBarButton** button)
+        = 0;
+    virtual HRESULT get_ButtonCount(LONG* count) = 0;
+    // 1-based, as the office programs count.
+    virtual HRESULT Button(LONG index, ICommandBarButton** button) = 0;
+
+protected:
+    ~ICommandBar() = default;
+};
+
+enum MsoBarPosition : LONG { msoBarLeft = 0, msoBarTop = 1, msoBarRight = 2, msoBarBottom = 3 };
+
+class ICommandBars : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{6EE1673E-E81A-449B-98A5-51CC6E72350C}");
+
+    virtual HRESULT get_Count(LONG* count) = 0;
+    // The bar of that name (ignoring case); S_FALSE and null when there is none.
+    virtual HRESULT Item(BSTR name, ICommandBar** bar) = 0;
+    virtual HRESULT Add(BSTR name, LONG position, VARIANT_BOOL temporary, ICommandBar** bar) = 0;
+    // The first button of any bar with that tag; S_FALSE and null when there is none.
+    virtual HRESULT FindControl(BSTR tag, ICommandBarButton** button) = 0;
+
+protected:
+    ~ICommandBars() = default;
+};
+
+// Story types of a range; only the main text counts positions in the document model.
+enum WdStoryType : LONG { wdMainTextStory = 1 };
+enum WdCollapseDirection : LONG { wdCollapseEnd = 0, wdCollapseStart = 1 };
+
+class IWordRange : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{CE8C19ED-9305-485E-8EE0-A9E268D1E1B3}");
+
+    virtual HRESULT get_Start(LONG* start) = 0;
+    virtual HRESULT put_Start(LONG start) = 0;
+    virtual HRESULT get_End(LONG* end) = 0;
+    virtual HRESULT put_End(LONG end) = 0;
+    virtual HRESULT get_Text(BSTR* text) = 0;
+    virtual HRESULT put_Text(BSTR text) = 0;
+    virtual HRESULT get_StoryType(LONG* storyType) = 0;
+    virtual HRESULT Collapse(LONG direction) = 0;
+    virtual HRESULT Delete() = 0;
+
+protected:
+    ~IWordRange() = default;
+};
+
+class IWordSelection : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{DF4C4F42-F58C-4247-BFF6-176F069867DC}");
+
+    virtual HRESULT get_Start(LONG* start) = 0;
+    virtual HRESULT put_Start(LONG start) = 0;
+    virtual HRESULT get_End(LONG* end) = 0;
+    virtual HRESULT put_End(LONG end) = 0;
+    virtual HRESULT get_Text(BSTR* text) = 0;
+    virtual HRESULT get_StoryType(LONG* storyType) = 0;
+    // A new range over the selection, which does not move with it.
+    virtual HRESULT get_Range(IWordRange** range) = 0;
+    // Replaces the selection and leaves an insertion point after the text.
+    virtual HRESULT TypeText(BSTR text) = 0;
+
+protected:
+    ~IWordSelection() = default;
+};
+
+class IWordDocument : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{7383F290-4B8D-4988-BA80-6B247BD4546C}");
+
+    virtual HRESULT get_FullName(BSTR* name) = 0;
+    // The whole main story as a range.
+    virtual HRESULT get_Content(IWordRange** range) = 0;
+    virtual HRESULT get_Saved(VARIANT_BOOL* saved) = 0;
+    virtual HRESULT Save() = 0;
+
+protected:
+    ~IWordDocument() = default;
+};
+
+// What the office program calls on a COM add-in: connected (with the application object), its
+// start-up complete, its shut-down begun, disconnected. Modes as the office programs pass them.
+enum ext_ConnectMode : LONG { ext_cm_AfterStartup = 0, ext_cm_Startup = 1 };
+enum ext_DisconnectMode : LONG { ext_dm_HostShutdown = 0, ext_dm_UserClosed = 1 };
+
+class IDTExtensibility2 : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{8B46B5E9-E39C-43F6-9481-5D0D3ECC419D}");
+
+    virtual HRESULT OnConnection(IUnknown* application, LONG connectMode) = 0;
+    virtual HRESULT OnDisconnection(LONG removeMode) = 0;
+    virtual HRESULT OnStartupComplete() = 0;
+    virtual HRESULT OnBeginShutdown() = 0;
+    // The text of the error that made the last call fail and that the add-in did not handle
+    // itself, for the program to show; S_FALSE and null when there is none.
+    virtual HRESULT GetUnhandledError(BSTR* text) = 0;
+
+protected:
+    ~IDTExtensibility2() = default;
+};
+
+// An add-in's ribbon: the customUI XML for a ribbon context ("Microsoft.Word.Document",
+// "Microsoft.Outlook.Mail.Compose", "Microsoft.Outlook.Mail.Read"; S_FALSE and null when it adds
+// nothing there), and the call a click of one of its controls makes, with the control's id.
+class IRibbonExtensibility : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{BB9D0075-A9C9-4C82-8F3B-2D6E6B4BC363}");
+
+    virtual HRESULT GetCustomUI(BSTR ribbonId, BSTR* xml) = 0;
+    virtual HRESULT OnAction(BSTR controlId) = 0;
+
+protected:
+    ~IRibbonExtensibility() = default;
+};

@@ -1,0 +1,568 @@
+#include "platform/office/om/WordApplication.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace platform::office {
+
+using com::bstrFromUtf8;
+using com::bstrToUtf8;
+using com::callGuarded;
+using com::ComPtr;
+
+namespace {
+
+// The body of every member: the planned failure first, then the work, and no exception out.
+template <class Body> HRESULT member(const FailurePlan& plan, const char* name, Body&& body) noexcept
+{
+    return callGuarded([&]() -> HRESULT {
+        const HRESULT planned = plan.check(name);
+        if (FAILED(planned))
+            return planned;
+        return body();
+    });
+}
+
+BSTR bstrOf(const QString& text)
+{
+    return SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.utf16()), UINT(text.size()));
+}
+
+QString qstringOf(BSTR text)
+{
+    const std::u16string_view view = com::bstrView(text);
+    return QString(reinterpret_cast<const QChar*>(view.data()), qsizetype(view.size()));
+}
+
+template <class I, class T> HRESULT handOut(const ComPtr<T>& object, I** out)
+{
+    *out = object.get();
+    if (*out)
+        (*out)->AddRef();
+    return *out ? S_OK : S_FALSE;
+}
+
+class RangeModel final : public com::ComObject<IWordRange> {
+public:
+    RangeModel(WordApplication& application, std::shared_ptr<WordDocument> document, int start, int end)
+        : fApplication(application)
+        , fDocument(std::move(document))
+        , fStart(start)
+        , fEnd(end)
+    {
+        clamp();
+    }
+
+    HRESULT get_Start(LONG* start) override
+    {
+        if (!start)
+            return E_POINTER;
+        return member(fApplication.plan(), "Range.Start", [&] { return *start = fStart, S_OK; });
+    }
+    HRESULT put_Start(LONG start) override
+    {
+        return member(fApplication.plan(), "Range.Start", [&] {
+            fStart = start;
+            fEnd = std::max(fEnd, fStart);
+            clamp();
+            return S_OK;
+        });
+    }
+    HRESULT get_End(LONG* end) override
+    {
+        if (!end)
+            return E_POINTER;
+        return member(fApplication.plan(), "Range.End", [&] { return *end = fEnd, S_OK; });
+    }
+    HRESULT put_End(LONG end) override
+    {
+        return member(fApplication.plan(), "Range.End", [&] {
+            fEnd = end;
+            fStart = std::min(fStart, fEnd);
+            clamp();
+            return S_OK;
+        });
+    }
+    HRESULT get_Text(BSTR* text) override
+    {
+        if (!text)
+            return E_POINTER;
+        *text = nullptr;
+        return member(fApplication.plan(), "Range.Text", [&] {
+            *text = bstrOf(fDocument->text(fStart, fEnd));
+            return S_OK;
+        });
+    }
+    HRESULT put_Text(BSTR text) override
+    {
+        return member(fApplication.plan(), "Range.Text", [&] {
+            const QString value = qstringOf(text);
+            try {
+                fDocument->setText(fStart, fEnd, value);
+            } catch (const std::invalid_argument&) {
+                return E_INVALIDARG;
+            }
+            fEnd = fStart + int(value.size());
+            clamp();
+            fApplication.changed();
+            return S_OK;
+        });
+    }
+    HRESULT get_StoryType(LONG* storyType) override
+    {
+        if (!storyType)
+            return E_POINTER;
+        return member(
+            fApplication.plan(), "Range.StoryType", [&] { return *storyType = wdMainTextStory, S_OK; });
+    }
+    HRESULT Collapse(LONG direction) override
+    {
+        return member(fApplication.plan(), "Range.Collapse", [&] {
+            if (direction == wdCollapseStart)
+                fEnd = fStart;
+            else
+                fStart = fEnd;
+            return S_OK;
+        });
+    }
+    HRESULT Delete() override
+    {
+        return member(fApplication.plan(), "Range.Delete", [&] {
+            try {
+                fDocument->setText(fStart, fEnd, QString());
+            } catch (const std::invalid_argument&) {
+                return E_INVALIDARG;
+            }
+            fEnd = fStart;
+            fApplication.changed();
+            return S_OK;
+        });
+    }
+
+private:
+    void clamp()
+    {
+        fStart = std::clamp(fStart, 0, fDocument->storyLength());
+        fEnd = std::clamp(fEnd, fStart, fDocument->storyLength());
+    }
+
+    WordApplication& fApplication;
+    std::shared_ptr<WordDocument> fDocument;
+    int fStart, fEnd;
+};
+
+class SelectionModel final : public com::ComObject<IWordSelection> {
+public:
+    SelectionModel(WordApplication& application, std::shared_ptr<WordDocument> document)
+        : fApplication(application)
+        , fDocument(std::move(document))
+    {
+    }
+
+    HRESULT get_Start(LONG* start) override
+    {
+        if (!start)
+            return E_POINTER;
+        return member(fApplication.plan(), "Selection.Start",
+            [&] { return *start = fDocument->selectionStart(), S_OK; });
+    }
+    HRESULT put_Start(LONG start) override
+    {
+        return member(fApplication.plan(), "Selection.Start", [&] {
+            fDocument->setSelection(start, std::max<int>(start, fDocument->selectionEnd()));
+            fApplication.changed();
+            return S_OK;
+        });
+    }
+    HRESULT get_End(LONG* end) override
+    {
+        if (!end)
+            return E_POINTER;
+        return member(
+            fApplication.plan(), "Selection.End", [&] { return *end = fDocument->selectionEnd(), S_OK; });
+    }
+    HRESULT put_End(LONG end) override
+    {
+        return member(fApplication.plan(), "Selection.End", [&] {
+            fDocument->setSelection(std::min<int>(fDocument->selectionStart(), end), end);
+            fApplication.changed();
+            return S_OK;
+        });
+    }
+    HRESULT get_Text(BSTR* text) override
+    {
+        if (!text)
+            return E_POINTER;
+        *text = nullptr;
+        return member(fApplication.plan(), "Selection.Text", [&] {
+            *text = bstrOf(fDocument->selectionText());
+            return S_OK;
+        });
+    }
+    HRESULT get_StoryType(LONG* storyType) override
+    {
+        if (!storyType)
+            return E_POINTER;
+        return member(
+            fApplication.plan(), "Selection.StoryType", [&] { return *storyType = wdMainTextStory, S_OK; });
+    }
+    HRESULT get_Range(IWordRange** range) override
+    {
+        if (!range)
+            return E_POINTER;
+        *range = nullptr;
+        return member(fApplication.plan(), "Selection.Range", [&] {
+            return handOut(com::makeComObject<RangeModel>(fApplication, fDocument,
+                               fDocument->selectionStart(), fDocument->selectionEnd()),
+                range);
+        });
+    }
+    HRESULT TypeText(BSTR text) override
+    {
+        return member(fApplication.plan(), "Selection.TypeText", [&] {
+            try {
+                fDocument->typeText(qstringOf(text));
+            } catch (const std::invalid_argument&) {
+                return E_INVALIDARG;
+            }
+            fApplication.changed();
+            return S_OK;
+        });
+    }
+
+private:
+    WordApplication& fApplication;
+    std::shared_ptr<WordDocument> fDocument;
+};
+
+class DocumentModel final : public com::ComObject<IWordDocument> {
+public:
+    DocumentModel(WordApplication& application, std::shared_ptr<WordDocument> document)
+        : fApplication(application)
+        , fDocument(std::move(document))
+    {
+    }
+
+    HRESULT get_FullName(BSTR* name) override
+    {
+        if (!name)
+            return E_POINTER;
+        *name = nullptr;
+        return member(fApplication.plan(), "Document.FullName", [&] {
+            *name = bstrOf(fDocument->fullName());
+            return S_OK;
+        });
+    }
+    HRESULT get_Content(IWordRange** range) override
+    {
+        if (!range)
+            return E_POINTER;
+        *range = nullptr;
+        return member(fApplication.plan(), "Document.Content", [&] {
+            return handOut(
+                com::makeComObject<RangeModel>(fApplication, fDocument, 0, fDocument->storyLength()), range);
+        });
+    }
+    HRESULT get_Saved(VARIANT_BOOL* saved) override
+    {
+        if (!saved)
+            return E_POINTER;
+        return member(fApplication.plan(), "Document.Saved", [&] {
+            *saved = fDocument->saved() ? VARIANT_TRUE : VARIANT_FALSE;
+            return S_OK;
+        });
+    }
+    HRESULT Save() override
+    {
+        return member(fApplication.plan(), "Document.Save", [&] {
+            try {
+                fDocument->save();
+            } catch (const DocxError&) {
+                return E_FAIL;
+            }
+            fApplication.changed();
+            return S_OK;
+        });
+    }
+
+private:
+    WordApplication& fApplication;
+    std::shared_ptr<WordDocument> fDocument;
+};
+
+} // namespace
+
+WordApplication::WordApplication(std::shared_ptr<FailurePlan> plan, LONG hostType, std::string version)
+    : fPlan(plan ? std::move(plan) : std::make_shared<FailurePlan>())
+    , fHostType(hostType)
+    , fVersion(std::move(version))
+    , fBars(com::makeComObject<CommandBarsModel>(*this))
+{
+}
+
+WordApplication::~WordApplication() = default;
+
+HRESULT WordApplication::get_HostType(LONG* hostType)
+{
+    if (!hostType)
+        return E_POINTER;
+    return member(*fPlan, "Application.HostType", [&] { return *hostType = fHostType, S_OK; });
+}
+
+HRESULT WordApplication::get_Name(BSTR* name)
+{
+    if (!name)
+        return E_POINTER;
+    *name = nullptr;
+    return member(*fPlan, "Application.Name", [&] { return *name = bstrFromUtf8("Microsoft Word"), S_OK; });
+}
+
+HRESULT WordApplication::get_Version(BSTR* version)
+{
+    if (!version)
+        return E_POINTER;
+    *version = nullptr;
+    return member(*fPlan, "Application.Version", [&] { return *version = bstrFromUtf8(fVersion), S_OK; });
+}
+
+HRESULT WordApplication::get_CommandBars(ICommandBars** bars)
+{
+    if (!bars)
+        return E_POINTER;
+    *bars = nullptr;
+    return member(*fPlan, "Application.CommandBars", [&] { return handOut(fBars, bars); });
+}
+
+HRESULT WordApplication::get_DocumentCount(LONG* count)
+{
+    if (!count)
+        return E_POINTER;
+    return member(*fPlan, "Application.Documents", [&] { return *count = fDocument ? 1 : 0, S_OK; });
+}
+
+HRESULT WordApplication::get_ActiveDocument(IWordDocument** document)
+{
+    if (!document)
+        return E_POINTER;
+    *document = nullptr;
+    return member(*fPlan, "Application.ActiveDocument", [&] {
+        return fDocument ? handOut(com::makeComObject<DocumentModel>(*this, fDocument), document) : S_FALSE;
+    });
+}
+
+HRESULT WordApplication::get_Selection(IWordSelection** selection)
+{
+    if (!selection)
+        return E_POINTER;
+    *selection = nullptr;
+    return member(*fPlan, "Application.Selection", [&] {
+        return fDocument ? handOut(com::makeComObject<SelectionModel>(*this, fDocument), selection) : S_FALSE;
+    });
+}
+
+HRESULT WordApplication::EnumConnectionPoints(IEnumConnectionPoints** points)
+{
+    if (points)
+        *points = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT WordApplication::FindConnectionPoint(REFIID riid, IConnectionPoint** point)
+{
+    return com::ConnectionPoint::find(riid, point, { &fEvents });
+}
+
+void WordApplication::setDocument(std::shared_ptr<WordDocument> document)
+{
+    fDocument = std::move(document);
+    changed();
+}
+
+HRESULT WordApplication::quit()
+{
+    return fEvents.fire(kApplicationQuit);
+}
+
+HRESULT WordApplication::activateWindow(const QString& caption)
+{
+    const std::string name = fDocument ? fDocument->fullName().toStdString() : std::string();
+    return fEvents.fire(kApplicationWindowActivate,
+        { com::ComVariant(std::string_view(name)),
+            com::ComVariant(std::string_view(caption.toStdString())) });
+}
+
+CommandBarButtonModel::CommandBarButtonModel(
+    WordApplication& application, std::string caption, std::string tag, std::string tooltip)
+    : fApplication(application)
+    , fCaption(std::move(caption))
+    , fTag(std::move(tag))
+    , fTooltip(std::move(tooltip))
+{
+}
+
+HRESULT CommandBarButtonModel::get_Caption(BSTR* caption)
+{
+    if (!caption)
+        return E_POINTER;
+    *caption = nullptr;
+    return member(fApplication.plan(), "CommandBarButton.Caption",
+        [&] { return *caption = bstrFromUtf8(fCaption), S_OK; });
+}
+
+HRESULT CommandBarButtonModel::get_Tag(BSTR* tag)
+{
+    if (!tag)
+        return E_POINTER;
+    *tag = nullptr;
+    return member(
+        fApplication.plan(), "CommandBarButton.Tag", [&] { return *tag = bstrFromUtf8(fTag), S_OK; });
+}
+
+HRESULT CommandBarButtonModel::get_TooltipText(BSTR* text)
+{
+    if (!text)
+        return E_POINTER;
+    *text = nullptr;
+    return member(fApplication.plan(), "CommandBarButton.TooltipText",
+        [&] { return *text = bstrFromUtf8(fTooltip), S_OK; });
+}
+
+HRESULT CommandBarButtonModel::Execute()
+{
+    return member(fApplication.plan(), "CommandBarButton.Execute",
+        [&] { return fEvents.fire(kCommandBarButtonClick, { com::ComVariant(std::string_view(fTag)) }); });
+}
+
+HRESULT CommandBarButtonModel::EnumConnectionPoints(IEnumConnectionPoints** points)
+{
+    if (points)
+        *points = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT CommandBarButtonModel::FindConnectionPoint(REFIID riid, IConnectionPoint** point)
+{
+    return com::ConnectionPoint::find(riid, point, { &fEvents });
+}
+
+CommandBarModel::CommandBarModel(WordApplication& application, std::string name, LONG position)
+    : fApplication(application)
+    , fName(std::move(name))
+    , fPosition(position)
+{
+}
+
+HRESULT CommandBarModel::get_Name(BSTR* name)
+{
+    if (!name)
+        return E_POINTER;
+    *name = nullptr;
+    return member(fApplication.plan(), "CommandBar.Name", [&] { return *name = bstrFromUtf8(fName), S_OK; });
+}
+
+HRESULT CommandBarModel::get_Visible(VARIANT_BOOL* visible)
+{
+    if (!visible)
+        return E_POINTER;
+    return member(fApplication.plan(), "CommandBar.Visible",
+        [&] { return *visible = fVisible ? VARIANT_TRUE : VARIANT_FALSE, S_OK; });
+}
+
+HRESULT CommandBarModel::put_Visible(VARIANT_BOOL visible)
+{
+    return member(fApplication.plan(), "CommandBar.Visible", [&] {
+        fVisible = visible != VARIANT_FALSE;
+        fApplication.changed();
+        return S_OK;
+    });
+}
+
+HRESULT CommandBarModel::AddButton(
+    BSTR caption, BSTR tag, BSTR tooltip, VARIANT_BOOL /*temporary*/, ICommandBarButton** button)
+{
+    if (!button)
+        return E_POINTER;
+    *button = nullptr;
+    return member(fApplication.plan(), "CommandBar.AddButton", [&] {
+        fButtons.push_back(com::makeComObject<CommandBarButtonModel>(
+            fApplication, bstrToUtf8(caption), bstrToUtf8(tag), bstrToUtf8(tooltip)));
+        fApplication.changed();
+        return handOut(fButtons.back(), button);
+    });
+}
+
+HRESULT CommandBarModel::get_ButtonCount(LONG* count)
+{
+    if (!count)
+        return E_POINTER;
+    return member(
+        fApplication.plan(), "CommandBar.ButtonCount", [&] { return *count = LONG(fButtons.size()), S_OK; });
+}
+
+HRESULT CommandBarModel::Button(LONG index, ICommandBarButton** button)
+{
+    if (!button)
+        return E_POINTER;
+    *button = nullptr;
+    return member(fApplication.plan(), "CommandBar.Button", [&] {
+        if (index < 1 || size_t(index) > fButtons.size())
+            return E_INVALIDARG;
+        return handOut(fButtons[size_t(index) - 1], button);
+    });
+}
+
+CommandBarsModel::CommandBarsModel(WordApplication& application)
+    : fApplication(application)
+{
+}
+
+HRESULT CommandBarsModel::get_Count(LONG* count)
+{
+    if (!count)
+        return E_POINTER;
+    return member(
+        fApplication.plan(), "CommandBars.Count", [&] { return *count = LONG(fBars.size()), S_OK; });
+}
+
+HRESULT CommandBarsModel::Item(BSTR name, ICommandBar** bar)
+{
+    if (!bar)
+        return E_POINTER;
+    *bar = nullptr;
+    return member(fApplication.plan(), "CommandBars.Item", [&] {
+        const QString wanted = QString::fromStdString(bstrToUtf8(name));
+        for (const auto& candidate : fBars)
+            if (QString::fromStdString(candidate->name()).compare(wanted, Qt::CaseInsensitive) == 0)
+                return handOut(candidate, bar);
+        return S_FALSE;
+    });
+}
+
+HRESULT CommandBarsModel::Add(BSTR name, LONG position, VARIANT_BOOL /*temporary*/, ICommandBar** bar)
+{
+    if (!bar)
+        return E_POINTER;
+    *bar = nullptr;
+    return member(fApplication.plan(), "CommandBars.Add", [&] {
+        fBars.push_back(com::makeComObject<CommandBarModel>(fApplication, bstrToUtf8(name), position));
+        fApplication.changed();
+        return handOut(fBars.back(), bar);
+    });
+}
+
+HRESULT CommandBarsModel::FindControl(BSTR tag, ICommandBarButton** button)
+{
+    if (!button)
+        return E_POINTER;
+    *button = nullptr;
+    return member(fApplication.plan(), "CommandBars.FindControl", [&] {
+        const std::string wanted = bstrToUtf8(tag);
+        for (const auto& bar : fBars)
+            for (const auto& candidate : bar->buttons())
+                if (candidate->tag() == wanted)
+                    return handOut(candidate, button);
+        return S_FALSE;
+    });
+}
+
+} // namespace platform::office

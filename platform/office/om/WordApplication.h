@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/com/Com.h"
+#include "platform/office/docx/WordDocument.h"
+#include "platform/office/om/FailurePlan.h"
+#include "platform/office/om/OfficeInterfaces.h"
+
+namespace platform::office {
+
+class CommandBarsModel;
+
+// The application object of the word-processor stand-in: at most one document, its selection,
+// the command bars add-ins put in, and the application's events. The program's window watches it
+// through onChanged (bars, buttons, visibility, text or selection changed) and raises events
+// through quit() and activateWindow().
+class WordApplication final : public com::ComObject<IOfficeApplication, IConnectionPointContainer> {
+public:
+    // hostType as add-ins number them; the version text is what get_Version answers.
+    WordApplication(std::shared_ptr<FailurePlan> plan, LONG hostType = ohtWord, std::string version = "16.0");
+    ~WordApplication() override;
+
+    HRESULT get_HostType(LONG* hostType) override;
+    HRESULT get_Name(BSTR* name) override;
+    HRESULT get_Version(BSTR* version) override;
+    HRESULT get_CommandBars(ICommandBars** bars) override;
+    HRESULT get_DocumentCount(LONG* count) override;
+    HRESULT get_ActiveDocument(IWordDocument** document) override;
+    HRESULT get_Selection(IWordSelection** selection) override;
+
+    HRESULT EnumConnectionPoints(IEnumConnectionPoints** points) override;
+    HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** point) override;
+
+    // The document the program shows (none: an empty program window).
+    void setDocument(std::shared_ptr<WordDocument> document);
+    const std::shared_ptr<WordDocument>& document() const { return fDocument; }
+    CommandBarsModel& commandBars() { return *fBars; }
+    FailurePlan& plan() { return *fPlan; }
+
+    // Raises Quit and WindowActivate to the connected add-ins.
+    HRESULT quit();
+    HRESULT activateWindow(const QString& caption);
+
+    std::function<void()> onChanged;
+    void changed()
+    {
+        if (onChanged)
+            onChanged();
+    }
+
+private:
+    std::shared_ptr<FailurePlan> fPlan;
+    LONG fHostType;
+    std::string fVersion;
+    std::shared_ptr<WordDocument> fDocument;
+    com::ComPtr<CommandBarsModel> fBars;
+    com::ConnectionPoint fEvents { *this, DIID_ApplicationEvents };
+};
+
+class CommandBarButtonModel final : public com::ComObject<ICommandBarButton, IConnectionPointContainer> {
+public:
+    CommandBarButtonModel(
+        WordApplication& application, std::string caption, std::string tag, std::string tooltip);
+
+    HRESULT get_Caption(BSTR* caption) override;
+    HRESULT get_Tag(BSTR* tag) override;
+    HRESULT get_TooltipText(BSTR* text) override;
+    HRESULT Execute() override;
+    HRESULT EnumConnectionPoints(IEnumConnectionPoints** points) override;
+    HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** point) override;
+
+    const std::string& caption() const { return fCaption; }
+    const std::string& tag() const { return fTag; }
+    const std::string& tooltip() const { return fTooltip; }
+
+private:
+    WordApplication& fApplication;
+    std::string fCaption, fTag, fTooltip;
+    com::ConnectionPoint fEvents { *this, DIID_CommandBarButtonEvents };
+};
+
+class CommandBarModel final : public com::ComObject<ICommandBar> {
+public:
+    CommandBarModel(WordApplication& application, std::string name, LONG position);
+
+    HRESULT get_Name(BSTR* name) override;
+    HRESULT get_Visible(VARIANT_BOOL* visible) override;
+    HRESULT put_Visible(VARIANT_BOOL visible) override;
+    HRESULT AddButton(
+        BSTR caption, BSTR tag, BSTR tooltip, VARIANT_BOOL temporary, ICommandBarButton** button) override;
+    HRESULT get_ButtonCount(LONG* count) override;
+    HRESULT Button(LONG index, ICommandBarButton** button) override;
+
+    const std::string& name() const { return fName; }
+    bool visible() const { return fVisible; }
+    const std::vector<com::ComPtr<CommandBarButtonModel>>& buttons() const { return fButtons; }
+
+private:
+    WordApplication& fApplication;
+    std::string fName;
+    LONG fPosition;
+    bool fVisible = true;
+    std::vector<com::ComPtr<CommandBarButtonModel>> fButtons;
+};
+
+class CommandBarsModel final : public com::ComObject<ICommandBars> {
+public:
+    explicit CommandBarsModel(WordApplication& application);
+
+    HRESULT get_Count(LONG* count) override;
+    HRESULT Item(BSTR name, ICommandBar** bar) override;
+    HRESULT Add(BSTR name, LONG position, VARIANT_BOOL temporary, ICommandBar** bar) override;
+    HRESULT FindControl(BSTR tag, ICommandBarButton** button) override;
+
+    const std::vector<com::ComPtr<CommandBarModel>>& bars() const { return fBars; }
+
+private:
+    WordApplication& fApplication;
+    std::vector<com::ComPtr<CommandBarModel>> fBars;
+};
+
+} // namespace platform::office
