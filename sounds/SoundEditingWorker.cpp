@@ -101,12 +101,12 @@ void SoundEditingWorker::ensureRecorderClient()
     SoundMgr::getInstance().getRecorder();
 }
 
-void SoundEditingWorker::waitUntilWritable(const IFileInfoPtr& file)
+void SoundEditingWorker::waitUntilWritable(const IFileInfoPtr& file, WriteAccessWait wait)
 {
     qint64 lastLength = 0;
     for (int failures = 1; file->isInUse(true, false); ++failures) {
-        QThread::msleep(100);
-        if (failures % 50 != 0)
+        QThread::msleep(static_cast<unsigned long>(wait.tryIntervalMs));
+        if (failures % wait.triesPerLengthCheck != 0)
             continue;
         const qint64 length = file->Length();
         if (length == lastLength)

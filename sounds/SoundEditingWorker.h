@@ -12,6 +12,13 @@
 
 namespace tellora {
 
+// How SoundEditingWorker::waitUntilWritable waits: the pause between tries and how many failed
+// tries pass between two looks at the file's length.
+struct WriteAccessWait {
+    int tryIntervalMs = 100;
+    int triesPerLengthCheck = 50;
+};
+
 // What the sound editing workers share. A worker is made not started by its owner, which sets
 // ProgressMonitor, connects to finished (the end of the run, on the owner's thread) and starts
 // it; the owner frees it once it has finished. A worker never raises: an error that ends the run
@@ -53,11 +60,11 @@ protected:
     // checks that the result is complete, then puts it in target's place. Until then target is
     // left as it was; a failure throws with the reason.
     static void convertInto(const IFileInfoPtr& src, const IFileInfoPtr& target, TAudioFormat format);
-    // Waits until nobody holds file open, trying every 100 ms. After every 50th failed try the
-    // length is compared with the length seen at the previous such check: a file that stopped
-    // growing while still held is given up on with EInOutError "File can not be opened for write
-    // access.".
-    static void waitUntilWritable(const IFileInfoPtr& file);
+    // Waits until nobody holds file open, trying every tryIntervalMs. After every
+    // triesPerLengthCheck-th failed try the length is compared with the length seen at the
+    // previous such check: a file that stopped growing while still held is given up on with
+    // EInOutError "File can not be opened for write access.".
+    static void waitUntilWritable(const IFileInfoPtr& file, WriteAccessWait wait = {});
     // Makes sure the sound manager's recorder client exists.
     static void ensureRecorderClient();
 

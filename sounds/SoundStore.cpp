@@ -16,8 +16,6 @@ namespace tellora {
 
 namespace {
 
-constexpr int kWriteTries = 51;
-constexpr int kWriteTryIntervalMs = 100;
 constexpr qsizetype kMaxTitleChars = 30;
 
 bool canWriteNow(const IFileInfoPtr& file)
@@ -78,7 +76,7 @@ IFileInfoPtr SoundStore::originalOf(const ISoundTrackPtr& sound)
     return sound ? sound->getOriginal() : nullptr;
 }
 
-bool SoundStore::isWritable(const ISoundTrackPtr& sound)
+bool SoundStore::isWritable(const ISoundTrackPtr& sound, HeldFileWait wait)
 {
     const IFileInfoPtr file = sound ? sound->getClassification() : nullptr;
     if (!file)
@@ -94,8 +92,8 @@ bool SoundStore::isWritable(const ISoundTrackPtr& sound)
     }
     const bool onMainThread
         = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
-    for (int attempt = 0; attempt < kWriteTries; ++attempt) {
-        QThread::msleep(kWriteTryIntervalMs);
+    for (int attempt = 0; attempt < wait.tries; ++attempt) {
+        QThread::msleep(static_cast<unsigned long>(wait.intervalMs));
         if (onMainThread)
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         if (canWriteNow(file))
@@ -106,7 +104,7 @@ bool SoundStore::isWritable(const ISoundTrackPtr& sound)
 
 void SoundStore::saveHeader(const ISoundTrackPtr& sound, bool)
 {
-    if (!isWritable(sound)) {
+    if (!isWritable(sound, fHeldFileWait)) {
         reportUnwritable(sound);
         return;
     }

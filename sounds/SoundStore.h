@@ -8,6 +8,12 @@
 
 namespace tellora {
 
+// How long SoundStore::isWritable waits for a file another process holds: tries, this far apart.
+struct HeldFileWait {
+    int tries = 51;
+    int intervalMs = 100;
+};
+
 // The base store: sounds kept as plain files. Deleting moves the file into the trash; saving
 // the metadata writes it into the file itself. The add-in's document stores derive from it.
 class TELLORA_SOUNDS_EXPORT SoundStore : public ISoundStore, public std::enable_shared_from_this<SoundStore> {
@@ -31,8 +37,8 @@ public:
     void close(const ISoundTrackPtr&) override { }
     void save(const ISoundTrackPtr&) override { }
     // Writes the metadata into the file (or the headerTarget) once it can be written (see
-    // isWritable), then calls the listener. A file that stays locked, or is missing, gives a warning "Error
-    // saving header"; write failures the error of the same name.
+    // isWritable and setHeldFileWait), then calls the listener. A file that stays locked, or is missing,
+    // gives a warning "Error saving header"; write failures the error of the same name.
     void saveHeader(const ISoundTrackPtr& sound, bool dontUpdate) override;
     // Copies the sound's existing file to a new file that does not exist yet, moves the sound
     // there and deletes the old file; false, with nothing changed, in every other case.
@@ -45,9 +51,11 @@ public:
 
     // Whether the sound's file can be written: no process holds it open. When the sound
     // manager's current sound is this file, its player is asked to let go of it first; then up
-    // to 51 tries, 100 ms apart, while the main thread's pending events (but no user input)
-    // run. Without a live manager a held file counts as locked at once.
-    static bool isWritable(const ISoundTrackPtr& sound);
+    // to wait.tries tries, wait.intervalMs apart, while the main thread's pending events (but no
+    // user input) run. Without a live manager a held file counts as locked at once.
+    static bool isWritable(const ISoundTrackPtr& sound, HeldFileWait wait = {});
+    // The wait saveHeader gives a held file; 51 tries, 100 ms apart, unless set.
+    void setHeldFileWait(HeldFileWait wait) { fHeldFileWait = wait; }
 
 protected:
     // The file saveHeader writes the metadata into: null for the sound's own file. The folder
@@ -59,6 +67,7 @@ protected:
     void afterHeaderSaved(const ISoundTrackPtr& sound);
 
     TSoundEvent fAfterHeaderSavedListener;
+    HeldFileWait fHeldFileWait;
 };
 
 } // namespace tellora

@@ -240,37 +240,47 @@ protected:
 
 TEST_F(SoundEditingWorkers, WaitingForWriteAccessGivesUpOnlyOnAFileThatStoppedGrowing)
 {
+    // The workers' own pace (100 ms, a look at the length every 50 tries) five times faster.
+    const WriteAccessWait wait { 20, 50 };
+    const auto lengthCheck = std::chrono::milliseconds(wait.tryIntervalMs * wait.triesPerLengthCheck);
     const fs::path path = write("encoded.wma", Bytes {});
     const IFileInfoPtr file = fileInfo(path);
-    WriteAccessProbe::waitUntilWritable(file); // nobody holds it
+    WriteAccessProbe::waitUntilWritable(file, wait); // nobody holds it
 
+    // How long the tries up to one look at the length take here, the looks at who holds the
+    // file included.
+    std::chrono::steady_clock::duration gaveUpAfter {};
     {
-        // Held and not growing: given up on after 50 tries.
+        // Held and not growing: given up on at the first look at the length.
         QFile holder(QString::fromStdString(path.string()));
         ASSERT_TRUE(holder.open(QIODevice::WriteOnly | QIODevice::Append));
+        const auto start = std::chrono::steady_clock::now();
         try {
-            WriteAccessProbe::waitUntilWritable(file);
+            WriteAccessProbe::waitUntilWritable(file, wait);
             ADD_FAILURE() << "a held file was taken as free";
         } catch (const EInOutError& e) {
             EXPECT_EQ(e.message(), "File can not be opened for write access.");
         }
+        gaveUpAfter = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(gaveUpAfter, lengthCheck) << "given up on before looking at the length";
     }
 
-    // Held while it grows for longer than one check, then let go: waited for.
+    // Held while it grows for longer than one look at the length, then let go: waited for.
     std::atomic<bool> released = false;
     std::thread writer([&] {
         QFile holder(QString::fromStdString(path.string()));
         if (!holder.open(QIODevice::WriteOnly | QIODevice::Append))
             return;
-        for (int i = 0; i < 70; ++i) {
+        const auto until = std::chrono::steady_clock::now() + gaveUpAfter * 2;
+        while (std::chrono::steady_clock::now() < until) {
             holder.write("x", 1);
             holder.flush();
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(std::chrono::milliseconds(wait.tryIntervalMs));
         }
         released = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_NO_THROW(WriteAccessProbe::waitUntilWritable(file));
+    std::this_thread::sleep_for(std::chrono::milliseconds(wait.tryIntervalMs * 2));
+    EXPECT_NO_THROW(WriteAccessProbe::waitUntilWritable(file, wait));
     EXPECT_TRUE(released) << "it returned while the file was still held";
     writer.join();
 }

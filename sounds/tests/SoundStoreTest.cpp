@@ -178,12 +178,18 @@ TEST_F(SoundStoreTest, DeleteMovesTheFileIntoTheTrash)
 TEST_F(SoundStoreTest, FileHeldByAnotherProcessIsWaitedForThenReported)
 {
     SoundMgr::getInstance(); // a live manager: the store waits
+    // The stores' own count of tries, ten times closer together.
+    const HeldFileWait wait { 51, 10 };
+    const auto waited = std::chrono::milliseconds(wait.tries * wait.intervalMs);
     const auto store = std::make_shared<DirectorySoundStore>(false);
+    store->setHeldFileWait(wait);
     const auto sound = soundOn(makeFile("message.wma", "mine"), store, "Note");
     fake()->clearCalls();
     {
         FileHolder holder(sound->getClassification());
+        const auto start = std::chrono::steady_clock::now();
         sound->saveHeaderInfo(false);
+        EXPECT_GE(std::chrono::steady_clock::now() - start, waited) << "reported without waiting";
     }
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].level, 1);
@@ -194,7 +200,9 @@ TEST_F(SoundStoreTest, FileHeldByAnotherProcessIsWaitedForThenReported)
 
     // The plain store's warning names the reason.
     reports.clear();
-    const auto plain = soundOn(sound->getClassification(), std::make_shared<SoundStore>(), "Note");
+    const auto plainStore = std::make_shared<SoundStore>();
+    plainStore->setHeldFileWait(wait);
+    const auto plain = soundOn(sound->getClassification(), plainStore, "Note");
     {
         FileHolder holder(plain->getClassification());
         plain->saveHeaderInfo(false);
