@@ -125,9 +125,35 @@ QStringList leftovers()
     return found;
 }
 
+// The length in seconds of the audio of a WAV file FFmpeg wrote: its data chunk over the byte
+// rate of its fmt chunk; -1 when either is missing.
+double wavSeconds(const std::string& path)
+{
+    const testing_support::Bytes bytes = testing_support::readFileBytes(path);
+    const auto number = [&](std::size_t at, int size) {
+        std::uint32_t value = 0;
+        for (int i = size - 1; i >= 0; --i)
+            value = (value << 8) | bytes[at + static_cast<std::size_t>(i)];
+        return value;
+    };
+    std::uint32_t byteRate = 0;
+    for (std::size_t at = 12; at + 8 <= bytes.size();) {
+        const std::string id(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+            bytes.begin() + static_cast<std::ptrdiff_t>(at + 4));
+        const std::uint32_t size = number(at + 4, 4);
+        if (id == "fmt " && size >= 12 && at + 20 <= bytes.size())
+            byteRate = number(at + 16, 4);
+        if (id == "data")
+            return byteRate ? double(std::min<std::size_t>(size, bytes.size() - at - 8)) / byteRate : -1;
+        at += 8 + std::size_t(size) + (size & 1);
+    }
+    return -1;
+}
+
 // FFmpeg's reading of a movie: an swf with an mjpeg stream, and one audio stream a sound, in
 // the order given, each mp3 or 16-bit PCM at a rate the format has and, decoded, as long as its
 // comment. Answers the decoded lengths in seconds (an MP3 holds its encoder's padding too).
+// Every audio stream is decoded by one run of ffmpeg, into a WAV file of its own.
 std::vector<double> expectFfmpegReads(const QString& movie, const std::vector<double>& soundSeconds)
 {
     std::vector<double> lengths;
@@ -143,23 +169,24 @@ std::vector<double> expectFfmpegReads(const QString& movie, const std::vector<do
         if (stream.at("codec_type") == "audio")
             audio.push_back(&stream);
     EXPECT_EQ(audio.size(), soundSeconds.size());
-    for (std::size_t k = 0; k < audio.size() && k < soundSeconds.size(); ++k) {
+    const std::size_t count = std::min(audio.size(), soundSeconds.size());
+    std::vector<std::string> decode { "ffmpeg", "-v", "error", "-y", "-i", movie.toStdString() };
+    std::vector<std::string> wavs;
+    for (std::size_t k = 0; k < count; ++k) {
+        wavs.push_back(movie.toStdString() + "." + std::to_string(k) + ".wav");
+        decode.insert(decode.end(), { "-map", "0:a:" + std::to_string(k), "-c:a", "pcm_s16le", wavs.back() });
+    }
+    if (count > 0) {
+        const auto out = testing_support::runProgram(decode, std::chrono::seconds(60));
+        EXPECT_EQ(out.exitCode, 0) << out.err;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
         SCOPED_TRACE("sound " + std::to_string(k));
         const std::string codec = audio[k]->at("codec_name");
         EXPECT_TRUE(codec == "mp3" || codec == "pcm_s16le") << codec;
         const int rate = std::stoi(audio[k]->at("sample_rate"));
         EXPECT_TRUE(rate == 5512 || rate == 11025 || rate == 22050 || rate == 44100) << rate;
-        const std::string wav = movie.toStdString() + "." + std::to_string(k) + ".wav";
-        const auto out
-            = testing_support::runProgram({ "ffmpeg", "-v", "error", "-y", "-i", movie.toStdString(), "-map",
-                                              "0:a:" + std::to_string(k), "-c:a", "pcm_s16le", wav },
-                std::chrono::seconds(60));
-        EXPECT_EQ(out.exitCode, 0) << out.err;
-        const auto decoded = testing_support::ffprobe(wav);
-        bool ok = false;
-        const double read
-            = decoded ? QString::fromStdString(decoded->formatValue("duration")).toDouble(&ok) : 0;
-        const double seconds = ok ? read : -1;
+        const double seconds = std::filesystem::exists(wavs[k]) ? wavSeconds(wavs[k]) : -1;
         EXPECT_NEAR(seconds, soundSeconds[k], 0.1);
         lengths.push_back(seconds);
     }
