@@ -2,6 +2,7 @@
 #include "platform/vfw/AviErr.h"
 #include "platform/vfw/tests/DibFixtures.h"
 #include "platform/vfw/tests/RiffTree.h"
+#include "testing/ExternalProgram.h"
 #include "testing/Ffprobe.h"
 #include "testing/MalformedWavFiles.h"
 #include "testing/RiffBuilder.h"
@@ -382,7 +383,8 @@ TEST_F(AviWriter, AudioAddedAtALaterStartIsPrecededBySilence)
 }
 
 // The first audio of a video decides its audio stream: a damaged WAV gets the answer every WAV
-// reader of the system gives, and what is refused leaves an AVI that players still read.
+// reader of the system gives, and what is refused leaves an AVI that players still read. Every
+// case writes a movie of its own; FFmpeg then reads them all in one run.
 TEST_F(AviWriter, DamagedWavFilesAsTheFirstAudio)
 {
     auto cases = malformedWavCases();
@@ -390,18 +392,27 @@ TEST_F(AviWriter, DamagedWavFilesAsTheFirstAudio)
     for (int i = 0; i < 4; ++i)
         absurdRate[24 + i] = 0xFF; // 0xFFFFFFFF samples a second
     cases.push_back({ "0xFFFFFFFF samples a second", absurdRate, false, 0 });
+    std::vector<std::string> read { "ffmpeg", "-v", "error", "-nostdin" };
+    std::vector<fs::path> movies;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove(target);
+        movies.push_back(folder / ("case" + std::to_string(movies.size()) + ".avi"));
         AviWriterSlot slot;
-        ASSERT_EQ(slot.createAvi(target, 100), 0);
+        ASSERT_EQ(slot.createAvi(movies.back(), 100), 0);
         ASSERT_EQ(slot.addAviBitmap(handleOf(picture), 100), 0);
         EXPECT_EQ(slot.addAviAudio(file("case.wav", c.file), 0), c.accepted ? 0 : AVIERR_BADFORMAT);
         EXPECT_EQ(slot.writer()->samplesWritten(), static_cast<std::int64_t>(c.dataBytes / 2));
         ASSERT_EQ(slot.closeAvi(), 0);
-        EXPECT_NO_THROW(readRiff(readFileBytes(target)));
-        const auto probed = testing_support::ffprobe(target);
-        ASSERT_TRUE(probed) << "ffprobe did not run";
-        EXPECT_EQ(probed->exitCode, 0) << probed->errors;
+        EXPECT_NO_THROW(readRiff(readFileBytes(movies.back())));
+        read.insert(read.end(), { "-i", movies.back().string() });
     }
+    // Every packet of every stream of every movie, demuxed and thrown away.
+    for (std::size_t i = 0; i < movies.size(); ++i)
+        read.insert(read.end(), { "-map", std::to_string(i) });
+    read.insert(read.end(), { "-c", "copy", "-f", "null", "-" });
+    const ProgramOutput out = runProgram(read, std::chrono::seconds(60));
+    EXPECT_EQ(out.exitCode, 0) << out.err;
+    for (std::size_t i = 0; i < movies.size(); ++i)
+        EXPECT_EQ(out.err.find(movies[i].filename().string()), std::string::npos)
+            << cases[i].name << ": " << out.err;
 }
