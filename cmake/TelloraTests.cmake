@@ -27,16 +27,19 @@ function(tellora_test_precompiled_headers)
   target_precompile_headers(tellora_test_pch_qt PRIVATE ${qt})
 endfunction()
 
-# tellora_add_test(<name> [QT] SOURCES ... [LIBS ...] [LABELS ...])
+# tellora_add_test(<name> [QT] [STATELESS] SOURCES ... [LIBS ...] [LABELS ...])
 # QT: the test main creates a QApplication (offscreen) before the tests run.
+# STATELESS: the cases share no process state (pure functions, readers over fixtures the case
+# makes itself), so the program gets no .whole rerun.
 # One gtest program per folder or behaviour; every test case becomes its own ctest entry and
 # runs in its own process with a private HOME, XDG folders and TMPDIR (see testing/TestMain.cpp).
-# <name>.whole (label 'whole') runs the program once more with every case in one process.
+# <name>.whole (label 'whole') runs the program once more with every case in one process, unless
+# STATELESS.
 # Every test also carries its area's name as a label (platform, recorder, common, ...), and the
 # target tests-<area> builds the area's test programs: a partial run (the sanitizer pass of CI)
 # builds and runs one area with `--target tests-recorder` and `ctest -L '^recorder$'`.
 function(tellora_add_test name)
-  cmake_parse_arguments(T "QT" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "QT;STATELESS" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   tellora_test_screenshots(${name})
@@ -64,6 +67,9 @@ function(tellora_add_test name)
     PROPERTIES ${props})
   # The whole program once more, all its cases in one process: a case that leans on what an
   # earlier one left (files, environment, static state) passes alone but fails here.
+  if(T_STATELESS)
+    return()
+  endif()
   add_test(NAME ${name}.whole COMMAND ${name})
   set_tests_properties(${name}.whole PROPERTIES TIMEOUT 600 ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     LABELS "whole;${T_LABELS}" ${lock})
