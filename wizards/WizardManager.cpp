@@ -6,6 +6,7 @@
 #include "wizards/IWizardContainer.h"
 #include "wizards/TStepGeneralOptions.h"
 #include "wizards/TStepPaths.h"
+#include "wizards/TStepRecordOptions.h"
 #include "wizards/TStepSelectOptions.h"
 #include "wizards/TWizardStep.h"
 
@@ -39,7 +40,7 @@ std::vector<FactoryRow>& factory()
         { QStringLiteral("TStepUploadInitialize"), {} },
         { QStringLiteral("TStepTranferring"), {} },
         { QStringLiteral("TStepActivatePage"), {} },
-        { QStringLiteral("TStepRecordOptions"), {} },
+        { QStringLiteral("TStepRecordOptions"), makerOf<TStepRecordOptions>() },
         { QStringLiteral("TStepEnableMp3"), {} },
         { QStringLiteral("TStepGeneralOptions"), makerOf<TStepGeneralOptions>() },
         { QStringLiteral("TStepTestPlayback"), {} },
@@ -102,6 +103,12 @@ bool WizardManager::isStepBuilt(const QString& stepName)
 {
     const FactoryRow* row = rowOf(stepName);
     return row && row->maker;
+}
+
+WizardManager::StepMaker WizardManager::stepMaker(const QString& stepName)
+{
+    const FactoryRow* row = rowOf(stepName);
+    return row ? row->maker : StepMaker();
 }
 
 void WizardManager::setStepMaker(const QString& stepName, StepMaker maker)

@@ -114,7 +114,7 @@ TEST_F(OptionsWizardTest, EachMenuButtonReachesItsStepAndCancelComesBack)
 
 TEST_F(OptionsWizardTest, AStepNotInThisBuildBeepsAndTheMenuStays)
 {
-    click("btnRecOptions");
+    click("btnTestPlayback");
     EXPECT_EQ(dialogs->beeps, 1);
     EXPECT_EQ(mgr()->Step(), menu.data());
     EXPECT_TRUE(menu->isVisible());
