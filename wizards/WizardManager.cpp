@@ -4,6 +4,7 @@
 #include "sounds/SoundAttachment.h"
 #include "sounds/SoundTrackList.h"
 #include "wizards/IWizardContainer.h"
+#include "wizards/TStepEnableMp3.h"
 #include "wizards/TStepGeneralOptions.h"
 #include "wizards/TStepPaths.h"
 #include "wizards/TStepRecordOptions.h"
@@ -41,7 +42,7 @@ std::vector<FactoryRow>& factory()
         { QStringLiteral("TStepTranferring"), {} },
         { QStringLiteral("TStepActivatePage"), {} },
         { QStringLiteral("TStepRecordOptions"), makerOf<TStepRecordOptions>() },
-        { QStringLiteral("TStepEnableMp3"), {} },
+        { QStringLiteral("TStepEnableMp3"), makerOf<TStepEnableMp3>() },
         { QStringLiteral("TStepGeneralOptions"), makerOf<TStepGeneralOptions>() },
         { QStringLiteral("TStepTestPlayback"), {} },
         { QStringLiteral("TStepTestRecording"), {} },

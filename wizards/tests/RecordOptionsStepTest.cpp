@@ -228,6 +228,8 @@ TEST_F(RecordOptionsTest, WithoutCaptureDevicesTheListIsNoneAloneOnEveryVisit)
 TEST_F(RecordOptionsTest, Mp3WithoutEncoderOpensTheSetUpAndItsReturnKeepsTheOtherEdits)
 {
     TestStepRows setUp({ QStringLiteral("TStepEnableMp3") });
+    // Without libmp3lame our own library in lib/, which the settings fall back to, is no encoder.
+    libmp3lamePresent = false;
     AppProps::setLameEncoderPath(FileInfo::create(scratch + QStringLiteral("/gone.so")));
     AppProps::setRecordingMode(rmWav);
     AppProps::setRecordingOptions(0);
@@ -252,6 +254,7 @@ TEST_F(RecordOptionsTest, Mp3WithoutEncoderOpensTheSetUpAndItsReturnKeepsTheOthe
     // Once the set-up found an encoder, MP3 stays selected.
     click("rbEncodingMp3");
     ASSERT_EQ(shownStep(), QStringLiteral("TStepEnableMp3"));
+    libmp3lamePresent = true;
     installEncoder();
     AppProps::setPreferredAudioFormat(kDefault, tafMp3);
     mgr()->activate(QStringLiteral("TStepRecordOptions"), encoderStep);
@@ -274,7 +277,9 @@ TEST_F(RecordOptionsTest, CheckLameEncoderAnswersForEachSetting)
         TAudioFormat preference; // after the check, MP3 stored before
     } rows[] = {
         { "an existing library", present, true, true, true, tafMp3 },
-        { "a file that vanished", scratch + QStringLiteral("/old/lame_enc.dll"), true, false, false, tafWma },
+        // Without libmp3lame the fallback to our own library in lib/ is no encoder either.
+        { "a file that vanished", scratch + QStringLiteral("/old/lame_enc.dll"), false, false, false,
+            tafWma },
         { "our library without libmp3lame", present, false, false, true, tafWma },
     };
     for (const auto& row : rows) {
