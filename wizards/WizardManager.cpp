@@ -9,6 +9,7 @@
 #include "wizards/TStepPaths.h"
 #include "wizards/TStepRecordOptions.h"
 #include "wizards/TStepSelectOptions.h"
+#include "wizards/TStepTestPlayback.h"
 #include "wizards/TStepTestRecording.h"
 #include "wizards/TWizardStep.h"
 
@@ -45,7 +46,7 @@ std::vector<FactoryRow>& factory()
         { QStringLiteral("TStepRecordOptions"), makerOf<TStepRecordOptions>() },
         { QStringLiteral("TStepEnableMp3"), makerOf<TStepEnableMp3>() },
         { QStringLiteral("TStepGeneralOptions"), makerOf<TStepGeneralOptions>() },
-        { QStringLiteral("TStepTestPlayback"), {} },
+        { QStringLiteral("TStepTestPlayback"), makerOf<TStepTestPlayback>() },
         { QStringLiteral("TStepTestRecording"), makerOf<TStepTestRecording>() },
         { QStringLiteral("TStepPaths"), makerOf<TStepPaths>() },
         { QStringLiteral("TStepSelectOptions"), makerOf<TStepSelectOptions>() },
