@@ -9,6 +9,7 @@
 #include "sounds/SoundMgr.h"
 #include "sounds/TCoVoiceRecorder.h"
 #include "wizards/LameEncoderCheck.h"
+#include "wizards/SoundStepControls.h"
 #include "wizards/WizardManager.h"
 
 #include <QButtonGroup>
@@ -29,29 +30,6 @@ namespace {
 const QString kDefault = QStringLiteral("default");
 const QString kEnableMp3 = QStringLiteral("TStepEnableMp3");
 
-template <class W>
-W* placed(QWidget* parent, const char* name, int left, int top, int width = -1, int height = -1)
-{
-    auto* widget = new W(parent);
-    widget->setObjectName(QLatin1String(name));
-    if (width < 0)
-        widget->move(left, top);
-    else
-        widget->setGeometry(left, top, width, height);
-    return widget;
-}
-
-void handToRecorder(double factor)
-{
-    if (TCoVoiceRecorder* recorder = SoundMgr::getInstance().getRecorder())
-        recorder->setAudioBoost(factor);
-}
-
-QString factorText(double factor)
-{
-    return QString::asprintf("(%.1f)", factor);
-}
-
 } // namespace
 
 void fillMicrophoneList(QComboBox* combo)
@@ -70,9 +48,9 @@ void fillMicrophoneList(QComboBox* combo)
 
 void TStepRecordOptions::addComponents()
 {
-    lblMode = placed<QLabel>(this, "lblMode", 16, 16);
-    rbModeReview = placed<QRadioButton>(this, "rbModeReview", 120, 15, 203, 17);
-    rbModeLongTerm = placed<QRadioButton>(this, "rbModeLongTerm", 120, 38, 313, 17);
+    lblMode = placedControl<QLabel>(this, "lblMode", 16, 16);
+    rbModeReview = placedControl<QRadioButton>(this, "rbModeReview", 120, 15, 203, 17);
+    rbModeLongTerm = placedControl<QRadioButton>(this, "rbModeLongTerm", 120, 38, 313, 17);
     auto* modes = new QButtonGroup(this);
     modes->addButton(rbModeReview);
     modes->addButton(rbModeLongTerm);
@@ -80,36 +58,32 @@ void TStepRecordOptions::addComponents()
         connect(button, &QRadioButton::clicked, this,
             [this] { reportFailures([this] { rbModeReviewClick(); }); });
 
-    lblEncoding = placed<QLabel>(this, "lblEncoding", 16, 81);
-    Panel1 = placed<QWidget>(this, "Panel1", 104, 72, 321, 75);
-    rbEncodingWma = placed<QRadioButton>(Panel1, "rbEncodingWma", 16, 8, 305, 17);
-    rbEncodingMp3 = placed<QRadioButton>(Panel1, "rbEncodingMp3", 16, 31, 305, 17);
-    rbEncodingWav = placed<QRadioButton>(Panel1, "rbEncodingWav", 16, 54, 305, 17);
+    lblEncoding = placedControl<QLabel>(this, "lblEncoding", 16, 81);
+    Panel1 = placedControl<QWidget>(this, "Panel1", 104, 72, 321, 75);
+    rbEncodingWma = placedControl<QRadioButton>(Panel1, "rbEncodingWma", 16, 8, 305, 17);
+    rbEncodingMp3 = placedControl<QRadioButton>(Panel1, "rbEncodingMp3", 16, 31, 305, 17);
+    rbEncodingWav = placedControl<QRadioButton>(Panel1, "rbEncodingWav", 16, 54, 305, 17);
     rbEncodingWma->setText(QStringLiteral("Windows Media Audio (.wma)"));
     rbEncodingMp3->setText(QStringLiteral("MP3 (.mp3)"));
 
-    lblOnStart = placed<QLabel>(this, "lblOnStart", 16, 173);
-    Panel2 = placed<QWidget>(this, "Panel2", 104, 163, 305, 59);
-    rbStartImmediately = placed<QRadioButton>(Panel2, "rbStartImmediately", 16, 9, 289, 17);
-    rbStartPaused = placed<QRadioButton>(Panel2, "rbStartPaused", 16, 32, 289, 17);
+    lblOnStart = placedControl<QLabel>(this, "lblOnStart", 16, 173);
+    Panel2 = placedControl<QWidget>(this, "Panel2", 104, 163, 305, 59);
+    rbStartImmediately = placedControl<QRadioButton>(Panel2, "rbStartImmediately", 16, 9, 289, 17);
+    rbStartPaused = placedControl<QRadioButton>(Panel2, "rbStartPaused", 16, 32, 289, 17);
 
-    lblQuality = placed<QLabel>(this, "lblQuality", 16, 244);
-    checkNoiseReduction = placed<QCheckBox>(this, "checkNoiseReduction", 120, 243, 289, 17);
-    checkGainControl = placed<QCheckBox>(this, "checkGainControl", 120, 266, 289, 17);
+    lblQuality = placedControl<QLabel>(this, "lblQuality", 16, 244);
+    checkNoiseReduction = placedControl<QCheckBox>(this, "checkNoiseReduction", 120, 243, 289, 17);
+    checkGainControl = placedControl<QCheckBox>(this, "checkGainControl", 120, 266, 289, 17);
     connect(checkGainControl, &QCheckBox::clicked, this,
         [this] { reportFailures([this] { checkGainControlClick(); }); });
 
-    lblMic = placed<QLabel>(this, "lblMic", 16, 301);
-    comboMic = placed<QComboBox>(this, "comboMic", 120, 298, 257, 21);
+    lblMic = placedControl<QLabel>(this, "lblMic", 16, 301);
+    comboMic = placedControl<QComboBox>(this, "comboMic", 120, 298, 257, 21);
     connect(comboMic, &QComboBox::currentIndexChanged, this,
         [this] { reportFailures([this] { comboMicChange(); }); });
 
-    panBoost = placed<QWidget>(this, "panBoost", 3, 329, 406, 50);
-    lblBoost = placed<QLabel>(panBoost, "lblBoost", 13, 15);
-    fSlider = placed<QSlider>(panBoost, "fSlider", 111, 8, 209, 28);
-    fSlider->setOrientation(Qt::Horizontal);
-    fSlider->setTickPosition(QSlider::TicksAbove);
-    lblBoostFactor = placed<QLabel>(panBoost, "lblBoostFactor", 326, 15);
+    panBoost = placedControl<QWidget>(this, "panBoost", 3, 329, 406, 50);
+    fSlider = makeBoostSlider(panBoost, &lblBoost, &lblBoostFactor);
     connect(fSlider, &QSlider::valueChanged, this, [this] { reportFailures([this] { fSliderChange(); }); });
 }
 
@@ -145,16 +119,7 @@ void TStepRecordOptions::doLayout()
 
     fillMicrophoneList(comboMic);
 
-    {
-        const QSignalBlocker quiet(fSlider);
-        fSlider->setRange(5, 40);
-        fSlider->setTickInterval(5);
-        fSlider->setPageStep(5);
-        const double boost = AppProps::getAudioBoost();
-        fSlider->setValue(boostToSliderPosition(boost));
-        lblBoostFactor->setText(factorText(boost));
-        lblBoostFactor->adjustSize();
-    }
+    showBoost(fSlider, lblBoostFactor, AppProps::getAudioBoost());
     panBoost->setVisible(!checkGainControl->isChecked());
 
     disconnect(rbEncodingMp3, &QRadioButton::clicked, this, nullptr);
@@ -246,11 +211,10 @@ void TStepRecordOptions::comboMicChange()
 void TStepRecordOptions::fSliderChange()
 {
     const double factor = sliderPositionToBoost(fSlider->value());
-    handToRecorder(factor);
+    handBoostToRecorder(factor);
     if (factor > 0.1)
         AppProps::setAudioBoost(factor);
-    lblBoostFactor->setText(factorText(factor));
-    lblBoostFactor->adjustSize();
+    showBoostFactor(lblBoostFactor, factor);
 }
 
 void TStepRecordOptions::onOkButtonClicked()
@@ -272,7 +236,7 @@ void TStepRecordOptions::onOkButtonClicked()
     if (fMicSettingChanged && comboMic->currentIndex() >= 0)
         SoundMgr::getInstance().setAudioCaptureDevice(comboMic->currentText());
     if (!panBoost->isHidden())
-        handToRecorder(sliderPositionToBoost(fSlider->value()));
+        handBoostToRecorder(sliderPositionToBoost(fSlider->value()));
     fRecModeChanged = false;
     onCancelButtonClicked();
 }

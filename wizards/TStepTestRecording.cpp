@@ -12,6 +12,7 @@
 #include "sounds/SoundTrackFactory.h"
 #include "sounds/TCoVoiceRecorder.h"
 #include "wizards/MicrophoneVerdict.h"
+#include "wizards/SoundStepControls.h"
 #include "wizards/TStepRecordOptions.h"
 #include "wizards/WizardManager.h"
 
@@ -21,36 +22,6 @@
 #include <QSlider>
 
 namespace tellora {
-
-namespace {
-
-template <class W>
-W* placed(QWidget* parent, const char* name, int left, int top, int width = -1, int height = -1)
-{
-    auto* widget = new W(parent);
-    widget->setObjectName(QLatin1String(name));
-    if (width < 0)
-        widget->move(left, top);
-    else
-        widget->setGeometry(left, top, width, height);
-    return widget;
-}
-
-void handToRecorder(double factor)
-{
-    if (TCoVoiceRecorder* recorder = SoundMgr::getInstance().getRecorder())
-        recorder->setAudioBoost(factor);
-}
-
-RecordingOptions& options()
-{
-    RecordingOptions* options = SoundMgr::getInstance().getRecordingOptions();
-    if (!options)
-        throw Exception(translate("The recorder is not available."));
-    return *options;
-}
-
-} // namespace
 
 TStepTestRecording::~TStepTestRecording()
 {
@@ -115,28 +86,24 @@ QString TStepTestRecording::exclusiveModeHint(const QString& shortLanguage)
 
 void TStepTestRecording::addComponents()
 {
-    lblMic = placed<QLabel>(this, "lblMic", 16, 16);
-    comboMic = placed<QComboBox>(this, "comboMic", 88, 13, 265, 21);
+    lblMic = placedControl<QLabel>(this, "lblMic", 16, 16);
+    comboMic = placedControl<QComboBox>(this, "comboMic", 88, 13, 265, 21);
     connect(comboMic, &QComboBox::activated, this, [this] { reportFailures([this] { comboMicChange(); }); });
-    btnSetup = placed<QPushButton>(this, "btnSetup", 377, 11, 141, 25);
+    btnSetup = placedControl<QPushButton>(this, "btnSetup", 377, 11, 141, 25);
     connect(btnSetup, &QPushButton::clicked, this, [this] { reportFailures([this] { btnSetupClick(); }); });
-    btnRec = placed<QPushButton>(this, "btnRec", 120, 71, 137, 25);
+    btnRec = placedControl<QPushButton>(this, "btnRec", 120, 71, 137, 25);
     btnRec->setAutoDefault(false);
     connect(btnRec, &QPushButton::clicked, this, [this] { reportFailures([this] { btnRecClick(); }); });
-    lblInfo = placed<QLabel>(this, "lblInfo", 56, 108, 347, 89);
+    lblInfo = placedControl<QLabel>(this, "lblInfo", 56, 108, 347, 89);
     lblInfo->setWordWrap(true);
     lblInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    panBoost = placed<QWidget>(this, "panBoost", 3, 232, 406, 50);
-    lblBoost = placed<QLabel>(panBoost, "lblBoost", 13, 15);
-    fSlider = placed<QSlider>(panBoost, "fSlider", 111, 8, 209, 28);
-    fSlider->setOrientation(Qt::Horizontal);
-    fSlider->setTickPosition(QSlider::TicksAbove);
-    lblBoostFactor = placed<QLabel>(panBoost, "lblBoostFactor", 326, 15);
+    panBoost = placedControl<QWidget>(this, "panBoost", 3, 232, 406, 50);
+    fSlider = makeBoostSlider(panBoost, &lblBoost, &lblBoostFactor);
     connect(fSlider, &QSlider::valueChanged, this, [this] { reportFailures([this] { fSliderChange(); }); });
     panBoost->hide();
 
-    lblExclamation = placed<QLabel>(this, "lblExclamation", 16, 308, 41, 73);
+    lblExclamation = placedControl<QLabel>(this, "lblExclamation", 16, 308, 41, 73);
     lblExclamation->setText(QStringLiteral("!"));
     lblExclamation->setAlignment(Qt::AlignCenter);
     QFont big = lblExclamation->font();
@@ -146,7 +113,7 @@ void TStepTestRecording::addComponents()
     QPalette orange = lblExclamation->palette();
     orange.setColor(QPalette::WindowText, QColor(0xE5, 0x6C, 0x19));
     lblExclamation->setPalette(orange);
-    lblExclusiveMode = placed<QLabel>(this, "lblExclusiveMode", 88, 320, 430, 73);
+    lblExclusiveMode = placedControl<QLabel>(this, "lblExclusiveMode", 88, 320, 430, 73);
     lblExclusiveMode->setWordWrap(true);
     lblExclusiveMode->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
@@ -164,7 +131,7 @@ void TStepTestRecording::activate(TWizardStep*)
 void TStepTestRecording::prepareTestRecording()
 {
     SoundMgr& mgr = SoundMgr::getInstance();
-    RecordingOptions& opts = options();
+    RecordingOptions& opts = recordingOptions();
     fOldRecMode = opts.RecMode();
     fOldDenoise = opts.Denoise();
     fOldGainControl = opts.GainControl();
@@ -172,7 +139,7 @@ void TStepTestRecording::prepareTestRecording()
     fOldAudioBoost = AppProps::getAudioBoost();
     fOldOnVolumeLevel = mgr.OnVolumeLevel();
     fOwnsSettings = true;
-    handToRecorder(1.0);
+    handBoostToRecorder(1.0);
     QPointer<TStepTestRecording> self(this);
     mgr.setOnVolumeLevel([self](QObject*, double level) {
         if (self && self->fVuMeter)
@@ -206,15 +173,7 @@ void TStepTestRecording::doLayout()
     }
     fillMicrophoneList(comboMic);
     comboMic->setEnabled(true);
-    {
-        const QSignalBlocker quiet(fSlider);
-        fSlider->setRange(5, 40);
-        fSlider->setTickInterval(5);
-        fSlider->setPageStep(5);
-        fSlider->setValue(TStepRecordOptions::boostToSliderPosition(AppProps::getAudioBoost()));
-    }
-    lblBoostFactor->setText(QString::asprintf("(%.1f)", AppProps::getAudioBoost()));
-    lblBoostFactor->adjustSize();
+    showBoost(fSlider, lblBoostFactor, AppProps::getAudioBoost());
     panBoost->hide();
     lblInfo->clear();
     translateControls();
@@ -263,13 +222,12 @@ void TStepTestRecording::evaluateRecording()
 void TStepTestRecording::fSliderChange()
 {
     const double factor = TStepRecordOptions::sliderPositionToBoost(fSlider->value());
-    handToRecorder(factor);
+    handBoostToRecorder(factor);
     AppProps::setAudioBoost(factor);
     // A boost chosen here is what the user wants from now on, without automatic gain.
     fOldGainControl = false;
     fOldAudioBoost = factor;
-    lblBoostFactor->setText(QString::asprintf("(%.1f)", factor));
-    lblBoostFactor->adjustSize();
+    showBoostFactor(lblBoostFactor, factor);
 }
 
 void TStepTestRecording::comboMicChange()
@@ -295,7 +253,7 @@ void TStepTestRecording::onCancelButtonClicked()
 void TStepTestRecording::restoreRecordingSettings()
 {
     SoundMgr& mgr = SoundMgr::getInstance();
-    RecordingOptions& opts = options();
+    RecordingOptions& opts = recordingOptions();
     opts.setRecMode(fOldRecMode);
     opts.setDenoise(fOldDenoise);
     opts.setGainControl(fOldGainControl);
@@ -303,7 +261,7 @@ void TStepTestRecording::restoreRecordingSettings()
     opts.update();
     AppProps::setAudioBoost(fOldAudioBoost);
     // The client recorded the test at 1.0; the next recording has the user's boost again.
-    handToRecorder(fOldAudioBoost);
+    handBoostToRecorder(fOldAudioBoost);
     mgr.setOnVolumeLevel(fOldOnVolumeLevel);
     fOwnsSettings = false;
     mgr.setSound(fOldSound);
