@@ -306,3 +306,29 @@ TEST_F(RecordOptionsTest, AStoredModeOutOfRangeIsReportedAndTheStepDoesNotShow)
     ASSERT_TRUE(step);
     EXPECT_EQ(raisedBy([&] { step->doLayout(); }), QStringLiteral("Unknown recorder mode: 3 (594790)"));
 }
+
+// Over the private PulseAudio server of the tests labelled pulse (skipped without one).
+TEST_F(RecordOptionsTest, OnPulseTheMicrophonesAreListedOnceInEachVisit)
+{
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        GTEST_SKIP() << "no PulseAudio server for the test";
+    AppProps::setCaptureDevice(QString());
+    QStringList first;
+    for (int visit = 0; visit < 2; ++visit) {
+        if (visit == 0)
+            openOptions();
+        else
+            click("btnRecOptions");
+        const QStringList items = micItems();
+        ASSERT_GE(items.size(), 3) << items.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(items.front(), QStringLiteral("DEFAULT"));
+        EXPECT_EQ(items.back(), QStringLiteral("NONE"));
+        EXPECT_EQ(QStringList(items).removeDuplicates(), 0) << "visit " << visit;
+        EXPECT_EQ(child<QComboBox>("comboMic")->currentText(), QStringLiteral("DEFAULT"));
+        if (visit == 0)
+            first = items;
+        else
+            EXPECT_EQ(items, first);
+        click("btnCancel");
+    }
+}
