@@ -4,9 +4,13 @@
 #include "sounds/SoundAttachment.h"
 #include "sounds/SoundTrackList.h"
 #include "wizards/IWizardContainer.h"
+#include "wizards/TStepEnableMp3.h"
 #include "wizards/TStepGeneralOptions.h"
 #include "wizards/TStepPaths.h"
+#include "wizards/TStepRecordOptions.h"
 #include "wizards/TStepSelectOptions.h"
+#include "wizards/TStepTestPlayback.h"
+#include "wizards/TStepTestRecording.h"
 #include "wizards/TWizardStep.h"
 
 #include <utility>
@@ -39,11 +43,11 @@ std::vector<FactoryRow>& factory()
         { QStringLiteral("TStepUploadInitialize"), {} },
         { QStringLiteral("TStepTranferring"), {} },
         { QStringLiteral("TStepActivatePage"), {} },
-        { QStringLiteral("TStepRecordOptions"), {} },
-        { QStringLiteral("TStepEnableMp3"), {} },
+        { QStringLiteral("TStepRecordOptions"), makerOf<TStepRecordOptions>() },
+        { QStringLiteral("TStepEnableMp3"), makerOf<TStepEnableMp3>() },
         { QStringLiteral("TStepGeneralOptions"), makerOf<TStepGeneralOptions>() },
-        { QStringLiteral("TStepTestPlayback"), {} },
-        { QStringLiteral("TStepTestRecording"), {} },
+        { QStringLiteral("TStepTestPlayback"), makerOf<TStepTestPlayback>() },
+        { QStringLiteral("TStepTestRecording"), makerOf<TStepTestRecording>() },
         { QStringLiteral("TStepPaths"), makerOf<TStepPaths>() },
         { QStringLiteral("TStepSelectOptions"), makerOf<TStepSelectOptions>() },
         { QStringLiteral("TStepFirstTimeEmail"), {} },
@@ -102,6 +106,12 @@ bool WizardManager::isStepBuilt(const QString& stepName)
 {
     const FactoryRow* row = rowOf(stepName);
     return row && row->maker;
+}
+
+WizardManager::StepMaker WizardManager::stepMaker(const QString& stepName)
+{
+    const FactoryRow* row = rowOf(stepName);
+    return row ? row->maker : StepMaker();
 }
 
 void WizardManager::setStepMaker(const QString& stepName, StepMaker maker)

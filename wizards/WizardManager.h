@@ -104,6 +104,8 @@ public:
     // Gives a name of the factory table its maker, or adds a row behind the table's rows; null
     // takes the maker away again.
     static void setStepMaker(const QString& stepName, StepMaker maker);
+    // The maker the factory holds for the name; null when it has none.
+    static StepMaker stepMaker(const QString& stepName);
 
 private:
     IWizardContainer* fView;

@@ -114,7 +114,12 @@ TEST_F(OptionsWizardTest, EachMenuButtonReachesItsStepAndCancelComesBack)
 
 TEST_F(OptionsWizardTest, AStepNotInThisBuildBeepsAndTheMenuStays)
 {
-    click("btnRecOptions");
+    // A menu step taken out of the factory for the test.
+    const QString name = QStringLiteral("TStepTestPlayback");
+    const WizardManager::StepMaker maker = WizardManager::stepMaker(name);
+    WizardManager::setStepMaker(name, {});
+    click("btnTestPlayback");
+    WizardManager::setStepMaker(name, maker);
     EXPECT_EQ(dialogs->beeps, 1);
     EXPECT_EQ(mgr()->Step(), menu.data());
     EXPECT_TRUE(menu->isVisible());

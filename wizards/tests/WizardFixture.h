@@ -87,13 +87,14 @@ private:
 };
 
 // Gives factory names test steps for the life of a test (steps this build has not got yet, or
-// names of the test's own), and takes them away again.
+// names of the test's own), and gives the names their former makers (or none) again.
 class TestStepRows {
 public:
     explicit TestStepRows(const QStringList& names, const QString& className = QString())
         : fNames(names)
     {
         for (const QString& name : names) {
+            fFormer.push_back(tellora::WizardManager::stepMaker(name));
             const QString made = className.isEmpty() ? name : className;
             tellora::WizardManager::setStepMaker(name, [made](QWidget* owner, tellora::WizardManager* mgr) {
                 auto* step = new TestStep(owner, mgr, made);
@@ -104,14 +105,15 @@ public:
     }
     ~TestStepRows()
     {
-        for (const QString& name : fNames)
-            tellora::WizardManager::setStepMaker(name, {});
+        for (int i = 0; i < fNames.size(); ++i)
+            tellora::WizardManager::setStepMaker(fNames[i], fFormer[i]);
     }
     TestStepRows(const TestStepRows&) = delete;
     TestStepRows& operator=(const TestStepRows&) = delete;
 
 private:
     QStringList fNames;
+    std::vector<tellora::WizardManager::StepMaker> fFormer;
 };
 
 // The names this build has no step for yet, each once.

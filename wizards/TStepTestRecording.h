@@ -1,0 +1,76 @@
+#pragma once
+
+#include "wizards/WizardsExport.h"
+
+#include "sounds/ISoundTrack.h"
+#include "sounds/SoundMgr.h"
+#include "wizards/TWizardStep.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSlider;
+
+namespace tellora {
+
+class VuMeter;
+
+// The recording test: a short take at boost 1.0, its loudest sample, and the verdict on the
+// microphone level with the boost it recommends. From its activation until it is left (Back or
+// Done) the step owns the sound manager's recording options, level event, the stored boost and
+// the current sound, and gives each back when it is left; a boost the user chose with the slider
+// is kept, and then without automatic gain control.
+class TELLORA_WIZARDS_EXPORT TStepTestRecording : public TWizardStep {
+    Q_OBJECT
+public:
+    using TWizardStep::TWizardStep;
+    ~TStepTestRecording() override;
+
+    void addComponents() override;
+    void activate(TWizardStep* oldStep) override;
+    void doLayout() override;
+    void onCancelButtonClicked() override;
+    QString getPotentialSuccessorSteps() override;
+
+    void prepareTestRecording();
+    void restoreRecordingSettings();
+    void evaluateRecording();
+    void btnRecClick();
+    void btnSetupClick();
+    void comboMicChange();
+    void fSliderChange();
+    void translateControls();
+
+    // The hint on other programs holding the microphone, in the language of the interface.
+    static QString exclusiveModeHint(const QString& shortLanguage);
+
+private:
+    ISoundTrackPtr fSound;
+    ISoundTrackPtr fOldSound;
+    TRecorderMode fOldRecMode = rmWav;
+    bool fOldDenoise = false;
+    bool fOldGainControl = false;
+    bool fOldInstantRecording = false;
+    TVolumeLevelEvent fOldOnVolumeLevel;
+    double fOldAudioBoost = 1.0;
+    bool fOwnsSettings = false;
+    // The take is stopping: the verdict waits for the manager's Idle, when the file is complete.
+    bool fAwaitingStop = false;
+    void onManagerStateChanged(SoundMgrState* state);
+    void stopAwaiting();
+
+    QLabel* lblMic = nullptr;
+    QComboBox* comboMic = nullptr;
+    QPushButton* btnSetup = nullptr;
+    QPushButton* btnRec = nullptr;
+    VuMeter* fVuMeter = nullptr;
+    QLabel* lblInfo = nullptr;
+    QWidget* panBoost = nullptr;
+    QLabel* lblBoost = nullptr;
+    QSlider* fSlider = nullptr;
+    QLabel* lblBoostFactor = nullptr;
+    QLabel* lblExclamation = nullptr;
+    QLabel* lblExclusiveMode = nullptr;
+};
+
+} // namespace tellora
