@@ -24,11 +24,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QTest>
 
@@ -212,7 +214,16 @@ TEST_F(RecordOptionsTest, TheBoostIsStoredWhileTheSliderMovesAndGainControlKeeps
 
 TEST_F(RecordOptionsTest, WithoutCaptureDevicesTheListIsNoneAloneOnEveryVisit)
 {
-    // The test process has no sound server: the system lists no microphone.
+    // No sound server answers (test.sh runs one for the whole suite): the system lists no
+    // microphone.
+    const QByteArray server = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", QByteArray("unix:") + QDir::tempPath().toLocal8Bit() + "/no-sound-server");
+    const auto restore = qScopeGuard([&] {
+        if (server.isEmpty())
+            qunsetenv("PULSE_SERVER");
+        else
+            qputenv("PULSE_SERVER", server);
+    });
     AppProps::setCaptureDevice(QStringLiteral("DEFAULT"));
     for (int visit = 0; visit < 2; ++visit) {
         if (visit == 0)
