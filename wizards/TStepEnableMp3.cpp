@@ -163,9 +163,15 @@ QPushButton* buttonAt(QWidget* parent, const char* name, int top)
 
 TStepEnableMp3::~TStepEnableMp3()
 {
-    // An installer still asked when the window goes is left to finish on its own.
-    if (fLoader)
+    // An installer still asked when the window goes is left to finish on its own: the process
+    // leaves the step (a child would be killed with it) and frees itself once it ends.
+    if (fLoader) {
         fLoader->disconnect(this);
+        if (fLoader->state() != QProcess::NotRunning) {
+            fLoader->setParent(nullptr);
+            QObject::connect(fLoader, &QProcess::finished, fLoader, &QObject::deleteLater);
+        }
+    }
 }
 
 QString TStepEnableMp3::encoderPackage()
