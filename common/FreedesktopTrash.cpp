@@ -38,8 +38,8 @@ bool prepareTrash(const QString& root)
     return true;
 }
 
-// The folder and every missing folder above it, each made private (0700) as the trash
-// specification asks of the user's data folder: a fresh home may lack ~/.local as well.
+// The folder and every missing folder above it, each made private (0700) as the desktop's trash
+// rules ask of the user's data folder: a fresh home may lack ~/.local as well.
 bool makeFolderWithParents(const QString& path)
 {
     if (posix_files::isDirectory(path))
