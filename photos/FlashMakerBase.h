@@ -25,8 +25,6 @@ class TELLORA_PHOTOS_EXPORT FlashMakerBase {
 public:
     // Where movies, shrunk photos and the movie beside an archive are put.
     static inline const QString kWorkingFolder = QStringLiteral("Tellora\\FotoMail");
-    // The page the closing panel's link button opens.
-    static inline const QString kProductPage = QStringLiteral("https://www.tellora.example/");
 
     FlashMakerBase(const std::vector<IFileInfoPtr>& imageFiles, const std::vector<IFileInfoPtr>& audioFiles,
         int showWidth, int showHeight, int fps);

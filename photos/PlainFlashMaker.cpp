@@ -12,6 +12,7 @@
 #include "common/IDirectoryInfo.h"
 #include "common/ImageShrinker.h"
 #include "common/ProgramFolders.h"
+#include "common/ServiceAddresses.h"
 #include "photos/ZavXMLSlideShow.h"
 #include "platform/media/WaveFormat.h"
 #include "platform/riff/WavChunks.h"
@@ -165,7 +166,8 @@ void PlainFlashMaker::addReplayPanel(int depth)
         SwfActions().stopSounds().stop().gotoFrame(0).play());
     addCaption(font, fontId, kReplayCaption, left + 34, top + 11, depth + 12);
     addButton(controlBitmap(kGetZavImage, 250, 37), left, top + 55, depth + 3,
-        SwfActions().getUrl(kProductPage.toStdString(), "_blank"));
+        SwfActions().getUrl(
+            ServiceAddresses::productPage(QStringLiteral("/")).toString().toStdString(), "_blank"));
     addCaption(font, fontId, kGetZavCaption, left + 34, top + 66, depth + 13);
 }
 

@@ -5,6 +5,7 @@
 #include "common/Exception.h"
 #include "common/FileInfo.h"
 #include "common/LosslessJpegRotation.h"
+#include "common/ServiceAddresses.h"
 #include "common/SoundFiles.h"
 #include "common/SystemInfo.h"
 #include "common/Translation.h"
@@ -47,8 +48,6 @@ bool isPictureName(const QString& path)
 }
 
 } // namespace
-
-const char* const TfrFoto::kGreetingCardPage = "https://www.tellora.net/greetingcards/";
 
 // The picture with the red cross that removes it.
 class TfrFoto::ImageView : public FotoImageView {
@@ -434,7 +433,8 @@ void TfrFoto::addGreetingCard()
     }
     QPointer<TfrFoto> self(this);
     browser->showGreetingCardPage(fZavForm ? fZavForm->getForm() : window(),
-        QString::fromLatin1(kGreetingCardPage), [self](QWidget* page, const QString& cardUrl) {
+        ServiceAddresses::productPage(QStringLiteral("/greetingcards/")).toString(),
+        [self](QWidget* page, const QString& cardUrl) {
             if (self)
                 self->reportingFailures([&] { self->onGreetingCardCommand(page, cardUrl); });
         });

@@ -36,9 +36,6 @@ TELLORA_SHELL_EXPORT QRect hostBoundsFor(const QRect& current, QSize wanted, con
 class TELLORA_SHELL_EXPORT TfrFoto : public QFrame {
     Q_OBJECT
 public:
-    // The web page where greeting cards are chosen.
-    static const char* const kGreetingCardPage;
-
     TfrFoto(IZavForm* aOwner, QWidget* parent);
     ~TfrFoto() override;
 
