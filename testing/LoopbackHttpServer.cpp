@@ -59,6 +59,34 @@ HttpAnswer HttpAnswer::redirect(int status, QByteArray location)
     return answer;
 }
 
+HttpAnswer HttpAnswer::page(QByteArray body, QByteArray contentType)
+{
+    HttpAnswer answer = sized(std::move(body));
+    answer.contentType = std::move(contentType);
+    return answer;
+}
+
+QByteArray HttpRequest::header(const QByteArray& name) const
+{
+    for (const QByteArray& line : headerLines) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(colon + 1).trimmed();
+    }
+    return {};
+}
+
+int HttpRequest::headerCount(const QByteArray& name) const
+{
+    int count = 0;
+    for (const QByteArray& line : headerLines) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            ++count;
+    }
+    return count;
+}
+
 namespace {
 
 QByteArray reasonPhrase(int status)
@@ -76,6 +104,8 @@ QByteArray reasonPhrase(int status)
         return "Forbidden";
     case 404:
         return "Not Found";
+    case 400:
+        return "Bad Request";
     case 500:
         return "Internal Server Error";
     default:
@@ -83,10 +113,30 @@ QByteArray reasonPhrase(int status)
     }
 }
 
-// One connection: reads the request head, then sends the answer piece by piece.
+// The request of a complete head and body; the path is the target without its query.
+HttpRequest parseRequest(const QByteArray& head, const QByteArray& body)
+{
+    HttpRequest request;
+    QList<QByteArray> lines = head.split('\n');
+    for (QByteArray& line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+    }
+    const QList<QByteArray> requestLine = lines.value(0).split(' ');
+    request.method = requestLine.value(0);
+    request.target = requestLine.value(1);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (!lines[i].isEmpty())
+            request.headerLines << lines[i];
+    }
+    request.body = body;
+    return request;
+}
+
+// One connection: reads the request head and its body, then sends the answer piece by piece.
 class Exchange : public QObject {
 public:
-    Exchange(QTcpSocket* socket, std::function<HttpAnswer(const QString&)> lookup)
+    Exchange(QTcpSocket* socket, std::function<HttpAnswer(const HttpRequest&)> lookup)
         : QObject(socket)
         , fSocket(socket)
         , fLookup(std::move(lookup))
@@ -108,11 +158,13 @@ private:
         const qsizetype end = fHead.indexOf("\r\n\r\n");
         if (end < 0)
             return;
+        HttpRequest request = parseRequest(fHead.left(end), QByteArray());
+        const qint64 length = request.header("Content-Length").toLongLong();
+        if (fHead.size() - (end + 4) < length)
+            return;
+        request.body = fHead.mid(end + 4, length);
         fAnswering = true;
-        const QList<QByteArray> requestLine = fHead.left(fHead.indexOf("\r\n")).split(' ');
-        QString target = requestLine.size() >= 2 ? QString::fromLatin1(requestLine[1]) : QString();
-        target = target.section(u'?', 0, 0);
-        fAnswer = fLookup(target);
+        fAnswer = fLookup(request);
         sendHead();
         sendPiece();
     }
@@ -121,7 +173,9 @@ private:
     {
         QByteArray head
             = "HTTP/1.1 " + QByteArray::number(fAnswer.status) + ' ' + reasonPhrase(fAnswer.status) + "\r\n";
-        head += "Content-Type: application/octet-stream\r\nConnection: close\r\n";
+        head += "Content-Type: " + fAnswer.contentType + "\r\nConnection: close\r\n";
+        for (const QByteArray& cookie : fAnswer.setCookies)
+            head += "Set-Cookie: " + cookie + "\r\n";
         if (!fAnswer.location.isEmpty())
             head += "Location: " + fAnswer.location + "\r\n";
         if (fAnswer.chunked)
@@ -164,7 +218,7 @@ private:
     }
 
     QTcpSocket* fSocket;
-    std::function<HttpAnswer(const QString&)> fLookup;
+    std::function<HttpAnswer(const HttpRequest&)> fLookup;
     QByteArray fHead;
     bool fAnswering = false;
     HttpAnswer fAnswer;
@@ -182,12 +236,17 @@ struct LoopbackHttpServer::State {
     quint16 port = 0;
     mutable QMutex mutex;
     QHash<QString, HttpAnswer> answers;
-    QHash<QString, int> requests;
+    QHash<QString, QList<HttpAnswer>> queued;
+    QHash<QString, QList<HttpRequest>> requests;
 
-    HttpAnswer lookup(const QString& path)
+    HttpAnswer lookup(const HttpRequest& request)
     {
+        const QString path = QString::fromLatin1(request.target).section(u'?', 0, 0);
         QMutexLocker lock(&mutex);
-        ++requests[path];
+        requests[path] << request;
+        QList<HttpAnswer>& waiting = queued[path];
+        if (!waiting.isEmpty())
+            return waiting.takeFirst();
         const auto it = answers.constFind(path);
         if (it == answers.constEnd())
             return HttpAnswer::failing(404);
@@ -210,7 +269,8 @@ LoopbackHttpServer::LoopbackHttpServer()
             state->server = new QTcpServer();
             QObject::connect(state->server, &QTcpServer::newConnection, state->server, [state] {
                 while (QTcpSocket* socket = state->server->nextPendingConnection())
-                    new Exchange(socket, [state](const QString& path) { return state->lookup(path); });
+                    new Exchange(
+                        socket, [state](const HttpRequest& request) { return state->lookup(request); });
             });
             listening = state->server->listen(QHostAddress::LocalHost, 0);
             state->port = state->server->serverPort();
@@ -261,7 +321,19 @@ quint16 LoopbackHttpServer::port() const
     return fState->port;
 }
 
+void LoopbackHttpServer::queue(const QString& path, HttpAnswer answer)
+{
+    QMutexLocker lock(&fState->mutex);
+    fState->queued[path] << std::move(answer);
+}
+
 int LoopbackHttpServer::requestCount(const QString& path) const
+{
+    QMutexLocker lock(&fState->mutex);
+    return fState->requests.value(path).size();
+}
+
+QList<HttpRequest> LoopbackHttpServer::requests(const QString& path) const
 {
     QMutexLocker lock(&fState->mutex);
     return fState->requests.value(path);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QUrl>
 #include <memory>
@@ -25,6 +26,9 @@ struct HttpAnswer {
     qint64 dropAfter = -1;
     // A Location header, for redirects.
     QByteArray location;
+    QByteArray contentType = "application/octet-stream";
+    // One Set-Cookie header each, as given ("sid=1; Path=/; HttpOnly").
+    QList<QByteArray> setCookies;
 
     static HttpAnswer sized(QByteArray body);
     static HttpAnswer unsized(QByteArray body);
@@ -32,9 +36,27 @@ struct HttpAnswer {
     static HttpAnswer failing(int status);
     static HttpAnswer dropped(QByteArray body, qint64 after);
     static HttpAnswer redirect(int status, QByteArray location);
+    // A page of the given content type (text/html; charset=utf-8 unless told).
+    static HttpAnswer page(QByteArray body, QByteArray contentType = "text/html; charset=utf-8");
 };
 
-// A small HTTP/1.1 server on 127.0.0.1 at a free port, for tests that download. It runs on a
+// One request as it arrived: the request line's parts, the head as sent and the body (read up to
+// its Content-Length).
+struct HttpRequest {
+    QByteArray method;
+    // The request line's target with its query ("/Tellora.php?user=a").
+    QByteArray target;
+    // Every header line of the head, in order, without the request line and the empty line.
+    QList<QByteArray> headerLines;
+    QByteArray body;
+
+    // The value of the first header of that name (ignoring case), trimmed; empty without one.
+    QByteArray header(const QByteArray& name) const;
+    // How many headers of that name the request carries.
+    int headerCount(const QByteArray& name) const;
+};
+
+// A small HTTP/1.1 server on 127.0.0.1 at a free port, for tests that download or post. It runs on a
 // thread of its own, so the test thread may block in a synchronous download or wait on a
 // worker thread while the server answers. Paths not served answer 404; every answer closes its
 // connection. Stopped and joined by the destructor.
@@ -45,14 +67,19 @@ public:
     LoopbackHttpServer(const LoopbackHttpServer&) = delete;
     LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
-    // Serves answer for GET path (the path of the request line without its query); may be
-    // called while the server runs.
+    // Serves answer for requests of path (the path of the request line without its query), of
+    // any method; may be called while the server runs.
     void serve(const QString& path, HttpAnswer answer);
+    // Queues answer for path: queued answers are given one a request, in order, before the one
+    // serve() set (500, 500, then the served 200).
+    void queue(const QString& path, HttpAnswer answer);
     // http://127.0.0.1:<port><path>
     QUrl url(const QString& path) const;
     quint16 port() const;
     // How many requests for path arrived so far.
     int requestCount(const QString& path) const;
+    // The requests for path so far, in the order they arrived.
+    QList<HttpRequest> requests(const QString& path) const;
 
 private:
     void stop();

@@ -1,0 +1,162 @@
+#include "platform/web/HiddenBrowser.h"
+
+#include "platform/web/DocumentText.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTimer>
+
+namespace platform::web {
+
+namespace {
+
+// The header lines of a navigation's header text; lines without a name are skipped.
+QList<std::pair<QByteArray, QByteArray>> headerLines(const QByteArray& headers)
+{
+    QList<std::pair<QByteArray, QByteArray>> lines;
+    for (QByteArray line : headers.split('\n')) {
+        line = line.trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        lines.append({ line.left(colon).trimmed(), line.mid(colon + 1).trimmed() });
+    }
+    return lines;
+}
+
+QString errorPage(const QString& reason)
+{
+    return QStringLiteral("This page can't be displayed.\n") + reason;
+}
+
+} // namespace
+
+HiddenBrowser::HiddenBrowser(QObject* parent)
+    : QObject(parent)
+    , fNetwork(std::make_unique<QNetworkAccessManager>())
+{
+    fNetwork->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Cookies live in memory with the browser; no cache is set, so nothing is kept on disk.
+    fNetwork->setCookieJar(new QNetworkCookieJar(fNetwork.get()));
+}
+
+HiddenBrowser::~HiddenBrowser()
+{
+    stop();
+}
+
+QUrl HiddenBrowser::addressOf(const QString& address, const QString& defaultScheme)
+{
+    // A scheme is letters before a ":" that no digit follows: "host:8080/a" names a port.
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:(?![0-9])"));
+    const QString trimmed = address.trimmed();
+    if (scheme.match(trimmed).hasMatch())
+        return QUrl(trimmed, QUrl::StrictMode);
+    return QUrl(defaultScheme + QStringLiteral("://") + trimmed, QUrl::StrictMode);
+}
+
+bool HiddenBrowser::isNavigable(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
+}
+
+void HiddenBrowser::stop()
+{
+    ++fNavigation;
+    if (QNetworkReply* reply = fReply) {
+        fReply = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+}
+
+void HiddenBrowser::navigate(const QString& address, const QByteArray& postData, const QByteArray& headers)
+{
+    stop();
+    const QUrl url = addressOf(address, fDefaultScheme);
+    if (!isNavigable(url)) {
+        fail(url, 0, QStringLiteral("Only web addresses (http, https) are opened: ") + address);
+        return;
+    }
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    bool ownCookies = false;
+    for (const auto& [name, value] : headerLines(headers)) {
+        request.setRawHeader(name, value);
+        ownCookies = ownCookies || name.compare("Cookie", Qt::CaseInsensitive) == 0;
+    }
+    // A page that sets its own Cookie header sends exactly that: the jar's cookies would be
+    // added to it, or replace it, otherwise.
+    if (ownCookies)
+        request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    QNetworkReply* reply = postData.isNull() ? fNetwork->get(request) : fNetwork->post(request, postData);
+    fReply = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { finished(reply); });
+}
+
+void HiddenBrowser::finished(QNetworkReply* reply)
+{
+    if (reply != fReply)
+        return;
+    fReply = nullptr;
+    reply->deleteLater();
+    const QUrl url = reply->url();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 400) {
+        const QString reasonText = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        fail(url, status, QStringLiteral("HTTP %1 %2").arg(status).arg(reasonText).trimmed());
+        return;
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        fail(url, status, reply->errorString());
+        return;
+    }
+    const QByteArray contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    fStatus = status;
+    complete(url, documentText(reply->readAll(), contentType));
+}
+
+void HiddenBrowser::fail(const QUrl& url, int status, const QString& reason)
+{
+    const quint64 navigation = fNavigation;
+    QTimer::singleShot(0, this, [this, navigation, url, status, reason] {
+        if (navigation != fNavigation)
+            return;
+        fStatus = status;
+        emit navigateError(url, status);
+        // A handler may have navigated anew; the error page then belongs to no navigation.
+        if (navigation == fNavigation)
+            complete(url, errorPage(reason));
+    });
+}
+
+void HiddenBrowser::complete(const QUrl& url, const QString& text)
+{
+    fLocation = url;
+    fInnerText = text;
+    const quint64 navigation = fNavigation;
+    QTimer::singleShot(0, this, [this, navigation, url] {
+        if (navigation == fNavigation)
+            emit documentComplete(url);
+    });
+}
+
+QString HiddenBrowser::cookie() const
+{
+    QStringList pairs;
+    for (const QNetworkCookie& cookie : fNetwork->cookieJar()->cookiesForUrl(fLocation)) {
+        if (!cookie.isHttpOnly())
+            pairs << QString::fromLatin1(cookie.name() + '=' + cookie.value());
+    }
+    return pairs.join(QStringLiteral("; "));
+}
+
+} // namespace platform::web

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QByteArray>
+#include <QNetworkReply>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace platform::web {
+
+// A browser without a window for talking to a web service: it loads one document at a time over
+// QtNetwork and gives what a page script could read of it, its text and its cookies. Redirects
+// are followed; nothing is cached or kept in a history; cookies live as long as the browser.
+// Only http and https are loaded.
+//
+// Every navigation ends with documentComplete, queued, never inside navigate(). A navigation that
+// fails (no connection, a refused address, a status of 400 or above) first reports navigateError
+// and then completes with an error page of the browser's own, as the browsers the service was
+// written for did. A new navigation drops the one in flight without any event for it.
+// Main thread (the thread it lives on) only.
+class HiddenBrowser : public QObject {
+    Q_OBJECT
+public:
+    explicit HiddenBrowser(QObject* parent = nullptr);
+    ~HiddenBrowser() override;
+
+    // The scheme an address without one gets ("https" unless told).
+    QString defaultScheme() const { return fDefaultScheme; }
+    void setDefaultScheme(const QString& scheme) { fDefaultScheme = scheme; }
+
+    // GET address when postData is null, else POST of postData. headers are header lines
+    // ("Name: value", each ended by a line break; an empty line ends them). A Cookie header given
+    // here is sent as it stands: the browser's own cookies are not added to that request.
+    void navigate(const QString& address, const QByteArray& postData = QByteArray(),
+        const QByteArray& headers = QByteArray());
+    // Drops the navigation in flight, without events.
+    void stop();
+    bool busy() const { return fReply != nullptr; }
+
+    // The address a text stands for: as it is when it has a scheme, else with the default scheme
+    // ("host:8080/a" has none).
+    static QUrl addressOf(const QString& address, const QString& defaultScheme);
+    // An http or https address with a host: the only ones navigated.
+    static bool isNavigable(const QUrl& url);
+
+    // The document loaded last (or the error page): its address, its text as a page script's
+    // innerText gives it and the cookies for its address a script could read ("a=1; b=2";
+    // HttpOnly cookies are left out).
+    QUrl locationUrl() const { return fLocation; }
+    QString innerText() const { return fInnerText; }
+    QString cookie() const;
+    // The status of the last answer; 0 when none came (no connection, refused address).
+    int statusCode() const { return fStatus; }
+
+signals:
+    void navigateError(const QUrl& url, int statusCode);
+    void documentComplete(const QUrl& url);
+
+private:
+    void finished(QNetworkReply* reply);
+    // Queues navigateError and the error page's documentComplete for url.
+    void fail(const QUrl& url, int status, const QString& reason);
+    void complete(const QUrl& url, const QString& text);
+
+    std::unique_ptr<QNetworkAccessManager> fNetwork;
+    QPointer<QNetworkReply> fReply;
+    // Counts navigations, so that events queued for an earlier one are dropped.
+    quint64 fNavigation = 0;
+    QString fDefaultScheme = QStringLiteral("https");
+    QUrl fLocation;
+    QString fInnerText;
+    int fStatus = 0;
+};
+
+} // namespace platform::web

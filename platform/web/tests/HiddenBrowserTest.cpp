@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include "platform/web/HiddenBrowser.h"
+#include "testing/EventLoopWait.h"
+#include "testing/LoopbackHttpServer.h"
+
+#include <QStringList>
+#include <QTcpServer>
+
+using platform::web::HiddenBrowser;
+using testing_support::HttpAnswer;
+using testing_support::LoopbackHttpServer;
+using testing_support::processEventsUntil;
+
+namespace {
+
+// A browser whose events are kept in order as "error <status> <path>" and "complete <path>", with
+// the text and cookies it had at each completion.
+class BrowserTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        browser.setDefaultScheme(QStringLiteral("http"));
+        QObject::connect(&browser, &HiddenBrowser::navigateError, [this](const QUrl& url, int status) {
+            events << QStringLiteral("error %1 %2").arg(status).arg(url.path());
+        });
+        QObject::connect(&browser, &HiddenBrowser::documentComplete, [this](const QUrl& url) {
+            events << QStringLiteral("complete ") + url.path();
+            texts << browser.innerText();
+        });
+    }
+
+    // Lets the event loop run until count documents completed; false on time-out.
+    bool completed(int count = 1)
+    {
+        return processEventsUntil([&] { return texts.size() >= count; });
+    }
+
+    LoopbackHttpServer server;
+    HiddenBrowser browser;
+    QStringList events;
+    QStringList texts;
+};
+
+} // namespace
+
+TEST_F(BrowserTest, APageGivesItsTextAndTheCookiesAScriptCouldRead)
+{
+    HttpAnswer page = HttpAnswer::page("<html><body><p>imageWidth=640| nextaction=upload</p></body></html>");
+    page.setCookies = { "a=1; Path=/", "sid=secret; Path=/; HttpOnly", "b=2" };
+    server.serve("/Tellora.php", page);
+
+    browser.navigate(server.url("/Tellora.php?user=ann").toString());
+    ASSERT_TRUE(completed());
+    EXPECT_EQ(events, QStringList { "complete /Tellora.php" });
+    EXPECT_EQ(browser.innerText(), "imageWidth=640| nextaction=upload");
+    EXPECT_EQ(browser.cookie(), "a=1; b=2");
+    ASSERT_EQ(server.requests("/Tellora.php").size(), 1);
+    EXPECT_EQ(server.requests("/Tellora.php")[0].method, "GET");
+    EXPECT_EQ(server.requests("/Tellora.php")[0].target, "/Tellora.php?user=ann");
+}
+
+// A failed navigation reports the error first and then completes with the browser's own error
+// page, whatever the server's page said.
+TEST_F(BrowserTest, AFailedNavigationReportsTheErrorThenCompletesWithAnErrorPage)
+{
+    server.serve("/gone", HttpAnswer::page("<body>status=ok</body>"));
+    server.queue("/gone", [] {
+        HttpAnswer missing = HttpAnswer::page("<body>status=ok|url=http://x/</body>");
+        missing.status = 404;
+        return missing;
+    }());
+    browser.navigate(server.url("/gone").toString());
+    ASSERT_TRUE(completed());
+    processEventsUntil([] { return false; }, 100);
+    EXPECT_EQ(events, (QStringList { "error 404 /gone", "complete /gone" }));
+    EXPECT_TRUE(browser.innerText().contains("404"));
+    EXPECT_FALSE(browser.innerText().contains("status=ok"));
+
+    // The next navigation to the same address succeeds as usual.
+    browser.navigate(server.url("/gone").toString());
+    ASSERT_TRUE(completed(2));
+    EXPECT_EQ(texts.last(), "status=ok");
+}
+
+TEST_F(BrowserTest, NoConnectionReportsTheErrorThenCompletes)
+{
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    browser.navigate(QStringLiteral("127.0.0.1:%1/Tellora.php?").arg(closedPort));
+    ASSERT_TRUE(completed());
+    EXPECT_EQ(events, (QStringList { "error 0 /Tellora.php", "complete /Tellora.php" }));
+}
+
+// The post goes out as given: the body byte for byte, the header lines as written, and a Cookie
+// header of the caller's own once, without the cookies the browser keeps for that server.
+TEST_F(BrowserTest, APostSendsItsBodyAndHeadersAsGiven)
+{
+    HttpAnswer session = HttpAnswer::page("<body>ok</body>");
+    session.setCookies = { "jar=kept; Path=/" };
+    server.serve("/start", session);
+    server.serve("/post", HttpAnswer::page("status=ok", "text/plain"));
+    browser.navigate(server.url("/start").toString());
+    ASSERT_TRUE(completed());
+    ASSERT_EQ(browser.cookie(), "jar=kept");
+
+    const QByteArray body("--b\r\n\0\xff\r\nbytes\r\n--b--\r\n", 24);
+    browser.navigate(server.url("/post").toString(), body,
+        "Cookie: PHPSESSID=abc; x=1\r\nContent-Type: multipart/form-data; boundary=b\r\n\r\n");
+    ASSERT_TRUE(completed(2));
+    ASSERT_EQ(server.requests("/post").size(), 1);
+    const testing_support::HttpRequest post = server.requests("/post")[0];
+    EXPECT_EQ(post.method, "POST");
+    EXPECT_EQ(post.body, body);
+    EXPECT_EQ(post.header("Content-Type"), "multipart/form-data; boundary=b");
+    EXPECT_EQ(post.headerCount("Cookie"), 1);
+    EXPECT_EQ(post.header("Cookie"), "PHPSESSID=abc; x=1");
+    EXPECT_EQ(texts.last(), "status=ok");
+
+    // Without a Cookie header of its own a request carries the browser's cookies.
+    browser.navigate(server.url("/start").toString());
+    ASSERT_TRUE(completed(3));
+    EXPECT_EQ(server.requests("/start").last().header("Cookie"), "jar=kept");
+}
+
+TEST_F(BrowserTest, RedirectsAreFollowed)
+{
+    server.serve("/old", HttpAnswer::redirect(302, "/new"));
+    server.serve("/new", HttpAnswer::page("<body>moved here</body>"));
+    browser.navigate(server.url("/old").toString());
+    ASSERT_TRUE(completed());
+    EXPECT_EQ(events, QStringList { "complete /new" });
+    EXPECT_EQ(browser.innerText(), "moved here");
+    EXPECT_EQ(browser.locationUrl().path(), "/new");
+}
+
+// Only web addresses are loaded: anything else fails as a navigation that reached nothing.
+TEST_F(BrowserTest, OnlyHttpAndHttpsAddressesAreNavigated)
+{
+    const char* refused[] = { "file:///etc/passwd", "javascript:alert(1)", "ftp://127.0.0.1/x",
+        "data:text/html,hi", "http://", "" };
+    int navigations = 0;
+    for (const char* address : refused) {
+        SCOPED_TRACE(address);
+        browser.navigate(QString::fromLatin1(address));
+        ASSERT_TRUE(completed(++navigations));
+        EXPECT_TRUE(events[events.size() - 2].startsWith("error 0")) << events.join(", ").toStdString();
+        EXPECT_FALSE(browser.innerText().isEmpty());
+    }
+}
+
+TEST_F(BrowserTest, AnAddressWithoutSchemeGetsTheDefaultOne)
+{
+    const struct {
+        const char* address;
+        const char* scheme;
+        const char* url;
+    } cases[] = {
+        { "host.example/Tellora.php?", "https", "https://host.example/Tellora.php?" },
+        { "localhost:8080/a?b=c", "http", "http://localhost:8080/a?b=c" },
+        { "HTTP://Host/a", "https", "http://host/a" },
+        { "file:/etc/passwd", "https", "file:///etc/passwd" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HiddenBrowser::addressOf(c.address, c.scheme), QUrl(c.url)) << c.address;
+
+    server.serve("/Tellora.php", HttpAnswer::page("<body>started</body>"));
+    browser.navigate(QStringLiteral("127.0.0.1:%1/Tellora.php?").arg(server.port()));
+    ASSERT_TRUE(completed());
+    EXPECT_EQ(browser.innerText(), "started");
+}
+
+// A new navigation replaces the one in flight: only the new one's events come.
+TEST_F(BrowserTest, ANewNavigationDropsTheOneInFlight)
+{
+    server.serve("/slow", HttpAnswer::slow("<body>slow page</body>", 4, 50));
+    server.serve("/fast", HttpAnswer::page("<body>fast page</body>"));
+    browser.navigate(server.url("/slow").toString());
+    ASSERT_TRUE(processEventsUntil([&] { return server.requestCount("/slow") == 1; }));
+    browser.navigate(server.url("/fast").toString());
+    ASSERT_TRUE(completed());
+    processEventsUntil([] { return false; }, 1500);
+    EXPECT_EQ(events, QStringList { "complete /fast" });
+    EXPECT_EQ(browser.innerText(), "fast page");
+}
