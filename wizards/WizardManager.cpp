@@ -1,9 +1,13 @@
 #include "wizards/WizardManager.h"
 
 #include "common/Exception.h"
+#include "common/ServiceAddresses.h"
+#include "platform/web/HiddenBrowser.h"
+#include "shell/ReportFailures.h"
 #include "sounds/SoundAttachment.h"
 #include "sounds/SoundTrackList.h"
 #include "wizards/IWizardContainer.h"
+#include "wizards/TStepActivatePage.h"
 #include "wizards/TStepEnableMp3.h"
 #include "wizards/TStepGeneralOptions.h"
 #include "wizards/TStepPaths.h"
@@ -11,6 +15,8 @@
 #include "wizards/TStepSelectOptions.h"
 #include "wizards/TStepTestPlayback.h"
 #include "wizards/TStepTestRecording.h"
+#include "wizards/TStepTransferring.h"
+#include "wizards/TStepUploadInitialize.h"
 #include "wizards/TWizardStep.h"
 
 #include <utility>
@@ -40,9 +46,9 @@ std::vector<FactoryRow>& factory()
         { QStringLiteral("TStepFacebookAuthorize"), {} },
         { QStringLiteral("TStepFacebookFriendsEtc"), {} },
         { QStringLiteral("TStepPrepareFiles"), {} },
-        { QStringLiteral("TStepUploadInitialize"), {} },
-        { QStringLiteral("TStepTranferring"), {} },
-        { QStringLiteral("TStepActivatePage"), {} },
+        { QStringLiteral("TStepUploadInitialize"), makerOf<TStepUploadInitialize>() },
+        { QStringLiteral("TStepTranferring"), makerOf<TStepTransferring>() },
+        { QStringLiteral("TStepActivatePage"), makerOf<TStepActivatePage>() },
         { QStringLiteral("TStepRecordOptions"), makerOf<TStepRecordOptions>() },
         { QStringLiteral("TStepEnableMp3"), makerOf<TStepEnableMp3>() },
         { QStringLiteral("TStepGeneralOptions"), makerOf<TStepGeneralOptions>() },
@@ -80,7 +86,11 @@ WizardManager::WizardManager(IWizardContainer* view, TWizardProcess processVaria
 {
 }
 
-WizardManager::~WizardManager() = default;
+WizardManager::~WizardManager()
+{
+    // The browser's events call into this manager: it goes first, with whatever it was loading.
+    delete fBrowser.data();
+}
 
 QString WizardManager::firstStepOf(TWizardProcess variant)
 {
@@ -221,6 +231,27 @@ void WizardManager::onProgress(WindowMessageEvent& msg)
 }
 
 void WizardManager::log(const QString&) { }
+
+platform::web::HiddenBrowser* WizardManager::Browser()
+{
+    if (fBrowser)
+        return fBrowser;
+    QWidget* window = fView ? fView->getContainer() : nullptr;
+    if (!window)
+        return nullptr;
+    auto* browser = new platform::web::HiddenBrowser(window);
+    browser->setDefaultScheme(ServiceAddresses::uploadService().scheme());
+    QObject::connect(browser, &platform::web::HiddenBrowser::documentComplete, browser, [this] {
+        if (TWizardStep* step = fActiveStep)
+            reportFailures([step] { step->onBrowserDocumentComplete(); });
+    });
+    QObject::connect(browser, &platform::web::HiddenBrowser::navigateError, browser, [this] {
+        if (TWizardStep* step = fActiveStep)
+            reportFailures([step] { step->onBrowserNavigateError(); });
+    });
+    fBrowser = browser;
+    return browser;
+}
 
 void WizardManager::setSounds(const ISoundTrackList* list)
 {

@@ -19,6 +19,10 @@
 
 class QWidget;
 
+namespace platform::web {
+class HiddenBrowser;
+}
+
 namespace tellora {
 
 class IWizardContainer;
@@ -66,6 +70,12 @@ public:
     void onProgress(WindowMessageEvent& msg);
     // Records nothing.
     void log(const QString& msg);
+
+    // The wizard's hidden browser, made on the first read as a child of the wizard window and
+    // kept, one per wizard, until the manager goes. Its document-complete and navigate-error
+    // events reach the active step's onBrowserDocumentComplete and onBrowserNavigateError; an
+    // address without a scheme gets the upload service's. Null while there is no window.
+    platform::web::HiddenBrowser* Browser();
 
     IWizardContainer* View() const { return fView; }
     TWizardStep* Step() const { return fActiveStep; }
@@ -121,6 +131,7 @@ private:
     IFileInfoPtr fTempShrinkedImagesArchive;
     UploadProgressInfo fUploadProgress;
     RFacebookInfo fFacebookInfo;
+    QPointer<platform::web::HiddenBrowser> fBrowser;
 };
 
 } // namespace tellora

@@ -1,0 +1,167 @@
+#include "wizards/TStepUploadInitialize.h"
+
+#include "common/Exception.h"
+#include "common/ServiceAddresses.h"
+#include "common/Translation.h"
+#include "platform/web/HiddenBrowser.h"
+#include "wizards/FileUploader.h"
+#include "wizards/StepErrorLabel.h"
+#include "wizards/WizardManager.h"
+
+#include <QLabel>
+#include <QStringList>
+
+namespace tellora {
+
+namespace {
+
+// A positive number kept in value; anything else leaves value as it was.
+void takePositive(const QHash<QString, QString>& values, const QString& key, int& value)
+{
+    bool ok = false;
+    const int number = values.value(key).toInt(&ok);
+    if (ok && number > 0)
+        value = number;
+}
+
+} // namespace
+
+void TStepUploadInitialize::addComponents()
+{
+    lblStatus = new QLabel(this);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setGeometry(24, 24, 400, 17);
+    lblError = makeStepErrorLabel(this, 56);
+}
+
+void TStepUploadInitialize::doLayout()
+{
+    fTitle = translate("Processing...");
+    lblStatus->setText(translate("Processing..."));
+    lblError->hide();
+    fOkCaption.clear();
+    fButtonState = wbsCancel;
+}
+
+void TStepUploadInitialize::activate(TWizardStep*)
+{
+    doLayout();
+    fMgr->display(this);
+    if (fMgr->ProcessVariant() == wpUpload)
+        startUpload();
+    else
+        // The social-network session starts here once the posting steps are built.
+        throw Exception(QStringLiteral("unexpected processvariant: %1(594718)")
+                            .arg(static_cast<int>(fMgr->ProcessVariant())));
+}
+
+QString TStepUploadInitialize::userPart(const QString& username, const QString& password)
+{
+    if (username.isEmpty())
+        return QString();
+    QString part = QStringLiteral("user=") + QString::fromLatin1(urlEncode(username.toUtf8()));
+    if (!password.isEmpty())
+        part += QStringLiteral("&password=") + QString::fromLatin1(urlEncode(password.toUtf8()));
+    return part;
+}
+
+void TStepUploadInitialize::startUpload()
+{
+    // The service's scheme (https unless the installation says otherwise) for every address of
+    // the session: the reference and the cookies must not travel in the clear.
+    const QString scheme = ServiceAddresses::uploadService().scheme();
+    fMgr->ActivationUrl = scheme + QStringLiteral("://") + fMgr->Host + QStringLiteral("/activateUpload.php");
+    fMgr->ActivationUrlSuffix = userPart(fMgr->Username, fMgr->Password);
+    platform::web::HiddenBrowser* browser = fMgr->Browser();
+    if (!browser)
+        throw Exception(QStringLiteral("The wizard has no window for its browser."));
+    fNavigateFailed = false;
+    browser->navigate(fMgr->Host + QStringLiteral("/Tellora.php?") + fMgr->ActivationUrlSuffix);
+}
+
+QHash<QString, QString> TStepUploadInitialize::replyValues(const QString& text, const QString& separator)
+{
+    QString lines = text;
+    lines.replace(separator, QStringLiteral("\n"));
+    QHash<QString, QString> values;
+    for (const QString& line : lines.split(u'\n')) {
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals <= 0)
+            continue;
+        const QString name = line.left(equals).trimmed().toLower();
+        if (!values.contains(name))
+            values.insert(name, line.mid(equals + 1).trimmed());
+    }
+    return values;
+}
+
+void TStepUploadInitialize::onBrowserDocumentComplete()
+{
+    if (fNavigateFailed)
+        return;
+    try {
+        applySessionReply();
+    } catch (const std::exception&) {
+        onError(translate("Connection error"));
+    }
+}
+
+void TStepUploadInitialize::applySessionReply()
+{
+    platform::web::HiddenBrowser* browser = fMgr->Browser();
+    const QHash<QString, QString> values = replyValues(browser->innerText(), QStringLiteral("| "));
+    fMgr->HttpCookie = browser->cookie();
+
+    TImageProps props = fMgr->ImageProps();
+    const QString originals = values.value(QStringLiteral("includeoriginals"));
+    props.original = originals.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0 || originals == u"1";
+    takePositive(values, QStringLiteral("imagewidth"), props.width);
+    takePositive(values, QStringLiteral("imageheight"), props.height);
+    takePositive(values, QStringLiteral("thumbwidth"), props.thumbwidth);
+    takePositive(values, QStringLiteral("thumbheight"), props.thumbheight);
+    fMgr->setImageProps(props);
+
+    if (values.contains(QStringLiteral("activationurl"))) {
+        QString activation = values.value(QStringLiteral("activationurl"));
+        if (!activation.contains(u'?'))
+            activation += u'?';
+        fMgr->ActivationUrl = activation + QStringLiteral("nohtml=1&id=");
+    }
+    if (values.contains(QStringLiteral("posturl")))
+        fMgr->PostUrl = values.value(QStringLiteral("posturl"));
+
+    const QString next = values.value(QStringLiteral("nextaction"));
+    if (next == u"upload")
+        fMgr->activate(QStringLiteral("TStepPrepareFiles"), this);
+    else if (next == u"verifylogin")
+        fMgr->activate(QStringLiteral("TStepUploadLogin"), this);
+    else if (next == u"login")
+        onError(translate("Server now requires login. Please update Tellora to the latest version"));
+    else if (next == u"busy")
+        onError(translate("Server is busy please try again later"));
+    else if (next == u"facebook-auth")
+        fMgr->activate(QStringLiteral("TStepFacebookAuthorize"), this);
+    else
+        onError(translate("Error reading upload actions."));
+}
+
+void TStepUploadInitialize::onBrowserNavigateError()
+{
+    fNavigateFailed = true;
+    onError(translate("Can not reach server. "));
+}
+
+void TStepUploadInitialize::onError(const QString& msg)
+{
+    lblError->setText(msg);
+    lblError->show();
+    fOkCaption.clear();
+    fMgr->display(this);
+}
+
+QString TStepUploadInitialize::getPotentialSuccessorSteps()
+{
+    return QStringLiteral("TStepTranferring, TStepUploadLogin, TStepFacebookAuthorize");
+}
+
+} // namespace tellora
