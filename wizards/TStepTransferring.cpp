@@ -236,7 +236,9 @@ void TStepTransferring::showProgress()
 {
     const UploadProgressInfo& info = fMgr->UploadProgress();
     lblStatus->setText(QStringLiteral("Preparing images"));
-    lblImageCount->setText(countText(info.numImages / 2, fMgr->getImageFileCount()));
+    // Every photo is counted once (its thumbnail and small copy add only bytes), so the count is
+    // shown as it is: halved it would end at half the photos.
+    lblImageCount->setText(countText(info.numImages, fMgr->getImageFileCount()));
     lblSoundCount->setText(countText(info.numAudio, fMgr->getAudioFileCount()));
     if (info.sumBytes > 0)
         lblByteCount->setText(info.sumBytes < 1024
