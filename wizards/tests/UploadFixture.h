@@ -12,6 +12,7 @@
 #include "testing/RecordingUserDialogs.h"
 #include "wizards/TfoWizard.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -20,6 +21,17 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+// Receives the web addresses the desktop would open, for as long as it lives.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    OpenedUrls() { QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open"); }
+    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
 
 // An upload wizard window offscreen whose upload service is the test's loopback server, as the
 // export chooser leaves it: process variant wpUpload, Host the service's host and port. The

@@ -15,7 +15,6 @@
 #include "testing/Screenshots.h"
 #include "wizards/FileUploader.h"
 
-#include <QDesktopServices>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
@@ -56,16 +55,6 @@ public:
     }
     inline static TImageProps givenProps;
     inline static QString workerError;
-};
-
-class OpenedAddresses : public QObject {
-    Q_OBJECT
-public:
-    OpenedAddresses() { QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open"); }
-    ~OpenedAddresses() override { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
 };
 
 class UploadFlow : public UploadTest {
@@ -189,9 +178,7 @@ TEST_F(UploadFlow, TwoPhotosWithCommentsArePreparedAsAskedPostedAndTheAlbumOpene
     EXPECT_EQ(transfer->findChild<QLabel*>(QStringLiteral("lblSoundsCount"))->text(), "2 [2]");
     EXPECT_EQ(manager->Step()->title(), "Transfer complete");
     testing_support::saveGrab(*window, QStringLiteral("Upload_flow_result"));
-    OpenedAddresses opened;
+    OpenedUrls opened;
     QTest::mouseClick(manager->Step()->findChild<QPushButton*>(QStringLiteral("btnOpen")), Qt::LeftButton);
     EXPECT_EQ(opened.urls, QList<QUrl> { QUrl("http://127.0.0.1/album/1") });
 }
-
-#include "UploadFlowTest.moc"

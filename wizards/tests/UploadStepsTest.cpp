@@ -9,7 +9,6 @@
 #include "wizards/FileUploader.h"
 #include "wizards/TStepTransferring.h"
 
-#include <QDesktopServices>
 #include <QProgressBar>
 #include <QTcpServer>
 #include <QTest>
@@ -84,15 +83,6 @@ QByteArray fieldOf(const HttpRequest& request, const QByteArray& name)
 }
 
 // Receives the addresses the desktop would open.
-class OpenedUrls : public QObject {
-    Q_OBJECT
-public:
-    OpenedUrls() { QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open"); }
-    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
 
 quint16 closedPort()
 {
@@ -440,5 +430,3 @@ TEST_F(UploadTest, TheBrowserIsMadeOnceAWizardAndGoesWithIt)
     delete window.data();
     EXPECT_TRUE(browser.isNull());
 }
-
-#include "UploadStepsTest.moc"
