@@ -1,5 +1,6 @@
 #include "wizards/TStepTransferring.h"
 
+#include "common/Exception.h"
 #include "common/FileInfo.h"
 #include "common/IDirectoryInfo.h"
 #include "common/TFoMessenger.h"
@@ -88,10 +89,13 @@ void TStepTransferring::activate(TWizardStep*)
 
 void TStepTransferring::startTransfer()
 {
+    platform::web::HiddenBrowser* browser = fMgr->Browser();
+    if (!browser)
+        throw Exception(QStringLiteral("The wizard has no window for its browser."));
     fMgr->UploadProgress() = UploadProgressInfo();
     fHttpErrors = 0;
     if (!fFileUpload) {
-        fFileUpload = std::make_unique<FileUploader>(fMgr->Browser());
+        fFileUpload = std::make_unique<FileUploader>(browser);
         fFileUpload->setCookies(fMgr->HttpCookie.toUtf8());
     }
     fFileUpload->setUrl(fMgr->PostUrl);
@@ -102,8 +106,7 @@ void TStepTransferring::startTransfer()
 
     // The service names where the files go: only a web address is posted to, never a local file
     // or a script.
-    platform::web::HiddenBrowser* browser = fMgr->Browser();
-    const QString scheme = browser ? browser->defaultScheme() : QStringLiteral("https");
+    const QString scheme = browser->defaultScheme();
     if (!fHttpFiles.isEmpty()
         && !platform::web::HiddenBrowser::isNavigable(
             platform::web::HiddenBrowser::addressOf(fMgr->PostUrl, scheme))) {

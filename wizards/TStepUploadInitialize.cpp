@@ -69,8 +69,12 @@ void TStepUploadInitialize::startUpload()
 {
     // The service's scheme (https unless the installation says otherwise) for every address of
     // the session: the reference and the cookies must not travel in the clear.
-    const QString scheme = ServiceAddresses::uploadService().scheme();
-    fMgr->ActivationUrl = scheme + QStringLiteral("://") + fMgr->Host + QStringLiteral("/activateUpload.php");
+    const QUrl service = ServiceAddresses::uploadService();
+    // The export chooser names the host; a wizard started here directly uses the service's.
+    if (fMgr->Host.isEmpty())
+        fMgr->Host = service.authority();
+    fMgr->ActivationUrl
+        = service.scheme() + QStringLiteral("://") + fMgr->Host + QStringLiteral("/activateUpload.php");
     fMgr->ActivationUrlSuffix = userPart(fMgr->Username, fMgr->Password);
     platform::web::HiddenBrowser* browser = fMgr->Browser();
     if (!browser)

@@ -200,6 +200,18 @@ TEST_F(SessionStart, WidthsThatAreNoPositiveNumbersAreKeptAndOnlyTrueOrOneKeepsO
     }
 }
 
+// Started without a host from the chooser, the session goes to the upload service's own.
+TEST_F(SessionStart, WithoutAHostTheServicesHostIsAsked)
+{
+    server.serve("/Tellora.php", HttpAnswer::page("nextaction=upload"));
+    manager->Host.clear();
+    manager->startWith(QStringLiteral("TStepUploadInitialize"));
+    ASSERT_TRUE(reached("TStepPrepareFiles"));
+    EXPECT_EQ(server.requestCount("/Tellora.php"), 1);
+    EXPECT_EQ(
+        manager->ActivationUrl, QStringLiteral("http://127.0.0.1:%1/activateUpload.php").arg(server.port()));
+}
+
 // A service that cannot be reached is said once: the error page that completes the failed
 // navigation is not read as a reply.
 TEST_F(SessionStart, AClosedPortSaysTheServerCannotBeReached)
@@ -218,6 +230,9 @@ TEST_F(SessionStart, AClosedPortSaysTheServerCannotBeReached)
 
 class Transfer : public UploadTest {
 protected:
+    // Back at the chooser, so that the next transfer's result can be told from this one.
+    void leaveResult() { manager->startWith(QStringLiteral("TStepSelectAnyAction")); }
+    TestStepRows chooser { { QStringLiteral("TStepSelectAnyAction") } };
     QList<HttpRequest> posts() const { return server.requests("/upload.php"); }
     bool resultShown() { return reached("TStepActivatePage", 20000); }
     QString resultTitle() const { return manager->Step()->title(); }
@@ -345,8 +360,7 @@ TEST_F(Transfer, AFinalStatusOtherThanOkIsShownAsAFailure)
         EXPECT_EQ(errorShown(), c.error);
         EXPECT_EQ(addressShown(), c.address);
         EXPECT_EQ(resultTitle(), c.error.isEmpty() ? "Transfer complete" : "Transfer failed");
-        manager->startWith(QStringLiteral("TStepUploadInitialize"));
-        server.serve("/Tellora.php", HttpAnswer::page("nextaction=busy"));
+        leaveResult();
     }
 }
 
@@ -373,7 +387,7 @@ TEST_F(Transfer, APostAddressThatIsNoWebAddressIsReportedAndNothingIsPosted)
         ASSERT_TRUE(resultShown());
         EXPECT_EQ(resultTitle(), "Transfer failed");
         EXPECT_TRUE(errorShown().contains(QLatin1String(address))) << errorShown().toStdString();
-        manager->startWith(QStringLiteral("TStepUploadInitialize"));
+        leaveResult();
     }
     settle();
     EXPECT_TRUE(posts().isEmpty());
