@@ -393,7 +393,8 @@ TEST_F(Transfer, APostAddressThatIsNoWebAddressIsReportedAndNothingIsPosted)
     EXPECT_TRUE(posts().isEmpty());
 }
 
-// Cancel during a post: the wizard closes and no further file is posted.
+// Cancel during a post: the wizard closes and no further file is posted, not even when the post's
+// page completes meanwhile.
 TEST_F(Transfer, CancelEndsTheTransfer)
 {
     uploadFolder({ { "a.jpg", "first" }, { "b.jpg", "second" }, { "c.jpg", "third" } });
@@ -401,7 +402,11 @@ TEST_F(Transfer, CancelEndsTheTransfer)
     server.serve("/upload.php", HttpAnswer::slow("status=ok", 1, 100));
     manager->startWith(QStringLiteral("TStepTranferring"));
     ASSERT_TRUE(testing_support::processEventsUntil([&] { return posts().size() == 1; }));
+    QPointer<platform::web::HiddenBrowser> browser = manager->Browser();
     QTest::mouseClick(button("btnCancel"), Qt::LeftButton);
+    // A page that completed just before the press (its event already queued) starts no post.
+    emit browser->documentComplete(server.url("/upload.php"));
+    EXPECT_FALSE(browser->busy());
     ASSERT_TRUE(testing_support::processEventsUntil([&] { return window.isNull(); }));
     settle(1500);
     EXPECT_EQ(posts().size(), 1);
