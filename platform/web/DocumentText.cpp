@@ -59,8 +59,12 @@ qsizetype tagEnd(const QString& html, qsizetype at)
             if (c == quote)
                 quote = QChar();
         } else if (c == u'"' || c == u'\'') {
-            // Only a quote that starts an attribute value opens a quoted part.
-            if (i > 0 && html[i - 1] == u'=')
+            // Only a quote that starts an attribute value (after "=" and any blanks) opens a
+            // quoted part.
+            qsizetype before = i - 1;
+            while (before > at && html[before].isSpace())
+                --before;
+            if (html[before] == u'=')
                 quote = c;
         } else if (c == u'>')
             return i;
