@@ -61,17 +61,7 @@ protected:
         UserDialogs::setInstance(nullptr);
         ErrorHandler::instance().setErrorListener(nullptr);
     }
-    template <class T = QWidget> T* child(const char* name)
-    {
-        T* widget = window->findChild<T*>(QLatin1String(name));
-        EXPECT_TRUE(widget) << name;
-        return widget;
-    }
-    void click(const char* name)
-    {
-        auto* button = child<QAbstractButton>(name);
-        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
-    }
+    void click(const char* name) { clickChild(window, name); }
     QString shownStep()
     {
         return window && window->Manager() && window->Manager()->Step()
@@ -146,7 +136,7 @@ TEST_F(EncoderActivation, TheActivatedLibraryIsTheEncoderOfTheNextConversion)
         dialogs->openAnswers.push_back({ QStringLiteral(TELLORA_LAME_LIBRARY) });
         click("btnActivate");
         ASSERT_EQ(shownStep(), QStringLiteral("TStepRecordOptions"));
-        EXPECT_TRUE(child<QRadioButton>("rbEncodingMp3")->isChecked());
+        EXPECT_TRUE(childOf<QRadioButton>(window, "rbEncodingMp3")->isChecked());
         EXPECT_EQ(AppProps::getLameEncoderPath()->FullName(), QStringLiteral(TELLORA_LAME_LIBRARY));
         EXPECT_EQ(AppProps::getPreferredAudioFormat(kDefault), tafMp3);
         click("btnOk");

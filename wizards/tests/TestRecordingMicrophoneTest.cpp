@@ -2,6 +2,8 @@
 // capture device playing speech the test has espeak-ng say: a quiet, a loud and a silent voice
 // each end in their verdict, the meter moves while the voice speaks, and the test take is gone.
 
+#include "wizards/tests/WizardFixture.h"
+
 #include "common/AppProps.h"
 #include "common/ErrorHandler.h"
 #include "common/FileInfo.h"
@@ -80,12 +82,7 @@ protected:
         ErrorHandler::instance().setErrorListener(nullptr);
         ::unsetenv("TELLORA_CAPTURE_FILE");
     }
-    template <class T = QWidget> T* child(const char* name)
-    {
-        T* widget = window->findChild<T*>(QLatin1String(name));
-        EXPECT_TRUE(widget) << name;
-        return widget;
-    }
+    template <class T = QWidget> T* child(const char* name) { return childOf<T>(window, name); }
     // The spoken phrase with its loudest sample at `peakDb` below full scale; sox makes it.
     void speakAt(int peakDb)
     {
