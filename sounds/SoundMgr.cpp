@@ -180,13 +180,16 @@ bool SoundMgr::ensureLamePathIsSet()
     TCoVoiceRecorder* client = getRecorder();
     if (!client)
         return false;
-    if (client->LamePathSet())
-        return true;
+    // The setting is read at each use: an encoder chosen since the component was last told (the
+    // MP3 set-up after a library that failed) is the one the next MP3 is made with.
     const IFileInfoPtr lame = AppProps::getLameEncoderPath();
     if (lame && lame->Exists()) {
-        client->SetLame(lame);
+        if (!client->LamePathSet() || client->LamePath() != lame->FullName())
+            client->SetLame(lame);
         return true;
     }
+    if (client->LamePathSet())
+        return true;
     UserDialogs::onMainThread([] {
         UserDialogs::instance()->showMessage(
             MessageKind::Information, QStringLiteral("Please install the LAME MP3 encoder! "));

@@ -472,12 +472,15 @@ std::shared_ptr<const std::atomic<std::uint64_t>> TCoVoiceRecorder::audioErrorCo
 void TCoVoiceRecorder::SetLame(const IFileInfoPtr& lame)
 {
     fLamePathSet = false;
+    fLamePath.clear();
     const ComBstr path = pathOf(lame);
     callChecked([&](IVoiceRecorder* r) { return r->put_Lame(path.get()); });
     // Set once the component has been told, whatever it answered: a wrong library shows up as
     // the encoder's own error when it is used.
-    if (lame)
+    if (lame) {
         fLamePathSet = true;
+        fLamePath = lame->FullName();
+    }
 }
 
 // --- Tags ------------------------------------------------------------------------------------

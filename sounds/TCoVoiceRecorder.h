@@ -48,6 +48,8 @@ public:
     // The connected interface; connects on first use. Throws when that fails.
     IVoiceRecorder* DefaultInterface();
     bool LamePathSet() const { return fLamePathSet; }
+    // The encoder library the component was last told of; empty when none.
+    const QString& LamePath() const { return fLamePath; }
 
     IPlayer* asPlayer() { return this; }
     IDubbController* asDubbController() { return this; }
@@ -180,6 +182,7 @@ private:
     DWORD fEventCookie = 0;
     platform::com::ComPtr<RecorderEventSink> fEventSink;
     bool fLamePathSet = false;
+    QString fLamePath;
     std::recursive_mutex fComponentLock;
     std::unique_ptr<PrepareRecordLauncher> fLauncher;
 };

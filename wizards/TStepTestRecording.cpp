@@ -25,12 +25,22 @@ namespace tellora {
 
 TStepTestRecording::~TStepTestRecording()
 {
-    // A window closed over the step gives the manager its level event back: the handler would
-    // reach a meter that is gone.
+    // A window closed over the step (its title bar, the program ending) leaves without Back: the
+    // recording options the test changed are the user's stored settings, and the level handler
+    // would reach a meter that is gone. Both go back as Back gives them, a take first stopped.
     stopAwaiting();
-    if (fOwnsSettings) {
-        if (SoundMgr* mgr = SoundMgr::getLiveInstance())
-            mgr->setOnVolumeLevel(fOldOnVolumeLevel);
+    if (!fOwnsSettings)
+        return;
+    SoundMgr* mgr = SoundMgr::getLiveInstance();
+    if (!mgr)
+        return;
+    try {
+        if (mgr->State() != SoundMgrIdle::instance())
+            mgr->stop();
+        restoreRecordingSettings();
+    } catch (const std::exception& e) {
+        qWarning("the recording test could not give the recording settings back: %s", e.what());
+        mgr->setOnVolumeLevel(fOldOnVolumeLevel);
     }
 }
 

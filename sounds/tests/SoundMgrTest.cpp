@@ -182,6 +182,25 @@ TEST_F(SoundMgrTest, WithoutAnEncoderTheUserIsAskedToInstallOne)
     EXPECT_TRUE(manager.getRecorder()->LamePathSet());
 }
 
+TEST_F(SoundMgrTest, AnEncoderChosenAfterAnotherIsTheOneTheComponentUsesNext)
+{
+    const IFileInfoPtr first = makeFile("lame_enc.so", "x");
+    const IFileInfoPtr chosen = makeFile("libtellora-lame.so", "x");
+    AppProps::setLameEncoderPath(first);
+    SoundMgr& manager = SoundMgr::getInstance();
+    ASSERT_TRUE(manager.ensureLamePathIsSet());
+    // The MP3 set-up stores another library while the program runs.
+    AppProps::setLameEncoderPath(chosen);
+    EXPECT_TRUE(manager.ensureLamePathIsSet());
+    EXPECT_TRUE(manager.ensureLamePathIsSet());
+    std::vector<std::string> told;
+    for (const auto& call : fake()->callsOf("put_Lame"))
+        told.push_back(call.args.at(0));
+    EXPECT_EQ(told,
+        (std::vector<std::string> { first->FullName().toStdString(), chosen->FullName().toStdString() }))
+        << "each library once, the chosen one last";
+}
+
 TEST_F(SoundMgrTest, CaptureDeviceIsStoredAndHandedToAnExistingClient)
 {
     SoundMgr& manager = SoundMgr::getInstance();

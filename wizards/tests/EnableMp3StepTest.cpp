@@ -106,17 +106,8 @@ protected:
     }
     WizardManager* mgr() { return window->Manager(); }
     QString shownStep() { return mgr() && mgr()->Step() ? mgr()->Step()->className() : QString(); }
-    template <class T = QWidget> T* child(const char* name)
-    {
-        T* widget = window->findChild<T*>(QLatin1String(name));
-        EXPECT_TRUE(widget) << name;
-        return widget;
-    }
-    void click(const char* name)
-    {
-        auto* button = child<QAbstractButton>(name);
-        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
-    }
+    template <class T = QWidget> T* child(const char* name) { return childOf<T>(window, name); }
+    void click(const char* name) { clickChild(window, name); }
     QString setting()
     {
         return AppProps::getStringProperty(

@@ -58,7 +58,11 @@ protected:
         before = mgr.getTrackFactory()->newSoundTrackForRecording(
             TGlob {}, FileInfo::create(dir + "/mine.wav"), nullptr);
         mgr.setSound(before);
-
+        openTestStep();
+    }
+    // The options wizard, and in it the recording test.
+    void openTestStep()
+    {
         window = new TfoWizard(nullptr);
         window->setManager(std::make_unique<WizardManager>(window.data(), wpMenu));
         window->show();
@@ -177,4 +181,51 @@ TEST_F(TestRecordingTest, ALoudTakeIsASuccessAndASilentOneTooLow)
     EXPECT_TRUE(
         child<QLabel>("lblInfo")->text().startsWith(QStringLiteral("Microphone levels are too low.")));
     testing_support::saveGrab(*window, QStringLiteral("TestRecording_too_low"));
+}
+
+TEST_F(TestRecordingTest, AWindowClosedOverTheTestGivesTheUsersSettingsBackAsBackDoes)
+{
+    const struct {
+        const char* when;
+        bool take;
+        bool stopTake;
+    } rows[] = {
+        { "before a take", false, false },
+        { "after a take", true, true },
+        { "during a take", true, false },
+    };
+    SoundMgr& mgr = SoundMgr::getInstance();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.when);
+        if (!window)
+            openTestStep();
+        ASSERT_EQ(AppProps::getRecordingMode(), int(rmWma)) << "the test records long-term WMA";
+        if (row.take) {
+            fake->setMaxAmplitude(2000);
+            fake->setTakeSeconds(1.0);
+            fake->setPositionMs(1000.0);
+            click("btnRec");
+            ASSERT_TRUE(processEventsUntil([&] { return mgr.State() == SoundMgrRecording::instance(); }));
+            if (row.stopTake) {
+                click("btnRec");
+                ASSERT_TRUE(processEventsUntil([&] { return mgr.State() == SoundMgrIdle::instance(); }));
+            }
+        }
+        fake->clearCalls();
+        window->close();
+        ASSERT_TRUE(processEventsUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !window && mgr.State() == SoundMgrIdle::instance();
+        }));
+        EXPECT_EQ(AppProps::getRecordingMode(), int(rmWav));
+        EXPECT_EQ(AppProps::getRecordingOptions(), 2) << "gain control alone, as the user had it";
+        EXPECT_EQ(options().RecMode(), rmWav);
+        EXPECT_TRUE(options().GainControl());
+        EXPECT_EQ(boostsHanded(), std::vector<std::string> { "2" }) << "the user's boost again";
+        const int levelsBefore = ownLevels;
+        mgr.OnVolumeLevel()(nullptr, 100.0);
+        EXPECT_EQ(ownLevels, levelsBefore + 1);
+        EXPECT_EQ(mgr.Sound(), before);
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }

@@ -5,10 +5,13 @@
 #include "wizards/TWizardStep.h"
 #include "wizards/WizardManager.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
+#include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
 #include <utility>
@@ -145,4 +148,20 @@ template <class Fn> QString raisedBy(Fn&& fn)
         return e.message();
     }
     return QString();
+}
+
+// The window's child of that name; a test failure when there is none.
+template <class T = QWidget> T* childOf(QWidget* window, const char* name)
+{
+    T* widget = window->findChild<T*>(QLatin1String(name));
+    EXPECT_TRUE(widget) << name;
+    return widget;
+}
+
+// Clicks the button of that name near its left edge, where a check box or a radio button has its
+// box.
+inline void clickChild(QWidget* window, const char* name)
+{
+    if (auto* button = childOf<QAbstractButton>(window, name))
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
 }
