@@ -9,6 +9,8 @@
 #include "wizards/TStepPaths.h"
 #include "wizards/TStepRecordOptions.h"
 #include "wizards/TStepSelectOptions.h"
+#include "wizards/TStepSoundEdit.h"
+#include "wizards/TStepSoundToWav.h"
 #include "wizards/TStepTestPlayback.h"
 #include "wizards/TStepTestRecording.h"
 #include "wizards/TWizardStep.h"
@@ -53,8 +55,8 @@ std::vector<FactoryRow>& factory()
         { QStringLiteral("TStepFirstTimeEmail"), {} },
         { QStringLiteral("TStepWebmail"), {} },
         { QStringLiteral("TStepShrinkFiles"), {} },
-        { QStringLiteral("TStepSoundEdit"), {} },
-        { QStringLiteral("TStepSoundToWav"), {} },
+        { QStringLiteral("TStepSoundEdit"), makerOf<TStepSoundEdit>() },
+        { QStringLiteral("TStepSoundToWav"), makerOf<TStepSoundToWav>() },
         { QStringLiteral("TStepMergeSounds"), {} },
         { QStringLiteral("TStepMixSounds"), {} },
         { QStringLiteral("TStepMixSoundReview"), {} },

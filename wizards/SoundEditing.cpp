@@ -1,0 +1,78 @@
+#include "wizards/SoundEditing.h"
+
+#include "common/FileInfo.h"
+#include "common/SystemInfo.h"
+#include "common/Translation.h"
+#include "common/UserDialogs.h"
+#include "sounds/ISoundTrackList.h"
+#include "wizards/LameEncoderCheck.h"
+#include "wizards/WizardManager.h"
+
+#include <QDir>
+#include <QStringList>
+
+namespace tellora {
+
+namespace {
+
+constexpr int kWmaFilter = 1;
+constexpr int kWavFilter = 2;
+constexpr int kMp3Filter = 3;
+
+const char* const kExtensions[] = { ".wma", ".wav", ".mp3" };
+
+bool hasExtension(const IFileInfoPtr& file, const char* ext)
+{
+    return file && file->Extension().compare(QLatin1String(ext), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+ISoundTrackPtr editedSound(const WizardManager& mgr)
+{
+    const ISoundTrackListPtr sounds = mgr.Sounds();
+    return sounds && sounds->Count() > 0 ? sounds->getItem(0) : nullptr;
+}
+
+QString withExportExtension(const QString& name, int filterIndex)
+{
+    if (filterIndex < kWmaFilter || filterIndex > kMp3Filter)
+        return name;
+    const QLatin1String ext(kExtensions[filterIndex - 1]);
+    return name.endsWith(ext, Qt::CaseInsensitive) ? name : name + ext;
+}
+
+IFileInfoPtr askSoundExportTarget(const ISoundTrackPtr& sound)
+{
+    const IFileInfoPtr file = sound ? sound->getClassification() : nullptr;
+    if (!file)
+        return nullptr;
+    const IDirectoryInfoPtr desktop = SystemInfo::getSpecialFolder(0);
+    const bool mp3Offered = !lameEncoderMissing() || hasExtension(file, ".mp3");
+    QStringList filters { QStringLiteral("wma (*.wma)"), QStringLiteral("wav (*.wav)") };
+    if (mp3Offered)
+        filters << QStringLiteral("mp3 (*.mp3)");
+    int filterIndex = kWmaFilter;
+    if (hasExtension(file, ".mp3"))
+        filterIndex = kMp3Filter;
+    else if (hasExtension(file, ".wav"))
+        filterIndex = kWavFilter;
+    const QString folder = desktop ? desktop->FullName() : QDir::homePath();
+    const QString chosen
+        = UserDialogs::instance()->askSaveFileNameFiltered(QString(), filters.join(QStringLiteral(";;")),
+            folder + QLatin1Char('/') + file->nameWithoutZavExtension(), filterIndex);
+    if (chosen.isEmpty())
+        return nullptr;
+    const IFileInfoPtr target = FileInfo::create(withExportExtension(chosen, filterIndex));
+    if (target->Exists()) {
+        const QString question = target->Name() + QLatin1Char(' ') + translate("already exists. ")
+            + QStringLiteral("\r\n") + translate("Do you want to replace the file?");
+        if (UserDialogs::instance()->askQuestion(
+                MessageKind::Warning, question, { DialogButton::Yes, DialogButton::No }, DialogButton::No)
+            != DialogButton::Yes)
+            return nullptr;
+    }
+    return target;
+}
+
+} // namespace tellora

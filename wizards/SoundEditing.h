@@ -1,0 +1,28 @@
+#pragma once
+
+#include "wizards/WizardsExport.h"
+
+#include "common/IFileInfo.h"
+#include "sounds/ISoundTrack.h"
+
+#include <QString>
+
+namespace tellora {
+
+class WizardManager;
+
+// The sound the sound-edit wizard works on: the wizard's first sound; null when it has none.
+TELLORA_WIZARDS_EXPORT ISoundTrackPtr editedSound(const WizardManager& mgr);
+
+// The export of a sound into a file of the user's choice, shared by the sound-edit menu and the
+// mix review: the save dialog on the desktop with the sound's name and the filters of the formats
+// we write ("wma", "wav", and "mp3" when an encoder is there or the sound is an MP3 itself), the
+// chosen filter's extension, and the question before a file that exists is replaced (No is the
+// default). Answers the target, or null when the user dismissed the dialog or kept the file.
+TELLORA_WIZARDS_EXPORT IFileInfoPtr askSoundExportTarget(const ISoundTrackPtr& sound);
+
+// The name with the extension of the filter (1 ".wma", 2 ".wav", 3 ".mp3") unless it already ends
+// in that extension, in any case: "message.WAV" stays as typed, "message" becomes "message.wav".
+TELLORA_WIZARDS_EXPORT QString withExportExtension(const QString& name, int filterIndex);
+
+} // namespace tellora
