@@ -6,6 +6,7 @@
 #include "wizards/IWizardContainer.h"
 #include "wizards/TStepEnableMp3.h"
 #include "wizards/TStepGeneralOptions.h"
+#include "wizards/TStepMergeSounds.h"
 #include "wizards/TStepPaths.h"
 #include "wizards/TStepRecordOptions.h"
 #include "wizards/TStepSelectOptions.h"
@@ -57,7 +58,7 @@ std::vector<FactoryRow>& factory()
         { QStringLiteral("TStepShrinkFiles"), {} },
         { QStringLiteral("TStepSoundEdit"), makerOf<TStepSoundEdit>() },
         { QStringLiteral("TStepSoundToWav"), makerOf<TStepSoundToWav>() },
-        { QStringLiteral("TStepMergeSounds"), {} },
+        { QStringLiteral("TStepMergeSounds"), makerOf<TStepMergeSounds>() },
         { QStringLiteral("TStepMixSounds"), {} },
         { QStringLiteral("TStepMixSoundReview"), {} },
     };

@@ -201,8 +201,9 @@ protected:
             button = window->Manager()->Step()->findChild<QAbstractButton*>(QLatin1String(name));
         if (!button)
             button = child<QAbstractButton>(name);
+        // Near the left edge: a radio button or a check box takes clicks on its mark and text only.
         if (button)
-            QTest::mouseClick(button, Qt::LeftButton);
+            QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
     }
     QString stepName() const
     {
