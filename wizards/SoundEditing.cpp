@@ -2,14 +2,18 @@
 
 #include "common/FileInfo.h"
 #include "common/SystemInfo.h"
+#include "common/TGlob.h"
 #include "common/Translation.h"
 #include "common/UserDialogs.h"
+#include "shell/ReportFailures.h"
 #include "sounds/ISoundTrackList.h"
+#include "sounds/SoundTrackFactory.h"
 #include "wizards/LameEncoderCheck.h"
 #include "wizards/WizardManager.h"
 
 #include <QDir>
 #include <QStringList>
+#include <QTimer>
 
 namespace tellora {
 
@@ -32,6 +36,17 @@ ISoundTrackPtr editedSound(const WizardManager& mgr)
 {
     const ISoundTrackListPtr sounds = mgr.Sounds();
     return sounds && sounds->Count() > 0 ? sounds->getItem(0) : nullptr;
+}
+
+void afterClipPlayerStop(QObject* context, std::function<void()> next)
+{
+    QTimer::singleShot(100, context, [next = std::move(next)] { reportFailures(next); });
+}
+
+ISoundTrackPtr soundOverFile(const IFileInfoPtr& file)
+{
+    return SoundTrackFactory::byName(QStringLiteral("FixedFileSoundTrackFactory"))
+        ->newSoundTrack(TGlob {}, file, nullptr);
 }
 
 QString withExportExtension(const QString& name, int filterIndex)

@@ -6,6 +6,9 @@
 #include "sounds/ISoundTrack.h"
 
 #include <QString>
+#include <functional>
+
+class QObject;
 
 namespace tellora {
 
@@ -20,6 +23,14 @@ TELLORA_WIZARDS_EXPORT ISoundTrackPtr editedSound(const WizardManager& mgr);
 // chosen filter's extension, and the question before a file that exists is replaced (No is the
 // default). Answers the target, or null when the user dismissed the dialog or kept the file.
 TELLORA_WIZARDS_EXPORT IFileInfoPtr askSoundExportTarget(const ISoundTrackPtr& sound);
+
+// Runs next once the clip player has had time to let go of its file after a stop (100 ms), with
+// the event loop running meanwhile; nothing runs when context has gone by then. What next raises
+// is reported.
+TELLORA_WIZARDS_EXPORT void afterClipPlayerStop(QObject* context, std::function<void()> next);
+
+// A sound over file, as the editing steps make them: no identifier, no host, the file's name kept.
+TELLORA_WIZARDS_EXPORT ISoundTrackPtr soundOverFile(const IFileInfoPtr& file);
 
 // The name with the extension of the filter (1 ".wma", 2 ".wav", 3 ".mp3") unless it already ends
 // in that extension, in any case: "message.WAV" stays as typed, "message" becomes "message.wav".

@@ -1,27 +1,21 @@
 #include "wizards/TwoSoundsStep.h"
 
 #include "common/MurmexException.h"
-#include "common/TGlob.h"
 #include "common/Translation.h"
 #include "shell/ReportFailures.h"
 #include "shell/ShellLook.h"
 #include "sounds/IHeaderEditor.h"
 #include "sounds/SoundMgr.h"
-#include "sounds/SoundTrackFactory.h"
 #include "wizards/SoundEditing.h"
 #include "wizards/WizardManager.h"
 
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 
 namespace tellora {
 
 namespace {
-
-// The clip player lets go of its file within this time after a stop.
-constexpr int kClipPlayerStopMs = 100;
 
 QLabel* label(QWidget* parent, const char* name, const QRect& place, bool bold)
 {
@@ -34,12 +28,6 @@ QLabel* label(QWidget* parent, const char* name, const QRect& place, bool bold)
         result->setFont(font);
     }
     return result;
-}
-
-ISoundTrackPtr soundOver(const IFileInfoPtr& file)
-{
-    return SoundTrackFactory::byName(QStringLiteral("FixedFileSoundTrackFactory"))
-        ->newSoundTrack(TGlob {}, file, nullptr);
 }
 
 } // namespace
@@ -115,7 +103,7 @@ void TwoSoundsStep::setSecondSound(const IFileInfoPtr& file)
         setButtonStateNow(wbsCancel);
         return;
     }
-    fSound2 = soundOver(file);
+    fSound2 = soundOverFile(file);
     showFileName(lblSound2, file);
     fSound2->getHeaderEditor()->loadHeaderInfo(fSound2, false);
     lblDuration2->setText(fSound2->getDurationAsString());
@@ -207,9 +195,9 @@ void TwoSoundsStep::stopPreviewThen(std::function<void()> next)
     }
     stopPreview();
     setButtonStateNow(wbsNone);
-    QTimer::singleShot(kClipPlayerStopMs, this, [this, next = std::move(next)] {
+    afterClipPlayerStop(this, [this, next = std::move(next)] {
         setButtonStateNow(choosingState());
-        reportFailures(next);
+        next();
     });
 }
 

@@ -7,6 +7,8 @@
 #include "wizards/TStepEnableMp3.h"
 #include "wizards/TStepGeneralOptions.h"
 #include "wizards/TStepMergeSounds.h"
+#include "wizards/TStepMixSoundReview.h"
+#include "wizards/TStepMixSounds.h"
 #include "wizards/TStepPaths.h"
 #include "wizards/TStepRecordOptions.h"
 #include "wizards/TStepSelectOptions.h"
@@ -59,8 +61,8 @@ std::vector<FactoryRow>& factory()
         { QStringLiteral("TStepSoundEdit"), makerOf<TStepSoundEdit>() },
         { QStringLiteral("TStepSoundToWav"), makerOf<TStepSoundToWav>() },
         { QStringLiteral("TStepMergeSounds"), makerOf<TStepMergeSounds>() },
-        { QStringLiteral("TStepMixSounds"), {} },
-        { QStringLiteral("TStepMixSoundReview"), {} },
+        { QStringLiteral("TStepMixSounds"), makerOf<TStepMixSounds>() },
+        { QStringLiteral("TStepMixSoundReview"), makerOf<TStepMixSoundReview>() },
     };
     return rows;
 }

@@ -109,6 +109,24 @@ inline double frequencyOf(const fs::path& file, double from, double length)
     return std::stod(text.substr(at + 18));
 }
 
+// The RMS amplitude sox finds in the whole file (1.0 full scale).
+inline double rmsOf(const fs::path& file)
+{
+    fs::path wav = file;
+    if (file.extension() != ".wav") {
+        wav = file.parent_path() / (file.filename().string() + ".probe.wav");
+        const auto decoded = testing_support::runProgram(
+            { "ffmpeg", "-v", "error", "-y", "-i", file.string(), "-acodec", "pcm_s16le", wav.string() });
+        if (decoded.exitCode != 0)
+            return -1.0;
+    }
+    const auto out = testing_support::runProgram({ "sox", wav.string(), "-n", "stat" });
+    if (wav != file)
+        fs::remove(wav);
+    const auto at = out.err.find("RMS     amplitude:");
+    return at == std::string::npos ? -1.0 : std::stod(out.err.substr(at + 18));
+}
+
 class SoundEditTest : public ::testing::Test {
 protected:
     void SetUp() override
