@@ -7,11 +7,14 @@
 #include "common/UserDialogs.h"
 #include "shell/ReportFailures.h"
 #include "sounds/ISoundTrackList.h"
+#include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackFactory.h"
 #include "wizards/LameEncoderCheck.h"
 #include "wizards/WizardManager.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
@@ -41,6 +44,53 @@ ISoundTrackPtr editedSound(const WizardManager& mgr)
 void afterClipPlayerStop(QObject* context, std::function<void()> next)
 {
     QTimer::singleShot(100, context, [next = std::move(next)] { reportFailures(next); });
+}
+
+void startClipPreview(QObject* context, const ISoundTrackPtr& sound, std::function<void()> finished)
+{
+    SoundMgr& mgr = SoundMgr::getInstance();
+    QPointer<QObject> alive(context);
+    mgr.setOnEasyPlaybackFinished([alive, finished = std::move(finished)](QObject*) {
+        if (alive)
+            finished();
+    });
+    mgr.easyPlayback(sound, true);
+}
+
+void stopClipPreview()
+{
+    if (SoundMgr* mgr = SoundMgr::getLiveInstance()) {
+        mgr->setOnEasyPlaybackFinished({});
+        mgr->stopEasyPlayback();
+    }
+}
+
+ErrorLabels addErrorLabels(QWidget* step)
+{
+    ErrorLabels labels { new QLabel(step), new QLabel(step) };
+    labels.title->setObjectName(QStringLiteral("lblErrorTitle"));
+    labels.title->setGeometry(40, 280, 385, 17);
+    QFont title = labels.title->font();
+    title.setBold(true);
+    title.setPixelSize(16);
+    labels.title->setFont(title);
+    QPalette red = labels.title->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    labels.title->setPalette(red);
+    labels.title->setText(translate("Error"));
+    labels.info->setObjectName(QStringLiteral("lblErrorInfo"));
+    labels.info->setGeometry(40, 312, 377, 33);
+    labels.info->setWordWrap(true);
+    labels.info->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    showErrorLabels(labels, QString());
+    return labels;
+}
+
+void showErrorLabels(const ErrorLabels& labels, const QString& message)
+{
+    labels.info->setText(message);
+    labels.title->setVisible(!message.isEmpty());
+    labels.info->setVisible(!message.isEmpty());
 }
 
 ISoundTrackPtr soundOverFile(const IFileInfoPtr& file)

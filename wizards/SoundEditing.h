@@ -8,7 +8,9 @@
 #include <QString>
 #include <functional>
 
+class QLabel;
 class QObject;
+class QWidget;
 
 namespace tellora {
 
@@ -28,6 +30,23 @@ TELLORA_WIZARDS_EXPORT IFileInfoPtr askSoundExportTarget(const ISoundTrackPtr& s
 // the event loop running meanwhile; nothing runs when context has gone by then. What next raises
 // is reported.
 TELLORA_WIZARDS_EXPORT void afterClipPlayerStop(QObject* context, std::function<void()> next);
+
+// Plays sound through the clip player as a preview; finished runs when the preview ends by
+// itself, as long as context exists.
+TELLORA_WIZARDS_EXPORT void startClipPreview(
+    QObject* context, const ISoundTrackPtr& sound, std::function<void()> finished);
+// Stops the preview and forgets its end; nothing without a sound manager.
+TELLORA_WIZARDS_EXPORT void stopClipPreview();
+
+// Where an editing step says that its worker failed: the title "Error" in red and the worker's
+// message under it, both made hidden.
+struct ErrorLabels {
+    QLabel* title = nullptr;
+    QLabel* info = nullptr;
+};
+TELLORA_WIZARDS_EXPORT ErrorLabels addErrorLabels(QWidget* step);
+// Shows message under the title; an empty message hides both.
+TELLORA_WIZARDS_EXPORT void showErrorLabels(const ErrorLabels& labels, const QString& message);
 
 // A sound over file, as the editing steps make them: no identifier, no host, the file's name kept.
 TELLORA_WIZARDS_EXPORT ISoundTrackPtr soundOverFile(const IFileInfoPtr& file);

@@ -40,23 +40,7 @@ void TStepMergeSounds::addComponents()
     progress->setGeometry(40, 240, 385, 17);
     progress->setTextVisible(false);
     progress->hide();
-    lblErrorTitle = new QLabel(this);
-    lblErrorTitle->setObjectName(QStringLiteral("lblErrorTitle"));
-    lblErrorTitle->setGeometry(40, 280, 385, 17);
-    QFont title = lblErrorTitle->font();
-    title.setBold(true);
-    title.setPixelSize(16);
-    lblErrorTitle->setFont(title);
-    QPalette red = lblErrorTitle->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
-    lblErrorTitle->setPalette(red);
-    lblErrorTitle->hide();
-    lblErrorInfo = new QLabel(this);
-    lblErrorInfo->setObjectName(QStringLiteral("lblErrorInfo"));
-    lblErrorInfo->setGeometry(40, 312, 377, 33);
-    lblErrorInfo->setWordWrap(true);
-    lblErrorInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblErrorInfo->hide();
+    fErrors = addErrorLabels(this);
     Timer1 = new QTimer(this);
     Timer1->setInterval(150);
     connect(Timer1, &QTimer::timeout, this, &TStepMergeSounds::Timer1Timer);
@@ -80,11 +64,9 @@ void TStepMergeSounds::doLayout()
     lblOrder->adjustSize();
     rbAppend->setText(translate("Append (File1...File2)"));
     rbPrepend->setText(translate("Prepend (File2...File1)"));
-    lblErrorTitle->setText(translate("Error"));
     Timer1->stop();
     progress->hide();
-    lblErrorTitle->hide();
-    lblErrorInfo->hide();
+    showErrorLabels(fErrors, QString());
 }
 
 QString TStepMergeSounds::getPotentialSuccessorSteps()
@@ -94,8 +76,7 @@ QString TStepMergeSounds::getPotentialSuccessorSteps()
 
 void TStepMergeSounds::chooseSecondFile()
 {
-    lblErrorTitle->hide();
-    lblErrorInfo->hide();
+    showErrorLabels(fErrors, QString());
     const IFileInfoPtr file = fSound ? fSound->getClassification() : nullptr;
     const QString folder = file ? file->Directory()->FullName() : QString();
     // Names are case-sensitive here: the capitals a Windows-made file may carry are listed too.
@@ -162,9 +143,7 @@ void TStepMergeSounds::onMergeDone(const SoundTrackMerger& merger)
         TWizardStep::onCancelButtonClicked();
         return;
     }
-    lblErrorInfo->setText(merger.ErrorMesssage());
-    lblErrorTitle->show();
-    lblErrorInfo->show();
+    showErrorLabels(fErrors, merger.ErrorMesssage());
     btnChange->setEnabled(true);
     setButtonStateNow(wbsCancel);
 }

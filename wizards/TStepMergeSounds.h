@@ -2,6 +2,7 @@
 
 #include "wizards/WizardsExport.h"
 
+#include "wizards/SoundEditing.h"
 #include "wizards/TwoSoundsStep.h"
 #include "wizards/WorkerProgress.h"
 
@@ -46,8 +47,7 @@ private:
     QRadioButton* rbAppend = nullptr;
     QRadioButton* rbPrepend = nullptr;
     QProgressBar* progress = nullptr;
-    QLabel* lblErrorTitle = nullptr;
-    QLabel* lblErrorInfo = nullptr;
+    ErrorLabels fErrors;
     QTimer* Timer1 = nullptr;
     std::unique_ptr<WorkerProgress> fProgress;
 };

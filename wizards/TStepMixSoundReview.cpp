@@ -35,12 +35,8 @@ QFont boldPixels(QFont font, int pixels)
 
 TStepMixSoundReview::~TStepMixSoundReview()
 {
-    if (fPlaying) {
-        if (SoundMgr* mgr = SoundMgr::getLiveInstance()) {
-            mgr->setOnEasyPlaybackFinished({});
-            mgr->stopEasyPlayback();
-        }
-    }
+    if (fPlaying)
+        stopClipPreview();
 }
 
 void TStepMixSoundReview::addComponents()
@@ -75,14 +71,7 @@ void TStepMixSoundReview::addComponents()
     progress->setGeometry(40, 264, 385, 17);
     progress->setTextVisible(false);
     // Where the merge step shows the merger's failure; the bar above is hidden by then.
-    lblErrorTitle = label("lblErrorTitle", QRect(40, 280, 385, 17));
-    lblErrorTitle->setFont(boldPixels(lblErrorTitle->font(), 16));
-    QPalette red = lblErrorTitle->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
-    lblErrorTitle->setPalette(red);
-    lblErrorTitle->hide();
-    lblErrorInfo = label("lblErrorInfo", QRect(40, 312, 377, 33));
-    lblErrorInfo->hide();
+    fErrors = addErrorLabels(this);
     Timer1 = new QTimer(this);
     Timer1->setInterval(150);
     fProgress = std::make_unique<WorkerProgress>(progress, Timer1);
@@ -119,7 +108,6 @@ void TStepMixSoundReview::doLayout()
     for (QLabel* text : { lblBack, lblExport })
         text->resize(text->width(), std::max(text->height(), text->heightForWidth(text->width())));
     lblProcessing->setText(translate("Processing..."));
-    lblErrorTitle->setText(translate("Error"));
     Timer1->stop();
 }
 
@@ -137,8 +125,7 @@ void TStepMixSoundReview::showProcessing(bool busy)
     progress->setVisible(busy);
     lblProcessing->setVisible(busy);
     if (busy) {
-        lblErrorTitle->hide();
-        lblErrorInfo->hide();
+        showErrorLabels(fErrors, QString());
         setButtonStateNow(wbsNone);
         return;
     }
@@ -178,14 +165,7 @@ void TStepMixSoundReview::workerEnded(const QString& error)
     fMgr->View()->setUploadProgressListener({});
     Timer1->stop();
     showProcessing(false);
-    showError(error);
-}
-
-void TStepMixSoundReview::showError(const QString& error)
-{
-    lblErrorInfo->setText(error);
-    lblErrorTitle->setVisible(!error.isEmpty());
-    lblErrorInfo->setVisible(!error.isEmpty());
+    showErrorLabels(fErrors, error);
 }
 
 void TStepMixSoundReview::startMix()
@@ -213,23 +193,16 @@ void TStepMixSoundReview::onPreviewFinished()
 
 void TStepMixSoundReview::btnPlay1Click()
 {
-    SoundMgr& mgr = SoundMgr::getInstance();
     if (fPlaying) {
-        mgr.setOnEasyPlaybackFinished({});
-        mgr.stopEasyPlayback();
+        stopClipPreview();
         onPreviewFinished();
         return;
     }
-    QPointer<TStepMixSoundReview> self(this);
-    mgr.setOnEasyPlaybackFinished([self](QObject*) {
-        if (self)
-            self->onPreviewFinished();
-    });
     setButtonStateNow(wbsCancel);
     fPlaying = true;
     btnPlay1->setText(translate("Stop"));
     btnExport->setEnabled(false);
-    mgr.easyPlayback(soundOverFile(fPreviousStep->MixResult()), true);
+    startClipPreview(this, soundOverFile(fPreviousStep->MixResult()), [this] { onPreviewFinished(); });
 }
 
 void TStepMixSoundReview::stopMixPlaybackThen(std::function<void()> next)

@@ -3,6 +3,7 @@
 #include "wizards/WizardsExport.h"
 
 #include "common/IFileInfo.h"
+#include "wizards/SoundEditing.h"
 #include "wizards/TWizardStep.h"
 #include "wizards/WorkerProgress.h"
 
@@ -60,7 +61,6 @@ private:
     void runWorker(SoundEditingWorker* worker, int maximum, std::function<void(const QString&)> done);
     // The worker's end: the bar stops, and an error is shown.
     void workerEnded(const QString& error);
-    void showError(const QString& error);
 
     QPointer<TStepMixSounds> fPreviousStep;
     bool fPlaying = false;
@@ -72,8 +72,7 @@ private:
     QLabel* lblExport = nullptr;
     QLabel* lblProcessing = nullptr;
     QProgressBar* progress = nullptr;
-    QLabel* lblErrorTitle = nullptr;
-    QLabel* lblErrorInfo = nullptr;
+    ErrorLabels fErrors;
     QTimer* Timer1 = nullptr;
     std::unique_ptr<WorkerProgress> fProgress;
 };

@@ -24,15 +24,7 @@ void TStepSoundToWav::addComponents()
     lblProcessing = new QLabel(this);
     lblProcessing->setObjectName(QStringLiteral("lblProcessing"));
     lblProcessing->setGeometry(40, 64, 249, 17);
-    lblError = new QLabel(this);
-    lblError->setObjectName(QStringLiteral("lblError"));
-    lblError->setGeometry(40, 64, 385, 50);
-    lblError->setWordWrap(true);
-    lblError->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QPalette red = lblError->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
-    lblError->setPalette(red);
-    lblError->hide();
+    fErrors = addErrorLabels(this);
     progress1 = new QProgressBar(this);
     progress1->setObjectName(QStringLiteral("progress1"));
     progress1->setGeometry(79, 152, 266, 17);
@@ -57,7 +49,7 @@ void TStepSoundToWav::doLayout()
     lblProcessing->setText(translate("Processing..."));
     lblProcessing->show();
     progress1->show();
-    lblError->hide();
+    showErrorLabels(fErrors, QString());
 }
 
 QString TStepSoundToWav::getPotentialSuccessorSteps()
@@ -104,8 +96,7 @@ void TStepSoundToWav::onWavConversionDone(const QString& errorMessage)
         }
         lblProcessing->hide();
         progress1->hide();
-        lblError->setText(errorMessage);
-        lblError->show();
+        showErrorLabels(fErrors, errorMessage);
         setButtonStateNow(wbsCancel);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "wizards/WizardsExport.h"
 
+#include "wizards/SoundEditing.h"
 #include "wizards/TWizardStep.h"
 
 class QLabel;
@@ -34,7 +35,7 @@ public:
 
 private:
     QLabel* lblProcessing = nullptr;
-    QLabel* lblError = nullptr;
+    ErrorLabels fErrors;
     QProgressBar* progress1 = nullptr;
     QTimer* Timer1 = nullptr;
 };

@@ -10,7 +10,6 @@
 #include "wizards/WizardManager.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 
 namespace tellora {
@@ -34,12 +33,8 @@ QLabel* label(QWidget* parent, const char* name, const QRect& place, bool bold)
 
 TwoSoundsStep::~TwoSoundsStep()
 {
-    if (previewRunning()) {
-        if (SoundMgr* mgr = SoundMgr::getLiveInstance()) {
-            mgr->setOnEasyPlaybackFinished({});
-            mgr->stopEasyPlayback();
-        }
-    }
+    if (previewRunning())
+        stopClipPreview();
 }
 
 void TwoSoundsStep::addComponents()
@@ -124,24 +119,17 @@ void TwoSoundsStep::play(int which)
     QPushButton* other = which == 1 ? btnPlay2 : btnPlay1;
     const ISoundTrackPtr& sound = which == 1 ? fSound : fSound2;
     const ISoundTrackPtr& otherSound = which == 1 ? fSound2 : fSound;
-    SoundMgr& mgr = SoundMgr::getInstance();
     if (!playing) {
-        QPointer<TwoSoundsStep> self(this);
-        mgr.setOnEasyPlaybackFinished([self](QObject*) {
-            if (self)
-                self->onPreviewFinished();
-        });
         setButtonStateNow(wbsCancel);
         playing = true;
         own->setText(translate("Stop"));
         other->setEnabled(false);
-        mgr.easyPlayback(sound, true);
+        startClipPreview(this, sound, [this] { onPreviewFinished(); });
         return;
     }
-    mgr.setOnEasyPlaybackFinished({});
     playing = false;
     own->setText(translate("Play"));
-    mgr.stopEasyPlayback();
+    stopClipPreview();
     other->setEnabled(otherSound && otherSound->getClassification());
     setButtonStateNow(choosingState());
 }
@@ -181,9 +169,7 @@ void TwoSoundsStep::stopPreview()
 {
     if (!previewRunning())
         return;
-    SoundMgr& mgr = SoundMgr::getInstance();
-    mgr.setOnEasyPlaybackFinished({});
-    mgr.stopEasyPlayback();
+    stopClipPreview();
     resetPlayButtons();
 }
 

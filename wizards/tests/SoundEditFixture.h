@@ -85,9 +85,9 @@ inline std::string codecOf(const fs::path& file)
     return audio && audio->count("codec_name") ? audio->at("codec_name") : std::string();
 }
 
-// The strongest frequency sox finds in [from, from + length) seconds of the file; sox reads WAV
-// only here, so other formats go through ffmpeg first.
-inline double frequencyOf(const fs::path& file, double from, double length)
+// Runs sox with args after the file as a WAV (sox reads WAV only here, so other formats go
+// through ffmpeg first) and answers the number after label in what it prints; -1 without one.
+inline double soxValue(const fs::path& file, std::vector<std::string> args, const std::string& label)
 {
     fs::path wav = file;
     if (file.extension() != ".wav") {
@@ -97,34 +97,26 @@ inline double frequencyOf(const fs::path& file, double from, double length)
         if (decoded.exitCode != 0)
             return -1.0;
     }
-    const auto out = testing_support::runProgram(
-        { "sox", wav.string(), "-n", "trim", std::to_string(from), std::to_string(length), "stat", "-freq" });
+    args.insert(args.begin(), { "sox", wav.string(), "-n" });
+    const auto out = testing_support::runProgram(args);
     if (wav != file)
         fs::remove(wav);
-    // stat prints its table on standard error; "Rough   frequency:" is the one wanted.
-    const std::string text = out.err;
-    const auto at = text.find("Rough   frequency:");
-    if (at == std::string::npos)
-        return -1.0;
-    return std::stod(text.substr(at + 18));
+    // stat prints its table on standard error.
+    const auto at = out.err.find(label);
+    return at == std::string::npos ? -1.0 : std::stod(out.err.substr(at + label.size()));
+}
+
+// The strongest frequency sox finds in [from, from + length) seconds of the file.
+inline double frequencyOf(const fs::path& file, double from, double length)
+{
+    return soxValue(file, { "trim", std::to_string(from), std::to_string(length), "stat", "-freq" },
+        "Rough   frequency:");
 }
 
 // The RMS amplitude sox finds in the whole file (1.0 full scale).
 inline double rmsOf(const fs::path& file)
 {
-    fs::path wav = file;
-    if (file.extension() != ".wav") {
-        wav = file.parent_path() / (file.filename().string() + ".probe.wav");
-        const auto decoded = testing_support::runProgram(
-            { "ffmpeg", "-v", "error", "-y", "-i", file.string(), "-acodec", "pcm_s16le", wav.string() });
-        if (decoded.exitCode != 0)
-            return -1.0;
-    }
-    const auto out = testing_support::runProgram({ "sox", wav.string(), "-n", "stat" });
-    if (wav != file)
-        fs::remove(wav);
-    const auto at = out.err.find("RMS     amplitude:");
-    return at == std::string::npos ? -1.0 : std::stod(out.err.substr(at + 18));
+    return soxValue(file, { "stat" }, "RMS     amplitude:");
 }
 
 class SoundEditTest : public ::testing::Test {

@@ -240,13 +240,13 @@ TEST_F(SoundEditMenu, AFailedPreparationShowsTheErrorAndContinuesNothing)
     openWizard(sound);
     click("btnContinueRecording");
     ASSERT_TRUE(testing_support::processEventsUntil(
-        [&] { return !opener.actions.empty() || (window && child<QLabel>("lblError")->isVisible()); },
+        [&] { return !opener.actions.empty() || (window && stepChild<QLabel>("lblErrorInfo")->isVisible()); },
         30000));
     flushEvents();
     EXPECT_TRUE(opener.actions.empty()) << "no recording is continued";
     ASSERT_FALSE(window.isNull()) << "the wizard stays to say why";
-    EXPECT_TRUE(child<QLabel>("lblError")->text().contains(QStringLiteral("message.zav.wma")))
-        << child<QLabel>("lblError")->text().toStdString();
+    EXPECT_TRUE(stepChild<QLabel>("lblErrorInfo")->text().contains(QStringLiteral("message.zav.wma")))
+        << stepChild<QLabel>("lblErrorInfo")->text().toStdString();
     EXPECT_TRUE(child<QPushButton>("btnCancel")->isVisible());
     EXPECT_EQ(sound->getOriginal(), nullptr);
     EXPECT_TRUE(workingFiles().isEmpty()) << workingFiles().join(',').toStdString();
