@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QStringList>
 #include <QTimer>
 
@@ -63,6 +64,17 @@ void stopClipPreview()
         mgr->setOnEasyPlaybackFinished({});
         mgr->stopEasyPlayback();
     }
+}
+
+QPushButton* addStepButton(QWidget* step, const char* name, const QRect& place, std::function<void()> click)
+{
+    auto* button = new QPushButton(step);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(place);
+    button->setAutoDefault(false);
+    QObject::connect(
+        button, &QPushButton::clicked, step, [click = std::move(click)] { reportFailures(click); });
+    return button;
 }
 
 ErrorLabels addErrorLabels(QWidget* step)

@@ -10,6 +10,8 @@
 
 class QLabel;
 class QObject;
+class QPushButton;
+class QRect;
 class QWidget;
 
 namespace tellora {
@@ -37,6 +39,10 @@ TELLORA_WIZARDS_EXPORT void startClipPreview(
     QObject* context, const ISoundTrackPtr& sound, std::function<void()> finished);
 // Stops the preview and forgets its end; nothing without a sound manager.
 TELLORA_WIZARDS_EXPORT void stopClipPreview();
+
+// A push button of a step at place; a click runs click, and what that raises is reported.
+TELLORA_WIZARDS_EXPORT QPushButton* addStepButton(
+    QWidget* step, const char* name, const QRect& place, std::function<void()> click);
 
 // Where an editing step says that its worker failed: the title "Error" in red and the worker's
 // message under it, both made hidden.

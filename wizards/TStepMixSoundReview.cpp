@@ -3,7 +3,6 @@
 #include "common/Exception.h"
 #include "common/File2.h"
 #include "common/Translation.h"
-#include "shell/ReportFailures.h"
 #include "sounds/FormatMgr.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackCompressor.h"
@@ -41,15 +40,6 @@ TStepMixSoundReview::~TStepMixSoundReview()
 
 void TStepMixSoundReview::addComponents()
 {
-    const auto button = [this](const char* name, const QRect& place, void (TStepMixSoundReview::*click)()) {
-        auto* result = new QPushButton(this);
-        result->setObjectName(QLatin1String(name));
-        result->setGeometry(place);
-        result->setAutoDefault(false);
-        connect(result, &QPushButton::clicked, this,
-            [this, click] { reportFailures([&] { (this->*click)(); }); });
-        return result;
-    };
     const auto label = [this](const char* name, const QRect& place) {
         auto* result = new QLabel(this);
         result->setObjectName(QLatin1String(name));
@@ -58,10 +48,10 @@ void TStepMixSoundReview::addComponents()
         result->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         return result;
     };
-    btnPlay1 = button("btnPlay1", QRect(56, 48, 75, 25), &TStepMixSoundReview::btnPlay1Click);
-    btnBack = button("btnBack", QRect(56, 140, 75, 25), &TStepMixSoundReview::btnBackClick);
+    btnPlay1 = addStepButton(this, "btnPlay1", QRect(56, 48, 75, 25), [this] { btnPlay1Click(); });
+    btnBack = addStepButton(this, "btnBack", QRect(56, 140, 75, 25), [this] { btnBackClick(); });
     lblBack = label("lblBack", QRect(176, 140, 249, 33));
-    btnExport = button("btnExport", QRect(56, 191, 75, 25), &TStepMixSoundReview::btnExportClick);
+    btnExport = addStepButton(this, "btnExport", QRect(56, 191, 75, 25), [this] { btnExportClick(); });
     lblExport = label("lblExport", QRect(176, 191, 249, 42));
     lblProcessing = label("lblProcessing", QRect(40, 239, 385, 19));
     lblProcessing->setAlignment(Qt::AlignCenter);

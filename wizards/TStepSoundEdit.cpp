@@ -1,7 +1,6 @@
 #include "wizards/TStepSoundEdit.h"
 
 #include "common/Translation.h"
-#include "shell/ReportFailures.h"
 #include "sounds/FormatMgr.h"
 #include "sounds/IHeaderEditor.h"
 #include "sounds/IZavForm.h"
@@ -35,13 +34,9 @@ void TStepSoundEdit::addComponents()
             &TStepSoundEdit::btnExportClick },
     };
     for (const Row& row : rows) {
-        auto* button = new QPushButton(this);
-        button->setObjectName(QLatin1String(row.buttonName));
-        button->setGeometry(55, row.labelPlace.top(), 140, 25);
-        button->setAutoDefault(false);
         const auto click = row.click;
-        connect(button, &QPushButton::clicked, this,
-            [this, click] { reportFailures([&] { (this->*click)(); }); });
+        QPushButton* button = addStepButton(this, row.buttonName, QRect(55, row.labelPlace.top(), 140, 25),
+            [this, click] { (this->*click)(); });
         *row.button = button;
         auto* label = new QLabel(this);
         label->setObjectName(QLatin1String(row.labelName));

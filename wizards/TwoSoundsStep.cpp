@@ -2,7 +2,6 @@
 
 #include "common/MurmexException.h"
 #include "common/Translation.h"
-#include "shell/ReportFailures.h"
 #include "shell/ShellLook.h"
 #include "sounds/IHeaderEditor.h"
 #include "sounds/SoundMgr.h"
@@ -45,18 +44,9 @@ void TwoSoundsStep::addComponents()
     lblFile2 = label(this, "lblFile2", QRect(24, 95, 58, 13), true);
     lblSound2 = label(this, "lblSound2", QRect(88, 95, 209, 13), false);
     lblDuration2 = label(this, "lblDuration2", QRect(177, 127, 72, 13), false);
-    const auto button = [this](const char* name, const QRect& place, void (TwoSoundsStep::*click)()) {
-        auto* result = new QPushButton(this);
-        result->setObjectName(QLatin1String(name));
-        result->setGeometry(place);
-        result->setAutoDefault(false);
-        connect(result, &QPushButton::clicked, this,
-            [this, click] { reportFailures([&] { (this->*click)(); }); });
-        return result;
-    };
-    btnPlay1 = button("btnPlay1", QRect(88, 40, 75, 25), &TwoSoundsStep::btnPlay1Click);
-    btnChange = button("btnChange", QRect(339, 90, 75, 25), &TwoSoundsStep::btnChangeClick);
-    btnPlay2 = button("btnPlay2", QRect(88, 122, 75, 25), &TwoSoundsStep::btnPlay2Click);
+    btnPlay1 = addStepButton(this, "btnPlay1", QRect(88, 40, 75, 25), [this] { btnPlay1Click(); });
+    btnChange = addStepButton(this, "btnChange", QRect(339, 90, 75, 25), [this] { btnChangeClick(); });
+    btnPlay2 = addStepButton(this, "btnPlay2", QRect(88, 122, 75, 25), [this] { btnPlay2Click(); });
 }
 
 void TwoSoundsStep::loadFirstSound()
