@@ -234,3 +234,28 @@ TEST_F(MixSteps, AFailedSaveOrExportKeepsTheWizardOpenAndSaysWhy)
         fs::remove(fs::path(desktop.toStdString()) / "mixed.wma");
     }
 }
+
+TEST_F(MixSteps, WithoutAnOverlayContinueStaysAndAPreviewOfTheMixEndsInPlay)
+{
+    const fs::path file = storedTone("message.zav.wma", Stored::Wma, 1.0, 440.0);
+    openWizard(soundOn(file));
+    click("btnMixSounds");
+    ASSERT_EQ(stepName(), QStringLiteral("TStepMixSounds"));
+    ASSERT_EQ(dialogs->opensAsked.size(), 1u) << "the overlay is asked for at once";
+    EXPECT_EQ(dialogs->opensAsked[0].title, QStringLiteral("Select audio file"));
+    EXPECT_TRUE(dialogs->opensAsked[0].filters.contains(QStringLiteral("*.WAV")));
+    click("btnOk");
+    EXPECT_EQ(stepName(), QStringLiteral("TStepMixSounds")) << "dismissed: Continue does nothing";
+
+    dialogs->openAnswers.push_back({ QString::fromStdString(toneWav("music.wav", 1.0, 880.0).string()) });
+    click("btnChange");
+    mix();
+    click("btnPlay1");
+    EXPECT_EQ(stepChild<QPushButton>("btnPlay1")->text(), QStringLiteral("Stop"));
+    EXPECT_FALSE(stepChild<QPushButton>("btnExport")->isEnabled());
+    EXPECT_FALSE(saveShown()) << "only Cancel while the mix plays";
+    SoundMgr::getInstance().fireEasyPlaybackFinished(nullptr);
+    EXPECT_EQ(stepChild<QPushButton>("btnPlay1")->text(), QStringLiteral("Play"));
+    EXPECT_TRUE(stepChild<QPushButton>("btnExport")->isEnabled());
+    EXPECT_TRUE(saveShown());
+}
