@@ -57,6 +57,18 @@ public:
         (void)title, (void)filters, (void)initialName, (void)defaultExtension, (void)overwritePrompt;
         return {};
     }
+    // A modal save dialog whose filters the user chooses among: filters as for askSaveFileName,
+    // filterIndex (counted from 1) the one selected at first; on confirming it receives the one
+    // the user chose. The name comes back as typed, without any extension added, and no question
+    // is asked about a file that exists: the caller adds the chosen filter's extension and asks.
+    // Answers the full path, or an empty text for Cancel (filterIndex then unchanged); a service
+    // that cannot ask anybody answers Cancel.
+    virtual QString askSaveFileNameFiltered(
+        const QString& title, const QString& filters, const QString& initialName, int& filterIndex)
+    {
+        (void)title, (void)filters, (void)initialName, (void)filterIndex;
+        return {};
+    }
     // A modal open dialog for files that exist. filters as for askSaveFileName; initialDir is the
     // folder it starts in; with multiple the user may pick several. Answers the full paths chosen in
     // the dialog's order, or none for Cancel; a service that cannot ask anybody answers Cancel.

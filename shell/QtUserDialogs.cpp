@@ -116,6 +116,25 @@ QString QtUserDialogs::askSaveFileName(const QString& title, const QString& filt
     return dialog.selectedFiles().constFirst();
 }
 
+QString QtUserDialogs::askSaveFileNameFiltered(
+    const QString& title, const QString& filters, const QString& initialName, int& filterIndex)
+{
+    QFileDialog dialog(QApplication::activeWindow(), title, initialName, filters);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The caller asks its own question about a file that exists, once the extension is on.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    const QStringList names = dialog.nameFilters();
+    if (filterIndex >= 1 && filterIndex <= names.size())
+        dialog.selectNameFilter(names.at(filterIndex - 1));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    const int chosen = static_cast<int>(names.indexOf(dialog.selectedNameFilter()));
+    if (chosen >= 0)
+        filterIndex = chosen + 1;
+    return dialog.selectedFiles().constFirst();
+}
+
 QStringList QtUserDialogs::askOpenFileNames(
     const QString& title, const QString& filters, const QString& initialDir, bool multiple)
 {

@@ -18,6 +18,8 @@ public:
     void endWaitCursor() override;
     QString askSaveFileName(const QString& title, const QString& filters, const QString& initialName,
         const QString& defaultExtension, bool overwritePrompt) override;
+    QString askSaveFileNameFiltered(
+        const QString& title, const QString& filters, const QString& initialName, int& filterIndex) override;
     QStringList askOpenFileNames(
         const QString& title, const QString& filters, const QString& initialDir, bool multiple) override;
     QString askDirectory(const QString& title, const QString& initialDir) override;

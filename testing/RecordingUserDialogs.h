@@ -25,6 +25,8 @@ public:
         QString initialName;
         QString defaultExtension;
         bool overwritePrompt;
+        // The filter selected when the dialog opened (askSaveFileNameFiltered); 0 for the others.
+        int filterIndex = 0;
     };
     struct Asked {
         tellora::MessageKind kind;
@@ -69,6 +71,23 @@ public:
         if (!answer.isEmpty() && !defaultExtension.isEmpty()
             && !answer.section(QLatin1Char('/'), -1).contains(QLatin1Char('.')))
             answer += defaultExtension;
+        return answer;
+    }
+    // Answers the next scripted name as typed (empty: Cancel) with the next scripted filter, or
+    // the one the dialog opened with when none is scripted.
+    QString askSaveFileNameFiltered(
+        const QString& title, const QString& filters, const QString& initialName, int& filterIndex) override
+    {
+        savesAsked.push_back({ title, filters, initialName, QString(), false, filterIndex });
+        if (saveAnswers.empty())
+            return {};
+        const QString answer = saveAnswers.front();
+        saveAnswers.pop_front();
+        if (!saveFilterAnswers.empty()) {
+            if (!answer.isEmpty())
+                filterIndex = saveFilterAnswers.front();
+            saveFilterAnswers.pop_front();
+        }
         return answer;
     }
     struct OpenAsked {
@@ -131,6 +150,8 @@ public:
     std::vector<SaveAsked> savesAsked;
     // Full paths the "user" picks in the save dialogs, in turn; an empty one cancels.
     std::deque<QString> saveAnswers;
+    // The filters (counted from 1) the "user" picks in the filtered save dialogs, in turn.
+    std::deque<int> saveFilterAnswers;
     std::vector<OpenAsked> opensAsked;
     // Files the "user" picks in the open dialogs, one list per dialog, in turn.
     std::deque<QStringList> openAnswers;

@@ -10,9 +10,14 @@
 #include "wizards/TStepActivatePage.h"
 #include "wizards/TStepEnableMp3.h"
 #include "wizards/TStepGeneralOptions.h"
+#include "wizards/TStepMergeSounds.h"
+#include "wizards/TStepMixSoundReview.h"
+#include "wizards/TStepMixSounds.h"
 #include "wizards/TStepPaths.h"
 #include "wizards/TStepRecordOptions.h"
 #include "wizards/TStepSelectOptions.h"
+#include "wizards/TStepSoundEdit.h"
+#include "wizards/TStepSoundToWav.h"
 #include "wizards/TStepTestPlayback.h"
 #include "wizards/TStepTestRecording.h"
 #include "wizards/TStepTransferring.h"
@@ -59,11 +64,11 @@ std::vector<FactoryRow>& factory()
         { QStringLiteral("TStepFirstTimeEmail"), {} },
         { QStringLiteral("TStepWebmail"), {} },
         { QStringLiteral("TStepShrinkFiles"), {} },
-        { QStringLiteral("TStepSoundEdit"), {} },
-        { QStringLiteral("TStepSoundToWav"), {} },
-        { QStringLiteral("TStepMergeSounds"), {} },
-        { QStringLiteral("TStepMixSounds"), {} },
-        { QStringLiteral("TStepMixSoundReview"), {} },
+        { QStringLiteral("TStepSoundEdit"), makerOf<TStepSoundEdit>() },
+        { QStringLiteral("TStepSoundToWav"), makerOf<TStepSoundToWav>() },
+        { QStringLiteral("TStepMergeSounds"), makerOf<TStepMergeSounds>() },
+        { QStringLiteral("TStepMixSounds"), makerOf<TStepMixSounds>() },
+        { QStringLiteral("TStepMixSoundReview"), makerOf<TStepMixSoundReview>() },
     };
     return rows;
 }

@@ -34,9 +34,12 @@ TEST(WizardManagerTest, TheFactoryMakesAStepOnceByItsNameAndTheTransferNameEvery
     EXPECT_EQ(raisedBy([&] { mgr.startWith(QStringLiteral("tstepprepareFILES")); }),
         QStringLiteral("Class not found: tstepprepareFILES"))
         << "names match exactly";
-    // A step of a later part of the suite, not in this build yet.
+    // A step of a later part of the suite, not in this build yet: its row has no maker.
+    const WizardManager::StepMaker built = WizardManager::stepMaker(QStringLiteral("TStepMixSounds"));
+    WizardManager::setStepMaker(QStringLiteral("TStepMixSounds"), {});
     EXPECT_EQ(raisedBy([&] { mgr.startWith(QStringLiteral("TStepMixSounds")); }),
         QStringLiteral("Unable to instantiate: TStepMixSounds"));
+    WizardManager::setStepMaker(QStringLiteral("TStepMixSounds"), built);
     EXPECT_EQ(mgr.Step(), transfer2) << "a failed activation leaves the wizard as it was";
 }
 

@@ -1,0 +1,157 @@
+// The merge step over the real recorder component: the order of the joined halves measured by
+// sox, the working copy as first file, the merger's error, and the play buttons' states.
+
+#include "wizards/tests/SoundEditFixture.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace tellora;
+using namespace sound_edit_fixtures;
+
+namespace {
+
+class MergeStep : public SoundEditTest {
+protected:
+    // The menu's Append with the second file chosen in the dialog it opens.
+    void openMerge(const ISoundTrackPtr& sound, const fs::path& second)
+    {
+        openWizard(sound);
+        dialogs->openAnswers.push_back({ QString::fromStdString(second.string()) });
+        click("btnMerge");
+        ASSERT_EQ(stepName(), QStringLiteral("TStepMergeSounds"));
+    }
+    bool continueShown() { return child<QPushButton>("btnOk")->isVisible(); }
+};
+
+} // namespace
+
+// Each half of the joined sound is measured on its own: 440 Hz is the sound, 880 Hz the file.
+TEST_F(MergeStep, AppendAndPrependStoreBothInTheSoundsOwnFileInTheirOrder)
+{
+    struct Case {
+        const char* radio;
+        double firstHalf;
+        double secondHalf;
+    };
+    for (const Case c : { Case { "rbAppend", 440.0, 880.0 }, Case { "rbPrepend", 880.0, 440.0 } }) {
+        SCOPED_TRACE(c.radio);
+        const fs::path file = storedTone("message.zav.wma", Stored::Wma, 1.5, 440.0);
+        const fs::path second = storedTone("music.mp3", Stored::Mp3, 1.5, 880.0);
+        const ISoundTrackPtr sound = soundOn(file);
+        openMerge(sound, second);
+        EXPECT_TRUE(continueShown());
+        click(c.radio);
+        if (std::string(c.radio) == "rbAppend")
+            testing_support::saveGrab(*window, QStringLiteral("SoundEdit_merge"));
+        click("btnOk");
+        EXPECT_FALSE(continueShown()) << "no buttons while merging";
+        EXPECT_TRUE(stepChild<QProgressBar>("progress")->isVisible());
+        ASSERT_TRUE(testing_support::processEventsUntil([&] { return wizardClosed(); }, 60000));
+        EXPECT_EQ(codecOf(file), "wmav2");
+        EXPECT_NEAR(secondsOf(file), 3.0, 0.1);
+        EXPECT_NEAR(frequencyOf(file, 0.3, 0.9), c.firstHalf, 15.0);
+        EXPECT_NEAR(frequencyOf(file, 1.8, 0.9), c.secondHalf, 15.0);
+        fs::remove(file);
+        fs::remove(second);
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(MergeStep, AnExistingWorkingCopyIsTheFirstFile)
+{
+    const fs::path file = storedTone("message.zav.wma", Stored::Wma, 1.5, 440.0);
+    const fs::path second = storedTone("music.wma", Stored::Wma, 1.5, 880.0);
+    const ISoundTrackPtr sound = soundOn(file);
+    // The working copy holds what the stored file does not have yet: 660 Hz.
+    sound->setOriginal(fileInfo(toneWav("working.wav", 1.5, 660.0)));
+    openMerge(sound, second);
+    click("btnOk");
+    ASSERT_TRUE(testing_support::processEventsUntil([&] { return wizardClosed(); }, 60000));
+    EXPECT_NEAR(frequencyOf(file, 0.3, 0.9), 660.0, 15.0);
+    EXPECT_NEAR(frequencyOf(file, 1.8, 0.9), 880.0, 15.0);
+}
+
+TEST_F(MergeStep, TheDialogOffersMp3AndWmaOnlyInBothCases)
+{
+    const fs::path file = storedTone("message.zav.wma", Stored::Wma, 1.0, 440.0);
+    openWizard(soundOn(file));
+    click("btnMerge");
+    ASSERT_EQ(dialogs->opensAsked.size(), 1u);
+    const QString filters = dialogs->opensAsked[0].filters;
+    for (const char* pattern : { "*.mp3", "*.wma", "*.MP3", "*.WMA" })
+        EXPECT_TRUE(filters.contains(QLatin1String(pattern))) << pattern;
+    EXPECT_FALSE(filters.contains(QStringLiteral("wav"), Qt::CaseInsensitive)) << filters.toStdString();
+    EXPECT_EQ(dialogs->opensAsked[0].initialDir, QString::fromStdString(folder.string()));
+    EXPECT_TRUE(continueShown()) << "dismissed: Continue stays";
+    click("btnOk");
+    EXPECT_EQ(stepName(), QStringLiteral("TStepMergeSounds")) << "and does nothing without a second file";
+    EXPECT_FALSE(wizardClosed());
+}
+
+// A second file the component cannot read: the sound stays as it was, the merger says why.
+TEST_F(MergeStep, AMergeErrorLeavesOnlyCancelAndChange)
+{
+    const fs::path file = storedTone("message.zav.wma", Stored::Wma, 1.0, 440.0);
+    const Bytes before = testing_support::readFileBytes(file);
+    const fs::path broken = folder / "broken.mp3";
+    testing_support::writeFileBytes(broken, Bytes(3000, 0x11));
+    openMerge(soundOn(file), broken);
+    click("btnOk");
+    ASSERT_TRUE(testing_support::processEventsUntil(
+        [&] { return window && stepChild<QLabel>("lblErrorInfo")->isVisible(); }, 60000));
+    EXPECT_FALSE(stepChild<QLabel>("lblErrorInfo")->text().isEmpty());
+    EXPECT_TRUE(stepChild<QLabel>("lblErrorTitle")->isVisible());
+    EXPECT_FALSE(continueShown());
+    EXPECT_TRUE(child<QPushButton>("btnCancel")->isVisible());
+    EXPECT_TRUE(stepChild<QPushButton>("btnChange")->isEnabled());
+    EXPECT_FALSE(stepChild<QRadioButton>("rbAppend")->isEnabled());
+    EXPECT_FALSE(stepChild<QProgressBar>("progress")->isVisible());
+    EXPECT_EQ(testing_support::readFileBytes(file), before);
+    testing_support::saveGrab(*window, QStringLiteral("SoundEdit_merge_error"));
+
+    // Change with a good file brings Continue back.
+    dialogs->openAnswers.push_back(
+        { QString::fromStdString(storedTone("good.wma", Stored::Wma, 1.0, 880.0).string()) });
+    click("btnChange");
+    EXPECT_FALSE(stepChild<QLabel>("lblErrorInfo")->isVisible());
+    EXPECT_TRUE(continueShown());
+}
+
+// The play buttons through a preview: what each press leaves, in turn.
+TEST_F(MergeStep, APreviewLeavesOnlyCancelUntilItEnds)
+{
+    const fs::path file = storedTone("message.zav.wma", Stored::Wma, 1.0, 440.0);
+    openMerge(soundOn(file), storedTone("music.wma", Stored::Wma, 1.0, 880.0));
+    struct Row {
+        const char* press; // a button, or "end" for the preview ending by itself
+        const char* caption1;
+        bool enabled1;
+        const char* caption2;
+        bool enabled2;
+        bool continueShown;
+    };
+    const Row rows[] = {
+        { "btnPlay1", "Stop", true, "Play", false, false },
+        { "btnPlay1", "Play", true, "Play", true, true },
+        { "btnPlay2", "Play", false, "Stop", true, false },
+        { "btnPlay2", "Play", true, "Play", true, true },
+        { "btnPlay2", "Play", false, "Stop", true, false },
+        { "end", "Play", true, "Play", true, true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.press);
+        if (std::string(row.press) == "end")
+            SoundMgr::getInstance().fireEasyPlaybackFinished(nullptr);
+        else
+            click(row.press);
+        EXPECT_EQ(stepChild<QPushButton>("btnPlay1")->text(), QLatin1String(row.caption1));
+        EXPECT_EQ(stepChild<QPushButton>("btnPlay1")->isEnabled(), row.enabled1);
+        EXPECT_EQ(stepChild<QPushButton>("btnPlay2")->text(), QLatin1String(row.caption2));
+        EXPECT_EQ(stepChild<QPushButton>("btnPlay2")->isEnabled(), row.enabled2);
+        EXPECT_EQ(continueShown(), row.continueShown);
+        EXPECT_TRUE(child<QPushButton>("btnCancel")->isVisible());
+    }
+}
