@@ -9,6 +9,7 @@
 #include "platform/swf/SwfBitWriter.h"
 #include "platform/swf/SwfMovieWriter.h"
 #include "platform/swf/SwfReader.h"
+#include "platform/swf/SwfShapeBuilder.h"
 #include "platform/swf/SwfTags.h"
 #include "platform/swf/TShockwaveFlash.h"
 #include "platform/swf/tests/SwfAudioProbe.h"
@@ -469,4 +470,45 @@ TEST(TShockwaveFlashTest, EveryMovieEndsShowingItsFrameAsDrawnForTheWindowsSize)
         EXPECT_EQ(
             shown.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
     }
+}
+
+TEST(TShockwaveFlashTest, FramesSteppedWhileOneIsDrawnEndInTheNewest)
+{
+    // A zigzag of 40,000 edges stays on the stage while every frame gives the stage another
+    // background. Frames stepped while the first is drawn on the worker wait there only as the
+    // newest, and the window ends showing the last frame; earlier pictures never replace it.
+    SwfMovieWriter movie({ 0, twips(320), 0, twips(240) }, 20);
+    SwfShapeBuilder zigzag(1, 1);
+    zigzag.moveTo(twips(20), twips(20));
+    zigzag.setFill1(1);
+    zigzag.setLine(1);
+    for (int i = 1; i <= 40000; ++i)
+        zigzag.lineTo(twips(20) + i / 200, i % 2 ? twips(200) : twips(20));
+    zigzag.lineTo(twips(20), twips(20));
+    movie.add(tags::defineShape(1, { 0, twips(320), 0, twips(240) },
+        { SwfFillStyle::solid({ 0, 0, 0, 255 }) }, { SwfLineStyle { 20, { 0, 0, 0, 255 } } }, zigzag));
+    movie.add(tags::placeObject2({ 1, std::uint16_t(1), std::nullopt, false }));
+    const SwfRgba backgrounds[]
+        = { { 255, 255, 255, 255 }, { 255, 0, 0, 255 }, { 0, 128, 0, 255 }, { 0, 0, 255, 255 } };
+    for (const auto& colour : backgrounds) {
+        movie.add(tags::setBackgroundColor(colour));
+        movie.add(tags::showFrame());
+    }
+    Player p(320, 240);
+    ASSERT_TRUE(p.flash.loadMovieData(qbytes(movie.bytes(false)), "file:///zigzag.swf"));
+    p.flash.grab();
+    ASSERT_TRUE(p.flash.framePending());
+    for (int f = 1; f < 4; ++f) {
+        p.steps(1);
+        p.flash.grab();
+    }
+    ASSERT_EQ(p.flash.player()->currentFrame(), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flash.framePending(); }, 20000));
+    const QImage shown = testing_support::saveGrab(p.flash, "TShockwaveFlash_newest_frame");
+    EXPECT_TRUE(isBlue(shown.pixelColor(300, 220)));
+    EXPECT_LT(shown.pixelColor(25, 100).lightness(), 60); // the zigzag
+    // Nothing else arrives after it.
+    QTest::qWait(200);
+    EXPECT_FALSE(p.flash.framePending());
+    EXPECT_EQ(p.flash.grab().toImage(), shown);
 }
