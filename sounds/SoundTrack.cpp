@@ -70,9 +70,9 @@ QString SoundTrack::transcriptTextOnly(const QString& transcript)
             copyStart = j + kMarkEnd.size();
             i = copyStart;
         } else {
-            // The character that ended the digits is passed over too, so a mark starting right
-            // there is not one.
-            i = j + 1;
+            // Scanning goes on at the character that broke the mark: it may be the "{" of the
+            // next one, and it stays in the text either way.
+            i = j;
         }
     }
     result += QStringView(transcript).mid(copyStart);

@@ -13,7 +13,7 @@
 
 #include "platform/swf/SwfAudioOutput.h"
 #include "platform/swf/SwfMovie.h"
-#include "platform/swf/SwfOutline.h"
+#include "platform/swf/SwfRenderer.h"
 #include "platform/swf/SwfSoundMixer.h"
 
 class QPainter;
@@ -45,13 +45,13 @@ public:
 
     explicit SwfPlayer(SwfMovie movie);
 
-    const SwfMovie& movie() const { return fMovie; }
+    const SwfMovie& movie() const { return *fScene.movie; }
     // The frame rate the timer uses: the movie's, or 12 for a movie that says 0.
     double frameRate() const;
-    int frameCount() const { return static_cast<int>(fMovie.frames.size()); }
+    int frameCount() const { return static_cast<int>(movie().frames.size()); }
     int currentFrame() const { return fFrame; }
     bool isPlaying() const { return fPlaying; }
-    QColor background() const { return fBackground; }
+    QColor background() const { return fScene.background; }
 
     void setAudioOutput(SwfAudioOutput* output) { fOutput = output; }
     void setUrlOpener(UrlOpener opener) { fOpenUrl = std::move(opener); }
@@ -64,13 +64,19 @@ public:
     // Frames count from 0; a frame past the end means the last one.
     void gotoFrame(int frame);
 
-    const Work& work() const { return fWork; }
+    Work work() const;
 
     // Draws the stage (background included) with the transform from stage twips to the device.
     // A shape whose outline is not yet joined is left out; outlinesPending says so, and the
     // next render goes on with it.
     void render(QPainter& painter, const QTransform& stageToDevice);
-    bool outlinesPending() const { return fOutlinesPending; }
+    bool outlinesPending() const { return fRenderer->outlinesPending(); }
+
+    // What the stage shows now, and a number that changes whenever that may have changed. A
+    // copy of the scene may be drawn on another thread with the player's renderer.
+    const SwfScene& scene() const { return fScene; }
+    std::uint64_t sceneVersion() const { return fSceneVersion; }
+    const std::shared_ptr<SwfRenderer>& renderer() const { return fRenderer; }
 
     // The mouse in stage twips.
     void mouseMove(QPointF at);
@@ -81,11 +87,6 @@ public:
 
 private:
     enum ButtonState { Up = 1, Over = 2, Down = 4 };
-    struct Placed {
-        std::uint16_t id = 0;
-        SwfMatrix matrix;
-        int state = Up;
-    };
     void reset();
     // Carries out what the frame does to the dictionary and the display list (and, live, to the
     // sounds), and gives its actions when live.
@@ -97,26 +98,18 @@ private:
     void settle(SwfActionList actions, bool fromClick);
     void runActions(const SwfActionList& actions, bool fromClick);
     void startSound(const SwfEvent& e);
-    std::shared_ptr<const SwfCharacter> lookup(std::uint16_t id) const;
-    void drawCharacter(
-        QPainter& painter, const QTransform& transform, std::uint16_t id, int state, int depthLimit);
-    void drawShape(
-        QPainter& painter, const QTransform& transform, const SwfShape& shape, const QColor* textColor);
-    const SwfOutline::Paths* pathsOf(const SwfShape& shape);
-    QImage imageOf(std::uint16_t id, const std::shared_ptr<const SwfCharacter>& bitmap);
+    std::shared_ptr<const SwfCharacter> lookup(std::uint16_t id) const { return fScene.lookup(id); }
     int buttonAt(QPointF at) const;
     bool hits(std::uint16_t id, const QTransform& transform, QPointF at, int depthLimit) const;
 
-    SwfMovie fMovie;
+    SwfScene fScene; // holds the movie
+    std::uint64_t fSceneVersion = 0;
     int fFrame = 0;
     bool fPlaying = true;
-    QColor fBackground = Qt::white;
-    std::map<std::uint16_t, std::shared_ptr<const SwfCharacter>> fDictionary;
-    std::map<std::uint16_t, Placed> fDisplay;
     int fHover = -1; // depth of the button under the mouse
     int fPressed = -1; // depth of the button pressed
     int fGoto = -1; // the frame the running actions go to after they end
-    Work fWork;
+    std::uint64_t fActionsRun = 0;
 
     SwfSoundMixer fMixer;
     SwfAudioOutput* fOutput = nullptr;
@@ -124,11 +117,7 @@ private:
     std::map<const void*, SwfSoundMixer::Pcm> fDecoded;
     SwfSoundMixer::Pcm fStreamPcm;
     UrlOpener fOpenUrl;
-
-    std::map<std::uint16_t, std::pair<std::shared_ptr<const SwfCharacter>, QImage>> fImages;
-    std::map<const SwfShape*, std::unique_ptr<SwfOutline>> fOutlines;
-    std::size_t fRenderBudget = 0;
-    bool fOutlinesPending = false;
+    std::shared_ptr<SwfRenderer> fRenderer;
 };
 
 } // namespace platform::swf

@@ -24,6 +24,7 @@ TShockwaveFlash::TShockwaveFlash(QWidget* parent)
 
 TShockwaveFlash::~TShockwaveFlash()
 {
+    fWorker.reset();
     if (fReply)
         fReply->abort();
 }
@@ -113,6 +114,7 @@ bool TShockwaveFlash::loadMovieData(const QByteArray& data, const QString& movie
     }
     fError.clear();
     fPlayer = std::make_unique<SwfPlayer>(std::move(*result.movie));
+    ++fMovieNumber;
     startPlayer();
     emit loaded();
     return true;
@@ -139,6 +141,7 @@ void TShockwaveFlash::fail(const QString& reason)
 {
     fTimer.stop();
     fPlayer.reset();
+    ++fMovieNumber;
     fError = reason;
     update();
     emit failed(reason);
@@ -205,13 +208,74 @@ QPointF TShockwaveFlash::toStage(QPointF p) const
 void TShockwaveFlash::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    if (!fPlayer)
+    if (fPlayer) {
+        const SwfFrameWorker::Frame frame { fMovieNumber, fPlayer->sceneVersion(), size(), stageTransform() };
+        fFramePending = !(fShownWhole && fShownFrame == frame);
+        if (fFramePending)
+            drawFrame(frame);
+    } else {
+        fFramePending = false;
+    }
+    // A picture of the movie shown stands in, fitted to the window, until its current frame is
+    // drawn.
+    if (fPlayer && !fShown.isNull() && fShownFrame.movie == fMovieNumber)
+        painter.drawImage(rect(), fShown);
+    else
+        painter.fillRect(rect(), Qt::white);
+}
+
+void TShockwaveFlash::drawFrame(const SwfFrameWorker::Frame& frame)
+{
+    fFramePending = true;
+    if (frame.size.isEmpty())
         return;
-    fPlayer->render(painter, stageTransform());
-    // A large outline is joined over several paints, so that the window keeps answering.
-    if (fPlayer->outlinesPending())
-        QTimer::singleShot(0, this, qOverload<>(&QWidget::update));
+    // Drawn here when it is quick: into a picture of the window's size kept from paint to paint.
+    if (fCanvas.size() != frame.size)
+        fCanvas = QImage(frame.size, QImage::Format_ARGB32_Premultiplied);
+    fCanvas.fill(Qt::white);
+    QPainter painter(&fCanvas);
+    const auto outcome = fPlayer->renderer()->tryRender(
+        painter, fPlayer->scene(), frame.stageToDevice, SwfPlayer::kEdgesPerRender, kPaintCost);
+    painter.end();
+    if (outcome == SwfRenderer::Outcome::Drawn || outcome == SwfRenderer::Outcome::DrawnInPart) {
+        std::swap(fShown, fCanvas);
+        fShownFrame = frame;
+        fShownWhole = outcome == SwfRenderer::Outcome::Drawn;
+        fFramePending = !fShownWhole;
+        // An outline left out is joined by the next paints.
+        if (fFramePending)
+            QTimer::singleShot(0, this, qOverload<>(&QWidget::update));
+        return;
+    }
+    // Otherwise on the worker, unless it has this very frame in hand.
+    if (fAsked == frame)
+        return;
+    if (!fWorker)
+        fWorker = std::make_unique<SwfFrameWorker>([this](QImage picture, SwfFrameWorker::Frame done) {
+            // Queued to the window's thread; dropped if the window is gone by then.
+            QMetaObject::invokeMethod(
+                this, [this, picture = std::move(picture), done] { showFinished(picture, done); },
+                Qt::QueuedConnection);
+        });
+    fAsked = frame;
+    fWorker->draw({ frame, fPlayer->renderer(), fPlayer->scene() });
+}
+
+void TShockwaveFlash::showFinished(QImage picture, SwfFrameWorker::Frame frame)
+{
+    if (fAsked == frame)
+        fAsked.reset();
+    // A picture of another movie, or of a size or a place of the stage the window no longer
+    // has, is stale, and so is one of a frame older than the one shown.
+    if (frame.movie != fMovieNumber || frame.size != size() || frame.stageToDevice != stageTransform())
+        return;
+    if (fShownFrame.movie != frame.movie || fShownFrame.version < frame.version
+        || (fShownFrame.version == frame.version && !fShownWhole)) {
+        fShown = std::move(picture);
+        fShownFrame = frame;
+        fShownWhole = true;
+    }
+    update();
 }
 
 void TShockwaveFlash::mouseMoveEvent(QMouseEvent* event)

@@ -7,8 +7,10 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/swf/SwfAudioOutput.h"
+#include "platform/swf/SwfFrameWorker.h"
 #include "platform/swf/SwfPlayer.h"
 
 class QIODevice;
@@ -22,7 +24,9 @@ namespace platform::swf {
 // plays its sounds on the sound server. Movies come from a file: address, an http or https
 // address (fetched with a size limit) or a stream. Without a sound server it shows the
 // pictures and warns once. A movie that cannot be shown leaves the control empty, with
-// lastError saying why.
+// lastError saying why. A frame that draws quickly is drawn as the window is painted; a frame
+// that would hold the window up longer than a frame's time (outlines of many edges, pictures
+// not yet decoded) is drawn on a thread of its own, the last picture finished shown meanwhile.
 class TShockwaveFlash : public QWidget {
     Q_OBJECT
 public:
@@ -67,6 +71,12 @@ public:
 
     // The stage's place in the widget: stage twips to widget pixels.
     QTransform stageTransform() const;
+    // Whether the window does not show the whole current frame yet (it is being drawn).
+    bool framePending() const { return fFramePending; }
+
+    // What a frame may cost to be drawn as the window is painted (see SwfRenderer::cost): about
+    // 50 ms on the costliest outlines, a few milliseconds on ordinary ones.
+    static constexpr std::size_t kPaintCost = 20000;
 
 signals:
     void loaded();
@@ -83,6 +93,9 @@ private:
     void startPlayer();
     void fetch(const QUrl& url);
     QPointF toStage(QPointF widgetPoint) const;
+    // Draws the frame for the window, here or on the worker.
+    void drawFrame(const SwfFrameWorker::Frame& frame);
+    void showFinished(QImage picture, SwfFrameWorker::Frame frame);
 
     QString fMovie;
     int fScaleMode = ShowAll;
@@ -98,6 +111,15 @@ private:
     bool fAutoAdvance = true;
     QNetworkAccessManager* fNetwork = nullptr;
     QPointer<QNetworkReply> fReply;
+
+    std::uint64_t fMovieNumber = 0; // which movie a picture shows
+    bool fFramePending = false;
+    std::optional<SwfFrameWorker::Frame> fAsked; // asked of the worker and not yet finished
+    QImage fShown; // the last picture drawn, and which frame it shows
+    SwfFrameWorker::Frame fShownFrame;
+    bool fShownWhole = false; // or some outlines were left out
+    QImage fCanvas; // what the next frame drawn here is drawn into
+    std::unique_ptr<SwfFrameWorker> fWorker; // last: stopped before the rest goes
 };
 
 } // namespace platform::swf

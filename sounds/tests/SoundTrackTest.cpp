@@ -152,7 +152,13 @@ TEST(SoundTrack, TranscriptWithoutTimeMarks)
         { "{1sec}abc", "abc" },
         { "{sec}abc", "abc" },
         { "a{b", "a{b" },
-        { "{3{1sec}x", "{3{1sec}x" }, // the mark starts where the digits ended: passed over
+        // A brace that starts no mark is kept as text, and so is everything up to the
+        // character that broke it; a mark starting at that character is still a mark.
+        { "{3{1sec}x", "{3x" },
+        { "Hello {1sec{2sec}world", "Hello {1secworld" },
+        { "a{{5sec}b", "a{b" },
+        { "{1.{2sec}", "{1." },
+        { "{{{1sec}}", "{{}" },
         { "{3.5 sec}x", "{3.5 sec}x" },
         { "ab{1sec}", "ab" },
         { "{1sec}{2sec}", "" },

@@ -3,11 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QTest>
 
 #include "platform/swf/SwfBitWriter.h"
 #include "platform/swf/SwfMovieWriter.h"
 #include "platform/swf/SwfReader.h"
+#include "platform/swf/SwfShapeBuilder.h"
 #include "platform/swf/SwfTags.h"
 #include "platform/swf/TShockwaveFlash.h"
 #include "platform/swf/tests/SwfAudioProbe.h"
@@ -399,24 +401,114 @@ TEST(TShockwaveFlashTest, ABitmapDefinedAnewShowsItsNewPicture)
     EXPECT_TRUE(isRed(colourAt(p.flash, 32, 24)));
 }
 
-TEST(TShockwaveFlashTest, ALargeOutlineIsDrawnOverSeveralPaintsWhileTheWindowAnswers)
+TEST(TShockwaveFlashTest, ALargeOutlineIsDrawnOffTheWindowThreadWhileTheWindowAnswers)
 {
-    // 600,000 edge visits: the first paint joins a share and leaves the shape out; the paints
-    // the control asks for after it finish the outline, the event loop turning between them.
+    // 600,000 edge visits and a shape of 200,000 edges, drawn on the control's worker: the
+    // window shows white until the picture is finished, its event loop turning meanwhile.
     Player p;
     ASSERT_TRUE(p.flash.loadMovieData(qbytes(outlineMovie(200000, 1)), "file:///outline.swf"));
     const QImage first = testing_support::saveGrab(p.flash, "TShockwaveFlash_outline_first_paint");
-    EXPECT_TRUE(p.flash.player()->outlinesPending());
-    EXPECT_LE(p.flash.player()->work().edgesVisited, SwfPlayer::kEdgesPerRender);
+    EXPECT_TRUE(p.flash.framePending());
     EXPECT_EQ(first.pixelColor(50, 100), QColor(Qt::white));
 
     int turns = 0;
     QTimer counter;
     QObject::connect(&counter, &QTimer::timeout, [&] { ++turns; });
     counter.start(0);
-    QTRY_VERIFY_WITH_TIMEOUT(!p.flash.player()->outlinesPending(), 10000);
-    EXPECT_GT(turns, 0); // the loop ran other work between the paints
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flash.framePending(); }, 10000));
+    EXPECT_GT(turns, 0); // the loop ran other work while the frame was drawn
     const QImage done = testing_support::saveGrab(p.flash, "TShockwaveFlash_outline_done");
     EXPECT_LT(done.pixelColor(50, 100).lightness(), 200);
     EXPECT_EQ(p.flash.player()->work().edgesVisited, 3 * 200000u);
+
+    // Painted again for the same frame, the window shows the finished picture and draws nothing.
+    const QImage again = p.flash.grab().toImage();
+    EXPECT_FALSE(p.flash.framePending());
+    EXPECT_EQ(again, done);
+}
+
+TEST(TShockwaveFlashTest, EveryMovieEndsShowingItsFrameAsDrawnForTheWindowsSize)
+{
+    // The window is resized while the first frame is drawn; what it shows in the end is the
+    // frame drawn for the new size, as the player draws it, whether the window drew it itself
+    // (a small movie) or its worker did (a large outline, a picture of 5,600 x 5,600 pixels).
+    struct Case {
+        const char* name;
+        Bytes movie;
+        bool drawnByTheWorker;
+    };
+    const Case cases[] = {
+        { "slides", MakerMovie::bytes(), false },
+        { "outline of one style", outlineMovie(200000, 1), true },
+        { "outline of many styles", outlineMovie(60000, 20000), true },
+        { "large picture", hugeJpegMovie(1), true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Player p(400, 300);
+        ASSERT_TRUE(p.flash.loadMovieData(qbytes(c.movie), "file:///m.swf"));
+        const QImage first = p.flash.grab().toImage();
+        EXPECT_EQ(p.flash.framePending(), c.drawnByTheWorker);
+        if (c.drawnByTheWorker) { // nothing drawn yet, and the picture not decoded on this thread
+            QImage white(first.size(), first.format());
+            white.fill(Qt::white);
+            EXPECT_EQ(first, white);
+        }
+        p.flash.resize(320, 240);
+        p.flash.grab();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flash.framePending(); }, 20000));
+        const QImage shown = testing_support::saveGrab(
+            p.flash, QStringLiteral("TShockwaveFlash_resized_%1").arg(c.name).replace(' ', '_'));
+
+        QImage expected(320, 240, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::white);
+        QPainter painter(&expected);
+        do
+            p.flash.player()->render(painter, p.flash.stageTransform());
+        while (p.flash.player()->outlinesPending());
+        painter.end();
+        EXPECT_EQ(
+            shown.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
+    }
+}
+
+TEST(TShockwaveFlashTest, FramesSteppedWhileOneIsDrawnEndInTheNewest)
+{
+    // A zigzag of 40,000 edges stays on the stage while every frame gives the stage another
+    // background. Frames stepped while the first is drawn on the worker wait there only as the
+    // newest, and the window ends showing the last frame; earlier pictures never replace it.
+    SwfMovieWriter movie({ 0, twips(320), 0, twips(240) }, 20);
+    SwfShapeBuilder zigzag(1, 1);
+    zigzag.moveTo(twips(20), twips(20));
+    zigzag.setFill1(1);
+    zigzag.setLine(1);
+    for (int i = 1; i <= 40000; ++i)
+        zigzag.lineTo(twips(20) + i / 200, i % 2 ? twips(200) : twips(20));
+    zigzag.lineTo(twips(20), twips(20));
+    movie.add(tags::defineShape(1, { 0, twips(320), 0, twips(240) },
+        { SwfFillStyle::solid({ 0, 0, 0, 255 }) }, { SwfLineStyle { 20, { 0, 0, 0, 255 } } }, zigzag));
+    movie.add(tags::placeObject2({ 1, std::uint16_t(1), std::nullopt, false }));
+    const SwfRgba backgrounds[]
+        = { { 255, 255, 255, 255 }, { 255, 0, 0, 255 }, { 0, 128, 0, 255 }, { 0, 0, 255, 255 } };
+    for (const auto& colour : backgrounds) {
+        movie.add(tags::setBackgroundColor(colour));
+        movie.add(tags::showFrame());
+    }
+    Player p(320, 240);
+    ASSERT_TRUE(p.flash.loadMovieData(qbytes(movie.bytes(false)), "file:///zigzag.swf"));
+    p.flash.grab();
+    ASSERT_TRUE(p.flash.framePending());
+    for (int f = 1; f < 4; ++f) {
+        p.steps(1);
+        p.flash.grab();
+    }
+    ASSERT_EQ(p.flash.player()->currentFrame(), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flash.framePending(); }, 20000));
+    const QImage shown = testing_support::saveGrab(p.flash, "TShockwaveFlash_newest_frame");
+    EXPECT_TRUE(isBlue(shown.pixelColor(300, 220)));
+    EXPECT_LT(shown.pixelColor(25, 100).lightness(), 60); // the zigzag
+    // Nothing else arrives after it.
+    QTest::qWait(200);
+    EXPECT_FALSE(p.flash.framePending());
+    EXPECT_EQ(p.flash.grab().toImage(), shown);
 }
