@@ -21,6 +21,20 @@ HttpAnswer HttpAnswer::sized(QByteArray body)
     return answer;
 }
 
+HttpAnswer HttpAnswer::page(QByteArray html)
+{
+    HttpAnswer answer = sized(std::move(html));
+    answer.contentType = "text/html; charset=utf-8";
+    return answer;
+}
+
+HttpAnswer HttpAnswer::picture(QByteArray jpeg)
+{
+    HttpAnswer answer = sized(std::move(jpeg));
+    answer.contentType = "image/jpeg";
+    return answer;
+}
+
 HttpAnswer HttpAnswer::unsized(QByteArray body)
 {
     HttpAnswer answer = sized(std::move(body));
@@ -121,7 +135,7 @@ private:
     {
         QByteArray head
             = "HTTP/1.1 " + QByteArray::number(fAnswer.status) + ' ' + reasonPhrase(fAnswer.status) + "\r\n";
-        head += "Content-Type: application/octet-stream\r\nConnection: close\r\n";
+        head += "Content-Type: " + fAnswer.contentType + "\r\nConnection: close\r\n";
         if (!fAnswer.location.isEmpty())
             head += "Location: " + fAnswer.location + "\r\n";
         if (fAnswer.chunked)

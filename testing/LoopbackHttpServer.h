@@ -25,8 +25,13 @@ struct HttpAnswer {
     qint64 dropAfter = -1;
     // A Location header, for redirects.
     QByteArray location;
+    // A browser saves an answer of this type as a download instead of showing it.
+    QByteArray contentType = "application/octet-stream";
 
     static HttpAnswer sized(QByteArray body);
+    // A web page (text/html, UTF-8) and a JPEG picture, as a browser shows them.
+    static HttpAnswer page(QByteArray html);
+    static HttpAnswer picture(QByteArray jpeg);
     static HttpAnswer unsized(QByteArray body);
     static HttpAnswer slow(QByteArray body, int pieceSize, int pieceDelayMs, bool chunked = false);
     static HttpAnswer failing(int status);
