@@ -1,103 +1,140 @@
 #include "platform/web/BrowserControl.h"
 
+#include "platform/web/BrowserEngine.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QOpenGLContext>
+#include <QTimer>
 #include <QVBoxLayout>
-#include <QWebEngineHistory>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineScript>
-#include <QWebEngineView>
+
+#include <dlfcn.h>
+
+// Qt's own hook for the context every engine view draws with (exported by Qt Gui).
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace platform::web {
 
-// The page that asks its control before each navigation.
-class GuardedPage : public QWebEnginePage {
-public:
-    GuardedPage(QWebEngineProfile* profile, QObject* parent, const BrowserControl::NavigationCheck& check)
-        : QWebEnginePage(profile, parent)
-        , fCheck(check)
-    {
-    }
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
-    {
-        return !fCheck || fCheck(url, isMainFrame);
-    }
-
-private:
-    // The control's check, read at each navigation so a later setNavigationCheck holds.
-    const BrowserControl::NavigationCheck& fCheck;
+struct BrowserControl::Hooks {
+    BrowserEngine::Hooks engine;
+    NavigationCheck check;
 };
+
+namespace {
+
+// The engine draws its pages through one OpenGL context shared by all its views. When the
+// engine's libraries are part of a program they make it as the application starts, which costs
+// every start its time and memory; loaded with the first page, the engine finds it made here.
+// The context lives until the process ends.
+void makeSharedContext()
+{
+    if (QOpenGLContext::globalShareContext())
+        return;
+    auto* context = new QOpenGLContext(QCoreApplication::instance());
+    context->create();
+    qt_gl_set_global_share_context(context);
+}
+
+// The module's entry point, loaded once per process and never unloaded (its engine keeps
+// threads and objects until the process ends). Null when the module cannot be loaded.
+CreateBrowserEngine engineFactory()
+{
+    static const CreateBrowserEngine factory = []() -> CreateBrowserEngine {
+        makeSharedContext();
+        // Programs sit in bin/ and tests in tests/, the suite's libraries in lib/ beside them.
+        const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/")
+            + QLatin1String(kBrowserEngineModule);
+        void* module = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!module) {
+            qWarning("The browser engine cannot be loaded: %s", ::dlerror());
+            return nullptr;
+        }
+        return reinterpret_cast<CreateBrowserEngine>(::dlsym(module, kCreateBrowserEngine));
+    }();
+    return factory;
+}
+
+} // namespace
 
 BrowserControl::BrowserControl(QWidget* parent)
     : QWidget(parent)
+    , fHooks(std::make_unique<Hooks>())
     , fLayout(new QVBoxLayout(this))
 {
     fLayout->setContentsMargins(0, 0, 0, 0);
+    fHooks->engine.check
+        = [this](const QUrl& url, bool mainFrame) { return !fHooks->check || fHooks->check(url, mainFrame); };
+    fHooks->engine.loaded = [this](const QUrl& url, bool ok) { emit loadFinished(url, ok); };
+    fHooks->engine.titleChanged = [this](const QString& title) { emit titleChanged(title); };
+    fHooks->engine.urlChanged = [this](const QUrl& url) { emit urlChanged(url); };
 }
 
+// The engine goes first: it reports to the hooks.
 BrowserControl::~BrowserControl()
 {
-    // The page goes before the view that shows it, as the engine asks.
-    delete fView;
-    delete fPage;
+    fEngine.reset();
 }
 
 void BrowserControl::setNavigationCheck(NavigationCheck check)
 {
-    fCheck = std::move(check);
+    fHooks->check = std::move(check);
 }
 
-QWebEngineView* BrowserControl::view()
+BrowserEngine* BrowserControl::engine()
 {
-    if (fView)
-        return fView;
-    fView = new QWebEngineView(this);
-    fPage = new GuardedPage(QWebEngineProfile::defaultProfile(), nullptr, fCheck);
-    fView->setPage(fPage);
-    fLayout->addWidget(fView);
-    connect(
-        fPage, &QWebEnginePage::loadFinished, this, [this](bool ok) { emit loadFinished(fPage->url(), ok); });
-    connect(fPage, &QWebEnginePage::titleChanged, this, &BrowserControl::titleChanged);
-    connect(fPage, &QWebEnginePage::urlChanged, this, &BrowserControl::urlChanged);
-    return fView;
+    if (fEngine || fEngineFailed)
+        return fEngine.get();
+    const CreateBrowserEngine create = engineFactory();
+    if (!create) {
+        fEngineFailed = true;
+        return nullptr;
+    }
+    fEngine.reset(create(this, &fHooks->engine));
+    fLayout->addWidget(fEngine->widget());
+    return fEngine.get();
 }
 
 void BrowserControl::navigate(const QUrl& url)
 {
-    view()->setUrl(url);
+    if (BrowserEngine* e = engine())
+        e->navigate(url);
+    else
+        QTimer::singleShot(0, this, [this, url] { emit loadFinished(url, false); });
 }
 
 void BrowserControl::setHtml(const QString& html, const QUrl& baseUrl)
 {
-    view()->setHtml(html, baseUrl);
+    if (BrowserEngine* e = engine())
+        e->setHtml(html, baseUrl);
+    else
+        QTimer::singleShot(0, this, [this, baseUrl] { emit loadFinished(baseUrl, false); });
 }
 
 QUrl BrowserControl::url() const
 {
-    return fPage ? fPage->url() : QUrl();
+    return fEngine ? fEngine->url() : QUrl();
 }
 
 QString BrowserControl::title() const
 {
-    return fPage ? fPage->title() : QString();
+    return fEngine ? fEngine->title() : QString();
 }
 
 bool BrowserControl::canGoBack() const
 {
-    return fPage && fPage->history()->canGoBack();
+    return fEngine && fEngine->canGoBack();
 }
 
 bool BrowserControl::canGoForward() const
 {
-    return fPage && fPage->history()->canGoForward();
+    return fEngine && fEngine->canGoForward();
 }
 
 bool BrowserControl::goBack()
 {
     if (!canGoBack())
         return false;
-    fPage->history()->back();
+    fEngine->goBack();
     return true;
 }
 
@@ -105,28 +142,25 @@ bool BrowserControl::goForward()
 {
     if (!canGoForward())
         return false;
-    fPage->history()->forward();
+    fEngine->goForward();
     return true;
 }
 
 void BrowserControl::setZoomFactor(double factor)
 {
-    view()->setZoomFactor(factor);
+    if (BrowserEngine* e = engine())
+        e->setZoomFactor(factor);
 }
 
 double BrowserControl::zoomFactor() const
 {
-    return fView ? fView->zoomFactor() : 1.0;
+    return fEngine ? fEngine->zoomFactor() : 1.0;
 }
 
 void BrowserControl::runScript(const QString& script, std::function<void(const QVariant&)> done)
 {
-    if (!fPage)
-        return;
-    if (done)
-        fPage->runJavaScript(script, QWebEngineScript::ApplicationWorld, std::move(done));
-    else
-        fPage->runJavaScript(script, QWebEngineScript::ApplicationWorld);
+    if (fEngine)
+        fEngine->runScript(script, std::move(done));
 }
 
 } // namespace platform::web

@@ -5,16 +5,18 @@
 #include <QWidget>
 #include <functional>
 
-class QWebEngineView;
+#include <memory>
+
 class QVBoxLayout;
 
 namespace platform::web {
 
-class GuardedPage;
+class BrowserEngine;
 
 // The suite's web browser control: a widget that shows web pages in a real browser engine
-// (QtWebEngine), for pages that run script or where a user signs in. The engine is started when
-// a page is first shown, so a window that keeps the control hidden costs nothing more.
+// (QtWebEngine), for pages that run script or where a user signs in. The engine is loaded and
+// started when a page is first shown, so a program or window that shows no page costs nothing
+// more; when the engine cannot be loaded the control stays empty and every load fails.
 //
 // Every navigation of the page (a followed link, a redirect, a form, back and forward, frames)
 // is put to the navigation check before it happens; the check answers whether it goes ahead,
@@ -55,7 +57,7 @@ public:
     void runScript(const QString& script, std::function<void(const QVariant&)> done = {});
 
     // Whether the engine was started (a page was shown).
-    bool hasEngine() const { return fView != nullptr; }
+    bool hasEngine() const { return fEngine != nullptr; }
 
 signals:
     // A page finished loading (ok false when it failed to load).
@@ -65,12 +67,14 @@ signals:
     void urlChanged(const QUrl& url);
 
 private:
-    QWebEngineView* view();
+    // The engine, loaded on first use; null when it cannot be.
+    BrowserEngine* engine();
 
-    NavigationCheck fCheck;
+    struct Hooks;
+    std::unique_ptr<Hooks> fHooks;
     QVBoxLayout* fLayout = nullptr;
-    QWebEngineView* fView = nullptr;
-    GuardedPage* fPage = nullptr;
+    std::unique_ptr<BrowserEngine> fEngine;
+    bool fEngineFailed = false;
 };
 
 } // namespace platform::web
