@@ -48,11 +48,6 @@ bool connected()
     return connectivityCheck() ? connectivityCheck()() : isInternetConnected();
 }
 
-QString zudevavez()
-{
-    return AppProps::subKey(QStringLiteral("Zudevavez"));
-}
-
 constexpr TColor kFormColor = 119785;
 constexpr TColor kBarColor = 1561577;
 constexpr TColor kTextColor = 6908519;
@@ -229,7 +224,7 @@ TFoZavBrowser* TFoZavBrowser::showHelpConditional(
     QWidget* owner, const QString& shortName, bool showOnlyOnceInSession)
 {
     if (showOnlyOnceInSession
-        && (pagesShownOnce().contains(shortName) || AppProps::hasProperty(zudevavez(), shortName)))
+        && (pagesShownOnce().contains(shortName) || AppProps::isHelpPageHidden(shortName)))
         return nullptr;
     TFoZavBrowser* window = nullptr;
     try {
@@ -271,7 +266,7 @@ void TFoZavBrowser::showHelpPage(QWidget* owner, const QString& shortName, bool 
 {
     const QString url = helpPageUrl(shortName);
     if (connected()) {
-        checkNotAgain->setChecked(AppProps::hasProperty(zudevavez(), pageFileName(shortName)));
+        checkNotAgain->setChecked(AppProps::isHelpPageHidden(pageFileName(shortName)));
         connect(checkNotAgain, &QCheckBox::clicked, this, &TFoZavBrowser::checkNotAgainClick,
             Qt::UniqueConnection);
         panConditional->setVisible(conditional);
@@ -348,10 +343,7 @@ void TFoZavBrowser::checkNotAgainClick()
     const QString name = pageFileName(Browser->url().toString(QUrl::RemoveQuery | QUrl::RemoveFragment));
     if (name.isEmpty())
         return;
-    if (checkNotAgain->isChecked())
-        AppProps::setStringProperty(zudevavez(), name, QString());
-    else
-        AppProps::deleteProperty(zudevavez(), name);
+    AppProps::setHelpPageHidden(name, checkNotAgain->isChecked());
 }
 
 bool TFoZavBrowser::BrowserBeforeNavigate2(const QUrl& url)

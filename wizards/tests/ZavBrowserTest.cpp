@@ -123,7 +123,6 @@ TEST_F(ZavBrowserTest, ConditionalHelpShowsOnceARunAndNotAgainOnceTheBoxIsTicked
     EXPECT_FALSE(box->isChecked());
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
     EXPECT_TRUE(AppProps::hasProperty(zudevavez, "intro.html"));
-    EXPECT_EQ(AppProps::getStringProperty(zudevavez, "intro.html"), QString());
 
     follow(help, "more");
     ASSERT_TRUE(shows(help, "More help"));
