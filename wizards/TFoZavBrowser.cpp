@@ -386,8 +386,12 @@ bool TFoZavBrowser::BrowserBeforeNavigate2(const QUrl& url)
 
 void TFoZavBrowser::BrowserDocumentComplete(const QUrl& url, bool ok)
 {
-    if (!ok)
+    if (!ok) {
+        // A page that fails shows the engine's own error page; a missing engine shows nothing.
+        if (!Browser->hasEngine())
+            ErrorHandler::instance().error(translate("The web browser cannot be started."));
         return;
+    }
     const int level = StartupResources::accessibilityLevel();
     switch (watchLoad(url, fBrowserMode, level, BrowserAddresses::current())) {
     case LoadVerdict::Authorised:

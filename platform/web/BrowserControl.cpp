@@ -35,22 +35,34 @@ void makeSharedContext()
     qt_gl_set_global_share_context(context);
 }
 
-// The module's entry point, loaded once per process and never unloaded (its engine keeps
-// threads and objects until the process ends). Null when the module cannot be loaded.
+QString& engineModuleOverride()
+{
+    static QString path;
+    return path;
+}
+
+// The module's entry point. A module once loaded stays loaded until the process ends (its engine
+// keeps threads and objects); one that cannot be loaded is tried again at the next page. Null when
+// the module cannot be loaded.
 CreateBrowserEngine engineFactory()
 {
-    static const CreateBrowserEngine factory = []() -> CreateBrowserEngine {
-        makeSharedContext();
-        // Programs sit in bin/ and tests in tests/, the suite's libraries in lib/ beside them.
-        const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/")
-            + QLatin1String(kBrowserEngineModule);
-        void* module = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-        if (!module) {
-            qWarning("The browser engine cannot be loaded: %s", ::dlerror());
-            return nullptr;
-        }
-        return reinterpret_cast<CreateBrowserEngine>(::dlsym(module, kCreateBrowserEngine));
-    }();
+    static CreateBrowserEngine factory = nullptr;
+    static QString loadedPath;
+    // Programs sit in bin/ and tests in tests/, the suite's libraries in lib/ beside them.
+    const QString path = !engineModuleOverride().isEmpty() ? engineModuleOverride()
+                                                           : QCoreApplication::applicationDirPath()
+            + QStringLiteral("/../lib/") + QLatin1String(kBrowserEngineModule);
+    if (factory && path == loadedPath)
+        return factory;
+    makeSharedContext();
+    void* module = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        qWarning("The browser engine cannot be loaded: %s", ::dlerror());
+        factory = nullptr;
+        return nullptr;
+    }
+    factory = reinterpret_cast<CreateBrowserEngine>(::dlsym(module, kCreateBrowserEngine));
+    loadedPath = path;
     return factory;
 }
 
@@ -80,15 +92,18 @@ void BrowserControl::setNavigationCheck(NavigationCheck check)
     fHooks->check = std::move(check);
 }
 
+void BrowserControl::setEngineModule(const QString& path)
+{
+    engineModuleOverride() = path;
+}
+
 BrowserEngine* BrowserControl::engine()
 {
-    if (fEngine || fEngineFailed)
+    if (fEngine)
         return fEngine.get();
     const CreateBrowserEngine create = engineFactory();
-    if (!create) {
-        fEngineFailed = true;
+    if (!create)
         return nullptr;
-    }
     fEngine.reset(create(this, &fHooks->engine));
     fLayout->addWidget(fEngine->widget());
     return fEngine.get();

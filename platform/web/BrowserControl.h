@@ -16,7 +16,8 @@ class BrowserEngine;
 // The suite's web browser control: a widget that shows web pages in a real browser engine
 // (QtWebEngine), for pages that run script or where a user signs in. The engine is loaded and
 // started when a page is first shown, so a program or window that shows no page costs nothing
-// more; when the engine cannot be loaded the control stays empty and every load fails.
+// more; when the engine cannot be loaded the control stays empty and every load is reported as
+// failed.
 //
 // Every navigation of the page (a followed link, a redirect, a form, back and forward, frames)
 // is put to the navigation check before it happens; the check answers whether it goes ahead,
@@ -59,6 +60,10 @@ public:
     // Whether the engine was started (a page was shown).
     bool hasEngine() const { return fEngine != nullptr; }
 
+    // The engine module to load instead of the installed one (empty: the installed one), for
+    // tests of a missing engine. Takes effect at the next control that starts its engine.
+    static void setEngineModule(const QString& path);
+
 signals:
     // A page finished loading (ok false when it failed to load).
     void loadFinished(const QUrl& url, bool ok);
@@ -74,7 +79,6 @@ private:
     std::unique_ptr<Hooks> fHooks;
     QVBoxLayout* fLayout = nullptr;
     std::unique_ptr<BrowserEngine> fEngine;
-    bool fEngineFailed = false;
 };
 
 } // namespace platform::web

@@ -1,6 +1,7 @@
 #include "shell/tests/MainWindowFixture.h"
 
 #include "common/AppProps.h"
+#include "common/ErrorHandler.h"
 #include "common/ServiceAddresses.h"
 #include "platform/shellapi/tests/StubProgram.h"
 #include "platform/web/BrowserControl.h"
@@ -309,6 +310,24 @@ TEST_F(ZavBrowserTest, InsertECardPutsTheChosenCardIntoThePhotoFrame)
     EXPECT_GT(middle.red(), 200) << "the card's yellow middle shows in the frame";
     EXPECT_GT(middle.green(), 180);
     EXPECT_LT(middle.blue(), 120);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ZavBrowserTest, AMissingBrowserEngineIsReportedInsteadOfABlankWindow)
+{
+    platform::web::BrowserControl::setEngineModule(dir + "/missing/tellora-webengine.so");
+    QStringList errors;
+    ErrorHandler::instance().setErrorListener([&](const QString& msg, int) { errors << msg; });
+    open();
+    TFoZavBrowser* help = TFoZavBrowser::showHelpConditional(window.get(), "index.html", false);
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(processEventsUntil([&] { return !errors.isEmpty(); }));
+    EXPECT_EQ(errors, QStringList { QStringLiteral("The web browser cannot be started.") });
+    ErrorHandler::instance().setErrorListener(nullptr);
+    platform::web::BrowserControl::setEngineModule(QString());
 }
 
 } // namespace

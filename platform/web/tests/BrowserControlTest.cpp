@@ -104,3 +104,23 @@ TEST_F(BrowserControlTest, BackAndForwardFollowTheHistoryAndRefuseWhereThereIsNo
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BrowserControlTest, WithoutItsEngineEveryLoadIsReportedFailedAndTheNextControlTriesAgain)
+{
+    BrowserControl::setEngineModule(QStringLiteral("/nonexistent/tellora-webengine.so"));
+    QSignalSpy loaded(&control, &BrowserControl::loadFinished);
+    control.navigate(server.url("/first.html"));
+    ASSERT_TRUE(processEventsUntil([&] { return !loaded.isEmpty(); }));
+    EXPECT_FALSE(loaded.first().at(1).toBool());
+    EXPECT_FALSE(control.hasEngine());
+    EXPECT_FALSE(control.goBack());
+    EXPECT_EQ(server.requestCount("/first.html"), 0);
+
+    BrowserControl::setEngineModule(QString());
+    EXPECT_TRUE(load(server.url("/first.html"))) << "the installed engine loads at the next page";
+    EXPECT_TRUE(control.hasEngine());
+}
+
+} // namespace
