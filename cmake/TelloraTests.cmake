@@ -63,6 +63,13 @@ function(tellora_add_test name)
     set(lock RESOURCE_LOCK tellora_pulse_server)
     list(APPEND props ${lock})
   endif()
+  # Pages in the real browser engine (label web) show on the virtual X screen test.sh runs ctest
+  # in; the engine's helper processes are heavy, so one such test runs at a time. The test sets
+  # the engine's own switches itself (testing/WebEngineTesting.h).
+  if("web" IN_LIST T_LABELS)
+    set(lock RESOURCE_LOCK tellora_web_engine)
+    set(props TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "${T_LABELS}" ${lock})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}."
     PROPERTIES ${props})
   # The whole program once more, all its cases in one process: a case that leans on what an
@@ -71,7 +78,11 @@ function(tellora_add_test name)
     return()
   endif()
   add_test(NAME ${name}.whole COMMAND ${name})
-  set_tests_properties(${name}.whole PROPERTIES TIMEOUT 600 ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+  set(platform offscreen)
+  if("web" IN_LIST T_LABELS)
+    set(platform xcb)
+  endif()
+  set_tests_properties(${name}.whole PROPERTIES TIMEOUT 600 ENVIRONMENT "QT_QPA_PLATFORM=${platform}"
     LABELS "whole;${T_LABELS}" ${lock})
 endfunction()
 

@@ -1,5 +1,6 @@
 #include "common/AppProps.h"
 #include "common/TFoMessenger.h"
+#include "shell/GreetingCardBrowser.h"
 #include "shell/InstanceHandOver.h"
 #include "shell/ShellLook.h"
 #include "shell/Startup.h"
@@ -12,6 +13,7 @@
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackFactory.h"
 #include "wizards/ProgramServices.h"
+#include "wizards/TFoZavBrowser.h"
 
 #include <QApplication>
 
@@ -43,8 +45,13 @@ int main(int argc, char* argv[])
         tellora::TfoMainSquare window(arguments);
         tellora::InstanceHandOver::connectWindow(*instance, &window);
         tellora::StartupProbe::install(&window);
+        // The help and browser window waits hidden for the first page; its browser engine starts
+        // only then. The photo frame's greeting cards open in the main window's own one.
+        tellora::TFoZavBrowser helpWindow(nullptr);
+        tellora::TFoZavBrowser::installGreetingCardService();
         window.show();
         result = app.exec();
+        tellora::GreetingCardBrowser::setInstance(nullptr);
     }
     tellora::SoundMgr::freeInstance();
     tellora::SoundTrackFactory::freeFactories();

@@ -21,6 +21,13 @@ HttpAnswer HttpAnswer::sized(QByteArray body)
     return answer;
 }
 
+HttpAnswer HttpAnswer::picture(QByteArray jpeg)
+{
+    HttpAnswer answer = sized(std::move(jpeg));
+    answer.contentType = "image/jpeg";
+    return answer;
+}
+
 HttpAnswer HttpAnswer::unsized(QByteArray body)
 {
     HttpAnswer answer = sized(std::move(body));

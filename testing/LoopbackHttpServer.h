@@ -26,11 +26,14 @@ struct HttpAnswer {
     qint64 dropAfter = -1;
     // A Location header, for redirects.
     QByteArray location;
+    // A browser saves an answer of this type as a download instead of showing it.
     QByteArray contentType = "application/octet-stream";
     // One Set-Cookie header each, as given ("sid=1; Path=/; HttpOnly").
     QList<QByteArray> setCookies;
 
     static HttpAnswer sized(QByteArray body);
+    // A JPEG picture, as a browser shows it.
+    static HttpAnswer picture(QByteArray jpeg);
     static HttpAnswer unsized(QByteArray body);
     static HttpAnswer slow(QByteArray body, int pieceSize, int pieceDelayMs, bool chunked = false);
     static HttpAnswer failing(int status);

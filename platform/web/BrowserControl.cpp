@@ -1,0 +1,181 @@
+#include "platform/web/BrowserControl.h"
+
+#include "platform/web/BrowserEngine.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QOpenGLContext>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <dlfcn.h>
+
+// Qt's own hook for the context every engine view draws with (exported by Qt Gui).
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+
+namespace platform::web {
+
+struct BrowserControl::Hooks {
+    BrowserEngine::Hooks engine;
+    NavigationCheck check;
+};
+
+namespace {
+
+// The engine draws its pages through one OpenGL context shared by all its views. When the
+// engine's libraries are part of a program they make it as the application starts, which costs
+// every start its time and memory; loaded with the first page, the engine finds it made here.
+// The context lives until the process ends.
+void makeSharedContext()
+{
+    if (QOpenGLContext::globalShareContext())
+        return;
+    auto* context = new QOpenGLContext(QCoreApplication::instance());
+    context->create();
+    qt_gl_set_global_share_context(context);
+}
+
+QString& engineModuleOverride()
+{
+    static QString path;
+    return path;
+}
+
+// The module's entry point. A module once loaded stays loaded until the process ends (its engine
+// keeps threads and objects); one that cannot be loaded is tried again at the next page. Null when
+// the module cannot be loaded.
+CreateBrowserEngine engineFactory()
+{
+    static CreateBrowserEngine factory = nullptr;
+    static QString loadedPath;
+    // Programs sit in bin/ and tests in tests/, the suite's libraries in lib/ beside them.
+    const QString path = !engineModuleOverride().isEmpty() ? engineModuleOverride()
+                                                           : QCoreApplication::applicationDirPath()
+            + QStringLiteral("/../lib/") + QLatin1String(kBrowserEngineModule);
+    if (factory && path == loadedPath)
+        return factory;
+    makeSharedContext();
+    void* module = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        qWarning("The browser engine cannot be loaded: %s", ::dlerror());
+        factory = nullptr;
+        return nullptr;
+    }
+    factory = reinterpret_cast<CreateBrowserEngine>(::dlsym(module, kCreateBrowserEngine));
+    loadedPath = path;
+    return factory;
+}
+
+} // namespace
+
+BrowserControl::BrowserControl(QWidget* parent)
+    : QWidget(parent)
+    , fHooks(std::make_unique<Hooks>())
+    , fLayout(new QVBoxLayout(this))
+{
+    fLayout->setContentsMargins(0, 0, 0, 0);
+    fHooks->engine.check
+        = [this](const QUrl& url, bool mainFrame) { return !fHooks->check || fHooks->check(url, mainFrame); };
+    fHooks->engine.loaded = [this](const QUrl& url, bool ok) { emit loadFinished(url, ok); };
+    fHooks->engine.titleChanged = [this](const QString& title) { emit titleChanged(title); };
+    fHooks->engine.urlChanged = [this](const QUrl& url) { emit urlChanged(url); };
+}
+
+// The engine goes first: it reports to the hooks.
+BrowserControl::~BrowserControl()
+{
+    fEngine.reset();
+}
+
+void BrowserControl::setNavigationCheck(NavigationCheck check)
+{
+    fHooks->check = std::move(check);
+}
+
+void BrowserControl::setEngineModule(const QString& path)
+{
+    engineModuleOverride() = path;
+}
+
+BrowserEngine* BrowserControl::engine()
+{
+    if (fEngine)
+        return fEngine.get();
+    const CreateBrowserEngine create = engineFactory();
+    if (!create)
+        return nullptr;
+    fEngine.reset(create(this, &fHooks->engine));
+    fLayout->addWidget(fEngine->widget());
+    return fEngine.get();
+}
+
+void BrowserControl::navigate(const QUrl& url)
+{
+    if (BrowserEngine* e = engine())
+        e->navigate(url);
+    else
+        QTimer::singleShot(0, this, [this, url] { emit loadFinished(url, false); });
+}
+
+void BrowserControl::setHtml(const QString& html, const QUrl& baseUrl)
+{
+    if (BrowserEngine* e = engine())
+        e->setHtml(html, baseUrl);
+    else
+        QTimer::singleShot(0, this, [this, baseUrl] { emit loadFinished(baseUrl, false); });
+}
+
+QUrl BrowserControl::url() const
+{
+    return fEngine ? fEngine->url() : QUrl();
+}
+
+QString BrowserControl::title() const
+{
+    return fEngine ? fEngine->title() : QString();
+}
+
+bool BrowserControl::canGoBack() const
+{
+    return fEngine && fEngine->canGoBack();
+}
+
+bool BrowserControl::canGoForward() const
+{
+    return fEngine && fEngine->canGoForward();
+}
+
+bool BrowserControl::goBack()
+{
+    if (!canGoBack())
+        return false;
+    fEngine->goBack();
+    return true;
+}
+
+bool BrowserControl::goForward()
+{
+    if (!canGoForward())
+        return false;
+    fEngine->goForward();
+    return true;
+}
+
+void BrowserControl::setZoomFactor(double factor)
+{
+    if (BrowserEngine* e = engine())
+        e->setZoomFactor(factor);
+}
+
+double BrowserControl::zoomFactor() const
+{
+    return fEngine ? fEngine->zoomFactor() : 1.0;
+}
+
+void BrowserControl::runScript(const QString& script, std::function<void(const QVariant&)> done)
+{
+    if (fEngine)
+        fEngine->runScript(script, std::move(done));
+}
+
+} // namespace platform::web

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QUrl>
+#include <QVariant>
+#include <QWidget>
+#include <functional>
+
+#include <memory>
+
+class QVBoxLayout;
+
+namespace platform::web {
+
+class BrowserEngine;
+
+// The suite's web browser control: a widget that shows web pages in a real browser engine
+// (QtWebEngine), for pages that run script or where a user signs in. The engine is loaded and
+// started when a page is first shown, so a program or window that shows no page costs nothing
+// more; when the engine cannot be loaded the control stays empty and every load is reported as
+// failed.
+//
+// Every navigation of the page (a followed link, a redirect, a form, back and forward, frames)
+// is put to the navigation check before it happens; the check answers whether it goes ahead,
+// so the owner can turn an address into an action of its own and cancel it. Loads, titles and
+// history changes are reported as signals. Main thread only.
+class BrowserControl : public QWidget {
+    Q_OBJECT
+public:
+    // url: the address about to be opened; mainFrame: false for a frame inside the page.
+    // Answers true to let the navigation through.
+    using NavigationCheck = std::function<bool(const QUrl& url, bool mainFrame)>;
+
+    explicit BrowserControl(QWidget* parent = nullptr);
+    ~BrowserControl() override;
+
+    // Without a check every navigation goes ahead.
+    void setNavigationCheck(NavigationCheck check);
+
+    void navigate(const QUrl& url);
+    // Shows html as the document of baseUrl (relative links resolve against it).
+    void setHtml(const QString& html, const QUrl& baseUrl);
+
+    // The address shown or being opened; empty before the first page.
+    QUrl url() const;
+    QString title() const;
+    // Go back or forward in the history; false (nothing happens) when there is nowhere to go.
+    bool goBack();
+    bool goForward();
+    bool canGoBack() const;
+    bool canGoForward() const;
+
+    void setZoomFactor(double factor);
+    double zoomFactor() const;
+
+    // Runs script in the loaded document, apart from the page's own scripts (it runs also when
+    // they are switched off and cannot be seen by them); done gets the script's result on the
+    // main thread. Nothing runs before the first page.
+    void runScript(const QString& script, std::function<void(const QVariant&)> done = {});
+
+    // Whether the engine was started (a page was shown).
+    bool hasEngine() const { return fEngine != nullptr; }
+
+    // The engine module to load instead of the installed one (empty: the installed one), for
+    // tests of a missing engine. Takes effect at the next control that starts its engine.
+    static void setEngineModule(const QString& path);
+
+signals:
+    // A page finished loading (ok false when it failed to load).
+    void loadFinished(const QUrl& url, bool ok);
+    void titleChanged(const QString& title);
+    // The address shown changed; back and forward may have become possible.
+    void urlChanged(const QUrl& url);
+
+private:
+    // The engine, loaded on first use; null when it cannot be.
+    BrowserEngine* engine();
+
+    struct Hooks;
+    std::unique_ptr<Hooks> fHooks;
+    QVBoxLayout* fLayout = nullptr;
+    std::unique_ptr<BrowserEngine> fEngine;
+};
+
+} // namespace platform::web

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <functional>
+
+class QWidget;
+
+namespace platform::web {
+
+// What the browser control asks of the browser engine. The engine lives in a module of its own
+// (tellora-webengine.so beside the suite's libraries), loaded when the first page is shown: a
+// program that shows no page never loads the engine's libraries nor sets up their drawing.
+class BrowserEngine {
+public:
+    // What the engine reports to its control; all on the main thread.
+    struct Hooks {
+        std::function<bool(const QUrl& url, bool mainFrame)> check; // before every navigation
+        std::function<void(const QUrl& url, bool ok)> loaded;
+        std::function<void(const QString& title)> titleChanged;
+        std::function<void(const QUrl& url)> urlChanged;
+    };
+
+    virtual ~BrowserEngine() = default;
+    // The view that shows the pages, a child of the parent the engine was made with.
+    virtual QWidget* widget() = 0;
+    virtual void navigate(const QUrl& url) = 0;
+    virtual void setHtml(const QString& html, const QUrl& baseUrl) = 0;
+    virtual QUrl url() const = 0;
+    virtual QString title() const = 0;
+    virtual bool canGoBack() const = 0;
+    virtual bool canGoForward() const = 0;
+    virtual void goBack() = 0;
+    virtual void goForward() = 0;
+    virtual void setZoomFactor(double factor) = 0;
+    virtual double zoomFactor() const = 0;
+    virtual void runScript(const QString& script, std::function<void(const QVariant&)> done) = 0;
+};
+
+// The module's one entry point: an engine whose view is a child of parent; hooks must outlive it.
+using CreateBrowserEngine = BrowserEngine* (*)(QWidget* parent, const BrowserEngine::Hooks* hooks);
+constexpr const char* kCreateBrowserEngine = "tellora_create_browser_engine";
+constexpr const char* kBrowserEngineModule = "tellora-webengine.so";
+
+} // namespace platform::web

@@ -1,0 +1,126 @@
+#include "platform/web/BrowserControl.h"
+#include "testing/EventLoopWait.h"
+#include "testing/LoopbackHttpServer.h"
+#include "testing/Screenshots.h"
+#include "testing/WebEngineTesting.h"
+
+#include <QSignalSpy>
+
+using platform::web::BrowserControl;
+using testing_support::HttpAnswer;
+using testing_support::processEventsUntil;
+
+namespace {
+
+class BrowserControlTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!testing_support::onXScreen())
+            GTEST_SKIP() << "needs an X display (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+        testing_support::prepareWebEngine();
+        // Pages without script: links only.
+        server.serve("/first.html",
+            HttpAnswer::page("<html><head><title>First page</title></head><body>"
+                             "<a id=\"next\" href=\"/second.html\">on</a> "
+                             "<a id=\"stop\" href=\"/stopped.html\">stopped</a></body></html>"));
+        server.serve("/second.html",
+            HttpAnswer::page("<html><head><title>Second page</title></head><body>Two</body></html>"));
+        server.serve("/stopped.html", HttpAnswer::page("<html><body>never shown</body></html>"));
+        control.resize(400, 300);
+        control.show();
+    }
+    // Loads url and waits for the load to end; false on a timeout or a failed load.
+    bool load(const QUrl& url)
+    {
+        QSignalSpy loaded(&control, &BrowserControl::loadFinished);
+        control.navigate(url);
+        return processEventsUntil([&] { return !loaded.isEmpty(); }, 20000) && loaded.first().at(1).toBool();
+    }
+    // Follows the page's link as a click would.
+    void follow(const char* id)
+    {
+        control.runScript(QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(id)));
+    }
+
+    testing_support::LoopbackHttpServer server;
+    BrowserControl control;
+};
+
+TEST_F(BrowserControlTest, EveryNavigationIsAskedAndACancelledOneLeavesThePage)
+{
+    EXPECT_FALSE(control.hasEngine()) << "no engine before a page is shown";
+    QList<QUrl> asked;
+    control.setNavigationCheck([&](const QUrl& url, bool mainFrame) {
+        EXPECT_TRUE(mainFrame);
+        asked << url;
+        return !url.path().startsWith(QLatin1String("/stopped"));
+    });
+    QSignalSpy titles(&control, &BrowserControl::titleChanged);
+    ASSERT_TRUE(load(server.url("/first.html")));
+    EXPECT_TRUE(control.hasEngine());
+    ASSERT_TRUE(processEventsUntil([&] { return control.title() == QLatin1String("First page"); }));
+    EXPECT_FALSE(titles.isEmpty());
+    EXPECT_EQ(asked, QList<QUrl> { server.url("/first.html") });
+
+    struct Case {
+        const char* link;
+        QString path;
+        QString pageAfter;
+    };
+    const Case cases[] = {
+        { "stop", "/stopped.html", "/first.html" },
+        { "next", "/second.html", "/second.html" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        asked.clear();
+        follow(c.link);
+        ASSERT_TRUE(processEventsUntil([&] { return !asked.isEmpty(); }, 20000));
+        EXPECT_EQ(asked.first().path(), c.path);
+        ASSERT_TRUE(processEventsUntil([&] { return control.url().path() == c.pageAfter; }, 20000));
+    }
+    EXPECT_EQ(server.requestCount("/stopped.html"), 0) << "a cancelled address is never fetched";
+    ASSERT_TRUE(processEventsUntil([&] { return control.title() == QLatin1String("Second page"); }));
+    testing_support::saveGrab(control, "BrowserControl-second-page");
+}
+
+TEST_F(BrowserControlTest, BackAndForwardFollowTheHistoryAndRefuseWhereThereIsNone)
+{
+    EXPECT_FALSE(control.goBack()) << "nothing shown yet";
+    ASSERT_TRUE(load(server.url("/first.html")));
+    EXPECT_FALSE(control.goBack());
+    EXPECT_FALSE(control.goForward());
+    ASSERT_TRUE(load(server.url("/second.html")));
+    ASSERT_TRUE(processEventsUntil([&] { return control.canGoBack(); }));
+    EXPECT_TRUE(control.goBack());
+    ASSERT_TRUE(
+        processEventsUntil([&] { return control.url().path() == QLatin1String("/first.html"); }, 20000));
+    ASSERT_TRUE(processEventsUntil([&] { return control.canGoForward(); }));
+    EXPECT_FALSE(control.canGoBack());
+    EXPECT_TRUE(control.goForward());
+    ASSERT_TRUE(
+        processEventsUntil([&] { return control.url().path() == QLatin1String("/second.html"); }, 20000));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BrowserControlTest, WithoutItsEngineEveryLoadIsReportedFailedAndTheNextControlTriesAgain)
+{
+    BrowserControl::setEngineModule(QStringLiteral("/nonexistent/tellora-webengine.so"));
+    QSignalSpy loaded(&control, &BrowserControl::loadFinished);
+    control.navigate(server.url("/first.html"));
+    ASSERT_TRUE(processEventsUntil([&] { return !loaded.isEmpty(); }));
+    EXPECT_FALSE(loaded.first().at(1).toBool());
+    EXPECT_FALSE(control.hasEngine());
+    EXPECT_FALSE(control.goBack());
+    EXPECT_EQ(server.requestCount("/first.html"), 0);
+
+    BrowserControl::setEngineModule(QString());
+    EXPECT_TRUE(load(server.url("/first.html"))) << "the installed engine loads at the next page";
+    EXPECT_TRUE(control.hasEngine());
+}
+
+} // namespace

@@ -1,0 +1,417 @@
+#include "wizards/TFoZavBrowser.h"
+
+#include "common/AppProps.h"
+#include "common/ErrorHandler.h"
+#include "common/ProgramStarts.h"
+#include "common/ServiceAddresses.h"
+#include "common/SystemUtils.h"
+#include "common/Translation.h"
+#include "common/UserDialogs.h"
+#include "platform/web/BrowserControl.h"
+#include "shell/GreetingCardBrowser.h"
+#include "shell/StartupResources.h"
+#include "sounds/CurrentZavForm.h"
+#include "sounds/IZavForm.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QToolButton>
+
+#include <exception>
+
+namespace tellora {
+
+namespace {
+
+// The help pages shown once in this run of the program.
+QStringList& pagesShownOnce()
+{
+    static QStringList pages;
+    return pages;
+}
+
+std::function<bool()>& connectivityCheck()
+{
+    static std::function<bool()> check;
+    return check;
+}
+
+bool connected()
+{
+    return connectivityCheck() ? connectivityCheck()() : isInternetConnected();
+}
+
+constexpr TColor kFormColor = 119785;
+constexpr TColor kBarColor = 1561577;
+constexpr TColor kTextColor = 6908519;
+constexpr int kBarHeight = 33;
+
+// The "Main Help Page" picture: a small house.
+QIcon homePicture()
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(60, 60, 60), 1));
+    QPainterPath roof;
+    roof.moveTo(1, 8);
+    roof.lineTo(8, 1.5);
+    roof.lineTo(15, 8);
+    roof.closeSubpath();
+    p.setBrush(QColor(190, 40, 30));
+    p.drawPath(roof);
+    p.setBrush(QColor(250, 250, 245));
+    p.drawRect(QRectF(3.5, 8, 9, 6.5));
+    p.setBrush(QColor(120, 80, 40));
+    p.drawRect(QRectF(7, 10.5, 2.5, 4));
+    return QIcon(pixmap);
+}
+
+// The arrows of the Marlett font's "3" (left) and "4" (right).
+QIcon arrowPicture(bool left)
+{
+    QPixmap pixmap(12, 12);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    const QPolygonF arrow = left ? QPolygonF({ QPointF(3, 6), QPointF(8.5, 0.5), QPointF(8.5, 11.5) })
+                                 : QPolygonF({ QPointF(9, 6), QPointF(3.5, 0.5), QPointF(3.5, 11.5) });
+    p.drawPolygon(arrow);
+    return QIcon(pixmap);
+}
+
+QToolButton* barButton(QWidget* parent, const QIcon& icon, const QRect& bounds)
+{
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setIcon(icon);
+    button->setGeometry(bounds);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+std::vector<BrowserMonitor> monitors()
+{
+    std::vector<BrowserMonitor> all;
+    for (const QScreen* screen : QGuiApplication::screens())
+        all.push_back({ screen->geometry(), screen->availableGeometry() });
+    return all;
+}
+
+// The greeting-card pages of the photo frame, in the owner's help and browser window.
+class ZavBrowserCardService : public GreetingCardBrowser {
+public:
+    void showGreetingCardPage(QWidget* owner, const QString& url, CardHandler onCard) override
+    {
+        TFoZavBrowser* window = TFoZavBrowser::getLiveInstance(owner);
+        if (!window)
+            window = new TFoZavBrowser(owner);
+        window->setOnGreetingCardCommand(std::move(onCard));
+        TFoZavBrowser::showExternalPage(owner, url, zbGreetingCard);
+    }
+};
+
+} // namespace
+
+TFoZavBrowser::TFoZavBrowser(QWidget* owner)
+    : QWidget(owner, Qt::Window)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setWindowTitle(QStringLiteral("Tellora Help"));
+    resize(400, 500);
+    QFont form(QStringLiteral("DejaVu Sans"));
+    form.setPixelSize(11);
+    setFont(form);
+    setAutoFillBackground(true);
+    QPalette look = palette();
+    look.setColor(QPalette::Window, colorToQColor(kFormColor));
+    look.setColor(QPalette::WindowText, colorToQColor(kTextColor));
+    setPalette(look);
+
+    panNavigate = new QFrame(this);
+    panNavigate->setAutoFillBackground(true);
+    QPalette bar = panNavigate->palette();
+    bar.setColor(QPalette::Window, colorToQColor(kBarColor));
+    panNavigate->setPalette(bar);
+    btnUp = barButton(panNavigate, homePicture(), QRect(6, 5, 23, 23));
+    btnPrev = barButton(panNavigate, arrowPicture(true), QRect(350, 5, 23, 22));
+    btnNext = barButton(panNavigate, arrowPicture(false), QRect(374, 5, 23, 22));
+    lblTitle = new QLabel(panNavigate);
+    lblTitle->setAlignment(Qt::AlignCenter);
+    QFont titleFont(QStringLiteral("DejaVu Sans"));
+    titleFont.setPixelSize(20);
+    titleFont.setBold(true);
+    lblTitle->setFont(titleFont);
+    connect(btnUp, &QToolButton::clicked, this, [this] { btnUpClick(Button::Up); });
+    connect(btnPrev, &QToolButton::clicked, this, [this] { btnUpClick(Button::Prev); });
+    connect(btnNext, &QToolButton::clicked, this, [this] { btnUpClick(Button::Next); });
+
+    Browser = new platform::web::BrowserControl(this);
+    Browser->setNavigationCheck([this](const QUrl& url, bool) { return BrowserBeforeNavigate2(url); });
+    connect(
+        Browser, &platform::web::BrowserControl::loadFinished, this, &TFoZavBrowser::BrowserDocumentComplete);
+    connect(Browser, &platform::web::BrowserControl::titleChanged, this, &TFoZavBrowser::BrowserTitleChange);
+
+    panConditional = new QFrame(this);
+    panConditional->setAutoFillBackground(true);
+    panConditional->setPalette(bar);
+    panConditional->hide();
+    checkNotAgain = new QCheckBox(panConditional);
+    checkNotAgain->setGeometry(24, 6, 357, 18);
+    QFont checkFont(QStringLiteral("DejaVu Sans"));
+    checkFont.setPointSize(10);
+    checkNotAgain->setFont(checkFont);
+    QPalette black = checkNotAgain->palette();
+    black.setColor(QPalette::WindowText, Qt::black);
+    checkNotAgain->setPalette(black);
+
+    translateControls();
+}
+
+TFoZavBrowser::~TFoZavBrowser() = default;
+
+void TFoZavBrowser::translateControls()
+{
+    checkNotAgain->setText(translate("Don't show this window next time"));
+    btnUp->setToolTip(translate("Main Help Page"));
+    btnPrev->setToolTip(translate("Back"));
+    btnNext->setToolTip(translate("Next"));
+}
+
+void TFoZavBrowser::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutControls();
+}
+
+void TFoZavBrowser::layoutControls()
+{
+    const int w = width();
+    panNavigate->setGeometry(0, 0, w, kBarHeight);
+    // The arrows keep their distance from the right edge, the title fills what lies between.
+    btnPrev->move(w - 50, 5);
+    btnNext->move(w - 26, 5);
+    lblTitle->setGeometry(35, 6, std::max(0, w - 91), 26);
+    const int bottom = panConditional->isVisible() ? kBarHeight : 0;
+    panConditional->setGeometry(0, height() - kBarHeight, w, kBarHeight);
+    Browser->setGeometry(0, kBarHeight, w, std::max(0, height() - kBarHeight - bottom));
+    BrowserTitleChange(fTitle);
+}
+
+TFoZavBrowser* TFoZavBrowser::getLiveInstance(QWidget* owner)
+{
+    return owner ? owner->findChild<TFoZavBrowser*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+QString TFoZavBrowser::helpPageUrl(const QString& name)
+{
+    return ServiceAddresses::productPage(
+        QStringLiteral("/help/") + AppProps::getShortLanguageAbbrev() + u'/' + name)
+        .toString();
+}
+
+TFoZavBrowser* TFoZavBrowser::showHelpConditional(
+    QWidget* owner, const QString& shortName, bool showOnlyOnceInSession)
+{
+    if (showOnlyOnceInSession
+        && (pagesShownOnce().contains(shortName) || AppProps::isHelpPageHidden(shortName)))
+        return nullptr;
+    TFoZavBrowser* window = nullptr;
+    try {
+        window = getLiveInstance(owner);
+        if (!window)
+            window = new TFoZavBrowser(owner);
+        window->showHelpPage(owner, shortName, showOnlyOnceInSession);
+        if (showOnlyOnceInSession)
+            pagesShownOnce().append(shortName);
+    } catch (const std::exception& e) {
+        ErrorHandler::instance().error(e);
+    }
+    return window;
+}
+
+TFoZavBrowser* TFoZavBrowser::showExternalPage(
+    QWidget* owner, const QString& url, TZavBrowserMode browserMode)
+{
+    TFoZavBrowser* window = getLiveInstance(owner);
+    if (!window)
+        window = new TFoZavBrowser(owner);
+    window->panConditional->hide();
+    window->fNextShowConditional = false;
+    window->placeForMode(owner, browserMode);
+    window->Browser->navigate(QUrl(url));
+    window->restoreAndShow();
+    return window;
+}
+
+void TFoZavBrowser::placeForMode(QWidget* owner, TZavBrowserMode mode)
+{
+    if (!owner || mode == fBrowserMode)
+        return;
+    setGeometry(tellora::placeForMode(owner->frameGeometry(), geometry(), fBrowserMode, mode, monitors()));
+    fBrowserMode = mode;
+}
+
+void TFoZavBrowser::showHelpPage(QWidget* owner, const QString& shortName, bool conditional)
+{
+    const QString url = helpPageUrl(shortName);
+    if (connected()) {
+        checkNotAgain->setChecked(AppProps::isHelpPageHidden(pageFileName(shortName)));
+        connect(checkNotAgain, &QCheckBox::clicked, this, &TFoZavBrowser::checkNotAgainClick,
+            Qt::UniqueConnection);
+        panConditional->setVisible(conditional);
+        fNextShowConditional = conditional;
+        placeForMode(owner, zbLocalHelp);
+        Browser->navigate(QUrl(url));
+        restoreAndShow();
+    } else if (!conditional) {
+        placeForMode(owner, zbLocalHelp);
+        showConnectionError(url);
+        restoreAndShow();
+    }
+}
+
+void TFoZavBrowser::showConnectionError(const QString& url)
+{
+    // The address goes into the page as text, never as markup of its own.
+    const QString shown = url.toHtmlEscaped();
+    Browser->setHtml(
+        QStringLiteral("<html><head><title>Connection Error</title></head><body><h1>Not connected to the "
+                       "Internet</h1>Unable to open help page at:<br/><a href=\"")
+            + shown + QStringLiteral("\">") + shown + QStringLiteral("</a></body></html>"),
+        QUrl(QStringLiteral("about:blank")));
+}
+
+void TFoZavBrowser::restoreAndShow()
+{
+    layoutControls();
+    showNormal();
+    raise();
+}
+
+void TFoZavBrowser::setOnFacebookAuthorized(std::function<void(TFoZavBrowser*)> handler)
+{
+    fOnFacebookAuthorized = std::move(handler);
+}
+
+void TFoZavBrowser::setOnGreetingCardCommand(TGreetingCardEvent handler)
+{
+    fOnGreetingCardCommand = std::move(handler);
+}
+
+void TFoZavBrowser::setConnectivityCheck(std::function<bool()> check)
+{
+    connectivityCheck() = std::move(check);
+}
+
+void TFoZavBrowser::installGreetingCardService()
+{
+    GreetingCardBrowser::setInstance(std::make_shared<ZavBrowserCardService>());
+}
+
+void TFoZavBrowser::btnUpClick(Button button)
+{
+    panConditional->hide();
+    layoutControls();
+    switch (button) {
+    case Button::Up:
+        Browser->navigate(QUrl(helpPageUrl(QStringLiteral("index.html"))));
+        break;
+    case Button::Prev:
+        if (!Browser->goBack())
+            UserDialogs::instance()->beep();
+        break;
+    case Button::Next:
+        if (!Browser->goForward())
+            UserDialogs::instance()->beep();
+        break;
+    }
+}
+
+void TFoZavBrowser::checkNotAgainClick()
+{
+    const QString name = pageFileName(Browser->url().toString(QUrl::RemoveQuery | QUrl::RemoveFragment));
+    if (name.isEmpty())
+        return;
+    AppProps::setHelpPageHidden(name, checkNotAgain->isChecked());
+}
+
+bool TFoZavBrowser::BrowserBeforeNavigate2(const QUrl& url)
+{
+    const NavigationVerdict verdict = watchNavigation(url, fBrowserMode, BrowserAddresses::current());
+    if (verdict.endsConditionalPage) {
+        if (panConditional->isVisible() != fNextShowConditional) {
+            panConditional->setVisible(fNextShowConditional);
+            layoutControls();
+        }
+        fNextShowConditional = false;
+    }
+    // The actions run once the engine is done asking: they may show boxes or hide this window.
+    QPointer<TFoZavBrowser> self(this);
+    switch (verdict.kind) {
+    case NavigationVerdict::LetThrough:
+        return true;
+    case NavigationVerdict::OpenInDefaultBrowser:
+        QTimer::singleShot(0, this, [url] { openUrl(url); });
+        break;
+    case NavigationVerdict::GreetingCard:
+        QTimer::singleShot(0, this, [self, card = verdict.card] {
+            if (self && self->fOnGreetingCardCommand)
+                self->fOnGreetingCardCommand(self, card);
+        });
+        break;
+    case NavigationVerdict::SpeakerSettings:
+    case NavigationVerdict::MicrophoneSettings: {
+        const int action = verdict.kind == NavigationVerdict::SpeakerSettings ? ACTION_SPEAKER_SETTINGS
+                                                                              : ACTION_MICROPHONE_SETTINGS;
+        QTimer::singleShot(0, this, [action] {
+            if (const std::shared_ptr<IZavForm> host = getCurrentZavForm())
+                host->executeAction(action, false);
+        });
+        break;
+    }
+    }
+    return false;
+}
+
+void TFoZavBrowser::BrowserDocumentComplete(const QUrl& url, bool ok)
+{
+    if (!ok) {
+        // A page that fails shows the engine's own error page; a missing engine shows nothing.
+        if (!Browser->hasEngine())
+            ErrorHandler::instance().error(translate("The web browser cannot be started."));
+        return;
+    }
+    const int level = StartupResources::accessibilityLevel();
+    switch (watchLoad(url, fBrowserMode, level, BrowserAddresses::current())) {
+    case LoadVerdict::Authorised:
+        if (fOnFacebookAuthorized)
+            fOnFacebookAuthorized(this);
+        break;
+    case LoadVerdict::Accessible:
+        Browser->runScript(
+            QStringLiteral("if (document.body) document.body.style.backgroundColor = '#FFFFFF';"));
+        Browser->setZoomFactor(accessibilityZoom(level));
+        break;
+    case LoadVerdict::Plain:
+        break;
+    }
+}
+
+void TFoZavBrowser::BrowserTitleChange(const QString& title)
+{
+    fTitle = title;
+    lblTitle->setText(cutAtWord(title, lblTitle->fontMetrics(), lblTitle->width()));
+}
+
+} // namespace tellora

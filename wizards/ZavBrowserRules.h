@@ -1,0 +1,95 @@
+#pragma once
+
+#include "wizards/WizardsExport.h"
+
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QUrl>
+#include <vector>
+
+class QFontMetrics;
+
+namespace tellora {
+
+// How the help and browser window is used; the mode also selects its size.
+enum TZavBrowserMode {
+    zbUnknown = 0,
+    zbLocalHelp = 1,
+    zbWebHelp = 2,
+    zbFacebook = 3,
+    zbBrowser = 4,
+    zbGreetingCard = 5
+};
+
+// The window's width and height in a mode.
+TELLORA_WIZARDS_EXPORT QSize browserModeSize(TZavBrowserMode mode);
+
+// A monitor of the desktop: its whole area and the part windows may use (without panels).
+struct TELLORA_WIZARDS_EXPORT BrowserMonitor {
+    QRect bounds;
+    QRect workArea;
+};
+
+// Where the window goes when it is shown in mode for an owner window. window is its place now
+// and current the mode it was last placed for (zbUnknown: never placed). A first placement puts it
+// 10 pixels right of the owner and 40 pixels below the owner's top, or left of the owner when the
+// work area (of the monitor nearest to the owner's top-left corner) ends too soon on the right,
+// though never past the work area's left edge; a later one keeps its left and top. Either way it
+// gets the mode's size and is then moved up to end at the bottom of the monitor of its top-left
+// corner (and cut to that monitor's height when taller). No monitors: only the size rules hold.
+TELLORA_WIZARDS_EXPORT QRect placeForMode(const QRect& owner, const QRect& window, TZavBrowserMode current,
+    TZavBrowserMode mode, const std::vector<BrowserMonitor>& monitors);
+
+// The addresses the window watches, from the service addresses.
+struct TELLORA_WIZARDS_EXPORT BrowserAddresses {
+    QString advertisementPrefix;
+    QString skinCatalogue; // opened in the default browser instead
+    QString greetingCardPrefix; // the chosen card follows it
+    QString microphoneCommand;
+    QString speakerCommand;
+    QString authorisedPrefix; // the social network's sign-in is done
+
+    // The addresses of ServiceAddresses as they are set now.
+    static BrowserAddresses current();
+};
+
+// What the window does with an address its page is about to open.
+struct TELLORA_WIZARDS_EXPORT NavigationVerdict {
+    enum Kind {
+        LetThrough, // the page opens it
+        OpenInDefaultBrowser, // cancelled here, opened by the desktop's browser
+        GreetingCard, // cancelled; card holds the chosen card's address
+        SpeakerSettings, // cancelled; the host window runs action 23
+        MicrophoneSettings, // cancelled; the host window runs action 24
+    };
+    Kind kind = LetThrough;
+    QString card;
+    // Whether the address ends the "don't show again" bar's page (everything but advertisements).
+    bool endsConditionalPage = true;
+
+    bool cancels() const { return kind != LetThrough; }
+};
+
+TELLORA_WIZARDS_EXPORT NavigationVerdict watchNavigation(
+    const QUrl& url, TZavBrowserMode mode, const BrowserAddresses& addresses);
+
+// What the window does once a page has loaded.
+enum class LoadVerdict {
+    Plain, // nothing
+    Authorised, // the social network's sign-in is done: tell the owner
+    Accessible, // white body and the accessibility zoom
+};
+TELLORA_WIZARDS_EXPORT LoadVerdict watchLoad(
+    const QUrl& url, TZavBrowserMode mode, int accessibilityLevel, const BrowserAddresses& addresses);
+// The page zoom of an accessibility level: 1 (none) for 0, 1.3 for 1, 1.6 for any other.
+TELLORA_WIZARDS_EXPORT double accessibilityZoom(int accessibilityLevel);
+
+// text as it fits into width: whole, or cut after its last word that leaves room for "...".
+// A first word too long on its own is cut inside with the ellipsis.
+TELLORA_WIZARDS_EXPORT QString cutAtWord(const QString& text, const QFontMetrics& metrics, int width);
+
+// The file name of a help page or address: the part after the last "\", "/" or ":".
+TELLORA_WIZARDS_EXPORT QString pageFileName(const QString& nameOrUrl);
+
+} // namespace tellora

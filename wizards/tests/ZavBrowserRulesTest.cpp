@@ -1,0 +1,156 @@
+#include "wizards/ZavBrowserRules.h"
+
+#include <QFont>
+#include <QFontMetrics>
+
+using namespace tellora;
+
+namespace {
+
+void PrintTo(const QRect& r, std::ostream* os)
+{
+    *os << r.x() << ',' << r.y() << ' ' << r.width() << 'x' << r.height();
+}
+
+const BrowserMonitor kWide { QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040) };
+const BrowserMonitor kLow { QRect(0, 0, 1280, 720), QRect(0, 0, 1280, 690) };
+const BrowserMonitor kSecond { QRect(1920, 0, 1280, 1024), QRect(1920, 0, 1280, 1000) };
+
+TEST(ZavBrowserPlaceTest, FirstPlaceBesideTheOwnerLaterPlacesKeepIt)
+{
+    struct Case {
+        const char* name;
+        QRect owner;
+        QRect window;
+        TZavBrowserMode current;
+        TZavBrowserMode mode;
+        std::vector<BrowserMonitor> monitors;
+        QRect expected;
+    };
+    const Case cases[] = {
+        { "right of the owner, 40 lower", QRect(100, 100, 400, 600), {}, zbUnknown, zbLocalHelp, { kWide },
+            QRect(510, 140, 700, 800) },
+        { "the right edge just reaches the work area", QRect(810, 100, 400, 300), {}, zbUnknown, zbLocalHelp,
+            { kWide }, QRect(1220, 140, 700, 800) },
+        { "one pixel more goes left of the owner", QRect(811, 100, 400, 300), {}, zbUnknown, zbLocalHelp,
+            { kWide }, QRect(101, 140, 700, 800) },
+        { "left, but never past the work area's left edge", QRect(300, 100, 1400, 300), {}, zbUnknown,
+            zbLocalHelp, { kWide }, QRect(0, 140, 700, 800) },
+        { "moved up to end at the monitor's bottom", QRect(100, 400, 400, 600), {}, zbUnknown, zbLocalHelp,
+            { kWide }, QRect(510, 280, 700, 800) },
+        { "taller than the monitor: its height", QRect(0, 0, 200, 200), {}, zbUnknown, zbLocalHelp, { kLow },
+            QRect(210, 0, 700, 720) },
+        { "greeting cards first", QRect(100, 100, 400, 300), {}, zbUnknown, zbGreetingCard, { kWide },
+            QRect(510, 140, 1024, 768) },
+        { "a later mode keeps the place", QRect(100, 100, 400, 600), QRect(510, 140, 700, 800), zbLocalHelp,
+            zbGreetingCard, { kWide }, QRect(510, 140, 1024, 768) },
+        { "a later mode ignores where the owner went", QRect(900, 300, 400, 600), QRect(510, 140, 700, 800),
+            zbLocalHelp, zbBrowser, { kWide }, QRect(510, 140, 800, 600) },
+        { "on the owner's monitor right of the first", QRect(2000, 100, 400, 300), {}, zbUnknown, zbLocalHelp,
+            { kWide, kSecond }, QRect(2410, 140, 700, 800) },
+        { "left on the second monitor stops at its own left edge", QRect(2400, 100, 400, 300), {}, zbUnknown,
+            zbLocalHelp, { kWide, kSecond }, QRect(1920, 140, 700, 800) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(placeForMode(c.owner, c.window, c.current, c.mode, c.monitors), c.expected);
+    }
+}
+
+TEST(ZavBrowserWatchTest, AddressesBecomeActionsOnlyWhereTheyBelong)
+{
+    const BrowserAddresses site = BrowserAddresses::current();
+    const QString product = QStringLiteral("https://www.tellora.net");
+    ASSERT_EQ(site.greetingCardPrefix, product + "/getaudiocard.php?card=") << "the built-in product site";
+    using V = NavigationVerdict;
+    struct Case {
+        const char* name;
+        QString url;
+        TZavBrowserMode mode;
+        V::Kind kind;
+        QString card;
+        bool endsConditionalPage;
+    };
+    const Case cases[] = {
+        { "an ordinary page", product + "/help/en/index.html", zbLocalHelp, V::LetThrough, {}, true },
+        { "an advertisement leaves the bar alone", "https://ads.tellora.net/banner?id=3", zbLocalHelp,
+            V::LetThrough, {}, false },
+        { "the skin catalogue goes to the desktop's browser", product + "/listskins.php?view=client",
+            zbLocalHelp, V::OpenInDefaultBrowser, {}, true },
+        { "the catalogue without view=client stays", product + "/listskins.php", zbBrowser, V::LetThrough, {},
+            true },
+        { "a card in greeting-card mode", product + "/getaudiocard.php?card=https://cards.example/a b.jpg",
+            zbGreetingCard, V::GreetingCard, "https://cards.example/a b.jpg", true },
+        { "a card in help mode is only a page",
+            product + "/getaudiocard.php?card=https://cards.example/a.jpg", zbLocalHelp, V::LetThrough, {},
+            true },
+        { "a card command of another site is only a page",
+            "https://cards.example/getaudiocard.php?card=https://cards.example/a.jpg", zbGreetingCard,
+            V::LetThrough, {}, true },
+        { "microphone settings", product + "/selectcommand.php?cmd=micsettings", zbLocalHelp,
+            V::MicrophoneSettings, {}, true },
+        { "speaker settings in any mode", product + "/selectcommand.php?cmd=speakersettings", zbGreetingCard,
+            V::SpeakerSettings, {}, true },
+        { "a command with more to it is only a page", product + "/selectcommand.php?cmd=micsettings&x=1",
+            zbLocalHelp, V::LetThrough, {}, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const V verdict = watchNavigation(QUrl(c.url), c.mode, site);
+        EXPECT_EQ(verdict.kind, c.kind);
+        EXPECT_EQ(verdict.card, c.card);
+        EXPECT_EQ(verdict.endsConditionalPage, c.endsConditionalPage);
+    }
+}
+
+TEST(ZavBrowserWatchTest, ALoadedPageIsAnAuthorisationOnlyInSocialModeElseItIsMadeAccessible)
+{
+    const BrowserAddresses site = BrowserAddresses::current();
+    const QUrl confirmed(
+        QStringLiteral("https://upload.tellora.net/facebook/authorize.php?confirmed=1&code=7"));
+    const QUrl other(QStringLiteral("https://www.tellora.net/help/en/index.html"));
+    struct Case {
+        const char* name;
+        QUrl url;
+        TZavBrowserMode mode;
+        int level;
+        LoadVerdict verdict;
+    };
+    const Case cases[] = {
+        { "sign-in done", confirmed, zbFacebook, 2, LoadVerdict::Authorised },
+        { "sign-in page outside social mode", confirmed, zbBrowser, 0, LoadVerdict::Plain },
+        { "not yet confirmed", QUrl("https://upload.tellora.net/facebook/authorize.php?confirmed=0"),
+            zbFacebook, 1, LoadVerdict::Accessible },
+        { "no accessibility", other, zbLocalHelp, 0, LoadVerdict::Plain },
+        { "accessibility", other, zbLocalHelp, 1, LoadVerdict::Accessible },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(watchLoad(c.url, c.mode, c.level, site), c.verdict);
+    }
+    EXPECT_DOUBLE_EQ(accessibilityZoom(1), 1.3);
+    EXPECT_DOUBLE_EQ(accessibilityZoom(2), 1.6);
+    EXPECT_DOUBLE_EQ(accessibilityZoom(7), 1.6);
+}
+
+TEST(ZavBrowserTitleTest, ALongTitleIsCutAfterAWholeWord)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(20);
+    const QFontMetrics metrics(font);
+    const QString title = QStringLiteral("Recording a message with the microphone");
+    EXPECT_EQ(cutAtWord(title, metrics, metrics.horizontalAdvance(title)), title);
+    const int room = metrics.horizontalAdvance(QStringLiteral("Recording a message...")) + 3;
+    EXPECT_EQ(cutAtWord(title, metrics, room), QStringLiteral("Recording a message..."));
+    const QString word = QStringLiteral("Microphonesettingsandspeakersettings");
+    const QString cut = cutAtWord(word, metrics, 120);
+    EXPECT_LE(metrics.horizontalAdvance(cut), 120);
+    EXPECT_TRUE(cut.startsWith(QStringLiteral("Micro"))) << cut.toStdString();
+
+    EXPECT_EQ(pageFileName(QStringLiteral("help\\intro.html")), QStringLiteral("intro.html"));
+    EXPECT_EQ(
+        pageFileName(QStringLiteral("https://www.tellora.net/help/en/rec.html")), QStringLiteral("rec.html"));
+    EXPECT_EQ(pageFileName(QStringLiteral("c:intro.html")), QStringLiteral("intro.html"));
+}
+
+} // namespace

@@ -1,0 +1,333 @@
+#include "shell/tests/MainWindowFixture.h"
+
+#include "common/AppProps.h"
+#include "common/ErrorHandler.h"
+#include "common/ServiceAddresses.h"
+#include "platform/shellapi/tests/StubProgram.h"
+#include "platform/web/BrowserControl.h"
+#include "shell/FotoImageView.h"
+#include "shell/GreetingCardBrowser.h"
+#include "shell/StartupResources.h"
+#include "shell/TfrFoto.h"
+#include "sounds/SoundImageAttachment.h"
+#include "testing/EventLoopWait.h"
+#include "testing/LoopbackHttpServer.h"
+#include "testing/WebEngineTesting.h"
+#include "wizards/TFoZavBrowser.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QImageReader>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+using namespace tellora;
+using platform::web::BrowserControl;
+using testing_support::HttpAnswer;
+using testing_support::processEventsUntil;
+
+namespace {
+
+QByteArray page(const QString& title, const QString& body)
+{
+    return QStringLiteral("<html><head><title>%1</title></head><body>%2</body></html>")
+        .arg(title, body)
+        .toUtf8();
+}
+
+// The window over pages of a loopback server that stands in for the product site; the main
+// window is the owner and the host of actions.
+class ZavBrowserTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        if (!testing_support::onXScreen())
+            GTEST_SKIP() << "needs an X display (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+        testing_support::prepareWebEngine();
+        MainWindowTest::SetUp();
+        AppProps::setStringProperty(
+            ServiceAddresses::settingsKey(), QLatin1String(ServiceAddresses::kProductSite), site(""));
+        TFoZavBrowser::setConnectivityCheck([this] { return online; });
+        path = qgetenv("PATH");
+    }
+    void TearDown() override
+    {
+        TFoZavBrowser::setConnectivityCheck(nullptr);
+        GreetingCardBrowser::setInstance(nullptr);
+        qputenv("PATH", path);
+        MainWindowTest::TearDown();
+    }
+    QString site(const QString& pathAndQuery) const { return server.url("").toString() + pathAndQuery; }
+    static BrowserControl* browserOf(TFoZavBrowser* window) { return window->findChild<BrowserControl*>(); }
+    static QString titleOf(TFoZavBrowser* window) { return window->findChild<QLabel*>()->text(); }
+    // Waits until the window shows the page of that title (and its title bar says so).
+    static bool shows(TFoZavBrowser* window, const QString& title)
+    {
+        return processEventsUntil(
+            [&] { return browserOf(window)->title() == title && titleOf(window) == title; }, 20000);
+    }
+    // Follows a link of the page as a click would.
+    static void follow(TFoZavBrowser* window, const char* id)
+    {
+        browserOf(window)->runScript(
+            QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(id)));
+    }
+    // The result of script in the window's page.
+    static QVariant evaluate(TFoZavBrowser* window, const QString& script)
+    {
+        QVariant result;
+        bool done = false;
+        browserOf(window)->runScript(script, [&](const QVariant& v) {
+            result = v;
+            done = true;
+        });
+        processEventsUntil([&] { return done; }, 10000);
+        return result;
+    }
+    static QWidget* conditionalBar(TFoZavBrowser* window)
+    {
+        return window->findChild<QCheckBox*>()->parentWidget();
+    }
+
+    testing_support::LoopbackHttpServer server;
+    bool online = true;
+    QByteArray path;
+};
+
+TEST_F(ZavBrowserTest, ConditionalHelpShowsOnceARunAndNotAgainOnceTheBoxIsTicked)
+{
+    server.serve("/help/en/intro.html",
+        HttpAnswer::page(page("Getting started", "<a id=\"more\" href=\"/help/en/more.html\">more</a>")));
+    server.serve("/help/en/more.html", HttpAnswer::page(page("More help", "Two")));
+    server.serve("/help/en/rec.html", HttpAnswer::page(page("Recording", "Three")));
+    open();
+    const QString zudevavez = AppProps::subKey(QStringLiteral("Zudevavez"));
+
+    TFoZavBrowser* help = TFoZavBrowser::showHelpConditional(window.get(), "intro.html", true);
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->parentWidget(), window.get());
+    ASSERT_TRUE(shows(help, "Getting started"));
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->browserMode(), zbLocalHelp);
+    EXPECT_EQ(help->size(), QSize(700, 800).boundedTo(help->screen()->geometry().size()));
+    EXPECT_TRUE(conditionalBar(help)->isVisible()) << "the bar comes with conditional help";
+    QTest::qWait(300);
+    saveGrab(*help, "ZavBrowser-conditional-help");
+    EXPECT_EQ(TFoZavBrowser::showHelpConditional(window.get(), "intro.html", true), nullptr)
+        << "once in a run";
+    EXPECT_EQ(server.requestCount("/help/en/intro.html"), 1);
+
+    QCheckBox* box = help->findChild<QCheckBox*>();
+    EXPECT_EQ(box->text(), QStringLiteral("Don't show this window next time"));
+    EXPECT_FALSE(box->isChecked());
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    EXPECT_TRUE(AppProps::hasProperty(zudevavez, "intro.html"));
+
+    follow(help, "more");
+    ASSERT_TRUE(shows(help, "More help"));
+    EXPECT_FALSE(conditionalBar(help)->isVisible()) << "the bar goes with the first link followed";
+
+    // A page turned away in an earlier run stays away until its box is cleared on plain help.
+    AppProps::setStringProperty(zudevavez, "rec.html", QString());
+    EXPECT_EQ(TFoZavBrowser::showHelpConditional(window.get(), "rec.html", true), nullptr);
+    EXPECT_EQ(server.requestCount("/help/en/rec.html"), 0);
+    EXPECT_EQ(TFoZavBrowser::showHelpConditional(window.get(), "rec.html", false), help)
+        << "one window per owner";
+    ASSERT_TRUE(shows(help, "Recording"));
+    EXPECT_FALSE(conditionalBar(help)->isVisible());
+    EXPECT_TRUE(box->isChecked()) << "the box tells what is stored";
+    box->click();
+    EXPECT_FALSE(AppProps::hasProperty(zudevavez, "rec.html"));
+    EXPECT_NE(TFoZavBrowser::showHelpConditional(window.get(), "rec.html", true), nullptr);
+}
+
+TEST_F(ZavBrowserTest, OfflinePlainHelpShowsTheBuiltInPageAndConditionalHelpNothing)
+{
+    online = false;
+    open();
+    TFoZavBrowser* skipped = TFoZavBrowser::showHelpConditional(window.get(), "intro.html", true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(!skipped || !skipped->isVisible()) << "conditional help is skipped offline";
+
+    TFoZavBrowser* help = TFoZavBrowser::showHelpConditional(window.get(), "index.html", false);
+    ASSERT_NE(help, nullptr);
+    ASSERT_TRUE(shows(help, "Connection Error"));
+    EXPECT_TRUE(help->isVisible());
+    const QString helpUrl = site("/help/en/index.html");
+    EXPECT_EQ(evaluate(help, "document.querySelector('h1').textContent").toString(),
+        QStringLiteral("Not connected to the Internet"));
+    EXPECT_EQ(evaluate(help, "document.querySelector('a').getAttribute('href')").toString(), helpUrl);
+    EXPECT_EQ(evaluate(help, "document.querySelector('a').textContent").toString(), helpUrl);
+    EXPECT_EQ(server.requestCount("/help/en/index.html"), 0);
+    QTest::qWait(300);
+    saveGrab(*help, "ZavBrowser-offline-help");
+}
+
+TEST_F(ZavBrowserTest, AccessibilityShowsPagesLargerOnWhiteAndBackWithoutHistoryBeeps)
+{
+    AppProps::setAccessibilityLevel(2);
+    StartupResources::initializeResources();
+    server.serve("/news.html",
+        HttpAnswer::page(
+            page("News of the week", "<p style=\"font-size:14px\">Dark blue body, read on white.</p>")
+                .replace("<body>", "<body style=\"background-color:#203060\">")));
+    open();
+    TFoZavBrowser* browser = TFoZavBrowser::showExternalPage(window.get(), site("/news.html"), zbBrowser);
+    ASSERT_TRUE(shows(browser, "News of the week"));
+    ASSERT_TRUE(processEventsUntil([&] { return qFuzzyCompare(browserOf(browser)->zoomFactor(), 1.6); }));
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+            return evaluate(browser, "getComputedStyle(document.body).backgroundColor").toString()
+                == QLatin1String("rgb(255, 255, 255)");
+        },
+        10000));
+    EXPECT_EQ(browser->size(), QSize(800, 600));
+    QTest::qWait(300);
+    saveGrab(*browser, "ZavBrowser-accessible-page");
+
+    dialogs->beeps = 0;
+    const auto buttons = browser->findChildren<QToolButton*>();
+    auto button = [&](const char* hint) {
+        for (QToolButton* b : buttons)
+            if (b->toolTip() == QLatin1String(hint))
+                return b;
+        return static_cast<QToolButton*>(nullptr);
+    };
+    ASSERT_NE(button("Back"), nullptr);
+    ASSERT_NE(button("Next"), nullptr);
+    button("Back")->click();
+    EXPECT_EQ(dialogs->beeps, 1) << "no page to go back to";
+    button("Next")->click();
+    EXPECT_EQ(dialogs->beeps, 2) << "no page to go forward to";
+    EXPECT_EQ(browserOf(browser)->url(), QUrl(site("/news.html")));
+}
+
+TEST_F(ZavBrowserTest, ThePagesMicrophoneLinkOpensTheHostsMicrophoneSettingsAndThePageStays)
+{
+    const QString bin = dir + "/bin";
+    StubProgram pavucontrol(bin, "pavucontrol");
+    qputenv("PATH", QFile::encodeName(bin) + ':' + path);
+    server.serve("/help/en/mic.html",
+        HttpAnswer::page(page("Microphone help",
+            QStringLiteral("<a id=\"mic\" href=\"%1\">Microphone settings</a> <a id=\"speakers\" "
+                           "href=\"%2\">Speakers</a>")
+                .arg(site("/selectcommand.php?cmd=micsettings"),
+                    site("/selectcommand.php?cmd=speakersettings")))));
+    open();
+    TFoZavBrowser* help = TFoZavBrowser::showHelpConditional(window.get(), "mic.html", false);
+    ASSERT_TRUE(shows(help, "Microphone help"));
+
+    struct Case {
+        const char* link;
+        QStringList arguments; // the sound settings' device page
+    };
+    const Case cases[] = { { "mic", { "--tab=3" } }, { "speakers", { "--tab=2" } } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        follow(help, c.link);
+        std::optional<QStringList> started;
+        ASSERT_TRUE(processEventsUntil([&] {
+            started = pavucontrol.waitForArguments(std::chrono::milliseconds(20));
+            return started.has_value();
+        }));
+        EXPECT_EQ(*started, c.arguments);
+    }
+    QTest::qWait(200);
+    EXPECT_EQ(browserOf(help)->url(), QUrl(site("/help/en/mic.html"))) << "the page stays";
+    EXPECT_EQ(server.requestCount("/selectcommand.php"), 0);
+}
+
+TEST_F(ZavBrowserTest, InsertECardPutsTheChosenCardIntoThePhotoFrame)
+{
+    QByteArray card;
+    {
+        QBuffer buffer(&card);
+        buffer.open(QIODevice::WriteOnly);
+        QImage picture(320, 200, QImage::Format_RGB32);
+        picture.fill(QColor(200, 30, 160));
+        QPainter(&picture).fillRect(40, 40, 240, 120, QColor(250, 220, 40));
+        picture.save(&buffer, "jpeg");
+    }
+    server.serve("/cards/birthday.jpg", HttpAnswer::picture(card));
+    const QString cardUrl = server.url("/cards/birthday.jpg").toString();
+    const QString localCard = QUrl::fromLocalFile(voice + "/a.wav").toString();
+    server.serve("/greetingcards/",
+        HttpAnswer::page(page("Greeting cards",
+            QStringLiteral("<a id=\"birthday\" href=\"%1\"><img src=\"%2\" width=\"160\"></a> "
+                           "<a id=\"local\" href=\"%3\">A file</a>")
+                .arg(site("/getaudiocard.php?card=") + cardUrl, cardUrl,
+                    site("/getaudiocard.php?card=") + localCard))));
+    TFoZavBrowser::installGreetingCardService();
+    open();
+    window->showFotoFrame();
+    TfrFoto& frame = *window->fotoFrame();
+    const ISoundTrackPtr sound = window->getSound();
+    ASSERT_TRUE(sound);
+    auto cards = [&] {
+        auto* attachment = dynamic_cast<SoundImageAttachment*>(sound->getAttachment());
+        return attachment ? attachment->getImageCount() : 0;
+    };
+
+    struct Case {
+        const char* link;
+        int cardsAfter;
+        int beeps;
+    };
+    // A card address of another scheme than the web's adds nothing; the web picture is added.
+    const Case cases[] = { { "local", 0, 1 }, { "birthday", 1, 0 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        dialogs->beeps = 0;
+        const int pageLoads = server.requestCount("/greetingcards/");
+        window->executeAction(ACTION_ECARD, false);
+        TFoZavBrowser* cardsWindow = TFoZavBrowser::getLiveInstance(window.get());
+        ASSERT_NE(cardsWindow, nullptr);
+        QSignalSpy loaded(browserOf(cardsWindow), &BrowserControl::loadFinished);
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return server.requestCount("/greetingcards/") > pageLoads && !loaded.isEmpty(); }, 20000));
+        ASSERT_TRUE(shows(cardsWindow, "Greeting cards"));
+        EXPECT_EQ(cardsWindow->browserMode(), zbGreetingCard);
+        if (c.cardsAfter == 0) {
+            QTest::qWait(300);
+            saveGrab(*cardsWindow, "ZavBrowser-greeting-cards");
+        }
+        follow(cardsWindow, c.link);
+        ASSERT_TRUE(processEventsUntil([&] { return dialogs->beeps > 0 || cards() > 0; }, 20000));
+        EXPECT_FALSE(cardsWindow->isVisible()) << "the page goes once a card is chosen";
+        EXPECT_EQ(cards(), c.cardsAfter);
+        EXPECT_EQ(dialogs->beeps, c.beeps);
+    }
+    auto* attachment = dynamic_cast<SoundImageAttachment*>(sound->getAttachment());
+    ASSERT_TRUE(attachment);
+    EXPECT_EQ(QImageReader(attachment->getImage(0)->FullName()).size(), QSize(320, 200));
+    ASSERT_TRUE(processEventsUntil([&] { return !frame.imageView()->isLoading(); }));
+    QTest::qWait(200);
+    const QImage shown = saveGrab(*window, "ZavBrowser-card-in-photo-frame");
+    const QImage framePicture = frame.imageView()->grab().toImage();
+    const QColor middle = framePicture.pixelColor(framePicture.width() / 2, framePicture.height() / 2);
+    EXPECT_GT(middle.red(), 200) << "the card's yellow middle shows in the frame";
+    EXPECT_GT(middle.green(), 180);
+    EXPECT_LT(middle.blue(), 120);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ZavBrowserTest, AMissingBrowserEngineIsReportedInsteadOfABlankWindow)
+{
+    platform::web::BrowserControl::setEngineModule(dir + "/missing/tellora-webengine.so");
+    QStringList errors;
+    ErrorHandler::instance().setErrorListener([&](const QString& msg, int) { errors << msg; });
+    open();
+    TFoZavBrowser* help = TFoZavBrowser::showHelpConditional(window.get(), "index.html", false);
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(processEventsUntil([&] { return !errors.isEmpty(); }));
+    EXPECT_EQ(errors, QStringList { QStringLiteral("The web browser cannot be started.") });
+    ErrorHandler::instance().setErrorListener(nullptr);
+    platform::web::BrowserControl::setEngineModule(QString());
+}
+
+} // namespace
