@@ -29,4 +29,16 @@ inline QString copyOfLetter(const std::string& hint = "letter")
     return QString::fromStdString(path.string());
 }
 
+// report.docx, a report LibreOffice wrote from report.fodt beside it: a heading and a quote in
+// their styles, "annual report" in bold with a footnote after the sentence, a table of two rows and
+// an inline picture (report-chart.png).
+inline QString copyOfReport(const std::string& hint = "report")
+{
+    namespace fs = std::filesystem;
+    const fs::path path = testing_support::TestEnvironment::makeScratchDir(hint) / "report.docx";
+    fs::copy_file(OFFICE_FIXTURES "/report.docx", path);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    return QString::fromStdString(path.string());
+}
+
 } // namespace office_testing
