@@ -1,5 +1,6 @@
 // Comments, fields and pictures in the word processor's document, over report.docx.
 #include "platform/office/docx/WordDocument.h"
+#include "platform/office/docx/tests/CommentFixture.h"
 #include "platform/office/docx/tests/LetterFixture.h"
 #include "testing/ExternalProgram.h"
 
@@ -12,6 +13,7 @@
 namespace {
 
 using office_testing::copyOfReport;
+using office_testing::writeVoiceComment;
 using platform::office::DocxError;
 using platform::office::StoryId;
 using platform::office::StoryType;
@@ -59,34 +61,6 @@ std::string canonical(const QString& docx, const std::string& name)
         { "sh", "-c", "unzip -p \"$0\" \"$1\" | xmllint --c14n -", docx.toStdString(), literal(name) });
     EXPECT_EQ(out.exitCode, 0) << name << ": " << out.err;
     return out.out;
-}
-
-QString icon()
-{
-    const QString path = QString::fromStdString(
-        (testing_support::TestEnvironment::makeScratchDir("icon") / "speaker.png").string());
-    QImage picture(32, 30, QImage::Format_ARGB32);
-    picture.fill(Qt::darkGreen);
-    EXPECT_TRUE(picture.save(path));
-    return path;
-}
-
-// What the add-in writes: a comment on the words, "Tellora" and a paragraph end as its text, then
-// at the collapsed end the fields, each in front of the one before, and the icon in front of all.
-int writeVoiceComment(WordDocument& document, int start, int end, const std::vector<QString>& chunks)
-{
-    const int id = document.addComment(start, end, QStringLiteral("Tellora"));
-    const StoryId text { StoryType::Comments, id };
-    document.setText(text, 0, 0, QStringLiteral("Tellora\r\n"));
-    const int collapsed = document.storyLength(text) - 1;
-    for (size_t k = 0; k < chunks.size(); ++k) {
-        document.addAddInField(text, collapsed, QStringLiteral("\r\n@=%1\r\n").arg(k + 1));
-        const auto standing = document.fields(text, collapsed, collapsed);
-        EXPECT_EQ(standing.size(), k + 1);
-        document.setFieldData(standing.front().begin, chunks[k]);
-    }
-    document.addPicture(text, collapsed, icon());
-    return id;
 }
 
 TEST(WordCommentTest, commentMarksTheWordsAndSplitRunsKeepTheirLook)
