@@ -422,6 +422,7 @@ void WordDocument::setText(StoryId id, int start, int end, const QString& text)
     if (id.type == StoryType::Main)
         return setText(start, end, text);
     Story edited = story(id);
+    fPackage.markChanged(storyPartName(id));
     const int length = int(edited.atoms.size());
     start = std::clamp(start, 0, length - 1);
     end = std::clamp(end, start, length - 1);

@@ -224,9 +224,15 @@ TEST(WordCommentTest, commentTextKeepsWhitespaceAndParagraphs)
         }
         document.save();
     }
-    const WordDocument reopened(path);
-    for (size_t i = 0; i < ids.size(); ++i)
-        EXPECT_EQ(reopened.text({ StoryType::Comments, ids[i] }, 0, 100), cases[i].read) << i;
+    {
+        WordDocument reopened(path);
+        for (size_t i = 0; i < ids.size(); ++i)
+            EXPECT_EQ(reopened.text({ StoryType::Comments, ids[i] }, 0, 100), cases[i].read) << i;
+        // An edit of a comments part the file already held is saved too.
+        reopened.setText({ StoryType::Comments, ids[0] }, 0, 1, QStringLiteral("edited"));
+        reopened.save();
+    }
+    EXPECT_EQ(WordDocument(path).text({ StoryType::Comments, ids[0] }, 0, 100), QStringLiteral("edited\r"));
 }
 
 TEST(WordCommentTest, aPictureThatIsNoPngIsRefusedAndChangesNothing)
