@@ -830,52 +830,78 @@ bool WordDocument::relatedElsewhere(const std::string& entry)
     return false;
 }
 
+WordField WordDocument::describe(pugi::xml_node begin, int position)
+{
+    WordField field;
+    field.begin = begin;
+    field.position = position;
+    QString code;
+    int depth = 0;
+    for (pugi::xml_node run = begin.next_sibling(); run; run = run.next_sibling()) {
+        const char* kind = run.child("w:fldChar").attribute("w:fldCharType").value();
+        if (std::strcmp(kind, "begin") == 0)
+            ++depth;
+        else if (std::strcmp(kind, "end") == 0 && depth > 0)
+            --depth;
+        else if (*kind && depth == 0)
+            break;
+        if (depth == 0)
+            for (const pugi::xml_node instruction : run.children("w:instrText"))
+                code += textOf(instruction);
+    }
+    while (code.startsWith(u' '))
+        code.remove(0, 1);
+    field.code = code;
+    field.data = QString::fromUtf8(
+        QByteArray::fromBase64(QByteArray(begin.child("w:fldChar").child("w:fldData").text().get())));
+    const QString keyword = code.section(u' ', 0, 0, QString::SectionSkipEmpty);
+    field.type = keyword.compare(QLatin1String("ADDIN"), Qt::CaseInsensitive) == 0 ? kAddInFieldType : -1;
+    return field;
+}
+
 std::vector<WordField> WordDocument::fields(StoryId id, int start, int end) const
 {
     const Story read = story(id);
     std::vector<WordField> found;
-    for (const auto& [begin, position] : read.fields) {
-        if (position < start || position > end)
-            continue;
-        WordField field;
-        field.begin = begin;
-        field.position = position;
-        QString code;
-        int depth = 0;
-        for (pugi::xml_node run = begin.next_sibling(); run; run = run.next_sibling()) {
-            const char* kind = run.child("w:fldChar").attribute("w:fldCharType").value();
-            if (std::strcmp(kind, "begin") == 0)
-                ++depth;
-            else if (std::strcmp(kind, "end") == 0 && depth > 0)
-                --depth;
-            else if (*kind && depth == 0)
-                break;
-            if (depth == 0)
-                for (const pugi::xml_node instruction : run.children("w:instrText"))
-                    code += textOf(instruction);
-        }
-        while (code.startsWith(u' '))
-            code.remove(0, 1);
-        field.code = code;
-        field.data = QString::fromUtf8(
-            QByteArray::fromBase64(QByteArray(begin.child("w:fldChar").child("w:fldData").text().get())));
-        const QString keyword = code.section(u' ', 0, 0, QString::SectionSkipEmpty);
-        field.type = keyword.compare(QLatin1String("ADDIN"), Qt::CaseInsensitive) == 0 ? kAddInFieldType : -1;
-        found.push_back(field);
-    }
+    for (const auto& [begin, position] : read.fields)
+        if (position >= start && position <= end)
+            found.push_back(describe(begin, position));
     return found;
 }
 
-void WordDocument::addAddInField(StoryId id, int position, const QString& code)
+std::vector<pugi::xml_node> WordDocument::fieldBegins(StoryId id, int start, int end) const
+{
+    const Story read = story(id);
+    std::vector<pugi::xml_node> found;
+    for (const auto& [begin, position] : read.fields)
+        if (position >= start && position <= end)
+            found.push_back(begin);
+    return found;
+}
+
+std::optional<WordField> WordDocument::field(StoryId id, pugi::xml_node begin) const
+{
+    if (!hasStory(id))
+        return std::nullopt;
+    // Handles are only compared until the field is found standing, never followed.
+    const Story read = story(id);
+    for (const auto& [standing, position] : read.fields)
+        if (standing == begin)
+            return describe(begin, position);
+    return std::nullopt;
+}
+
+pugi::xml_node WordDocument::addAddInField(StoryId id, int position, const QString& code)
 {
     Story edited = story(id);
     position = std::clamp(position, 0, int(edited.atoms.size()) - 1);
     const Point point = toPoint(pointBefore(edited, position, true));
     auto fieldChar = [&](const char* kind) {
-        pugi::xml_node mark = point.insert("w:r").append_child("w:fldChar");
-        mark.append_attribute("w:fldCharType") = kind;
+        pugi::xml_node run = point.insert("w:r");
+        run.append_child("w:fldChar").append_attribute("w:fldCharType") = kind;
+        return run;
     };
-    fieldChar("begin");
+    const pugi::xml_node begin = fieldChar("begin");
     pugi::xml_node instruction = point.insert("w:r").append_child("w:instrText");
     setTextOf(instruction, QStringLiteral(" ADDIN ") + code);
     fieldChar("separate");
@@ -884,6 +910,7 @@ void WordDocument::addAddInField(StoryId id, int position, const QString& code)
     fSaved = false;
     if (id.type == StoryType::Main)
         index();
+    return begin;
 }
 
 void WordDocument::setFieldData(pugi::xml_node begin, const QString& data)

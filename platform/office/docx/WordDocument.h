@@ -3,6 +3,7 @@
 #include <QString>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/office/docx/DocxPackage.h"
@@ -104,9 +105,13 @@ public:
 
     // The fields standing in [start, end] of a story, in story order.
     std::vector<WordField> fields(StoryId story, int start, int end) const;
+    // Only their begin runs, which is cheap where the fields carry much data.
+    std::vector<pugi::xml_node> fieldBegins(StoryId story, int start, int end) const;
+    // One field of a story by its begin run; none when it no longer stands there.
+    std::optional<WordField> field(StoryId story, pugi::xml_node begin) const;
     // A new add-in field at position, in front of anything standing there: its instruction is
-    // " ADDIN " and code, its data held Base64-encoded in the begin mark.
-    void addAddInField(StoryId story, int position, const QString& code);
+    // " ADDIN " and code, its data held Base64-encoded in the begin mark. Gives its begin run.
+    pugi::xml_node addAddInField(StoryId story, int position, const QString& code);
     void setFieldData(pugi::xml_node begin, const QString& data);
     bool fieldShowsCode(pugi::xml_node begin) const;
     void setFieldShowsCode(pugi::xml_node begin, bool shows);
@@ -145,6 +150,7 @@ private:
     // Whether a relationship of the main, comments or footnotes part still points at the entry.
     bool relatedElsewhere(const std::string& entry);
     void touch(pugi::xml_node node);
+    static WordField describe(pugi::xml_node begin, int position);
 
     mutable DocxPackage fPackage;
     std::unique_ptr<Story> fMain;

@@ -278,15 +278,7 @@ public:
 private:
     // The field as it stands now; none once it (or the comment holding it) was deleted, so that a
     // held field never reaches into what is gone.
-    std::optional<WordField> standing() const
-    {
-        if (!fDocument->hasStory(fStory))
-            return std::nullopt;
-        for (const WordField& field : fDocument->fields(fStory, 0, fDocument->storyLength(fStory)))
-            if (field.begin == fBegin)
-                return field;
-        return std::nullopt;
-    }
+    std::optional<WordField> standing() const { return fDocument->field(fStory, fBegin); }
 
     WordApplication& fApplication;
     std::shared_ptr<WordDocument> fDocument;
@@ -313,7 +305,7 @@ public:
         return member(fApplication.plan(), "Fields.Count", [&] {
             if (!fDocument->hasStory(fStory))
                 return E_FAIL;
-            *count = LONG(fDocument->fields(fStory, fStart, fEnd).size());
+            *count = LONG(fDocument->fieldBegins(fStory, fStart, fEnd).size());
             return S_OK;
         });
     }
@@ -325,11 +317,11 @@ public:
         return member(fApplication.plan(), "Fields.Item", [&] {
             if (!fDocument->hasStory(fStory))
                 return E_FAIL;
-            const auto fields = fDocument->fields(fStory, fStart, fEnd);
+            const auto fields = fDocument->fieldBegins(fStory, fStart, fEnd);
             if (index < 1 || size_t(index) > fields.size())
                 return E_INVALIDARG;
-            return handOut(com::makeComObject<FieldModel>(
-                               fApplication, fDocument, fStory, fields[size_t(index) - 1].begin),
+            return handOut(
+                com::makeComObject<FieldModel>(fApplication, fDocument, fStory, fields[size_t(index) - 1]),
                 field);
         });
     }
@@ -341,15 +333,11 @@ public:
             auto* at = dynamic_cast<RangeModel*>(range);
             if (!at || type != wdFieldAddin || !fDocument->hasStory(at->story()))
                 return E_INVALIDARG;
-            fDocument->addAddInField(at->story(), at->start(), qstringOf(text));
+            const pugi::xml_node begin = fDocument->addAddInField(at->story(), at->start(), qstringOf(text));
             fApplication.changed();
-            if (!field)
-                return S_OK;
-            const auto standing = fDocument->fields(at->story(), at->start(), at->start());
-            return standing.empty() ? E_FAIL
-                                    : handOut(com::makeComObject<FieldModel>(fApplication, fDocument,
-                                                  at->story(), standing.front().begin),
-                                        field);
+            return field
+                ? handOut(com::makeComObject<FieldModel>(fApplication, fDocument, at->story(), begin), field)
+                : S_OK;
         });
     }
 
