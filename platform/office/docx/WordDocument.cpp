@@ -172,6 +172,19 @@ std::string xmlOf(pugi::xml_node node)
     return out.str();
 }
 
+// Moves what follows into the end of into, all but its properties, and removes the emptied node:
+// two paragraphs or two runs become one.
+void absorb(pugi::xml_node into, pugi::xml_node from, const char* properties)
+{
+    for (pugi::xml_node child = from.first_child(); child;) {
+        const pugi::xml_node following = child.next_sibling();
+        if (!named(child, properties))
+            into.append_move(child);
+        child = following;
+    }
+    from.parent().remove_child(from);
+}
+
 // Two neighbouring runs that look alike (as the halves of a split run do) become one again, their
 // neighbouring texts one text.
 void joinRuns(pugi::xml_node left, pugi::xml_node right)
@@ -184,14 +197,8 @@ void joinRuns(pugi::xml_node left, pugi::xml_node right)
          a = a.next_attribute(), b = b.next_attribute())
         if (!a || !b || std::strcmp(a.name(), b.name()) != 0 || std::strcmp(a.value(), b.value()) != 0)
             return;
-    pugi::xml_node junction = left.last_child();
-    for (pugi::xml_node child = right.first_child(); child;) {
-        const pugi::xml_node following = child.next_sibling();
-        if (!named(child, "w:rPr"))
-            left.append_move(child);
-        child = following;
-    }
-    right.parent().remove_child(right);
+    const pugi::xml_node junction = left.last_child();
+    absorb(left, right, "w:rPr");
     const pugi::xml_node after = junction ? junction.next_sibling() : pugi::xml_node();
     if (junction && after && named(junction, "w:t") && named(after, "w:t")) {
         setCutText(junction, textOf(junction) + textOf(after));
@@ -506,15 +513,7 @@ void WordDocument::removeRange(Story& story, int start, int end)
             continue;
         }
         if (atom.ch == kParagraphEnd && atom.node == atom.paragraph) {
-            pugi::xml_node joined = atom.paragraph;
-            const pugi::xml_node next = atoms[size_t(i) + 1].paragraph;
-            for (pugi::xml_node child = next.first_child(); child;) {
-                const pugi::xml_node following = child.next_sibling();
-                if (!named(child, "w:pPr"))
-                    joined.append_move(child);
-                child = following;
-            }
-            next.parent().remove_child(next);
+            absorb(atom.paragraph, atoms[size_t(i) + 1].paragraph, "w:pPr");
         } else {
             atom.node.parent().remove_child(atom.node);
         }
