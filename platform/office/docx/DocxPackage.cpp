@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <algorithm>
 #include <zip.h>
 
 namespace platform::office {
@@ -90,7 +91,29 @@ std::string mainPartOf(zip_t* archive, const QString& path)
     fail(path, "the package has no main document part");
 }
 
+// Whitespace-only text is content (a w:t of one space), so it is kept.
 constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata;
+
+// A part's text as written. XML reads a CR written as it is as a line feed, so every CR of a text
+// is written as a character reference and reads back as the CR it was.
+std::string serialized(const pugi::xml_document& part)
+{
+    struct StringWriter : pugi::xml_writer {
+        std::string text;
+        void write(const void* data, size_t size) override
+        {
+            const char* bytes = static_cast<const char*>(data);
+            for (size_t i = 0; i < size; ++i) {
+                if (bytes[i] == '\r')
+                    text.append("&#13;");
+                else
+                    text.push_back(bytes[i]);
+            }
+        }
+    } writer;
+    part.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return std::move(writer.text);
+}
 
 } // namespace
 
@@ -109,6 +132,86 @@ DocxPackage::DocxPackage(const QString& path)
         fail(path, fMainPartName + " is not well-formed XML (" + parsed.description() + ")");
     if (!fMainPart.child("w:document").child("w:body"))
         fail(path, fMainPartName + " holds no document body");
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i)
+        fOriginalNames.emplace_back(zip_get_name(archive.get(), zip_uint64_t(i), 0));
+}
+
+bool DocxPackage::hasEntry(const std::string& name) const
+{
+    if (name == fMainPartName || fXmlParts.count(name) || fPutEntries.count(name))
+        return true;
+    return !fRemoved.count(name)
+        && std::find(fOriginalNames.begin(), fOriginalNames.end(), name) != fOriginalNames.end();
+}
+
+pugi::xml_document* DocxPackage::xmlPart(const std::string& name)
+{
+    if (name == fMainPartName)
+        return &fMainPart;
+    if (const auto held = fXmlParts.find(name); held != fXmlParts.end())
+        return held->second.get();
+    if (!hasEntry(name))
+        return nullptr;
+    const Archive archive = openArchive(fOriginal, fPath);
+    const std::string text = readEntry(archive.get(), name, fPath);
+    auto part = std::make_unique<pugi::xml_document>();
+    const pugi::xml_parse_result parsed = part->load_buffer(text.data(), text.size(), kParseFlags);
+    if (!parsed)
+        fail(fPath, name + " is not well-formed XML (" + parsed.description() + ")");
+    return fXmlParts.emplace(name, std::move(part)).first->second.get();
+}
+
+pugi::xml_document& DocxPackage::newXmlPart(const std::string& name)
+{
+    auto part = std::make_unique<pugi::xml_document>();
+    pugi::xml_node declaration = part->append_child(pugi::node_declaration);
+    declaration.append_attribute("version") = "1.0";
+    declaration.append_attribute("encoding") = "UTF-8";
+    declaration.append_attribute("standalone") = "yes";
+    pugi::xml_document& made = *(fXmlParts[name] = std::move(part));
+    fPutEntries.erase(name);
+    markChanged(name);
+    return made;
+}
+
+void DocxPackage::markChanged(const std::string& name)
+{
+    fChangedParts[name] = true;
+    fRemoved.erase(name);
+    if (std::find(fOriginalNames.begin(), fOriginalNames.end(), name) == fOriginalNames.end()
+        && std::find(fAddedOrder.begin(), fAddedOrder.end(), name) == fAddedOrder.end())
+        fAddedOrder.push_back(name);
+}
+
+void DocxPackage::putEntry(const std::string& name, const QByteArray& bytes)
+{
+    fXmlParts.erase(name);
+    fChangedParts.erase(name);
+    fPutEntries[name] = bytes;
+    fRemoved.erase(name);
+    if (std::find(fOriginalNames.begin(), fOriginalNames.end(), name) == fOriginalNames.end()
+        && std::find(fAddedOrder.begin(), fAddedOrder.end(), name) == fAddedOrder.end())
+        fAddedOrder.push_back(name);
+}
+
+std::vector<std::string> DocxPackage::entryNames() const
+{
+    std::vector<std::string> names;
+    for (const std::string& name : fOriginalNames)
+        if (!fRemoved.count(name))
+            names.push_back(name);
+    names.insert(names.end(), fAddedOrder.begin(), fAddedOrder.end());
+    return names;
+}
+
+void DocxPackage::removeEntry(const std::string& name)
+{
+    fXmlParts.erase(name);
+    fChangedParts.erase(name);
+    fPutEntries.erase(name);
+    fAddedOrder.erase(std::remove(fAddedOrder.begin(), fAddedOrder.end(), name), fAddedOrder.end());
+    fRemoved[name] = true;
 }
 
 DocxPackage::~DocxPackage() = default;
@@ -132,34 +235,48 @@ void DocxPackage::write(const QString& path) const
         fail(path, "cannot make the package");
     }
 
-    struct StringWriter : pugi::xml_writer {
-        std::string text;
-        void write(const void* data, size_t size) override
-        {
-            text.append(static_cast<const char*>(data), size);
-        }
-    } mainText;
-    fMainPart.save(mainText, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    // Texts of the parts written from their trees; they must outlive the archive's close.
+    std::map<std::string, std::string> texts;
+    texts[fMainPartName] = serialized(fMainPart);
+    for (const auto& [name, changed] : fChangedParts)
+        if (changed && fXmlParts.count(name))
+            texts[name] = serialized(*fXmlParts.at(name));
 
-    const zip_int64_t count = zip_get_num_entries(original.get(), 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const char* name = zip_get_name(original.get(), zip_uint64_t(i), 0);
-        zip_stat_t stat;
-        zip_stat_index(original.get(), zip_uint64_t(i), 0, &stat);
-        zip_source_t* entry = name == fMainPartName
-            ? zip_source_buffer(written.get(), mainText.text.data(), mainText.text.size(), 0)
-            : zip_source_zip(written.get(), original.get(), zip_uint64_t(i), 0, 0, -1);
-        const zip_int64_t index = entry ? zip_file_add(written.get(), name, entry, ZIP_FL_ENC_UTF_8) : -1;
+    auto addEntry = [&](const std::string& name, zip_int64_t originalIndex) {
+        zip_source_t* entry = nullptr;
+        bool compress = true;
+        if (const auto text = texts.find(name); text != texts.end())
+            entry = zip_source_buffer(written.get(), text->second.data(), text->second.size(), 0);
+        else if (const auto put = fPutEntries.find(name); put != fPutEntries.end())
+            entry = zip_source_buffer(
+                written.get(), put->second.constData(), zip_uint64_t(put->second.size()), 0);
+        else {
+            entry = zip_source_zip(written.get(), original.get(), zip_uint64_t(originalIndex), 0, 0, -1);
+            compress = false;
+        }
+        const zip_int64_t index
+            = entry ? zip_file_add(written.get(), name.c_str(), entry, ZIP_FL_ENC_UTF_8) : -1;
         if (index < 0) {
             zip_source_free(entry);
-            fail(
-                path, std::string("cannot copy the part ") + name + " (" + zip_strerror(written.get()) + ")");
+            fail(path, "cannot copy the part " + name + " (" + zip_strerror(written.get()) + ")");
         }
-        if (stat.valid & ZIP_STAT_MTIME)
-            zip_file_set_mtime(written.get(), zip_uint64_t(index), stat.mtime, 0);
-        if (name == fMainPartName)
+        if (originalIndex >= 0) {
+            zip_stat_t stat;
+            zip_stat_index(original.get(), zip_uint64_t(originalIndex), 0, &stat);
+            if (stat.valid & ZIP_STAT_MTIME)
+                zip_file_set_mtime(written.get(), zip_uint64_t(index), stat.mtime, 0);
+        }
+        if (compress)
             zip_set_file_compression(written.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, 0);
+    };
+    const zip_int64_t count = zip_get_num_entries(original.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const std::string name = zip_get_name(original.get(), zip_uint64_t(i), 0);
+        if (!fRemoved.count(name))
+            addEntry(name, i);
     }
+    for (const std::string& name : fAddedOrder)
+        addEntry(name, -1);
     if (zip_close(written.get()) != 0)
         fail(path, std::string("cannot make the package (") + zip_strerror(written.get()) + ")");
     written.release();

@@ -2,10 +2,12 @@
 
 #include <QByteArray>
 #include <QString>
+#include <map>
 #include <memory>
 #include <pugixml.hpp>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace platform::office {
 
@@ -32,6 +34,20 @@ public:
     const std::string& mainPartName() const { return fMainPartName; }
     pugi::xml_document& mainPart() { return fMainPart; }
 
+    // Other parts by entry name. An XML part is read on first use (nullptr when the package has no
+    // such entry) and written back only once it was marked changed, so a part that was only read
+    // stays byte for byte as it was. Throws DocxError for a part that is not well-formed.
+    bool hasEntry(const std::string& name) const;
+    pugi::xml_document* xmlPart(const std::string& name);
+    // A new, empty XML part (replacing what stood under that name), marked changed.
+    pugi::xml_document& newXmlPart(const std::string& name);
+    void markChanged(const std::string& name);
+    // Binary entries (pictures) added or replaced, and entries dropped.
+    void putEntry(const std::string& name, const QByteArray& bytes);
+    void removeEntry(const std::string& name);
+    // The names of the entries the package would be written with.
+    std::vector<std::string> entryNames() const;
+
     // Writes the package to path through a temporary file and a rename: the main part as its tree
     // stands now, every other entry as it was read. Throws DocxError; path then keeps what it held.
     void write(const QString& path) const;
@@ -41,6 +57,12 @@ private:
     QString fPath;
     std::string fMainPartName;
     pugi::xml_document fMainPart;
+    std::map<std::string, std::unique_ptr<pugi::xml_document>> fXmlParts;
+    std::map<std::string, bool> fChangedParts;
+    std::map<std::string, QByteArray> fPutEntries;
+    std::vector<std::string> fAddedOrder;
+    std::map<std::string, bool> fRemoved;
+    std::vector<std::string> fOriginalNames;
 };
 
 } // namespace platform::office

@@ -1,7 +1,10 @@
 #include "platform/office/docx/WordDocument.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <algorithm>
 #include <cstring>
+#include <sstream>
 #include <stdexcept>
 
 namespace platform::office {
@@ -18,7 +21,34 @@ struct WordDocument::Atom {
     bool isText() const { return std::strcmp(node.name(), "w:t") == 0; }
 };
 
+struct WordDocument::Story {
+    StoryId id;
+    pugi::xml_node root;
+    std::vector<Atom> atoms;
+    // The begin runs of the story's fields with the position each stands at.
+    std::vector<std::pair<pugi::xml_node, int>> fields;
+    // Comment marks of the main story: range start and end, and the reference.
+    struct Mark {
+        int id;
+        const char* kind;
+        pugi::xml_node node;
+        int position;
+    };
+    std::vector<Mark> marks;
+};
+
 namespace {
+
+constexpr int kAddInFieldType = 81;
+const char* const kCommentsType
+    = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments";
+const char* const kFootnotesType
+    = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/footnotes";
+const char* const kImageType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
+const char* const kCommentsContentType
+    = "application/vnd.openxmlformats-officedocument.wordprocessingml.comments+xml";
+const char* const kWordNamespace = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+const char* const kRelationshipsNamespace = "http://schemas.openxmlformats.org/package/2006/relationships";
 
 bool named(pugi::xml_node node, const char* name)
 {
@@ -54,6 +84,137 @@ pugi::xml_node enclosingRun(pugi::xml_node node)
     return node;
 }
 
+// Text cut or joined by the system: blanks at either end need xml:space, as they do when the word
+// processors write a run.
+void setCutText(pugi::xml_node t, const QString& text)
+{
+    t.text().set(text.toUtf8().constData());
+    const bool edges = !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
+    if (edges && !t.attribute("xml:space"))
+        t.append_attribute("xml:space") = "preserve";
+    else if (!edges)
+        t.remove_attribute("xml:space");
+}
+
+std::string folderOf(const std::string& part)
+{
+    const size_t slash = part.rfind('/');
+    return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
+}
+
+std::string relsNameOf(const std::string& part)
+{
+    const size_t slash = part.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
+    return folder + "_rels/" + part.substr(slash == std::string::npos ? 0 : slash + 1) + ".rels";
+}
+
+// Where new content goes: before a node of parent, or at its end when before is empty.
+struct Point {
+    pugi::xml_node parent;
+    pugi::xml_node before;
+
+    pugi::xml_node insert(const char* name) const
+    {
+        pugi::xml_node into = parent;
+        return before ? into.insert_child_before(name, before) : into.append_child(name);
+    }
+};
+
+Point toPoint(const std::pair<pugi::xml_node, pugi::xml_node>& point)
+{
+    return { point.first, point.second };
+}
+
+// Splits the run holding element so that element is the first content of a run; gives where
+// content goes before it.
+Point splitRunBefore(pugi::xml_node element)
+{
+    const pugi::xml_node run = enclosingRun(element);
+    if (!run)
+        return { element.parent(), element };
+    pugi::xml_node child = element;
+    while (child.parent() != run)
+        child = child.parent();
+    bool first = true;
+    for (pugi::xml_node node = run.first_child(); node != child; node = node.next_sibling())
+        if (node.type() == pugi::node_element && !named(node, "w:rPr"))
+            first = false;
+    if (first)
+        return { run.parent(), run };
+    pugi::xml_node right = run.parent().insert_child_after("w:r", run);
+    for (const pugi::xml_attribute attribute : run.attributes())
+        right.append_attribute(attribute.name()) = attribute.value();
+    if (run.child("w:rPr"))
+        right.append_copy(run.child("w:rPr"));
+    for (pugi::xml_node node = child; node;) {
+        const pugi::xml_node following = node.next_sibling();
+        right.append_move(node);
+        node = following;
+    }
+    return { right.parent(), right };
+}
+
+// Cuts a text element in two at offset (0 < offset < its length); gives the second half.
+pugi::xml_node cutText(pugi::xml_node t, int offset)
+{
+    const QString all = textOf(t);
+    const pugi::xml_node second = t.parent().insert_copy_after(t, t);
+    setCutText(t, all.left(offset));
+    setCutText(second, all.mid(offset));
+    return second;
+}
+
+std::string xmlOf(pugi::xml_node node)
+{
+    std::ostringstream out;
+    node.print(out, "", pugi::format_raw);
+    return out.str();
+}
+
+// Moves what follows into the end of into, all but its properties, and removes the emptied node:
+// two paragraphs or two runs become one.
+void absorb(pugi::xml_node into, pugi::xml_node from, const char* properties)
+{
+    for (pugi::xml_node child = from.first_child(); child;) {
+        const pugi::xml_node following = child.next_sibling();
+        if (!named(child, properties))
+            into.append_move(child);
+        child = following;
+    }
+    from.parent().remove_child(from);
+}
+
+// Two neighbouring runs that look alike (as the halves of a split run do) become one again, their
+// neighbouring texts one text.
+void joinRuns(pugi::xml_node left, pugi::xml_node right)
+{
+    if (!left || !right || !named(left, "w:r") || !named(right, "w:r"))
+        return;
+    if (xmlOf(left.child("w:rPr")) != xmlOf(right.child("w:rPr")))
+        return;
+    for (pugi::xml_attribute a = left.first_attribute(), b = right.first_attribute(); a || b;
+         a = a.next_attribute(), b = b.next_attribute())
+        if (!a || !b || std::strcmp(a.name(), b.name()) != 0 || std::strcmp(a.value(), b.value()) != 0)
+            return;
+    const pugi::xml_node junction = left.last_child();
+    absorb(left, right, "w:rPr");
+    const pugi::xml_node after = junction ? junction.next_sibling() : pugi::xml_node();
+    if (junction && after && named(junction, "w:t") && named(after, "w:t")) {
+        setCutText(junction, textOf(junction) + textOf(after));
+        left.remove_child(after);
+    }
+}
+
+// Removes a node and joins the runs that stood on either side of it.
+void removeJoining(pugi::xml_node node)
+{
+    const pugi::xml_node left = node.previous_sibling();
+    const pugi::xml_node right = node.next_sibling();
+    node.parent().remove_child(node);
+    joinRuns(left, right);
+}
+
 pugi::xml_node nextElement(pugi::xml_node node)
 {
     node = node.next_sibling();
@@ -66,7 +227,9 @@ pugi::xml_node nextElement(pugi::xml_node node)
 
 WordDocument::WordDocument(const QString& path)
     : fPackage(path)
+    , fMain(std::make_unique<Story>())
 {
+    fMain->root = fPackage.mainPart().child("w:document").child("w:body");
     index();
 }
 
@@ -77,45 +240,143 @@ const QString& WordDocument::fullName() const
     return fPackage.path();
 }
 
-void WordDocument::index()
+void WordDocument::indexStory(Story& story) const
 {
-    fAtoms.clear();
-    auto walk = [this](auto& self, pugi::xml_node node, pugi::xml_node paragraph) -> void {
-        if (node.type() != pugi::node_element || holdsNoText(node))
+    story.atoms.clear();
+    story.fields.clear();
+    story.marks.clear();
+    std::vector<Atom>& atoms = story.atoms;
+    auto walk = [&](auto& self, pugi::xml_node node, pugi::xml_node paragraph) -> void {
+        if (node.type() != pugi::node_element)
+            return;
+        if (named(node, "w:commentRangeStart") || named(node, "w:commentRangeEnd")
+            || named(node, "w:commentReference")) {
+            story.marks.push_back({ node.attribute("w:id").as_int(), node.name(), node, int(atoms.size()) });
+            return;
+        }
+        if (holdsNoText(node))
             return;
         if (named(node, "w:p")) {
             for (const pugi::xml_node child : node.children())
                 self(self, child, node);
-            fAtoms.push_back({ kParagraphEnd, node, 0, node });
+            atoms.push_back({ kParagraphEnd, node, 0, node });
         } else if (named(node, "w:t")) {
             const QString text = textOf(node);
             for (int i = 0; i < text.size(); ++i)
-                fAtoms.push_back({ text[i].unicode(), node, i, paragraph });
+                atoms.push_back({ text[i].unicode(), node, i, paragraph });
+        } else if (named(node, "w:fldChar")) {
+            if (std::strcmp(node.attribute("w:fldCharType").value(), "begin") == 0)
+                story.fields.emplace_back(enclosingRun(node), int(atoms.size()));
         } else if (named(node, "w:tab") && paragraph) {
-            fAtoms.push_back({ u'\t', node, 0, paragraph });
+            atoms.push_back({ u'\t', node, 0, paragraph });
         } else if (named(node, "w:br")) {
             const bool page = std::strcmp(node.attribute("w:type").value(), "page") == 0;
-            fAtoms.push_back({ page ? kPageBreak : kLineBreak, node, 0, paragraph });
+            atoms.push_back({ page ? kPageBreak : kLineBreak, node, 0, paragraph });
         } else if (named(node, "w:cr")) {
-            fAtoms.push_back({ kLineBreak, node, 0, paragraph });
+            atoms.push_back({ kLineBreak, node, 0, paragraph });
         } else if (named(node, "w:drawing") || named(node, "w:pict") || named(node, "w:object")
             || named(node, "mc:AlternateContent")) {
             // A picture is one position whatever it holds (its alternatives, a text box).
-            fAtoms.push_back({ kPicture, node, 0, paragraph });
+            atoms.push_back({ kPicture, node, 0, paragraph });
         } else {
             for (const pugi::xml_node child : node.children())
                 self(self, child, paragraph);
         }
     };
-    walk(walk, fPackage.mainPart().child("w:document").child("w:body"), pugi::xml_node());
-    if (fAtoms.empty())
+    if (story.id.type == StoryType::Main)
+        walk(walk, story.root, pugi::xml_node());
+    else
+        for (const pugi::xml_node child : story.root.children())
+            walk(walk, child, pugi::xml_node());
+}
+
+void WordDocument::index()
+{
+    indexStory(*fMain);
+    if (fMain->atoms.empty())
         throw DocxError(fPackage.path().toStdString() + ": the document body holds no paragraph");
-    setSelection(fSelectionStart, fSelectionEnd);
+    if (hasStory(fSelectionStory))
+        setSelection(fSelectionStory, fSelectionStart, fSelectionEnd);
+    else
+        setSelection(StoryId(), fSelectionStart, fSelectionStart);
+}
+
+std::string WordDocument::storyPartName(StoryId id) const
+{
+    const char* type = id.type == StoryType::Comments ? kCommentsType : kFootnotesType;
+    pugi::xml_document* rels = fPackage.xmlPart(relsNameOf(fPackage.mainPartName()));
+    if (!rels)
+        return {};
+    for (const pugi::xml_node rel : rels->child("Relationships").children("Relationship"))
+        if (std::strcmp(rel.attribute("Type").value(), type) == 0)
+            return folderOf(fPackage.mainPartName()) + rel.attribute("Target").value();
+    return {};
+}
+
+pugi::xml_node WordDocument::storyRoot(StoryId id) const
+{
+    if (id.type == StoryType::Main)
+        return fMain->root;
+    const std::string name = storyPartName(id);
+    pugi::xml_document* part = name.empty() ? nullptr : fPackage.xmlPart(name);
+    if (!part)
+        return {};
+    const char* container = id.type == StoryType::Comments ? "w:comments" : "w:footnotes";
+    const char* item = id.type == StoryType::Comments ? "w:comment" : "w:footnote";
+    for (const pugi::xml_node node : part->child(container).children(item))
+        if (node.attribute("w:id").as_int() == id.id)
+            return node;
+    return {};
+}
+
+WordDocument::Story WordDocument::story(StoryId id) const
+{
+    if (id.type == StoryType::Main)
+        return *fMain;
+    Story made;
+    made.id = id;
+    made.root = storyRoot(id);
+    if (!made.root)
+        throw std::invalid_argument("the document has no such story");
+    indexStory(made);
+    if (made.atoms.empty()) // a story holds at least its paragraph end
+        made.atoms.push_back({ kParagraphEnd, made.root.append_child("w:p"), 0, {} }),
+            made.atoms.back().paragraph = made.atoms.back().node;
+    return made;
+}
+
+void WordDocument::reindex(Story& story)
+{
+    if (story.id.type == StoryType::Main)
+        index();
+    else
+        story = this->story(story.id);
+}
+
+bool WordDocument::hasStory(StoryId id) const
+{
+    return id.type == StoryType::Main || storyRoot(id);
+}
+
+std::vector<int> WordDocument::footnoteIds() const
+{
+    std::vector<int> ids;
+    const std::string name = storyPartName({ StoryType::Footnotes, 0 });
+    if (pugi::xml_document* part = name.empty() ? nullptr : fPackage.xmlPart(name))
+        for (const pugi::xml_node note : part->child("w:footnotes").children("w:footnote"))
+            if (!note.attribute("w:type") || std::strcmp(note.attribute("w:type").value(), "normal") == 0)
+                ids.push_back(note.attribute("w:id").as_int());
+    return ids;
 }
 
 int WordDocument::storyLength() const
 {
-    return int(fAtoms.size());
+    return int(fMain->atoms.size());
+}
+
+int WordDocument::storyLength(StoryId id) const
+{
+    return int(story(id).atoms.size());
 }
 
 QString WordDocument::text() const
@@ -125,19 +386,33 @@ QString WordDocument::text() const
 
 QString WordDocument::text(int start, int end) const
 {
-    start = std::clamp(start, 0, storyLength());
-    end = std::clamp(end, start, storyLength());
+    return text(StoryId(), start, end);
+}
+
+QString WordDocument::text(StoryId id, int start, int end) const
+{
+    const Story read = story(id);
+    const int length = int(read.atoms.size());
+    start = std::clamp(start, 0, length);
+    end = std::clamp(end, start, length);
     QString result;
     result.reserve(end - start);
     for (int i = start; i < end; ++i)
-        result.append(QChar(fAtoms[size_t(i)].ch));
+        result.append(QChar(read.atoms[size_t(i)].ch));
     return result;
 }
 
 void WordDocument::setSelection(int start, int end)
 {
-    fSelectionStart = std::clamp(start, 0, storyLength());
-    fSelectionEnd = std::clamp(end, fSelectionStart, storyLength());
+    setSelection(StoryId(), start, end);
+}
+
+void WordDocument::setSelection(StoryId id, int start, int end)
+{
+    const int length = id.type == StoryType::Main ? storyLength() : storyLength(id);
+    fSelectionStory = id;
+    fSelectionStart = std::clamp(start, 0, length);
+    fSelectionEnd = std::clamp(end, fSelectionStart, length);
 }
 
 void WordDocument::setText(int start, int end, const QString& text)
@@ -146,77 +421,124 @@ void WordDocument::setText(int start, int end, const QString& text)
         if (c == QChar(kParagraphEnd) || c == QChar(kLineBreak) || c == QChar(kPageBreak) || c == u'\t'
             || c == u'\n')
             throw std::invalid_argument("only plain text can be put into a range");
-    start = std::clamp(start, 0, storyLength() - 1);
-    end = std::clamp(end, start, storyLength() - 1); // the last paragraph end stays
+    setTextIn(*fMain, start, end, text);
+}
+
+void WordDocument::setText(StoryId id, int start, int end, const QString& text)
+{
+    if (id.type == StoryType::Main)
+        return setText(start, end, text);
+    Story edited = story(id);
+    fPackage.markChanged(storyPartName(id));
+    const int length = int(edited.atoms.size());
+    start = std::clamp(start, 0, length - 1);
+    end = std::clamp(end, start, length - 1);
+    // Paragraph ends in the text become paragraphs of the story; CR LF is one paragraph end.
+    QStringList pieces;
+    QString piece;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' || text[i] == u'\n') {
+            pieces.append(piece);
+            piece.clear();
+            if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+        } else {
+            piece.append(text[i]);
+        }
+    }
+    pieces.append(piece);
+    for (const QString& p : pieces)
+        for (const QChar c : p)
+            if (c == QChar(kLineBreak) || c == QChar(kPageBreak) || c == u'\t')
+                throw std::invalid_argument("only plain text and paragraph ends can be put into a range");
+    if (start < end)
+        setTextIn(edited, start, end, QString());
+    int position = start;
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (i > 0) {
+            splitParagraph(edited, position);
+            ++position;
+        }
+        if (!pieces[i].isEmpty()) {
+            insertAt(edited, position, pieces[i]);
+            reindex(edited);
+            position += int(pieces[i].size());
+        }
+    }
+    fSaved = false;
+}
+
+void WordDocument::setTextIn(Story& story, int start, int end, const QString& text)
+{
+    std::vector<Atom>& atoms = story.atoms;
+    const int length = int(atoms.size());
+    start = std::clamp(start, 0, length - 1);
+    end = std::clamp(end, start, length - 1); // the last paragraph end stays
     if (start == end && text.isEmpty())
         return;
 
     // Every join is checked before the tree is touched, so a refused edit changes nothing.
     for (int i = start; i < end; ++i) {
-        const Atom& atom = fAtoms[size_t(i)];
+        const Atom& atom = atoms[size_t(i)];
         if (atom.ch == kParagraphEnd && atom.node == atom.paragraph
-            && nextElement(atom.paragraph) != fAtoms[size_t(i) + 1].paragraph)
+            && nextElement(atom.paragraph) != atoms[size_t(i) + 1].paragraph)
             throw std::invalid_argument("the range joins paragraphs of different tables or cells");
     }
     // Replaced text takes the look of its first character, as typing over a selection does.
-    if (start < end && fAtoms[size_t(start)].isText()) {
-        insertAt(start, text);
-        index();
-        removeRange(start + int(text.size()), end + int(text.size()));
+    if (start < end && atoms[size_t(start)].isText()) {
+        insertAt(story, start, text);
+        reindex(story);
+        removeRange(story, start + int(text.size()), end + int(text.size()));
     } else {
-        removeRange(start, end);
-        insertAt(start, text);
-        index();
+        removeRange(story, start, end);
+        insertAt(story, start, text);
+        reindex(story);
     }
 }
 
-void WordDocument::removeRange(int start, int end)
+void WordDocument::removeRange(Story& story, int start, int end)
 {
+    const std::vector<Atom>& atoms = story.atoms;
     // From the end backwards, so that the nodes and offsets of earlier positions stay as indexed.
     for (int i = end - 1; i >= start;) {
-        const Atom& atom = fAtoms[size_t(i)];
+        const Atom& atom = atoms[size_t(i)];
         if (atom.isText()) {
             int first = i;
-            while (first > start && fAtoms[size_t(first) - 1].node == atom.node)
+            while (first > start && atoms[size_t(first) - 1].node == atom.node)
                 --first;
             QString value = textOf(atom.node);
-            value.remove(fAtoms[size_t(first)].offset, i - first + 1);
+            value.remove(atoms[size_t(first)].offset, i - first + 1);
             setTextOf(atom.node, value);
             i = first - 1;
             continue;
         }
         if (atom.ch == kParagraphEnd && atom.node == atom.paragraph) {
-            pugi::xml_node joined = atom.paragraph;
-            const pugi::xml_node next = fAtoms[size_t(i) + 1].paragraph;
-            for (pugi::xml_node child = next.first_child(); child;) {
-                const pugi::xml_node following = child.next_sibling();
-                if (!named(child, "w:pPr"))
-                    joined.append_move(child);
-                child = following;
-            }
-            next.parent().remove_child(next);
+            absorb(atom.paragraph, atoms[size_t(i) + 1].paragraph, "w:pPr");
         } else {
             atom.node.parent().remove_child(atom.node);
         }
         --i;
     }
     fSaved = false;
-    index();
+    reindex(story);
 }
 
-void WordDocument::insertAt(int position, const QString& text)
+void WordDocument::insertAt(Story& story, int position, const QString& text)
 {
     if (text.isEmpty())
         return;
     fSaved = false;
-    const Atom& at = fAtoms[size_t(position)];
-    if (at.isText()) {
+    const std::vector<Atom>& atoms = story.atoms;
+    const Atom& at = atoms[size_t(position)];
+    const bool fieldStandsHere = std::any_of(story.fields.begin(), story.fields.end(),
+        [&](const auto& field) { return field.second == position; });
+    if (at.isText() && !fieldStandsHere) {
         setTextOf(at.node, textOf(at.node).insert(at.offset, text));
         return;
     }
-    if (position > 0 && fAtoms[size_t(position) - 1].isText()
-        && fAtoms[size_t(position) - 1].paragraph == at.paragraph) {
-        const Atom& before = fAtoms[size_t(position) - 1];
+    if (position > 0 && atoms[size_t(position) - 1].isText()
+        && atoms[size_t(position) - 1].paragraph == at.paragraph) {
+        const Atom& before = atoms[size_t(position) - 1];
         setTextOf(before.node, textOf(before.node).insert(before.offset + 1, text));
         return;
     }
@@ -225,18 +547,88 @@ void WordDocument::insertAt(int position, const QString& text)
     pugi::xml_node paragraph = at.paragraph;
     const pugi::xml_node anchor = at.ch == kParagraphEnd ? pugi::xml_node() : enclosingRun(at.node);
     const pugi::xml_node model = anchor ? anchor : paragraph.last_child();
-    pugi::xml_node run
-        = anchor ? anchor.parent().insert_child_before("w:r", anchor) : paragraph.append_child("w:r");
+    const Point point = fieldStandsHere ? toPoint(pointBefore(story, position, true))
+        : anchor                        ? Point { anchor.parent(), anchor }
+                                        : Point { paragraph, {} };
+    pugi::xml_node run = point.insert("w:r");
     if (named(model, "w:r") && model.child("w:rPr"))
         run.append_copy(model.child("w:rPr"));
     setTextOf(run.append_child("w:t"), text);
 }
 
+std::pair<pugi::xml_node, pugi::xml_node> WordDocument::pointBefore(
+    Story& story, int position, bool inFrontOfFields)
+{
+    if (inFrontOfFields)
+        for (const auto& [begin, at] : story.fields)
+            if (at == position)
+                return { begin.parent(), begin };
+    const Atom& atom = story.atoms[size_t(position)];
+    if (atom.ch == kParagraphEnd && atom.node == atom.paragraph)
+        return { atom.paragraph, {} };
+    pugi::xml_node element = atom.node;
+    if (atom.isText() && atom.offset > 0)
+        element = cutText(element, atom.offset);
+    const Point point = splitRunBefore(element);
+    return { point.parent, point.before };
+}
+
+std::pair<pugi::xml_node, pugi::xml_node> WordDocument::pointAfter(Story& story, int position)
+{
+    const Atom& atom = story.atoms[size_t(position)];
+    if (atom.ch == kParagraphEnd && atom.node == atom.paragraph) {
+        if (size_t(position) + 1 < story.atoms.size())
+            return pointBefore(story, position + 1, false);
+        return { atom.paragraph, {} };
+    }
+    if (atom.isText() && atom.offset + 1 < textOf(atom.node).size()) {
+        const Point point = splitRunBefore(cutText(atom.node, atom.offset + 1));
+        return { point.parent, point.before };
+    }
+    const pugi::xml_node run = enclosingRun(atom.node);
+    if (!run)
+        return { atom.node.parent(), atom.node.next_sibling() };
+    pugi::xml_node child = atom.node;
+    while (child.parent() != run)
+        child = child.parent();
+    pugi::xml_node next = child.next_sibling();
+    while (next && next.type() != pugi::node_element)
+        next = next.next_sibling();
+    if (!next)
+        return { run.parent(), run.next_sibling() };
+    const Point point = splitRunBefore(next);
+    return { point.parent, point.before };
+}
+
+void WordDocument::splitParagraph(Story& story, int position)
+{
+    const pugi::xml_node paragraph = story.atoms[size_t(position)].paragraph;
+    const auto [parent, before] = pointBefore(story, position, true);
+    pugi::xml_node moved = before;
+    while (moved && moved.parent() != paragraph)
+        moved = moved.parent();
+    pugi::xml_node next = paragraph.parent().insert_child_after("w:p", paragraph);
+    for (const pugi::xml_attribute attribute : paragraph.attributes())
+        next.append_attribute(attribute.name()) = attribute.value();
+    if (paragraph.child("w:pPr"))
+        next.append_copy(paragraph.child("w:pPr"));
+    while (moved) {
+        const pugi::xml_node following = moved.next_sibling();
+        next.append_move(moved);
+        moved = following;
+    }
+    fSaved = false;
+    reindex(story);
+}
+
 void WordDocument::typeText(const QString& text)
 {
-    const int start = std::clamp(fSelectionStart, 0, storyLength() - 1);
-    setText(start, fSelectionEnd, text);
-    setSelection(start + int(text.size()), start + int(text.size()));
+    const int before = storyLength(fSelectionStory);
+    const int start = std::clamp(fSelectionStart, 0, before - 1);
+    const int end = std::clamp(fSelectionEnd, start, before - 1);
+    setText(fSelectionStory, start, end, text);
+    const int after = start + (end - start) + (storyLength(fSelectionStory) - before);
+    setSelection(fSelectionStory, after, after);
 }
 
 void WordDocument::save()
@@ -245,6 +637,450 @@ void WordDocument::save()
         return;
     fPackage.write(fPackage.path());
     fSaved = true;
+}
+
+pugi::xml_document& WordDocument::commentsPart(bool make)
+{
+    static pugi::xml_document none;
+    const std::string existing = storyPartName({ StoryType::Comments, 0 });
+    if (!existing.empty())
+        if (pugi::xml_document* part = fPackage.xmlPart(existing))
+            return *part;
+    if (!make)
+        return none;
+    // The part with its relationship from the main part and its content type.
+    const std::string folder = folderOf(fPackage.mainPartName());
+    std::string target = "comments.xml";
+    for (int n = 2; fPackage.hasEntry(folder + target); ++n)
+        target = "comments" + std::to_string(n) + ".xml";
+    pugi::xml_document& part = fPackage.newXmlPart(folder + target);
+    pugi::xml_node root = part.append_child("w:comments");
+    root.append_attribute("xmlns:w") = kWordNamespace;
+    root.append_attribute("xmlns:r") = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+    const std::string relsName = relsNameOf(fPackage.mainPartName());
+    pugi::xml_document* rels = fPackage.xmlPart(relsName);
+    if (!rels) {
+        rels = &fPackage.newXmlPart(relsName);
+        rels->append_child("Relationships").append_attribute("xmlns") = kRelationshipsNamespace;
+    }
+    addRelationship(*rels, kCommentsType, target);
+    fPackage.markChanged(relsName);
+
+    pugi::xml_document* types = fPackage.xmlPart("[Content_Types].xml");
+    if (!types)
+        throw DocxError(fPackage.path().toStdString() + ": the package has no content types");
+    pugi::xml_node override = types->child("Types").append_child("Override");
+    override.append_attribute("PartName") = ("/" + folder + target).c_str();
+    override.append_attribute("ContentType") = kCommentsContentType;
+    fPackage.markChanged("[Content_Types].xml");
+    return part;
+}
+
+std::vector<WordComment> WordDocument::comments() const
+{
+    std::vector<WordComment> found;
+    pugi::xml_document& part = const_cast<WordDocument*>(this)->commentsPart(false);
+    for (const Story::Mark& mark : fMain->marks) {
+        const bool opens = std::strcmp(mark.kind, "w:commentRangeStart") == 0;
+        const bool isReference = std::strcmp(mark.kind, "w:commentReference") == 0;
+        auto known = std::find_if(found.begin(), found.end(), [&](const auto& c) { return c.id == mark.id; });
+        if (known == found.end() && (opens || isReference)) {
+            const pugi::xml_node comment
+                = part.child("w:comments")
+                      .find_child_by_attribute("w:comment", "w:id", mark.node.attribute("w:id").value());
+            if (!comment)
+                continue;
+            found.push_back({ mark.id, mark.position, mark.position,
+                QString::fromUtf8(comment.attribute("w:author").value()) });
+        } else if (known != found.end() && std::strcmp(mark.kind, "w:commentRangeEnd") == 0) {
+            known->end = mark.position;
+        }
+    }
+    return found;
+}
+
+int WordDocument::addComment(int start, int end, const QString& author)
+{
+    const int length = storyLength();
+    start = std::clamp(start, 0, length - 1);
+    end = std::clamp(end, start, length - 1);
+    pugi::xml_document& part = commentsPart(true);
+    int id = 0;
+    for (const pugi::xml_node comment : part.child("w:comments").children("w:comment"))
+        id = std::max(id, comment.attribute("w:id").as_int() + 1);
+    for (const Story::Mark& mark : fMain->marks)
+        id = std::max(id, mark.id + 1);
+
+    pugi::xml_node comment = part.child("w:comments").append_child("w:comment");
+    comment.append_attribute("w:id") = id;
+    comment.append_attribute("w:author") = author.toUtf8().constData();
+    comment.append_attribute("w:date")
+        = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toUtf8().constData();
+    comment.append_child("w:p");
+    fPackage.markChanged(storyPartName({ StoryType::Comments, id }));
+
+    // The end first: cutting there leaves the nodes and offsets of the start as indexed.
+    const Point endPoint
+        = toPoint(start < end ? pointAfter(*fMain, end - 1) : pointBefore(*fMain, start, false));
+    pugi::xml_node endMark = endPoint.insert("w:commentRangeEnd");
+    endMark.append_attribute("w:id") = id;
+    pugi::xml_node reference = endMark.parent().insert_child_after("w:r", endMark);
+    reference.append_child("w:commentReference").append_attribute("w:id") = id;
+    index();
+    const Point startPoint
+        = start < end ? toPoint(pointBefore(*fMain, start, false)) : Point { endMark.parent(), endMark };
+    startPoint.insert("w:commentRangeStart").append_attribute("w:id") = id;
+    fSaved = false;
+    index();
+    return id;
+}
+
+void WordDocument::deleteComment(int id)
+{
+    std::vector<pugi::xml_node> marks;
+    for (const Story::Mark& mark : fMain->marks)
+        if (mark.id == id)
+            marks.push_back(
+                std::strcmp(mark.kind, "w:commentReference") == 0 ? enclosingRun(mark.node) : mark.node);
+    pugi::xml_document& part = commentsPart(false);
+    const pugi::xml_node comment
+        = part.child("w:comments").find_child_by_attribute("w:comment", "w:id", std::to_string(id).c_str());
+    if (!comment)
+        throw std::invalid_argument("the document has no such comment");
+    for (const pugi::xml_node mark : marks)
+        removeJoining(mark);
+
+    const std::string partName = storyPartName({ StoryType::Comments, id });
+    const std::string relsName = relsNameOf(partName);
+    pugi::xml_document* rels = fPackage.xmlPart(relsName);
+    if (rels) {
+        // The pictures the comment's text holds, with their relationships.
+        std::vector<std::string> ids;
+        for (const pugi::xpath_node blip : comment.select_nodes(".//*[@r:embed]"))
+            ids.emplace_back(blip.node().attribute("r:embed").value());
+        for (const std::string& rid : ids) {
+            const pugi::xml_node rel
+                = rels->child("Relationships").find_child_by_attribute("Relationship", "Id", rid.c_str());
+            if (!rel)
+                continue;
+            const std::string target = folderOf(partName) + rel.attribute("Target").value();
+            rels->child("Relationships").remove_child(rel);
+            if (!relatedElsewhere(target))
+                fPackage.removeEntry(target);
+        }
+        fPackage.markChanged(relsName);
+    }
+    part.child("w:comments").remove_child(comment);
+    fPackage.markChanged(partName);
+
+    if (!part.child("w:comments").child("w:comment")) {
+        // A comments part left empty goes, with its relationships and content type.
+        const std::string mainRelsName = relsNameOf(fPackage.mainPartName());
+        pugi::xml_document* mainRels = fPackage.xmlPart(mainRelsName);
+        const std::string target = partName.substr(folderOf(fPackage.mainPartName()).size());
+        if (mainRels)
+            if (const pugi::xml_node rel
+                = mainRels->child("Relationships")
+                      .find_child_by_attribute("Relationship", "Target", target.c_str())) {
+                mainRels->child("Relationships").remove_child(rel);
+                fPackage.markChanged(mainRelsName);
+            }
+        if (rels && !rels->child("Relationships").child("Relationship"))
+            fPackage.removeEntry(relsName);
+        fPackage.removeEntry(partName);
+        if (pugi::xml_document* types = fPackage.xmlPart("[Content_Types].xml")) {
+            if (const pugi::xml_node override = types->child("Types").find_child_by_attribute(
+                    "Override", "PartName", ("/" + partName).c_str()))
+                types->child("Types").remove_child(override);
+            fPackage.markChanged("[Content_Types].xml");
+        }
+    }
+    fSaved = false;
+    index();
+}
+
+std::string WordDocument::addRelationship(
+    pugi::xml_document& rels, const char* type, const std::string& target)
+{
+    pugi::xml_node root = rels.child("Relationships");
+    std::string id;
+    for (int n = 1; id.empty() || root.find_child_by_attribute("Relationship", "Id", id.c_str()); ++n)
+        id = "rId" + std::to_string(n);
+    pugi::xml_node rel = root.append_child("Relationship");
+    rel.append_attribute("Id") = id.c_str();
+    rel.append_attribute("Type") = type;
+    rel.append_attribute("Target") = target.c_str();
+    return id;
+}
+
+bool WordDocument::relatedElsewhere(const std::string& entry)
+{
+    const std::vector<std::string> parts { fPackage.mainPartName(), storyPartName({ StoryType::Comments, 0 }),
+        storyPartName({ StoryType::Footnotes, 0 }) };
+    for (const std::string& part : parts) {
+        pugi::xml_document* rels = part.empty() ? nullptr : fPackage.xmlPart(relsNameOf(part));
+        if (!rels)
+            continue;
+        for (const pugi::xml_node rel : rels->child("Relationships").children("Relationship"))
+            if (folderOf(part) + rel.attribute("Target").value() == entry)
+                return true;
+    }
+    return false;
+}
+
+WordField WordDocument::describe(pugi::xml_node begin, int position)
+{
+    WordField field;
+    field.begin = begin;
+    field.position = position;
+    QString code;
+    int depth = 0;
+    for (pugi::xml_node run = begin.next_sibling(); run; run = run.next_sibling()) {
+        const char* kind = run.child("w:fldChar").attribute("w:fldCharType").value();
+        if (std::strcmp(kind, "begin") == 0)
+            ++depth;
+        else if (std::strcmp(kind, "end") == 0 && depth > 0)
+            --depth;
+        else if (*kind && depth == 0)
+            break;
+        if (depth == 0)
+            for (const pugi::xml_node instruction : run.children("w:instrText"))
+                code += textOf(instruction);
+    }
+    while (code.startsWith(u' '))
+        code.remove(0, 1);
+    field.code = code;
+    field.data = QString::fromUtf8(
+        QByteArray::fromBase64(QByteArray(begin.child("w:fldChar").child("w:fldData").text().get())));
+    const QString keyword = code.section(u' ', 0, 0, QString::SectionSkipEmpty);
+    field.type = keyword.compare(QLatin1String("ADDIN"), Qt::CaseInsensitive) == 0 ? kAddInFieldType : -1;
+    return field;
+}
+
+std::vector<WordField> WordDocument::fields(StoryId id, int start, int end) const
+{
+    const Story read = story(id);
+    std::vector<WordField> found;
+    for (const auto& [begin, position] : read.fields)
+        if (position >= start && position <= end)
+            found.push_back(describe(begin, position));
+    return found;
+}
+
+std::vector<pugi::xml_node> WordDocument::fieldBegins(StoryId id, int start, int end) const
+{
+    const Story read = story(id);
+    std::vector<pugi::xml_node> found;
+    for (const auto& [begin, position] : read.fields)
+        if (position >= start && position <= end)
+            found.push_back(begin);
+    return found;
+}
+
+std::optional<WordField> WordDocument::field(StoryId id, pugi::xml_node begin) const
+{
+    if (!hasStory(id))
+        return std::nullopt;
+    // Handles are only compared until the field is found standing, never followed.
+    const Story read = story(id);
+    for (const auto& [standing, position] : read.fields)
+        if (standing == begin)
+            return describe(begin, position);
+    return std::nullopt;
+}
+
+pugi::xml_node WordDocument::addAddInField(StoryId id, int position, const QString& code)
+{
+    Story edited = story(id);
+    position = std::clamp(position, 0, int(edited.atoms.size()) - 1);
+    const Point point = toPoint(pointBefore(edited, position, true));
+    auto fieldChar = [&](const char* kind) {
+        pugi::xml_node run = point.insert("w:r");
+        run.append_child("w:fldChar").append_attribute("w:fldCharType") = kind;
+        return run;
+    };
+    const pugi::xml_node begin = fieldChar("begin");
+    pugi::xml_node instruction = point.insert("w:r").append_child("w:instrText");
+    setTextOf(instruction, QStringLiteral(" ADDIN ") + code);
+    fieldChar("separate");
+    fieldChar("end");
+    fPackage.markChanged(storyPartName(id));
+    fSaved = false;
+    if (id.type == StoryType::Main)
+        index();
+    return begin;
+}
+
+void WordDocument::setFieldData(pugi::xml_node begin, const QString& data)
+{
+    pugi::xml_node mark = begin.child("w:fldChar");
+    mark.remove_child("w:fldData");
+    if (!data.isEmpty()) {
+        pugi::xml_node held = mark.append_child("w:fldData");
+        held.append_attribute("xml:space") = "preserve";
+        held.text().set(data.toUtf8().toBase64().constData());
+    }
+    touch(begin);
+}
+
+bool WordDocument::fieldShowsCode(pugi::xml_node begin) const
+{
+    const auto found = fShowCodes.find(begin.internal_object());
+    return found != fShowCodes.end() && found->second;
+}
+
+void WordDocument::setFieldShowsCode(pugi::xml_node begin, bool shows)
+{
+    // How a field shows is the view's, not the file's.
+    fShowCodes[begin.internal_object()] = shows;
+}
+
+void WordDocument::deleteField(pugi::xml_node begin)
+{
+    pugi::xml_node last = begin;
+    int depth = 0;
+    for (pugi::xml_node run = begin; run; run = run.next_sibling()) {
+        const char* kind = run.child("w:fldChar").attribute("w:fldCharType").value();
+        if (std::strcmp(kind, "begin") == 0)
+            ++depth;
+        else if (std::strcmp(kind, "end") == 0 && --depth == 0) {
+            last = run;
+            break;
+        }
+        last = run;
+    }
+    const pugi::xml_node left = begin.previous_sibling();
+    const pugi::xml_node right = last.next_sibling();
+    touch(begin);
+    fShowCodes.erase(begin.internal_object());
+    pugi::xml_node parent = begin.parent();
+    for (pugi::xml_node run = begin; run;) {
+        const pugi::xml_node following = run.next_sibling();
+        const bool wasLast = run == last;
+        parent.remove_child(run);
+        if (wasLast)
+            break;
+        run = following;
+    }
+    joinRuns(left, right);
+    index();
+}
+
+// Marks the part holding node changed, so that saving writes it.
+void WordDocument::touch(pugi::xml_node node)
+{
+    fSaved = false;
+    const pugi::xml_node root = node.root();
+    if (root == fPackage.mainPart().root())
+        return;
+    for (const StoryType type : { StoryType::Comments, StoryType::Footnotes }) {
+        const std::string name = storyPartName({ type, 0 });
+        pugi::xml_document* part = name.empty() ? nullptr : fPackage.xmlPart(name);
+        if (part && part->root() == root)
+            fPackage.markChanged(name);
+    }
+}
+
+void WordDocument::addPicture(StoryId id, int position, const QString& file)
+{
+    QFile picture(file);
+    if (!picture.open(QIODevice::ReadOnly))
+        throw DocxError(
+            file.toStdString() + ": cannot be read (" + picture.errorString().toStdString() + ")");
+    const QByteArray bytes = picture.readAll();
+    // The size is the PNG header's; other pictures are not taken.
+    if (bytes.size() < 24 || !bytes.startsWith("\x89PNG\r\n\x1a\n") || bytes.mid(12, 4) != "IHDR")
+        throw DocxError(file.toStdString() + ": not a PNG picture");
+    auto bigEndian = [&](int at) {
+        return (quint32(quint8(bytes[at])) << 24) | (quint32(quint8(bytes[at + 1])) << 16)
+            | (quint32(quint8(bytes[at + 2])) << 8) | quint32(quint8(bytes[at + 3]));
+    };
+    const qint64 emuPerPixel = 9525; // at 96 pixels an inch
+    const std::string cx = std::to_string(bigEndian(16) * emuPerPixel);
+    const std::string cy = std::to_string(bigEndian(20) * emuPerPixel);
+
+    Story edited = story(id);
+    position = std::clamp(position, 0, int(edited.atoms.size()) - 1);
+    const std::string partName = id.type == StoryType::Main ? fPackage.mainPartName() : storyPartName(id);
+    const std::string folder = folderOf(partName);
+    std::string media;
+    for (int n = 1; media.empty() || fPackage.hasEntry(folder + media); ++n)
+        media = "media/image" + std::to_string(n) + ".png";
+    fPackage.putEntry(folder + media, bytes);
+    const std::string relsName = relsNameOf(partName);
+    pugi::xml_document* rels = fPackage.xmlPart(relsName);
+    if (!rels) {
+        rels = &fPackage.newXmlPart(relsName);
+        rels->append_child("Relationships").append_attribute("xmlns") = kRelationshipsNamespace;
+    }
+    const std::string rid = addRelationship(*rels, kImageType, media);
+    fPackage.markChanged(relsName);
+    if (pugi::xml_document* types = fPackage.xmlPart("[Content_Types].xml")) {
+        pugi::xml_node root = types->child("Types");
+        bool known = false;
+        for (const pugi::xml_node kind : root.children("Default"))
+            known = known
+                || QString::fromUtf8(kind.attribute("Extension").value())
+                        .compare(QLatin1String("png"), Qt::CaseInsensitive)
+                    == 0;
+        if (!known) {
+            pugi::xml_node kind = root.prepend_child("Default");
+            kind.append_attribute("Extension") = "png";
+            kind.append_attribute("ContentType") = "image/png";
+            fPackage.markChanged("[Content_Types].xml");
+        }
+    }
+
+    int shapeId = 1;
+    for (pugi::xml_document* part : { &fPackage.mainPart(), fPackage.xmlPart(partName) })
+        if (part)
+            for (const pugi::xpath_node shape : part->select_nodes("//wp:docPr"))
+                shapeId = std::max(shapeId, shape.node().attribute("id").as_int() + 1);
+
+    const Point point = toPoint(pointBefore(edited, position, true));
+    pugi::xml_node inline_ = point.insert("w:r").append_child("w:drawing").append_child("wp:inline");
+    inline_.append_attribute("xmlns:wp")
+        = "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
+    for (const char* distance : { "distT", "distB", "distL", "distR" })
+        inline_.append_attribute(distance) = "0";
+    pugi::xml_node extent = inline_.append_child("wp:extent");
+    extent.append_attribute("cx") = cx.c_str();
+    extent.append_attribute("cy") = cy.c_str();
+    pugi::xml_node properties = inline_.append_child("wp:docPr");
+    properties.append_attribute("id") = shapeId;
+    properties.append_attribute("name") = ("Picture " + std::to_string(shapeId)).c_str();
+    pugi::xml_node graphic = inline_.append_child("a:graphic");
+    graphic.append_attribute("xmlns:a") = "http://schemas.openxmlformats.org/drawingml/2006/main";
+    pugi::xml_node data = graphic.append_child("a:graphicData");
+    data.append_attribute("uri") = "http://schemas.openxmlformats.org/drawingml/2006/picture";
+    pugi::xml_node pic = data.append_child("pic:pic");
+    pic.append_attribute("xmlns:pic") = "http://schemas.openxmlformats.org/drawingml/2006/picture";
+    pugi::xml_node names = pic.append_child("pic:nvPicPr");
+    pugi::xml_node name = names.append_child("pic:cNvPr");
+    name.append_attribute("id") = shapeId;
+    name.append_attribute("name") = media.c_str();
+    names.append_child("pic:cNvPicPr");
+    pugi::xml_node fill = pic.append_child("pic:blipFill");
+    pugi::xml_node blip = fill.append_child("a:blip");
+    blip.append_attribute("xmlns:r") = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    blip.append_attribute("r:embed") = rid.c_str();
+    fill.append_child("a:stretch").append_child("a:fillRect");
+    pugi::xml_node shape = pic.append_child("pic:spPr");
+    pugi::xml_node transform = shape.append_child("a:xfrm");
+    pugi::xml_node offset = transform.append_child("a:off");
+    offset.append_attribute("x") = "0";
+    offset.append_attribute("y") = "0";
+    pugi::xml_node size = transform.append_child("a:ext");
+    size.append_attribute("cx") = cx.c_str();
+    size.append_attribute("cy") = cy.c_str();
+    pugi::xml_node geometry = shape.append_child("a:prstGeom");
+    geometry.append_attribute("prst") = "rect";
+    geometry.append_child("a:avLst");
+    fPackage.markChanged(partName);
+    fSaved = false;
+    if (id.type == StoryType::Main)
+        index();
 }
 
 } // namespace platform::office

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/office/docx/DocxPackage.h"
@@ -16,6 +18,38 @@ namespace platform::office {
 // last position of the story. Text boxes, headers, footnotes and comments are other stories and
 // count nothing here; deleted revisions and field codes are not part of the text either. The
 // paragraphs of table cells count as paragraphs; the end marks of cells and rows are not kept.
+//
+// Each comment's text and each footnote is a story of its own, counted the same way from 0. Marks
+// that hold no text (a comment's range marks and its reference, the runs of a field) take no
+// position: a field stands at the position of what follows it.
+enum class StoryType { Main = 1, Footnotes = 2, Comments = 4 };
+
+// A story: the main text, or the footnote or comment of that id (w:id in the file).
+struct StoryId {
+    StoryType type = StoryType::Main;
+    int id = 0;
+    bool operator==(const StoryId&) const = default;
+};
+
+// A comment of the main story: its id, the scope it comments [start, end) and its author.
+struct WordComment {
+    int id = 0;
+    int start = 0;
+    int end = 0;
+    QString author;
+};
+
+// A field of a story; begin is the run of its begin mark, which identifies it while it stands.
+struct WordField {
+    pugi::xml_node begin;
+    int position = 0;
+    // The field's instruction as written, without the blank in front of it ("ADDIN ...").
+    QString code;
+    QString data;
+    // Add-in fields are type 81; any other field is reported as -1.
+    int type = -1;
+};
+
 class WordDocument {
 public:
     static constexpr char16_t kParagraphEnd = u'\r';
@@ -37,15 +71,55 @@ public:
     int selectionEnd() const { return fSelectionEnd; }
     // Clamped to the story; an end before the start is moved to the start.
     void setSelection(int start, int end);
-    QString selectionText() const { return text(fSelectionStart, fSelectionEnd); }
+    QString selectionText() const { return text(fSelectionStory, fSelectionStart, fSelectionEnd); }
 
     // Replaces [start, end) with text, which may hold no paragraph end, break or tab: new text takes
     // the look of the text before it. A range over paragraph ends joins those paragraphs; the last
     // paragraph end is never removed. Throws std::invalid_argument for such text or a range that
     // would join paragraphs of different tables or cells.
     void setText(int start, int end, const QString& text);
-    // Replaces the selection and leaves an insertion point after the new text.
+    // Replaces the selection (in its story) and leaves an insertion point after the new text.
     void typeText(const QString& text);
+
+    // The same over any story; setText in a footnote or comment also takes paragraph ends (CR, LF
+    // or CR LF each make one). Throw std::invalid_argument for a story the document does not have.
+    bool hasStory(StoryId story) const;
+    int storyLength(StoryId story) const;
+    QString text(StoryId story, int start, int end) const;
+    void setText(StoryId story, int start, int end, const QString& text);
+    // The footnotes of the document, in their part's order (separators left out).
+    std::vector<int> footnoteIds() const;
+    StoryId selectionStory() const { return fSelectionStory; }
+    // A selection inside any story (clamped to it); throws std::invalid_argument for a missing one.
+    void setSelection(StoryId story, int start, int end);
+
+    // Comments in the order of their scopes in the main story.
+    std::vector<WordComment> comments() const;
+    // A new comment on [start, end) of the main story with an empty text (made with the comments
+    // part, its relationship and content type when the document has none); returns its id. Runs
+    // cut by the scope are split, both halves keeping their look.
+    int addComment(int start, int end, const QString& author);
+    // Removes the comment, its marks and reference and what its text holds (pictures included),
+    // joins the runs its scope split, and drops the comments part once it holds no comment.
+    void deleteComment(int id);
+
+    // The fields standing in [start, end] of a story, in story order.
+    std::vector<WordField> fields(StoryId story, int start, int end) const;
+    // Only their begin runs, which is cheap where the fields carry much data.
+    std::vector<pugi::xml_node> fieldBegins(StoryId story, int start, int end) const;
+    // One field of a story by its begin run; none when it no longer stands there.
+    std::optional<WordField> field(StoryId story, pugi::xml_node begin) const;
+    // A new add-in field at position, in front of anything standing there: its instruction is
+    // " ADDIN " and code, its data held Base64-encoded in the begin mark. Gives its begin run.
+    pugi::xml_node addAddInField(StoryId story, int position, const QString& code);
+    void setFieldData(pugi::xml_node begin, const QString& data);
+    bool fieldShowsCode(pugi::xml_node begin) const;
+    void setFieldShowsCode(pugi::xml_node begin, bool shows);
+    void deleteField(pugi::xml_node begin);
+    // An inline picture of a PNG file at position (in front of anything standing there), stored
+    // in the package's media and related from the story's part. Throws DocxError for a file that
+    // cannot be read or is no PNG picture.
+    void addPicture(StoryId story, int position, const QString& file);
 
     // False once the text was changed and until it was saved.
     bool saved() const { return fSaved; }
@@ -56,12 +130,32 @@ public:
 
 private:
     struct Atom;
+    struct Story;
     void index();
-    void insertAt(int position, const QString& text);
-    void removeRange(int start, int end);
+    Story story(StoryId id) const;
+    pugi::xml_node storyRoot(StoryId id) const;
+    void indexStory(Story& story) const;
+    void setTextIn(Story& story, int start, int end, const QString& text);
+    void insertAt(Story& story, int position, const QString& text);
+    void removeRange(Story& story, int start, int end);
+    void splitParagraph(Story& story, int position);
+    // Where content put at a position goes (the parent and the node it goes before, none for the
+    // parent's end), splitting the run that stands there; in front of fields standing there or not.
+    std::pair<pugi::xml_node, pugi::xml_node> pointBefore(Story& story, int position, bool inFrontOfFields);
+    std::pair<pugi::xml_node, pugi::xml_node> pointAfter(Story& story, int position);
+    void reindex(Story& story);
+    pugi::xml_document& commentsPart(bool make);
+    std::string storyPartName(StoryId id) const;
+    static std::string addRelationship(pugi::xml_document& rels, const char* type, const std::string& target);
+    // Whether a relationship of the main, comments or footnotes part still points at the entry.
+    bool relatedElsewhere(const std::string& entry);
+    void touch(pugi::xml_node node);
+    static WordField describe(pugi::xml_node begin, int position);
 
-    DocxPackage fPackage;
-    std::vector<Atom> fAtoms;
+    mutable DocxPackage fPackage;
+    std::unique_ptr<Story> fMain;
+    std::map<const void*, bool> fShowCodes;
+    StoryId fSelectionStory;
     int fSelectionStart = 0;
     int fSelectionEnd = 0;
     bool fSaved = true;

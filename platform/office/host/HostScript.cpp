@@ -161,6 +161,23 @@ QString HostScript::run(const QString& command, const QString& argument)
         fApplication.changed();
         return {};
     }
+    if (command == QLatin1String("select-footnote")) {
+        const QStringList parts = argument.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        bool ok[3] = {};
+        int values[3] = {};
+        for (int i = 0; i < 3 && parts.size() == 3; ++i)
+            values[i] = parts[i].toInt(&ok[i]);
+        if (!ok[0] || !ok[1] || !ok[2])
+            return QStringLiteral("select-footnote needs a footnote, a start and an end");
+        if (!document)
+            return QStringLiteral("no document is open");
+        const std::vector<int> notes = document->footnoteIds();
+        if (values[0] < 1 || size_t(values[0]) > notes.size())
+            return QStringLiteral("the document has no footnote %1").arg(values[0]);
+        document->setSelection({ StoryType::Footnotes, notes[size_t(values[0]) - 1] }, values[1], values[2]);
+        fApplication.changed();
+        return {};
+    }
     if (command == QLatin1String("type")) {
         if (!document)
             return QStringLiteral("no document is open");

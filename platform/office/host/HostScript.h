@@ -12,6 +12,7 @@ class WordApplication;
 // Drives the program from a file of commands, one a line (blank lines and lines starting with '#'
 // are skipped):
 //   select <start> <end>     the document's selection, in the model's positions
+//   select-footnote <n> <start> <end>  the selection inside the document's n-th footnote (from 1)
 //   type <text>              replaces the selection with the rest of the line
 //   click <id>               the ribbon control or command-bar button with that id or tag
 //   press [<window>/]<name>  a button of any window, by object name (or by its text)

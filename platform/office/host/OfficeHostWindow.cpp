@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -49,6 +50,7 @@ OfficeHostWindow::OfficeHostWindow(WordApplication& application, QWidget* parent
     , fApplication(application)
     , fRibbon(new QTabWidget(this))
     , fText(new QPlainTextEdit(this))
+    , fComments(new QListWidget(this))
 {
     setObjectName(QStringLiteral("OfficeHost"));
     fRibbon->setObjectName(QStringLiteral("ribbon"));
@@ -72,7 +74,15 @@ OfficeHostWindow::OfficeHostWindow(WordApplication& application, QWidget* parent
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(fRibbon);
-    layout->addWidget(fText, 1);
+    fComments->setObjectName(QStringLiteral("comments"));
+    fComments->setFixedWidth(220);
+    fComments->setWordWrap(true);
+    fComments->hide();
+    auto* page = new QHBoxLayout;
+    page->setSpacing(0);
+    page->addWidget(fText, 1);
+    page->addWidget(fComments);
+    layout->addLayout(page, 1);
     setCentralWidget(central);
     resize(720, 480);
 
@@ -185,8 +195,36 @@ void OfficeHostWindow::showDocument()
         cursor.setPosition(std::min(document->selectionStart(), int(text.size())));
         cursor.setPosition(std::min(document->selectionEnd(), int(text.size())), QTextCursor::KeepAnchor);
         fText->setTextCursor(cursor);
+        showComments(*document, int(text.size()));
     }
+    if (!document)
+        fComments->hide();
     fShowing = false;
+}
+
+void OfficeHostWindow::showComments(const WordDocument& document, int shownLength)
+{
+    QList<QTextEdit::ExtraSelection> marks;
+    fComments->clear();
+    for (const WordComment& comment : document.comments()) {
+        QTextEdit::ExtraSelection mark;
+        mark.cursor = QTextCursor(fText->document());
+        mark.cursor.setPosition(std::min(comment.start, shownLength));
+        mark.cursor.setPosition(std::min(comment.end, shownLength), QTextCursor::KeepAnchor);
+        mark.format.setBackground(QColor(255, 226, 128));
+        marks.append(mark);
+        // The comment's first paragraph, as the margin of a word processor shows it.
+        const StoryId story { StoryType::Comments, comment.id };
+        const QString text = document.text(story, 0, document.storyLength(story))
+                                 .section(QChar(WordDocument::kParagraphEnd), 0, 0);
+        auto* item
+            = new QListWidgetItem(QStringLiteral("%1: %2\n\u00bb%3\u00ab")
+                                      .arg(comment.author, text, document.text(comment.start, comment.end)),
+                fComments);
+        item->setBackground(QColor(255, 244, 200));
+    }
+    fText->setExtraSelections(marks);
+    fComments->setVisible(!marks.isEmpty());
 }
 
 void OfficeHostWindow::closeEvent(QCloseEvent* event)

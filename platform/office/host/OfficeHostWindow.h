@@ -5,13 +5,15 @@
 
 #include "platform/office/om/WordApplication.h"
 
+class QListWidget;
 class QPlainTextEdit;
 class QTabWidget;
 
 namespace platform::office {
 
 // The office program's window: the ribbon as tabs (a Home tab with Save, and what add-ins put in),
-// the command bars as tool bars, and the main story read-only, selectable in the model's positions.
+// the command bars as tool bars, and the main story read-only, selectable in the model's positions;
+// commented text is highlighted and the comments are listed beside it.
 class OfficeHostWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -37,11 +39,13 @@ protected:
 private:
     void rebuildBars();
     void showDocument();
+    void showComments(const WordDocument& document, int shownLength);
     QWidget* ribbonTab(const QString& id, const QString& label);
 
     WordApplication& fApplication;
     QTabWidget* fRibbon;
     QPlainTextEdit* fText;
+    QListWidget* fComments;
     QList<QToolBar*> fBars;
     QString fShownText;
     bool fShowing = false;

@@ -11,6 +11,9 @@ class ICommandBars;
 class IWordDocument;
 class IWordSelection;
 class IWordRange;
+class IWordFields;
+class IWordInlineShapes;
+class IWordComments;
 
 // Which office program an application object belongs to, numbered as add-ins know them.
 enum OfficeHostType : LONG {
@@ -104,8 +107,8 @@ protected:
     ~ICommandBars() = default;
 };
 
-// Story types of a range; only the main text counts positions in the document model.
-enum WdStoryType : LONG { wdMainTextStory = 1 };
+// Story types of a range: the main text, a footnote, a comment's text; each counts its own positions.
+enum WdStoryType : LONG { wdMainTextStory = 1, wdFootnotesStory = 2, wdCommentsStory = 4 };
 enum WdCollapseDirection : LONG { wdCollapseEnd = 0, wdCollapseStart = 1 };
 
 class IWordRange : public IUnknown {
@@ -121,9 +124,89 @@ public:
     virtual HRESULT get_StoryType(LONG* storyType) = 0;
     virtual HRESULT Collapse(LONG direction) = 0;
     virtual HRESULT Delete() = 0;
+    // The fields standing in the range, and the pictures put into it.
+    virtual HRESULT get_Fields(IWordFields** fields) = 0;
+    virtual HRESULT get_InlineShapes(IWordInlineShapes** shapes) = 0;
 
 protected:
     ~IWordRange() = default;
+};
+
+// Field types as the word processor numbers them; only add-in fields are made.
+enum WdFieldType : LONG { wdFieldEmpty = -1, wdFieldAddin = 81 };
+
+class IWordField : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{4A3C21D5-8B0F-4C2E-9E61-2D7F5B9C0A13}");
+
+    virtual HRESULT get_Type(LONG* type) = 0;
+    // The field's instruction as a range whose Text reads it ("ADDIN ..."); only Text answers.
+    virtual HRESULT get_Code(IWordRange** code) = 0;
+    // The data an add-in field carries, kept Base64-encoded in the file.
+    virtual HRESULT get_Data(BSTR* data) = 0;
+    virtual HRESULT put_Data(BSTR data) = 0;
+    virtual HRESULT get_ShowCodes(VARIANT_BOOL* shows) = 0;
+    virtual HRESULT put_ShowCodes(VARIANT_BOOL shows) = 0;
+    virtual HRESULT Delete() = 0;
+
+protected:
+    ~IWordField() = default;
+};
+
+class IWordFields : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{0E7B6C58-3F2A-4D19-A8C4-71B2E95D6F20}");
+
+    virtual HRESULT get_Count(LONG* count) = 0;
+    // 1-based, in the order the fields stand.
+    virtual HRESULT Item(LONG index, IWordField** field) = 0;
+    // A field of that type and code at the start of range, in front of what stands there; the
+    // range stays where it was. Only wdFieldAddin is made (E_INVALIDARG for other types).
+    virtual HRESULT Add(IWordRange* range, LONG type, BSTR text, IWordField** field) = 0;
+
+protected:
+    ~IWordFields() = default;
+};
+
+class IWordInlineShapes : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{93D5E0A7-6C41-4B8E-B2F3-5A0C18E7D964}");
+
+    // A PNG picture at the start of range, stored in the document (linking is not offered:
+    // E_INVALIDARG for linkToFile, as for a file that is no PNG picture).
+    virtual HRESULT AddPicture(BSTR file, VARIANT_BOOL linkToFile, VARIANT_BOOL saveWithDocument,
+        IWordRange* range, IUnknown** shape)
+        = 0;
+
+protected:
+    ~IWordInlineShapes() = default;
+};
+
+class IWordComment : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{C8F14B3E-27D6-4E95-8A0B-6D3E2F71C5A8}");
+
+    // The commented text in the main story, and the comment's own text.
+    virtual HRESULT get_Scope(IWordRange** scope) = 0;
+    virtual HRESULT get_Range(IWordRange** range) = 0;
+    virtual HRESULT Delete() = 0;
+
+protected:
+    ~IWordComment() = default;
+};
+
+class IWordComments : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{5B2E9F61-D0A4-4C73-9E18-B47A3C6D2E05}");
+
+    virtual HRESULT get_Count(LONG* count) = 0;
+    // 1-based, in the order of the commented texts in the document.
+    virtual HRESULT Item(LONG index, IWordComment** comment) = 0;
+    // A comment on a range of the main story (E_FAIL for another story) with text.
+    virtual HRESULT Add(IWordRange* range, BSTR text, IWordComment** comment) = 0;
+
+protected:
+    ~IWordComments() = default;
 };
 
 class IWordSelection : public IUnknown {
@@ -154,6 +237,7 @@ public:
     virtual HRESULT get_Content(IWordRange** range) = 0;
     virtual HRESULT get_Saved(VARIANT_BOOL* saved) = 0;
     virtual HRESULT Save() = 0;
+    virtual HRESULT get_Comments(IWordComments** comments) = 0;
 
 protected:
     ~IWordDocument() = default;

@@ -1,6 +1,7 @@
 #include "platform/office/om/WordApplication.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 namespace platform::office {
@@ -44,9 +45,11 @@ template <class I, class T> HRESULT handOut(const ComPtr<T>& object, I** out)
 
 class RangeModel final : public com::ComObject<IWordRange> {
 public:
-    RangeModel(WordApplication& application, std::shared_ptr<WordDocument> document, int start, int end)
+    RangeModel(WordApplication& application, std::shared_ptr<WordDocument> document, int start, int end,
+        StoryId story = {})
         : fApplication(application)
         , fDocument(std::move(document))
+        , fStory(story)
         , fStart(start)
         , fEnd(end)
     {
@@ -89,31 +92,22 @@ public:
             return E_POINTER;
         *text = nullptr;
         return member(fApplication.plan(), "Range.Text", [&] {
-            *text = bstrOf(fDocument->text(fStart, fEnd));
+            if (!fDocument->hasStory(fStory))
+                return E_FAIL;
+            *text = bstrOf(fDocument->text(fStory, fStart, fEnd));
             return S_OK;
         });
     }
     HRESULT put_Text(BSTR text) override
     {
-        return member(fApplication.plan(), "Range.Text", [&] {
-            const QString value = qstringOf(text);
-            try {
-                fDocument->setText(fStart, fEnd, value);
-            } catch (const std::invalid_argument&) {
-                return E_INVALIDARG;
-            }
-            fEnd = fStart + int(value.size());
-            clamp();
-            fApplication.changed();
-            return S_OK;
-        });
+        return member(fApplication.plan(), "Range.Text", [&] { return replace(qstringOf(text)); });
     }
     HRESULT get_StoryType(LONG* storyType) override
     {
         if (!storyType)
             return E_POINTER;
         return member(
-            fApplication.plan(), "Range.StoryType", [&] { return *storyType = wdMainTextStory, S_OK; });
+            fApplication.plan(), "Range.StoryType", [&] { return *storyType = LONG(fStory.type), S_OK; });
     }
     HRESULT Collapse(LONG direction) override
     {
@@ -127,28 +121,400 @@ public:
     }
     HRESULT Delete() override
     {
-        return member(fApplication.plan(), "Range.Delete", [&] {
-            try {
-                fDocument->setText(fStart, fEnd, QString());
-            } catch (const std::invalid_argument&) {
-                return E_INVALIDARG;
-            }
-            fEnd = fStart;
+        return member(fApplication.plan(), "Range.Delete", [&] { return replace(QString()); });
+    }
+    HRESULT get_Fields(IWordFields** fields) override;
+    HRESULT get_InlineShapes(IWordInlineShapes** shapes) override;
+
+    StoryId story() const { return fStory; }
+    int start() const { return fStart; }
+    int end() const { return fEnd; }
+
+private:
+    // The range then covers the new text (a paragraph end read as one position).
+    HRESULT replace(const QString& value)
+    {
+        if (!fDocument->hasStory(fStory))
+            return E_FAIL;
+        const int before = fDocument->storyLength(fStory);
+        const int end = std::min(fEnd, before - 1);
+        try {
+            fDocument->setText(fStory, fStart, end, value);
+        } catch (const std::invalid_argument&) {
+            return E_INVALIDARG;
+        }
+        fEnd = end + fDocument->storyLength(fStory) - before;
+        clamp();
+        fApplication.changed();
+        return S_OK;
+    }
+
+    void clamp()
+    {
+        const int length = fDocument->hasStory(fStory) ? fDocument->storyLength(fStory) : 0;
+        fStart = std::clamp(fStart, 0, length);
+        fEnd = std::clamp(fEnd, fStart, length);
+    }
+
+    WordApplication& fApplication;
+    std::shared_ptr<WordDocument> fDocument;
+    StoryId fStory;
+    int fStart, fEnd;
+};
+
+// A field's instruction as a range: only its Text answers.
+class FieldCodeModel final : public com::ComObject<IWordRange> {
+public:
+    FieldCodeModel(WordApplication& application, QString code)
+        : fApplication(application)
+        , fCode(std::move(code))
+    {
+    }
+    HRESULT get_Text(BSTR* text) override
+    {
+        if (!text)
+            return E_POINTER;
+        *text = nullptr;
+        return member(fApplication.plan(), "Field.Code", [&] { return *text = bstrOf(fCode), S_OK; });
+    }
+    HRESULT get_Start(LONG*) override { return E_NOTIMPL; }
+    HRESULT put_Start(LONG) override { return E_NOTIMPL; }
+    HRESULT get_End(LONG*) override { return E_NOTIMPL; }
+    HRESULT put_End(LONG) override { return E_NOTIMPL; }
+    HRESULT put_Text(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_StoryType(LONG*) override { return E_NOTIMPL; }
+    HRESULT Collapse(LONG) override { return E_NOTIMPL; }
+    HRESULT Delete() override { return E_NOTIMPL; }
+    HRESULT get_Fields(IWordFields**) override { return E_NOTIMPL; }
+    HRESULT get_InlineShapes(IWordInlineShapes**) override { return E_NOTIMPL; }
+
+private:
+    WordApplication& fApplication;
+    QString fCode;
+};
+
+class FieldModel final : public com::ComObject<IWordField> {
+public:
+    FieldModel(WordApplication& application, std::shared_ptr<WordDocument> document, StoryId story,
+        pugi::xml_node begin)
+        : fApplication(application)
+        , fDocument(std::move(document))
+        , fStory(story)
+        , fBegin(begin)
+    {
+    }
+
+    HRESULT get_Type(LONG* type) override
+    {
+        if (!type)
+            return E_POINTER;
+        return member(fApplication.plan(), "Field.Type", [&] {
+            const auto field = standing();
+            return field ? (*type = field->type, S_OK) : E_FAIL;
+        });
+    }
+    HRESULT get_Code(IWordRange** code) override
+    {
+        if (!code)
+            return E_POINTER;
+        *code = nullptr;
+        return member(fApplication.plan(), "Field.Code", [&] {
+            const auto field = standing();
+            return field ? handOut(com::makeComObject<FieldCodeModel>(fApplication, field->code), code)
+                         : E_FAIL;
+        });
+    }
+    HRESULT get_Data(BSTR* data) override
+    {
+        if (!data)
+            return E_POINTER;
+        *data = nullptr;
+        return member(fApplication.plan(), "Field.Data", [&] {
+            const auto field = standing();
+            return field ? (*data = bstrOf(field->data), S_OK) : E_FAIL;
+        });
+    }
+    HRESULT put_Data(BSTR data) override
+    {
+        return member(fApplication.plan(), "Field.Data", [&] {
+            if (!standing())
+                return E_FAIL;
+            fDocument->setFieldData(fBegin, qstringOf(data));
+            fApplication.changed();
+            return S_OK;
+        });
+    }
+    HRESULT get_ShowCodes(VARIANT_BOOL* shows) override
+    {
+        if (!shows)
+            return E_POINTER;
+        return member(fApplication.plan(), "Field.ShowCodes", [&] {
+            if (!standing())
+                return E_FAIL;
+            *shows = fDocument->fieldShowsCode(fBegin) ? VARIANT_TRUE : VARIANT_FALSE;
+            return S_OK;
+        });
+    }
+    HRESULT put_ShowCodes(VARIANT_BOOL shows) override
+    {
+        return member(fApplication.plan(), "Field.ShowCodes", [&] {
+            if (!standing())
+                return E_FAIL;
+            fDocument->setFieldShowsCode(fBegin, shows != VARIANT_FALSE);
+            return S_OK;
+        });
+    }
+    HRESULT Delete() override
+    {
+        return member(fApplication.plan(), "Field.Delete", [&] {
+            if (!standing())
+                return E_FAIL;
+            fDocument->deleteField(fBegin);
             fApplication.changed();
             return S_OK;
         });
     }
 
 private:
-    void clamp()
+    // The field as it stands now; none once it (or the comment holding it) was deleted, so that a
+    // held field never reaches into what is gone.
+    std::optional<WordField> standing() const { return fDocument->field(fStory, fBegin); }
+
+    WordApplication& fApplication;
+    std::shared_ptr<WordDocument> fDocument;
+    StoryId fStory;
+    pugi::xml_node fBegin;
+};
+
+class FieldsModel final : public com::ComObject<IWordFields> {
+public:
+    FieldsModel(WordApplication& application, std::shared_ptr<WordDocument> document, StoryId story,
+        int start, int end)
+        : fApplication(application)
+        , fDocument(std::move(document))
+        , fStory(story)
+        , fStart(start)
+        , fEnd(end)
     {
-        fStart = std::clamp(fStart, 0, fDocument->storyLength());
-        fEnd = std::clamp(fEnd, fStart, fDocument->storyLength());
+    }
+
+    HRESULT get_Count(LONG* count) override
+    {
+        if (!count)
+            return E_POINTER;
+        return member(fApplication.plan(), "Fields.Count", [&] {
+            if (!fDocument->hasStory(fStory))
+                return E_FAIL;
+            *count = LONG(fDocument->fieldBegins(fStory, fStart, fEnd).size());
+            return S_OK;
+        });
+    }
+    HRESULT Item(LONG index, IWordField** field) override
+    {
+        if (!field)
+            return E_POINTER;
+        *field = nullptr;
+        return member(fApplication.plan(), "Fields.Item", [&] {
+            if (!fDocument->hasStory(fStory))
+                return E_FAIL;
+            const auto fields = fDocument->fieldBegins(fStory, fStart, fEnd);
+            if (index < 1 || size_t(index) > fields.size())
+                return E_INVALIDARG;
+            return handOut(
+                com::makeComObject<FieldModel>(fApplication, fDocument, fStory, fields[size_t(index) - 1]),
+                field);
+        });
+    }
+    HRESULT Add(IWordRange* range, LONG type, BSTR text, IWordField** field) override
+    {
+        if (field)
+            *field = nullptr;
+        return member(fApplication.plan(), "Fields.Add", [&] {
+            auto* at = dynamic_cast<RangeModel*>(range);
+            if (!at || type != wdFieldAddin || !fDocument->hasStory(at->story()))
+                return E_INVALIDARG;
+            const pugi::xml_node begin = fDocument->addAddInField(at->story(), at->start(), qstringOf(text));
+            fApplication.changed();
+            return field
+                ? handOut(com::makeComObject<FieldModel>(fApplication, fDocument, at->story(), begin), field)
+                : S_OK;
+        });
+    }
+
+private:
+    WordApplication& fApplication;
+    std::shared_ptr<WordDocument> fDocument;
+    StoryId fStory;
+    int fStart, fEnd;
+};
+
+class InlineShapesModel final : public com::ComObject<IWordInlineShapes> {
+public:
+    InlineShapesModel(WordApplication& application, std::shared_ptr<WordDocument> document)
+        : fApplication(application)
+        , fDocument(std::move(document))
+    {
+    }
+
+    HRESULT AddPicture(BSTR file, VARIANT_BOOL linkToFile, VARIANT_BOOL /*saveWithDocument*/,
+        IWordRange* range, IUnknown** shape) override
+    {
+        if (shape)
+            *shape = nullptr;
+        return member(fApplication.plan(), "InlineShapes.AddPicture", [&] {
+            auto* at = dynamic_cast<RangeModel*>(range);
+            if (!at || linkToFile != VARIANT_FALSE || !fDocument->hasStory(at->story()))
+                return E_INVALIDARG;
+            try {
+                fDocument->addPicture(at->story(), at->start(), qstringOf(file));
+            } catch (const DocxError&) {
+                return E_INVALIDARG;
+            }
+            fApplication.changed();
+            return S_OK;
+        });
+    }
+
+private:
+    WordApplication& fApplication;
+    std::shared_ptr<WordDocument> fDocument;
+};
+
+HRESULT RangeModel::get_Fields(IWordFields** fields)
+{
+    if (!fields)
+        return E_POINTER;
+    *fields = nullptr;
+    return member(fApplication.plan(), "Range.Fields", [&] {
+        return handOut(
+            com::makeComObject<FieldsModel>(fApplication, fDocument, fStory, fStart, fEnd), fields);
+    });
+}
+
+HRESULT RangeModel::get_InlineShapes(IWordInlineShapes** shapes)
+{
+    if (!shapes)
+        return E_POINTER;
+    *shapes = nullptr;
+    return member(fApplication.plan(), "Range.InlineShapes",
+        [&] { return handOut(com::makeComObject<InlineShapesModel>(fApplication, fDocument), shapes); });
+}
+
+class CommentModel final : public com::ComObject<IWordComment> {
+public:
+    CommentModel(WordApplication& application, std::shared_ptr<WordDocument> document, int id)
+        : fApplication(application)
+        , fDocument(std::move(document))
+        , fId(id)
+    {
+    }
+
+    HRESULT get_Scope(IWordRange** scope) override
+    {
+        if (!scope)
+            return E_POINTER;
+        *scope = nullptr;
+        return member(fApplication.plan(), "Comment.Scope", [&] {
+            const auto comment = standing();
+            return comment ? handOut(
+                       com::makeComObject<RangeModel>(fApplication, fDocument, comment->start, comment->end),
+                       scope)
+                           : E_FAIL;
+        });
+    }
+    HRESULT get_Range(IWordRange** range) override
+    {
+        if (!range)
+            return E_POINTER;
+        *range = nullptr;
+        return member(fApplication.plan(), "Comment.Range", [&] {
+            if (!standing())
+                return E_FAIL;
+            // The comment's text without its last paragraph end.
+            const StoryId story { StoryType::Comments, fId };
+            return handOut(com::makeComObject<RangeModel>(
+                               fApplication, fDocument, 0, fDocument->storyLength(story) - 1, story),
+                range);
+        });
+    }
+    HRESULT Delete() override
+    {
+        return member(fApplication.plan(), "Comment.Delete", [&] {
+            if (!standing())
+                return E_FAIL;
+            fDocument->deleteComment(fId);
+            fApplication.changed();
+            return S_OK;
+        });
+    }
+
+private:
+    std::optional<WordComment> standing() const
+    {
+        for (const WordComment& comment : fDocument->comments())
+            if (comment.id == fId)
+                return comment;
+        return std::nullopt;
     }
 
     WordApplication& fApplication;
     std::shared_ptr<WordDocument> fDocument;
-    int fStart, fEnd;
+    int fId;
+};
+
+class CommentsModel final : public com::ComObject<IWordComments> {
+public:
+    CommentsModel(WordApplication& application, std::shared_ptr<WordDocument> document)
+        : fApplication(application)
+        , fDocument(std::move(document))
+    {
+    }
+
+    HRESULT get_Count(LONG* count) override
+    {
+        if (!count)
+            return E_POINTER;
+        return member(fApplication.plan(), "Comments.Count",
+            [&] { return *count = LONG(fDocument->comments().size()), S_OK; });
+    }
+    HRESULT Item(LONG index, IWordComment** comment) override
+    {
+        if (!comment)
+            return E_POINTER;
+        *comment = nullptr;
+        return member(fApplication.plan(), "Comments.Item", [&] {
+            const auto comments = fDocument->comments();
+            if (index < 1 || size_t(index) > comments.size())
+                return E_INVALIDARG;
+            return handOut(
+                com::makeComObject<CommentModel>(fApplication, fDocument, comments[size_t(index) - 1].id),
+                comment);
+        });
+    }
+    HRESULT Add(IWordRange* range, BSTR text, IWordComment** comment) override
+    {
+        if (comment)
+            *comment = nullptr;
+        return member(fApplication.plan(), "Comments.Add", [&] {
+            auto* at = dynamic_cast<RangeModel*>(range);
+            if (!at)
+                return E_INVALIDARG;
+            // Comments go on the main text only, as the word processor refuses them elsewhere.
+            if (at->story().type != StoryType::Main)
+                return E_FAIL;
+            const int id = fDocument->addComment(at->start(), at->end(), QStringLiteral("Tellora"));
+            const QString value = qstringOf(text);
+            if (!value.isEmpty())
+                fDocument->setText({ StoryType::Comments, id }, 0, 0, value);
+            fApplication.changed();
+            return comment ? handOut(com::makeComObject<CommentModel>(fApplication, fDocument, id), comment)
+                           : S_OK;
+        });
+    }
+
+private:
+    WordApplication& fApplication;
+    std::shared_ptr<WordDocument> fDocument;
 };
 
 class SelectionModel final : public com::ComObject<IWordSelection> {
@@ -169,7 +535,8 @@ public:
     HRESULT put_Start(LONG start) override
     {
         return member(fApplication.plan(), "Selection.Start", [&] {
-            fDocument->setSelection(start, std::max<int>(start, fDocument->selectionEnd()));
+            fDocument->setSelection(
+                fDocument->selectionStory(), start, std::max<int>(start, fDocument->selectionEnd()));
             fApplication.changed();
             return S_OK;
         });
@@ -184,7 +551,8 @@ public:
     HRESULT put_End(LONG end) override
     {
         return member(fApplication.plan(), "Selection.End", [&] {
-            fDocument->setSelection(std::min<int>(fDocument->selectionStart(), end), end);
+            fDocument->setSelection(
+                fDocument->selectionStory(), std::min<int>(fDocument->selectionStart(), end), end);
             fApplication.changed();
             return S_OK;
         });
@@ -203,8 +571,8 @@ public:
     {
         if (!storyType)
             return E_POINTER;
-        return member(
-            fApplication.plan(), "Selection.StoryType", [&] { return *storyType = wdMainTextStory, S_OK; });
+        return member(fApplication.plan(), "Selection.StoryType",
+            [&] { return *storyType = LONG(fDocument->selectionStory().type), S_OK; });
     }
     HRESULT get_Range(IWordRange** range) override
     {
@@ -212,8 +580,9 @@ public:
             return E_POINTER;
         *range = nullptr;
         return member(fApplication.plan(), "Selection.Range", [&] {
-            return handOut(com::makeComObject<RangeModel>(fApplication, fDocument,
-                               fDocument->selectionStart(), fDocument->selectionEnd()),
+            return handOut(
+                com::makeComObject<RangeModel>(fApplication, fDocument, fDocument->selectionStart(),
+                    fDocument->selectionEnd(), fDocument->selectionStory()),
                 range);
         });
     }
@@ -283,6 +652,15 @@ public:
             fApplication.changed();
             return S_OK;
         });
+    }
+
+    HRESULT get_Comments(IWordComments** comments) override
+    {
+        if (!comments)
+            return E_POINTER;
+        *comments = nullptr;
+        return member(fApplication.plan(), "Document.Comments",
+            [&] { return handOut(com::makeComObject<CommentsModel>(fApplication, fDocument), comments); });
     }
 
 private:

@@ -19,14 +19,27 @@ inline QByteArray bytesOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A writable copy of the letter in a fresh folder of its own, for a test to change.
-inline QString copyOfLetter(const std::string& hint = "letter")
+// A writable copy of a fixture in a fresh folder of its own, for a test to change.
+inline QString copyOfFixture(const std::string& name, const std::string& hint)
 {
     namespace fs = std::filesystem;
-    const fs::path path = testing_support::TestEnvironment::makeScratchDir(hint) / "letter.docx";
-    fs::copy_file(OFFICE_FIXTURES "/letter.docx", path);
+    const fs::path path = testing_support::TestEnvironment::makeScratchDir(hint) / name;
+    fs::copy_file(fs::path(OFFICE_FIXTURES) / name, path);
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
     return QString::fromStdString(path.string());
+}
+
+inline QString copyOfLetter(const std::string& hint = "letter")
+{
+    return copyOfFixture("letter.docx", hint);
+}
+
+// report.docx, a report LibreOffice wrote from report.fodt beside it: a heading and a quote in
+// their styles, "annual report" in bold with a footnote after the sentence, a table of two rows and
+// an inline picture (report-chart.png).
+inline QString copyOfReport(const std::string& hint = "report")
+{
+    return copyOfFixture("report.docx", hint);
 }
 
 } // namespace office_testing

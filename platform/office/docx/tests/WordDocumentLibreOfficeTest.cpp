@@ -1,10 +1,12 @@
 // What the word processor's document saves, read back by LibreOffice as the independent reader.
 #include "platform/office/docx/WordDocument.h"
+#include "platform/office/docx/tests/CommentFixture.h"
 #include "platform/office/docx/tests/LetterFixture.h"
 #include "testing/ExternalProgram.h"
 #include "testing/TestEnvironment.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -40,6 +42,78 @@ TEST(WordDocumentLibreOfficeTest, savedEditReadsBackInLibreOffice)
     EXPECT_EQ(read,
         QStringLiteral(
             "Dear Bernd,\nTotal:\t12first line\nsecond line\nPicture \n\nCaf\u00e9 \u2615 \U0001F600 end\n"));
+}
+
+// Runs LibreOffice once over files, converting each into folder, with a profile of its own in a
+// temporary folder so that no other run and no user setting is shared.
+void convertAll(const char* format, const std::vector<QString>& files, const std::filesystem::path& folder)
+{
+    const std::filesystem::path profile = testing_support::TestEnvironment::makeScratchDir("lo-profile");
+    std::vector<std::string> args { "libreoffice", "-env:UserInstallation=file://" + profile.string(),
+        "--headless", "--convert-to", format, "--outdir", folder.string() };
+    for (const QString& file : files)
+        args.push_back(file.toStdString());
+    const auto converted = runProgram(args, std::chrono::seconds(120));
+    ASSERT_EQ(converted.exitCode, 0) << converted.out << converted.err;
+}
+
+QString readText(const std::filesystem::path& path)
+{
+    QFile file(QString::fromStdString(path.string()));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path;
+    QString read = QString::fromUtf8(file.readAll());
+    read.remove(QChar(0xfeff));
+    return read;
+}
+
+// The report and a copy with a voice comment (text, five fields, icon) on "annual report".
+std::filesystem::path reportAndCommentedCopy()
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(office_testing::copyOfReport("lo-comment").toStdString()).parent_path();
+    fs::rename(folder / "report.docx", folder / "original.docx");
+    fs::copy_file(folder / "original.docx", folder / "commented.docx");
+    WordDocument document(QString::fromStdString((folder / "commented.docx").string()));
+    office_testing::writeVoiceComment(document, 22, 35,
+        { QStringLiteral("one"), QStringLiteral("\r"), QStringLiteral(" "), QStringLiteral("four"),
+            QStringLiteral("five") });
+    document.save();
+    return folder;
+}
+
+TEST(WordDocumentLibreOfficeTest, aVoiceCommentLeavesTheTextAsLibreOfficeReadsIt)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("libreoffice")).isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    const std::filesystem::path folder = reportAndCommentedCopy();
+    convertAll("txt:Text (encoded):UTF8",
+        { QString::fromStdString((folder / "original.docx").string()),
+            QString::fromStdString((folder / "commented.docx").string()) },
+        folder);
+    const QString original = readText(folder / "original.txt");
+    EXPECT_TRUE(original.contains(QStringLiteral("The annual report is due in May.")));
+    EXPECT_EQ(readText(folder / "commented.txt"), original);
+}
+
+TEST(WordDocumentLibreOfficeTest, libreOfficeShowsTheAnnotationOnTheCommentedWords)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("libreoffice")).isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    const std::filesystem::path folder = reportAndCommentedCopy();
+    convertAll("fodt", { QString::fromStdString((folder / "commented.docx").string()) }, folder);
+    const QString flat = readText(folder / "commented.fodt");
+    ASSERT_EQ(flat.count(QStringLiteral("<office:annotation ")), 1) << flat.toStdString();
+    const qsizetype opens = flat.indexOf(QStringLiteral("<office:annotation "));
+    const qsizetype body = flat.indexOf(QStringLiteral("</office:annotation>"), opens);
+    const qsizetype closes = flat.indexOf(QStringLiteral("<office:annotation-end"), body);
+    ASSERT_GT(body, opens);
+    ASSERT_GT(closes, body);
+    const QString annotation = flat.mid(opens, body - opens);
+    EXPECT_TRUE(annotation.contains(QStringLiteral("<dc:creator>Tellora</dc:creator>")));
+    EXPECT_TRUE(annotation.contains(QStringLiteral(">Tellora<")));
+    QString commented = flat.mid(body, closes - body);
+    commented.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    EXPECT_EQ(commented, QStringLiteral("annual report"));
 }
 
 } // namespace

@@ -123,6 +123,8 @@ TEST_F(OfficeHostScriptTest, failingLineNamesItselfAndSavingAnUnchangedDocumentK
         { "select 1 2\nwait NoSuchWindow 200\nquit\n", 2, "NoSuchWindow did not show in time" },
         { "press TestDialog/TestDialogOk\n", 1, "there is no button" },
         { "select 1\n", 1, "select needs a start and an end" },
+        { "select-footnote 1 0\n", 1, "select-footnote needs a footnote, a start and an end" },
+        { "select-footnote 1 0 3\n", 1, "the document has no footnote 1" },
     };
     for (const auto& c : cases) {
         const auto out = runScript(c.script);
@@ -130,6 +132,18 @@ TEST_F(OfficeHostScriptTest, failingLineNamesItselfAndSavingAnUnchangedDocumentK
         EXPECT_NE(out.err.find(c.error), std::string::npos) << out.err;
         EXPECT_EQ(readAll(fDocument), before) << c.script;
     }
+}
+
+TEST_F(OfficeHostScriptTest, scriptSelectsInsideAFootnote)
+{
+    fs::copy_file(OFFICE_FIXTURES "/report.docx", fDocument, fs::copy_options::overwrite_existing);
+    const auto out = runScript("select-footnote 1 1 4\ntype Tell\nsave\nquit\n");
+    ASSERT_EQ(out.exitCode, 0) << out.err;
+    const WordDocument document(QString::fromStdString(fDocument.string()));
+    const platform::office::StoryId note { platform::office::StoryType::Footnotes,
+        document.footnoteIds().at(0) };
+    EXPECT_EQ(document.text(note, 0, 100), QStringLiteral("\tTell the board first.\r"));
+    EXPECT_TRUE(document.text().startsWith(QStringLiteral("Quarterly figures\rThe annual report")));
 }
 
 TEST_F(OfficeHostScriptTest, errorTheAddInLeavesUnhandledIsShownAndTheProgramGoesOn)

@@ -1,10 +1,12 @@
 // The office program's window over a document that an add-in changed.
 #include "platform/office/host/OfficeHostWindow.h"
+#include "platform/office/docx/tests/CommentFixture.h"
 #include "platform/office/docx/tests/LetterFixture.h"
 #include "testing/Screenshots.h"
 #include "testing/TestEnvironment.h"
 
 #include <QFile>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -73,6 +75,36 @@ TEST(OfficeHostWindowTest, closingOverChangesAsksAndKeepsWhatTheAnswerSays)
         EXPECT_EQ(bytesOf(file) != before, c.written);
         EXPECT_EQ(application->document()->saved(), c.written);
     }
+}
+
+TEST(OfficeHostWindowTest, commentedTextIsHighlightedAndTheCommentsListedBesideIt)
+{
+    const auto application = platform::com::makeComObject<WordApplication>(nullptr);
+    const auto document = std::make_shared<WordDocument>(office_testing::copyOfReport("window-comments"));
+    application->setDocument(document);
+    OfficeHostWindow window(*application);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* list = window.findChild<QListWidget*>(QStringLiteral("comments"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(list->isVisible()) << "no comments, no list";
+
+    office_testing::writeVoiceComment(*document, 22, 35, { QStringLiteral("chunk") });
+    application->changed();
+    auto* text = window.findChild<QPlainTextEdit*>(QStringLiteral("text"));
+    ASSERT_NE(text, nullptr);
+    const auto marks = text->extraSelections();
+    ASSERT_EQ(marks.size(), 1);
+    EXPECT_EQ(marks[0].cursor.selectedText(), QStringLiteral("annual report"));
+    ASSERT_TRUE(list->isVisible());
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("Tellora: Tellora\n\u00bbannual report\u00ab"));
+    testing_support::saveGrab(window, QStringLiteral("OfficeHostWindowTest-comments"));
+
+    document->deleteComment(document->comments().front().id);
+    application->changed();
+    EXPECT_TRUE(text->extraSelections().isEmpty());
+    EXPECT_FALSE(list->isVisible());
 }
 
 } // namespace

@@ -1,0 +1,250 @@
+// Comments, fields and pictures in the word processor's document, over report.docx.
+#include "platform/office/docx/WordDocument.h"
+#include "platform/office/docx/tests/CommentFixture.h"
+#include "platform/office/docx/tests/LetterFixture.h"
+#include "testing/ExternalProgram.h"
+
+#include <QImage>
+#include <QString>
+#include <gtest/gtest.h>
+#include <set>
+#include <stdexcept>
+
+namespace {
+
+using office_testing::copyOfReport;
+using office_testing::writeVoiceComment;
+using platform::office::DocxError;
+using platform::office::StoryId;
+using platform::office::StoryType;
+using platform::office::WordDocument;
+using testing_support::runProgram;
+
+const QString kReport = QStringLiteral(OFFICE_FIXTURES "/report.docx");
+const QString kReportText
+    = QStringLiteral("Quarterly figures\rThe annual report is due in May.\rNorth\r12\r"
+                     "South\r30\rChart / below the table.\rPlain words close the report.\r");
+
+// unzip reads brackets in a name as a pattern.
+std::string literal(const std::string& name)
+{
+    std::string escaped;
+    for (const char c : name) {
+        if (c == '[' || c == ']')
+            escaped.push_back('\\');
+        escaped.push_back(c);
+    }
+    return escaped;
+}
+
+std::string entryOf(const QString& docx, const std::string& name)
+{
+    const auto out = runProgram({ "unzip", "-p", docx.toStdString(), literal(name) });
+    EXPECT_EQ(out.exitCode, 0) << name << ": " << out.err;
+    return out.out;
+}
+
+std::set<std::string> entriesOf(const QString& docx)
+{
+    const auto out = runProgram({ "unzip", "-Z1", docx.toStdString() });
+    std::set<std::string> names;
+    size_t from = 0;
+    for (size_t to; (to = out.out.find('\n', from)) != std::string::npos; from = to + 1)
+        names.insert(out.out.substr(from, to - from));
+    return names;
+}
+
+// An XML entry in canonical form, as xmllint reads it.
+std::string canonical(const QString& docx, const std::string& name)
+{
+    const auto out = runProgram(
+        { "sh", "-c", "unzip -p \"$0\" \"$1\" | xmllint --c14n -", docx.toStdString(), literal(name) });
+    EXPECT_EQ(out.exitCode, 0) << name << ": " << out.err;
+    return out.out;
+}
+
+TEST(WordCommentTest, commentMarksTheWordsAndSplitRunsKeepTheirLook)
+{
+    const QString path = copyOfReport();
+    {
+        WordDocument document(path);
+        ASSERT_EQ(document.text(), kReportText);
+        EXPECT_TRUE(document.comments().empty());
+        // Inside the bold run, so that it is cut in three.
+        const int id = document.addComment(23, 32, QStringLiteral("Tellora"));
+        EXPECT_EQ(document.text(), kReportText) << "the marks take no position";
+        // A second, earlier comment is listed first.
+        document.addComment(0, 9, QStringLiteral("Other"));
+        const auto comments = document.comments();
+        ASSERT_EQ(comments.size(), 2u);
+        EXPECT_EQ(comments[0].author, QStringLiteral("Other"));
+        EXPECT_EQ(comments[1].id, id);
+        EXPECT_EQ(document.text(comments[1].start, comments[1].end), QStringLiteral("nnual rep"));
+        document.save();
+    }
+    WordDocument reopened(path);
+    EXPECT_EQ(reopened.text(), kReportText);
+    const auto comments = reopened.comments();
+    ASSERT_EQ(comments.size(), 2u);
+    EXPECT_EQ(reopened.text(comments[1].start, comments[1].end), QStringLiteral("nnual rep"));
+    EXPECT_EQ(reopened.text(comments[0].start, comments[0].end), QStringLiteral("Quarterly"));
+
+    const std::string body = entryOf(path, "word/document.xml");
+    for (const char* bold : { "<w:b/></w:rPr><w:t>a</w:t>", "<w:b/></w:rPr><w:t>nnual rep</w:t>",
+             "<w:b/></w:rPr><w:t>ort</w:t>" })
+        EXPECT_NE(body.find(bold), std::string::npos) << bold;
+    EXPECT_NE(entryOf(path, "word/_rels/document.xml.rels")
+                  .find("relationships/comments\" Target=\"comments.xml\""),
+        std::string::npos);
+    EXPECT_NE(
+        entryOf(path, "[Content_Types].xml").find("PartName=\"/word/comments.xml\""), std::string::npos);
+    const auto lint = runProgram(
+        { "sh", "-c", "unzip -p \"$0\" word/comments.xml | xmllint --noout -", path.toStdString() });
+    EXPECT_EQ(lint.exitCode, 0) << lint.err;
+}
+
+TEST(WordCommentTest, fieldsAddedAtACollapsedRangeStandLastFirstAndKeepTheirData)
+{
+    const QString path = copyOfReport();
+    // CR characters and a text of one space are what XML readers lose first.
+    const std::vector<QString> chunks { QStringLiteral("TWFu\r\nTWFu"), QStringLiteral(" "),
+        QStringLiteral("\r"), QStringLiteral("a\rb\r\r"), QStringLiteral("last") };
+    {
+        WordDocument document(path);
+        writeVoiceComment(document, 22, 35, chunks);
+        document.save();
+    }
+    const WordDocument reopened(path);
+    ASSERT_EQ(reopened.comments().size(), 1u);
+    const auto comment = reopened.comments().front();
+    EXPECT_EQ(reopened.text(comment.start, comment.end), QStringLiteral("annual report"));
+    const StoryId text { StoryType::Comments, comment.id };
+    EXPECT_EQ(reopened.text(text, 0, 100), QStringLiteral("Tellora\r/\r"));
+    const auto fields = reopened.fields(text, 0, reopened.storyLength(text));
+    ASSERT_EQ(fields.size(), chunks.size());
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const size_t k = chunks.size() - i; // N ... 1
+        EXPECT_EQ(fields[i].type, 81);
+        EXPECT_EQ(fields[i].code, QStringLiteral("ADDIN \r\n@=%1\r\n").arg(k)) << i;
+        EXPECT_EQ(fields[i].data, chunks[k - 1]) << i;
+    }
+    // The icon is a picture of the package, related from the comments part.
+    EXPECT_NE(
+        entryOf(path, "word/_rels/comments.xml.rels").find("Target=\"media/image2.png\""), std::string::npos);
+    QImage stored;
+    const std::string png = entryOf(path, "word/media/image2.png");
+    EXPECT_TRUE(stored.loadFromData(reinterpret_cast<const uchar*>(png.data()), int(png.size())));
+    EXPECT_EQ(stored.size(), QSize(32, 30));
+}
+
+TEST(WordCommentTest, addingLeavesEveryOtherEntryAndDeletingLeavesTheOriginal)
+{
+    const QString path = copyOfReport();
+    {
+        WordDocument document(path);
+        writeVoiceComment(document, 23, 32, { QStringLiteral("one"), QStringLiteral("two") });
+        document.save();
+    }
+    const std::set<std::string> touched { "word/document.xml", "word/comments.xml",
+        "word/_rels/comments.xml.rels", "word/_rels/document.xml.rels", "[Content_Types].xml",
+        "word/media/image2.png" };
+    for (const std::string& name : entriesOf(kReport))
+        if (!touched.count(name))
+            EXPECT_EQ(entryOf(path, name), entryOf(kReport, name)) << name;
+    {
+        WordDocument document(path);
+        ASSERT_EQ(document.comments().size(), 1u);
+        document.deleteComment(document.comments().front().id);
+        EXPECT_TRUE(document.comments().empty());
+        EXPECT_EQ(document.text(), kReportText);
+        document.save();
+    }
+    ASSERT_EQ(entriesOf(path), entriesOf(kReport));
+    for (const std::string& name : entriesOf(kReport)) {
+        const bool xml = name.ends_with(".xml") || name.ends_with(".rels");
+        if (xml)
+            EXPECT_EQ(canonical(path, name), canonical(kReport, name)) << name;
+        else
+            EXPECT_EQ(entryOf(path, name), entryOf(kReport, name)) << name;
+    }
+}
+
+TEST(WordCommentTest, fieldsAndCommentsAreDeletedOneByOne)
+{
+    WordDocument document(copyOfReport());
+    const int kept = writeVoiceComment(document, 4, 10, { QStringLiteral("1"), QStringLiteral("2") });
+    const int dropped = document.addComment(41, 46, QStringLiteral("Other"));
+    const StoryId text { StoryType::Comments, kept };
+    auto fields = document.fields(text, 0, 100);
+    ASSERT_EQ(fields.size(), 2u);
+    document.deleteField(fields.front().begin);
+    fields = document.fields(text, 0, 100);
+    ASSERT_EQ(fields.size(), 1u);
+    EXPECT_EQ(fields.front().data, QStringLiteral("1"));
+
+    document.deleteComment(dropped);
+    ASSERT_EQ(document.comments().size(), 1u);
+    EXPECT_EQ(document.comments().front().id, kept);
+    EXPECT_THROW(document.deleteComment(dropped), std::invalid_argument);
+    EXPECT_EQ(document.text(), kReportText);
+}
+
+TEST(WordCommentTest, footnotesAreStoriesOfTheirOwn)
+{
+    WordDocument document(copyOfReport());
+    ASSERT_EQ(document.footnoteIds(), std::vector<int> { 2 });
+    const StoryId note { StoryType::Footnotes, 2 };
+    EXPECT_EQ(document.text(note, 0, 100), QStringLiteral("\tAsk the board first.\r"));
+    document.setSelection(note, 1, 4);
+    EXPECT_EQ(document.selectionStory(), note);
+    EXPECT_EQ(document.selectionText(), QStringLiteral("Ask"));
+    document.setSelection(note, 50, 90);
+    EXPECT_EQ(document.selectionStart(), document.storyLength(note));
+    EXPECT_THROW(document.setSelection({ StoryType::Footnotes, 9 }, 0, 1), std::invalid_argument);
+    EXPECT_EQ(document.text(), kReportText) << "the main story counts nothing of the note";
+}
+
+TEST(WordCommentTest, commentTextKeepsWhitespaceAndParagraphs)
+{
+    const QString path = copyOfReport();
+    const struct {
+        QString written, read;
+    } cases[] = {
+        { QStringLiteral(" "), QStringLiteral(" \r") },
+        { QStringLiteral("a\r\nb"), QStringLiteral("a\rb\r") },
+        { QStringLiteral("a\rb\nc"), QStringLiteral("a\rb\rc\r") },
+        { QStringLiteral("  two  "), QStringLiteral("  two  \r") },
+    };
+    std::vector<int> ids;
+    {
+        WordDocument document(path);
+        for (const auto& c : cases) {
+            ids.push_back(document.addComment(0, 1, QStringLiteral("T")));
+            document.setText({ StoryType::Comments, ids.back() }, 0, 0, c.written);
+        }
+        document.save();
+    }
+    {
+        WordDocument reopened(path);
+        for (size_t i = 0; i < ids.size(); ++i)
+            EXPECT_EQ(reopened.text({ StoryType::Comments, ids[i] }, 0, 100), cases[i].read) << i;
+        // An edit of a comments part the file already held is saved too.
+        reopened.setText({ StoryType::Comments, ids[0] }, 0, 1, QStringLiteral("edited"));
+        reopened.save();
+    }
+    EXPECT_EQ(WordDocument(path).text({ StoryType::Comments, ids[0] }, 0, 100), QStringLiteral("edited\r"));
+}
+
+TEST(WordCommentTest, aPictureThatIsNoPngIsRefusedAndChangesNothing)
+{
+    const QString path = copyOfReport();
+    const QByteArray before = office_testing::bytesOf(path);
+    WordDocument document(path);
+    EXPECT_THROW(document.addPicture({}, 0, path), DocxError);
+    EXPECT_THROW(document.addPicture({}, 0, path + QStringLiteral(".missing")), DocxError);
+    EXPECT_TRUE(document.saved());
+    document.save();
+    EXPECT_EQ(office_testing::bytesOf(path), before);
+}
+
+} // namespace
