@@ -7,7 +7,9 @@
 #include "wizards/TStepEnableMp3.h"
 #include "wizards/TStepGeneralOptions.h"
 #include "wizards/TStepPaths.h"
+#include "wizards/TStepPrepareFiles.h"
 #include "wizards/TStepRecordOptions.h"
+#include "wizards/TStepSelectAnyAction.h"
 #include "wizards/TStepSelectOptions.h"
 #include "wizards/TStepTestPlayback.h"
 #include "wizards/TStepTestRecording.h"
@@ -35,11 +37,11 @@ template <class Step> WizardManager::StepMaker makerOf()
 std::vector<FactoryRow>& factory()
 {
     static std::vector<FactoryRow> rows {
-        { QStringLiteral("TStepSelectAnyAction"), {} },
+        { QStringLiteral("TStepSelectAnyAction"), makerOf<TStepSelectAnyAction>() },
         { QStringLiteral("TStepFacebookTitle"), {} },
         { QStringLiteral("TStepFacebookAuthorize"), {} },
         { QStringLiteral("TStepFacebookFriendsEtc"), {} },
-        { QStringLiteral("TStepPrepareFiles"), {} },
+        { QStringLiteral("TStepPrepareFiles"), makerOf<TStepPrepareFiles>() },
         { QStringLiteral("TStepUploadInitialize"), {} },
         { QStringLiteral("TStepTranferring"), {} },
         { QStringLiteral("TStepActivatePage"), {} },
