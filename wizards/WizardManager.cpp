@@ -5,14 +5,17 @@
 #include "sounds/SoundTrackList.h"
 #include "wizards/IWizardContainer.h"
 #include "wizards/TStepEnableMp3.h"
+#include "wizards/TStepFirstTimeEmail.h"
 #include "wizards/TStepGeneralOptions.h"
 #include "wizards/TStepPaths.h"
 #include "wizards/TStepPrepareFiles.h"
 #include "wizards/TStepRecordOptions.h"
 #include "wizards/TStepSelectAnyAction.h"
 #include "wizards/TStepSelectOptions.h"
+#include "wizards/TStepShrinkFiles.h"
 #include "wizards/TStepTestPlayback.h"
 #include "wizards/TStepTestRecording.h"
+#include "wizards/TStepWebmail.h"
 #include "wizards/TWizardStep.h"
 
 #include <utility>
@@ -52,9 +55,9 @@ std::vector<FactoryRow>& factory()
         { QStringLiteral("TStepTestRecording"), makerOf<TStepTestRecording>() },
         { QStringLiteral("TStepPaths"), makerOf<TStepPaths>() },
         { QStringLiteral("TStepSelectOptions"), makerOf<TStepSelectOptions>() },
-        { QStringLiteral("TStepFirstTimeEmail"), {} },
-        { QStringLiteral("TStepWebmail"), {} },
-        { QStringLiteral("TStepShrinkFiles"), {} },
+        { QStringLiteral("TStepFirstTimeEmail"), makerOf<TStepFirstTimeEmail>() },
+        { QStringLiteral("TStepWebmail"), makerOf<TStepWebmail>() },
+        { QStringLiteral("TStepShrinkFiles"), makerOf<TStepShrinkFiles>() },
         { QStringLiteral("TStepSoundEdit"), {} },
         { QStringLiteral("TStepSoundToWav"), {} },
         { QStringLiteral("TStepMergeSounds"), {} },
