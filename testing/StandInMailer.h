@@ -88,4 +88,20 @@ private:
     QString fRecord;
 };
 
+// PATH for the life of the object: a test takes xdg-email away with a PATH that does not hold it.
+class ScopedPath {
+public:
+    explicit ScopedPath(const QByteArray& value)
+        : fOld(qgetenv("PATH"))
+    {
+        qputenv("PATH", value);
+    }
+    ~ScopedPath() { qputenv("PATH", fOld); }
+    ScopedPath(const ScopedPath&) = delete;
+    ScopedPath& operator=(const ScopedPath&) = delete;
+
+private:
+    QByteArray fOld;
+};
+
 } // namespace testing_support

@@ -63,9 +63,7 @@ void TStepPrepareFiles::doLayout()
 {
     fButtonState = wbsCancel;
     fTitle = translate("Processing...");
-    const int sounds = fMgr->getAudioFileCount();
-    const int images = fMgr->getImageFileCount();
-    fProgress->reset(sounds, images, images + sounds + 4 + (fMgr->ConvertToFlashMovie() ? 2 : 0), 2);
+    fProgress->reset(*fMgr, false);
 }
 
 void TStepPrepareFiles::onError(const QString& msg)

@@ -4,6 +4,7 @@
 #include "common/ServiceAddresses.h"
 #include "common/Translation.h"
 #include "shell/ReportFailures.h"
+#include "wizards/StepControls.h"
 #include "wizards/WizardManager.h"
 
 #include <QCheckBox>
@@ -15,15 +16,6 @@
 namespace tellora {
 
 namespace {
-
-QPushButton* button(QWidget* parent, const char* name, QRect geometry)
-{
-    auto* b = new QPushButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setGeometry(geometry);
-    b->setAutoDefault(false);
-    return b;
-}
 
 } // namespace
 
@@ -45,7 +37,7 @@ void TStepSelectAnyAction::addComponents()
     cbVoiceComments->setGeometry(40, 56, 300, 20);
     cbVoiceComments->hide();
 
-    btnEmail = button(this, "btnEmail", QRect(40, 96, 220, 40));
+    btnEmail = makeStepButton(this, "btnEmail", QRect(40, 96, 220, 40));
     connect(btnEmail, &QPushButton::clicked, this, [this] { reportFailures([this] { btnEmailClick(); }); });
     lblCompress = new QLabel(this);
     lblCompress->setObjectName(QStringLiteral("lblCompress"));
@@ -56,14 +48,14 @@ void TStepSelectAnyAction::addComponents()
     cbSize->addItems({ QStringLiteral("800x600"), QStringLiteral("1024x768") });
     cbSize->setCurrentIndex(0);
 
-    btnFacebook = button(this, "btnFacebook", QRect(40, 196, 220, 40));
+    btnFacebook = makeStepButton(this, "btnFacebook", QRect(40, 196, 220, 40));
     btnFacebook->setEnabled(false);
     connect(
         btnFacebook, &QPushButton::clicked, this, [this] { reportFailures([this] { btnFacebookClick(); }); });
 
-    btnUpload = button(this, "btnUpload", QRect(40, 262, 220, 40));
+    btnUpload = makeStepButton(this, "btnUpload", QRect(40, 262, 220, 40));
     connect(btnUpload, &QPushButton::clicked, this, [this] { reportFailures([this] { btnUploadClick(); }); });
-    btnInfo = button(this, "btnInfo", QRect(268, 270, 24, 24));
+    btnInfo = makeStepButton(this, "btnInfo", QRect(268, 270, 24, 24));
     btnInfo->setText(QStringLiteral("?"));
     connect(btnInfo, &QPushButton::clicked, this, [this] { reportFailures([this] { btnInfoClick(); }); });
 

@@ -40,9 +40,7 @@ void TStepShrinkFiles::doLayout()
 {
     fButtonState = wbsCancel;
     fTitle = translate("Shrinking images..");
-    const int sounds = fMgr->getAudioFileCount();
-    const int images = fMgr->getImageFileCount();
-    fProgress->reset(sounds, images, images + sounds + 4 + (fMgr->ConvertToFlashMovie() ? 2 : 0), sounds + 2);
+    fProgress->reset(*fMgr, true);
     fProgress->setBytesVisible(false);
 }
 

@@ -9,6 +9,7 @@
 #include "common/ZipWriter.h"
 #include "shell/ReportFailures.h"
 #include "sounds/SoundAttachment.h"
+#include "wizards/StepControls.h"
 #include "wizards/WizardManager.h"
 
 #include <QApplication>
@@ -82,15 +83,6 @@ protected:
     }
 };
 
-QPushButton* button(QWidget* parent, const char* name, QRect geometry)
-{
-    auto* b = new QPushButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setGeometry(geometry);
-    b->setAutoDefault(false);
-    return b;
-}
-
 // Shows the hourglass while it lives.
 class WaitCursor {
 public:
@@ -119,7 +111,7 @@ void TStepWebmail::addComponents()
     edPath->setObjectName(QStringLiteral("edPath"));
     edPath->setGeometry(24, 298, 450, 22);
     edPath->setReadOnly(true);
-    btnCopy = button(this, "btnCopy", QRect(482, 297, 79, 24));
+    btnCopy = makeStepButton(this, "btnCopy", QRect(482, 297, 79, 24));
     connect(btnCopy, &QPushButton::clicked, this, [this] { reportFailures([this] { btnCopyClick(); }); });
     lblCopied = new QLabel(this);
     lblCopied->setObjectName(QStringLiteral("lblCopied"));
@@ -132,9 +124,9 @@ void TStepWebmail::addComponents()
     imgExample->setObjectName(QStringLiteral("imgExample"));
     imgExample->setGeometry(300, 118, 261, 172);
 
-    btnZip = button(this, "btnZip", QRect(24, 352, 140, 26));
+    btnZip = makeStepButton(this, "btnZip", QRect(24, 352, 140, 26));
     connect(btnZip, &QPushButton::clicked, this, [this] { reportFailures([this] { btnZipClick(); }); });
-    btnShowAll = button(this, "btnShowAll", QRect(172, 352, 112, 26));
+    btnShowAll = makeStepButton(this, "btnShowAll", QRect(172, 352, 112, 26));
     btnShowAll->hide();
     connect(
         btnShowAll, &QPushButton::clicked, this, [this] { reportFailures([this] { btnShowAllClick(); }); });

@@ -1,6 +1,7 @@
 #include "wizards/WorkerProgressPanel.h"
 
 #include "common/Translation.h"
+#include "wizards/WizardManager.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -47,8 +48,12 @@ WorkerProgressPanel::WorkerProgressPanel(QWidget* step, int top)
     lblError->hide();
 }
 
-void WorkerProgressPanel::reset(int audioFiles, int imageFiles, int maximum, int position)
+void WorkerProgressPanel::reset(const WizardManager& mgr, bool soundsDone)
 {
+    const int audioFiles = mgr.getAudioFileCount();
+    const int imageFiles = mgr.getImageFileCount();
+    const int maximum = imageFiles + audioFiles + 4 + (mgr.ConvertToFlashMovie() ? 2 : 0);
+    const int position = 2 + (soundsDone ? audioFiles : 0);
     fAudioFiles = audioFiles;
     fImageFiles = imageFiles;
     numImages = numAudio = numSteps = 0;

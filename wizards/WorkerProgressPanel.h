@@ -12,6 +12,8 @@ class QWidget;
 
 namespace tellora {
 
+class WizardManager;
+
 // The progress a photo or shrink worker reports in a wizard step: a bar, a status line, the
 // images and sounds done of their totals, the bytes written and a red error line. The labels are
 // the step's children (object names pbProgress, lblStatus, lblImages, lblSounds, lblBytes,
@@ -21,9 +23,10 @@ public:
     // Places the controls on step from top downwards.
     WorkerProgressPanel(QWidget* step, int top);
 
-    // Counts back to 0: "0 [audioFiles]" sounds, "0 [imageFiles]" images, bytes "0", no status,
-    // the bar at position of maximum, the error line hidden.
-    void reset(int audioFiles, int imageFiles, int maximum, int position);
+    // Counts back to 0 for the wizard's sounds and photos: "0 [n]" sounds, "0 [m]" images, bytes
+    // "0", no status, the error line hidden; the bar's end m + n + 4 (2 more for a movie), its
+    // position 2, past the sounds with soundsDone.
+    void reset(const WizardManager& mgr, bool soundsDone);
     // A WM_WORKER_PROGRESS message: kind 0 adds images and steps, 1 sounds and steps, 2 steps, 3
     // bytes; any other kind changes no count. Then everything is shown again.
     void onWorkerProgress(const WindowMessageEvent& msg);

@@ -151,7 +151,7 @@ TEST_F(EmailMgrTest, FailedHandOverGivesTheThreeSentenceMessage)
         reports.clear();
         if (c.failingMailer)
             failing.install();
-        ScopedPath path(c.path);
+        testing_support::ScopedPath path(c.path);
         EmailMgr::sendText(QStringLiteral("s"), QStringLiteral("t"));
         ASSERT_TRUE(testing_support::processEventsUntil([&] { return !reports.isEmpty(); }, 30000));
         EXPECT_EQ(AppProps::getInstance()->emailThreadCount(), 0);

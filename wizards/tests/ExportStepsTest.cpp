@@ -205,11 +205,22 @@ TEST_F(ExportStepsTest, CancelDuringPreparationMailsNothing)
     EXPECT_TRUE(reports.isEmpty()) << reports.join('\n').toStdString();
 }
 
-TEST(WorkerProgressPanelTest, CountsAndBytes)
+// Two sounds with three photos: what each kind of progress moves.
+TEST_F(ExportStepsTest, ProgressCountsAndBytes)
 {
+    RecordingContainer container;
+    WizardManager mgr(&container, wpEmail);
+    SoundTrackList sounds;
+    sounds.Add(withPhotos(wmaSound(QStringLiteral("p1.wma"), QStringLiteral("One")),
+        { QStringLiteral("p1.jpg"), QStringLiteral("p2.jpg") }));
+    sounds.Add(
+        withPhotos(wmaSound(QStringLiteral("p2.wma"), QStringLiteral("Two")), { QStringLiteral("p3.jpg") }));
+    mgr.setSounds(&sounds);
     QWidget step;
     WorkerProgressPanel panel(&step, 0);
-    panel.reset(2, 3, 9, 2);
+    panel.reset(mgr, false);
+    EXPECT_EQ(step.findChild<QProgressBar*>()->maximum(), 9);
+    EXPECT_EQ(step.findChild<QProgressBar*>()->value(), 2);
     const auto label = [&](const char* name) { return step.findChild<QLabel*>(QLatin1String(name))->text(); };
     const struct {
         int kind;

@@ -33,20 +33,6 @@ using namespace tellora;
 using namespace photo_fixtures;
 using testing_support::StandInMailer;
 
-// PATH for one case.
-class ScopedPath {
-public:
-    explicit ScopedPath(const QByteArray& value)
-        : fOld(qgetenv("PATH"))
-    {
-        qputenv("PATH", value);
-    }
-    ~ScopedPath() { qputenv("PATH", fOld); }
-
-private:
-    QByteArray fOld;
-};
-
 // A mail text as the mail program gets it: xdg-email gives each line break as one CR LF and
 // drops the line breaks at the end.
 inline QString asHandedOver(QString text)

@@ -24,20 +24,6 @@ QString writeFile(const QString& path, const QByteArray& bytes)
     return path;
 }
 
-// PATH for one test.
-class ScopedPath {
-public:
-    explicit ScopedPath(const QByteArray& value)
-        : fOld(qgetenv("PATH"))
-    {
-        qputenv("PATH", value);
-    }
-    ~ScopedPath() { qputenv("PATH", fOld); }
-
-private:
-    QByteArray fOld;
-};
-
 class MapiSendMailTest : public ::testing::Test {
 protected:
     void TearDown() override { StandInMailer::uninstall(); }
@@ -102,7 +88,7 @@ TEST_F(MapiSendMailTest, FailuresGiveTheirSimpleMapiValues)
         mailer.install();
         const QString empty = dir.path() + QStringLiteral("/empty-bin");
         QDir().mkpath(empty);
-        ScopedPath path(c.xdgEmailOnPath ? qgetenv("PATH") : QFile::encodeName(empty));
+        testing_support::ScopedPath path(c.xdgEmailOnPath ? qgetenv("PATH") : QFile::encodeName(empty));
         MapiMessage message;
         message.lpszSubject = QStringLiteral("s");
         message.lpFiles = { { 0, 0, -1, c.attachment, QStringLiteral("a.wav") } };
