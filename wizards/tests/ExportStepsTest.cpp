@@ -17,9 +17,12 @@
 #include "wizards/WorkerProgressPanel.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -135,6 +138,27 @@ TEST_F(ExportStepsTest, MailRoadPreparesTheShowAndMailsIt)
     EXPECT_EQ(test.exitCode, 0) << test.out;
     flushEvents();
     EXPECT_TRUE(window.isNull()) << "the wizard closes once the mail is handed over";
+}
+
+// With webmail chosen the packed show is the one file the webmail step offers.
+TEST_F(ExportStepsTest, WithWebmailThePackedShowGoesToTheWebmailStep)
+{
+    AppProps::setUseWebmail(true);
+    open({ withPhotos(
+        wmaSound(QStringLiteral("w.wma"), QStringLiteral("Web")), { QStringLiteral("w.jpg") }) });
+    click("btnEmail");
+    ASSERT_TRUE(testing_support::processEventsUntil(
+        [&] { return window && window->Manager()->Step()->className() == QLatin1String("TStepWebmail"); },
+        120000));
+    auto* files = child<QListWidget>("lbFiles");
+    ASSERT_EQ(files->count(), 1);
+    const IFileInfoPtr show = window->Manager()->TempShrinkedImagesArchive();
+    ASSERT_TRUE(show);
+    EXPECT_EQ(files->item(0)->text(), show->Name());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), show->FullName());
+    EXPECT_EQ(unzipTest(show->FullName()).exitCode, 0);
+    EXPECT_TRUE(mailer->addresses().isEmpty());
+    testing_support::saveGrab(*window, QStringLiteral("Export_to_webmail"));
 }
 
 TEST_F(ExportStepsTest, LargerPhotoChoiceKeepsQualityAndThumbnails)
