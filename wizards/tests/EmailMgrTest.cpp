@@ -11,8 +11,10 @@
 #include "common/FileInfo.h"
 #include "common/ServiceAddresses.h"
 #include "common/UserDialogs.h"
+#include "photos/FlashWorker.h"
 #include "photos/tests/PhotoFixtures.h"
 #include "platform/swf/SwfReader.h"
+#include "shell/TFoDownloadProgress.h"
 #include "sounds/SoundImageAttachment.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrack.h"
@@ -183,6 +185,24 @@ TEST_F(EmailMgrTest, PhotosPackedAsMovieGoAsTheMovie)
     const auto read = platform::swf::SwfReader::read(
         std::span(reinterpret_cast<const std::uint8_t*>(movie.data()), std::size_t(movie.size())));
     EXPECT_TRUE(read.movie && read.problems.empty()) << read.error;
+}
+
+// The movie's file is made before the build; a build that fails leaves it empty or partial, and
+// that is not mailed.
+TEST_F(EmailMgrTest, AMovieThatWasNotBuiltIsNotMailed)
+{
+    FlashWorker::setAttemptHook([](int) { throw Exception(QStringLiteral("the build failed")); });
+    const ISoundTrackPtr sound = withPhotos(
+        SoundTrack::create(TGlob(), nullptr, nullptr, true), { QStringLiteral("f.jpg") }, sptFlashMovie);
+    EXPECT_FALSE(EmailMgr::sendSound(sound, QString()));
+    EXPECT_TRUE(testing_support::processEventsUntil([&] { return !reports.isEmpty(); }, 60000));
+    FlashWorker::setAttemptHook({});
+    // Time for a mail thread, had one been started.
+    testing_support::processEventsUntil([] { return false; }, 1000);
+    EXPECT_TRUE(mailer->addresses().isEmpty());
+    EXPECT_EQ(AppProps::getInstance()->emailThreadCount(), 0);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].contains(QStringLiteral("the build failed"))) << reports[0].toStdString();
 }
 
 TEST_F(EmailMgrTest, SkinSentenceAndSeparator)
