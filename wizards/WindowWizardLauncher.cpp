@@ -4,6 +4,7 @@
 #include "sounds/CurrentZavForm.h"
 #include "sounds/IZavForm.h"
 #include "sounds/SoundTrackList.h"
+#include "wizards/EmailMgr.h"
 #include "wizards/TfoWizard.h"
 #include "wizards/WizardManager.h"
 
@@ -44,10 +45,9 @@ void WindowWizardLauncher::startWizard(const WizardStart& start)
     }
 }
 
-bool WindowWizardLauncher::sendSound(const ISoundTrackPtr&, const QString&)
+bool WindowWizardLauncher::sendSound(const ISoundTrackPtr& sound, const QString& upFront)
 {
-    UserDialogs::instance()->beep();
-    return false;
+    return EmailMgr::sendSound(sound, upFront);
 }
 
 void WindowWizardLauncher::install()

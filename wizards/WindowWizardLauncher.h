@@ -13,7 +13,7 @@ namespace tellora {
 class TELLORA_WIZARDS_EXPORT WindowWizardLauncher : public WizardLauncher {
 public:
     void startWizard(const WizardStart& start) override;
-    // Mail through the desktop's mail client comes with the e-mail wizard; until then it beeps.
+    // Mails the sound through the desktop's mail program (EmailMgr::sendSound).
     bool sendSound(const ISoundTrackPtr& sound, const QString& upFront) override;
 
     // Installs it as the process-wide service.

@@ -9,19 +9,24 @@
 #include "wizards/IWizardContainer.h"
 #include "wizards/TStepActivatePage.h"
 #include "wizards/TStepEnableMp3.h"
+#include "wizards/TStepFirstTimeEmail.h"
 #include "wizards/TStepGeneralOptions.h"
 #include "wizards/TStepMergeSounds.h"
 #include "wizards/TStepMixSoundReview.h"
 #include "wizards/TStepMixSounds.h"
 #include "wizards/TStepPaths.h"
+#include "wizards/TStepPrepareFiles.h"
 #include "wizards/TStepRecordOptions.h"
+#include "wizards/TStepSelectAnyAction.h"
 #include "wizards/TStepSelectOptions.h"
+#include "wizards/TStepShrinkFiles.h"
 #include "wizards/TStepSoundEdit.h"
 #include "wizards/TStepSoundToWav.h"
 #include "wizards/TStepTestPlayback.h"
 #include "wizards/TStepTestRecording.h"
 #include "wizards/TStepTransferring.h"
 #include "wizards/TStepUploadInitialize.h"
+#include "wizards/TStepWebmail.h"
 #include "wizards/TWizardStep.h"
 
 #include <utility>
@@ -46,11 +51,11 @@ template <class Step> WizardManager::StepMaker makerOf()
 std::vector<FactoryRow>& factory()
 {
     static std::vector<FactoryRow> rows {
-        { QStringLiteral("TStepSelectAnyAction"), {} },
+        { QStringLiteral("TStepSelectAnyAction"), makerOf<TStepSelectAnyAction>() },
         { QStringLiteral("TStepFacebookTitle"), {} },
         { QStringLiteral("TStepFacebookAuthorize"), {} },
         { QStringLiteral("TStepFacebookFriendsEtc"), {} },
-        { QStringLiteral("TStepPrepareFiles"), {} },
+        { QStringLiteral("TStepPrepareFiles"), makerOf<TStepPrepareFiles>() },
         { QStringLiteral("TStepUploadInitialize"), makerOf<TStepUploadInitialize>() },
         { QStringLiteral("TStepTranferring"), makerOf<TStepTransferring>() },
         { QStringLiteral("TStepActivatePage"), makerOf<TStepActivatePage>() },
@@ -61,9 +66,9 @@ std::vector<FactoryRow>& factory()
         { QStringLiteral("TStepTestRecording"), makerOf<TStepTestRecording>() },
         { QStringLiteral("TStepPaths"), makerOf<TStepPaths>() },
         { QStringLiteral("TStepSelectOptions"), makerOf<TStepSelectOptions>() },
-        { QStringLiteral("TStepFirstTimeEmail"), {} },
-        { QStringLiteral("TStepWebmail"), {} },
-        { QStringLiteral("TStepShrinkFiles"), {} },
+        { QStringLiteral("TStepFirstTimeEmail"), makerOf<TStepFirstTimeEmail>() },
+        { QStringLiteral("TStepWebmail"), makerOf<TStepWebmail>() },
+        { QStringLiteral("TStepShrinkFiles"), makerOf<TStepShrinkFiles>() },
         { QStringLiteral("TStepSoundEdit"), makerOf<TStepSoundEdit>() },
         { QStringLiteral("TStepSoundToWav"), makerOf<TStepSoundToWav>() },
         { QStringLiteral("TStepMergeSounds"), makerOf<TStepMergeSounds>() },

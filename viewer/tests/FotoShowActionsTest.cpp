@@ -8,7 +8,9 @@
 #include "shell/ZavMenuItem.h"
 #include "shell/controls/TOzSpeedButton.h"
 #include "sounds/AutoPlayer.h"
+#include "testing/EventLoopWait.h"
 #include "testing/RecordingWizardLauncher.h"
+#include "wizards/TStepPrepareFiles.h"
 #include "wizards/TfoWizard.h"
 #include "wizards/WindowWizardLauncher.h"
 #include "wizards/tests/WizardFixture.h"
@@ -620,6 +622,9 @@ TEST_F(FotoShowActionsTest, TheWizardServiceOpensTheViewersWizardsOrBeepsWhileTh
     open({ photos + "/b.png" });
     ASSERT_EQ(show()->Count(), 3);
     WindowWizardLauncher::install();
+    // The mail wizard's photo worker goes on after its window is closed; the test waits for it.
+    std::vector<QPointer<FotoWorker>> workers;
+    TStepPrepareFiles::setWorkerObserver([&](FotoWorker* w) { workers.emplace_back(w); });
     struct Case {
         int action;
         TWizardProcess variant;
@@ -664,5 +669,9 @@ TEST_F(FotoShowActionsTest, TheWizardServiceOpensTheViewersWizardsOrBeepsWhileTh
             delete opened.front();
         }
     }
+    TStepPrepareFiles::setWorkerObserver({});
+    EXPECT_TRUE(testing_support::processEventsUntil(
+        [&] { return std::all_of(workers.begin(), workers.end(), [](const auto& w) { return w.isNull(); }); },
+        60000));
     EXPECT_TRUE(reports.empty());
 }

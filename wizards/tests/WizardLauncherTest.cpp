@@ -14,7 +14,10 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
@@ -151,6 +154,55 @@ TEST_F(WizardLauncherTest, AForwardedActionOfAWizardWithoutOwnerReachesTheHostWi
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(openWizards().size(), 2u);
+}
+
+// Send > Email before the user said how they mail: the first-use question. Cancel stores nothing;
+// Continue with webmail stores the choice and the e-mail action runs again, now into the webmail
+// step with the selected recording.
+TEST_F(WizardLauncherTest, TheFirstEmailAsksOnceAndSendsAgainTheChosenWay)
+{
+    open();
+    AppProps::setEmailModeSelected(false);
+    AppProps::setUseWebmail(false);
+    const QString root = AppProps::rootKey();
+    const QString paths = AppProps::subKey(QStringLiteral("Paths"));
+    const auto firstTimeStep = [] {
+        const std::vector<TfoWizard*> wizards = openWizards();
+        return wizards.size() == 1 ? wizards.front() : nullptr;
+    };
+
+    window->executeAction(ACTION_EMAIL, false);
+    TfoWizard* wizard = firstTimeStep();
+    ASSERT_TRUE(wizard);
+    ASSERT_EQ(wizard->Manager()->Step()->className(), QStringLiteral("TStepFirstTimeEmail"));
+    EXPECT_EQ(wizard->Manager()->Step()->title(), QStringLiteral("Send your first email message"));
+    EXPECT_TRUE(wizard->findChild<QRadioButton*>(QStringLiteral("rbMailProgram"))->isChecked());
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+    flushEvents();
+    EXPECT_TRUE(openWizards().empty());
+    EXPECT_TRUE(AppProps::getStringProperty(root, QStringLiteral("Webmail")).isEmpty());
+    EXPECT_EQ(AppProps::getIntegerProperty(paths, QStringLiteral("EmailModelSelected"), 0), 0);
+
+    window->executeAction(ACTION_EMAIL, false);
+    wizard = firstTimeStep();
+    ASSERT_TRUE(wizard);
+    // The sentence beside the button chooses it too.
+    auto* label = wizard->findChild<QLabel*>(QStringLiteral("lblWebmail"));
+    QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(10, 5));
+    EXPECT_TRUE(wizard->findChild<QRadioButton*>(QStringLiteral("rbWebmail"))->isChecked());
+    saveGrab(*wizard, QStringLiteral("Email_first_time"));
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
+    flushEvents();
+
+    EXPECT_EQ(AppProps::getStringProperty(root, QStringLiteral("Webmail")), QStringLiteral("true"));
+    EXPECT_EQ(AppProps::getIntegerProperty(paths, QStringLiteral("EmailModelSelected"), 0), 1);
+    const std::vector<TfoWizard*> now = openWizards();
+    ASSERT_EQ(now.size(), 1u) << "the question closed, the webmail step opened";
+    ASSERT_EQ(now.front()->Manager()->Step()->className(), QStringLiteral("TStepWebmail"));
+    auto* files = now.front()->findChild<QListWidget*>(QStringLiteral("lbFiles"));
+    ASSERT_TRUE(files && files->count() == 1);
+    EXPECT_EQ(files->item(0)->text(), window->getSound()->getClassification()->Name());
+    saveGrab(*now.front(), QStringLiteral("Email_webmail_from_main_window"));
 }
 
 // The real main window on a virtual X screen (ctest label x11): the options wizard from the top

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "wizards/WizardsExport.h"
+
+#include <QRect>
+
+class QPushButton;
+class QWidget;
+
+namespace tellora {
+
+// A push button of a step at its place, named for findChild; it never takes Enter from the
+// wizard's own buttons.
+TELLORA_WIZARDS_EXPORT QPushButton* makeStepButton(QWidget* step, const char* name, QRect geometry);
+
+} // namespace tellora

@@ -1,0 +1,275 @@
+// The export chooser and the preparation of the photos and comments, offscreen over the real
+// recorder component and the real photo worker; mails go through the real xdg-email to a
+// stand-in mail program, unzip and our zip reader look into the shows.
+
+#include "wizards/tests/MailFixture.h"
+
+#include "common/RecorderMessages.h"
+#include "common/ServiceAddresses.h"
+#include "common/Translation.h"
+#include "common/ZipReader.h"
+#include "sounds/SoundTrackList.h"
+#include "testing/ReadOnlyFolder.h"
+#include "testing/Screenshots.h"
+#include "wizards/EmailMgr.h"
+#include "wizards/TStepPrepareFiles.h"
+#include "wizards/TfoWizard.h"
+#include "wizards/WorkerProgressPanel.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+// Keeps the web addresses the desktop was asked to open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+namespace {
+
+class ExportStepsTest : public MailTest {
+protected:
+    void SetUp() override
+    {
+        MailTest::SetUp();
+        setLanguage(QStringLiteral("en_US"));
+        AppProps::setPreferredAudioFormat(QStringLiteral("foto"), tafWma);
+        AppProps::setUseWebmail(false);
+    }
+    void TearDown() override
+    {
+        delete window.data();
+        flushEvents();
+        TStepPrepareFiles::setWorkerObserver({});
+        MailTest::TearDown();
+    }
+    void open(const std::vector<ISoundTrackPtr>& sounds)
+    {
+        window = new TfoWizard(nullptr);
+        window->setManager(std::make_unique<WizardManager>(window.data(), wpExport));
+        SoundTrackList list;
+        for (const ISoundTrackPtr& sound : sounds)
+            list.Add(sound);
+        window->Manager()->setSounds(&list);
+        window->show();
+        window->Manager()->start();
+        QCoreApplication::processEvents();
+    }
+    template <class T = QWidget> T* child(const char* name)
+    {
+        T* widget = window ? window->findChild<T*>(QLatin1String(name)) : nullptr;
+        EXPECT_TRUE(widget) << name;
+        return widget;
+    }
+    QString text(const char* label) { return child<QLabel>(label)->text(); }
+    void click(const char* name) { QTest::mouseClick(child<QPushButton>(name), Qt::LeftButton); }
+    // Waits until the photo worker of the preparation has freed itself.
+    void waitForWorker(QPointer<FotoWorker>& worker)
+    {
+        EXPECT_TRUE(testing_support::processEventsUntil([&] { return worker.isNull(); }, 120000));
+        flushEvents();
+    }
+
+    QPointer<TfoWizard> window;
+};
+
+} // namespace
+
+TEST_F(ExportStepsTest, TheChooserCountsAndOpensTheUploadRoadAndItsInformationPage)
+{
+    open({ withPhotos(wmaSound(QStringLiteral("a.wma"), QStringLiteral("Trip")),
+        { QStringLiteral("1.jpg"), QStringLiteral("2.jpg") }) });
+    EXPECT_EQ(window->Manager()->Step()->className(), QStringLiteral("TStepSelectAnyAction"));
+    testing_support::saveGrab(*window, QStringLiteral("Export_chooser"));
+    EXPECT_EQ(text("lblImageCount"), QStringLiteral("2"));
+    EXPECT_FALSE(child<QPushButton>("btnFacebook")->isEnabled()) << "posting is not offered";
+    EXPECT_FALSE(child<QPushButton>("btnOk")->isVisible());
+    EXPECT_EQ(child<QCheckBox>("cbVoiceComments")->text(), QStringLiteral("Include 1 voice comments"));
+    EXPECT_EQ(child<QComboBox>("cbSize")->currentText(), QStringLiteral("800x600"));
+
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    click("btnInfo");
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    ASSERT_EQ(catcher.urls.size(), 1);
+    EXPECT_EQ(catcher.urls[0].host(), ServiceAddresses::uploadService().host());
+    EXPECT_EQ(catcher.urls[0].path(), QStringLiteral("/ZAV-info.php"));
+
+    TestStepRows upload({ QStringLiteral("TStepUploadInitialize") });
+    click("btnUpload");
+    EXPECT_EQ(window->Manager()->Step()->className(), QStringLiteral("TStepUploadInitialize"));
+    EXPECT_EQ(window->Manager()->ProcessVariant(), wpUpload);
+    EXPECT_EQ(window->Manager()->Host, ServiceAddresses::uploadService().host());
+}
+
+// One sound without photos: the counts start at "0 [1]" and "0 [0]" of a bar of 5 steps; the
+// packed show goes to the mail program and the wizard closes.
+TEST_F(ExportStepsTest, MailRoadPreparesTheShowAndMailsIt)
+{
+    open({ wmaSound(QStringLiteral("only.wma"), QStringLiteral("Only")) });
+    QPointer<FotoWorker> worker;
+    TStepPrepareFiles::setWorkerObserver([&](FotoWorker* w) { worker = w; });
+    click("btnEmail");
+    EXPECT_EQ(window->Manager()->Step()->className(), QStringLiteral("TStepPrepareFiles"));
+    EXPECT_EQ(text("lblSounds"), QStringLiteral("0 [1]"));
+    EXPECT_EQ(text("lblImages"), QStringLiteral("0 [0]"));
+    EXPECT_EQ(child<QProgressBar>("pbProgress")->maximum(), 5);
+    testing_support::saveGrab(*window, QStringLiteral("Export_preparation"));
+
+    const auto mail = mailWhenDone(1, 120000);
+    ASSERT_TRUE(mail);
+    EXPECT_TRUE(reports.isEmpty()) << reports.join('\n').toStdString();
+    EXPECT_TRUE(mail->subject.isEmpty());
+    EXPECT_TRUE(mail->body.startsWith(QStringLiteral("I have attached a slide show for you")));
+    ASSERT_EQ(mail->attachments.size(), 1);
+    EXPECT_EQ(QFileInfo(mail->attachments[0]).suffix(), QStringLiteral("zav"));
+    const auto test = unzipTest(mail->attachments[0]);
+    EXPECT_EQ(test.exitCode, 0) << test.out;
+    flushEvents();
+    EXPECT_TRUE(window.isNull()) << "the wizard closes once the mail is handed over";
+}
+
+// With webmail chosen the packed show is the one file the webmail step offers.
+TEST_F(ExportStepsTest, WithWebmailThePackedShowGoesToTheWebmailStep)
+{
+    AppProps::setUseWebmail(true);
+    open({ withPhotos(
+        wmaSound(QStringLiteral("w.wma"), QStringLiteral("Web")), { QStringLiteral("w.jpg") }) });
+    click("btnEmail");
+    ASSERT_TRUE(testing_support::processEventsUntil(
+        [&] { return window && window->Manager()->Step()->className() == QLatin1String("TStepWebmail"); },
+        120000));
+    auto* files = child<QListWidget>("lbFiles");
+    ASSERT_EQ(files->count(), 1);
+    const IFileInfoPtr show = window->Manager()->TempShrinkedImagesArchive();
+    ASSERT_TRUE(show);
+    EXPECT_EQ(files->item(0)->text(), show->Name());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), show->FullName());
+    EXPECT_EQ(unzipTest(show->FullName()).exitCode, 0);
+    EXPECT_TRUE(mailer->addresses().isEmpty());
+    testing_support::saveGrab(*window, QStringLiteral("Export_to_webmail"));
+}
+
+TEST_F(ExportStepsTest, LargerPhotoChoiceKeepsQualityAndThumbnails)
+{
+    open({ withPhotos(
+        wmaSound(QStringLiteral("b.wma"), QStringLiteral("Big")), { QStringLiteral("big.jpg") }) });
+    const TImageProps before = window->Manager()->ImageProps();
+    child<QComboBox>("cbSize")->setCurrentIndex(1);
+    click("btnEmail");
+    const TImageProps after = window ? window->Manager()->ImageProps() : TImageProps {};
+    EXPECT_EQ(QSize(after.width, after.height), QSize(1024, 768));
+    EXPECT_EQ(after.quality, before.quality);
+    EXPECT_EQ(QSize(after.thumbwidth, after.thumbheight), QSize(before.thumbwidth, before.thumbheight));
+    const auto mail = mailWhenDone(1, 120000);
+    ASSERT_TRUE(mail);
+    ASSERT_EQ(mail->attachments.size(), 1);
+    const ZipReader zip(mail->attachments[0]);
+    EXPECT_EQ(QImage::fromData(zip.read(QStringLiteral("big.jpg"), 1 << 26)).size(), QSize(1024, 768))
+        << zip.entryNames().join(' ').toStdString();
+}
+
+TEST_F(ExportStepsTest, WorkerErrorShowsInRedWithOnlyCancel)
+{
+    const QString locked = dir + QStringLiteral("/locked");
+    QDir().mkpath(locked);
+    open({ withPhotos(
+        wmaSound(QStringLiteral("c.wma"), QStringLiteral("Err")), { QStringLiteral("e.jpg") }) });
+    QPointer<FotoWorker> worker;
+    std::unique_ptr<testing_support::ReadOnlyFolder> readOnly;
+    TStepPrepareFiles::setWorkerObserver([&](FotoWorker* w) {
+        worker = w;
+        w->setTempShrinkImagesArchive(FileInfo::create(locked + QStringLiteral("/show.zav")));
+        readOnly = std::make_unique<testing_support::ReadOnlyFolder>(locked.toStdString());
+    });
+    click("btnEmail");
+    waitForWorker(worker);
+    readOnly.reset();
+    ASSERT_TRUE(window);
+    testing_support::saveGrab(*window, QStringLiteral("Export_preparation_error"));
+    EXPECT_TRUE(child<QLabel>("lblError")->isVisible());
+    EXPECT_TRUE(text("lblError").contains(QStringLiteral("show.zav"))) << text("lblError").toStdString();
+    EXPECT_EQ(child<QLabel>("lblError")->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_EQ(text("lblStatus"), QStringLiteral("Error"));
+    EXPECT_FALSE(child<QPushButton>("btnOk")->isVisible());
+    EXPECT_TRUE(child<QPushButton>("btnCancel")->isVisible());
+    EXPECT_TRUE(mailer->addresses().isEmpty());
+}
+
+// The worker cannot be stopped; once the user cancelled, its end mails nothing, even when it ends
+// before the closed wizard is freed.
+TEST_F(ExportStepsTest, CancelDuringPreparationMailsNothing)
+{
+    open({ withPhotos(
+        wmaSound(QStringLiteral("d.wma"), QStringLiteral("Gone")), { QStringLiteral("g.jpg") }) });
+    QPointer<FotoWorker> worker;
+    TStepPrepareFiles::setWorkerObserver([&](FotoWorker* w) { worker = w; });
+    int mails = 0;
+    EmailMgr::setThreadObserver([&](EmailThread*) { ++mails; });
+    click("btnEmail");
+    ASSERT_TRUE(worker);
+    click("btnCancel");
+    // The worker ends while the wizard's close is still queued.
+    ASSERT_TRUE(worker->wait(120000));
+    waitForWorker(worker);
+    EmailMgr::setThreadObserver({});
+    EXPECT_EQ(mails, 0);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(reports.isEmpty()) << reports.join('\n').toStdString();
+}
+
+// Two sounds with three photos: what each kind of progress moves.
+TEST_F(ExportStepsTest, ProgressCountsAndBytes)
+{
+    RecordingContainer container;
+    WizardManager mgr(&container, wpEmail);
+    SoundTrackList sounds;
+    sounds.Add(withPhotos(wmaSound(QStringLiteral("p1.wma"), QStringLiteral("One")),
+        { QStringLiteral("p1.jpg"), QStringLiteral("p2.jpg") }));
+    sounds.Add(
+        withPhotos(wmaSound(QStringLiteral("p2.wma"), QStringLiteral("Two")), { QStringLiteral("p3.jpg") }));
+    mgr.setSounds(&sounds);
+    QWidget step;
+    WorkerProgressPanel panel(&step, 0);
+    panel.reset(mgr, false);
+    EXPECT_EQ(step.findChild<QProgressBar*>()->maximum(), 9);
+    EXPECT_EQ(step.findChild<QProgressBar*>()->value(), 2);
+    const auto label = [&](const char* name) { return step.findChild<QLabel*>(QLatin1String(name))->text(); };
+    const struct {
+        int kind;
+        int amount;
+        const char* images;
+        const char* sounds;
+        const char* bytes;
+        int position;
+    } steps[] = {
+        { 0, 1, "1 [3]", "0 [2]", "0", 1 },
+        { 1, 1, "1 [3]", "1 [2]", "0", 2 },
+        { 2, 2, "1 [3]", "1 [2]", "0", 4 },
+        { 3, 1023, "1 [3]", "1 [2]", "1023", 4 },
+        { 3, 513, "1 [3]", "1 [2]", "1 kb", 4 },
+        { 7, 50, "1 [3]", "1 [2]", "1 kb", 4 },
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(testing::Message() << "kind " << s.kind << " amount " << s.amount);
+        panel.onWorkerProgress(WindowMessageEvent(WM_WORKER_PROGRESS, s.kind, s.amount));
+        EXPECT_EQ(label("lblImages"), QLatin1String(s.images));
+        EXPECT_EQ(label("lblSounds"), QLatin1String(s.sounds));
+        EXPECT_EQ(label("lblBytes"), QLatin1String(s.bytes));
+        EXPECT_EQ(step.findChild<QProgressBar*>()->value(), s.position);
+        EXPECT_EQ(label("lblStatus"), QStringLiteral("Preparing images"));
+    }
+}
+
+#include "ExportStepsTest.moc"
