@@ -130,8 +130,6 @@ DocxPackage::DocxPackage(const QString& path)
     const pugi::xml_parse_result parsed = fMainPart.load_buffer(text.data(), text.size(), kParseFlags);
     if (!parsed)
         fail(path, fMainPartName + " is not well-formed XML (" + parsed.description() + ")");
-    if (!fMainPart.child("w:document").child("w:body"))
-        fail(path, fMainPartName + " holds no document body");
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i)
         fOriginalNames.emplace_back(zip_get_name(archive.get(), zip_uint64_t(i), 0));

@@ -17,13 +17,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A .docx file as its zip package: the main document part is held as an XML tree that callers
-// edit in place; every other entry is copied from the original file as it was when the package is
+// An office document (.docx, .xlsx) as its zip package: the main document part is held as an XML tree that
+// callers edit in place; every other entry is copied from the original file as it was when the package is
 // written again, so nothing the system does not understand is lost.
 class DocxPackage {
 public:
     // Reads the whole file; throws DocxError when it is no zip archive, has no main document part
-    // (the office-document relationship of _rels/.rels) or that part is not well-formed XML.
+    // (the office-document relationship of _rels/.rels) or that part is not well-formed XML. What
+    // the main part must hold is the document's to check.
     explicit DocxPackage(const QString& path);
     ~DocxPackage();
     DocxPackage(const DocxPackage&) = delete;

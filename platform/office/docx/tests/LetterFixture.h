@@ -19,14 +19,19 @@ inline QByteArray bytesOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A writable copy of a fixture in a fresh folder of its own, for a test to change.
-inline QString copyOfFixture(const std::string& name, const std::string& hint)
+// A writable copy of a fixture of folder in a fresh folder of its own, for a test to change.
+inline QString copyOfFixtureIn(const std::string& folder, const std::string& name, const std::string& hint)
 {
     namespace fs = std::filesystem;
     const fs::path path = testing_support::TestEnvironment::makeScratchDir(hint) / name;
-    fs::copy_file(fs::path(OFFICE_FIXTURES) / name, path);
+    fs::copy_file(fs::path(folder) / name, path);
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
     return QString::fromStdString(path.string());
+}
+
+inline QString copyOfFixture(const std::string& name, const std::string& hint)
+{
+    return copyOfFixtureIn(OFFICE_FIXTURES, name, hint);
 }
 
 inline QString copyOfLetter(const std::string& hint = "letter")

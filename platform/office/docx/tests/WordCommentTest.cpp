@@ -2,6 +2,7 @@
 #include "platform/office/docx/WordDocument.h"
 #include "platform/office/docx/tests/CommentFixture.h"
 #include "platform/office/docx/tests/LetterFixture.h"
+#include "platform/office/docx/tests/PackageReading.h"
 #include "testing/ExternalProgram.h"
 
 #include <QImage>
@@ -12,7 +13,10 @@
 
 namespace {
 
+using office_testing::canonical;
 using office_testing::copyOfReport;
+using office_testing::entriesOf;
+using office_testing::entryOf;
 using office_testing::writeVoiceComment;
 using platform::office::DocxError;
 using platform::office::StoryId;
@@ -24,44 +28,6 @@ const QString kReport = QStringLiteral(OFFICE_FIXTURES "/report.docx");
 const QString kReportText
     = QStringLiteral("Quarterly figures\rThe annual report is due in May.\rNorth\r12\r"
                      "South\r30\rChart / below the table.\rPlain words close the report.\r");
-
-// unzip reads brackets in a name as a pattern.
-std::string literal(const std::string& name)
-{
-    std::string escaped;
-    for (const char c : name) {
-        if (c == '[' || c == ']')
-            escaped.push_back('\\');
-        escaped.push_back(c);
-    }
-    return escaped;
-}
-
-std::string entryOf(const QString& docx, const std::string& name)
-{
-    const auto out = runProgram({ "unzip", "-p", docx.toStdString(), literal(name) });
-    EXPECT_EQ(out.exitCode, 0) << name << ": " << out.err;
-    return out.out;
-}
-
-std::set<std::string> entriesOf(const QString& docx)
-{
-    const auto out = runProgram({ "unzip", "-Z1", docx.toStdString() });
-    std::set<std::string> names;
-    size_t from = 0;
-    for (size_t to; (to = out.out.find('\n', from)) != std::string::npos; from = to + 1)
-        names.insert(out.out.substr(from, to - from));
-    return names;
-}
-
-// An XML entry in canonical form, as xmllint reads it.
-std::string canonical(const QString& docx, const std::string& name)
-{
-    const auto out = runProgram(
-        { "sh", "-c", "unzip -p \"$0\" \"$1\" | xmllint --c14n -", docx.toStdString(), literal(name) });
-    EXPECT_EQ(out.exitCode, 0) << name << ": " << out.err;
-    return out.out;
-}
 
 TEST(WordCommentTest, commentMarksTheWordsAndSplitRunsKeepTheirLook)
 {

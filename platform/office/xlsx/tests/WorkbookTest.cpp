@@ -1,0 +1,172 @@
+// The spreadsheet workbook over real .xlsx files: values, notes, and what adding and deleting a
+// note leaves in the package, read back with unzip and xmllint.
+#include "platform/office/xlsx/Workbook.h"
+#include "platform/office/docx/tests/PackageReading.h"
+#include "platform/office/xlsx/tests/WorkbookFixture.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace {
+
+using office_testing::canonical;
+using office_testing::entriesOf;
+using office_testing::entryOf;
+using platform::office::CellNote;
+using platform::office::DocxError;
+using platform::office::Workbook;
+using testing_support::runProgram;
+
+std::vector<std::tuple<int, int, QString, QString>> described(const std::vector<CellNote>& notes)
+{
+    std::vector<std::tuple<int, int, QString, QString>> out;
+    for (const CellNote& note : notes)
+        out.emplace_back(note.row, note.column, note.author, note.text);
+    return out;
+}
+
+TEST(WorkbookTest, readsSheetsValuesAndNotesOfLibreOfficesWorkbook)
+{
+    const Workbook book(office_testing::copyOfBudget());
+    ASSERT_EQ(book.sheetCount(), 2);
+    EXPECT_EQ(book.sheetName(0), QStringLiteral("Budget"));
+    EXPECT_EQ(book.sheetName(1), QStringLiteral("Notes"));
+    EXPECT_EQ(book.activeSheet(), 0);
+    EXPECT_EQ(std::make_pair(book.activeRow(), book.activeColumn()), std::make_pair(1, 1));
+    EXPECT_EQ(std::make_pair(book.rowCount(0), book.columnCount(0)), std::make_pair(4, 4));
+    EXPECT_EQ(book.value(0, 1, 1), QStringLiteral("Item"));
+    EXPECT_EQ(book.value(0, 3, 2), QStringLiteral("310.5"));
+    EXPECT_EQ(book.value(0, 4, 4), QStringLiteral("2855.5")); // a formula's last value
+    EXPECT_EQ(book.value(1, 1, 2), QStringLiteral("5711"));
+    EXPECT_EQ(book.value(0, 9, 9), QString());
+    EXPECT_EQ(described(book.notes(0)),
+        (std::vector<std::tuple<int, int, QString, QString>> {
+            { 3, 1, QStringLiteral("Anna"), QStringLiteral("Checked against the receipts") } }));
+    EXPECT_TRUE(book.notes(1).empty());
+}
+
+TEST(WorkbookTest, readsEscapesRichTextChartSheetsAndKeepsNotesInRowMajorOrder)
+{
+    Workbook book(office_testing::smallWorkbook());
+    ASSERT_EQ(book.sheetCount(), 3);
+    EXPECT_EQ(book.value(0, 1, 1), QStringLiteral("Tab\there"));
+    EXPECT_EQ(book.value(0, 1, 2), QStringLiteral("Rich text"));
+    EXPECT_EQ(book.value(0, 3, 3), QStringLiteral("x\ry"));
+    EXPECT_EQ(book.value(0, 3, 4), QStringLiteral("TRUE"));
+    EXPECT_EQ(book.value(0, 3, 5), QStringLiteral("inline"));
+    EXPECT_EQ(std::make_pair(book.activeRow(), book.activeColumn()), std::make_pair(3, 3));
+    // The file lists D3 before A1; the model answers in the order of the cells.
+    EXPECT_EQ(described(book.notes(0)),
+        (std::vector<std::tuple<int, int, QString, QString>> {
+            { 1, 1, QStringLiteral("Ben"), QStringLiteral("first") },
+            { 3, 4, QStringLiteral("Cleo"), QStringLiteral("line one\r\ntwo") } }));
+
+    EXPECT_TRUE(book.isChartSheet(2));
+    book.setActiveSheet(2);
+    EXPECT_EQ(book.activeRow(), 0);
+    EXPECT_TRUE(book.notes(2).empty());
+    EXPECT_THROW(book.addNote(2, 1, 1, QStringLiteral("x"), QString()), std::invalid_argument);
+    EXPECT_THROW(book.addNote(0, 1, 1, QStringLiteral("x"), QString()), std::invalid_argument);
+    EXPECT_THROW(book.addNote(0, 0, 1, QStringLiteral("x"), QString()), std::invalid_argument);
+    EXPECT_TRUE(book.saved());
+}
+
+// Texts a note must carry unchanged through the file: CR (as _x000D_), text that looks like an
+// escape, control characters XML cannot hold, and text beyond the Basic Multilingual Plane.
+TEST(WorkbookTest, noteTextsSurviveSavingAndReading)
+{
+    struct Case {
+        const char* what;
+        QString text;
+        const char* written;
+    };
+    const Case cases[] = {
+        { "CR LF", QStringLiteral("Tellora\r\n\r\nContent=YWJj"), "Tellora_x000D_\n_x000D_\nContent=YWJj" },
+        { "an escape's look", QStringLiteral("_x0041_ stays"), "_x005F_x0041_ stays" },
+        { "a control character", QStringLiteral("bell\x07"), "bell_x0007_" },
+        { "a tab and a smile", QStringLiteral("a\tb \U0001F600"), "a\tb \U0001F600" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = office_testing::copyOfBudget("escapes");
+        {
+            Workbook book(path);
+            book.addNote(1, 2, 2, c.text, QStringLiteral("Tellora"));
+            book.save();
+        }
+        EXPECT_NE(entryOf(path, "xl/comments2.xml").find(c.written), std::string::npos)
+            << entryOf(path, "xl/comments2.xml");
+        const Workbook read(path);
+        ASSERT_TRUE(read.note(1, 2, 2));
+        EXPECT_EQ(read.note(1, 2, 2)->text, c.text);
+    }
+}
+
+// A note on a sheet without any: its comments part with relationship and content type, and the
+// legacy drawing at its place (before extLst or tableParts); deleting it again leaves the package
+// as it was, read canonically.
+TEST(WorkbookTest, deletingTheOnlyNoteRemovesWhatAddingPutIn)
+{
+    const QString original = office_testing::smallWorkbook();
+    const QString path = office_testing::copyOfFixtureIn(
+        QFileInfo(original).absolutePath().toStdString(), "small.xlsx", "add-delete");
+    {
+        Workbook book(path);
+        book.addNote(1, 4, 2, QStringLiteral("on an empty sheet"), QStringLiteral("Tellora"));
+        book.addNote(0, 2, 2, QStringLiteral("between"), QStringLiteral("Tellora"));
+        EXPECT_FALSE(book.saved());
+        book.save();
+    }
+    const std::string sheet2 = entryOf(path, "xl/worksheets/sheet2.xml");
+    EXPECT_NE(sheet2.find("r:id=\"rId2\"/>"), std::string::npos) << sheet2;
+    EXPECT_LT(sheet2.find("<legacyDrawing"), sheet2.find("<tableParts")) << sheet2;
+    const std::string sheet1 = entryOf(path, "xl/worksheets/sheet1.xml");
+    EXPECT_LT(sheet1.find("<legacyDrawing"), sheet1.find("<extLst")) << sheet1;
+    const std::string types = entryOf(path, "[Content_Types].xml");
+    EXPECT_NE(types.find("PartName=\"/xl/comments2.xml\""), std::string::npos) << types;
+    EXPECT_NE(types.find("Extension=\"vml\""), std::string::npos) << types;
+    EXPECT_NE(entryOf(path, "xl/worksheets/_rels/sheet2.xml.rels").find("Target=\"../comments2.xml\""),
+        std::string::npos);
+    const std::string vml = entryOf(path, "xl/drawings/vmlDrawing2.vml");
+    EXPECT_NE(vml.find("<x:Row>1</x:Row><x:Column>1</x:Column>"), std::string::npos) << vml;
+    EXPECT_EQ(runProgram({ "sh", "-c", "unzip -p \"$0\" xl/drawings/vmlDrawing1.vml | xmllint --noout -",
+                             path.toStdString() })
+                  .exitCode,
+        0);
+    {
+        Workbook book(path);
+        EXPECT_EQ(book.notes(0).size(), 3u);
+        EXPECT_EQ(book.notes(0)[1].text, QStringLiteral("between")); // B2 between A1 and D3
+        EXPECT_TRUE(book.deleteNote(1, 4, 2));
+        EXPECT_TRUE(book.deleteNote(0, 2, 2));
+        EXPECT_FALSE(book.deleteNote(0, 2, 2));
+        book.save();
+    }
+    EXPECT_EQ(entriesOf(path), entriesOf(original));
+    for (const std::string& entry : entriesOf(original))
+        EXPECT_EQ(canonical(path, entry), canonical(original, entry)) << entry;
+}
+
+TEST(WorkbookTest, unchangedWorkbookIsNotWrittenAndBadFilesAreRefused)
+{
+    const QString path = office_testing::copyOfBudget("unchanged");
+    const QByteArray before = office_testing::bytesOf(path);
+    {
+        Workbook book(path);
+        book.select(2, 2);
+        book.setActiveSheet(1);
+        book.setSaved(false);
+        book.save();
+        EXPECT_TRUE(book.saved());
+    }
+    EXPECT_EQ(office_testing::bytesOf(path), before);
+
+    // A word-processor document is a package, but no workbook.
+    EXPECT_THROW(Workbook(QStringLiteral(OFFICE_FIXTURES "/letter.docx")), DocxError);
+    const QString truncated = office_testing::copyOfBudget("truncated");
+    QFile::resize(truncated, before.size() / 2);
+    EXPECT_THROW(Workbook { truncated }, DocxError);
+}
+
+} // namespace
