@@ -277,3 +277,157 @@ public:
 protected:
     ~IRibbonExtensibility() = default;
 };
+
+// The spreadsheet's object model, answered by the application object of the spreadsheet program
+// (QueryInterface for IExcelApplication). Rows and columns count from 1.
+class IExcelWindow;
+class IExcelRange;
+class IExcelWorksheet;
+class IExcelWorkbook;
+class IExcelComment;
+class IExcelComments;
+class IExcelShape;
+class IExcelTextFrame;
+class IExcelCharacters;
+
+// What a window shows: a workbook's sheet, or a chart sheet.
+enum XlWindowType : LONG { xlWorkbook = 1, xlChartAsWindow = 5 };
+
+class IExcelApplication : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{3E0B5A71-94C2-4D8F-A6E3-1F7C2B9D5E48}");
+
+    // Each S_FALSE and null when the program shows no workbook; the active cell also on a chart
+    // sheet, and the active sheet there too (a chart sheet is no worksheet).
+    virtual HRESULT get_ActiveWindow(IExcelWindow** window) = 0;
+    virtual HRESULT get_ActiveCell(IExcelRange** cell) = 0;
+    virtual HRESULT get_ActiveSheet(IExcelWorksheet** sheet) = 0;
+    virtual HRESULT get_ActiveWorkbook(IExcelWorkbook** workbook) = 0;
+
+protected:
+    ~IExcelApplication() = default;
+};
+
+// The spreadsheet's events, raised through the application's DIID_ApplicationEvents connection
+// point: SheetActivate (the sheet's name as VT_BSTR) when another sheet becomes active, and
+// SheetSelectionChange (the sheet's name and the new active cell's address, "$B$2", as VT_BSTR)
+// when the active cell moves, by the user or by Range.Select.
+inline constexpr DISPID kApplicationSheetActivate = 3;
+inline constexpr DISPID kApplicationSheetSelectionChange = 4;
+
+class IExcelWindow : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{B4D21F08-6A3E-4C95-8E17-52A9C0F3D6B1}");
+
+    virtual HRESULT get_Type(LONG* type) = 0;
+
+protected:
+    ~IExcelWindow() = default;
+};
+
+// One cell of a worksheet.
+class IExcelRange : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{6F8C3D92-1B7A-4E05-9C64-A2E5D8B17F30}");
+
+    virtual HRESULT get_Row(LONG* row) = 0;
+    virtual HRESULT get_Column(LONG* column) = 0;
+    // The cell's note; S_FALSE and null when it has none.
+    virtual HRESULT get_Comment(IExcelComment** comment) = 0;
+    // A note with that text on a cell that has none (E_FAIL when it has one).
+    virtual HRESULT AddComment(BSTR text, IExcelComment** comment) = 0;
+    // Makes the cell the active cell of its sheet (activating the sheet), as a click does.
+    virtual HRESULT Select() = 0;
+
+protected:
+    ~IExcelRange() = default;
+};
+
+class IExcelComment : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{D05E7A3B-82F1-4B6C-A917-3C4E6F0B28D5}");
+
+    virtual HRESULT Delete() = 0;
+    // The cell the note belongs to.
+    virtual HRESULT get_Parent(IExcelRange** cell) = 0;
+    // The shape that shows the note; its text frame reads the note's text.
+    virtual HRESULT get_Shape(IExcelShape** shape) = 0;
+
+protected:
+    ~IExcelComment() = default;
+};
+
+class IExcelComments : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{8A1F6C24-5D93-4E7B-B0C8-94E2D3A7F561}");
+
+    virtual HRESULT get_Count(LONG* count) = 0;
+    // 1-based, in the order of their cells, row by row (E_INVALIDARG out of range).
+    virtual HRESULT Item(LONG index, IExcelComment** comment) = 0;
+
+protected:
+    ~IExcelComments() = default;
+};
+
+class IExcelShape : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{2C7B9E50-F4A6-4D18-8B3E-6D0A1C95E7F2}");
+
+    virtual HRESULT get_TextFrame(IExcelTextFrame** frame) = 0;
+
+protected:
+    ~IExcelShape() = default;
+};
+
+class IExcelTextFrame : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{E91D4A37-6B2C-4F80-95D1-0B8F3E7C2A64}");
+
+    // The characters from start (from 1; below 1 taken as 1) on, length of them (a negative length:
+    // to the end of the text).
+    virtual HRESULT Characters(LONG start, LONG length, IExcelCharacters** characters) = 0;
+
+protected:
+    ~IExcelTextFrame() = default;
+};
+
+class IExcelCharacters : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{5A3E8F16-C7D9-4B21-A064-8E2B5D1F9C73}");
+
+    // How many characters the range holds.
+    virtual HRESULT get_Count(LONG* count) = 0;
+    // Their text; as in the spreadsheet program, at most the first kLongestCharactersText of them,
+    // so that longer texts are read in slices.
+    virtual HRESULT get_Text(BSTR* text) = 0;
+
+    static constexpr LONG kLongestCharactersText = 255;
+
+protected:
+    ~IExcelCharacters() = default;
+};
+
+class IExcelWorksheet : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{0F6D2B84-39E7-4A5C-8D21-C7B4E9A3F018}");
+
+    virtual HRESULT get_Name(BSTR* name) = 0;
+    virtual HRESULT get_Comments(IExcelComments** comments) = 0;
+
+protected:
+    ~IExcelWorksheet() = default;
+};
+
+class IExcelWorkbook : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{A72C5E19-0D4B-4F63-B8E5-21F6C9D3A04E}");
+
+    virtual HRESULT get_FullName(BSTR* name) = 0;
+    // False once a note was added or deleted, until saved; an add-in may set it either way.
+    virtual HRESULT get_Saved(VARIANT_BOOL* saved) = 0;
+    virtual HRESULT put_Saved(VARIANT_BOOL saved) = 0;
+    virtual HRESULT Save() = 0;
+
+protected:
+    ~IExcelWorkbook() = default;
+};

@@ -1,4 +1,5 @@
 #include "platform/office/om/WordApplication.h"
+#include "platform/office/om/ModelMembers.h"
 
 #include <algorithm>
 #include <optional>
@@ -13,35 +14,10 @@ using com::ComPtr;
 
 namespace {
 
-// The body of every member: the planned failure first, then the work, and no exception out.
-template <class Body> HRESULT member(const FailurePlan& plan, const char* name, Body&& body) noexcept
-{
-    return callGuarded([&]() -> HRESULT {
-        const HRESULT planned = plan.check(name);
-        if (FAILED(planned))
-            return planned;
-        return body();
-    });
-}
-
-BSTR bstrOf(const QString& text)
-{
-    return SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.utf16()), UINT(text.size()));
-}
-
-QString qstringOf(BSTR text)
-{
-    const std::u16string_view view = com::bstrView(text);
-    return QString(reinterpret_cast<const QChar*>(view.data()), qsizetype(view.size()));
-}
-
-template <class I, class T> HRESULT handOut(const ComPtr<T>& object, I** out)
-{
-    *out = object.get();
-    if (*out)
-        (*out)->AddRef();
-    return *out ? S_OK : S_FALSE;
-}
+using om_detail::bstrOf;
+using om_detail::handOut;
+using om_detail::member;
+using om_detail::qstringOf;
 
 class RangeModel final : public com::ComObject<IWordRange> {
 public:
@@ -692,7 +668,9 @@ HRESULT WordApplication::get_Name(BSTR* name)
     if (!name)
         return E_POINTER;
     *name = nullptr;
-    return member(*fPlan, "Application.Name", [&] { return *name = bstrFromUtf8("Microsoft Word"), S_OK; });
+    return member(*fPlan, "Application.Name", [&] {
+        return *name = bstrFromUtf8(fHostType == ohtExcel ? "Microsoft Excel" : "Microsoft Word"), S_OK;
+    });
 }
 
 HRESULT WordApplication::get_Version(BSTR* version)
@@ -763,7 +741,9 @@ HRESULT WordApplication::quit()
 
 HRESULT WordApplication::activateWindow(const QString& caption)
 {
-    const std::string name = fDocument ? fDocument->fullName().toStdString() : std::string();
+    const std::string name = fDocument ? fDocument->fullName().toStdString()
+        : fWorkbook                    ? fWorkbook->fullName().toStdString()
+                                       : std::string();
     return fEvents.fire(kApplicationWindowActivate,
         { com::ComVariant(std::string_view(name)),
             com::ComVariant(std::string_view(caption.toStdString())) });

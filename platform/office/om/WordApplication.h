@@ -10,16 +10,19 @@
 #include "platform/office/docx/WordDocument.h"
 #include "platform/office/om/FailurePlan.h"
 #include "platform/office/om/OfficeInterfaces.h"
+#include "platform/office/xlsx/Workbook.h"
 
 namespace platform::office {
 
 class CommandBarsModel;
 
-// The application object of the word-processor stand-in: at most one document, its selection,
-// the command bars add-ins put in, and the application's events. The program's window watches it
-// through onChanged (bars, buttons, visibility, text or selection changed) and raises events
-// through quit() and activateWindow().
-class WordApplication final : public com::ComObject<IOfficeApplication, IConnectionPointContainer> {
+// The application object of the office program's stand-in: at most one document (a word
+// processor's) or workbook (a spreadsheet's), its selection, the command bars add-ins put in, and
+// the application's events. The program's window watches it through onChanged (bars, buttons,
+// visibility, text, notes or selection changed) and raises events through quit(),
+// activateWindow(), activateSheet() and selectCell().
+class WordApplication final
+    : public com::ComObject<IOfficeApplication, IConnectionPointContainer, IExcelApplication> {
 public:
     // hostType as add-ins number them; the version text is what get_Version answers.
     WordApplication(std::shared_ptr<FailurePlan> plan, LONG hostType = ohtWord, std::string version = "16.0");
@@ -36,15 +39,28 @@ public:
     HRESULT EnumConnectionPoints(IEnumConnectionPoints** points) override;
     HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** point) override;
 
+    HRESULT get_ActiveWindow(IExcelWindow** window) override;
+    HRESULT get_ActiveCell(IExcelRange** cell) override;
+    HRESULT get_ActiveSheet(IExcelWorksheet** sheet) override;
+    HRESULT get_ActiveWorkbook(IExcelWorkbook** workbook) override;
+
     // The document the program shows (none: an empty program window).
     void setDocument(std::shared_ptr<WordDocument> document);
     const std::shared_ptr<WordDocument>& document() const { return fDocument; }
+    // The workbook the spreadsheet program shows (none: an empty program window).
+    void setWorkbook(std::shared_ptr<Workbook> workbook);
+    const std::shared_ptr<Workbook>& workbook() const { return fWorkbook; }
     CommandBarsModel& commandBars() { return *fBars; }
     FailurePlan& plan() { return *fPlan; }
 
     // Raises Quit and WindowActivate to the connected add-ins.
     HRESULT quit();
     HRESULT activateWindow(const QString& caption);
+    // Makes another sheet of the workbook active and raises SheetActivate; the same sheet raises
+    // nothing.
+    HRESULT activateSheet(int sheet);
+    // Moves the active cell of the active sheet and raises SheetSelectionChange when it moved.
+    HRESULT selectCell(int row, int column);
 
     std::function<void()> onChanged;
     void changed()
@@ -58,6 +74,7 @@ private:
     LONG fHostType;
     std::string fVersion;
     std::shared_ptr<WordDocument> fDocument;
+    std::shared_ptr<Workbook> fWorkbook;
     com::ComPtr<CommandBarsModel> fBars;
     com::ConnectionPoint fEvents { *this, DIID_ApplicationEvents };
 };
