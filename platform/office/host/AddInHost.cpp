@@ -57,8 +57,10 @@ bool AddInHost::load(const QString& progId)
     ComPtr<IRibbonExtensibility> ribbon;
     if (SUCCEEDED(addIn.extensibility->QueryInterface(IRibbonExtensibility::iid, ribbon.putVoid()))) {
         ComBstr xml;
-        const HRESULT hr
-            = ribbon->GetCustomUI(ComBstr(std::string_view("Microsoft.Word.Document")).get(), xml.out());
+        // The ribbon of the window the program shows: a workbook's or a document's.
+        const std::string_view context
+            = fApplication.workbook() ? "Microsoft.Excel.Workbook" : "Microsoft.Word.Document";
+        const HRESULT hr = ribbon->GetCustomUI(ComBstr(context).get(), xml.out());
         if (hr == S_OK && !xml.empty()) {
             const AddIn copy = addIn;
             const bool read = fWindow.addRibbon(

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "platform/office/host/OfficeHostWindow.h"
+#include "platform/office/host/SheetPane.h"
 #include "platform/office/om/WordApplication.h"
 
 namespace platform::office {
@@ -178,6 +179,16 @@ QString HostScript::run(const QString& command, const QString& argument)
         fApplication.changed();
         return {};
     }
+    if (command == QLatin1String("select-cell") || command == QLatin1String("select-sheet")) {
+        const auto& book = fApplication.workbook();
+        if (!book)
+            return QStringLiteral("no workbook is open");
+        auto* pane = fWindow.findChild<SheetPane*>();
+        if (!pane)
+            return QStringLiteral("the window shows no sheet");
+        return command == QLatin1String("select-cell") ? pane->selectCell(argument)
+                                                       : pane->selectSheet(argument);
+    }
     if (command == QLatin1String("type")) {
         if (!document)
             return QStringLiteral("no document is open");
@@ -213,7 +224,7 @@ QString HostScript::run(const QString& command, const QString& argument)
         return {};
     }
     if (command == QLatin1String("save")) {
-        if (!document)
+        if (!document && !fApplication.workbook())
             return QStringLiteral("no document is open");
         return fWindow.save() ? QString() : QStringLiteral("the document was not saved");
     }

@@ -14,6 +14,8 @@ class WordApplication;
 //   select <start> <end>     the document's selection, in the model's positions
 //   select-footnote <n> <start> <end>  the selection inside the document's n-th footnote (from 1)
 //   type <text>              replaces the selection with the rest of the line
+//   select-cell <B2>         the active cell of the workbook's active sheet, as a click on it
+//   select-sheet <name>      the workbook's sheet of that name, as a click on its tab
 //   click <id>               the ribbon control or command-bar button with that id or tag
 //   press [<window>/]<name>  a button of any window, by object name (or by its text)
 //   wait <name> <ms>         until a window or button of that object name shows, at most ms

@@ -1,4 +1,5 @@
 #include "platform/office/host/OfficeHostWindow.h"
+#include "platform/office/host/SheetPane.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -51,6 +52,7 @@ OfficeHostWindow::OfficeHostWindow(WordApplication& application, QWidget* parent
     , fRibbon(new QTabWidget(this))
     , fText(new QPlainTextEdit(this))
     , fComments(new QListWidget(this))
+    , fSheet(new SheetPane(application, this))
 {
     setObjectName(QStringLiteral("OfficeHost"));
     fRibbon->setObjectName(QStringLiteral("ribbon"));
@@ -81,6 +83,7 @@ OfficeHostWindow::OfficeHostWindow(WordApplication& application, QWidget* parent
     auto* page = new QHBoxLayout;
     page->setSpacing(0);
     page->addWidget(fText, 1);
+    page->addWidget(fSheet, 1);
     page->addWidget(fComments);
     layout->addLayout(page, 1);
     setCentralWidget(central);
@@ -179,6 +182,17 @@ void OfficeHostWindow::rebuildBars()
 void OfficeHostWindow::showDocument()
 {
     const auto& document = fApplication.document();
+    const auto& book = fApplication.workbook();
+    fText->setVisible(!book);
+    fSheet->setVisible(bool(book));
+    if (book) {
+        setWindowTitle(
+            tr("%1%2 - Excel")
+                .arg(QFileInfo(book->fullName()).fileName(), book->saved() ? QString() : tr(" *")));
+        fSheet->showWorkbook();
+        fComments->hide();
+        return;
+    }
     fShowing = true;
     if (!document) {
         setWindowTitle(tr("Word"));
@@ -230,12 +244,13 @@ void OfficeHostWindow::showComments(const WordDocument& document, int shownLengt
 void OfficeHostWindow::closeEvent(QCloseEvent* event)
 {
     const auto& document = fApplication.document();
-    if (document && !document->saved()) {
-        const int answer = askToSave
-            ? askToSave()
-            : QMessageBox::question(this, windowTitle(),
-                tr("Do you want to save the changes to %1?").arg(QFileInfo(document->fullName()).fileName()),
-                QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    const auto& book = fApplication.workbook();
+    if ((document && !document->saved()) || (book && !book->saved())) {
+        const QString name = QFileInfo(document ? document->fullName() : book->fullName()).fileName();
+        const int answer = askToSave ? askToSave()
+                                     : QMessageBox::question(this, windowTitle(),
+                                         tr("Do you want to save the changes to %1?").arg(name),
+                                         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
         // A save that fails keeps the window, so the changes are not lost with it.
         if (answer == QMessageBox::Cancel || (answer == QMessageBox::Save && !save())) {
             event->ignore();
@@ -247,10 +262,13 @@ void OfficeHostWindow::closeEvent(QCloseEvent* event)
 
 bool OfficeHostWindow::save()
 {
-    if (!fApplication.document())
+    if (!fApplication.document() && !fApplication.workbook())
         return false;
     try {
-        fApplication.document()->save();
+        if (fApplication.document())
+            fApplication.document()->save();
+        else
+            fApplication.workbook()->save();
         showDocument();
         return true;
     } catch (const DocxError& error) {

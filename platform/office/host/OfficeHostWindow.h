@@ -11,9 +11,12 @@ class QTabWidget;
 
 namespace platform::office {
 
+class SheetPane;
+
 // The office program's window: the ribbon as tabs (a Home tab with Save, and what add-ins put in),
 // the command bars as tool bars, and the main story read-only, selectable in the model's positions;
-// commented text is highlighted and the comments are listed beside it.
+// commented text is highlighted and the comments are listed beside it. Over a workbook it is the
+// spreadsheet program's window, showing the sheet pane instead.
 class OfficeHostWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -23,7 +26,7 @@ public:
     // Adds the tabs of a customUI document; a click of one of its buttons calls onAction with the
     // button's id. False when the XML cannot be read.
     bool addRibbon(const QString& customUi, std::function<void(const QString&)> onAction);
-    // Saves the document, showing what went wrong; true when it is saved.
+    // Saves the document or workbook, showing what went wrong; true when it is saved.
     bool save();
 
     // A failure of an object-model call made for the user (a click), shown and written to stderr.
@@ -46,6 +49,7 @@ private:
     QTabWidget* fRibbon;
     QPlainTextEdit* fText;
     QListWidget* fComments;
+    SheetPane* fSheet;
     QList<QToolBar*> fBars;
     QString fShownText;
     bool fShowing = false;

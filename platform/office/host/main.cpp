@@ -1,6 +1,6 @@
 // OfficeHost [file] [--addin ProgID] [--script file] [--version text]: the word processor's
-// stand-in. One document a process; the add-ins registered for the program are loaded, and the one
-// --addin names, as a user adds one by hand.
+// stand-in, and the spreadsheet program's over a .xlsx file. One document a process; the add-ins
+// registered for the program are loaded, and the one --addin names, as a user adds one by hand.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
@@ -39,14 +39,19 @@ int main(int argc, char* argv[])
         QStringLiteral("The version text the application object answers (16.0 unless told)."),
         QStringLiteral("text"), QStringLiteral("16.0"));
     parser.addOptions({ addInOption, scriptOption, versionOption });
-    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The document to open (.docx)."));
+    parser.addPositionalArgument(
+        QStringLiteral("file"), QStringLiteral("The document (.docx) or workbook (.xlsx) to open."));
     parser.process(app);
 
+    const QStringList files = parser.positionalArguments();
+    const bool spreadsheet = !files.isEmpty()
+        && QFileInfo(files.first()).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0;
+    const QString program = spreadsheet ? QStringLiteral("Excel") : QStringLiteral("Word");
     const bool scripted = parser.isSet(scriptOption);
-    auto complain = [scripted](const QString& text) {
+    auto complain = [scripted, program](const QString& text) {
         std::fprintf(stderr, "OfficeHost: %s\n", qPrintable(text));
         if (!scripted) {
-            auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Word"), text, QMessageBox::Ok);
+            auto* box = new QMessageBox(QMessageBox::Warning, program, text, QMessageBox::Ok);
             box->setObjectName(QStringLiteral("officeHostMessage"));
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->open();
@@ -63,27 +68,31 @@ int main(int argc, char* argv[])
         scriptLines = QString::fromUtf8(script.readAll()).split(QLatin1Char('\n'));
     }
 
-    const QStringList files = parser.positionalArguments();
     std::shared_ptr<WordDocument> document;
+    std::shared_ptr<Workbook> workbook;
     if (!files.isEmpty()) {
         const QString suffix = QFileInfo(files.first()).suffix().toLower();
         try {
-            if (suffix != QLatin1String("docx"))
-                throw DocxError(
-                    files.first().toStdString() + ": only word-processor documents (.docx) are opened");
-            document = std::make_shared<WordDocument>(files.first());
+            if (spreadsheet)
+                workbook = std::make_shared<Workbook>(files.first());
+            else if (suffix == QLatin1String("docx"))
+                document = std::make_shared<WordDocument>(files.first());
+            else
+                throw DocxError(files.first().toStdString()
+                    + ": only word-processor documents (.docx) and workbooks (.xlsx) are opened");
         } catch (const DocxError& error) {
             std::fprintf(stderr, "OfficeHost: %s\n", error.what());
             if (!scripted)
-                QMessageBox::critical(nullptr, QStringLiteral("Word"), QString::fromStdString(error.what()));
+                QMessageBox::critical(nullptr, program, QString::fromStdString(error.what()));
             return kCannotStart;
         }
     }
 
-    const auto application = platform::com::makeComObject<WordApplication>(
-        std::make_shared<FailurePlan>(), ohtWord, parser.value(versionOption).toStdString());
+    const auto application = platform::com::makeComObject<WordApplication>(std::make_shared<FailurePlan>(),
+        spreadsheet ? ohtExcel : ohtWord, parser.value(versionOption).toStdString());
     OfficeHostWindow window(*application);
     application->setDocument(document);
+    application->setWorkbook(workbook);
     window.onFailure = [&](const QString& what, HRESULT hr) {
         complain(hr == E_FAIL
                 ? what
@@ -94,7 +103,7 @@ int main(int argc, char* argv[])
     AddInHost addIns(*application, window);
     addIns.onFailure = complain;
     QStringList progIds;
-    for (const std::string& progId : pack::addInsToLoad("Word"))
+    for (const std::string& progId : pack::addInsToLoad(program.toStdString()))
         progIds.append(QString::fromStdString(progId));
     progIds.append(parser.values(addInOption));
     for (const QString& progId : std::as_const(progIds))

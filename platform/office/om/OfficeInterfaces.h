@@ -265,7 +265,7 @@ protected:
 };
 
 // An add-in's ribbon: the customUI XML for a ribbon context ("Microsoft.Word.Document",
-// "Microsoft.Outlook.Mail.Compose", "Microsoft.Outlook.Mail.Read"; S_FALSE and null when it adds
+// "Microsoft.Excel.Workbook", "Microsoft.Outlook.Mail.Compose", "Microsoft.Outlook.Mail.Read"; S_FALSE and null when it adds
 // nothing there), and the call a click of one of its controls makes, with the control's id.
 class IRibbonExtensibility : public IUnknown {
 public:

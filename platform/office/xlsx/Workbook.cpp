@@ -328,6 +328,11 @@ QString Workbook::cellName(int row, int column)
     return letters + QString::number(row);
 }
 
+std::optional<std::pair<int, int>> Workbook::cellAt(const QString& name)
+{
+    return parseCell(name.toUpper().toUtf8().constData());
+}
+
 // The part a sheet relates to with a relationship of that type (its entry name), or none.
 std::string Workbook::relatedPart(int sheet, const char* type, std::string* id) const
 {

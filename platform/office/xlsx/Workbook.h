@@ -66,8 +66,9 @@ public:
     // unchanged workbook is not written at all. Throws DocxError; the file then keeps what it held.
     void save();
 
-    // "B2" for row 2, column 2.
+    // "B2" for row 2, column 2, and back (none for a text that names no cell of a sheet).
     static QString cellName(int row, int column);
+    static std::optional<std::pair<int, int>> cellAt(const QString& name);
 
 private:
     struct Sheet {

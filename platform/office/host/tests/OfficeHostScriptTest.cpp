@@ -166,4 +166,43 @@ TEST_F(OfficeHostScriptTest, damagedDocumentIsRefusedAndStaysAsItWas)
     EXPECT_EQ(readAll(fDocument), cut);
 }
 
+// The spreadsheet program over budget.xlsx, with the add-in loaded by hand: a click on another tab
+// and on a cell reach the add-in as the sheet events; a selection that does not move raises none.
+TEST_F(OfficeHostScriptTest, workbookTabsAndCellsRaiseTheSheetEventsInTheAddIn)
+{
+    office_testing::registerTestAddIn(3); // registered for the word processor only
+    fDocument = office_testing::copyOfFixtureIn(XLSX_FIXTURES, "budget.xlsx", "budget").toStdString();
+    const std::string before = readAll(fDocument);
+    fs::create_directories(TELLORA_SCREENSHOT_DIR);
+    const auto out
+        = runScript("select-sheet Notes\nselect-cell b2\nselect-cell B2\nselect-sheet Budget\n"
+                    "select-cell C4\ngrab " TELLORA_SCREENSHOT_DIR "/OfficeHostScriptTest-workbook.png\n"
+                    "save\nquit\n",
+            { "--addin", kTestAddInProgId });
+    ASSERT_EQ(out.exitCode, 0) << out.err;
+    EXPECT_EQ(log(),
+        "initialize host=0 version=16.0\n"
+        "startup complete\n"
+        "sheet activate Notes\n"
+        "selection change Notes $B$2\n"
+        "sheet activate Budget\n"
+        "selection change Budget $C$4\n"
+        "begin shutdown documents=0\n"
+        "finalize\n");
+    EXPECT_EQ(readAll(fDocument), before) << "nothing changed, nothing written";
+
+    const struct {
+        std::string script;
+        std::string error;
+    } failing[] = {
+        { "select-sheet Nowhere\n", "there is no sheet Nowhere" },
+        { "select-cell 2B\n", "2B names no cell" },
+    };
+    for (const auto& c : failing) {
+        const auto bad = runScript(c.script);
+        EXPECT_EQ(bad.exitCode, 1) << c.script;
+        EXPECT_NE(bad.err.find(c.error), std::string::npos) << bad.err;
+    }
+}
+
 } // namespace

@@ -45,6 +45,17 @@ protected:
         note(QStringLiteral("initialize host=%1 version=%2")
                  .arg(hostType())
                  .arg(QString::fromStdString(version.toUtf8())));
+        // The spreadsheet's sheet events, with their arguments as the program passes them.
+        adviseApplicationEvents([](DISPID id, const VARIANT* arguments, UINT count) {
+            if (id != kApplicationSheetActivate && id != kApplicationSheetSelectionChange)
+                return S_OK;
+            QString line = id == kApplicationSheetActivate ? QStringLiteral("sheet activate")
+                                                           : QStringLiteral("selection change");
+            for (UINT i = 0; i < count; ++i)
+                line += QLatin1Char(' ') + QString::fromStdString(bstrToUtf8(arguments[i].bstrVal));
+            note(line);
+            return S_OK;
+        });
     }
     void onAddInStartupComplete() override { note(QStringLiteral("startup complete")); }
     void onAddInBeginShutdown() override
