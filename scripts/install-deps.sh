@@ -28,7 +28,7 @@ packages=(
   # tests: windows under Xvfb, spoken fixtures, independent readers
   xvfb xauth espeak-ng unzip libxml2-utils openssl
   # office documents: LibreOffice headless as the independent reader (tests labelled lo)
-  libreoffice-writer-nogui
+  libreoffice-writer-nogui libreoffice-calc-nogui
 )
 
 missing=()

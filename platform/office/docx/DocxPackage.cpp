@@ -235,7 +235,8 @@ void DocxPackage::write(const QString& path) const
 
     // Texts of the parts written from their trees; they must outlive the archive's close.
     std::map<std::string, std::string> texts;
-    texts[fMainPartName] = serialized(fMainPart);
+    if (fMainPartAlwaysWritten || fChangedParts.count(fMainPartName))
+        texts[fMainPartName] = serialized(fMainPart);
     for (const auto& [name, changed] : fChangedParts)
         if (changed && fXmlParts.count(name))
             texts[name] = serialized(*fXmlParts.at(name));

@@ -34,6 +34,11 @@ public:
     // The entry name of the main document part ("word/document.xml" as most writers name it).
     const std::string& mainPartName() const { return fMainPartName; }
     pugi::xml_document& mainPart() { return fMainPart; }
+    // Whether write() writes the main part from its tree even when it was not marked changed (so
+    // unless told otherwise: the word processor's document edits it without marking it). A
+    // document that seldom changes its main part marks it when it does, and the part otherwise
+    // keeps its bytes.
+    void setMainPartAlwaysWritten(bool always) { fMainPartAlwaysWritten = always; }
 
     // Other parts by entry name. An XML part is read on first use (nullptr when the package has no
     // such entry) and written back only once it was marked changed, so a part that was only read
@@ -58,6 +63,7 @@ private:
     QString fPath;
     std::string fMainPartName;
     pugi::xml_document fMainPart;
+    bool fMainPartAlwaysWritten = true;
     std::map<std::string, std::unique_ptr<pugi::xml_document>> fXmlParts;
     std::map<std::string, bool> fChangedParts;
     std::map<std::string, QByteArray> fPutEntries;

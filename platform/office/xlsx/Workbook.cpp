@@ -165,6 +165,8 @@ QString unescapedCellText(const QString& text)
 Workbook::Workbook(const QString& path)
     : fPackage(path)
 {
+    // Notes never change the workbook part: it keeps its bytes.
+    fPackage.setMainPartAlwaysWritten(false);
     const pugi::xml_node workbook = fPackage.mainPart().child("workbook");
     if (!workbook)
         throw DocxError(path.toStdString() + ": " + fPackage.mainPartName() + " holds no workbook");

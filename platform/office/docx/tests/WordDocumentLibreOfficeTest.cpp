@@ -2,6 +2,7 @@
 #include "platform/office/docx/WordDocument.h"
 #include "platform/office/docx/tests/CommentFixture.h"
 #include "platform/office/docx/tests/LetterFixture.h"
+#include "platform/office/docx/tests/LibreOfficeRun.h"
 #include "testing/ExternalProgram.h"
 #include "testing/TestEnvironment.h"
 
@@ -44,27 +45,8 @@ TEST(WordDocumentLibreOfficeTest, savedEditReadsBackInLibreOffice)
             "Dear Bernd,\nTotal:\t12first line\nsecond line\nPicture \n\nCaf\u00e9 \u2615 \U0001F600 end\n"));
 }
 
-// Runs LibreOffice once over files, converting each into folder, with a profile of its own in a
-// temporary folder so that no other run and no user setting is shared.
-void convertAll(const char* format, const std::vector<QString>& files, const std::filesystem::path& folder)
-{
-    const std::filesystem::path profile = testing_support::TestEnvironment::makeScratchDir("lo-profile");
-    std::vector<std::string> args { "libreoffice", "-env:UserInstallation=file://" + profile.string(),
-        "--headless", "--convert-to", format, "--outdir", folder.string() };
-    for (const QString& file : files)
-        args.push_back(file.toStdString());
-    const auto converted = runProgram(args, std::chrono::seconds(120));
-    ASSERT_EQ(converted.exitCode, 0) << converted.out << converted.err;
-}
-
-QString readText(const std::filesystem::path& path)
-{
-    QFile file(QString::fromStdString(path.string()));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path;
-    QString read = QString::fromUtf8(file.readAll());
-    read.remove(QChar(0xfeff));
-    return read;
-}
+using office_testing::convertAll;
+using office_testing::readText;
 
 // The report and a copy with a voice comment (text, five fields, icon) on "annual report".
 std::filesystem::path reportAndCommentedCopy()

@@ -17,9 +17,10 @@ inline QString copyOfBudget(const std::string& hint = "budget")
     return copyOfFixtureIn(XLSX_FIXTURES, "budget.xlsx", hint);
 }
 
-// A small workbook written by the test: a worksheet "Plan" whose element order puts extLst last
-// and whose texts hold escapes (a shared string with a tab, a note with CR LF), an empty worksheet
-// "Empty" and a chart sheet "Chart".
+// A small workbook written by the test, its workbook part in single quotes as a program might write
+// it: a worksheet "Plan" whose element order puts extLst last and whose texts hold escapes (a
+// shared string with a tab, a note with CR LF), an empty worksheet "Empty" and a chart sheet
+// "Chart".
 inline QString smallWorkbook()
 {
     const QString path = QString::fromStdString(
@@ -45,8 +46,8 @@ inline QString smallWorkbook()
                 + "/officeDocument\" Target=\"xl/workbook.xml\"/>"
                   "</Relationships>")
         .add(QStringLiteral("xl/workbook.xml"),
-            "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel
-                + "\"><bookViews><workbookView activeTab=\"0\"/>"
+            "<workbook xmlns='" + main + "' xmlns:r='" + rel
+                + "'>\n<bookViews><workbookView activeTab=\"0\"/>"
                   "</bookViews><sheets><sheet name=\"Plan\" sheetId=\"1\" r:id=\"rId1\"/>"
                   "<sheet name=\"Empty\" sheetId=\"2\" r:id=\"rId2\"/><sheet name=\"Chart\" sheetId=\"3\" "
                   "r:id=\"rId3\"/>"

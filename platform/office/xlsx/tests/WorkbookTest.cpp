@@ -118,6 +118,8 @@ TEST(WorkbookTest, deletingTheOnlyNoteRemovesWhatAddingPutIn)
         EXPECT_FALSE(book.saved());
         book.save();
     }
+    for (const char* untouched : { "xl/workbook.xml", "xl/sharedStrings.xml", "xl/chartsheets/sheet1.xml" })
+        EXPECT_EQ(entryOf(path, untouched), entryOf(original, untouched)) << untouched;
     const std::string sheet2 = entryOf(path, "xl/worksheets/sheet2.xml");
     EXPECT_NE(sheet2.find("r:id=\"rId2\"/>"), std::string::npos) << sheet2;
     EXPECT_LT(sheet2.find("<legacyDrawing"), sheet2.find("<tableParts")) << sheet2;
