@@ -268,32 +268,31 @@ pugi::xml_document* Workbook::sheetPart(int sheet) const
     return fPackage.xmlPart(fSheets[size_t(sheet)].part);
 }
 
-int Workbook::rowCount(int sheet) const
+// The last row and column that hold a value.
+std::pair<int, int> Workbook::usedArea(int sheet) const
 {
     checkSheet(sheet);
+    std::pair<int, int> area { 0, 0 };
     if (isChartSheet(sheet))
-        return 0;
-    int rows = 0;
+        return area;
     for (const pugi::xml_node row : sheetPart(sheet)->child("worksheet").child("sheetData").children("row"))
         for (const pugi::xml_node cell : row.children("c"))
             if (const auto at = parseCell(cell.attribute("r").value());
-                at && (cell.child("v") || cell.child("is")))
-                rows = std::max(rows, at->first);
-    return rows;
+                at && (cell.child("v") || cell.child("is"))) {
+                area.first = std::max(area.first, at->first);
+                area.second = std::max(area.second, at->second);
+            }
+    return area;
+}
+
+int Workbook::rowCount(int sheet) const
+{
+    return usedArea(sheet).first;
 }
 
 int Workbook::columnCount(int sheet) const
 {
-    checkSheet(sheet);
-    if (isChartSheet(sheet))
-        return 0;
-    int columns = 0;
-    for (const pugi::xml_node row : sheetPart(sheet)->child("worksheet").child("sheetData").children("row"))
-        for (const pugi::xml_node cell : row.children("c"))
-            if (const auto at = parseCell(cell.attribute("r").value());
-                at && (cell.child("v") || cell.child("is")))
-                columns = std::max(columns, at->second);
-    return columns;
+    return usedArea(sheet).second;
 }
 
 QString Workbook::value(int sheet, int row, int column) const

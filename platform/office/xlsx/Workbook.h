@@ -79,6 +79,7 @@ private:
         int column = 1;
     };
     pugi::xml_document* sheetPart(int sheet) const;
+    std::pair<int, int> usedArea(int sheet) const;
     std::string relatedPart(int sheet, const char* type, std::string* id = nullptr) const;
     pugi::xml_document& commentsPart(int sheet);
     pugi::xml_document& drawingPart(int sheet);

@@ -1,7 +1,7 @@
 // The spreadsheet program's window over budget.xlsx, driven as a user drives it: clicks and keys
 // on the grid and the sheet tabs raise the sheet events, and notes show as marked cells.
 #include "platform/office/host/OfficeHostWindow.h"
-#include "platform/office/pack/EventSink.h"
+#include "platform/office/om/tests/ApplicationEventLog.h"
 #include "platform/office/xlsx/tests/WorkbookFixture.h"
 #include "testing/Screenshots.h"
 
@@ -28,17 +28,8 @@ TEST(SheetPaneTest, clicksAndKeysRaiseTheSheetEventsAndNotesAreMarked)
     const auto application = platform::com::makeComObject<WordApplication>(nullptr, ohtExcel);
     const auto book = std::make_shared<Workbook>(office_testing::copyOfBudget("pane"));
     application->setWorkbook(book);
-    std::vector<std::string> fired;
-    platform::office::pack::Connection events;
-    ASSERT_EQ(events.connect(static_cast<IOfficeApplication*>(application.get()), DIID_ApplicationEvents,
-                  [&](DISPID id, const VARIANT* arguments, UINT count) {
-                      std::string heard = std::to_string(id);
-                      for (UINT i = 0; i < count; ++i)
-                          heard += " " + platform::com::bstrToUtf8(arguments[i].bstrVal);
-                      fired.push_back(heard);
-                      return S_OK;
-                  }),
-        S_OK);
+    office_testing::ApplicationEventLog events(*application);
+    ASSERT_EQ(events.connected, S_OK);
     OfficeHostWindow window(*application);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -79,8 +70,8 @@ TEST(SheetPaneTest, clicksAndKeysRaiseTheSheetEventsAndNotesAreMarked)
     click(grid, 0, 1);
     testing_support::saveGrab(window, QStringLiteral("SheetPaneTest-notes"));
 
-    EXPECT_EQ(
-        fired, (std::vector<std::string> { "4 Budget $B$2", "4 Budget $B$3", "3 Notes", "4 Notes $B$1" }));
+    EXPECT_EQ(events.fired,
+        (std::vector<std::string> { "4 Budget $B$2", "4 Budget $B$3", "3 Notes", "4 Notes $B$1" }));
 }
 
 } // namespace

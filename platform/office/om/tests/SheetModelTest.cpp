@@ -1,7 +1,7 @@
 // The spreadsheet's object model over real workbooks, as an add-in calls it: the active window,
 // cell and sheet, notes read in slices through their text frames, and the sheet events.
 #include "platform/office/om/WordApplication.h"
-#include "platform/office/pack/EventSink.h"
+#include "platform/office/om/tests/ApplicationEventLog.h"
 #include "platform/office/xlsx/tests/WorkbookFixture.h"
 
 #include <gtest/gtest.h>
@@ -21,15 +21,7 @@ struct Spreadsheet {
         EXPECT_EQ(static_cast<IOfficeApplication*>(application.get())
                       ->QueryInterface(IExcelApplication::iid, reinterpret_cast<void**>(excel.put())),
             S_OK);
-        EXPECT_EQ(events.connect(static_cast<IOfficeApplication*>(application.get()), DIID_ApplicationEvents,
-                      [this](DISPID id, const VARIANT* arguments, UINT count) {
-                          std::string heard = std::to_string(id);
-                          for (UINT i = 0; i < count; ++i)
-                              heard += " " + platform::com::bstrToUtf8(arguments[i].bstrVal);
-                          fired.push_back(heard);
-                          return S_OK;
-                      }),
-            S_OK);
+        EXPECT_EQ(events.connected, S_OK);
     }
 
     ComPtr<IExcelRange> activeCell()
@@ -57,8 +49,7 @@ struct Spreadsheet {
     std::shared_ptr<Workbook> book;
     ComPtr<WordApplication> application;
     ComPtr<IExcelApplication> excel;
-    pack::Connection events;
-    std::vector<std::string> fired;
+    office_testing::ApplicationEventLog events { *application };
 };
 
 // How the add-in reads a note: the count of its characters, then slices of 255 from 1, 256, 511...
@@ -112,7 +103,7 @@ TEST(SheetModelTest, addingSelectingAndDeletingNotesThroughTheActiveCell)
     EXPECT_EQ(sheet.where(sheet.activeCell().get()), (std::pair<LONG, LONG>(3, 1)));
     ASSERT_EQ(sheet.application->selectCell(2, 2), S_OK);
     ASSERT_EQ(sheet.application->selectCell(2, 2), S_OK); // not moved: no event
-    EXPECT_EQ(sheet.fired, (std::vector<std::string> { "4 Budget $A$3", "4 Budget $B$2" }));
+    EXPECT_EQ(sheet.events.fired, (std::vector<std::string> { "4 Budget $A$3", "4 Budget $B$2" }));
 
     cell = sheet.activeCell();
     const QString text = QStringLiteral("Tellora\r\n\r\nContent=YWJj");
@@ -177,7 +168,7 @@ TEST(SheetModelTest, chartSheetGivesAChartWindowAndNoCell)
     Spreadsheet sheet(office_testing::smallWorkbook());
     ASSERT_EQ(sheet.application->activateSheet(2), S_OK);
     ASSERT_EQ(sheet.application->activateSheet(2), S_OK); // the same sheet: no event
-    EXPECT_EQ(sheet.fired, std::vector<std::string> { "3 Chart" });
+    EXPECT_EQ(sheet.events.fired, std::vector<std::string> { "3 Chart" });
     ComPtr<IExcelWindow> window;
     ASSERT_EQ(sheet.excel->get_ActiveWindow(window.put()), S_OK);
     LONG type = 0;
