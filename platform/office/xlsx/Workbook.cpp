@@ -209,6 +209,11 @@ Workbook::Workbook(const QString& path)
         if (const auto cell = parseCell(active))
             std::tie(fSheets[i].row, fSheets[i].column) = *cell;
     }
+    // Every part a note is read from, read now: a damaged one is refused at opening.
+    for (int i = 0; i < sheetCount(); ++i)
+        for (const char* type : { "comments", "vmlDrawing" })
+            if (const std::string part = relatedPart(i, type); !part.empty() && !fPackage.xmlPart(part))
+                throw DocxError(path.toStdString() + ": the part " + part + " is missing");
     const int tab = workbook.child("bookViews").child("workbookView").attribute("activeTab").as_int();
     fActiveSheet = std::clamp(tab, 0, sheetCount() - 1);
 }

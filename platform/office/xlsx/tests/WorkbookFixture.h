@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <map>
 #include <string>
 
 #include "platform/office/docx/tests/LetterFixture.h"
@@ -21,13 +22,29 @@ inline QString copyOfBudget(const std::string& hint = "budget")
 // it: a worksheet "Plan" whose element order puts extLst last and whose texts hold escapes (a
 // shared string with a tab, a note with CR LF), an empty worksheet "Empty" and a chart sheet
 // "Chart".
-inline QString smallWorkbook()
+//
+// replaced gives other bytes for entries of that name (an empty one leaves the entry out), for
+// damaged workbooks.
+inline QString smallWorkbook(const std::map<QString, QByteArray>& replaced = {})
 {
     const QString path = QString::fromStdString(
         (testing_support::TestEnvironment::makeScratchDir("small") / "small.xlsx").string());
     const QByteArray main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
     const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-    testing_support::ZipBuilder()
+    struct Builder {
+        const std::map<QString, QByteArray>& replaced;
+        testing_support::ZipBuilder zip;
+        Builder& add(const QString& name, const QByteArray& bytes)
+        {
+            const auto other = replaced.find(name);
+            if (other == replaced.end())
+                zip.add(name, bytes);
+            else if (!other->second.isEmpty())
+                zip.add(name, other->second);
+            return *this;
+        }
+    };
+    Builder { replaced, {} }
         .add(QStringLiteral("[Content_Types].xml"),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
             "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
@@ -105,7 +122,7 @@ inline QString smallWorkbook()
             "<chartsheet xmlns=\"" + main
                 + "\"><sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>"
                   "</chartsheet>")
-        .write(path);
+        .zip.write(path);
     return path;
 }
 

@@ -171,4 +171,31 @@ TEST(WorkbookTest, unchangedWorkbookIsNotWrittenAndBadFilesAreRefused)
     EXPECT_THROW(Workbook { truncated }, DocxError);
 }
 
+// A damaged workbook is refused when it is opened, with the part that is wrong named, rather than
+// failing later when a note or value is read.
+TEST(WorkbookTest, damagedPartsAreRefusedAtOpening)
+{
+    const struct {
+        const char* entry;
+        QByteArray bytes;
+        const char* named;
+    } cases[] = {
+        { "xl/comments1.xml", "<comments><commentList>", "xl/comments1.xml" },
+        { "xl/worksheets/_rels/sheet1.xml.rels", "<Relationships", "sheet1.xml.rels" },
+        { "xl/worksheets/sheet2.xml", "", "xl/worksheets/sheet2.xml" },
+        { "xl/sharedStrings.xml", "<sst><si>", "xl/sharedStrings.xml" },
+        { "xl/workbook.xml", "<workbook xmlns=\"x\"><sheets/></workbook>", "no sheet" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const QString path = office_testing::smallWorkbook({ { QString::fromUtf8(c.entry), c.bytes } });
+        try {
+            Workbook book(path);
+            ADD_FAILURE() << "opened";
+        } catch (const DocxError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.named), std::string::npos) << error.what();
+        }
+    }
+}
+
 } // namespace
