@@ -28,4 +28,13 @@ TELLORA_COMMON_EXPORT WorkerCountHook* workerCountHook();
 TELLORA_COMMON_EXPORT void workerCountIn();
 TELLORA_COMMON_EXPORT void workerCountOut();
 
+// Counts the worker in when its run ends, however it ends: a local at the top of run().
+class WorkerCountInAtEnd {
+public:
+    WorkerCountInAtEnd() = default;
+    WorkerCountInAtEnd(const WorkerCountInAtEnd&) = delete;
+    WorkerCountInAtEnd& operator=(const WorkerCountInAtEnd&) = delete;
+    ~WorkerCountInAtEnd() { workerCountIn(); }
+};
+
 } // namespace tellora

@@ -1,5 +1,7 @@
 #include "shell/WebLoader.h"
 
+#include "common/WorkerCountHook.h"
+
 #include "common/WindowMessageEvent.h"
 #include "shell/DownloadMessages.h"
 #include "shell/TFoDownloadProgress.h"
@@ -27,11 +29,13 @@ WebLoader::~WebLoader()
 
 void WebLoader::run()
 {
+    const WorkerCountInAtEnd countIn;
     fUrlLoader->ExecuteTarget();
 }
 
 void WebLoader::onThreadFinished()
 {
+    workerCountOut();
     if (fOnTerminate)
         fOnTerminate(this);
     if (fFreeOnTerminate)
