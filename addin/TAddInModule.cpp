@@ -9,6 +9,7 @@
 #include "common/RecorderWindowHooks.h"
 #include "common/SharedCodeVariant.h"
 #include "common/SystemInfo.h"
+#include "common/TFoMessenger.h"
 #include "common/UserDialogs.h"
 #include "platform/office/pack/Registration.h"
 #include "platform/registry/Registry.h"
@@ -248,6 +249,9 @@ void TAddInModule::onAddInFinalize()
         log->info(QStringLiteral("Finalizing - COMMON -"));
     fSoundTrackFactory.reset();
     ControlWindow::closeInstance();
+    // The messenger carries the recorder's events to the sound manager; it goes after it.
+    if (!SoundMgr::getLiveInstance())
+        TFoMessenger::freeAndNil();
     timerCheckSynchronize.stop();
     if (workerCountHook() == this)
         installWorkerCountHook(nullptr);

@@ -4,6 +4,7 @@
 #include "common/DirectoryInfo.h"
 #include "common/SharedCodeVariant.h"
 #include "common/SystemInfo.h"
+#include "common/TFoMessenger.h"
 #include "sounds/DirectoryPlayList.h"
 #include "sounds/FormatMgr.h"
 #include "testing/RiffBuilder.h"
@@ -11,6 +12,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
+#include <QPointer>
 
 using namespace tellora;
 
@@ -100,4 +102,27 @@ TEST_F(SharedCodeVariantTest, DroppedFilesAreCopiedAndOnlySoundsJoinThePlaylist)
 
     AbstractPlaylist::copyPathToClipboard(FileInfo::create(working + "/hello.wav"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), working + "/hello.wav");
+}
+
+// The messenger window: the main program's belongs to the application object and stays when
+// forgotten; the add-in's has no owner and is freed when forgotten.
+TEST_F(SharedCodeVariantTest, MessengerWindowOwnerAndFreeing)
+{
+    const struct {
+        SharedCodeVariant variant;
+        bool ownedByApplication;
+        bool freedWhenForgotten;
+    } cases[]
+        = { { SharedCodeVariant::MainProgram, true, false }, { SharedCodeVariant::AddIn, false, true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ownedByApplication ? "main program" : "add-in");
+        setSharedCodeVariant(c.variant);
+        TFoMessenger::freeAndNil();
+        QPointer<TFoMessenger> window = TFoMessenger::getInstance();
+        EXPECT_EQ(window->parent() == QCoreApplication::instance(), c.ownedByApplication);
+        TFoMessenger::freeAndNil();
+        EXPECT_FALSE(TFoMessenger::exists());
+        EXPECT_EQ(window.isNull(), c.freedWhenForgotten);
+        delete window.data();
+    }
 }
