@@ -341,7 +341,22 @@ void TAddInModule::barMurmexWordControls0Click()
     static const char* const texts[] = { "Excel Controlpanel launched ", "Word Controlpanel launched ",
         nullptr, "PowerPoint Controlpanel launched " };
     const LONG type = hostType();
+    if (type == ohtWord) {
+        launchWordControlPanel();
+        return;
+    }
     launchControlPanel(type >= 0 && type <= 3 ? texts[type] : nullptr);
+}
+
+// Without an open document the button does nothing. The document's playlist comes with the
+// word processor's own code: until then the launch beeps.
+void TAddInModule::launchWordControlPanel()
+{
+    log->warn(QStringLiteral("Word Controlpanel launched "));
+    ComPtr<IWordDocument> document;
+    if (FAILED(hostApplication()->get_ActiveDocument(document.put())) || !document)
+        return;
+    UserDialogs::instance()->beep();
 }
 
 // The playlists of the documents, sheets, mails and slides come with each host's own code;

@@ -79,6 +79,7 @@ private:
     void wordEventsQuit();
     void wordEventsWindowActivate();
     void launchControlPanel(const char* logText);
+    void launchWordControlPanel();
     void timerCheckSynchronizeTimer();
     void freeSoundManagerWhenIdle();
 

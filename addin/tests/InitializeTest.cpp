@@ -5,6 +5,7 @@
 #include "common/IDirectoryInfo.h"
 #include "common/RecorderWindowHooks.h"
 #include "common/SharedCodeVariant.h"
+#include "platform/office/docx/tests/LetterFixture.h"
 #include "platform/office/pack/Registration.h"
 #include "platform/registry/Registry.h"
 
@@ -90,4 +91,19 @@ TEST(OutlookVersion, FirstTwoCharactersAsNumber)
     } cases[] = { { "16.0.0", 16 }, { "12.0", 12 }, { "9.0", 0 }, { "", 0 }, { "x1", 0 } };
     for (const auto& c : cases)
         EXPECT_EQ(tellora::addin::TAddInModule::outlookVersionOf(c.text), c.version) << c.text;
+}
+
+// The word processor's button: nothing without an open document; with one the launch reaches
+// the document's control panel (which beeps until the document playlist exists).
+TEST_F(AddInModuleTest, WordButtonWithoutADocumentDoesNothing)
+{
+    connect();
+    const platform::com::ComBstr button(std::string_view(addin::kRibbonZavButton));
+    ASSERT_EQ(module->OnAction(button.get()), S_OK);
+    EXPECT_EQ(dialogs->beeps, 0);
+
+    application->setDocument(
+        std::make_shared<platform::office::WordDocument>(office_testing::copyOfLetter()));
+    ASSERT_EQ(module->OnAction(button.get()), S_OK);
+    EXPECT_EQ(dialogs->beeps, 1);
 }
