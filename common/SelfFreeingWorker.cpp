@@ -27,7 +27,7 @@ void SelfFreeingWorker::setOnTerminate(QObject* context, std::function<void()> h
 
 void SelfFreeingWorker::run()
 {
-    const WorkerCountInAtEnd countIn;
+    const auto countIn = fWorkerCount.countInAtEnd();
     try {
         Execute();
     } catch (const std::exception& e) {
@@ -39,7 +39,7 @@ void SelfFreeingWorker::run()
 
 void SelfFreeingWorker::terminated()
 {
-    workerCountOut();
+    fWorkerCount.countOut();
     if (fOnTerminate && (!fHasContext || fHandlerContext))
         fOnTerminate();
     deleteLater();

@@ -30,4 +30,18 @@ void workerCountOut()
         hook->countOut();
 }
 
+void WorkerCountToken::countIn()
+{
+    if (!workerCountHook())
+        return;
+    fCountedIn = true;
+    workerCountIn();
+}
+
+void WorkerCountToken::countOut()
+{
+    if (fCountedIn.exchange(false))
+        workerCountOut();
+}
+
 } // namespace tellora

@@ -2,6 +2,8 @@
 
 #include "common/CommonExport.h"
 
+#include <atomic>
+
 namespace tellora {
 
 // Worker threads end with a clean-up that runs on the main thread. Inside an office program the
@@ -28,13 +30,39 @@ TELLORA_COMMON_EXPORT WorkerCountHook* workerCountHook();
 TELLORA_COMMON_EXPORT void workerCountIn();
 TELLORA_COMMON_EXPORT void workerCountOut();
 
-// Counts the worker in when its run ends, however it ends: a local at the top of run().
-class WorkerCountInAtEnd {
+// One worker's place in the count, a member of the worker: counted in when its run ends,
+// however it ends, and out once, by its clean-up or, when the worker is freed before its
+// clean-up was delivered (an owner that waits for it and frees it at once), by its destructor.
+class TELLORA_COMMON_EXPORT WorkerCountToken {
 public:
-    WorkerCountInAtEnd() = default;
-    WorkerCountInAtEnd(const WorkerCountInAtEnd&) = delete;
-    WorkerCountInAtEnd& operator=(const WorkerCountInAtEnd&) = delete;
-    ~WorkerCountInAtEnd() { workerCountIn(); }
+    WorkerCountToken() = default;
+    WorkerCountToken(const WorkerCountToken&) = delete;
+    WorkerCountToken& operator=(const WorkerCountToken&) = delete;
+    ~WorkerCountToken() { countOut(); }
+
+    // On the worker's thread.
+    void countIn();
+    // Does nothing unless counted in since the last count-out.
+    void countOut();
+
+    // A local at the top of run(): counts in when the run ends.
+    class AtEnd {
+    public:
+        explicit AtEnd(WorkerCountToken& token)
+            : fToken(token)
+        {
+        }
+        AtEnd(const AtEnd&) = delete;
+        AtEnd& operator=(const AtEnd&) = delete;
+        ~AtEnd() { fToken.countIn(); }
+
+    private:
+        WorkerCountToken& fToken;
+    };
+    AtEnd countInAtEnd() { return AtEnd(*this); }
+
+private:
+    std::atomic<bool> fCountedIn { false };
 };
 
 } // namespace tellora

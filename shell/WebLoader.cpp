@@ -29,13 +29,13 @@ WebLoader::~WebLoader()
 
 void WebLoader::run()
 {
-    const WorkerCountInAtEnd countIn;
+    const auto countIn = fWorkerCount.countInAtEnd();
     fUrlLoader->ExecuteTarget();
 }
 
 void WebLoader::onThreadFinished()
 {
-    workerCountOut();
+    fWorkerCount.countOut();
     if (fOnTerminate)
         fOnTerminate(this);
     if (fFreeOnTerminate)

@@ -23,7 +23,7 @@ PrepareRecordLauncher::PrepareRecordLauncher(platform::com::ComPtr<IVoiceRecorde
 {
     setObjectName(QStringLiteral("PrepareRecordLauncher"));
     // Connected first, so the count-out runs before the recorder client's handler of the end.
-    connect(this, &QThread::finished, this, [] { workerCountOut(); });
+    connect(this, &QThread::finished, this, [this] { fWorkerCount.countOut(); });
 }
 
 template <class Call> bool PrepareRecordLauncher::callChecked(Call&& call)
@@ -38,7 +38,7 @@ template <class Call> bool PrepareRecordLauncher::callChecked(Call&& call)
 
 void PrepareRecordLauncher::run()
 {
-    const WorkerCountInAtEnd countIn;
+    const auto countIn = fWorkerCount.countInAtEnd();
     // Nothing may escape the thread; a failure here is a failed preparation.
     try {
         QString original;

@@ -72,7 +72,7 @@ SoundEditingWorker::SoundEditingWorker(QObject* parent)
     : QThread(parent)
 {
     // Connected first, so the count-out runs before the owner's own handlers of the end.
-    connect(this, &QThread::finished, this, [] { workerCountOut(); });
+    connect(this, &QThread::finished, this, [this] { fWorkerCount.countOut(); });
 }
 
 SoundEditingWorker::~SoundEditingWorker()
@@ -83,7 +83,7 @@ SoundEditingWorker::~SoundEditingWorker()
 
 void SoundEditingWorker::run()
 {
-    const WorkerCountInAtEnd countIn;
+    const auto countIn = fWorkerCount.countInAtEnd();
     CoInitialize();
     try {
         Execute();

@@ -73,6 +73,24 @@ TEST_F(AddInModuleTest, RealWorkersCountThemselvesInAndOut)
     EXPECT_TRUE(QFile::exists(dir + "/small.jpg"));
 }
 
+// An owner that waits for its worker and frees it before the clean-up was delivered leaves no
+// worker counted in, so the timer stops and shut-down reports nothing.
+TEST_F(AddInModuleTest, WorkerFreedBeforeItsCleanUpIsCountedOut)
+{
+    connect();
+    const QString source = dir + "/big.png";
+    QImage(64, 48, QImage::Format_RGB32).save(source);
+    auto* worker = new ShrinkWorker(
+        { FileInfo::create(source), FileInfo::create(dir + "/small.jpg") }, { 16, 16 }, 80);
+    worker->start();
+    ASSERT_TRUE(worker->wait(QDeadlineTimer(30000)));
+    ASSERT_EQ(module->checkSynchClientCount(), 1);
+    delete worker;
+    EXPECT_EQ(module->checkSynchClientCount(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(module->checkSynchronizeTimerActive());
+}
+
 // Begin shut-down with a worker still waiting names the count in the log.
 TEST_F(AddInModuleTest, ShutdownReportsWorkersStillCountedIn)
 {
