@@ -23,6 +23,15 @@ void countInFromWorkerThread(addin::TAddInModule& module)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
 }
 
+// A real worker, not started: it shrinks a picture of the folder into small.jpg.
+ShrinkWorker* shrinkWorker(const QString& dir)
+{
+    const QString source = dir + "/big.png";
+    QImage(64, 48, QImage::Format_RGB32).save(source);
+    return new ShrinkWorker(
+        { FileInfo::create(source), FileInfo::create(dir + "/small.jpg") }, { 16, 16 }, 80);
+}
+
 } // namespace
 
 // The timer runs exactly while a worker is counted in: two workers keep it on until the second
@@ -53,10 +62,7 @@ TEST_F(AddInModuleTest, CheckSynchronizeTimerRunsWhileWorkersAreCountedIn)
 TEST_F(AddInModuleTest, RealWorkersCountThemselvesInAndOut)
 {
     connect();
-    const QString source = dir + "/big.png";
-    QImage(64, 48, QImage::Format_RGB32).save(source);
-    auto* worker = new ShrinkWorker(
-        { FileInfo::create(source), FileInfo::create(dir + "/small.jpg") }, { 16, 16 }, 80);
+    auto* worker = shrinkWorker(dir);
     int countInHandler = -1;
     bool ended = false;
     worker->setOnTerminate(nullptr, [&] {
@@ -78,10 +84,7 @@ TEST_F(AddInModuleTest, RealWorkersCountThemselvesInAndOut)
 TEST_F(AddInModuleTest, WorkerFreedBeforeItsCleanUpIsCountedOut)
 {
     connect();
-    const QString source = dir + "/big.png";
-    QImage(64, 48, QImage::Format_RGB32).save(source);
-    auto* worker = new ShrinkWorker(
-        { FileInfo::create(source), FileInfo::create(dir + "/small.jpg") }, { 16, 16 }, 80);
+    auto* worker = shrinkWorker(dir);
     worker->start();
     ASSERT_TRUE(worker->wait(QDeadlineTimer(30000)));
     ASSERT_EQ(module->checkSynchClientCount(), 1);
