@@ -395,8 +395,9 @@ void TFoZavBrowser::BrowserDocumentComplete(const QUrl& url, bool ok)
     const int level = StartupResources::accessibilityLevel();
     switch (watchLoad(url, fBrowserMode, level, BrowserAddresses::current())) {
     case LoadVerdict::Authorised:
-        if (fOnFacebookAuthorized)
-            fOnFacebookAuthorized(this);
+        // A copy runs: the handler may unregister itself.
+        if (const auto handler = fOnFacebookAuthorized)
+            handler(this);
         break;
     case LoadVerdict::Accessible:
         Browser->runScript(

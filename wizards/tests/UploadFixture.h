@@ -47,8 +47,14 @@ protected:
             [this](const QString& msg, int) { reports << msg; });
         owner.setGeometry(100, 50, 700, 600);
         owner.show();
-        window = new tellora::TfoWizard(&owner);
-        auto mgr = std::make_unique<tellora::WizardManager>(window.data(), tellora::wpUpload);
+        openWizard(tellora::wpUpload, &owner);
+    }
+    // A new wizard window of variant in place of the one open; with a null owner it stands alone.
+    void openWizard(tellora::TWizardProcess variant, QWidget* windowOwner)
+    {
+        delete window.data();
+        window = new tellora::TfoWizard(windowOwner);
+        auto mgr = std::make_unique<tellora::WizardManager>(window.data(), variant);
         manager = mgr.get();
         window->setManager(std::move(mgr));
         manager->Host = QStringLiteral("127.0.0.1:%1").arg(server.port());
