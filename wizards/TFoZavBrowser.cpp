@@ -395,9 +395,8 @@ void TFoZavBrowser::BrowserDocumentComplete(const QUrl& url, bool ok)
     const int level = StartupResources::accessibilityLevel();
     switch (watchLoad(url, fBrowserMode, level, BrowserAddresses::current())) {
     case LoadVerdict::Authorised:
-        // A copy runs: the handler may unregister itself.
-        if (const auto handler = fOnFacebookAuthorized)
-            handler(this);
+        if (fOnFacebookAuthorized)
+            fOnFacebookAuthorized(this);
         break;
     case LoadVerdict::Accessible:
         Browser->runScript(

@@ -49,6 +49,7 @@ void TStepFacebookAuthorize::openAuthorizationPage()
     TFoZavBrowser* window = TFoZavBrowser::showExternalPage(owner, address.toString(), zbFacebook);
     if (!window)
         return;
+    // The handler touches nothing of its own after the call: the step unregisters it on the way.
     QPointer<TStepFacebookAuthorize> self(this);
     window->setOnFacebookAuthorized([self](TFoZavBrowser* sender) {
         if (self)
