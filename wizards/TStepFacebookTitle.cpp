@@ -5,8 +5,8 @@
 #include "common/SystemInfo.h"
 #include "common/Translation.h"
 #include "photos/FlashWorker.h"
-#include "shell/TFoDownloadProgress.h"
 #include "shell/ReportFailures.h"
+#include "shell/TFoDownloadProgress.h"
 #include "wizards/StepControls.h"
 #include "wizards/WizardManager.h"
 

@@ -26,16 +26,6 @@ using testing_support::processEventsUntil;
 
 namespace {
 
-QByteArray field(const QByteArray& body, const QByteArray& name)
-{
-    const QByteArray head = "name=\"" + name + "\"\r\n\r\n";
-    const qsizetype at = body.indexOf(head);
-    if (at < 0)
-        return "<none>";
-    const qsizetype from = at + head.size();
-    return body.mid(from, body.indexOf("\r\n", from) - from);
-}
-
 QByteArray postedFileName(const QByteArray& body)
 {
     const qsizetype at = body.indexOf("filename=\"");
@@ -76,11 +66,6 @@ protected:
         QCoreApplication::processEvents();
         SoundMgr::freeInstance();
         SoundTrackFactory::freeFactories();
-    }
-    void pressContinue() { QTest::mouseClick(button("btnOk"), Qt::LeftButton); }
-    void tick(const QString& name)
-    {
-        QTest::mouseClick(child<QAbstractButton>(name), Qt::LeftButton, {}, QPoint(8, 10));
     }
     // The browser window shows the sign-in page.
     TFoZavBrowser* signInShown()
@@ -156,9 +141,9 @@ TEST_F(PostingFlow, APageIHaveLikedFromSignInToTheLastPost)
     })) << names.join(',').toStdString();
     for (int i = 0; i < posts.size(); ++i) {
         const bool last = i == posts.size() - 1;
-        EXPECT_EQ(field(posts[i].body, "itemid"), last ? "2" : "<none>") << i;
-        EXPECT_EQ(field(posts[i].body, "itemtype"), last ? "likes" : "<none>") << i;
-        EXPECT_EQ(field(posts[i].body, "message"), last ? "Listen+to+the+gulls" : "<none>") << i;
+        EXPECT_EQ(formField(posts[i].body, "itemid"), last ? "2" : "<none>") << i;
+        EXPECT_EQ(formField(posts[i].body, "itemtype"), last ? "likes" : "<none>") << i;
+        EXPECT_EQ(formField(posts[i].body, "message"), last ? "Listen+to+the+gulls" : "<none>") << i;
     }
 }
 

@@ -71,12 +71,6 @@ protected:
         UploadTest::TearDown();
         WizardManager::setStepMaker(QStringLiteral("TStepPrepareFiles"), fFormer);
     }
-    void pressContinue() { QTest::mouseClick(button("btnOk"), Qt::LeftButton); }
-    // Clicks a radio button or check box on its mark.
-    void tick(const QString& name)
-    {
-        QTest::mouseClick(child<QAbstractButton>(name), Qt::LeftButton, {}, QPoint(8, 10));
-    }
     // The rows the recipient step shows.
     QStringList rowsShown() const
     {
@@ -91,16 +85,6 @@ protected:
 private:
     WizardManager::StepMaker fFormer;
 };
-
-QByteArray field(const QByteArray& body, const QByteArray& name)
-{
-    const QByteArray head = "name=\"" + name + "\"\r\n\r\n";
-    const qsizetype at = body.indexOf(head);
-    if (at < 0)
-        return "<none>";
-    const qsizetype from = at + head.size();
-    return body.mid(from, body.indexOf("\r\n", from) - from);
-}
 
 TEST_F(PostingTest, EachTargetOfTheTitlePageLeadsToItsSessionStart)
 {
@@ -311,12 +295,12 @@ TEST_F(PostingTest, OnlyTheLastPostCarriesMessageAndRecipientAndASuccessMarksPos
     ASSERT_EQ(posts.size(), 3);
     for (int i = 0; i < 2; ++i) {
         for (const char* name : { "message", "itemid", "itemtype", "finished" })
-            EXPECT_EQ(field(posts[i].body, name), "<none>") << i << name;
+            EXPECT_EQ(formField(posts[i].body, name), "<none>") << i << name;
     }
-    EXPECT_EQ(field(posts[2].body, "message"), "Hello+w%c3%b6rld+%26+more");
-    EXPECT_EQ(field(posts[2].body, "itemid"), "2");
-    EXPECT_EQ(field(posts[2].body, "itemtype"), "likes");
-    EXPECT_EQ(field(posts[2].body, "title"), "Summer");
+    EXPECT_EQ(formField(posts[2].body, "message"), "Hello+w%c3%b6rld+%26+more");
+    EXPECT_EQ(formField(posts[2].body, "itemid"), "2");
+    EXPECT_EQ(formField(posts[2].body, "itemtype"), "likes");
+    EXPECT_EQ(formField(posts[2].body, "title"), "Summer");
     EXPECT_TRUE(AppProps::isFacebookTested());
     EXPECT_EQ(child<QLineEdit>("edUrl")->text(), "http://127.0.0.1/post/9");
 }
@@ -329,7 +313,7 @@ TEST_F(PostingTest, AFailedPostLeavesPostingUntested)
     server.serve("/upload.php", HttpAnswer::page("<body>status=token expired</body>"));
     manager->startWith(QStringLiteral("TStepTranferring"));
     ASSERT_TRUE(reached("TStepActivatePage"));
-    EXPECT_EQ(field(server.requests("/upload.php").at(0).body, "itemid"), "");
+    EXPECT_EQ(formField(server.requests("/upload.php").at(0).body, "itemid"), "");
     EXPECT_FALSE(AppProps::isFacebookTested());
 }
 
