@@ -294,11 +294,22 @@ bool Presentation::hasTitle(int index) const
 
 QString Presentation::title(int index) const
 {
+    const int id = titleShape(index);
+    return id == 0 ? QString() : shapeText(index, id);
+}
+
+int Presentation::titleShape(int index) const
+{
     for (const pugi::xml_node shape :
         slidePart(index).child("p:sld").child("p:cSld").child("p:spTree").children())
         if (isTitle(shape))
-            return textOf(shape.child("p:txBody"));
-    return {};
+            return commonProperties(shape).attribute("id").as_int();
+    return 0;
+}
+
+QString Presentation::shapeText(int index, int shapeId) const
+{
+    return textOf(shapeNode(index, shapeId).child("p:txBody"));
 }
 
 std::vector<SlideShape> Presentation::shapes(int index) const

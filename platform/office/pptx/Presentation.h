@@ -64,6 +64,10 @@ public:
     // The title placeholder's text, paragraphs separated by CR; empty without a title.
     QString title(int index) const;
     std::vector<SlideShape> shapes(int index) const;
+    // The title placeholder's shape id; 0 without a title.
+    int titleShape(int index) const;
+    // The text of a shape's text body, as title gives it; empty for a shape without text.
+    QString shapeText(int index, int shapeId) const;
 
     // Links the audio file on the slide as a media shape with the speaker picture at the given
     // place (EMU; a negative offset puts it beside the slide). The link holds the file's path
