@@ -244,6 +244,18 @@ void Presentation::save()
     fChanged = false;
 }
 
+std::int64_t Presentation::slideWidth() const
+{
+    const auto width = number(fPackage.mainPart().child("p:presentation").child("p:sldSz").attribute("cx"));
+    return width > 0 ? width : 9144000;
+}
+
+std::int64_t Presentation::slideHeight() const
+{
+    const auto height = number(fPackage.mainPart().child("p:presentation").child("p:sldSz").attribute("cy"));
+    return height > 0 ? height : 6858000;
+}
+
 int Presentation::slideId(int index) const
 {
     if (index < 1 || index > slideCount())

@@ -56,6 +56,9 @@ public:
     void save();
 
     int slideCount() const { return int(fSlides.size()); }
+    // The slides' size in EMU (a 4:3 page of 10 by 7.5 inches when the presentation names none).
+    std::int64_t slideWidth() const;
+    std::int64_t slideHeight() const;
     // Throws std::out_of_range for an index outside 1..slideCount.
     int slideId(int index) const;
     // The slide's number in show order; 0 when no slide has that id.
