@@ -131,6 +131,8 @@ void HostScript::step()
             return fail(why);
         if (command == QLatin1String("click") || command == QLatin1String("press"))
             return; // the next line was queued before the button was pressed
+        if (command == QLatin1String("close"))
+            return; // the program ends with its last window
     }
     if (!fFinished && fNext >= fLines.size())
         finish(0);
@@ -236,6 +238,10 @@ QString HostScript::run(const QString& command, const QString& argument)
         if (argument.isEmpty() || !fWindow.grab().save(argument, "PNG"))
             return QStringLiteral("cannot save the picture to %1").arg(argument);
         return {};
+    }
+    if (command == QLatin1String("close")) {
+        fWindow.close();
+        return fWindow.isVisible() ? QStringLiteral("the window stayed open") : QString();
     }
     if (command == QLatin1String("save")) {
         if (!document && !fApplication.presentation())

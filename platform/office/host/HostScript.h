@@ -24,6 +24,7 @@ class WordApplication;
 //   pause <ms>
 //   grab <file>              the main window as a PNG picture
 //   save
+//   close                    closes the window as a user does (the program then ends)
 //   quit                     ends the script (so does its end)
 // Each line runs from the event loop, and the next one is queued before a click or press, so a
 // script also drives the modal windows a click opens. The first line that fails ends the program
