@@ -136,25 +136,12 @@ protected:
 private:
     static void drawSpeaker(QPainter& painter, const QRect& place)
     {
-        const QRectF box = QRectF(place).adjusted(0.5, 0.5, -0.5, -0.5);
         painter.setPen(QColor(40, 70, 140));
         painter.setBrush(QColor(225, 233, 250));
-        painter.drawRoundedRect(box, 3, 3);
-        const double w = box.width(), h = box.height();
-        QPainterPath body;
-        body.moveTo(box.left() + w * 0.15, box.top() + h * 0.38);
-        body.lineTo(box.left() + w * 0.32, box.top() + h * 0.38);
-        body.lineTo(box.left() + w * 0.55, box.top() + h * 0.16);
-        body.lineTo(box.left() + w * 0.55, box.top() + h * 0.84);
-        body.lineTo(box.left() + w * 0.32, box.top() + h * 0.62);
-        body.lineTo(box.left() + w * 0.15, box.top() + h * 0.62);
-        body.closeSubpath();
-        painter.fillPath(body, QColor(40, 70, 140));
+        painter.drawRoundedRect(QRectF(place).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
         painter.setBrush(Qt::NoBrush);
-        painter.drawArc(
-            QRectF(box.left() + w * 0.45, box.top() + h * 0.3, w * 0.3, h * 0.4), -60 * 16, 120 * 16);
-        painter.drawArc(
-            QRectF(box.left() + w * 0.4, box.top() + h * 0.18, w * 0.45, h * 0.64), -60 * 16, 120 * 16);
+        static const QImage speaker = speakerPicture();
+        painter.drawImage(place, speaker);
     }
 
     WordApplication& fApplication;

@@ -29,6 +29,21 @@ float pointsOf(std::int64_t emu)
 // The shapes of a slide stand in views by the panes: the slide list, the slide, the notes.
 constexpr LONG kPaneViews[] = { ppViewThumbnails, ppViewSlide, ppViewNotesPage };
 
+// What every object of a presentation's window holds: the application that raises the events and
+// the presentation it shows.
+template <class Interface> class PresentationObject : public com::ComObject<Interface> {
+public:
+    PresentationObject(WordApplication& application, PresentationPtr presentation)
+        : fApplication(application)
+        , fPresentation(std::move(presentation))
+    {
+    }
+
+protected:
+    WordApplication& fApplication;
+    PresentationPtr fPresentation;
+};
+
 class LinkFormatModel final : public com::ComObject<IPowerLinkFormat> {
 public:
     LinkFormatModel(WordApplication& application, QString link)
@@ -297,13 +312,9 @@ HRESULT slideOf(
     return handOut(makeComObject<SlideModel>(application, presentation, presentation->slideId(index)), slide);
 }
 
-class SlidesModel final : public com::ComObject<IPowerSlides> {
+class SlidesModel final : public PresentationObject<IPowerSlides> {
 public:
-    SlidesModel(WordApplication& application, PresentationPtr presentation)
-        : fApplication(application)
-        , fPresentation(std::move(presentation))
-    {
-    }
+    using PresentationObject::PresentationObject;
     HRESULT get_Count(LONG* count) override
     {
         if (!count)
@@ -327,10 +338,6 @@ public:
         return member(fApplication.plan(), "Slides.FindBySlideID",
             [&] { return slideOf(fApplication, fPresentation, fPresentation->slideIndex(int(id)), slide); });
     }
-
-private:
-    WordApplication& fApplication;
-    PresentationPtr fPresentation;
 };
 
 // A range of the slides selected when it was made (empty when none was).
@@ -384,13 +391,9 @@ ComPtr<SlideRangeModel> selectedSlides(WordApplication& application, const Prese
     return makeComObject<SlideRangeModel>(application, presentation, std::move(ids));
 }
 
-class PresentationModel final : public com::ComObject<IPowerPresentation> {
+class PresentationModel final : public PresentationObject<IPowerPresentation> {
 public:
-    PresentationModel(WordApplication& application, PresentationPtr presentation)
-        : fApplication(application)
-        , fPresentation(std::move(presentation))
-    {
-    }
+    using PresentationObject::PresentationObject;
     HRESULT get_FullName(BSTR* name) override
     {
         if (!name)
@@ -426,10 +429,6 @@ public:
         return member(fApplication.plan(), "Presentation.Slides",
             [&] { return handOut(makeComObject<SlidesModel>(fApplication, fPresentation), slides); });
     }
-
-private:
-    WordApplication& fApplication;
-    PresentationPtr fPresentation;
 };
 
 class PaneModel final : public com::ComObject<IPowerPane> {
@@ -488,13 +487,9 @@ private:
     WordApplication& fApplication;
 };
 
-class ViewModel final : public com::ComObject<IPowerView> {
+class ViewModel final : public PresentationObject<IPowerView> {
 public:
-    ViewModel(WordApplication& application, PresentationPtr presentation)
-        : fApplication(application)
-        , fPresentation(std::move(presentation))
-    {
-    }
+    using PresentationObject::PresentationObject;
     HRESULT get_Type(LONG* type) override
     {
         if (!type)
@@ -518,19 +513,11 @@ public:
             return fApplication.selectSlide(fPresentation->slideIndex(int(id)));
         });
     }
-
-private:
-    WordApplication& fApplication;
-    PresentationPtr fPresentation;
 };
 
-class SelectionModel final : public com::ComObject<IPowerSelection> {
+class SelectionModel final : public PresentationObject<IPowerSelection> {
 public:
-    SelectionModel(WordApplication& application, PresentationPtr presentation)
-        : fApplication(application)
-        , fPresentation(std::move(presentation))
-    {
-    }
+    using PresentationObject::PresentationObject;
     HRESULT get_Type(LONG* type) override
     {
         if (!type)
@@ -547,19 +534,11 @@ public:
         return member(fApplication.plan(), "Selection.SlideRange",
             [&] { return handOut(selectedSlides(fApplication, fPresentation), range); });
     }
-
-private:
-    WordApplication& fApplication;
-    PresentationPtr fPresentation;
 };
 
-class DocumentWindowModel final : public com::ComObject<IPowerDocumentWindow> {
+class DocumentWindowModel final : public PresentationObject<IPowerDocumentWindow> {
 public:
-    DocumentWindowModel(WordApplication& application, PresentationPtr presentation)
-        : fApplication(application)
-        , fPresentation(std::move(presentation))
-    {
-    }
+    using PresentationObject::PresentationObject;
     HRESULT get_ViewType(LONG* type) override
     {
         if (!type)
@@ -598,19 +577,11 @@ public:
         return member(fApplication.plan(), "Window.Selection",
             [&] { return handOut(makeComObject<SelectionModel>(fApplication, fPresentation), selection); });
     }
-
-private:
-    WordApplication& fApplication;
-    PresentationPtr fPresentation;
 };
 
-class SlideShowViewModel final : public com::ComObject<IPowerSlideShowView> {
+class SlideShowViewModel final : public PresentationObject<IPowerSlideShowView> {
 public:
-    SlideShowViewModel(WordApplication& application, PresentationPtr presentation)
-        : fApplication(application)
-        , fPresentation(std::move(presentation))
-    {
-    }
+    using PresentationObject::PresentationObject;
     HRESULT get_CurrentShowPosition(LONG* position) override
     {
         if (!position)
@@ -618,19 +589,11 @@ public:
         return member(fApplication.plan(), "SlideShowView.CurrentShowPosition",
             [&] { return *position = fPresentation->showPosition(), S_OK; });
     }
-
-private:
-    WordApplication& fApplication;
-    PresentationPtr fPresentation;
 };
 
-class SlideShowWindowModel final : public com::ComObject<IPowerSlideShowWindow> {
+class SlideShowWindowModel final : public PresentationObject<IPowerSlideShowWindow> {
 public:
-    SlideShowWindowModel(WordApplication& application, PresentationPtr presentation)
-        : fApplication(application)
-        , fPresentation(std::move(presentation))
-    {
-    }
+    using PresentationObject::PresentationObject;
     HRESULT get_View(IPowerSlideShowView** view) override
     {
         if (!view)
@@ -639,10 +602,6 @@ public:
         return member(fApplication.plan(), "SlideShowWindow.View",
             [&] { return handOut(makeComObject<SlideShowViewModel>(fApplication, fPresentation), view); });
     }
-
-private:
-    WordApplication& fApplication;
-    PresentationPtr fPresentation;
 };
 
 } // namespace

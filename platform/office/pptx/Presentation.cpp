@@ -165,8 +165,9 @@ std::string newRelationshipId(pugi::xml_document& rels)
     return "rId" + std::to_string(highest + 1);
 }
 
-// The speaker the program shows for a linked recording, as a PNG picture.
-QByteArray speakerPicture()
+} // namespace
+
+QImage speakerPicture()
 {
     QImage image(32, 32, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
@@ -185,6 +186,13 @@ QByteArray speakerPicture()
     painter.drawArc(QRectF(14, 10, 10, 12), -60 * 16, 120 * 16);
     painter.drawArc(QRectF(12, 5, 18, 22), -60 * 16, 120 * 16);
     painter.end();
+    return image;
+}
+
+namespace {
+
+QByteArray pngOf(const QImage& image)
+{
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -356,7 +364,7 @@ std::vector<SlideShape> Presentation::shapes(int index) const
 std::string Presentation::posterPart()
 {
     if (!fPackage.hasEntry(kPosterPart))
-        fPackage.putEntry(kPosterPart, speakerPicture());
+        fPackage.putEntry(kPosterPart, pngOf(speakerPicture()));
     pugi::xml_document* types = fPackage.xmlPart("[Content_Types].xml");
     if (!types)
         throw DocxError(fPath.toStdString() + ": the package has no content types");

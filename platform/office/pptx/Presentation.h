@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -21,6 +22,9 @@ enum class SlideShapeType : int {
     TextBox = 17,
     Table = 19,
 };
+
+// The speaker a linked recording shows on its slide (32 x 32 pixels, transparent around it).
+QImage speakerPicture();
 
 // Positions and sizes on a slide are kept in EMU: 12,700 to a point.
 inline constexpr std::int64_t kEmuPerPoint = 12700;

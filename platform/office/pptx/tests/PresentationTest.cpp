@@ -80,18 +80,24 @@ TEST(PresentationTest, readsSlidesTitlesAndShapesOfTheTalk)
     EXPECT_TRUE(talk.saved());
 }
 
+// A copy of the talk with two recordings linked on slide 2 and saved, beside the original as
+// "<name>.original".
+QString talkWithTwoRecordings(const std::string& hint)
+{
+    const QString path = copyOfTalk(hint);
+    QFile::copy(path, path + QStringLiteral(".original"));
+    Presentation talk(path);
+    office_testing::linkTwoRecordings(talk, folderOf(path));
+    EXPECT_FALSE(talk.saved());
+    talk.save();
+    EXPECT_TRUE(talk.saved());
+    return path;
+}
+
 TEST(PresentationTest, linkedRecordingsStandWhereTheyWerePutAndEverythingElseSurvivesTheSave)
 {
-    const QString path = copyOfTalk("linked");
+    const QString path = talkWithTwoRecordings("linked");
     const QString original = path + QStringLiteral(".original");
-    QFile::copy(path, original);
-    {
-        Presentation talk(path);
-        office_testing::linkTwoRecordings(talk, folderOf(path));
-        EXPECT_FALSE(talk.saved());
-        talk.save();
-        EXPECT_TRUE(talk.saved());
-    }
 
     const Presentation reread(path);
     const std::vector<SlideShape> shapes = reread.shapes(2);
@@ -172,14 +178,8 @@ TEST(PresentationTest, linksAreStoredRelativeToThePresentationOrAbsolute)
 
 TEST(PresentationTest, deletedRecordingsLeaveTheTalkAsItWasAndMovedOnesStandAtTheirNewPlace)
 {
-    const QString path = copyOfTalk("deleted");
+    const QString path = talkWithTwoRecordings("deleted");
     const QString original = path + QStringLiteral(".original");
-    QFile::copy(path, original);
-    {
-        Presentation talk(path);
-        office_testing::linkTwoRecordings(talk, folderOf(path));
-        talk.save();
-    }
     {
         Presentation talk(path);
         const std::vector<SlideShape> shapes = talk.shapes(2);
