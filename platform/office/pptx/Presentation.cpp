@@ -334,11 +334,10 @@ QString Presentation::shapeText(int index, int shapeId) const
 
 std::vector<SlideShape> Presentation::shapes(int index) const
 {
-    pugi::xml_document& rels
-        = relationshipsOf(fSlides[size_t(std::clamp(index, 1, slideCount()) - 1)].part, false);
+    const pugi::xml_document& slide = slidePart(index); // throws for a slide it does not have
+    pugi::xml_document& rels = relationshipsOf(fSlides[size_t(index - 1)].part, false);
     std::vector<SlideShape> shapes;
-    for (const pugi::xml_node node :
-        slidePart(index).child("p:sld").child("p:cSld").child("p:spTree").children()) {
+    for (const pugi::xml_node node : slide.child("p:sld").child("p:cSld").child("p:spTree").children()) {
         if (!isShape(node))
             continue;
         SlideShape shape;
