@@ -219,6 +219,13 @@ TEST(PresentationTest, refusesWhatIsNoPresentation)
     namespace fs = std::filesystem;
     const fs::path folder = testing_support::TestEnvironment::makeScratchDir("broken");
     const QByteArray talk = office_testing::bytesOf(QStringLiteral(OFFICE_FIXTURES "/Talk.pptx"));
+    // The talk without the part its slide list names last.
+    const QString damaged = copyOfTalk("no-slide");
+    {
+        DocxPackage package(damaged, "p:presentation");
+        package.removeEntry("ppt/slides/slide3.xml");
+        package.write(damaged);
+    }
     const struct {
         const char* name;
         QByteArray bytes;
@@ -230,6 +237,7 @@ TEST(PresentationTest, refusesWhatIsNoPresentation)
             office_testing::bytesOf(
                 QStringLiteral(OFFICE_FIXTURES "/../../../docx/tests/fixtures/letter.docx")),
             "is no p:presentation part" },
+        { "missing-slide.pptx", office_testing::bytesOf(damaged), "names a slide the package does not hold" },
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.name);
