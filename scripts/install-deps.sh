@@ -29,6 +29,7 @@ packages=(
   xvfb xauth espeak-ng unzip libxml2-utils openssl
   # office documents: LibreOffice headless as the independent reader (tests labelled lo)
   libreoffice-writer-nogui
+  libreoffice-impress-nogui
 )
 
 missing=()

@@ -23,8 +23,12 @@ public:
 class DocxPackage {
 public:
     // Reads the whole file; throws DocxError when it is no zip archive, has no main document part
-    // (the office-document relationship of _rels/.rels) or that part is not well-formed XML.
-    explicit DocxPackage(const QString& path);
+    // (the office-document relationship of _rels/.rels), that part is not well-formed XML or its
+    // root element is not mainRoot (a word-processor document also needs its body). The other
+    // office documents share the package format: "p:presentation" opens a presentation. A
+    // word-processor document's main part is always written from its tree; another's, like every
+    // other part, only once it was marked changed.
+    explicit DocxPackage(const QString& path, const char* mainRoot = "w:document");
     ~DocxPackage();
     DocxPackage(const DocxPackage&) = delete;
     DocxPackage& operator=(const DocxPackage&) = delete;
@@ -56,6 +60,7 @@ private:
     QByteArray fOriginal;
     QString fPath;
     std::string fMainPartName;
+    bool fMainPartAlwaysWritten;
     pugi::xml_document fMainPart;
     std::map<std::string, std::unique_ptr<pugi::xml_document>> fXmlParts;
     std::map<std::string, bool> fChangedParts;

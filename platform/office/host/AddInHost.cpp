@@ -56,9 +56,13 @@ bool AddInHost::load(const QString& progId)
     }
     ComPtr<IRibbonExtensibility> ribbon;
     if (SUCCEEDED(addIn.extensibility->QueryInterface(IRibbonExtensibility::iid, ribbon.putVoid()))) {
+        // Each program asks for the ribbon of its own window.
+        LONG hostType = ohtWord;
+        fApplication.get_HostType(&hostType);
+        const std::string_view ribbonId
+            = hostType == ohtPowerPoint ? "Microsoft.PowerPoint.Presentation" : "Microsoft.Word.Document";
         ComBstr xml;
-        const HRESULT hr
-            = ribbon->GetCustomUI(ComBstr(std::string_view("Microsoft.Word.Document")).get(), xml.out());
+        const HRESULT hr = ribbon->GetCustomUI(ComBstr(ribbonId).get(), xml.out());
         if (hr == S_OK && !xml.empty()) {
             const AddIn copy = addIn;
             const bool read = fWindow.addRibbon(

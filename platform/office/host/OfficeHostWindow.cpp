@@ -13,6 +13,9 @@
 #include <QToolButton>
 #include <pugixml.hpp>
 
+#include "platform/office/host/SlidePane.h"
+#include "platform/office/pptx/Presentation.h"
+
 namespace platform::office {
 
 namespace {
@@ -51,6 +54,7 @@ OfficeHostWindow::OfficeHostWindow(WordApplication& application, QWidget* parent
     , fRibbon(new QTabWidget(this))
     , fText(new QPlainTextEdit(this))
     , fComments(new QListWidget(this))
+    , fSlidePane(new SlidePane(application, this))
 {
     setObjectName(QStringLiteral("OfficeHost"));
     fRibbon->setObjectName(QStringLiteral("ribbon"));
@@ -82,6 +86,8 @@ OfficeHostWindow::OfficeHostWindow(WordApplication& application, QWidget* parent
     page->setSpacing(0);
     page->addWidget(fText, 1);
     page->addWidget(fComments);
+    page->addWidget(fSlidePane, 1);
+    fSlidePane->hide();
     layout->addLayout(page, 1);
     setCentralWidget(central);
     resize(720, 480);
@@ -178,6 +184,21 @@ void OfficeHostWindow::rebuildBars()
 
 void OfficeHostWindow::showDocument()
 {
+    if (const auto& presentation = fApplication.presentation()) {
+        setWindowTitle(tr("%1%2 - PowerPoint")
+                           .arg(QFileInfo(presentation->fullName()).fileName(),
+                               presentation->saved() ? QString() : tr(" *")));
+        fText->hide();
+        fComments->hide();
+        fSlidePane->show();
+        fSlidePane->refresh();
+        return;
+    }
+    if (!fSlidePane->isHidden()) {
+        fSlidePane->refresh();
+        fSlidePane->hide();
+        fText->show();
+    }
     const auto& document = fApplication.document();
     fShowing = true;
     if (!document) {
@@ -230,11 +251,14 @@ void OfficeHostWindow::showComments(const WordDocument& document, int shownLengt
 void OfficeHostWindow::closeEvent(QCloseEvent* event)
 {
     const auto& document = fApplication.document();
-    if (document && !document->saved()) {
+    const auto& presentation = fApplication.presentation();
+    const bool unsaved = (document && !document->saved()) || (presentation && !presentation->saved());
+    if (unsaved) {
+        const QString name = presentation ? presentation->fullName() : document->fullName();
         const int answer = askToSave
             ? askToSave()
             : QMessageBox::question(this, windowTitle(),
-                tr("Do you want to save the changes to %1?").arg(QFileInfo(document->fullName()).fileName()),
+                tr("Do you want to save the changes to %1?").arg(QFileInfo(name).fileName()),
                 QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
         // A save that fails keeps the window, so the changes are not lost with it.
         if (answer == QMessageBox::Cancel || (answer == QMessageBox::Save && !save())) {
@@ -243,14 +267,21 @@ void OfficeHostWindow::closeEvent(QCloseEvent* event)
         }
     }
     QMainWindow::closeEvent(event);
+    if (event->isAccepted() && presentation) {
+        fSlidePane->endShow();
+        fApplication.closePresentation();
+    }
 }
 
 bool OfficeHostWindow::save()
 {
-    if (!fApplication.document())
+    if (!fApplication.document() && !fApplication.presentation())
         return false;
     try {
-        fApplication.document()->save();
+        if (fApplication.presentation())
+            fApplication.presentation()->save();
+        else
+            fApplication.document()->save();
         showDocument();
         return true;
     } catch (const DocxError& error) {

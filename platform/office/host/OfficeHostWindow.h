@@ -11,9 +11,12 @@ class QTabWidget;
 
 namespace platform::office {
 
+class SlidePane;
+
 // The office program's window: the ribbon as tabs (a Home tab with Save, and what add-ins put in),
 // the command bars as tool bars, and the main story read-only, selectable in the model's positions;
-// commented text is highlighted and the comments are listed beside it.
+// commented text is highlighted and the comments are listed beside it. A presentation shows in the
+// slide pane instead; closing the window closes it (raising its close event).
 class OfficeHostWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -23,7 +26,9 @@ public:
     // Adds the tabs of a customUI document; a click of one of its buttons calls onAction with the
     // button's id. False when the XML cannot be read.
     bool addRibbon(const QString& customUi, std::function<void(const QString&)> onAction);
-    // Saves the document, showing what went wrong; true when it is saved.
+    // The presentation's slide list, slide and slide show.
+    SlidePane& slidePane() { return *fSlidePane; }
+    // Saves the document or presentation, showing what went wrong; true when it is saved.
     bool save();
 
     // A failure of an object-model call made for the user (a click), shown and written to stderr.
@@ -46,6 +51,7 @@ private:
     QTabWidget* fRibbon;
     QPlainTextEdit* fText;
     QListWidget* fComments;
+    SlidePane* fSlidePane;
     QList<QToolBar*> fBars;
     QString fShownText;
     bool fShowing = false;

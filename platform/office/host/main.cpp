@@ -1,5 +1,6 @@
 // OfficeHost [file] [--addin ProgID] [--script file] [--version text]: the word processor's
-// stand-in. One document a process; the add-ins registered for the program are loaded, and the one
+// stand-in, or the presentation program's for a .pptx file. One document a process; the add-ins registered
+// for the program are loaded, and the one
 // --addin names, as a user adds one by hand.
 #include <QApplication>
 #include <QCommandLineParser>
@@ -13,6 +14,7 @@
 #include "platform/office/host/OfficeHostWindow.h"
 #include "platform/office/om/WordApplication.h"
 #include "platform/office/pack/Registration.h"
+#include "platform/office/pptx/Presentation.h"
 
 using namespace platform::office;
 
@@ -39,14 +41,16 @@ int main(int argc, char* argv[])
         QStringLiteral("The version text the application object answers (16.0 unless told)."),
         QStringLiteral("text"), QStringLiteral("16.0"));
     parser.addOptions({ addInOption, scriptOption, versionOption });
-    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The document to open (.docx)."));
+    parser.addPositionalArgument(
+        QStringLiteral("file"), QStringLiteral("The document (.docx) or presentation (.pptx) to open."));
     parser.process(app);
 
     const bool scripted = parser.isSet(scriptOption);
-    auto complain = [scripted](const QString& text) {
+    QString programName = QStringLiteral("Word");
+    auto complain = [scripted, &programName](const QString& text) {
         std::fprintf(stderr, "OfficeHost: %s\n", qPrintable(text));
         if (!scripted) {
-            auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Word"), text, QMessageBox::Ok);
+            auto* box = new QMessageBox(QMessageBox::Warning, programName, text, QMessageBox::Ok);
             box->setObjectName(QStringLiteral("officeHostMessage"));
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->open();
@@ -64,26 +68,37 @@ int main(int argc, char* argv[])
     }
 
     const QStringList files = parser.positionalArguments();
+    const bool presenting
+        = !files.isEmpty() && QFileInfo(files.first()).suffix().toLower() == QLatin1String("pptx");
+    if (presenting)
+        programName = QStringLiteral("PowerPoint");
     std::shared_ptr<WordDocument> document;
+    std::shared_ptr<Presentation> presentation;
     if (!files.isEmpty()) {
         const QString suffix = QFileInfo(files.first()).suffix().toLower();
         try {
-            if (suffix != QLatin1String("docx"))
-                throw DocxError(
-                    files.first().toStdString() + ": only word-processor documents (.docx) are opened");
-            document = std::make_shared<WordDocument>(files.first());
+            if (presenting)
+                presentation = std::make_shared<Presentation>(files.first());
+            else if (suffix != QLatin1String("docx"))
+                throw DocxError(files.first().toStdString()
+                    + ": only word-processor documents (.docx) and presentations (.pptx) are opened");
+            else
+                document = std::make_shared<WordDocument>(files.first());
         } catch (const DocxError& error) {
             std::fprintf(stderr, "OfficeHost: %s\n", error.what());
             if (!scripted)
-                QMessageBox::critical(nullptr, QStringLiteral("Word"), QString::fromStdString(error.what()));
+                QMessageBox::critical(nullptr, programName, QString::fromStdString(error.what()));
             return kCannotStart;
         }
     }
 
-    const auto application = platform::com::makeComObject<WordApplication>(
-        std::make_shared<FailurePlan>(), ohtWord, parser.value(versionOption).toStdString());
+    const auto application = platform::com::makeComObject<WordApplication>(std::make_shared<FailurePlan>(),
+        presenting ? ohtPowerPoint : ohtWord, parser.value(versionOption).toStdString());
     OfficeHostWindow window(*application);
-    application->setDocument(document);
+    if (presentation)
+        application->setPresentation(presentation);
+    else
+        application->setDocument(document);
     window.onFailure = [&](const QString& what, HRESULT hr) {
         complain(hr == E_FAIL
                 ? what
@@ -94,7 +109,7 @@ int main(int argc, char* argv[])
     AddInHost addIns(*application, window);
     addIns.onFailure = complain;
     QStringList progIds;
-    for (const std::string& progId : pack::addInsToLoad("Word"))
+    for (const std::string& progId : pack::addInsToLoad(programName.toStdString()))
         progIds.append(QString::fromStdString(progId));
     progIds.append(parser.values(addInOption));
     for (const QString& progId : std::as_const(progIds))

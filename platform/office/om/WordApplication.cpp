@@ -1,5 +1,7 @@
 #include "platform/office/om/WordApplication.h"
 
+#include "platform/office/om/ModelMembers.h"
+
 #include <algorithm>
 #include <optional>
 #include <stdexcept>
@@ -12,36 +14,6 @@ using com::callGuarded;
 using com::ComPtr;
 
 namespace {
-
-// The body of every member: the planned failure first, then the work, and no exception out.
-template <class Body> HRESULT member(const FailurePlan& plan, const char* name, Body&& body) noexcept
-{
-    return callGuarded([&]() -> HRESULT {
-        const HRESULT planned = plan.check(name);
-        if (FAILED(planned))
-            return planned;
-        return body();
-    });
-}
-
-BSTR bstrOf(const QString& text)
-{
-    return SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.utf16()), UINT(text.size()));
-}
-
-QString qstringOf(BSTR text)
-{
-    const std::u16string_view view = com::bstrView(text);
-    return QString(reinterpret_cast<const QChar*>(view.data()), qsizetype(view.size()));
-}
-
-template <class I, class T> HRESULT handOut(const ComPtr<T>& object, I** out)
-{
-    *out = object.get();
-    if (*out)
-        (*out)->AddRef();
-    return *out ? S_OK : S_FALSE;
-}
 
 class RangeModel final : public com::ComObject<IWordRange> {
 public:

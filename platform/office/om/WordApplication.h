@@ -14,12 +14,15 @@
 namespace platform::office {
 
 class CommandBarsModel;
+class Presentation;
 
 // The application object of the word-processor stand-in: at most one document, its selection,
-// the command bars add-ins put in, and the application's events. The program's window watches it
-// through onChanged (bars, buttons, visibility, text or selection changed) and raises events
+// the command bars add-ins put in, and the application's events. As the presentation program's
+// application it shows at most one presentation instead, with its window and slide show. The program's window
+// watches it through onChanged (bars, buttons, visibility, text or selection changed) and raises events
 // through quit() and activateWindow().
-class WordApplication final : public com::ComObject<IOfficeApplication, IConnectionPointContainer> {
+class WordApplication final
+    : public com::ComObject<IOfficeApplication, IConnectionPointContainer, IPowerPointApplication> {
 public:
     // hostType as add-ins number them; the version text is what get_Version answers.
     WordApplication(std::shared_ptr<FailurePlan> plan, LONG hostType = ohtWord, std::string version = "16.0");
@@ -35,6 +38,25 @@ public:
 
     HRESULT EnumConnectionPoints(IEnumConnectionPoints** points) override;
     HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** point) override;
+
+    HRESULT get_ActivePresentation(IPowerPresentation** presentation) override;
+    HRESULT get_ActiveWindow(IPowerDocumentWindow** window) override;
+    HRESULT get_SlideShowWindow(IPowerSlideShowWindow** window) override;
+
+    // The presentation the program shows (none: an empty program window).
+    void setPresentation(std::shared_ptr<Presentation> presentation);
+    const std::shared_ptr<Presentation>& presentation() const { return fPresentation; }
+    // What the user does in the presentation's window, each change followed by its event: a slide
+    // selected (SlideSelectionChanged), the slide show started at a slide or moved to one
+    // (SlideShowNextSlide), the show ended, the presentation closed (PresentationClose; then no
+    // presentation is shown). E_INVALIDARG for a slide the presentation does not have.
+    HRESULT selectSlide(int index);
+    HRESULT showSlide(int index);
+    void endShow();
+    HRESULT closePresentation();
+    // The window's active pane (its number among the panes: slide list, slide, notes).
+    int activePane() const { return fActivePane; }
+    void setActivePane(int pane);
 
     // The document the program shows (none: an empty program window).
     void setDocument(std::shared_ptr<WordDocument> document);
@@ -58,6 +80,8 @@ private:
     LONG fHostType;
     std::string fVersion;
     std::shared_ptr<WordDocument> fDocument;
+    std::shared_ptr<Presentation> fPresentation;
+    int fActivePane = 2;
     com::ComPtr<CommandBarsModel> fBars;
     com::ConnectionPoint fEvents { *this, DIID_ApplicationEvents };
 };

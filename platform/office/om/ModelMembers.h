@@ -1,0 +1,43 @@
+#pragma once
+
+// What every member of the object model's objects shares: the failure plan checked first, no
+// exception out, strings handed over as BSTR and objects handed out with a reference of their own.
+#include <QString>
+#include <string_view>
+
+#include "platform/com/Com.h"
+#include "platform/office/om/FailurePlan.h"
+
+namespace platform::office {
+
+// The body of every member: the planned failure first, then the work, and no exception out.
+template <class Body> inline HRESULT member(const FailurePlan& plan, const char* name, Body&& body) noexcept
+{
+    return com::callGuarded([&]() -> HRESULT {
+        const HRESULT planned = plan.check(name);
+        if (FAILED(planned))
+            return planned;
+        return body();
+    });
+}
+
+inline BSTR bstrOf(const QString& text)
+{
+    return SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.utf16()), UINT(text.size()));
+}
+
+inline QString qstringOf(BSTR text)
+{
+    const std::u16string_view view = com::bstrView(text);
+    return QString(reinterpret_cast<const QChar*>(view.data()), qsizetype(view.size()));
+}
+
+template <class I, class T> inline HRESULT handOut(const com::ComPtr<T>& object, I** out)
+{
+    *out = object.get();
+    if (*out)
+        (*out)->AddRef();
+    return *out ? S_OK : S_FALSE;
+}
+
+} // namespace platform::office
