@@ -1,0 +1,48 @@
+#include "addin-pages/tests/SoundDialogFixture.h"
+
+// The window as the add-in shows it, in the word processor's settings.
+
+TEST_F(SoundDialogWindowTest, InTheAddInWithoutPlaylistShowsTheVoiceFolder)
+{
+    useModule("mso-word");
+    setNoHints(true);
+    TFoSoundDialog2& w = open();
+    const QImage grab = saveGrab(w, "SoundDialogWindowTest-voice-folder");
+
+    EXPECT_EQ(folderOf(w.getPlayList()), QDir(voice).canonicalPath());
+    EXPECT_EQ(w.windowTitle(), "Tellora");
+    EXPECT_TRUE(w.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(w.size(), sound_dialog_shape::kHeadSize);
+    EXPECT_EQ(w.mask(), sound_dialog_shape::closedRegion());
+    // The selected sound is the manager's current sound, and its title is on the head.
+    ASSERT_TRUE(w.getSound());
+    EXPECT_EQ(SoundMgr::getInstance().Sound(), w.getSound());
+    EXPECT_FALSE(shownTitle().isEmpty());
+    // In the add-in the head shows no hints.
+    EXPECT_TRUE(w.findChild<QWidget*>("btnPlay")->toolTip().isEmpty());
+    // The window hosts sounds now and is the live instance until it goes.
+    EXPECT_EQ(getCurrentZavForm().get(), static_cast<IZavForm*>(&w));
+    EXPECT_EQ(TFoSoundDialog2::getLiveInstance(), &w);
+    // The head is drawn inside its outline: the middle is not the window's empty background.
+    EXPECT_NE(grab.pixelColor(181, 181), grab.pixelColor(2, 2));
+
+    window.reset();
+    EXPECT_FALSE(TFoSoundDialog2::exists());
+    EXPECT_EQ(getCurrentZavForm(), nullptr);
+}
+
+TEST_F(SoundDialogWindowTest, SideBarBoundsAndTheOpenOutlineFollowTheSize)
+{
+    useModule("mso-word");
+    TFoSoundDialog2& w = open();
+    // The side bar's four fields are read as left, top, width and height.
+    w.resize(920, 640);
+    const QRect bounds = w.getSideBarBounds();
+    EXPECT_EQ(bounds.left(), 80);
+    EXPECT_EQ(bounds.top(), 414);
+    EXPECT_EQ(bounds.right(), 272);
+    EXPECT_EQ(bounds.bottom(), 640 - 50 - 414);
+    // The open tray's outline follows the size.
+    EXPECT_EQ(w.mask(), sound_dialog_shape::openRegion(920, 640));
+    saveGrab(w, "SoundDialogWindowTest-tray-size");
+}
