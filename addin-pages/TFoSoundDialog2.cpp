@@ -19,7 +19,9 @@
 #include "sounds/DirectoryPlayList.h"
 #include "sounds/ISoundTrack.h"
 #include "sounds/ITitleRenderer.h"
+#include "sounds/SoundDuration.h"
 #include "sounds/SoundMgr.h"
+#include "sounds/SoundMgrRecordingPhase.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -232,7 +234,34 @@ void TFoSoundDialog2::updateTitle()
     lblAuthor->setText(renderer->asAuthor(sound, fPlayList.get()));
     if (!fNoHint)
         lblTitle->setToolTip(renderer->asToolTip(sound, fPlayList.get()));
-    lblLength->setText(sound ? sound->getDurationAsString() : QString());
+    updatePosition();
+}
+
+void TFoSoundDialog2::updatePosition()
+{
+    SoundMgr* mgr = SoundMgr::getLiveInstance();
+    if (!mgr)
+        return;
+    const ISoundTrackPtr sound = mgr->Sound();
+    if (!sound) {
+        fProgressBar->setDuration(0);
+        fProgressBar->setPosition(0);
+        lblLength->setText(QStringLiteral("00:00"));
+        return;
+    }
+    const double position = mgr->getPosition();
+    SoundMgrState* state = mgr->State();
+    // A take in progress has no length yet: only the time recorded so far.
+    const bool taking = state == SoundMgrInitializingRecord::instance()
+        || state == SoundMgrRecording::instance() || state == SoundMgrStoppingrecord::instance();
+    if (taking) {
+        lblLength->setText(formatDuration(position));
+        fProgressBar->setDuration(-1);
+    } else {
+        lblLength->setText(formatDuration(position) + QLatin1Char('/') + sound->getDurationAsString());
+        fProgressBar->setDuration(sound->getDuration());
+    }
+    fProgressBar->setPosition(position);
 }
 
 void TFoSoundDialog2::setAutoPlayManager(AutoPlayer* value)

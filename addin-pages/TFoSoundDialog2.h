@@ -49,6 +49,9 @@ public:
     void setAutoPlayManager(AutoPlayer* value) override;
     QObject* getTrayManagerUntyped() override { return nullptr; }
     void updateTitle() override;
+    // The length label and the seek bar: while a take runs only the time recorded so far, else
+    // the position, "/" and the sound's length; "00:00" without a sound.
+    void updatePosition();
     // The side bar below the head: left 80, top 414, width 272, height = window height - 464,
     // carried in the rectangle's left, top, right and bottom.
     QRect getSideBarBounds() override;

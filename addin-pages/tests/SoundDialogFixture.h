@@ -12,6 +12,8 @@
 #include "sounds/DirectoryPlayList.h"
 #include "sounds/IDirectoryPlayList.h"
 #include "sounds/ISoundTrack.h"
+#include "sounds/SoundMgrIdle.h"
+#include "sounds/SoundMgrRecordingPhase.h"
 #include "sounds/tests/WavFixtures.h"
 #include "testing/ExternalProgram.h"
 #include "testing/RiffBuilder.h"

@@ -46,3 +46,41 @@ TEST_F(SoundDialogWindowTest, SideBarBoundsAndTheOpenOutlineFollowTheSize)
     EXPECT_EQ(w.mask(), sound_dialog_shape::openRegion(920, 640));
     saveGrab(w, "SoundDialogWindowTest-tray-size");
 }
+
+TEST_F(SoundDialogWindowTest, LengthLabelShowsPositionAndLengthOrOnlyTheTimeOfATake)
+{
+    useModule("mso-word");
+    const QString empty = dir + "/empty";
+    QDir().mkpath(empty);
+    auto lengthText = [this] { return window->findChild<QLabel*>("lblLength")->text(); };
+
+    // A sound that is not playing: where it stands and how long it is.
+    open();
+    EXPECT_EQ(lengthText(), "00:00/00:02");
+
+    // No sound: nothing elapsed.
+    window.reset();
+    open(std::make_shared<DirectoryPlayList>(DirectoryInfo::create(empty)));
+    ASSERT_FALSE(window->getSound());
+    EXPECT_EQ(lengthText(), "00:00");
+
+    // A take has no length yet.
+    SoundMgr& mgr = SoundMgr::getInstance();
+    window->getPlayList()->doRecord(false);
+    ASSERT_TRUE(testing_support::processEventsUntil([&mgr] {
+        return mgr.State() == SoundMgrRecording::instance()
+            || mgr.State() == SoundMgrPausingRecord::instance();
+    }));
+    // A take that waits paused has its length so far: it is resumed to run.
+    if (mgr.State() == SoundMgrPausingRecord::instance())
+        mgr.pause();
+    ASSERT_TRUE(
+        testing_support::processEventsUntil([&mgr] { return mgr.State() == SoundMgrRecording::instance(); }));
+    window->updatePosition();
+    saveGrab(*window, "SoundDialogWindowTest-recording");
+    EXPECT_FALSE(lengthText().contains('/')) << lengthText().toStdString();
+    EXPECT_TRUE(lengthText().startsWith("00:")) << lengthText().toStdString();
+    SoundMgr::getInstance().stop();
+    EXPECT_TRUE(testing_support::processEventsUntil(
+        [] { return SoundMgr::getInstance().State() == SoundMgrIdle::instance(); }));
+}
