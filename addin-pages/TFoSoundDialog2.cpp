@@ -27,6 +27,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QScreen>
 #include <QWindow>
 
 namespace tellora {
@@ -307,6 +308,23 @@ void TFoSoundDialog2::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     painter.setBrush(face.lighter(140));
     painter.drawRoundedRect(QRectF(92, 100, 178, 72), 8, 8);
+}
+
+void TFoSoundDialog2::onTrayPageAdjust(bool trayOpen, int newWidth, int newHeight)
+{
+    if (trayOpen && !isTrayOpen()) {
+        const QSize size(newWidth == 0 ? 920 : newWidth, newHeight == 0 ? 700 : newHeight);
+        QRect place(geometry().topLeft(), size);
+        if (QScreen* nearest = screen())
+            place = sound_dialog_shape::fitToWorkArea(place, nearest->availableGeometry());
+        setMinimumSize(sound_dialog_shape::kTrayMinimumSize.boundedTo(size));
+        setGeometry(place);
+        setMask(sound_dialog_shape::openRegion(width(), height()));
+    } else if (!trayOpen && isTrayOpen()) {
+        setMinimumSize(0, 0);
+        resize(width(), sound_dialog_shape::kHeadSize.height());
+        setClosedRegion();
+    }
 }
 
 void TFoSoundDialog2::resizeEvent(QResizeEvent* event)

@@ -1,5 +1,8 @@
 #include "addin-pages/tests/SoundDialogFixture.h"
 
+#include <QScreen>
+#include <algorithm>
+
 // The window as the add-in shows it, in the word processor's settings.
 
 TEST_F(SoundDialogWindowTest, InTheAddInWithoutPlaylistShowsTheVoiceFolder)
@@ -83,4 +86,34 @@ TEST_F(SoundDialogWindowTest, LengthLabelShowsPositionAndLengthOrOnlyTheTimeOfAT
     SoundMgr::getInstance().stop();
     EXPECT_TRUE(testing_support::processEventsUntil(
         [] { return SoundMgr::getInstance().State() == SoundMgrIdle::instance(); }));
+}
+
+TEST_F(SoundDialogWindowTest, OpeningTheTrayNearTheScreenEdgeKeepsTheWindowInsideAndClosingCutsItBack)
+{
+    useModule("mso-word");
+    TFoSoundDialog2& w = open();
+    const QRect workArea = w.screen()->availableGeometry();
+    // The head near the right and bottom edges: the opened tray would stick out.
+    w.move(workArea.right() - 300, workArea.bottom() - 300);
+    w.onTrayPageAdjust(true, 0, 0);
+    EXPECT_TRUE(w.isTrayOpen());
+    EXPECT_EQ(w.size(), QSize(920, 700));
+    // Right and bottom edges meet the work area's, but never past its left and top edges.
+    const QPoint expected(std::max(workArea.x() + workArea.width() - 920, workArea.x()),
+        std::max(workArea.y() + workArea.height() - 700, workArea.y()));
+    EXPECT_EQ(w.geometry().topLeft(), expected);
+    EXPECT_EQ(w.mask(), sound_dialog_shape::openRegion(920, 700));
+    EXPECT_EQ(w.minimumSize(), sound_dialog_shape::kTrayMinimumSize);
+    saveGrab(w, "SoundDialogWindowTest-tray-open");
+
+    // Opening again while open changes nothing.
+    w.onTrayPageAdjust(true, 1000, 800);
+    EXPECT_EQ(w.size(), QSize(920, 700));
+
+    // Closing keeps the width, but the window shows only the head.
+    w.onTrayPageAdjust(false, 0, 0);
+    EXPECT_FALSE(w.isTrayOpen());
+    EXPECT_EQ(w.size(), QSize(920, 404));
+    EXPECT_EQ(w.mask(), sound_dialog_shape::closedRegion());
+    EXPECT_EQ(w.minimumSize(), QSize(0, 0));
 }
