@@ -35,6 +35,7 @@ namespace tellora {
 namespace {
 
 TFoSoundDialog2* gLiveInstance = nullptr;
+const QString kPositionKey = QStringLiteral("Windows");
 
 // The backward arrow: each of the picture's two glyphs turned to point left, in their places.
 QImage pointingLeft(const QImage& picture)
@@ -57,6 +58,7 @@ TFoSoundDialog2::TFoSoundDialog2(const IPlaylistPtr& aPlayList, const QStringLis
     setWindowTitle(QStringLiteral("Tellora"));
     setFont(ShellLook::formFont());
     setGeometry(240, 100, sound_dialog_shape::kHeadSize.width(), sound_dialog_shape::kHeadSize.height());
+    AppProps::restoreXyPosition(this, kPositionKey);
     fNoHint = NoHints();
     fSkin = std::make_unique<ZavSkin>(ZavSkin::defaultSkinId());
     createSkinnedControls();
@@ -92,6 +94,26 @@ TFoSoundDialog2::~TFoSoundDialog2()
 TFoSoundDialog2* TFoSoundDialog2::getLiveInstance()
 {
     return gLiveInstance;
+}
+
+bool TFoSoundDialog2::closeInstance()
+{
+    TFoSoundDialog2* live = gLiveInstance;
+    if (!live)
+        return true;
+    gLiveInstance = nullptr;
+    if (SoundMgr::getLiveInstance() && !SoundMgr::isIdleNow())
+        SoundMgr::getLiveInstance()->stop();
+    live->close();
+    return true;
+}
+
+void TFoSoundDialog2::closeEvent(QCloseEvent* event)
+{
+    AppProps::saveXyPosition(this, kPositionKey);
+    if (gLiveInstance == this)
+        gLiveInstance = nullptr;
+    QWidget::closeEvent(event);
 }
 
 TOzSpeedButton* TFoSoundDialog2::transportButton(const char* name, const QImage& glyph, QRect place)

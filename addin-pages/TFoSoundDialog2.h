@@ -35,6 +35,9 @@ public:
     // The window last made and not yet closed or destroyed; none at first.
     static TFoSoundDialog2* getLiveInstance();
     static bool exists() { return getLiveInstance() != nullptr; }
+    // Closes the live window, stopping the sound manager first when it is busy; true in every
+    // case, also without a live window.
+    static bool closeInstance();
 
     // --- IZavForm
     QWidget* getForm() override { return this; }
@@ -70,6 +73,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Keeps the window's place for the next start; the window is no longer the live instance.
+    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 

@@ -117,3 +117,20 @@ TEST_F(SoundDialogWindowTest, OpeningTheTrayNearTheScreenEdgeKeepsTheWindowInsid
     EXPECT_EQ(w.mask(), sound_dialog_shape::closedRegion());
     EXPECT_EQ(w.minimumSize(), QSize(0, 0));
 }
+
+TEST_F(SoundDialogWindowTest, ClosingKeepsThePlaceAndCloseInstanceAnswersTrueWithOrWithoutAWindow)
+{
+    useModule("mso-word");
+    EXPECT_TRUE(TFoSoundDialog2::closeInstance());
+
+    TFoSoundDialog2& w = open();
+    w.move(250, 120);
+    EXPECT_TRUE(TFoSoundDialog2::closeInstance());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(TFoSoundDialog2::exists());
+    window.reset();
+
+    // The next window opens where the last one was closed.
+    TFoSoundDialog2& next = open();
+    EXPECT_EQ(next.geometry().topLeft(), QPoint(250, 120));
+}
