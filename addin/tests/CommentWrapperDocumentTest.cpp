@@ -145,6 +145,12 @@ TEST_F(CommentWrapperDocumentTest, aLongRecordingMakesFiveFieldsThatReadBackByte
                 CommentWrapper::buildFieldHeader(".wma", sound->getId()).prepend("ADDIN ").simplified() }));
         ASSERT_EQ(report.active->Save(), S_OK);
     }
+    // The speaker icon the build draws stands in the comment, stored in the package.
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"),
+        { QStringLiteral("-p"), path, QStringLiteral("word/_rels/comments.xml.rels") });
+    ASSERT_TRUE(unzip.waitForFinished(30000));
+    EXPECT_TRUE(unzip.readAllStandardOutput().contains("media/")) << "no picture related from the comments";
     OpenReport reopened(path);
     const auto wrapper = CommentWrapper::findComment(
         reopened.active.get(), reopened.select(0, 0).get(), skipForward, &factory);
