@@ -122,3 +122,25 @@ TEST_F(DocumentWrapperTest, deletingRemovesTheCurrentComment)
     playlist.deleteSelected();
     EXPECT_TRUE(document->comments().empty());
 }
+
+// A dropped sound becomes a comment on the selected words; a dropped text file changes nothing.
+TEST_F(DocumentWrapperTest, droppedFiles)
+{
+    const int first = startOf(QStringLiteral("annual report"));
+    document->setSelection(first, first + 13);
+    DocumentWrapper playlist(factory);
+    const auto dropped = [&](const QString& name) {
+        QFile file(install + u'/' + name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(500, 'd'));
+        file.close();
+        return FileInfo::create(file.fileName());
+    };
+    EXPECT_EQ(playlist.importFile(dropped(QStringLiteral("notes.txt"))), ddFileNotSupported);
+    EXPECT_TRUE(document->comments().empty());
+    EXPECT_EQ(playlist.importFile(dropped(QStringLiteral("spoken.wma"))), ddSuccess);
+    ASSERT_EQ(document->comments().size(), 1u);
+    EXPECT_EQ(document->text(document->comments()[0].start, document->comments()[0].end),
+        QStringLiteral("annual report"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
