@@ -33,9 +33,6 @@ public:
     // The main-text range a take for sound starts on.
     void rememberStartRange(const ISoundTrackPtr& sound, int start, int end);
 
-    bool linkSound() const { return fLinkSound; }
-    void setLinkSound(bool value) { fLinkSound = value; }
-
     // The active document, none when the program has no document open or its object model fails.
     IWordDocument* activeDocument() const;
     IOfficeApplication* application() const;
@@ -45,7 +42,6 @@ private:
     IFileInfoPtr keepInVoiceFolder(const ISoundTrackPtr& sound);
 
     ApplicationSource fApplication;
-    bool fLinkSound = false;
     QHash<QString, std::pair<int, int>> fStartRanges; // by the sound's identifier
     mutable platform::com::ComPtr<IWordDocument> fDocument;
 };
