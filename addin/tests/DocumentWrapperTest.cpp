@@ -144,3 +144,18 @@ TEST_F(DocumentWrapperTest, droppedFiles)
         QStringLiteral("annual report"));
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
+
+// The header of a take is saved before its comment exists: the document stays as it was.
+TEST_F(DocumentWrapperTest, aHeaderSavedBeforeItsCommentChangesNothingInTheDocument)
+{
+    const QString path = install + QStringLiteral("/header.wma");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(500, 'h'));
+    file.close();
+    const ISoundTrackPtr sound = factory->newRecording(FileInfo::create(path));
+    sound->setTitle(QStringLiteral("annual report"));
+    factory->getStore()->saveHeader(sound, false);
+    EXPECT_TRUE(document->comments().empty());
+    EXPECT_TRUE(document->saved());
+}
