@@ -1,6 +1,8 @@
 #include "addin/TAddInModule.h"
 
 #include "addin/ControlWindow.h"
+#include "addin/DocumentWrapper.h"
+#include "addin/WordStore.h"
 #include "addin/ZavForMSOIdentifiers.h"
 #include "common/AppProps.h"
 #include "common/IDirectoryInfo.h"
@@ -179,7 +181,10 @@ void TAddInModule::initHost()
     const HostStart* host = hostStart(hostType());
     if (!host)
         return;
-    // The host's store and track factory come with the host's own playlists.
+    // The word processor keeps its sounds in comments; the other hosts' stores come with their
+    // own playlists.
+    if (host->type == ohtWord)
+        fSoundTrackFactory = std::make_unique<WordFactory>();
     if (host->workingFolder[0]) {
         const QString sub
             = QStringLiteral("Tellora/%1/%2").arg(QLatin1String(host->workingFolder)).arg(::getpid());
@@ -348,15 +353,19 @@ void TAddInModule::barMurmexWordControls0Click()
     launchControlPanel(type >= 0 && type <= 3 ? texts[type] : nullptr);
 }
 
-// Without an open document the button does nothing. The document's playlist comes with the
-// word processor's own code: until then the launch beeps.
+// Without an open document the button does nothing.
 void TAddInModule::launchWordControlPanel()
 {
     log->warn(QStringLiteral("Word Controlpanel launched "));
-    ComPtr<IWordDocument> document;
-    if (FAILED(hostApplication()->get_ActiveDocument(document.put())) || !document)
-        return;
-    UserDialogs::instance()->beep();
+    try {
+        auto* factory = dynamic_cast<WordFactory*>(fSoundTrackFactory.get());
+        if (!factory || !factory->wordStore()->activeDocument())
+            return;
+        newSoundDialog(std::make_shared<DocumentWrapper>(factory));
+    } catch (const std::exception& error) {
+        log->warn(
+            QStringLiteral(".launchWordControlPanel: ignored error ") + QString::fromUtf8(error.what()));
+    }
 }
 
 // The playlists of the documents, sheets, mails and slides come with each host's own code;

@@ -52,6 +52,8 @@ public:
     // top menu for a document playlist, the mail variant for every other.
     TfoMainSquare* newSoundDialog(const IPlaylistPtr& playList);
 
+    // The host's sound-track factory (the word processor's makes sounds kept in comments).
+    SoundTrackFactory* TrackFactory() const { return fSoundTrackFactory.get(); }
     bool debugging() const { return fDebugging; }
     int currentSlideId() const { return fCurrentSlideId; }
     // The working folder of this host process: <temp>/Tellora-<uid>/<Host>/<pid>. Each process

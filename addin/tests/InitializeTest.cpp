@@ -1,4 +1,6 @@
+#include "addin/ControlWindow.h"
 #include "addin/tests/AddInModuleFixture.h"
+#include "shell/TfoMainSquare.h"
 
 #include "addin/ZavForMSOIdentifiers.h"
 #include "common/AppProps.h"
@@ -105,5 +107,12 @@ TEST_F(AddInModuleTest, WordButtonWithoutADocumentDoesNothing)
     application->setDocument(
         std::make_shared<platform::office::WordDocument>(office_testing::copyOfLetter()));
     ASSERT_EQ(module->OnAction(button.get()), S_OK);
-    EXPECT_EQ(dialogs->beeps, 1);
+    // With a document the control window opens over the document's playlist.
+    EXPECT_EQ(dialogs->beeps, 0);
+    TfoMainSquare* window = addin::ControlWindow::getLiveInstance();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(window->getPlayList());
+    EXPECT_EQ(window->getPlayList()->getClassName(), QStringLiteral("DocumentWrapper"));
+    EXPECT_EQ(window->getPlayList()->getModuleTitle(), QStringLiteral("Word"));
+    addin::ControlWindow::closeInstance();
 }
