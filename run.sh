@@ -13,6 +13,11 @@ cmake --build "$build" --parallel "$(nproc)"
 if [ -x "$build/bin/zavregsvr" ] && [ -e "$build/lib/libzav-rec.so" ]; then
     "$build/bin/zavregsvr" "$build/lib/libzav-rec.so"
 fi
+# The office add-in, loaded by the word processor and the mail program at their start
+# (build/bin/OfficeHost letter.docx).
+if [ -x "$build/bin/zavregsvr" ] && [ -e "$build/lib/libZavForMSO.so" ]; then
+    "$build/bin/zavregsvr" "$build/lib/libZavForMSO.so"
+fi
 
 if [ -x "$build/bin/Tellora" ]; then
     exec "$build/bin/Tellora" "$@"

@@ -1,5 +1,7 @@
 #include "common/AppProps.h"
 
+#include "common/SharedCodeVariant.h"
+
 #include "common/DirectoryInfo.h"
 #include "common/ERegistryException.h"
 #include "common/Exception.h"
@@ -360,6 +362,9 @@ IFileInfoPtr AppProps::getLameEncoderPath()
         if (!path.isEmpty())
             return FileInfo::create(path);
     }
+    // Inside an office program only a stored encoder counts.
+    if (isAddInVariant())
+        return nullptr;
     IFileInfoPtr own = lameEncoderLibrary();
     if (own->Exists())
         setStringProperty(subKey(kPaths), name, own->FullName());
@@ -434,8 +439,9 @@ void AppProps::setSoundFileImportDir(const QString& value)
 TAudioFormat AppProps::getPreferredAudioFormat(const QString& modulename)
 {
     const auto value = intValue(subKey(kPreferredEncoding), modulename);
+    // The office add-in records WMA unless told otherwise; the main program MP3.
     if (!value || *value < tafWma || *value > tafAdpcm)
-        return tafMp3;
+        return isAddInVariant() ? tafWma : tafMp3;
     return static_cast<TAudioFormat>(*value);
 }
 

@@ -108,8 +108,9 @@ public:
     static QString getDiaryDirectory();
     static void setDiaryDirectory(const QString& value);
     // The MP3 encoder library: the user's LameEncoder, else the machine-wide one, else our own
-    // library in the install folder's lib/ (stored as the user's value when it is there). Never
-    // null; the stored paths are not checked, callers test Exists.
+    // library in the install folder's lib/ (stored as the user's value when it is there); the
+    // stored paths are not checked, callers test Exists. Never null in the main program; in the
+    // office add-in there is no fall-back to our own library, and null when none is stored.
     static IFileInfoPtr getLameEncoderPath();
     // Null removes the value.
     static void setLameEncoderPath(const IFileInfoPtr& file);
@@ -126,7 +127,7 @@ public:
     static void setSoundFileImportDir(const QString& value);
 
     // --- PreferredEncoding ("default", "email", "foto") -------------------------------------
-    // tafMp3 when missing, not an integer or not a known format.
+    // tafMp3 when missing, not an integer or not a known format (tafWma in the office add-in).
     static TAudioFormat getPreferredAudioFormat(const QString& modulename);
     static void setPreferredAudioFormat(const QString& modulename, TAudioFormat format);
     // For tafMp3 only: every purpose that prefers MP3 falls back to WMA (the encoder is gone).

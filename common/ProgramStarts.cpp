@@ -7,6 +7,7 @@
 #include "platform/shellapi/SoundControlPanel.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 namespace tellora {
 
@@ -116,9 +117,24 @@ bool openUrl(const QUrl& url, shell::UrlPolicy policy)
     return reported(result);
 }
 
-QCoreApplication* getApplicationObject()
+namespace {
+QPointer<QObject>& ownerComponent()
 {
+    static QPointer<QObject> owner;
+    return owner;
+}
+} // namespace
+
+QObject* getApplicationObject()
+{
+    if (QObject* owner = ownerComponent())
+        return owner;
     return QCoreApplication::instance();
+}
+
+void setOwnerComponent(QObject* owner)
+{
+    ownerComponent() = owner;
 }
 
 } // namespace tellora

@@ -44,7 +44,13 @@ TELLORA_COMMON_EXPORT bool openControlPanelApplet(
 TELLORA_COMMON_EXPORT bool openUrl(
     const QUrl& url, platform::shellapi::UrlPolicy policy = platform::shellapi::UrlPolicy::WebOnly);
 
-// The application object, the owner of hidden helper objects; null before it exists.
-TELLORA_COMMON_EXPORT QCoreApplication* getApplicationObject();
+// The application object, the owner of hidden helper objects (the update check's form and
+// timer): the owner component when one is set, else the process's application object; null
+// before either exists.
+TELLORA_COMMON_EXPORT QObject* getApplicationObject();
+// A library loaded into a program that is not ours (the office add-in) hands in an object of its
+// own to stand for the application object; null goes back to the application object. The owner
+// is forgotten when it is destroyed.
+TELLORA_COMMON_EXPORT void setOwnerComponent(QObject* owner);
 
 } // namespace tellora

@@ -3,6 +3,7 @@
 #include "common/Exception.h"
 #include "common/RecorderMessages.h"
 #include "common/WindowMessageEvent.h"
+#include "common/WorkerCountHook.h"
 
 namespace tellora {
 
@@ -26,6 +27,7 @@ void SelfFreeingWorker::setOnTerminate(QObject* context, std::function<void()> h
 
 void SelfFreeingWorker::run()
 {
+    const auto countIn = fWorkerCount.countInAtEnd();
     try {
         Execute();
     } catch (const std::exception& e) {
@@ -37,6 +39,7 @@ void SelfFreeingWorker::run()
 
 void SelfFreeingWorker::terminated()
 {
+    fWorkerCount.countOut();
     if (fOnTerminate && (!fHasContext || fHandlerContext))
         fOnTerminate();
     deleteLater();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/WorkerCountHook.h"
+
 #include "common/CommonExport.h"
 
 #include <QPointer>
@@ -46,6 +48,8 @@ private:
     QPointer<QObject> fHandlerContext;
     bool fHasContext = false;
     std::function<void()> fOnTerminate;
+    // Counted in and out by the run's end and the clean-up (see WorkerCountHook).
+    WorkerCountToken fWorkerCount;
 };
 
 } // namespace tellora

@@ -4,6 +4,7 @@
 #include "common/Exception.h"
 #include "common/MurmexException.h"
 #include "common/RecorderMessages.h"
+#include "common/SharedCodeVariant.h"
 #include "common/Translation.h"
 #include "common/UserDialogs.h"
 #include "common/WindowMessageEvent.h"
@@ -54,13 +55,21 @@ TFoMessenger* TFoMessenger::getInstance()
         if (gInstance)
             return gInstance;
     }
-    return new TFoMessenger(QCoreApplication::instance());
+    // Inside an office program the application object is not ours: the add-in's window has no
+    // owner and freeAndNil frees it.
+    return new TFoMessenger(isAddInVariant() ? nullptr : QCoreApplication::instance());
 }
 
 void TFoMessenger::freeAndNil()
 {
-    std::lock_guard guard(instanceLock());
-    gInstance = nullptr;
+    TFoMessenger* window = nullptr;
+    {
+        std::lock_guard guard(instanceLock());
+        window = gInstance;
+        gInstance = nullptr;
+    }
+    if (window && isAddInVariant())
+        delete window;
 }
 
 bool TFoMessenger::exists()

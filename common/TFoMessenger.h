@@ -30,7 +30,8 @@ using TReportUploadProgressEvent = std::function<bool(UploadProgressMessageType 
 // handlers the sound manager installed run on the main thread in the order of posting. A
 // message whose handler is not set is dropped.
 //
-// One instance per process: getInstance creates it, owned by the application object.
+// One instance per process: getInstance creates it, owned by the application object (in the
+// office add-in by nobody, since the office program's application object is not ours).
 class TELLORA_COMMON_EXPORT TFoMessenger : public QObject {
 public:
     explicit TFoMessenger(QObject* owner);
@@ -38,8 +39,8 @@ public:
 
     // The single instance, created on the first call (main thread only).
     static TFoMessenger* getInstance();
-    // Forgets the single instance; the object itself stays until its owner frees it, and
-    // messages posted from now on are dropped.
+    // Forgets the single instance; the object itself stays until its owner frees it (the office
+    // add-in's is freed now), and messages posted from now on are dropped.
     static void freeAndNil();
     static bool exists();
 

@@ -1,5 +1,7 @@
 #include "photos/FotoWorker.h"
 
+#include "common/SharedCodeVariant.h"
+
 #include "common/AppProps.h"
 #include "common/ErrorHandler.h"
 #include "common/Exception.h"
@@ -47,11 +49,14 @@ FotoWorker::FotoWorker(const std::vector<IFileInfoPtr>& imageFiles,
 
 void FotoWorker::Execute()
 {
-    if (fConvertToFlash)
-        executeShrinkToFlash(fTempShrinkImagesArchive);
-    else if (fConvertToAvi)
-        executeShrinkToAvi(fTempShrinkImagesArchive);
-    else
+    // The office add-in's build only makes archives and shrunk copies: no movies there.
+    if (fConvertToFlash) {
+        if (!isAddInVariant())
+            executeShrinkToFlash(fTempShrinkImagesArchive);
+    } else if (fConvertToAvi) {
+        if (!isAddInVariant())
+            executeShrinkToAvi(fTempShrinkImagesArchive);
+    } else
         executeShrinkToArchive(fTempShrinkImagesArchive);
 }
 

@@ -1,5 +1,7 @@
 #include "photos/ZavArchive.h"
 
+#include "common/SharedCodeVariant.h"
+
 #include "common/ErrorHandler.h"
 #include "common/Exception.h"
 #include "common/FileInfo.h"
@@ -55,7 +57,8 @@ IPlaylistPtr ZavArchive::activateArchive(const IFileInfoPtr& target)
             playMovie(*archive);
             return nullptr;
         }
-        if (!document.hasSlideShow())
+        // The office add-in has no photo-show playlist: it neither opens nor unpacks a show.
+        if (!document.hasSlideShow() || isAddInVariant())
             return nullptr;
         // A plain document opens in place: there is nothing to unpack.
         if (!archive->Zip())

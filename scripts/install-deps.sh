@@ -28,7 +28,9 @@ packages=(
   # tests: windows under Xvfb, spoken fixtures, independent readers
   xvfb xauth espeak-ng unzip libxml2-utils openssl
   # office documents: LibreOffice headless as the independent reader (tests labelled lo)
-  libreoffice-writer-nogui libreoffice-calc-nogui
+  libreoffice-writer-nogui
+  libreoffice-calc-nogui
+  libreoffice-impress-nogui
 )
 
 missing=()

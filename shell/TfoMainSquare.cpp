@@ -1,5 +1,7 @@
 #include "shell/TfoMainSquare.h"
 
+#include "common/SharedCodeVariant.h"
+
 #include "common/AppProps.h"
 #include "common/Exception.h"
 #include "common/FileInfo.h"
@@ -95,7 +97,11 @@ TfoMainSquare::TfoMainSquare(const QStringList& arguments, QWidget* parent)
     // FormCreate
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, ShellLook::kWindowBackground);
+    // Inside an office program the window is a control window over the document: a paler
+    // background, no file list to open (the Files header shows nothing and takes no clicks), and
+    // the module that opens it sets its playlist and top menu.
+    const bool addIn = isAddInVariant();
+    pal.setColor(QPalette::Window, addIn ? QColor(0xEE, 0xF4, 0xFA) : ShellLook::kWindowBackground);
     setPalette(pal);
 
     frTop = new TfrTopMenu(this, this);
@@ -113,14 +119,17 @@ TfoMainSquare::TfoMainSquare(const QStringList& arguments, QWidget* parent)
         l->setPixmap(expandArrow(false));
         l->setGeometry(32, 3, 13, 13);
     }
-    for (QLabel* l : { panFiles, panTranscribe })
-        l->installEventFilter(this);
+    panTranscribe->installEventFilter(this);
+    if (!addIn)
+        panFiles->installEventFilter(this);
 
     fRecStateDisplay = new RecordingStateDisplay(this, QPoint(220, 100), true, nullptr);
-    frTop->initialize(tvZavMain);
+    if (!addIn)
+        frTop->initialize(tvZavMain);
     subscribeToSoundMgr();
     translate();
-    openInitialPlayList(arguments);
+    if (!addIn)
+        openInitialPlayList(arguments);
     qApp->installEventFilter(this);
 }
 
@@ -148,7 +157,9 @@ void TfoMainSquare::subscribeToSoundMgr()
     mgr.setOnVolumeLevel([this](QObject* sender, double level) { onVolumeLevel(sender, level); });
     mgr.SoundModificationHandler().addListener(this, &TfoMainSquare::onSoundModified);
     // The window lives as long as the program: the holder gets a reference that frees nothing.
-    setCurrentZavForm(std::shared_ptr<IZavForm>(std::shared_ptr<IZavForm>(), this));
+    // The add-in's control window comes and goes and is never the current host window.
+    if (!isAddInVariant())
+        setCurrentZavForm(std::shared_ptr<IZavForm>(std::shared_ptr<IZavForm>(), this));
     onSoundStateChanged(mgr.State());
 }
 
@@ -220,8 +231,9 @@ void TfoMainSquare::setPlayList(const IPlaylistPtr& value)
 
 void TfoMainSquare::translate()
 {
-    panFiles->setText(QLatin1Char(' ') + tellora::translate("Files"));
+    panFiles->setText(isAddInVariant() ? QString() : QLatin1Char(' ') + tellora::translate("Files"));
     panTranscribe->setText(QLatin1Char(' ') + tellora::translate("Transcribe"));
+    lblFilesExpand->setVisible(!isAddInVariant());
     for (auto [header, arrow] :
         { std::pair { panFiles, lblFilesExpand }, std::pair { panTranscribe, lblTranscribeExpand } })
         arrow->move(header->fontMetrics().horizontalAdvance(header->text()) + 2, 3);

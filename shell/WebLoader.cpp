@@ -1,5 +1,7 @@
 #include "shell/WebLoader.h"
 
+#include "common/WorkerCountHook.h"
+
 #include "common/WindowMessageEvent.h"
 #include "shell/DownloadMessages.h"
 #include "shell/TFoDownloadProgress.h"
@@ -27,11 +29,13 @@ WebLoader::~WebLoader()
 
 void WebLoader::run()
 {
+    const auto countIn = fWorkerCount.countInAtEnd();
     fUrlLoader->ExecuteTarget();
 }
 
 void WebLoader::onThreadFinished()
 {
+    fWorkerCount.countOut();
     if (fOnTerminate)
         fOnTerminate(this);
     if (fFreeOnTerminate)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/WorkerCountHook.h"
+
 #include "shell/ShellExport.h"
 
 #include <QPointer>
@@ -66,6 +68,8 @@ private:
     QPointer<QObject> fProgressHandle;
     TNotifyEvent fOnTerminate;
     bool fFreeOnTerminate = false;
+    // Counted in and out by the run's end and the clean-up (see WorkerCountHook).
+    WorkerCountToken fWorkerCount;
 };
 
 } // namespace tellora

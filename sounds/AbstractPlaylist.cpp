@@ -19,8 +19,11 @@
 #include "sounds/SoundTranscription.h"
 #include "sounds/WizardLauncher.h"
 
+#include <QClipboard>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <cstring>
 #include <cxxabi.h>
@@ -494,6 +497,42 @@ bool AbstractPlaylist::exportToWav(const IFileInfoPtr& file1)
         if (!written)
             throw Exception(QStringLiteral("Can not convert ") + ext + QStringLiteral(" files to wav"));
     });
+}
+
+bool AbstractPlaylist::importDroppedFile(
+    const IFileInfoPtr& file, const ISoundStorePtr& store, const QString& subFolder)
+{
+    if (!file)
+        throw EInvalidPointer(QStringLiteral("Null pointer exception"));
+    const IFileInfoPtr copy = SystemInfo::getTemporaryFile(subFolder, file->Name());
+    QFile source(file->FullName());
+    QFile target(copy->FullName());
+    bool copied = source.open(QIODevice::ReadOnly) && target.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    while (copied && !source.atEnd()) {
+        const QByteArray block = source.read(1 << 16);
+        copied = !block.isEmpty() && target.write(block) == block.size();
+    }
+    if (copied)
+        copied = target.flush();
+    target.close();
+    if (!copied) {
+        QFile::remove(copy->FullName());
+        throw Exception(translate("Cannot copy ") + file->FullName());
+    }
+    const ISoundTrackPtr sound = SoundTrack::createFromFile(copy, store);
+    if (!sound)
+        return false;
+    const ScopedFlag noAutoPlay(fAutoPlay, false);
+    setSelectedIndex(Add(sound));
+    return true;
+}
+
+void AbstractPlaylist::copyPathToClipboard(const IFileInfoPtr& file)
+{
+    if (!file)
+        return;
+    QGuiApplication::clipboard()->setText(file->FullName());
+    UserDialogs::instance()->beep();
 }
 
 void AbstractPlaylist::transcribe(const ISoundTrackPtr& sound, TranscriptionProgressEvent listener)

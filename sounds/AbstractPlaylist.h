@@ -94,6 +94,15 @@ public:
     static bool exportToMp3(const IFileInfoPtr& file1);
     // A WAV copy of a WMA file; other files are refused before the dialog.
     static bool exportToWav(const IFileInfoPtr& file1);
+    // The office add-in's drop: a copy of file in a new working file of the same name in
+    // subFolder ("Tellora/Word/..."; a taken name gets a number), made a sound on store and, when
+    // it is one (.wma, .mp3, .wav), appended and selected without playing it. True when a sound
+    // was added; a file that is no sound is copied and changes nothing. Throws when the copy
+    // cannot be made (the partial copy is removed).
+    bool importDroppedFile(const IFileInfoPtr& file, const ISoundStorePtr& store, const QString& subFolder);
+    // Puts the file's full path on the clipboard as text, with the desktop's notice sound;
+    // nothing without a file.
+    static void copyPathToClipboard(const IFileInfoPtr& file);
     // Speech-to-text of the sound; the listener receives the progress.
     static void transcribe(const ISoundTrackPtr& sound, TranscriptionProgressEvent listener);
 

@@ -1,5 +1,7 @@
 #include "sounds/FormatMgr.h"
 
+#include "common/SharedCodeVariant.h"
+
 #include "common/AppProps.h"
 #include "common/Exception.h"
 #include "common/File2.h"
@@ -72,9 +74,10 @@ QString FormatMgr::audioFormatToExtension(TAudioFormat format)
     case tafAdpcm:
         return QStringLiteral(".wav");
     case tafMp3:
-        break;
+        return QStringLiteral(".mp3");
     }
-    return QStringLiteral(".mp3");
+    // A value outside the formats: the office add-in writes WMA, the main program MP3.
+    return isAddInVariant() ? QStringLiteral(".wma") : QStringLiteral(".mp3");
 }
 
 QString FormatMgr::audioFormatToZavExtension(TAudioFormat format)

@@ -1,5 +1,7 @@
 #include "sounds/PrepareRecordLauncher.h"
 
+#include "common/WorkerCountHook.h"
+
 #include "common/FileInfo.h"
 #include "sounds/BstrText.h"
 #include "sounds/RecordingOptions.h"
@@ -20,6 +22,8 @@ PrepareRecordLauncher::PrepareRecordLauncher(platform::com::ComPtr<IVoiceRecorde
     , fComponentLock(componentLock)
 {
     setObjectName(QStringLiteral("PrepareRecordLauncher"));
+    // Connected first, so the count-out runs before the recorder client's handler of the end.
+    connect(this, &QThread::finished, this, [this] { fWorkerCount.countOut(); });
 }
 
 template <class Call> bool PrepareRecordLauncher::callChecked(Call&& call)
@@ -34,6 +38,7 @@ template <class Call> bool PrepareRecordLauncher::callChecked(Call&& call)
 
 void PrepareRecordLauncher::run()
 {
+    const auto countIn = fWorkerCount.countInAtEnd();
     // Nothing may escape the thread; a failure here is a failed preparation.
     try {
         QString original;

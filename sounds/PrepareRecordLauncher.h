@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/WorkerCountHook.h"
+
 #include "platform/com/ComPtr.h"
 #include "sounds/SoundsExport.h"
 #include "zavrec/VoiceRecorder.h"
@@ -43,6 +45,8 @@ private:
     bool fWantUnmodifiedFile;
     bool fAppend;
     std::recursive_mutex& fComponentLock;
+    // Counted in and out by the run's end and the clean-up (see WorkerCountHook).
+    WorkerCountToken fWorkerCount;
 };
 
 } // namespace tellora

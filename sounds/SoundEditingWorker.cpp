@@ -1,5 +1,7 @@
 #include "sounds/SoundEditingWorker.h"
 
+#include "common/WorkerCountHook.h"
+
 #include "common/EConvertError.h"
 #include "common/EInOutError.h"
 #include "common/Exception.h"
@@ -69,6 +71,8 @@ void checkComplete(const IFileInfoPtr& file, TAudioFormat format)
 SoundEditingWorker::SoundEditingWorker(QObject* parent)
     : QThread(parent)
 {
+    // Connected first, so the count-out runs before the owner's own handlers of the end.
+    connect(this, &QThread::finished, this, [this] { fWorkerCount.countOut(); });
 }
 
 SoundEditingWorker::~SoundEditingWorker()
@@ -79,6 +83,7 @@ SoundEditingWorker::~SoundEditingWorker()
 
 void SoundEditingWorker::run()
 {
+    const auto countIn = fWorkerCount.countInAtEnd();
     CoInitialize();
     try {
         Execute();

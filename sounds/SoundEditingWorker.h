@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/WorkerCountHook.h"
+
 #include "common/IFileInfo.h"
 #include "common/TAudioFormat.h"
 #include "sounds/ISoundTrack.h"
@@ -73,6 +75,8 @@ protected:
 
 private:
     void run() final;
+    // Counted in and out by the run's end and the clean-up (see WorkerCountHook).
+    WorkerCountToken fWorkerCount;
 };
 
 } // namespace tellora

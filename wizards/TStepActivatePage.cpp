@@ -1,5 +1,6 @@
 #include "wizards/TStepActivatePage.h"
 
+#include "common/AppProps.h"
 #include "common/ProgramStarts.h"
 #include "common/Translation.h"
 #include "platform/web/HiddenBrowser.h"
@@ -54,9 +55,11 @@ void TStepActivatePage::readResult()
             browser ? browser->innerText() : QString(), QStringLiteral("|"));
         const QString status
             = values.value(QStringLiteral("status"), translate("No status message returned"));
-        if (status.compare(QStringLiteral("ok"), Qt::CaseInsensitive) == 0)
+        if (status.compare(QStringLiteral("ok"), Qt::CaseInsensitive) == 0) {
+            if (fMgr->ProcessVariant() == wpFacebook && !AppProps::isFacebookTested())
+                AppProps::setFacebookTested(true);
             edUrl->setText(values.value(QStringLiteral("url"), translate("url not found")));
-        else
+        } else
             onError(status);
     } catch (const std::exception&) {
         onError(translate("Error while activating page"));

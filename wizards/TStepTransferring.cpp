@@ -133,6 +133,12 @@ void TStepTransferring::postNextFile()
         fFileUpload->addParam("finished", "true", false);
         if (!fMgr->Title.isEmpty())
             fFileUpload->addParam("title", urlEncode(fMgr->Title.toUtf8()), false);
+        if (fMgr->ProcessVariant() == wpFacebook) {
+            const RFacebookInfo& info = fMgr->FacebookInfo();
+            fFileUpload->addParam("message", urlEncode(fMgr->Text.toUtf8()), false);
+            fFileUpload->addParam("itemid", urlEncode(info.UserOrPageId.toUtf8()), false);
+            fFileUpload->addParam("itemtype", urlEncode(info.ListType.toUtf8()), false);
+        }
     }
     fFileUpload->setFile("file", fPreviousHttpFile);
     ++fHttpIndex;

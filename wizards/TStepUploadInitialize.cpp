@@ -1,5 +1,6 @@
 #include "wizards/TStepUploadInitialize.h"
 
+#include "common/AppProps.h"
 #include "common/Exception.h"
 #include "common/ServiceAddresses.h"
 #include "common/Translation.h"
@@ -9,6 +10,7 @@
 #include "wizards/WizardManager.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace tellora {
@@ -49,8 +51,9 @@ void TStepUploadInitialize::activate(TWizardStep*)
     fMgr->display(this);
     if (fMgr->ProcessVariant() == wpUpload)
         startUpload();
+    else if (fMgr->ProcessVariant() == wpFacebook)
+        startFacebook();
     else
-        // The social-network session starts here once the posting steps are built.
         throw Exception(QStringLiteral("unexpected processvariant: %1(594718)")
                             .arg(static_cast<int>(fMgr->ProcessVariant())));
 }
@@ -65,7 +68,44 @@ QString TStepUploadInitialize::userPart(const QString& username, const QString& 
     return part;
 }
 
-void TStepUploadInitialize::startUpload()
+QString TStepUploadInitialize::storedFacebookReference()
+{
+    // Braces and hyphens as a GUID may be written; anything but 32 hexadecimal digits is none.
+    QString digits = AppProps::getFacebookReference().trimmed();
+    if (digits.startsWith(u'{') && digits.endsWith(u'}'))
+        digits = digits.mid(1, digits.size() - 2);
+    digits.remove(u'-');
+    static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{32}$"));
+    return hex.match(digits).hasMatch() ? digits.toLower() : QString();
+}
+
+bool TStepUploadInitialize::hasPermissions(const RFacebookInfo& info)
+{
+    for (const QString& permission : info.PermissonsNeeded.split(u',', Qt::SkipEmptyParts)) {
+        if (!info.PermissionsRequested.contains(permission))
+            return false;
+    }
+    return true;
+}
+
+void TStepUploadInitialize::startFacebook()
+{
+    const QString reference = storedFacebookReference();
+    const RFacebookInfo& info = fMgr->FacebookInfo();
+    if (reference.isEmpty() || !hasPermissions(info)) {
+        fMgr->activate(QStringLiteral("TStepFacebookAuthorize"), this);
+        return;
+    }
+    setActivationPage();
+    fMgr->ActivationUrlSuffix.clear();
+    QString session = QStringLiteral("/facebook/Tellora.php?nextaction=upload&ref=") + reference;
+    // Posts to pages need the service to look at the sign-in's permissions again.
+    if (info.ListType == u"likes" || info.ListType == u"pages")
+        session += QStringLiteral("&checktoken=1");
+    navigateSession(ServiceAddresses::uploadPage(session).toString());
+}
+
+void TStepUploadInitialize::setActivationPage()
 {
     // The service's scheme (https unless the installation says otherwise) for every address of
     // the session: the reference and the cookies must not travel in the clear.
@@ -75,12 +115,22 @@ void TStepUploadInitialize::startUpload()
         fMgr->Host = service.authority();
     fMgr->ActivationUrl
         = service.scheme() + QStringLiteral("://") + fMgr->Host + QStringLiteral("/activateUpload.php");
-    fMgr->ActivationUrlSuffix = userPart(fMgr->Username, fMgr->Password);
+}
+
+void TStepUploadInitialize::navigateSession(const QString& address)
+{
     platform::web::HiddenBrowser* browser = fMgr->Browser();
     if (!browser)
         throw Exception(QStringLiteral("The wizard has no window for its browser."));
     fNavigateFailed = false;
-    browser->navigate(fMgr->Host + QStringLiteral("/Tellora.php?") + fMgr->ActivationUrlSuffix);
+    browser->navigate(address);
+}
+
+void TStepUploadInitialize::startUpload()
+{
+    setActivationPage();
+    fMgr->ActivationUrlSuffix = userPart(fMgr->Username, fMgr->Password);
+    navigateSession(fMgr->Host + QStringLiteral("/Tellora.php?") + fMgr->ActivationUrlSuffix);
 }
 
 QHash<QString, QString> TStepUploadInitialize::replyValues(const QString& text, const QString& separator)

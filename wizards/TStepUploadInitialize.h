@@ -2,6 +2,7 @@
 
 #include "wizards/WizardsExport.h"
 
+#include "wizards/RFacebookInfo.h"
 #include "wizards/TWizardStep.h"
 
 #include <QHash>
@@ -21,8 +22,10 @@ public:
     using TWizardStep::TWizardStep;
 
     void addComponents() override;
-    // Lays out, shows the page, then starts the session (the upload variant only; any other raises
-    // "unexpected processvariant: N(594718)").
+    // Lays out, shows the page, then starts the session: the upload or, for a post to the social
+    // network, the sign-in step first when this installation has no reference identifier at the
+    // service or the wizard has not yet asked for the permissions the target needs. Any other
+    // variant raises "unexpected processvariant: N(594718)".
     void activate(TWizardStep* oldStep) override;
     // "Processing...", only Cancel.
     void doLayout() override;
@@ -38,8 +41,17 @@ public:
     // A reply's lines as names (lower case) and values; the first line of a name counts.
     static QHash<QString, QString> replyValues(const QString& text, const QString& separator);
 
+    // The reference identifier of this installation at the service as 32 lower-case hexadecimal
+    // digits; empty when none is stored or the stored value is no GUID.
+    static QString storedFacebookReference();
+    // Every permission the target needs (comma-separated) was asked for in a sign-in.
+    static bool hasPermissions(const RFacebookInfo& info);
+
 private:
     void startUpload();
+    void startFacebook();
+    void setActivationPage();
+    void navigateSession(const QString& address);
     void applySessionReply();
 
     // The navigation this step started failed: the error page that completes it is no reply.

@@ -9,6 +9,9 @@
 #include "wizards/IWizardContainer.h"
 #include "wizards/TStepActivatePage.h"
 #include "wizards/TStepEnableMp3.h"
+#include "wizards/TStepFacebookAuthorize.h"
+#include "wizards/TStepFacebookFriendsEtc.h"
+#include "wizards/TStepFacebookTitle.h"
 #include "wizards/TStepFirstTimeEmail.h"
 #include "wizards/TStepGeneralOptions.h"
 #include "wizards/TStepMergeSounds.h"
@@ -52,9 +55,9 @@ std::vector<FactoryRow>& factory()
 {
     static std::vector<FactoryRow> rows {
         { QStringLiteral("TStepSelectAnyAction"), makerOf<TStepSelectAnyAction>() },
-        { QStringLiteral("TStepFacebookTitle"), {} },
-        { QStringLiteral("TStepFacebookAuthorize"), {} },
-        { QStringLiteral("TStepFacebookFriendsEtc"), {} },
+        { QStringLiteral("TStepFacebookTitle"), makerOf<TStepFacebookTitle>() },
+        { QStringLiteral("TStepFacebookAuthorize"), makerOf<TStepFacebookAuthorize>() },
+        { QStringLiteral("TStepFacebookFriendsEtc"), makerOf<TStepFacebookFriendsEtc>() },
         { QStringLiteral("TStepPrepareFiles"), makerOf<TStepPrepareFiles>() },
         { QStringLiteral("TStepUploadInitialize"), makerOf<TStepUploadInitialize>() },
         { QStringLiteral("TStepTranferring"), makerOf<TStepTransferring>() },

@@ -7,5 +7,21 @@
         <source>Please restart the program for changes to take effect.</source>
         <translation>Bitte starten Sie das Programm neu, damit die Änderungen wirksam werden.</translation>
     </message>
+    <message>
+        <source>Family</source>
+        <translation>Familie</translation>
+    </message>
+    <message>
+        <source>Acquaintances</source>
+        <translation>Bekannte</translation>
+    </message>
+    <message>
+        <source>Close Friends</source>
+        <translation>Enge Freunde</translation>
+    </message>
+    <message>
+        <source>Restricted</source>
+        <translation>Eingeschränkt</translation>
+    </message>
 </context>
 </TS>

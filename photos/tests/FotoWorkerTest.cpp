@@ -3,6 +3,7 @@
 
 #include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
+#include "common/SharedCodeVariant.h"
 #include "common/ZipReader.h"
 #include "platform/swf/SwfReader.h"
 #include "sounds/SoundImageAttachment.h"
@@ -194,6 +195,27 @@ TEST_F(FotoWorkerTest, TheAviBranchMakesAMovieOfTheFirstPhotoAsLongAsTheComment)
     ASSERT_TRUE(probe && probe->stream("video") && probe->stream("audio"));
     EXPECT_EQ(probe->stream("video")->at("width"), "320");
     EXPECT_NEAR(audioSeconds(dir + "/movie.avi"), 1.5, 0.1);
+}
+
+// The office add-in's photo worker makes no movies: the AVI and Flash runs end without a file.
+TEST_F(FotoWorkerTest, TheAddInsWorkerMakesNoMovies)
+{
+    for (const bool flash : { false, true }) {
+        SCOPED_TRACE(flash ? "flash" : "avi");
+        ProgressReceiver window;
+        auto* worker = new FotoWorker(
+            { photo(dir + "/first.jpg", 320, 240) }, { adpcmComment("said.wav", 1.5) }, nullptr, &window);
+        if (flash)
+            worker->setConvertToFlash(true);
+        else
+            worker->setConvertToAvi(true);
+        worker->setTempShrinkImagesArchive(FileInfo::create(dir + "/movie.out"));
+        setSharedCodeVariant(SharedCodeVariant::AddIn);
+        const Outcome outcome = runToEnd(worker, &window);
+        setSharedCodeVariant(SharedCodeVariant::MainProgram);
+        EXPECT_TRUE(outcome.error.isEmpty()) << outcome.error.toStdString();
+        EXPECT_FALSE(QFile::exists(dir + "/movie.out"));
+    }
 }
 
 // The social-network movie with a start photo for a first sound that has none: the archive

@@ -3,6 +3,7 @@
 #include "common/DirectoryInfo.h"
 #include "common/ErrorHandler.h"
 #include "common/ProgramFolders.h"
+#include "common/SharedCodeVariant.h"
 #include "common/SystemInfo.h"
 #include "photos/FotoPlayList2.h"
 #include "photos/ZavArchive.h"
@@ -122,6 +123,26 @@ TEST_F(ActivateArchive, ShowsUnpackIntoAFolderOfTheirOwn)
         << "thumbnails are not unpacked";
     ASSERT_EQ(a->Count(), 1);
     EXPECT_EQ(readBytes(a->getImage()->FullName()), "photo");
+}
+
+// Inside the office add-in a show opens no playlist and nothing is unpacked.
+TEST_F(ActivateArchive, TheAddInOpensNoShow)
+{
+    const IFileInfoPtr archive = archiveOf("show.zav",
+        "<zav-archive><slideshow><image filename=\"p.jpg\"/></slideshow></zav-archive>",
+        { { "p.jpg", "photo" } });
+    const auto unpacked = [] {
+        return QDir(SystemInfo::getWorkingDir(ZavArchive::kWorkingFolder)->FullName())
+            .entryList({ "fotoarc_*" }, QDir::Dirs)
+            .size();
+    };
+    const auto before = unpacked();
+    setSharedCodeVariant(SharedCodeVariant::AddIn);
+    const IPlaylistPtr playList = ZavArchive::activateArchive(archive);
+    setSharedCodeVariant(SharedCodeVariant::MainProgram);
+    EXPECT_EQ(playList, nullptr);
+    EXPECT_TRUE(reports.isEmpty()) << reports.join("\n").toStdString();
+    EXPECT_EQ(unpacked(), before);
 }
 
 TEST_F(ActivateArchive, WhatCannotBeShownIsReported)

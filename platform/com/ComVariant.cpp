@@ -1,5 +1,7 @@
 #include "platform/com/ComVariant.h"
 
+#include "platform/com/IUnknown.h"
+
 #include <new>
 
 namespace platform::com {
@@ -23,6 +25,16 @@ ComVariant::ComVariant(bool value)
     VariantInit(this);
     vt = VT_BOOL;
     boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
+}
+
+ComVariant::ComVariant(IUnknown* object)
+{
+    VariantInit(this);
+    if (object) {
+        object->AddRef();
+        vt = VT_UNKNOWN;
+        punkVal = object;
+    }
 }
 
 ComVariant::ComVariant(std::int64_t value)

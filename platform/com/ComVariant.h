@@ -18,6 +18,8 @@ public:
     explicit ComVariant(double value);
     explicit ComVariant(bool value);
     explicit ComVariant(std::int64_t value);
+    // VT_UNKNOWN holding a reference of its own to the object (null stays VT_EMPTY).
+    explicit ComVariant(IUnknown* object);
     explicit ComVariant(std::string_view utf8);
     explicit ComVariant(const char* utf8)
         : ComVariant(std::string_view(utf8))

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/com/IUnknown.h"
+
 void VariantInit(VARIANT* variant)
 {
     if (variant) {
@@ -16,6 +18,8 @@ HRESULT VariantClear(VARIANT* variant)
         return E_POINTER;
     if (variant->vt == VT_BSTR)
         SysFreeString(variant->bstrVal);
+    else if (variant->vt == VT_UNKNOWN && variant->punkVal)
+        variant->punkVal->Release();
     VariantInit(variant);
     return S_OK;
 }
@@ -36,6 +40,7 @@ HRESULT VariantCopy(VARIANT* destination, const VARIANT* source)
     case VT_INT:
         break;
     case VT_BSTR:
+    case VT_UNKNOWN:
         break;
     default:
         return DISP_E_TYPEMISMATCH;
@@ -46,6 +51,8 @@ HRESULT VariantCopy(VARIANT* destination, const VARIANT* source)
         if (!copy.bstrVal)
             return E_OUTOFMEMORY;
     }
+    if (source->vt == VT_UNKNOWN && source->punkVal)
+        source->punkVal->AddRef();
     VariantClear(destination);
     *destination = copy;
     return S_OK;

@@ -642,6 +642,8 @@ TEST_F(FotoShowActionsTest, TheWizardServiceOpensTheViewersWizardsOrBeepsWhileTh
         for (const Case& c : cases)
             steps << QLatin1String(c.step);
         const QStringList later = stepsNotBuilt(steps);
+        EXPECT_TRUE(later.isEmpty()) << "every action's first step is built: "
+                                     << later.join(',').toStdString();
         std::unique_ptr<TestStepRows> rows = built ? std::make_unique<TestStepRows>(later) : nullptr;
         for (const Case& c : cases) {
             SCOPED_TRACE(std::to_string(c.action) + (built ? ", built" : ", not built"));

@@ -12,6 +12,7 @@
 #include "testing/RecordingUserDialogs.h"
 #include "wizards/TfoWizard.h"
 
+#include <QAbstractButton>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,17 @@ public:
 public slots:
     void open(const QUrl& url) { urls << url; }
 };
+
+// The value of a plain field of a multipart post; "<none>" when the post has no such field.
+inline QByteArray formField(const QByteArray& body, const QByteArray& name)
+{
+    const QByteArray head = "name=\"" + name + "\"\r\n\r\n";
+    const qsizetype at = body.indexOf(head);
+    if (at < 0)
+        return "<none>";
+    const qsizetype from = at + head.size();
+    return body.mid(from, body.indexOf("\r\n", from) - from);
+}
 
 // An upload wizard window offscreen whose upload service is the test's loopback server, as the
 // export chooser leaves it: process variant wpUpload, Host the service's host and port. The
@@ -47,8 +60,14 @@ protected:
             [this](const QString& msg, int) { reports << msg; });
         owner.setGeometry(100, 50, 700, 600);
         owner.show();
-        window = new tellora::TfoWizard(&owner);
-        auto mgr = std::make_unique<tellora::WizardManager>(window.data(), tellora::wpUpload);
+        openWizard(tellora::wpUpload, &owner);
+    }
+    // A new wizard window of variant in place of the one open; with a null owner it stands alone.
+    void openWizard(tellora::TWizardProcess variant, QWidget* windowOwner)
+    {
+        delete window.data();
+        window = new tellora::TfoWizard(windowOwner);
+        auto mgr = std::make_unique<tellora::WizardManager>(window.data(), variant);
         manager = mgr.get();
         window->setManager(std::move(mgr));
         manager->Host = QStringLiteral("127.0.0.1:%1").arg(server.port());
@@ -106,6 +125,12 @@ protected:
     QPushButton* button(const char* name) const
     {
         return window->findChild<QPushButton*>(QLatin1String(name));
+    }
+    void pressContinue() { QTest::mouseClick(button("btnOk"), Qt::LeftButton); }
+    // Clicks a radio button or check box of the active step on its mark.
+    void tick(const QString& name)
+    {
+        QTest::mouseClick(child<QAbstractButton>(name), Qt::LeftButton, {}, QPoint(8, 10));
     }
 
     testing_support::LoopbackHttpServer server;

@@ -3,6 +3,7 @@
 // with the sizes the service asked for, every file posted, and the address of the album opened.
 
 #include "wizards/tests/UploadFixture.h"
+#include "wizards/tests/UploadSounds.h"
 
 #include "common/FileInfo.h"
 #include "photos/FotoWorker.h"
@@ -76,28 +77,6 @@ protected:
         QCoreApplication::processEvents();
         SoundMgr::freeInstance();
         SoundTrackFactory::freeFactories();
-    }
-
-    // A sound whose comment is a short tone, with a photo of 1600 x 1200 attached.
-    ISoundTrackPtr soundWithPhoto(const QString& name)
-    {
-        const QString dir = QDir::tempPath() + "/sounds";
-        QDir().mkpath(dir);
-        const QString wav = dir + "/" + name + ".wav";
-        testing_support::writePcmWav(
-            wav.toStdString(), 22050, 1, testing_support::sineSamples(440.0, 22050, 1.0, 9000.0));
-        QImage image(1600, 1200, QImage::Format_RGB32);
-        image.fill(QColor(20, 30, 90));
-        QPainter(&image).fillRect(400, 300, 800, 600, QColor(90, 120, 200));
-        EXPECT_TRUE(image.save(dir + "/" + name + ".jpg"));
-        auto attachment = std::make_unique<SoundImageAttachment>();
-        attachment->addImage(FileInfo::create(dir + "/" + name + ".jpg"));
-        ISoundTrackPtr sound = SoundTrackFactory::byName("DirectorySoundTrackFactory")
-                                   ->newSoundTrack(TGlob {}, FileInfo::create(wav), nullptr);
-        sound->setAttachment(std::move(attachment));
-        // As the playlist knows it from the file.
-        sound->setDuration(1.0);
-        return sound;
     }
 
 private:

@@ -108,6 +108,8 @@ TEST_F(WizardLauncherTest, OpenersOpenTheirWizardOrBeepWhileItsStepIsNotBuilt)
         for (const Opener& o : openers())
             steps << QLatin1String(o.step);
         const QStringList later = stepsNotBuilt(steps);
+        EXPECT_TRUE(later.isEmpty()) << "every opener's first step is built: "
+                                     << later.join(',').toStdString();
         // The second round gives the steps of later parts of the suite a stand-in.
         std::unique_ptr<TestStepRows> rows = built ? std::make_unique<TestStepRows>(later) : nullptr;
         for (const Opener& o : openers()) {

@@ -126,6 +126,25 @@ TEST(ConnectionPoint, EventsReachEverySinkInTheOrderTheyConnected)
     EXPECT_EQ(source->fEvents.fire(4), S_OK);
 }
 
+// An object passed with an event lives as long as a sink keeps its copy of the argument.
+TEST(ConnectionPoint, AnObjectArgumentLivesWhileASinkKeepsIt)
+{
+    CallLog log;
+    auto source = makeComObject<EventSource>();
+    auto sink = makeComObject<RecordingSink>("sink", &log);
+    advise(*source, sink.get());
+    auto alive = std::make_shared<bool>(false);
+    {
+        auto argument = makeComObject<EventSource>(ConnectionPoint::kUnlimited, alive);
+        EXPECT_EQ(source->fEvents.fire(5, { ComVariant(static_cast<IUnknown*>(argument.get())) }), S_OK);
+    }
+    ASSERT_EQ(sink->fArguments.size(), 1u);
+    EXPECT_EQ(sink->fArguments[0].vt, VT_UNKNOWN);
+    EXPECT_TRUE(*alive);
+    VariantClear(&sink->fArguments[0]);
+    EXPECT_FALSE(*alive);
+}
+
 TEST(ConnectionPoint, UnadviseStopsEventsAndReleasesTheSink)
 {
     CallLog log;

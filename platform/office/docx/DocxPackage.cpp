@@ -117,8 +117,9 @@ std::string serialized(const pugi::xml_document& part)
 
 } // namespace
 
-DocxPackage::DocxPackage(const QString& path)
+DocxPackage::DocxPackage(const QString& path, const char* mainRoot)
     : fPath(path)
+    , fMainPartAlwaysWritten(std::string_view(mainRoot) == "w:document")
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -130,6 +131,10 @@ DocxPackage::DocxPackage(const QString& path)
     const pugi::xml_parse_result parsed = fMainPart.load_buffer(text.data(), text.size(), kParseFlags);
     if (!parsed)
         fail(path, fMainPartName + " is not well-formed XML (" + parsed.description() + ")");
+    if (!fMainPart.child(mainRoot))
+        fail(path, fMainPartName + " is no " + mainRoot + " part");
+    if (std::string_view(mainRoot) == "w:document" && !fMainPart.child("w:document").child("w:body"))
+        fail(path, fMainPartName + " holds no document body");
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i)
         fOriginalNames.emplace_back(zip_get_name(archive.get(), zip_uint64_t(i), 0));
@@ -235,11 +240,13 @@ void DocxPackage::write(const QString& path) const
 
     // Texts of the parts written from their trees; they must outlive the archive's close.
     std::map<std::string, std::string> texts;
-    if (fMainPartAlwaysWritten || fChangedParts.count(fMainPartName))
+    if (fMainPartAlwaysWritten)
         texts[fMainPartName] = serialized(fMainPart);
     for (const auto& [name, changed] : fChangedParts)
         if (changed && fXmlParts.count(name))
             texts[name] = serialized(*fXmlParts.at(name));
+        else if (changed && name == fMainPartName)
+            texts[name] = serialized(fMainPart);
 
     auto addEntry = [&](const std::string& name, zip_int64_t originalIndex) {
         zip_source_t* entry = nullptr;

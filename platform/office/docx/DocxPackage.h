@@ -17,15 +17,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// An office document (.docx, .xlsx) as its zip package: the main document part is held as an XML tree that
-// callers edit in place; every other entry is copied from the original file as it was when the package is
-// written again, so nothing the system does not understand is lost.
+// An office document (.docx, .pptx, .xlsx) as its zip package: the main document part is held as an XML tree
+// that callers edit in place; every other entry is copied from the original file as it was when the package
+// is written again, so nothing the system does not understand is lost.
 class DocxPackage {
 public:
     // Reads the whole file; throws DocxError when it is no zip archive, has no main document part
-    // (the office-document relationship of _rels/.rels) or that part is not well-formed XML. What
-    // the main part must hold is the document's to check.
-    explicit DocxPackage(const QString& path);
+    // (the office-document relationship of _rels/.rels), that part is not well-formed XML or its
+    // root element is not mainRoot (a word-processor document also needs its body). The other
+    // office documents share the package format: "p:presentation" opens a presentation, "workbook" a
+    // workbook. A
+    // word-processor document's main part is always written from its tree; another's, like every
+    // other part, only once it was marked changed.
+    explicit DocxPackage(const QString& path, const char* mainRoot = "w:document");
     ~DocxPackage();
     DocxPackage(const DocxPackage&) = delete;
     DocxPackage& operator=(const DocxPackage&) = delete;
@@ -34,11 +38,6 @@ public:
     // The entry name of the main document part ("word/document.xml" as most writers name it).
     const std::string& mainPartName() const { return fMainPartName; }
     pugi::xml_document& mainPart() { return fMainPart; }
-    // Whether write() writes the main part from its tree even when it was not marked changed (so
-    // unless told otherwise: the word processor's document edits it without marking it). A
-    // document that seldom changes its main part marks it when it does, and the part otherwise
-    // keeps its bytes.
-    void setMainPartAlwaysWritten(bool always) { fMainPartAlwaysWritten = always; }
 
     // Other parts by entry name. An XML part is read on first use (nullptr when the package has no
     // such entry) and written back only once it was marked changed, so a part that was only read
@@ -62,8 +61,8 @@ private:
     QByteArray fOriginal;
     QString fPath;
     std::string fMainPartName;
+    bool fMainPartAlwaysWritten;
     pugi::xml_document fMainPart;
-    bool fMainPartAlwaysWritten = true;
     std::map<std::string, std::unique_ptr<pugi::xml_document>> fXmlParts;
     std::map<std::string, bool> fChangedParts;
     std::map<std::string, QByteArray> fPutEntries;

@@ -230,8 +230,6 @@ WordDocument::WordDocument(const QString& path)
     , fMain(std::make_unique<Story>())
 {
     fMain->root = fPackage.mainPart().child("w:document").child("w:body");
-    if (!fMain->root)
-        throw DocxError(path.toStdString() + ": " + fPackage.mainPartName() + " holds no document body");
     index();
 }
 

@@ -56,11 +56,15 @@ bool AddInHost::load(const QString& progId)
     }
     ComPtr<IRibbonExtensibility> ribbon;
     if (SUCCEEDED(addIn.extensibility->QueryInterface(IRibbonExtensibility::iid, ribbon.putVoid()))) {
+        // Each program asks for the ribbon of its own window: a document's, a workbook's or a
+        // presentation's.
+        LONG hostType = ohtWord;
+        fApplication.get_HostType(&hostType);
+        const std::string_view ribbonId = fApplication.workbook() ? "Microsoft.Excel.Workbook"
+            : hostType == ohtPowerPoint                           ? "Microsoft.PowerPoint.Presentation"
+                                                                  : "Microsoft.Word.Document";
         ComBstr xml;
-        // The ribbon of the window the program shows: a workbook's or a document's.
-        const std::string_view context
-            = fApplication.workbook() ? "Microsoft.Excel.Workbook" : "Microsoft.Word.Document";
-        const HRESULT hr = ribbon->GetCustomUI(ComBstr(context).get(), xml.out());
+        const HRESULT hr = ribbon->GetCustomUI(ComBstr(ribbonId).get(), xml.out());
         if (hr == S_OK && !xml.empty()) {
             const AddIn copy = addIn;
             const bool read = fWindow.addRibbon(

@@ -10,7 +10,9 @@
 
 #include "platform/office/host/OfficeHostWindow.h"
 #include "platform/office/host/SheetPane.h"
+#include "platform/office/host/SlidePane.h"
 #include "platform/office/om/WordApplication.h"
+#include "platform/office/pptx/Presentation.h"
 
 namespace platform::office {
 
@@ -130,6 +132,8 @@ void HostScript::step()
             return fail(why);
         if (command == QLatin1String("click") || command == QLatin1String("press"))
             return; // the next line was queued before the button was pressed
+        if (command == QLatin1String("close"))
+            return; // the program ends with its last window
     }
     if (!fFinished && fNext >= fLines.size())
         finish(0);
@@ -189,6 +193,29 @@ QString HostScript::run(const QString& command, const QString& argument)
         return command == QLatin1String("select-cell") ? pane->selectCell(argument)
                                                        : pane->selectSheet(argument);
     }
+    if (command == QLatin1String("select-slide") || command == QLatin1String("show")) {
+        bool ok = false;
+        const int index = argument.toInt(&ok);
+        const auto& presentation = fApplication.presentation();
+        if (!presentation)
+            return QStringLiteral("no presentation is open");
+        if (!ok || index < 1 || index > presentation->slideCount())
+            return QStringLiteral("the presentation has no slide %1").arg(argument);
+        if (command == QLatin1String("show"))
+            fWindow.slidePane().startShow(index);
+        else
+            fWindow.slidePane().selectSlide(index);
+        return {};
+    }
+    if (command == QLatin1String("next") || command == QLatin1String("escape")) {
+        if (!fWindow.slidePane().showWindow())
+            return QStringLiteral("no slide show runs");
+        if (command == QLatin1String("next"))
+            fWindow.slidePane().nextSlide();
+        else
+            fWindow.slidePane().endShow();
+        return {};
+    }
     if (command == QLatin1String("type")) {
         if (!document)
             return QStringLiteral("no document is open");
@@ -223,8 +250,12 @@ QString HostScript::run(const QString& command, const QString& argument)
             return QStringLiteral("cannot save the picture to %1").arg(argument);
         return {};
     }
+    if (command == QLatin1String("close")) {
+        fWindow.close();
+        return fWindow.isVisible() ? QStringLiteral("the window stayed open") : QString();
+    }
     if (command == QLatin1String("save")) {
-        if (!document && !fApplication.workbook())
+        if (!document && !fApplication.workbook() && !fApplication.presentation())
             return QStringLiteral("no document is open");
         return fWindow.save() ? QString() : QStringLiteral("the document was not saved");
     }

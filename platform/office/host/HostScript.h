@@ -16,12 +16,17 @@ class WordApplication;
 //   type <text>              replaces the selection with the rest of the line
 //   select-cell <B2>         the active cell of the workbook's active sheet, as a click on it
 //   select-sheet <name>      the workbook's sheet of that name, as a click on its tab
+//   select-slide <n>         picks the presentation's n-th slide in the slide list (from 1)
+//   show <n>                 starts the slide show at the n-th slide
+//   next                     the slide show's next slide (past the last one it ends)
+//   escape                   ends the slide show
 //   click <id>               the ribbon control or command-bar button with that id or tag
 //   press [<window>/]<name>  a button of any window, by object name (or by its text)
 //   wait <name> <ms>         until a window or button of that object name shows, at most ms
 //   pause <ms>
 //   grab <file>              the main window as a PNG picture
 //   save
+//   close                    closes the window as a user does (the program then ends)
 //   quit                     ends the script (so does its end)
 // Each line runs from the event loop, and the next one is queued before a click or press, so a
 // script also drives the modal windows a click opens. The first line that fails ends the program

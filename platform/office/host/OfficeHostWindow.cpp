@@ -1,5 +1,4 @@
 #include "platform/office/host/OfficeHostWindow.h"
-#include "platform/office/host/SheetPane.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -13,6 +12,10 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <pugixml.hpp>
+
+#include "platform/office/host/SheetPane.h"
+#include "platform/office/host/SlidePane.h"
+#include "platform/office/pptx/Presentation.h"
 
 namespace platform::office {
 
@@ -53,6 +56,7 @@ OfficeHostWindow::OfficeHostWindow(WordApplication& application, QWidget* parent
     , fText(new QPlainTextEdit(this))
     , fComments(new QListWidget(this))
     , fSheet(new SheetPane(application, this))
+    , fSlidePane(new SlidePane(application, this))
 {
     setObjectName(QStringLiteral("OfficeHost"));
     fRibbon->setObjectName(QStringLiteral("ribbon"));
@@ -85,6 +89,8 @@ OfficeHostWindow::OfficeHostWindow(WordApplication& application, QWidget* parent
     page->addWidget(fText, 1);
     page->addWidget(fSheet, 1);
     page->addWidget(fComments);
+    page->addWidget(fSlidePane, 1);
+    fSlidePane->hide();
     layout->addLayout(page, 1);
     setCentralWidget(central);
     resize(720, 480);
@@ -181,6 +187,22 @@ void OfficeHostWindow::rebuildBars()
 
 void OfficeHostWindow::showDocument()
 {
+    if (const auto& presentation = fApplication.presentation()) {
+        setWindowTitle(tr("%1%2 - PowerPoint")
+                           .arg(QFileInfo(presentation->fullName()).fileName(),
+                               presentation->saved() ? QString() : tr(" *")));
+        fText->hide();
+        fComments->hide();
+        fSheet->hide();
+        fSlidePane->show();
+        fSlidePane->refresh();
+        return;
+    }
+    if (!fSlidePane->isHidden()) {
+        fSlidePane->refresh();
+        fSlidePane->hide();
+        fText->show();
+    }
     const auto& document = fApplication.document();
     const auto& book = fApplication.workbook();
     fText->setVisible(!book);
@@ -245,12 +267,18 @@ void OfficeHostWindow::closeEvent(QCloseEvent* event)
 {
     const auto& document = fApplication.document();
     const auto& book = fApplication.workbook();
-    if ((document && !document->saved()) || (book && !book->saved())) {
-        const QString name = QFileInfo(document ? document->fullName() : book->fullName()).fileName();
-        const int answer = askToSave ? askToSave()
-                                     : QMessageBox::question(this, windowTitle(),
-                                         tr("Do you want to save the changes to %1?").arg(name),
-                                         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    const auto& presentation = fApplication.presentation();
+    const bool unsaved = (document && !document->saved()) || (book && !book->saved())
+        || (presentation && !presentation->saved());
+    if (unsaved) {
+        const QString name = presentation ? presentation->fullName()
+            : book                        ? book->fullName()
+                                          : document->fullName();
+        const int answer = askToSave
+            ? askToSave()
+            : QMessageBox::question(this, windowTitle(),
+                tr("Do you want to save the changes to %1?").arg(QFileInfo(name).fileName()),
+                QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
         // A save that fails keeps the window, so the changes are not lost with it.
         if (answer == QMessageBox::Cancel || (answer == QMessageBox::Save && !save())) {
             event->ignore();
@@ -258,17 +286,23 @@ void OfficeHostWindow::closeEvent(QCloseEvent* event)
         }
     }
     QMainWindow::closeEvent(event);
+    if (event->isAccepted() && presentation) {
+        fSlidePane->endShow();
+        fApplication.closePresentation();
+    }
 }
 
 bool OfficeHostWindow::save()
 {
-    if (!fApplication.document() && !fApplication.workbook())
+    if (!fApplication.document() && !fApplication.workbook() && !fApplication.presentation())
         return false;
     try {
-        if (fApplication.document())
-            fApplication.document()->save();
-        else
+        if (fApplication.presentation())
+            fApplication.presentation()->save();
+        else if (fApplication.workbook())
             fApplication.workbook()->save();
+        else
+            fApplication.document()->save();
         showDocument();
         return true;
     } catch (const DocxError& error) {

@@ -12,11 +12,13 @@ class QTabWidget;
 namespace platform::office {
 
 class SheetPane;
+class SlidePane;
 
 // The office program's window: the ribbon as tabs (a Home tab with Save, and what add-ins put in),
 // the command bars as tool bars, and the main story read-only, selectable in the model's positions;
 // commented text is highlighted and the comments are listed beside it. Over a workbook it is the
-// spreadsheet program's window, showing the sheet pane instead.
+// spreadsheet program's window, showing the sheet pane instead. A presentation shows in the slide
+// pane instead; closing the window closes it (raising its close event).
 class OfficeHostWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -26,7 +28,9 @@ public:
     // Adds the tabs of a customUI document; a click of one of its buttons calls onAction with the
     // button's id. False when the XML cannot be read.
     bool addRibbon(const QString& customUi, std::function<void(const QString&)> onAction);
-    // Saves the document or workbook, showing what went wrong; true when it is saved.
+    // The presentation's slide list, slide and slide show.
+    SlidePane& slidePane() { return *fSlidePane; }
+    // Saves the document, workbook or presentation, showing what went wrong; true when it is saved.
     bool save();
 
     // A failure of an object-model call made for the user (a click), shown and written to stderr.
@@ -50,6 +54,7 @@ private:
     QPlainTextEdit* fText;
     QListWidget* fComments;
     SheetPane* fSheet;
+    SlidePane* fSlidePane;
     QList<QToolBar*> fBars;
     QString fShownText;
     bool fShowing = false;

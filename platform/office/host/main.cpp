@@ -1,6 +1,7 @@
 // OfficeHost [file] [--addin ProgID] [--script file] [--version text]: the word processor's
-// stand-in, and the spreadsheet program's over a .xlsx file. One document a process; the add-ins
-// registered for the program are loaded, and the one --addin names, as a user adds one by hand.
+// stand-in, the spreadsheet program's over a .xlsx file, or the presentation program's for a .pptx
+// file. One document a process; the add-ins registered for the program are loaded, and the one
+// --addin names, as a user adds one by hand.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include "platform/office/host/OfficeHostWindow.h"
 #include "platform/office/om/WordApplication.h"
 #include "platform/office/pack/Registration.h"
+#include "platform/office/pptx/Presentation.h"
 
 using namespace platform::office;
 
@@ -39,14 +41,17 @@ int main(int argc, char* argv[])
         QStringLiteral("The version text the application object answers (16.0 unless told)."),
         QStringLiteral("text"), QStringLiteral("16.0"));
     parser.addOptions({ addInOption, scriptOption, versionOption });
-    parser.addPositionalArgument(
-        QStringLiteral("file"), QStringLiteral("The document (.docx) or workbook (.xlsx) to open."));
+    parser.addPositionalArgument(QStringLiteral("file"),
+        QStringLiteral("The document (.docx), workbook (.xlsx) or presentation (.pptx) to open."));
     parser.process(app);
 
     const QStringList files = parser.positionalArguments();
-    const bool spreadsheet = !files.isEmpty()
-        && QFileInfo(files.first()).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0;
-    const QString program = spreadsheet ? QStringLiteral("Excel") : QStringLiteral("Word");
+    const QString suffix = files.isEmpty() ? QString() : QFileInfo(files.first()).suffix().toLower();
+    const bool spreadsheet = suffix == QLatin1String("xlsx");
+    const bool presenting = suffix == QLatin1String("pptx");
+    const QString program = spreadsheet ? QStringLiteral("Excel")
+        : presenting                    ? QStringLiteral("PowerPoint")
+                                        : QStringLiteral("Word");
     const bool scripted = parser.isSet(scriptOption);
     auto complain = [scripted, program](const QString& text) {
         std::fprintf(stderr, "OfficeHost: %s\n", qPrintable(text));
@@ -70,16 +75,19 @@ int main(int argc, char* argv[])
 
     std::shared_ptr<WordDocument> document;
     std::shared_ptr<Workbook> workbook;
+    std::shared_ptr<Presentation> presentation;
     if (!files.isEmpty()) {
-        const QString suffix = QFileInfo(files.first()).suffix().toLower();
         try {
             if (spreadsheet)
                 workbook = std::make_shared<Workbook>(files.first());
+            else if (presenting)
+                presentation = std::make_shared<Presentation>(files.first());
             else if (suffix == QLatin1String("docx"))
                 document = std::make_shared<WordDocument>(files.first());
             else
                 throw DocxError(files.first().toStdString()
-                    + ": only word-processor documents (.docx) and workbooks (.xlsx) are opened");
+                    + ": only word-processor documents (.docx), workbooks (.xlsx) and presentations "
+                      "(.pptx) are opened");
         } catch (const DocxError& error) {
             std::fprintf(stderr, "OfficeHost: %s\n", error.what());
             if (!scripted)
@@ -89,10 +97,17 @@ int main(int argc, char* argv[])
     }
 
     const auto application = platform::com::makeComObject<WordApplication>(std::make_shared<FailurePlan>(),
-        spreadsheet ? ohtExcel : ohtWord, parser.value(versionOption).toStdString());
+        spreadsheet      ? ohtExcel
+            : presenting ? ohtPowerPoint
+                         : ohtWord,
+        parser.value(versionOption).toStdString());
     OfficeHostWindow window(*application);
-    application->setDocument(document);
-    application->setWorkbook(workbook);
+    if (presentation)
+        application->setPresentation(presentation);
+    else if (workbook)
+        application->setWorkbook(workbook);
+    else
+        application->setDocument(document);
     window.onFailure = [&](const QString& what, HRESULT hr) {
         complain(hr == E_FAIL
                 ? what

@@ -1,15 +1,17 @@
 #pragma once
 
+// What every member of the object model's objects shares: the failure plan checked first, no
+// exception out, strings handed over as BSTR and objects handed out with a reference of their own.
 #include <QString>
+#include <string_view>
 
 #include "platform/com/Com.h"
 #include "platform/office/om/FailurePlan.h"
 
-// What every member of the object model's objects does alike; for the model's own sources only.
-namespace platform::office::om_detail {
+namespace platform::office {
 
 // The body of every member: the planned failure first, then the work, and no exception out.
-template <class Body> HRESULT member(const FailurePlan& plan, const char* name, Body&& body) noexcept
+template <class Body> inline HRESULT member(const FailurePlan& plan, const char* name, Body&& body) noexcept
 {
     return com::callGuarded([&]() -> HRESULT {
         const HRESULT planned = plan.check(name);
@@ -30,7 +32,7 @@ inline QString qstringOf(BSTR text)
     return QString(reinterpret_cast<const QChar*>(view.data()), qsizetype(view.size()));
 }
 
-template <class I, class T> HRESULT handOut(const com::ComPtr<T>& object, I** out)
+template <class I, class T> inline HRESULT handOut(const com::ComPtr<T>& object, I** out)
 {
     *out = object.get();
     if (*out)
@@ -38,4 +40,4 @@ template <class I, class T> HRESULT handOut(const com::ComPtr<T>& object, I** ou
     return *out ? S_OK : S_FALSE;
 }
 
-} // namespace platform::office::om_detail
+} // namespace platform::office

@@ -243,6 +243,246 @@ protected:
     ~IWordDocument() = default;
 };
 
+// The presentation program's object model. Slides, shapes, panes and slide ranges count from 1;
+// a slide is found by its SlideID, which stays with it when slides move. Places on a slide are in
+// points (a negative Left stands beside the slide).
+class IPowerSlide;
+class IPowerShape;
+
+enum MsoShapeType : LONG {
+    msoAutoShape = 1,
+    msoChart = 3,
+    msoGroup = 6,
+    msoEmbeddedOLEObject = 7,
+    msoLine = 9,
+    msoPicture = 13,
+    msoPlaceholder = 14,
+    msoMedia = 16,
+    msoTextBox = 17,
+    msoTable = 19,
+};
+
+// View types of windows and panes, as add-ins number them.
+enum PpViewType : LONG {
+    ppViewSlide = 1,
+    ppViewSlideMaster = 2,
+    ppViewNotesPage = 3,
+    ppViewHandoutMaster = 4,
+    ppViewNotesMaster = 5,
+    ppViewOutline = 6,
+    ppViewSlideSorter = 7,
+    ppViewTitleMaster = 8,
+    ppViewNormal = 9,
+    ppViewThumbnails = 11,
+};
+
+enum PpSelectionType : LONG { ppSelectionNone = 0, ppSelectionSlides = 1 };
+
+// The file a linked shape shows, as the link names it: relative to the presentation's folder, or
+// absolute.
+class IPowerLinkFormat : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{C59EC02B-BC22-4F74-9A57-A52178CC64C1}");
+
+    virtual HRESULT get_SourceFullName(BSTR* name) = 0;
+
+protected:
+    ~IPowerLinkFormat() = default;
+};
+
+class IPowerShape : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{B94F0462-1924-433D-8D5D-D05EC487DADF}");
+
+    virtual HRESULT get_Type(LONG* type) = 0;
+    virtual HRESULT get_Name(BSTR* name) = 0;
+    // E_FAIL for a shape that links no file.
+    virtual HRESULT get_LinkFormat(IPowerLinkFormat** link) = 0;
+    virtual HRESULT get_Left(float* left) = 0;
+    virtual HRESULT put_Left(float left) = 0;
+    virtual HRESULT get_Top(float* top) = 0;
+    virtual HRESULT put_Top(float top) = 0;
+    // The text of the shape's text frame, paragraphs separated by CR.
+    virtual HRESULT get_Text(BSTR* text) = 0;
+    virtual HRESULT Delete() = 0;
+
+protected:
+    ~IPowerShape() = default;
+};
+
+class IPowerShapes : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{16A69877-68FC-437C-9131-0C93238E8CEC}");
+
+    virtual HRESULT get_Count(LONG* count) = 0;
+    virtual HRESULT Item(LONG index, IPowerShape** shape) = 0;
+    // A media shape linked to the file (never embedded), at that place and size in points.
+    virtual HRESULT AddMediaObject(
+        BSTR fileName, float left, float top, float width, float height, IPowerShape** shape)
+        = 0;
+    virtual HRESULT get_HasTitle(VARIANT_BOOL* hasTitle) = 0;
+    // The title placeholder; E_FAIL when the slide has none.
+    virtual HRESULT get_Title(IPowerShape** title) = 0;
+
+protected:
+    ~IPowerShapes() = default;
+};
+
+class IPowerSlide : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{C41D6DF4-9A60-46BB-948E-2F7071577BF7}");
+
+    virtual HRESULT get_SlideID(LONG* id) = 0;
+    virtual HRESULT get_SlideIndex(LONG* index) = 0;
+    virtual HRESULT get_Shapes(IPowerShapes** shapes) = 0;
+
+protected:
+    ~IPowerSlide() = default;
+};
+
+class IPowerSlides : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{747F5EC6-7781-4AF3-AE53-A7648DBF4172}");
+
+    virtual HRESULT get_Count(LONG* count) = 0;
+    virtual HRESULT Item(LONG index, IPowerSlide** slide) = 0;
+    // E_INVALIDARG when no slide has that id.
+    virtual HRESULT FindBySlideID(LONG id, IPowerSlide** slide) = 0;
+
+protected:
+    ~IPowerSlides() = default;
+};
+
+// Slides the user selected; SlideID is the first one's (E_FAIL for an empty range).
+class IPowerSlideRange : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{989C81F4-CEFA-41E9-93F0-89322329E0F4}");
+
+    virtual HRESULT get_Count(LONG* count) = 0;
+    virtual HRESULT Item(LONG index, IPowerSlide** slide) = 0;
+    virtual HRESULT get_SlideID(LONG* id) = 0;
+
+protected:
+    ~IPowerSlideRange() = default;
+};
+
+class IPowerPresentation : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{E384CBB2-8998-45BC-B19B-3CFEBF4C1BA0}");
+
+    virtual HRESULT get_FullName(BSTR* name) = 0;
+    virtual HRESULT get_Saved(VARIANT_BOOL* saved) = 0;
+    virtual HRESULT Save() = 0;
+    virtual HRESULT get_Slides(IPowerSlides** slides) = 0;
+
+protected:
+    ~IPowerPresentation() = default;
+};
+
+class IPowerPane : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{62E0D155-E5F1-42B0-85AB-EB10249ABACC}");
+
+    virtual HRESULT get_ViewType(LONG* type) = 0;
+    virtual HRESULT Activate() = 0;
+
+protected:
+    ~IPowerPane() = default;
+};
+
+class IPowerPanes : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{21A0F5D1-8CA1-40EA-97CE-23D5E2A6F2C8}");
+
+    virtual HRESULT get_Count(LONG* count) = 0;
+    virtual HRESULT Item(LONG index, IPowerPane** pane) = 0;
+
+protected:
+    ~IPowerPanes() = default;
+};
+
+// What the window's view shows: putting a slide shows it (and selects it).
+class IPowerView : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{E5CE8EA5-586C-42FA-A18D-723C2745719E}");
+
+    virtual HRESULT get_Type(LONG* type) = 0;
+    virtual HRESULT get_Slide(IPowerSlide** slide) = 0;
+    virtual HRESULT put_Slide(IPowerSlide* slide) = 0;
+
+protected:
+    ~IPowerView() = default;
+};
+
+class IPowerSelection : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{0570A262-CE08-4631-BABD-713F9BEFB50C}");
+
+    virtual HRESULT get_Type(LONG* type) = 0;
+    virtual HRESULT get_SlideRange(IPowerSlideRange** range) = 0;
+
+protected:
+    ~IPowerSelection() = default;
+};
+
+// The presentation's window: Normal view, with the slide list, the slide and the notes as panes.
+class IPowerDocumentWindow : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{117BE1DD-1BDE-4E91-B753-07846C896D61}");
+
+    virtual HRESULT get_ViewType(LONG* type) = 0;
+    virtual HRESULT get_Panes(IPowerPanes** panes) = 0;
+    virtual HRESULT get_ActivePane(IPowerPane** pane) = 0;
+    virtual HRESULT get_View(IPowerView** view) = 0;
+    virtual HRESULT get_Selection(IPowerSelection** selection) = 0;
+
+protected:
+    ~IPowerDocumentWindow() = default;
+};
+
+class IPowerSlideShowView : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{1AF99E41-3A5C-4F16-A358-0BB5E91AE9E1}");
+
+    // The number of the slide the show shows.
+    virtual HRESULT get_CurrentShowPosition(LONG* position) = 0;
+
+protected:
+    ~IPowerSlideShowView() = default;
+};
+
+class IPowerSlideShowWindow : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{92ACE9F7-AFE5-4BFF-BE18-9BF726AC6D28}");
+
+    virtual HRESULT get_View(IPowerSlideShowView** view) = 0;
+
+protected:
+    ~IPowerSlideShowWindow() = default;
+};
+
+// What the presentation program's application object answers besides IOfficeApplication (asked
+// for with QueryInterface): the active presentation and its window, and the running slide show's
+// window; each S_FALSE and null when there is none.
+class IPowerPointApplication : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{389AD833-75A7-4331-A7F5-B7481D65286D}");
+
+    virtual HRESULT get_ActivePresentation(IPowerPresentation** presentation) = 0;
+    virtual HRESULT get_ActiveWindow(IPowerDocumentWindow** window) = 0;
+    virtual HRESULT get_SlideShowWindow(IPowerSlideShowWindow** window) = 0;
+
+protected:
+    ~IPowerPointApplication() = default;
+};
+
+// The presentation program's application events: PresentationClose (the presentation as
+// VT_UNKNOWN), SlideSelectionChanged (the selected slides as a slide range, VT_UNKNOWN),
+// SlideShowNextSlide (the slide show window, VT_UNKNOWN).
+inline constexpr DISPID kApplicationPresentationClose = 3;
+inline constexpr DISPID kApplicationSlideSelectionChanged = 4;
+inline constexpr DISPID kApplicationSlideShowNextSlide = 5;
+
 // What the office program calls on a COM add-in: connected (with the application object), its
 // start-up complete, its shut-down begun, disconnected. Modes as the office programs pass them.
 enum ext_ConnectMode : LONG { ext_cm_AfterStartup = 0, ext_cm_Startup = 1 };
@@ -265,8 +505,8 @@ protected:
 };
 
 // An add-in's ribbon: the customUI XML for a ribbon context ("Microsoft.Word.Document",
-// "Microsoft.Excel.Workbook", "Microsoft.Outlook.Mail.Compose", "Microsoft.Outlook.Mail.Read"; S_FALSE and null when it adds
-// nothing there), and the call a click of one of its controls makes, with the control's id.
+// "Microsoft.Excel.Workbook", "Microsoft.Outlook.Mail.Compose", "Microsoft.Outlook.Mail.Read"; S_FALSE and
+// null when it adds nothing there), and the call a click of one of its controls makes, with the control's id.
 class IRibbonExtensibility : public IUnknown {
 public:
     static constexpr IID iid = platform::com::makeGuid("{BB9D0075-A9C9-4C82-8F3B-2D6E6B4BC363}");
@@ -311,9 +551,10 @@ protected:
 // The spreadsheet's events, raised through the application's DIID_ApplicationEvents connection
 // point: SheetActivate (the sheet's name as VT_BSTR) when another sheet becomes active, and
 // SheetSelectionChange (the sheet's name and the new active cell's address, "$B$2", as VT_BSTR)
-// when the active cell moves, by the user or by Range.Select.
-inline constexpr DISPID kApplicationSheetActivate = 3;
-inline constexpr DISPID kApplicationSheetSelectionChange = 4;
+// when the active cell moves, by the user or by Range.Select. Their numbers differ from the
+// presentation program's events, which share that connection point.
+inline constexpr DISPID kApplicationSheetActivate = 6;
+inline constexpr DISPID kApplicationSheetSelectionChange = 7;
 
 class IExcelWindow : public IUnknown {
 public:

@@ -10,11 +10,6 @@ namespace platform::office {
 
 namespace {
 
-using om_detail::bstrOf;
-using om_detail::handOut;
-using om_detail::member;
-using om_detail::qstringOf;
-
 using BookPtr = std::shared_ptr<Workbook>;
 
 // Who adds a note: the user the program runs for, as the spreadsheet program names them.

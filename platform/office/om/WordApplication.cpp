@@ -1,4 +1,5 @@
 #include "platform/office/om/WordApplication.h"
+
 #include "platform/office/om/ModelMembers.h"
 
 #include <algorithm>
@@ -13,11 +14,6 @@ using com::callGuarded;
 using com::ComPtr;
 
 namespace {
-
-using om_detail::bstrOf;
-using om_detail::handOut;
-using om_detail::member;
-using om_detail::qstringOf;
 
 class RangeModel final : public com::ComObject<IWordRange> {
 public:

@@ -15,14 +15,16 @@
 namespace platform::office {
 
 class CommandBarsModel;
+class Presentation;
 
 // The application object of the office program's stand-in: at most one document (a word
-// processor's) or workbook (a spreadsheet's), its selection, the command bars add-ins put in, and
-// the application's events. The program's window watches it through onChanged (bars, buttons,
-// visibility, text, notes or selection changed) and raises events through quit(),
-// activateWindow(), activateSheet() and selectCell().
-class WordApplication final
-    : public com::ComObject<IOfficeApplication, IConnectionPointContainer, IExcelApplication> {
+// processor's), workbook (a spreadsheet's) or presentation (the presentation program's, with its
+// window and slide show), its selection, the command bars add-ins put in, and the application's
+// events. The program's window watches it through onChanged (bars, buttons, visibility, text,
+// notes or selection changed) and raises events through quit(), activateWindow(), activateSheet()
+// and selectCell().
+class WordApplication final : public com::ComObject<IOfficeApplication, IConnectionPointContainer,
+                                  IExcelApplication, IPowerPointApplication> {
 public:
     // hostType as add-ins number them; the version text is what get_Version answers.
     WordApplication(std::shared_ptr<FailurePlan> plan, LONG hostType = ohtWord, std::string version = "16.0");
@@ -43,6 +45,24 @@ public:
     HRESULT get_ActiveCell(IExcelRange** cell) override;
     HRESULT get_ActiveSheet(IExcelWorksheet** sheet) override;
     HRESULT get_ActiveWorkbook(IExcelWorkbook** workbook) override;
+    HRESULT get_ActivePresentation(IPowerPresentation** presentation) override;
+    HRESULT get_ActiveWindow(IPowerDocumentWindow** window) override;
+    HRESULT get_SlideShowWindow(IPowerSlideShowWindow** window) override;
+
+    // The presentation the program shows (none: an empty program window).
+    void setPresentation(std::shared_ptr<Presentation> presentation);
+    const std::shared_ptr<Presentation>& presentation() const { return fPresentation; }
+    // What the user does in the presentation's window, each change followed by its event: a slide
+    // selected (SlideSelectionChanged), the slide show started at a slide or moved to one
+    // (SlideShowNextSlide), the show ended, the presentation closed (PresentationClose; then no
+    // presentation is shown). E_INVALIDARG for a slide the presentation does not have.
+    HRESULT selectSlide(int index);
+    HRESULT showSlide(int index);
+    void endShow();
+    HRESULT closePresentation();
+    // The window's active pane (its number among the panes: slide list, slide, notes).
+    int activePane() const { return fActivePane; }
+    void setActivePane(int pane);
 
     // The document the program shows (none: an empty program window).
     void setDocument(std::shared_ptr<WordDocument> document);
@@ -75,6 +95,8 @@ private:
     std::string fVersion;
     std::shared_ptr<WordDocument> fDocument;
     std::shared_ptr<Workbook> fWorkbook;
+    std::shared_ptr<Presentation> fPresentation;
+    int fActivePane = 2;
     com::ComPtr<CommandBarsModel> fBars;
     com::ConnectionPoint fEvents { *this, DIID_ApplicationEvents };
 };

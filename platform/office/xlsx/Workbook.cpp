@@ -163,13 +163,10 @@ QString unescapedCellText(const QString& text)
 }
 
 Workbook::Workbook(const QString& path)
-    : fPackage(path)
+    : fPackage(path, "workbook")
 {
     // Notes never change the workbook part: it keeps its bytes.
-    fPackage.setMainPartAlwaysWritten(false);
     const pugi::xml_node workbook = fPackage.mainPart().child("workbook");
-    if (!workbook)
-        throw DocxError(path.toStdString() + ": " + fPackage.mainPartName() + " holds no workbook");
     const std::string main = fPackage.mainPartName();
     pugi::xml_document* rels = fPackage.xmlPart(relsNameOf(main));
     for (const pugi::xml_node entry : workbook.child("sheets").children("sheet")) {

@@ -71,7 +71,7 @@ TEST(SheetPaneTest, clicksAndKeysRaiseTheSheetEventsAndNotesAreMarked)
     testing_support::saveGrab(window, QStringLiteral("SheetPaneTest-notes"));
 
     EXPECT_EQ(events.fired,
-        (std::vector<std::string> { "4 Budget $B$2", "4 Budget $B$3", "3 Notes", "4 Notes $B$1" }));
+        (std::vector<std::string> { "7 Budget $B$2", "7 Budget $B$3", "6 Notes", "7 Notes $B$1" }));
 }
 
 } // namespace

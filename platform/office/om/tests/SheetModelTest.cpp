@@ -103,7 +103,7 @@ TEST(SheetModelTest, addingSelectingAndDeletingNotesThroughTheActiveCell)
     EXPECT_EQ(sheet.where(sheet.activeCell().get()), (std::pair<LONG, LONG>(3, 1)));
     ASSERT_EQ(sheet.application->selectCell(2, 2), S_OK);
     ASSERT_EQ(sheet.application->selectCell(2, 2), S_OK); // not moved: no event
-    EXPECT_EQ(sheet.events.fired, (std::vector<std::string> { "4 Budget $A$3", "4 Budget $B$2" }));
+    EXPECT_EQ(sheet.events.fired, (std::vector<std::string> { "7 Budget $A$3", "7 Budget $B$2" }));
 
     cell = sheet.activeCell();
     const QString text = QStringLiteral("Tellora\r\n\r\nContent=YWJj");
@@ -168,7 +168,7 @@ TEST(SheetModelTest, chartSheetGivesAChartWindowAndNoCell)
     Spreadsheet sheet(office_testing::smallWorkbook());
     ASSERT_EQ(sheet.application->activateSheet(2), S_OK);
     ASSERT_EQ(sheet.application->activateSheet(2), S_OK); // the same sheet: no event
-    EXPECT_EQ(sheet.events.fired, std::vector<std::string> { "3 Chart" });
+    EXPECT_EQ(sheet.events.fired, std::vector<std::string> { "6 Chart" });
     ComPtr<IExcelWindow> window;
     ASSERT_EQ(sheet.excel->get_ActiveWindow(window.put()), S_OK);
     LONG type = 0;

@@ -10,6 +10,7 @@
 #include "platform/com/ServerExports.h"
 #include "platform/com/ServerRegistration.h"
 #include "platform/office/pack/AddInModule.h"
+#include "platform/office/pack/EventSink.h"
 #include "platform/office/pack/Registration.h"
 
 using namespace platform::com;
@@ -57,7 +58,15 @@ protected:
             return S_OK;
         });
     }
-    void onAddInStartupComplete() override { note(QStringLiteral("startup complete")); }
+    void onAddInStartupComplete() override
+    {
+        note(QStringLiteral("startup complete"));
+        if (hostType() == ohtPowerPoint)
+            fEvents.connect(hostApplication(), DIID_ApplicationEvents,
+                [](DISPID id, const VARIANT* arguments, UINT count) {
+                    return notePresentationEvent(id, arguments, count);
+                });
+    }
     void onAddInBeginShutdown() override
     {
         LONG documents = -1;
@@ -67,6 +76,31 @@ protected:
     void onAddInFinalize() override { note(QStringLiteral("finalize")); }
 
 private:
+    // The presentation program's events, each with what its object says.
+    static HRESULT notePresentationEvent(DISPID id, const VARIANT* arguments, UINT count)
+    {
+        if (count != 1 || arguments[0].vt != VT_UNKNOWN)
+            return S_OK;
+        IUnknown* object = arguments[0].punkVal;
+        if (id == kApplicationSlideSelectionChanged) {
+            ComPtr<IPowerSlideRange> range;
+            LONG slideId = 0;
+            if (SUCCEEDED(object->QueryInterface(IPowerSlideRange::iid, range.putVoid())))
+                range->get_SlideID(&slideId);
+            note(QStringLiteral("slide selection %1").arg(slideId));
+        } else if (id == kApplicationSlideShowNextSlide) {
+            ComPtr<IPowerSlideShowWindow> window;
+            ComPtr<IPowerSlideShowView> view;
+            LONG position = 0;
+            if (SUCCEEDED(object->QueryInterface(IPowerSlideShowWindow::iid, window.putVoid()))
+                && SUCCEEDED(window->get_View(view.put())))
+                view->get_CurrentShowPosition(&position);
+            note(QStringLiteral("slide show at %1").arg(position));
+        } else if (id == kApplicationPresentationClose)
+            note(QStringLiteral("presentation close"));
+        return S_OK;
+    }
+
     void typeName()
     {
         ComPtr<IWordSelection> selection;
@@ -93,6 +127,8 @@ private:
         QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
         note(QStringLiteral("dialog %1").arg(dialog.exec() == QDialog::Accepted ? "accepted" : "rejected"));
     }
+
+    pack::Connection fEvents;
 };
 
 } // namespace

@@ -1,0 +1,85 @@
+#include "addin-pages/AbstractPageFactory.h"
+#include "addin-pages/TFoSoundDialog2.h"
+#include "common/AppProps.h"
+#include "common/DirectoryInfo.h"
+#include "common/FileInfo.h"
+#include "common/RecorderWindowHooks.h"
+#include "common/SharedCodeVariant.h"
+#include "common/TFoMessenger.h"
+#include "shell/ShellLook.h"
+#include "shell/Startup.h"
+#include "shell/StartupResources.h"
+#include "sounds/DirectoryPlayList.h"
+#include "sounds/RecorderRegistration.h"
+#include "sounds/SoundMgr.h"
+#include "sounds/SoundTrackFactory.h"
+#include "wizards/ProgramServices.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <cstdio>
+
+// SoundDialog2, the add-in's recorder window on its own: starts as the add-in does in the office
+// program named by its settings module (or as the main program with "base-exe") and shows the
+// round head over a folder's sounds.
+//   SoundDialog2 [--module mso-word | mso-outlook | mso-powerpoint | base-exe] [folder | sound file]
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+    QString module = QStringLiteral("mso-word");
+    if (arguments.size() >= 2 && arguments.first() == u"--module") {
+        module = arguments.at(1);
+        arguments.remove(0, 2);
+    }
+    const QStringList modules { QStringLiteral("mso-word"), QStringLiteral("mso-outlook"),
+        QStringLiteral("mso-powerpoint"), QString::fromLatin1(tellora::AppProps::kMainModule) };
+    if (!modules.contains(module) || arguments.size() > 1) {
+        std::fprintf(stderr,
+            "usage: SoundDialog2 [--module mso-word|mso-outlook|mso-powerpoint|base-exe] [folder | sound "
+            "file]\n");
+        return 2;
+    }
+    const bool addIn = module != QLatin1String(tellora::AppProps::kMainModule);
+    if (addIn)
+        tellora::setSharedCodeVariant(tellora::SharedCodeVariant::AddIn);
+    QApplication::setFont(tellora::ShellLook::formFont());
+    tellora::installProgramServices();
+    tellora::AppProps::createInstance(module);
+    tellora::Startup::initializeVoiceDir();
+    tellora::StartupResources::initializeResources();
+    tellora::Startup::installDefaultFactory();
+    tellora::createRecorderWindowPageFactories();
+    if (addIn)
+        tellora::setNoHints(true);
+    tellora::registerRecorderIfMissing();
+    tellora::TFoMessenger::getInstance();
+
+    // A folder gives its own playlist; a sound file, in the add-in's settings, its folder's with
+    // the file selected. The main program's settings leave the file to the window, which asks
+    // the start-up code as the main program does.
+    tellora::IPlaylistPtr playList;
+    if (!arguments.isEmpty()) {
+        const QFileInfo given(arguments.first());
+        if (given.isDir()) {
+            playList = std::make_shared<tellora::DirectoryPlayList>(
+                tellora::DirectoryInfo::create(given.filePath()));
+        } else if (addIn && given.isFile()) {
+            const tellora::IFileInfoPtr file = tellora::FileInfo::create(given.filePath());
+            auto folderList = std::make_shared<tellora::DirectoryPlayList>(file->Directory());
+            folderList->selectFile(file);
+            playList = folderList;
+        }
+    }
+    int result = 0;
+    {
+        tellora::TFoSoundDialog2 window(playList, arguments);
+        window.show();
+        result = app.exec();
+    }
+    tellora::SoundMgr::freeInstance();
+    tellora::SoundTrackFactory::freeFactories();
+    tellora::removeProgramServices();
+    return result;
+}

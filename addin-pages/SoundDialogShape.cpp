@@ -1,0 +1,52 @@
+#include "addin-pages/SoundDialogShape.h"
+
+#include <QPainterPath>
+#include <QPolygonF>
+
+namespace tellora::sound_dialog_shape {
+
+namespace {
+
+// Rectangles given as left, top, right, bottom, the right and bottom edges outside.
+QRect fromEdges(int left, int top, int right, int bottom)
+{
+    return QRect(left, top, right - left, bottom - top);
+}
+
+} // namespace
+
+QRegion closedRegion()
+{
+    return QRegion(fromEdges(0, 0, 363, 362), QRegion::Ellipse)
+        .united(QRegion(fromEdges(76, 186, 290, 404), QRegion::Ellipse));
+}
+
+QRegion openRegion(int width, int height)
+{
+    QRegion tray;
+    const QRect trayRect = fromEdges(32, 30, width, height);
+    if (trayRect.isValid()) {
+        // Corner ellipses of 120 x 120 are quarter circles of radius 60.
+        QPainterPath path;
+        path.addRoundedRect(QRectF(trayRect), 60, 60);
+        tray = QRegion(path.toFillPolygon().toPolygon(), Qt::WindingFill);
+        tray -= QRegion(fromEdges(30, 30, 80, 80));
+    }
+    return closedRegion().united(tray);
+}
+
+QRect fitToWorkArea(const QRect& window, const QRect& workArea)
+{
+    QRect result = window;
+    const int rightLimit = workArea.x() + workArea.width();
+    const int bottomLimit = workArea.y() + workArea.height();
+    if (result.x() + result.width() > rightLimit)
+        result.moveLeft(std::max(rightLimit - result.width(), workArea.x()));
+    if (result.y() + result.height() > bottomLimit)
+        result.moveTop(std::max(bottomLimit - result.height(), workArea.y()));
+    if (result.y() < workArea.y())
+        result.moveTop(workArea.y());
+    return result;
+}
+
+} // namespace tellora::sound_dialog_shape

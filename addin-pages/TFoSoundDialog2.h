@@ -1,0 +1,115 @@
+#pragma once
+
+#include "addin-pages/AddinPagesExport.h"
+#include "sounds/IZavForm.h"
+
+#include <QStringList>
+#include <QWidget>
+#include <memory>
+
+class QLabel;
+
+namespace tellora {
+
+class OzAudioProgressBar;
+class TOzSpeedButton;
+class VuMeter;
+class ZavSkin;
+
+// The add-in's compact recorder window: a borderless round head (two overlapping ellipses,
+// 362 x 404) with the transport buttons, the title and speaker of the current sound, its length,
+// a seek bar and a level meter; a tray opens to the right of and below the head. The window
+// hosts sounds as the main window does (IZavForm) and follows its playlist's selection. Main
+// thread only.
+class TELLORA_ADDIN_PAGES_EXPORT TFoSoundDialog2 : public QWidget, public IZavForm {
+    Q_OBJECT
+public:
+    // Without aPlayList the window takes, in the main program's settings ("base-exe"), the
+    // playlist the start-up code makes of arguments (a sound file: its folder, the file
+    // selected); otherwise, or when that gives none, a folder playlist over the voice-message
+    // folder. The window becomes the current host window and the live instance.
+    explicit TFoSoundDialog2(const IPlaylistPtr& aPlayList = nullptr, const QStringList& arguments = {},
+        QWidget* parent = nullptr);
+    ~TFoSoundDialog2() override;
+
+    // The window last made and not yet closed or destroyed; none at first.
+    static TFoSoundDialog2* getLiveInstance();
+    static bool exists() { return getLiveInstance() != nullptr; }
+    // Closes the live window, stopping the sound manager first when it is busy; true in every
+    // case, also without a live window.
+    static bool closeInstance();
+
+    // --- IZavForm
+    QWidget* getForm() override { return this; }
+    QObject* getSkin() override { return nullptr; }
+    void setSkin(QObject*) override { }
+    ISoundTrackPtr getSound() override;
+    IPlaylistPtr getPlayList() override { return fPlayList; }
+    // Only while a sound manager exists and the playlist differs from the current one.
+    void setPlayList(const IPlaylistPtr& value) override;
+    AutoPlayer* getAutoPlayManager() override { return fAutoPLayMgr; }
+    // A second, different manager raises "Error assigning auto play manager".
+    void setAutoPlayManager(AutoPlayer* value) override;
+    QObject* getTrayManagerUntyped() override { return nullptr; }
+    void updateTitle() override;
+    // The length label and the seek bar: while a take runs only the time recorded so far, else
+    // the position, "/" and the sound's length; "00:00" without a sound.
+    void updatePosition();
+    // The side bar below the head: left 80, top 414, width 272, height = window height - 464,
+    // carried in the rectangle's left, top, right and bottom.
+    QRect getSideBarBounds() override;
+    void translate() override;
+    void executeAction(int action, bool async) override;
+
+    // The skin shown; never none.
+    const ZavSkin& skin() const { return *fSkin; }
+    // The window is taller than the head.
+    bool isTrayOpen() const { return height() > 404; }
+    // The tray's callback. Opening (only while closed; a width or height of 0 means 920 or 700)
+    // grows the window, keeps it inside the work area of its screen and cuts it to head and
+    // tray; the user may then drag it down to 920 x 640. Closing (only while open) gives the
+    // window the head's height back and cuts it to the head.
+    void onTrayPageAdjust(bool trayOpen, int newWidth, int newHeight);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    // Keeps the window's place for the next start; the window is no longer the live instance.
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void createSkinnedControls();
+    void createDefaultPlaylist();
+    void setClosedRegion();
+    void onPlaylistSelectionChanged(IPlaylist* playlist);
+    void onPlaylistContentChanged(IPlaylist* playlist);
+    TOzSpeedButton* transportButton(const char* name, const QImage& glyph, QRect place);
+    QLabel* label(const char* name, QRect place, int pixelSize, bool bold);
+
+    bool fNoHint = false;
+    // The skin of the window until the skin provider hands out the installation's skins.
+    std::unique_ptr<ZavSkin> fSkin;
+    IPlaylistPtr fPlayList;
+    ITitleRendererPtr fTitleRenderer;
+    AutoPlayer* fAutoPLayMgr = nullptr;
+    bool fDestroying = false;
+
+    QLabel* lblTitle = nullptr;
+    QLabel* lblAuthor = nullptr;
+    QLabel* lblLength = nullptr;
+    QLabel* lblModule = nullptr;
+    TOzSpeedButton* btnPlay = nullptr;
+    TOzSpeedButton* btnPausePlay = nullptr;
+    TOzSpeedButton* btnRecord = nullptr;
+    TOzSpeedButton* btnPauseRec = nullptr;
+    TOzSpeedButton* btnStop = nullptr;
+    TOzSpeedButton* btnNext = nullptr;
+    TOzSpeedButton* btnPrevious = nullptr;
+    TOzSpeedButton* btnDelete = nullptr;
+    TOzSpeedButton* btnClose = nullptr;
+    VuMeter* fVuMeter = nullptr;
+    OzAudioProgressBar* fProgressBar = nullptr;
+};
+
+} // namespace tellora

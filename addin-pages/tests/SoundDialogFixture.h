@@ -1,0 +1,80 @@
+#pragma once
+
+#include "sounds/tests/SoundLayerFixture.h"
+
+#include "addin-pages/SoundDialogShape.h"
+#include "addin-pages/TFoSoundDialog2.h"
+#include "common/AppProps.h"
+#include "common/DirectoryInfo.h"
+#include "common/RecorderWindowHooks.h"
+#include "shell/Startup.h"
+#include "sounds/CurrentZavForm.h"
+#include "sounds/DirectoryPlayList.h"
+#include "sounds/IDirectoryPlayList.h"
+#include "sounds/ISoundTrack.h"
+#include "sounds/SoundMgrIdle.h"
+#include "sounds/SoundMgrRecordingPhase.h"
+#include "sounds/tests/WavFixtures.h"
+#include "testing/ExternalProgram.h"
+#include "testing/RiffBuilder.h"
+#include "testing/Screenshots.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTest>
+#include <memory>
+
+using testing_support::saveGrab;
+using namespace tellora;
+
+// The recorder window over the real sound manager and the fake recorder component, its voice
+// folder holding generated WAVs: a.wav (2 s) and b.wav (1 s).
+class SoundDialogWindowTest : public SoundLayerTest {
+protected:
+    void SetUp() override
+    {
+        SoundLayerTest::SetUp();
+        voice = dir + "/voice";
+        QDir().mkpath(voice);
+        writeWav(voice + "/a.wav", 2.0);
+        writeWav(voice + "/b.wav", 1.0);
+        Startup::setSleeper([](int) {});
+    }
+    void TearDown() override
+    {
+        window.reset();
+        Startup::setSleeper(nullptr);
+        setNoHints(false);
+        SoundLayerTest::TearDown();
+    }
+    // The settings module is one per process: a test program keeps to one.
+    void useModule(const char* module)
+    {
+        AppProps::createInstance(QLatin1String(module));
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(voice));
+    }
+    static void writeWav(const QString& path, double seconds)
+    {
+        testing_support::writeFileBytes(path.toStdString(),
+            wav_fixtures::recorderWav(
+                8000, 1, wav_fixtures::bytesOf(testing_support::sineSamples(440.0, 8000, seconds))));
+    }
+    TFoSoundDialog2& open(const IPlaylistPtr& playList = nullptr, const QStringList& arguments = {})
+    {
+        window = std::make_unique<TFoSoundDialog2>(playList, arguments);
+        window->show();
+        QCoreApplication::processEvents();
+        return *window;
+    }
+    QString shownTitle() const { return window->findChild<QLabel*>("lblTitle")->text(); }
+    QString folderOf(const IPlaylistPtr& playList) const
+    {
+        auto folderList = std::dynamic_pointer_cast<IDirectoryPlayList>(playList);
+        return folderList ? QDir(folderList->Directory()->FullName()).canonicalPath() : QString();
+    }
+
+    QString voice;
+    std::unique_ptr<TFoSoundDialog2> window;
+};

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "addin-pages/SoundDialogShape.h"
+
+using namespace tellora::sound_dialog_shape;
+
+namespace {
+
+struct MaskCase {
+    const char* name;
+    QPoint point;
+    bool inClosed; // tray closed, whatever the width
+    bool inOpen920x640; // tray open at its least size
+    bool inOpen1200x900; // tray open, dragged larger
+};
+
+// Points of the head's two ellipses, of the tray's rounded rectangle and of the corners both
+// leave out.
+const MaskCase kMaskCases[] = {
+    { "head centre", { 181, 181 }, true, true, true },
+    { "upper ellipse, right rim", { 360, 181 }, true, true, true },
+    { "lower ellipse, bottom", { 183, 400 }, true, true, true },
+    { "head's top-left corner", { 5, 5 }, false, false, false },
+    { "right of the head, below its top", { 361, 35 }, false, true, true },
+    { "above the tray", { 361, 5 }, false, false, false },
+    { "beside the lower ellipse", { 45, 395 }, false, true, true },
+    { "left of the tray", { 5, 395 }, false, false, false },
+    { "cut square above the tray", { 31, 31 }, false, false, false },
+    { "tray's left edge", { 40, 300 }, false, true, true },
+    { "tray's middle", { 600, 300 }, false, true, true },
+    { "rounded bottom-right corner", { 915, 635 }, false, false, true },
+    { "inside the bottom-right rounding", { 880, 600 }, false, true, true },
+    { "rounded bottom-left corner", { 33, 635 }, false, false, true },
+    { "beyond 920 x 640", { 1000, 700 }, false, false, true },
+    { "beyond the window", { 1300, 300 }, false, false, false },
+};
+
+} // namespace
+
+TEST(SoundDialogShapeTest, MaskPointsClosedOpenAndClosedWhenWide)
+{
+    const QRegion closed = closedRegion();
+    const QRegion open = openRegion(kTrayMinimumSize.width(), kTrayMinimumSize.height());
+    const QRegion larger = openRegion(1200, 900);
+    for (const MaskCase& c : kMaskCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(closed.contains(c.point), c.inClosed);
+        EXPECT_EQ(open.contains(c.point), c.inOpen920x640);
+        EXPECT_EQ(larger.contains(c.point), c.inOpen1200x900);
+    }
+    // The upper ellipse reaches one pixel past the designed head, as the window always drew it.
+    EXPECT_EQ(closed.boundingRect(), QRect(0, 0, 363, 404));
+    EXPECT_EQ(open.boundingRect(), QRect(QPoint(0, 0), kTrayMinimumSize));
+}
+
+TEST(SoundDialogShapeTest, OpenRegionNoLargerThanTheHeadGivesTheHead)
+{
+    // A size the tray cannot have keeps the head, never an empty window.
+    EXPECT_EQ(openRegion(0, 0), closedRegion());
+    EXPECT_EQ(openRegion(20, 20), closedRegion());
+}
+
+TEST(SoundDialogShapeTest, FitToWorkAreaAtEachEdge)
+{
+    struct Case {
+        const char* name;
+        QRect window;
+        QRect workArea;
+        QPoint expected;
+    };
+    const QRect screen(0, 0, 1280, 1024);
+    // A second monitor to the right, its panel at the top.
+    const QRect second(1280, 24, 1920, 1032);
+    const Case cases[] = {
+        { "inside stays", { 100, 100, 920, 640 }, screen, { 100, 100 } },
+        { "right edge meets the work area's", { 800, 100, 920, 640 }, screen, { 360, 100 } },
+        { "exactly at the right edge stays", { 360, 100, 920, 640 }, screen, { 360, 100 } },
+        { "bottom edge meets the work area's", { 100, 600, 920, 640 }, screen, { 100, 384 } },
+        { "both edges", { 1000, 900, 920, 640 }, screen, { 360, 384 } },
+        { "wider and taller than the work area: left and top edges hold", { 500, 100, 920, 640 },
+            { 0, 0, 800, 600 }, { 0, 0 } },
+        { "second monitor, right edge", { 2500, 100, 920, 640 }, second, { 2280, 100 } },
+        { "second monitor, above its panel", { 1400, 10, 920, 640 }, second, { 1400, 24 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect fitted = fitToWorkArea(c.window, c.workArea);
+        EXPECT_EQ(fitted.topLeft(), c.expected);
+        EXPECT_EQ(fitted.size(), c.window.size());
+    }
+}

@@ -1,0 +1,405 @@
+#include "addin/TAddInModule.h"
+
+#include "addin/ControlWindow.h"
+#include "addin/DocumentWrapper.h"
+#include "addin/WordStore.h"
+#include "addin/ZavForMSOIdentifiers.h"
+#include "common/AppProps.h"
+#include "common/IDirectoryInfo.h"
+#include "common/LogMgr.h"
+#include "common/ProgramStarts.h"
+#include "common/RecorderWindowHooks.h"
+#include "common/SharedCodeVariant.h"
+#include "common/SystemInfo.h"
+#include "common/TFoMessenger.h"
+#include "common/UserDialogs.h"
+#include "platform/office/pack/Registration.h"
+#include "platform/registry/Registry.h"
+#include "shell/Startup.h"
+#include "shell/StartupResources.h"
+#include "shell/TfoMainSquare.h"
+#include "shell/TopMenuTables.h"
+#include "shell/UpdateCheck.h"
+#include "sounds/SoundMgr.h"
+#include "sounds/SoundMgrState.h"
+#include "sounds/SoundTrackFactory.h"
+#include "wizards/ProgramServices.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <unistd.h>
+
+namespace tellora::addin {
+
+using platform::com::ComBstr;
+using platform::com::ComPtr;
+using platform::registry::Hive;
+using platform::registry::Registry;
+
+namespace {
+
+TAddInModule* gCurrentModule = nullptr;
+
+struct HostStart {
+    LONG type;
+    const char* name; // names the log file
+    const char* settingsModule;
+    const char* workingFolder; // empty: none
+    const char* logLine;
+};
+
+// The settings module of a spreadsheet host is not given by the design; it gets one of its own
+// like the other hosts.
+constexpr HostStart kHosts[] = {
+    { ohtExcel, "Excel", "mso-excel", "Excel", "Application is: EXCEL" },
+    { ohtWord, "Word", "mso-word", "Word", "Application is: WORD" },
+    { ohtOutlook, "Outlook", "mso-outlook", "Outlook", "Application is: Outlook" },
+    { ohtPowerPoint, "PowerPoint", "mso-powerpoint", "", "Application is: POWERPOINT" },
+};
+
+const HostStart* hostStart(LONG type)
+{
+    for (const HostStart& host : kHosts)
+        if (host.type == type)
+            return &host;
+    return nullptr;
+}
+
+QString hostName(LONG type)
+{
+    if (const HostStart* host = hostStart(type))
+        return QLatin1String(host->name);
+    return type == 4 ? QStringLiteral("Access") : type == 5 ? QStringLiteral("MS Project") : QString();
+}
+
+void check(HRESULT hr, const char* what)
+{
+    if (FAILED(hr))
+        throw std::runtime_error(std::string(what) + " failed");
+}
+
+} // namespace
+
+TAddInModule::TAddInModule()
+{
+    timerCheckSynchronize.setInterval(250);
+    QObject::connect(&timerCheckSynchronize, &QTimer::timeout, [this] { timerCheckSynchronizeTimer(); });
+
+    addCommandBar({ "Tellora", msoBarTop, { ohtExcel, ohtWord },
+        { { "test", kBarMurmexTag, "Launch the Tellora Controlpanel", false,
+            [this] { barMurmexWordControls0Click(); } } } });
+    // The mail program's inspector and explorer bars; their launches come with the mail playlists.
+    addCommandBar({ "Tellora For Outlook Emails", msoBarTop, { ohtOutlook },
+        { { "", kBarInspectorTag, "Launch Tellora", true,
+            [this] { launchControlPanel("Inspector launched "); } } } });
+    addCommandBar({ "Tellora Explorer", msoBarTop, { ohtOutlook },
+        { { "", kBarExplorerTag, "Launch Tellora", true, [this] { launchControlPanel(nullptr); } } } });
+
+    const auto ribbon = [](const char* context, const char* tab, const char* idMso, const char* group,
+                            const char* button, std::function<void()> onClick) {
+        return platform::office::pack::RibbonTabDescriptor { context, idMso[0] ? "" : tab, idMso, "Z-A-V",
+            { { group, "Z-A-V", { { button, "Tellora", true, std::move(onClick) } } } } };
+    };
+    addRibbonTab(ribbon("Microsoft.Word.Document", kRibbonZavTab, "", kRibbonZavGroup, kRibbonZavButton,
+        [this] { barMurmexWordControls0Click(); }));
+    addRibbonTab(ribbon("Microsoft.Outlook.Mail.Compose", kRibbonNewMailTab, "TabNewMailMessage",
+        kRibbonNewMailGroup, kRibbonNewMailButton, [this] { launchControlPanel("Inspector launched "); }));
+    addRibbonTab(ribbon("Microsoft.Outlook.Mail.Read", kRibbonMailReadTab, "TabReadMessage",
+        kRibbonMailReadGroup, kRibbonMailReadButton, [this] { launchControlPanel("Inspector launched "); }));
+}
+
+TAddInModule::~TAddInModule()
+{
+    if (workerCountHook() == this)
+        installWorkerCountHook(nullptr);
+    if (gCurrentModule == this)
+        gCurrentModule = nullptr;
+}
+
+TAddInModule* TAddInModule::currentAddInModule()
+{
+    return gCurrentModule;
+}
+
+// --- start-up -------------------------------------------------------------------------------
+
+void TAddInModule::onAddInInitialize()
+{
+    // The shared code behaves as the add-in's build from the first call on.
+    setSharedCodeVariant(SharedCodeVariant::AddIn);
+    removeStaleControls();
+    gCurrentModule = this;
+    fCurrentSlideId = INT_MAX;
+    installWorkerCountHook(this);
+    // What a program's main installs: Qt dialogs, the wizard launcher, the translation.
+    installProgramServices();
+
+    const HostStart* host = hostStart(hostType());
+    if (host)
+        AppProps::createInstance(QLatin1String(host->settingsModule));
+    Startup::initializeVoiceDir();
+    StartupResources::initializeResources();
+    createPageFactories();
+    setNoHints(true);
+    LogMgr::initializeLogging(hostName(hostType()));
+    log = TLogger::getLogger(QStringLiteral("TTellora_MSO"));
+    log->info(QStringLiteral("Initializing add-in module"));
+    fDebugging = TLogger::getRootLogger()->level() == LogLevel::Debug;
+    initHost();
+    adviseApplicationEvents([this](DISPID dispId, const VARIANT* arguments, UINT count) {
+        handleApplicationEvent(dispId, arguments, count);
+        return S_OK;
+    });
+}
+
+// In a command-bar office program the pack keeps the bar's controls under its key; when the
+// host lost the button, the key goes so that the bar is built anew.
+void TAddInModule::removeStaleControls()
+{
+    if (hostType() == ohtOutlook)
+        return;
+    ComBstr version;
+    check(hostApplication()->get_Version(version.out()), "Application.Version");
+    if (QString::fromStdString(version.toUtf8()).section(u'.', 0, 0).toInt() >= 12)
+        return; // the ribbon
+    const std::string controls
+        = platform::office::pack::addInKeyPath(hostName(hostType()).toStdString(), kProgId) + "\\Controls";
+    if (!Registry::keyExists(Hive::CurrentUser, controls))
+        return;
+    ComPtr<ICommandBars> bars;
+    check(hostApplication()->get_CommandBars(bars.put()), "Application.CommandBars");
+    ComPtr<ICommandBarButton> button;
+    check(bars->FindControl(ComBstr(std::string_view(kBarMurmexTag)).get(), button.put()),
+        "CommandBars.FindControl");
+    if (!button)
+        Registry::deleteKeyTree(Hive::CurrentUser, controls);
+}
+
+void TAddInModule::initHost()
+{
+    const HostStart* host = hostStart(hostType());
+    if (!host)
+        return;
+    // The word processor keeps its sounds in comments; the other hosts' stores come with their
+    // own playlists.
+    if (host->type == ohtWord)
+        fSoundTrackFactory = std::make_unique<WordFactory>();
+    if (host->workingFolder[0]) {
+        const QString sub
+            = QStringLiteral("Tellora/%1/%2").arg(QLatin1String(host->workingFolder)).arg(::getpid());
+        fWorkingFolder = SystemInfo::getWorkingDir(sub)->FullName();
+    }
+    log->info(QLatin1String(host->logLine));
+}
+
+void TAddInModule::onAddInStartupComplete()
+{
+    fInvisibleForm = new QWidget;
+    fInvisibleForm->setObjectName(QStringLiteral("TInvisibleForm"));
+    setOwnerComponent(fInvisibleForm);
+    UpdateCheck::onStart();
+}
+
+void TAddInModule::onError(const std::exception& error, bool& handled)
+{
+    if (log)
+        log->error(QStringLiteral("adxComAddInModuleError:") + QString::fromUtf8(error.what()));
+    handled = false;
+}
+
+// --- shut-down ------------------------------------------------------------------------------
+
+void TAddInModule::onAddInBeginShutdown()
+{
+    if (AppProps* props = AppProps::getInstance())
+        props->showMapiThreadWarning();
+    if (fInvisibleForm) {
+        try {
+            setOwnerComponent(nullptr);
+            delete fInvisibleForm.data();
+            fInvisibleForm = nullptr;
+            freeSoundManagerWhenIdle();
+            QCoreApplication::processEvents();
+        } catch (...) {
+        }
+    }
+    if (fCheckSynchClientCount.load() > 0 && log)
+        log->warn(QStringLiteral("CheckSynchronize timer still active. fCheckSyncClientCount is: ")
+            + QString::number(fCheckSynchClientCount.load()));
+}
+
+// Freeing the sound manager releases the recorder component. A take that still runs is stopped
+// first, as closing the control window does, and the manager is freed only once the take has
+// ended and its file is complete; one that does not end in time is left alive.
+void TAddInModule::freeSoundManagerWhenIdle()
+{
+    SoundMgr* manager = SoundMgr::getLiveInstance();
+    if (!manager)
+        return;
+    if (!manager->State()->isIdle())
+        manager->stop();
+    const QDeadlineTimer deadline(kShutdownIdleWaitMs);
+    while (!SoundMgr::isIdleNow() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (SoundMgr::isIdleNow())
+        SoundMgr::freeInstance();
+    else if (log)
+        log->warn(QStringLiteral("The recording did not end; the sound manager stays"));
+}
+
+void TAddInModule::onAddInFinalize()
+{
+    if (log)
+        log->info(QStringLiteral("Finalizing - COMMON -"));
+    fSoundTrackFactory.reset();
+    ControlWindow::closeInstance();
+    // The messenger carries the recorder's events to the sound manager; it goes after it.
+    if (!SoundMgr::getLiveInstance())
+        TFoMessenger::freeAndNil();
+    timerCheckSynchronize.stop();
+    if (workerCountHook() == this)
+        installWorkerCountHook(nullptr);
+    removeProgramServices();
+    if (log)
+        log->debug(QStringLiteral("finalizing - DONE"));
+    gCurrentModule = nullptr;
+}
+
+// --- workers --------------------------------------------------------------------------------
+
+void TAddInModule::startCheckSynchronizeLoop()
+{
+    // The timer belongs to the main thread: a worker asks for it with a queued call, which
+    // arrives before the clean-up the worker queues next.
+    if (fCheckSynchClientCount.fetch_add(1) == 0)
+        QMetaObject::invokeMethod(
+            &timerCheckSynchronize,
+            [this] {
+                if (fCheckSynchClientCount.load() > 0)
+                    timerCheckSynchronize.start();
+            },
+            Qt::QueuedConnection);
+}
+
+void TAddInModule::stopCheckSynchronizeLoop()
+{
+    int count = fCheckSynchClientCount.load();
+    while (count > 0 && !fCheckSynchClientCount.compare_exchange_weak(count, count - 1)) { }
+    if (count == 1)
+        timerCheckSynchronize.stop();
+}
+
+void TAddInModule::timerCheckSynchronizeTimer()
+{
+    // The workers' clean-ups wait as queued calls; deliver them now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
+
+// --- host events ----------------------------------------------------------------------------
+
+void TAddInModule::handleApplicationEvent(DISPID dispId, const VARIANT*, unsigned)
+{
+    if (hostType() != ohtWord)
+        return;
+    if (dispId == kApplicationQuit)
+        wordEventsQuit();
+    else if (dispId == kApplicationWindowActivate)
+        wordEventsWindowActivate();
+}
+
+void TAddInModule::wordEventsQuit()
+{
+    log->info(QStringLiteral("Finalizing - WORD"));
+    if (fWorkingFolder.isEmpty())
+        return;
+    QDir folder(fWorkingFolder);
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        folder.remove(name);
+}
+
+// Word edits a mail in a document whose "Envelope" bar shows: then the mail bar stands in for
+// the document bar.
+void TAddInModule::wordEventsWindowActivate()
+{
+    try {
+        ComPtr<ICommandBars> bars;
+        check(hostApplication()->get_CommandBars(bars.put()), "Application.CommandBars");
+        const auto bar = [&](const char* name) {
+            ComPtr<ICommandBar> found;
+            bars->Item(ComBstr(std::string_view(name)).get(), found.put());
+            return found;
+        };
+        VARIANT_BOOL visible = VARIANT_FALSE;
+        const ComPtr<ICommandBar> envelope = bar("Envelope");
+        const bool mail = envelope && SUCCEEDED(envelope->get_Visible(&visible)) && visible == VARIANT_TRUE;
+        if (const ComPtr<ICommandBar> murmex = bar("Tellora"))
+            murmex->put_Visible(mail ? VARIANT_FALSE : VARIANT_TRUE);
+        if (const ComPtr<ICommandBar> inspector = bar("Tellora For Outlook Emails"))
+            inspector->put_Visible(mail ? VARIANT_TRUE : VARIANT_FALSE);
+    } catch (...) {
+    }
+}
+
+void TAddInModule::barMurmexWordControls0Click()
+{
+    static const char* const texts[] = { "Excel Controlpanel launched ", "Word Controlpanel launched ",
+        nullptr, "PowerPoint Controlpanel launched " };
+    const LONG type = hostType();
+    if (type == ohtWord) {
+        launchWordControlPanel();
+        return;
+    }
+    launchControlPanel(type >= 0 && type <= 3 ? texts[type] : nullptr);
+}
+
+// Without an open document the button does nothing.
+void TAddInModule::launchWordControlPanel()
+{
+    log->warn(QStringLiteral("Word Controlpanel launched "));
+    try {
+        auto* factory = dynamic_cast<WordFactory*>(fSoundTrackFactory.get());
+        if (!factory || !factory->wordStore()->activeDocument())
+            return;
+        newSoundDialog(std::make_shared<DocumentWrapper>(factory));
+    } catch (const std::exception& error) {
+        log->warn(
+            QStringLiteral(".launchWordControlPanel: ignored error ") + QString::fromUtf8(error.what()));
+    }
+}
+
+// The playlists of the documents, sheets, mails and slides come with each host's own code;
+// until then a launch gives a beep and opens nothing.
+void TAddInModule::launchControlPanel(const char* logText)
+{
+    if (log && logText)
+        log->warn(QLatin1String(logText));
+    UserDialogs::instance()->beep();
+}
+
+int TAddInModule::outlookVersionOf(const QString& versionText)
+{
+    bool ok = false;
+    const int major = versionText.left(2).toInt(&ok);
+    return ok ? major : 0;
+}
+
+int TAddInModule::getOutlookVersion()
+{
+    ComBstr version;
+    check(hostApplication()->get_Version(version.out()), "Application.Version");
+    return outlookVersionOf(QString::fromStdString(version.toUtf8()));
+}
+
+TfoMainSquare* TAddInModule::newSoundDialog(const IPlaylistPtr& playList)
+{
+    QWidget* parent = QApplication::activeWindow();
+    if (parent)
+        log->info(QStringLiteral("newSoundDialog for Window.title: ") + parent->windowTitle());
+    else
+        log->warn(QStringLiteral("newSoundDialog - but: unable to find parent window"));
+    const bool document = playList && playList->getClassName() == QLatin1String("DocumentWrapper");
+    return ControlWindow::open(parent, document ? tvMsoWord : tvMsoOutlook, playList);
+}
+
+} // namespace tellora::addin

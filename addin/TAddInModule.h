@@ -1,0 +1,106 @@
+#pragma once
+
+#include "common/TLogger.h"
+#include "common/WorkerCountHook.h"
+#include "platform/office/pack/AddInModule.h"
+#include "sounds/IPlaylist.h"
+
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <atomic>
+#include <climits>
+#include <functional>
+#include <memory>
+
+namespace tellora {
+class TfoMainSquare;
+class SoundTrackFactory;
+} // namespace tellora
+
+namespace tellora::addin {
+
+// The add-in's module, what the office program talks to: it starts the suite's shared code
+// inside the host (settings, voice folder, first-run settings, logging, page factories), puts
+// its command bars and ribbon buttons into the host, opens the control window over the office
+// window and shuts all of it down again.
+//
+// Worker threads end with a clean-up on the main thread. The module counts each ending worker
+// in (any thread) and out (main thread); while one is counted in, a 250 ms timer delivers the
+// queued clean-ups, since the office program's loop is not ours to rely on.
+class TAddInModule : public platform::office::pack::AddInModule, private WorkerCountHook {
+public:
+    TAddInModule();
+    ~TAddInModule() override;
+
+    // The running module: set first at initialise, cleared at finalise.
+    static TAddInModule* currentAddInModule();
+
+    // Count one ending worker in (on its thread) or out (in its clean-up, on the main thread).
+    void startCheckSynchronizeLoop();
+    void stopCheckSynchronizeLoop();
+    int checkSynchClientCount() const { return fCheckSynchClientCount.load(); }
+    bool checkSynchronizeTimerActive() const { return timerCheckSynchronize.isActive(); }
+
+    // The major version of the mail program: the first two characters of Application.Version as
+    // a number, 0 when they are not one ("9.0" reads as 0).
+    static int outlookVersionOf(const QString& versionText);
+    int getOutlookVersion();
+
+    // Opens the control window over the active window with the playlist: the word processor's
+    // top menu for a document playlist, the mail variant for every other.
+    TfoMainSquare* newSoundDialog(const IPlaylistPtr& playList);
+
+    // The host's sound-track factory (the word processor's makes sounds kept in comments).
+    SoundTrackFactory* TrackFactory() const { return fSoundTrackFactory.get(); }
+    bool debugging() const { return fDebugging; }
+    int currentSlideId() const { return fCurrentSlideId; }
+    // The working folder of this host process: <temp>/Tellora-<uid>/<Host>/<pid>. Each process
+    // has its own, so that quitting one office program never empties a folder another one
+    // records into. Empty for hosts without one.
+    QString workingFolder() const { return fWorkingFolder; }
+
+    // The host's click on the add-in's button (bar or ribbon).
+    void barMurmexWordControls0Click();
+
+protected:
+    void onAddInInitialize() override;
+    void onAddInStartupComplete() override;
+    void onAddInBeginShutdown() override;
+    void onAddInFinalize() override;
+    void onError(const std::exception& error, bool& handled) override;
+
+private:
+    void countIn() override { startCheckSynchronizeLoop(); }
+    void countOut() override { stopCheckSynchronizeLoop(); }
+
+    void removeStaleControls();
+    void initHost();
+    void handleApplicationEvent(DISPID dispId, const VARIANT* arguments, unsigned count);
+    void wordEventsQuit();
+    void wordEventsWindowActivate();
+    void launchControlPanel(const char* logText);
+    void launchWordControlPanel();
+    void timerCheckSynchronizeTimer();
+    void freeSoundManagerWhenIdle();
+
+    // Field order as the module's state: the counter is touched from worker threads.
+    std::atomic<int> fCheckSynchClientCount { 0 };
+    bool fDebugging = false;
+    TLogger* log = nullptr;
+    std::unique_ptr<SoundTrackFactory> fSoundTrackFactory;
+    int fCurrentSlideId = INT_MAX;
+
+    QTimer timerCheckSynchronize;
+    QPointer<QWidget> fInvisibleForm;
+    QString fWorkingFolder;
+};
+
+// The coclass: the module as the class factory makes it.
+class TTellora_MSO final : public TAddInModule { };
+
+// How long begin shut-down waits for a stopped take to end before it frees the sound manager.
+inline constexpr int kShutdownIdleWaitMs = 10000;
+
+} // namespace tellora::addin

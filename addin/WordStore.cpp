@@ -1,0 +1,136 @@
+#include "addin/WordStore.h"
+
+#include "addin/CommentWrapper.h"
+#include "addin/GuidText.h"
+#include "addin/TAddInModule.h"
+#include "common/AppProps.h"
+#include "common/Exception.h"
+#include "common/FileInfo.h"
+#include "common/IDirectoryInfo.h"
+#include "common/TLogger.h"
+
+#include <QFileInfo>
+
+namespace tellora::addin {
+
+using platform::com::ComPtr;
+
+WordStore::WordStore(ApplicationSource application)
+    : fApplication(std::move(application))
+{
+}
+
+IOfficeApplication* WordStore::application() const
+{
+    if (fApplication)
+        return fApplication();
+    TAddInModule* module = TAddInModule::currentAddInModule();
+    return module ? module->hostApplication() : nullptr;
+}
+
+IWordDocument* WordStore::activeDocument() const
+{
+    fDocument = nullptr;
+    IOfficeApplication* app = application();
+    LONG count = 0;
+    if (!app || FAILED(app->get_DocumentCount(&count)) || count < 1)
+        return nullptr;
+    if (FAILED(app->get_ActiveDocument(fDocument.put())))
+        fDocument = nullptr;
+    return fDocument.get();
+}
+
+void WordStore::rememberStartRange(const ISoundTrackPtr& sound, int start, int end)
+{
+    if (sound)
+        fStartRanges.insert(guidToText(sound->getId()), { start, end });
+}
+
+ComPtr<IWordRange> WordStore::rangeForComment(const ISoundTrackPtr& sound)
+{
+    ComPtr<IWordRange> range;
+    const auto remembered = fStartRanges.constFind(guidToText(sound->getId()));
+    if (remembered != fStartRanges.cend()) {
+        if (IWordDocument* document = activeDocument();
+            document && SUCCEEDED(document->get_Content(range.put()))) {
+            range->put_Start(remembered->first);
+            range->put_End(remembered->second);
+            return range;
+        }
+        return nullptr;
+    }
+    IOfficeApplication* app = application();
+    ComPtr<IWordSelection> selection;
+    if (app && SUCCEEDED(app->get_Selection(selection.put())) && selection)
+        selection->get_Range(range.put());
+    return range;
+}
+
+// The first free name of the recording's file in the voice-message folder.
+IFileInfoPtr WordStore::keepInVoiceFolder(const ISoundTrackPtr& sound)
+{
+    const IFileInfoPtr file = sound->getClassification();
+    if (!file || !file->Exists())
+        return nullptr;
+    const IDirectoryInfoPtr folder = AppProps::getMurmexNotesDirectory();
+    if (!folder)
+        return nullptr;
+    folder->createDirectories();
+    const QFileInfo name(file->Name());
+    IFileInfoPtr target = FileInfo::create(folder, file->Name());
+    for (int n = 1; target->Exists(); ++n)
+        target = FileInfo::create(
+            folder, QStringLiteral("%1 %2.%3").arg(name.completeBaseName()).arg(n).arg(name.suffix()));
+    if (!file->move(target, false))
+        return nullptr;
+    sound->setClassification(target);
+    return target;
+}
+
+void WordStore::save(const ISoundTrackPtr& sound)
+{
+    if (!sound)
+        throw Exception(QStringLiteral("invalid Murmex temporary file: null"));
+    try {
+        IWordDocument* document = activeDocument();
+        const ComPtr<IWordRange> range = rangeForComment(sound);
+        CommentWrapper().saveSound(document, range.get(), sound);
+        fStartRanges.remove(guidToText(sound->getId()));
+    } catch (const std::exception& error) {
+        // The working folder is emptied when the program quits: the take must not stay there.
+        const IFileInfoPtr kept = keepInVoiceFolder(sound);
+        QString message = QString::fromUtf8(error.what());
+        if (kept)
+            message
+                += QStringLiteral("\r\n") + QObject::tr("The recording was kept as %1").arg(kept->FullName());
+        throw Exception(message);
+    }
+}
+
+void WordStore::saveHeader(const ISoundTrackPtr& sound, bool dontUpdate)
+{
+    SoundStore::saveHeader(sound, dontUpdate);
+    if (dontUpdate)
+        return;
+    if (IWordDocument* document = activeDocument())
+        CommentWrapper::updateComment(document, sound, nullptr);
+}
+
+WordFactory::WordFactory(WordStore::ApplicationSource application)
+    : SoundTrackFactory(std::make_shared<WordStore>(std::move(application)))
+{
+}
+
+ISoundTrackPtr WordFactory::newRecording(const IFileInfoPtr& classification)
+{
+    return newSoundTrackForRecording(TGlob {}, classification, nullptr);
+}
+
+void WordFactory::initialize(ISoundTrackPtr& sound)
+{
+    SoundTrackFactory::initialize(sound);
+    if (sound && isEmptyGlob(sound->getId()))
+        sound->setId(newGuid());
+}
+
+} // namespace tellora::addin

@@ -1,0 +1,350 @@
+// Audio comments written into and read back from real documents through the word processor's
+// object model: report.docx, saved, opened again, the sound decoded byte for byte.
+#include "addin/Base64Helper.h"
+#include "addin/CommentWrapper.h"
+#include "addin/GuidText.h"
+#include "common/Exception.h"
+#include "common/FileInfo.h"
+#include "common/IDirectoryInfo.h"
+#include "common/SystemInfo.h"
+#include "platform/office/docx/tests/LetterFixture.h"
+#include "platform/office/om/WordApplication.h"
+#include "sounds/BstrText.h"
+#include "sounds/SoundTrackFactory.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tellora;
+using namespace tellora::addin;
+using platform::com::ComPtr;
+using platform::office::StoryType;
+using platform::office::WordApplication;
+using platform::office::WordDocument;
+
+namespace {
+
+// The word processor with one document open on a copy of report.docx.
+struct OpenReport {
+    std::shared_ptr<WordDocument> document;
+    ComPtr<WordApplication> application = platform::com::makeComObject<WordApplication>(nullptr);
+    ComPtr<IWordDocument> active;
+
+    explicit OpenReport(const QString& path)
+        : document(std::make_shared<WordDocument>(path))
+    {
+        application->setDocument(document);
+        EXPECT_EQ(application->get_ActiveDocument(active.put()), S_OK);
+    }
+
+    ComPtr<IWordRange> select(int start, int end)
+    {
+        ComPtr<IWordSelection> selection;
+        EXPECT_EQ(application->get_Selection(selection.put()), S_OK);
+        selection->put_Start(start);
+        selection->put_End(end);
+        ComPtr<IWordRange> range;
+        EXPECT_EQ(selection->get_Range(range.put()), S_OK);
+        return range;
+    }
+
+    // The range of the first place text stands in the main story.
+    ComPtr<IWordRange> selectText(const QString& text)
+    {
+        const int at = int(document->text().indexOf(text));
+        EXPECT_GE(at, 0) << text.toStdString();
+        return select(at, at + int(text.size()));
+    }
+
+    ComPtr<IWordComments> comments()
+    {
+        ComPtr<IWordComments> comments;
+        EXPECT_EQ(active->get_Comments(comments.put()), S_OK);
+        return comments;
+    }
+
+    LONG commentCount()
+    {
+        LONG count = 0;
+        comments()->get_Count(&count);
+        return count;
+    }
+
+    // The add-in fields' codes of comment k, in the order they stand.
+    QStringList fieldCodes(LONG k)
+    {
+        ComPtr<IWordComment> comment;
+        comments()->Item(k, comment.put());
+        ComPtr<IWordRange> text;
+        comment->get_Range(text.put());
+        ComPtr<IWordFields> fields;
+        text->get_Fields(fields.put());
+        LONG count = 0;
+        fields->get_Count(&count);
+        QStringList codes;
+        for (LONG i = 1; i <= count; ++i) {
+            ComPtr<IWordField> field;
+            fields->Item(i, field.put());
+            ComPtr<IWordRange> code;
+            field->get_Code(code.put());
+            platform::com::ComBstr codeText;
+            code->get_Text(codeText.out());
+            codes << qstringOf(codeText.get()).simplified();
+        }
+        return codes;
+    }
+};
+
+QString soundFile(const QString& folder, int size, const QString& name = QStringLiteral("take.wma"))
+{
+    QByteArray bytes(size, '\0');
+    QRandomGenerator generator(size);
+    for (char& byte : bytes)
+        byte = char(generator.bounded(256));
+    const QString path = folder + u'/' + name;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
+bool sameBytes(const QString& a, const QString& b)
+{
+    return QProcess::execute(QStringLiteral("cmp"), { QStringLiteral("-s"), a, b }) == 0;
+}
+
+class CommentWrapperDocumentTest : public ::testing::Test {
+protected:
+    QTemporaryDir scratch;
+    SoundTrackFactory factory;
+
+    ISoundTrackPtr soundOf(const QString& path)
+    {
+        return factory.newSoundTrack(newGuid(), FileInfo::create(path), nullptr);
+    }
+};
+
+} // namespace
+
+TEST_F(CommentWrapperDocumentTest, aLongRecordingMakesFiveFieldsThatReadBackByteForByte)
+{
+    const QString path = office_testing::copyOfReport("five-fields");
+    const QString take = soundFile(scratch.path(), 100000);
+    const ISoundTrackPtr sound = soundOf(take);
+    {
+        OpenReport report(path);
+        CommentWrapper().saveSound(
+            report.active.get(), report.selectText(QStringLiteral("annual report")).get(), sound);
+        EXPECT_EQ(report.fieldCodes(1),
+            QStringList({ "ADDIN @=5", "ADDIN @=4", "ADDIN @=3", "ADDIN @=2",
+                CommentWrapper::buildFieldHeader(".wma", sound->getId()).prepend("ADDIN ").simplified() }));
+        ASSERT_EQ(report.active->Save(), S_OK);
+    }
+    // The speaker icon the build draws stands in the comment, stored in the package.
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"),
+        { QStringLiteral("-p"), path, QStringLiteral("word/_rels/comments.xml.rels") });
+    ASSERT_TRUE(unzip.waitForFinished(30000));
+    EXPECT_TRUE(unzip.readAllStandardOutput().contains("media/")) << "no picture related from the comments";
+    OpenReport reopened(path);
+    const auto wrapper = CommentWrapper::findComment(
+        reopened.active.get(), reopened.select(0, 0).get(), skipForward, &factory);
+    ASSERT_TRUE(wrapper);
+    EXPECT_TRUE(wrapper->isMurmex());
+    EXPECT_TRUE(sameGlob(wrapper->fieldGuid(), sound->getId()));
+    EXPECT_EQ(wrapper->title(), QStringLiteral("annual report"));
+    ASSERT_TRUE(wrapper->Sound());
+    const QString back = wrapper->Sound()->getClassification()->FullName();
+    EXPECT_TRUE(back.endsWith(QStringLiteral(".wma")));
+    EXPECT_TRUE(back.startsWith(SystemInfo::getWorkingDir(wordWorkingSubFolder())->FullName()));
+    EXPECT_TRUE(sameBytes(back, take));
+}
+
+// Chunks are found by number: out of place they still join in order; one missing leaves the
+// comment without sound, reported as an error.
+TEST_F(CommentWrapperDocumentTest, shuffledChunksJoinAndAMissingOneIsAnError)
+{
+    const QString take = soundFile(scratch.path(), 80000); // four chunks
+    const ISoundTrackPtr sound = soundOf(take);
+    const QByteArray base64 = Base64Helper::base64Encode(sound->getClassification());
+    const QList<QByteArray> chunks = CommentWrapper::chunksOf(base64);
+    ASSERT_EQ(chunks.size(), 4);
+    const struct {
+        const char* name;
+        QList<int> order; // chunk numbers as they are added, each in front of the last
+        bool reads;
+    } cases[] = { { "written order", { 1, 2, 3, 4 }, true }, { "shuffled", { 3, 1, 4, 2 }, true },
+        { "chunk 3 missing", { 1, 2, 4 }, false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenReport report(office_testing::copyOfReport("chunks"));
+        ComPtr<IWordComment> comment;
+        ASSERT_EQ(report.comments()->Add(report.selectText(QStringLiteral("annual report")).get(),
+                      bstrOf(QString()).get(), comment.put()),
+            S_OK);
+        ComPtr<IWordRange> text;
+        comment->get_Range(text.put());
+        text->put_Text(bstrOf(QStringLiteral("Tellora\r\n")).get());
+        text->Collapse(wdCollapseEnd);
+        ComPtr<IWordFields> fields;
+        text->get_Fields(fields.put());
+        // The header is looked for from the last field: added first, it stands last in every case.
+        QList<int> order = c.order;
+        order.removeOne(1);
+        order.prepend(1);
+        for (int k : order) {
+            const QString code = k == 1 ? CommentWrapper::buildFieldHeader(".wma", sound->getId())
+                                        : CommentWrapper::chunkFieldCode(k);
+            ComPtr<IWordField> field;
+            ASSERT_EQ(fields->Add(text.get(), wdFieldAddin, bstrOf(code).get(), field.put()), S_OK);
+            field->put_Data(bstrOf(QString::fromLatin1(chunks[k - 1])).get());
+        }
+        const auto find = [&] {
+            return CommentWrapper::findComment(
+                report.active.get(), report.select(0, 0).get(), skipForward, &factory);
+        };
+        if (c.reads) {
+            const auto wrapper = find();
+            ASSERT_TRUE(wrapper && wrapper->Sound());
+            EXPECT_TRUE(sameBytes(wrapper->Sound()->getClassification()->FullName(), take));
+        } else {
+            EXPECT_THROW(find(), Exception);
+        }
+    }
+}
+
+// A header naming a folder in its extension cannot place the sound outside the working folder.
+TEST_F(CommentWrapperDocumentTest, aHostileExtensionWritesNothingOutsideTheWorkingFolder)
+{
+    OpenReport report(office_testing::copyOfReport("hostile"));
+    const QString outside = SystemInfo::TempDir()->FullName();
+    const QStringList before = QDir(outside).entryList(QDir::Files);
+    ComPtr<IWordComment> comment;
+    report.comments()->Add(
+        report.selectText(QStringLiteral("annual report")).get(), bstrOf(QString()).get(), comment.put());
+    ComPtr<IWordRange> text;
+    comment->get_Range(text.put());
+    text->Collapse(wdCollapseEnd);
+    ComPtr<IWordFields> fields;
+    text->get_Fields(fields.put());
+    QString header = CommentWrapper::buildFieldHeader(QStringLiteral("/../../escaped.wma"), newGuid());
+    ComPtr<IWordField> field;
+    fields->Add(text.get(), wdFieldAddin, bstrOf(header).get(), field.put());
+    field->put_Data(bstrOf(QStringLiteral("QUJD")).get());
+
+    EXPECT_THROW(
+        CommentWrapper::findComment(report.active.get(), report.select(0, 0).get(), skipForward, &factory),
+        std::exception);
+    EXPECT_EQ(QDir(outside).entryList(QDir::Files), before);
+    QDirIterator all(
+        outside, QStringList { QStringLiteral("*escaped*") }, QDir::Files, QDirIterator::Subdirectories);
+    EXPECT_FALSE(all.hasNext()) << all.next().toStdString();
+}
+
+// Stepping from a comment's start: forward goes on to the next, backward to the one before,
+// past the last there is none; a foreign comment is passed over.
+TEST_F(CommentWrapperDocumentTest, findingForwardAndBackward)
+{
+    OpenReport report(office_testing::copyOfReport("stepping"));
+    const ISoundTrackPtr first = soundOf(soundFile(scratch.path(), 100, QStringLiteral("a.wma")));
+    const ISoundTrackPtr second = soundOf(soundFile(scratch.path(), 200, QStringLiteral("b.wma")));
+    CommentWrapper().saveSound(
+        report.active.get(), report.selectText(QStringLiteral("annual report")).get(), first);
+    ComPtr<IWordComment> foreign;
+    report.comments()->Add(
+        report.selectText(QStringLiteral("North")).get(), bstrOf(QStringLiteral("ask")).get(), foreign.put());
+    CommentWrapper().saveSound(
+        report.active.get(), report.selectText(QStringLiteral("Plain words")).get(), second);
+    const int firstStart = int(report.document->text().indexOf(QStringLiteral("annual report")));
+    const int secondStart = int(report.document->text().indexOf(QStringLiteral("Plain words")));
+    const int end = report.document->storyLength();
+
+    const struct {
+        const char* name;
+        int start, end;
+        int direction;
+        int foundStart; // -1: none
+    } cases[] = {
+        { "none, at the start", firstStart, firstStart, skipNone, firstStart },
+        { "none, starting inside the range", 0, firstStart + 1, skipNone, firstStart },
+        { "none, nothing in the range", firstStart + 1, firstStart + 2, skipNone, -1 },
+        { "forward from one past the first", firstStart + 1, firstStart + 1, skipForward, secondStart },
+        { "forward at a start finds that one", secondStart, secondStart, skipForward, secondStart },
+        { "forward past the last", secondStart + 1, secondStart + 1, skipForward, -1 },
+        { "backward from one before the second", secondStart - 1, secondStart - 1, skipBackward, firstStart },
+        { "backward before the first", firstStart - 1, firstStart - 1, skipBackward, -1 },
+        { "backward from the end", end, end, skipBackward, secondStart },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto wrapper = CommentWrapper::findComment(
+            report.active.get(), report.select(c.start, c.end).get(), c.direction, &factory);
+        EXPECT_EQ(wrapper ? wrapper->StartPos() : -1, c.foundStart);
+    }
+    EXPECT_THROW(
+        CommentWrapper::findComment(report.active.get(), report.select(0, 0).get(), 3, &factory), Exception);
+}
+
+TEST_F(CommentWrapperDocumentTest, refusalsLeaveTheDocumentAsItWas)
+{
+    OpenReport report(office_testing::copyOfReport("refusals"));
+    const ISoundTrackPtr sound = soundOf(soundFile(scratch.path(), 100));
+    report.document->setSelection({ StoryType::Footnotes, report.document->footnoteIds().front() }, 1, 4);
+    ComPtr<IWordSelection> selection;
+    report.application->get_Selection(selection.put());
+    ComPtr<IWordRange> inFootnote;
+    selection->get_Range(inFootnote.put());
+    const auto message = [&](const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const std::exception& error) {
+            return QString::fromUtf8(error.what());
+        }
+        return QString();
+    };
+    EXPECT_EQ(message([&] { CommentWrapper().saveSound(report.active.get(), inFootnote.get(), sound); }),
+        QStringLiteral("It is not possible to add a comment to the current selection"));
+    EXPECT_EQ(
+        message([&] { CommentWrapper().saveSound(report.active.get(), report.select(0, 3).get(), nullptr); }),
+        QStringLiteral("invalid Murmex temporary file: null"));
+    EXPECT_EQ(message([&] { CommentWrapper().saveSound(nullptr, report.select(0, 3).get(), sound); }),
+        QStringLiteral("No document is active. Can not create a comment"));
+    // A sound whose file cannot be read: the comment made for it goes again.
+    ASSERT_TRUE(QDir(scratch.path()).mkdir(QStringLiteral("folder.wma")));
+    const ISoundTrackPtr unreadable = soundOf(scratch.path() + QStringLiteral("/folder.wma"));
+    ASSERT_TRUE(unreadable);
+    report.document->setSelection(platform::office::StoryId {}, 0, 0);
+    EXPECT_TRUE(message([&] {
+        CommentWrapper().saveSound(report.active.get(), report.select(0, 3).get(), unreadable);
+    }).startsWith(QStringLiteral("Cannot open file")));
+    EXPECT_EQ(report.commentCount(), 0);
+}
+
+TEST_F(CommentWrapperDocumentTest, updateRewritesTheSoundAndDeleteRemovesTheComment)
+{
+    const QString path = office_testing::copyOfReport("update");
+    const QString take = soundFile(scratch.path(), 40000);
+    const ISoundTrackPtr sound = soundOf(take);
+    OpenReport report(path);
+    CommentWrapper().saveSound(
+        report.active.get(), report.selectText(QStringLiteral("annual report")).get(), sound);
+    const QString longer = soundFile(scratch.path(), 90000, QStringLiteral("longer.wma"));
+    ASSERT_TRUE(QFile::remove(take) && QFile::copy(longer, take));
+    CommentWrapper::updateComment(report.active.get(), sound, &factory);
+    EXPECT_EQ(report.commentCount(), 1);
+    EXPECT_EQ(report.fieldCodes(1).size(), 4);
+    auto wrapper
+        = CommentWrapper::findComment(report.active.get(), report.select(0, 0).get(), skipForward, &factory);
+    ASSERT_TRUE(wrapper && wrapper->Sound());
+    EXPECT_TRUE(sameBytes(wrapper->Sound()->getClassification()->FullName(), longer));
+
+    const ISoundTrackPtr stranger = soundOf(longer);
+    EXPECT_FALSE(CommentWrapper::deleteSound(report.active.get(), stranger));
+    EXPECT_TRUE(CommentWrapper::deleteSound(report.active.get(), sound));
+    EXPECT_EQ(report.commentCount(), 0);
+}

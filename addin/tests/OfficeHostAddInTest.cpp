@@ -1,0 +1,57 @@
+// The office program with the built add-in library, registered by the registrar as a user's
+// installation does: the word processor shows the letter, the add-in's tab with its button and
+// its bar; a click of the button reaches the add-in, and saving the unchanged letter keeps its
+// bytes.
+#include "addin/ZavForMSOIdentifiers.h"
+#include "platform/office/docx/tests/LetterFixture.h"
+#include "testing/ExternalProgram.h"
+#include "testing/FreshHivesTest.h"
+#include "testing/TestEnvironment.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::runProgram;
+
+std::string readAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+#ifdef TELLORA_X11_RUN
+constexpr char kScreenshot[] = "OfficeHostAddIn_x11";
+#else
+constexpr char kScreenshot[] = "OfficeHostAddIn";
+#endif
+
+} // namespace
+
+class OfficeHostAddInTest : public testing_support::FreshHivesTest { };
+
+TEST_F(OfficeHostAddInTest, WordProcessorShowsTheAddInsTabButtonAndBar)
+{
+    ASSERT_EQ(runProgram({ ZAVREGSVR_PATH, ZAVFORMSO_PATH }).exitCode, 0);
+    const fs::path document = office_testing::copyOfLetter("letter").toStdString();
+    const std::string before = readAll(document);
+    const fs::path script = testing_support::TestEnvironment::makeScratchDir("script") / "script.txt";
+    fs::create_directories(TELLORA_SCREENSHOT_DIR);
+    std::ofstream(script) << "wait " << tellora::addin::kRibbonZavButton << " 10000\n"
+                          << "wait Tellora 5000\n"
+                          << "wait " << tellora::addin::kBarMurmexTag << " 5000\n"
+                          << "grab " TELLORA_SCREENSHOT_DIR "/" << kScreenshot << ".png\n"
+                          << "click " << tellora::addin::kRibbonZavButton << "\n"
+                          << "click " << tellora::addin::kBarMurmexTag << "\n"
+                          << "save\nquit\n";
+
+    const auto out = runProgram(
+        { OFFICE_HOST_PATH, document.string(), "--script", script.string() }, std::chrono::seconds(90));
+
+    ASSERT_EQ(out.exitCode, 0) << out.err;
+    EXPECT_EQ(out.err.find("ZavForMSO"), std::string::npos) << out.err;
+    EXPECT_EQ(readAll(document), before);
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+#include "platform/office/docx/DocxPackage.h"
+
+namespace platform::office {
+
+// Shape types, numbered as add-ins know them.
+enum class SlideShapeType : int {
+    AutoShape = 1,
+    Chart = 3,
+    Group = 6,
+    EmbeddedObject = 7,
+    Line = 9,
+    Picture = 13,
+    Placeholder = 14,
+    Media = 16,
+    TextBox = 17,
+    Table = 19,
+};
+
+// The speaker a linked recording shows on its slide (32 x 32 pixels, transparent around it).
+QImage speakerPicture();
+
+// Positions and sizes on a slide are kept in EMU: 12,700 to a point.
+inline constexpr std::int64_t kEmuPerPoint = 12700;
+
+// One shape standing on a slide's shape tree, as read at the moment of asking.
+struct SlideShape {
+    int id = 0; // the shape's id, unique on its slide
+    SlideShapeType type = SlideShapeType::AutoShape;
+    QString name;
+    std::int64_t left = 0, top = 0, width = 0, height = 0; // EMU
+    // The file a media shape links, as the link names it: a path relative to the presentation's
+    // folder, or an absolute path (a file URL is read as its path). Empty for anything else.
+    QString link;
+};
+
+// A presentation (.pptx) over its package: its slides in show order, their titles and shapes, and
+// linked recordings added to or deleted from a slide. Only the slides and relationships that change
+// are written again; every other entry of the user's file is copied as it was. Slides are numbered
+// from 1 in show order; a slide's SlideID stays with it when other slides move.
+//
+// It also holds what the presentation's window shows: the selected slide, the active pane and the
+// slide show's position, as the office program's window sets them.
+class Presentation {
+public:
+    // Throws DocxError when the file is no presentation or its slide list cannot be read.
+    explicit Presentation(const QString& path);
+
+    const QString& fullName() const { return fPath; }
+    // No change since it was opened or last saved.
+    bool saved() const { return !fChanged; }
+    // Writes the file through a temporary file and a rename when it was changed; throws DocxError,
+    // leaving the file as it was.
+    void save();
+
+    int slideCount() const { return int(fSlides.size()); }
+    // The slides' size in EMU (a 4:3 page of 10 by 7.5 inches when the presentation names none).
+    std::int64_t slideWidth() const;
+    std::int64_t slideHeight() const;
+    // Throws std::out_of_range for an index outside 1..slideCount.
+    int slideId(int index) const;
+    // The slide's number in show order; 0 when no slide has that id.
+    int slideIndex(int slideId) const;
+    bool hasTitle(int index) const;
+    // The title placeholder's text, paragraphs separated by CR; empty without a title.
+    QString title(int index) const;
+    std::vector<SlideShape> shapes(int index) const;
+    // The title placeholder's shape id; 0 without a title.
+    int titleShape(int index) const;
+    // The text of a shape's text body, as title gives it; empty for a shape without text.
+    QString shapeText(int index, int shapeId) const;
+
+    // Links the audio file on the slide as a media shape with the speaker picture at the given
+    // place (EMU; a negative offset puts it beside the slide). The link holds the file's path
+    // relative to the presentation's folder when it lies in or below it, else its absolute path.
+    // Returns the new shape's id.
+    int addMediaObject(int index, const QString& file, std::int64_t left, std::int64_t top,
+        std::int64_t width, std::int64_t height);
+    // Moves a shape; false when the slide has no shape of that id (or it has no place of its own).
+    bool moveShape(int index, int shapeId, std::int64_t left, std::int64_t top);
+    // Removes a shape, and for a media shape its relationships; false when there is no such shape.
+    bool deleteShape(int index, int shapeId);
+
+    // The window's state. The selected slide is 0 only for a presentation without slides; the
+    // show position is 0 while no slide show runs.
+    int selectedSlide() const { return fSelected; }
+    void setSelectedSlide(int index);
+    int showPosition() const { return fShowPosition; }
+    void setShowPosition(int index);
+
+private:
+    struct Slide {
+        int id;
+        std::string part; // entry name, "ppt/slides/slide1.xml"
+    };
+    pugi::xml_document& slidePart(int index) const;
+    pugi::xml_document& relationshipsOf(const std::string& part, bool create) const;
+    pugi::xml_node shapeNode(int index, int shapeId) const;
+    void removeRelationship(const std::string& part, const std::string& id);
+    std::string posterPart();
+
+    QString fPath;
+    mutable DocxPackage fPackage;
+    std::vector<Slide> fSlides;
+    bool fChanged = false;
+    int fSelected = 0;
+    int fShowPosition = 0;
+};
+
+} // namespace platform::office
