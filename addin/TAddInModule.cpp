@@ -2,6 +2,8 @@
 
 #include "addin/ControlWindow.h"
 #include "addin/DocumentWrapper.h"
+#include "addin/PowerStore.h"
+#include "addin/SlideWrapper.h"
 #include "addin/WordStore.h"
 #include "addin/ZavForMSOIdentifiers.h"
 #include "common/AppProps.h"
@@ -185,12 +187,19 @@ void TAddInModule::initHost()
     // own playlists.
     if (host->type == ohtWord)
         fSoundTrackFactory = std::make_unique<WordFactory>();
+    if (host->type == ohtPowerPoint)
+        initPowerPoint();
     if (host->workingFolder[0]) {
         const QString sub
             = QStringLiteral("Tellora/%1/%2").arg(QLatin1String(host->workingFolder)).arg(::getpid());
         fWorkingFolder = SystemInfo::getWorkingDir(sub)->FullName();
     }
     log->info(QLatin1String(host->logLine));
+}
+
+void TAddInModule::initPowerPoint()
+{
+    fSoundTrackFactory = std::make_unique<PowerFactory>();
 }
 
 void TAddInModule::onAddInStartupComplete()
@@ -298,8 +307,17 @@ void TAddInModule::timerCheckSynchronizeTimer()
 
 // --- host events ----------------------------------------------------------------------------
 
-void TAddInModule::handleApplicationEvent(DISPID dispId, const VARIANT*, unsigned)
+void TAddInModule::handleApplicationEvent(DISPID dispId, const VARIANT* arguments, unsigned count)
 {
+    if (hostType() == ohtPowerPoint) {
+        if (dispId == kApplicationPresentationClose)
+            ControlWindow::closeInstance();
+        else if (dispId == kApplicationSlideSelectionChanged)
+            powerPointEventsSlideSelectionChanged(count > 0 ? &arguments[0] : nullptr);
+        else if (dispId == kApplicationSlideShowNextSlide)
+            powerPointEventsSlideShowNextSlide(count > 0 ? &arguments[0] : nullptr);
+        return;
+    }
     if (hostType() != ohtWord)
         return;
     if (dispId == kApplicationQuit)
@@ -350,6 +368,10 @@ void TAddInModule::barMurmexWordControls0Click()
         launchWordControlPanel();
         return;
     }
+    if (type == ohtPowerPoint) {
+        launchPowerPointControlPanel();
+        return;
+    }
     launchControlPanel(type >= 0 && type <= 3 ? texts[type] : nullptr);
 }
 
@@ -365,6 +387,97 @@ void TAddInModule::launchWordControlPanel()
     } catch (const std::exception& error) {
         log->warn(
             QStringLiteral(".launchWordControlPanel: ignored error ") + QString::fromUtf8(error.what()));
+    }
+}
+
+// The presentation program has no bar or ribbon of ours: this runs as such a button would, over
+// the slide last selected; without one it beeps.
+void TAddInModule::launchPowerPointControlPanel()
+{
+    log->warn(QStringLiteral("PowerPoint Controlpanel launched "));
+    const auto wrapper = SlideWrapper::getSlideWrapperForId(fCurrentSlideId);
+    if (!wrapper) {
+        UserDialogs::instance()->beep();
+        return;
+    }
+    if (ControlWindow::exists())
+        return;
+    newSoundDialog(wrapper);
+    // The window did open: the note about repainting is for the log, not an error to show.
+    log->warn(QStringLiteral(
+        "If you want to use PowerPoint, please add RepaintWhenActivated to the form (668031)"));
+}
+
+// The window's old playlist may be the one whose step raised the event: it is let go only once
+// the event loop runs again.
+void TAddInModule::showSlidePlaylist(const IPlaylistPtr& playList)
+{
+    TfoMainSquare* window = ControlWindow::getLiveInstance();
+    if (!window)
+        return;
+    IPlaylistPtr previous = window->getPlayList();
+    window->setPlayList(playList);
+    QMetaObject::invokeMethod(
+        window, [previous = std::move(previous)] {}, Qt::QueuedConnection);
+}
+
+namespace {
+
+void stopSoundManagerWhenBusy()
+{
+    if (SoundMgr* manager = SoundMgr::getLiveInstance())
+        if (!manager->State()->isIdle())
+            manager->stop();
+}
+
+template <class I> ComPtr<I> objectOf(const VARIANT* argument)
+{
+    ComPtr<I> object;
+    if (argument && argument->vt == VT_UNKNOWN && argument->punkVal)
+        argument->punkVal->QueryInterface(I::iid, object.putVoid());
+    return object;
+}
+
+} // namespace
+
+void TAddInModule::powerPointEventsSlideSelectionChanged(const VARIANT* range)
+{
+    const ComPtr<IPowerSlideRange> slides = objectOf<IPowerSlideRange>(range);
+    if (!ControlWindow::exists()) {
+        fCurrentSlideId = SlideWrapper::getSlideIdFromRange(slides.get());
+        return;
+    }
+    stopSoundManagerWhenBusy();
+    const auto wrapper = SlideWrapper::getSlideFromRange(slides.get());
+    if (!wrapper) {
+        fCurrentSlideId = INT_MAX;
+        log->warn(QStringLiteral("problem retrieving slide wrapper"));
+        ControlWindow::closeInstance();
+        return;
+    }
+    fCurrentSlideId = wrapper->getSlideId();
+    showSlidePlaylist(wrapper);
+}
+
+void TAddInModule::powerPointEventsSlideShowNextSlide(const VARIANT* window)
+{
+    if (!ControlWindow::exists())
+        return;
+    stopSoundManagerWhenBusy();
+    try {
+        const ComPtr<IPowerSlideShowWindow> show = objectOf<IPowerSlideShowWindow>(window);
+        ComPtr<IPowerSlideShowView> view;
+        LONG position = 0, count = 0;
+        ComPtr<IPowerSlides> slides;
+        ComPtr<IPowerSlide> slide;
+        const auto presentation = SlideWrapper::activePresentation();
+        if (show && SUCCEEDED(show->get_View(view.put())) && view
+            && SUCCEEDED(view->get_CurrentShowPosition(&position)) && presentation
+            && SUCCEEDED(presentation->get_Slides(slides.put())) && slides
+            && SUCCEEDED(slides->get_Count(&count)) && position >= 1 && count >= position
+            && SUCCEEDED(slides->Item(position, slide.put())) && slide)
+            showSlidePlaylist(std::make_shared<SlideWrapper>(slide.get()));
+    } catch (...) {
     }
 }
 

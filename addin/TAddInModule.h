@@ -82,6 +82,11 @@ private:
     void wordEventsWindowActivate();
     void launchControlPanel(const char* logText);
     void launchWordControlPanel();
+    void initPowerPoint();
+    void launchPowerPointControlPanel();
+    void powerPointEventsSlideSelectionChanged(const VARIANT* range);
+    void powerPointEventsSlideShowNextSlide(const VARIANT* window);
+    void showSlidePlaylist(const IPlaylistPtr& playList);
     void timerCheckSynchronizeTimer();
     void freeSoundManagerWhenIdle();
 

@@ -225,9 +225,10 @@ QString linkOfTarget(const std::string& target)
 
 } // namespace
 
-Presentation::Presentation(const QString& path)
-    : fPath(path)
+Presentation::Presentation(const QString& path, Opening opening)
+    : fPath(opening == Opening::AsNew ? QStringLiteral("Presentation1") : path)
     , fPackage(path, "p:presentation")
+    , fNew(opening == Opening::AsNew)
 {
     pugi::xml_document& rels = relationshipsOf(fPackage.mainPartName(), false);
     for (const pugi::xml_node slide :
@@ -246,6 +247,8 @@ Presentation::Presentation(const QString& path)
 
 void Presentation::save()
 {
+    if (fNew)
+        throw DocxError(fPath.toStdString() + " has no file yet: it is saved under a name first");
     if (!fChanged)
         return;
     fPackage.write(fPath);

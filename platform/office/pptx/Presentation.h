@@ -49,14 +49,19 @@ struct SlideShape {
 // slide show's position, as the office program's window sets them.
 class Presentation {
 public:
-    // Throws DocxError when the file is no presentation or its slide list cannot be read.
-    explicit Presentation(const QString& path);
+    // How a file is opened: as itself, or as the start of a new presentation (as from a template),
+    // which has no file of its own until it is saved under a name.
+    enum class Opening { File, AsNew };
+
+    // Throws DocxError when the file is no presentation or its slide list cannot be read. A new
+    // presentation's full name is "Presentation1", a name without a folder.
+    explicit Presentation(const QString& path, Opening opening = Opening::File);
 
     const QString& fullName() const { return fPath; }
     // No change since it was opened or last saved.
     bool saved() const { return !fChanged; }
     // Writes the file through a temporary file and a rename when it was changed; throws DocxError,
-    // leaving the file as it was.
+    // leaving the file as it was. A new presentation cannot be saved without a name: DocxError.
     void save();
 
     int slideCount() const { return int(fSlides.size()); }
@@ -109,6 +114,7 @@ private:
     mutable DocxPackage fPackage;
     std::vector<Slide> fSlides;
     bool fChanged = false;
+    bool fNew = false;
     int fSelected = 0;
     int fShowPosition = 0;
 };

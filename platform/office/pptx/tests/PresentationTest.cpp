@@ -213,6 +213,23 @@ TEST(PresentationTest, anUnchangedPresentationIsNotWritten)
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
+// A presentation begun from a file has no name of its own until it is saved under one: its
+// full name has no folder, and saving it leaves the file it was begun from as it was.
+TEST(PresentationTest, aNewPresentationHasNoFileOfItsOwn)
+{
+    const QString path = copyOfTalk("new");
+    const QByteArray before = office_testing::bytesOf(path);
+    Presentation talk(path, Presentation::Opening::AsNew);
+    EXPECT_EQ(talk.fullName(), QStringLiteral("Presentation1"));
+    EXPECT_TRUE(QDir::isRelativePath(talk.fullName()));
+    EXPECT_EQ(talk.slideCount(), 3);
+    EXPECT_EQ(talk.title(2), QStringLiteral("The numbers"));
+    talk.addMediaObject(2, folderOf(path) + QStringLiteral("/Talk.zav.wma"), 0, 0, 254000, 254000);
+    EXPECT_THROW(talk.save(), DocxError);
+    EXPECT_EQ(office_testing::bytesOf(path), before);
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("Presentation1")));
+}
+
 // A file that is no presentation is refused with its reason, and stays as it was.
 TEST(PresentationTest, refusesWhatIsNoPresentation)
 {
