@@ -2,15 +2,7 @@
 // presentation program and the fake recorder component: where a take's file goes and where its
 // link stands, which links a slide's playlist takes, stepping between slides, re-linking and
 // deleting, and the program's events.
-#include "addin/PowerStore.h"
-#include "addin/ControlWindow.h"
-#include "addin/SlideWrapper.h"
-#include "addin/tests/AddInModuleFixture.h"
-#include "platform/office/pptx/tests/TalkFixture.h"
-#include "shell/TfoMainSquare.h"
-#include "sounds/RecordingOptions.h"
-#include "sounds/SoundMgrRecordingPhase.h"
-#include "testing/EventLoopWait.h"
+#include "addin/tests/PowerStoreFixture.h"
 #include "testing/Screenshots.h"
 
 #include <QDir>
@@ -30,111 +22,12 @@ using testing_support::processEventsUntil;
 
 namespace {
 
-class LogLines : public LogAppender {
-public:
-    void append(const QString& line) override { lines << line; }
-    bool has(const QString& text) const
-    {
-        return std::any_of(
-            lines.begin(), lines.end(), [&](const QString& line) { return line.contains(text); });
-    }
-    QStringList lines;
-};
-
 // A slide range of no slides, as a selection without slides gives it.
 class EmptySlideRange final : public platform::com::ComObject<IPowerSlideRange> {
 public:
     HRESULT get_Count(LONG* count) override { return *count = 0, S_OK; }
     HRESULT Item(LONG, IPowerSlide**) override { return E_INVALIDARG; }
     HRESULT get_SlideID(LONG*) override { return E_FAIL; }
-};
-
-class PowerStoreTest : public AddInModuleTest {
-protected:
-    void SetUp() override
-    {
-        AddInModuleTest::SetUp();
-        path = office_testing::copyOfTalk("power");
-        folder = QFileInfo(path).absolutePath();
-        connect("16.0", ohtPowerPoint);
-        talk = std::make_shared<Presentation>(path);
-        application->setPresentation(talk);
-        log = std::make_shared<LogLines>();
-        TLogger::getRootLogger()->setLevel(LogLevel::Debug);
-        TLogger::getRootLogger()->addAppender(log);
-        SlideWrapper::setShowCommentsOnSlide(true);
-    }
-    void TearDown() override
-    {
-        ControlWindow::closeInstance();
-        QCoreApplication::processEvents();
-        SlideWrapper::setShowCommentsOnSlide(true);
-        AddInModuleTest::TearDown();
-    }
-
-    // The user picks the slide, then runs the launch as the add-in's button would.
-    TfoMainSquare* launchOn(int slide)
-    {
-        EXPECT_EQ(application->selectSlide(slide), S_OK);
-        module->barMurmexWordControls0Click();
-        return ControlWindow::getLiveInstance();
-    }
-
-    std::shared_ptr<SlideWrapper> shownPlaylist()
-    {
-        TfoMainSquare* window = ControlWindow::getLiveInstance();
-        return window ? std::dynamic_pointer_cast<SlideWrapper>(window->getPlayList()) : nullptr;
-    }
-
-    // A take from the control window's record button, stopped and stored.
-    void takeOne()
-    {
-        SoundMgr& manager = SoundMgr::getInstance();
-        manager.getRecordingOptions()->setInstantRecording(true);
-        const auto playlist = shownPlaylist();
-        ASSERT_TRUE(playlist);
-        playlist->doRecord(false);
-        ASSERT_TRUE(processEventsUntil([&] { return manager.State() == SoundMgrRecording::instance(); }));
-        manager.stop();
-        ASSERT_TRUE(processEventsUntil([] { return SoundMgr::isIdleNow(); }));
-    }
-
-    std::vector<SlideShape> media(int slide)
-    {
-        std::vector<SlideShape> found;
-        for (const SlideShape& shape : talk->shapes(slide))
-            if (shape.type == SlideShapeType::Media)
-                found.push_back(shape);
-        return found;
-    }
-
-    QString makeSound(const QString& at, int size = 400)
-    {
-        QDir().mkpath(QFileInfo(at).absolutePath());
-        QFile file(at);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(size, 's'));
-        return at;
-    }
-
-    void link(int slide, const QString& file, int top = 0)
-    {
-        talk->addMediaObject(
-            slide, file, 10 * kEmuPerPoint, top * kEmuPerPoint, 20 * kEmuPerPoint, 20 * kEmuPerPoint);
-    }
-
-    QStringList warnings() const
-    {
-        QStringList texts;
-        for (const Report& report : reports)
-            texts << report.text;
-        return texts;
-    }
-
-    QString path;
-    QString folder;
-    std::shared_ptr<Presentation> talk;
-    std::shared_ptr<LogLines> log;
 };
 
 } // namespace
