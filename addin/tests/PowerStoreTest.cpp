@@ -179,9 +179,10 @@ TEST_F(PowerStoreTest, steppingGoesOnToTheNextSlideWithRecordings)
     link(3, makeSound(folder + QStringLiteral("/Talk.1.zav.wma")));
     link(3, makeSound(folder + QStringLiteral("/Talk.2.zav.wma")), 30);
 
-    launchOn(1);
+    TfoMainSquare* window = launchOn(1);
     ASSERT_EQ(shownPlaylist()->Count(), 1);
-    EXPECT_TRUE(shownPlaylist()->next());
+    // The window's Next, which holds no other reference to the playlist that steps away.
+    window->executeAction(ACTION_NEXT, false);
     EXPECT_EQ(talk->selectedSlide(), 3);
     // The selection gave the window the new slide's playlist.
     auto third = shownPlaylist();
