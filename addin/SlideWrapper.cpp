@@ -92,6 +92,24 @@ bool isMasterView(LONG view)
         || view == ppViewTitleMaster;
 }
 
+// Calls visit with each media shape of the slide and the file it links, in the slide's order,
+// until visit answers true; whether one did.
+template <class Visit> bool forEachMedia(IPowerSlide* slide, Visit&& visit)
+{
+    ComPtr<IPowerShapes> shapes;
+    LONG count = 0;
+    if (!slide || FAILED(slide->get_Shapes(shapes.put())) || !shapes || FAILED(shapes->get_Count(&count)))
+        return false;
+    for (LONG i = 1; i <= count; ++i) {
+        ComPtr<IPowerShape> shape;
+        LONG type = 0;
+        if (SUCCEEDED(shapes->Item(i, shape.put())) && SUCCEEDED(shape->get_Type(&type)) && type == msoMedia
+            && visit(shape.get(), SlideWrapper::getLinkedFileName(shape.get())))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 SlideWrapper::SlideWrapper(IPowerSlide* slide)
@@ -102,32 +120,23 @@ SlideWrapper::SlideWrapper(IPowerSlide* slide)
     }
     setAutoPlay(false);
     LONG id = 0;
-    ComPtr<IPowerShapes> shapes;
-    LONG count = 0;
     if (slide && SUCCEEDED(slide->get_SlideID(&id)))
         fSlideId = int(id);
     TAddInModule* module = TAddInModule::currentAddInModule();
     SoundTrackFactory* factory = module ? module->TrackFactory() : nullptr;
-    if (slide && factory && SUCCEEDED(slide->get_Shapes(shapes.put())) && shapes
-        && SUCCEEDED(shapes->get_Count(&count))) {
-        for (LONG i = 1; i <= count; ++i) {
-            ComPtr<IPowerShape> shape;
-            LONG type = 0;
-            if (FAILED(shapes->Item(i, shape.put())) || FAILED(shape->get_Type(&type)) || type != msoMedia)
-                continue;
-            const QString link = getLinkedFileName(shape.get());
+    if (factory)
+        forEachMedia(slide, [&](IPowerShape*, const QString& link) {
             logger()->debug(QStringLiteral("retrieving file name: ") + link);
-            if (!isZavMediaName(link))
-                continue;
-            const QString file = resolveLink(link);
-            if (file.isEmpty())
-                continue;
-            const ISoundTrackPtr sound = factory->newSoundTrack(TGlob {}, FileInfo::create(file), nullptr);
-            if (const IHeaderEditorPtr editor = sound->getHeaderEditor())
-                editor->loadHeaderInfo(sound, false);
-            Add(sound);
-        }
-    }
+            const QString file = isZavMediaName(link) ? resolveLink(link) : QString();
+            if (!file.isEmpty()) {
+                const ISoundTrackPtr sound
+                    = factory->newSoundTrack(TGlob {}, FileInfo::create(file), nullptr);
+                if (const IHeaderEditorPtr editor = sound->getHeaderEditor())
+                    editor->loadHeaderInfo(sound, false);
+                Add(sound);
+            }
+            return false;
+        });
     setDeleteEnabled(Count() > 0);
 }
 
@@ -228,26 +237,21 @@ QPoint SlideWrapper::deleteLink(const ISoundTrackPtr& sound)
 {
     const IFileInfoPtr file = sound ? sound->getClassification() : nullptr;
     const ComPtr<IPowerSlide> slide = file ? findBySlideId(fSlideId) : nullptr;
-    ComPtr<IPowerShapes> shapes;
-    LONG count = 0;
-    if (!slide || FAILED(slide->get_Shapes(shapes.put())) || !shapes || FAILED(shapes->get_Count(&count)))
+    if (!slide)
         return kNoLink;
     logger()->debug(QStringLiteral("removed link to sound: ") + file->Name());
-    for (LONG i = 1; i <= count; ++i) {
-        ComPtr<IPowerShape> shape;
-        LONG type = 0;
-        if (FAILED(shapes->Item(i, shape.put())) || FAILED(shape->get_Type(&type)) || type != msoMedia)
-            continue;
-        const QString link = getLinkedFileName(shape.get());
+    QPoint place = kNoLink;
+    forEachMedia(slide.get(), [&](IPowerShape* shape, const QString& link) {
         if (link.isEmpty() || !QDir::isRelativePath(link) || link != file->Name())
-            continue;
+            return false;
         float left = 0, top = 0;
         shape->get_Left(&left);
         shape->get_Top(&top);
         shape->Delete();
-        return { int(left), int(top) };
-    }
-    return kNoLink;
+        place = { int(left), int(top) };
+        return true;
+    });
+    return place;
 }
 
 bool SlideWrapper::gotoSlideWithAudio(bool forward)
@@ -456,21 +460,8 @@ bool SlideWrapper::isZavMediaName(const QString& path)
 
 bool SlideWrapper::hasZavMedia(IPowerSlide* slide)
 {
-    ComPtr<IPowerShapes> shapes;
-    LONG count = 0;
-    if (!slide || FAILED(slide->get_Shapes(shapes.put())) || !shapes || FAILED(shapes->get_Count(&count)))
-        return false;
-    for (LONG i = 1; i <= count; ++i) {
-        ComPtr<IPowerShape> shape;
-        LONG type = 0;
-        if (SUCCEEDED(shapes->Item(i, shape.put())) && SUCCEEDED(shape->get_Type(&type))
-            && type == msoMedia) {
-            const QString link = getLinkedFileName(shape.get());
-            if (!link.isEmpty() && isZavMediaName(link))
-                return true;
-        }
-    }
-    return false;
+    return forEachMedia(
+        slide, [](IPowerShape*, const QString& link) { return !link.isEmpty() && isZavMediaName(link); });
 }
 
 QString SlideWrapper::viewTypeName(int type)
