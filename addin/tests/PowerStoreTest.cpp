@@ -245,6 +245,30 @@ TEST_F(PowerStoreTest, deleteMovesTheFileIntoTheTrash)
     EXPECT_TRUE(reports.empty());
 }
 
+// A take that failed goes with its link and file; a sound that failed otherwise only leaves the
+// list.
+TEST_F(PowerStoreTest, aFailedTakeGoesWithItsLinkAndOtherFailuresOnlyLeaveTheList)
+{
+    link(2, makeSound(folder + QStringLiteral("/Talk.zav.wma"), 321));
+    link(2, makeSound(folder + QStringLiteral("/Talk.7.zav.wma"), 322), 30);
+    launchOn(2);
+    const auto playlist = shownPlaylist();
+    ASSERT_EQ(playlist->Count(), 2);
+    playlist->actionFailed(atPlay);
+    ASSERT_EQ(playlist->Count(), 1);
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/Talk.zav.wma")));
+    EXPECT_EQ(media(2).size(), 2u);
+    ASSERT_EQ(playlist->getSelectedItem()->getClassification()->Name(), QStringLiteral("Talk.7.zav.wma"));
+    playlist->actionFailed(atRecord);
+    EXPECT_EQ(playlist->Count(), 0);
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/Talk.7.zav.wma")));
+    const auto links = media(2);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].link, QStringLiteral("Talk.zav.wma"));
+    playlist->actionFailed(atRecord);
+    EXPECT_TRUE(reports.empty());
+}
+
 // Ranges: the first slide's id, or no slide for a range of none.
 TEST_F(PowerStoreTest, slideRanges)
 {
