@@ -3,6 +3,7 @@
 // link stands, which links a slide's playlist takes, stepping between slides, re-linking and
 // deleting, and the program's events.
 #include "addin/tests/PowerStoreFixture.h"
+#include "common/AppProps.h"
 #include "testing/Screenshots.h"
 
 #include <QDir>
@@ -31,6 +32,17 @@ public:
 };
 
 } // namespace
+
+// In the presentation program the module starts with its own settings and the presentation
+// factory, and no working folder: recordings go beside the presentation.
+TEST_F(PowerStoreTest, thePresentationProgramStartsWithItsFactory)
+{
+    ASSERT_NE(AppProps::getInstance(), nullptr);
+    EXPECT_EQ(AppProps::getInstance()->ModuleName(), "mso-powerpoint");
+    EXPECT_NE(dynamic_cast<PowerFactory*>(module->TrackFactory()), nullptr);
+    EXPECT_TRUE(module->workingFolder().isEmpty());
+    EXPECT_EQ(module->currentSlideId(), INT_MAX);
+}
 
 // Two takes on slide 2: the first file is Talk.zav.wma beside the presentation, the second the
 // folder's next free name that is still known as ours; their links stand 30 points apart under
