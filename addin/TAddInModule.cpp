@@ -2,6 +2,8 @@
 
 #include "addin/ControlWindow.h"
 #include "addin/DocumentWrapper.h"
+#include "addin/ExcelStore.h"
+#include "addin/SheetWrapper.h"
 #include "addin/WordStore.h"
 #include "addin/ZavForMSOIdentifiers.h"
 #include "common/AppProps.h"
@@ -185,12 +187,20 @@ void TAddInModule::initHost()
     // own playlists.
     if (host->type == ohtWord)
         fSoundTrackFactory = std::make_unique<WordFactory>();
+    if (host->type == ohtExcel)
+        initExcel();
     if (host->workingFolder[0]) {
         const QString sub
             = QStringLiteral("Tellora/%1/%2").arg(QLatin1String(host->workingFolder)).arg(::getpid());
         fWorkingFolder = SystemInfo::getWorkingDir(sub)->FullName();
     }
     log->info(QLatin1String(host->logLine));
+}
+
+// A plain factory over the spreadsheet's store: notes carry no sound identifier.
+void TAddInModule::initExcel()
+{
+    fSoundTrackFactory = std::make_unique<SoundTrackFactory>(std::make_shared<ExcelStore>());
 }
 
 void TAddInModule::onAddInStartupComplete()
@@ -300,6 +310,11 @@ void TAddInModule::timerCheckSynchronizeTimer()
 
 void TAddInModule::handleApplicationEvent(DISPID dispId, const VARIANT*, unsigned)
 {
+    if (hostType() == ohtExcel
+        && (dispId == kApplicationSheetActivate || dispId == kApplicationSheetSelectionChange)) {
+        excelEventsSheetActivate();
+        return;
+    }
     if (hostType() != ohtWord)
         return;
     if (dispId == kApplicationQuit)
@@ -341,6 +356,25 @@ void TAddInModule::wordEventsWindowActivate()
     }
 }
 
+// Another sheet or another cell: an open control window follows it.
+void TAddInModule::excelEventsSheetActivate()
+{
+    TfoMainSquare* window = ControlWindow::getLiveInstance();
+    if (!window)
+        return;
+    log->debug(QStringLiteral("sheet activate"));
+    try {
+        auto sheet = std::dynamic_pointer_cast<ISheetWrapper>(window->getPlayList());
+        if (!sheet) {
+            sheet = std::make_shared<SheetWrapper>(fSoundTrackFactory.get());
+            window->setPlayList(sheet);
+        }
+        sheet->selectionChange();
+    } catch (const std::exception& error) {
+        log->warn(QStringLiteral("sheet activate: ignored error ") + QString::fromUtf8(error.what()));
+    }
+}
+
 void TAddInModule::barMurmexWordControls0Click()
 {
     static const char* const texts[] = { "Excel Controlpanel launched ", "Word Controlpanel launched ",
@@ -348,6 +382,10 @@ void TAddInModule::barMurmexWordControls0Click()
     const LONG type = hostType();
     if (type == ohtWord) {
         launchWordControlPanel();
+        return;
+    }
+    if (type == ohtExcel) {
+        launchExcelControlPanel();
         return;
     }
     launchControlPanel(type >= 0 && type <= 3 ? texts[type] : nullptr);
@@ -365,6 +403,19 @@ void TAddInModule::launchWordControlPanel()
     } catch (const std::exception& error) {
         log->warn(
             QStringLiteral(".launchWordControlPanel: ignored error ") + QString::fromUtf8(error.what()));
+    }
+}
+
+void TAddInModule::launchExcelControlPanel()
+{
+    log->info(QStringLiteral("Excel Controlpanel launched "));
+    try {
+        const auto sheet = std::make_shared<SheetWrapper>(fSoundTrackFactory.get());
+        sheet->selectionChange();
+        newSoundDialog(sheet);
+    } catch (const std::exception& error) {
+        log->warn(
+            QStringLiteral(".launchExcelControlPanel: ignored error ") + QString::fromUtf8(error.what()));
     }
 }
 

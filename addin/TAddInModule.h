@@ -82,6 +82,9 @@ private:
     void wordEventsWindowActivate();
     void launchControlPanel(const char* logText);
     void launchWordControlPanel();
+    void initExcel();
+    void launchExcelControlPanel();
+    void excelEventsSheetActivate();
     void timerCheckSynchronizeTimer();
     void freeSoundManagerWhenIdle();
 
