@@ -7,10 +7,10 @@
 #include "platform/office/docx/tests/PackageReading.h"
 #include "platform/office/om/WordApplication.h"
 #include "platform/office/xlsx/tests/WorkbookFixture.h"
+#include "platform/office/xlsx/tests/WorkbookReading.h"
 #include "sounds/SoundTrackFactory.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -23,7 +23,6 @@ using namespace tellora::addin;
 using office_testing::canonical;
 using office_testing::convertAll;
 using office_testing::entriesOf;
-using office_testing::entryOf;
 using platform::office::WordApplication;
 using platform::office::Workbook;
 
@@ -78,21 +77,9 @@ TEST_F(ExcelLibreOfficeTest, ATakeChangesOnlyTheNotePartsAndDeletingItRestoresTh
 {
     const QString original = path(folder / "original.xlsx");
     const QString noted = path(folder / "noted.xlsx");
-    ASSERT_EQ(entriesOf(noted), entriesOf(original));
-    std::set<std::string> changed;
-    for (const std::string& entry : entriesOf(original))
-        if (entryOf(noted, entry) != entryOf(original, entry))
-            changed.insert(entry);
-    EXPECT_EQ(changed, (std::set<std::string> { "xl/comments1.xml", "xl/drawings/vmlDrawing1.vml" }));
-
-    convertAll("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1",
-        { original, noted }, folder);
-    for (const char* sheet : { "Budget", "Notes" }) {
-        SCOPED_TRACE(sheet);
-        const QString before = office_testing::readText(folder / ("original-" + std::string(sheet) + ".csv"));
-        EXPECT_FALSE(before.isEmpty());
-        EXPECT_EQ(office_testing::readText(folder / ("noted-" + std::string(sheet) + ".csv")), before);
-    }
+    EXPECT_EQ(office_testing::changedEntries(original, noted),
+        (std::set<std::string> { "xl/comments1.xml", "xl/drawings/vmlDrawing1.vml" }));
+    office_testing::expectSameSheets(folder / "original.xlsx", folder / "noted.xlsx", { "Budget", "Notes" });
 
     book = std::make_shared<Workbook>(noted);
     application->setWorkbook(book);
@@ -121,29 +108,15 @@ TEST_F(ExcelLibreOfficeTest, LibreOfficeShowsTheNoteOnB2AndItGivesTheTakeBack)
 {
     convertAll("fods", { path(folder / "noted.xlsx") }, folder);
     const QString flat = office_testing::readText(folder / "noted.fods");
-    ASSERT_EQ(flat.count(QStringLiteral("<office:annotation")), 2) << "A3's and B2's";
-    const qsizetype rows = flat.indexOf(QStringLiteral("<table:table-row"));
-    const qsizetype secondRow = flat.indexOf(QStringLiteral("<table:table-row"), rows + 1);
-    const qsizetype thirdRow = flat.indexOf(QStringLiteral("<table:table-row"), secondRow + 1);
-    const QString row = flat.mid(secondRow, thirdRow - secondRow);
-    const qsizetype opens = row.indexOf(QStringLiteral("<office:annotation"));
-    ASSERT_GE(opens, 0) << row.toStdString();
-    EXPECT_EQ(row.left(opens).count(QStringLiteral("<table:table-cell")), 2) << "in B2";
-    const QString annotation = row.mid(opens, row.indexOf(QStringLiteral("</office:annotation>")) - opens);
-    EXPECT_FALSE(annotation.contains(QStringLiteral("_x000D_")));
-
-    QStringList paragraphs;
-    const QRegularExpression paragraph(QStringLiteral("<text:p[^>]*/>|<text:p[^>]*>(.*?)</text:p>"));
-    for (const auto& match : paragraph.globalMatch(annotation)) {
-        QString line = match.captured(1);
-        line.replace(QStringLiteral("<text:s/>"), QStringLiteral(" "));
-        paragraphs.append(line);
-    }
+    int notes = 0;
+    const std::optional<QString> shown = office_testing::flatNoteText(flat, 2, 2, &notes);
+    EXPECT_EQ(notes, 2) << "A3's and B2's";
+    ASSERT_TRUE(shown) << flat.toStdString();
     // A CR LF is one line end there: the CR was read as the character it is, not as "_x000D_" nor
     // as a line end of its own.
-    const QString shown = paragraphs.join(u'\n');
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("Tellora\n"))) << shown.left(80).toStdString();
+    EXPECT_TRUE(shown->startsWith(QStringLiteral("Tellora\n"))) << shown->left(80).toStdString();
+    EXPECT_FALSE(shown->contains(QStringLiteral("_x000D_")));
     EXPECT_GT(note.count(QStringLiteral("\r\n")), 50);
-    EXPECT_EQ(shown.toStdString(),
+    EXPECT_EQ(shown->toStdString(),
         QString(note).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toStdString());
 }
