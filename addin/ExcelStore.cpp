@@ -64,6 +64,8 @@ ComPtr<IExcelRange> ExcelStore::usableCell() const
 
 void ExcelStore::rememberStartCell(const ISoundTrackPtr& sound, IExcelRange* cell)
 {
+    // Takes that ended empty never reached save: their cells go now.
+    std::erase_if(fStartCells, [](const auto& entry) { return entry.first.expired(); });
     if (sound && cell)
         fStartCells[sound] = ComPtr<IExcelRange>(cell);
 }
