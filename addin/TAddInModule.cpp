@@ -4,6 +4,8 @@
 #include "addin/DocumentWrapper.h"
 #include "addin/PowerStore.h"
 #include "addin/SlideWrapper.h"
+#include "addin/ExcelStore.h"
+#include "addin/SheetWrapper.h"
 #include "addin/WordStore.h"
 #include "addin/ZavForMSOIdentifiers.h"
 #include "common/AppProps.h"
@@ -189,6 +191,8 @@ void TAddInModule::initHost()
         fSoundTrackFactory = std::make_unique<WordFactory>();
     if (host->type == ohtPowerPoint)
         initPowerPoint();
+    if (host->type == ohtExcel)
+        initExcel();
     if (host->workingFolder[0]) {
         const QString sub
             = QStringLiteral("Tellora/%1/%2").arg(QLatin1String(host->workingFolder)).arg(::getpid());
@@ -200,6 +204,12 @@ void TAddInModule::initHost()
 void TAddInModule::initPowerPoint()
 {
     fSoundTrackFactory = std::make_unique<PowerFactory>();
+}
+
+// A plain factory over the spreadsheet's store: notes carry no sound identifier.
+void TAddInModule::initExcel()
+{
+    fSoundTrackFactory = std::make_unique<SoundTrackFactory>(std::make_shared<ExcelStore>());
 }
 
 void TAddInModule::onAddInStartupComplete()
@@ -318,6 +328,11 @@ void TAddInModule::handleApplicationEvent(DISPID dispId, const VARIANT* argument
             powerPointEventsSlideShowNextSlide(count > 0 ? &arguments[0] : nullptr);
         return;
     }
+    if (hostType() == ohtExcel
+        && (dispId == kApplicationSheetActivate || dispId == kApplicationSheetSelectionChange)) {
+        excelEventsSheetActivate();
+        return;
+    }
     if (hostType() != ohtWord)
         return;
     if (dispId == kApplicationQuit)
@@ -359,6 +374,25 @@ void TAddInModule::wordEventsWindowActivate()
     }
 }
 
+// Another sheet or another cell: an open control window follows it.
+void TAddInModule::excelEventsSheetActivate()
+{
+    TfoMainSquare* window = ControlWindow::getLiveInstance();
+    if (!window)
+        return;
+    log->debug(QStringLiteral("sheet activate"));
+    try {
+        auto sheet = std::dynamic_pointer_cast<ISheetWrapper>(window->getPlayList());
+        if (!sheet) {
+            sheet = std::make_shared<SheetWrapper>(fSoundTrackFactory.get());
+            window->setPlayList(sheet);
+        }
+        sheet->selectionChange();
+    } catch (const std::exception& error) {
+        log->warn(QStringLiteral("sheet activate: ignored error ") + QString::fromUtf8(error.what()));
+    }
+}
+
 void TAddInModule::barMurmexWordControls0Click()
 {
     static const char* const texts[] = { "Excel Controlpanel launched ", "Word Controlpanel launched ",
@@ -370,6 +404,8 @@ void TAddInModule::barMurmexWordControls0Click()
     }
     if (type == ohtPowerPoint) {
         launchPowerPointControlPanel();
+    if (type == ohtExcel) {
+        launchExcelControlPanel();
         return;
     }
     launchControlPanel(type >= 0 && type <= 3 ? texts[type] : nullptr);
@@ -478,6 +514,19 @@ void TAddInModule::powerPointEventsSlideShowNextSlide(const VARIANT* window)
             && SUCCEEDED(slides->Item(position, slide.put())) && slide)
             showSlidePlaylist(std::make_shared<SlideWrapper>(slide.get()));
     } catch (...) {
+    }
+}
+
+void TAddInModule::launchExcelControlPanel()
+{
+    log->info(QStringLiteral("Excel Controlpanel launched "));
+    try {
+        const auto sheet = std::make_shared<SheetWrapper>(fSoundTrackFactory.get());
+        sheet->selectionChange();
+        newSoundDialog(sheet);
+    } catch (const std::exception& error) {
+        log->warn(
+            QStringLiteral(".launchExcelControlPanel: ignored error ") + QString::fromUtf8(error.what()));
     }
 }
 

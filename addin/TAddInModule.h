@@ -87,6 +87,9 @@ private:
     void powerPointEventsSlideSelectionChanged(const VARIANT* range);
     void powerPointEventsSlideShowNextSlide(const VARIANT* window);
     void showSlidePlaylist(const IPlaylistPtr& playList);
+    void initExcel();
+    void launchExcelControlPanel();
+    void excelEventsSheetActivate();
     void timerCheckSynchronizeTimer();
     void freeSoundManagerWhenIdle();
 

@@ -2,6 +2,7 @@
 
 #include "addin/CommentWrapper.h"
 #include "addin/GuidText.h"
+#include "addin/KeptTake.h"
 #include "addin/TAddInModule.h"
 #include "common/AppProps.h"
 #include "common/Exception.h"
@@ -66,27 +67,6 @@ ComPtr<IWordRange> WordStore::rangeForComment(const ISoundTrackPtr& sound)
     return range;
 }
 
-// The first free name of the recording's file in the voice-message folder.
-IFileInfoPtr WordStore::keepInVoiceFolder(const ISoundTrackPtr& sound)
-{
-    const IFileInfoPtr file = sound->getClassification();
-    if (!file || !file->Exists())
-        return nullptr;
-    const IDirectoryInfoPtr folder = AppProps::getMurmexNotesDirectory();
-    if (!folder)
-        return nullptr;
-    folder->createDirectories();
-    const QFileInfo name(file->Name());
-    IFileInfoPtr target = FileInfo::create(folder, file->Name());
-    for (int n = 1; target->Exists(); ++n)
-        target = FileInfo::create(
-            folder, QStringLiteral("%1 %2.%3").arg(name.completeBaseName()).arg(n).arg(name.suffix()));
-    if (!file->move(target, false))
-        return nullptr;
-    sound->setClassification(target);
-    return target;
-}
-
 void WordStore::save(const ISoundTrackPtr& sound)
 {
     if (!sound)
@@ -98,12 +78,7 @@ void WordStore::save(const ISoundTrackPtr& sound)
         fStartRanges.remove(guidToText(sound->getId()));
     } catch (const std::exception& error) {
         // The working folder is emptied when the program quits: the take must not stay there.
-        const IFileInfoPtr kept = keepInVoiceFolder(sound);
-        QString message = QString::fromUtf8(error.what());
-        if (kept)
-            message
-                += QStringLiteral("\r\n") + QObject::tr("The recording was kept as %1").arg(kept->FullName());
-        throw Exception(message);
+        throw keptTakeError(sound, QString::fromUtf8(error.what()));
     }
 }
 

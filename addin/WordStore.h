@@ -39,7 +39,6 @@ public:
 
 private:
     platform::com::ComPtr<IWordRange> rangeForComment(const ISoundTrackPtr& sound);
-    IFileInfoPtr keepInVoiceFolder(const ISoundTrackPtr& sound);
 
     ApplicationSource fApplication;
     QHash<QString, std::pair<int, int>> fStartRanges; // by the sound's identifier
