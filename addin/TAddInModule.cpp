@@ -2,10 +2,10 @@
 
 #include "addin/ControlWindow.h"
 #include "addin/DocumentWrapper.h"
-#include "addin/PowerStore.h"
-#include "addin/SlideWrapper.h"
 #include "addin/ExcelStore.h"
+#include "addin/PowerStore.h"
 #include "addin/SheetWrapper.h"
+#include "addin/SlideWrapper.h"
 #include "addin/WordStore.h"
 #include "addin/ZavForMSOIdentifiers.h"
 #include "common/AppProps.h"
@@ -404,6 +404,8 @@ void TAddInModule::barMurmexWordControls0Click()
     }
     if (type == ohtPowerPoint) {
         launchPowerPointControlPanel();
+        return;
+    }
     if (type == ohtExcel) {
         launchExcelControlPanel();
         return;
