@@ -11,6 +11,9 @@
 #include "platform/office/pack/Registration.h"
 #include "platform/registry/Registry.h"
 
+#include <QImage>
+#include <QRegularExpression>
+#include <algorithm>
 #include <cstdio>
 
 using namespace tellora;
@@ -135,6 +138,45 @@ TEST_F(AddInModuleTest, StaleBarControlsAreDroppedOnlyInCommandBarHosts)
         EXPECT_TRUE(button);
         module->OnDisconnection(ext_dm_HostShutdown);
         connected = false;
+    }
+}
+
+// The bar button and the ribbon button show the faces the build drew into the install folder
+// (the build folder, for the tests).
+TEST_F(AddInModuleTest, TheButtonsCarryTheFacesTheBuildDrew)
+{
+    connect();
+
+    const auto& bars = application->commandBars().bars();
+    const auto bar
+        = std::find_if(bars.begin(), bars.end(), [](const auto& b) { return b->name() == "Tellora"; });
+    ASSERT_NE(bar, bars.end());
+    ASSERT_EQ((*bar)->buttons().size(), 1u);
+    const QString icon = QString::fromStdString((*bar)->buttons().front()->picture());
+
+    platform::com::ComBstr xml;
+    ASSERT_EQ(module->GetCustomUI(
+                  platform::com::ComBstr(std::string_view("Microsoft.Word.Document")).get(), xml.out()),
+        S_OK);
+    const QRegularExpressionMatch image
+        = QRegularExpression(QStringLiteral("<button [^>]* image=\"([^\"]*)\""))
+              .match(QString::fromStdString(xml.toUtf8()));
+    ASSERT_TRUE(image.hasMatch()) << xml.toUtf8();
+    const QString glyph = image.captured(1);
+
+    const struct {
+        QString file;
+        int size;
+    } faces[] = { { icon, 16 }, { glyph, 32 } };
+    for (const auto& face : faces) {
+        SCOPED_TRACE(face.file.toStdString());
+        EXPECT_TRUE(face.file.startsWith(QStringLiteral(BUILD_IMAGES "/")));
+        const QImage picture(face.file);
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(picture.size(), QSize(face.size, face.size));
+        EXPECT_TRUE(picture.hasAlphaChannel());
+        EXPECT_EQ(picture.pixelColor(0, face.size - 1).alpha(), 0) << "transparent beside the bubble's tail";
+        EXPECT_EQ(picture.pixelColor(face.size / 2, face.size / 8).alpha(), 255) << "the bubble";
     }
 }
 
