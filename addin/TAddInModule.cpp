@@ -77,6 +77,13 @@ QString hostName(LONG type)
     return type == 4 ? QStringLiteral("Access") : type == 5 ? QStringLiteral("MS Project") : QString();
 }
 
+std::string buttonPicture(const char* name)
+{
+    return (
+        SystemInfo::getProgramFilesFolder()->FullName() + QStringLiteral("/images/") + QLatin1String(name))
+        .toStdString();
+}
+
 void check(HRESULT hr, const char* what)
 {
     if (FAILED(hr))
@@ -90,20 +97,23 @@ TAddInModule::TAddInModule()
     timerCheckSynchronize.setInterval(250);
     QObject::connect(&timerCheckSynchronize, &QTimer::timeout, [this] { timerCheckSynchronizeTimer(); });
 
+    // The buttons' faces, drawn by the build into the install folder's images.
+    const std::string icon = buttonPicture("tellora_button_16.png");
+    const std::string glyph = buttonPicture("tellora_button_32.png");
     addCommandBar({ "Tellora", msoBarTop, { ohtExcel, ohtWord },
         { { "test", kBarMurmexTag, "Launch the Tellora Controlpanel", false,
-            [this] { barMurmexWordControls0Click(); } } } });
+            [this] { barMurmexWordControls0Click(); }, icon } } });
     // The mail program's inspector and explorer bars; their launches come with the mail playlists.
     addCommandBar({ "Tellora For Outlook Emails", msoBarTop, { ohtOutlook },
         { { "", kBarInspectorTag, "Launch Tellora", true,
-            [this] { launchControlPanel("Inspector launched "); } } } });
+            [this] { launchControlPanel("Inspector launched "); }, icon } } });
     addCommandBar({ "Tellora Explorer", msoBarTop, { ohtOutlook },
-        { { "", kBarExplorerTag, "Launch Tellora", true, [this] { launchControlPanel(nullptr); } } } });
+        { { "", kBarExplorerTag, "Launch Tellora", true, [this] { launchControlPanel(nullptr); }, icon } } });
 
-    const auto ribbon = [](const char* context, const char* tab, const char* idMso, const char* group,
+    const auto ribbon = [glyph](const char* context, const char* tab, const char* idMso, const char* group,
                             const char* button, std::function<void()> onClick) {
         return platform::office::pack::RibbonTabDescriptor { context, idMso[0] ? "" : tab, idMso, "Z-A-V",
-            { { group, "Z-A-V", { { button, "Tellora", true, std::move(onClick) } } } } };
+            { { group, "Z-A-V", { { button, "Tellora", true, std::move(onClick), glyph } } } } };
     };
     addRibbonTab(ribbon("Microsoft.Word.Document", kRibbonZavTab, "", kRibbonZavGroup, kRibbonZavButton,
         [this] { barMurmexWordControls0Click(); }));

@@ -59,7 +59,10 @@ protected:
     }
 
     static QString privateFolder() { return QDir::tempPath() + "/Tellora-" + QString::number(::geteuid()); }
-    static QString logFile() { return privateFolder() + "/ZAV.Word.log"; }
+    static QString logFile(const QString& host = QStringLiteral("Word"))
+    {
+        return privateFolder() + "/ZAV." + host + ".log";
+    }
     static QString readAll(const QString& path)
     {
         QFile file(path);

@@ -43,8 +43,10 @@ TEST_F(OfficeHostAddInTest, WordProcessorShowsTheAddInsTabButtonAndBar)
     std::ofstream(script) << "wait " << tellora::addin::kRibbonZavButton << " 10000\n"
                           << "wait Tellora 5000\n"
                           << "wait " << tellora::addin::kBarMurmexTag << " 5000\n"
+                          << "click " << tellora::addin::kRibbonZavButton
+                          << "\n"
+                          // The click brought the add-in's tab to the front: its button shows.
                           << "grab " TELLORA_SCREENSHOT_DIR "/" << kScreenshot << ".png\n"
-                          << "click " << tellora::addin::kRibbonZavButton << "\n"
                           << "click " << tellora::addin::kBarMurmexTag << "\n"
                           << "save\nquit\n";
 

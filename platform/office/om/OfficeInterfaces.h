@@ -60,6 +60,9 @@ public:
     virtual HRESULT get_TooltipText(BSTR* text) = 0;
     // Raises Click as a press of the button does.
     virtual HRESULT Execute() = 0;
+    // The button's face. In place of a picture object the stand-in takes the path of a picture
+    // file (PNG, transparent where the face is not drawn).
+    virtual HRESULT put_Picture(BSTR file) = 0;
 
 protected:
     ~ICommandBarButton() = default;
