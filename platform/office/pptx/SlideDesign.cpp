@@ -248,6 +248,8 @@ int Presentation::addSlide(int index)
     if (index < 1 || index > slideCount() + 1)
         throw std::out_of_range("no place for a slide at " + std::to_string(index));
     const std::string layout = titleAndContentLayout();
+    if (!fPackage.xmlPart("[Content_Types].xml"))
+        throw DocxError(fPath.toStdString() + ": the package has no content types");
     const pugi::xml_document& layoutPart = *fPackage.xmlPart(layout);
 
     // A part name of its own beside the other slides.
