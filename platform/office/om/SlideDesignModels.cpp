@@ -48,6 +48,18 @@ struct SlidePlace {
     const FailurePlan& plan() const { return application.plan(); }
 };
 
+// What every object of a slide's background, a shape's fill or its ruler holds: its place.
+template <class Interface> class PlaceObject : public com::ComObject<Interface> {
+public:
+    explicit PlaceObject(const SlidePlace& place)
+        : fPlace(place)
+    {
+    }
+
+protected:
+    SlidePlace fPlace;
+};
+
 // A colour read and written through the functions it was made with: the getter's nullopt is a
 // colour the object does not own (E_FAIL), the setter's false a change it cannot take (E_FAIL).
 class ColorModel final : public com::ComObject<IPowerColorFormat> {
@@ -88,12 +100,9 @@ private:
 };
 
 // The fill of a shape, or of the slide's background when the place names no shape.
-class FillModel final : public com::ComObject<IPowerFillFormat> {
+class FillModel final : public PlaceObject<IPowerFillFormat> {
 public:
-    explicit FillModel(const SlidePlace& place)
-        : fPlace(place)
-    {
-    }
+    using PlaceObject::PlaceObject;
     HRESULT get_ForeColor(IPowerColorFormat** color) override
     {
         return colorOf(color, "FillFormat.ForeColor", Presentation::FillColor::Fore);
@@ -156,16 +165,11 @@ private:
                 color);
         });
     }
-
-    SlidePlace fPlace;
 };
 
-class BackgroundModel final : public com::ComObject<IPowerShapeRange> {
+class BackgroundModel final : public PlaceObject<IPowerShapeRange> {
 public:
-    explicit BackgroundModel(const SlidePlace& place)
-        : fPlace(place)
-    {
-    }
+    using PlaceObject::PlaceObject;
     HRESULT get_Fill(IPowerFillFormat** fill) override
     {
         if (!fill)
@@ -174,9 +178,6 @@ public:
         return member(fPlace.plan(), "ShapeRange.Fill",
             [&] { return fPlace.index() == 0 ? E_FAIL : handOut(makeComObject<FillModel>(fPlace), fill); });
     }
-
-private:
-    SlidePlace fPlace;
 };
 
 // Paragraphs first.. of a shape's text: count of them, or all to the end when count is 0.
@@ -209,6 +210,18 @@ struct TextSpan {
     }
 };
 
+// What every object of some paragraphs of a shape's text holds: the paragraphs.
+template <class Interface> class SpanObject : public com::ComObject<Interface> {
+public:
+    explicit SpanObject(const TextSpan& span)
+        : fSpan(span)
+    {
+    }
+
+protected:
+    TextSpan fSpan;
+};
+
 template <class Object> HRESULT handOutFor(const TextSpan& span, const char* name, auto** out)
 {
     if (!out)
@@ -218,12 +231,9 @@ template <class Object> HRESULT handOutFor(const TextSpan& span, const char* nam
         [&] { return span.place.shapeThere() ? handOut(makeComObject<Object>(span), out) : E_FAIL; });
 }
 
-class FontModel final : public com::ComObject<IPowerFont> {
+class FontModel final : public SpanObject<IPowerFont> {
 public:
-    explicit FontModel(const TextSpan& span)
-        : fSpan(span)
-    {
-    }
+    using SpanObject::SpanObject;
     HRESULT get_Size(float* points) override
     {
         if (!points)
@@ -280,17 +290,11 @@ public:
                 color);
         });
     }
-
-private:
-    TextSpan fSpan;
 };
 
-class BulletModel final : public com::ComObject<IPowerBulletFormat> {
+class BulletModel final : public SpanObject<IPowerBulletFormat> {
 public:
-    explicit BulletModel(const TextSpan& span)
-        : fSpan(span)
-    {
-    }
+    using SpanObject::SpanObject;
     HRESULT get_Visible(LONG* visible) override
     {
         if (!visible)
@@ -312,32 +316,20 @@ public:
             return fSpan.format({ .bullet = visible == msoTrue }) ? S_OK : E_FAIL;
         });
     }
-
-private:
-    TextSpan fSpan;
 };
 
-class ParagraphFormatModel final : public com::ComObject<IPowerParagraphFormat> {
+class ParagraphFormatModel final : public SpanObject<IPowerParagraphFormat> {
 public:
-    explicit ParagraphFormatModel(const TextSpan& span)
-        : fSpan(span)
-    {
-    }
+    using SpanObject::SpanObject;
     HRESULT get_Bullet(IPowerBulletFormat** bullet) override
     {
         return handOutFor<BulletModel>(fSpan, "ParagraphFormat.Bullet", bullet);
     }
-
-private:
-    TextSpan fSpan;
 };
 
-class TextRangeModel final : public com::ComObject<IPowerTextRange> {
+class TextRangeModel final : public SpanObject<IPowerTextRange> {
 public:
-    explicit TextRangeModel(const TextSpan& span)
-        : fSpan(span)
-    {
-    }
+    using SpanObject::SpanObject;
     HRESULT get_Text(BSTR* text) override
     {
         if (!text)
@@ -420,9 +412,6 @@ public:
             return handOut(makeComObject<TextRangeModel>(picked), paragraphs);
         });
     }
-
-private:
-    TextSpan fSpan;
 };
 
 class RulerLevelModel final : public com::ComObject<IPowerRulerLevel> {
@@ -484,12 +473,9 @@ private:
     int fLevel;
 };
 
-class RulerLevelsModel final : public com::ComObject<IPowerRulerLevels> {
+class RulerLevelsModel final : public PlaceObject<IPowerRulerLevels> {
 public:
-    explicit RulerLevelsModel(const SlidePlace& place)
-        : fPlace(place)
-    {
-    }
+    using PlaceObject::PlaceObject;
     HRESULT Item(LONG level, IPowerRulerLevel** item) override
     {
         if (!item)
@@ -502,17 +488,11 @@ public:
                                        : E_FAIL;
         });
     }
-
-private:
-    SlidePlace fPlace;
 };
 
-class RulerModel final : public com::ComObject<IPowerRuler> {
+class RulerModel final : public PlaceObject<IPowerRuler> {
 public:
-    explicit RulerModel(const SlidePlace& place)
-        : fPlace(place)
-    {
-    }
+    using PlaceObject::PlaceObject;
     HRESULT get_Levels(IPowerRulerLevels** levels) override
     {
         if (!levels)
@@ -522,17 +502,11 @@ public:
             return fPlace.shapeThere() ? handOut(makeComObject<RulerLevelsModel>(fPlace), levels) : E_FAIL;
         });
     }
-
-private:
-    SlidePlace fPlace;
 };
 
-class TextFrameModel final : public com::ComObject<IPowerTextFrame> {
+class TextFrameModel final : public PlaceObject<IPowerTextFrame> {
 public:
-    explicit TextFrameModel(const SlidePlace& place)
-        : fPlace(place)
-    {
-    }
+    using PlaceObject::PlaceObject;
     HRESULT get_TextRange(IPowerTextRange** range) override
     {
         return handOutFor<TextRangeModel>(TextSpan { fPlace }, "TextFrame.TextRange", range);
@@ -545,9 +519,6 @@ public:
         return member(fPlace.plan(), "TextFrame.Ruler",
             [&] { return fPlace.shapeThere() ? handOut(makeComObject<RulerModel>(fPlace), ruler) : E_FAIL; });
     }
-
-private:
-    SlidePlace fPlace;
 };
 
 } // namespace

@@ -13,19 +13,9 @@ namespace {
 
 using namespace platform::office;
 using office_testing::copyOfTalk;
+using office_testing::entriesOf;
+using office_testing::literal;
 using testing_support::runProgram;
-
-// unzip reads brackets in a name as a pattern.
-std::string literal(const std::string& name)
-{
-    std::string escaped;
-    for (const char c : name) {
-        if (c == '[' || c == ']')
-            escaped.push_back('\\');
-        escaped.push_back(c);
-    }
-    return escaped;
-}
 
 // What xmllint finds for an XPath expression in an entry of the package (local names only, so
 // that the expressions need no namespace bindings).
@@ -38,21 +28,6 @@ std::string xpath(const QString& package, const std::string& entry, const std::s
     if (!value.empty() && value.back() == '\n')
         value.pop_back();
     return value;
-}
-
-std::set<std::string> entriesOf(const QString& package)
-{
-    const auto out = runProgram({ "unzip", "-Z1", package.toStdString() });
-    std::set<std::string> names;
-    size_t from = 0;
-    for (size_t to; (to = out.out.find('\n', from)) != std::string::npos; from = to + 1)
-        names.insert(out.out.substr(from, to - from));
-    return names;
-}
-
-std::string rawEntry(const QString& package, const std::string& name)
-{
-    return runProgram({ "unzip", "-p", package.toStdString(), literal(name) }).out;
 }
 
 // The part of the first slide in show order, as the saved package names it.
@@ -138,7 +113,7 @@ TEST(SlideDesignTest, aSummarySlideAddedFirstIsSavedAsTheSlideXmlSays)
     EXPECT_EQ(entriesOf(path), expected);
     for (const std::string& name : entriesOf(original))
         if (!changed.count(name))
-            EXPECT_EQ(rawEntry(path, name), rawEntry(original, name)) << name;
+            EXPECT_EQ(office_testing::entryOf(path, name), office_testing::entryOf(original, name)) << name;
     for (const std::string& name : changed) {
         const auto lint = runProgram(
             { "sh", "-c", "unzip -p \"$0\" \"$1\" | xmllint --noout -", path.toStdString(), literal(name) });
