@@ -5,6 +5,7 @@
 #include "common/Exception.h"
 #include "common/ServiceAddresses.h"
 #include "platform/office/om/WordApplication.h"
+#include "platform/office/om/tests/ActivePresentation.h"
 #include "platform/office/pptx/Presentation.h"
 #include "platform/office/pptx/tests/TalkFixture.h"
 
@@ -37,11 +38,7 @@ struct FiveSlides {
         }
         presentation = std::make_shared<Presentation>(path);
         application->setPresentation(presentation);
-        ComPtr<IPowerPointApplication> powerPoint;
-        EXPECT_EQ(application->QueryInterface(
-                      IPowerPointApplication::iid, reinterpret_cast<void**>(powerPoint.put())),
-            S_OK);
-        EXPECT_EQ(powerPoint->get_ActivePresentation(active.put()), S_OK);
+        active = office_testing::activePresentationOf(*application);
     }
 };
 

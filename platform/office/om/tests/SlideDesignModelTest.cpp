@@ -2,6 +2,7 @@
 // summary slide: colours as add-ins number them, text ranges, fills, the ruler, and the failures a
 // test plans.
 #include "platform/office/om/WordApplication.h"
+#include "platform/office/om/tests/ActivePresentation.h"
 #include "platform/office/pptx/Presentation.h"
 #include "platform/office/pptx/tests/TalkFixture.h"
 
@@ -29,11 +30,7 @@ struct Talk {
     Talk()
     {
         application->setPresentation(presentation);
-        ComPtr<IPowerPointApplication> powerPoint;
-        EXPECT_EQ(application->QueryInterface(
-                      IPowerPointApplication::iid, reinterpret_cast<void**>(powerPoint.put())),
-            S_OK);
-        EXPECT_EQ(powerPoint->get_ActivePresentation(active.put()), S_OK);
+        active = office_testing::activePresentationOf(*application);
         EXPECT_EQ(active->get_Slides(slides.put()), S_OK);
     }
 };
