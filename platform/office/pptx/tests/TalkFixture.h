@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/office/docx/tests/LetterFixture.h"
+#include "platform/office/docx/tests/PackageReading.h"
 #include "platform/office/pptx/Presentation.h"
 #include "testing/ExternalProgram.h"
 
@@ -23,12 +24,6 @@ namespace office_testing {
 inline QString copyOfTalk(const std::string& hint = "talk")
 {
     return copyOfFixture("Talk.pptx", hint);
-}
-
-// An entry of a package as unzip reads it.
-inline std::string entryOf(const QString& package, const std::string& name)
-{
-    return testing_support::runProgram({ "unzip", "-p", package.toStdString(), name }).out;
 }
 
 // Two recordings linked on slide 2, as the presentation store puts them: 20 x 20 points at Top 30
