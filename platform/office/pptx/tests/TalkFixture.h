@@ -38,7 +38,7 @@ inline void linkTwoRecordings(platform::office::Presentation& talk, const QStrin
 }
 
 // The entry names of a package in their order, as unzip lists them.
-inline std::vector<std::string> entriesOf(const QString& package)
+inline std::vector<std::string> entriesInOrder(const QString& package)
 {
     std::vector<std::string> names;
     const std::string listing = testing_support::runProgram({ "unzip", "-Z1", package.toStdString() }).out;
@@ -74,9 +74,9 @@ inline void expectOnlyLinksAdded(const QString& saved, const QString& original, 
 {
     const std::string part = "ppt/slides/slide" + std::to_string(slide) + ".xml";
     const std::string relationships = "ppt/slides/_rels/slide" + std::to_string(slide) + ".xml.rels";
-    std::vector<std::string> names = entriesOf(original);
+    std::vector<std::string> names = entriesInOrder(original);
     names.push_back("ppt/media/telloraSpeaker.png");
-    EXPECT_EQ(entriesOf(saved), names);
+    EXPECT_EQ(entriesInOrder(saved), names);
     const std::set<std::string> changed { part, relationships, "ppt/media/telloraSpeaker.png" };
     for (const std::string& name : names) {
         if (!changed.count(name))
