@@ -30,10 +30,14 @@ using namespace tellora;
 using platform::com::ComPtr;
 using testing_support::runProgram;
 
+// On a real display the picture is the whole screen, with the recorder window over the
+// document; offscreen it is the office program's window.
 #ifdef TELLORA_X11_RUN
 constexpr char kScreenshot[] = "OfficeHostVoiceComment_x11";
+constexpr char kGrab[] = "grab-screen";
 #else
 constexpr char kScreenshot[] = "OfficeHostVoiceComment";
+constexpr char kGrab[] = "grab";
 #endif
 
 // "annual report" in report.docx: the heading and its paragraph end come first.
@@ -87,8 +91,8 @@ TEST_F(OfficeHostVoiceCommentTest, ARecordedCommentCarriesThePhraseUnderItsWords
     fs::create_directories(TELLORA_SCREENSHOT_DIR);
     const int recordMs = static_cast<int>(phraseSeconds * 1000) + 2500;
     const auto out = runHost(document,
-        "pause " + std::to_string(recordMs) + "\npress btnStop\npause 3000\n"
-            + "grab " TELLORA_SCREENSHOT_DIR "/" + kScreenshot + ".png\nsave\n");
+        "pause " + std::to_string(recordMs) + "\npress btnStop\npause 3000\n" + kGrab + " "
+            + TELLORA_SCREENSHOT_DIR + "/" + kScreenshot + ".png\nsave\n");
     ASSERT_EQ(out.exitCode, 0) << out.err;
 
     // LibreOffice finds one annotation, "Tellora", on the words.
