@@ -1,5 +1,7 @@
 #include "addin/WordStore.h"
 
+#include "common/MurmexException.h"
+
 #include "addin/CommentWrapper.h"
 #include "addin/GuidText.h"
 #include "addin/TAddInModule.h"
@@ -7,6 +9,7 @@
 #include "common/Exception.h"
 #include "common/FileInfo.h"
 #include "common/IDirectoryInfo.h"
+#include "common/MurmexException.h"
 #include "common/TLogger.h"
 
 #include <QFileInfo>
@@ -94,7 +97,7 @@ void WordStore::save(const ISoundTrackPtr& sound)
     try {
         IWordDocument* document = activeDocument();
         const ComPtr<IWordRange> range = rangeForComment(sound);
-        CommentWrapper().saveSound(document, range.get(), sound);
+        CommentWrapper().saveSound(document, range.get(), sound, fLinkSound);
         fStartRanges.remove(guidToText(sound->getId()));
     } catch (const std::exception& error) {
         // The working folder is emptied when the program quits: the take must not stay there.
@@ -103,6 +106,9 @@ void WordStore::save(const ISoundTrackPtr& sound)
         if (kept)
             message
                 += QStringLiteral("\r\n") + QObject::tr("The recording was kept as %1").arg(kept->FullName());
+        // A warning (the document was never saved) stays a warning.
+        if (const auto* leveled = dynamic_cast<const MurmexException*>(&error))
+            throw MurmexException(message, leveled->Level());
         throw Exception(message);
     }
 }
@@ -113,7 +119,7 @@ void WordStore::saveHeader(const ISoundTrackPtr& sound, bool dontUpdate)
     if (dontUpdate)
         return;
     if (IWordDocument* document = activeDocument())
-        CommentWrapper::updateComment(document, sound, nullptr);
+        CommentWrapper::updateComment(document, sound, nullptr, fLinkSound);
 }
 
 WordFactory::WordFactory(WordStore::ApplicationSource application)
