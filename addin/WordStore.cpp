@@ -8,6 +8,7 @@
 #include "common/Exception.h"
 #include "common/FileInfo.h"
 #include "common/IDirectoryInfo.h"
+#include "common/MurmexException.h"
 #include "common/TLogger.h"
 
 #include <QFileInfo>
@@ -74,11 +75,15 @@ void WordStore::save(const ISoundTrackPtr& sound)
     try {
         IWordDocument* document = activeDocument();
         const ComPtr<IWordRange> range = rangeForComment(sound);
-        CommentWrapper().saveSound(document, range.get(), sound);
+        CommentWrapper().saveSound(document, range.get(), sound, fLinkSound);
         fStartRanges.remove(guidToText(sound->getId()));
     } catch (const std::exception& error) {
         // The working folder is emptied when the program quits: the take must not stay there.
-        throw keptTakeError(sound, QString::fromUtf8(error.what()));
+        const Exception kept = keptTakeError(sound, QString::fromUtf8(error.what()));
+        // A warning (the document was never saved) stays a warning.
+        if (const auto* leveled = dynamic_cast<const MurmexException*>(&error))
+            throw MurmexException(kept.message(), leveled->Level());
+        throw kept;
     }
 }
 
@@ -88,7 +93,7 @@ void WordStore::saveHeader(const ISoundTrackPtr& sound, bool dontUpdate)
     if (dontUpdate)
         return;
     if (IWordDocument* document = activeDocument())
-        CommentWrapper::updateComment(document, sound, nullptr);
+        CommentWrapper::updateComment(document, sound, nullptr, fLinkSound);
 }
 
 WordFactory::WordFactory(WordStore::ApplicationSource application)

@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QImage>
 #include <QPainter>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
@@ -274,6 +276,14 @@ QString HostScript::run(const QString& command, const QString& argument)
     }
     if (command == QLatin1String("grab")) {
         if (argument.isEmpty() || !grabShown(fWindow).save(argument, "PNG"))
+            return QStringLiteral("cannot save the picture to %1").arg(argument);
+        return {};
+    }
+    if (command == QLatin1String("grab-screen")) {
+        // The whole screen, with the add-ins' own windows over the document (on a real display;
+        // offscreen there is no screen to grab).
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (argument.isEmpty() || !screen || !screen->grabWindow(0).save(argument, "PNG"))
             return QStringLiteral("cannot save the picture to %1").arg(argument);
         return {};
     }
