@@ -49,4 +49,34 @@ QRect fitToWorkArea(const QRect& window, const QRect& workArea)
     return result;
 }
 
+std::vector<TrayPiece> trayPieces(QSize window)
+{
+    const int dw = window.width() - kHeadSize.width();
+    const int dh = window.height() - kHeadSize.height();
+    return {
+        { "TRAY_EDGE_TOPRIGHT", { 302 + dw, 30, 60, 62 } },
+        { "TRAY_EDGE_BOTTOMRIGHT", { 302 + dw, 344 + dh, 60, 60 } },
+        { "TRAY_EDGE_BOTTOMLEFT", { 32, 344 + dh, 59, 60 } },
+        { "TRAY_BORDER_TOP", { 250, 30, 52 + dw, 34 } },
+        { "TRAY_BORDER_RIGHT", { 327 + dw, 92, 35, window.height() - 152 } },
+        { "TRAY_BORDER_BOTTOM", { 91, 369 + dh, window.width() - 151, 35 } },
+        { "TRAY_BORDER_LEFT", { 32, 164, 33, 180 + dh } },
+    };
+}
+
+QRect trayInside(QSize window)
+{
+    return fromEdges(65, 63, window.width() - 33, window.height() - 33);
+}
+
+QRect trayClosePlace(QSize window)
+{
+    return QRect(280 + window.width() - kHeadSize.width(), 36, 24, 24);
+}
+
+QRect trayMaximizePlace(QSize window)
+{
+    return QRect(250 + window.width() - kHeadSize.width(), 36, 24, 24);
+}
+
 } // namespace tellora::sound_dialog_shape

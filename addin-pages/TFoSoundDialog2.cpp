@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRadialGradient>
 #include <QScreen>
 #include <QTimer>
@@ -84,6 +85,42 @@ protected:
 private:
     QImage fStrip;
 };
+
+// A picture from the library's resources that runs an action when clicked.
+class PictureButton : public QWidget {
+public:
+    PictureButton(QWidget* parent, const char* name, const QString& resource, std::function<void()> onClick)
+        : QWidget(parent)
+        , fPicture(resource)
+        , fOnClick(std::move(onClick))
+    {
+        setObjectName(QLatin1String(name));
+        setAttribute(Qt::WA_TranslucentBackground);
+        resize(fPicture.size());
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.drawImage(0, 0, fPicture);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && fOnClick)
+            fOnClick();
+    }
+
+private:
+    QImage fPicture;
+    std::function<void()> fOnClick;
+};
+
+QString trayPicture(const char* name)
+{
+    return QStringLiteral(":/addin-pages/%1.png").arg(QLatin1String(name));
+}
 
 // The ring that blinks around the record button while a take pauses, with its disabled twin.
 QImage recordRingPicture(int size)
@@ -287,6 +324,8 @@ void TFoSoundDialog2::createSkinnedControls()
         sound_dialog_transport::sliderPositionForVolume(SoundMgr::getInstance().getVolume()));
     connect(sliderVolume, &OzCurvedSlider::OnChange, this, &TFoSoundDialog2::sliderVolumeChange);
 
+    createTrayControls();
+
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(50);
@@ -298,6 +337,46 @@ void TFoSoundDialog2::createSkinnedControls()
         std::initializer_list<QWidget*> { btnPlay, btnStop, btnNext, btnPrevious, btnDelete, btnRecord,
             btnPauseRec, btnPausePlay, btnClose, lblTitle, lblAuthor, lblLength, sliderVolume })
         control->setToolTip(QString());
+}
+
+void TFoSoundDialog2::createTrayControls()
+{
+    // Until the tray has its pages, the tab opens and closes the tray's frame by itself.
+    imgTrayButton = new PictureButton(this, "imgTrayButton", trayPicture("TRAYBUTTON"), [this] {
+        commitTitleEdit();
+        onTrayPageAdjust(true, 0, 0);
+    });
+    imgTrayButtonUp = new PictureButton(
+        this, "imgTrayButtonUp", trayPicture("TRAYBUTTONUP"), [this] { onTrayPageAdjust(false, 0, 0); });
+    imgTrayClose = new PictureButton(
+        this, "imgTrayClose", trayPicture("TRAY_CLOSE"), [this] { onTrayPageAdjust(false, 0, 0); });
+    imgTrayMaximize = new PictureButton(this, "imgTrayMaximize", trayPicture("TRAY_MAXIMIZE"), [this] {
+        if (isTrayOpen())
+            showMaximized();
+    });
+    imgTrayUnmaximize = new PictureButton(this, "imgTrayUnmaximize", trayPicture("TRAY_UNMAXIMIZE"), [this] {
+        if (isTrayOpen())
+            showNormal();
+    });
+    imgTrayButton->move(sound_dialog_shape::kTrayButtonPlace.topLeft());
+    placeTrayControls();
+}
+
+void TFoSoundDialog2::placeTrayControls()
+{
+    if (!imgTrayButton)
+        return;
+    const bool open = isTrayOpen();
+    imgTrayButton->setVisible(!open);
+    imgTrayButtonUp->move(sound_dialog_shape::kTrayButtonPlace.left(),
+        height() - sound_dialog_shape::kHeadSize.height() + sound_dialog_shape::kTrayButtonPlace.top());
+    imgTrayButtonUp->setVisible(open);
+    imgTrayClose->move(sound_dialog_shape::trayClosePlace(size()).topLeft());
+    imgTrayMaximize->move(sound_dialog_shape::trayMaximizePlace(size()).topLeft());
+    imgTrayUnmaximize->move(sound_dialog_shape::trayMaximizePlace(size()).topLeft());
+    imgTrayClose->setVisible(open);
+    imgTrayMaximize->setVisible(open && !isMaximized());
+    imgTrayUnmaximize->setVisible(open && isMaximized());
 }
 
 void TFoSoundDialog2::createDefaultPlaylist()
@@ -766,6 +845,11 @@ void TFoSoundDialog2::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (isTrayOpen()) {
+        painter.fillRect(sound_dialog_shape::trayInside(size()), colorToQColor(fSkin->TrayBackground()));
+        for (const sound_dialog_shape::TrayPiece& piece : sound_dialog_shape::trayPieces(size()))
+            painter.drawImage(QRectF(piece.place), QImage(trayPicture(piece.name)));
+    }
     const QImage& head = fSkin->imgShort();
     if (!head.isNull()) {
         painter.drawImage(0, 0, head);
@@ -783,6 +867,13 @@ void TFoSoundDialog2::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     painter.setBrush(face.lighter(140));
     painter.drawRoundedRect(QRectF(92, 100, 178, 72), 8, 8);
+    // The volume slider's track: the thumb's centre on its shallow curve.
+    QPainterPath track;
+    track.moveTo(157.5, 219.5);
+    track.quadTo(180.5, 223.5, 203.5, 219.5);
+    painter.setPen(QPen(face.darker(150), 2, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(track);
 }
 
 void TFoSoundDialog2::onTrayPageAdjust(bool trayOpen, int newWidth, int newHeight)
@@ -800,11 +891,14 @@ void TFoSoundDialog2::onTrayPageAdjust(bool trayOpen, int newWidth, int newHeigh
         resize(width(), sound_dialog_shape::kHeadSize.height());
         setClosedRegion();
     }
+    placeTrayControls();
+    update();
 }
 
 void TFoSoundDialog2::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    placeTrayControls();
     if (isTrayOpen())
         setMask(sound_dialog_shape::openRegion(width(), height()));
 }

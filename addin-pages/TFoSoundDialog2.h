@@ -99,6 +99,8 @@ protected:
 
 private:
     void createSkinnedControls();
+    void createTrayControls();
+    void placeTrayControls();
     void createDefaultPlaylist();
     void setClosedRegion();
     void onPlaylistSelectionChanged(IPlaylist* playlist);
@@ -141,6 +143,11 @@ private:
     QLineEdit* txEditing = nullptr;
     QLineEdit* txAuthor = nullptr;
     OzCurvedSlider* sliderVolume = nullptr;
+    QWidget* imgTrayButton = nullptr;
+    QWidget* imgTrayButtonUp = nullptr;
+    QWidget* imgTrayClose = nullptr;
+    QWidget* imgTrayMaximize = nullptr;
+    QWidget* imgTrayUnmaximize = nullptr;
     QTimer* Timer1 = nullptr;
     VuMeter* fVuMeter = nullptr;
     OzAudioProgressBar* fProgressBar = nullptr;

@@ -1,6 +1,7 @@
 #include "addin-pages/tests/SoundDialogFixture.h"
 
 #include "addin-pages/controls/OzCurvedSlider.h"
+#include "shell/ZavSkin.h"
 #include "shell/controls/TOzSpeedButton.h"
 #include "sounds/IHeaderEditor.h"
 #include "sounds/SoundMgrPlayingPhase.h"
@@ -236,4 +237,31 @@ TEST_F(SoundDialogWindowTest, ATitleThatCannotBeWrittenIsReportedAndTheWindowGoe
     EXPECT_TRUE(title->isVisible());
     QTest::mouseClick(control(w, "btnNext"), Qt::LeftButton);
     EXPECT_EQ(w.getPlayList()->getSelectedIndex(), 1);
+}
+
+TEST_F(SoundDialogWindowTest, TheTrayTabOpensAFramedTrayAndItsCloseButtonCutsItBack)
+{
+    useModule("mso-word");
+    TFoSoundDialog2& w = open();
+    w.move(0, 0);
+    QWidget* tab = control(w, "imgTrayButton");
+    ASSERT_TRUE(tab->isVisible());
+    QTest::mouseClick(tab, Qt::LeftButton);
+    ASSERT_TRUE(w.isTrayOpen());
+    EXPECT_FALSE(tab->isVisible());
+    QWidget* close = control(w, "imgTrayClose");
+    EXPECT_TRUE(close->isVisible());
+    EXPECT_EQ(close->geometry(), sound_dialog_shape::trayClosePlace(w.size()));
+    const QImage grab = saveGrab(w, "SoundDialogTransportTest-tray-framed");
+    // The tray's inside has the skin's tray colour; its rim is drawn, not left empty.
+    const QRect inside = sound_dialog_shape::trayInside(w.size());
+    EXPECT_EQ(grab.pixelColor(inside.center()), colorToQColor(w.skin().TrayBackground()));
+    const QColor rim = grab.pixelColor(w.width() - 16, w.height() / 2);
+    EXPECT_LT(rim.lightness(), 128);
+
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_FALSE(w.isTrayOpen());
+    EXPECT_TRUE(tab->isVisible());
+    EXPECT_FALSE(close->isVisible());
+    EXPECT_EQ(w.mask(), sound_dialog_shape::closedRegion());
 }
