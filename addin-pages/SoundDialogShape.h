@@ -2,10 +2,13 @@
 
 #include "addin-pages/AddinPagesExport.h"
 
+#include <QColor>
 #include <QRect>
 #include <QRegion>
 #include <QSize>
 #include <vector>
+
+class QPainter;
 
 namespace tellora {
 
@@ -44,6 +47,8 @@ TELLORA_ADDIN_PAGES_EXPORT QRect trayInside(QSize window);
 // The tray's title-bar buttons: close and maximise (restore in the maximise button's place).
 TELLORA_ADDIN_PAGES_EXPORT QRect trayClosePlace(QSize window);
 TELLORA_ADDIN_PAGES_EXPORT QRect trayMaximizePlace(QSize window);
+// The head drawn in a face colour: the two shaded ellipses, the display and the volume track.
+TELLORA_ADDIN_PAGES_EXPORT void paintHead(QPainter& painter, const QColor& face);
 // The tab under the head that opens and closes the tray.
 inline constexpr QRect kTrayButtonPlace { 92, 354, 181, 50 };
 

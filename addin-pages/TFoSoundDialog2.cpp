@@ -2,6 +2,7 @@
 
 #include "addin-pages/SoundDialogShape.h"
 #include "addin-pages/SoundDialogTransport.h"
+#include "addin-pages/ZavSkinProvider.h"
 #include "addin-pages/controls/OzCurvedSlider.h"
 #include "common/AppProps.h"
 #include "common/ErrorHandler.h"
@@ -34,7 +35,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRadialGradient>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -161,7 +161,7 @@ TFoSoundDialog2::TFoSoundDialog2(const IPlaylistPtr& aPlayList, const QStringLis
     setGeometry(240, 100, sound_dialog_shape::kHeadSize.width(), sound_dialog_shape::kHeadSize.height());
     AppProps::restoreXyPosition(this, kPositionKey);
     fNoHint = NoHints();
-    fSkin = std::make_unique<ZavSkin>(ZavSkin::defaultSkinId());
+    fSkin = &ZavSkinProvider::getInstance().getDefaultSkin();
     createSkinnedControls();
 
     IPlaylistPtr playList = aPlayList;
@@ -850,30 +850,10 @@ void TFoSoundDialog2::paintEvent(QPaintEvent*)
         for (const sound_dialog_shape::TrayPiece& piece : sound_dialog_shape::trayPieces(size()))
             painter.drawImage(QRectF(piece.place), QImage(trayPicture(piece.name)));
     }
-    const QImage& head = fSkin->imgShort();
-    if (!head.isNull()) {
-        painter.drawImage(0, 0, head);
-        return;
-    }
-    // Without a skin picture the head is drawn in the skin's colours.
-    const QColor face = colorToQColor(fSkin->DisplayBackground());
-    QRadialGradient shade(QPointF(150, 130), 260);
-    shade.setColorAt(0, face.lighter(125));
-    shade.setColorAt(1, face.darker(130));
-    painter.setPen(QPen(face.darker(170), 2));
-    painter.setBrush(shade);
-    painter.drawEllipse(QRectF(1, 1, 360, 359));
-    painter.drawEllipse(QRectF(77, 187, 212, 215));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(face.lighter(140));
-    painter.drawRoundedRect(QRectF(92, 100, 178, 72), 8, 8);
-    // The volume slider's track: the thumb's centre on its shallow curve.
-    QPainterPath track;
-    track.moveTo(157.5, 219.5);
-    track.quadTo(180.5, 223.5, 203.5, 219.5);
-    painter.setPen(QPen(face.darker(150), 2, Qt::SolidLine, Qt::RoundCap));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(track);
+    // The head is drawn in the skin's colours; a skin of its own also brings its picture.
+    sound_dialog_shape::paintHead(painter, colorToQColor(fSkin->DisplayBackground()));
+    if (fSkin->SkinId() != ZavSkin::defaultSkinId() && !fSkin->imgShort().isNull())
+        painter.drawImage(0, 0, fSkin->imgShort());
 }
 
 void TFoSoundDialog2::onTrayPageAdjust(bool trayOpen, int newWidth, int newHeight)

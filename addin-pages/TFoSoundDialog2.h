@@ -118,8 +118,8 @@ private:
     void onProgressChange(double position);
 
     bool fNoHint = false;
-    // The skin of the window until the skin provider hands out the installation's skins.
-    std::unique_ptr<ZavSkin> fSkin;
+    // The provider's default skin; the provider keeps it for the life of the process.
+    ZavSkin* fSkin = nullptr;
     IPlaylistPtr fPlayList;
     ITitleRendererPtr fTitleRenderer;
     AutoPlayer* fAutoPLayMgr = nullptr;
