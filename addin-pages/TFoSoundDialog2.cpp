@@ -1,5 +1,6 @@
 #include "addin-pages/TFoSoundDialog2.h"
 
+#include "addin-pages/SkinApplication.h"
 #include "addin-pages/SoundDialogShape.h"
 #include "addin-pages/SoundDialogTransport.h"
 #include "addin-pages/ZavSkinProvider.h"
@@ -163,6 +164,7 @@ TFoSoundDialog2::TFoSoundDialog2(const IPlaylistPtr& aPlayList, const QStringLis
     fNoHint = NoHints();
     fSkin = &ZavSkinProvider::getInstance().getDefaultSkin();
     createSkinnedControls();
+    skin_application::applyTo(*fSkin, this);
 
     IPlaylistPtr playList = aPlayList;
     const AppProps* props = AppProps::getInstance();
@@ -337,6 +339,34 @@ void TFoSoundDialog2::createSkinnedControls()
         std::initializer_list<QWidget*> { btnPlay, btnStop, btnNext, btnPrevious, btnDelete, btnRecord,
             btnPauseRec, btnPausePlay, btnClose, lblTitle, lblAuthor, lblLength, sliderVolume })
         control->setToolTip(QString());
+}
+
+void TFoSoundDialog2::applySkinColours(const ZavSkin& skin)
+{
+    const QColor displayBackground = colorToQColor(skin.DisplayBackground());
+    const QColor displayForeground = colorToQColor(skin.DisplayForeground());
+    for (QLineEdit* edit : { txAuthor, txEditing }) {
+        QPalette palette = edit->palette();
+        palette.setColor(QPalette::Base, displayBackground);
+        edit->setPalette(palette);
+    }
+    for (QLabel* text : { lblAuthor, lblTitle, lblLength }) {
+        QPalette palette = text->palette();
+        palette.setColor(QPalette::WindowText, displayForeground);
+        text->setPalette(palette);
+    }
+    QPalette own = palette();
+    own.setColor(QPalette::Window, colorToQColor(skin.TrayBackground()));
+    setPalette(own);
+    QPalette module = lblModule->palette();
+    module.setColor(QPalette::WindowText,
+        colorToQColor(isTrayOpen() ? skin.TrayModuleTitleColor() : skin.ModuleTitleColor()));
+    lblModule->setPalette(module);
+    fVuMeter->setBarColor(displayForeground);
+    fProgressBar->setColors(skin.DisplayForeground(), skin.DisplayBackground());
+    sliderVolume->setThumbColor(
+        skin.SkinId() == ZavSkin::defaultSkinId() ? QColor(0x80, 0x80, 0x80) : displayForeground);
+    update();
 }
 
 void TFoSoundDialog2::createTrayControls()

@@ -65,6 +65,9 @@ public:
     void translate() override;
     void executeAction(int action, bool async) override;
 
+    // The skin's colours on the head's texts, edits, meter, seek bar and volume thumb (grey for
+    // the built-in skin) and on the tray.
+    void applySkinColours(const ZavSkin& skin);
     // The skin shown; never none.
     const ZavSkin& skin() const { return *fSkin; }
     // The window is taller than the head.

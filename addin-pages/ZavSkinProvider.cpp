@@ -124,6 +124,14 @@ std::unique_ptr<ZavSkin> ZavSkinProvider::loadSkinFile(const QUuid& skinId, cons
     }
 }
 
+bool ZavSkinProvider::firstAlertOf(const ZavSkin& skin)
+{
+    if (std::find(fAlertsShown.begin(), fAlertsShown.end(), &skin) != fAlertsShown.end())
+        return false;
+    fAlertsShown.push_back(&skin);
+    return true;
+}
+
 ZavSkin& ZavSkinProvider::getDefaultSkin()
 {
     return *fSkins.front();

@@ -53,6 +53,8 @@ public:
     // the next start). Another skin: it becomes the default and is answered.
     ZavSkin* toggleDefaultSkin(ZavSkin* currentSkin);
     int count() const { return int(fSkins.size()); }
+    // True the first time it is asked for a skin: a skin's alert page opens once per loaded skin.
+    bool firstAlertOf(const ZavSkin& skin);
 
     // The archive of a skin: the built-in one only in the installation; others in the skin folder,
     // then in the cache. None when there is no such file.
@@ -68,6 +70,8 @@ private:
     IDirectoryInfoPtr fSkinDir;
     IDirectoryInfoPtr fSkinCache;
     std::vector<std::unique_ptr<ZavSkin>> fSkins;
+    // The skins whose alert has been shown; they live as long as the provider.
+    std::vector<const ZavSkin*> fAlertsShown;
 };
 
 } // namespace tellora

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "addin-pages/SkinApplication.h"
+#include "addin-pages/SoundDialogShape.h"
 #include "addin-pages/TFoSoundDialog2.h"
 #include "addin-pages/ZavSkinProvider.h"
+#include "addin-pages/controls/OzCurvedSlider.h"
+#include "addin-pages/controls/OzSkinnedImage.h"
 #include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
 #include "common/ErrorHandler.h"
@@ -14,13 +18,35 @@
 #include "testing/Screenshots.h"
 #include "testing/TestEnvironment.h"
 
+#include <QCheckBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStandardPaths>
 
 using namespace tellora;
 
 namespace {
+
+// Stands in for the desktop's web browser.
+class Browser : public QObject {
+    Q_OBJECT
+public:
+    Browser()
+    {
+        for (const char* scheme : { "http", "https" })
+            QDesktopServices::setUrlHandler(scheme, this, "open");
+    }
+    ~Browser() override
+    {
+        for (const char* scheme : { "http", "https" })
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+    Q_INVOKABLE void open(const QUrl& url) { opened << url; }
+    QList<QUrl> opened;
+};
 
 const QUuid kOther(QStringLiteral("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}"));
 
@@ -219,3 +245,109 @@ TEST_F(ZavSkinProviderTest, WithoutAnyArchiveTheWindowStillOpens)
     const QImage grab = testing_support::saveGrab(window, "ZavSkinProviderTest-no-skin");
     EXPECT_NE(grab.pixelColor(181, 60), grab.pixelColor(2, 2));
 }
+
+TEST_F(ZavSkinProviderTest, TheWindowShowsTheSkinsColoursAndItsAlertOnce)
+{
+    AppProps::createInstance(QStringLiteral("mso-word"));
+    writeSkin(builtInPath(), "Built in");
+    skin_fixtures::SkinEntries("title=Alerting\r\nversion=2.0\r\ncolor.display.background=336699\r\n"
+                               "color.display.foreground=CC2200\r\ncolor.tray.background=E0F0D0\r\n"
+                               "alert=a b<c>\r\n")
+        .write(userSkins + "/" + braced(kOther, true) + ".zip");
+    Browser browser;
+
+    struct Case {
+        const char* name;
+        QString defaultSkin;
+        QColor thumb;
+    };
+    const Case cases[] = {
+        { "built-in skin: grey thumb", braced(ZavSkin::defaultSkinId(), false), QColor(0x80, 0x80, 0x80) },
+        { "another skin: its display foreground", braced(kOther, false), QColor(0xCC, 0x22, 0x00) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setDefaultSkinSetting(c.defaultSkin);
+        TFoSoundDialog2 window;
+        window.show();
+        window.onTrayPageAdjust(true, 0, 0);
+        QCoreApplication::processEvents();
+        const QImage grab
+            = testing_support::saveGrab(window, QStringLiteral("ZavSkinProviderTest-%1").arg(&c - cases));
+        auto* slider = window.findChild<OzCurvedSlider*>("sliderVolume");
+        const QPoint thumb = slider->mapTo(&window, slider->thumbRect().center());
+        EXPECT_EQ(grab.pixelColor(thumb), c.thumb);
+        EXPECT_EQ(grab.pixelColor(sound_dialog_shape::trayInside(window.size()).center()),
+            colorToQColor(window.skin().TrayBackground()));
+        window.close();
+        ZavSkinProvider::freeInstance();
+    }
+    // The alert's page, its address filtered, opened once for the skin that has one.
+    ASSERT_EQ(browser.opened.size(), 1);
+    EXPECT_TRUE(browser.opened[0].path().endsWith("/services/alerts/abc"))
+        << browser.opened[0].toString().toStdString();
+
+    // The same skin object applied again opens nothing more.
+    setDefaultSkinSetting(braced(kOther, false));
+    ZavSkin& skin = ZavSkinProvider::getInstance().getDefaultSkin();
+    QWidget notTheWindow;
+    TFoSoundDialog2 window;
+    skin_application::applyTo(skin, &window);
+    skin_application::applyTo(skin, &notTheWindow);
+    EXPECT_EQ(browser.opened.size(), 2);
+    skin_application::applyTo(skin, &window);
+    EXPECT_EQ(browser.opened.size(), 2);
+}
+
+TEST_F(ZavSkinProviderTest, ApplyToComponentRecoloursByKind)
+{
+    writeSkin(builtInPath(), "Built in");
+    skin_fixtures::SkinEntries("title=Coloured\r\nversion=2.0\r\ncolor.tray.background=102030\r\n"
+                               "color.tray.foreground=A0B0C0\r\ncolor.white.foreground=405060\r\n")
+        .write(userSkins + "/" + braced(kOther, true) + ".zip");
+    ZavSkin* skin = ZavSkinProvider::getInstance().requestSkin(kOther);
+    ASSERT_TRUE(skin);
+    const QColor trayForeground = colorToQColor(skin->TrayForeground());
+    const QColor whiteForeground = colorToQColor(skin->WhiteForeground());
+
+    QFrame panel;
+    auto* label = new QLabel(&panel);
+    auto* button = new QPushButton(&panel);
+    auto* edit = new QLineEdit(&panel);
+    auto* check = new QCheckBox(&panel);
+    auto* picture = new OzSkinnedImage(&panel, QColor(0x67, 0x6a, 0x69));
+    const QColor checkBefore = check->palette().color(QPalette::WindowText);
+    skin_application::applyToComponent(*skin, &panel);
+
+    EXPECT_EQ(panel.palette().color(QPalette::Window), colorToQColor(skin->TrayBackground()));
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), trayForeground);
+    EXPECT_EQ(button->palette().color(QPalette::ButtonText), trayForeground);
+    EXPECT_EQ(edit->palette().color(QPalette::Text), whiteForeground);
+    EXPECT_EQ(picture->ForegroundColor(), trayForeground);
+    // A check box is none of the kinds a skin colours.
+    EXPECT_EQ(check->palette().color(QPalette::WindowText), checkBefore);
+}
+
+TEST(SkinAlertAddress, KeepsOnlyTheAllowedCharacters)
+{
+    const struct {
+        const char* alert;
+        const char* path; // empty: no page
+    } cases[] = {
+        { "a b<c>", "/services/alerts/abc" },
+        { "news?id=7&x_y-z.html", "/services/alerts/news" },
+        { "", "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.alert);
+        const QUrl url = skin_application::alertAddress(QString::fromLatin1(c.alert));
+        if (*c.path == 0)
+            EXPECT_TRUE(url.isEmpty());
+        else
+            EXPECT_TRUE(url.toString().contains(QLatin1String(c.path).mid(1)))
+                << url.toString().toStdString();
+    }
+    EXPECT_TRUE(skin_application::alertAddress(QString(255, QLatin1Char('a'))).isEmpty());
+}
+
+#include "ZavSkinProviderTest.moc"
