@@ -1,23 +1,15 @@
 #include "addin-pages/SoundDialogShape.h"
 #include "addin-pages/TFoSoundDialog2.h"
 #include "addin-pages/ZavSkinProvider.h"
-#include "common/AppProps.h"
-#include "common/DirectoryInfo.h"
-#include "common/ErrorHandler.h"
 #include "sounds/ISoundTrack.h"
-#include "sounds/RecordingOptions.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundMgrIdle.h"
 #include "sounds/SoundMgrPlayingPhase.h"
 #include "sounds/SoundMgrRecordingPhase.h"
-#include "sounds/SoundTrackFactory.h"
 #include "testing/EventLoopWait.h"
 #include "testing/Ffprobe.h"
-#include "testing/RealRecorder.h"
-#include "testing/RecordingUserDialogs.h"
-#include "testing/RiffBuilder.h"
+#include "testing/RealRecordingSession.h"
 #include "testing/Screenshots.h"
-#include "testing/TestEnvironment.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -30,33 +22,14 @@
 // file-backed capture device, the speaker the private PulseAudio server of the test run.
 using namespace tellora;
 using testing_support::processEventsUntil;
-namespace fs = std::filesystem;
 
 TEST(SoundDialogX11, RecordStopAndPlayOnTheRoundHead)
 {
-    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    ASSERT_FALSE(qgetenv("PULSE_SERVER").isEmpty()) << "run through test.sh, which starts the private server";
-    const auto registered = testing_support::registerRealRecorder();
-    ASSERT_EQ(registered.exitCode, 0) << registered.err;
-    auto dialogs = RecordingUserDialogs::install();
-    std::vector<QString> reports;
-    ErrorHandler::instance().setErrorListener([&](const QString& msg, int) { reports.push_back(msg); });
-
-    const fs::path scratch = testing_support::TestEnvironment::makeScratchDir("x11");
-    const fs::path microphone = scratch / "microphone.wav";
-    testing_support::writePcmWav(
-        microphone, 44100, 1, testing_support::sineSamples(440.0, 44100, 8.0, 9000.0));
-    ASSERT_EQ(::setenv("TELLORA_CAPTURE_FILE", microphone.c_str(), 1), 0);
-    const QString voice = QString::fromStdString((scratch / "voice").string());
-    QDir().mkpath(voice);
-
-    AppProps::createInstance(QString::fromLatin1(AppProps::kMainModule));
-    AppProps::setMurmexNotesDirectory(DirectoryInfo::create(voice));
-    AppProps::setPreferredAudioFormat(QStringLiteral("default"), tafWma);
+    testing_support::RealRecordingSession session;
+    ASSERT_NO_FATAL_FAILURE(session.start());
     SoundMgr& manager = SoundMgr::getInstance();
-    ASSERT_TRUE(manager.getRecordingOptions()) << (reports.empty() ? "" : reports[0].toStdString());
-    manager.getRecordingOptions()->setRecMode(rmWma);
-    manager.getRecordingOptions()->setInstantRecording(true);
+    const QString& voice = session.voice;
+    std::vector<QString>& reports = session.reports;
     {
         TFoSoundDialog2 window;
         window.move(200, 150);
@@ -115,9 +88,6 @@ TEST(SoundDialogX11, RecordStopAndPlayOnTheRoundHead)
             << "the playback reaches its end by itself";
         EXPECT_TRUE(reports.empty()) << reports[0].toStdString();
     }
-    SoundMgr::freeInstance();
-    SoundTrackFactory::freeFactories();
+    session.finish();
     ZavSkinProvider::freeInstance();
-    ErrorHandler::instance().setErrorListener(nullptr);
-    UserDialogs::setInstance(nullptr);
 }
