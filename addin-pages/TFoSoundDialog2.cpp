@@ -327,18 +327,12 @@ void TFoSoundDialog2::createSkinnedControls()
     connect(sliderVolume, &OzCurvedSlider::OnChange, this, &TFoSoundDialog2::sliderVolumeChange);
 
     createTrayControls();
+    translate();
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(50);
     connect(Timer1, &QTimer::timeout, this, &TFoSoundDialog2::timer1Timer);
-
-    if (!fNoHint)
-        return;
-    for (QWidget* control :
-        std::initializer_list<QWidget*> { btnPlay, btnStop, btnNext, btnPrevious, btnDelete, btnRecord,
-            btnPauseRec, btnPausePlay, btnClose, lblTitle, lblAuthor, lblLength, sliderVolume })
-        control->setToolTip(QString());
 }
 
 void TFoSoundDialog2::applySkinColours(const ZavSkin& skin)
@@ -530,7 +524,39 @@ QRect TFoSoundDialog2::getSideBarBounds()
     return bounds;
 }
 
-void TFoSoundDialog2::translate() { }
+void TFoSoundDialog2::translate()
+{
+    const QString alt = QStringLiteral(" ") + tellora::translate("ALT") + QStringLiteral("+");
+    const struct {
+        QWidget* control;
+        QString hint;
+    } hints[] = {
+        { txEditing, tellora::translate("Title") },
+        { lblTitle, tellora::translate("Title") },
+        { txAuthor, tellora::translate("Author") },
+        { lblAuthor, tellora::translate("Author") },
+        { lblLength, tellora::translate("Length") },
+        { sliderVolume, tellora::translate("Volume") },
+        { btnPlay, tellora::translate("Play") + alt + QStringLiteral("P") },
+        { btnPausePlay, tellora::translate("Pause") + alt + QStringLiteral("P") },
+        { btnRecord, tellora::translate("Record a comment") + alt + QStringLiteral("R") },
+        { btnPauseRec, tellora::translate("Pause recording") + alt + QStringLiteral("R") },
+        { btnDelete, tellora::translate("Delete the audio comment") },
+        { btnStop, tellora::translate("Stop") + alt + QStringLiteral("S") },
+        { btnPrevious, tellora::translate("Previous") },
+        { btnNext, tellora::translate("Next") },
+        { btnClose, tellora::translate("Close") + alt + QStringLiteral("F4") },
+        { imgTrayButton, tellora::translate("Open tray") },
+        { imgTrayButtonUp, tellora::translate("Close tray") },
+        { imgTrayClose, tellora::translate("Close tray") },
+        { imgTrayMaximize, tellora::translate("Maximize") },
+        { imgTrayUnmaximize, tellora::translate("Restore down") },
+    };
+    // In the office programs the add-in shows no hints at all.
+    for (const auto& entry : hints)
+        entry.control->setToolTip(fNoHint ? QString() : entry.hint);
+    lblModule->setText(tellora::translate(fPlayList ? fPlayList->getModuleTitle().toUtf8().constData() : ""));
+}
 
 void TFoSoundDialog2::executeAction(int action, bool async)
 {
