@@ -265,3 +265,24 @@ TEST_F(SoundDialogWindowTest, TheTrayTabOpensAFramedTrayAndItsCloseButtonCutsItB
     EXPECT_FALSE(close->isVisible());
     EXPECT_EQ(w.mask(), sound_dialog_shape::closedRegion());
 }
+
+TEST_F(SoundDialogWindowTest, ADeleteThatFailsIsReportedAndTheWindowGoesOn)
+{
+    useModule("mso-word");
+    TFoSoundDialog2& w = open();
+    QWidget* deleteButton = control(w, "btnDelete");
+    ASSERT_TRUE(deleteButton->isEnabled());
+    {
+        // Nothing can leave a read-only folder, not even for the trash.
+        testing_support::ReadOnlyFolder readOnly(voice.toStdString());
+        QTest::mouseClick(deleteButton, Qt::LeftButton);
+    }
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().level, 2);
+    EXPECT_TRUE(QFile::exists(voice + "/a.wav"));
+    EXPECT_TRUE(TFoSoundDialog2::exists());
+    EXPECT_EQ(w.getPlayList()->Count(), 2);
+    QTest::mouseClick(control(w, "btnNext"), Qt::LeftButton);
+    EXPECT_EQ(w.getPlayList()->getSelectedIndex(), 1);
+}
