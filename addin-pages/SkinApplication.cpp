@@ -47,6 +47,14 @@ void showSkinAlert(const ZavSkin& skin)
     openUrl(address);
 }
 
+// The library puts its skin application behind the shell's skin when it is loaded.
+[[maybe_unused]] const bool gHooksInstalled = [] {
+    ZavSkin::setApplyHooks(
+        [](const ZavSkin& skin, QObject* target) { applyTo(skin, qobject_cast<QWidget*>(target)); },
+        [](const ZavSkin& skin, QObject* target) { applyToComponent(skin, target); });
+    return true;
+}();
+
 } // namespace
 
 QUrl alertAddress(const QString& alert)

@@ -1,6 +1,5 @@
 #include "addin-pages/TFoSoundDialog2.h"
 
-#include "addin-pages/SkinApplication.h"
 #include "addin-pages/SoundDialogShape.h"
 #include "addin-pages/SoundDialogTransport.h"
 #include "addin-pages/ZavSkinProvider.h"
@@ -164,7 +163,7 @@ TFoSoundDialog2::TFoSoundDialog2(const IPlaylistPtr& aPlayList, const QStringLis
     fNoHint = NoHints();
     fSkin = &ZavSkinProvider::getInstance().getDefaultSkin();
     createSkinnedControls();
-    skin_application::applyTo(*fSkin, this);
+    fSkin->applyTo(this);
 
     IPlaylistPtr playList = aPlayList;
     const AppProps* props = AppProps::getInstance();

@@ -320,6 +320,10 @@ TEST_F(ZavSkinProviderTest, ApplyToComponentRecoloursByKind)
     skin_application::applyToComponent(*skin, &panel);
 
     EXPECT_EQ(panel.palette().color(QPalette::Window), colorToQColor(skin->TrayBackground()));
+    // The shell's skin reaches the same through the hook the library installed.
+    QLabel alone;
+    skin->applyToComponent(&alone);
+    EXPECT_EQ(alone.palette().color(QPalette::WindowText), trayForeground);
     EXPECT_EQ(label->palette().color(QPalette::WindowText), trayForeground);
     EXPECT_EQ(button->palette().color(QPalette::ButtonText), trayForeground);
     EXPECT_EQ(edit->palette().color(QPalette::Text), whiteForeground);
