@@ -1,17 +1,22 @@
 #include "addin/SlideWrapper.h"
 
+#include "addin/SimpleZip.h"
+#include "addin/SlideWriter.h"
 #include "addin/TAddInModule.h"
 #include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
+#include "common/EInOutError.h"
 #include "common/ErrorHandler.h"
 #include "common/File2.h"
 #include "common/FileInfo.h"
 #include "common/TLogger.h"
+#include "common/UserDialogs.h"
 #include "sounds/BstrText.h"
 #include "sounds/IHeaderEditor.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrack.h"
 #include "sounds/SoundTrackFactory.h"
+#include "wizards/EmailMgr.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -472,6 +477,174 @@ QString SlideWrapper::viewTypeName(int type)
     if (type >= 1 && type < int(std::size(names)) && names[type])
         return QLatin1String(names[type]);
     return QStringLiteral("unknown View");
+}
+
+// --- the presentation with its recordings ------------------------------------------------------
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+bool userAgrees(const QString& question)
+{
+    return UserDialogs::instance()->askQuestion(MessageKind::Confirmation, question,
+               { DialogButton::Ok, DialogButton::Cancel }, DialogButton::Ok)
+        == DialogButton::Ok;
+}
+
+} // namespace
+
+std::optional<std::vector<IFileInfoPtr>> SlideWrapper::getLinkedMediaFiles(
+    const QString& dir, bool interactive)
+{
+    std::vector<IFileInfoPtr> files;
+    const ComPtr<IPowerPresentation> presentation = activePresentation();
+    if (!presentation)
+        return files;
+    VARIANT_BOOL saved = VARIANT_TRUE;
+    bool saveFirst = false;
+    if (interactive && SUCCEEDED(presentation->get_Saved(&saved)) && saved == VARIANT_FALSE) {
+        if (!userAgrees(tr("Presentation needs to be saved. Proceed?")))
+            return std::nullopt;
+        saveFirst = true;
+    }
+    logger()->debug(QStringLiteral("ready to determine files from directory: ") + dir);
+
+    const QDir folder(dir);
+    const QString folderPath = QDir::cleanPath(folder.absolutePath());
+    QStringList listed;
+    QString report;
+    ComPtr<IPowerSlides> slides;
+    LONG count = 0;
+    if (SUCCEEDED(presentation->get_Slides(slides.put())) && slides && SUCCEEDED(slides->get_Count(&count))) {
+        for (LONG index = 1; index <= count; ++index) {
+            ComPtr<IPowerSlide> slide;
+            if (FAILED(slides->Item(index, slide.put())))
+                continue;
+            forEachMedia(slide.get(), [&](IPowerShape*, const QString& link) {
+                // A media shape that links nothing carries its sound inside the presentation.
+                if (link.isEmpty())
+                    return false;
+                QString file;
+                if (QDir::isRelativePath(link)) {
+                    file = QDir::cleanPath(folder.absoluteFilePath(link));
+                } else {
+                    const QFileInfo linked(link);
+                    const QString beside = folder.absoluteFilePath(linked.fileName());
+                    if (QDir::cleanPath(linked.absolutePath()) == folderPath)
+                        file = QDir::cleanPath(link);
+                    else if (QFileInfo(beside).isFile())
+                        file = beside;
+                }
+                if (file.isEmpty())
+                    report += link
+                        + tr(": Ignoring media file because link points to another path. Avoid this problem "
+                             "by "
+                             "saving your media files in the presentation directory.")
+                        + kCrLf;
+                else if (!QFileInfo(file).isFile())
+                    report += file + tr(": Linked file not found.") + QString::number(index) + kCrLf;
+                // A recording linked on several slides is packed once: a zip holds each name once.
+                else if (!listed.contains(file)) {
+                    listed << file;
+                    files.push_back(FileInfo::create(file));
+                }
+                return false;
+            });
+        }
+    }
+
+    if (saveFirst && FAILED(presentation->Save()))
+        throw EInOutError(tr("The presentation could not be saved: ") + getActivePresentationFullname());
+    if (interactive && !report.isEmpty())
+        ErrorHandler::instance().warn(
+            tr("This presentation contains links to files that are not in the same directory as the "
+               "presentation or links with absolute paths.")
+            + QLatin1Char(' ')
+            + tr("These files would not be accessible on another computer unless the directory structured "
+                 "matched exactly and are NOT included in the zip file.")
+            + kCrLf + kCrLf + tr("The following linked files are not included: ") + kCrLf + report);
+    return files;
+}
+
+std::vector<ISlideWrapperPtr> SlideWrapper::slidesWithAudio()
+{
+    std::vector<ISlideWrapperPtr> list;
+    const ComPtr<IPowerPresentation> presentation = activePresentation();
+    ComPtr<IPowerSlides> slides;
+    LONG count = 0;
+    if (!presentation || FAILED(presentation->get_Slides(slides.put())) || !slides
+        || FAILED(slides->get_Count(&count)))
+        return list;
+    for (LONG index = 1; index <= count; ++index) {
+        ComPtr<IPowerSlide> slide;
+        if (SUCCEEDED(slides->Item(index, slide.put())) && hasZavMedia(slide.get()))
+            list.push_back(std::make_shared<SlideWrapper>(slide.get()));
+    }
+    return list;
+}
+
+IFileInfoPtr SlideWrapper::createZipFile()
+{
+    const QString fullName = getActivePresentationFullname();
+    const QFileInfo presentation(fullName);
+    // A presentation never saved has a bare name and no file.
+    if (QDir::isRelativePath(fullName) || !presentation.isFile())
+        throw EInOutError(QStringLiteral("Presentation file does not exist (") + fullName + QLatin1Char(')'));
+    std::optional<std::vector<IFileInfoPtr>> files = getLinkedMediaFiles(presentation.absolutePath(), true);
+    if (!files)
+        return nullptr;
+    try {
+        logger()->debug(
+            QStringLiteral("zipping: ") + QString::number(files->size()) + QStringLiteral(" Tellora files"));
+        if (!files->empty()
+            && userAgrees(tr("Should an index page be generated that lists slides with audio comments?"))) {
+            std::vector<LONG> slideIds;
+            for (const ISlideWrapperPtr& slide : slidesWithAudio())
+                slideIds.push_back(slide->getSlideId());
+            SlideWriter::createIndexPage(activePresentation().get(), slideIds);
+        }
+        const QString zip = presentation.absolutePath() + QLatin1Char('/') + presentation.completeBaseName()
+            + QStringLiteral(".zip");
+        files->push_back(FileInfo::create(presentation.absoluteFilePath()));
+        SimpleZip zipper(zip, QFileInfo(zip).absolutePath());
+        zipper.addFiles(*files);
+        zipper.createZipFile();
+        return FileInfo::create(zip);
+    } catch (const std::exception& ex) {
+        ErrorHandler::instance().warn(Exception::messageOf(ex));
+        return nullptr;
+    }
+}
+
+void SlideWrapper::exportSelected()
+{
+    try {
+        if (const IFileInfoPtr zip = createZipFile())
+            ErrorHandler::instance().info(tr("Finished creating file: %1").arg(zip->FullName()));
+    } catch (const std::exception& ex) {
+        ErrorHandler::instance().error(Exception::messageOf(ex));
+    }
+}
+
+bool SlideWrapper::sendViaEmail()
+{
+    try {
+        const IFileInfoPtr zip = createZipFile();
+        if (!zip)
+            return false;
+        if (AppProps::useWebmail()) {
+            copyPathToClipboard(zip);
+            ErrorHandler::instance().info(
+                tr("Path to your audio message has been copied to the clipboard. Switch to your webbrowser, "
+                   "create a new email message and paste into the attachment field."));
+            return true;
+        }
+        return EmailMgr::sendFile(zip, QString(), QString());
+    } catch (const std::exception& ex) {
+        ErrorHandler::instance().error(Exception::messageOf(ex));
+        return false;
+    }
 }
 
 } // namespace tellora::addin

@@ -6,6 +6,8 @@
 #include <QPoint>
 #include <climits>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace tellora::addin {
 
@@ -56,6 +58,14 @@ public:
     // A dropped sound file is copied beside the presentation and linked on the slide.
     DragDropResultType importFile(const IFileInfoPtr& soundFile) override;
 
+    // Packs the presentation with its recordings (createZipFile) and reports the zip made.
+    // Failures are reported; nothing is thrown.
+    void exportSelected() override;
+    // Packs the presentation with its recordings and hands the zip on: with webmail its path goes
+    // to the clipboard, otherwise the mail program gets it as the one attachment. False when no
+    // zip was made or the mail could not be started.
+    bool sendViaEmail() override;
+
     int indexOfSound(const ISoundTrackPtr& sound);
     int removeSound(const ISoundTrackPtr& sound);
 
@@ -87,6 +97,23 @@ public:
     static bool isZavMediaName(const QString& path);
     static bool hasZavMedia(IPowerSlide* slide);
     static QString viewTypeName(int type);
+
+    // --- the presentation with its recordings
+    // The files the active presentation's media shapes link, for packing beside it in its folder
+    // dir: every media shape of every slide in order, each existing file once, in the order first
+    // linked. A link that points out of dir (unless a file of its name lies in dir) or to a file
+    // that is missing is left out and, when interactive, listed in one warning. When interactive
+    // and the presentation has unsaved changes, the user is asked to let it be saved first; no
+    // list for Cancel. Empty without a presentation. Throws Exception when the save fails.
+    static std::optional<std::vector<IFileInfoPtr>> getLinkedMediaFiles(const QString& dir, bool interactive);
+    // A playlist for each slide that carries recordings of ours, in slide order.
+    static std::vector<ISlideWrapperPtr> slidesWithAudio();
+    // Writes <presentation>.zip beside the presentation: the recordings it links in its folder,
+    // then the presentation as saved on disk. Offers to insert the summary slide first (into the
+    // open presentation only). Null when the user cancelled or a failure was reported (as a
+    // warning); an older zip is then left as it was. Throws EInOutError when the presentation
+    // has no file on disk.
+    static IFileInfoPtr createZipFile();
 
 private:
     bool gotoSlideWithAudio(bool forward);
