@@ -70,13 +70,17 @@ protected:
         return out + QLatin1Char('/') + name;
     }
 
-    std::vector<Report> ofLevel(int level) const
+    // What was reported, each as "<level>: <text>" (0 information, 1 warning, 2 error).
+    std::vector<std::string> reported() const
     {
-        std::vector<Report> found;
+        std::vector<std::string> texts;
         for (const Report& report : reports)
-            if (report.level == level)
-                found.push_back(report);
-        return found;
+            texts.push_back(std::to_string(report.level) + ": " + report.text.toStdString());
+        return texts;
+    }
+    static std::string as(int level, const QString& text)
+    {
+        return std::to_string(level) + ": " + text.toStdString();
     }
 
     QStringList questions() const
@@ -87,7 +91,7 @@ protected:
         return texts;
     }
 
-    QString finished() const { return QStringLiteral("Finished creating file: ") + zip; }
+    std::string finished() const { return as(0, QStringLiteral("Finished creating file: ") + zip); }
 
     QString zip;
 };
@@ -111,21 +115,20 @@ TEST_F(PresentationExportTest, packsTheRecordingsInSlideOrderThenThePresentation
     shown->exportSelected();
 
     EXPECT_EQ(questions(), (QStringList { kSaveQuestion, kIndexQuestion }));
-    const auto warnings = ofLevel(1);
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0].text,
-        QStringLiteral(
-            "This presentation contains links to files that are not in the same directory as the "
-            "presentation or links with absolute paths. These files would not be accessible on "
-            "another computer unless the directory structured matched exactly and are NOT included "
-            "in the zip file.\r\n\r\nThe following linked files are not included: \r\n")
-            + elsewhere
-            + QStringLiteral("/Away.zav.wma: Ignoring media file because link points to another path. Avoid "
-                             "this problem by saving your media files in the presentation directory.\r\n")
-            + folder + QStringLiteral("/Missing.zav.wma: Linked file not found.5\r\n"));
-    ASSERT_EQ(ofLevel(0).size(), 1u);
-    EXPECT_EQ(ofLevel(0)[0].text, finished());
-    EXPECT_TRUE(ofLevel(2).empty());
+    EXPECT_EQ(reported(),
+        (std::vector<std::string> {
+            as(1,
+                QStringLiteral(
+                    "This presentation contains links to files that are not in the same directory as the "
+                    "presentation or links with absolute paths. These files would not be accessible on "
+                    "another computer unless the directory structured matched exactly and are NOT included "
+                    "in the zip file.\r\n\r\nThe following linked files are not included: \r\n")
+                    + elsewhere
+                    + QStringLiteral(
+                        "/Away.zav.wma: Ignoring media file because link points to another path. Avoid "
+                        "this problem by saving your media files in the presentation directory.\r\n")
+                    + folder + QStringLiteral("/Missing.zav.wma: Linked file not found.5\r\n")),
+            finished() }));
     EXPECT_TRUE(log->has(QStringLiteral("zipping: 2 Tellora files")));
 
     EXPECT_EQ(entries(), (std::vector<std::string> { "Talk.2.zav.wma", "Talk.1.zav.wma", "Talk.pptx" }));
@@ -161,8 +164,7 @@ TEST_F(PresentationExportTest, withoutLinkedMediaThePresentationGoesAloneUnasked
     EXPECT_TRUE(dialogs->asked.empty());
     EXPECT_EQ(entries(), std::vector<std::string> { "Talk.pptx" });
     EXPECT_EQ(bytesOf(unpacked(QStringLiteral("Talk.pptx"))), bytesOf(path));
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].text, finished());
+    EXPECT_EQ(reported(), std::vector<std::string> { finished() });
     EXPECT_EQ(talk->slideCount(), 3);
 }
 
@@ -184,8 +186,7 @@ TEST_F(PresentationExportTest, linksResolvedBesideThePresentationArePackedOnce)
     EXPECT_EQ(questions(), QStringList { kIndexQuestion });
     EXPECT_EQ(entries(), (std::vector<std::string> { "Same.zav.wma", "Talk.zav.wma", "Talk.pptx" }));
     EXPECT_EQ(bytesOf(unpacked(QStringLiteral("Same.zav.wma"))).size(), 22);
-    ASSERT_EQ(reports.size(), 1u) << reports.back().text.toStdString();
-    EXPECT_EQ(reports[0].text, finished());
+    EXPECT_EQ(reported(), std::vector<std::string> { finished() });
     EXPECT_EQ(talk->slideCount(), 3);
 }
 
@@ -219,18 +220,18 @@ TEST_F(PresentationExportTest, noZipWhenTheUserCancelsOrThereIsNoFileToPack)
         switch (kind) {
         case Case::Cancel:
             EXPECT_EQ(questions(), (QStringList { kSaveQuestion, kSaveQuestion }));
-            EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
+            EXPECT_EQ(reported(), std::vector<std::string> {});
             break;
         case Case::NeverSaved:
             EXPECT_TRUE(dialogs->asked.empty());
-            ASSERT_EQ(reports.size(), 2u);
-            EXPECT_EQ(reports[0].text, QStringLiteral("Presentation file does not exist (Presentation1)"));
-            EXPECT_EQ(reports[0].level, 2);
+            EXPECT_EQ(reported(),
+                std::vector<std::string>(
+                    2, as(2, QStringLiteral("Presentation file does not exist (Presentation1)"))));
             break;
         case Case::SaveFails:
-            ASSERT_EQ(reports.size(), 2u);
-            EXPECT_EQ(reports[0].text, QStringLiteral("The presentation could not be saved: ") + path);
-            EXPECT_EQ(reports[0].level, 2);
+            EXPECT_EQ(reported(),
+                std::vector<std::string>(
+                    2, as(2, QStringLiteral("The presentation could not be saved: ") + path)));
             break;
         }
     }
@@ -253,9 +254,8 @@ TEST_F(PresentationExportTest, anUnwritableFolderLeavesTheOlderZipAsItWas)
         const testing_support::ReadOnlyFolder readOnly(folder.toStdString());
         playlist()->exportSelected();
     }
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].text, QStringLiteral("Error writing zip file to ") + zip);
-    EXPECT_EQ(reports[0].level, 1);
+    EXPECT_EQ(
+        reported(), std::vector<std::string> { as(1, QStringLiteral("Error writing zip file to ") + zip) });
     EXPECT_EQ(bytesOf(zip), QByteArray("PK an older export"));
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
 }
@@ -269,11 +269,10 @@ TEST_F(PresentationExportTest, withWebmailTheZipsPathIsOnTheClipboard)
     dialogs->answers = { DialogButton::Cancel };
     EXPECT_TRUE(playlist()->sendViaEmail());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), zip);
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].text,
-        QStringLiteral("Path to your audio message has been copied to the clipboard. Switch to your "
-                       "webbrowser, create a new email message and paste into the attachment field."));
-    EXPECT_EQ(reports[0].level, 0);
+    EXPECT_EQ(reported(),
+        std::vector<std::string> { as(0,
+            QStringLiteral("Path to your audio message has been copied to the clipboard. Switch to your "
+                           "webbrowser, create a new email message and paste into the attachment field.")) });
     EXPECT_EQ(entries(), (std::vector<std::string> { "Talk.zav.wma", "Talk.pptx" }));
     AppProps::setUseWebmail(false);
 }
@@ -303,6 +302,6 @@ TEST_F(PresentationExportTest, theMailProgramGetsTheZip)
     EXPECT_EQ(QFileInfo(mail->attachments[0]).fileName(), QStringLiteral("Talk.zip"));
     const auto tested = runProgram({ "unzip", "-t", mail->attachments[0].toStdString() });
     EXPECT_EQ(tested.exitCode, 0) << tested.out << tested.err;
-    EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
+    EXPECT_EQ(reported(), std::vector<std::string> {});
     EXPECT_EQ(talk->slideCount(), 4);
 }
