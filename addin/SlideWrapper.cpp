@@ -543,7 +543,7 @@ std::optional<std::vector<IFileInfoPtr>> SlideWrapper::getLinkedMediaFiles(
                              "saving your media files in the presentation directory.")
                         + kCrLf;
                 else if (!QFileInfo(file).isFile())
-                    report += file + tr(": Linked file not found.") + QString::number(index) + kCrLf;
+                    report += file + tr(": Linked file not found.") + tr(" (slide %1)").arg(index) + kCrLf;
                 // A recording linked on several slides is packed once: a zip holds each name once.
                 else if (!listed.contains(file)) {
                     listed << file;

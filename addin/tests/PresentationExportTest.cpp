@@ -127,7 +127,7 @@ TEST_F(PresentationExportTest, packsTheRecordingsInSlideOrderThenThePresentation
                     + QStringLiteral(
                         "/Away.zav.wma: Ignoring media file because link points to another path. Avoid "
                         "this problem by saving your media files in the presentation directory.\r\n")
-                    + folder + QStringLiteral("/Missing.zav.wma: Linked file not found.5\r\n")),
+                    + folder + QStringLiteral("/Missing.zav.wma: Linked file not found. (slide 5)\r\n")),
             finished() }));
     EXPECT_TRUE(log->has(QStringLiteral("zipping: 2 Tellora files")));
 
