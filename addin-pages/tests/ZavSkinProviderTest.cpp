@@ -12,7 +12,7 @@
 #include "common/ProgramFolders.h"
 #include "common/SystemInfo.h"
 #include "shell/ZavSkin.h"
-#include "shell/tests/SkinFixtures.h"
+#include "testing/SkinFixtures.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackFactory.h"
 #include "testing/Screenshots.h"

@@ -5,7 +5,7 @@
 #include "shell/ZavSkin.h"
 #include "shell/controls/TOzSpeedButton.h"
 #include "shell/controls/tests/ControlPictures.h"
-#include "shell/tests/SkinFixtures.h"
+#include "testing/SkinFixtures.h"
 #include "testing/TestEnvironment.h"
 
 using namespace tellora;

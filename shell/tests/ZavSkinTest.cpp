@@ -11,7 +11,7 @@
 #include "common/FileInfo.h"
 #include "common/ZipReader.h"
 #include "shell/ZavSkin.h"
-#include "shell/tests/SkinFixtures.h"
+#include "testing/SkinFixtures.h"
 #include "testing/TestEnvironment.h"
 #include "testing/ZipBuilder.h"
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/Screenshots.h"
+#include "testing/SkinFixtures.h"
 
 // Pictures the control tests draw for themselves, and where window tests leave their grabs.
 namespace control_pictures {
@@ -21,26 +22,8 @@ inline QImage columnCoded(int width, int height)
     return image;
 }
 
-// A skin-like up/down button picture: a light rounded button on the left, the same pressed
-// (darker, inset) on the right, on a transparent background.
-inline QImage skinButton(int width, int height)
-{
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const int half = width / 2;
-    for (int pressed = 0; pressed < 2; ++pressed) {
-        const QRectF r(half * pressed + 0.5, 0.5, half - 1, height - 1);
-        QLinearGradient gradient(r.topLeft(), r.bottomLeft());
-        gradient.setColorAt(0, pressed ? QColor(150, 170, 200) : QColor(250, 252, 255));
-        gradient.setColorAt(1, pressed ? QColor(190, 205, 230) : QColor(190, 205, 230));
-        painter.setBrush(gradient);
-        painter.setPen(QColor(70, 90, 130));
-        painter.drawRoundedRect(r, 5, 5);
-    }
-    return image;
-}
+// A skin-like up/down button picture, as the skin archives of tests carry it.
+using skin_fixtures::skinButton;
 
 // Saves what a widget shows as screenshots/<name>.png of the build folder; a picture that cannot
 // be written fails the test.

@@ -4,9 +4,9 @@
 #include <QColor>
 #include <QImage>
 #include <QMap>
+#include <QPainter>
 #include <stdexcept>
 
-#include "shell/controls/tests/ControlPictures.h"
 #include "testing/ZipBuilder.h"
 
 // Skin archives made by the tests: every picture a small flat image, so a test changes only
@@ -21,6 +21,27 @@ inline QByteArray encode(const QImage& image, const char* format)
     if (!image.save(&buffer, format))
         throw std::runtime_error("cannot encode a fixture picture");
     return bytes;
+}
+
+// A skin-like up/down button picture: a light rounded button on the left, the same pressed
+// (darker, inset) on the right, on a transparent background.
+inline QImage skinButton(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int half = width / 2;
+    for (int pressed = 0; pressed < 2; ++pressed) {
+        const QRectF r(half * pressed + 0.5, 0.5, half - 1, height - 1);
+        QLinearGradient gradient(r.topLeft(), r.bottomLeft());
+        gradient.setColorAt(0, pressed ? QColor(150, 170, 200) : QColor(250, 252, 255));
+        gradient.setColorAt(1, pressed ? QColor(190, 205, 230) : QColor(190, 205, 230));
+        painter.setBrush(gradient);
+        painter.setPen(QColor(70, 90, 130));
+        painter.drawRoundedRect(r, 5, 5);
+    }
+    return image;
 }
 
 inline QImage flat(QColor color, int width = 8, int height = 8)
@@ -76,7 +97,7 @@ struct SkinEntries {
             shade += 12;
         }
         entries["skin.properties"] = properties;
-        entries["SkinnedButton.png"] = encode(control_pictures::skinButton(60, 24), "PNG");
+        entries["SkinnedButton.png"] = encode(skinButton(60, 24), "PNG");
         entries["Preview.png"] = encode(flat(QColor(200, 60, 60), 48, 32), "PNG");
     }
     SkinEntries& set(const QString& name, const QByteArray& data)
