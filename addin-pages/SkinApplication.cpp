@@ -3,12 +3,14 @@
 #include "addin-pages/TFoSoundDialog2.h"
 #include "addin-pages/ZavSkinProvider.h"
 #include "addin-pages/controls/OzSkinnedImage.h"
+#include "common/Exception.h"
 #include "common/ProgramStarts.h"
 #include "common/ServiceAddresses.h"
 #include "shell/ZavSkin.h"
 #include "shell/controls/OzBiColorTransButton.h"
 #include "shell/controls/TOzSpeedButton.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -47,11 +49,23 @@ void showSkinAlert(const ZavSkin& skin)
     openUrl(address);
 }
 
+// The picture as a JPEG file holds it.
+QImage throughJpeg(const QImage& picture)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, "JPEG", 92))
+        throw Exception(QStringLiteral("Cannot convert a button picture to JPEG"));
+    return QImage::fromData(bytes, "JPEG");
+}
+
 // The library puts its skin application behind the shell's skin when it is loaded.
 [[maybe_unused]] const bool gHooksInstalled = [] {
     ZavSkin::setApplyHooks(
         [](const ZavSkin& skin, QObject* target) { applyTo(skin, qobject_cast<QWidget*>(target)); },
         [](const ZavSkin& skin, QObject* target) { applyToComponent(skin, target); });
+    ZavSkin::setFormSkinHooks(&loadFromForm, &thumbnailFile, &previewFile);
     return true;
 }();
 
@@ -77,6 +91,30 @@ void applyTo(const ZavSkin& skin, QWidget* form)
         return;
     window->applySkinColours(skin);
     showSkinAlert(skin);
+}
+
+std::unique_ptr<ZavSkin> loadFromForm(const QUuid& skinId, QWidget* form)
+{
+    if (!form)
+        return nullptr;
+    auto* window = qobject_cast<TFoSoundDialog2*>(form);
+    if (!window)
+        throw Exception(QStringLiteral("Invalid class typecast: %1 is not the recorder window")
+                            .arg(QLatin1String(form->metaObject()->className())));
+    ZavSkin::Pictures pictures = window->ownPictures();
+    for (QImage& face : pictures.buttons)
+        face = throughJpeg(face);
+    return ZavSkin::fromPictures(skinId, pictures);
+}
+
+IFileInfoPtr thumbnailFile(const ZavSkin& skin)
+{
+    return ZavSkinProvider::getInstance().pictureFile(QStringLiteral("thumbs"), skin.SkinId());
+}
+
+IFileInfoPtr previewFile(const ZavSkin& skin)
+{
+    return ZavSkinProvider::getInstance().pictureFile(QStringLiteral("preview"), skin.SkinId());
 }
 
 void applyToComponent(const ZavSkin& skin, QObject* comp)

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "addin-pages/AddinPagesExport.h"
+#include "common/IFileInfo.h"
 
 #include <QString>
 #include <QUrl>
+#include <QUuid>
+#include <memory>
 
 class QObject;
 class QWidget;
@@ -22,6 +25,14 @@ TELLORA_ADDIN_PAGES_EXPORT void applyTo(const ZavSkin& skin, QWidget* form);
 // combo boxes in the white fields' foreground, two-colour pictures recoloured, frames given the
 // tray's background with their own controls in turn; any other control stays as it is.
 TELLORA_ADDIN_PAGES_EXPORT void applyToComponent(const ZavSkin& skin, QObject* comp);
+// A skin of the recorder window's own pictures (TFoSoundDialog2::ownPictures), its nine button
+// faces as JPEG pictures, as an archive carries them: no properties and black colours. None for no
+// window; a window of another kind throws Exception.
+TELLORA_ADDIN_PAGES_EXPORT std::unique_ptr<ZavSkin> loadFromForm(const QUuid& skinId, QWidget* form);
+// The skin's thumbnail, "thumbs/{GUID}.png", and preview, "preview/{GUID}.png", in the skin
+// provider's skin folder, whether they exist or not.
+TELLORA_ADDIN_PAGES_EXPORT IFileInfoPtr thumbnailFile(const ZavSkin& skin);
+TELLORA_ADDIN_PAGES_EXPORT IFileInfoPtr previewFile(const ZavSkin& skin);
 // The page a skin's "alert" property names on the catalogue site: only letters, digits and
 // "&-./=?_" of the text are kept. Empty for no alert or one of 255 characters or more.
 TELLORA_ADDIN_PAGES_EXPORT QUrl alertAddress(const QString& alert);

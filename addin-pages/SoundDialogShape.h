@@ -51,6 +51,12 @@ TELLORA_ADDIN_PAGES_EXPORT QRect trayMaximizePlace(QSize window);
 TELLORA_ADDIN_PAGES_EXPORT void paintHead(QPainter& painter, const QColor& face);
 // The tab under the head that opens and closes the tray.
 inline constexpr QRect kTrayButtonPlace { 92, 354, 181, 50 };
+// The parts of the head a skin carries as pictures of their own: the head above the tab, and the
+// upper, middle and lower piece of the long head.
+inline constexpr QRect kShortPlace { 0, 0, 362, 354 };
+inline constexpr QRect kLongUpperPlace { 0, 166, 362, 190 };
+inline constexpr QRect kLongMediumPlace { 0, 356, 362, 1 };
+inline constexpr QRect kLongLowerPlace { 0, 174, 362, 230 };
 
 } // namespace sound_dialog_shape
 } // namespace tellora

@@ -100,6 +100,8 @@ public:
         setCursor(Qt::PointingHandCursor);
     }
 
+    const QImage& picture() const { return fPicture; }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
@@ -905,10 +907,46 @@ void TFoSoundDialog2::paintEvent(QPaintEvent*)
         for (const sound_dialog_shape::TrayPiece& piece : sound_dialog_shape::trayPieces(size()))
             painter.drawImage(QRectF(piece.place), QImage(trayPicture(piece.name)));
     }
+    paintHeadPicture(painter);
+}
+
+void TFoSoundDialog2::paintHeadPicture(QPainter& painter) const
+{
     // The head is drawn in the skin's colours; a skin of its own also brings its picture.
     sound_dialog_shape::paintHead(painter, colorToQColor(fSkin->DisplayBackground()));
     if (fSkin->SkinId() != ZavSkin::defaultSkinId() && !fSkin->imgShort().isNull())
         painter.drawImage(0, 0, fSkin->imgShort());
+}
+
+ZavSkin::Pictures TFoSoundDialog2::ownPictures() const
+{
+    QImage head(sound_dialog_shape::kHeadSize, QImage::Format_RGB32);
+    head.fill(Qt::white);
+    {
+        QPainter painter(&head);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintHeadPicture(painter);
+    }
+    ZavSkin::Pictures pictures;
+    pictures.imgShort = head.copy(sound_dialog_shape::kShortPlace);
+    pictures.imgLongUpper = head.copy(sound_dialog_shape::kLongUpperPlace);
+    pictures.imgLongMedium = head.copy(sound_dialog_shape::kLongMediumPlace);
+    pictures.imgLongLower = head.copy(sound_dialog_shape::kLongLowerPlace);
+    pictures.imgTrayButtonUp = static_cast<const PictureButton*>(imgTrayButtonUp)->picture();
+    pictures.imgTrayButtonDown = static_cast<const PictureButton*>(imgTrayButton)->picture();
+    const TOzSpeedButton* const buttons[] = { btnPlay, btnPausePlay, btnRecord, btnPauseRec, btnDelete,
+        btnNext, btnPrevious, btnStop, btnClose };
+    static_assert(std::size(buttons) == std::tuple_size_v<decltype(pictures.buttons)>);
+    for (size_t i = 0; i < std::size(buttons); ++i) {
+        // The glyph's first picture, the enabled one, over the part of the head the button covers.
+        const QRect place = buttons[i]->geometry();
+        QImage face = head.copy(place);
+        QPainter painter(&face);
+        painter.drawImage(QPoint(0, 0), buttons[i]->Glyph(), QRect(0, 0, place.width(), place.height()));
+        painter.end();
+        pictures.buttons[i] = face;
+    }
+    return pictures;
 }
 
 void TFoSoundDialog2::onTrayPageAdjust(bool trayOpen, int newWidth, int newHeight)

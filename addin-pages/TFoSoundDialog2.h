@@ -1,6 +1,7 @@
 #pragma once
 
 #include "addin-pages/AddinPagesExport.h"
+#include "shell/ZavSkin.h"
 #include "sounds/IZavForm.h"
 
 #include <QStringList>
@@ -9,6 +10,7 @@
 
 class QLabel;
 class QLineEdit;
+class QPainter;
 class QTimer;
 
 namespace tellora {
@@ -18,7 +20,6 @@ class OzCurvedSlider;
 class SoundMgrState;
 class TOzSpeedButton;
 class VuMeter;
-class ZavSkin;
 
 // The add-in's compact recorder window: a borderless round head (two overlapping ellipses,
 // 362 x 404) with the transport buttons, the title and speaker of the current sound, its length,
@@ -68,6 +69,10 @@ public:
     // The skin's colours on the head's texts, edits, meter, seek bar and volume thumb (grey for
     // the built-in skin) and on the tray.
     void applySkinColours(const ZavSkin& skin);
+    // What the window shows of its own, as a skin carries it: the head as drawn and its parts,
+    // the tray tab's two pictures, and the nine transport buttons' faces (glyph over the head) in
+    // the order of ZavSkin::Pictures.
+    ZavSkin::Pictures ownPictures() const;
     // The skin shown; never none.
     const ZavSkin& skin() const { return *fSkin; }
     // The window is taller than the head.
@@ -105,6 +110,7 @@ private:
     void createTrayControls();
     void placeTrayControls();
     void createDefaultPlaylist();
+    void paintHeadPicture(QPainter& painter) const;
     void setClosedRegion();
     void onPlaylistSelectionChanged(IPlaylist* playlist);
     void onPlaylistContentChanged(IPlaylist* playlist);

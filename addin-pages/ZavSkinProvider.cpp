@@ -98,6 +98,11 @@ QUuid ZavSkinProvider::getDefaultSkinId()
     return id.isNull() ? builtInSkinId() : id;
 }
 
+IFileInfoPtr ZavSkinProvider::pictureFile(const QString& folder, const QUuid& skinId) const
+{
+    return FileInfo::create(fSkinDir, folder + u'/' + bracedUpper(skinId) + QStringLiteral(".png"));
+}
+
 IFileInfoPtr ZavSkinProvider::findSkinFile(const QUuid& skinId) const
 {
     const QString name = bracedUpper(skinId) + QStringLiteral(".zip");

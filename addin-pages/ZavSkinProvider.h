@@ -56,6 +56,10 @@ public:
     // True the first time it is asked for a skin: a skin's alert page opens once per loaded skin.
     bool firstAlertOf(const ZavSkin& skin);
 
+    // The picture "{GUID}.png" of a skin in the subfolder folder ("thumbs", "preview") of the
+    // skin folder, whether it exists or not.
+    IFileInfoPtr pictureFile(const QString& folder, const QUuid& skinId) const;
+
     // The archive of a skin: the built-in one only in the installation; others in the skin folder,
     // then in the cache. None when there is no such file.
     IFileInfoPtr findSkinFile(const QUuid& skinId) const;

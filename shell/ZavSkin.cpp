@@ -117,7 +117,27 @@ ZavSkin::~ZavSkin() = default;
 namespace {
 ZavSkin::ApplyHook gApplyToForm = nullptr;
 ZavSkin::ApplyHook gApplyToComponent = nullptr;
+ZavSkin::FormSkinHook gLoadFromForm = nullptr;
+ZavSkin::PictureFileHook gThumbnailFile = nullptr;
+ZavSkin::PictureFileHook gPreviewFile = nullptr;
 } // namespace
+
+void ZavSkin::setFormSkinHooks(FormSkinHook loadFromForm, PictureFileHook thumbnail, PictureFileHook preview)
+{
+    gLoadFromForm = loadFromForm;
+    gThumbnailFile = thumbnail;
+    gPreviewFile = preview;
+}
+
+IFileInfoPtr ZavSkin::getThumbnailFile() const
+{
+    return gThumbnailFile ? gThumbnailFile(*this) : nullptr;
+}
+
+IFileInfoPtr ZavSkin::getPreviewFile() const
+{
+    return gPreviewFile ? gPreviewFile(*this) : nullptr;
+}
 
 void ZavSkin::setApplyHooks(ApplyHook toForm, ApplyHook toComponent)
 {
@@ -283,7 +303,30 @@ void ZavSkin::applyToTrayPage(QWidget* page) const
 
 std::unique_ptr<ZavSkin> ZavSkin::loadFromForm(const QUuid& skinId, QWidget* form)
 {
-    throw Exception(QStringLiteral("ZavSkin.loadFromForm not availabe in this branch of the software"));
+    if (!gLoadFromForm)
+        throw Exception(QStringLiteral("ZavSkin.loadFromForm not availabe in this branch of the software"));
+    return gLoadFromForm(skinId, form);
+}
+
+std::unique_ptr<ZavSkin> ZavSkin::fromPictures(const QUuid& skinId, const Pictures& pictures)
+{
+    auto skin = std::make_unique<ZavSkin>(skinId);
+    for (TColor* colour : { &skin->fTrayBackground, &skin->fTrayForeground, &skin->fDisplayBackground,
+             &skin->fDisplayForeground, &skin->fWhiteForeground, &skin->fIconForeground,
+             &skin->fModuleTitleColor, &skin->fTrayModuleTitleColor })
+        *colour = clBlack;
+    skin->iImgShort = pictures.imgShort;
+    skin->iImgLongUpper = pictures.imgLongUpper;
+    skin->iImgLongMedium = pictures.imgLongMedium;
+    skin->iImgLongLower = pictures.imgLongLower;
+    skin->iImgTrayButtonUp = pictures.imgTrayButtonUp;
+    skin->iImgTrayButtonDown = pictures.imgTrayButtonDown;
+    QImage ZavSkin::*const faces[] = { &ZavSkin::iImgBtnPlay, &ZavSkin::iImgbtnPausePlay,
+        &ZavSkin::iImgbtnRecord, &ZavSkin::iImgbtnPauseRec, &ZavSkin::iImgbtnDelete, &ZavSkin::iImgbtnNext,
+        &ZavSkin::iImgbtnPrevious, &ZavSkin::iImgbtnStop, &ZavSkin::iImgbtnClose };
+    for (size_t i = 0; i < pictures.buttons.size(); ++i)
+        (*skin).*faces[i] = pictures.buttons[i];
+    return skin;
 }
 
 QString ZavSkin::buildHtmlSummary(const IFileInfoPtr& aFile, const IDirectoryInfoPtr& iconDir)

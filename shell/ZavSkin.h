@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QString>
 #include <QUuid>
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -69,12 +70,37 @@ public:
     static void setApplyHooks(ApplyHook toForm, ApplyHook toComponent);
     void applyTo(QWidget* form) const;
     void applyToComponent(QObject* comp) const;
-    IFileInfoPtr getThumbnailFile() const { return nullptr; }
-    IFileInfoPtr getPreviewFile() const { return nullptr; }
+    // A skin made from a window's own pictures and the files of a skin's pictures are the
+    // add-in's too: its library installs these hooks along with the two above.
+    using FormSkinHook = std::unique_ptr<ZavSkin> (*)(const QUuid& skinId, QWidget* form);
+    using PictureFileHook = IFileInfoPtr (*)(const ZavSkin& skin);
+    static void setFormSkinHooks(
+        FormSkinHook loadFromForm, PictureFileHook thumbnail, PictureFileHook preview);
+    // The skin's thumbnail and preview pictures on disk, whether they exist or not; none without
+    // the add-in's hooks.
+    IFileInfoPtr getThumbnailFile() const;
+    IFileInfoPtr getPreviewFile() const;
     IFileInfoPtr requestPreviewFile() const { return nullptr; }
 
-    // Always throws Exception "ZavSkin.loadFromForm not availabe in this branch of the software".
-    [[noreturn]] static std::unique_ptr<ZavSkin> loadFromForm(const QUuid& skinId, QWidget* form);
+    // The skin of a window's own pictures, through the add-in's hook. Without it: throws
+    // Exception "ZavSkin.loadFromForm not availabe in this branch of the software".
+    static std::unique_ptr<ZavSkin> loadFromForm(const QUuid& skinId, QWidget* form);
+
+    // The pictures of a skin made from a window rather than read from an archive; the nine button
+    // faces in the order play, pause play, record, pause recording, delete, next, previous, stop,
+    // close.
+    struct Pictures {
+        QImage imgShort;
+        QImage imgLongUpper;
+        QImage imgLongMedium;
+        QImage imgLongLower;
+        QImage imgTrayButtonUp;
+        QImage imgTrayButtonDown;
+        std::array<QImage, 9> buttons;
+    };
+    // A skin of these pictures and nothing else: no properties, no headphones or long-top
+    // picture, every colour black.
+    static std::unique_ptr<ZavSkin> fromPictures(const QUuid& skinId, const Pictures& pictures);
 
     // The gallery page's HTML fragment for the skin archive aFile, with its icon in iconDir
     // (written there once from the archive's "Preview.png"). Empty on any failure: a name that

@@ -30,14 +30,13 @@ QByteArray encode(const QImage& image, const char* format)
     return bytes;
 }
 
-QImage head(int height)
+QImage head()
 {
-    QImage image(362, 404, QImage::Format_RGB32);
+    QImage image(kHeadSize, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     paintHead(painter, kFace);
-    painter.end();
-    return image.copy(0, 0, 362, height);
+    return image;
 }
 
 QImage disc(int size, QColor fill, QColor mark)
@@ -73,7 +72,7 @@ QImage skinnedButton()
 
 QImage preview()
 {
-    QImage image = head(404).scaled(120, 134, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QImage image = head().scaled(120, 134, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return image;
 }
 
@@ -112,17 +111,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot create %s\n", argv[1]);
         return 1;
     }
-    const QImage whole = head(404);
+    const QImage whole = head();
     const QColor green(0x2e, 0x9a, 0x44), red(0xe0, 0x20, 0x20), slate(0x3b, 0x45, 0x55),
         blue(0x2f, 0x62, 0xcb);
     const struct {
         const char* name;
         QByteArray data;
     } entries[] = {
-        { "imgShort.jpg", encode(head(354), "JPEG") },
-        { "imgLongUpper.jpg", encode(whole.copy(0, 166, 362, 190), "JPEG") },
-        { "imgLongMedium.png", encode(whole.copy(0, 356, 362, 1), "PNG") },
-        { "imgLongLower.jpg", encode(whole.copy(0, 174, 362, 230), "JPEG") },
+        { "imgShort.jpg", encode(whole.copy(kShortPlace), "JPEG") },
+        { "imgLongUpper.jpg", encode(whole.copy(kLongUpperPlace), "JPEG") },
+        { "imgLongMedium.png", encode(whole.copy(kLongMediumPlace), "PNG") },
+        { "imgLongLower.jpg", encode(whole.copy(kLongLowerPlace), "JPEG") },
         { "TrayButtonUp.jpg", encode(whole.copy(kTrayButtonPlace), "JPEG") },
         { "TrayButtonDown.jpg", encode(whole.copy(kTrayButtonPlace), "JPEG") },
         { "btnPlay.jpg", encode(disc(44, green, Qt::white), "JPEG") },

@@ -9,20 +9,24 @@
 #include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
 #include "common/ErrorHandler.h"
+#include "common/Exception.h"
 #include "common/ProgramFolders.h"
 #include "common/SystemInfo.h"
 #include "shell/ZavSkin.h"
-#include "testing/SkinFixtures.h"
+#include "shell/controls/TOzSpeedButton.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackFactory.h"
 #include "testing/Screenshots.h"
+#include "testing/SkinFixtures.h"
 #include "testing/TestEnvironment.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QStandardPaths>
 
@@ -330,6 +334,131 @@ TEST_F(ZavSkinProviderTest, ApplyToComponentRecoloursByKind)
     EXPECT_EQ(picture->ForegroundColor(), trayForeground);
     // A check box is none of the kinds a skin colours.
     EXPECT_EQ(check->palette().color(QPalette::WindowText), checkBefore);
+}
+
+TEST_F(ZavSkinProviderTest, LoadFromFormTakesTheWindowsOwnPicturesAndNothingElse)
+{
+    AppProps::createInstance(QStringLiteral("mso-word"));
+    writeSkin(builtInPath(), "Built in");
+    EXPECT_EQ(ZavSkin::loadFromForm(kOther, nullptr), nullptr);
+    QWidget notTheWindow;
+    EXPECT_THROW(ZavSkin::loadFromForm(kOther, &notTheWindow), Exception);
+
+    TFoSoundDialog2 window;
+    window.show();
+    QCoreApplication::processEvents();
+    const QImage grab = testing_support::saveGrab(window, "ZavSkinProviderTest-own-pictures");
+    // Reached from the shell's skin, as applyTo is.
+    const std::unique_ptr<ZavSkin> skin = ZavSkin::loadFromForm(kOther, &window);
+    ASSERT_TRUE(skin);
+    EXPECT_EQ(skin->SkinId(), kOther);
+
+    // No properties and black colours.
+    for (const char* name : { "title", "author", "version", "alert", "is_short_image" })
+        EXPECT_EQ(skin->getProperty(QString::fromLatin1(name)), "") << name;
+    EXPECT_EQ(skin->getTitle(), "");
+    EXPECT_EQ(skin->getMajorVersion(), 1);
+    for (const TColor colour : { skin->TrayBackground(), skin->TrayForeground(), skin->DisplayBackground(),
+             skin->DisplayForeground(), skin->WhiteForeground(), skin->IconForeground(),
+             skin->ModuleTitleColor(), skin->TrayModuleTitleColor() })
+        EXPECT_EQ(colour, 0u);
+    EXPECT_TRUE(skin->imgHeadPhones().isNull());
+    EXPECT_FALSE(skin->isShort());
+
+    // The head as the window shows it, and the long head's pieces cut from it.
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue())
+            <= 24;
+    };
+    ASSERT_EQ(skin->imgShort().size(), QSize(362, 354));
+    for (const QPoint point : { QPoint(181, 60), QPoint(30, 200), QPoint(181, 340) })
+        EXPECT_EQ(skin->imgShort().pixelColor(point), grab.pixelColor(point))
+            << point.x() << "," << point.y();
+    EXPECT_EQ(skin->imgLongUpper().size(), QSize(362, 190));
+    EXPECT_EQ(skin->imgLongMedium().size(), QSize(362, 1));
+    EXPECT_EQ(skin->imgLongLower().size(), QSize(362, 230));
+    EXPECT_EQ(skin->imgLongUpper().pixelColor(30, 34), skin->imgShort().pixelColor(30, 200));
+    // The tray tab: open (down) and close (up).
+    EXPECT_EQ(skin->imgTrayButtonDown().convertToFormat(QImage::Format_ARGB32),
+        QImage(":/addin-pages/TRAYBUTTON.png").convertToFormat(QImage::Format_ARGB32));
+    EXPECT_EQ(skin->imgTrayButtonUp().convertToFormat(QImage::Format_ARGB32),
+        QImage(":/addin-pages/TRAYBUTTONUP.png").convertToFormat(QImage::Format_ARGB32));
+
+    // Each button face is what the button shows over the head: its glyph in the middle, the
+    // head, not black, where the round glyph leaves the square open.
+    const struct {
+        const QImage& face;
+        const char* button;
+    } faces[] = {
+        { skin->imgBtnPlay(), "btnPlay" },
+        { skin->imgBtnPausePlay(), "btnPausePlay" },
+        { skin->imgBtnRecord(), "btnRecord" },
+        { skin->imgBtnPauseRec(), "btnPauseRec" },
+        { skin->imgBtnDelete(), "btnDelete" },
+        { skin->imgBtnNext(), "btnNext" },
+        { skin->imgBtnPrevious(), "btnPrevious" },
+        { skin->imgBtnStop(), "btnStop" },
+        { skin->imgBtnClose(), "btnClose" },
+    };
+    QImage sheet(362 + 9 * 44, 354, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    painter.drawImage(0, 0, skin->imgShort());
+    for (const auto& f : faces) {
+        SCOPED_TRACE(f.button);
+        const auto* button = window.findChild<TOzSpeedButton*>(f.button);
+        ASSERT_TRUE(button);
+        ASSERT_EQ(f.face.size(), button->size());
+        const QRect place = button->geometry();
+        EXPECT_TRUE(
+            near(f.face.pixelColor(1, 1), skin->imgShort().pixelColor(place.topLeft() + QPoint(1, 1))));
+        const QPoint middle(place.width() / 2, place.height() / 2);
+        EXPECT_TRUE(near(f.face.pixelColor(middle), button->Glyph().pixelColor(middle)));
+        painter.drawImage(362 + int(&f - faces) * 44, 0, f.face);
+    }
+    painter.end();
+    EXPECT_TRUE(testing_support::saveScreenshot(sheet, "ZavSkinProviderTest-form-skin"));
+
+    // Put onto a window, the form's skin draws in black.
+    skin_application::applyTo(*skin, &window);
+    EXPECT_EQ(
+        window.findChild<QLabel*>("lblTitle")->palette().color(QPalette::WindowText), QColor(Qt::black));
+    EXPECT_EQ(window.palette().color(QPalette::Window), QColor(Qt::black));
+}
+
+TEST_F(ZavSkinProviderTest, ThumbnailAndPreviewLieInTheSkinFolderWhetherTheyExistOrNot)
+{
+    writeSkin(builtInPath(), "Built in");
+    writeSkin(userSkins + "/" + braced(kOther, true) + ".zip", "Other");
+    ZavSkinProvider& provider = ZavSkinProvider::getInstance();
+    for (ZavSkin* skin : { &provider.getDefaultSkin(), provider.requestSkin(kOther) }) {
+        ASSERT_TRUE(skin);
+        const QString id = braced(skin->SkinId(), false);
+        SCOPED_TRACE(id.toStdString());
+        const struct {
+            IFileInfoPtr file;
+            QString path;
+        } cases[] = {
+            { skin->getThumbnailFile(), userSkins + "/thumbs/" + id + ".png" },
+            { skin->getPreviewFile(), userSkins + "/preview/" + id + ".png" },
+        };
+        for (const auto& c : cases) {
+            ASSERT_TRUE(c.file);
+            EXPECT_EQ(c.file->FullName(), c.path);
+            EXPECT_FALSE(c.file->Exists());
+        }
+        // Asking makes no folder.
+        EXPECT_FALSE(QFileInfo::exists(userSkins + "/thumbs"));
+        EXPECT_FALSE(QFileInfo::exists(userSkins + "/preview"));
+
+        // A picture that is there is named the same.
+        QDir().mkpath(userSkins + "/thumbs");
+        QFile thumb(userSkins + "/thumbs/" + id + ".png");
+        ASSERT_TRUE(thumb.open(QIODevice::WriteOnly));
+        thumb.close();
+        EXPECT_TRUE(skin->getThumbnailFile()->Exists());
+        QDir(userSkins + "/thumbs").removeRecursively();
+    }
 }
 
 TEST(SkinAlertAddress, KeepsOnlyTheAllowedCharacters)
