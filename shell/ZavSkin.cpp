@@ -2,6 +2,7 @@
 
 #include "common/EInOutError.h"
 #include "common/Exception.h"
+#include "common/SharedCodeVariant.h"
 #include "common/Translation.h"
 #include "common/ZipReader.h"
 #include "platform/files/WholeFileCommit.h"
@@ -99,15 +100,17 @@ const QUuid& ZavSkin::defaultSkinId()
     return id;
 }
 
+// The suite's programs start a skin in the system's colours; inside the office add-in every
+// colour starts black until an archive gives it its own.
 ZavSkin::ZavSkin(const QUuid& skinId)
     : fSkinId(skinId)
-    , fTrayBackground(clBtnFace)
-    , fTrayForeground(clWindowText)
-    , fDisplayBackground(clBtnFace)
-    , fDisplayForeground(clWindowText)
+    , fTrayBackground(isAddInVariant() ? clBlack : clBtnFace)
+    , fTrayForeground(isAddInVariant() ? clBlack : clWindowText)
+    , fDisplayBackground(isAddInVariant() ? clBlack : clBtnFace)
+    , fDisplayForeground(isAddInVariant() ? clBlack : clWindowText)
     , fWhiteForeground(clBlack)
-    , fIconForeground(clWindowText)
-    , fModuleTitleColor(clWindowText)
+    , fIconForeground(isAddInVariant() ? clBlack : clWindowText)
+    , fModuleTitleColor(isAddInVariant() ? clBlack : clWindowText)
     , fTrayModuleTitleColor(clBlack)
 {
 }

@@ -10,6 +10,7 @@
 #include "common/Exception.h"
 #include "common/FileInfo.h"
 #include "common/ZipReader.h"
+#include "common/SharedCodeVariant.h"
 #include "shell/ZavSkin.h"
 #include "testing/SkinFixtures.h"
 #include "testing/TestEnvironment.h"
@@ -125,6 +126,18 @@ TEST(ZavSkin, BeforeLoadingItHasTheSystemColoursAndNoProperties)
     } catch (const Exception& e) {
         EXPECT_EQ(e.message(), "ZavSkin.loadFromForm not availabe in this branch of the software");
     }
+}
+
+// Inside the office add-in a skin starts black until an archive gives it colours.
+TEST(ZavSkin, InTheAddInItStartsBlack)
+{
+    setSharedCodeVariant(SharedCodeVariant::AddIn);
+    const ZavSkin skin(ZavSkin::defaultSkinId());
+    setSharedCodeVariant(SharedCodeVariant::MainProgram);
+    for (TColor c : { skin.DisplayBackground(), skin.TrayBackground(), skin.DisplayForeground(),
+             skin.TrayForeground(), skin.IconForeground(), skin.ModuleTitleColor(), skin.WhiteForeground(),
+             skin.TrayModuleTitleColor() })
+        EXPECT_EQ(c, 0u);
 }
 
 TEST(ZavSkin, PropertiesVersionShortImageAndHeadphones)
