@@ -15,6 +15,7 @@ namespace tellora {
 
 class OzAudioProgressBar;
 class OzCurvedSlider;
+class SoundDialogActions;
 class SoundMgrState;
 class TOzSpeedButton;
 class VuMeter;
@@ -99,8 +100,13 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    // The actions, keys, drops and hand-overs work the window's controls as the user would.
+    friend class SoundDialogActions;
+    void showSkin(ZavSkin& skin);
     void createSkinnedControls();
     void createTrayControls();
     void placeTrayControls();
@@ -111,7 +117,6 @@ private:
     TOzSpeedButton* transportButton(const char* name, const QImage& glyph, QRect place);
     QLabel* label(const char* name, QRect place, int pixelSize, bool bold);
     QLineEdit* titleEdit(const char* name, QLabel* shownFor);
-    void runAction(int action);
     void timer1Timer();
     void blinkRecordButton();
     void sliderVolumeChange();
@@ -154,6 +159,7 @@ private:
     QTimer* Timer1 = nullptr;
     VuMeter* fVuMeter = nullptr;
     OzAudioProgressBar* fProgressBar = nullptr;
+    SoundDialogActions* fActions = nullptr;
 };
 
 } // namespace tellora
