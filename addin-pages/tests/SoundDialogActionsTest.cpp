@@ -4,15 +4,26 @@
 #include "addin-pages/ZavSkinProvider.h"
 #include "common/FileInfo.h"
 #include "common/ProgramFolders.h"
+#include "common/ServiceAddresses.h"
 #include "common/WindowMessageEvent.h"
+#include "photos/FlashWorker.h"
 #include "platform/shellapi/tests/StubProgram.h"
+#include "platform/swf/SwfReader.h"
+#include "shell/TFoDownloadProgress.h"
+#include "shell/ZavSkin.h"
 #include "shell/controls/TOzSpeedButton.h"
+#include "shell/tests/SkinFixtures.h"
+#include "sounds/SoundImageAttachment.h"
 #include "sounds/SoundMgrPlayingPhase.h"
+#include "sounds/SoundTrack.h"
+#include "sounds/SoundTrackFactory.h"
 #include "testing/Ffprobe.h"
 #include "testing/RecordingWizardLauncher.h"
 
+#include <QDesktopServices>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QStandardPaths>
 #include <stdexcept>
 
 // The recorder window's actions, keys, drops and hand-overs over the real sound manager and the
@@ -32,6 +43,24 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
+
+// Stands in for the desktop's web browser.
+class Browser : public QObject {
+    Q_OBJECT
+public:
+    Browser()
+    {
+        for (const char* scheme : { "http", "https" })
+            QDesktopServices::setUrlHandler(scheme, this, "open");
+    }
+    ~Browser() override
+    {
+        for (const char* scheme : { "http", "https" })
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+    Q_INVOKABLE void open(const QUrl& url) { opened << url; }
+    QList<QUrl> opened;
+};
 
 } // namespace
 
@@ -286,4 +315,148 @@ TEST_F(SoundDialogActionsTest, ProgrammingErrorsFromTheEventLoopAreReported)
         EXPECT_TRUE(report.text.contains("Invalide state: SoundMgrPlaying")) << report.text.toStdString();
     }
     EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(SoundDialogActionsTest, MovieOfTheSoundsPhotosGoesWhereTheUserSaidAndOpens)
+{
+    useModule("mso-word");
+    TFoSoundDialog2& w = open();
+    std::vector<QString> launched;
+    FlashWorker::setLauncher([&launched](const QString& file, int, int) {
+        launched.push_back(file);
+        return true;
+    });
+    struct ForgetLauncher {
+        ~ForgetLauncher() { FlashWorker::setLauncher({}); }
+    } forgetLauncher;
+
+    // Without photos there is nothing to export and nobody is asked.
+    w.executeAction(31, false);
+    EXPECT_TRUE(dialogs->savesAsked.empty());
+
+    QImage picture(320, 240, QImage::Format_RGB32);
+    picture.fill(QColor(20, 30, 90));
+    ASSERT_TRUE(picture.save(dir + "/p.jpg"));
+    auto attachment = std::make_unique<SoundImageAttachment>();
+    attachment->addImage(FileInfo::create(dir + "/p.jpg"));
+    w.getSound()->setAttachment(std::move(attachment));
+
+    // Cancel writes nothing; a chosen file keeps its folder for the next time.
+    w.executeAction(31, false);
+    ASSERT_EQ(dialogs->savesAsked.size(), 1u);
+    EXPECT_EQ(dialogs->savesAsked[0].title, "Export Dialog");
+    EXPECT_TRUE(dialogs->savesAsked[0].filters.contains("*.swf"));
+    EXPECT_EQ(dialogs->savesAsked[0].defaultExtension, ".swf");
+    EXPECT_TRUE(dialogs->savesAsked[0].overwritePrompt);
+    EXPECT_TRUE(AppProps::getStringProperty(AppProps::subKey("Paths"), "ExportMovieDir").isEmpty());
+
+    const QString movies = dir + "/movies";
+    QDir().mkpath(movies);
+    dialogs->saveAnswers.push_back(movies + "/trip");
+    w.executeAction(31, false);
+    EXPECT_EQ(AppProps::getStringProperty(AppProps::subKey("Paths"), "ExportMovieDir"), movies);
+    ASSERT_TRUE(testing_support::processEventsUntil([&] { return !launched.empty(); }, 60000));
+    EXPECT_EQ(launched[0], movies + "/trip.swf");
+    const QByteArray data = bytesOf(movies + "/trip.swf");
+    const auto read = platform::swf::SwfReader::read(
+        std::span(reinterpret_cast<const std::uint8_t*>(data.data()), std::size_t(data.size())));
+    ASSERT_TRUE(read.movie) << read.error;
+    EXPECT_TRUE(read.problems.empty()) << read.problems.front();
+
+    // The next export starts in that folder.
+    w.executeAction(31, false);
+    ASSERT_EQ(dialogs->savesAsked.size(), 3u);
+    EXPECT_TRUE(dialogs->savesAsked[2].initialName.startsWith(movies));
+}
+
+TEST_F(SoundDialogActionsTest, ClearingTheSoundsSkinIsSavedInItsFile)
+{
+    useModule("mso-word");
+    const QUuid own("{0b4d8c6e-51f2-4a43-9a3e-5d8f1f7c2a10}");
+    {
+        auto store = SoundTrackFactory::getDefaultFactory()->getStore();
+        const ISoundTrackPtr sound = SoundTrack::createFromFile(FileInfo::create(voice + "/a.wav"), store);
+        ASSERT_TRUE(sound);
+        sound->setSkinId(own);
+        store->saveHeader(sound, false);
+    }
+    TFoSoundDialog2& w = open();
+    ASSERT_EQ(w.getSound()->getSkinId(), own);
+
+    w.executeAction(43, false);
+    EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
+    const ISoundTrackPtr fresh = SoundTrack::createFromFile(
+        FileInfo::create(voice + "/a.wav"), SoundTrackFactory::getDefaultFactory()->getStore());
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(fresh->getSkinId().isNull());
+    EXPECT_EQ(w.skin().SkinId(), ZavSkinProvider::getInstance().getDefaultSkin().SkinId());
+}
+
+TEST_F(SoundDialogActionsTest, SoundPanelAndProductSiteStartWhatTheyName)
+{
+    useModule("mso-word");
+    TFoSoundDialog2& w = open();
+    StubProgram panel(root + "/path", "pavucontrol");
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", (root + "/path:").toUtf8() + path);
+    struct RestorePath {
+        QByteArray path;
+        ~RestorePath() { qputenv("PATH", path); }
+    } restorePath { path };
+
+    w.executeAction(23, false);
+    const auto playback = panel.waitForArguments();
+    w.executeAction(24, false);
+    const auto recording = panel.waitForArguments();
+    ASSERT_TRUE(playback && recording);
+    EXPECT_NE(*playback, *recording) << "the playback and the recording tab";
+
+    Browser browser;
+    w.executeAction(71, false);
+    ASSERT_EQ(browser.opened.size(), 1);
+    EXPECT_EQ(browser.opened[0], ServiceAddresses::productSite());
+    EXPECT_TRUE(reports.empty());
+}
+
+#include "SoundDialogActionsTest.moc"
+
+TEST_F(SoundDialogActionsTest, DefaultSkinToggleLeavesASoundsOwnSkinOnTheWindow)
+{
+    useModule("mso-word");
+    setProgramDirectory(nullptr);
+    const QUuid other("{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9}");
+    const QString userSkins
+        = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Tellora/Skins";
+    QDir().mkpath(userSkins);
+    skin_fixtures::SkinEntries("title=Other\r\nversion=2.0\r\ncolor.display.background=336699\r\n")
+        .write(userSkins + "/" + other.toString() + ".zip");
+    AppProps::setStringProperty(AppProps::rootKey(), "DefaultSkin", other.toString());
+    ZavSkinProvider::freeInstance();
+    struct FreeProvider {
+        ~FreeProvider() { ZavSkinProvider::freeInstance(); }
+    } freeProvider;
+    {
+        // a.wav carries a skin of its own that is not at hand.
+        auto store = SoundTrackFactory::getDefaultFactory()->getStore();
+        const ISoundTrackPtr sound = SoundTrack::createFromFile(FileInfo::create(voice + "/a.wav"), store);
+        sound->setSkinId(QUuid("{11111111-2222-3333-4444-555555555555}"));
+        store->saveHeader(sound, false);
+    }
+    TFoSoundDialog2& w = open();
+    ASSERT_EQ(w.skin().SkinId(), other);
+
+    // The default goes back to the built-in skin; the window keeps what it shows.
+    w.executeAction(42, false);
+    EXPECT_EQ(ZavSkinProvider::getDefaultSkinId(), ZavSkin::defaultSkinId());
+    EXPECT_EQ(w.skin().SkinId(), other);
+
+    // A sound without a skin of its own shows the new default. -42 toggles alike.
+    w.getPlayList()->setSelectedIndex(1);
+    w.executeAction(-42, false);
+    EXPECT_EQ(ZavSkinProvider::getDefaultSkinId(), other) << "the skin shown became the default";
+    EXPECT_EQ(w.skin().SkinId(), other);
+    w.executeAction(42, false);
+    EXPECT_EQ(ZavSkinProvider::getDefaultSkinId(), ZavSkin::defaultSkinId());
+    EXPECT_EQ(w.skin().SkinId(), ZavSkin::defaultSkinId());
+    saveGrab(w, "SoundDialogActionsTest-default-skin-toggled");
 }
