@@ -19,8 +19,8 @@
 #include "sounds/SoundTrackFactory.h"
 #include "testing/Ffprobe.h"
 #include "testing/RecordingWizardLauncher.h"
+#include "testing/StandInBrowser.h"
 
-#include <QDesktopServices>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QStandardPaths>
@@ -43,24 +43,6 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
-
-// Stands in for the desktop's web browser.
-class Browser : public QObject {
-    Q_OBJECT
-public:
-    Browser()
-    {
-        for (const char* scheme : { "http", "https" })
-            QDesktopServices::setUrlHandler(scheme, this, "open");
-    }
-    ~Browser() override
-    {
-        for (const char* scheme : { "http", "https" })
-            QDesktopServices::unsetUrlHandler(scheme);
-    }
-    Q_INVOKABLE void open(const QUrl& url) { opened << url; }
-    QList<QUrl> opened;
-};
 
 } // namespace
 
@@ -411,14 +393,12 @@ TEST_F(SoundDialogActionsTest, SoundPanelAndProductSiteStartWhatTheyName)
     ASSERT_TRUE(playback && recording);
     EXPECT_NE(*playback, *recording) << "the playback and the recording tab";
 
-    Browser browser;
+    StandInBrowser browser;
     w.executeAction(71, false);
     ASSERT_EQ(browser.opened.size(), 1);
     EXPECT_EQ(browser.opened[0], ServiceAddresses::productSite());
     EXPECT_TRUE(reports.empty());
 }
-
-#include "SoundDialogActionsTest.moc"
 
 TEST_F(SoundDialogActionsTest, DefaultSkinToggleLeavesASoundsOwnSkinOnTheWindow)
 {
