@@ -12,7 +12,6 @@
 #include "shell/TFoDownloadProgress.h"
 #include "shell/ZavSkin.h"
 #include "shell/controls/TOzSpeedButton.h"
-#include "shell/tests/SkinFixtures.h"
 #include "sounds/SoundImageAttachment.h"
 #include "sounds/SoundMgrPlayingPhase.h"
 #include "sounds/SoundTrack.h"
@@ -408,8 +407,10 @@ TEST_F(SoundDialogActionsTest, DefaultSkinToggleLeavesASoundsOwnSkinOnTheWindow)
     const QString userSkins
         = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Tellora/Skins";
     QDir().mkpath(userSkins);
-    skin_fixtures::SkinEntries("title=Other\r\nversion=2.0\r\ncolor.display.background=336699\r\n")
-        .write(userSkins + "/" + other.toString() + ".zip");
+    // Another skin: the built-in archive under a GUID of its own.
+    ASSERT_TRUE(QFile::copy(programDirectory()->FullName() + "/skins/"
+            + ZavSkin::defaultSkinId().toString(QUuid::WithBraces).toLower() + ".zip",
+        userSkins + "/" + other.toString() + ".zip"));
     AppProps::setStringProperty(AppProps::rootKey(), "DefaultSkin", other.toString());
     ZavSkinProvider::freeInstance();
     struct FreeProvider {
