@@ -1,5 +1,6 @@
 #include "addin-pages/TFoSoundDialog2.h"
 
+#include "addin-pages/SoundDialogActions.h"
 #include "addin-pages/SoundDialogShape.h"
 #include "addin-pages/SoundDialogTransport.h"
 #include "addin-pages/ZavSkinProvider.h"
@@ -10,6 +11,7 @@
 #include "common/RecorderWindowHooks.h"
 #include "common/SystemUtils.h"
 #include "common/Translation.h"
+#include "common/WindowMessageEvent.h"
 #include "shell/ShellLook.h"
 #include "shell/Startup.h"
 #include "shell/TransportPictures.h"
@@ -29,9 +31,11 @@
 #include "sounds/SoundMgrRecordingPhase.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -45,19 +49,6 @@ namespace {
 
 TFoSoundDialog2* gLiveInstance = nullptr;
 const QString kPositionKey = QStringLiteral("Windows");
-// The action a posted $0472 carries.
-constexpr int kExecuteActionEvent = 0x0472;
-
-class ExecuteActionEvent : public QEvent {
-public:
-    explicit ExecuteActionEvent(int action)
-        : QEvent(QEvent::Type(kExecuteActionEvent))
-        , action(action)
-    {
-    }
-    const int action;
-};
-
 // A transport button drawn over the head's picture: its glyph keeps its own transparency, so no
 // square of the button face shows around the round glyph. The strip holds the normal and the
 // disabled glyph; a pressed button moves its glyph by a pixel.
@@ -166,6 +157,8 @@ TFoSoundDialog2::TFoSoundDialog2(const IPlaylistPtr& aPlayList, const QStringLis
     fSkin = &ZavSkinProvider::getInstance().getDefaultSkin();
     createSkinnedControls();
     fSkin->applyTo(this);
+    fActions = new SoundDialogActions(*this);
+    setAcceptDrops(true);
 
     IPlaylistPtr playList = aPlayList;
     const AppProps* props = AppProps::getInstance();
@@ -562,57 +555,48 @@ void TFoSoundDialog2::translate()
 void TFoSoundDialog2::executeAction(int action, bool async)
 {
     if (async) {
-        QCoreApplication::postEvent(this, new ExecuteActionEvent(action));
+        postWindowMessage(this, WM_EXECUTE_ACTION, action, 0);
         return;
     }
-    runAction(action);
+    fActions->runAction(action);
 }
 
 bool TFoSoundDialog2::event(QEvent* event)
 {
-    if (event->type() == QEvent::Type(kExecuteActionEvent)) {
-        // Posted actions run from the event loop: what fails is reported, the window goes on.
-        try {
-            runAction(static_cast<ExecuteActionEvent*>(event)->action);
-        } catch (const std::exception& ex) {
-            ErrorHandler::instance().error(ex);
-        }
+    if (event->type() == QEvent::Type(WM_EXECUTE_ACTION)) {
+        const auto action = static_cast<int>(static_cast<WindowMessageEvent*>(event)->WParam());
+        fActions->runReported([&] { fActions->runAction(action); });
+        return true;
+    }
+    if (event->type() == QEvent::Type(WM_LAUNCH_FILE)) {
+        fActions->runReported([&] { fActions->launchHandedOverFile(); });
         return true;
     }
     return QWidget::event(event);
 }
 
-void TFoSoundDialog2::runAction(int action)
+void TFoSoundDialog2::dragEnterEvent(QDragEnterEvent* event)
 {
-    // The actions that need no tray and no quick menu; the others wait for them.
-    switch (action) {
-    case 21:
-        btnDelete->click();
-        break;
-    case 80:
-        SoundMgr::getInstance().play();
-        break;
-    case 81:
-        SoundMgr::getInstance().pause();
-        break;
-    case 82:
-        SoundMgr::getInstance().stop();
-        break;
-    case 83:
-        if (fPlayList)
-            fPlayList->doRecord(false);
-        break;
-    case 87:
-        if (fPlayList)
-            fPlayList->previous();
-        break;
-    case 88:
-        if (fPlayList)
-            fPlayList->next();
-        break;
-    default:
-        break;
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TFoSoundDialog2::dropEvent(QDropEvent* event)
+{
+    QStringList files;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            files << url.toLocalFile();
     }
+    event->acceptProposedAction();
+    fActions->runReported([&] { fActions->acceptFiles(files); });
+}
+
+void TFoSoundDialog2::showSkin(ZavSkin& skin)
+{
+    fSkin = &skin;
+    fSkin->applyTo(this);
+    applySkinColours(skin);
 }
 
 void TFoSoundDialog2::setRecordingDisabled(bool value)

@@ -17,6 +17,7 @@ namespace tellora {
 
 class OzAudioProgressBar;
 class OzCurvedSlider;
+class SoundDialogActions;
 class SoundMgrState;
 class TOzSpeedButton;
 class VuMeter;
@@ -104,8 +105,13 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    // The actions, keys, drops and hand-overs work the window's controls as the user would.
+    friend class SoundDialogActions;
+    void showSkin(ZavSkin& skin);
     void createSkinnedControls();
     void createTrayControls();
     void placeTrayControls();
@@ -117,7 +123,6 @@ private:
     TOzSpeedButton* transportButton(const char* name, const QImage& glyph, QRect place);
     QLabel* label(const char* name, QRect place, int pixelSize, bool bold);
     QLineEdit* titleEdit(const char* name, QLabel* shownFor);
-    void runAction(int action);
     void timer1Timer();
     void blinkRecordButton();
     void sliderVolumeChange();
@@ -160,6 +165,7 @@ private:
     QTimer* Timer1 = nullptr;
     VuMeter* fVuMeter = nullptr;
     OzAudioProgressBar* fProgressBar = nullptr;
+    SoundDialogActions* fActions = nullptr;
 };
 
 } // namespace tellora

@@ -18,10 +18,10 @@
 #include "sounds/SoundTrackFactory.h"
 #include "testing/Screenshots.h"
 #include "testing/SkinFixtures.h"
+#include "testing/StandInBrowser.h"
 #include "testing/TestEnvironment.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -33,24 +33,6 @@
 using namespace tellora;
 
 namespace {
-
-// Stands in for the desktop's web browser.
-class Browser : public QObject {
-    Q_OBJECT
-public:
-    Browser()
-    {
-        for (const char* scheme : { "http", "https" })
-            QDesktopServices::setUrlHandler(scheme, this, "open");
-    }
-    ~Browser() override
-    {
-        for (const char* scheme : { "http", "https" })
-            QDesktopServices::unsetUrlHandler(scheme);
-    }
-    Q_INVOKABLE void open(const QUrl& url) { opened << url; }
-    QList<QUrl> opened;
-};
 
 const QUuid kOther(QStringLiteral("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}"));
 
@@ -258,7 +240,7 @@ TEST_F(ZavSkinProviderTest, TheWindowShowsTheSkinsColoursAndItsAlertOnce)
                                "color.display.foreground=CC2200\r\ncolor.tray.background=E0F0D0\r\n"
                                "alert=a b<c>\r\n")
         .write(userSkins + "/" + braced(kOther, true) + ".zip");
-    Browser browser;
+    StandInBrowser browser;
 
     struct Case {
         const char* name;
@@ -482,5 +464,3 @@ TEST(SkinAlertAddress, KeepsOnlyTheAllowedCharacters)
     }
     EXPECT_TRUE(skin_application::alertAddress(QString(255, QLatin1Char('a'))).isEmpty());
 }
-
-#include "ZavSkinProviderTest.moc"

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "addin-pages/AddinPagesExport.h"
+#include "common/IFileInfo.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class QDropEvent;
+class QKeyEvent;
+class QWidget;
+
+namespace tellora {
+
+class TFoSoundDialog2;
+
+// Everything the recorder window's buttons, menus, keys and pages ask for, run through one
+// action number; the keys of the whole window (it sees every key released in any of its
+// controls); files dropped on it; and the file a second start of the main program hands over.
+// Owned by the window. Whatever the event loop calls in here (a posted action, a key, a drop, a
+// hand-over) reports its failures through ErrorHandler, programming errors included, and the
+// window goes on. Main thread only.
+class TELLORA_ADDIN_PAGES_EXPORT SoundDialogActions : public QObject {
+public:
+    // What the actions need of the tray's pages. Until the tray manager fills these in, the
+    // options and skin pages open an empty tray and every other page opens nothing.
+    struct TrayAccess {
+        std::function<void(const QString& factoryName)> showTray;
+        std::function<void()> hideTray;
+        std::function<void(int action)> executeAction;
+        std::function<void()> showAudioSetupPage;
+        // The active page holds the window until the user answers it.
+        std::function<bool()> activePageIsModal;
+        std::function<bool()> recordingPageActive;
+    };
+
+    explicit SoundDialogActions(TFoSoundDialog2& window);
+    ~SoundDialogActions() override;
+
+    void setTrayAccess(TrayAccess access);
+
+    // Runs the action now; exceptions pass to the caller.
+    void runAction(int action);
+    // runAction from the event loop: a failure of any kind is reported and goes no further.
+    void runReported(const std::function<void()>& step);
+
+    // The window's key map for a key released in receiver; true when the key was the window's.
+    bool onKeyReleased(const QKeyEvent& key, const QWidget* receiver);
+    // A press of a key the window acts on when it is released goes no further, so that Alt+S
+    // never types an "s" into the title edit.
+    bool isWindowKey(const QKeyEvent& key, const QWidget* receiver) const;
+    // Local files dropped on the window; only while its playlist takes recordings and the sound
+    // manager is idle.
+    void acceptFiles(const QStringList& files);
+    // The file a second start stored under "FileToLaunch"; the value is gone afterwards.
+    void launchHandedOverFile();
+
+    // The MP3 beside a sound: its folder, its name without the last extension and ".mp3"; when a
+    // file of that name exists, the folder's next free name of that kind.
+    static IFileInfoPtr mp3BesideSound(const IFileInfoPtr& soundFile);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void beep();
+    bool idle() const;
+    void showTray(const QString& factoryName);
+    void hideTray();
+    void openEmptyTray();
+    bool recordingPageActive() const;
+    void convertBesideSound();
+    void exportFlashMovie();
+    void showOptionsWizard();
+    void toggleDefaultSkin();
+    void clearSoundSkin();
+    void openProductPage(const QString& pathAndQuery);
+
+    TFoSoundDialog2& fWindow;
+    TrayAccess fTray;
+};
+
+} // namespace tellora
