@@ -11,7 +11,6 @@
 #include "shell/TranscriptionSteps.h"
 #include "shell/ZavSkin.h"
 #include "shell/controls/TOzSpeedButton.h"
-#include "sounds/AbstractPlaylist.h"
 #include "sounds/IZavForm.h"
 #include "sounds/SoundMgr.h"
 #include "transcription/TTranscribeMgr.h"
@@ -109,7 +108,7 @@ TOzSpeedButton* TranscriptionPanel::button(const ZavSkin& skin, const char* name
 
 void TranscriptionPanel::setTranscriber(Transcriber value)
 {
-    fTranscriber = value ? std::move(value) : Transcriber(&AbstractPlaylist::transcribe);
+    fTranscriber = transcription_steps::transcriberOr(std::move(value));
 }
 
 void TranscriptionPanel::setSpeechAvailability(Availability value)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "addin-pages/AddinPagesExport.h"
-#include "common/TranscriptionProgressEvent.h"
+#include "shell/TranscriptionSteps.h"
 #include "sounds/ISoundTrack.h"
 
 #include <QFrame>
@@ -24,10 +24,8 @@ class ZavSkin;
 class TELLORA_ADDIN_PAGES_EXPORT TranscriptionPanel : public QFrame {
     Q_OBJECT
 public:
-    // Called after a transcript was saved into a sound: (this panel, the sound).
-    using TSoundEvent = std::function<void(QObject* sender, const ISoundTrackPtr& sound)>;
-    // Runs speech-to-text over a sound, reporting to the listener; the playlists' transcribe.
-    using Transcriber = std::function<void(const ISoundTrackPtr& sound, TranscriptionProgressEvent listener)>;
+    using TSoundEvent = transcription_steps::TSoundEvent;
+    using Transcriber = transcription_steps::Transcriber;
     // Whether the recogniser and its model are installed.
     using Availability = std::function<bool()>;
 

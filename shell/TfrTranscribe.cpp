@@ -5,7 +5,6 @@
 #include "shell/ReportFailures.h"
 #include "shell/ShellLook.h"
 #include "shell/TranscriptionSteps.h"
-#include "sounds/AbstractPlaylist.h"
 #include "sounds/IZavForm.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundMgrState.h"
@@ -100,7 +99,7 @@ TfrTranscribe::~TfrTranscribe() = default;
 
 void TfrTranscribe::setTranscriber(Transcriber value)
 {
-    fTranscriber = value ? std::move(value) : Transcriber(&AbstractPlaylist::transcribe);
+    fTranscriber = transcription_steps::transcriberOr(std::move(value));
 }
 
 void TfrTranscribe::refresh(const ISoundTrackPtr& sound)

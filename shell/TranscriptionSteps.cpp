@@ -3,6 +3,7 @@
 #include "common/ErrorHandler.h"
 #include "common/Translation.h"
 #include "common/UserDialogs.h"
+#include "sounds/AbstractPlaylist.h"
 #include "sounds/IHeaderEditor.h"
 #include "sounds/SoundMgr.h"
 #include "transcription/TTranscribeMgr.h"
@@ -12,6 +13,11 @@
 #include <algorithm>
 
 namespace tellora::transcription_steps {
+
+Transcriber transcriberOr(Transcriber value)
+{
+    return value ? std::move(value) : Transcriber(&AbstractPlaylist::transcribe);
+}
 
 bool confirmOverwrite()
 {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "common/TranscriptionProgressEvent.h"
 #include "shell/ShellExport.h"
 #include "sounds/ISoundTrack.h"
 
 #include <QString>
+#include <functional>
 
 class QProgressBar;
 
@@ -12,6 +14,13 @@ namespace tellora {
 // The steps that every speech-to-text panel takes alike: the main window's Transcribe panel and
 // the recorder window's speech-to-text panel.
 namespace transcription_steps {
+
+// Called after a transcript was saved into a sound: (the panel, the sound).
+using TSoundEvent = std::function<void(QObject* sender, const ISoundTrackPtr& sound)>;
+// Runs speech-to-text over a sound, reporting to the listener.
+using Transcriber = std::function<void(const ISoundTrackPtr& sound, TranscriptionProgressEvent listener)>;
+// The run given, or the playlists' transcribe for an empty one.
+TELLORA_SHELL_EXPORT Transcriber transcriberOr(Transcriber value);
 
 // Asks whether the text in the box may be replaced by a new run; true for OK.
 TELLORA_SHELL_EXPORT bool confirmOverwrite();

@@ -10,6 +10,7 @@
 #include "sounds/SoundTrackFactory.h"
 #include "testing/EventLoopWait.h"
 #include "testing/RealRecorder.h"
+#include "testing/ScriptedTranscription.h"
 #include "testing/SpokenPhrases.h"
 
 #include <QPointer>
@@ -21,22 +22,10 @@
 // component and the real recogniser hearing espeak-ng's voice.
 
 using testing_support::processEventsUntil;
+using testing_support::ScriptedRun;
 namespace speech = platform::speech;
 
 namespace {
-
-// A speech-to-text run that the test plays: it keeps the listener and reports what it is told.
-struct ScriptedRun {
-    ISoundTrackPtr sound;
-    TranscriptionProgressEvent listener;
-    int runs = 0;
-    bool say(TranscriptionProgressStateType state, const QString& text = {}, int endPos = 0)
-    {
-        bool cancel = false;
-        listener(text, endPos, state, cancel);
-        return cancel;
-    }
-};
 
 class TranscriptionPanelTest : public SoundDialogWindowTest {
 protected:
@@ -52,15 +41,7 @@ protected:
         panel = made;
         return *made;
     }
-    void script(TranscriptionPanel& p)
-    {
-        p.setTranscriber([this](const ISoundTrackPtr& sound, TranscriptionProgressEvent listener) {
-            run.sound = sound;
-            run.listener = std::move(listener);
-            ++run.runs;
-            run.say(tpStart);
-        });
-    }
+    void script(TranscriptionPanel& p) { p.setTranscriber(run.transcriber()); }
     TOzSpeedButton* button(const char* name) const { return panel->findChild<TOzSpeedButton*>(name); }
     QString caption() const { return button("btnTranscribe")->Caption(); }
     QProgressBar* bar() const { return panel->findChild<QProgressBar*>("progress"); }
