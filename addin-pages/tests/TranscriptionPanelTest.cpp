@@ -257,3 +257,18 @@ TEST_F(TranscriptionPanelEndToEnd, HeardPhrasesAreStampedSavedIntoTheFileAndTheH
     EXPECT_EQ(shownTitle(), QStringLiteral("Robot commands"));
     EXPECT_TRUE(reports.empty()) << reports[0].text.toStdString();
 }
+
+TEST_F(TranscriptionPanelTest, ThePanelFollowsTheTraysSizeAndTheButtonsKeepToItsBottom)
+{
+    TranscriptionPanel& p = openPanel();
+    for (const QSize form : { QSize(920, 640), QSize(920, 700), QSize(1000, 760) }) {
+        SCOPED_TRACE(form.width() * 10000 + form.height());
+        window->resize(form);
+        EXPECT_EQ(p.geometry(), QRect(402, 134, form.width() - 447, form.height() - 179));
+        EXPECT_EQ(p.editor()->geometry(), QRect(8, 0, p.width() - 8, p.height() - 100));
+        const QRect save = button("btnSave")->geometry();
+        EXPECT_EQ(button("btnTranscribe")->y(), p.editor()->geometry().bottom() + 1 + 5);
+        EXPECT_EQ(save.top(), button("btnTranscribe")->geometry().bottom() + 1 + 5);
+        EXPECT_LE(save.bottom(), p.height()) << "the last button stays inside the panel";
+    }
+}
