@@ -9,6 +9,7 @@
 #include "sounds/SoundMgrPlayingPhase.h"
 #include "sounds/SoundTrackFactory.h"
 #include "testing/EventLoopWait.h"
+#include "testing/Ffprobe.h"
 #include "testing/RealRecorder.h"
 #include "testing/ScriptedTranscription.h"
 #include "testing/SpokenPhrases.h"
@@ -255,6 +256,11 @@ TEST_F(TranscriptionPanelEndToEnd, HeardPhrasesAreStampedSavedIntoTheFileAndTheH
     EXPECT_EQ(fresh->getTranscript(), heard);
     EXPECT_EQ(fresh->getTitle(), QStringLiteral("Robot commands"));
     EXPECT_EQ(shownTitle(), QStringLiteral("Robot commands"));
+    // FFmpeg's own prober still reads the file (named after its new title now), with that title.
+    const auto probe = testing_support::ffprobe(fresh->getClassification()->FullName().toStdString());
+    ASSERT_TRUE(probe && probe->exitCode == 0) << (probe ? probe->errors : "no ffprobe");
+    EXPECT_TRUE(probe->stream("audio"));
+    EXPECT_EQ(probe->formatValue("TAG:title"), "Robot commands");
     EXPECT_TRUE(reports.empty()) << reports[0].text.toStdString();
 }
 
@@ -271,4 +277,20 @@ TEST_F(TranscriptionPanelTest, ThePanelFollowsTheTraysSizeAndTheButtonsKeepToIts
         EXPECT_EQ(save.top(), button("btnTranscribe")->geometry().bottom() + 1 + 5);
         EXPECT_LE(save.bottom(), p.height()) << "the last button stays inside the panel";
     }
+}
+
+TEST_F(TranscriptionPanelTest, ACancelClickIsAnsweredWithTheNextPhraseAndTheHeardTextIsKept)
+{
+    TranscriptionPanel& p = openPanel();
+    script(p);
+    QTest::mouseClick(button("btnTranscribe"), Qt::LeftButton);
+    EXPECT_FALSE(run.say(tpProgress, QStringLiteral("go"), 1200));
+    QTest::mouseClick(button("btnTranscribe"), Qt::LeftButton);
+    EXPECT_EQ(run.runs, 1) << "a click while running only asks to stop";
+    EXPECT_TRUE(dialogs->asked.empty());
+    EXPECT_TRUE(run.say(tpProgress, QStringLiteral("stop"), 1900));
+    run.say(tpFinished);
+    EXPECT_FALSE(p.isTranscribing());
+    EXPECT_EQ(caption(), QStringLiteral("Speech to text"));
+    EXPECT_EQ(run.sound->getTranscript(), QStringLiteral("{0sec}go\n{1.2sec} stop"));
 }
