@@ -170,12 +170,14 @@ void TranscriptionPanel::transcribeOrCancel()
     if (!sound)
         return;
     showTranscribing(true);
+    // The recogniser may go on after the page that showed the panel was closed, and the page may
+    // close while the pending events run: a panel that is gone tells the recogniser to stop.
+    QPointer<TranscriptionPanel> self(this);
     QCoreApplication::processEvents();
+    if (!self)
+        return;
     transcription_steps::startProgress(*progress, sound->getDuration());
     fHeardSound = sound;
-    // The recogniser may go on after the page that showed the panel was closed: it is then told
-    // to stop.
-    QPointer<TranscriptionPanel> self(this);
     try {
         fTranscriber(sound,
             [self](const QString& text, int endPos, TranscriptionProgressStateType state, bool& cancel) {

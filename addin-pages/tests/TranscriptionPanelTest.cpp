@@ -294,3 +294,41 @@ TEST_F(TranscriptionPanelTest, ACancelClickIsAnsweredWithTheNextPhraseAndTheHear
     EXPECT_EQ(caption(), QStringLiteral("Speech to text"));
     EXPECT_EQ(run.sound->getTranscript(), QStringLiteral("{0sec}go\n{1.2sec} stop"));
 }
+
+TEST_F(TranscriptionPanelTest, ARunThatFailsToStartOrIsRefusedLeavesThePanelIdle)
+{
+    TranscriptionPanel& p = openPanel();
+    struct Case {
+        const char* name;
+        TranscriptionPanel::Transcriber transcriber;
+        size_t reported;
+    };
+    const Case cases[] = {
+        { "fails after its start",
+            [](const ISoundTrackPtr&, TranscriptionProgressEvent listener) {
+                bool cancel = false;
+                listener({}, 0, tpStart, cancel);
+                throw Exception(QStringLiteral("The recogniser could not be set up"));
+            },
+            1 },
+        // A refusal is reported by the recogniser itself, and the listener hears nothing.
+        { "refused", [](const ISoundTrackPtr&, TranscriptionProgressEvent) {}, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        p.editor()->clear();
+        p.setTranscriber(c.transcriber);
+        QTest::mouseClick(button("btnTranscribe"), Qt::LeftButton);
+        EXPECT_FALSE(p.isTranscribing());
+        EXPECT_EQ(caption(), QStringLiteral("Speech to text"));
+        EXPECT_FALSE(bar()->isVisible());
+        EXPECT_EQ(reports.size(), c.reported);
+        // The next click starts a run instead of only asking to cancel.
+        script(p);
+        p.editor()->clear();
+        QTest::mouseClick(button("btnTranscribe"), Qt::LeftButton);
+        EXPECT_TRUE(p.isTranscribing());
+        run.say(tpFinished);
+    }
+}
