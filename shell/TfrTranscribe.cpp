@@ -1,12 +1,10 @@
 #include "shell/TfrTranscribe.h"
 
-#include "common/ErrorHandler.h"
 #include "common/Translation.h"
 #include "common/UserDialogs.h"
 #include "shell/ReportFailures.h"
 #include "shell/ShellLook.h"
-#include "sounds/AbstractPlaylist.h"
-#include "sounds/IHeaderEditor.h"
+#include "shell/TranscriptionSteps.h"
 #include "sounds/IZavForm.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundMgrState.h"
@@ -101,7 +99,7 @@ TfrTranscribe::~TfrTranscribe() = default;
 
 void TfrTranscribe::setTranscriber(Transcriber value)
 {
-    fTranscriber = value ? std::move(value) : Transcriber(&AbstractPlaylist::transcribe);
+    fTranscriber = transcription_steps::transcriberOr(std::move(value));
 }
 
 void TfrTranscribe::refresh(const ISoundTrackPtr& sound)
@@ -142,14 +140,8 @@ void TfrTranscribe::btnTranscribeOrCancelClick()
         fCancel = true;
         return;
     }
-    if (!memTranscribe->toPlainText().isEmpty()) {
-        // Shown as written.
-        const DialogButton answer = UserDialogs::instance()->askQuestion(MessageKind::Confirmation,
-            QStringLiteral("This will overwrite your current transcription. Continue? "),
-            { DialogButton::Ok, DialogButton::Cancel }, DialogButton::Ok);
-        if (answer != DialogButton::Ok)
-            return;
-    }
+    if (!memTranscribe->toPlainText().isEmpty() && !transcription_steps::confirmOverwrite())
+        return;
     if (!isSpeechAvailable()) {
         showNotSupported();
         return;
@@ -159,10 +151,7 @@ void TfrTranscribe::btnTranscribeOrCancelClick()
         return;
     setTranscribing(true);
     QCoreApplication::processEvents();
-    const int maximum = std::max(static_cast<int>(sound->getDuration() * 1000), progress->minimum() + 1);
-    progress->setMaximum(maximum);
-    if (maximum >= 1000)
-        progress->setValue(1000);
+    transcription_steps::startProgress(*progress, sound->getDuration());
     fHeardSound = sound;
     fHeard.clear();
     try {
@@ -182,21 +171,7 @@ void TfrTranscribe::btnTranscribeOrCancelClick()
 
 void TfrTranscribe::showNotSupported()
 {
-    memTranscribe->clear();
-    const QStringList lines {
-        QStringLiteral("***  ") + translate("Automatic Transcription not supported")
-            + QStringLiteral("  ***"),
-        QString(),
-        speechModelMissingText(),
-        QString(),
-        translate(
-            "Nevertheless, you can transcribe text yourself on this page and embed the text in the sound "
-            "file. "
-            "If you add time stamps in a format like {3.5sec} to the text, then your text will appear as "
-            "subtitles during playback in any standard media player (subtitles feature may need to be "
-            "enabled in the media player). This feature works both for .wma and .mp3 audio files. "),
-    };
-    memTranscribe->setPlainText(lines.join(QLatin1Char('\n')));
+    memTranscribe->setPlainText(transcription_steps::notSupportedText());
 }
 
 bool TfrTranscribe::showsHeardSound() const
@@ -257,17 +232,9 @@ void TfrTranscribe::btnSaveClick()
 
 bool TfrTranscribe::saveTranscript(const ISoundTrackPtr& sound, const QString& text)
 {
-    if (!SoundMgr::isIdleNow()) {
-        ErrorHandler::instance().warn(
-            translate("Audio file is in use. Please stop playback or recording and try again"));
+    if (!transcription_steps::saveTranscript(sound, text))
         return false;
-    }
-    if (!sound)
-        return true;
-    sound->setTranscript(text);
-    if (const IHeaderEditorPtr editor = sound->getHeaderEditor())
-        editor->saveHeaderInfo(sound, false);
-    if (fAfterTranscriptionSaved)
+    if (sound && fAfterTranscriptionSaved)
         fAfterTranscriptionSaved(this, sound);
     return true;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/TranscriptionProgressEvent.h"
 #include "shell/ShellExport.h"
+#include "shell/TranscriptionSteps.h"
 #include "sounds/ISoundTrack.h"
 
 #include <QFrame>
@@ -25,10 +25,8 @@ class IZavForm;
 class TELLORA_SHELL_EXPORT TfrTranscribe : public QFrame {
     Q_OBJECT
 public:
-    // Called after a transcript was saved into a sound: (this frame, the sound).
-    using TSoundEvent = std::function<void(QObject* sender, const ISoundTrackPtr& sound)>;
-    // Runs speech-to-text over a sound, reporting to the listener; the playlists' transcribe.
-    using Transcriber = std::function<void(const ISoundTrackPtr& sound, TranscriptionProgressEvent listener)>;
+    using TSoundEvent = transcription_steps::TSoundEvent;
+    using Transcriber = transcription_steps::Transcriber;
 
     // aOwner: the host window, which must implement IZavForm and have its playlist by now.
     explicit TfrTranscribe(QWidget* aOwner);

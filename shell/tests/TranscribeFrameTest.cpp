@@ -8,6 +8,7 @@
 #include "sounds/IHeaderEditor.h"
 #include "sounds/SoundTrackFactory.h"
 #include "testing/RealRecorder.h"
+#include "testing/ScriptedTranscription.h"
 #include "testing/SpokenPhrases.h"
 
 #include <QLabel>
@@ -22,22 +23,10 @@
 
 using namespace tellora;
 using testing_support::processEventsUntil;
+using testing_support::ScriptedRun;
 namespace speech = platform::speech;
 
 namespace {
-
-// A speech-to-text run that the test plays: it keeps the listener and reports what it is told.
-struct ScriptedRun {
-    ISoundTrackPtr sound;
-    TranscriptionProgressEvent listener;
-    int runs = 0;
-    bool say(TranscriptionProgressStateType state, const QString& text = {}, int endPos = 0)
-    {
-        bool cancel = false;
-        listener(text, endPos, state, cancel);
-        return cancel;
-    }
-};
 
 class TranscribeFrameTest : public MainWindowTest {
 protected:
@@ -50,14 +39,7 @@ protected:
     }
     void script(TfrTranscribe& frame, bool startAtOnce = true)
     {
-        frame.setTranscriber(
-            [this, startAtOnce](const ISoundTrackPtr& sound, TranscriptionProgressEvent listener) {
-                run.sound = sound;
-                run.listener = std::move(listener);
-                ++run.runs;
-                if (startAtOnce)
-                    run.say(tpStart);
-            });
+        frame.setTranscriber(run.transcriber(startAtOnce));
     }
     void select(const QString& name)
     {
