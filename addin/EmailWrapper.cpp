@@ -91,8 +91,11 @@ bool EmailWrapper::attachSound(IMailItem* mail, const ISoundTrackPtr& sound)
     if (!file)
         return false;
     if (AppProps::getPreferredAudioFormat(QStringLiteral("email")) == tafMp3
-        && QFileInfo(file->Name()).suffix() != QLatin1String("mp3"))
-        file = SoundMgr::getInstance().convertToMp3Experimental(file, nullptr);
+        && QFileInfo(file->Name()).suffix() != QLatin1String("mp3")) {
+        // Without an encoder nothing is converted: the recording goes as it is.
+        if (const IFileInfoPtr mp3 = SoundMgr::getInstance().convertToMp3Experimental(file, nullptr))
+            file = mp3;
+    }
     return file && attachPath(mail, file->FullName(), file->Name());
 }
 

@@ -119,6 +119,9 @@ QString innerBody(const QString& html)
 
 struct MailMessage::Parts {
     GPtr<GMimeMessage> message;
+    // Lines end as the file ended them (CR LF as mail travels, unless the file had bare LF), so
+    // that text parts written back decode to the very bytes they held.
+    bool dosLines = true;
 
     std::vector<Leaf> leaves() const
     {
@@ -189,6 +192,8 @@ MailMessage::MailMessage(const QString& path)
         throw MailError(
             "the mail " + path.toStdString() + " cannot be read: " + file.errorString().toStdString());
     const QByteArray bytes = file.readAll();
+    const qsizetype firstEnd = bytes.indexOf('\n');
+    fParts->dosLines = firstEnd < 0 || (firstEnd > 0 && bytes[firstEnd - 1] == '\r');
     const GPtr<GMimeStream> stream(
         g_mime_stream_mem_new_with_buffer(bytes.constData(), std::size_t(bytes.size())));
     const GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
@@ -215,7 +220,11 @@ MailMessage::~MailMessage() = default;
 QByteArray MailMessage::bytes() const
 {
     const GPtr<GMimeStream> stream(g_mime_stream_mem_new());
-    if (g_mime_object_write_to_stream(GMIME_OBJECT(fParts->message.get()), nullptr, stream.get()) < 0)
+    const std::unique_ptr<GMimeFormatOptions, decltype(&g_mime_format_options_free)> options(
+        g_mime_format_options_new(), &g_mime_format_options_free);
+    g_mime_format_options_set_newline_format(
+        options.get(), fParts->dosLines ? GMIME_NEWLINE_FORMAT_DOS : GMIME_NEWLINE_FORMAT_UNIX);
+    if (g_mime_object_write_to_stream(GMIME_OBJECT(fParts->message.get()), options.get(), stream.get()) < 0)
         throw MailError("the mail cannot be written");
     GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream.get()));
     return QByteArray(reinterpret_cast<const char*>(bytes->data), qsizetype(bytes->len));

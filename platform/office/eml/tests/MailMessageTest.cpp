@@ -155,10 +155,13 @@ TEST(MailMessageTest, writingAMailKeepsTheDecodedBytesOfEveryOtherPart)
     for (const auto& [name, content] : before)
         if (!name.startsWith(QLatin1String("textfile"))) // ripmime's names for the bodies
             EXPECT_EQ(after.at(name), content) << name.toStdString();
-    // The plain-text body another program wrote is the same text.
+    // The plain-text body another program wrote decodes to the same bytes (ripmime numbers the
+    // bodies in order: the preamble, the plain text, the HTML that was replaced).
+    const QByteArray plain = before.at(QStringLiteral("textfile1"));
+    ASSERT_TRUE(plain.contains("See you at the l\xC3\xA4ke & bring <snacks>."));
     bool plainKept = false;
     for (const auto& [name, content] : after)
-        plainKept = plainKept || content.contains("See you at the l\xC3\xA4ke & bring <snacks>.");
+        plainKept = plainKept || content == plain;
     EXPECT_TRUE(plainKept);
 }
 
