@@ -2,10 +2,13 @@
 
 #include "common/AppProps.h"
 #include "common/FileInfo.h"
+#include "common/SoundFiles.h"
 #include "common/SystemInfo.h"
 #include "common/TLogger.h"
 #include "platform/office/om/ModelMembers.h"
+#include "sounds/SoundImageAttachment.h"
 #include "sounds/SoundMgr.h"
+#include "sounds/SoundTrackList.h"
 
 #include <QFileInfo>
 #include <vector>
@@ -118,6 +121,37 @@ IFileInfoPtr EmailWrapper::saveAttachmentCopy(IMailAttachment* attachment)
         return nullptr;
     }
     return copy;
+}
+
+bool EmailWrapper::extractAttachments(IMailItem* mail, IPlaylist* host, SoundTrackFactory* factory)
+{
+    if (!mail || !host || !factory)
+        return false;
+    host->clear();
+    SoundTrackList found;
+    for (const Attached& each : attachedTo(attachmentsOf(mail).get())) {
+        const bool audio = isAudioAttachmentName(each.name);
+        if (!audio && !isImageFile(FileInfo::create(each.name)))
+            continue;
+        const IFileInfoPtr copy = saveAttachmentCopy(each.attachment.get());
+        if (!copy)
+            continue;
+        if (audio) {
+            if (found.Count() == 1 && !found.getItem(0)->getClassification())
+                found.getItem(0)->setClassification(copy); // the sound made for photos before it
+            else
+                found.Add(factory->newSoundTrack(TGlob {}, copy, nullptr));
+            continue;
+        }
+        if (found.Count() == 0)
+            found.Add(factory->newSoundTrack(TGlob {}, nullptr, nullptr));
+        const ISoundTrackPtr first = found.getItem(0);
+        if (!dynamic_cast<SoundImageAttachment*>(first->getAttachment()))
+            first->setAttachment(std::make_unique<SoundImageAttachment>());
+        static_cast<SoundImageAttachment*>(first->getAttachment())->addImage(copy);
+    }
+    host->addAll(found, true);
+    return host->Count() > 0;
 }
 
 bool EmailWrapper::checkSoundAttachments(IMailItem* mail)

@@ -2,7 +2,9 @@
 
 #include "common/IFileInfo.h"
 #include "platform/office/om/MailInterfaces.h"
+#include "sounds/IPlaylist.h"
 #include "sounds/ISoundTrack.h"
+#include "sounds/SoundTrackFactory.h"
 
 #include <QString>
 
@@ -24,6 +26,12 @@ public:
     // An attachment's bytes in a new working file of "Tellora/Outlook". The name comes from the
     // sender: only its last part is used, so the copy stays in that folder whatever it says.
     static IFileInfoPtr saveAttachmentCopy(IMailAttachment* attachment);
+
+    // The mail's sounds into host (cleared first): each audio attachment a sound on factory over a
+    // working copy; the photos all go to the first sound (a sound without file is made for photos
+    // that come before any recording, and takes the first recording). True when host holds a
+    // sound then.
+    static bool extractAttachments(IMailItem* mail, IPlaylist* host, SoundTrackFactory* factory);
 
     static bool checkSoundAttachments(IMailItem* mail);
     static bool attachmentExists(IMailAttachments* attachments, const QString& fileName);
