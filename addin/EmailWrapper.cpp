@@ -107,6 +107,13 @@ bool EmailWrapper::attachImage(IMailItem* mail, const IFileInfoPtr& image, const
     return mail && image && attachPath(mail, image->FullName(), displayName);
 }
 
+void EmailWrapper::attachImages(IMailItem* mail, const std::vector<IFileInfoPtr>& images)
+{
+    for (const IFileInfoPtr& image : images)
+        if (image)
+            attachImage(mail, image, image->Name());
+}
+
 IFileInfoPtr EmailWrapper::saveAttachmentCopy(IMailAttachment* attachment)
 {
     ComBstr sent;

@@ -7,6 +7,7 @@
 #include "sounds/SoundTrackFactory.h"
 
 #include <QString>
+#include <vector>
 
 namespace tellora::addin {
 
@@ -22,6 +23,8 @@ public:
     // file (the extension compared as it stands), under its own name. False without a file.
     static bool attachSound(IMailItem* mail, const ISoundTrackPtr& sound);
     static bool attachImage(IMailItem* mail, const IFileInfoPtr& image, const QString& displayName);
+    // Each image under its own name.
+    static void attachImages(IMailItem* mail, const std::vector<IFileInfoPtr>& images);
 
     // An attachment's bytes in a new working file of "Tellora/Outlook". The name comes from the
     // sender: only its last part is used, so the copy stays in that folder whatever it says.

@@ -159,6 +159,11 @@ void InspectorWrapper::deleteSoundFile()
 
 bool InspectorWrapper::sendViaEmail()
 {
+    return warnAlreadyInMailProgram();
+}
+
+bool InspectorWrapper::warnAlreadyInMailProgram()
+{
     ErrorHandler::instance().warn(
         tr("This button is intended to launch your email editor, but you are already "
            "working within MS Outlook. If you want to send your email, please use the "
@@ -183,9 +188,7 @@ bool InspectorWrapper::updateAttachedFile(
 
 void InspectorWrapper::addImages(const std::vector<IFileInfoPtr>& imageFiles)
 {
-    const ComPtr<IMailItem> mail = getActiveMailItem();
-    for (const IFileInfoPtr& image : imageFiles)
-        EmailWrapper::attachImage(mail.get(), image, image ? image->Name() : QString());
+    EmailWrapper::attachImages(getActiveMailItem().get(), imageFiles);
 }
 
 void InspectorWrapper::newEmptySoundTrack()

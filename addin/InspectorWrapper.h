@@ -26,6 +26,8 @@ public:
     // inspector opened, and clears it.
     static bool recordOnOpen();
     static void setRecordOnOpen(bool value);
+    // Sending from the control window is the mail program's own: the user is told so; false.
+    static bool warnAlreadyInMailProgram();
 
     QString getClassName() override { return QStringLiteral("InspectorWrapper"); }
     QString getModuleTitle() override { return QStringLiteral("Outlook"); }
