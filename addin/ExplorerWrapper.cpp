@@ -60,12 +60,10 @@ ComPtr<IMailItem> selectedMail(IMailExplorer* explorer)
 } // namespace
 
 ExplorerWrapper::ExplorerWrapper(IMailExplorer* explorer, SoundTrackFactory* factory)
-    : fBase(explorer)
-    , fFactory(factory)
+    : OutlookPlaylist(factory)
+    , fBase(explorer)
 {
-    setAutoPlay(false);
-    setRecordEnabled(true);
-    EmailWrapper::extractAttachments(getActiveMailItem().get(), this, fFactory);
+    readMail();
     setDeleteEnabled(false);
 }
 
@@ -88,11 +86,6 @@ bool ExplorerWrapper::hasAudioMessage(IOfficeApplication* application, IMailExpl
     if (outbox.isEmpty() || entryIdOf(folder.get()) == outbox)
         return false;
     return EmailWrapper::checkSoundAttachments(selectedMail(explorer).get());
-}
-
-ITitleRendererPtr ExplorerWrapper::getTitleRenderer()
-{
-    return OutlookTitleRenderer::shared();
 }
 
 ComPtr<IMailItem> ExplorerWrapper::getActiveMailItem()
@@ -124,22 +117,6 @@ void ExplorerWrapper::doRecord(bool)
         mail->Display(VARIANT_FALSE);
     } catch (...) {
     }
-}
-
-bool ExplorerWrapper::sendViaEmail()
-{
-    return InspectorWrapper::warnAlreadyInMailProgram();
-}
-
-bool ExplorerWrapper::updateAttachedFile(const IFileInfoPtr& target, qint64 fileLength, bool updateElseDelete)
-{
-    const ComPtr<IMailItem> mail = getActiveMailItem();
-    return mail && EmailWrapper::updateAttachedFile(mail.get(), target, fileLength, updateElseDelete);
-}
-
-void ExplorerWrapper::addImages(const std::vector<IFileInfoPtr>& imageFiles)
-{
-    EmailWrapper::attachImages(getActiveMailItem().get(), imageFiles);
 }
 
 void ExplorerWrapper::newEmptySoundTrack()

@@ -41,14 +41,11 @@ void InspectorWrapper::setRecordOnOpen(bool value)
 }
 
 InspectorWrapper::InspectorWrapper(IMailInspector* inspector, SoundTrackFactory* factory)
-    : fBase(inspector)
-    , fFactory(factory)
+    : OutlookPlaylist(factory)
+    , fBase(inspector)
 {
-    setAutoPlay(false);
-    setRecordEnabled(true);
-    const ComPtr<IMailItem> mail = getActiveMailItem();
-    EmailWrapper::extractAttachments(mail.get(), this, fFactory);
-    setDeleteEnabled(EmailWrapper::isMailItemEditable(mail.get()));
+    readMail();
+    setDeleteEnabled(EmailWrapper::isMailItemEditable(getActiveMailItem().get()));
 }
 
 std::shared_ptr<InspectorWrapper> InspectorWrapper::getActiveInspectorWrapper(
@@ -75,11 +72,6 @@ bool InspectorWrapper::hasAudioMessage(IMailInspector* inspector)
     return inspector && SUCCEEDED(inspector->get_CurrentItem(item.put())) && item
         && SUCCEEDED(item->QueryInterface(IMailItem::iid, mail.putVoid()))
         && EmailWrapper::checkSoundAttachments(mail.get());
-}
-
-ITitleRendererPtr InspectorWrapper::getTitleRenderer()
-{
-    return OutlookTitleRenderer::shared();
 }
 
 ComPtr<IMailItem> InspectorWrapper::getActiveMailItem()
@@ -157,38 +149,12 @@ void InspectorWrapper::deleteSoundFile()
     sound->setClassification(nullptr);
 }
 
-bool InspectorWrapper::sendViaEmail()
-{
-    return warnAlreadyInMailProgram();
-}
-
-bool InspectorWrapper::warnAlreadyInMailProgram()
-{
-    ErrorHandler::instance().warn(
-        tr("This button is intended to launch your email editor, but you are already "
-           "working within MS Outlook. If you want to send your email, please use the "
-           "SEND button on the MS Outlook toolbar or menu."));
-    return false;
-}
-
 DragDropResultType InspectorWrapper::importFile(const IFileInfoPtr& soundFile)
 {
     if (!importDroppedFile(soundFile, fFactory->getStore(), kWorkingSubFolder))
         return ddFileNotSupported;
     getSelectedItem()->getStore()->save(getSelectedItem());
     return ddSuccess;
-}
-
-bool InspectorWrapper::updateAttachedFile(
-    const IFileInfoPtr& target, qint64 fileLength, bool updateElseDelete)
-{
-    const ComPtr<IMailItem> mail = getActiveMailItem();
-    return mail && EmailWrapper::updateAttachedFile(mail.get(), target, fileLength, updateElseDelete);
-}
-
-void InspectorWrapper::addImages(const std::vector<IFileInfoPtr>& imageFiles)
-{
-    EmailWrapper::attachImages(getActiveMailItem().get(), imageFiles);
 }
 
 void InspectorWrapper::newEmptySoundTrack()

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "addin/IOutlookPlayList.h"
+#include "addin/OutlookPlaylist.h"
 #include "platform/office/om/OfficeInterfaces.h"
-#include "sounds/AbstractPlaylist.h"
-#include "sounds/SoundTrackFactory.h"
 
 namespace tellora::addin {
 
@@ -11,7 +9,7 @@ namespace tellora::addin {
 // recordings, read from its attachments when the playlist is made. A take for a mail being
 // written becomes its attachment (through the mail program's store); a take for a received or
 // sent mail starts a reply to everybody, which records as soon as its inspector opens.
-class InspectorWrapper : public AbstractPlaylist, public IOutlookPlayList {
+class InspectorWrapper : public OutlookPlaylist {
 public:
     // factory makes the sounds (its store attaches finished takes).
     InspectorWrapper(IMailInspector* inspector, SoundTrackFactory* factory);
@@ -26,28 +24,20 @@ public:
     // inspector opened, and clears it.
     static bool recordOnOpen();
     static void setRecordOnOpen(bool value);
-    // Sending from the control window is the mail program's own: the user is told so; false.
-    static bool warnAlreadyInMailProgram();
 
     QString getClassName() override { return QStringLiteral("InspectorWrapper"); }
-    QString getModuleTitle() override { return QStringLiteral("Outlook"); }
-    ITitleRendererPtr getTitleRenderer() override;
     void doRecord(bool append) override;
     void deleteSelected() override;
     void deleteSoundFile() override;
-    bool sendViaEmail() override;
     DragDropResultType importFile(const IFileInfoPtr& soundFile) override;
 
     bool isExplorer() override { return false; }
     bool sameBase(IUnknown* inspectorOrExplorer) override;
     platform::com::ComPtr<IMailItem> getActiveMailItem() override;
-    bool updateAttachedFile(const IFileInfoPtr& target, qint64 fileLength, bool updateElseDelete) override;
-    void addImages(const std::vector<IFileInfoPtr>& imageFiles) override;
     void newEmptySoundTrack() override;
 
 private:
     platform::com::ComPtr<IMailInspector> fBase;
-    SoundTrackFactory* fFactory;
 };
 
 } // namespace tellora::addin

@@ -23,31 +23,9 @@ namespace {
 
 using namespace tellora;
 using namespace tellora::addin;
+using office_testing::noise;
+using office_testing::ripped;
 using platform::com::ComPtr;
-
-QByteArray noise(int size, quint32 seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator random(seed);
-    for (char& byte : bytes)
-        byte = char(random.bounded(256));
-    return bytes;
-}
-
-std::map<QString, QByteArray> ripped(const QString& mail, const QString& into)
-{
-    QDir().mkpath(into);
-    const auto run
-        = testing_support::runProgram({ "ripmime", "-i", mail.toStdString(), "-d", into.toStdString() });
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    std::map<QString, QByteArray> files;
-    for (const QString& name : QDir(into).entryList(QDir::Files)) {
-        QFile file(into + QLatin1Char('/') + name);
-        file.open(QIODevice::ReadOnly);
-        files[name] = file.readAll();
-    }
-    return files;
-}
 
 // A draft in Drafts with a photo, open in an inspector of the mail program.
 class OutlookStoreTest : public ::testing::Test {

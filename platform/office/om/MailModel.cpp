@@ -24,6 +24,24 @@ template <class T> HRESULT outOf(T* out)
     return S_OK;
 }
 
+// A member that reads a value: the out pointer checked and cleared, the planned failure first.
+template <class T, class Get> HRESULT readMember(FailurePlan& plan, T* out, const char* name, Get&& get)
+{
+    if (FAILED(outOf(out)))
+        return E_POINTER;
+    return member(plan, name, [&] { return *out = get(), S_OK; });
+}
+
+// A member that changes the mail: the windows hear of it after the change.
+template <class Change> HRESULT changeMember(MailSession& session, const char* name, Change&& change)
+{
+    return member(session.application().plan(), name, [&] {
+        change();
+        session.changed();
+        return S_OK;
+    });
+}
+
 class AttachmentModel final : public com::ComObject<IMailAttachment> {
 public:
     AttachmentModel(MailSession& session, MailPtr mail, int index, QString name)
@@ -89,10 +107,8 @@ public:
     }
     HRESULT get_Count(LONG* count) override
     {
-        if (FAILED(outOf(count)))
-            return E_POINTER;
-        return member(
-            plan(), "Attachments.Count", [&] { return *count = LONG(fMail->attachments().size()), S_OK; });
+        return readMember(
+            plan(), count, "Attachments.Count", [&] { return LONG(fMail->attachments().size()); });
     }
     HRESULT Item(LONG index, IMailAttachment** attachment) override
     {
@@ -145,38 +161,24 @@ public:
     }
     HRESULT get_Subject(BSTR* subject) override
     {
-        if (FAILED(outOf(subject)))
-            return E_POINTER;
-        return member(plan(), "MailItem.Subject", [&] { return *subject = bstrOf(fMail->subject()), S_OK; });
+        return readMember(plan(), subject, "MailItem.Subject", [&] { return bstrOf(fMail->subject()); });
     }
     HRESULT put_Subject(BSTR subject) override
     {
-        return member(plan(), "MailItem.Subject", [&] {
-            fMail->setSubject(qstringOf(subject));
-            fSession.changed();
-            return S_OK;
-        });
+        return changeMember(fSession, "MailItem.Subject", [&] { fMail->setSubject(qstringOf(subject)); });
     }
     HRESULT get_HTMLBody(BSTR* html) override
     {
-        if (FAILED(outOf(html)))
-            return E_POINTER;
-        return member(plan(), "MailItem.HTMLBody", [&] { return *html = bstrOf(fMail->htmlBody()), S_OK; });
+        return readMember(plan(), html, "MailItem.HTMLBody", [&] { return bstrOf(fMail->htmlBody()); });
     }
     HRESULT put_HTMLBody(BSTR html) override
     {
-        return member(plan(), "MailItem.HTMLBody", [&] {
-            fMail->setHtmlBody(qstringOf(html));
-            fSession.changed();
-            return S_OK;
-        });
+        return changeMember(fSession, "MailItem.HTMLBody", [&] { fMail->setHtmlBody(qstringOf(html)); });
     }
     HRESULT get_Sent(VARIANT_BOOL* sent) override
     {
-        if (FAILED(outOf(sent)))
-            return E_POINTER;
-        return member(plan(), "MailItem.Sent",
-            [&] { return *sent = fMail->sent() ? VARIANT_TRUE : VARIANT_FALSE, S_OK; });
+        return readMember(
+            plan(), sent, "MailItem.Sent", [&] { return fMail->sent() ? VARIANT_TRUE : VARIANT_FALSE; });
     }
     HRESULT get_Attachments(IMailAttachments** attachments) override
     {
@@ -246,9 +248,7 @@ public:
     }
     HRESULT get_EditorType(LONG* type) override
     {
-        if (FAILED(outOf(type)))
-            return E_POINTER;
-        return member(plan(), "Inspector.EditorType", [&] { return *type = fSession.editorType(), S_OK; });
+        return readMember(plan(), type, "Inspector.EditorType", [&] { return fSession.editorType(); });
     }
 
 private:
@@ -265,9 +265,7 @@ public:
     }
     HRESULT get_Count(LONG* count) override
     {
-        if (FAILED(outOf(count)))
-            return E_POINTER;
-        return member(plan(), "Selection.Count", [&] { return *count = fSelected ? 1 : 0, S_OK; });
+        return readMember(plan(), count, "Selection.Count", [&] { return fSelected ? 1 : 0; });
     }
     HRESULT Item(LONG index, IUnknown** item) override
     {
@@ -295,16 +293,11 @@ public:
     }
     HRESULT get_Name(BSTR* name) override
     {
-        if (FAILED(outOf(name)))
-            return E_POINTER;
-        return member(
-            plan(), "Folder.Name", [&] { return *name = bstrOf(QFileInfo(fPath).fileName()), S_OK; });
+        return readMember(plan(), name, "Folder.Name", [&] { return bstrOf(QFileInfo(fPath).fileName()); });
     }
     HRESULT get_EntryID(BSTR* id) override
     {
-        if (FAILED(outOf(id)))
-            return E_POINTER;
-        return member(plan(), "Folder.EntryID", [&] { return *id = bstrOf(fPath), S_OK; });
+        return readMember(plan(), id, "Folder.EntryID", [&] { return bstrOf(fPath); });
     }
 
 private:

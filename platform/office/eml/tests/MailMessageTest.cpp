@@ -21,23 +21,10 @@ QT_END_NAMESPACE
 namespace {
 
 using namespace platform::office;
+using office_testing::noise;
 using office_testing::receivedMail;
-
-QByteArray noise(int size, quint32 seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator random(seed);
-    for (char& byte : bytes)
-        byte = char(random.bounded(256));
-    return bytes;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
+using office_testing::ripped;
+using office_testing::writeFile;
 
 QByteArray readFile(const QString& path)
 {
@@ -57,19 +44,6 @@ struct MailFixture {
                 { { "one.zav.wma", first }, { "photo.jpg", second }, { "three.wma", third } }, unsent));
     }
 };
-
-// The files ripmime decodes from a mail, by name.
-std::map<QString, QByteArray> ripped(const QString& mail, const QString& into)
-{
-    QDir().mkpath(into);
-    const auto run
-        = testing_support::runProgram({ "ripmime", "-i", mail.toStdString(), "-d", into.toStdString() });
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    std::map<QString, QByteArray> files;
-    for (const QString& name : QDir(into).entryList(QDir::Files))
-        files[name] = readFile(into + QLatin1Char('/') + name);
-    return files;
-}
 
 std::vector<QString> namesOf(const MailMessage& mail)
 {

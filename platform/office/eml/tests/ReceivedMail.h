@@ -1,7 +1,15 @@
 #pragma once
 
 // Mails as another mail program writes them, for tests to put into a mailbox.
+#include "testing/ExternalProgram.h"
+
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QString>
+#include <gtest/gtest.h>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -46,6 +54,39 @@ inline QByteArray receivedMail(
     for (const auto& [name, content] : attachments)
         mail += attachmentPart(name.endsWith(".jpg") ? "image/jpeg" : "audio/x-ms-wma", name, content);
     return mail + "--outer--\r\n";
+}
+
+inline void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+// Bytes no encoding leaves alone by chance, the same for the same seed.
+inline QByteArray noise(int size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator random(seed);
+    for (char& byte : bytes)
+        byte = char(random.bounded(256));
+    return bytes;
+}
+
+// The parts of a mail as ripmime decodes them on its own, by file name: the attachments under
+// their names, the bodies as textfile0, textfile1, ... in order.
+inline std::map<QString, QByteArray> ripped(const QString& mail, const QString& into)
+{
+    QDir().mkpath(into);
+    const auto run
+        = testing_support::runProgram({ "ripmime", "-i", mail.toStdString(), "-d", into.toStdString() });
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::map<QString, QByteArray> files;
+    for (const QString& name : QDir(into).entryList(QDir::Files)) {
+        QFile file(into + QLatin1Char('/') + name);
+        files[name] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    }
+    return files;
 }
 
 } // namespace office_testing

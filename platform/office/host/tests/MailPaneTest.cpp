@@ -1,6 +1,7 @@
 // The mail program's windows over a real mailbox: the explorer's folders and mails, inspectors
 // opened by a double click, their buttons, and the events an add-in hears from them.
 #include "platform/office/host/MailPane.h"
+#include "platform/office/eml/tests/ReceivedMail.h"
 #include "platform/office/host/OfficeHostWindow.h"
 #include "platform/office/om/MailSession.h"
 #include "platform/office/pack/EventSink.h"
@@ -19,15 +20,9 @@
 namespace {
 
 using namespace platform::office;
+using office_testing::writeFile;
 using platform::com::ComPtr;
 using testing_support::saveGrab;
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 QByteArray receivedMail(const QByteArray& subject)
 {

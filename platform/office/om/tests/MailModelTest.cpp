@@ -1,5 +1,6 @@
 // The mail program's object model over a real mailbox folder, as an add-in calls it, and the
 // events the program raises to it.
+#include "platform/office/eml/tests/ReceivedMail.h"
 #include "platform/office/om/MailSession.h"
 #include "platform/office/om/WordApplication.h"
 #include "platform/office/pack/EventSink.h"
@@ -12,15 +13,9 @@
 namespace {
 
 using namespace platform::office;
+using office_testing::writeFile;
 using platform::com::ComBstr;
 using platform::com::ComPtr;
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 QByteArray receivedMail(const QByteArray& subject, const QByteArray& attachmentName = {})
 {
