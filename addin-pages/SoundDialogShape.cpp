@@ -1,7 +1,9 @@
 #include "addin-pages/SoundDialogShape.h"
 
+#include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QRadialGradient>
 
 namespace tellora::sound_dialog_shape {
 
@@ -47,6 +49,60 @@ QRect fitToWorkArea(const QRect& window, const QRect& workArea)
     if (result.y() < workArea.y())
         result.moveTop(workArea.y());
     return result;
+}
+
+void paintHead(QPainter& painter, const QColor& face)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QRadialGradient shade(QPointF(150, 130), 260);
+    shade.setColorAt(0, face.lighter(125));
+    shade.setColorAt(1, face.darker(130));
+    painter.setPen(QPen(face.darker(170), 2));
+    painter.setBrush(shade);
+    painter.drawEllipse(QRectF(1, 1, 360, 359));
+    painter.drawEllipse(QRectF(77, 187, 212, 215));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(face.lighter(140));
+    painter.drawRoundedRect(QRectF(92, 100, 178, 72), 8, 8);
+    // The volume slider's track: the thumb's centre on its shallow curve.
+    QPainterPath track;
+    track.moveTo(157.5, 219.5);
+    track.quadTo(180.5, 223.5, 203.5, 219.5);
+    painter.setPen(QPen(face.darker(150), 2, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(track);
+    painter.restore();
+}
+
+std::vector<TrayPiece> trayPieces(QSize window)
+{
+    const int dw = window.width() - kHeadSize.width();
+    const int dh = window.height() - kHeadSize.height();
+    return {
+        { "TRAY_EDGE_TOPRIGHT", { 302 + dw, 30, 60, 62 } },
+        { "TRAY_EDGE_BOTTOMRIGHT", { 302 + dw, 344 + dh, 60, 60 } },
+        { "TRAY_EDGE_BOTTOMLEFT", { 32, 344 + dh, 59, 60 } },
+        { "TRAY_BORDER_TOP", { 250, 30, 52 + dw, 34 } },
+        { "TRAY_BORDER_RIGHT", { 327 + dw, 92, 35, window.height() - 152 } },
+        { "TRAY_BORDER_BOTTOM", { 91, 369 + dh, window.width() - 151, 35 } },
+        { "TRAY_BORDER_LEFT", { 32, 164, 33, 180 + dh } },
+    };
+}
+
+QRect trayInside(QSize window)
+{
+    return fromEdges(65, 63, window.width() - 33, window.height() - 33);
+}
+
+QRect trayClosePlace(QSize window)
+{
+    return QRect(280 + window.width() - kHeadSize.width(), 36, 24, 24);
+}
+
+QRect trayMaximizePlace(QSize window)
+{
+    return QRect(250 + window.width() - kHeadSize.width(), 36, 24, 24);
 }
 
 } // namespace tellora::sound_dialog_shape

@@ -2,9 +2,13 @@
 
 #include "addin-pages/AddinPagesExport.h"
 
+#include <QColor>
 #include <QRect>
 #include <QRegion>
 #include <QSize>
+#include <vector>
+
+class QPainter;
 
 namespace tellora {
 
@@ -28,6 +32,25 @@ TELLORA_ADDIN_PAGES_EXPORT QRegion openRegion(int width, int height);
 // area's moves it left, a bottom edge past it moves it up, but never past the work area's left
 // or top edge; a window already inside stays where it is.
 TELLORA_ADDIN_PAGES_EXPORT QRect fitToWorkArea(const QRect& window, const QRect& workArea);
+
+// One picture of the tray's frame and where it stands in a window of a size: the corners keep
+// their size and follow their edges, the borders between them stretch.
+struct TrayPiece {
+    const char* name; // the picture's resource name
+    QRect place;
+};
+// The frame's pieces for a window of size window; for the head's size they tile the frame as it
+// was drawn whole.
+TELLORA_ADDIN_PAGES_EXPORT std::vector<TrayPiece> trayPieces(QSize window);
+// The tray's inside, where its page goes, for a window of size window.
+TELLORA_ADDIN_PAGES_EXPORT QRect trayInside(QSize window);
+// The tray's title-bar buttons: close and maximise (restore in the maximise button's place).
+TELLORA_ADDIN_PAGES_EXPORT QRect trayClosePlace(QSize window);
+TELLORA_ADDIN_PAGES_EXPORT QRect trayMaximizePlace(QSize window);
+// The head drawn in a face colour: the two shaded ellipses, the display and the volume track.
+TELLORA_ADDIN_PAGES_EXPORT void paintHead(QPainter& painter, const QColor& face);
+// The tab under the head that opens and closes the tray.
+inline constexpr QRect kTrayButtonPlace { 92, 354, 181, 50 };
 
 } // namespace sound_dialog_shape
 } // namespace tellora

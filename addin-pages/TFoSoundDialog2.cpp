@@ -1,7 +1,11 @@
 #include "addin-pages/TFoSoundDialog2.h"
 
 #include "addin-pages/SoundDialogShape.h"
+#include "addin-pages/SoundDialogTransport.h"
+#include "addin-pages/ZavSkinProvider.h"
+#include "addin-pages/controls/OzCurvedSlider.h"
 #include "common/AppProps.h"
+#include "common/ErrorHandler.h"
 #include "common/Exception.h"
 #include "common/RecorderWindowHooks.h"
 #include "common/SystemUtils.h"
@@ -17,17 +21,22 @@
 #include "sounds/CurrentZavForm.h"
 #include "sounds/DefaultTitleRenderer.h"
 #include "sounds/DirectoryPlayList.h"
+#include "sounds/ISoundStore.h"
 #include "sounds/ISoundTrack.h"
 #include "sounds/ITitleRenderer.h"
 #include "sounds/SoundDuration.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundMgrRecordingPhase.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRadialGradient>
+#include <QPainterPath>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 namespace tellora {
@@ -36,6 +45,98 @@ namespace {
 
 TFoSoundDialog2* gLiveInstance = nullptr;
 const QString kPositionKey = QStringLiteral("Windows");
+// The action a posted $0472 carries.
+constexpr int kExecuteActionEvent = 0x0472;
+
+class ExecuteActionEvent : public QEvent {
+public:
+    explicit ExecuteActionEvent(int action)
+        : QEvent(QEvent::Type(kExecuteActionEvent))
+        , action(action)
+    {
+    }
+    const int action;
+};
+
+// A transport button drawn over the head's picture: its glyph keeps its own transparency, so no
+// square of the button face shows around the round glyph. The strip holds the normal and the
+// disabled glyph; a pressed button moves its glyph by a pixel.
+class HeadButton : public TOzSpeedButton {
+public:
+    HeadButton(QWidget* parent, const QImage& strip)
+        : TOzSpeedButton(parent)
+        , fStrip(strip)
+    {
+        setGlyph(strip);
+        setNumGlyphs(2);
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const int side = fStrip.height();
+        const int index = isEnabled() ? 0 : 1;
+        const int shift = Down() ? 1 : 0;
+        painter.drawImage(QPoint(shift, shift), fStrip, QRect(index * side, 0, side, side));
+    }
+
+private:
+    QImage fStrip;
+};
+
+// A picture from the library's resources that runs an action when clicked.
+class PictureButton : public QWidget {
+public:
+    PictureButton(QWidget* parent, const char* name, const QString& resource, std::function<void()> onClick)
+        : QWidget(parent)
+        , fPicture(resource)
+        , fOnClick(std::move(onClick))
+    {
+        setObjectName(QLatin1String(name));
+        setAttribute(Qt::WA_TranslucentBackground);
+        resize(fPicture.size());
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.drawImage(0, 0, fPicture);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && fOnClick)
+            fOnClick();
+    }
+
+private:
+    QImage fPicture;
+    std::function<void()> fOnClick;
+};
+
+QString trayPicture(const char* name)
+{
+    return QStringLiteral(":/addin-pages/%1.png").arg(QLatin1String(name));
+}
+
+// The ring that blinks around the record button while a take pauses, with its disabled twin.
+QImage recordRingPicture(int size)
+{
+    QImage strip(2 * size, size, QImage::Format_ARGB32_Premultiplied);
+    strip.fill(Qt::transparent);
+    QPainter painter(&strip);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor colours[] = { QColor(0xe0, 0x20, 0x20), QColor(0xa0, 0xa0, 0xa0) };
+    for (int i = 0; i < 2; ++i) {
+        painter.setPen(QPen(colours[i], 3));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(i * size + 2, 2, size - 4, size - 4));
+    }
+    return strip;
+}
 
 // The backward arrow: each of the picture's two glyphs turned to point left, in their places.
 QImage pointingLeft(const QImage& picture)
@@ -60,8 +161,9 @@ TFoSoundDialog2::TFoSoundDialog2(const IPlaylistPtr& aPlayList, const QStringLis
     setGeometry(240, 100, sound_dialog_shape::kHeadSize.width(), sound_dialog_shape::kHeadSize.height());
     AppProps::restoreXyPosition(this, kPositionKey);
     fNoHint = NoHints();
-    fSkin = std::make_unique<ZavSkin>(ZavSkin::defaultSkinId());
+    fSkin = &ZavSkinProvider::getInstance().getDefaultSkin();
     createSkinnedControls();
+    fSkin->applyTo(this);
 
     IPlaylistPtr playList = aPlayList;
     const AppProps* props = AppProps::getInstance();
@@ -74,6 +176,15 @@ TFoSoundDialog2::TFoSoundDialog2(const IPlaylistPtr& aPlayList, const QStringLis
     else
         setPlayList(playList);
     setClosedRegion();
+    if (SoundMgr* mgr = SoundMgr::getLiveInstance()) {
+        mgr->StateChangedHandler().addListener(this, &TFoSoundDialog2::onSoundStateChanged);
+        QPointer<TFoSoundDialog2> self(this);
+        mgr->setOnVolumeLevel([self](QObject*, double level) {
+            if (self)
+                self->updateLevel(level);
+        });
+        onSoundStateChanged(mgr->State());
+    }
     // The window lives until it is closed: the holder gets a reference that frees nothing.
     setCurrentZavForm(std::shared_ptr<IZavForm>(std::shared_ptr<IZavForm>(), this));
     gLiveInstance = this;
@@ -82,6 +193,10 @@ TFoSoundDialog2::TFoSoundDialog2(const IPlaylistPtr& aPlayList, const QStringLis
 TFoSoundDialog2::~TFoSoundDialog2()
 {
     fDestroying = true;
+    if (SoundMgr* mgr = SoundMgr::getLiveInstance()) {
+        mgr->StateChangedHandler().removeListener(this, &TFoSoundDialog2::onSoundStateChanged);
+        mgr->setOnVolumeLevel(nullptr);
+    }
     if (fAutoPLayMgr)
         fAutoPLayMgr->release();
     if (gLiveInstance == this)
@@ -118,14 +233,13 @@ void TFoSoundDialog2::closeEvent(QCloseEvent* event)
 
 TOzSpeedButton* TFoSoundDialog2::transportButton(const char* name, const QImage& glyph, QRect place)
 {
-    auto* button = new TOzSpeedButton(this);
+    auto* button = new HeadButton(this, glyph);
     button->setObjectName(QLatin1String(name));
     button->setGeometry(place);
-    button->setGlyph(glyph);
-    button->setNumGlyphs(2);
     button->setFlat(true);
     button->setTransparent(true);
     button->setAllowAllUp(true);
+    connect(button, &TOzSpeedButton::OnClick, this, [this, button] { btn_Click(button); });
     return button;
 }
 
@@ -155,17 +269,23 @@ void TFoSoundDialog2::createSkinnedControls()
         "btnPauseRec", transportPicture(TransportGlyph::Pause, big), { 268, 121, big, big });
     btnStop = transportButton(
         "btnStop", transportPicture(TransportGlyph::Stop, small), { 257, 169, small, small });
-    btnNext = transportButton(
-        "btnNext", transportPicture(TransportGlyph::Play, small), { 98, 189, small, small });
+    // Previous sits on the left and Next on the right, each arrow pointing away from the middle,
+    // as a list is read.
     btnPrevious = transportButton("btnPrevious", pointingLeft(transportPicture(TransportGlyph::Play, small)),
-        { 225, 189, small, small });
+        { 98, 189, small, small });
+    btnNext = transportButton(
+        "btnNext", transportPicture(TransportGlyph::Play, small), { 225, 189, small, small });
     btnDelete = transportButton(
         "btnDelete", transportPicture(TransportGlyph::Cross, small), { 66, 169, small, small });
     btnClose = transportButton(
         "btnClose", transportPicture(TransportGlyph::Cross, small), { 163, 34, small, small });
+    imgRecordRing = transportButton("imgRecordRing", recordRingPicture(38), { 272, 125, 38, 38 });
+    btnPlay->setGroupIndex(99);
+    for (TOzSpeedButton* grouped : { btnRecord, btnPauseRec, btnPausePlay })
+        grouped->setGroupIndex(2);
     btnPausePlay->hide();
     btnPauseRec->hide();
-    connect(btnClose, &TOzSpeedButton::OnClick, this, &QWidget::close);
+    imgRecordRing->hide();
 
     lblModule = label("lblModule", { 109, 8, 143, 17 }, 11, false);
     lblModule->setAlignment(Qt::AlignCenter);
@@ -187,12 +307,99 @@ void TFoSoundDialog2::createSkinnedControls()
     fProgressBar = new OzAudioProgressBar(this, 145, 15);
     fProgressBar->setObjectName(QStringLiteral("fProgressBar"));
     fProgressBar->move(108, 109);
+    connect(fProgressBar, &OzAudioProgressBar::OnChange, this,
+        [this](OzAudioProgressBar*, double position) { onProgressChange(position); });
 
-    if (!fNoHint)
+    txEditing = titleEdit("txEditing", lblTitle);
+    txAuthor = titleEdit("txAuthor", lblAuthor);
+
+    sliderVolume = new OzCurvedSlider(this);
+    sliderVolume->setObjectName(QStringLiteral("sliderVolume"));
+    sliderVolume->setGeometry(152, 214, 57, 15);
+    sliderVolume->setMax(60);
+    sliderVolume->setMin(0);
+    sliderVolume->setPosition(50);
+    sliderVolume->setThumbSize(11);
+    sliderVolume->setThumbColor(Qt::gray);
+    sliderVolume->setPosition(
+        sound_dialog_transport::sliderPositionForVolume(SoundMgr::getInstance().getVolume()));
+    connect(sliderVolume, &OzCurvedSlider::OnChange, this, &TFoSoundDialog2::sliderVolumeChange);
+
+    createTrayControls();
+    translate();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(50);
+    connect(Timer1, &QTimer::timeout, this, &TFoSoundDialog2::timer1Timer);
+}
+
+void TFoSoundDialog2::applySkinColours(const ZavSkin& skin)
+{
+    const QColor displayBackground = colorToQColor(skin.DisplayBackground());
+    const QColor displayForeground = colorToQColor(skin.DisplayForeground());
+    for (QLineEdit* edit : { txAuthor, txEditing }) {
+        QPalette palette = edit->palette();
+        palette.setColor(QPalette::Base, displayBackground);
+        edit->setPalette(palette);
+    }
+    for (QLabel* text : { lblAuthor, lblTitle, lblLength }) {
+        QPalette palette = text->palette();
+        palette.setColor(QPalette::WindowText, displayForeground);
+        text->setPalette(palette);
+    }
+    QPalette own = palette();
+    own.setColor(QPalette::Window, colorToQColor(skin.TrayBackground()));
+    setPalette(own);
+    QPalette module = lblModule->palette();
+    module.setColor(QPalette::WindowText,
+        colorToQColor(isTrayOpen() ? skin.TrayModuleTitleColor() : skin.ModuleTitleColor()));
+    lblModule->setPalette(module);
+    fVuMeter->setBarColor(displayForeground);
+    fProgressBar->setColors(skin.DisplayForeground(), skin.DisplayBackground());
+    sliderVolume->setThumbColor(
+        skin.SkinId() == ZavSkin::defaultSkinId() ? QColor(0x80, 0x80, 0x80) : displayForeground);
+    update();
+}
+
+void TFoSoundDialog2::createTrayControls()
+{
+    // Until the tray has its pages, the tab opens and closes the tray's frame by itself.
+    imgTrayButton = new PictureButton(this, "imgTrayButton", trayPicture("TRAYBUTTON"), [this] {
+        commitTitleEdit();
+        onTrayPageAdjust(true, 0, 0);
+    });
+    imgTrayButtonUp = new PictureButton(
+        this, "imgTrayButtonUp", trayPicture("TRAYBUTTONUP"), [this] { onTrayPageAdjust(false, 0, 0); });
+    imgTrayClose = new PictureButton(
+        this, "imgTrayClose", trayPicture("TRAY_CLOSE"), [this] { onTrayPageAdjust(false, 0, 0); });
+    imgTrayMaximize = new PictureButton(this, "imgTrayMaximize", trayPicture("TRAY_MAXIMIZE"), [this] {
+        if (isTrayOpen())
+            showMaximized();
+    });
+    imgTrayUnmaximize = new PictureButton(this, "imgTrayUnmaximize", trayPicture("TRAY_UNMAXIMIZE"), [this] {
+        if (isTrayOpen())
+            showNormal();
+    });
+    imgTrayButton->move(sound_dialog_shape::kTrayButtonPlace.topLeft());
+    placeTrayControls();
+}
+
+void TFoSoundDialog2::placeTrayControls()
+{
+    if (!imgTrayButton)
         return;
-    for (QWidget* control : std::initializer_list<QWidget*> { btnPlay, btnStop, btnNext, btnPrevious,
-             btnDelete, btnRecord, btnPauseRec, btnPausePlay, btnClose, lblTitle, lblAuthor, lblLength })
-        control->setToolTip(QString());
+    const bool open = isTrayOpen();
+    imgTrayButton->setVisible(!open);
+    imgTrayButtonUp->move(sound_dialog_shape::kTrayButtonPlace.left(),
+        height() - sound_dialog_shape::kHeadSize.height() + sound_dialog_shape::kTrayButtonPlace.top());
+    imgTrayButtonUp->setVisible(open);
+    imgTrayClose->move(sound_dialog_shape::trayClosePlace(size()).topLeft());
+    imgTrayMaximize->move(sound_dialog_shape::trayMaximizePlace(size()).topLeft());
+    imgTrayUnmaximize->move(sound_dialog_shape::trayMaximizePlace(size()).topLeft());
+    imgTrayClose->setVisible(open);
+    imgTrayMaximize->setVisible(open && !isMaximized());
+    imgTrayUnmaximize->setVisible(open && isMaximized());
 }
 
 void TFoSoundDialog2::createDefaultPlaylist()
@@ -244,12 +451,23 @@ void TFoSoundDialog2::onPlaylistSelectionChanged(IPlaylist* playlist)
         return;
     mgr->setSound(playlist ? playlist->getSelectedItem() : nullptr);
     updateTitle();
+    onSoundStateChanged(mgr->State());
 }
 
-void TFoSoundDialog2::onPlaylistContentChanged(IPlaylist*) { }
+void TFoSoundDialog2::onPlaylistContentChanged(IPlaylist*)
+{
+    if (SoundMgr* mgr = SoundMgr::getLiveInstance())
+        onSoundStateChanged(mgr->State());
+}
 
 void TFoSoundDialog2::updateTitle()
 {
+    if (fDestroying)
+        return;
+    lblTitle->show();
+    lblAuthor->show();
+    txEditing->hide();
+    txAuthor->hide();
     const ISoundTrackPtr sound = getSound();
     const ITitleRendererPtr renderer
         = fTitleRenderer ? fTitleRenderer : DefaultTitleRenderer::getDefaultRenderer();
@@ -305,31 +523,392 @@ QRect TFoSoundDialog2::getSideBarBounds()
     return bounds;
 }
 
-void TFoSoundDialog2::translate() { }
+void TFoSoundDialog2::translate()
+{
+    const QString alt = QStringLiteral(" ") + tellora::translate("ALT") + QStringLiteral("+");
+    const struct {
+        QWidget* control;
+        QString hint;
+    } hints[] = {
+        { txEditing, tellora::translate("Title") },
+        { lblTitle, tellora::translate("Title") },
+        { txAuthor, tellora::translate("Author") },
+        { lblAuthor, tellora::translate("Author") },
+        { lblLength, tellora::translate("Length") },
+        { sliderVolume, tellora::translate("Volume") },
+        { btnPlay, tellora::translate("Play") + alt + QStringLiteral("P") },
+        { btnPausePlay, tellora::translate("Pause") + alt + QStringLiteral("P") },
+        { btnRecord, tellora::translate("Record a comment") + alt + QStringLiteral("R") },
+        { btnPauseRec, tellora::translate("Pause recording") + alt + QStringLiteral("R") },
+        { btnDelete, tellora::translate("Delete the audio comment") },
+        { btnStop, tellora::translate("Stop") + alt + QStringLiteral("S") },
+        { btnPrevious, tellora::translate("Previous") },
+        { btnNext, tellora::translate("Next") },
+        { btnClose, tellora::translate("Close") + alt + QStringLiteral("F4") },
+        { imgTrayButton, tellora::translate("Open tray") },
+        { imgTrayButtonUp, tellora::translate("Close tray") },
+        { imgTrayClose, tellora::translate("Close tray") },
+        { imgTrayMaximize, tellora::translate("Maximize") },
+        { imgTrayUnmaximize, tellora::translate("Restore down") },
+    };
+    // In the office programs the add-in shows no hints at all.
+    for (const auto& entry : hints)
+        entry.control->setToolTip(fNoHint ? QString() : entry.hint);
+    lblModule->setText(tellora::translate(fPlayList ? fPlayList->getModuleTitle().toUtf8().constData() : ""));
+}
 
-void TFoSoundDialog2::executeAction(int, bool) { }
+void TFoSoundDialog2::executeAction(int action, bool async)
+{
+    if (async) {
+        QCoreApplication::postEvent(this, new ExecuteActionEvent(action));
+        return;
+    }
+    runAction(action);
+}
+
+bool TFoSoundDialog2::event(QEvent* event)
+{
+    if (event->type() == QEvent::Type(kExecuteActionEvent)) {
+        // Posted actions run from the event loop: what fails is reported, the window goes on.
+        try {
+            runAction(static_cast<ExecuteActionEvent*>(event)->action);
+        } catch (const std::exception& ex) {
+            ErrorHandler::instance().error(ex);
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void TFoSoundDialog2::runAction(int action)
+{
+    // The actions that need no tray and no quick menu; the others wait for them.
+    switch (action) {
+    case 21:
+        btnDelete->click();
+        break;
+    case 80:
+        SoundMgr::getInstance().play();
+        break;
+    case 81:
+        SoundMgr::getInstance().pause();
+        break;
+    case 82:
+        SoundMgr::getInstance().stop();
+        break;
+    case 83:
+        if (fPlayList)
+            fPlayList->doRecord(false);
+        break;
+    case 87:
+        if (fPlayList)
+            fPlayList->previous();
+        break;
+    case 88:
+        if (fPlayList)
+            fPlayList->next();
+        break;
+    default:
+        break;
+    }
+}
+
+void TFoSoundDialog2::setRecordingDisabled(bool value)
+{
+    fRecordingDisabled = value;
+    if (SoundMgr* mgr = SoundMgr::getLiveInstance())
+        onSoundStateChanged(mgr->State());
+}
+
+void TFoSoundDialog2::onSoundStateChanged(SoundMgrState* newState)
+{
+    SoundMgr* mgr = SoundMgr::getLiveInstance();
+    if (!mgr || fDestroying)
+        return;
+    using namespace sound_dialog_transport;
+    Inputs in;
+    in.phase = phaseOf(newState);
+    in.selected = newState ? newState->getSelected() : 0;
+    in.enabled = newState ? newState->getEnabled() : 0;
+    in.recordingDisabled = fRecordingDisabled;
+    in.hasSound = getSound() != nullptr;
+    if (fPlayList) {
+        in.recordAllowed = fPlayList->getRecordEnabled();
+        in.deleteAllowed = fPlayList->getDeleteEnabled();
+        in.nextAllowed = fPlayList->getNextEnabled();
+        in.previousAllowed = fPlayList->getPreviousEnabled();
+    }
+    const Display d = transportDisplay(in);
+
+    if (in.selected & (sbRecord | sbPlay | sbPause))
+        fProgressBar->setRecordOver(newState->isRecordOver());
+    const auto apply = [](TOzSpeedButton* button, const ButtonLook& look) {
+        button->setVisible(look.shown);
+        button->setDown(look.down);
+        button->setEnabled(look.enabled);
+    };
+    apply(btnRecord, d.record);
+    apply(btnPauseRec, d.pauseRec);
+    apply(btnPlay, d.play);
+    apply(btnPausePlay, d.pausePlay);
+    apply(btnStop, d.stop);
+    apply(btnDelete, d.deleteButton);
+    apply(btnNext, d.next);
+    apply(btnPrevious, d.previous);
+    if (d.hideRecordRing)
+        imgRecordRing->hide();
+    fVuMeter->setVisible(d.meterShown);
+    fProgressBar->setVisible(d.seekShown);
+    fProgressBar->setEnabled(d.seekEnabled);
+    if (fAutoPLayMgr)
+        fAutoPLayMgr->onStateChanged(newState);
+
+    // The position timer: a final refresh when it stops in Idle; while a take pauses it blinks.
+    if (d.timerInterval == 0) {
+        if (Timer1->isActive() && in.phase == Phase::Idle)
+            updatePosition();
+        Timer1->stop();
+    } else {
+        Timer1->setInterval(d.timerInterval);
+        if (!Timer1->isActive())
+            Timer1->start();
+        if (in.phase == Phase::PausingRecord)
+            imgRecordRing->show();
+    }
+}
+
+void TFoSoundDialog2::timer1Timer()
+{
+    if (fDestroying) {
+        Timer1->stop();
+        return;
+    }
+    if (Timer1->interval() == 50)
+        updatePosition();
+    else
+        blinkRecordButton();
+}
+
+void TFoSoundDialog2::blinkRecordButton()
+{
+    updatePosition();
+    const sound_dialog_transport::BlinkLook look = sound_dialog_transport::blinkAfter(btnRecord->isVisible());
+    btnRecord->setVisible(look.recordShown);
+    btnPauseRec->setVisible(look.pauseRecShown);
+    imgRecordRing->setVisible(look.ringShown);
+}
+
+void TFoSoundDialog2::sliderVolumeChange()
+{
+    SoundMgr::getInstance().setVolume(
+        sound_dialog_transport::volumeForSliderPosition(sliderVolume->Position()));
+}
+
+void TFoSoundDialog2::updateLevel(double level)
+{
+    fVuMeter->onLevelData(level, false);
+}
+
+void TFoSoundDialog2::onProgressChange(double position)
+{
+    SoundMgr* mgr = SoundMgr::getLiveInstance();
+    if (mgr && mgr->State() && (mgr->State()->getEnabled() & sbSeek))
+        mgr->setPosition(position);
+}
+
+void TFoSoundDialog2::btn_Click(QObject* sender)
+{
+    // Clicks come from the event loop: a failure is told to the user and the window goes on.
+    try {
+        commitTitleEdit();
+        SoundMgr* mgr = SoundMgr::getLiveInstance();
+        if (sender == btnClose) {
+            if (mgr && !SoundMgr::isIdleNow())
+                mgr->stop();
+            if (!fPlayList || fPlayList->doCloseQuery())
+                close();
+            return;
+        }
+        if (!mgr)
+            return;
+        if (sender == btnPlay) {
+            if (btnPlay->Down()) {
+                if (fPlayList)
+                    fPlayList->play();
+                else
+                    mgr->play();
+                updateTitle();
+            } else {
+                mgr->pause();
+            }
+        } else if (sender == btnStop) {
+            if (fAutoPLayMgr)
+                fAutoPLayMgr->release();
+            mgr->stop();
+            updateTitle();
+        } else if (sender == btnRecord) {
+            if (btnRecord->Down()) {
+                if (SoundMgr::isIdleNow()) {
+                    if (fPlayList)
+                        fPlayList->doRecord(false);
+                    else
+                        mgr->doRecord();
+                    updateTitle();
+                }
+            } else {
+                mgr->pause();
+            }
+        } else {
+            if (sender == btnDelete) {
+                mgr->unblockFile();
+                QCoreApplication::processEvents();
+                if (fPlayList)
+                    fPlayList->deleteSelected();
+                else
+                    mgr->deleteSound();
+            } else if (sender == btnNext) {
+                if (fPlayList)
+                    fPlayList->next();
+            } else if (sender == btnPrevious) {
+                if (fPlayList)
+                    fPlayList->previous();
+            } else if (sender == btnPauseRec || sender == btnPausePlay || sender == imgRecordRing) {
+                QCoreApplication::processEvents();
+                mgr->pause();
+            }
+            updateTitle();
+        }
+        // A click that changed nothing must not leave its button in the state it drew itself.
+        if (SoundMgr* live = SoundMgr::getLiveInstance())
+            onSoundStateChanged(live->State());
+    } catch (const std::exception& ex) {
+        ErrorHandler::instance().error(ex);
+    }
+}
+
+QLineEdit* TFoSoundDialog2::titleEdit(const char* name, QLabel* shownFor)
+{
+    auto* edit = new QLineEdit(this);
+    edit->setObjectName(QLatin1String(name));
+    edit->setGeometry(shownFor->geometry());
+    edit->setFont(shownFor->font());
+    edit->setFrame(false);
+    edit->hide();
+    edit->installEventFilter(this);
+    shownFor->installEventFilter(this);
+    return edit;
+}
+
+bool TFoSoundDialog2::canEditTitle() const
+{
+    SoundMgr* mgr = SoundMgr::getLiveInstance();
+    if (!mgr || !mgr->Sound() || fRecordingDisabled || !mgr->State() || !mgr->State()->isIdle())
+        return false;
+    return !fPlayList || fPlayList->getRecordEnabled();
+}
+
+bool TFoSoundDialog2::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lblTitle || watched == lblAuthor) {
+        auto* clicked = static_cast<QLabel*>(watched);
+        if (event->type() == QEvent::Enter && canEditTitle()) {
+            QFont italic = clicked->font();
+            italic.setItalic(true);
+            clicked->setFont(italic);
+        } else if (event->type() == QEvent::Leave) {
+            QFont upright = clicked->font();
+            upright.setItalic(false);
+            clicked->setFont(upright);
+        } else if (event->type() == QEvent::MouseButtonRelease && canEditTitle()) {
+            openTitleEdit(clicked);
+            return true;
+        }
+    } else if ((watched == txEditing || watched == txAuthor) && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            try {
+                commitTitleEdit();
+            } catch (const std::exception& ex) {
+                ErrorHandler::instance().error(ex);
+            }
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            cancelTitleEdit();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFoSoundDialog2::openTitleEdit(QLabel* clicked)
+{
+    QLineEdit* edit = clicked == lblTitle ? txEditing : txAuthor;
+    clicked->hide();
+    edit->setText(clicked->text());
+    edit->show();
+    edit->setFocus();
+    edit->selectAll();
+}
+
+void TFoSoundDialog2::cancelTitleEdit()
+{
+    txEditing->hide();
+    txAuthor->hide();
+    lblTitle->show();
+    lblAuthor->show();
+}
+
+void TFoSoundDialog2::commitTitleEdit()
+{
+    if (lblTitle->isVisible() && lblAuthor->isVisible())
+        return;
+    // Whatever happens below, the labels come back and the edits go.
+    struct ShowLabels {
+        TFoSoundDialog2* window;
+        ~ShowLabels() { window->cancelTitleEdit(); }
+    } showLabels { this };
+    SoundMgr* mgr = SoundMgr::getLiveInstance();
+    const ISoundTrackPtr sound = mgr ? mgr->Sound() : nullptr;
+    if (!sound) {
+        QApplication::beep();
+        return;
+    }
+    bool changed = false;
+    if (txEditing->isVisible() && txEditing->text() != lblTitle->text()) {
+        sound->setTitle(txEditing->text());
+        lblTitle->setText(txEditing->text());
+        changed = true;
+    } else if (txAuthor->isVisible() && txAuthor->text() != lblAuthor->text()) {
+        sound->setAuthor(txAuthor->text());
+        lblAuthor->setText(txAuthor->text());
+        changed = true;
+    }
+    if (!changed)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct RestoreCursor {
+        ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
+    } restoreCursor;
+    mgr->unblockFile();
+    if (const ISoundStorePtr store = sound->getStore())
+        store->saveHeader(sound, false);
+    updateTitle();
+}
 
 void TFoSoundDialog2::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QImage& head = fSkin->imgShort();
-    if (!head.isNull()) {
-        painter.drawImage(0, 0, head);
-        return;
+    if (isTrayOpen()) {
+        painter.fillRect(sound_dialog_shape::trayInside(size()), colorToQColor(fSkin->TrayBackground()));
+        for (const sound_dialog_shape::TrayPiece& piece : sound_dialog_shape::trayPieces(size()))
+            painter.drawImage(QRectF(piece.place), QImage(trayPicture(piece.name)));
     }
-    // Without a skin picture the head is drawn in the skin's colours.
-    const QColor face = colorToQColor(fSkin->DisplayBackground());
-    QRadialGradient shade(QPointF(150, 130), 260);
-    shade.setColorAt(0, face.lighter(125));
-    shade.setColorAt(1, face.darker(130));
-    painter.setPen(QPen(face.darker(170), 2));
-    painter.setBrush(shade);
-    painter.drawEllipse(QRectF(1, 1, 360, 359));
-    painter.drawEllipse(QRectF(77, 187, 212, 215));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(face.lighter(140));
-    painter.drawRoundedRect(QRectF(92, 100, 178, 72), 8, 8);
+    // The head is drawn in the skin's colours; a skin of its own also brings its picture.
+    sound_dialog_shape::paintHead(painter, colorToQColor(fSkin->DisplayBackground()));
+    if (fSkin->SkinId() != ZavSkin::defaultSkinId() && !fSkin->imgShort().isNull())
+        painter.drawImage(0, 0, fSkin->imgShort());
 }
 
 void TFoSoundDialog2::onTrayPageAdjust(bool trayOpen, int newWidth, int newHeight)
@@ -347,11 +926,14 @@ void TFoSoundDialog2::onTrayPageAdjust(bool trayOpen, int newWidth, int newHeigh
         resize(width(), sound_dialog_shape::kHeadSize.height());
         setClosedRegion();
     }
+    placeTrayControls();
+    update();
 }
 
 void TFoSoundDialog2::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    placeTrayControls();
     if (isTrayOpen())
         setMask(sound_dialog_shape::openRegion(width(), height()));
 }

@@ -8,10 +8,14 @@
 #include <memory>
 
 class QLabel;
+class QLineEdit;
+class QTimer;
 
 namespace tellora {
 
 class OzAudioProgressBar;
+class OzCurvedSlider;
+class SoundMgrState;
 class TOzSpeedButton;
 class VuMeter;
 class ZavSkin;
@@ -61,6 +65,9 @@ public:
     void translate() override;
     void executeAction(int action, bool async) override;
 
+    // The skin's colours on the head's texts, edits, meter, seek bar and volume thumb (grey for
+    // the built-in skin) and on the tray.
+    void applySkinColours(const ZavSkin& skin);
     // The skin shown; never none.
     const ZavSkin& skin() const { return *fSkin; }
     // The window is taller than the head.
@@ -71,29 +78,56 @@ public:
     // window the head's height back and cuts it to the head.
     void onTrayPageAdjust(bool trayOpen, int newWidth, int newHeight);
 
+    // Recording from the window is switched off (the buttons follow at once).
+    void setRecordingDisabled(bool value);
+    // The sound manager's state shown on the transport: buttons shown, pressed and enabled, the
+    // level meter, the seek bar and the position timer.
+    void onSoundStateChanged(SoundMgrState* newState);
+    // The click of every transport control; an exception is reported through ErrorHandler and the
+    // window goes on.
+    void btn_Click(QObject* sender);
+    // The title or speaker edit the user opened is written into the sound and its file when its
+    // text changed; both labels are shown again.
+    void commitTitleEdit();
+    bool canEditTitle() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     // Keeps the window's place for the next start; the window is no longer the live instance.
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createSkinnedControls();
+    void createTrayControls();
+    void placeTrayControls();
     void createDefaultPlaylist();
     void setClosedRegion();
     void onPlaylistSelectionChanged(IPlaylist* playlist);
     void onPlaylistContentChanged(IPlaylist* playlist);
     TOzSpeedButton* transportButton(const char* name, const QImage& glyph, QRect place);
     QLabel* label(const char* name, QRect place, int pixelSize, bool bold);
+    QLineEdit* titleEdit(const char* name, QLabel* shownFor);
+    void runAction(int action);
+    void timer1Timer();
+    void blinkRecordButton();
+    void sliderVolumeChange();
+    void updateLevel(double level);
+    void openTitleEdit(QLabel* clicked);
+    void cancelTitleEdit();
+    void onProgressChange(double position);
 
     bool fNoHint = false;
-    // The skin of the window until the skin provider hands out the installation's skins.
-    std::unique_ptr<ZavSkin> fSkin;
+    // The provider's default skin; the provider keeps it for the life of the process.
+    ZavSkin* fSkin = nullptr;
     IPlaylistPtr fPlayList;
     ITitleRendererPtr fTitleRenderer;
     AutoPlayer* fAutoPLayMgr = nullptr;
     bool fDestroying = false;
+    bool fRecordingDisabled = false;
 
     QLabel* lblTitle = nullptr;
     QLabel* lblAuthor = nullptr;
@@ -108,6 +142,16 @@ private:
     TOzSpeedButton* btnPrevious = nullptr;
     TOzSpeedButton* btnDelete = nullptr;
     TOzSpeedButton* btnClose = nullptr;
+    TOzSpeedButton* imgRecordRing = nullptr;
+    QLineEdit* txEditing = nullptr;
+    QLineEdit* txAuthor = nullptr;
+    OzCurvedSlider* sliderVolume = nullptr;
+    QWidget* imgTrayButton = nullptr;
+    QWidget* imgTrayButtonUp = nullptr;
+    QWidget* imgTrayClose = nullptr;
+    QWidget* imgTrayMaximize = nullptr;
+    QWidget* imgTrayUnmaximize = nullptr;
+    QTimer* Timer1 = nullptr;
     VuMeter* fVuMeter = nullptr;
     OzAudioProgressBar* fProgressBar = nullptr;
 };

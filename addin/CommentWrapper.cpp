@@ -6,12 +6,15 @@
 #include "common/EConvertError.h"
 #include "common/EInOutError.h"
 #include "common/Exception.h"
+#include "common/FileInfo.h"
 #include "common/IDirectoryInfo.h"
+#include "common/MurmexException.h"
 #include "common/SystemInfo.h"
 #include "common/TLogger.h"
 #include "sounds/BstrText.h"
 #include "sounds/SoundTrackFactory.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <unistd.h>
 
@@ -171,7 +174,8 @@ QString CommentWrapper::speakerIconPath()
     return SystemInfo::getProgramFilesFolder()->FullName() + QStringLiteral("/images/zav_icon_32x30.png");
 }
 
-void CommentWrapper::saveSound(IWordDocument* document, IWordRange* range, const ISoundTrackPtr& sound)
+void CommentWrapper::saveSound(
+    IWordDocument* document, IWordRange* range, const ISoundTrackPtr& sound, bool linkFile)
 {
     TLogger* log = logger();
     log->debug(QStringLiteral("CommentWrapper.createComment"));
@@ -186,7 +190,19 @@ void CommentWrapper::saveSound(IWordDocument* document, IWordRange* range, const
     log->debug(QStringLiteral("Comment is not nil"));
     // A comment without its sound is worth nothing to the reader: it goes again on a failure.
     try {
-        writeEmbedded(comment.get(), sound, false);
+        if (linkFile) {
+            platform::com::ComBstr name;
+            check(document->get_FullName(name.out()), "Document.FullName");
+            const QString documentFile = qstringOf(name.get());
+            if (!documentFile.contains(QLatin1Char('/')) && !documentFile.contains(QLatin1Char('\\')))
+                throw MurmexException(
+                    QStringLiteral(
+                        "Please save your document before an audio file can be linked to it externally. "),
+                    1);
+            writeLinked(comment.get(), sound, documentFile);
+        } else {
+            writeEmbedded(comment.get(), sound, false);
+        }
     } catch (...) {
         comment->Delete();
         throw;
@@ -215,15 +231,50 @@ void CommentWrapper::writeEmbedded(IWordComment* comment, const ISoundTrackPtr& 
         check(field->put_ShowCodes(VARIANT_FALSE), "Field.ShowCodes");
     }
     log->debug(QStringLiteral("after encoding field"));
+    addSpeakerIcon(range.get());
+}
+
+void CommentWrapper::writeLinked(
+    IWordComment* comment, const ISoundTrackPtr& sound, const QString& documentFile)
+{
+    const IFileInfoPtr file = sound->getClassification();
+    if (!file)
+        throw EInOutError(QStringLiteral("invalid Murmex temporary file: null"));
+    // The copy stands beside the document, so that the two travel together.
+    const IFileInfoPtr linked
+        = FileInfo::create(documentFile)
+              ->Directory()
+              ->nextSequentialFilename(QStringLiteral("comment"), file->Extension(), QString());
+    QFile::remove(linked->FullName());
+    if (!QFile::copy(file->FullName(), linked->FullName()))
+        throw EInOutError(
+            QStringLiteral("Can not copy ") + file->FullName() + QStringLiteral(" to ") + linked->FullName());
+    const ComPtr<IWordRange> range = textRangeOf(comment);
+    check(range->put_Text(
+              bstrOf(QStringLiteral("Tellora\r\n") + linked->Name() + QStringLiteral("\r\n")).get()),
+        "Range.Text");
+    check(range->Collapse(wdCollapseEnd), "Range.Collapse");
+    ComPtr<IWordField> field;
+    check(fieldsOf(range.get())
+              ->Add(range.get(), wdFieldAddin,
+                  bstrOf(buildFieldHeader(file->Extension(), sound->getId(), linked->Name())).get(),
+                  field.put()),
+        "Fields.Add");
+    check(field->put_ShowCodes(VARIANT_FALSE), "Field.ShowCodes");
+    addSpeakerIcon(range.get());
+}
+
+void CommentWrapper::addSpeakerIcon(IWordRange* range)
+{
     const QString icon = speakerIconPath();
     if (!QFileInfo::exists(icon)) {
-        log->warn(QStringLiteral("Unable to find speaker icon file at: ") + icon);
+        logger()->warn(QStringLiteral("Unable to find speaker icon file at: ") + icon);
         return;
     }
     check(range->Collapse(wdCollapseEnd), "Range.Collapse");
     ComPtr<IWordInlineShapes> shapes;
     check(range->get_InlineShapes(shapes.put()), "Range.InlineShapes");
-    check(shapes->AddPicture(bstrOf(icon).get(), VARIANT_FALSE, VARIANT_TRUE, range.get(), nullptr),
+    check(shapes->AddPicture(bstrOf(icon).get(), VARIANT_FALSE, VARIANT_TRUE, range, nullptr),
         "InlineShapes.AddPicture");
 }
 
@@ -403,11 +454,13 @@ bool CommentWrapper::deleteComment(IWordDocument* document, IWordRange* range)
 }
 
 void CommentWrapper::updateComment(
-    IWordDocument* document, const ISoundTrackPtr& sound, SoundTrackFactory* factory)
+    IWordDocument* document, const ISoundTrackPtr& sound, SoundTrackFactory* factory, bool linkFile)
 {
     const auto wrapper = findCommentBySound(document, sound, factory);
     if (!wrapper || !wrapper->fComment)
         return;
+    if (linkFile)
+        throw Exception(QStringLiteral("Linkfile option not supported during update"));
     const ComPtr<IWordFields> fields = fieldsOf(textRangeOf(wrapper->fComment.get()).get());
     for (LONG i = countOf(fields.get()); i >= 1; --i)
         check(fieldAt(fields.get(), i)->Delete(), "Field.Delete");

@@ -42,10 +42,17 @@ public:
     // text: the comment, its text "Tellora" CR LF, the fields and the speaker icon. Throws
     // EInOutError without a sound and Exception "It is not possible to add a comment to the
     // current selection" when the document refuses the comment; the document is then unchanged.
-    void saveSound(IWordDocument* document, IWordRange* range, const ISoundTrackPtr& sound);
+    //
+    // Linked (linkFile): the sound's file is copied beside the saved document as "comment.wma",
+    // "comment1.wma", ...; the comment names that copy and carries no audio. A document never
+    // saved refuses with a warning (MurmexException, level 1).
+    void saveSound(
+        IWordDocument* document, IWordRange* range, const ISoundTrackPtr& sound, bool linkFile = false);
     // Rewrites the audio of the comment that belongs to the sound; nothing when there is none.
-    static void updateComment(
-        IWordDocument* document, const ISoundTrackPtr& sound, SoundTrackFactory* factory);
+    // A linked comment is not rewritten: linkFile refuses with "Linkfile option not supported
+    // during update".
+    static void updateComment(IWordDocument* document, const ISoundTrackPtr& sound,
+        SoundTrackFactory* factory, bool linkFile = false);
     // The first audio comment whose commented text starts at range's start, or else (skipNone)
     // inside the range, (skipForward) at or after its start, (skipBackward) before its start,
     // read with its sound; null when there is none. Throws ERangeError for another direction.
@@ -97,6 +104,9 @@ private:
     void readComment(IWordComment* comment, bool load);
     void loadFieldData(IWordComment* comment, IWordFields* fields, int headerIndex);
     void writeEmbedded(IWordComment* comment, const ISoundTrackPtr& sound, bool clearFirst);
+    void writeLinked(IWordComment* comment, const ISoundTrackPtr& sound, const QString& documentFile);
+    // The speaker icon at the end of range, when the build drew it.
+    static void addSpeakerIcon(IWordRange* range);
     static std::unique_ptr<CommentWrapper> findCommentBySound(
         IWordDocument* document, const ISoundTrackPtr& sound, SoundTrackFactory* factory);
 

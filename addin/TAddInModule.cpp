@@ -5,6 +5,10 @@
 #include "addin/ExplorerWrapper.h"
 #include "addin/InspectorWrapper.h"
 #include "addin/OutlookStore.h"
+#include "addin/ExcelStore.h"
+#include "addin/PowerStore.h"
+#include "addin/SheetWrapper.h"
+#include "addin/SlideWrapper.h"
 #include "addin/WordStore.h"
 #include "addin/ZavForMSOIdentifiers.h"
 #include "common/AppProps.h"
@@ -76,6 +80,13 @@ QString hostName(LONG type)
     return type == 4 ? QStringLiteral("Access") : type == 5 ? QStringLiteral("MS Project") : QString();
 }
 
+std::string buttonPicture(const char* name)
+{
+    return (
+        SystemInfo::getProgramFilesFolder()->FullName() + QStringLiteral("/images/") + QLatin1String(name))
+        .toStdString();
+}
+
 void check(HRESULT hr, const char* what)
 {
     if (FAILED(hr))
@@ -96,19 +107,22 @@ TAddInModule::TAddInModule()
         launchOutlookControlPanelForInspector();
     });
 
+    // The buttons' faces, drawn by the build into the install folder's images.
+    const std::string icon = buttonPicture("tellora_button_16.png");
+    const std::string glyph = buttonPicture("tellora_button_32.png");
     addCommandBar({ "Tellora", msoBarTop, { ohtExcel, ohtWord },
         { { "test", kBarMurmexTag, "Launch the Tellora Controlpanel", false,
-            [this] { barMurmexWordControls0Click(); } } } });
+            [this] { barMurmexWordControls0Click(); }, icon } } });
     addCommandBar({ "Tellora For Outlook Emails", msoBarTop, { ohtOutlook },
         { { "", kBarInspectorTag, "Launch Tellora", true,
-            [this] { launchOutlookControlPanelForInspector(); } } } });
+            [this] { launchOutlookControlPanelForInspector(); }, icon } } });
     addCommandBar({ "Tellora Explorer", msoBarTop, { ohtOutlook },
-        { { "", kBarExplorerTag, "Launch Tellora", true, [this] { launchOutlookControlPanel(); } } } });
+        { { "", kBarExplorerTag, "Launch Tellora", true, [this] { launchOutlookControlPanel(); }, icon } } });
 
-    const auto ribbon = [](const char* context, const char* tab, const char* idMso, const char* group,
+    const auto ribbon = [glyph](const char* context, const char* tab, const char* idMso, const char* group,
                             const char* button, std::function<void()> onClick) {
         return platform::office::pack::RibbonTabDescriptor { context, idMso[0] ? "" : tab, idMso, "Z-A-V",
-            { { group, "Z-A-V", { { button, "Tellora", true, std::move(onClick) } } } } };
+            { { group, "Z-A-V", { { button, "Tellora", true, std::move(onClick), glyph } } } } };
     };
     addRibbonTab(ribbon("Microsoft.Word.Document", kRibbonZavTab, "", kRibbonZavGroup, kRibbonZavButton,
         [this] { barMurmexWordControls0Click(); }));
@@ -196,12 +210,27 @@ void TAddInModule::initHost()
         fSoundTrackFactory = std::make_unique<WordFactory>();
     else if (host->type == ohtOutlook)
         fSoundTrackFactory = std::make_unique<OutlookFactory>();
+    else if (host->type == ohtPowerPoint)
+        initPowerPoint();
+    else if (host->type == ohtExcel)
+        initExcel();
     if (host->workingFolder[0]) {
         const QString sub
             = QStringLiteral("Tellora/%1/%2").arg(QLatin1String(host->workingFolder)).arg(::getpid());
         fWorkingFolder = SystemInfo::getWorkingDir(sub)->FullName();
     }
     log->info(QLatin1String(host->logLine));
+}
+
+void TAddInModule::initPowerPoint()
+{
+    fSoundTrackFactory = std::make_unique<PowerFactory>();
+}
+
+// A plain factory over the spreadsheet's store: notes carry no sound identifier.
+void TAddInModule::initExcel()
+{
+    fSoundTrackFactory = std::make_unique<SoundTrackFactory>(std::make_shared<ExcelStore>());
 }
 
 void TAddInModule::onAddInStartupComplete()
@@ -321,6 +350,20 @@ void TAddInModule::handleApplicationEvent(DISPID dispId, const VARIANT* argument
             outlookEventsExplorerClose();
         return;
     }
+    if (hostType() == ohtPowerPoint) {
+        if (dispId == kApplicationPresentationClose)
+            ControlWindow::closeInstance();
+        else if (dispId == kApplicationSlideSelectionChanged)
+            powerPointEventsSlideSelectionChanged(count > 0 ? &arguments[0] : nullptr);
+        else if (dispId == kApplicationSlideShowNextSlide)
+            powerPointEventsSlideShowNextSlide(count > 0 ? &arguments[0] : nullptr);
+        return;
+    }
+    if (hostType() == ohtExcel
+        && (dispId == kApplicationSheetActivate || dispId == kApplicationSheetSelectionChange)) {
+        excelEventsSheetActivate();
+        return;
+    }
     if (hostType() != ohtWord)
         return;
     if (dispId == kApplicationQuit)
@@ -362,6 +405,25 @@ void TAddInModule::wordEventsWindowActivate()
     }
 }
 
+// Another sheet or another cell: an open control window follows it.
+void TAddInModule::excelEventsSheetActivate()
+{
+    TfoMainSquare* window = ControlWindow::getLiveInstance();
+    if (!window)
+        return;
+    log->debug(QStringLiteral("sheet activate"));
+    try {
+        auto sheet = std::dynamic_pointer_cast<ISheetWrapper>(window->getPlayList());
+        if (!sheet) {
+            sheet = std::make_shared<SheetWrapper>(fSoundTrackFactory.get());
+            window->setPlayList(sheet);
+        }
+        sheet->selectionChange();
+    } catch (const std::exception& error) {
+        log->warn(QStringLiteral("sheet activate: ignored error ") + QString::fromUtf8(error.what()));
+    }
+}
+
 void TAddInModule::barMurmexWordControls0Click()
 {
     static const char* const texts[] = { "Excel Controlpanel launched ", "Word Controlpanel launched ",
@@ -373,6 +435,14 @@ void TAddInModule::barMurmexWordControls0Click()
     }
     if (type == ohtOutlook) {
         launchOutlookControlPanel();
+        return;
+    }
+    if (type == ohtPowerPoint) {
+        launchPowerPointControlPanel();
+        return;
+    }
+    if (type == ohtExcel) {
+        launchExcelControlPanel();
         return;
     }
     launchControlPanel(type >= 0 && type <= 3 ? texts[type] : nullptr);
@@ -390,6 +460,110 @@ void TAddInModule::launchWordControlPanel()
     } catch (const std::exception& error) {
         log->warn(
             QStringLiteral(".launchWordControlPanel: ignored error ") + QString::fromUtf8(error.what()));
+    }
+}
+
+// The presentation program has no bar or ribbon of ours: this runs as such a button would, over
+// the slide last selected; without one it beeps.
+void TAddInModule::launchPowerPointControlPanel()
+{
+    log->warn(QStringLiteral("PowerPoint Controlpanel launched "));
+    const auto wrapper = SlideWrapper::getSlideWrapperForId(fCurrentSlideId);
+    if (!wrapper) {
+        UserDialogs::instance()->beep();
+        return;
+    }
+    if (ControlWindow::exists())
+        return;
+    newSoundDialog(wrapper);
+    // The window did open: the note about repainting is for the log, not an error to show.
+    log->warn(QStringLiteral(
+        "If you want to use PowerPoint, please add RepaintWhenActivated to the form (668031)"));
+}
+
+// The window's old playlist may be the one whose step raised the event: it is let go only once
+// the event loop runs again.
+void TAddInModule::showSlidePlaylist(const IPlaylistPtr& playList)
+{
+    TfoMainSquare* window = ControlWindow::getLiveInstance();
+    if (!window)
+        return;
+    IPlaylistPtr previous = window->getPlayList();
+    window->setPlayList(playList);
+    QMetaObject::invokeMethod(
+        window, [previous = std::move(previous)] {}, Qt::QueuedConnection);
+}
+
+namespace {
+
+void stopSoundManagerWhenBusy()
+{
+    if (SoundMgr* manager = SoundMgr::getLiveInstance())
+        if (!manager->State()->isIdle())
+            manager->stop();
+}
+
+template <class I> ComPtr<I> objectOf(const VARIANT* argument)
+{
+    ComPtr<I> object;
+    if (argument && argument->vt == VT_UNKNOWN && argument->punkVal)
+        argument->punkVal->QueryInterface(I::iid, object.putVoid());
+    return object;
+}
+
+} // namespace
+
+void TAddInModule::powerPointEventsSlideSelectionChanged(const VARIANT* range)
+{
+    const ComPtr<IPowerSlideRange> slides = objectOf<IPowerSlideRange>(range);
+    if (!ControlWindow::exists()) {
+        fCurrentSlideId = SlideWrapper::getSlideIdFromRange(slides.get());
+        return;
+    }
+    stopSoundManagerWhenBusy();
+    const auto wrapper = SlideWrapper::getSlideFromRange(slides.get());
+    if (!wrapper) {
+        fCurrentSlideId = INT_MAX;
+        log->warn(QStringLiteral("problem retrieving slide wrapper"));
+        ControlWindow::closeInstance();
+        return;
+    }
+    fCurrentSlideId = wrapper->getSlideId();
+    showSlidePlaylist(wrapper);
+}
+
+void TAddInModule::powerPointEventsSlideShowNextSlide(const VARIANT* window)
+{
+    if (!ControlWindow::exists())
+        return;
+    stopSoundManagerWhenBusy();
+    try {
+        const ComPtr<IPowerSlideShowWindow> show = objectOf<IPowerSlideShowWindow>(window);
+        ComPtr<IPowerSlideShowView> view;
+        LONG position = 0, count = 0;
+        ComPtr<IPowerSlides> slides;
+        ComPtr<IPowerSlide> slide;
+        const auto presentation = SlideWrapper::activePresentation();
+        if (show && SUCCEEDED(show->get_View(view.put())) && view
+            && SUCCEEDED(view->get_CurrentShowPosition(&position)) && presentation
+            && SUCCEEDED(presentation->get_Slides(slides.put())) && slides
+            && SUCCEEDED(slides->get_Count(&count)) && position >= 1 && count >= position
+            && SUCCEEDED(slides->Item(position, slide.put())) && slide)
+            showSlidePlaylist(std::make_shared<SlideWrapper>(slide.get()));
+    } catch (...) {
+    }
+}
+
+void TAddInModule::launchExcelControlPanel()
+{
+    log->info(QStringLiteral("Excel Controlpanel launched "));
+    try {
+        const auto sheet = std::make_shared<SheetWrapper>(fSoundTrackFactory.get());
+        sheet->selectionChange();
+        newSoundDialog(sheet);
+    } catch (const std::exception& error) {
+        log->warn(
+            QStringLiteral(".launchExcelControlPanel: ignored error ") + QString::fromUtf8(error.what()));
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "addin/ZavForMSOIdentifiers.h"
 #include "common/TLogger.h"
 #include "common/WorkerCountHook.h"
 #include "platform/office/pack/AddInModule.h"
@@ -91,6 +92,14 @@ private:
     void outlookEventsNewInspector(IUnknown* inspector);
     void outlookEventsExplorerSelectionChange();
     void outlookEventsExplorerClose();
+    void initPowerPoint();
+    void launchPowerPointControlPanel();
+    void powerPointEventsSlideSelectionChanged(const VARIANT* range);
+    void powerPointEventsSlideShowNextSlide(const VARIANT* window);
+    void showSlidePlaylist(const IPlaylistPtr& playList);
+    void initExcel();
+    void launchExcelControlPanel();
+    void excelEventsSheetActivate();
     void timerCheckSynchronizeTimer();
     void freeSoundManagerWhenIdle();
 
@@ -107,8 +116,32 @@ private:
     QString fWorkingFolder;
 };
 
-// The coclass: the module as the class factory makes it.
-class TTellora_MSO final : public TAddInModule { };
+// The add-in's own interface, declared by its type library with no members of its own.
+class ITellora_MSO : public IUnknown {
+public:
+    static constexpr IID iid = IID_ITellora_MSO;
+
+protected:
+    ~ITellora_MSO() = default;
+};
+
+// The coclass: the module as the class factory makes it, answering for ITellora_MSO too.
+class TTellora_MSO final : public TAddInModule, public ITellora_MSO {
+public:
+    HRESULT QueryInterface(REFIID riid, void** object) override
+    {
+        return TAddInModule::QueryInterface(riid, object);
+    }
+    ULONG AddRef() override { return TAddInModule::AddRef(); }
+    ULONG Release() override { return TAddInModule::Release(); }
+
+protected:
+    void* findInterface(REFIID riid) override
+    {
+        return riid == ITellora_MSO::iid ? static_cast<ITellora_MSO*>(this)
+                                         : TAddInModule::findInterface(riid);
+    }
+};
 
 // How long begin shut-down waits for a stopped take to end before it frees the sound manager.
 inline constexpr int kShutdownIdleWaitMs = 10000;

@@ -2,11 +2,13 @@
 
 #include "addin/CommentWrapper.h"
 #include "addin/GuidText.h"
+#include "addin/KeptTake.h"
 #include "addin/TAddInModule.h"
 #include "common/AppProps.h"
 #include "common/Exception.h"
 #include "common/FileInfo.h"
 #include "common/IDirectoryInfo.h"
+#include "common/MurmexException.h"
 #include "common/TLogger.h"
 
 #include <QFileInfo>
@@ -66,27 +68,6 @@ ComPtr<IWordRange> WordStore::rangeForComment(const ISoundTrackPtr& sound)
     return range;
 }
 
-// The first free name of the recording's file in the voice-message folder.
-IFileInfoPtr WordStore::keepInVoiceFolder(const ISoundTrackPtr& sound)
-{
-    const IFileInfoPtr file = sound->getClassification();
-    if (!file || !file->Exists())
-        return nullptr;
-    const IDirectoryInfoPtr folder = AppProps::getMurmexNotesDirectory();
-    if (!folder)
-        return nullptr;
-    folder->createDirectories();
-    const QFileInfo name(file->Name());
-    IFileInfoPtr target = FileInfo::create(folder, file->Name());
-    for (int n = 1; target->Exists(); ++n)
-        target = FileInfo::create(
-            folder, QStringLiteral("%1 %2.%3").arg(name.completeBaseName()).arg(n).arg(name.suffix()));
-    if (!file->move(target, false))
-        return nullptr;
-    sound->setClassification(target);
-    return target;
-}
-
 void WordStore::save(const ISoundTrackPtr& sound)
 {
     if (!sound)
@@ -94,16 +75,15 @@ void WordStore::save(const ISoundTrackPtr& sound)
     try {
         IWordDocument* document = activeDocument();
         const ComPtr<IWordRange> range = rangeForComment(sound);
-        CommentWrapper().saveSound(document, range.get(), sound);
+        CommentWrapper().saveSound(document, range.get(), sound, fLinkSound);
         fStartRanges.remove(guidToText(sound->getId()));
     } catch (const std::exception& error) {
         // The working folder is emptied when the program quits: the take must not stay there.
-        const IFileInfoPtr kept = keepInVoiceFolder(sound);
-        QString message = QString::fromUtf8(error.what());
-        if (kept)
-            message
-                += QStringLiteral("\r\n") + QObject::tr("The recording was kept as %1").arg(kept->FullName());
-        throw Exception(message);
+        const Exception kept = keptTakeError(sound, QString::fromUtf8(error.what()));
+        // A warning (the document was never saved) stays a warning.
+        if (const auto* leveled = dynamic_cast<const MurmexException*>(&error))
+            throw MurmexException(kept.message(), leveled->Level());
+        throw kept;
     }
 }
 
@@ -113,7 +93,7 @@ void WordStore::saveHeader(const ISoundTrackPtr& sound, bool dontUpdate)
     if (dontUpdate)
         return;
     if (IWordDocument* document = activeDocument())
-        CommentWrapper::updateComment(document, sound, nullptr);
+        CommentWrapper::updateComment(document, sound, nullptr, fLinkSound);
 }
 
 WordFactory::WordFactory(WordStore::ApplicationSource application)

@@ -30,6 +30,10 @@ public:
     // rewritten (nothing when it has none yet).
     void saveHeader(const ISoundTrackPtr& sound, bool dontUpdate) override;
 
+    // Linked comments: the recording stays a file beside the document instead of inside it.
+    void setLinkSound(bool value) { fLinkSound = value; }
+    bool linkSound() const { return fLinkSound; }
+
     // The main-text range a take for sound starts on.
     void rememberStartRange(const ISoundTrackPtr& sound, int start, int end);
 
@@ -39,9 +43,9 @@ public:
 
 private:
     platform::com::ComPtr<IWordRange> rangeForComment(const ISoundTrackPtr& sound);
-    IFileInfoPtr keepInVoiceFolder(const ISoundTrackPtr& sound);
 
     ApplicationSource fApplication;
+    bool fLinkSound = false;
     QHash<QString, std::pair<int, int>> fStartRanges; // by the sound's identifier
     mutable platform::com::ComPtr<IWordDocument> fDocument;
 };

@@ -347,6 +347,10 @@ void TfrSoundRecMain::onStateChanged(SoundMgrState* newState)
             showTitle(managerSound(), 1);
             updatePosition();
         } else if ((newState && newState->isIdle()) || isState(newState, SoundMgrPausingRecord::instance())) {
+            // The current sound also changes while idle (one made for a test take is deleted,
+            // the previous one comes back); a title being edited for the same sound stays.
+            if (newState && newState->isIdle() && !showsSound(managerSound()))
+                showTitle(managerSound(), 0);
             updatePosition();
         } else if (isState(newState, SoundMgrStoppingrecord::instance())) {
             showTitle(managerSound(), 0);
@@ -360,6 +364,8 @@ void TfrSoundRecMain::showTitle(const ISoundTrackPtr& sound, int mode)
 {
     if (mode < 0 || mode > 2)
         throw Exception(QStringLiteral("Invalid show state: %1(273576)").arg(mode));
+    fShownSound = sound;
+    fShowsNoSound = !sound;
     QFont normal = font();
     if (!sound || !sound->getClassification()) {
         lblSpeaker->setText(QString());
@@ -417,6 +423,11 @@ void TfrSoundRecMain::showTitle(const ISoundTrackPtr& sound, int mode)
         lblPosition->show();
     }
     lblSpeaker->move(lblTitle->x(), lblSpeaker->y());
+}
+
+bool TfrSoundRecMain::showsSound(const ISoundTrackPtr& sound) const
+{
+    return sound ? fShownSound.lock() == sound : fShowsNoSound;
 }
 
 void TfrSoundRecMain::titleEdited(QLineEdit* edit)

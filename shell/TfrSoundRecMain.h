@@ -55,6 +55,7 @@ public:
 
     // Modes 0 and 2 show, 1 edits; others raise "Invalid show state: ...".
     void showTitle(const ISoundTrackPtr& sound, int mode);
+    bool showsSound(const ISoundTrackPtr& sound) const;
     void updateButtons(SoundMgrState* state);
     void updatePosition();
     // The seek bar's change: moves the manager when the state allows seeking.
@@ -107,6 +108,10 @@ private:
     OzAudioProgressBar* fProgressBar = nullptr;
     bool fTwoRowMode = true;
     bool fIgnoreTitleChange = false;
+    // The sound the header shows (null: none), so that a change of the manager's current sound
+    // outside a take reaches the header too.
+    std::weak_ptr<ISoundTrack> fShownSound;
+    bool fShowsNoSound = true;
     // Controls anchored to the frame's bottom, with their place in the 160-pixel design.
     std::map<QWidget*, QPoint> fBottomAnchored;
 };

@@ -114,6 +114,29 @@ ZavSkin::ZavSkin(const QUuid& skinId)
 
 ZavSkin::~ZavSkin() = default;
 
+namespace {
+ZavSkin::ApplyHook gApplyToForm = nullptr;
+ZavSkin::ApplyHook gApplyToComponent = nullptr;
+} // namespace
+
+void ZavSkin::setApplyHooks(ApplyHook toForm, ApplyHook toComponent)
+{
+    gApplyToForm = toForm;
+    gApplyToComponent = toComponent;
+}
+
+void ZavSkin::applyTo(QWidget* form) const
+{
+    if (gApplyToForm && form)
+        gApplyToForm(*this, form);
+}
+
+void ZavSkin::applyToComponent(QObject* comp) const
+{
+    if (gApplyToComponent && comp)
+        gApplyToComponent(*this, comp);
+}
+
 void ZavSkin::loadFromZip(const ZipReader& zip)
 {
     struct PictureEntry {

@@ -63,9 +63,12 @@ public:
     void applyHeadPhones(QImage& pic) const;
     // Rebuilds the glyph of every speed button on page through the glyph builder.
     void applyToTrayPage(QWidget* page) const;
-    // No window of this build is painted by a skin.
-    void applyTo(QWidget* form) const { }
-    void applyToComponent(QObject* comp) const { }
+    // Putting a skin onto a window or one control is the add-in's: its library installs the two
+    // hooks when it is loaded. Without them applying a skin changes nothing.
+    using ApplyHook = void (*)(const ZavSkin& skin, QObject* target);
+    static void setApplyHooks(ApplyHook toForm, ApplyHook toComponent);
+    void applyTo(QWidget* form) const;
+    void applyToComponent(QObject* comp) const;
     IFileInfoPtr getThumbnailFile() const { return nullptr; }
     IFileInfoPtr getPreviewFile() const { return nullptr; }
     IFileInfoPtr requestPreviewFile() const { return nullptr; }

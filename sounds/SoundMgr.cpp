@@ -22,7 +22,17 @@ Q_LOGGING_CATEGORY(lcSoundMgr, "tellora.soundmgr")
 namespace {
 
 std::mutex gInstanceMutex;
-std::unique_ptr<SoundMgr> gInstance;
+
+// A manager still alive when the process exits (an office program that quit during a take that
+// would not end, or while a recorder error was on the screen) is left as it is: by then the
+// recorder component's library and the media libraries below it have been finalised, and
+// releasing the component from here corrupted the heap. Programs free the manager with
+// freeInstance while everything still stands.
+struct InstanceSlot {
+    std::unique_ptr<SoundMgr> manager;
+    ~InstanceSlot() { static_cast<void>(manager.release()); }
+};
+InstanceSlot gInstance;
 std::atomic<SoundMgr*> gLive { nullptr };
 
 // The stem of a default conversion target: talk.zav.wma gives talk, talk.wav gives talk.
@@ -67,11 +77,11 @@ SoundMgr::~SoundMgr()
 SoundMgr& SoundMgr::getInstance()
 {
     std::lock_guard lock(gInstanceMutex);
-    if (!gInstance) {
-        gInstance.reset(new SoundMgr());
-        gLive.store(gInstance.get());
+    if (!gInstance.manager) {
+        gInstance.manager.reset(new SoundMgr());
+        gLive.store(gInstance.manager.get());
     }
-    return *gInstance;
+    return *gInstance.manager;
 }
 
 SoundMgr* SoundMgr::getLiveInstance()
@@ -96,9 +106,30 @@ void SoundMgr::freeInstance()
     std::unique_ptr<SoundMgr> doomed;
     {
         std::lock_guard lock(gInstanceMutex);
+        if (gInstance.manager && gInstance.manager->fInUse > 0) {
+            // The caller runs inside one of the manager's handlers (an office program closing
+            // while a recorder error is on the screen): freeing now would pull the manager from
+            // under it.
+            qCDebug(lcSoundMgr) << "SoundMgr is freed when its handler returns";
+            gInstance.manager->fFreeWhenUnused = true;
+            return;
+        }
         gLive.store(nullptr);
-        doomed = std::move(gInstance);
+        doomed = std::move(gInstance.manager);
     }
+}
+
+SoundMgr::InUse::InUse(SoundMgr& manager)
+    : fManager(manager)
+{
+    ++fManager.fInUse;
+}
+
+SoundMgr::InUse::~InUse()
+{
+    // The manager may go here: nothing of it is touched after the count reaches zero.
+    if (--fManager.fInUse == 0 && fManager.fFreeWhenUnused)
+        freeInstance();
 }
 
 TCoVoiceRecorder* SoundMgr::getRecorder()

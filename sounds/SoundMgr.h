@@ -66,6 +66,9 @@ public:
     static SoundMgrState* liveState();
     // The end of the process: the instance is cleared first, then freed with the client.
     // Programs call it while their application object and the messenger window still exist.
+    // Called while the manager's own code waits in a nested event loop (an error report's
+    // message box, the pending messages of a take's start), it frees the manager once that code
+    // has returned; until then the manager stays the live instance.
     static void freeInstance();
 
     ~SoundMgr();
@@ -196,6 +199,18 @@ private:
     friend class SoundMgrPausingPlay;
     friend class SoundMgrStoppingPlay;
 
+    // Held for the length of a handler that may wait in a nested event loop.
+    class InUse {
+    public:
+        explicit InUse(SoundMgr& manager);
+        ~InUse();
+        InUse(const InUse&) = delete;
+        InUse& operator=(const InUse&) = delete;
+
+    private:
+        SoundMgr& fManager;
+    };
+
     SoundMgr();
     void setUpRecorder();
     // Runs the last deferred request, dropping the others (on entering Idle).
@@ -231,6 +246,9 @@ private:
     std::unique_ptr<RecordingOptions> fRecordingOptions;
     std::unique_ptr<TCoVoiceRecorder> fRecorder;
     IPlayer* fPlayer = nullptr; // a view of fRecorder
+    // Handlers of the manager now running (InUse), and whether freeInstance waits for them.
+    int fInUse = 0;
+    bool fFreeWhenUnused = false;
 };
 
 } // namespace tellora

@@ -1,5 +1,6 @@
 #include "sounds/SoundMgrIdle.h"
 
+#include "common/SharedCodeVariant.h"
 #include "common/Translation.h"
 #include "sounds/IHeaderEditor.h"
 #include "sounds/IPlayer.h"
@@ -11,6 +12,7 @@
 #include "sounds/SoundTrackFactory.h"
 #include "sounds/TCoVoiceRecorder.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <cmath>
 
@@ -92,6 +94,10 @@ void SoundMgrIdle::doRecord(const ISoundTrackPtr& given, bool append)
     if (m.fRecorder)
         m.fRecorder->dubbReset();
     m.fLastRecorderPlaybackPosition = -1;
+    if (isAddInVariant()) {
+        startTakeShowingItFirst(sound, append);
+        return;
+    }
     TCoVoiceRecorder* recorder = m.getRecorder();
     RecordingOptions* options = m.getRecordingOptions();
     if (!recorder || !options)
@@ -103,10 +109,42 @@ void SoundMgrIdle::doRecord(const ISoundTrackPtr& given, bool append)
     m.fTakeConversionAsked = false;
     m.fTakeErrorReported = false;
     m.setState(SoundMgrInitializingRecord::instance());
-    const IFileInfoPtr target = options->RecMode() == rmWav ? sound->getOriginal()
-        : sound->getStore()                                 ? sound->getStore()->getURL(sound)
-                                                            : sound->getClassification();
-    recorder->prepareToRecord(target, *options, append);
+    recorder->prepareToRecord(targetOfTake(sound, *options), *options, append);
+}
+
+// Inside an office program the control window shows the initialising state before the
+// recorder client is made (its first start loads the component, which takes a moment): the
+// manager switches at once, lets the pending window messages run once, and only then sets the
+// take up.
+void SoundMgrIdle::startTakeShowingItFirst(const ISoundTrackPtr& sound, bool append)
+{
+    SoundMgr& m = manager();
+    const SoundMgr::InUse inUse(m);
+    m.fSound = sound;
+    m.fTakeConversionAsked = false;
+    m.fTakeErrorReported = false;
+    m.setState(SoundMgrInitializingRecord::instance());
+    QCoreApplication::processEvents();
+    if (m.fState != SoundMgrInitializingRecord::instance() || m.fSound != sound)
+        return; // the take was ended or replaced while the messages ran
+    TCoVoiceRecorder* recorder = m.getRecorder();
+    RecordingOptions* options = m.getRecordingOptions();
+    if (!recorder || !options) {
+        // The client could not be made; that has been reported, and no take is waiting.
+        m.setState(this);
+        return;
+    }
+    options->update();
+    if (!append)
+        m.adjustAudioFileNameBeforeRecording(sound, options->RecMode());
+    recorder->prepareToRecord(targetOfTake(sound, *options), *options, append);
+}
+
+IFileInfoPtr SoundMgrIdle::targetOfTake(const ISoundTrackPtr& sound, const RecordingOptions& options)
+{
+    if (options.RecMode() == rmWav)
+        return sound->getOriginal();
+    return sound->getStore() ? sound->getStore()->getURL(sound) : sound->getClassification();
 }
 
 void SoundMgrIdle::deleteSound(const ISoundTrackPtr& sound)

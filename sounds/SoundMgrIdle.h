@@ -5,6 +5,8 @@
 
 namespace tellora {
 
+class RecordingOptions;
+
 // Nothing plays and nothing records. Entering Idle after a take saves it (or reports it empty)
 // and runs the last deferred request.
 class TELLORA_SOUNDS_EXPORT SoundMgrIdle final : public SoundMgrState {
@@ -28,6 +30,10 @@ private:
     SoundMgrIdle() = default;
     // The sound becomes current and the listeners hear Idle again.
     void selectSound(const ISoundTrackPtr& sound);
+    // The office add-in's start of a take.
+    void startTakeShowingItFirst(const ISoundTrackPtr& sound, bool append);
+    // The file the component records into: the working WAV in WAV mode, else the stored file.
+    static IFileInfoPtr targetOfTake(const ISoundTrackPtr& sound, const RecordingOptions& options);
 };
 
 } // namespace tellora

@@ -261,6 +261,7 @@ void SoundMgr::OnSoundError(ActionType action, const std::exception& ex)
 
 void SoundMgr::onAudioError(QObject*, const std::exception& ex)
 {
+    const InUse inUse(*this);
     if (const auto* murmex = dynamic_cast<const MurmexException*>(&ex)) {
         if (murmex->Cause().contains(kLameMissingMarker)) {
             AppProps::setLameEncoderPath(nullptr);
@@ -289,6 +290,7 @@ void SoundMgr::onAudioError(QObject*, const std::exception& ex)
 
 void SoundMgr::onRecorderStateChanged(QObject*, TRecorderState newState)
 {
+    const InUse inUse(*this);
     try {
         fState->OnRecordingEvent(newState);
     } catch (const std::exception& ex) {

@@ -10,6 +10,7 @@
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackFactory.h"
 #include "wizards/LameEncoderCheck.h"
+#include "wizards/StepControls.h"
 #include "wizards/WizardManager.h"
 
 #include <QDir>
@@ -68,10 +69,7 @@ void stopClipPreview()
 
 QPushButton* addStepButton(QWidget* step, const char* name, const QRect& place, std::function<void()> click)
 {
-    auto* button = new QPushButton(step);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(place);
-    button->setAutoDefault(false);
+    QPushButton* button = makeStepButton(step, name, place);
     QObject::connect(
         button, &QPushButton::clicked, step, [click = std::move(click)] { reportFailures(click); });
     return button;

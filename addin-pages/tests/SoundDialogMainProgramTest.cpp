@@ -38,3 +38,26 @@ TEST_F(SoundDialogWindowTest, AGivenPlaylistIsKeptAndAMissingArgumentFallsBackTo
     TFoSoundDialog2& second = open(given, { voice + "/a.wav" });
     EXPECT_EQ(second.getPlayList(), given);
 }
+
+TEST_F(SoundDialogWindowTest, OutsideTheOfficeProgramsTheControlsCarryTheirHints)
+{
+    useModule("base-exe");
+    TFoSoundDialog2& w = open();
+    const struct {
+        const char* control;
+        const char* hint;
+    } cases[] = {
+        { "btnPlay", "Play ALT+P" },
+        { "btnRecord", "Record a comment ALT+R" },
+        { "btnStop", "Stop ALT+S" },
+        { "btnClose", "Close ALT+F4" },
+        { "sliderVolume", "Volume" },
+        { "imgTrayButton", "Open tray" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        QWidget* control = w.findChild<QWidget*>(QLatin1String(c.control));
+        ASSERT_TRUE(control);
+        EXPECT_EQ(control->toolTip(), QLatin1String(c.hint));
+    }
+}

@@ -89,3 +89,45 @@ TEST(SoundDialogShapeTest, FitToWorkAreaAtEachEdge)
         EXPECT_EQ(fitted.size(), c.window.size());
     }
 }
+
+TEST(SoundDialogShapeTest, TrayPiecesMeetAtEverySize)
+{
+    auto place = [](const std::vector<TrayPiece>& pieces, const char* name) {
+        for (const TrayPiece& piece : pieces) {
+            if (std::string(piece.name) == name)
+                return piece.place;
+        }
+        ADD_FAILURE() << name;
+        return QRect();
+    };
+    for (const QSize size : { kHeadSize, kTrayMinimumSize, QSize(920, 700), QSize(1280, 1024) }) {
+        SCOPED_TRACE(size.width() * 10000 + size.height());
+        const auto pieces = trayPieces(size);
+        const QRect top = place(pieces, "TRAY_BORDER_TOP");
+        const QRect topRight = place(pieces, "TRAY_EDGE_TOPRIGHT");
+        const QRect right = place(pieces, "TRAY_BORDER_RIGHT");
+        const QRect bottomRight = place(pieces, "TRAY_EDGE_BOTTOMRIGHT");
+        const QRect bottom = place(pieces, "TRAY_BORDER_BOTTOM");
+        const QRect bottomLeft = place(pieces, "TRAY_EDGE_BOTTOMLEFT");
+        const QRect left = place(pieces, "TRAY_BORDER_LEFT");
+        // Clockwise round the frame, each piece begins where the last one ends.
+        EXPECT_EQ(top.x() + top.width(), topRight.x());
+        EXPECT_EQ(topRight.y() + topRight.height(), right.y());
+        EXPECT_EQ(right.y() + right.height(), bottomRight.y());
+        EXPECT_EQ(bottom.x() + bottom.width(), bottomRight.x());
+        EXPECT_EQ(bottomLeft.x() + bottomLeft.width(), bottom.x());
+        EXPECT_EQ(left.y() + left.height(), bottomLeft.y());
+        // The outer corners lie on the window's edges, the borders keep their thickness.
+        EXPECT_EQ(topRight.x() + topRight.width(), size.width());
+        EXPECT_EQ(bottomRight.y() + bottomRight.height(), size.height());
+        EXPECT_EQ(right.x() + right.width(), size.width());
+        EXPECT_EQ(bottom.y() + bottom.height(), size.height());
+        EXPECT_EQ(top.height(), 34);
+        EXPECT_EQ(left.width(), 33);
+        // The page's place lies inside the frame.
+        const QRect inside = trayInside(size);
+        EXPECT_GE(inside.left(), left.x() + left.width());
+        EXPECT_LE(inside.x() + inside.width(), right.x() + 2);
+        EXPECT_LE(inside.y() + inside.height(), bottom.y() + 2);
+    }
+}

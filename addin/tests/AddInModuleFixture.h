@@ -48,10 +48,10 @@ protected:
     }
 
     // Connects the module as the office program does; the beeps go to the test's dialogs again.
-    void connect(const std::string& version = "16.0")
+    void connect(const std::string& version = "16.0", LONG hostType = ohtWord)
     {
         application = platform::com::makeComObject<platform::office::WordApplication>(
-            std::make_shared<platform::office::FailurePlan>(), ohtWord, version);
+            std::make_shared<platform::office::FailurePlan>(), hostType, version);
         module = platform::com::makeComObject<tellora::addin::TTellora_MSO>();
         ASSERT_EQ(module->OnConnection(application->identity(), ext_cm_Startup), S_OK);
         connected = true;
@@ -59,7 +59,10 @@ protected:
     }
 
     static QString privateFolder() { return QDir::tempPath() + "/Tellora-" + QString::number(::geteuid()); }
-    static QString logFile() { return privateFolder() + "/ZAV.Word.log"; }
+    static QString logFile(const QString& host = QStringLiteral("Word"))
+    {
+        return privateFolder() + "/ZAV." + host + ".log";
+    }
     static QString readAll(const QString& path)
     {
         QFile file(path);

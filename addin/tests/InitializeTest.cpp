@@ -11,6 +11,11 @@
 #include "platform/office/pack/Registration.h"
 #include "platform/registry/Registry.h"
 
+#include <QImage>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cstdio>
+
 using namespace tellora;
 using platform::registry::Hive;
 using platform::registry::Registry;
@@ -52,6 +57,57 @@ TEST_F(AddInModuleTest, InitializeStartsTheSharedCodeForTheWordProcessor)
     EXPECT_TRUE(QDir(module->workingFolder()).exists());
 }
 
+// Each office program starts the add-in its own way: its settings, its log and the line naming
+// it, its working folder, and in a command-bar program the drop of the pack's kept controls when
+// the host lost the button (the mail program keeps them). The settings are one per process, so
+// each host starts in a process of its own, which reports what it found.
+TEST_F(AddInModuleTest, InitializeForEachOfficeProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        LONG type;
+        const char* host;
+        const char* settings;
+        const char* logLine;
+        const char* folder; // below the private working folder; "none" when there is none
+        const char* controls; // the pack's kept controls after start-up
+    } cases[] = {
+        { ohtExcel, "Excel", "mso-excel", "Application is: EXCEL", "Excel", "dropped" },
+        { ohtWord, "Word", "mso-word", "Application is: WORD", "Word", "dropped" },
+        { ohtOutlook, "Outlook", "mso-outlook", "Application is: Outlook", "Outlook", "kept" },
+        { ohtPowerPoint, "PowerPoint", "mso-powerpoint", "Application is: POWERPOINT", "none", "dropped" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        const auto startAndReport = [&] {
+            writeLoggingProperties();
+            const std::string controls
+                = platform::office::pack::addInKeyPath(c.host, addin::kProgId) + "\\Controls";
+            Registry::createKey(Hive::CurrentUser, controls);
+            connect("11.0", c.type);
+            // The host's folder below the private one, made and the process's own.
+            const QString folder = module->workingFolder();
+            const QString base = privateFolder() + "/";
+            QString where = folder.isEmpty() ? QStringLiteral("none") : folder;
+            if (folder.startsWith(base) && QDir(folder).exists()
+                && folder.endsWith("/" + QString::number(::getpid())))
+                where = folder.mid(base.size()).section(u'/', 0, 0);
+            std::fprintf(stderr, "settings: %s\nfolder: %s\ncontrols: %s\nlog:\n%s\n",
+                qPrintable(AppProps::getInstance()->ModuleName()), qPrintable(where),
+                Registry::keyExists(Hive::CurrentUser, controls) ? "kept" : "dropped",
+                qPrintable(readAll(logFile(QLatin1String(c.host)))));
+            std::fflush(stderr);
+            std::_Exit(0);
+        };
+        EXPECT_EXIT(startAndReport(), ::testing::ExitedWithCode(0),
+            ::testing::AllOf(::testing::HasSubstr(std::string("settings: ") + c.settings + "\n"),
+                ::testing::HasSubstr(std::string("folder: ") + c.folder + "\n"),
+                ::testing::HasSubstr(std::string("controls: ") + c.controls + "\n"),
+                ::testing::HasSubstr("TTellora_MSO - Initializing add-in module"),
+                ::testing::HasSubstr(std::string("TTellora_MSO - ") + c.logLine + "\n")));
+    }
+}
+
 TEST_F(AddInModuleTest, WithoutLoggingPropertiesNothingIsLogged)
 {
     connect();
@@ -82,6 +138,45 @@ TEST_F(AddInModuleTest, StaleBarControlsAreDroppedOnlyInCommandBarHosts)
         EXPECT_TRUE(button);
         module->OnDisconnection(ext_dm_HostShutdown);
         connected = false;
+    }
+}
+
+// The bar button and the ribbon button show the faces the build drew into the install folder
+// (the build folder, for the tests).
+TEST_F(AddInModuleTest, TheButtonsCarryTheFacesTheBuildDrew)
+{
+    connect();
+
+    const auto& bars = application->commandBars().bars();
+    const auto bar
+        = std::find_if(bars.begin(), bars.end(), [](const auto& b) { return b->name() == "Tellora"; });
+    ASSERT_NE(bar, bars.end());
+    ASSERT_EQ((*bar)->buttons().size(), 1u);
+    const QString icon = QString::fromStdString((*bar)->buttons().front()->picture());
+
+    platform::com::ComBstr xml;
+    ASSERT_EQ(module->GetCustomUI(
+                  platform::com::ComBstr(std::string_view("Microsoft.Word.Document")).get(), xml.out()),
+        S_OK);
+    const QRegularExpressionMatch image
+        = QRegularExpression(QStringLiteral("<button [^>]* image=\"([^\"]*)\""))
+              .match(QString::fromStdString(xml.toUtf8()));
+    ASSERT_TRUE(image.hasMatch()) << xml.toUtf8();
+    const QString glyph = image.captured(1);
+
+    const struct {
+        QString file;
+        int size;
+    } faces[] = { { icon, 16 }, { glyph, 32 } };
+    for (const auto& face : faces) {
+        SCOPED_TRACE(face.file.toStdString());
+        EXPECT_TRUE(face.file.startsWith(QStringLiteral(BUILD_IMAGES "/")));
+        const QImage picture(face.file);
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(picture.size(), QSize(face.size, face.size));
+        EXPECT_TRUE(picture.hasAlphaChannel());
+        EXPECT_EQ(picture.pixelColor(0, face.size - 1).alpha(), 0) << "transparent beside the bubble's tail";
+        EXPECT_EQ(picture.pixelColor(face.size / 2, face.size / 8).alpha(), 255) << "the bubble";
     }
 }
 

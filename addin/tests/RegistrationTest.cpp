@@ -1,5 +1,7 @@
 #include "platform/office/pack/Registration.h"
+#include "addin/TAddInModule.h"
 #include "addin/ZavForMSOIdentifiers.h"
+#include "platform/com/ClassFactory.h"
 #include "platform/com/Guid.h"
 #include "platform/registry/Registry.h"
 #include "testing/FreshHivesTest.h"
@@ -73,4 +75,41 @@ TEST(ZavForMSORegistration, RegistrarWritesAndRemovesTheKeys)
         EXPECT_FALSE(Registry::keyExists(k.hive, k.key));
     }
     EXPECT_TRUE(platform::office::pack::addInsToLoad("Word").empty());
+}
+
+// The class factory the library hands out makes the add-in object, which answers for its own
+// interface as well as for the office program's ones, all on one identity.
+TEST(ZavForMSOClassFactory, TheAddInObjectAnswersItsOwnInterface)
+{
+    using platform::com::ComPtr;
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(platform::com::getClassObject<TTellora_MSO>(
+                  CLSID_Tellora_MSO, CLSID_Tellora_MSO, IID_IClassFactory, factory.putVoid()),
+        S_OK);
+
+    ComPtr<ITellora_MSO> own;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_ITellora_MSO, own.putVoid()), S_OK);
+    ASSERT_TRUE(own);
+    ComPtr<IUnknown> identity;
+    ASSERT_EQ(own->QueryInterface(IID_IUnknown, identity.putVoid()), S_OK);
+    ComPtr<IUnknown> extensibility;
+    ASSERT_EQ(identity->QueryInterface(IDTExtensibility2::iid, extensibility.putVoid()), S_OK);
+    ComPtr<ITellora_MSO> again;
+    ASSERT_EQ(extensibility->QueryInterface(IID_ITellora_MSO, again.putVoid()), S_OK);
+    EXPECT_EQ(again.get(), own.get());
+    ComPtr<IUnknown> back;
+    ASSERT_EQ(again->QueryInterface(IID_IUnknown, back.putVoid()), S_OK);
+    EXPECT_EQ(back.get(), identity.get());
+
+    // Released through the interface it was handed out as, the object goes.
+    own = nullptr;
+    identity = nullptr;
+    extensibility = nullptr;
+    back = nullptr;
+    EXPECT_EQ(again->AddRef(), 2u);
+    EXPECT_EQ(again->Release(), 1u);
+
+    void* none = reinterpret_cast<void*>(1);
+    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, &none), E_NOINTERFACE);
+    EXPECT_EQ(none, nullptr);
 }

@@ -2,6 +2,7 @@
 // happens to a take the document cannot take.
 #include "addin/WordStore.h"
 #include "addin/CommentWrapper.h"
+#include "addin/GuidText.h"
 #include "common/AppProps.h"
 #include "common/FileInfo.h"
 #include "common/IDirectoryInfo.h"
@@ -11,11 +12,13 @@
 #include "sounds/BstrText.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace tellora;
 using namespace tellora::addin;
 using platform::com::ComPtr;
+using platform::office::StoryId;
 using platform::office::StoryType;
 using platform::office::WordApplication;
 using platform::office::WordDocument;
@@ -98,4 +101,61 @@ TEST_F(WordStoreTest, aTakeWithoutPlaceIsKeptInTheVoiceFolder)
     EXPECT_TRUE(
         message.startsWith(QStringLiteral("It is not possible to add a comment to the current selection")));
     EXPECT_TRUE(message.contains(kept)) << message.toStdString();
+}
+
+// With the link flag the recordings stay files beside the document, "comment.wma" then
+// "comment1.wma"; each comment names its copy and carries no audio. Reading such a comment with
+// its sound, and rewriting it, are refused; the comment stays as it was.
+TEST_F(WordStoreTest, linkedCommentsNameCopiesBesideTheDocument)
+{
+    factory.wordStore()->setLinkSound(true);
+    const QString folder = QFileInfo(document->fullName()).absolutePath();
+    const QStringList words { QStringLiteral("annual report"), QStringLiteral("Plain words") };
+    std::vector<ISoundTrackPtr> sounds;
+    for (const QString& text : words) {
+        const ISoundTrackPtr sound = take();
+        factory.wordStore()->rememberStartRange(sound, startOf(text), startOf(text) + int(text.size()));
+        factory.getStore()->save(sound);
+        sounds.push_back(sound);
+    }
+    ASSERT_EQ(document->comments().size(), 2u);
+    ComPtr<IWordDocument> active;
+    ASSERT_EQ(application->get_ActiveDocument(active.put()), S_OK);
+    const QStringList names { QStringLiteral("comment.wma"), QStringLiteral("comment1.wma") };
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(QFile(folder + u'/' + names[i]).size(), 3000);
+        ComPtr<IWordSelection> selection;
+        ASSERT_EQ(application->get_Selection(selection.put()), S_OK);
+        selection->put_Start(startOf(words[i]));
+        selection->put_End(startOf(words[i]));
+        ComPtr<IWordRange> at;
+        ASSERT_EQ(selection->get_Range(at.put()), S_OK);
+        const StoryId comment { StoryType::Comments, document->comments()[size_t(i)].id };
+        const auto fields = document->fields(comment, 0, document->storyLength(comment));
+        ASSERT_EQ(fields.size(), 1u);
+        EXPECT_TRUE(fields[0].code.contains(QStringLiteral("file=") + names[i]))
+            << fields[0].code.toStdString();
+        EXPECT_TRUE(fields[0].code.contains(guidToText(sounds[size_t(i)]->getId())))
+            << fields[0].code.toStdString();
+        QString readError;
+        try {
+            CommentWrapper::findComment(active.get(), at.get(), skipNone, &factory);
+        } catch (const std::exception& error) {
+            readError = QString::fromUtf8(error.what());
+        }
+        EXPECT_EQ(readError, QStringLiteral("Can not read linked file in Word. Feature not yet implemented"));
+    }
+    const StoryId first { StoryType::Comments, document->comments()[0].id };
+    const QString textBefore = document->text(first, 0, document->storyLength(first));
+    EXPECT_TRUE(textBefore.startsWith(QStringLiteral("Tellora\rcomment.wma\r"))) << textBefore.toStdString();
+
+    QString refusal;
+    try {
+        factory.getStore()->saveHeader(sounds[0], false);
+    } catch (const std::exception& error) {
+        refusal = QString::fromUtf8(error.what());
+    }
+    EXPECT_EQ(refusal, QStringLiteral("Linkfile option not supported during update"));
+    EXPECT_EQ(document->text(first, 0, document->storyLength(first)), textBefore);
 }

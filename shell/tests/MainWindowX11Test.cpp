@@ -13,6 +13,7 @@
 #include "testing/EventLoopWait.h"
 #include "testing/Ffprobe.h"
 #include "testing/RealRecorder.h"
+#include "testing/RealRecordingSession.h"
 #include "testing/RecordingUserDialogs.h"
 #include "testing/RiffBuilder.h"
 #include "testing/Screenshots.h"
@@ -34,29 +35,11 @@ namespace fs = std::filesystem;
 
 TEST(MainWindowX11, RecordStopAndPlayThroughTheButtons)
 {
-    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    ASSERT_FALSE(qgetenv("PULSE_SERVER").isEmpty()) << "run through test.sh, which starts the private server";
-    const auto registered = testing_support::registerRealRecorder();
-    ASSERT_EQ(registered.exitCode, 0) << registered.err;
-    auto dialogs = RecordingUserDialogs::install();
-    std::vector<QString> reports;
-    ErrorHandler::instance().setErrorListener([&](const QString& msg, int) { reports.push_back(msg); });
-
-    const fs::path scratch = testing_support::TestEnvironment::makeScratchDir("x11");
-    const fs::path microphone = scratch / "microphone.wav";
-    testing_support::writePcmWav(
-        microphone, 44100, 1, testing_support::sineSamples(440.0, 44100, 8.0, 9000.0));
-    ASSERT_EQ(::setenv("TELLORA_CAPTURE_FILE", microphone.c_str(), 1), 0);
-    const QString voice = QString::fromStdString((scratch / "voice").string());
-    QDir().mkpath(voice);
-
-    AppProps::createInstance(QString::fromLatin1(AppProps::kMainModule));
-    AppProps::setMurmexNotesDirectory(DirectoryInfo::create(voice));
-    AppProps::setPreferredAudioFormat(QStringLiteral("default"), tafWma);
+    testing_support::RealRecordingSession session;
+    ASSERT_NO_FATAL_FAILURE(session.start());
     SoundMgr& manager = SoundMgr::getInstance();
-    ASSERT_TRUE(manager.getRecordingOptions()) << (reports.empty() ? "" : reports[0].toStdString());
-    manager.getRecordingOptions()->setRecMode(rmWma);
-    manager.getRecordingOptions()->setInstantRecording(true);
+    const QString& voice = session.voice;
+    std::vector<QString>& reports = session.reports;
     {
         TfoMainSquare window({});
         window.show();
@@ -101,8 +84,5 @@ TEST(MainWindowX11, RecordStopAndPlayThroughTheButtons)
             << "the playback reaches its end by itself";
         EXPECT_TRUE(reports.empty()) << reports[0].toStdString();
     }
-    SoundMgr::freeInstance();
-    SoundTrackFactory::freeFactories();
-    ErrorHandler::instance().setErrorListener(nullptr);
-    UserDialogs::setInstance(nullptr);
+    session.finish();
 }

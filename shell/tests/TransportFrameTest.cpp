@@ -1,6 +1,8 @@
 #include "shell/tests/MainWindowFixture.h"
 
 #include "common/FileInfo.h"
+#include "common/SystemInfo.h"
+#include "common/TGlob.h"
 #include "common/WindowMessageEvent.h"
 #include "shell/RecordingStateDisplay.h"
 #include "shell/TfrSoundRecMain.h"
@@ -235,4 +237,56 @@ TEST_F(MainWindowTest, TheRecordingDisplayShowsOnlyDuringATake)
     ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
     EXPECT_TRUE(d.LedGray()->isHidden());
     EXPECT_TRUE(d.stateText()->isHidden());
+}
+
+// A take of a sound of its own, as the options' recording test makes one, ends with that sound
+// deleted and the previous one current again, with no take between: the header follows the
+// manager's current sound, not only its takes.
+TEST_F(MainWindowTest, TheHeaderFollowsTheCurrentSoundAfterATestTake)
+{
+    open();
+    TfrSoundRecMain& f = *window->transportFrame();
+    MessageCounter counter;
+    window->installEventFilter(&counter);
+    QTest::mouseClick(f.lblTitle, Qt::LeftButton);
+    f.edTitle->setText(QStringLiteral("Greetings"));
+    QTest::keyClick(f.edTitle, Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return counter.refreshes == 1; }));
+    ASSERT_EQ(f.lblTitle->text(), QStringLiteral("Greetings"));
+
+    const ISoundTrackPtr previous = manager().Sound();
+    ASSERT_TRUE(previous);
+    const IFileInfoPtr file = SystemInfo::getWorkingDir(QStringLiteral("Tellora/Wav"))
+                                  ->uniqueFileName(QStringLiteral("rectest"), QStringLiteral(".wma"));
+    const ISoundTrackPtr test = SoundTrackFactory::byName(QStringLiteral("SoundTrackFactory"))
+                                    ->newSoundTrackForRecording(TGlob {}, file, nullptr);
+    manager().doRecord(test, false);
+    ASSERT_TRUE(processEventsUntil([] {
+        return manager().State() == SoundMgrRecording::instance()
+            || manager().State() == SoundMgrPausingRecord::instance();
+    }));
+    manager().stop();
+    ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
+    EXPECT_EQ(f.lblTitle->text(), QStringLiteral("(untitled)")) << "the test take itself";
+
+    manager().deleteSound();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.lblTitle->text(), QStringLiteral("(nothing selected)")) << "no current sound";
+    EXPECT_TRUE(f.lblPosition->isHidden());
+
+    manager().setSound(previous);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.lblTitle->text(), QStringLiteral("Greetings")) << "the previous sound again";
+    EXPECT_TRUE(f.edTitle->isHidden());
+    EXPECT_FALSE(f.lblPosition->isHidden());
+    saveGrab(*window, QStringLiteral("MainWindow_after_test_take"));
+
+    // Playback that ends by itself keeps a title being edited open.
+    window->executeAction(ACTION_PLAY, false);
+    ASSERT_TRUE(waitForState(SoundMgrPlaying::instance()));
+    QTest::mouseClick(f.lblTitle, Qt::LeftButton);
+    ASSERT_FALSE(f.edTitle->isHidden());
+    fake()->raisePlaybackCompleted(false);
+    ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
+    EXPECT_FALSE(f.edTitle->isHidden());
 }

@@ -2,6 +2,7 @@
 
 #include "common/AppProps.h"
 #include "common/MurmexException.h"
+#include "common/SharedCodeVariant.h"
 #include "sounds/RecordingOptions.h"
 #include "sounds/SoundMgrIdle.h"
 #include "sounds/SoundMgrPlayingPhase.h"
@@ -718,4 +719,72 @@ TEST_F(SoundMgrStatesTest, EachStateAnswersWhatItIs)
     }
     EXPECT_EQ(SoundMgr::liveState(), SoundMgrIdle::instance());
     EXPECT_TRUE(SoundMgr::isIdleNow());
+}
+
+// An office program that closes while a recorder error is on the screen frees the manager from
+// inside the error's report; the manager stays until the report has returned, then goes.
+TEST_F(SoundMgrStatesTest, FreedWhileItsErrorReportIsOpenTheManagerGoesWhenTheReportReturns)
+{
+    setMode(rmWav, true);
+    fake()->setResult("prepareToRecord", static_cast<HRESULT>(0xE7FB0071u));
+    int reportsSeen = 0;
+    bool liveDuringReport = false;
+    ErrorHandler::instance().setErrorListener([&](const QString&, int) {
+        ++reportsSeen;
+        SoundMgr::freeInstance();
+        liveDuringReport = SoundMgr::getLiveInstance() != nullptr;
+    });
+    manager().doRecord(folderSound("never.wav"), false);
+    ASSERT_TRUE(processEventsUntil([&] { return reportsSeen > 0; }));
+    EXPECT_TRUE(liveDuringReport) << "freed under its own report";
+    EXPECT_EQ(SoundMgr::getLiveInstance(), nullptr) << "not freed after the report";
+    EXPECT_EQ(reportsSeen, 1);
+}
+
+// Inside an office program a take shows the initialising state and lets the waiting window
+// messages run before the client, the options and the file name are taken up; the main
+// program reads the options first. A waiting message that changes the recording mode shows
+// the order.
+TEST_F(SoundMgrStatesTest, InTheAddInATakeShowsInitialisingBeforeItReadsTheOptions)
+{
+    struct Case {
+        SharedCodeVariant variant;
+        int modeRecorded;
+        const char* stateSeenByTheMessage;
+    };
+    const Case cases[] = {
+        { SharedCodeVariant::MainProgram, rmWav, "SoundMgrInitializingRecord" },
+        { SharedCodeVariant::AddIn, rmWma, "SoundMgrInitializingRecord" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.variant));
+        setMode(rmWav, true);
+        setSharedCodeVariant(c.variant);
+        std::string stateSeen;
+        int preparationsSeen = -1;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [&] {
+                stateSeen = manager().State()->className();
+                preparationsSeen = static_cast<int>(fake()->callsOf("prepareToRecord").size());
+                manager().getRecordingOptions()->setRecMode(rmWma);
+            },
+            Qt::QueuedConnection);
+        manager().doRecord(
+            folderSound(QStringLiteral("order%1.wav").arg(static_cast<int>(c.variant))), false);
+        ASSERT_TRUE(processEventsUntil([&] { return !fake()->callsOf("prepareToRecord").empty(); }));
+        const auto prepared = fake()->callsOf("prepareToRecord");
+        EXPECT_EQ(prepared.size(), 1u);
+        EXPECT_EQ(prepared[0].args.at(1), std::to_string(c.modeRecorded));
+        EXPECT_EQ(stateSeen, c.stateSeenByTheMessage);
+        if (c.variant == SharedCodeVariant::AddIn) {
+            EXPECT_EQ(preparationsSeen, 0) << "prepared before the waiting messages ran";
+        }
+        ASSERT_TRUE(processEventsUntil([&] {
+            return manager().State() == SoundMgrPausingRecord::instance()
+                || manager().State() == SoundMgrRecording::instance();
+        }));
+        stopTake();
+        setSharedCodeVariant(SharedCodeVariant::MainProgram);
+    }
 }

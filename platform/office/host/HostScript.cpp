@@ -3,10 +3,16 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDateTime>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
+#include <vector>
 
 #include "platform/office/host/MailPane.h"
 #include "platform/office/host/OfficeHostWindow.h"
@@ -46,6 +52,29 @@ void reveal(QWidget* widget)
             else
                 stack->setCurrentWidget(widget);
         }
+}
+
+// The main window and, beside it, every other window the program shows (an add-in's windows), as a
+// user sees them side by side.
+QImage grabShown(QWidget& main)
+{
+    std::vector<QPixmap> pictures { main.grab() };
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != &main && top->isVisible() && top->windowType() != Qt::ToolTip
+            && top->windowType() != Qt::Popup)
+            pictures.push_back(top->grab());
+    QSize size;
+    for (const QPixmap& picture : pictures)
+        size = QSize(size.width() + picture.width(), std::max(size.height(), picture.height()));
+    QImage shown(size, QImage::Format_RGB32);
+    shown.fill(Qt::white);
+    QPainter painter(&shown);
+    int x = 0;
+    for (const QPixmap& picture : pictures) {
+        painter.drawPixmap(x, 0, picture);
+        x += picture.width();
+    }
+    return shown;
 }
 
 // A button named `name` that a user can reach in a visible window named `window` (any window when
@@ -281,7 +310,15 @@ QString HostScript::run(const QString& command, const QString& argument)
         return {};
     }
     if (command == QLatin1String("grab")) {
-        if (argument.isEmpty() || !fWindow.grab().save(argument, "PNG"))
+        if (argument.isEmpty() || !grabShown(fWindow).save(argument, "PNG"))
+            return QStringLiteral("cannot save the picture to %1").arg(argument);
+        return {};
+    }
+    if (command == QLatin1String("grab-screen")) {
+        // The whole screen, with the add-ins' own windows over the document (on a real display;
+        // offscreen there is no screen to grab).
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (argument.isEmpty() || !screen || !screen->grabWindow(0).save(argument, "PNG"))
             return QStringLiteral("cannot save the picture to %1").arg(argument);
         return {};
     }

@@ -30,7 +30,7 @@ class WordApplication;
 //   press [<window>/]<name>  a button of any window, by object name (or by its text)
 //   wait <name> <ms>         until a window or button of that object name shows, at most ms
 //   pause <ms>
-//   grab <file>              the main window as a PNG picture
+//   grab <file>              the main window as a PNG picture, every other window shown beside it
 //   save
 //   close                    closes the window as a user does (the program then ends)
 //   quit                     ends the script (so does its end)

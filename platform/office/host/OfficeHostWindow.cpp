@@ -4,8 +4,10 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -47,6 +49,18 @@ QToolButton* makeButton(QWidget* parent, const QString& id, const QString& capti
     button->setToolTip(tooltip);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     return button;
+}
+
+// Gives the button the picture of the file at its size, shown with the caption or in its place;
+// a picture that cannot be read leaves the caption alone.
+void showPicture(QToolButton* button, const QString& file, int size, Qt::ToolButtonStyle style)
+{
+    const QPixmap picture(file);
+    if (file.isEmpty() || picture.isNull())
+        return;
+    button->setIcon(QIcon(picture));
+    button->setIconSize(QSize(size, size));
+    button->setToolButtonStyle(style);
 }
 
 } // namespace
@@ -148,8 +162,11 @@ bool OfficeHostWindow::addRibbon(const QString& customUi, std::function<void(con
                 QToolButton* control
                     = makeButton(box, buttonId, QString::fromUtf8(button.attribute("label").value()),
                         QString::fromUtf8(button.attribute("screentip").value()));
-                if (std::string_view(button.attribute("size").value()) == "large")
+                const bool large = std::string_view(button.attribute("size").value()) == "large";
+                if (large)
                     control->setMinimumSize(64, 48);
+                showPicture(control, QString::fromUtf8(button.attribute("image").value()), large ? 32 : 16,
+                    large ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextBesideIcon);
                 row->addWidget(control);
                 connect(control, &QToolButton::clicked, this, [onAction, buttonId] { onAction(buttonId); });
             }
@@ -177,6 +194,8 @@ void OfficeHostWindow::rebuildBars()
             QToolButton* button = makeButton(bar, QString::fromStdString(buttonModel->tag()),
                 QString::fromStdString(buttonModel->caption()),
                 QString::fromStdString(buttonModel->tooltip()));
+            // A bar's button with a picture shows it alone, as an icon button does.
+            showPicture(button, QString::fromStdString(buttonModel->picture()), 16, Qt::ToolButtonIconOnly);
             bar->addWidget(button);
             com::ComPtr<CommandBarButtonModel> target = buttonModel;
             connect(button, &QToolButton::clicked, this, [this, target] {

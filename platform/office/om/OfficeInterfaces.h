@@ -60,6 +60,9 @@ public:
     virtual HRESULT get_TooltipText(BSTR* text) = 0;
     // Raises Click as a press of the button does.
     virtual HRESULT Execute() = 0;
+    // The button's face. In place of a picture object the stand-in takes the path of a picture
+    // file (PNG, transparent where the face is not drawn).
+    virtual HRESULT put_Picture(BSTR file) = 0;
 
 protected:
     ~ICommandBarButton() = default;
@@ -290,6 +293,159 @@ protected:
     ~IPowerLinkFormat() = default;
 };
 
+// What a summary slide is written with: fills, text ranges and their formatting, the text's ruler.
+// Colours are numbers as add-ins pass them, red in the lowest byte (0x0000FF is red, 0xFF0000
+// blue). Text ranges count paragraphs from 1.
+enum MsoTriState : LONG { msoFalse = 0, msoTrue = -1 };
+// The layouts Slides.Add knows: title and content.
+enum PpSlideLayout : LONG { ppLayoutText = 2 };
+
+class IPowerColorFormat : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{C749DC3D-00F2-498D-B16B-F102957B8AEB}");
+
+    // E_FAIL while the colour is not one of the shape's own (taken from the theme or master).
+    virtual HRESULT get_RGB(LONG* color) = 0;
+    virtual HRESULT put_RGB(LONG color) = 0;
+
+protected:
+    ~IPowerColorFormat() = default;
+};
+
+// A shape's or a slide background's fill. A plain fill shows its fore colour; the back colour
+// counts only for a pattern.
+class IPowerFillFormat : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{9338D324-E686-41B4-946B-D88CCB52F7B9}");
+
+    virtual HRESULT get_ForeColor(IPowerColorFormat** color) = 0;
+    virtual HRESULT get_BackColor(IPowerColorFormat** color) = 0;
+    virtual HRESULT Solid() = 0;
+
+protected:
+    ~IPowerFillFormat() = default;
+};
+
+// A slide's background. Its fill can be changed only while the slide does not follow the master's
+// background (E_FAIL then: the master is not changed through a slide).
+class IPowerShapeRange : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{0C8656E3-CA03-4195-981C-D3F548045286}");
+
+    virtual HRESULT get_Fill(IPowerFillFormat** fill) = 0;
+
+protected:
+    ~IPowerShapeRange() = default;
+};
+
+class IPowerFont : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{33655225-DDA6-4CBE-AE11-2BAB2C35CFC9}");
+
+    virtual HRESULT get_Size(float* points) = 0;
+    virtual HRESULT put_Size(float points) = 0;
+    virtual HRESULT get_Name(BSTR* name) = 0;
+    virtual HRESULT put_Name(BSTR name) = 0;
+    virtual HRESULT get_Color(IPowerColorFormat** color) = 0;
+
+protected:
+    ~IPowerFont() = default;
+};
+
+class IPowerBulletFormat : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{A4F6D22A-D898-430C-BA04-F26B16586A6A}");
+
+    // msoTrue or msoFalse; msoFalse too while the paragraphs show what their master gives them.
+    virtual HRESULT get_Visible(LONG* visible) = 0;
+    virtual HRESULT put_Visible(LONG visible) = 0;
+
+protected:
+    ~IPowerBulletFormat() = default;
+};
+
+class IPowerParagraphFormat : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{114D40AE-7701-44FA-B6B4-D8087CA8F542}");
+
+    virtual HRESULT get_Bullet(IPowerBulletFormat** bullet) = 0;
+
+protected:
+    ~IPowerParagraphFormat() = default;
+};
+
+// Whole paragraphs of a shape's text: all of them, or those Paragraphs picked. Reading a format
+// gives the first paragraph's; setting it sets every paragraph of the range.
+class IPowerTextRange : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{4F162CF8-2979-442A-851A-C2968E770801}");
+
+    // Paragraphs separated by CR.
+    virtual HRESULT get_Text(BSTR* text) = 0;
+    // Appends text at the end of the range; CR LF, CR or LF starts a new paragraph, and the new
+    // characters take the formatting of those before them. The range handed back (when asked for)
+    // holds the paragraphs the text went into.
+    virtual HRESULT InsertAfter(BSTR text, IPowerTextRange** inserted) = 0;
+    virtual HRESULT get_Font(IPowerFont** font) = 0;
+    virtual HRESULT get_ParagraphFormat(IPowerParagraphFormat** format) = 0;
+    // 1..9.
+    virtual HRESULT get_IndentLevel(LONG* level) = 0;
+    virtual HRESULT put_IndentLevel(LONG level) = 0;
+    // length paragraphs from start of this range; E_INVALIDARG when the range has no paragraph
+    // start.
+    virtual HRESULT Paragraphs(LONG start, LONG length, IPowerTextRange** paragraphs) = 0;
+
+protected:
+    ~IPowerTextRange() = default;
+};
+
+// Where the first line (FirstMargin) and the other lines (LeftMargin) of a paragraph of one level
+// start, in points from the text's left edge.
+class IPowerRulerLevel : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{01A48000-A115-4143-AB16-7C38A5A12303}");
+
+    virtual HRESULT get_FirstMargin(float* points) = 0;
+    virtual HRESULT put_FirstMargin(float points) = 0;
+    virtual HRESULT get_LeftMargin(float* points) = 0;
+    virtual HRESULT put_LeftMargin(float points) = 0;
+
+protected:
+    ~IPowerRulerLevel() = default;
+};
+
+class IPowerRulerLevels : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{351DAF36-45B1-403F-9421-B3F86E694EB5}");
+
+    // Levels 1..9.
+    virtual HRESULT Item(LONG level, IPowerRulerLevel** item) = 0;
+
+protected:
+    ~IPowerRulerLevels() = default;
+};
+
+class IPowerRuler : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{85AF9E17-AE47-413E-B393-2627B9FE2D43}");
+
+    virtual HRESULT get_Levels(IPowerRulerLevels** levels) = 0;
+
+protected:
+    ~IPowerRuler() = default;
+};
+
+class IPowerTextFrame : public IUnknown {
+public:
+    static constexpr IID iid = platform::com::makeGuid("{6800A9D5-9076-4CFD-8679-86A1A2F9EB05}");
+
+    virtual HRESULT get_TextRange(IPowerTextRange** range) = 0;
+    virtual HRESULT get_Ruler(IPowerRuler** ruler) = 0;
+
+protected:
+    ~IPowerTextFrame() = default;
+};
+
 class IPowerShape : public IUnknown {
 public:
     static constexpr IID iid = platform::com::makeGuid("{B94F0462-1924-433D-8D5D-D05EC487DADF}");
@@ -305,6 +461,9 @@ public:
     // The text of the shape's text frame, paragraphs separated by CR.
     virtual HRESULT get_Text(BSTR* text) = 0;
     virtual HRESULT Delete() = 0;
+    virtual HRESULT get_Fill(IPowerFillFormat** fill) = 0;
+    // E_FAIL for a shape that cannot hold text (a picture, a group).
+    virtual HRESULT get_TextFrame(IPowerTextFrame** frame) = 0;
 
 protected:
     ~IPowerShape() = default;
@@ -335,6 +494,10 @@ public:
     virtual HRESULT get_SlideID(LONG* id) = 0;
     virtual HRESULT get_SlideIndex(LONG* index) = 0;
     virtual HRESULT get_Shapes(IPowerShapes** shapes) = 0;
+    // msoTrue while the slide shows its master's background; msoFalse gives it one of its own.
+    virtual HRESULT get_FollowMasterBackground(LONG* follow) = 0;
+    virtual HRESULT put_FollowMasterBackground(LONG follow) = 0;
+    virtual HRESULT get_Background(IPowerShapeRange** background) = 0;
 
 protected:
     ~IPowerSlide() = default;
@@ -348,6 +511,9 @@ public:
     virtual HRESULT Item(LONG index, IPowerSlide** slide) = 0;
     // E_INVALIDARG when no slide has that id.
     virtual HRESULT FindBySlideID(LONG id, IPowerSlide** slide) = 0;
+    // A new slide at index (1..Count + 1) on the layout (ppLayoutText only, else E_INVALIDARG); the
+    // slides from index on move up one. E_FAIL when the presentation has no such layout.
+    virtual HRESULT Add(LONG index, LONG layout, IPowerSlide** slide) = 0;
 
 protected:
     ~IPowerSlides() = default;

@@ -2,6 +2,7 @@
 // and its shape by the shape's id, and looks them up again on every call, so an object held by an
 // add-in never points into a slide or shape that moved or went (it answers E_FAIL then).
 #include "platform/office/om/ModelMembers.h"
+#include "platform/office/om/SlideDesignModels.h"
 #include "platform/office/om/WordApplication.h"
 #include "platform/office/pptx/Presentation.h"
 
@@ -127,6 +128,22 @@ public:
             fApplication.changed();
             return S_OK;
         });
+    }
+    HRESULT get_Fill(IPowerFillFormat** fill) override
+    {
+        if (!fill)
+            return E_POINTER;
+        *fill = nullptr;
+        return member(fApplication.plan(), "Shape.Fill",
+            [&] { return shapeFillOf(fApplication, fPresentation, fSlideId, fShapeId, fill); });
+    }
+    HRESULT get_TextFrame(IPowerTextFrame** frame) override
+    {
+        if (!frame)
+            return E_POINTER;
+        *frame = nullptr;
+        return member(fApplication.plan(), "Shape.TextFrame",
+            [&] { return shapeTextFrameOf(fApplication, fPresentation, fSlideId, fShapeId, frame); });
     }
 
 private:
@@ -297,6 +314,40 @@ public:
             return handOut(makeComObject<ShapesModel>(fApplication, fPresentation, fSlideId), shapes);
         });
     }
+    HRESULT get_FollowMasterBackground(LONG* follow) override
+    {
+        if (!follow)
+            return E_POINTER;
+        *follow = msoFalse;
+        return member(fApplication.plan(), "Slide.FollowMasterBackground", [&] {
+            const int index = fPresentation->slideIndex(fSlideId);
+            if (index == 0)
+                return E_FAIL;
+            *follow = fPresentation->followsMasterBackground(index) ? msoTrue : msoFalse;
+            return S_OK;
+        });
+    }
+    HRESULT put_FollowMasterBackground(LONG follow) override
+    {
+        return member(fApplication.plan(), "Slide.FollowMasterBackground", [&] {
+            const int index = fPresentation->slideIndex(fSlideId);
+            if (follow != msoTrue && follow != msoFalse)
+                return E_INVALIDARG;
+            if (index == 0)
+                return E_FAIL;
+            fPresentation->setFollowMasterBackground(index, follow == msoTrue);
+            fApplication.changed();
+            return S_OK;
+        });
+    }
+    HRESULT get_Background(IPowerShapeRange** background) override
+    {
+        if (!background)
+            return E_POINTER;
+        *background = nullptr;
+        return member(fApplication.plan(), "Slide.Background",
+            [&] { return slideBackgroundOf(fApplication, fPresentation, fSlideId, background); });
+    }
 
 private:
     WordApplication& fApplication;
@@ -337,6 +388,22 @@ public:
         *slide = nullptr;
         return member(fApplication.plan(), "Slides.FindBySlideID",
             [&] { return slideOf(fApplication, fPresentation, fPresentation->slideIndex(int(id)), slide); });
+    }
+    HRESULT Add(LONG index, LONG layout, IPowerSlide** slide) override
+    {
+        if (slide)
+            *slide = nullptr;
+        return member(fApplication.plan(), "Slides.Add", [&] {
+            if (layout != ppLayoutText || index < 1 || index > fPresentation->slideCount() + 1)
+                return E_INVALIDARG;
+            try {
+                fPresentation->addSlide(int(index));
+            } catch (const DocxError&) {
+                return E_FAIL;
+            }
+            fApplication.changed();
+            return slide ? slideOf(fApplication, fPresentation, int(index), slide) : S_OK;
+        });
     }
 };
 

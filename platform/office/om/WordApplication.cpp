@@ -790,6 +790,15 @@ HRESULT CommandBarButtonModel::Execute()
         [&] { return fEvents.fire(kCommandBarButtonClick, { com::ComVariant(std::string_view(fTag)) }); });
 }
 
+HRESULT CommandBarButtonModel::put_Picture(BSTR file)
+{
+    return member(fApplication.plan(), "CommandBarButton.Picture", [&] {
+        fPicture = bstrToUtf8(file);
+        fApplication.changed();
+        return S_OK;
+    });
+}
+
 HRESULT CommandBarButtonModel::EnumConnectionPoints(IEnumConnectionPoints** points)
 {
     if (points)

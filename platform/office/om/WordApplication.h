@@ -125,16 +125,19 @@ public:
     HRESULT get_Tag(BSTR* tag) override;
     HRESULT get_TooltipText(BSTR* text) override;
     HRESULT Execute() override;
+    HRESULT put_Picture(BSTR file) override;
     HRESULT EnumConnectionPoints(IEnumConnectionPoints** points) override;
     HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** point) override;
 
     const std::string& caption() const { return fCaption; }
     const std::string& tag() const { return fTag; }
     const std::string& tooltip() const { return fTooltip; }
+    // The picture file of the face; empty: the caption shows instead.
+    const std::string& picture() const { return fPicture; }
 
 private:
     WordApplication& fApplication;
-    std::string fCaption, fTag, fTooltip;
+    std::string fCaption, fTag, fTooltip, fPicture;
     com::ConnectionPoint fEvents { *this, DIID_CommandBarButtonEvents };
 };
 

@@ -31,6 +31,8 @@ std::string customUiXml(const std::vector<RibbonTabDescriptor>& tabs, const std:
                 buttonNode.append_attribute("id") = button.id.c_str();
                 buttonNode.append_attribute("label") = button.caption.c_str();
                 buttonNode.append_attribute("size") = button.large ? "large" : "normal";
+                if (!button.image.empty())
+                    buttonNode.append_attribute("image") = button.image.c_str();
                 buttonNode.append_attribute("onAction") = "OnAction";
             }
         }

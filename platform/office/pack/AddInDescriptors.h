@@ -17,6 +17,7 @@ struct BarButton {
     std::string tooltip;
     bool temporary = false;
     std::function<void()> onClick;
+    std::string picture {}; // the icon's picture file; empty: none
 };
 
 struct CommandBarDescriptor {
@@ -31,6 +32,7 @@ struct RibbonButton {
     std::string caption;
     bool large = true;
     std::function<void()> onClick;
+    std::string image {}; // the glyph's picture file, written as the button's image; empty: none
 };
 
 struct RibbonGroup {
@@ -50,7 +52,7 @@ struct RibbonTabDescriptor {
 };
 
 // The customUI XML of the tabs for one ribbon context; empty when none is for it. Every button
-// calls back the host's OnAction with its id.
+// calls back the host's OnAction with its id; the image of a button is its picture file.
 std::string customUiXml(const std::vector<RibbonTabDescriptor>& tabs, const std::string& ribbonId);
 
 } // namespace platform::office::pack

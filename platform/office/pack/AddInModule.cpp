@@ -83,6 +83,9 @@ void AddInModule::buildCommandBars()
                 check(bar->AddButton(ComBstr(button.caption).get(), tag.get(), ComBstr(button.tooltip).get(),
                           button.temporary ? VARIANT_TRUE : VARIANT_FALSE, control.put()),
                     "CommandBar.AddButton");
+            // A face the host cannot take leaves the caption; the button works either way.
+            if (!button.picture.empty())
+                control->put_Picture(ComBstr(button.picture).get());
             Connection connection;
             const auto onClick = button.onClick;
             check(connection.connect(control.get(), DIID_CommandBarButtonEvents,

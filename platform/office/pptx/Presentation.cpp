@@ -1,4 +1,5 @@
 #include "platform/office/pptx/Presentation.h"
+#include "platform/office/pptx/PackageParts.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -12,49 +13,15 @@
 
 namespace platform::office {
 
+using namespace parts;
+
 namespace {
 
-constexpr const char* kRelationshipsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
 constexpr const char* kAudioType
     = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/audio";
 constexpr const char* kImageType
     = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
 constexpr const char* kPosterPart = "ppt/media/telloraSpeaker.png";
-
-// The relationships part of a part: "ppt/slides/slide1.xml" has "ppt/slides/_rels/slide1.xml.rels".
-std::string relationshipsName(const std::string& part)
-{
-    const size_t slash = part.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
-    return folder + "_rels/" + part.substr(slash == std::string::npos ? 0 : slash + 1) + ".rels";
-}
-
-// A relationship's internal target as an entry name: relative to the folder of the part that holds
-// it, or from the package root when it starts with '/'.
-std::string resolveTarget(const std::string& part, const std::string& target)
-{
-    std::vector<std::string> segments;
-    std::string path = target;
-    if (!path.empty() && path.front() == '/')
-        path.erase(0, 1);
-    else if (const size_t slash = part.rfind('/'); slash != std::string::npos)
-        path = part.substr(0, slash + 1) + path;
-    size_t start = 0;
-    while (start <= path.size()) {
-        const size_t end = std::min(path.find('/', start), path.size());
-        const std::string segment = path.substr(start, end - start);
-        if (segment == "..") {
-            if (!segments.empty())
-                segments.pop_back();
-        } else if (!segment.empty() && segment != ".")
-            segments.push_back(segment);
-        start = end + 1;
-    }
-    std::string joined;
-    for (const std::string& segment : segments)
-        joined += (joined.empty() ? "" : "/") + segment;
-    return joined;
-}
 
 std::int64_t number(const pugi::xml_attribute& attribute)
 {
@@ -148,23 +115,6 @@ SlideShapeType typeOf(const pugi::xml_node shape)
     return SlideShapeType::EmbeddedObject;
 }
 
-pugi::xml_node relationship(pugi::xml_document& rels, const std::string& id)
-{
-    return rels.child("Relationships").find_child_by_attribute("Relationship", "Id", id.c_str());
-}
-
-// A relationship id not yet used in the part: one past the highest "rIdN".
-std::string newRelationshipId(pugi::xml_document& rels)
-{
-    int highest = 0;
-    for (const pugi::xml_node rel : rels.child("Relationships").children("Relationship")) {
-        const std::string_view id = rel.attribute("Id").value();
-        if (id.size() > 3 && id.substr(0, 3) == "rId")
-            highest = std::max(highest, std::atoi(std::string(id.substr(3)).c_str()));
-    }
-    return "rId" + std::to_string(highest + 1);
-}
-
 } // namespace
 
 QImage speakerPicture()
@@ -225,9 +175,10 @@ QString linkOfTarget(const std::string& target)
 
 } // namespace
 
-Presentation::Presentation(const QString& path)
-    : fPath(path)
+Presentation::Presentation(const QString& path, Opening opening)
+    : fPath(opening == Opening::AsNew ? QStringLiteral("Presentation1") : path)
     , fPackage(path, "p:presentation")
+    , fNew(opening == Opening::AsNew)
 {
     pugi::xml_document& rels = relationshipsOf(fPackage.mainPartName(), false);
     for (const pugi::xml_node slide :
@@ -246,6 +197,8 @@ Presentation::Presentation(const QString& path)
 
 void Presentation::save()
 {
+    if (fNew)
+        throw DocxError(fPath.toStdString() + " has no file yet: it is saved under a name first");
     if (!fChanged)
         return;
     fPackage.write(fPath);

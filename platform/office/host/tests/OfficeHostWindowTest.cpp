@@ -6,11 +6,15 @@
 #include "testing/TestEnvironment.h"
 
 #include <QFile>
+#include <QImage>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -105,6 +109,86 @@ TEST(OfficeHostWindowTest, commentedTextIsHighlightedAndTheCommentsListedBesideI
     application->changed();
     EXPECT_TRUE(text->extraSelections().isEmpty());
     EXPECT_FALSE(list->isVisible());
+}
+
+// An add-in's pictures: a bar button with one shows it in place of its caption, a large ribbon
+// button shows its glyph over the caption; a button without a readable picture keeps its caption.
+TEST(OfficeHostWindowTest, buttonPicturesShowOnTheBarAndTheRibbon)
+{
+    const auto folder = testing_support::TestEnvironment::makeScratchDir("pictures");
+    const auto draw = [&](const char* name, int size) {
+        QImage picture(size, size, QImage::Format_ARGB32);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.setBrush(QColor(0x2f, 0x4f, 0x8f));
+        painter.drawEllipse(1, 1, size - 2, size - 2);
+        painter.end();
+        const QString file = QString::fromStdString((folder / name).string());
+        EXPECT_TRUE(picture.save(file));
+        return file;
+    };
+    const QString icon = draw("icon16.png", 16);
+    const QString glyph = draw("glyph32.png", 32);
+    const QString missing = QString::fromStdString((folder / "missing.png").string());
+
+    const auto application = platform::com::makeComObject<WordApplication>(nullptr);
+    ComPtr<ICommandBars> bars;
+    ASSERT_EQ(application->get_CommandBars(bars.put()), S_OK);
+    ComPtr<ICommandBar> bar;
+    ASSERT_EQ(
+        bars->Add(ComBstr(std::string_view("Pictures")).get(), msoBarTop, VARIANT_TRUE, bar.put()), S_OK);
+    const auto addButton = [&](const char* caption, const char* tag, const QString& picture) {
+        ComPtr<ICommandBarButton> button;
+        ASSERT_EQ(
+            bar->AddButton(ComBstr(std::string_view(caption)).get(), ComBstr(std::string_view(tag)).get(),
+                ComBstr(std::string_view("")).get(), VARIANT_TRUE, button.put()),
+            S_OK);
+        if (!picture.isEmpty()) {
+            ASSERT_EQ(button->put_Picture(ComBstr(picture.toStdString()).get()), S_OK);
+        }
+    };
+    addButton("test", "{PICTURED}", icon);
+    addButton("plain", "{PLAIN}", QString());
+
+    OfficeHostWindow window(*application);
+    const QString ui = QStringLiteral(
+        "<customUI><ribbon><tabs><tab id='Tab' label='Z-A-V'><group id='Group' label='Z-A-V'>"
+        "<button id='Large' label='Tellora' size='large' image='%1'/>"
+        "<button id='Unreadable' label='Other' size='large' image='%2'/>"
+        "</group></tab></tabs></ribbon></customUI>")
+                           .arg(glyph, missing);
+    ASSERT_TRUE(window.addRibbon(ui, [](const QString&) {}));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    const struct {
+        const char* name;
+        int iconSize; // 0: no picture
+        Qt::ToolButtonStyle style;
+    } cases[] = {
+        { "{PICTURED}", 16, Qt::ToolButtonIconOnly },
+        { "{PLAIN}", 0, Qt::ToolButtonTextOnly },
+        { "Large", 32, Qt::ToolButtonTextUnderIcon },
+        { "Unreadable", 0, Qt::ToolButtonTextOnly },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* button = window.findChild<QToolButton*>(QLatin1String(c.name));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->toolButtonStyle(), c.style);
+        EXPECT_EQ(button->icon().isNull(), c.iconSize == 0);
+        if (c.iconSize) {
+            EXPECT_EQ(button->iconSize(), QSize(c.iconSize, c.iconSize));
+            // The face is the file's picture.
+            const QImage shown = button->icon().pixmap(c.iconSize).toImage();
+            EXPECT_EQ(shown.pixelColor(c.iconSize / 2, c.iconSize / 2), QColor(0x2f, 0x4f, 0x8f));
+            EXPECT_EQ(shown.pixelColor(0, 0).alpha(), 0);
+        }
+    }
+    auto* ribbon = window.findChild<QTabWidget*>(QStringLiteral("ribbon"));
+    ASSERT_NE(ribbon, nullptr);
+    ribbon->setCurrentIndex(ribbon->count() - 1);
+    testing_support::saveGrab(window, QStringLiteral("OfficeHostWindowTest-pictures"));
 }
 
 } // namespace

@@ -19,11 +19,12 @@ public:
     CountingModule()
     {
         addCommandBar({ "Counting", msoBarTop, { ohtWord, ohtExcel },
-            { { "Count", "{TAG-1}", "Counts", true, [this] { ++clicks; } },
+            { { "Count", "{TAG-1}", "Counts", true, [this] { ++clicks; }, "/pictures/count16.png" },
                 { "Throw", "{TAG-2}", "Throws", true, [] { throw std::runtime_error("bar refused"); } } } });
         addCommandBar({ "Mail only", msoBarTop, { ohtOutlook }, { { "Mail", "{TAG-3}", "", true, {} } } });
         addRibbonTab({ "Microsoft.Word.Document", "CountTab", "", "Count & <more>",
-            { { "CountGroup", "Group", { { "CountButton", "Count", true, [this] { ++clicks; } } } } } });
+            { { "CountGroup", "Group",
+                { { "CountButton", "Count", true, [this] { ++clicks; }, "/pictures/count32.png" } } } } });
     }
 
     std::vector<std::string> events;
@@ -69,6 +70,8 @@ TEST(AddInModuleTest, lifecycleBarsRibbonAndEventsReachTheModule)
     ASSERT_EQ(application->commandBars().bars().size(), 1u); // the mail bar is not for this host
     const auto& bar = application->commandBars().bars().front();
     ASSERT_EQ(bar->buttons().size(), 2u);
+    EXPECT_EQ(bar->buttons()[0]->picture(), "/pictures/count16.png");
+    EXPECT_EQ(bar->buttons()[1]->picture(), "");
     EXPECT_EQ(bar->buttons()[0]->Execute(), S_OK);
     EXPECT_EQ(module->OnAction(ComBstr(std::string_view("CountButton")).get()), S_OK);
     EXPECT_EQ(module->clicks, 2);
@@ -96,6 +99,22 @@ TEST(AddInModuleTest, aSecondConnectionFindsItsButtonsInsteadOfAddingThemAgain)
         EXPECT_EQ(module->clicks, 1); // only the connected module hears the click
         module->OnDisconnection(ext_dm_HostShutdown);
     }
+}
+
+// A host that cannot take a button's picture still gets the button, with its caption.
+TEST(AddInModuleTest, aRefusedPictureLeavesTheButtonWorking)
+{
+    const auto plan = std::make_shared<FailurePlan>();
+    plan->fail("CommandBarButton.Picture", E_FAIL);
+    const auto application = platform::com::makeComObject<WordApplication>(plan);
+    const auto module = platform::com::makeComObject<CountingModule>();
+    ASSERT_EQ(module->OnConnection(application->identity(), ext_cm_Startup), S_OK);
+    const auto& button = application->commandBars().bars().front()->buttons().front();
+    EXPECT_EQ(button->caption(), "Count");
+    EXPECT_EQ(button->picture(), "");
+    EXPECT_EQ(button->Execute(), S_OK);
+    EXPECT_EQ(module->clicks, 1);
+    module->OnDisconnection(ext_dm_HostShutdown);
 }
 
 TEST(AddInModuleTest, errorsGoToOnErrorAndOnlyUnhandledOnesFailTheCall)
@@ -144,6 +163,9 @@ TEST(AddInModuleTest, customUiIsWellFormedAndOnlyForItsContext)
     const auto label = testing_support::runProgram(
         { "xmllint", "--xpath", "string(//*[local-name()='tab']/@label)", file.string() });
     EXPECT_EQ(label.out, "Count & <more>\n");
+    const auto image = testing_support::runProgram(
+        { "xmllint", "--xpath", "string(//*[local-name()='button']/@image)", file.string() });
+    EXPECT_EQ(image.out, "/pictures/count32.png\n");
 }
 
 } // namespace

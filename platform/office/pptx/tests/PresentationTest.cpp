@@ -9,46 +9,19 @@
 #include <QUrl>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <set>
 
 namespace {
 
 using namespace platform::office;
+using office_testing::canonical;
 using office_testing::copyOfTalk;
+using office_testing::entriesOf;
 using office_testing::entryOf;
 using testing_support::runProgram;
 
 QString folderOf(const QString& path)
 {
     return QFileInfo(path).absolutePath();
-}
-
-std::vector<std::string> entriesOf(const QString& package)
-{
-    std::vector<std::string> names;
-    const std::string listing = runProgram({ "unzip", "-Z1", package.toStdString() }).out;
-    size_t start = 0;
-    while (start < listing.size()) {
-        const size_t end = listing.find('\n', start);
-        names.push_back(listing.substr(start, end - start));
-        start = end == std::string::npos ? listing.size() : end + 1;
-    }
-    return names;
-}
-
-// The XML's canonical form as xmllint writes it, after dropping what `drop` selects.
-std::string canonical(const std::string& xml, const char* drop = nullptr)
-{
-    pugi::xml_document document;
-    EXPECT_TRUE(document.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata));
-    if (drop)
-        for (const pugi::xpath_node found : document.select_nodes(drop))
-            found.node().parent().remove_child(found.node());
-    const std::filesystem::path file = testing_support::TestEnvironment::makeScratchDir("c14n") / "part.xml";
-    document.save_file(file.c_str(), "", pugi::format_raw);
-    const auto read = runProgram({ "xmllint", "--c14n", file.string() });
-    EXPECT_EQ(read.exitCode, 0) << read.err;
-    return read.out;
 }
 
 TEST(PresentationTest, readsSlidesTitlesAndShapesOfTheTalk)
@@ -120,24 +93,7 @@ TEST(PresentationTest, linkedRecordingsStandWhereTheyWerePutAndEverythingElseSur
     EXPECT_NE(shapes[2].id, shapes[3].id);
     EXPECT_NE(shapes[2].id, shapes[1].id);
 
-    // The saved file's entries: the original's in their order, then the speaker picture.
-    std::vector<std::string> names = entriesOf(original);
-    names.push_back("ppt/media/telloraSpeaker.png");
-    EXPECT_EQ(entriesOf(path), names);
-    const std::set<std::string> changed { "ppt/slides/slide2.xml", "ppt/slides/_rels/slide2.xml.rels",
-        "ppt/media/telloraSpeaker.png" };
-    for (const std::string& name : names) {
-        if (!changed.count(name))
-            EXPECT_EQ(entryOf(path, name), entryOf(original, name)) << name;
-    }
-    for (const char* slide : { "ppt/slides/slide1.xml", "ppt/slides/slide2.xml", "ppt/slides/slide3.xml" })
-        EXPECT_EQ(canonical(entryOf(path, slide), "//p:pic[p:nvPicPr/p:nvPr/a:audioFile]"),
-            canonical(entryOf(original, slide)))
-            << slide;
-    EXPECT_EQ(canonical(entryOf(path, "ppt/slides/_rels/slide2.xml.rels"),
-                  "//Relationship[@Type='http://schemas.openxmlformats.org/officeDocument/2006/"
-                  "relationships/audio' or contains(@Target,'telloraSpeaker')]"),
-        canonical(entryOf(original, "ppt/slides/_rels/slide2.xml.rels")));
+    office_testing::expectOnlyLinksAdded(path, original, 2);
     // The link is external and the poster a picture of the package.
     const std::string rels = entryOf(path, "ppt/slides/_rels/slide2.xml.rels");
     EXPECT_NE(rels.find(R"(Target="Talk.zav.wma" TargetMode="External")"), std::string::npos) << rels;
@@ -211,6 +167,23 @@ TEST(PresentationTest, anUnchangedPresentationIsNotWritten)
     ASSERT_TRUE(QFile::remove(path));
     talk.save();
     EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+// A presentation begun from a file has no name of its own until it is saved under one: its
+// full name has no folder, and saving it leaves the file it was begun from as it was.
+TEST(PresentationTest, aNewPresentationHasNoFileOfItsOwn)
+{
+    const QString path = copyOfTalk("new");
+    const QByteArray before = office_testing::bytesOf(path);
+    Presentation talk(path, Presentation::Opening::AsNew);
+    EXPECT_EQ(talk.fullName(), QStringLiteral("Presentation1"));
+    EXPECT_TRUE(QDir::isRelativePath(talk.fullName()));
+    EXPECT_EQ(talk.slideCount(), 3);
+    EXPECT_EQ(talk.title(2), QStringLiteral("The numbers"));
+    talk.addMediaObject(2, folderOf(path) + QStringLiteral("/Talk.zav.wma"), 0, 0, 254000, 254000);
+    EXPECT_THROW(talk.save(), DocxError);
+    EXPECT_EQ(office_testing::bytesOf(path), before);
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("Presentation1")));
 }
 
 // A file that is no presentation is refused with its reason, and stays as it was.

@@ -4,9 +4,9 @@
 #include "platform/office/docx/tests/PackageReading.h"
 #include "platform/office/xlsx/Workbook.h"
 #include "platform/office/xlsx/tests/WorkbookFixture.h"
+#include "platform/office/xlsx/tests/WorkbookReading.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -17,7 +17,6 @@ namespace fs = std::filesystem;
 using office_testing::canonical;
 using office_testing::convertAll;
 using office_testing::entriesOf;
-using office_testing::entryOf;
 using platform::office::Workbook;
 
 // What the add-in writes: LF between the lines, CR LF between the lines of the Base64 text.
@@ -51,22 +50,11 @@ TEST(WorkbookLibreOfficeTest, aVoiceNoteChangesOnlyTheNotePartsAndNoValue)
     const QString original = path(folder / "original.xlsx");
     const QString noted = path(folder / "noted.xlsx");
 
-    ASSERT_EQ(entriesOf(noted), entriesOf(original));
-    std::set<std::string> changed;
-    for (const std::string& entry : entriesOf(original))
-        if (entryOf(noted, entry) != entryOf(original, entry))
-            changed.insert(entry);
-    EXPECT_EQ(changed, (std::set<std::string> { "xl/comments1.xml", "xl/drawings/vmlDrawing1.vml" }));
+    EXPECT_EQ(office_testing::changedEntries(original, noted),
+        (std::set<std::string> { "xl/comments1.xml", "xl/drawings/vmlDrawing1.vml" }));
 
     // Every sheet as LibreOffice computes and exports it, one file a sheet.
-    convertAll("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1",
-        { original, noted }, folder);
-    for (const char* sheet : { "Budget", "Notes" }) {
-        SCOPED_TRACE(sheet);
-        const QString before = office_testing::readText(folder / ("original-" + std::string(sheet) + ".csv"));
-        EXPECT_FALSE(before.isEmpty());
-        EXPECT_EQ(office_testing::readText(folder / ("noted-" + std::string(sheet) + ".csv")), before);
-    }
+    office_testing::expectSameSheets(folder / "original.xlsx", folder / "noted.xlsx", { "Budget", "Notes" });
     EXPECT_TRUE(office_testing::readText(folder / "original-Budget.csv")
                     .contains(QStringLiteral("Sum,1510.5,1345,2855.5")));
 
@@ -87,29 +75,15 @@ TEST(WorkbookLibreOfficeTest, libreOfficeShowsTheVoiceNoteOnB2WithItsCarriageRet
     const fs::path folder = budgetAndNotedCopy();
     convertAll("fods", { path(folder / "noted.xlsx") }, folder);
     const QString flat = office_testing::readText(folder / "noted.fods");
-    ASSERT_EQ(flat.count(QStringLiteral("<office:annotation")), 2) << flat.toStdString();
-    // The note on B2: the second cell of the second row of the first sheet.
-    const qsizetype rows = flat.indexOf(QStringLiteral("<table:table-row"));
-    const qsizetype secondRow = flat.indexOf(QStringLiteral("<table:table-row"), rows + 1);
-    const qsizetype thirdRow = flat.indexOf(QStringLiteral("<table:table-row"), secondRow + 1);
-    const QString row = flat.mid(secondRow, thirdRow - secondRow);
-    const qsizetype opens = row.indexOf(QStringLiteral("<office:annotation"));
-    ASSERT_GE(opens, 0) << row.toStdString();
-    EXPECT_EQ(row.left(opens).count(QStringLiteral("<table:table-cell")), 2) << row.toStdString();
-    const QString annotation = row.mid(opens, row.indexOf(QStringLiteral("</office:annotation>")) - opens);
+    int notes = 0;
+    const std::optional<QString> shown = office_testing::flatNoteText(flat, 2, 2, &notes);
+    EXPECT_EQ(notes, 2);
+    ASSERT_TRUE(shown) << flat.toStdString();
     // LibreOffice shows each line of a note as a paragraph, and a CR LF as one line end: the CR
     // was read as the character it is (not as the text "_x000D_", nor as a line end of its own).
-    QStringList paragraphs;
-    const QRegularExpression paragraph(QStringLiteral("<text:p[^>]*/>|<text:p[^>]*>(.*?)</text:p>"));
-    for (const auto& match : paragraph.globalMatch(annotation)) {
-        QString line = match.captured(1);
-        line.replace(QRegularExpression(QStringLiteral("<text:s/>")), QStringLiteral(" "));
-        paragraphs.append(line);
-    }
-    EXPECT_FALSE(annotation.contains(QStringLiteral("_x000D_")));
-    EXPECT_EQ(paragraphs.join(u'\n').toStdString(),
-        QString(kVoiceNote).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toStdString())
-        << row.toStdString();
+    EXPECT_FALSE(shown->contains(QStringLiteral("_x000D_")));
+    EXPECT_EQ(shown->toStdString(),
+        QString(kVoiceNote).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toStdString());
 }
 
 } // namespace

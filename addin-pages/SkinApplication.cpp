@@ -1,0 +1,115 @@
+#include "addin-pages/SkinApplication.h"
+
+#include "addin-pages/TFoSoundDialog2.h"
+#include "addin-pages/ZavSkinProvider.h"
+#include "addin-pages/controls/OzSkinnedImage.h"
+#include "common/ProgramStarts.h"
+#include "common/ServiceAddresses.h"
+#include "shell/ZavSkin.h"
+#include "shell/controls/OzBiColorTransButton.h"
+#include "shell/controls/TOzSpeedButton.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+
+namespace tellora::skin_application {
+
+namespace {
+
+void setTextColour(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::ButtonText, colour);
+    palette.setColor(QPalette::Text, colour);
+    widget->setPalette(palette);
+}
+
+void setBackground(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    palette.setColor(QPalette::Base, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+void showSkinAlert(const ZavSkin& skin)
+{
+    const QUrl address = alertAddress(skin.getProperty(QStringLiteral("alert")));
+    if (address.isEmpty() || !ZavSkinProvider::getInstance().firstAlertOf(skin))
+        return;
+    openUrl(address);
+}
+
+// The library puts its skin application behind the shell's skin when it is loaded.
+[[maybe_unused]] const bool gHooksInstalled = [] {
+    ZavSkin::setApplyHooks(
+        [](const ZavSkin& skin, QObject* target) { applyTo(skin, qobject_cast<QWidget*>(target)); },
+        [](const ZavSkin& skin, QObject* target) { applyToComponent(skin, target); });
+    return true;
+}();
+
+} // namespace
+
+QUrl alertAddress(const QString& alert)
+{
+    if (alert.isEmpty() || alert.size() >= 255)
+        return {};
+    QString kept;
+    for (const QChar c : alert) {
+        const bool asciiLetterOrDigit = c.unicode() < 128 && c.isLetterOrNumber();
+        if (asciiLetterOrDigit || QStringLiteral("&-./=?_").contains(c))
+            kept += c;
+    }
+    return ServiceAddresses::productPage(QStringLiteral("services/alerts/") + kept);
+}
+
+void applyTo(const ZavSkin& skin, QWidget* form)
+{
+    auto* window = qobject_cast<TFoSoundDialog2*>(form);
+    if (!window)
+        return;
+    window->applySkinColours(skin);
+    showSkinAlert(skin);
+}
+
+void applyToComponent(const ZavSkin& skin, QObject* comp)
+{
+    auto* widget = qobject_cast<QWidget*>(comp);
+    if (!widget)
+        return;
+    const QColor trayForeground = colorToQColor(skin.TrayForeground());
+    const QColor trayBackground = colorToQColor(skin.TrayBackground());
+    const QColor whiteForeground = colorToQColor(skin.WhiteForeground());
+    if (qobject_cast<QLabel*>(widget)) {
+        setTextColour(widget, trayForeground);
+    } else if (auto* speedButton = qobject_cast<TOzSpeedButton*>(widget)) {
+        skin.ButtonBuilder().updateButtonGlyph(speedButton);
+        setTextColour(widget, trayForeground);
+    } else if (auto* twoColour = qobject_cast<OzBiColorTransButton*>(widget)) {
+        twoColour->changeForegroundColor(skin.TrayForeground());
+    } else if (qobject_cast<QPushButton*>(widget)) {
+        setTextColour(widget, trayForeground);
+    } else if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QComboBox*>(widget)) {
+        setTextColour(widget, whiteForeground);
+    } else if (auto* picture = qobject_cast<OzSkinnedImage*>(widget)) {
+        picture->changeForegroundColor(trayForeground);
+    } else if (qobject_cast<QTextEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget)) {
+        setTextColour(widget, trayForeground);
+        setBackground(widget, trayBackground);
+    } else if (widget->metaObject() == &QFrame::staticMetaObject
+        || widget->metaObject() == &QWidget::staticMetaObject) {
+        // A plain panel: its background, then what it holds.
+        setBackground(widget, trayBackground);
+        for (QObject* child : widget->children())
+            applyToComponent(skin, child);
+    }
+}
+
+} // namespace tellora::skin_application

@@ -1,0 +1,94 @@
+#include "addin/ExcelStore.h"
+
+#include "addin/ExcelCommentWrapper.h"
+#include "addin/KeptTake.h"
+#include "addin/TAddInModule.h"
+#include "common/Exception.h"
+#include "common/Translation.h"
+
+#include <stdexcept>
+
+namespace tellora::addin {
+
+using platform::com::ComPtr;
+
+namespace {
+
+void check(HRESULT hr, const char* member)
+{
+    if (FAILED(hr))
+        throw std::runtime_error(std::string(member) + " failed");
+}
+
+} // namespace
+
+QString cellTakesNoNoteWarning()
+{
+    return translate("No active cell found or this cell already has a comment. Can not add another "
+                     "comment. Record the comment into a different cell or delete the existing comment "
+                     "in self cell.");
+}
+
+ExcelStore::ExcelStore(ApplicationSource application)
+    : fApplication(std::move(application))
+{
+}
+
+IExcelApplication* ExcelStore::excel() const
+{
+    IOfficeApplication* application = nullptr;
+    if (fApplication)
+        application = fApplication();
+    else if (TAddInModule* module = TAddInModule::currentAddInModule())
+        application = module->hostApplication();
+    fExcel = nullptr;
+    if (application)
+        application->QueryInterface(IExcelApplication::iid, reinterpret_cast<void**>(fExcel.put()));
+    return fExcel.get();
+}
+
+ComPtr<IExcelRange> ExcelStore::usableCell() const
+{
+    IExcelApplication* application = excel();
+    if (!application)
+        return nullptr;
+    ComPtr<IExcelWindow> window;
+    check(application->get_ActiveWindow(window.put()), "Application.ActiveWindow");
+    LONG type = 0;
+    if (!window || (check(window->get_Type(&type), "Window.Type"), type != xlWorkbook))
+        return nullptr;
+    ComPtr<IExcelRange> cell;
+    check(application->get_ActiveCell(cell.put()), "Application.ActiveCell");
+    return cell;
+}
+
+void ExcelStore::rememberStartCell(const ISoundTrackPtr& sound, IExcelRange* cell)
+{
+    // Takes that ended empty never reached save: their cells go now.
+    std::erase_if(fStartCells, [](const auto& entry) { return entry.first.expired(); });
+    if (sound && cell)
+        fStartCells[sound] = ComPtr<IExcelRange>(cell);
+}
+
+void ExcelStore::save(const ISoundTrackPtr& sound)
+{
+    if (!sound)
+        throw Exception(QStringLiteral("invalid Murmex temporary file: null"));
+    ComPtr<IExcelRange> cell;
+    if (const auto started = fStartCells.find(sound); started != fStartCells.end()) {
+        cell = started->second;
+        fStartCells.erase(started);
+    }
+    QString reason = cellTakesNoNoteWarning();
+    try {
+        if (!cell)
+            cell = usableCell();
+        if (ExcelCommentWrapper::createComment(getURL(sound), cell.get()))
+            return;
+    } catch (const std::exception& error) {
+        reason = Exception::messageOf(error);
+    }
+    throw keptTakeError(sound, reason);
+}
+
+} // namespace tellora::addin

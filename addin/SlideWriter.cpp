@@ -1,0 +1,186 @@
+#include "addin/SlideWriter.h"
+
+#include "common/Exception.h"
+#include "common/ServiceAddresses.h"
+#include "common/Translation.h"
+#include "platform/com/ComBstr.h"
+
+#include <QStringList>
+
+namespace tellora::addin {
+
+namespace {
+
+using platform::com::ComBstr;
+using platform::com::ComPtr;
+
+// Colours as the presentation program numbers them, red in the lowest byte.
+constexpr LONG kBackground = 14739696; // RGB 240, 232, 224
+constexpr LONG kWhite = 0xffffff;
+constexpr LONG kBlue = 16711680; // RGB 0, 0, 255
+constexpr LONG kBlack = 0;
+const char16_t* const kFontName = u"Times New Roman";
+
+void check(HRESULT hr, const char* member)
+{
+    if (FAILED(hr))
+        throw Exception(
+            QStringLiteral("%1 failed (0x%2)").arg(QLatin1String(member)).arg(quint32(hr), 8, 16, u'0'));
+}
+
+void setColor(IPowerColorFormat* color, LONG rgb, const char* member)
+{
+    check(color->put_RGB(rgb), member);
+}
+
+// The shape's fill made plain white.
+void fillWhite(IPowerShape* shape)
+{
+    ComPtr<IPowerFillFormat> fill;
+    check(shape->get_Fill(fill.put()), "Shape.Fill");
+    check(fill->Solid(), "FillFormat.Solid");
+    ComPtr<IPowerColorFormat> back, fore;
+    check(fill->get_BackColor(back.put()), "FillFormat.BackColor");
+    setColor(back.get(), kWhite, "FillFormat.BackColor.RGB");
+    check(fill->get_ForeColor(fore.put()), "FillFormat.ForeColor");
+    setColor(fore.get(), kWhite, "FillFormat.ForeColor.RGB");
+}
+
+void setFont(IPowerTextRange* range, float size, LONG rgb)
+{
+    ComPtr<IPowerFont> font;
+    check(range->get_Font(font.put()), "TextRange.Font");
+    check(font->put_Size(size), "Font.Size");
+    const ComBstr name { std::u16string_view(kFontName) };
+    check(font->put_Name(name.get()), "Font.Name");
+    ComPtr<IPowerColorFormat> color;
+    check(font->get_Color(color.put()), "Font.Color");
+    setColor(color.get(), rgb, "Font.Color.RGB");
+}
+
+void insertAfter(IPowerTextRange* range, const QString& text)
+{
+    const ComBstr added { std::u16string_view(
+        reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size())) };
+    check(range->InsertAfter(added.get(), nullptr), "TextRange.InsertAfter");
+}
+
+ComPtr<IPowerShape> shapeOf(IPowerSlide* slide, LONG index)
+{
+    ComPtr<IPowerShapes> shapes;
+    check(slide->get_Shapes(shapes.put()), "Slide.Shapes");
+    ComPtr<IPowerShape> shape;
+    check(shapes->Item(index, shape.put()), "Shapes.Item");
+    return shape;
+}
+
+ComPtr<IPowerTextRange> textOf(IPowerShape* shape)
+{
+    ComPtr<IPowerTextFrame> frame;
+    check(shape->get_TextFrame(frame.put()), "Shape.TextFrame");
+    ComPtr<IPowerTextRange> range;
+    check(frame->get_TextRange(range.put()), "TextFrame.TextRange");
+    return range;
+}
+
+void writeTitle(IPowerSlide* slide)
+{
+    const ComPtr<IPowerShape> title = shapeOf(slide, 1);
+    fillWhite(title.get());
+    const ComPtr<IPowerTextRange> text = textOf(title.get());
+    insertAfter(text.get(), translate("Tellora Audio Comments"));
+    setFont(text.get(), 32, kBlue);
+}
+
+void writeBody(IPowerSlide* slide, const QString& numbers)
+{
+    const ComPtr<IPowerShape> body = shapeOf(slide, 2);
+    fillWhite(body.get());
+    ComPtr<IPowerTextFrame> frame;
+    check(body->get_TextFrame(frame.put()), "Shape.TextFrame");
+    ComPtr<IPowerRuler> ruler;
+    check(frame->get_Ruler(ruler.put()), "TextFrame.Ruler");
+    ComPtr<IPowerRulerLevels> levels;
+    check(ruler->get_Levels(levels.put()), "Ruler.Levels");
+    ComPtr<IPowerRulerLevel> first;
+    check(levels->Item(1, first.put()), "RulerLevels.Item");
+    check(first->put_FirstMargin(0), "RulerLevel.FirstMargin");
+    check(first->put_LeftMargin(0), "RulerLevel.LeftMargin");
+
+    const ComPtr<IPowerTextRange> text = textOf(body.get());
+    insertAfter(text.get(),
+        translate("This presentation contains Tellora audio comments on the following slides: ")
+            + QStringLiteral("\r\n"));
+    setFont(text.get(), 18, kBlack);
+    ComPtr<IPowerParagraphFormat> paragraphs;
+    check(text->get_ParagraphFormat(paragraphs.put()), "TextRange.ParagraphFormat");
+    ComPtr<IPowerBulletFormat> bullet;
+    check(paragraphs->get_Bullet(bullet.put()), "ParagraphFormat.Bullet");
+    check(bullet->put_Visible(msoFalse), "BulletFormat.Visible");
+    check(text->put_IndentLevel(1), "TextRange.IndentLevel");
+
+    insertAfter(text.get(), numbers + QStringLiteral("\r\n\r\n"));
+    insertAfter(text.get(),
+        translate("To listen to the comments navigate to the slides and double-click the media file icon "
+                  "(usually in the top-left corner). Or use your own copy of Tellora, which greatly "
+                  "simplifies working with audio comments. ")
+            + QStringLiteral("\r\n")
+            + translate("You can delete, hide or move this summary slide at any time. Note that the Tellora "
+                        "audio comments are stored as separate audio files which are externally linked to "
+                        "this presentation.")
+            + QStringLiteral("\r\n\r\n")
+            + translate("You can download Tellora from %1").arg(ServiceAddresses::productSite().toString())
+            + QStringLiteral("\r\n"));
+
+    // The download paragraph, smaller.
+    ComPtr<IPowerTextRange> download;
+    if (SUCCEEDED(text->Paragraphs(7, 1, download.put()))) {
+        ComPtr<IPowerFont> font;
+        check(download->get_Font(font.put()), "TextRange.Font");
+        check(font->put_Size(12), "Font.Size");
+    }
+}
+
+} // namespace
+
+QString SlideWriter::slideNumbersText(IPowerPresentation* presentation, const std::vector<LONG>& slideIds)
+{
+    if (!presentation)
+        return {};
+    ComPtr<IPowerSlides> slides;
+    check(presentation->get_Slides(slides.put()), "Presentation.Slides");
+    QStringList numbers;
+    for (const LONG id : slideIds) {
+        ComPtr<IPowerSlide> slide;
+        LONG index = 0;
+        if (SUCCEEDED(slides->FindBySlideID(id, slide.put())) && slide
+            && SUCCEEDED(slide->get_SlideIndex(&index)))
+            numbers << QString::number(index);
+    }
+    return numbers.join(QStringLiteral(", "));
+}
+
+bool SlideWriter::createIndexPage(IPowerPresentation* presentation, const std::vector<LONG>& audioSlideIds)
+{
+    if (!presentation || audioSlideIds.empty())
+        return false;
+    ComPtr<IPowerSlides> slides;
+    check(presentation->get_Slides(slides.put()), "Presentation.Slides");
+    ComPtr<IPowerSlide> slide;
+    check(slides->Add(1, ppLayoutText, slide.put()), "Slides.Add");
+    check(slide->put_FollowMasterBackground(msoFalse), "Slide.FollowMasterBackground");
+    ComPtr<IPowerShapeRange> background;
+    check(slide->get_Background(background.put()), "Slide.Background");
+    ComPtr<IPowerFillFormat> fill;
+    check(background->get_Fill(fill.put()), "ShapeRange.Fill");
+    ComPtr<IPowerColorFormat> color;
+    check(fill->get_ForeColor(color.put()), "FillFormat.ForeColor");
+    setColor(color.get(), kBackground, "FillFormat.ForeColor.RGB");
+
+    writeTitle(slide.get());
+    // The numbers are those after the summary slide went in before them.
+    writeBody(slide.get(), slideNumbersText(presentation, audioSlideIds));
+    return true;
+}
+
+} // namespace tellora::addin
