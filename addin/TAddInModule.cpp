@@ -2,10 +2,10 @@
 
 #include "addin/ControlWindow.h"
 #include "addin/DocumentWrapper.h"
+#include "addin/ExcelStore.h"
 #include "addin/ExplorerWrapper.h"
 #include "addin/InspectorWrapper.h"
 #include "addin/OutlookStore.h"
-#include "addin/ExcelStore.h"
 #include "addin/PowerStore.h"
 #include "addin/SheetWrapper.h"
 #include "addin/SlideWrapper.h"
@@ -114,8 +114,8 @@ TAddInModule::TAddInModule()
         { { "test", kBarMurmexTag, "Launch the Tellora Controlpanel", false,
             [this] { barMurmexWordControls0Click(); }, icon } } });
     addCommandBar({ "Tellora For Outlook Emails", msoBarTop, { ohtOutlook },
-        { { "", kBarInspectorTag, "Launch Tellora", true,
-            [this] { launchOutlookControlPanelForInspector(); }, icon } } });
+        { { "", kBarInspectorTag, "Launch Tellora", true, [this] { launchOutlookControlPanelForInspector(); },
+            icon } } });
     addCommandBar({ "Tellora Explorer", msoBarTop, { ohtOutlook },
         { { "", kBarExplorerTag, "Launch Tellora", true, [this] { launchOutlookControlPanel(); }, icon } } });
 
