@@ -291,6 +291,8 @@ void MailPane::refresh()
             each->second->hide();
             each->second->deleteLater();
         }
+        if (!open && each->first == fRaisedInspector)
+            fRaisedInspector = nullptr;
         each = open ? std::next(each) : fWindows.erase(each);
     }
     for (const MailSession::Inspector& open : fSession.inspectors()) {
@@ -304,8 +306,10 @@ void MailPane::refresh()
             window->show();
         }
         window->refresh();
-        if (open.object.get() == fSession.activeInspector())
+        if (open.object.get() == fSession.activeInspector() && fRaisedInspector != open.object.get()) {
             window->raise();
+            fRaisedInspector = open.object.get();
+        }
     }
     fRefreshing = false;
 }

@@ -85,6 +85,9 @@ private:
     QTextBrowser* fPreview;
     std::map<IMailInspector*, QPointer<MailInspectorWindow>> fWindows;
     bool fRefreshing = false;
+    // The inspector last brought to the front: a refresh raises only a newly active one, so that a
+    // change to the open mail leaves the windows over it (the add-in's recorder window) in front.
+    IMailInspector* fRaisedInspector = nullptr;
 };
 
 } // namespace platform::office

@@ -152,4 +152,46 @@ TEST(MailPaneTest, aReplyIsSavedIntoDraftsAndClosingAChangedOneAsksFirst)
     EXPECT_TRUE(mail.session().inspectors().empty());
 }
 
+// Counts how often a window is brought to the front.
+struct RaiseCounter : QObject {
+    int raised = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        raised += event->type() == QEvent::ZOrderChange;
+        return false;
+    }
+};
+
+// A change to the open mail refreshes its inspector without bringing it in front of the windows
+// over it (an add-in's recorder window); an inspector that becomes the active one comes to the
+// front.
+TEST(MailPaneTest, onlyANewlyActiveInspectorComesToTheFront)
+{
+    MailWindows mail;
+    ASSERT_EQ(mail.pane().selectMail(QStringLiteral("mail-1.eml")), QString());
+    ASSERT_EQ(mail.pane().openSelectedMail(), QString());
+    MailInspectorWindow* received = mail.inspector();
+    ASSERT_TRUE(received);
+    RaiseCounter counter;
+    received->installEventFilter(&counter);
+
+    mail.pane().refresh();
+    mail.pane().refresh();
+    EXPECT_EQ(counter.raised, 0);
+
+    received->findChild<QPushButton*>(QStringLiteral("replyAll"))->click();
+    MailInspectorWindow* reply = mail.inspector();
+    ASSERT_NE(reply, received);
+    reply->installEventFilter(&counter);
+    mail.pane().refresh();
+    EXPECT_EQ(counter.raised, 0);
+
+    // The reply closed, the received mail is the active one again and comes to the front once.
+    mail.answer = QMessageBox::Discard;
+    EXPECT_TRUE(reply->close());
+    EXPECT_EQ(mail.inspector(), received);
+    mail.pane().refresh();
+    EXPECT_EQ(counter.raised, 1);
+}
+
 } // namespace
