@@ -2,6 +2,7 @@
 
 #include "common/AppProps.h"
 #include "common/FileInfo.h"
+#include "common/ImageShrinker.h"
 #include "common/SoundFiles.h"
 #include "common/SystemInfo.h"
 #include "common/TLogger.h"
@@ -10,7 +11,9 @@
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackList.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <vector>
 
 namespace tellora::addin {
@@ -72,6 +75,41 @@ bool attachPath(IMailItem* mail, const QString& path, const QString& displayName
     return SUCCEEDED(attachments->Add(bstr(path).get(), olByValue, 1, bstr(displayName).get(), added.put()));
 }
 
+// The name a photo is mailed under: a PNG keeps its name, any other picture goes as JPEG.
+QString mailedImageName(const QString& name)
+{
+    if (QFileInfo(name).suffix().toLower() == QLatin1String("png"))
+        return name;
+    return QFileInfo(name).completeBaseName() + QStringLiteral(".jpg");
+}
+
+// A new folder of its own for the shrunk copies of one batch of photos, so that photos of the
+// same name from different folders never overwrite each other.
+QString newImageFolder()
+{
+    QDir email(SystemInfo::getWorkingDir(QStringLiteral("Tellora/Email"))->FullName());
+    for (;;) {
+        const QString name
+            = QStringLiteral("images-Outlook%1").arg(QRandomGenerator::global()->bounded(1u << 30));
+        if (!email.exists(name) && email.mkdir(name))
+            return email.filePath(name);
+    }
+}
+
+// Attaches a copy of the photo shrunk to fit the shrinker's box, under its mailed name.
+bool attachShrunk(IMailItem* mail, ImageShrinker& shrinker, const QString& folder, const IFileInfoPtr& image)
+{
+    const IFileInfoPtr target = FileInfo::create(folder + QLatin1Char('/') + mailedImageName(image->Name()));
+    try {
+        shrinker.shrink(image, target);
+    } catch (const std::exception& error) {
+        log()->warn(QStringLiteral("Cannot shrink ") + image->FullName() + QStringLiteral(": ")
+            + QString::fromUtf8(error.what()));
+        return false;
+    }
+    return attachPath(mail, target->FullName(), target->Name());
+}
+
 void deleteLogged(const Attached& each)
 {
     log()->info(QStringLiteral("Deleting attachment ") + each.name);
@@ -109,9 +147,13 @@ bool EmailWrapper::attachImage(IMailItem* mail, const IFileInfoPtr& image, const
 
 void EmailWrapper::attachImages(IMailItem* mail, const std::vector<IFileInfoPtr>& images)
 {
+    if (!mail || images.empty())
+        return;
+    const QString folder = newImageFolder();
+    ImageShrinker shrinker;
     for (const IFileInfoPtr& image : images)
         if (image)
-            attachImage(mail, image, image->Name());
+            attachShrunk(mail, shrinker, folder, image);
 }
 
 IFileInfoPtr EmailWrapper::saveAttachmentCopy(IMailAttachment* attachment)
@@ -206,12 +248,18 @@ bool EmailWrapper::updateAttachedFile(
     if (!mail || !target)
         return false;
     const std::vector<Attached> attached = attachedTo(attachmentsOf(mail).get());
-    const QString name = target->Name();
+    // A photo is attached as its shrunk copy, under its mailed name.
+    const bool image = isImageFile(target);
+    const QString name = image ? mailedImageName(target->Name()) : target->Name();
     auto replace = [&](const Attached& each) {
         deleteLogged(each);
-        if (updateElseDelete)
-            attachPath(mail, target->FullName(), name);
-        return true;
+        if (!updateElseDelete)
+            return true;
+        if (image) {
+            ImageShrinker shrinker;
+            return attachShrunk(mail, shrinker, newImageFolder(), target);
+        }
+        return attachPath(mail, target->FullName(), name);
     };
     for (const Attached& each : attached)
         if (each.name == name)
