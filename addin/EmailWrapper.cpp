@@ -96,7 +96,8 @@ QString newImageFolder()
     }
 }
 
-// Attaches a copy of the photo shrunk to fit the shrinker's box, under its mailed name.
+// Attaches a copy of the photo shrunk to fit the shrinker's box, under its mailed name; a picture
+// that cannot be shrunk goes as it is rather than not at all.
 bool attachShrunk(IMailItem* mail, ImageShrinker& shrinker, const QString& folder, const IFileInfoPtr& image)
 {
     const IFileInfoPtr target = FileInfo::create(folder + QLatin1Char('/') + mailedImageName(image->Name()));
@@ -105,7 +106,7 @@ bool attachShrunk(IMailItem* mail, ImageShrinker& shrinker, const QString& folde
     } catch (const std::exception& error) {
         log()->warn(QStringLiteral("Cannot shrink ") + image->FullName() + QStringLiteral(": ")
             + QString::fromUtf8(error.what()));
-        return false;
+        return attachPath(mail, image->FullName(), image->Name());
     }
     return attachPath(mail, target->FullName(), target->Name());
 }
