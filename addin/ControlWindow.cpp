@@ -1,5 +1,6 @@
 #include "addin/ControlWindow.h"
 
+#include "addin/IOutlookPlayList.h"
 #include "shell/TfoMainSquare.h"
 #include "shell/TfrTopMenu.h"
 #include "sounds/SoundMgr.h"
@@ -12,6 +13,34 @@ QPointer<TfoMainSquare>& liveInstance()
 {
     static QPointer<TfoMainSquare> window;
     return window;
+}
+
+// The window's playlist when it is one over a mail: the photos of its sounds travel as the
+// mail's attachments.
+std::shared_ptr<IOutlookPlayList> mailPlaylistOf(TfoMainSquare* window)
+{
+    return std::dynamic_pointer_cast<IOutlookPlayList>(window->getPlayList());
+}
+
+TfoMainSquare::PhotoHooks photoHooksFor(TfoMainSquare* window)
+{
+    TfoMainSquare::PhotoHooks hooks;
+    hooks.soundForPhotos = [window]() -> ISoundTrackPtr {
+        const auto mail = mailPlaylistOf(window);
+        if (!mail)
+            return nullptr;
+        mail->newEmptySoundTrack();
+        return mail->getSelectedItem();
+    };
+    hooks.imageFilesAdded = [window](const std::vector<IFileInfoPtr>& files) {
+        if (const auto mail = mailPlaylistOf(window))
+            mail->addImages(files);
+    };
+    hooks.fileUpdated = [window](const IFileInfoPtr& file, qint64 length, bool updateElseReset) {
+        const auto mail = mailPlaylistOf(window);
+        return !mail || mail->updateAttachedFile(file, length, updateElseReset);
+    };
+    return hooks;
 }
 } // namespace
 
@@ -40,6 +69,7 @@ TfoMainSquare* ControlWindow::open(QWidget* parent, int topMenuVariant, const IP
     if (parent)
         window->setWindowFlag(Qt::Window);
     liveInstance() = window;
+    window->setPhotoHooks(photoHooksFor(window));
     window->topMenu()->initialize(topMenuVariant);
     window->setPlayList(playList);
     window->show();

@@ -3,6 +3,9 @@
 #include "addin/ControlWindow.h"
 #include "addin/DocumentWrapper.h"
 #include "addin/ExcelStore.h"
+#include "addin/ExplorerWrapper.h"
+#include "addin/InspectorWrapper.h"
+#include "addin/OutlookStore.h"
 #include "addin/PowerStore.h"
 #include "addin/SheetWrapper.h"
 #include "addin/SlideWrapper.h"
@@ -96,6 +99,13 @@ TAddInModule::TAddInModule()
 {
     timerCheckSynchronize.setInterval(250);
     QObject::connect(&timerCheckSynchronize, &QTimer::timeout, [this] { timerCheckSynchronizeTimer(); });
+    // A new inspector's window is complete only once the mail program is back in its loop.
+    timerOutlookInspector.setInterval(250);
+    timerOutlookInspector.setSingleShot(true);
+    QObject::connect(&timerOutlookInspector, &QTimer::timeout, [this] {
+        log->debug(QStringLiteral("timerInspectorOutlook fired"));
+        launchOutlookControlPanelForInspector();
+    });
 
     // The buttons' faces, drawn by the build into the install folder's images.
     const std::string icon = buttonPicture("tellora_button_16.png");
@@ -103,12 +113,11 @@ TAddInModule::TAddInModule()
     addCommandBar({ "Tellora", msoBarTop, { ohtExcel, ohtWord },
         { { "test", kBarMurmexTag, "Launch the Tellora Controlpanel", false,
             [this] { barMurmexWordControls0Click(); }, icon } } });
-    // The mail program's inspector and explorer bars; their launches come with the mail playlists.
     addCommandBar({ "Tellora For Outlook Emails", msoBarTop, { ohtOutlook },
-        { { "", kBarInspectorTag, "Launch Tellora", true,
-            [this] { launchControlPanel("Inspector launched "); }, icon } } });
+        { { "", kBarInspectorTag, "Launch Tellora", true, [this] { launchOutlookControlPanelForInspector(); },
+            icon } } });
     addCommandBar({ "Tellora Explorer", msoBarTop, { ohtOutlook },
-        { { "", kBarExplorerTag, "Launch Tellora", true, [this] { launchControlPanel(nullptr); }, icon } } });
+        { { "", kBarExplorerTag, "Launch Tellora", true, [this] { launchOutlookControlPanel(); }, icon } } });
 
     const auto ribbon = [glyph](const char* context, const char* tab, const char* idMso, const char* group,
                             const char* button, std::function<void()> onClick) {
@@ -118,9 +127,9 @@ TAddInModule::TAddInModule()
     addRibbonTab(ribbon("Microsoft.Word.Document", kRibbonZavTab, "", kRibbonZavGroup, kRibbonZavButton,
         [this] { barMurmexWordControls0Click(); }));
     addRibbonTab(ribbon("Microsoft.Outlook.Mail.Compose", kRibbonNewMailTab, "TabNewMailMessage",
-        kRibbonNewMailGroup, kRibbonNewMailButton, [this] { launchControlPanel("Inspector launched "); }));
+        kRibbonNewMailGroup, kRibbonNewMailButton, [this] { launchOutlookControlPanelForInspector(); }));
     addRibbonTab(ribbon("Microsoft.Outlook.Mail.Read", kRibbonMailReadTab, "TabReadMessage",
-        kRibbonMailReadGroup, kRibbonMailReadButton, [this] { launchControlPanel("Inspector launched "); }));
+        kRibbonMailReadGroup, kRibbonMailReadButton, [this] { launchOutlookControlPanelForInspector(); }));
 }
 
 TAddInModule::~TAddInModule()
@@ -199,9 +208,11 @@ void TAddInModule::initHost()
     // own playlists.
     if (host->type == ohtWord)
         fSoundTrackFactory = std::make_unique<WordFactory>();
-    if (host->type == ohtPowerPoint)
+    else if (host->type == ohtOutlook)
+        fSoundTrackFactory = std::make_unique<OutlookFactory>();
+    else if (host->type == ohtPowerPoint)
         initPowerPoint();
-    if (host->type == ohtExcel)
+    else if (host->type == ohtExcel)
         initExcel();
     if (host->workingFolder[0]) {
         const QString sub
@@ -329,6 +340,16 @@ void TAddInModule::timerCheckSynchronizeTimer()
 
 void TAddInModule::handleApplicationEvent(DISPID dispId, const VARIANT* arguments, unsigned count)
 {
+    if (hostType() == ohtOutlook) {
+        if (dispId == kApplicationNewInspector)
+            outlookEventsNewInspector(
+                count == 1 && arguments[0].vt == VT_UNKNOWN ? arguments[0].punkVal : nullptr);
+        else if (dispId == kApplicationExplorerSelectionChange)
+            outlookEventsExplorerSelectionChange();
+        else if (dispId == kApplicationExplorerClose || dispId == kApplicationInspectorClose)
+            outlookEventsExplorerClose();
+        return;
+    }
     if (hostType() == ohtPowerPoint) {
         if (dispId == kApplicationPresentationClose)
             ControlWindow::closeInstance();
@@ -410,6 +431,10 @@ void TAddInModule::barMurmexWordControls0Click()
     const LONG type = hostType();
     if (type == ohtWord) {
         launchWordControlPanel();
+        return;
+    }
+    if (type == ohtOutlook) {
+        launchOutlookControlPanel();
         return;
     }
     if (type == ohtPowerPoint) {
@@ -549,6 +574,74 @@ void TAddInModule::launchControlPanel(const char* logText)
     if (log && logText)
         log->warn(QLatin1String(logText));
     UserDialogs::instance()->beep();
+}
+
+void TAddInModule::outlookEventsNewInspector(IUnknown* inspector)
+{
+    log->warn(QStringLiteral("New inspector opened"));
+    ComPtr<IMailInspector> opened;
+    if (inspector)
+        inspector->QueryInterface(IMailInspector::iid, opened.putVoid());
+    if (InspectorWrapper::recordOnOpen() || InspectorWrapper::hasAudioMessage(opened.get()))
+        timerOutlookInspector.start();
+}
+
+void TAddInModule::outlookEventsExplorerSelectionChange()
+{
+    TfoMainSquare* window = ControlWindow::getLiveInstance();
+    if (!window)
+        return;
+    const auto playlist = std::dynamic_pointer_cast<IOutlookPlayList>(window->getPlayList());
+    if (!playlist || !playlist->isExplorer())
+        return;
+    ComPtr<IOutlookApplication> outlook;
+    ComPtr<IMailExplorer> explorer;
+    if (SUCCEEDED(hostApplication()->QueryInterface(IOutlookApplication::iid, outlook.putVoid()))
+        && outlook->ActiveExplorer(explorer.put()) == S_OK && playlist->sameBase(explorer.get())) {
+        SoundMgr::getInstance().stop();
+        window->setPlayList(
+            ExplorerWrapper::getActiveExplorerWrapper(hostApplication(), fSoundTrackFactory.get()));
+        return;
+    }
+    log->info(QStringLiteral("closing control panel and reopening it for this explorer"));
+    ControlWindow::closeInstance();
+    launchOutlookControlPanel();
+}
+
+void TAddInModule::outlookEventsExplorerClose()
+{
+    log->debug(QStringLiteral("OutlookEventsExplorer/Inspector close"));
+    ControlWindow::closeInstance();
+}
+
+void TAddInModule::launchOutlookControlPanel()
+{
+    try {
+        ControlWindow::closeInstance();
+        newSoundDialog(
+            ExplorerWrapper::getActiveExplorerWrapper(hostApplication(), fSoundTrackFactory.get()));
+    } catch (const std::exception& error) {
+        log->warn(QStringLiteral(".Controls0Click: ignored error ") + QString::fromUtf8(error.what()));
+    }
+}
+
+void TAddInModule::launchOutlookControlPanelForInspector()
+{
+    log->warn(QStringLiteral("Inspector launched "));
+    try {
+        ControlWindow::closeInstance();
+        const auto playlist
+            = InspectorWrapper::getActiveInspectorWrapper(hostApplication(), fSoundTrackFactory.get());
+        newSoundDialog(playlist);
+        if (InspectorWrapper::recordOnOpen()) {
+            InspectorWrapper::setRecordOnOpen(false);
+            if (playlist)
+                playlist->doRecord(false);
+        }
+    } catch (const std::exception& error) {
+        log->warn(QStringLiteral(".launchOutlookControlPanelForInspector: ignored error ")
+            + QString::fromUtf8(error.what()));
+    }
 }
 
 int TAddInModule::outlookVersionOf(const QString& versionText)

@@ -64,6 +64,12 @@ public:
 
     // The host's click on the add-in's button (bar or ribbon).
     void barMurmexWordControls0Click();
+    // The mail program's launches: over the explorer's selected mail, and over the mail of the
+    // inspector in front (which starts the take a mail playlist asked for when it opened it).
+    void launchOutlookControlPanel();
+    void launchOutlookControlPanelForInspector();
+    // Waiting to open the control window over a newly opened inspector.
+    bool outlookInspectorTimerActive() const { return timerOutlookInspector.isActive(); }
 
 protected:
     void onAddInInitialize() override;
@@ -83,6 +89,9 @@ private:
     void wordEventsWindowActivate();
     void launchControlPanel(const char* logText);
     void launchWordControlPanel();
+    void outlookEventsNewInspector(IUnknown* inspector);
+    void outlookEventsExplorerSelectionChange();
+    void outlookEventsExplorerClose();
     void initPowerPoint();
     void launchPowerPointControlPanel();
     void powerPointEventsSlideSelectionChanged(const VARIANT* range);
@@ -102,6 +111,7 @@ private:
     int fCurrentSlideId = INT_MAX;
 
     QTimer timerCheckSynchronize;
+    QTimer timerOutlookInspector;
     QPointer<QWidget> fInvisibleForm;
     QString fWorkingFolder;
 };

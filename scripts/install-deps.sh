@@ -21,12 +21,14 @@ packages=(
   libmp3lame0 lame sox
   # files and formats
   libtag1-dev libzip-dev libpugixml-dev libturbojpeg0-dev libpcre2-dev
+  # the mail program's stand-in: folders of .eml files
+  libgmime-3.0-dev
   # desktop hand-over
   xdg-utils pavucontrol desktop-file-utils shared-mime-info libglib2.0-bin
   # SWF movies, fonts, speech-to-text
   zlib1g-dev fonts-dejavu-core libpocketsphinx-dev pocketsphinx-en-us
   # tests: windows under Xvfb, spoken fixtures, independent readers
-  xvfb xauth espeak-ng unzip libxml2-utils openssl
+  xvfb xauth espeak-ng unzip libxml2-utils openssl ripmime
   # office documents: LibreOffice headless as the independent reader (tests labelled lo)
   libreoffice-writer-nogui
   libreoffice-calc-nogui

@@ -702,6 +702,24 @@ QRect TfoMainSquare::reservePanelArea()
     return room.panel;
 }
 
+ISoundTrackPtr TfoMainSquare::soundForPhotos()
+{
+    return fPhotoHooks.soundForPhotos ? fPhotoHooks.soundForPhotos() : nullptr;
+}
+
+void TfoMainSquare::afterImageFilesAdded(const std::vector<IFileInfoPtr>& imageFiles)
+{
+    if (fPhotoHooks.imageFilesAdded && !imageFiles.empty())
+        fPhotoHooks.imageFilesAdded(imageFiles);
+}
+
+void TfoMainSquare::afterFileUpdated(
+    const IFileInfoPtr& file, qint64 originalFileLength, bool updateElseReset)
+{
+    if (fPhotoHooks.fileUpdated && !fPhotoHooks.fileUpdated(file, originalFileLength, updateElseReset))
+        UserDialogs::instance()->beep();
+}
+
 void TfoMainSquare::togglePanel(bool files)
 {
     QWidget* ownFrame = files ? static_cast<QWidget*>(frFiles) : static_cast<QWidget*>(frTranscribe);

@@ -2,13 +2,16 @@
 
 #include <optional>
 
+#include "common/IFileInfo.h"
 #include "shell/PanelLayout.h"
 #include "shell/ShellExport.h"
 #include "sounds/IZavForm.h"
 
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QLabel;
 
@@ -68,6 +71,24 @@ public:
     // Transcribe panel (a click on its header).
     void togglePanel(bool files);
 
+    // What the photo frame tells the window about the photos of the selected sound; an office
+    // program's window passes it on to the document the photos travel in. Without hooks
+    // (the main program) both do nothing.
+    struct PhotoHooks {
+        // A sound for the photos when no sound is selected; null leaves them pending.
+        std::function<ISoundTrackPtr()> soundForPhotos;
+        // Photos added to the selected sound.
+        std::function<void(const std::vector<IFileInfoPtr>&)> imageFilesAdded;
+        // A photo turned (updateElseReset) or removed; its length before; false when the
+        // document could not follow.
+        std::function<bool(const IFileInfoPtr&, qint64, bool)> fileUpdated;
+    };
+    void setPhotoHooks(PhotoHooks hooks) { fPhotoHooks = std::move(hooks); }
+    ISoundTrackPtr soundForPhotos();
+    void afterImageFilesAdded(const std::vector<IFileInfoPtr>& imageFiles);
+    // A false answer of the hook beeps.
+    void afterFileUpdated(const IFileInfoPtr& file, qint64 originalFileLength, bool updateElseReset);
+
     // Reactions to the sound manager and the playlist.
     void onSelectedItemChanged(IPlaylist* sender);
     void onContentChanged(IPlaylist* sender);
@@ -107,6 +128,7 @@ private:
     QLabel* lblTranscribeExpand = nullptr;
     RecordingStateDisplay* fRecStateDisplay = nullptr;
     TfrFoto* frFoto = nullptr;
+    PhotoHooks fPhotoHooks;
     TfrDirectoryList* frFiles = nullptr;
     TfrTranscribe* frTranscribe = nullptr;
     // What the expand arrows show: the panel is open.

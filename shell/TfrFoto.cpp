@@ -19,6 +19,7 @@
 #include "shell/TFoDownloadProgress.h"
 #include "shell/TfoAudioSnip.h"
 #include "shell/TfoImagePreview.h"
+#include "shell/TfoMainSquare.h"
 #include "shell/WebLoader.h"
 #include "shell/controls/OzSplitterEx.h"
 #include "sounds/IDirectoryPlayList.h"
@@ -298,22 +299,29 @@ void TfrFoto::addImageFiles(const QStringList& files)
         beep();
         return;
     }
-    const ISoundTrackPtr sound = fZavForm ? fZavForm->getSound() : nullptr;
+    ISoundTrackPtr sound = fZavForm ? fZavForm->getSound() : nullptr;
+    TfoMainSquare* host = hostWindow();
+    if (!sound && host)
+        sound = host->soundForPhotos(); // a document without a recording takes photos too
     IDirectoryPlayList* dir = directoryPlayList();
     if (sound) {
         SoundAttachment* existing = sound->getAttachment();
         auto* images = dynamic_cast<SoundImageAttachment*>(existing);
         if (existing && !images)
             throw Exception(QStringLiteral("Can not add image to attachment"));
+        std::vector<IFileInfoPtr> added;
         if (images) {
-            addImages(images, files);
+            added = addImages(images, files);
         } else {
             auto created = std::make_unique<SoundImageAttachment>();
-            if (addImages(created.get(), files))
+            added = addImages(created.get(), files);
+            if (!added.empty())
                 sound->setAttachment(std::move(created));
         }
         if (dir && dir->getImageCacheEnabled())
             dir->updateImageCache(sound->getAttachment());
+        if (host)
+            host->afterImageFilesAdded(added);
     } else if (dir && dir->getImageCacheEnabled()) {
         addImages(dir->getImageCache(), files);
     }
@@ -321,10 +329,16 @@ void TfrFoto::addImageFiles(const QStringList& files)
     fStateDisplay->bringToFront();
 }
 
-bool TfrFoto::addImages(SoundImageAttachment* attachment, const QStringList& files)
+TfoMainSquare* TfrFoto::hostWindow() const
 {
+    return fZavForm ? dynamic_cast<TfoMainSquare*>(fZavForm->getForm()) : nullptr;
+}
+
+std::vector<IFileInfoPtr> TfrFoto::addImages(SoundImageAttachment* attachment, const QStringList& files)
+{
+    std::vector<IFileInfoPtr> added;
     if (!attachment)
-        return false;
+        return added;
     const bool wasEmpty = fThumbs->count() == 0;
     int firstAdded = -1;
     for (const QString& path : files) {
@@ -339,12 +353,13 @@ bool TfrFoto::addImages(SoundImageAttachment* attachment, const QStringList& fil
             continue;
         }
         attachment->addImage(file);
+        added.push_back(file);
         fThumbs->appendFile(file->FullName());
         if (firstAdded < 0)
             firstAdded = fThumbs->count() - 1;
     }
     if (firstAdded < 0)
-        return false;
+        return added;
     {
         // The first of the new photos shows.
         const QSignalBlocker quiet(fThumbs);
@@ -352,7 +367,7 @@ bool TfrFoto::addImages(SoundImageAttachment* attachment, const QStringList& fil
     }
     if (wasEmpty)
         postPhotosChanged();
-    return true;
+    return added;
 }
 
 void TfrFoto::addFromFiles()
@@ -486,6 +501,9 @@ void TfrFoto::removeSelectedImage()
     if (!attachment)
         return;
     const int selected = fThumbs->currentRow();
+    const IFileInfoPtr removed
+        = selected >= 0 && selected < attachment->getImageCount() ? attachment->getImage(selected) : nullptr;
+    const qint64 removedLength = removed ? removed->Length() : 0;
     if (attachment->getImageCount() == 1) {
         if (sound)
             sound->setAttachment(nullptr);
@@ -503,6 +521,8 @@ void TfrFoto::removeSelectedImage()
             dir->updateImageCache(sound->getAttachment());
     if (fThumbs->count() == 0)
         postPhotosChanged();
+    if (TfoMainSquare* host = hostWindow(); host && sound && removed)
+        host->afterFileUpdated(removed, removedLength, false);
     showSelectedImage();
 }
 
@@ -517,6 +537,7 @@ void TfrFoto::rotate(bool clockwise)
     // Only JPEG photos turn; other pictures stay as they are.
     if (!lossless_jpeg::isRotatableName(path))
         return;
+    const qint64 originalLength = QFileInfo(path).size();
     const QString error = lossless_jpeg::rotateJpegFile(path, clockwise);
     if (!error.isEmpty()) {
         ErrorHandler::instance().error(
@@ -528,6 +549,8 @@ void TfrFoto::rotate(bool clockwise)
         fImageView->reload();
     else
         showSelectedImage();
+    if (TfoMainSquare* host = hostWindow(); host && fZavForm->getSound())
+        host->afterFileUpdated(FileInfo::create(path), originalLength, true);
 }
 
 void TfrFoto::onThumbMoved(int from, int to)

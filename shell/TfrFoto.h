@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 namespace tellora {
 
@@ -21,6 +22,7 @@ class OzSplitterEx;
 class RecordingStateDisplay;
 class SoundImageAttachment;
 class SoundMgrState;
+class TfoMainSquare;
 
 // The bounds a host window gets when it is sized to (w, h): it keeps its left and top unless the
 // size would pass the work area's right or bottom edge; then it moves back inside, and a size
@@ -75,7 +77,10 @@ private:
     // The photos the frame works on for sound; forShowing leaves out a disabled cache.
     SoundImageAttachment* currentAttachment(const ISoundTrackPtr& sound, bool forShowing) const;
     void showSelectedImage();
-    bool addImages(SoundImageAttachment* attachment, const QStringList& files);
+    // The files added to attachment.
+    std::vector<IFileInfoPtr> addImages(SoundImageAttachment* attachment, const QStringList& files);
+    // The host window when it is a recorder window, which passes photo changes on.
+    TfoMainSquare* hostWindow() const;
     void addFromFiles();
     void addScreenSnip();
     void onSnipSelected(TfoAudioSnip* snip);

@@ -55,11 +55,13 @@ bool AddInHost::load(const QString& progId)
         return false;
     }
     ComPtr<IRibbonExtensibility> ribbon;
-    if (SUCCEEDED(addIn.extensibility->QueryInterface(IRibbonExtensibility::iid, ribbon.putVoid()))) {
+    LONG hostType = ohtWord;
+    fApplication.get_HostType(&hostType);
+    // The mail program's explorer has no ribbon: only its mail windows have one.
+    if (hostType != ohtOutlook
+        && SUCCEEDED(addIn.extensibility->QueryInterface(IRibbonExtensibility::iid, ribbon.putVoid()))) {
         // Each program asks for the ribbon of its own window: a document's, a workbook's or a
         // presentation's.
-        LONG hostType = ohtWord;
-        fApplication.get_HostType(&hostType);
         const std::string_view ribbonId = fApplication.workbook() ? "Microsoft.Excel.Workbook"
             : hostType == ohtPowerPoint                           ? "Microsoft.PowerPoint.Presentation"
                                                                   : "Microsoft.Word.Document";

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/office/host/MailPane.h"
 #include "platform/office/host/OfficeHostWindow.h"
 #include "platform/office/host/SheetPane.h"
 #include "platform/office/host/SlidePane.h"
@@ -159,7 +160,8 @@ void HostScript::step()
         const QString why = run(command, argument);
         if (!why.isEmpty())
             return fail(why);
-        if (command == QLatin1String("click") || command == QLatin1String("press"))
+        if (command == QLatin1String("click") || command == QLatin1String("press")
+            || command == QLatin1String("close-inspector") || command == QLatin1String("press-inspector"))
             return; // the next line was queued before the button was pressed
         if (command == QLatin1String("close"))
             return; // the program ends with its last window
@@ -244,6 +246,39 @@ QString HostScript::run(const QString& command, const QString& argument)
         else
             fWindow.slidePane().endShow();
         return {};
+    }
+    if (command.endsWith(QLatin1String("-folder")) || command.endsWith(QLatin1String("-mail"))
+        || command.endsWith(QLatin1String("-inspector"))) {
+        MailPane* mail = fWindow.mailPane();
+        if (!mail)
+            return QStringLiteral("no mailbox is open");
+        if (command == QLatin1String("select-folder"))
+            return mail->selectFolder(argument);
+        if (command == QLatin1String("select-mail"))
+            return mail->selectMail(argument);
+        if (command == QLatin1String("open-mail"))
+            return mail->openSelectedMail();
+        MailInspectorWindow* inspector = mail->activeInspectorWindow();
+        if (!inspector)
+            return QStringLiteral("no inspector is open");
+        if (command == QLatin1String("press-inspector")) {
+            QAbstractButton* button = inspector->findChild<QAbstractButton*>(argument);
+            if (!button)
+                return QStringLiteral("the inspector has no button %1").arg(argument);
+            QTimer::singleShot(0, this, &HostScript::step);
+            button->click();
+            return {};
+        }
+        if (command == QLatin1String("close-inspector")) {
+            QTimer::singleShot(0, this, &HostScript::step); // the save question may be pressed next
+            inspector->close();
+            return {};
+        }
+        if (command == QLatin1String("grab-inspector")) {
+            if (argument.isEmpty() || !inspector->grab().save(argument, "PNG"))
+                return QStringLiteral("cannot save the picture to %1").arg(argument);
+            return {};
+        }
     }
     if (command == QLatin1String("type")) {
         if (!document)

@@ -20,6 +20,12 @@ class WordApplication;
 //   show <n>                 starts the slide show at the n-th slide
 //   next                     the slide show's next slide (past the last one it ends)
 //   escape                   ends the slide show
+//   select-folder <name>     the mailbox's folder (Inbox, Drafts, Outbox, Sent), as a click on it
+//   select-mail <file>       the mail of the folder shown with that file name, as a click on it
+//   open-mail                opens the selected mail in an inspector, as a double click does
+//   press-inspector <name>   a button of the inspector in front (replyAll, newMail, saveDraft)
+//   close-inspector          closes the inspector in front as a user does (asking to save)
+//   grab-inspector <file>    the inspector in front as a PNG picture
 //   click <id>               the ribbon control or command-bar button with that id or tag
 //   press [<window>/]<name>  a button of any window, by object name (or by its text)
 //   wait <name> <ms>         until a window or button of that object name shows, at most ms

@@ -15,8 +15,10 @@
 #include <QToolButton>
 #include <pugixml.hpp>
 
+#include "platform/office/host/MailPane.h"
 #include "platform/office/host/SheetPane.h"
 #include "platform/office/host/SlidePane.h"
+#include "platform/office/om/MailSession.h"
 #include "platform/office/pptx/Presentation.h"
 
 namespace platform::office {
@@ -105,6 +107,10 @@ OfficeHostWindow::OfficeHostWindow(WordApplication& application, QWidget* parent
     page->addWidget(fComments);
     page->addWidget(fSlidePane, 1);
     fSlidePane->hide();
+    if (fApplication.mail()) {
+        fMailPane = new MailPane(fApplication, this);
+        page->addWidget(fMailPane, 1);
+    }
     layout->addLayout(page, 1);
     setCentralWidget(central);
     resize(720, 480);
@@ -206,6 +212,14 @@ void OfficeHostWindow::rebuildBars()
 
 void OfficeHostWindow::showDocument()
 {
+    if (fMailPane) {
+        setWindowTitle(tr("%1 - Outlook").arg(QFileInfo(fApplication.mail()->currentFolder()).fileName()));
+        fText->hide();
+        fComments->hide();
+        fSheet->hide();
+        fMailPane->refresh();
+        return;
+    }
     if (const auto& presentation = fApplication.presentation()) {
         setWindowTitle(tr("%1%2 - PowerPoint")
                            .arg(QFileInfo(presentation->fullName()).fileName(),
@@ -284,6 +298,10 @@ void OfficeHostWindow::showComments(const WordDocument& document, int shownLengt
 
 void OfficeHostWindow::closeEvent(QCloseEvent* event)
 {
+    if (fMailPane && !fMailPane->closeAll()) {
+        event->ignore();
+        return;
+    }
     const auto& document = fApplication.document();
     const auto& book = fApplication.workbook();
     const auto& presentation = fApplication.presentation();

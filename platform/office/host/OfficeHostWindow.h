@@ -11,6 +11,7 @@ class QTabWidget;
 
 namespace platform::office {
 
+class MailPane;
 class SheetPane;
 class SlidePane;
 
@@ -18,7 +19,8 @@ class SlidePane;
 // the command bars as tool bars, and the main story read-only, selectable in the model's positions;
 // commented text is highlighted and the comments are listed beside it. Over a workbook it is the
 // spreadsheet program's window, showing the sheet pane instead. A presentation shows in the slide
-// pane instead; closing the window closes it (raising its close event).
+// pane instead; closing the window closes it (raising its close event). Over a mailbox it is the
+// mail program's explorer, with an inspector window for each mail it shows.
 class OfficeHostWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -30,6 +32,8 @@ public:
     bool addRibbon(const QString& customUi, std::function<void(const QString&)> onAction);
     // The presentation's slide list, slide and slide show.
     SlidePane& slidePane() { return *fSlidePane; }
+    // The mail program's explorer and inspectors; null unless the application shows a mailbox.
+    MailPane* mailPane() { return fMailPane; }
     // Saves the document, workbook or presentation, showing what went wrong; true when it is saved.
     bool save();
 
@@ -55,6 +59,7 @@ private:
     QListWidget* fComments;
     SheetPane* fSheet;
     SlidePane* fSlidePane;
+    MailPane* fMailPane = nullptr;
     QList<QToolBar*> fBars;
     QString fShownText;
     bool fShowing = false;

@@ -1,6 +1,7 @@
-// OfficeHost [file] [--addin ProgID] [--script file] [--version text]: the word processor's
-// stand-in, the spreadsheet program's over a .xlsx file, or the presentation program's for a .pptx
-// file. One document a process; the add-ins registered for the program are loaded, and the one
+// OfficeHost [file] [--addin ProgID] [--script file] [--version text] [--editor-type n]: the word
+// processor's stand-in, the spreadsheet program's over a .xlsx file, the presentation program's for
+// a .pptx file, or the mail program's over a mailbox directory. One document a process; the add-ins
+// registered for the program are loaded, and the one
 // --addin names, as a user adds one by hand.
 #include <QApplication>
 #include <QCommandLineParser>
@@ -9,6 +10,7 @@
 #include <QMessageBox>
 #include <cstdio>
 
+#include "platform/office/eml/MailMessage.h"
 #include "platform/office/host/AddInHost.h"
 #include "platform/office/host/HostScript.h"
 #include "platform/office/host/OfficeHostWindow.h"
@@ -40,17 +42,24 @@ int main(int argc, char* argv[])
     const QCommandLineOption versionOption(QStringLiteral("version"),
         QStringLiteral("The version text the application object answers (16.0 unless told)."),
         QStringLiteral("text"), QStringLiteral("16.0"));
-    parser.addOptions({ addInOption, scriptOption, versionOption });
+    const QCommandLineOption editorOption(QStringLiteral("editor-type"),
+        QStringLiteral("The mail program's editor, as its inspectors answer it (2: HTML, 4: Word)."),
+        QStringLiteral("n"), QString::number(olEditorHTML));
+    parser.addOptions({ addInOption, scriptOption, versionOption, editorOption });
     parser.addPositionalArgument(QStringLiteral("file"),
-        QStringLiteral("The document (.docx), workbook (.xlsx) or presentation (.pptx) to open."));
+        QStringLiteral(
+            "The document (.docx), workbook (.xlsx), presentation (.pptx) or mailbox (a directory) to "
+            "open."));
     parser.process(app);
 
     const QStringList files = parser.positionalArguments();
     const QString suffix = files.isEmpty() ? QString() : QFileInfo(files.first()).suffix().toLower();
     const bool spreadsheet = suffix == QLatin1String("xlsx");
     const bool presenting = suffix == QLatin1String("pptx");
+    const bool mailing = !files.isEmpty() && QFileInfo(files.first()).isDir();
     const QString program = spreadsheet ? QStringLiteral("Excel")
         : presenting                    ? QStringLiteral("PowerPoint")
+        : mailing                       ? QStringLiteral("Outlook")
                                         : QStringLiteral("Word");
     const bool scripted = parser.isSet(scriptOption);
     auto complain = [scripted, program](const QString& text) {
@@ -76,7 +85,7 @@ int main(int argc, char* argv[])
     std::shared_ptr<WordDocument> document;
     std::shared_ptr<Workbook> workbook;
     std::shared_ptr<Presentation> presentation;
-    if (!files.isEmpty()) {
+    if (!files.isEmpty() && !mailing) {
         try {
             if (spreadsheet)
                 workbook = std::make_shared<Workbook>(files.first());
@@ -99,8 +108,19 @@ int main(int argc, char* argv[])
     const auto application = platform::com::makeComObject<WordApplication>(std::make_shared<FailurePlan>(),
         spreadsheet      ? ohtExcel
             : presenting ? ohtPowerPoint
+            : mailing    ? ohtOutlook
                          : ohtWord,
         parser.value(versionOption).toStdString());
+    if (mailing) {
+        try {
+            application->openMailbox(files.first(), parser.value(editorOption).toInt());
+        } catch (const MailError& error) {
+            std::fprintf(stderr, "OfficeHost: %s\n", error.what());
+            if (!scripted)
+                QMessageBox::critical(nullptr, program, QString::fromStdString(error.what()));
+            return kCannotStart;
+        }
+    }
     OfficeHostWindow window(*application);
     if (presentation)
         application->setPresentation(presentation);

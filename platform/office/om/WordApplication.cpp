@@ -665,7 +665,10 @@ HRESULT WordApplication::get_Name(BSTR* name)
         return E_POINTER;
     *name = nullptr;
     return member(*fPlan, "Application.Name", [&] {
-        return *name = bstrFromUtf8(fHostType == ohtExcel ? "Microsoft Excel" : "Microsoft Word"), S_OK;
+        return *name = bstrFromUtf8(fHostType == ohtExcel ? "Microsoft Excel"
+                       : fHostType == ohtOutlook          ? "Microsoft Outlook"
+                                                          : "Microsoft Word"),
+               S_OK;
     });
 }
 

@@ -9,6 +9,7 @@
 #include "platform/com/Com.h"
 #include "platform/office/docx/WordDocument.h"
 #include "platform/office/om/FailurePlan.h"
+#include "platform/office/om/MailInterfaces.h"
 #include "platform/office/om/OfficeInterfaces.h"
 #include "platform/office/xlsx/Workbook.h"
 
@@ -16,6 +17,7 @@ namespace platform::office {
 
 class CommandBarsModel;
 class Presentation;
+class MailSession;
 
 // The application object of the office program's stand-in: at most one document (a word
 // processor's), workbook (a spreadsheet's) or presentation (the presentation program's, with its
@@ -24,7 +26,7 @@ class Presentation;
 // notes or selection changed) and raises events through quit(), activateWindow(), activateSheet()
 // and selectCell().
 class WordApplication final : public com::ComObject<IOfficeApplication, IConnectionPointContainer,
-                                  IExcelApplication, IPowerPointApplication> {
+                                  IExcelApplication, IPowerPointApplication, IOutlookApplication> {
 public:
     // hostType as add-ins number them; the version text is what get_Version answers.
     WordApplication(std::shared_ptr<FailurePlan> plan, LONG hostType = ohtWord, std::string version = "16.0");
@@ -48,6 +50,17 @@ public:
     HRESULT get_ActivePresentation(IPowerPresentation** presentation) override;
     HRESULT get_ActiveWindow(IPowerDocumentWindow** window) override;
     HRESULT get_SlideShowWindow(IPowerSlideShowWindow** window) override;
+
+    HRESULT ActiveInspector(IMailInspector** inspector) override;
+    HRESULT ActiveExplorer(IMailExplorer** explorer) override;
+    HRESULT CreateItem(LONG type, IUnknown** item) override;
+    HRESULT GetNamespace(BSTR type, IMailNamespace** space) override;
+
+    // The mailbox the mail program shows (a directory, made when missing; throws MailError when it
+    // cannot be), its inspectors answering editorType. Without one the mail members answer
+    // S_FALSE or E_FAIL.
+    void openMailbox(const QString& root, LONG editorType);
+    const std::shared_ptr<MailSession>& mail() const { return fMail; }
 
     // The presentation the program shows (none: an empty program window).
     void setPresentation(std::shared_ptr<Presentation> presentation);
@@ -99,6 +112,8 @@ private:
     int fActivePane = 2;
     com::ComPtr<CommandBarsModel> fBars;
     com::ConnectionPoint fEvents { *this, DIID_ApplicationEvents };
+    std::shared_ptr<MailSession> fMail; // after fEvents: the session raises through it
+    friend class MailSession;
 };
 
 class CommandBarButtonModel final : public com::ComObject<ICommandBarButton, IConnectionPointContainer> {

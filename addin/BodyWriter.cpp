@@ -1,0 +1,107 @@
+#include "addin/BodyWriter.h"
+
+#include "common/Exception.h"
+#include "common/ServiceAddresses.h"
+#include "platform/office/om/ModelMembers.h"
+#include "wizards/EmailMgr.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+namespace tellora::addin {
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("BodyWriter", text);
+}
+
+void check(HRESULT result, const char* member)
+{
+    if (FAILED(result))
+        throw Exception(QStringLiteral("%1 failed (0x%2)")
+                            .arg(QLatin1String(member))
+                            .arg(quint32(result), 8, 16, QLatin1Char('0')));
+}
+
+} // namespace
+
+QString BodyWriter::subjectMark()
+{
+    return QStringLiteral(" (") + tr("Audio message") + QStringLiteral(")");
+}
+
+QString BodyWriter::notice(const QUuid& skinId)
+{
+    const QString link
+        = ServiceAddresses::productPage(QStringLiteral("email.php")).toString().toHtmlEscaped();
+    QString block = QStringLiteral("<p>") + tr("This is a TELLORA audio message.")
+        + tr("New to TELLORA? Just click on the attachment and listen to the message.")
+        + QStringLiteral("</p>") + QStringLiteral("<p>")
+        + tr("For Free: with Tellora email becomes simply faster and more personal. ")
+        + tr("More info, help and FREE download: ") + QStringLiteral("<a href=\"") + link
+        + QStringLiteral("\">") + link + QStringLiteral("</a></p>");
+    const QString skin = EmailMgr::getViewSkinSentence(skinId, true);
+    if (!skin.isEmpty())
+        block += QStringLiteral("<p>") + skin + QStringLiteral("</p>");
+    return block;
+}
+
+QString BodyWriter::generateHTML(const QString& body, const QUuid& skinId)
+{
+    const QString block = notice(skinId);
+    if (body.isEmpty())
+        return QStringLiteral("<html><body>") + block + QStringLiteral("</body></html>");
+    // The body tag however it is spelt, and not a longer name that begins like it.
+    static const QRegularExpression bodyTag(
+        QStringLiteral("<body(?=[\\s/>])[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch tag = bodyTag.match(body);
+    if (!tag.hasMatch())
+        return block + body; // what the user wrote stays, behind the notice
+    QString result = body;
+    return result.insert(tag.capturedEnd(), block);
+}
+
+void BodyWriter::setMailSubject(IMailItem* mail, const QString& title)
+{
+    if (!mail)
+        return;
+    platform::com::ComBstr current;
+    check(mail->get_Subject(current.out()), "MailItem.Subject");
+    const QString subject = platform::office::qstringOf(current.get());
+    QString marked;
+    if (subject.isEmpty())
+        marked = title + subjectMark();
+    else if (!subject.contains(tr("Audio message")))
+        marked = subject + subjectMark();
+    else
+        return;
+    const platform::com::ComBstr text(marked.toStdString());
+    check(mail->put_Subject(text.get()), "MailItem.Subject");
+}
+
+void BodyWriter::addMessage(IMailItem* mail, const QString& title, const QUuid& skinId)
+{
+    if (!mail)
+        return;
+    platform::com::ComBstr body;
+    check(mail->get_HTMLBody(body.out()), "MailItem.HTMLBody");
+    const QString html = generateHTML(platform::office::qstringOf(body.get()), skinId);
+    const platform::com::ComBstr written(html.toStdString());
+    check(mail->put_HTMLBody(written.get()), "MailItem.HTMLBody");
+    setMailSubject(mail, title);
+}
+
+QString BodyWriter::refusalMessage(int outlookVersion, LONG editorType)
+{
+    if (outlookVersion < 12 && editorType == olEditorWord)
+        return tr("Outlook uses Word as Email editor. In older Outlook versions, this prevents plugins from "
+                  "customizing your email message. Either do not choose Word as email editor (see Outlook "
+                  "options) or use Tellora outside of Outlook to send audio emails.");
+    return tr(
+        "Outlook prevents Tellora from creating your email message. This may be due to a security policy. "
+        "Please contact your system administrator.");
+}
+
+} // namespace tellora::addin

@@ -1,0 +1,48 @@
+#include "addin/OutlookPlaylist.h"
+
+#include "addin/EmailWrapper.h"
+#include "addin/OutlookTitleRenderer.h"
+#include "common/ErrorHandler.h"
+
+#include <QCoreApplication>
+
+namespace tellora::addin {
+
+OutlookPlaylist::OutlookPlaylist(SoundTrackFactory* factory)
+    : fFactory(factory)
+{
+    setAutoPlay(false);
+    setRecordEnabled(true);
+}
+
+void OutlookPlaylist::readMail()
+{
+    EmailWrapper::extractAttachments(getActiveMailItem().get(), this, fFactory);
+}
+
+ITitleRendererPtr OutlookPlaylist::getTitleRenderer()
+{
+    return OutlookTitleRenderer::shared();
+}
+
+bool OutlookPlaylist::sendViaEmail()
+{
+    ErrorHandler::instance().warn(QCoreApplication::translate("OutlookPlaylist",
+        "This button is intended to launch your email editor, but you are already working within MS Outlook. "
+        "If "
+        "you want to send your email, please use the SEND button on the MS Outlook toolbar or menu."));
+    return false;
+}
+
+bool OutlookPlaylist::updateAttachedFile(const IFileInfoPtr& target, qint64 fileLength, bool updateElseDelete)
+{
+    const platform::com::ComPtr<IMailItem> mail = getActiveMailItem();
+    return mail && EmailWrapper::updateAttachedFile(mail.get(), target, fileLength, updateElseDelete);
+}
+
+void OutlookPlaylist::addImages(const std::vector<IFileInfoPtr>& imageFiles)
+{
+    EmailWrapper::attachImages(getActiveMailItem().get(), imageFiles);
+}
+
+} // namespace tellora::addin

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "addin/IOutlookPlayList.h"
+#include "sounds/AbstractPlaylist.h"
+#include "sounds/SoundTrackFactory.h"
+
+namespace tellora::addin {
+
+// What the playlists of the mail program share: their mail's recordings read into sounds when
+// they are made, the mail titles, and the attachment work on their mail.
+class OutlookPlaylist : public AbstractPlaylist, public IOutlookPlayList {
+public:
+    QString getModuleTitle() override { return QStringLiteral("Outlook"); }
+    ITitleRendererPtr getTitleRenderer() override;
+    // Sending is the mail program's own: the user is told so; false.
+    bool sendViaEmail() override;
+    bool updateAttachedFile(const IFileInfoPtr& target, qint64 fileLength, bool updateElseDelete) override;
+    void addImages(const std::vector<IFileInfoPtr>& imageFiles) override;
+
+protected:
+    // factory makes the sounds (its store attaches finished takes).
+    explicit OutlookPlaylist(SoundTrackFactory* factory);
+    // The mail's recordings and photos into the list; auto-play off, recording on.
+    void readMail();
+
+    SoundTrackFactory* fFactory;
+};
+
+} // namespace tellora::addin

@@ -1,0 +1,150 @@
+// The playlist of a mail open in an inspector, over real mails of a mailbox: the sounds read from
+// the attachments, deleting one, a take on a received mail, and the titles the window shows.
+#include "addin/InspectorWrapper.h"
+#include "addin/EmailWrapper.h"
+#include "addin/OutlookStore.h"
+#include "addin/OutlookTitleRenderer.h"
+#include "platform/office/eml/tests/ReceivedMail.h"
+#include "platform/office/om/MailSession.h"
+#include "platform/office/om/WordApplication.h"
+#include "sounds/SoundImageAttachment.h"
+#include "sounds/SoundMgr.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tellora;
+using namespace tellora::addin;
+using platform::com::ComPtr;
+using Attachments = std::vector<std::pair<QByteArray, QByteArray>>;
+
+class InspectorWrapperTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    ComPtr<platform::office::WordApplication> application
+        = platform::com::makeComObject<platform::office::WordApplication>(
+            std::make_shared<platform::office::FailurePlan>(), ohtOutlook);
+    OutlookFactory factory { {}, [this] { return static_cast<IOfficeApplication*>(application.get()); } };
+
+    void SetUp() override { application->openMailbox(dir.filePath(QStringLiteral("Mail")), olEditorHTML); }
+    void TearDown() override
+    {
+        InspectorWrapper::setRecordOnOpen(false);
+        SoundMgr::freeInstance(); // the playlists' sounds reached the sound manager; it goes first
+    }
+
+    std::shared_ptr<InspectorWrapper> openMail(
+        const Attachments& attachments, bool unsent, const QByteArray& subject = {})
+    {
+        const QString path = dir.filePath(QStringLiteral("Mail/Inbox/mail-%1.eml").arg(++fMails));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray mail = office_testing::receivedMail(attachments, unsent);
+        if (!subject.isNull())
+            mail.replace("Subject: Holiday =?utf-8?q?pl=C3=A4ne?=", "Subject: " + subject);
+        file.write(mail);
+        file.close();
+        application->mail()->open(path);
+        return InspectorWrapper::getActiveInspectorWrapper(application.get(), &factory);
+    }
+    QStringList attachmentNames()
+    {
+        QStringList names;
+        for (const auto& each : application->mail()->inspectors().back().mail->attachments())
+            names << each.fileName;
+        return names;
+    }
+
+private:
+    int fMails = 0;
+};
+
+int imagesOf(const ISoundTrackPtr& sound)
+{
+    const auto* images = dynamic_cast<SoundImageAttachment*>(sound->getAttachment());
+    return images ? images->getImageCount() : 0;
+}
+
+TEST_F(InspectorWrapperTest, theMailsRecordingsBecomeSoundsAndThePhotosGoToTheFirst)
+{
+    EXPECT_FALSE(InspectorWrapper::getActiveInspectorWrapper(application.get(), &factory));
+
+    const auto two = openMail({ { "one.zav.wma", "1" }, { "two.wma", "22" }, { "photo.jpg", "p" } }, true);
+    ASSERT_TRUE(two);
+    ASSERT_EQ(two->Count(), 2);
+    EXPECT_EQ(two->getItem(0)->getClassification()->Name(), QStringLiteral("one.zav.wma"));
+    EXPECT_EQ(imagesOf(two->getItem(0)), 1);
+    EXPECT_EQ(imagesOf(two->getItem(1)), 0);
+    EXPECT_TRUE(two->getDeleteEnabled());
+    EXPECT_TRUE(InspectorWrapper::hasAudioMessage(application->mail()->activeInspector()));
+
+    // A photo before the recording: one sound carrying both.
+    const auto one = openMail({ { "photo.jpg", "p" }, { "talk.mp3", "3" } }, true);
+    ASSERT_EQ(one->Count(), 1);
+    EXPECT_EQ(one->getItem(0)->getClassification()->Name(), QStringLiteral("talk.mp3"));
+    EXPECT_EQ(imagesOf(one->getItem(0)), 1);
+
+    const auto none = openMail({ { "notes.txt", "n" } }, true);
+    EXPECT_EQ(none->Count(), 0);
+    EXPECT_FALSE(InspectorWrapper::hasAudioMessage(application->mail()->activeInspector()));
+}
+
+TEST_F(InspectorWrapperTest, deletingTheSecondOfThreeSoundsDeletesExactlyItsAttachment)
+{
+    const auto playlist = openMail(
+        { { "a.zav.wma", "1" }, { "photo.jpg", "p" }, { "b.zav.wma", "2" }, { "c.zav.wma", "3" } }, true);
+    ASSERT_EQ(playlist->Count(), 3);
+    playlist->setSelectedIndex(1);
+    playlist->deleteSelected();
+    EXPECT_EQ(attachmentNames(), (QStringList { "a.zav.wma", "photo.jpg", "c.zav.wma" }));
+    ASSERT_EQ(playlist->Count(), 2);
+    EXPECT_EQ(playlist->getItem(1)->getClassification()->Name(), QStringLiteral("c.zav.wma"));
+}
+
+TEST_F(InspectorWrapperTest, aTakeOnAReceivedMailOpensAReplyToEverybodyToRecordInto)
+{
+    const auto playlist = openMail({ { "a.zav.wma", "1" } }, false);
+    EXPECT_FALSE(playlist->getDeleteEnabled());
+    playlist->setSelectedIndex(0);
+    playlist->deleteSelected(); // refused: the mail was sent
+    EXPECT_EQ(attachmentNames(), QStringList { "a.zav.wma" });
+
+    playlist->doRecord(false);
+    EXPECT_TRUE(InspectorWrapper::recordOnOpen());
+    ASSERT_EQ(application->mail()->inspectors().size(), 2u);
+    const auto reply = InspectorWrapper::getActiveInspectorWrapper(application.get(), &factory);
+    ASSERT_TRUE(reply);
+    EXPECT_FALSE(reply->sameBase(application->mail()->inspectors().front().object.get()));
+    EXPECT_TRUE(reply->sameBase(application->mail()->activeInspector()));
+    EXPECT_EQ(
+        EmailWrapper::getSubject(reply->getActiveMailItem().get()), QStringLiteral("RE: Holiday pläne"));
+    EXPECT_TRUE(reply->getDeleteEnabled());
+    EXPECT_EQ(reply->Count(), 0);
+}
+
+TEST_F(InspectorWrapperTest, aSoundWithoutTitleIsNamedAfterTheSubject)
+{
+    const auto untitled = openMail({ { "a.zav.wma", "1" } }, true, "");
+    const ITitleRendererPtr renderer = untitled->getTitleRenderer();
+    EXPECT_EQ(renderer, OutlookTitleRenderer::shared());
+    const ISoundTrackPtr sound = untitled->getItem(0);
+    sound->setTitle(QString());
+    EXPECT_EQ(renderer->asText(sound, untitled.get()), QStringLiteral("(no subject)"));
+    EXPECT_EQ(sound->getTitle(), QStringLiteral("(no subject)"));
+
+    const auto titled = openMail({ { "a.zav.wma", "1" } }, true, "Plans");
+    titled->getItem(0)->setTitle(QString());
+    EXPECT_EQ(renderer->asText(titled->getItem(0), titled.get()), QStringLiteral("Plans"));
+    titled->getItem(0)->setTitle(QStringLiteral("A title of more than twenty"));
+    EXPECT_EQ(renderer->asText(titled->getItem(0), titled.get()), QStringLiteral("A title of more than.."));
+    EXPECT_EQ(renderer->asText(nullptr, titled.get()), QStringLiteral("( nothing selected )"));
+    EXPECT_EQ(renderer->asToolTip(nullptr, titled.get()),
+        QStringLiteral("The current playlist is empty. No soundtrack can be played back."));
+    EXPECT_FALSE(renderer->isEditable());
+    EXPECT_FALSE(untitled->sendViaEmail());
+}
+
+} // namespace

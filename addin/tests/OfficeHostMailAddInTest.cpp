@@ -1,0 +1,56 @@
+// The mail program's stand-in with the built add-in library, registered as a user's installation
+// does: its explorer shows the add-in's bars and no word-processor ribbon, and opening a received
+// mail with a recording opens the recorder window over it by itself.
+#include "addin/ZavForMSOIdentifiers.h"
+#include "platform/office/eml/Mailbox.h"
+#include "platform/office/eml/tests/ReceivedMail.h"
+#include "testing/ExternalProgram.h"
+#include "testing/FreshHivesTest.h"
+#include "testing/TestEnvironment.h"
+#include "testing/fakes/FakeVoiceRecorderServer.h"
+
+#include <QImage>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::runProgram;
+
+class OfficeHostMailAddInTest : public testing_support::FreshHivesTest { };
+
+TEST_F(OfficeHostMailAddInTest, openingAMailWithARecordingOpensTheRecorderWindow)
+{
+    ASSERT_EQ(runProgram({ ZAVREGSVR_PATH, ZAVFORMSO_PATH }).exitCode, 0);
+    ASSERT_EQ(testing_support::registerFakeVoiceRecorder(), S_OK);
+    const QString root = QString::fromStdString(
+        (testing_support::TestEnvironment::makeScratchDir("mail") / "Mail").string());
+    const platform::office::Mailbox box(root);
+    office_testing::writeFile(root + QStringLiteral("/Inbox/voice.eml"),
+        office_testing::receivedMail({ { "message1.zav.wma", office_testing::noise(2000, 1) } }));
+    const fs::path script = testing_support::TestEnvironment::makeScratchDir("script") / "script.txt";
+    fs::create_directories(TELLORA_SCREENSHOT_DIR);
+    const std::string explorer = TELLORA_SCREENSHOT_DIR "/OfficeHostMailAddIn-explorer.png";
+    const std::string inspector = TELLORA_SCREENSHOT_DIR "/OfficeHostMailAddIn-inspector.png";
+    std::ofstream(script) << "wait " << tellora::addin::kBarExplorerTag << " 10000\n"
+                          << "wait " << tellora::addin::kBarInspectorTag << " 5000\n"
+                          << "select-mail voice.eml\n"
+                          << "grab " << explorer << "\n"
+                          << "open-mail\n"
+                          << "wait TfoMainSquare 5000\n"
+                          << "grab-inspector " << inspector << "\n"
+                          << "close-inspector\n"
+                          << "quit\n";
+
+    const auto out = runProgram(
+        { OFFICE_HOST_PATH, root.toStdString(), "--script", script.string() }, std::chrono::seconds(90));
+
+    ASSERT_EQ(out.exitCode, 0) << out.err;
+    EXPECT_EQ(out.err.find("ZavForMSO"), std::string::npos) << out.err;
+    EXPECT_FALSE(QImage(QString::fromStdString(explorer)).isNull());
+    EXPECT_FALSE(QImage(QString::fromStdString(inspector)).isNull());
+}
+
+} // namespace

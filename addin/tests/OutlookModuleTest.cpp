@@ -1,0 +1,245 @@
+// The module in the mail program, over a real mailbox and the fake recorder component: when the
+// control window opens over an inspector or the explorer, a take on a received mail that records
+// into its reply, and the close events.
+#include "addin/tests/AddInModuleFixture.h"
+
+#include "addin/ControlWindow.h"
+#include "addin/ExplorerWrapper.h"
+#include "addin/InspectorWrapper.h"
+#include "addin/ZavForMSOIdentifiers.h"
+#include "platform/office/eml/tests/ReceivedMail.h"
+#include "platform/office/om/MailSession.h"
+#include "shell/FotoImageView.h"
+#include "shell/FotoThumbStrip.h"
+#include "shell/TfoMainSquare.h"
+#include "shell/TfrFoto.h"
+#include "sounds/RecordingOptions.h"
+#include "sounds/SoundMgr.h"
+#include "sounds/SoundMgrRecordingPhase.h"
+#include "sounds/SoundMgrState.h"
+#include "testing/EventLoopWait.h"
+#include "testing/Screenshots.h"
+
+#include <QImage>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+using namespace tellora;
+using namespace tellora::addin;
+using platform::com::ComPtr;
+using testing_support::processEventsUntil;
+namespace fs = std::filesystem;
+
+class OutlookModuleTest : public AddInModuleTest {
+protected:
+    void SetUp() override
+    {
+        AddInModuleTest::SetUp();
+        root = QString::fromStdString(testing_support::TestEnvironment::makeScratchDir("mail").string());
+        application = platform::com::makeComObject<platform::office::WordApplication>(
+            std::make_shared<platform::office::FailurePlan>(), ohtOutlook, "16.0");
+        application->openMailbox(root, olEditorHTML);
+        write("Inbox/voice.eml", { { "message1.zav.wma", "recorded" } }, false);
+        write("Inbox/plain.eml", {}, false);
+        module = platform::com::makeComObject<TTellora_MSO>();
+        ASSERT_EQ(module->OnConnection(application->identity(), ext_cm_Startup), S_OK);
+        connected = true;
+        UserDialogs::setInstance(dialogs);
+        SoundMgr::getInstance().getRecordingOptions()->setInstantRecording(true);
+    }
+    void TearDown() override
+    {
+        ControlWindow::closeInstance();
+        InspectorWrapper::setRecordOnOpen(false);
+        AddInModuleTest::TearDown();
+    }
+    void write(
+        const QString& name, const std::vector<std::pair<QByteArray, QByteArray>>& attachments, bool unsent)
+    {
+        QFile file(root + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(office_testing::receivedMail(attachments, unsent));
+    }
+    platform::office::MailSession& session() { return *application->mail(); }
+    std::shared_ptr<IOutlookPlayList> windowPlaylist()
+    {
+        TfoMainSquare* window = ControlWindow::getLiveInstance();
+        return window ? std::dynamic_pointer_cast<IOutlookPlayList>(window->getPlayList()) : nullptr;
+    }
+
+    QString root;
+};
+
+TEST_F(OutlookModuleTest, aMailWithARecordingOpensTheControlWindowShortlyAfterItsInspector)
+{
+    session().open(root + QStringLiteral("/Inbox/plain.eml"));
+    EXPECT_FALSE(module->outlookInspectorTimerActive());
+
+    session().open(root + QStringLiteral("/Inbox/voice.eml"));
+    EXPECT_TRUE(module->outlookInspectorTimerActive());
+    EXPECT_FALSE(ControlWindow::exists()); // not at once: the inspector is not complete yet
+    ASSERT_TRUE(processEventsUntil([] { return ControlWindow::exists(); }, 5000));
+    const auto playlist = windowPlaylist();
+    ASSERT_TRUE(playlist);
+    EXPECT_FALSE(playlist->isExplorer());
+    EXPECT_TRUE(playlist->sameBase(session().activeInspector()));
+    EXPECT_EQ(playlist->Count(), 1);
+
+    session().close(session().activeInspector());
+    EXPECT_FALSE(ControlWindow::exists());
+}
+
+TEST_F(OutlookModuleTest, aTakeOnAReceivedMailRecordsIntoItsReplyToEverybody)
+{
+    session().open(root + QStringLiteral("/Inbox/voice.eml"));
+    ASSERT_TRUE(processEventsUntil([] { return ControlWindow::exists(); }, 5000));
+    IMailInspector* received = session().activeInspector();
+    windowPlaylist()->doRecord(false);
+    EXPECT_TRUE(InspectorWrapper::recordOnOpen());
+    ASSERT_NE(session().activeInspector(), received);
+
+    // The reply's inspector opened: 250 ms later the window shows the reply and records there.
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return windowPlaylist() && windowPlaylist()->sameBase(session().activeInspector()); }, 5000));
+    EXPECT_FALSE(InspectorWrapper::recordOnOpen());
+    const auto reply = windowPlaylist();
+    ASSERT_EQ(reply->Count(), 1);
+    EXPECT_TRUE(reply->getItem(0)->getClassification()->Name().startsWith(QLatin1String("message")));
+    EXPECT_TRUE(SoundMgr::getInstance().Sound() == reply->getItem(0));
+    EXPECT_TRUE(processEventsUntil(
+        [] { return SoundMgr::getInstance().State() == SoundMgrRecording::instance(); }, 5000));
+    ControlWindow::closeInstance(); // stops the take
+    EXPECT_TRUE(processEventsUntil([] { return SoundMgr::isIdleNow(); }, 5000));
+}
+
+TEST_F(OutlookModuleTest, theExplorerButtonShowsTheSelectedMailAndFollowsTheSelection)
+{
+    session().selectMail(root + QStringLiteral("/Inbox/voice.eml"));
+    ComPtr<ICommandBarButton> button;
+    ComPtr<ICommandBars> bars;
+    ASSERT_EQ(application->get_CommandBars(bars.put()), S_OK);
+    ASSERT_EQ(
+        bars->FindControl(platform::com::ComBstr(std::string_view(kBarExplorerTag)).get(), button.put()),
+        S_OK);
+    ASSERT_EQ(button->Execute(), S_OK);
+    auto playlist = windowPlaylist();
+    ASSERT_TRUE(playlist);
+    EXPECT_TRUE(playlist->isExplorer());
+    EXPECT_EQ(playlist->Count(), 1);
+    EXPECT_TRUE(ExplorerWrapper::hasAudioMessage(application.get(), session().explorer()));
+
+    session().selectMail(root + QStringLiteral("/Inbox/plain.eml"));
+    ASSERT_TRUE(windowPlaylist());
+    EXPECT_NE(windowPlaylist(), playlist);
+    EXPECT_EQ(windowPlaylist()->Count(), 0);
+
+    // The Outbox holds mails on their way: none counts as an audio message there.
+    write("Outbox/voice.eml", { { "message1.zav.wma", "recorded" } }, true);
+    session().selectFolder(root + QStringLiteral("/Outbox"));
+    session().selectMail(root + QStringLiteral("/Outbox/voice.eml"));
+    EXPECT_FALSE(ExplorerWrapper::hasAudioMessage(application.get(), session().explorer()));
+
+    session().closeExplorer();
+    EXPECT_FALSE(ControlWindow::exists());
+}
+
+// The mail's attachments by name, each as the picture it carries (a null image for other files).
+std::map<QString, QImage> attachedPictures(IMailItem* mail, const std::filesystem::path& into)
+{
+    std::map<QString, QImage> found;
+    ComPtr<IMailAttachments> attachments;
+    LONG count = 0;
+    if (FAILED(mail->get_Attachments(attachments.put())) || FAILED(attachments->get_Count(&count)))
+        return found;
+    for (LONG i = 1; i <= count; ++i) {
+        ComPtr<IMailAttachment> attachment;
+        platform::com::ComBstr name;
+        attachments->Item(i, attachment.put());
+        attachment->get_FileName(name.out());
+        const QString path = QString::fromStdString((into / std::to_string(i)).string());
+        const QString text = QString::fromStdString(name.toUtf8());
+        attachment->SaveAsFile(platform::com::ComBstr(std::string_view(path.toStdString())).get());
+        found[text] = QImage(path, "JPEG");
+    }
+    return found;
+}
+
+// Photos added through the recorder window's photo frame to a mail being written: a mail without
+// a recording gets an empty sound for them, and each goes as a copy shrunk to 800 x 600; turning
+// a photo replaces its attachment (a beep when the mail no longer has it), removing one removes
+// it.
+TEST_F(OutlookModuleTest, photosOfTheControlWindowTravelShrunkAsTheMailsAttachments)
+{
+    write("Drafts/photos.eml", {}, true);
+    session().open(root + QStringLiteral("/Drafts/photos.eml"));
+    ComPtr<ICommandBarButton> button;
+    ComPtr<ICommandBars> bars;
+    ASSERT_EQ(application->get_CommandBars(bars.put()), S_OK);
+    ASSERT_EQ(
+        bars->FindControl(platform::com::ComBstr(std::string_view(kBarInspectorTag)).get(), button.put()),
+        S_OK);
+    ASSERT_EQ(button->Execute(), S_OK);
+    TfoMainSquare* window = ControlWindow::getLiveInstance();
+    ASSERT_TRUE(window);
+    const auto playlist = windowPlaylist();
+    ASSERT_TRUE(playlist);
+    ASSERT_EQ(playlist->Count(), 0);
+
+    const auto scratch = testing_support::TestEnvironment::makeScratchDir("photos");
+    QStringList photos;
+    for (const char* name : { "beach.jpg", "hills.jpeg" }) {
+        QImage photo(2000, 1500, QImage::Format_RGB32);
+        photo.fill(Qt::darkGreen);
+        photo.setPixel(0, 0, qRgb(255, 0, 0)); // a corner that shows which way it turned
+        photos << QString::fromStdString((scratch / name).string());
+        ASSERT_TRUE(photo.save(photos.back(), "JPEG"));
+    }
+    window->showFotoFrame();
+    ASSERT_TRUE(window->fotoFrame());
+    window->fotoFrame()->addImageFiles(photos);
+    processEventsUntil([window] { return window->fotoFrame()->imageView()->hasPicture(); }, 2000);
+    testing_support::saveGrab(*window, QStringLiteral("OutlookModuleTest-photos"));
+
+    ASSERT_EQ(playlist->Count(), 1);
+    EXPECT_FALSE(playlist->getItem(0)->getClassification()); // the empty sound holding the photos
+    const ComPtr<IMailItem> mail = playlist->getActiveMailItem();
+    ASSERT_TRUE(mail);
+    fs::create_directories(scratch / "saved");
+    auto attached = attachedPictures(mail.get(), scratch / "saved");
+    ASSERT_EQ(attached.size(), 2u);
+    EXPECT_EQ(attached[QStringLiteral("beach.jpg")].size(), QSize(800, 600));
+    EXPECT_EQ(attached[QStringLiteral("hills.jpg")].size(), QSize(800, 600));
+
+    // Turning the first photo sends it turned, still shrunk.
+    window->fotoFrame()->thumbs()->setCurrentRow(0);
+    window->fotoFrame()->executeAction(958, false);
+    attached = attachedPictures(mail.get(), scratch / "saved");
+    ASSERT_EQ(attached.size(), 2u);
+    // (A lossless turn drops the 12 rows that fill no whole JPEG block: 1488 x 2000 fits 595 x 800.)
+    EXPECT_EQ(attached[QStringLiteral("beach.jpg")].size(), QSize(595, 800));
+    EXPECT_EQ(dialogs->beeps, 0);
+
+    // Its attachment gone meanwhile, a turn cannot follow: a beep.
+    {
+        ComPtr<IMailAttachments> attachments;
+        ASSERT_EQ(mail->get_Attachments(attachments.put()), S_OK);
+        ComPtr<IMailAttachment> first;
+        ASSERT_EQ(attachments->Item(1, first.put()), S_OK);
+        platform::com::ComBstr name;
+        first->get_FileName(name.out());
+        ASSERT_EQ(name.toUtf8(), "beach.jpg");
+        ASSERT_EQ(first->Delete(), S_OK);
+    }
+    window->fotoFrame()->executeAction(958, false);
+    EXPECT_EQ(dialogs->beeps, 1);
+
+    // Removing the second photo removes its attachment.
+    window->fotoFrame()->thumbs()->setCurrentRow(1);
+    window->fotoFrame()->executeAction(950, false);
+    EXPECT_TRUE(attachedPictures(mail.get(), scratch / "saved").empty());
+}
+
+} // namespace

@@ -1,0 +1,446 @@
+// GMime comes first: its GIO headers use "signals" as a name, which Qt's headers make a keyword.
+#include <gmime/gmime.h>
+
+#include "platform/office/eml/MailMessage.h"
+
+#include "platform/files/WholeFileCommit.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <mutex>
+#include <optional>
+
+namespace platform::office {
+
+namespace {
+
+void initGMime()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { g_mime_init(); });
+}
+
+template <class T> struct GObjectRelease {
+    void operator()(T* object) const
+    {
+        if (object)
+            g_object_unref(object);
+    }
+};
+template <class T> using GPtr = std::unique_ptr<T, GObjectRelease<T>>;
+
+struct GFreeRelease {
+    void operator()(char* text) const { g_free(text); }
+};
+using GText = std::unique_ptr<char, GFreeRelease>;
+
+QString fromGText(char* text)
+{
+    const GText owned(text);
+    return owned ? QString::fromUtf8(owned.get()) : QString();
+}
+
+// A leaf part of the mail's tree, with the multipart that holds it (none for the message's root).
+struct Leaf {
+    GMimeObject* object;
+    GMimeMultipart* parent;
+    int index;
+};
+
+void collectLeaves(GMimeObject* object, GMimeMultipart* parent, int index, std::vector<Leaf>& leaves)
+{
+    if (!object)
+        return;
+    if (GMIME_IS_MULTIPART(object)) {
+        GMimeMultipart* multipart = GMIME_MULTIPART(object);
+        const int count = g_mime_multipart_get_count(multipart);
+        for (int i = 0; i < count; ++i)
+            collectLeaves(g_mime_multipart_get_part(multipart, i), multipart, i, leaves);
+        return;
+    }
+    leaves.push_back({ object, parent, index });
+}
+
+bool isAttachment(GMimeObject* object)
+{
+    return GMIME_IS_PART(object) && g_mime_part_get_filename(GMIME_PART(object)) != nullptr;
+}
+
+bool isBodyOfType(GMimeObject* object, const char* subtype)
+{
+    if (!GMIME_IS_TEXT_PART(object) || isAttachment(object))
+        return false;
+    GMimeContentDisposition* disposition = g_mime_object_get_content_disposition(object);
+    if (disposition && g_mime_content_disposition_is_attachment(disposition))
+        return false;
+    return g_mime_content_type_is_type(g_mime_object_get_content_type(object), "text", subtype);
+}
+
+QByteArray decodedContent(GMimePart* part)
+{
+    GMimeDataWrapper* content = g_mime_part_get_content(part);
+    if (!content)
+        return {};
+    const GPtr<GMimeStream> stream(g_mime_stream_mem_new());
+    if (g_mime_data_wrapper_write_to_stream(content, stream.get()) < 0)
+        throw MailError("an attachment of the mail cannot be decoded");
+    GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream.get()));
+    return QByteArray(reinterpret_cast<const char*>(bytes->data), qsizetype(bytes->len));
+}
+
+GPtr<GMimeTextPart> newHtmlPart(const QString& html)
+{
+    GPtr<GMimeTextPart> part(g_mime_text_part_new_with_subtype("html"));
+    g_mime_text_part_set_text(part.get(), html.toUtf8().constData());
+    g_mime_part_set_content_encoding(GMIME_PART(part.get()), GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE);
+    return part;
+}
+
+// What stands inside the body element of an HTML text, or the whole text when it has none.
+QString innerBody(const QString& html)
+{
+    static const QRegularExpression open(
+        QStringLiteral("<body[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression close(
+        QStringLiteral("</body"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch start = open.match(html);
+    if (!start.hasMatch())
+        return html;
+    const qsizetype from = start.capturedEnd();
+    const QRegularExpressionMatch end = close.match(html, from);
+    return html.mid(from, end.hasMatch() ? end.capturedStart() - from : -1);
+}
+
+} // namespace
+
+struct MailMessage::Parts {
+    GPtr<GMimeMessage> message;
+    // Lines end as the file ended them (CR LF as mail travels, unless the file had bare LF), so
+    // that text parts written back decode to the very bytes they held.
+    bool dosLines = true;
+
+    std::vector<Leaf> leaves() const
+    {
+        std::vector<Leaf> found;
+        collectLeaves(g_mime_message_get_mime_part(message.get()), nullptr, 0, found);
+        return found;
+    }
+    std::vector<Leaf> attachmentLeaves() const
+    {
+        std::vector<Leaf> found;
+        for (const Leaf& leaf : leaves())
+            if (isAttachment(leaf.object))
+                found.push_back(leaf);
+        return found;
+    }
+    Leaf attachment(int index) const
+    {
+        const std::vector<Leaf> found = attachmentLeaves();
+        if (index < 1 || index > int(found.size()))
+            throw std::out_of_range("no attachment " + std::to_string(index));
+        return found[std::size_t(index - 1)];
+    }
+    std::optional<Leaf> body(const char* subtype) const
+    {
+        for (const Leaf& leaf : leaves())
+            if (isBodyOfType(leaf.object, subtype))
+                return leaf;
+        return std::nullopt;
+    }
+    // Puts replacement where leaf stands in the tree (the message's root or a multipart's child).
+    void replace(const Leaf& leaf, GMimeObject* replacement)
+    {
+        if (!leaf.parent) {
+            g_mime_message_set_mime_part(message.get(), replacement);
+            return;
+        }
+        const GPtr<GMimeObject> old(g_mime_multipart_replace(leaf.parent, leaf.index, replacement));
+    }
+    // The multipart/mixed at the root, made around the old root when there is none.
+    GMimeMultipart* mixedRoot()
+    {
+        GMimeObject* root = g_mime_message_get_mime_part(message.get());
+        if (root && GMIME_IS_MULTIPART(root)
+            && g_mime_content_type_is_type(g_mime_object_get_content_type(root), "multipart", "mixed"))
+            return GMIME_MULTIPART(root);
+        const GPtr<GMimeMultipart> mixed(g_mime_multipart_new_with_subtype("mixed"));
+        if (root)
+            g_mime_multipart_add(mixed.get(), root);
+        g_mime_message_set_mime_part(message.get(), GMIME_OBJECT(mixed.get()));
+        return mixed.get();
+    }
+    QString addressList(GMimeAddressType type) const
+    {
+        InternetAddressList* list = g_mime_message_get_addresses(message.get(), type);
+        return list && internet_address_list_length(list) > 0
+            ? fromGText(internet_address_list_to_string(list, nullptr, FALSE))
+            : QString();
+    }
+};
+
+MailMessage::MailMessage(const QString& path)
+    : fParts(std::make_unique<Parts>())
+    , fPath(path)
+{
+    initGMime();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw MailError(
+            "the mail " + path.toStdString() + " cannot be read: " + file.errorString().toStdString());
+    const QByteArray bytes = file.readAll();
+    const qsizetype firstEnd = bytes.indexOf('\n');
+    fParts->dosLines = firstEnd < 0 || (firstEnd > 0 && bytes[firstEnd - 1] == '\r');
+    const GPtr<GMimeStream> stream(
+        g_mime_stream_mem_new_with_buffer(bytes.constData(), std::size_t(bytes.size())));
+    const GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+    fParts->message.reset(g_mime_parser_construct_message(parser.get(), nullptr));
+    if (!fParts->message || !g_mime_message_get_mime_part(fParts->message.get()))
+        throw MailError("the file " + path.toStdString() + " holds no mail");
+}
+
+MailMessage::MailMessage()
+    : fParts(std::make_unique<Parts>())
+    , fChanged(true)
+{
+    initGMime();
+    fParts->message.reset(g_mime_message_new(TRUE));
+    GMimeObject* message = GMIME_OBJECT(fParts->message.get());
+    g_mime_object_set_header(message, "X-Unsent", "1", nullptr);
+    GText id(g_mime_utils_generate_message_id("tellora.localhost"));
+    g_mime_message_set_message_id(fParts->message.get(), id.get());
+    g_mime_message_set_mime_part(fParts->message.get(), GMIME_OBJECT(newHtmlPart(QString()).get()));
+}
+
+MailMessage::~MailMessage() = default;
+
+QByteArray MailMessage::bytes() const
+{
+    const GPtr<GMimeStream> stream(g_mime_stream_mem_new());
+    const std::unique_ptr<GMimeFormatOptions, decltype(&g_mime_format_options_free)> options(
+        g_mime_format_options_new(), &g_mime_format_options_free);
+    g_mime_format_options_set_newline_format(
+        options.get(), fParts->dosLines ? GMIME_NEWLINE_FORMAT_DOS : GMIME_NEWLINE_FORMAT_UNIX);
+    if (g_mime_object_write_to_stream(GMIME_OBJECT(fParts->message.get()), options.get(), stream.get()) < 0)
+        throw MailError("the mail cannot be written");
+    GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream.get()));
+    return QByteArray(reinterpret_cast<const char*>(bytes->data), qsizetype(bytes->len));
+}
+
+void MailMessage::save()
+{
+    if (fPath.isEmpty())
+        throw MailError("the mail has no file yet");
+    saveAs(fPath);
+}
+
+void MailMessage::saveAs(const QString& path)
+{
+    const QByteArray written = bytes();
+    QSaveFile file(path);
+    QString reason;
+    if (!file.open(QIODevice::WriteOnly) || file.write(written) != written.size()
+        || !files::commitWhole(file, &reason))
+        throw MailError("the mail " + path.toStdString()
+            + " cannot be written: " + (reason.isEmpty() ? file.errorString() : reason).toStdString());
+    fPath = path;
+    fChanged = false;
+}
+
+QString MailMessage::subject() const
+{
+    const char* subject = g_mime_message_get_subject(fParts->message.get());
+    return subject ? QString::fromUtf8(subject) : QString();
+}
+
+void MailMessage::setSubject(const QString& subject)
+{
+    g_mime_message_set_subject(fParts->message.get(), subject.toUtf8().constData(), "utf-8");
+    fChanged = true;
+}
+
+QString MailMessage::from() const
+{
+    return fParts->addressList(GMIME_ADDRESS_TYPE_FROM);
+}
+
+QString MailMessage::recipients() const
+{
+    QStringList all;
+    for (const GMimeAddressType type : { GMIME_ADDRESS_TYPE_TO, GMIME_ADDRESS_TYPE_CC })
+        if (const QString list = fParts->addressList(type); !list.isEmpty())
+            all << list;
+    return all.join(QStringLiteral(", "));
+}
+
+void MailMessage::setRecipients(const QString& to)
+{
+    InternetAddressList* list = g_mime_message_get_addresses(fParts->message.get(), GMIME_ADDRESS_TYPE_TO);
+    internet_address_list_clear(list);
+    if (const GPtr<InternetAddressList> parsed(internet_address_list_parse(nullptr, to.toUtf8().constData()));
+        parsed)
+        internet_address_list_append(list, parsed.get());
+    InternetAddressList* cc = g_mime_message_get_addresses(fParts->message.get(), GMIME_ADDRESS_TYPE_CC);
+    internet_address_list_clear(cc);
+    fChanged = true;
+}
+
+QString MailMessage::htmlBody() const
+{
+    if (const auto html = fParts->body("html"))
+        return fromGText(g_mime_text_part_get_text(GMIME_TEXT_PART(html->object)));
+    if (const auto plain = fParts->body("plain"))
+        return QStringLiteral("<pre>")
+            + fromGText(g_mime_text_part_get_text(GMIME_TEXT_PART(plain->object))).toHtmlEscaped()
+            + QStringLiteral("</pre>");
+    return {};
+}
+
+void MailMessage::setHtmlBody(const QString& html)
+{
+    fChanged = true;
+    if (const auto existing = fParts->body("html")) {
+        g_mime_text_part_set_text(GMIME_TEXT_PART(existing->object), html.toUtf8().constData());
+        g_mime_part_set_content_encoding(
+            GMIME_PART(existing->object), GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE);
+        return;
+    }
+    const GPtr<GMimeTextPart> part = newHtmlPart(html);
+    if (const auto plain = fParts->body("plain")) {
+        // The plain text stays as the alternative of readers that show no HTML.
+        const GPtr<GMimeMultipart> alternative(g_mime_multipart_new_with_subtype("alternative"));
+        g_mime_multipart_add(alternative.get(), plain->object);
+        g_mime_multipart_add(alternative.get(), GMIME_OBJECT(part.get()));
+        fParts->replace(*plain, GMIME_OBJECT(alternative.get()));
+        return;
+    }
+    g_mime_multipart_insert(fParts->mixedRoot(), 0, GMIME_OBJECT(part.get()));
+}
+
+bool MailMessage::sent() const
+{
+    const char* unsent = g_mime_object_get_header(GMIME_OBJECT(fParts->message.get()), "X-Unsent");
+    return !(unsent && QByteArray(unsent).trimmed() == "1");
+}
+
+std::vector<MailAttachment> MailMessage::attachments() const
+{
+    std::vector<MailAttachment> found;
+    for (const Leaf& leaf : fParts->attachmentLeaves())
+        found.push_back({ QString::fromUtf8(g_mime_part_get_filename(GMIME_PART(leaf.object))),
+            qint64(decodedContent(GMIME_PART(leaf.object)).size()) });
+    return found;
+}
+
+QByteArray MailMessage::attachmentContent(int index) const
+{
+    return decodedContent(GMIME_PART(fParts->attachment(index).object));
+}
+
+void MailMessage::saveAttachment(int index, const QString& path) const
+{
+    const QByteArray content = attachmentContent(index);
+    QSaveFile file(path);
+    QString reason;
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()
+        || !files::commitWhole(file, &reason))
+        throw MailError("the attachment cannot be saved as " + path.toStdString() + ": "
+            + (reason.isEmpty() ? file.errorString() : reason).toStdString());
+}
+
+void MailMessage::addAttachment(const QString& source, int position, const QString& displayName)
+{
+    QFile file(source);
+    if (!file.open(QIODevice::ReadOnly))
+        throw MailError(
+            "the file " + source.toStdString() + " cannot be attached: " + file.errorString().toStdString());
+    const QByteArray content = file.readAll();
+    const QString name = displayName.isEmpty() ? QFileInfo(source).fileName() : displayName;
+
+    const QString type = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension).name();
+    const QByteArray media = type.section(QLatin1Char('/'), 0, 0).toUtf8();
+    const QByteArray subtype = type.section(QLatin1Char('/'), 1).toUtf8();
+    const GPtr<GMimePart> part(g_mime_part_new_with_type(media.constData(), subtype.constData()));
+    const GPtr<GMimeStream> stream(
+        g_mime_stream_mem_new_with_buffer(content.constData(), std::size_t(content.size())));
+    const GPtr<GMimeDataWrapper> wrapper(
+        g_mime_data_wrapper_new_with_stream(stream.get(), GMIME_CONTENT_ENCODING_DEFAULT));
+    g_mime_part_set_content(part.get(), wrapper.get());
+    g_mime_part_set_content_encoding(part.get(), GMIME_CONTENT_ENCODING_BASE64);
+    g_mime_part_set_filename(part.get(), name.toUtf8().constData());
+
+    const std::vector<Leaf> existing = fParts->attachmentLeaves();
+    if (position >= 1 && position <= int(existing.size()) && existing[std::size_t(position - 1)].parent) {
+        const Leaf& before = existing[std::size_t(position - 1)];
+        g_mime_multipart_insert(before.parent, before.index, GMIME_OBJECT(part.get()));
+    } else {
+        // In front of the attachments (as position 1 on a mail without any) or after the last one.
+        GMimeMultipart* mixed = fParts->mixedRoot();
+        if (position <= 1 && existing.empty())
+            g_mime_multipart_add(mixed, GMIME_OBJECT(part.get()));
+        else if (position >= 1 && position <= int(existing.size()))
+            g_mime_multipart_insert(mixed, 0, GMIME_OBJECT(part.get())); // the old root was that attachment
+        else
+            g_mime_multipart_add(mixed, GMIME_OBJECT(part.get()));
+    }
+    fChanged = true;
+}
+
+void MailMessage::deleteAttachment(int index)
+{
+    const Leaf leaf = fParts->attachment(index);
+    if (leaf.parent) {
+        const GPtr<GMimeObject> removed(g_mime_multipart_remove_at(leaf.parent, leaf.index));
+    } else {
+        // The mail was nothing but that attachment: what is left is an empty text.
+        const GPtr<GMimeTextPart> empty(g_mime_text_part_new_with_subtype("plain"));
+        g_mime_text_part_set_text(empty.get(), "");
+        g_mime_message_set_mime_part(fParts->message.get(), GMIME_OBJECT(empty.get()));
+    }
+    fChanged = true;
+}
+
+std::unique_ptr<MailMessage> MailMessage::replyAll() const
+{
+    auto reply = std::make_unique<MailMessage>();
+    const QString subject = this->subject();
+    reply->setSubject(subject.startsWith(QLatin1String("RE:"), Qt::CaseInsensitive)
+            ? subject
+            : QStringLiteral("RE: ") + subject);
+    QStringList to;
+    for (const QString& list : { from(), fParts->addressList(GMIME_ADDRESS_TYPE_TO) })
+        if (!list.isEmpty())
+            to << list;
+    reply->setRecipients(to.join(QStringLiteral(", ")));
+    if (const QString cc = fParts->addressList(GMIME_ADDRESS_TYPE_CC); !cc.isEmpty()) {
+        InternetAddressList* list
+            = g_mime_message_get_addresses(reply->fParts->message.get(), GMIME_ADDRESS_TYPE_CC);
+        if (const GPtr<InternetAddressList> parsed(
+                internet_address_list_parse(nullptr, cc.toUtf8().constData()));
+            parsed)
+            internet_address_list_append(list, parsed.get());
+    }
+    if (const char* id = g_mime_message_get_message_id(fParts->message.get()))
+        g_mime_object_set_header(GMIME_OBJECT(reply->fParts->message.get()), "In-Reply-To",
+            (QByteArray("<") + id + ">").constData(), nullptr);
+    reply->setHtmlBody(QStringLiteral("<html><body><p></p><blockquote>") + innerBody(htmlBody())
+        + QStringLiteral("</blockquote></body></html>"));
+    return reply;
+}
+
+QString attachmentFileName(const QString& sentName)
+{
+    QString name = sentName;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    name = name.section(QLatin1Char('/'), -1);
+    name.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+    name = name.trimmed();
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    return name.isEmpty() ? QStringLiteral("attachment") : name;
+}
+
+} // namespace platform::office

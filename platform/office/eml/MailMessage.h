@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace platform::office {
+
+// A mail file that cannot be read or written (not there, no message, a failed write).
+class MailError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One attachment as the mail holds it: a part that carries a file name.
+struct MailAttachment {
+    QString fileName; // as the sender wrote it; may name folders or climb out of them
+    qint64 size = 0; // decoded bytes
+};
+
+// A mail kept as one .eml file, read and written through GMime. Attachments are the parts that
+// carry a file name, counted from 1 in the order they stand in the file. Every change touches only
+// the part it concerns: the other parts are written back with their content and transfer encoding
+// as they were, so the decoded bytes of a recording or photo another program attached never change.
+//
+// A mail made in memory (a new mail, a reply) has no path until saveAs gives it one.
+class MailMessage {
+public:
+    // Reads the file; throws MailError when it cannot be read or holds no message.
+    explicit MailMessage(const QString& path);
+    // A new, unsent mail in memory, with an empty body.
+    MailMessage();
+    ~MailMessage();
+    MailMessage(const MailMessage&) = delete;
+    MailMessage& operator=(const MailMessage&) = delete;
+
+    const QString& path() const { return fPath; }
+    // No change since it was read or last written.
+    bool saved() const { return !fChanged; }
+    // Writes the mail back to its file through a temporary file and a rename; throws MailError,
+    // leaving the file as it was. A mail without a path throws too.
+    void save();
+    // Writes the mail to path (as save does) and keeps that path from now on.
+    void saveAs(const QString& path);
+    // The mail as it would be written.
+    QByteArray bytes() const;
+
+    QString subject() const;
+    void setSubject(const QString& subject);
+    QString from() const;
+    // The To and Cc recipients as one list, "Name <address>, ...".
+    QString recipients() const;
+    void setRecipients(const QString& to);
+
+    // The text/html body; a mail that has only a plain-text body reads as that text escaped inside
+    // <pre>; a mail without a body reads empty.
+    QString htmlBody() const;
+    // Replaces the text/html body. A plain-text body stays beside it as the alternative; a mail
+    // without a body gets one in front of its attachments.
+    void setHtmlBody(const QString& html);
+
+    // False exactly while the mail carries "X-Unsent: 1" (a draft, a mail not yet sent).
+    bool sent() const;
+
+    std::vector<MailAttachment> attachments() const;
+    // The decoded bytes of attachment index (1-based); throws std::out_of_range.
+    QByteArray attachmentContent(int index) const;
+    // Writes attachment index's decoded bytes to path (through a temporary file); throws
+    // std::out_of_range or MailError.
+    void saveAttachment(int index, const QString& path) const;
+    // Attaches a copy of the file, carried base64-encoded, so that it becomes attachment position
+    // (1-based; a position past the end appends) under displayName (the file's own name when
+    // empty). Throws MailError when the file cannot be read.
+    void addAttachment(const QString& file, int position, const QString& displayName);
+    // Throws std::out_of_range.
+    void deleteAttachment(int index);
+
+    // A reply to everybody: unsent, "RE: " in front of the subject (once), addressed to the sender
+    // and the other recipients, the old body quoted below an empty first paragraph. No attachments.
+    std::unique_ptr<MailMessage> replyAll() const;
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> fParts;
+    QString fPath;
+    bool fChanged = false;
+};
+
+// A name for saving an attachment inside a folder: the last part of what the sender wrote, with
+// folder separators of either kind, control characters and a leading dot made harmless, so that
+// the copy can never land outside that folder or hide itself; "attachment" when nothing is left.
+QString attachmentFileName(const QString& sentName);
+
+} // namespace platform::office

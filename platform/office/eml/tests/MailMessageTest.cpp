@@ -1,0 +1,277 @@
+// Mails as .eml files: what the object model reads from them, and that writing one changes only
+// what was changed (checked with ripmime, which decodes the parts on its own).
+#include "platform/office/eml/MailMessage.h"
+#include "platform/office/eml/Mailbox.h"
+#include "platform/office/eml/tests/ReceivedMail.h"
+#include "testing/ExternalProgram.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+using namespace platform::office;
+using office_testing::noise;
+using office_testing::receivedMail;
+using office_testing::ripped;
+using office_testing::writeFile;
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+struct MailFixture {
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("mail.eml"));
+    QByteArray first = noise(5000, 1), second = noise(7001, 2), third = noise(3, 3);
+
+    explicit MailFixture(bool unsent = false)
+    {
+        writeFile(path,
+            receivedMail(
+                { { "one.zav.wma", first }, { "photo.jpg", second }, { "three.wma", third } }, unsent));
+    }
+};
+
+std::vector<QString> namesOf(const MailMessage& mail)
+{
+    std::vector<QString> names;
+    for (const MailAttachment& each : mail.attachments())
+        names.push_back(each.fileName);
+    return names;
+}
+
+TEST(MailMessageTest, readsSubjectBodiesAttachmentsAndTheSentFlag)
+{
+    MailFixture fixture;
+    const MailMessage mail(fixture.path);
+    EXPECT_EQ(mail.subject(), QStringLiteral("Holiday pläne"));
+    EXPECT_EQ(mail.htmlBody(),
+        QStringLiteral("<html><head></head><BODY class=x><p>See you at the läke</p></BODY></html>"));
+    EXPECT_TRUE(mail.from().contains(QLatin1String("anna@example.org")));
+    EXPECT_TRUE(mail.recipients().contains(QLatin1String("ben@example.org")));
+    EXPECT_TRUE(mail.recipients().contains(QLatin1String("cleo@example.org")));
+    EXPECT_TRUE(mail.sent());
+    EXPECT_TRUE(mail.saved());
+
+    const auto attachments = mail.attachments();
+    ASSERT_EQ(attachments.size(), 3u);
+    EXPECT_EQ(attachments[0].fileName, QStringLiteral("one.zav.wma"));
+    EXPECT_EQ(attachments[0].size, 5000);
+    EXPECT_EQ(attachments[1].fileName, QStringLiteral("photo.jpg"));
+    EXPECT_EQ(attachments[2].size, 3);
+    EXPECT_EQ(mail.attachmentContent(2), fixture.second);
+    EXPECT_THROW(mail.attachmentContent(4), std::out_of_range);
+    EXPECT_THROW(mail.attachmentContent(0), std::out_of_range);
+
+    MailFixture draft(true);
+    EXPECT_FALSE(MailMessage(draft.path).sent());
+}
+
+TEST(MailMessageTest, aPlainTextMailReadsAsEscapedPreformattedText)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("plain.eml"));
+    writeFile(path,
+        "From: a@example.org\r\nSubject: plain\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n1 < 2 & "
+        "\"3\"\r\n");
+    MailMessage mail(path);
+    EXPECT_EQ(mail.htmlBody(), QStringLiteral("<pre>1 &lt; 2 &amp; &quot;3&quot;\r\n</pre>"));
+    EXPECT_TRUE(mail.attachments().empty());
+
+    // Writing HTML keeps the plain text beside it for readers without HTML.
+    mail.setHtmlBody(QStringLiteral("<html><body>new</body></html>"));
+    mail.save();
+    const MailMessage reread(path);
+    EXPECT_EQ(reread.htmlBody(), QStringLiteral("<html><body>new</body></html>"));
+    EXPECT_TRUE(reread.bytes().contains("1 < 2 & \"3\""));
+}
+
+TEST(MailMessageTest, writingAMailKeepsTheDecodedBytesOfEveryOtherPart)
+{
+    MailFixture fixture;
+    const auto before = ripped(fixture.path, fixture.dir.filePath(QStringLiteral("before")));
+    ASSERT_EQ(before.at(QStringLiteral("one.zav.wma")), fixture.first);
+
+    const QString recording = fixture.dir.filePath(QStringLiteral("message1.zav.wma"));
+    const QByteArray recorded = noise(12345, 4);
+    writeFile(recording, recorded);
+    {
+        MailMessage mail(fixture.path);
+        mail.addAttachment(recording, 1, QString());
+        mail.setHtmlBody(QStringLiteral("<html><body><p>notice</p></body></html>"));
+        mail.setSubject(QStringLiteral("Holiday pläne (Audio message)"));
+        EXPECT_FALSE(mail.saved());
+        mail.save();
+        EXPECT_TRUE(mail.saved());
+    }
+
+    const MailMessage reread(fixture.path);
+    EXPECT_EQ(namesOf(reread),
+        (std::vector<QString> { "message1.zav.wma", "one.zav.wma", "photo.jpg", "three.wma" }));
+    EXPECT_EQ(reread.subject(), QStringLiteral("Holiday pläne (Audio message)"));
+    EXPECT_EQ(reread.htmlBody(), QStringLiteral("<html><body><p>notice</p></body></html>"));
+
+    const auto after = ripped(fixture.path, fixture.dir.filePath(QStringLiteral("after")));
+    EXPECT_EQ(after.at(QStringLiteral("message1.zav.wma")), recorded);
+    for (const auto& [name, content] : before)
+        if (!name.startsWith(QLatin1String("textfile"))) // ripmime's names for the bodies
+            EXPECT_EQ(after.at(name), content) << name.toStdString();
+    // The plain-text body another program wrote decodes to the same bytes (ripmime numbers the
+    // bodies in order: the preamble, the plain text, the HTML that was replaced).
+    const QByteArray plain = before.at(QStringLiteral("textfile1"));
+    ASSERT_TRUE(plain.contains("See you at the l\xC3\xA4ke & bring <snacks>."));
+    bool plainKept = false;
+    for (const auto& [name, content] : after)
+        plainKept = plainKept || content == plain;
+    EXPECT_TRUE(plainKept);
+}
+
+TEST(MailMessageTest, attachmentsGoInAtTheirPositionAndComeOutOneByOne)
+{
+    const struct {
+        int position;
+        std::vector<QString> names;
+    } adds[] = {
+        { 1, { "new.mp3", "one.zav.wma", "photo.jpg", "three.wma" } },
+        { 3, { "one.zav.wma", "photo.jpg", "new.mp3", "three.wma" } },
+        { 9, { "one.zav.wma", "photo.jpg", "three.wma", "new.mp3" } },
+    };
+    for (const auto& each : adds) {
+        SCOPED_TRACE(each.position);
+        MailFixture fixture;
+        const QString file = fixture.dir.filePath(QStringLiteral("x.bin"));
+        writeFile(file, "abc");
+        MailMessage mail(fixture.path);
+        mail.addAttachment(file, each.position, QStringLiteral("new.mp3"));
+        EXPECT_EQ(namesOf(mail), each.names);
+    }
+
+    MailFixture fixture;
+    MailMessage mail(fixture.path);
+    mail.deleteAttachment(2);
+    mail.save();
+    const MailMessage reread(fixture.path);
+    EXPECT_EQ(namesOf(reread), (std::vector<QString> { "one.zav.wma", "three.wma" }));
+    EXPECT_EQ(reread.attachmentContent(1), fixture.first);
+    EXPECT_EQ(reread.attachmentContent(2), fixture.third);
+    EXPECT_THROW(mail.deleteAttachment(3), std::out_of_range);
+
+    EXPECT_THROW(
+        mail.addAttachment(fixture.dir.filePath(QStringLiteral("absent.wma")), 1, QString()), MailError);
+}
+
+TEST(MailMessageTest, aNewMailIsUnsentAndTakesBodyAndAttachments)
+{
+    QTemporaryDir dir;
+    const QString photo = dir.filePath(QStringLiteral("p.jpg"));
+    writeFile(photo, noise(900, 5));
+    MailMessage mail;
+    EXPECT_FALSE(mail.sent());
+    EXPECT_EQ(mail.htmlBody(), QString());
+    EXPECT_THROW(mail.save(), MailError);
+    mail.addAttachment(photo, 1, QStringLiteral("photo.jpg"));
+    mail.setHtmlBody(QStringLiteral("<html><body>hi</body></html>"));
+    mail.saveAs(dir.filePath(QStringLiteral("new.eml")));
+
+    const MailMessage reread(dir.filePath(QStringLiteral("new.eml")));
+    EXPECT_FALSE(reread.sent());
+    EXPECT_EQ(reread.htmlBody(), QStringLiteral("<html><body>hi</body></html>"));
+    EXPECT_EQ(namesOf(reread), std::vector<QString> { "photo.jpg" });
+    EXPECT_EQ(reread.attachmentContent(1), readFile(photo));
+}
+
+TEST(MailMessageTest, aReplyToAllIsAnUnsentMailToEverybodyQuotingTheBody)
+{
+    MailFixture fixture;
+    const MailMessage mail(fixture.path);
+    const auto reply = mail.replyAll();
+    EXPECT_FALSE(reply->sent());
+    EXPECT_TRUE(reply->path().isEmpty());
+    EXPECT_EQ(reply->subject(), QStringLiteral("RE: Holiday pläne"));
+    for (const char* address : { "anna@example.org", "ben@example.org", "cleo@example.org" })
+        EXPECT_TRUE(reply->recipients().contains(QLatin1String(address))) << address;
+    EXPECT_TRUE(reply->htmlBody().contains(QStringLiteral("<p>See you at the läke</p>")));
+    EXPECT_TRUE(reply->attachments().empty());
+    EXPECT_EQ(reply->replyAll()->subject(), QStringLiteral("RE: Holiday pläne"));
+}
+
+TEST(MailMessageTest, aFileThatHoldsNoMailIsRefusedAndLeftAsItWas)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = { { "empty.eml", "" }, { "binary.eml", noise(64, 6) } };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        const QString path = dir.filePath(QString::fromLatin1(each.name));
+        writeFile(path, each.bytes);
+        EXPECT_THROW(MailMessage { path }, MailError);
+        EXPECT_EQ(readFile(path), each.bytes);
+    }
+    EXPECT_THROW(MailMessage { dir.filePath(QStringLiteral("absent.eml")) }, MailError);
+}
+
+TEST(MailMessageTest, savedAttachmentsStayInsideTheFolderWhateverTheSenderNamedThem)
+{
+    const struct {
+        QByteArray sent;
+        QString saved;
+    } cases[] = {
+        { "../../x.wma", "x.wma" },
+        { "..\\..\\x.wma", "x.wma" },
+        { "/etc/passwd", "passwd" },
+        { "..", "attachment" },
+        { "dir/", "attachment" },
+        { ".bashrc", "bashrc" },
+        { "a\tb.wma", "ab.wma" },
+        { "Grüße.mp3", "Grüße.mp3" },
+    };
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("work/Outlook"));
+    QDir().mkpath(folder);
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.sent.toStdString());
+        const QString path = dir.filePath(QStringLiteral("hostile.eml"));
+        writeFile(path, receivedMail({ { each.sent, "content" } }));
+        const MailMessage mail(path);
+        ASSERT_EQ(mail.attachments().size(), 1u);
+        const QString name = attachmentFileName(mail.attachments()[0].fileName);
+        EXPECT_EQ(name, each.saved);
+        mail.saveAttachment(1, folder + QLatin1Char('/') + name);
+        EXPECT_EQ(readFile(folder + QLatin1Char('/') + each.saved), QByteArray("content"));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "hostile.eml" });
+}
+
+TEST(MailboxTest, aMailboxHoldsItsFourFoldersAndNamesNewMails)
+{
+    QTemporaryDir dir;
+    const Mailbox box(dir.filePath(QStringLiteral("Mail")));
+    for (const QString& name : Mailbox::folderNames())
+        EXPECT_TRUE(QFileInfo(box.folderPath(name)).isDir()) << name.toStdString();
+    EXPECT_EQ(box.defaultFolder(MailFolderKind::Outbox), dir.filePath(QStringLiteral("Mail/Outbox")));
+    EXPECT_EQ(box.defaultFolder(MailFolderKind::Drafts), dir.filePath(QStringLiteral("Mail/Drafts")));
+
+    const QString inbox = box.defaultFolder(MailFolderKind::Inbox);
+    EXPECT_TRUE(box.mails(inbox).isEmpty());
+    writeFile(box.newMailPath(inbox), receivedMail({}));
+    writeFile(inbox + QStringLiteral("/notes.txt"), "not a mail");
+    EXPECT_EQ(box.mails(inbox), QStringList { inbox + QStringLiteral("/mail-1.eml") });
+    EXPECT_EQ(box.newMailPath(inbox), inbox + QStringLiteral("/mail-2.eml"));
+}
+
+} // namespace

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <map>
+
+#include "platform/office/om/MailInterfaces.h"
+
+class QLineEdit;
+class QListWidget;
+class QTextBrowser;
+
+namespace platform::office {
+
+class MailMessage;
+class MailSession;
+class WordApplication;
+
+// A mail shown in a window of its own, as the mail program's inspector: subject, recipients, the
+// HTML body and the attachments, with Reply all, New mail and Save into Drafts. Closing it over a
+// changed mail asks whether to save first; a closed inspector raises its close event.
+class MailInspectorWindow : public QWidget {
+    Q_OBJECT
+public:
+    MailInspectorWindow(
+        MailSession& session, IMailInspector* inspector, std::function<int(const QString&)> askToSave);
+
+    IMailInspector* inspector() const { return fInspector; }
+    // Shows what the mail holds now.
+    void refresh();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    std::shared_ptr<MailMessage> mail() const;
+    void replyAll();
+    void newMail();
+    bool saveIntoDrafts();
+
+    MailSession& fSession;
+    IMailInspector* fInspector; // the session holds it while the window lives
+    std::function<int(const QString&)> fAskToSave;
+    QLineEdit* fSubject;
+    QLineEdit* fRecipients;
+    QTextBrowser* fBody;
+    QListWidget* fAttachments;
+    bool fClosed = false;
+};
+
+// The mail program's explorer: its folders, the mails of the folder shown and the selected mail's
+// body. Picking a folder or a mail goes to the session, which raises the selection event; a double
+// click on a mail opens it in an inspector. The pane also keeps one inspector window for each
+// inspector the session shows.
+class MailPane : public QWidget {
+    Q_OBJECT
+public:
+    MailPane(WordApplication& application, QWidget* parent = nullptr);
+    ~MailPane() override;
+
+    // Shows what the session holds now, opening and closing inspector windows to match.
+    void refresh();
+    // The user's acts, by a folder's name and a mail's file name; empty when it worked, else why not.
+    QString selectFolder(const QString& name);
+    QString selectMail(const QString& fileName);
+    QString openSelectedMail();
+    // The window of the inspector in front; null when none shows.
+    MailInspectorWindow* activeInspectorWindow() const;
+    // Closes every inspector, then the explorer (raising their close events); false when the user
+    // kept an inspector open over a changed mail (the explorer stays then).
+    bool closeAll();
+
+    // Asked when an inspector closes over a changed mail: QMessageBox::Save, Discard or Cancel.
+    // The program asks the user; tests answer for them.
+    std::function<int(const QString& subject)> askToSave;
+
+private:
+    void reportFailure(const QString& what);
+
+    MailSession& fSession;
+    QListWidget* fFolders;
+    QListWidget* fMails;
+    QTextBrowser* fPreview;
+    std::map<IMailInspector*, QPointer<MailInspectorWindow>> fWindows;
+    bool fRefreshing = false;
+    // The inspector last brought to the front: a refresh raises only a newly active one, so that a
+    // change to the open mail leaves the windows over it (the add-in's recorder window) in front.
+    IMailInspector* fRaisedInspector = nullptr;
+};
+
+} // namespace platform::office

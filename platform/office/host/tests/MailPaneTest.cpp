@@ -1,0 +1,197 @@
+// The mail program's windows over a real mailbox: the explorer's folders and mails, inspectors
+// opened by a double click, their buttons, and the events an add-in hears from them.
+#include "platform/office/host/MailPane.h"
+#include "platform/office/eml/tests/ReceivedMail.h"
+#include "platform/office/host/OfficeHostWindow.h"
+#include "platform/office/om/MailSession.h"
+#include "platform/office/pack/EventSink.h"
+#include "testing/Screenshots.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace platform::office;
+using office_testing::writeFile;
+using platform::com::ComPtr;
+using testing_support::saveGrab;
+
+QByteArray receivedMail(const QByteArray& subject)
+{
+    return "From: Anna Berg <anna@example.org>\r\nTo: ben@example.org\r\nSubject: " + subject
+        + "\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+          "--b\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<html><body><p>Shall we meet at "
+          "<b>noon</b>?</p></body></html>\r\n--b\r\nContent-Type: audio/x-ms-wma\r\n"
+          "Content-Disposition: attachment; filename=\"message1.zav.wma\"\r\nContent-Transfer-Encoding: "
+          "base64\r\n\r\n"
+        + QByteArray("sound").toBase64() + "\r\n--b--\r\n";
+}
+
+struct MailWindows {
+    QTemporaryDir dir;
+    QString root = dir.filePath(QStringLiteral("Mail"));
+    ComPtr<WordApplication> application
+        = platform::com::makeComObject<WordApplication>(std::make_shared<FailurePlan>(), ohtOutlook);
+    std::vector<DISPID> heard;
+    pack::Connection connection;
+    std::unique_ptr<OfficeHostWindow> window;
+    std::vector<QString> asked;
+    int answer = QMessageBox::Cancel;
+
+    MailWindows()
+    {
+        application->openMailbox(root, olEditorHTML);
+        writeFile(root + QStringLiteral("/Inbox/mail-1.eml"), receivedMail("Lunch on Friday"));
+        writeFile(root + QStringLiteral("/Inbox/mail-2.eml"), receivedMail("Minutes"));
+        connection.connect(static_cast<IOfficeApplication*>(application.get()), DIID_ApplicationEvents,
+            [this](DISPID id, const VARIANT*, UINT) { return heard.push_back(id), S_OK; });
+        window = std::make_unique<OfficeHostWindow>(*application);
+        pane().askToSave = [this](const QString& subject) { return asked.push_back(subject), answer; };
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    MailPane& pane() { return *window->mailPane(); }
+    MailSession& session() { return *application->mail(); }
+    QListWidget* mailList() { return window->findChild<QListWidget*>(QStringLiteral("mailList")); }
+    MailInspectorWindow* inspector() { return pane().activeInspectorWindow(); }
+};
+
+TEST(MailPaneTest, theExplorerListsFoldersAndMailsAndOpensOneWithADoubleClick)
+{
+    MailWindows mail;
+    auto* folders = mail.window->findChild<QListWidget*>(QStringLiteral("mailFolders"));
+    ASSERT_TRUE(folders);
+    EXPECT_EQ(folders->count(), 4);
+    EXPECT_EQ(folders->currentItem()->text(), QStringLiteral("Inbox"));
+    ASSERT_EQ(mail.mailList()->count(), 2);
+    EXPECT_TRUE(mail.mailList()->item(0)->text().startsWith(QLatin1String("Lunch on Friday")));
+
+    // A click on a mail selects it (one event), a double click opens it.
+    const QRect second = mail.mailList()->visualItemRect(mail.mailList()->item(1));
+    QTest::mouseClick(mail.mailList()->viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_EQ(mail.session().selectedMail(), mail.root + QStringLiteral("/Inbox/mail-2.eml"));
+    EXPECT_EQ(mail.heard, std::vector<DISPID> { kApplicationExplorerSelectionChange });
+    saveGrab(*mail.window, QStringLiteral("MailPaneTest-explorer"));
+
+    QTest::mouseDClick(mail.mailList()->viewport(), Qt::LeftButton, {}, second.center());
+    ASSERT_TRUE(mail.inspector());
+    EXPECT_EQ(mail.heard.back(), kApplicationNewInspector);
+    EXPECT_EQ(mail.inspector()->findChild<QLineEdit*>(QStringLiteral("subject"))->text(),
+        QStringLiteral("Minutes"));
+    EXPECT_EQ(mail.inspector()->findChild<QListWidget*>(QStringLiteral("attachments"))->item(0)->text(),
+        QStringLiteral("message1.zav.wma"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mail.inspector()));
+    saveGrab(*mail.inspector(), QStringLiteral("MailPaneTest-inspector"));
+
+    // An unchanged received mail closes without a question.
+    mail.inspector()->close();
+    EXPECT_EQ(mail.heard.back(), kApplicationInspectorClose);
+    EXPECT_TRUE(mail.asked.empty());
+    EXPECT_FALSE(mail.inspector());
+
+    // Another folder shows its own mails and clears the selection.
+    EXPECT_EQ(mail.pane().selectFolder(QStringLiteral("Drafts")), QString());
+    EXPECT_EQ(mail.mailList()->count(), 0);
+    EXPECT_EQ(mail.window->windowTitle(), QStringLiteral("Drafts - Outlook"));
+    EXPECT_FALSE(mail.pane().selectFolder(QStringLiteral("Trash")).isEmpty());
+}
+
+TEST(MailPaneTest, aReplyIsSavedIntoDraftsAndClosingAChangedOneAsksFirst)
+{
+    MailWindows mail;
+    ASSERT_EQ(mail.pane().selectMail(QStringLiteral("mail-1.eml")), QString());
+    ASSERT_EQ(mail.pane().openSelectedMail(), QString());
+    MailInspectorWindow* received = mail.inspector();
+    ASSERT_TRUE(received);
+
+    received->findChild<QPushButton*>(QStringLiteral("replyAll"))->click();
+    MailInspectorWindow* reply = mail.inspector();
+    ASSERT_TRUE(reply);
+    ASSERT_NE(reply, received);
+    EXPECT_EQ(reply->findChild<QLineEdit*>(QStringLiteral("subject"))->text(),
+        QStringLiteral("RE: Lunch on Friday"));
+    EXPECT_TRUE(reply->findChild<QLineEdit*>(QStringLiteral("recipients"))
+                    ->text()
+                    .contains(QLatin1String("anna@example.org")));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(reply));
+    saveGrab(*reply, QStringLiteral("MailPaneTest-reply"));
+
+    // Closing the unsaved reply asks; Cancel keeps it, Save writes it into Drafts and closes it.
+    mail.answer = QMessageBox::Cancel;
+    EXPECT_FALSE(reply->close());
+    EXPECT_EQ(mail.asked, std::vector<QString> { QStringLiteral("RE: Lunch on Friday") });
+    EXPECT_EQ(mail.inspector(), reply);
+    mail.answer = QMessageBox::Save;
+    EXPECT_TRUE(reply->close());
+    const QStringList drafts = mail.session().mailbox().mails(mail.root + QStringLiteral("/Drafts"));
+    ASSERT_EQ(drafts.size(), 1);
+    EXPECT_EQ(MailMessage(drafts.first()).subject(), QStringLiteral("RE: Lunch on Friday"));
+    EXPECT_FALSE(MailMessage(drafts.first()).sent());
+    EXPECT_EQ(mail.inspector(), received);
+
+    // A new mail saved by its button closes without a question.
+    received->findChild<QPushButton*>(QStringLiteral("newMail"))->click();
+    MailInspectorWindow* created = mail.inspector();
+    ASSERT_NE(created, received);
+    created->findChild<QPushButton*>(QStringLiteral("saveDraft"))->click();
+    EXPECT_EQ(mail.session().mailbox().mails(mail.root + QStringLiteral("/Drafts")).size(), 2);
+    EXPECT_TRUE(created->close());
+    EXPECT_EQ(mail.asked.size(), 2u);
+
+    // Closing the program closes the inspectors left, then the explorer.
+    mail.window->close();
+    EXPECT_EQ(mail.heard.back(), kApplicationExplorerClose);
+    EXPECT_TRUE(mail.session().inspectors().empty());
+}
+
+// Counts how often a window is brought to the front.
+struct RaiseCounter : QObject {
+    int raised = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        raised += event->type() == QEvent::ZOrderChange;
+        return false;
+    }
+};
+
+// A change to the open mail refreshes its inspector without bringing it in front of the windows
+// over it (an add-in's recorder window); an inspector that becomes the active one comes to the
+// front.
+TEST(MailPaneTest, onlyANewlyActiveInspectorComesToTheFront)
+{
+    MailWindows mail;
+    ASSERT_EQ(mail.pane().selectMail(QStringLiteral("mail-1.eml")), QString());
+    ASSERT_EQ(mail.pane().openSelectedMail(), QString());
+    MailInspectorWindow* received = mail.inspector();
+    ASSERT_TRUE(received);
+    RaiseCounter counter;
+    received->installEventFilter(&counter);
+
+    mail.pane().refresh();
+    mail.pane().refresh();
+    EXPECT_EQ(counter.raised, 0);
+
+    received->findChild<QPushButton*>(QStringLiteral("replyAll"))->click();
+    MailInspectorWindow* reply = mail.inspector();
+    ASSERT_NE(reply, received);
+    reply->installEventFilter(&counter);
+    mail.pane().refresh();
+    EXPECT_EQ(counter.raised, 0);
+
+    // The reply closed, the received mail is the active one again and comes to the front once.
+    mail.answer = QMessageBox::Discard;
+    EXPECT_TRUE(reply->close());
+    EXPECT_EQ(mail.inspector(), received);
+    mail.pane().refresh();
+    EXPECT_EQ(counter.raised, 1);
+}
+
+} // namespace

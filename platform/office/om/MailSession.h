@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/com/Com.h"
+#include "platform/office/eml/MailMessage.h"
+#include "platform/office/eml/Mailbox.h"
+#include "platform/office/om/MailInterfaces.h"
+
+namespace platform::office {
+
+class WordApplication;
+
+// The mail program's state behind its object model: the mailbox, the explorer's folder and
+// selected mail, and the inspectors open on mails. A mail open in several places (the explorer's
+// selection, an inspector) is one MailMessage, so a change made through one is seen by all.
+// Changes that the add-ins must hear of raise the application's events.
+class MailSession {
+public:
+    // The application raises the events and holds the failure plan; editorType is what every
+    // inspector's EditorType answers. Throws MailError when the mailbox cannot be made.
+    MailSession(WordApplication& application, const QString& root, LONG editorType);
+    ~MailSession();
+
+    WordApplication& application() { return fApplication; }
+    const Mailbox& mailbox() const { return fMailbox; }
+    LONG editorType() const { return fEditorType; }
+
+    // The mail of that file, shared with everybody who holds it open; throws MailError.
+    std::shared_ptr<MailMessage> mailAt(const QString& path);
+
+    // The explorer.
+    const QString& currentFolder() const { return fFolder; }
+    const QString& selectedMail() const { return fSelected; }
+    // Shows a folder with nothing selected (raising SelectionChange when a mail was selected).
+    void selectFolder(const QString& folder);
+    // Selects a mail of the current folder (empty: none) and raises SelectionChange when the
+    // selection changed; throws MailError when the mail cannot be read (nothing changes then).
+    void selectMail(const QString& path);
+    // Null once the explorer closed.
+    IMailExplorer* explorer() const { return fExplorerOpen ? fExplorer.get() : nullptr; }
+    // Raises ExplorerClose; the explorer answers nothing from then on.
+    void closeExplorer();
+
+    // The inspectors.
+    struct Inspector {
+        com::ComPtr<IMailInspector> object;
+        std::shared_ptr<MailMessage> mail;
+        bool shown = false;
+    };
+    const std::vector<Inspector>& inspectors() const { return fInspectors; }
+    // The one in front, shown; null when none is.
+    IMailInspector* activeInspector() const;
+    void activate(IMailInspector* inspector);
+    // The inspector holding mail, opened (hidden) when none does.
+    com::ComPtr<IMailInspector> inspectorOf(const std::shared_ptr<MailMessage>& mail);
+    // Shows mail's inspector in front, raising NewInspector when it was not shown before.
+    void display(const std::shared_ptr<MailMessage>& mail);
+    // Opens a mail file in an inspector, as a double click in the explorer does; throws MailError.
+    void open(const QString& path);
+    // Raises InspectorClose, then closes it (nothing is saved: the window asks first).
+    void close(IMailInspector* inspector);
+    const Inspector* find(IMailInspector* inspector) const;
+
+    // Writes mail back to its file, or into Drafts when it has none yet; throws MailError.
+    void save(MailMessage& mail);
+    // A mail item over mail, as IUnknown.
+    com::ComPtr<IUnknown> itemOf(const std::shared_ptr<MailMessage>& mail);
+
+    // Something the windows show changed (a mail, the selection, the inspectors).
+    void changed();
+
+private:
+    void raise(DISPID event, IUnknown* argument);
+
+    WordApplication& fApplication;
+    Mailbox fMailbox;
+    LONG fEditorType;
+    QString fFolder, fSelected;
+    bool fExplorerOpen = true;
+    com::ComPtr<IMailExplorer> fExplorer;
+    std::vector<Inspector> fInspectors;
+    IMailInspector* fActive = nullptr;
+    std::map<QString, std::weak_ptr<MailMessage>> fOpenMails;
+};
+
+} // namespace platform::office
