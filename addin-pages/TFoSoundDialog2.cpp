@@ -1,7 +1,10 @@
 #include "addin-pages/TFoSoundDialog2.h"
 
+#include "addin-pages/AbstractPage.h"
+#include "addin-pages/AbstractPageFactory.h"
 #include "addin-pages/SoundDialogShape.h"
 #include "addin-pages/SoundDialogTransport.h"
+#include "addin-pages/TrayManager.h"
 #include "addin-pages/ZavSkinProvider.h"
 #include "addin-pages/controls/OzCurvedSlider.h"
 #include "common/AppProps.h"
@@ -367,12 +370,14 @@ void TFoSoundDialog2::createTrayControls()
     // Until the tray has its pages, the tab opens and closes the tray's frame by itself.
     imgTrayButton = new PictureButton(this, "imgTrayButton", trayPicture("TRAYBUTTON"), [this] {
         commitTitleEdit();
-        onTrayPageAdjust(true, 0, 0);
+        openTray();
     });
     imgTrayButtonUp = new PictureButton(
-        this, "imgTrayButtonUp", trayPicture("TRAYBUTTONUP"), [this] { onTrayPageAdjust(false, 0, 0); });
-    imgTrayClose = new PictureButton(
-        this, "imgTrayClose", trayPicture("TRAY_CLOSE"), [this] { onTrayPageAdjust(false, 0, 0); });
+        this, "imgTrayButtonUp", trayPicture("TRAYBUTTONUP"), [this] { getTrayManager().hideTray(); });
+    imgTrayClose = new PictureButton(this, "imgTrayClose", trayPicture("TRAY_CLOSE"), [this] {
+        if (isTrayOpen())
+            getTrayManager().hideTray();
+    });
     imgTrayMaximize = new PictureButton(this, "imgTrayMaximize", trayPicture("TRAY_MAXIMIZE"), [this] {
         if (isTrayOpen())
             showMaximized();
@@ -452,12 +457,87 @@ void TFoSoundDialog2::onPlaylistSelectionChanged(IPlaylist* playlist)
     mgr->setSound(playlist ? playlist->getSelectedItem() : nullptr);
     updateTitle();
     onSoundStateChanged(mgr->State());
+    if (fTrayMgr)
+        fTrayMgr->OnSelectedItemChanged(playlist);
 }
 
-void TFoSoundDialog2::onPlaylistContentChanged(IPlaylist*)
+void TFoSoundDialog2::onPlaylistContentChanged(IPlaylist* playlist)
 {
     if (SoundMgr* mgr = SoundMgr::getLiveInstance())
         onSoundStateChanged(mgr->State());
+    if (fTrayMgr)
+        fTrayMgr->OnContentChanged(playlist);
+}
+
+QObject* TFoSoundDialog2::getTrayManagerUntyped()
+{
+    return &getTrayManager();
+}
+
+TrayManager& TFoSoundDialog2::getTrayManager()
+{
+    if (!fTrayMgr)
+        fTrayMgr = new TrayManager(
+            *this, [this](bool open, int w, int h) { onTrayPageAdjust(open, w, h); },
+            sound_dialog_shape::kTrayMinimumSize);
+    return *fTrayMgr;
+}
+
+void TFoSoundDialog2::openTray()
+{
+    TrayManager& tray = getTrayManager();
+    if (tray.showTray(QString()))
+        return;
+    // On an empty tray the add-in's empty request opens nothing; the tab then opens the page the
+    // window wants most, so that it never stays a dead button.
+    if (AbstractPageFactory* best = AbstractPageFactory::findBestPageFactory(*this))
+        tray.showTray(best->className());
+    else
+        onTrayPageAdjust(true, 0, 0);
+}
+
+bool TFoSoundDialog2::runTrayAction(int action)
+{
+    switch (action) {
+    case 12:
+        getTrayManager().showTray(QStringLiteral("MenuPageFactory"));
+        return true;
+    case 72:
+        openTray();
+        return true;
+    case 73:
+        getTrayManager().hideTray();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TFoSoundDialog2::trayStateChanged(SoundMgrState* newState)
+{
+    // The sound manager called in: what the pages raise is reported here, the window goes on.
+    try {
+        if (fTrayMgr)
+            fTrayMgr->onStateChanged(newState);
+        else if (newState == SoundMgrInitializingRecord::instance())
+            getTrayManager().showRecordingPage();
+    } catch (const std::exception& ex) {
+        ErrorHandler::instance().error(ex);
+    }
+}
+
+void TFoSoundDialog2::showTranscriptPage(const ISoundTrackPtr& sound)
+{
+    if (!sound || !sound->hasTranscript())
+        return;
+    TrayManager& tray = getTrayManager();
+    if (isTrayOpen()) {
+        AbstractPage* active = tray.getActivePage();
+        if (!active || active->pageClassName() != QLatin1String("DirectoryFileListPage"))
+            return;
+    }
+    tray.hideTray();
+    tray.showTray(QStringLiteral("TranscriptionPageFactory"));
 }
 
 void TFoSoundDialog2::updateTitle()
@@ -609,6 +689,7 @@ void TFoSoundDialog2::runAction(int action)
             fPlayList->next();
         break;
     default:
+        runTrayAction(action);
         break;
     }
 }
@@ -675,6 +756,7 @@ void TFoSoundDialog2::onSoundStateChanged(SoundMgrState* newState)
         if (in.phase == Phase::PausingRecord)
             imgRecordRing->show();
     }
+    trayStateChanged(newState);
 }
 
 void TFoSoundDialog2::timer1Timer()
@@ -707,6 +789,8 @@ void TFoSoundDialog2::sliderVolumeChange()
 void TFoSoundDialog2::updateLevel(double level)
 {
     fVuMeter->onLevelData(level, false);
+    if (fTrayMgr)
+        fTrayMgr->notifyMicLevel(level);
 }
 
 void TFoSoundDialog2::onProgressChange(double position)

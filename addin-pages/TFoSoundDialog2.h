@@ -17,6 +17,7 @@ class OzAudioProgressBar;
 class OzCurvedSlider;
 class SoundMgrState;
 class TOzSpeedButton;
+class TrayManager;
 class VuMeter;
 class ZavSkin;
 
@@ -54,7 +55,9 @@ public:
     AutoPlayer* getAutoPlayManager() override { return fAutoPLayMgr; }
     // A second, different manager raises "Error assigning auto play manager".
     void setAutoPlayManager(AutoPlayer* value) override;
-    QObject* getTrayManagerUntyped() override { return nullptr; }
+    QObject* getTrayManagerUntyped() override;
+    // The tray's page keeper, made on first use: opens at 920 x 640 through onTrayPageAdjust.
+    TrayManager& getTrayManager();
     void updateTitle() override;
     // The length label and the seek bar: while a take runs only the time recorded so far, else
     // the position, "/" and the sound's length; "00:00" without a sound.
@@ -107,6 +110,16 @@ private:
     void createDefaultPlaylist();
     void setClosedRegion();
     void onPlaylistSelectionChanged(IPlaylist* playlist);
+    // The tray's share of the window's events; nothing while no tray manager exists, except
+    // that a take starting makes one and shows the recording page.
+    void trayStateChanged(SoundMgrState* newState);
+    // The tab on an empty tray: the page the window wants most.
+    void openTray();
+    // The tray's actions: 12 the menu page, 72 open, 73 close. False for any other action.
+    bool runTrayAction(int action);
+    // The sound's transcript on the speech-to-text page, when the tray is closed or shows the
+    // folder page.
+    void showTranscriptPage(const ISoundTrackPtr& sound);
     void onPlaylistContentChanged(IPlaylist* playlist);
     TOzSpeedButton* transportButton(const char* name, const QImage& glyph, QRect place);
     QLabel* label(const char* name, QRect place, int pixelSize, bool bold);
@@ -153,6 +166,7 @@ private:
     QWidget* imgTrayUnmaximize = nullptr;
     QTimer* Timer1 = nullptr;
     VuMeter* fVuMeter = nullptr;
+    TrayManager* fTrayMgr = nullptr;
     OzAudioProgressBar* fProgressBar = nullptr;
 };
 

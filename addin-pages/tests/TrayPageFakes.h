@@ -184,7 +184,7 @@ inline void registerFakeFactories()
 {
     AbstractPageFactory::registerFactory(
         std::make_unique<Factory<DirectoryFileListPage>>("DirectoryListPageFactory"));
-    AbstractPageFactory::registerFactory(std::make_unique<Factory<MenuPage>>("MenuPageFactory"));
+    AbstractPageFactory::registerFactory(std::make_unique<Factory<MenuPage>>("MenuPageFactory", 5));
     AbstractPageFactory::registerFactory(std::make_unique<Factory<RecordingPage>>("RecordingPageFactory"));
     AbstractPageFactory::registerFactory(std::make_unique<Factory<OptionsPage>>("OptionsPageFactory"));
     AbstractPageFactory::registerFactory(std::make_unique<Factory<StayingPage>>("StayingPageFactory"));
