@@ -13,6 +13,7 @@
 #include "common/RecorderWindowHooks.h"
 #include "common/SystemUtils.h"
 #include "common/Translation.h"
+#include "common/UserDialogs.h"
 #include "shell/ShellLook.h"
 #include "shell/Startup.h"
 #include "shell/TransportPictures.h"
@@ -526,6 +527,17 @@ void TFoSoundDialog2::trayStateChanged(SoundMgrState* newState)
     }
 }
 
+bool TFoSoundDialog2::trayRefusesTransport()
+{
+    if (!fTrayMgr || !fTrayMgr->isModal())
+        return false;
+    // The click's own down state goes back to what the sound manager shows.
+    UserDialogs::instance()->beep();
+    if (SoundMgr* mgr = SoundMgr::getLiveInstance())
+        onSoundStateChanged(mgr->State());
+    return true;
+}
+
 void TFoSoundDialog2::showTranscriptPage(const ISoundTrackPtr& sound)
 {
     if (!sound || !sound->hasTranscript())
@@ -814,6 +826,8 @@ void TFoSoundDialog2::btn_Click(QObject* sender)
             return;
         }
         if (!mgr)
+            return;
+        if (trayRefusesTransport())
             return;
         if (sender == btnPlay) {
             if (btnPlay->Down()) {

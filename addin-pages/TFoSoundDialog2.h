@@ -113,6 +113,8 @@ private:
     // The tray's share of the window's events; nothing while no tray manager exists, except
     // that a take starting makes one and shows the recording page.
     void trayStateChanged(SoundMgrState* newState);
+    // While the tray's page is modal every transport click beeps and changes nothing.
+    bool trayRefusesTransport();
     // The tab on an empty tray: the page the window wants most.
     void openTray();
     // The tray's actions: 12 the menu page, 72 open, 73 close. False for any other action.

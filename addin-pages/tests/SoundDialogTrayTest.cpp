@@ -3,6 +3,8 @@
 
 #include "addin-pages/TrayManager.h"
 
+#include "shell/controls/TOzSpeedButton.h"
+#include "testing/EventLoopWait.h"
 #include <QPointer>
 #include <QPushButton>
 
@@ -87,4 +89,19 @@ TEST_F(SoundDialogTrayTest, ATakeOpensTheRecordingPageUntilTheSelectionMovesOn)
     w.getPlayList()->setSelectedIndex(1);
     EXPECT_EQ(w.getTrayManager().getActivePage(), nullptr);
     EXPECT_FALSE(w.isTrayOpen());
+}
+
+// While the tray's page is modal a transport click beeps and the buttons show the state again.
+TEST_F(SoundDialogTrayTest, AModalPageTurnsTransportClicksIntoBeeps)
+{
+    TFoSoundDialog2& w = open();
+    SoundMgr::getInstance().stop();
+    ASSERT_TRUE(testing_support::processEventsUntil([] { return SoundMgr::isIdleNow(); }));
+    ASSERT_NE(w.getTrayManager().showTray("ModalPageFactory"), nullptr);
+    auto* play = w.findChild<TOzSpeedButton*>("btnPlay");
+    QTest::mouseClick(play, Qt::LeftButton);
+    EXPECT_EQ(dialogs->beeps, 1);
+    EXPECT_FALSE(play->Down());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(SoundMgr::isIdleNow());
 }

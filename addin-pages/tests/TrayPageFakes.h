@@ -155,6 +155,14 @@ public:
     }
 };
 
+// A page that keeps the window's transport from running while it is shown.
+class ModalPage : public FakePage<AbstractPage> {
+    Q_OBJECT
+public:
+    using FakePage::FakePage;
+    bool isModal() override { return true; }
+};
+
 template <class Page> class Factory : public AbstractPageFactory {
 public:
     explicit Factory(const char* name, int priority = 0)
@@ -179,7 +187,8 @@ private:
     int fPriority;
 };
 
-// The factories under the window's names, with the staying page as "StayingPageFactory".
+// The factories under the window's names, with the staying page as "StayingPageFactory" and the
+// modal page as "ModalPageFactory".
 inline void registerFakeFactories()
 {
     AbstractPageFactory::registerFactory(
@@ -188,6 +197,7 @@ inline void registerFakeFactories()
     AbstractPageFactory::registerFactory(std::make_unique<Factory<RecordingPage>>("RecordingPageFactory"));
     AbstractPageFactory::registerFactory(std::make_unique<Factory<OptionsPage>>("OptionsPageFactory"));
     AbstractPageFactory::registerFactory(std::make_unique<Factory<StayingPage>>("StayingPageFactory"));
+    AbstractPageFactory::registerFactory(std::make_unique<Factory<ModalPage>>("ModalPageFactory"));
 }
 
 } // namespace tray_fakes
