@@ -1,5 +1,6 @@
 #include "addin-pages/AbstractPageFactory.h"
 
+#include "addin-pages/DirectoryFileListPage.h"
 #include "common/RecorderWindowHooks.h"
 #include "sounds/IPlaylist.h"
 #include "sounds/IZavForm.h"
@@ -18,22 +19,32 @@ std::vector<std::unique_ptr<AbstractPageFactory>>& registry()
     return factories;
 }
 
-// A factory of the window with a fixed class name and priority rule. The pages come with their
-// own windows' code; until then showPage gives none.
+using PageBuilder = AbstractPage* (*)(IZavForm&);
+
+// A factory of the window with a fixed class name, priority rule and page. A page whose code has
+// not come yet is none.
 class NamedPageFactory : public AbstractPageFactory {
 public:
-    NamedPageFactory(const char* name, int (*priority)(IZavForm&))
+    NamedPageFactory(const char* name, int (*priority)(IZavForm&), PageBuilder build)
         : fName(QLatin1String(name))
         , fPriority(priority)
+        , fBuild(build)
     {
     }
     QString className() const override { return fName; }
     int getShowPriority(IZavForm& dialog) override { return fPriority(dialog); }
+    AbstractPage* showPage(IZavForm& dialog) override { return fBuild ? fBuild(dialog) : nullptr; }
 
 private:
     QString fName;
     int (*fPriority)(IZavForm&);
+    PageBuilder fBuild;
 };
+
+template <class Page> AbstractPage* buildPage(IZavForm& dialog)
+{
+    return new Page(dialog);
+}
 
 int directoryListPriority(IZavForm& dialog)
 {
@@ -118,16 +129,21 @@ void AbstractPageFactory::clearRegistry()
 
 void createRecorderWindowPageFactories()
 {
-    const std::pair<const char*, int (*)(IZavForm&)> factories[] = {
-        { "DirectoryListPageFactory", &directoryListPriority },
-        { "MenuPageFactory", [](IZavForm&) { return 5; } },
-        { "RecordingPageFactory", &recordingPriority },
-        { "OptionsPageFactory", [](IZavForm&) { return 4; } },
-        { "TranscriptionPageFactory", [](IZavForm&) { return 5; } },
-        { "SkinPageFactory", [](IZavForm&) { return 5; } },
+    const struct {
+        const char* name;
+        int (*priority)(IZavForm&);
+        PageBuilder build;
+    } factories[] = {
+        { "DirectoryListPageFactory", &directoryListPriority, &buildPage<DirectoryFileListPage> },
+        { "MenuPageFactory", [](IZavForm&) { return 5; }, nullptr },
+        { "RecordingPageFactory", &recordingPriority, nullptr },
+        { "OptionsPageFactory", [](IZavForm&) { return 4; }, nullptr },
+        { "TranscriptionPageFactory", [](IZavForm&) { return 5; }, nullptr },
+        { "SkinPageFactory", [](IZavForm&) { return 5; }, nullptr },
     };
-    for (const auto& [name, priority] : factories)
-        AbstractPageFactory::registerFactory(std::make_unique<NamedPageFactory>(name, priority));
+    for (const auto& factory : factories)
+        AbstractPageFactory::registerFactory(
+            std::make_unique<NamedPageFactory>(factory.name, factory.priority, factory.build));
 }
 
 } // namespace tellora

@@ -1,8 +1,11 @@
 #include "addin-pages/TFoSoundDialog2.h"
 
+#include "addin-pages/AbstractPage.h"
+#include "addin-pages/AbstractPageFactory.h"
 #include "addin-pages/SoundDialogActions.h"
 #include "addin-pages/SoundDialogShape.h"
 #include "addin-pages/SoundDialogTransport.h"
+#include "addin-pages/TrayManager.h"
 #include "addin-pages/ZavSkinProvider.h"
 #include "addin-pages/controls/OzCurvedSlider.h"
 #include "common/AppProps.h"
@@ -11,6 +14,7 @@
 #include "common/RecorderWindowHooks.h"
 #include "common/SystemUtils.h"
 #include "common/Translation.h"
+#include "common/UserDialogs.h"
 #include "common/WindowMessageEvent.h"
 #include "shell/ShellLook.h"
 #include "shell/Startup.h"
@@ -158,6 +162,7 @@ TFoSoundDialog2::TFoSoundDialog2(const IPlaylistPtr& aPlayList, const QStringLis
     createSkinnedControls();
     fSkin->applyTo(this);
     fActions = new SoundDialogActions(*this);
+    connectActionsToTray();
     setAcceptDrops(true);
 
     IPlaylistPtr playList = aPlayList;
@@ -362,12 +367,14 @@ void TFoSoundDialog2::createTrayControls()
     // Until the tray has its pages, the tab opens and closes the tray's frame by itself.
     imgTrayButton = new PictureButton(this, "imgTrayButton", trayPicture("TRAYBUTTON"), [this] {
         commitTitleEdit();
-        onTrayPageAdjust(true, 0, 0);
+        openTray();
     });
     imgTrayButtonUp = new PictureButton(
-        this, "imgTrayButtonUp", trayPicture("TRAYBUTTONUP"), [this] { onTrayPageAdjust(false, 0, 0); });
-    imgTrayClose = new PictureButton(
-        this, "imgTrayClose", trayPicture("TRAY_CLOSE"), [this] { onTrayPageAdjust(false, 0, 0); });
+        this, "imgTrayButtonUp", trayPicture("TRAYBUTTONUP"), [this] { getTrayManager().hideTray(); });
+    imgTrayClose = new PictureButton(this, "imgTrayClose", trayPicture("TRAY_CLOSE"), [this] {
+        if (isTrayOpen())
+            getTrayManager().hideTray();
+    });
     imgTrayMaximize = new PictureButton(this, "imgTrayMaximize", trayPicture("TRAY_MAXIMIZE"), [this] {
         if (isTrayOpen())
             showMaximized();
@@ -447,12 +454,100 @@ void TFoSoundDialog2::onPlaylistSelectionChanged(IPlaylist* playlist)
     mgr->setSound(playlist ? playlist->getSelectedItem() : nullptr);
     updateTitle();
     onSoundStateChanged(mgr->State());
+    if (fTrayMgr)
+        fTrayMgr->OnSelectedItemChanged(playlist);
 }
 
-void TFoSoundDialog2::onPlaylistContentChanged(IPlaylist*)
+void TFoSoundDialog2::onPlaylistContentChanged(IPlaylist* playlist)
 {
     if (SoundMgr* mgr = SoundMgr::getLiveInstance())
         onSoundStateChanged(mgr->State());
+    if (fTrayMgr)
+        fTrayMgr->OnContentChanged(playlist);
+}
+
+QObject* TFoSoundDialog2::getTrayManagerUntyped()
+{
+    return &getTrayManager();
+}
+
+TrayManager& TFoSoundDialog2::getTrayManager()
+{
+    if (!fTrayMgr)
+        fTrayMgr = new TrayManager(
+            *this, [this](bool open, int w, int h) { onTrayPageAdjust(open, w, h); },
+            sound_dialog_shape::kTrayMinimumSize);
+    return *fTrayMgr;
+}
+
+void TFoSoundDialog2::openTray()
+{
+    TrayManager& tray = getTrayManager();
+    if (tray.showTray(QString()))
+        return;
+    // On an empty tray the add-in's empty request opens nothing; the tab then opens the page the
+    // window wants most, so that it never stays a dead button.
+    if (AbstractPageFactory* best = AbstractPageFactory::findBestPageFactory(*this))
+        tray.showTray(best->className());
+    else
+        onTrayPageAdjust(true, 0, 0);
+}
+
+// The actions reach the tray's pages through the tray manager. The options and skin pages are
+// not built yet: their requests open the tray without a page.
+void TFoSoundDialog2::connectActionsToTray()
+{
+    SoundDialogActions::TrayAccess tray;
+    tray.showTray = [this](const QString& factoryName) {
+        if (!getTrayManager().showTray(factoryName) && factoryName == QLatin1String("SkinPageFactory"))
+            onTrayPageAdjust(true, 0, 0);
+    };
+    tray.hideTray = [this] { getTrayManager().hideTray(); };
+    tray.executeAction = [this](int action) { getTrayManager().executeAction(action); };
+    tray.activePageIsModal = [this] { return fTrayMgr && fTrayMgr->isModal(); };
+    tray.recordingPageActive = [this] {
+        return fTrayMgr && fTrayMgr->getActivePage()
+            && fTrayMgr->getActivePage() == fTrayMgr->getRecordingPage();
+    };
+    fActions->setTrayAccess(std::move(tray));
+}
+
+void TFoSoundDialog2::trayStateChanged(SoundMgrState* newState)
+{
+    // The sound manager called in: what the pages raise is reported here, the window goes on.
+    try {
+        if (fTrayMgr)
+            fTrayMgr->onStateChanged(newState);
+        else if (newState == SoundMgrInitializingRecord::instance())
+            getTrayManager().showRecordingPage();
+    } catch (const std::exception& ex) {
+        ErrorHandler::instance().error(ex);
+    }
+}
+
+bool TFoSoundDialog2::trayRefusesTransport()
+{
+    if (!fTrayMgr || !fTrayMgr->isModal())
+        return false;
+    // The click's own down state goes back to what the sound manager shows.
+    UserDialogs::instance()->beep();
+    if (SoundMgr* mgr = SoundMgr::getLiveInstance())
+        onSoundStateChanged(mgr->State());
+    return true;
+}
+
+void TFoSoundDialog2::showTranscriptPage(const ISoundTrackPtr& sound)
+{
+    if (!sound || !sound->hasTranscript())
+        return;
+    TrayManager& tray = getTrayManager();
+    if (isTrayOpen()) {
+        AbstractPage* active = tray.getActivePage();
+        if (!active || active->pageClassName() != QLatin1String("DirectoryFileListPage"))
+            return;
+    }
+    tray.hideTray();
+    tray.showTray(QStringLiteral("TranscriptionPageFactory"));
 }
 
 void TFoSoundDialog2::updateTitle()
@@ -661,6 +756,7 @@ void TFoSoundDialog2::onSoundStateChanged(SoundMgrState* newState)
         if (in.phase == Phase::PausingRecord)
             imgRecordRing->show();
     }
+    trayStateChanged(newState);
 }
 
 void TFoSoundDialog2::timer1Timer()
@@ -693,6 +789,8 @@ void TFoSoundDialog2::sliderVolumeChange()
 void TFoSoundDialog2::updateLevel(double level)
 {
     fVuMeter->onLevelData(level, false);
+    if (fTrayMgr)
+        fTrayMgr->notifyMicLevel(level);
 }
 
 void TFoSoundDialog2::onProgressChange(double position)
@@ -716,6 +814,8 @@ void TFoSoundDialog2::btn_Click(QObject* sender)
             return;
         }
         if (!mgr)
+            return;
+        if (trayRefusesTransport())
             return;
         if (sender == btnPlay) {
             if (btnPlay->Down()) {

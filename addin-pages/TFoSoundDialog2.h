@@ -20,6 +20,7 @@ class OzCurvedSlider;
 class SoundDialogActions;
 class SoundMgrState;
 class TOzSpeedButton;
+class TrayManager;
 class VuMeter;
 
 // The add-in's compact recorder window: a borderless round head (two overlapping ellipses,
@@ -56,7 +57,9 @@ public:
     AutoPlayer* getAutoPlayManager() override { return fAutoPLayMgr; }
     // A second, different manager raises "Error assigning auto play manager".
     void setAutoPlayManager(AutoPlayer* value) override;
-    QObject* getTrayManagerUntyped() override { return nullptr; }
+    QObject* getTrayManagerUntyped() override;
+    // The tray's page keeper, made on first use: opens at 920 x 640 through onTrayPageAdjust.
+    TrayManager& getTrayManager();
     void updateTitle() override;
     // The length label and the seek bar: while a take runs only the time recorded so far, else
     // the position, "/" and the sound's length; "00:00" without a sound.
@@ -119,6 +122,18 @@ private:
     void paintHeadPicture(QPainter& painter) const;
     void setClosedRegion();
     void onPlaylistSelectionChanged(IPlaylist* playlist);
+    // The tray's share of the window's events; nothing while no tray manager exists, except
+    // that a take starting makes one and shows the recording page.
+    void trayStateChanged(SoundMgrState* newState);
+    // While the tray's page is modal every transport click beeps and changes nothing.
+    bool trayRefusesTransport();
+    // The tab on an empty tray: the page the window wants most.
+    void openTray();
+    // The tray's actions: 12 the menu page, 72 open, 73 close. False for any other action.
+    void connectActionsToTray();
+    // The sound's transcript on the speech-to-text page, when the tray is closed or shows the
+    // folder page.
+    void showTranscriptPage(const ISoundTrackPtr& sound);
     void onPlaylistContentChanged(IPlaylist* playlist);
     TOzSpeedButton* transportButton(const char* name, const QImage& glyph, QRect place);
     QLabel* label(const char* name, QRect place, int pixelSize, bool bold);
@@ -164,6 +179,7 @@ private:
     QWidget* imgTrayUnmaximize = nullptr;
     QTimer* Timer1 = nullptr;
     VuMeter* fVuMeter = nullptr;
+    TrayManager* fTrayMgr = nullptr;
     OzAudioProgressBar* fProgressBar = nullptr;
     SoundDialogActions* fActions = nullptr;
 };

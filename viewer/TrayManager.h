@@ -1,18 +1,15 @@
 #pragma once
 
+#include "shell/TrayPageAdjustEvent.h"
 #include "sounds/IPlaylist.h"
 #include "viewer/ViewerExport.h"
 
 #include <QObject>
 #include <QSize>
-#include <functional>
 
 namespace tellora {
 
 class SoundMgrState;
-
-// Told when the tray opens or closes and which size the host should take then.
-using TTrayPageAdjustEvent = std::function<void(bool trayOpen, int newWidth, int newHeight)>;
 
 // The photo viewer has no tray of pages. This stand-in answers the tray manager's questions with
 // "nothing", so that shared code may ask any host window for its tray manager.

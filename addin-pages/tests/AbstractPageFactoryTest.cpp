@@ -1,6 +1,7 @@
 #include "sounds/tests/SoundLayerFixture.h"
 
 #include "addin-pages/AbstractPageFactory.h"
+#include "addin-pages/tests/TrayPageFakes.h"
 #include "common/DirectoryInfo.h"
 #include "common/RecorderWindowHooks.h"
 #include "common/TGlob.h"
@@ -19,25 +20,7 @@ using testing_support::processEventsUntil;
 namespace {
 
 // The part of a recorder window the factories look at: its playlist.
-class Dialog : public IZavForm {
-public:
-    IPlaylistPtr playList;
-    QWidget form;
-
-    IPlaylistPtr getPlayList() override { return playList; }
-    QWidget* getForm() override { return &form; }
-    AutoPlayer* getAutoPlayManager() override { return nullptr; }
-    void setAutoPlayManager(AutoPlayer*) override { }
-    QObject* getSkin() override { return nullptr; }
-    void setSkin(QObject*) override { }
-    ISoundTrackPtr getSound() override { return nullptr; }
-    void setPlayList(const IPlaylistPtr& value) override { playList = value; }
-    QObject* getTrayManagerUntyped() override { return nullptr; }
-    void updateTitle() override { }
-    QRect getSideBarBounds() override { return {}; }
-    void translate() override { }
-    void executeAction(int, bool) override { }
-};
+using Dialog = tray_fakes::Host;
 
 class PageFactoryTest : public SoundLayerTest {
 protected:

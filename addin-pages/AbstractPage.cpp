@@ -1,0 +1,141 @@
+#include "addin-pages/AbstractPage.h"
+
+#include "addin-pages/SkinApplication.h"
+#include "sounds/IZavForm.h"
+
+#include <QMetaObject>
+#include <QVariant>
+#include <QWidget>
+
+namespace tellora {
+
+namespace {
+
+constexpr int kCloseTrayAction = 73;
+constexpr int kRightMargin = 40;
+
+} // namespace
+
+AbstractPage::AbstractPage(IZavForm& dialog)
+    : QObject(dialog.getForm())
+    , fDialog(dialog)
+{
+}
+
+AbstractPage::~AbstractPage()
+{
+    // Last made, first freed: a later control may lean on an earlier one (a label on its frame).
+    while (!fComponents.empty()) {
+        QPointer<QObject> control = fComponents.back();
+        fComponents.pop_back();
+        delete control.data();
+    }
+}
+
+QWidget* AbstractPage::form() const
+{
+    return fDialog.getForm();
+}
+
+void AbstractPage::adopt(QObject* control)
+{
+    // A control follows its page's visibility, also when the form is on the screen already (a
+    // child added to a shown widget would otherwise stay hidden).
+    if (auto* widget = qobject_cast<QWidget*>(control)) {
+        if (!widget->parent())
+            widget->setParent(form());
+        widget->setVisible(fVisible);
+    }
+    fComponents.emplace_back(control);
+}
+
+std::vector<QObject*> AbstractPage::components() const
+{
+    std::vector<QObject*> alive;
+    for (const auto& control : fComponents)
+        if (control)
+            alive.push_back(control.data());
+    return alive;
+}
+
+void AbstractPage::setVisible(bool value)
+{
+    if (value)
+        showComponents();
+    else
+        hideComponents();
+}
+
+void AbstractPage::notifyMicLevel(double) { }
+
+void AbstractPage::skinChanged(const ZavSkin& skin)
+{
+    for (QObject* control : components())
+        skin_application::applyToComponent(skin, control);
+}
+
+void AbstractPage::playListChanged(const IPlaylistPtr&) { }
+
+void AbstractPage::executeAction(int actionId, bool async)
+{
+    // The host posts the action to itself for async and runs it from its event loop.
+    fDialog.executeAction(actionId, async);
+}
+
+void AbstractPage::showComponents()
+{
+    if (fVisible)
+        return;
+    fVisible = true;
+    for (QObject* control : components())
+        if (auto* widget = qobject_cast<QWidget*>(control))
+            widget->setVisible(true);
+}
+
+void AbstractPage::hideComponents()
+{
+    if (!fVisible)
+        return;
+    fVisible = false;
+    for (QObject* control : components())
+        if (auto* widget = qobject_cast<QWidget*>(control))
+            widget->setVisible(false);
+}
+
+void AbstractPage::onStateChanged(SoundMgrState*) { }
+
+void AbstractPage::onContextPopup(QObject*, QPoint, bool&) { }
+
+void AbstractPage::release()
+{
+    if (fReleased)
+        return;
+    fReleased = true;
+    hideComponents();
+    deleteLater();
+}
+
+void AbstractPage::closeTray()
+{
+    fDialog.executeAction(kCloseTrayAction, false);
+}
+
+void AbstractPage::tagButtonClick(QObject* sender)
+{
+    if (qobject_cast<QWidget*>(sender))
+        executeAction(sender->property("Tag").toInt(), false);
+}
+
+int AbstractPage::widthToRightMargin(int left) const
+{
+    return form()->width() - left - kRightMargin;
+}
+
+QString AbstractPage::pageClassName() const
+{
+    // The C++ class name without its namespace, as the tray manager compares it.
+    const QString name = QString::fromLatin1(metaObject()->className());
+    return name.mid(name.lastIndexOf(QLatin1Char(':')) + 1);
+}
+
+} // namespace tellora

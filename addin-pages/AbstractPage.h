@@ -1,0 +1,102 @@
+#pragma once
+
+#include "addin-pages/AddinPagesExport.h"
+#include "sounds/IPlaylist.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <vector>
+
+class QWidget;
+
+namespace tellora {
+
+class IZavForm;
+class SoundMgrState;
+class ZavSkin;
+
+// One page of the recorder window's tray. A page is no widget of its own: the controls it makes
+// lie directly on the host's form (the form is their parent), but the page owns them, in the order
+// it made them, and frees them from the last to the first when it goes. The tray manager ends a
+// page only through release. Main thread only.
+class TELLORA_ADDIN_PAGES_EXPORT AbstractPage : public QObject {
+    Q_OBJECT
+public:
+    // The page belongs to dialog's form and is visible, with no controls yet.
+    explicit AbstractPage(IZavForm& dialog);
+    ~AbstractPage() override;
+
+    bool visible() const { return fVisible; }
+    // showComponents for true, hideComponents for false.
+    void setVisible(bool value);
+    // Space the page keeps below the side bar; 0 for every page of this system.
+    int SideHeight() const { return fSideHeight; }
+    // A playlist page that stays in the tray, hidden, while a take runs.
+    bool DisplayWhenRecording() const { return fDisplayWhenRecording; }
+
+    virtual int getMinHeight() { return 600; }
+    virtual void notifyMicLevel(double level);
+    // The skin on every control the page owns, in the order they were made.
+    virtual void skinChanged(const ZavSkin& skin);
+    virtual void playListChanged(const IPlaylistPtr& newPlaylist);
+    virtual void translate() { }
+    virtual bool isModal() { return false; }
+    // With async the host runs the action from its event loop, otherwise at once.
+    virtual void executeAction(int actionId, bool async);
+    // Shows the owned controls; nothing when the page is visible already.
+    virtual void showComponents();
+    // Hides the owned controls; nothing when the page is hidden already.
+    virtual void hideComponents();
+    virtual void onStateChanged(SoundMgrState* newState);
+    virtual void onContextPopup(QObject* sender, QPoint mousePos, bool& handled);
+    // Ends the page. Its controls disappear at once, but the page and its controls are freed
+    // only when the running event is over: a page's own button may close the tray from its
+    // click, and that click must not return into a freed button.
+    virtual void release();
+
+    IZavForm& getDialog() const { return fDialog; }
+    // Closes the tray at once (action 73 on the host).
+    void closeTray();
+    // The click of a page button: runs the action in the sender's "Tag" at once.
+    void tagButtonClick(QObject* sender);
+    // The width a control at left may take so that 40 pixels stay free at the form's right edge.
+    int widthToRightMargin(int left) const;
+    // The controls the page owns, in the order it made them (those still alive).
+    std::vector<QObject*> components() const;
+    bool isReleased() const { return fReleased; }
+
+    // A class name of the page, as the tray manager compares it ("MenuPage").
+    virtual QString pageClassName() const;
+
+protected:
+    // Makes control one of the page's own: put on the host's form, freed with the page.
+    template <class Control> Control* own(Control* control)
+    {
+        adopt(control);
+        return control;
+    }
+    QWidget* form() const;
+
+    int fSideHeight = 0;
+    bool fDisplayWhenRecording = false;
+
+private:
+    void adopt(QObject* control);
+
+    IZavForm& fDialog;
+    bool fVisible = true;
+    bool fReleased = false;
+    std::vector<QPointer<QObject>> fComponents;
+};
+
+// A page that shows a playlist; the tray manager calls reactivate when it comes to the front
+// again.
+class TELLORA_ADDIN_PAGES_EXPORT AbstractPlayListPage : public AbstractPage {
+    Q_OBJECT
+public:
+    using AbstractPage::AbstractPage;
+    virtual void reactivate() { }
+};
+
+} // namespace tellora

@@ -1,0 +1,315 @@
+#include "addin-pages/TrayManager.h"
+
+#include "addin-pages/AbstractPage.h"
+#include "addin-pages/AbstractPageFactory.h"
+#include "common/AppProps.h"
+#include "common/Exception.h"
+#include "common/UserDialogs.h"
+#include "sounds/IZavForm.h"
+#include "sounds/SoundMgr.h"
+#include "sounds/SoundMgrIdle.h"
+#include "sounds/SoundMgrRecordingPhase.h"
+#include "wizards/TFoZavBrowser.h"
+
+#include <QWidget>
+
+namespace tellora {
+
+namespace {
+
+const QString kRecordingPage = QStringLiteral("RecordingPage");
+
+bool isRecordingPage(const AbstractPage* page)
+{
+    return page && page->pageClassName() == kRecordingPage;
+}
+
+bool isPlayListPage(AbstractPage* page)
+{
+    return qobject_cast<AbstractPlayListPage*>(page) != nullptr;
+}
+
+bool isRecordingPhase(const SoundMgrState* state)
+{
+    return dynamic_cast<const SoundMgrRecordingPhase*>(state) != nullptr;
+}
+
+void beep()
+{
+    UserDialogs::instance()->beep();
+}
+
+} // namespace
+
+TrayManager::TrayManager(IZavForm& owner, TTrayPageAdjustEvent onTrayPageAdjust, QSize defDimensions)
+    : QObject(owner.getForm())
+    , fOwner(owner)
+    , fDimensions(defDimensions)
+    , fOnTrayPageAdjust(std::move(onTrayPageAdjust))
+    , fShowHelp([](QWidget* window, const QString& page) {
+        TFoZavBrowser::showHelpConditional(window, page, true);
+    })
+{
+}
+
+// The pages belong to the window's form and go with it.
+TrayManager::~TrayManager() = default;
+
+void TrayManager::adjust(bool trayOpen, int newWidth, int newHeight)
+{
+    if (fOnTrayPageAdjust)
+        fOnTrayPageAdjust(trayOpen, newWidth, newHeight);
+}
+
+void TrayManager::reactivateIfPlayList(AbstractPage* page)
+{
+    if (auto* playListPage = qobject_cast<AbstractPlayListPage*>(page))
+        playListPage->reactivate();
+}
+
+AbstractPage* TrayManager::showTray(const QString& factoryClass)
+{
+    if (fActivePage && fActivePage->visible() && factoryClass.contains(fActivePage->pageClassName()))
+        return fActivePage;
+
+    AbstractPageFactory* factory = nullptr;
+    if (!factoryClass.isEmpty())
+        factory = AbstractPageFactory::getPageFactory(factoryClass);
+    else if (fActivePage) {
+        fActivePage->setVisible(true);
+        return fActivePage;
+    } else if (const AppProps* props = AppProps::getInstance();
+               props && props->ModuleName() == QLatin1String(AppProps::kMainModule))
+        factory = AbstractPageFactory::getPageFactory(QStringLiteral("DirectoryListPageFactory"));
+    if (!factory)
+        return nullptr;
+
+    AbstractPage* oldPage = fActivePage;
+    fReleasingActivePage = oldPage != nullptr;
+    struct ClearReleasing {
+        bool& flag;
+        ~ClearReleasing() { flag = false; }
+    } clearReleasing { fReleasingActivePage };
+
+    adjust(true, fDimensions.width(), fDimensions.height());
+    AbstractPage* page = factory->showPage(fOwner);
+    fActivePage = page;
+    if (oldPage && oldPage != page)
+        oldPage->release();
+    return page;
+}
+
+void TrayManager::hideTray()
+{
+    if (fActivePage) {
+        fActivePage->release();
+        fActivePage = fAlternatePage;
+        fAlternatePage = nullptr;
+        reactivateIfPlayList(fActivePage);
+    }
+    adjust(false, 0, 0);
+}
+
+void TrayManager::closeActivePage()
+{
+    if (!fActivePage)
+        return;
+    AbstractPage* oldPage = fActivePage;
+    fActivePage = fAlternatePage;
+    fAlternatePage = nullptr;
+    oldPage->release();
+    if (fActivePage) {
+        fActivePage->setVisible(true);
+        reactivateIfPlayList(fActivePage);
+    } else
+        adjust(false, 0, 0);
+}
+
+void TrayManager::releaseAlternatePage()
+{
+    if (AbstractPage* page = fAlternatePage) {
+        fAlternatePage = nullptr;
+        page->release();
+    }
+}
+
+bool TrayManager::swapPages()
+{
+    if (!fActivePage || !fAlternatePage)
+        return false;
+    std::swap(fActivePage, fAlternatePage);
+    fAlternatePage->setVisible(false);
+    fActivePage->setVisible(true);
+    return true;
+}
+
+void TrayManager::showRecordingPage()
+{
+    if (fActivePage && !isRecordingPage(fActivePage)) {
+        releaseAlternatePage();
+        AbstractPage* page = fActivePage;
+        fActivePage = nullptr;
+        if (isPlayListPage(page) && page->DisplayWhenRecording()) {
+            fAlternatePage = page;
+            page->setVisible(false);
+            page->onStateChanged(SoundMgrInitializingRecord::instance());
+        } else
+            page->release();
+    }
+    if (fActivePage)
+        return;
+    AbstractPageFactory* factory
+        = AbstractPageFactory::getPageFactory(QStringLiteral("RecordingPageFactory"));
+    if (!factory)
+        return;
+    adjust(true, fDimensions.width(), fDimensions.height());
+    fActivePage = factory->showPage(fOwner);
+    // The help comes after the events already pending (the page's first paint among them) and
+    // from the event loop: no nested loop runs inside the state change that got us here.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (fShowHelp)
+                fShowHelp(fOwner.getForm(), QStringLiteral("record.html"));
+        },
+        Qt::QueuedConnection);
+}
+
+void TrayManager::showAudioSetupPage()
+{
+    if (fActivePage)
+        return;
+    AbstractPageFactory* factory = AbstractPageFactory::getPageFactory(QStringLiteral("OptionsPageFactory"));
+    if (!factory)
+        return;
+    adjust(true, fDimensions.width(), fDimensions.height());
+    fActivePage = factory->showPage(fOwner);
+    UserDialogs::instance()->showMessage(MessageKind::Information, QStringLiteral("Not implemented"));
+}
+
+AbstractPage* TrayManager::getRecordingPage() const
+{
+    if (isRecordingPage(fActivePage))
+        return fActivePage;
+    if (isRecordingPage(fAlternatePage))
+        return fAlternatePage;
+    return nullptr;
+}
+
+bool TrayManager::isModal() const
+{
+    return fActivePage && fActivePage->isModal();
+}
+
+void TrayManager::executeAction(int actionId)
+{
+    switch (actionId) {
+    case ACTION_FACEBOOK:
+        if (fActivePage && fAlternatePage)
+            beep();
+        else
+            showTray(QStringLiteral("FacebookUploadPageFactory"));
+        break;
+    case ACTION_EXPORT:
+        beep();
+        break;
+    default:
+        if (fActivePage)
+            fActivePage->executeAction(actionId, false);
+    }
+}
+
+void TrayManager::onContextPopup(QObject* sender, QPoint mousePos, bool& handled)
+{
+    if (fActivePage)
+        fActivePage->onContextPopup(sender, mousePos, handled);
+}
+
+void TrayManager::OnSelectedItemChanged(IPlaylist*)
+{
+    if (isRecordingPage(fActivePage) && !fReleasingActivePage
+        && !isRecordingPhase(SoundMgr::getInstance().State()))
+        closeActivePage();
+}
+
+void TrayManager::notifyMicLevel(double level)
+{
+    if (fActivePage)
+        fActivePage->notifyMicLevel(level);
+}
+
+void TrayManager::onStateChanged(SoundMgrState* newState)
+{
+    if (isRecordingPhase(newState)) {
+        onRecordingPhase(newState);
+        return;
+    }
+    if (newState == SoundMgrIdle::instance()) {
+        if (fActivePage)
+            fActivePage->onStateChanged(newState);
+        if (AbstractPage* alternate = fAlternatePage) {
+            if (isRecordingPage(alternate)) {
+                QMetaObject::invokeMethod(alternate, "checkPeakLevel", Qt::DirectConnection);
+                releaseAlternatePage();
+                reactivateIfPlayList(fActivePage);
+            } else
+                alternate->onStateChanged(newState);
+        }
+        return;
+    }
+    if (fActivePage)
+        fActivePage->onStateChanged(newState);
+    if (fAlternatePage)
+        fAlternatePage->onStateChanged(newState);
+}
+
+void TrayManager::onRecordingPhase(SoundMgrState* state)
+{
+    if (state == SoundMgrInitializingRecord::instance()) {
+        const QString active = fActivePage ? fActivePage->pageClassName() : QString();
+        if (active != QLatin1String("AudioSetupPage") && active != QLatin1String("OptionsPage"))
+            showRecordingPage();
+    } else if (state == SoundMgrPausingRecord::instance() || state == SoundMgrRecorderPlayback::instance()) {
+        if (!fActivePage)
+            return;
+        if (isRecordingPage(fActivePage) || !fAlternatePage)
+            fActivePage->onStateChanged(state);
+        else if (isRecordingPage(fAlternatePage) && swapPages())
+            fActivePage->onStateChanged(state);
+    } else if (state == SoundMgrRecording::instance() || state == SoundMgrStoppingrecord::instance()) {
+        if (!fActivePage)
+            return;
+        if (isRecordingPage(fActivePage)) {
+            // The page set aside comes to the front while the take runs.
+            swapPages();
+            reactivateIfPlayList(fActivePage);
+        }
+        fActivePage->onStateChanged(state);
+    } else
+        throw Exception(QStringLiteral("Invalide state: ") + QString::fromLatin1(state->className()));
+}
+
+void TrayManager::skinChanged(const ZavSkin* oldSkin, const ZavSkin& newSkin)
+{
+    const bool differs = oldSkin != &newSkin;
+    for (AbstractPage* page : { fActivePage.data(), fAlternatePage.data() })
+        if (page && (differs || isRecordingPage(page)))
+            page->skinChanged(newSkin);
+}
+
+void TrayManager::playlistChanged(const IPlaylistPtr& newPlayList, const QString& pageClassname)
+{
+    if (pageClassname.isEmpty()) {
+        hideTray();
+        return;
+    }
+    if (fActivePage && fActivePage->pageClassName() == pageClassname) {
+        fActivePage->playListChanged(newPlayList);
+        return;
+    }
+    showTray(pageClassname);
+    if (fActivePage)
+        fActivePage->playListChanged(newPlayList);
+}
+
+} // namespace tellora

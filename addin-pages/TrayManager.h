@@ -1,0 +1,81 @@
+#pragma once
+
+#include "addin-pages/AddinPagesExport.h"
+#include "shell/TrayPageAdjustEvent.h"
+#include "sounds/IPlaylist.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QSize>
+#include <functional>
+
+namespace tellora {
+
+class AbstractPage;
+class IZavForm;
+class SoundMgrState;
+class ZavSkin;
+
+// Decides which page the recorder window's tray shows. It keeps at most two pages: the active
+// page, shown, and an alternate page that waits hidden while a take runs and comes back after
+// it. Pages are built by the page factories and belong to the window's form; the manager ends
+// them only through their release. Main thread only.
+class TELLORA_ADDIN_PAGES_EXPORT TrayManager : public QObject {
+    Q_OBJECT
+public:
+    // Asked to show a help page on the window, once in the session ("record.html").
+    using HelpShower = std::function<void(QWidget* owner, const QString& page)>;
+
+    // defDimensions: the size the tray opens at.
+    TrayManager(IZavForm& owner, TTrayPageAdjustEvent onTrayPageAdjust, QSize defDimensions);
+    ~TrayManager() override;
+
+    // The page of the named factory (ignoring case), built and opened; the active page again when
+    // it is visible and its class name lies inside the name. An empty name shows the active page
+    // again, or on an empty tray builds the folder page in the main program only. None for a
+    // name no factory bears; nothing changes then.
+    AbstractPage* showTray(const QString& factoryClass);
+    // Ends the active page, brings the alternate page forward and closes the tray.
+    void hideTray();
+    // Puts the recording page into the tray; the help on recording follows once the events
+    // already pending have run.
+    void showRecordingPage();
+    // The options page, only on an empty tray.
+    void showAudioSetupPage();
+    AbstractPage* getRecordingPage() const;
+    AbstractPage* getActivePage() const { return fActivePage; }
+    AbstractPage* getAlternatePage() const { return fAlternatePage; }
+    bool isModal() const;
+    void executeAction(int actionId);
+    void onContextPopup(QObject* sender, QPoint mousePos, bool& handled);
+    // The window's playlist events.
+    void OnSelectedItemChanged(IPlaylist* sender);
+    void OnContentChanged(IPlaylist*) { }
+    void notifyMicLevel(double level);
+    // A recording phase other than the five the manager knows raises "Invalide state: ".
+    void onStateChanged(SoundMgrState* newState);
+    void skinChanged(const ZavSkin* oldSkin, const ZavSkin& newSkin);
+    void playlistChanged(const IPlaylistPtr& newPlayList, const QString& pageClassname);
+
+    // For tests: how the help page is shown (the help window by default).
+    void setHelpShower(HelpShower shower) { fShowHelp = std::move(shower); }
+
+private:
+    void closeActivePage();
+    void releaseAlternatePage();
+    bool swapPages();
+    void onRecordingPhase(SoundMgrState* state);
+    void adjust(bool trayOpen, int newWidth, int newHeight);
+    void reactivateIfPlayList(AbstractPage* page);
+
+    IZavForm& fOwner;
+    bool fReleasingActivePage = false;
+    QPointer<AbstractPage> fActivePage;
+    QPointer<AbstractPage> fAlternatePage;
+    QSize fDimensions;
+    TTrayPageAdjustEvent fOnTrayPageAdjust;
+    HelpShower fShowHelp;
+};
+
+} // namespace tellora
