@@ -143,7 +143,7 @@ void DirectoryFileListPage::applyColours(const ZavSkin& skin)
 
 void DirectoryFileListPage::refreshList()
 {
-    lblPath->setText(QStringLiteral("..\\") + fDirectoryPlaylist->Directory()->Name());
+    lblPath->setText(QStringLiteral("../") + fDirectoryPlaylist->Directory()->Name());
     lblPath->adjustSize();
     lblPath->resize(lblPath->width(), 20);
     btnChange->move(changeButtonLeft(lblPath->geometry().right() + 1, form()->width()), btnDir->y() - 6);

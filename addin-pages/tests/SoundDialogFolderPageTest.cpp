@@ -58,7 +58,7 @@ TEST_F(SoundDialogFolderPageTest, TheListAndThePlaylistFollowEachOther)
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(rows(list), (QStringList { "a.wav", "b.wav" }));
     EXPECT_EQ(list->currentRow(), w.getPlayList()->getSelectedIndex());
-    EXPECT_EQ(w.findChild<QLabel*>("lblPath")->text(), "..\\voice");
+    EXPECT_EQ(w.findChild<QLabel*>("lblPath")->text(), "../voice");
     saveGrab(w, "SoundDialogFolderPageTest-voice-messages");
 
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCentre(list, 1));
