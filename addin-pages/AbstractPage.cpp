@@ -1,8 +1,12 @@
 #include "addin-pages/AbstractPage.h"
 
 #include "addin-pages/SkinApplication.h"
+#include "addin-pages/TFoSoundDialog2.h"
+#include "addin-pages/ZavSkinProvider.h"
+#include "shell/ZavSkin.h"
 #include "sounds/IZavForm.h"
 
+#include <QLabel>
 #include <QMetaObject>
 #include <QVariant>
 #include <QWidget>
@@ -13,6 +17,7 @@ namespace {
 
 constexpr int kCloseTrayAction = 73;
 constexpr int kRightMargin = 40;
+constexpr int kPageLeft = 402;
 
 } // namespace
 
@@ -35,6 +40,27 @@ AbstractPage::~AbstractPage()
 QWidget* AbstractPage::form() const
 {
     return fDialog.getForm();
+}
+
+const ZavSkin& AbstractPage::hostSkin() const
+{
+    if (auto* window = qobject_cast<TFoSoundDialog2*>(form()))
+        return window->skin();
+    return ZavSkinProvider::getInstance().getDefaultSkin();
+}
+
+QLabel* AbstractPage::createPageTitle(const QString& text)
+{
+    auto* title = own(new QLabel(text, form()));
+    title->setObjectName(QStringLiteral("lblPage"));
+    title->setGeometry(kPageLeft, 76, 350, 30);
+    title->setWordWrap(false);
+    QFont font = title->font();
+    font.setBold(true);
+    font.setPointSize(14);
+    title->setFont(font);
+    skin_application::applyToComponent(hostSkin(), title);
+    return title;
 }
 
 void AbstractPage::adopt(QObject* control)

@@ -689,9 +689,13 @@ void TFoSoundDialog2::dropEvent(QDropEvent* event)
 
 void TFoSoundDialog2::showSkin(ZavSkin& skin)
 {
+    const ZavSkin* old = fSkin;
     fSkin = &skin;
     fSkin->applyTo(this);
     applySkinColours(skin);
+    // The tray's pages follow, also when the skin stayed (the recording page then refreshes).
+    if (fTrayMgr)
+        fTrayMgr->skinChanged(old, skin);
 }
 
 void TFoSoundDialog2::setRecordingDisabled(bool value)
