@@ -5,17 +5,25 @@
 #include "addin-pages/MenuPage.h"
 #include "addin-pages/TrayManager.h"
 #include "addin-pages/ZavSkinProvider.h"
+#include "addin-pages/ZavSpeedMenu.h"
+#include "common/FileInfo.h"
 #include "common/WindowMessageEvent.h"
 #include "shell/UpdateCheck.h"
+#include "shell/ZavMenuItem.h"
 #include "shell/ZavSkin.h"
 #include "shell/controls/OzBiColorTransButton.h"
 #include "shell/controls/TOzSpeedButton.h"
+#include "sounds/SoundMgr.h"
+#include "sounds/SoundMgrPlayingPhase.h"
+#include "sounds/SoundTrack.h"
+#include "sounds/SoundTrackFactory.h"
 #include "testing/EventLoopWait.h"
 #include "testing/SkinFixtures.h"
 
+#include <QContextMenuEvent>
 #include <QStandardPaths>
 
-// The recorder window's menu page over the real sound manager and the fake recorder component,
+// The recorder window's menu page and quick menu over the real sound manager and the fake recorder component,
 // with the window's own factories.
 
 namespace {
@@ -208,4 +216,193 @@ TEST_F(SoundDialogMenuTest, IconsKeepTheirColourWhenTheSkinChanges)
     for (auto* found : icons)
         EXPECT_EQ(colorToQColor(found->ForegroundColor()), colouredTray) << found->objectName().toStdString();
     saveGrab(w, "SoundDialogMenuTest-after-skin-change");
+}
+
+namespace {
+
+// The quick menu as the user opens it: a right click on the head.
+class SoundDialogQuickMenuTest : public SoundDialogMenuTest {
+protected:
+    void TearDown() override
+    {
+        ZavSpeedMenu::setConnectivityCheck(nullptr);
+        SoundDialogMenuTest::TearDown();
+    }
+    ZavSpeedMenu* rightClick(TFoSoundDialog2& w)
+    {
+        const QPoint at(180, 60);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, w.mapToGlobal(at));
+        QApplication::sendEvent(&w, &event);
+        auto* menu = w.findChild<ZavSpeedMenu*>();
+        EXPECT_TRUE(menu && testing_support::processEventsUntil([menu] { return menu->isVisible(); }, 5000));
+        return menu;
+    }
+    // The top-level item with this English title.
+    static QAction* item(QMenu* menu, const char* englishTitle)
+    {
+        for (QAction* action : menu->actions())
+            if (auto* zavItem = qobject_cast<ZavMenuItem*>(action);
+                zavItem && zavItem->englishTitle() == englishTitle)
+                return action;
+        return nullptr;
+    }
+    // Opens the head's submenu from the keyboard, as a user does it; its items set up as they show.
+    static QMenu* openSubmenu(ZavSpeedMenu* menu, const char* head)
+    {
+        QAction* action = item(menu, head);
+        if (!action || !action->menu())
+            return nullptr;
+        menu->setActiveAction(action);
+        QTest::keyClick(menu, Qt::Key_Right);
+        QMenu* submenu = action->menu();
+        return testing_support::processEventsUntil([submenu] { return submenu->isVisible(); }, 5000)
+            ? submenu
+            : nullptr;
+    }
+    void waitFor(SoundMgrState* state)
+    {
+        ASSERT_TRUE(testing_support::processEventsUntil([state] { return SoundMgr::getInstance().State() == state; }))
+            << "waiting for " << state->className() << ", still " << SoundMgr::getInstance().State()->className();
+    }
+};
+
+} // namespace
+
+// Idle: everything; a sound playing: nothing; a take running: only the skins.
+TEST_F(SoundDialogQuickMenuTest, TopLevelItemsFollowTheSoundManagersState)
+{
+    TFoSoundDialog2& w = open();
+    const char* const heads[] = { "Skins...", "Sound effects...", "Export", "Options", "Help" };
+    const auto shown = [&](const char* name) {
+        ZavSpeedMenu* menu = rightClick(w);
+        std::vector<bool> enabled;
+        for (const char* head : heads) {
+            QAction* action = item(menu, head);
+            EXPECT_TRUE(action) << head;
+            enabled.push_back(action && action->isEnabled());
+        }
+        saveGrab(*menu, QStringLiteral("SoundDialogQuickMenuTest-%1").arg(QLatin1String(name)));
+        menu->hide();
+        return enabled;
+    };
+    EXPECT_EQ(shown("idle"), std::vector<bool>({ true, true, true, true, true }));
+
+    QTest::mouseClick(w.findChild<QWidget*>("btnPlay"), Qt::LeftButton);
+    waitFor(SoundMgrPlaying::instance());
+    EXPECT_EQ(shown("playing"), std::vector<bool>({ false, false, false, false, false }));
+    w.executeAction(82, false);
+    waitFor(SoundMgrIdle::instance());
+
+    // A take asks for its help page; no help window in this test.
+    w.getTrayManager().setHelpShower([](QWidget*, const QString&) {});
+    QTest::mouseClick(w.findChild<QWidget*>("btnRecord"), Qt::LeftButton);
+    // The take starts paused or running, as the recording options say.
+    ASSERT_TRUE(testing_support::processEventsUntil([] {
+        const SoundMgrState* state = SoundMgr::getInstance().State();
+        return state == SoundMgrRecording::instance() || state == SoundMgrPausingRecord::instance();
+    }));
+    EXPECT_EQ(shown("recording"), std::vector<bool>({ true, false, false, false, false }));
+    w.executeAction(82, false);
+    waitFor(SoundMgrIdle::instance());
+}
+
+// The web's items need a connection; "Save as MP3 file..." needs an MP3 sound or an encoder.
+TEST_F(SoundDialogQuickMenuTest, SubmenusFollowConnectivityAndTheMp3Encoder)
+{
+    writeWav(voice + "/c.mp3", 0.5);
+    TFoSoundDialog2& w = open();
+    struct Case {
+        bool online;
+        const char* encoder;
+        int selected; // 0 a.wav, 2 c.mp3
+        bool webItems;
+        bool saveAsMp3;
+    };
+    const Case cases[] = {
+        { true, "", 0, true, false },
+        { false, "", 0, false, false },
+        { true, "/usr/lib/libtellora-lame.so", 0, true, true },
+        { false, "", 2, false, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+            << "online " << c.online << ", encoder '" << c.encoder << "', item " << c.selected);
+        ZavSpeedMenu::setConnectivityCheck([online = c.online] { return online; });
+        AppProps::setStringProperty(AppProps::subKey("Paths"), "LameEncoder", c.encoder);
+        w.getPlayList()->setSelectedIndex(c.selected);
+
+        ZavSpeedMenu* menu = rightClick(w);
+        QMenu* skins = openSubmenu(menu, "Skins...");
+        ASSERT_TRUE(skins);
+        EXPECT_EQ(item(skins, "Select web skin...")->isEnabled(), c.webItems);
+        EXPECT_EQ(item(skins, "Create new skin...")->isEnabled(), c.webItems);
+        EXPECT_TRUE(item(skins, "Select local skin...")->isEnabled());
+        skins->hide();
+        QMenu* effects = openSubmenu(menu, "Sound effects...");
+        ASSERT_TRUE(effects);
+        EXPECT_EQ(item(effects, "Select web sound...")->isEnabled(), c.webItems);
+        effects->hide();
+        QMenu* exports = openSubmenu(menu, "Export");
+        ASSERT_TRUE(exports);
+        EXPECT_TRUE(item(exports, "Save to file...")->isEnabled());
+        EXPECT_EQ(item(exports, "Save as MP3 file...")->isEnabled(), c.saveAsMp3);
+        if (c.saveAsMp3 && c.selected == 2)
+            saveGrab(*exports, "SoundDialogQuickMenuTest-export");
+        menu->hide();
+    }
+}
+
+// Unticked, "Display as default" sends 42, which makes the window's skin the default; the next
+// time the menu opens it is ticked, and a click sends -42.
+TEST_F(SoundDialogQuickMenuTest, DisplayAsDefaultTwiceSends42ThenMinus42)
+{
+    const QUuid other("{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9}");
+    const QString userSkins
+        = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Tellora/Skins";
+    QDir().mkpath(userSkins);
+    skin_fixtures::SkinEntries("title=Other\r\nversion=2.0\r\ncolor.display.foreground=F0F0F0\r\n"
+                               "color.display.background=203040\r\n")
+        .write(userSkins + "/" + other.toString() + ".zip");
+    AppProps::setStringProperty(AppProps::rootKey(), "DefaultSkin", other.toString());
+    ZavSkinProvider::freeInstance();
+    {
+        // a.wav carries that skin as its own.
+        auto store = SoundTrackFactory::getDefaultFactory()->getStore();
+        const ISoundTrackPtr sound = SoundTrack::createFromFile(FileInfo::create(voice + "/a.wav"), store);
+        sound->setSkinId(other);
+        store->saveHeader(sound, false);
+    }
+    TFoSoundDialog2& w = open();
+    ASSERT_EQ(w.skin().SkinId(), other);
+    // The built-in skin becomes the default; the window keeps the sound's own.
+    w.executeAction(42, false);
+    ASSERT_EQ(ZavSkinProvider::getDefaultSkinId(), ZavSkin::defaultSkinId());
+    ASSERT_EQ(w.skin().SkinId(), other);
+
+    PostedActions posted(w);
+    const struct {
+        bool tickedBefore;
+        int sent;
+        QUuid defaultAfter;
+    } clicks[] = { { false, 42, other }, { true, -42, ZavSkin::defaultSkinId() } };
+    for (const auto& click : clicks) {
+        SCOPED_TRACE(click.sent);
+        ZavSpeedMenu* menu = rightClick(w);
+        QMenu* skins = openSubmenu(menu, "Skins...");
+        ASSERT_TRUE(skins);
+        QAction* asDefault = item(skins, "Display as default");
+        EXPECT_EQ(asDefault->isChecked(), click.tickedBefore);
+        ASSERT_TRUE(asDefault->isEnabled());
+        saveGrab(*skins, QStringLiteral("SoundDialogQuickMenuTest-skins-%1").arg(click.sent));
+        QTest::mouseClick(skins, Qt::LeftButton, {}, skins->actionGeometry(asDefault).center());
+        EXPECT_EQ(ZavSkinProvider::getDefaultSkinId(),
+            click.defaultAfter == other ? ZavSkin::defaultSkinId() : other)
+            << "the action waits for its message";
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(posted.actions.back(), click.sent);
+        EXPECT_EQ(ZavSkinProvider::getDefaultSkinId(), click.defaultAfter);
+        EXPECT_EQ(w.skin().SkinId(), other);
+        menu->hide();
+    }
+    EXPECT_EQ(posted.actions, std::vector<int>({ 42, -42 }));
 }
