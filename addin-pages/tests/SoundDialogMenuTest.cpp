@@ -261,8 +261,10 @@ protected:
     }
     void waitFor(SoundMgrState* state)
     {
-        ASSERT_TRUE(testing_support::processEventsUntil([state] { return SoundMgr::getInstance().State() == state; }))
-            << "waiting for " << state->className() << ", still " << SoundMgr::getInstance().State()->className();
+        ASSERT_TRUE(testing_support::processEventsUntil([state] {
+            return SoundMgr::getInstance().State() == state;
+        })) << "waiting for "
+            << state->className() << ", still " << SoundMgr::getInstance().State()->className();
     }
 };
 
