@@ -49,17 +49,23 @@ const ZavSkin& AbstractPage::hostSkin() const
     return ZavSkinProvider::getInstance().getDefaultSkin();
 }
 
+QLabel* AbstractPage::createBoldLabel(const QString& text, const QRect& place, int pointSize)
+{
+    auto* label = own(new QLabel(text, form()));
+    label->setGeometry(place);
+    label->setWordWrap(false);
+    QFont font = label->font();
+    font.setBold(true);
+    font.setPointSize(pointSize);
+    label->setFont(font);
+    skin_application::applyToComponent(hostSkin(), label);
+    return label;
+}
+
 QLabel* AbstractPage::createPageTitle(const QString& text)
 {
-    auto* title = own(new QLabel(text, form()));
+    QLabel* title = createBoldLabel(text, QRect(kPageLeft, 76, 350, 30), 14);
     title->setObjectName(QStringLiteral("lblPage"));
-    title->setGeometry(kPageLeft, 76, 350, 30);
-    title->setWordWrap(false);
-    QFont font = title->font();
-    font.setBold(true);
-    font.setPointSize(14);
-    title->setFont(font);
-    skin_application::applyToComponent(hostSkin(), title);
     return title;
 }
 

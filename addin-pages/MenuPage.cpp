@@ -44,14 +44,7 @@ MenuPage::MenuPage(IZavForm& dialog)
 
 QLabel* MenuPage::heading(int left, int top, const char* text)
 {
-    auto* label = own(new QLabel(tellora::translate(text), form()));
-    label->setGeometry(left, top, 220, 20);
-    QFont font = label->font();
-    font.setBold(true);
-    font.setPointSize(11);
-    label->setFont(font);
-    skin_application::applyToComponent(hostSkin(), label);
-    return label;
+    return createBoldLabel(tellora::translate(text), QRect(left, top, 220, 20), 11);
 }
 
 void MenuPage::buildMenuPage()

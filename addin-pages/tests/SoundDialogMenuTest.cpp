@@ -43,20 +43,21 @@ protected:
     }
 };
 
-class SoundDialogMenuTest : public SoundDialogWindowTest {
+class SoundDialogMenuTest : public SoundDialogPagesTest {
 protected:
-    void SetUp() override
-    {
-        SoundDialogWindowTest::SetUp();
-        AbstractPageFactory::clearRegistry();
-        createRecorderWindowPageFactories();
-        useModule("mso-word");
-    }
     void TearDown() override
     {
-        SoundDialogWindowTest::TearDown();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        AbstractPageFactory::clearRegistry();
+        SoundDialogPagesTest::TearDown();
+        ZavSkinProvider::freeInstance();
+    }
+    // A skin archive in the user's skin folder, made the default for the next window.
+    static void installDefaultSkin(const QUuid& id, const QByteArray& properties)
+    {
+        const QString userSkins
+            = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Tellora/Skins";
+        QDir().mkpath(userSkins);
+        skin_fixtures::SkinEntries(properties).write(userSkins + "/" + id.toString() + ".zip");
+        AppProps::setStringProperty(AppProps::rootKey(), "DefaultSkin", id.toString());
         ZavSkinProvider::freeInstance();
     }
     MenuPage* openMenuPage(TFoSoundDialog2& w)
@@ -176,14 +177,8 @@ TEST_F(SoundDialogMenuTest, CheckForUpdatesRunsTheCheckAndPostsNothing)
 TEST_F(SoundDialogMenuTest, IconsKeepTheirColourWhenTheSkinChanges)
 {
     const QUuid coloured("{5a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9}");
-    const QString userSkins
-        = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Tellora/Skins";
-    QDir().mkpath(userSkins);
-    skin_fixtures::SkinEntries("title=Coloured\r\nversion=2.0\r\ncolor.tray.background=102030\r\n"
-                               "color.tray.foreground=20C0E0\r\n")
-        .write(userSkins + "/" + coloured.toString() + ".zip");
-    AppProps::setStringProperty(AppProps::rootKey(), "DefaultSkin", coloured.toString());
-    ZavSkinProvider::freeInstance();
+    installDefaultSkin(coloured,
+        "title=Coloured\r\nversion=2.0\r\ncolor.tray.background=102030\r\ncolor.tray.foreground=20C0E0\r\n");
 
     TFoSoundDialog2& w = open();
     ASSERT_EQ(w.skin().SkinId(), coloured);
@@ -359,14 +354,9 @@ TEST_F(SoundDialogQuickMenuTest, SubmenusFollowConnectivityAndTheMp3Encoder)
 TEST_F(SoundDialogQuickMenuTest, DisplayAsDefaultTwiceSends42ThenMinus42)
 {
     const QUuid other("{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9}");
-    const QString userSkins
-        = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Tellora/Skins";
-    QDir().mkpath(userSkins);
-    skin_fixtures::SkinEntries("title=Other\r\nversion=2.0\r\ncolor.display.foreground=F0F0F0\r\n"
-                               "color.display.background=203040\r\n")
-        .write(userSkins + "/" + other.toString() + ".zip");
-    AppProps::setStringProperty(AppProps::rootKey(), "DefaultSkin", other.toString());
-    ZavSkinProvider::freeInstance();
+    installDefaultSkin(other,
+        "title=Other\r\nversion=2.0\r\ncolor.display.foreground=F0F0F0\r\ncolor.display.background="
+        "203040\r\n");
     {
         // a.wav carries that skin as its own.
         auto store = SoundTrackFactory::getDefaultFactory()->getStore();
