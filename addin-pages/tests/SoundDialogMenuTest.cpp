@@ -146,6 +146,9 @@ TEST_F(SoundDialogMenuTest, EntriesStandTenPixelsApartAndSubHeadingsThirtyFive)
     EXPECT_TRUE(teaser->isVisible());
     EXPECT_EQ(teaser->geometry(), QRect(75, 472, 799, 136));
     EXPECT_FALSE(teaser->pixmap().isNull());
+    // It keeps to the bottom edge when the window grows.
+    w.resize(w.width(), w.height() + 100);
+    EXPECT_EQ(teaser->geometry(), QRect(75, 572, 799, 136));
 }
 
 // "Check for updates" asks for the check itself, at once, and posts nothing; the other entries
