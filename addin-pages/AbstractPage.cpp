@@ -1,8 +1,12 @@
 #include "addin-pages/AbstractPage.h"
 
 #include "addin-pages/SkinApplication.h"
+#include "addin-pages/TFoSoundDialog2.h"
+#include "addin-pages/ZavSkinProvider.h"
+#include "shell/ZavSkin.h"
 #include "sounds/IZavForm.h"
 
+#include <QLabel>
 #include <QMetaObject>
 #include <QVariant>
 #include <QWidget>
@@ -13,6 +17,7 @@ namespace {
 
 constexpr int kCloseTrayAction = 73;
 constexpr int kRightMargin = 40;
+constexpr int kPageLeft = 402;
 
 } // namespace
 
@@ -35,6 +40,33 @@ AbstractPage::~AbstractPage()
 QWidget* AbstractPage::form() const
 {
     return fDialog.getForm();
+}
+
+const ZavSkin& AbstractPage::hostSkin() const
+{
+    if (auto* window = qobject_cast<TFoSoundDialog2*>(form()))
+        return window->skin();
+    return ZavSkinProvider::getInstance().getDefaultSkin();
+}
+
+QLabel* AbstractPage::createBoldLabel(const QString& text, const QRect& place, int pointSize)
+{
+    auto* label = own(new QLabel(text, form()));
+    label->setGeometry(place);
+    label->setWordWrap(false);
+    QFont font = label->font();
+    font.setBold(true);
+    font.setPointSize(pointSize);
+    label->setFont(font);
+    skin_application::applyToComponent(hostSkin(), label);
+    return label;
+}
+
+QLabel* AbstractPage::createPageTitle(const QString& text)
+{
+    QLabel* title = createBoldLabel(text, QRect(kPageLeft, 76, 350, 30), 14);
+    title->setObjectName(QStringLiteral("lblPage"));
+    return title;
 }
 
 void AbstractPage::adopt(QObject* control)

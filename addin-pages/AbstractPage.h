@@ -6,8 +6,10 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <vector>
 
+class QLabel;
 class QWidget;
 
 namespace tellora {
@@ -77,6 +79,13 @@ protected:
         return control;
     }
     QWidget* form() const;
+    // The skin the host shows; the default skin for a host that is not the recorder window.
+    const ZavSkin& hostSkin() const;
+    // The page's title on the host's form, owned by the page: left 402, top 76, 350 x 30, bold 14
+    // point, in the skin's tray foreground.
+    QLabel* createPageTitle(const QString& text);
+    // A bold label of the page on the host's form, in the skin's tray foreground.
+    QLabel* createBoldLabel(const QString& text, const QRect& place, int pointSize);
 
     int fSideHeight = 0;
     bool fDisplayWhenRecording = false;

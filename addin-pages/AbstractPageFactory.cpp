@@ -1,6 +1,7 @@
 #include "addin-pages/AbstractPageFactory.h"
 
 #include "addin-pages/DirectoryFileListPage.h"
+#include "addin-pages/MenuPage.h"
 #include "common/RecorderWindowHooks.h"
 #include "sounds/IPlaylist.h"
 #include "sounds/IZavForm.h"
@@ -135,7 +136,7 @@ void createRecorderWindowPageFactories()
         PageBuilder build;
     } factories[] = {
         { "DirectoryListPageFactory", &directoryListPriority, &buildPage<DirectoryFileListPage> },
-        { "MenuPageFactory", [](IZavForm&) { return 5; }, nullptr },
+        { "MenuPageFactory", [](IZavForm&) { return 5; }, &buildPage<MenuPage> },
         { "RecordingPageFactory", &recordingPriority, nullptr },
         { "OptionsPageFactory", [](IZavForm&) { return 4; }, nullptr },
         { "TranscriptionPageFactory", [](IZavForm&) { return 5; }, nullptr },

@@ -1,7 +1,5 @@
 #include "addin-pages/DirectoryFileListPage.h"
 
-#include "addin-pages/TFoSoundDialog2.h"
-#include "addin-pages/ZavSkinProvider.h"
 #include "common/DirectoryInfo.h"
 #include "common/Exception.h"
 #include "common/IFileInfo.h"
@@ -17,7 +15,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
-#include <QPainter>
 #include <optional>
 
 namespace tellora {
@@ -27,27 +24,6 @@ namespace {
 constexpr int kLeft = 402;
 constexpr int kContentTop = 134;
 constexpr TColor kInitialIconColour = 0x676A69;
-
-// The skin the host shows; the default skin for a host that is not the recorder window.
-const ZavSkin& hostSkin(IZavForm& dialog)
-{
-    if (auto* window = qobject_cast<TFoSoundDialog2*>(dialog.getForm()))
-        return window->skin();
-    return ZavSkinProvider::getInstance().getDefaultSkin();
-}
-
-// A folder in the button's initial colour on white, so that the two-colour button recolours it.
-QImage folderGlyph()
-{
-    QImage glyph(23, 18, QImage::Format_RGB32);
-    glyph.fill(Qt::white);
-    QPainter p(&glyph);
-    p.setPen(colorToQColor(kInitialIconColour));
-    p.setBrush(colorToQColor(kInitialIconColour));
-    p.drawRect(2, 3, 7, 2);
-    p.drawRect(2, 5, 18, 10);
-    return glyph;
-}
 
 void setColours(QWidget* widget, TColor foreground, std::optional<TColor> background = std::nullopt)
 {
@@ -94,19 +70,13 @@ int DirectoryFileListPage::changeButtonLeft(int pathRight, int formWidth)
 
 void DirectoryFileListPage::buildControls()
 {
-    const ZavSkin& skin = hostSkin(getDialog());
-    lblPage = own(new QLabel(tellora::translate("Voice messages"), form()));
-    lblPage->setObjectName(QStringLiteral("lblPage"));
-    lblPage->setGeometry(kLeft, 76, 350, 30);
-    QFont titleFont = lblPage->font();
-    titleFont.setBold(true);
-    titleFont.setPointSize(14);
-    lblPage->setFont(titleFont);
+    const ZavSkin& skin = hostSkin();
+    lblPage = createPageTitle(tellora::translate("Voice messages"));
 
     btnDir = own(new OzBiColorTransButton(form(), kInitialIconColour));
     btnDir->setObjectName(QStringLiteral("btnDir"));
     btnDir->setGeometry(kLeft, kContentTop, 23, 18);
-    btnDir->setGlyph(folderGlyph());
+    btnDir->setGlyph(QImage(QStringLiteral(":/addin-pages/EXPORT.png")));
     btnDir->setToolTip(tellora::translate("Click to change the folder"));
     connect(btnDir, &OzBiColorTransButton::OnClick, this, &DirectoryFileListPage::changeFolder);
 

@@ -20,6 +20,7 @@
 #include "shell/Startup.h"
 #include "shell/TFoDownloadProgress.h"
 #include "shell/ZavSkin.h"
+#include "shell/controls/OzBiColorTransButton.h"
 #include "shell/controls/TOzSpeedButton.h"
 #include "sounds/AbstractPlaylist.h"
 #include "sounds/DirectoryPlayList.h"
@@ -251,6 +252,9 @@ void SoundDialogActions::runAction(int action)
     case 43:
         clearSoundSkin();
         break;
+    case 70:
+        fWindow.btnHelp->click();
+        break;
     case 71:
         openUrl(ServiceAddresses::productSite());
         break;
@@ -400,6 +404,10 @@ bool SoundDialogActions::isWindowKey(const QKeyEvent& key, const QWidget* receiv
     case Qt::Key_MediaStop:
     case Qt::Key_MediaNext:
     case Qt::Key_MediaPrevious:
+    case Qt::Key_LaunchMail:
+    case Qt::Key_F1:
+    case Qt::Key_F5:
+    case Qt::Key_F6:
         return true;
     case Qt::Key_P:
     case Qt::Key_S:
@@ -453,6 +461,16 @@ bool SoundDialogActions::onKeyReleased(const QKeyEvent& key, const QWidget* rece
         break;
     case Qt::Key_MediaPrevious:
         fWindow.btnPrevious->click();
+        break;
+    case Qt::Key_F1:
+        fWindow.btnHelp->click();
+        break;
+    case Qt::Key_F5:
+    case Qt::Key_LaunchMail:
+        fWindow.btnEmail->click();
+        break;
+    case Qt::Key_F6:
+        fWindow.btnCustom->click();
         break;
     default:
         break;

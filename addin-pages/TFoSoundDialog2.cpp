@@ -7,7 +7,9 @@
 #include "addin-pages/SoundDialogTransport.h"
 #include "addin-pages/TrayManager.h"
 #include "addin-pages/ZavSkinProvider.h"
+#include "addin-pages/ZavSpeedMenu.h"
 #include "addin-pages/controls/OzCurvedSlider.h"
+#include "addin-pages/controls/OzSkinnedImage.h"
 #include "common/AppProps.h"
 #include "common/ErrorHandler.h"
 #include "common/Exception.h"
@@ -21,6 +23,7 @@
 #include "shell/TransportPictures.h"
 #include "shell/ZavSkin.h"
 #include "shell/controls/OzAudioProgressBar.h"
+#include "shell/controls/OzBiColorTransButton.h"
 #include "shell/controls/TOzSpeedButton.h"
 #include "shell/controls/VuMeter.h"
 #include "sounds/AutoPlayer.h"
@@ -33,8 +36,10 @@
 #include "sounds/SoundDuration.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundMgrRecordingPhase.h"
+#include "wizards/TFoZavBrowser.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -52,6 +57,8 @@ namespace tellora {
 namespace {
 
 TFoSoundDialog2* gLiveInstance = nullptr;
+// The colour the two-colour pictures are drawn in; the skin recolours them.
+constexpr TColor kInitialIconColour = 0x676A69;
 const QString kPositionKey = QStringLiteral("Windows");
 // A transport button drawn over the head's picture: its glyph keeps its own transparency, so no
 // square of the button face shows around the round glyph. The strip holds the normal and the
@@ -326,6 +333,7 @@ void TFoSoundDialog2::createSkinnedControls()
     connect(sliderVolume, &OzCurvedSlider::OnChange, this, &TFoSoundDialog2::sliderVolumeChange);
 
     createTrayControls();
+    createHeadButtons();
     translate();
 
     Timer1 = new QTimer(this);
@@ -334,8 +342,54 @@ void TFoSoundDialog2::createSkinnedControls()
     connect(Timer1, &QTimer::timeout, this, &TFoSoundDialog2::timer1Timer);
 }
 
+void TFoSoundDialog2::createHeadButtons()
+{
+    const struct {
+        OzBiColorTransButton** field;
+        const char* name;
+        QPoint place;
+        const char* glyph;
+        int tag;
+    } buttons[] = {
+        { &btnEmail, "btnEmail", { 160, 91 }, "EMAIL", 6 },
+        { &btnCustom, "btnCustom", { 186, 91 }, "OPTIONS", 7 },
+        { &btnHelp, "btnHelp", { 212, 91 }, "BTN_HELP", 0 },
+        { &btnTranscript, "btnTranscript", { 161, 179 }, "TRANSCRIPT", 0 },
+    };
+    for (const auto& entry : buttons) {
+        auto* button = new OzBiColorTransButton(this, kInitialIconColour);
+        button->setObjectName(QLatin1String(entry.name));
+        button->setGeometry(QRect(entry.place, QSize(24, 19)));
+        button->setGlyph(QImage(trayPicture(entry.glyph)));
+        button->setProperty("Tag", entry.tag);
+        connect(button, &OzBiColorTransButton::OnClick, this, [this, button] { btn_Click(button); });
+        *entry.field = button;
+    }
+    btnTranscript->hide();
+
+    fTextMarkerLeft = new OzSkinnedImage(this, colorToQColor(kInitialIconColour));
+    fTextMarkerLeft->setObjectName(QStringLiteral("fTextMarkerLeft"));
+    fTextMarkerLeft->setGeometry(95, 140, 3, 24);
+    fTextMarkerLeft->setMaskPicture(QImage(trayPicture("TEXTMARKER")), Qt::white);
+
+    // "Menu" drawn as a framed text; its glyph is drawn again when the language changes.
+    lblMenu = new OzBiColorTransButton(this, kInitialIconColour);
+    lblMenu->setObjectName(QStringLiteral("lblMenu"));
+    lblMenu->setGeometry(123, 91, 35, 19);
+    connect(lblMenu, &OzBiColorTransButton::OnClick, this,
+        [this] { fActions->runReported([this] { fActions->runAction(12); }); });
+}
+
+void TFoSoundDialog2::updateSkinnedIcons(TColor foreColor)
+{
+    for (OzBiColorTransButton* button : { btnEmail, btnCustom, btnHelp, btnTranscript, lblMenu })
+        button->changeForegroundColor(foreColor);
+    fTextMarkerLeft->changeForegroundColor(colorToQColor(foreColor));
+}
+
 void TFoSoundDialog2::applySkinColours(const ZavSkin& skin)
 {
+    updateSkinnedIcons(skin.TrayForeground());
     const QColor displayBackground = colorToQColor(skin.DisplayBackground());
     const QColor displayForeground = colorToQColor(skin.DisplayForeground());
     for (QLineEdit* edit : { txAuthor, txEditing }) {
@@ -565,6 +619,7 @@ void TFoSoundDialog2::updateTitle()
     lblAuthor->setText(renderer->asAuthor(sound, fPlayList.get()));
     if (!fNoHint)
         lblTitle->setToolTip(renderer->asToolTip(sound, fPlayList.get()));
+    btnTranscript->setVisible(sound && sound->hasTranscript());
     updatePosition();
 }
 
@@ -635,6 +690,11 @@ void TFoSoundDialog2::translate()
         { btnPrevious, tellora::translate("Previous") },
         { btnNext, tellora::translate("Next") },
         { btnClose, tellora::translate("Close") + alt + QStringLiteral("F4") },
+        { btnTranscript, tellora::translate("Speech to text") },
+        { btnEmail, tellora::translate("Send via Email") + QStringLiteral(" F5") },
+        { btnCustom, tellora::translate("Options") + QStringLiteral(" F6") },
+        { lblMenu, tellora::translate("Click to display the main menu") + alt + QStringLiteral("M") },
+        { btnHelp, tellora::translate("Help") + QStringLiteral(" F1") },
         { imgTrayButton, tellora::translate("Open tray") },
         { imgTrayButtonUp, tellora::translate("Close tray") },
         { imgTrayClose, tellora::translate("Close tray") },
@@ -645,6 +705,39 @@ void TFoSoundDialog2::translate()
     for (const auto& entry : hints)
         entry.control->setToolTip(fNoHint ? QString() : entry.hint);
     lblModule->setText(tellora::translate(fPlayList ? fPlayList->getModuleTitle().toUtf8().constData() : ""));
+    // The glyph takes the colour the button has now.
+    const TColor menuColour = lblMenu->ForegroundColor();
+    lblMenu->setForegroundColor(kInitialIconColour);
+    lblMenu->createMenuGlyph(tellora::translate("Menu"));
+    lblMenu->changeForegroundColor(menuColour);
+    if (auto* menu = findChild<ZavSpeedMenu*>())
+        menu->translate();
+}
+
+void TFoSoundDialog2::popupSpeedMenu(QPoint pos)
+{
+    auto* menu = findChild<ZavSpeedMenu*>();
+    if (!menu)
+        menu = new ZavSpeedMenu(this, [this](int action, bool async) { executeAction(action, async); });
+    menu->setColors(fSkin->DisplayForeground(), fSkin->DisplayBackground());
+    menu->popup(mapToGlobal(pos));
+}
+
+void TFoSoundDialog2::contextMenuEvent(QContextMenuEvent* event)
+{
+    bool handled = false;
+    if (isTrayOpen()) {
+        fActions->runReported([&] { getTrayManager().onContextPopup(this, event->pos(), handled); });
+    }
+    if (!handled)
+        popupSpeedMenu(event->pos());
+    event->accept();
+}
+
+void TFoSoundDialog2::showHelp()
+{
+    TFoZavBrowser::showHelpConditional(
+        this, fPlayList ? fPlayList->getHelpPage() : QStringLiteral("index.html"), false);
 }
 
 void TFoSoundDialog2::executeAction(int action, bool async)
@@ -689,9 +782,13 @@ void TFoSoundDialog2::dropEvent(QDropEvent* event)
 
 void TFoSoundDialog2::showSkin(ZavSkin& skin)
 {
+    const ZavSkin* old = fSkin;
     fSkin = &skin;
     fSkin->applyTo(this);
     applySkinColours(skin);
+    // The tray's pages follow, also when the skin stayed (the recording page then refreshes).
+    if (fTrayMgr)
+        fTrayMgr->skinChanged(old, skin);
 }
 
 void TFoSoundDialog2::setRecordingDisabled(bool value)
@@ -813,9 +910,17 @@ void TFoSoundDialog2::btn_Click(QObject* sender)
                 close();
             return;
         }
-        if (!mgr)
+        if (sender == btnHelp) {
+            showHelp();
             return;
+        }
         if (trayRefusesTransport())
+            return;
+        if (sender == btnCustom) {
+            executeAction(btnCustom->property("Tag").toInt(), false);
+            return;
+        }
+        if (!mgr)
             return;
         if (sender == btnPlay) {
             if (btnPlay->Down()) {
@@ -861,6 +966,10 @@ void TFoSoundDialog2::btn_Click(QObject* sender)
             } else if (sender == btnPauseRec || sender == btnPausePlay || sender == imgRecordRing) {
                 QCoreApplication::processEvents();
                 mgr->pause();
+            } else if (sender == btnEmail) {
+                executeAction(btnEmail->property("Tag").toInt(), false);
+            } else if (sender == btnTranscript) {
+                executeAction(14, false);
             }
             updateTitle();
         }

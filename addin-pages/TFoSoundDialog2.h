@@ -16,7 +16,9 @@ class QTimer;
 namespace tellora {
 
 class OzAudioProgressBar;
+class OzBiColorTransButton;
 class OzCurvedSlider;
+class OzSkinnedImage;
 class SoundDialogActions;
 class SoundMgrState;
 class TOzSpeedButton;
@@ -99,6 +101,11 @@ public:
     // text changed; both labels are shown again.
     void commitTitleEdit();
     bool canEditTitle() const;
+    // The window's quick menu, made on first use and coloured as the head's display, at pos of
+    // the window.
+    void popupSpeedMenu(QPoint pos);
+    // The head's two-colour buttons and the title's marker in the colour given.
+    void updateSkinnedIcons(TColor foreColor);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -106,6 +113,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // The tray's page may take the request first; otherwise the quick menu opens.
+    void contextMenuEvent(QContextMenuEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -145,6 +154,9 @@ private:
     void openTitleEdit(QLabel* clicked);
     void cancelTitleEdit();
     void onProgressChange(double position);
+    void createHeadButtons();
+    // The help page of the playlist, or the general one, in the help window.
+    void showHelp();
 
     bool fNoHint = false;
     // The provider's default skin; the provider keeps it for the life of the process.
@@ -169,6 +181,12 @@ private:
     TOzSpeedButton* btnDelete = nullptr;
     TOzSpeedButton* btnClose = nullptr;
     TOzSpeedButton* imgRecordRing = nullptr;
+    OzBiColorTransButton* btnEmail = nullptr;
+    OzBiColorTransButton* btnCustom = nullptr;
+    OzBiColorTransButton* lblMenu = nullptr;
+    OzBiColorTransButton* btnHelp = nullptr;
+    OzBiColorTransButton* btnTranscript = nullptr;
+    OzSkinnedImage* fTextMarkerLeft = nullptr;
     QLineEdit* txEditing = nullptr;
     QLineEdit* txAuthor = nullptr;
     OzCurvedSlider* sliderVolume = nullptr;

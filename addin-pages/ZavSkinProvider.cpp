@@ -103,6 +103,16 @@ IFileInfoPtr ZavSkinProvider::pictureFile(const QString& folder, const QUuid& sk
     return FileInfo::create(fSkinDir, folder + u'/' + bracedUpper(skinId) + QStringLiteral(".png"));
 }
 
+const QImage& ZavSkinProvider::getTeaserMenu()
+{
+    static const QImage teaser = [] {
+        const IFileInfoPtr file = fileIgnoringCase(
+            dataDirectory(QStringLiteral("images")), QStringLiteral("Teaser-MenuPage.png"));
+        return file ? QImage(file->FullName()) : QImage();
+    }();
+    return teaser;
+}
+
 IFileInfoPtr ZavSkinProvider::findSkinFile(const QUuid& skinId) const
 {
     const QString name = bracedUpper(skinId) + QStringLiteral(".zip");

@@ -4,6 +4,7 @@
 #include "common/IDirectoryInfo.h"
 #include "common/IFileInfo.h"
 
+#include <QImage>
 #include <QUuid>
 #include <memory>
 #include <vector>
@@ -59,6 +60,10 @@ public:
     // The picture "{GUID}.png" of a skin in the subfolder folder ("thumbs", "preview") of the
     // skin folder, whether it exists or not.
     IFileInfoPtr pictureFile(const QString& folder, const QUuid& skinId) const;
+
+    // The menu page's teaser, "images/Teaser-MenuPage.png" of the installation, read on first
+    // use; a null picture when it is missing or does not read.
+    static const QImage& getTeaserMenu();
 
     // The archive of a skin: the built-in one only in the installation; others in the skin folder,
     // then in the cache. None when there is no such file.

@@ -5,7 +5,6 @@
 #include "shell/ZavMenuStyle.h"
 
 #include <QEvent>
-#include <QMouseEvent>
 #include <cstdlib>
 
 namespace tellora {
@@ -38,7 +37,6 @@ void ZavPopupMenu::adopt(QMenu* menu)
 {
     menu->setStyle(fStyle);
     menu->setFont(ShellLook::formFont());
-    menu->installEventFilter(this);
 }
 
 void ZavPopupMenu::translate()
@@ -57,13 +55,33 @@ ZavMenuItem* ZavPopupMenu::newMenuItem(QMenu* menu, int action, const char* engl
     return item;
 }
 
-QMenu* ZavPopupMenu::newSubmenu(QMenu* menu, const char* englishTitle)
+QMenu* ZavPopupMenu::newSubmenu(
+    QMenu* menu, const char* englishTitle, int action, std::function<void()> onClick)
 {
     auto* submenu = new QMenu(this);
     adopt(submenu);
-    ZavMenuItem* head = newMenuItem(menu, 0, englishTitle);
+    auto* head = new ZavMenuItem(this, englishTitle);
+    head->setTag(action);
     head->setMenu(submenu);
+    menu->addAction(head);
+    // Qt never triggers a submenu's head; its click is the moment its submenu opens, so that the
+    // click can set up the submenu's items before they show.
+    if (onClick)
+        connect(submenu, &QMenu::aboutToShow, this, std::move(onClick));
+    else
+        connect(submenu, &QMenu::aboutToShow, this, [this, head] { menuItemClick(head); });
     return submenu;
+}
+
+ZavMenuItem* ZavPopupMenu::newCheckMenuItem(QMenu* menu, int action, bool, const char* englishTitle)
+{
+    auto* item = new ZavMenuItem(this, englishTitle);
+    item->setTag(action);
+    item->setCheckable(true);
+    // Qt turns the tick over before it reports the click.
+    connect(item, &QAction::triggered, this, [this, item] { checkItemClick(item); });
+    menu->addAction(item);
+    return item;
 }
 
 QAction* ZavPopupMenu::newSeparator(QMenu* menu)
@@ -106,27 +124,17 @@ void ZavPopupMenu::menuItemClick(QAction* sender)
         fPopupListener(ZavMenuItem::tagOf(sender), true);
 }
 
+void ZavPopupMenu::checkItemClick(ZavMenuItem* sender)
+{
+    if (fPopupListener)
+        fPopupListener(sender->isChecked() ? sender->Tag() : -sender->Tag(), true);
+}
+
 void ZavPopupMenu::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LanguageChange)
         translate();
     QMenu::changeEvent(event);
-}
-
-bool ZavPopupMenu::eventFilter(QObject* watched, QEvent* event)
-{
-    // Qt opens a submenu on a click on its head without triggering the head; the menu's items
-    // all report their clicks, heads with their action 0.
-    if (event->type() == QEvent::MouseButtonRelease) {
-        auto* menu = qobject_cast<QMenu*>(watched);
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        QAction* action = menu && mouse->button() == Qt::LeftButton
-            ? menu->actionAt(mouse->position().toPoint())
-            : nullptr;
-        if (action && action->menu() && action->isEnabled() && qobject_cast<ZavMenuItem*>(action))
-            menuItemClick(action);
-    }
-    return QMenu::eventFilter(watched, event);
 }
 
 } // namespace tellora

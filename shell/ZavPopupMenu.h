@@ -34,8 +34,15 @@ public:
 
     // A new item at the end of menu (this menu or one of its submenus) that runs action.
     ZavMenuItem* newMenuItem(QMenu* menu, int action, const char* englishTitle);
-    // A new submenu at the end of menu, headed by an item with action 0.
-    QMenu* newSubmenu(QMenu* menu, const char* englishTitle);
+    // A new submenu at the end of menu, headed by an item with action. The head's click runs
+    // each time its submenu is about to open, by a click or by pointing at it: onClick when given,
+    // otherwise the head's action goes to the listener as any item's.
+    QMenu* newSubmenu(
+        QMenu* menu, const char* englishTitle, int action = 0, std::function<void()> onClick = {});
+    // A new item at the end of menu that carries a tick: every click turns the tick over, then the
+    // listener gets action while the tick is set and -action once it is cleared. The item starts
+    // without its tick whatever checked says; whoever opens the menu sets it.
+    ZavMenuItem* newCheckMenuItem(QMenu* menu, int action, bool checked, const char* englishTitle);
     QAction* newSeparator(QMenu* menu);
 
     // foreground: text of normal items and fill of the selected one; background the other way
@@ -61,10 +68,10 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void menuItemClick(QAction* sender);
+    void checkItemClick(ZavMenuItem* sender);
     // Draws a submenu like the menu and passes a click on its submenu heads to the listener.
     void adopt(QMenu* menu);
 

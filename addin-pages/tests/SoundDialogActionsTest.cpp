@@ -1,6 +1,9 @@
 #include "addin-pages/tests/SoundDialogFixture.h"
 
+#include "addin-pages/AbstractPage.h"
+#include "addin-pages/AbstractPageFactory.h"
 #include "addin-pages/SoundDialogActions.h"
+#include "addin-pages/TrayManager.h"
 #include "addin-pages/ZavSkinProvider.h"
 #include "common/FileInfo.h"
 #include "common/ProgramFolders.h"
@@ -440,4 +443,52 @@ TEST_F(SoundDialogActionsTest, DefaultSkinToggleLeavesASoundsOwnSkinOnTheWindow)
     EXPECT_EQ(ZavSkinProvider::getDefaultSkinId(), ZavSkin::defaultSkinId());
     EXPECT_EQ(w.skin().SkinId(), ZavSkin::defaultSkinId());
     saveGrab(w, "SoundDialogActionsTest-default-skin-toggled");
+}
+
+// The head's e-mail and options buttons, their function keys and the mail key; the menu label
+// opens the menu page.
+TEST_F(SoundDialogActionsTest, HeadButtonsAndFunctionKeysRunTheirActions)
+{
+    useModule("mso-word");
+    TFoSoundDialog2& w = open();
+    const struct {
+        const char* what;
+        std::function<void()> press;
+        size_t mails;
+        size_t optionWizards;
+    } cases[] = {
+        { "btnEmail", [&] { QTest::mouseClick(w.findChild<QWidget*>("btnEmail"), Qt::LeftButton); }, 1, 0 },
+        { "F5", [&] { QTest::keyClick(&w, Qt::Key_F5); }, 1, 0 },
+        { "mail key", [&] { QTest::keyClick(&w, Qt::Key_LaunchMail); }, 1, 0 },
+        { "btnCustom", [&] { QTest::mouseClick(w.findChild<QWidget*>("btnCustom"), Qt::LeftButton); }, 0, 1 },
+        { "F6", [&] { QTest::keyClick(&w, Qt::Key_F6); }, 0, 1 },
+    };
+    // Mails (sent, or a wizard started for them) and options wizards so far.
+    const auto counts = [&] {
+        const size_t options = std::count_if(wizards->started.begin(), wizards->started.end(),
+            [](const WizardStart& start) { return start.firstStep == "TStepSelectOptions"; });
+        return std::make_pair(wizards->sent.size() + wizards->started.size() - options, options);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = counts();
+        c.press();
+        QCoreApplication::processEvents();
+        const auto after = counts();
+        EXPECT_EQ(after.first - before.first, c.mails);
+        EXPECT_EQ(after.second - before.second, c.optionWizards);
+    }
+    EXPECT_FALSE(w.isTrayOpen());
+    createRecorderWindowPageFactories();
+    struct ClearFactories {
+        ~ClearFactories()
+        {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            AbstractPageFactory::clearRegistry();
+        }
+    } clearFactories;
+    QTest::mouseClick(w.findChild<QWidget*>("lblMenu"), Qt::LeftButton);
+    ASSERT_TRUE(w.isTrayOpen());
+    EXPECT_EQ(w.getTrayManager().getActivePage()->pageClassName(), "MenuPage");
+    saveGrab(w, "SoundDialogActionsTest-menu-label");
 }

@@ -2,6 +2,7 @@
 
 #include "sounds/tests/SoundLayerFixture.h"
 
+#include "addin-pages/AbstractPageFactory.h"
 #include "addin-pages/SoundDialogShape.h"
 #include "addin-pages/TFoSoundDialog2.h"
 #include "common/AppProps.h"
@@ -77,4 +78,22 @@ protected:
 
     QString voice;
     std::unique_ptr<TFoSoundDialog2> window;
+};
+
+// The window with its own page factories, in the word processor's settings.
+class SoundDialogPagesTest : public SoundDialogWindowTest {
+protected:
+    void SetUp() override
+    {
+        SoundDialogWindowTest::SetUp();
+        AbstractPageFactory::clearRegistry();
+        createRecorderWindowPageFactories();
+        useModule("mso-word");
+    }
+    void TearDown() override
+    {
+        SoundDialogWindowTest::TearDown();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        AbstractPageFactory::clearRegistry();
+    }
 };

@@ -1,6 +1,11 @@
+#include "addin-pages/AbstractPageFactory.h"
+#include "addin-pages/DirectoryFileListPage.h"
+#include "addin-pages/MenuPage.h"
 #include "addin-pages/SoundDialogShape.h"
 #include "addin-pages/TFoSoundDialog2.h"
+#include "addin-pages/TrayManager.h"
 #include "addin-pages/ZavSkinProvider.h"
+#include "addin-pages/ZavSpeedMenu.h"
 #include "sounds/ISoundTrack.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundMgrIdle.h"
@@ -14,6 +19,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -88,6 +94,89 @@ TEST(SoundDialogX11, RecordStopAndPlayOnTheRoundHead)
             << "the playback reaches its end by itself";
         EXPECT_TRUE(reports.empty()) << reports[0].toStdString();
     }
+    session.finish();
+    ZavSkinProvider::freeInstance();
+}
+
+namespace {
+
+// What the screen shows of widget (a window or a menu), with a margin.
+QImage screenAround(QWidget& widget, int margin)
+{
+    QCoreApplication::processEvents();
+    QTest::qWait(200);
+    const QImage screen = widget.screen()->grabWindow(0).toImage();
+    return screen.copy(widget.frameGeometry().adjusted(-margin, -margin, margin, margin));
+}
+
+} // namespace
+
+// As a user finds the voice messages: the quick menu from a right click, the menu page from
+// Alt+M, its "Voice messages", and a double click that plays a message.
+TEST(SoundDialogX11, QuickMenuMenuPageAndVoiceMessages)
+{
+    testing_support::RealRecordingSession session;
+    ASSERT_NO_FATAL_FAILURE(session.start());
+    testing_support::writePcmWav((session.voice + "/Hello.wav").toStdString(), 22050, 1,
+        testing_support::sineSamples(440.0, 22050, 1.5, 9000.0));
+    testing_support::writePcmWav((session.voice + "/Later.wav").toStdString(), 22050, 1,
+        testing_support::sineSamples(660.0, 22050, 1.0, 9000.0));
+    AbstractPageFactory::clearRegistry();
+    createRecorderWindowPageFactories();
+    SoundMgr& manager = SoundMgr::getInstance();
+    std::vector<QString>& reports = session.reports;
+    {
+        TFoSoundDialog2 window;
+        window.move(60, 40);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+        // The quick menu opens where the head was clicked; the screen shows its items.
+        // Through the window system, which turns the right button into the context menu request.
+        QTest::mouseClick(window.windowHandle(), Qt::RightButton, {}, QPoint(180, 60));
+        auto* quick = window.findChild<ZavSpeedMenu*>();
+        ASSERT_TRUE(quick);
+        ASSERT_TRUE(processEventsUntil([quick] { return quick->isVisible(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(quick));
+        const QImage menuShown = screenAround(*quick, 0);
+        testing_support::saveScreenshot(
+            screenAround(window, 20).copy(), QStringLiteral("SoundDialogX11_quick_menu"));
+        const QImage menuOwn = quick->grab().toImage();
+        const QRect firstRow = quick->actionGeometry(quick->actions().at(0));
+        EXPECT_EQ(menuShown.pixelColor(firstRow.left() + 2, firstRow.center().y()),
+            menuOwn.pixelColor(firstRow.left() + 2, firstRow.center().y()));
+        QTest::keyClick(quick, Qt::Key_Escape);
+        ASSERT_TRUE(processEventsUntil([quick] { return !quick->isVisible(); }, 5000));
+
+        // Alt+M: the tray opens on the menu page.
+        QTest::keyClick(&window, Qt::Key_M, Qt::AltModifier);
+        ASSERT_TRUE(processEventsUntil([&] { return window.isTrayOpen(); }, 5000));
+        ASSERT_NE(qobject_cast<MenuPage*>(window.getTrayManager().getActivePage()), nullptr);
+        testing_support::saveScreenshot(screenAround(window, 20), QStringLiteral("SoundDialogX11_menu_page"));
+
+        // "Voice messages": the folder's messages in the tray.
+        QTest::mouseClick(window.findChild<QWidget*>("menuEntry2"), Qt::LeftButton);
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return qobject_cast<DirectoryFileListPage*>(window.getTrayManager().getActivePage()); },
+            5000));
+        auto* list = window.findChild<QListWidget*>("listFiles");
+        ASSERT_TRUE(list);
+        ASSERT_EQ(list->count(), 2);
+        EXPECT_EQ(list->item(0)->text(), "Hello.wav");
+        testing_support::saveScreenshot(
+            screenAround(window, 20), QStringLiteral("SoundDialogX11_voice_messages"));
+
+        // A double click plays the message to its end.
+        const QPoint row = list->visualItemRect(list->item(0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
+        ASSERT_TRUE(processEventsUntil([&] { return manager.State() == SoundMgrPlaying::instance(); }, 20000))
+            << session.firstReport();
+        EXPECT_EQ(window.getSound()->getClassification()->Name(), "Hello.wav");
+        ASSERT_TRUE(processEventsUntil([&] { return manager.State() == SoundMgrIdle::instance(); }, 30000));
+        EXPECT_TRUE(reports.empty()) << session.firstReport();
+    }
+    AbstractPageFactory::clearRegistry();
     session.finish();
     ZavSkinProvider::freeInstance();
 }

@@ -65,7 +65,16 @@ public:
         disabled = newMenuItem(this, 82, "Stop");
         disabled->setEnabled(false);
         submenu = goTo;
+        // A head with its own click, which sets up its submenu's items as it opens.
+        skins = newSubmenu(this, "Skins...", 40, [this] {
+            ++skinsOpened;
+            asDefault->setEnabled(skinsOpened % 2 == 1);
+        });
+        asDefault = newCheckMenuItem(skins, 42, true, "Display as default");
     }
+    QMenu* skins = nullptr;
+    ZavMenuItem* asDefault = nullptr;
+    int skinsOpened = 0;
     QMenu* submenu = nullptr;
     QAction* separator = nullptr;
     ZavMenuItem* next = nullptr;
@@ -190,9 +199,46 @@ TEST_F(ZavPopupMenuTest, AClickPassesTheItemsActionAsynchronouslyAndASubmenuHead
     open();
     QTest::mouseClick(
         menu.get(), Qt::LeftButton, {}, menu->actionGeometry(menu->submenu->menuAction()).center());
+    ASSERT_TRUE(testing_support::processEventsUntil([&] { return clicks.size() == 2; }, 5000));
     ASSERT_EQ(clicks.size(), 2u);
     EXPECT_EQ(clicks[1], std::make_pair(0, true));
     menu->hide();
+}
+
+// A head's click is the moment its submenu opens, however it is opened; a head with a click of its
+// own passes nothing to the listener, and its submenu shows the items as that click left them.
+TEST_F(ZavPopupMenuTest, AHeadsClickRunsAsItsSubmenuOpens)
+{
+    open();
+    QTest::mouseClick(
+        menu.get(), Qt::LeftButton, {}, menu->actionGeometry(menu->skins->menuAction()).center());
+    ASSERT_TRUE(testing_support::processEventsUntil([&] { return menu->skins->isVisible(); }, 5000));
+    EXPECT_EQ(menu->skinsOpened, 1);
+    EXPECT_TRUE(clicks.empty());
+    EXPECT_TRUE(menu->asDefault->isEnabled());
+    menu->hide();
+
+    // Opened from the keyboard: the click runs again, before the items show.
+    open();
+    menu->setActiveAction(menu->skins->menuAction());
+    QTest::keyClick(menu.get(), Qt::Key_Right);
+    ASSERT_TRUE(testing_support::processEventsUntil([&] { return menu->skins->isVisible(); }, 5000));
+    EXPECT_EQ(menu->skinsOpened, 2);
+    EXPECT_FALSE(menu->asDefault->isEnabled());
+    EXPECT_TRUE(clicks.empty());
+    menu->hide();
+}
+
+// The tick turns over with every click; the listener hears the action, then its negation.
+TEST_F(ZavPopupMenuTest, ACheckItemClickedTwiceSendsItsActionThenItsNegation)
+{
+    EXPECT_FALSE(menu->asDefault->isChecked()) << "the item starts without its tick";
+    menu->asDefault->setEnabled(true);
+    menu->asDefault->trigger();
+    EXPECT_TRUE(menu->asDefault->isChecked());
+    menu->asDefault->trigger();
+    EXPECT_FALSE(menu->asDefault->isChecked());
+    EXPECT_EQ(clicks, (std::vector<std::pair<int, bool>> { { 42, true }, { -42, true } }));
 }
 
 TEST_F(ZavPopupMenuTest, DrawsTheSelectedItemInTheForegroundAndTheRestInTheBackground)

@@ -1,0 +1,155 @@
+#include "addin-pages/MenuPage.h"
+
+#include "addin-pages/SkinApplication.h"
+#include "addin-pages/ZavSkinProvider.h"
+#include "common/Translation.h"
+#include "shell/UpdateCheck.h"
+#include "shell/ZavSkin.h"
+#include "shell/controls/GlyphBuilder.h"
+#include "shell/controls/OzBiColorTransButton.h"
+#include "shell/controls/TOzSpeedButton.h"
+#include "sounds/IZavForm.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPixmap>
+
+namespace tellora {
+
+namespace {
+
+constexpr int kLeftColumn = 402;
+constexpr int kRightColumn = 660;
+constexpr int kContentTop = 134;
+constexpr TColor kInitialIconColour = 0x676A69;
+constexpr int kIconSpace = 28;
+constexpr int kEntryGap = 10;
+constexpr int kSubHeadingGap = 35;
+
+void paintDivider(QWidget* divider, TColor colour)
+{
+    QPalette palette = divider->palette();
+    palette.setColor(QPalette::Window, colorToQColor(colour));
+    divider->setPalette(palette);
+    divider->setAutoFillBackground(true);
+}
+
+} // namespace
+
+MenuPage::MenuPage(IZavForm& dialog)
+    : AbstractPage(dialog)
+{
+    buildMenuPage();
+}
+
+QLabel* MenuPage::heading(int left, int top, const char* text)
+{
+    return createBoldLabel(tellora::translate(text), QRect(left, top, 220, 20), 11);
+}
+
+void MenuPage::buildMenuPage()
+{
+    lblPage = createPageTitle(tellora::translate("Menu Navigator"));
+
+    QWidget* below = heading(kLeftColumn, kContentTop, "Current message");
+    below->setObjectName(QStringLiteral("lblCurrentMessage"));
+    below = addMenuEntry(below, true, "EMAIL", 6, "Send via email");
+    below = addMenuEntry(below, true, "FACEBOOK16", 30, "Upload to Facebook");
+    below = addMenuEntry(below, true, "TRANSCRIPT", 13, "Speech to text");
+    below = addMenuEntry(below, true, nullptr, 40, "Change skin");
+    below = addMenuEntry(below, true, "EXPORT", 3, "Save to file");
+    below = addMenuEntry(below, true, nullptr, 4, "Save as Mp3 file");
+    below = addSubHeading(below, "More functions");
+    addMenuEntry(below, true, nullptr, 60, "Sound effects");
+
+    below = heading(kRightColumn, kContentTop, "Select module");
+    below->setObjectName(QStringLiteral("lblSelectModule"));
+    below = addMenuEntry(below, false, "EXPORT", 2, "Voice messages");
+    below = addSubHeading(below, "Administration");
+    below = addMenuEntry(below, false, "OPTIONS", 7, "Options");
+    below = addMenuEntry(below, false, "BTN_HELP", 70, "Help");
+    below = addMenuEntry(below, false, "CHECK_UPDATE", kCheckForUpdates, "Check for updates");
+    addMenuEntry(below, false, "HOME", 71, "Website...");
+
+    shapeVerticalLine = own(new QWidget(form()));
+    shapeVerticalLine->setObjectName(QStringLiteral("shapeVerticalLine"));
+    shapeVerticalLine->setGeometry(614, kContentTop, 1, 355);
+    paintDivider(shapeVerticalLine, hostSkin().TrayForeground());
+
+    imgTeaser = own(new QLabel(form()));
+    imgTeaser->setObjectName(QStringLiteral("imgTeaser"));
+    imgTeaser->setGeometry(75, 472, 799, 136);
+    const QImage& teaser = ZavSkinProvider::getTeaserMenu();
+    if (teaser.isNull())
+        imgTeaser->hide();
+    else
+        imgTeaser->setPixmap(QPixmap::fromImage(teaser));
+    imgTeaser->lower();
+    fTeaserBottomGap = form()->height() - imgTeaser->geometry().bottom();
+    form()->installEventFilter(this);
+}
+
+QWidget* MenuPage::addMenuEntry(
+    QWidget* previous, bool iconOnLeft, const char* iconResource, int action, const char* text)
+{
+    const ZavSkin& skin = hostSkin();
+    TOzSpeedButton* button = own(skin.ButtonBuilder().createButton(form(), 100, true));
+    button->setObjectName(QStringLiteral("menuEntry%1").arg(action));
+    button->move(iconOnLeft ? previous->x() + kIconSpace : previous->x(),
+        previous->y() + previous->height() + kEntryGap);
+    button->setCaption(tellora::translate(text));
+    button->setProperty("Tag", action);
+    skin_application::applyToComponent(skin, button);
+    connect(button, &TOzSpeedButton::OnClick, this, [this, button] { menuEntryClick(button); });
+
+    auto* icon = own(new OzBiColorTransButton(form(), kInitialIconColour));
+    icon->setObjectName(QStringLiteral("menuIcon%1").arg(action));
+    icon->setGeometry(
+        iconOnLeft ? button->x() - kIconSpace : button->geometry().right() + 1 + 8, button->y() + 5, 23, 18);
+    icon->setProperty("Tag", action);
+    if (!iconResource) {
+        icon->hide();
+    } else {
+        icon->setGlyph(QImage(QStringLiteral(":/addin-pages/%1.png").arg(QLatin1String(iconResource))));
+        icon->changeForegroundColor(skin.TrayForeground());
+        connect(icon, &OzBiColorTransButton::OnClick, this, [this, icon] { menuEntryClick(icon); });
+    }
+    return iconOnLeft ? static_cast<QWidget*>(icon) : button;
+}
+
+QWidget* MenuPage::addSubHeading(QWidget* previous, const char* text)
+{
+    return heading(previous->x(), previous->y() + previous->height() + kSubHeadingGap, text);
+}
+
+void MenuPage::menuEntryClick(QObject* sender)
+{
+    if (!qobject_cast<QWidget*>(sender))
+        return;
+    const int action = sender->property("Tag").toInt();
+    if (action == kCheckForUpdates)
+        UpdateCheck::checkForUpdate(true);
+    else
+        executeAction(action, true);
+}
+
+void MenuPage::skinChanged(const ZavSkin& skin)
+{
+    paintDivider(shapeVerticalLine, skin.TrayForeground());
+    for (QObject* control : components()) {
+        // The icons keep the colour they were made in.
+        if (control == shapeVerticalLine || control == imgTeaser
+            || qobject_cast<OzBiColorTransButton*>(control))
+            continue;
+        skin_application::applyToComponent(skin, control);
+    }
+}
+
+bool MenuPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == form() && event->type() == QEvent::Resize)
+        imgTeaser->move(imgTeaser->x(), form()->height() - fTeaserBottomGap - imgTeaser->height() + 1);
+    return AbstractPage::eventFilter(watched, event);
+}
+
+} // namespace tellora

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "addin-pages/AbstractPage.h"
+
+class QLabel;
+
+namespace tellora {
+
+// "Menu Navigator": the window's actions as buttons in two columns under headings, "Current
+// message" on the left and "Select module" on the right, over a teaser picture. An entry's icon
+// lies left of its button in the left column and right of it in the right column; icons keep the
+// colour they were made in when the skin changes. "Check for updates" asks for the update check
+// itself; every other entry posts its action to the window.
+class TELLORA_ADDIN_PAGES_EXPORT MenuPage : public AbstractPage {
+    Q_OBJECT
+public:
+    explicit MenuPage(IZavForm& dialog);
+
+    // Labels and buttons in the new colours; the icons stay as they are.
+    void skinChanged(const ZavSkin& skin) override;
+
+    // An entry's action that the page runs itself.
+    static constexpr int kCheckForUpdates = 901;
+
+protected:
+    // The teaser keeps its distance from the form's bottom edge.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenuPage();
+    QWidget* addMenuEntry(
+        QWidget* previous, bool iconOnLeft, const char* iconResource, int action, const char* text);
+    QWidget* addSubHeading(QWidget* previous, const char* text);
+    QLabel* heading(int left, int top, const char* text);
+    void menuEntryClick(QObject* sender);
+
+    QLabel* lblPage = nullptr;
+    QWidget* shapeVerticalLine = nullptr;
+    QLabel* imgTeaser = nullptr;
+    int fTeaserBottomGap = 0;
+};
+
+} // namespace tellora
