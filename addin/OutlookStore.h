@@ -7,6 +7,10 @@
 
 #include <functional>
 
+namespace tellora {
+class FlashWorker;
+}
+
 namespace tellora::addin {
 
 // The store behind every mail-program sound: a finished recording becomes an attachment of the
@@ -32,7 +36,12 @@ public:
     IOfficeApplication* application() const;
 
 private:
-    void reportRefusal(IMailItem* mail);
+    // A sound whose photos are packed as a movie travels as "movie.swf", built on a worker.
+    void startFlashMovie(const platform::com::ComPtr<IMailItem>& mail, const ISoundTrackPtr& sound);
+    static void onFlashMovieReady(FlashWorker* worker, const platform::com::ComPtr<IMailItem>& mail,
+        const ApplicationSource& application);
+    static IOfficeApplication* applicationOf(const ApplicationSource& source);
+    static void reportRefusal(IOfficeApplication* application, IMailItem* mail);
 
     MailSource fMail;
     ApplicationSource fApplication;
