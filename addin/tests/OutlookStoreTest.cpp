@@ -10,10 +10,12 @@
 #include "platform/office/om/MailSession.h"
 #include "platform/office/om/WordApplication.h"
 #include "platform/swf/SwfReader.h"
+#include "sounds/FormatMgr.h"
 #include "sounds/SoundImageAttachment.h"
 #include "sounds/SoundMgr.h"
 #include "testing/EventLoopWait.h"
 #include "testing/ExternalProgram.h"
+#include "testing/Ffprobe.h"
 #include "testing/RealRecorder.h"
 #include "testing/RecordingUserDialogs.h"
 #include "testing/RiffBuilder.h"
@@ -151,9 +153,9 @@ TEST_F(OutlookStoreTest, closingASoundDeletesItsWorkingCopy)
     factory.getStore()->close(sound); // already gone: nothing happens
 }
 
-// Sounds whose photos are packed as a movie travel as "movie.swf", built by the real recorder
-// component's conversions on a worker of their own.
-class OutlookFlashTest : public OutlookStoreTest {
+// Over the real recorder component: a recording converted to MP3 for the mail, and sounds whose
+// photos are packed as a movie, which travel as "movie.swf" built on a worker of their own.
+class OutlookConversionTest : public OutlookStoreTest {
 protected:
     void SetUp() override
     {
@@ -181,13 +183,26 @@ protected:
                 return *each.mail;
         throw std::runtime_error("the draft did not open in front");
     }
+    // A one-second tone as the component writes it into the working folder, under that name.
+    IFileInfoPtr tone(const QString& extension, TAudioFormat format)
+    {
+        const QString pcm = dir.filePath(QStringLiteral("tone.wav"));
+        testing_support::writePcmWav(
+            pcm.toStdString(), 22050, 1, testing_support::sineSamples(440.0, 22050, 1.0, 9000.0));
+        const IFileInfoPtr file = SystemInfo::getTemporaryFile(
+            QStringLiteral("Tellora/Outlook"), QStringLiteral("message"), extension);
+        if (format != tafWav) {
+            EXPECT_TRUE(FormatMgr::getInstance()->convertWav(FileInfo::create(pcm), file, format));
+            return file;
+        }
+        QFile::remove(file->FullName());
+        EXPECT_TRUE(QFile::copy(pcm, file->FullName()));
+        return file;
+    }
     // A one-second tone with one photo of w x h, packed as a movie.
     ISoundTrackPtr movieTake(const QString& name, int w, int h)
     {
-        const IFileInfoPtr file = SystemInfo::getTemporaryFile(
-            QStringLiteral("Tellora/Outlook"), QStringLiteral("message"), QStringLiteral(".wav"));
-        testing_support::writePcmWav(file->FullName().toStdString(), 22050, 1,
-            testing_support::sineSamples(440.0, 22050, 1.0, 9000.0));
+        const IFileInfoPtr file = tone(QStringLiteral(".wav"), tafWav);
         const QString photo = dir.filePath(name + QStringLiteral(".jpg"));
         QImage image(w, h, QImage::Format_RGB32);
         image.fill(QColor(20, 30, 90));
@@ -220,10 +235,35 @@ protected:
     }
 };
 
+// With "email" preferring MP3 and the build's encoder set up, a WMA take goes as its ".zav.mp3"
+// conversion, which ffprobe reads as a second of MP3; the take itself stays a file.
+TEST_F(OutlookConversionTest, aTakeGoesAsItsMp3WhenMailPrefersMp3)
+{
+    AppProps::setPreferredAudioFormat(QStringLiteral("email"), tafMp3);
+    AppProps::setLameEncoderPath(nullptr); // the build's own encoder
+    const IFileInfoPtr wma = tone(QStringLiteral(".zav.wma"), tafWma);
+    ISoundTrackPtr sound = factory.newSoundTrackForRecording(TGlob {}, wma, nullptr);
+    factory.getStore()->save(sound);
+    EXPECT_TRUE(dialogs->shown.empty());
+    const QString expected = wma->Name().chopped(int(strlen(".zav.wma"))) + QStringLiteral(".zav.mp3");
+    ASSERT_EQ(mail().attachments().front().fileName, expected);
+    mail().save();
+    const auto parts = ripped(draft, dir.filePath(QStringLiteral("mp3")));
+    ASSERT_TRUE(parts.count(expected));
+    const auto probe
+        = testing_support::ffprobe(dir.filePath(QStringLiteral("mp3/") + expected).toStdString());
+    ASSERT_TRUE(probe && probe->exitCode == 0);
+    const auto* audio = probe->stream("audio");
+    ASSERT_NE(audio, nullptr);
+    EXPECT_EQ(audio->at("codec_name"), "mp3");
+    EXPECT_NEAR(std::stod(probe->formatValue("duration")), 1.0, 0.15);
+    EXPECT_TRUE(wma->Exists());
+}
+
 // Two drafts saved into one after the other while the first movie is still being built: each
 // gets its own movie (the stage follows its photo), the notice and the subject mark, and nothing
 // is refused.
-TEST_F(OutlookFlashTest, twoFlashSavesGiveEachMailItsOwnMovie)
+TEST_F(OutlookConversionTest, twoFlashSavesGiveEachMailItsOwnMovie)
 {
     platform::office::MailMessage& first = openDraft(QStringLiteral("first.eml"));
     factory.getStore()->save(movieTake(QStringLiteral("Wide"), 1600, 1200));
