@@ -11,6 +11,8 @@
 #include "platform/office/om/MailSession.h"
 #include "shell/FotoImageView.h"
 #include "shell/FotoThumbStrip.h"
+#include "shell/ScreenGrabber.h"
+#include "shell/TfoAudioSnip.h"
 #include "shell/TfoMainSquare.h"
 #include "shell/TfrFoto.h"
 #include "sounds/RecordingOptions.h"
@@ -21,6 +23,7 @@
 #include "testing/Screenshots.h"
 
 #include <QImage>
+#include <QtTest/QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -171,18 +174,24 @@ std::map<QString, QImage> attachedPictures(IMailItem* mail, const std::filesyste
 // a recording gets an empty sound for them, and each goes as a copy shrunk to 800 x 600; turning
 // a photo replaces its attachment (a beep when the mail no longer has it), removing one removes
 // it.
+// Opens a new draft in an inspector and the control window over it through the inspector bar.
+TfoMainSquare* openDraftWindow(platform::office::WordApplication& application)
+{
+    ComPtr<ICommandBarButton> button;
+    ComPtr<ICommandBars> bars;
+    if (application.get_CommandBars(bars.put()) != S_OK
+        || bars->FindControl(platform::com::ComBstr(std::string_view(kBarInspectorTag)).get(), button.put())
+            != S_OK
+        || button->Execute() != S_OK)
+        return nullptr;
+    return ControlWindow::getLiveInstance();
+}
+
 TEST_F(OutlookModuleTest, photosOfTheControlWindowTravelShrunkAsTheMailsAttachments)
 {
     write("Drafts/photos.eml", {}, true);
     session().open(root + QStringLiteral("/Drafts/photos.eml"));
-    ComPtr<ICommandBarButton> button;
-    ComPtr<ICommandBars> bars;
-    ASSERT_EQ(application->get_CommandBars(bars.put()), S_OK);
-    ASSERT_EQ(
-        bars->FindControl(platform::com::ComBstr(std::string_view(kBarInspectorTag)).get(), button.put()),
-        S_OK);
-    ASSERT_EQ(button->Execute(), S_OK);
-    TfoMainSquare* window = ControlWindow::getLiveInstance();
+    TfoMainSquare* window = openDraftWindow(*application);
     ASSERT_TRUE(window);
     const auto playlist = windowPlaylist();
     ASSERT_TRUE(playlist);
@@ -240,6 +249,98 @@ TEST_F(OutlookModuleTest, photosOfTheControlWindowTravelShrunkAsTheMailsAttachme
     window->fotoFrame()->thumbs()->setCurrentRow(1);
     window->fotoFrame()->executeAction(950, false);
     EXPECT_TRUE(attachedPictures(mail.get(), scratch / "saved").empty());
+}
+
+// The desktop as a test paints it; at each grab it notes whether the control window was on the
+// screen. A null picture is a desktop that refuses to be grabbed.
+class WatchingGrabber : public ScreenGrabber {
+public:
+    QImage grabDesktop() override
+    {
+        TfoMainSquare* window = ControlWindow::getLiveInstance();
+        windowShownAtGrab.push_back(window && window->isVisible());
+        if (refuse)
+            return {};
+        QImage desktop(400, 300, QImage::Format_RGB32);
+        desktop.fill(QColor(200, 60, 40));
+        return desktop;
+    }
+    bool refuse = false;
+    std::vector<bool> windowShownAtGrab;
+};
+
+// A screen snip started from the control window's photo frame: the window leaves the screen
+// while the desktop is taken and comes back afterwards, whether an area is chosen (it goes to the
+// mail as a photo), Escape cancels, or the desktop refuses to be grabbed (a beep).
+TEST_F(OutlookModuleTest, theSnipHidesTheControlWindowWhileTheScreenIsTaken)
+{
+    const struct {
+        const char* name;
+        bool refuse;
+        bool choose;
+        std::size_t attached;
+        int beeps;
+    } cases[] = {
+        { "an area chosen", false, true, 1, 0 },
+        { "Escape", false, false, 0, 0 },
+        { "a refused grab", true, false, 0, 1 },
+    };
+    const auto grabber = std::make_shared<WatchingGrabber>();
+    ScreenGrabber::setInstance(grabber);
+    struct PutBack {
+        ~PutBack() { ScreenGrabber::setInstance(nullptr); }
+    } putBack;
+    int draft = 0;
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        const QString name = QStringLiteral("Drafts/snip%1.eml").arg(++draft);
+        write(name, {}, true);
+        session().open(root + QLatin1Char('/') + name);
+        TfoMainSquare* window = openDraftWindow(*application);
+        ASSERT_TRUE(window);
+        window->showFotoFrame();
+        TfrFoto* frame = window->fotoFrame();
+        ASSERT_TRUE(frame);
+        grabber->refuse = each.refuse;
+        grabber->windowShownAtGrab.clear();
+        dialogs->beeps = 0;
+
+        frame->executeAction(ACTION_SCREENSHOT, false);
+        EXPECT_FALSE(window->isVisible()) << "the window leaves the screen before the picture is taken";
+        ASSERT_TRUE(processEventsUntil([&] { return !grabber->windowShownAtGrab.empty(); }, 5000));
+        EXPECT_EQ(grabber->windowShownAtGrab, std::vector<bool> { false });
+        EXPECT_TRUE(window->isVisible());
+        if (!each.refuse) {
+            ASSERT_TRUE(
+                processEventsUntil([&] { return frame->snip() && frame->snip()->isVisible(); }, 5000));
+            TfoAudioSnip* snip = frame->snip();
+            if (each.choose) {
+                QTest::mousePress(snip, Qt::LeftButton, Qt::NoModifier, QPoint(20, 30));
+                QTest::mouseMove(snip, QPoint(220, 180));
+                QTest::mouseRelease(snip, Qt::LeftButton, Qt::NoModifier, QPoint(220, 180));
+            } else {
+                QTest::keyClick(snip, Qt::Key_Escape);
+            }
+        }
+        EXPECT_TRUE(processEventsUntil([&] { return !frame->snip(); }, 5000));
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(dialogs->beeps, each.beeps);
+        if (each.choose) {
+            processEventsUntil([frame] { return frame->imageView()->hasPicture(); }, 2000);
+            testing_support::saveGrab(*window, QStringLiteral("OutlookModuleTest-snip"));
+        }
+        const ComPtr<IMailItem> mail = windowPlaylist()->getActiveMailItem();
+        ASSERT_TRUE(mail);
+        const auto scratch = testing_support::TestEnvironment::makeScratchDir("snip");
+        const auto attached = attachedPictures(mail.get(), scratch);
+        ASSERT_EQ(attached.size(), each.attached);
+        if (each.attached) {
+            EXPECT_TRUE(attached.begin()->first.startsWith(QLatin1String("screenshot")));
+            EXPECT_EQ(attached.begin()->second.size(), QSize(200, 150));
+        }
+        ControlWindow::closeInstance();
+        session().close(session().activeInspector());
+    }
 }
 
 } // namespace
