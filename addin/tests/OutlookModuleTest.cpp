@@ -4,6 +4,7 @@
 #include "addin/tests/AddInModuleFixture.h"
 
 #include "addin/ControlWindow.h"
+#include "addin/EmailWrapper.h"
 #include "addin/ExplorerWrapper.h"
 #include "addin/InspectorWrapper.h"
 #include "addin/ZavForMSOIdentifiers.h"
@@ -23,6 +24,7 @@
 #include "testing/Screenshots.h"
 
 #include <QImage>
+#include <QRegularExpression>
 #include <QtTest/QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -110,12 +112,18 @@ TEST_F(OutlookModuleTest, aTakeOnAReceivedMailRecordsIntoItsReplyToEverybody)
     EXPECT_FALSE(InspectorWrapper::recordOnOpen());
     const auto reply = windowPlaylist();
     ASSERT_EQ(reply->Count(), 1);
-    EXPECT_TRUE(reply->getItem(0)->getClassification()->Name().startsWith(QLatin1String("message")));
+    // The take is ours: it carries the double extension that marks the suite's own sounds.
+    const QString taken = reply->getItem(0)->getClassification()->Name();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^message\\d*\\.zav\\.wma$")).match(taken).hasMatch())
+        << taken.toStdString();
     EXPECT_TRUE(SoundMgr::getInstance().Sound() == reply->getItem(0));
     EXPECT_TRUE(processEventsUntil(
         [] { return SoundMgr::getInstance().State() == SoundMgrRecording::instance(); }, 5000));
     ControlWindow::closeInstance(); // stops the take
     EXPECT_TRUE(processEventsUntil([] { return SoundMgr::isIdleNow(); }, 5000));
+    ComPtr<IMailAttachments> attachments;
+    ASSERT_EQ(reply->getActiveMailItem()->get_Attachments(attachments.put()), S_OK);
+    EXPECT_TRUE(EmailWrapper::attachmentExists(attachments.get(), taken));
 }
 
 TEST_F(OutlookModuleTest, theExplorerButtonShowsTheSelectedMailAndFollowsTheSelection)
