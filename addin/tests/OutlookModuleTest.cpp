@@ -23,6 +23,7 @@
 #include "testing/EventLoopWait.h"
 #include "testing/Screenshots.h"
 
+#include <QDir>
 #include <QImage>
 #include <QRegularExpression>
 #include <QtTest/QTest>
@@ -97,33 +98,57 @@ TEST_F(OutlookModuleTest, aMailWithARecordingOpensTheControlWindowShortlyAfterIt
     EXPECT_FALSE(ControlWindow::exists());
 }
 
-TEST_F(OutlookModuleTest, aTakeOnAReceivedMailRecordsIntoItsReplyToEverybody)
+// A mail received or one the user sent does not change: a take on it opens a reply to everybody
+// (through the record-on-open flag) and records there; saved, the reply lands in Drafts with the
+// take, the notice and the subject mark.
+TEST_F(OutlookModuleTest, aTakeOnAReceivedOrSentMailRecordsIntoItsReplyToEverybody)
 {
-    session().open(root + QStringLiteral("/Inbox/voice.eml"));
-    ASSERT_TRUE(processEventsUntil([] { return ControlWindow::exists(); }, 5000));
-    IMailInspector* received = session().activeInspector();
-    windowPlaylist()->doRecord(false);
-    EXPECT_TRUE(InspectorWrapper::recordOnOpen());
-    ASSERT_NE(session().activeInspector(), received);
+    write("Sent/voice.eml", { { "message1.zav.wma", "recorded" } }, false);
+    for (const char* mailFile : { "Inbox/voice.eml", "Sent/voice.eml" }) {
+        SCOPED_TRACE(mailFile);
+        const QStringList draftsBefore = QDir(root + QStringLiteral("/Drafts")).entryList(QDir::Files);
+        session().open(root + QLatin1Char('/') + QLatin1String(mailFile));
+        ASSERT_TRUE(processEventsUntil([] { return ControlWindow::exists(); }, 5000));
+        IMailInspector* received = session().activeInspector();
+        windowPlaylist()->doRecord(false);
+        EXPECT_TRUE(InspectorWrapper::recordOnOpen());
+        ASSERT_NE(session().activeInspector(), received);
 
-    // The reply's inspector opened: 250 ms later the window shows the reply and records there.
-    ASSERT_TRUE(processEventsUntil(
-        [&] { return windowPlaylist() && windowPlaylist()->sameBase(session().activeInspector()); }, 5000));
-    EXPECT_FALSE(InspectorWrapper::recordOnOpen());
-    const auto reply = windowPlaylist();
-    ASSERT_EQ(reply->Count(), 1);
-    // The take is ours: it carries the double extension that marks the suite's own sounds.
-    const QString taken = reply->getItem(0)->getClassification()->Name();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^message\\d*\\.zav\\.wma$")).match(taken).hasMatch())
-        << taken.toStdString();
-    EXPECT_TRUE(SoundMgr::getInstance().Sound() == reply->getItem(0));
-    EXPECT_TRUE(processEventsUntil(
-        [] { return SoundMgr::getInstance().State() == SoundMgrRecording::instance(); }, 5000));
-    ControlWindow::closeInstance(); // stops the take
-    EXPECT_TRUE(processEventsUntil([] { return SoundMgr::isIdleNow(); }, 5000));
-    ComPtr<IMailAttachments> attachments;
-    ASSERT_EQ(reply->getActiveMailItem()->get_Attachments(attachments.put()), S_OK);
-    EXPECT_TRUE(EmailWrapper::attachmentExists(attachments.get(), taken));
+        // The reply's inspector opened: 250 ms later the window shows the reply and records there.
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return windowPlaylist() && windowPlaylist()->sameBase(session().activeInspector()); },
+            5000));
+        EXPECT_FALSE(InspectorWrapper::recordOnOpen());
+        const auto reply = windowPlaylist();
+        ASSERT_EQ(reply->Count(), 1);
+        // The take is ours: it carries the double extension that marks the suite's own sounds.
+        const QString taken = reply->getItem(0)->getClassification()->Name();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^message(\\.\\d+)?\\.zav\\.wma$")).match(taken).hasMatch())
+            << taken.toStdString();
+        EXPECT_TRUE(SoundMgr::getInstance().Sound() == reply->getItem(0));
+        EXPECT_TRUE(processEventsUntil(
+            [] { return SoundMgr::getInstance().State() == SoundMgrRecording::instance(); }, 5000));
+        ControlWindow::closeInstance(); // stops the take
+        EXPECT_TRUE(processEventsUntil([] { return SoundMgr::isIdleNow(); }, 5000));
+        ComPtr<IMailAttachments> attachments;
+        ASSERT_EQ(reply->getActiveMailItem()->get_Attachments(attachments.put()), S_OK);
+        EXPECT_TRUE(EmailWrapper::attachmentExists(attachments.get(), taken));
+
+        const platform::office::MailSession::Inspector* shown = session().find(session().activeInspector());
+        ASSERT_TRUE(shown);
+        session().save(*shown->mail);
+        QStringList drafts = QDir(root + QStringLiteral("/Drafts")).entryList(QDir::Files);
+        for (const QString& before : draftsBefore)
+            drafts.removeOne(before);
+        ASSERT_EQ(drafts.size(), 1);
+        platform::office::MailMessage saved(root + QStringLiteral("/Drafts/") + drafts.front());
+        EXPECT_EQ(saved.subject(), QStringLiteral("RE: Holiday pläne (Audio message)"));
+        EXPECT_TRUE(saved.htmlBody().contains(QLatin1String("This is a TELLORA audio message.")));
+        ASSERT_EQ(saved.attachments().size(), 1u);
+        EXPECT_EQ(saved.attachments().front().fileName, taken);
+        session().close(session().activeInspector());
+        session().close(session().activeInspector());
+    }
 }
 
 TEST_F(OutlookModuleTest, theExplorerButtonShowsTheSelectedMailAndFollowsTheSelection)
