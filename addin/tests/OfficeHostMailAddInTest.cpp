@@ -19,15 +19,24 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::runProgram;
 
-class OfficeHostMailAddInTest : public testing_support::FreshHivesTest { };
+// The add-in registered as a user's installation does, over the fake recorder component, and an
+// empty mailbox.
+class OfficeHostMailAddInTest : public testing_support::FreshHivesTest {
+protected:
+    void SetUp() override
+    {
+        FreshHivesTest::SetUp();
+        ASSERT_EQ(runProgram({ ZAVREGSVR_PATH, ZAVFORMSO_PATH }).exitCode, 0);
+        ASSERT_EQ(testing_support::registerFakeVoiceRecorder(), S_OK);
+        root = QString::fromStdString(
+            (testing_support::TestEnvironment::makeScratchDir("mail") / "Mail").string());
+        platform::office::Mailbox box(root);
+    }
+    QString root;
+};
 
 TEST_F(OfficeHostMailAddInTest, openingAMailWithARecordingOpensTheRecorderWindow)
 {
-    ASSERT_EQ(runProgram({ ZAVREGSVR_PATH, ZAVFORMSO_PATH }).exitCode, 0);
-    ASSERT_EQ(testing_support::registerFakeVoiceRecorder(), S_OK);
-    const QString root = QString::fromStdString(
-        (testing_support::TestEnvironment::makeScratchDir("mail") / "Mail").string());
-    const platform::office::Mailbox box(root);
     office_testing::writeFile(root + QStringLiteral("/Inbox/voice.eml"),
         office_testing::receivedMail({ { "message1.zav.wma", office_testing::noise(2000, 1) } }));
     const fs::path script = testing_support::TestEnvironment::makeScratchDir("script") / "script.txt";
@@ -58,11 +67,6 @@ TEST_F(OfficeHostMailAddInTest, openingAMailWithARecordingOpensTheRecorderWindow
 // script line that presses a button the window lacks fails, and its number is the exit code.
 TEST_F(OfficeHostMailAddInTest, eachInspectorShowsTheAddInsRibbonForItsKindOfMail)
 {
-    ASSERT_EQ(runProgram({ ZAVREGSVR_PATH, ZAVFORMSO_PATH }).exitCode, 0);
-    ASSERT_EQ(testing_support::registerFakeVoiceRecorder(), S_OK);
-    const QString root = QString::fromStdString(
-        (testing_support::TestEnvironment::makeScratchDir("mail") / "Mail").string());
-    const platform::office::Mailbox box(root);
     office_testing::writeFile(
         root + QStringLiteral("/Drafts/new.eml"), office_testing::receivedMail({}, true));
     office_testing::writeFile(root + QStringLiteral("/Inbox/plain.eml"), office_testing::receivedMail({}));
