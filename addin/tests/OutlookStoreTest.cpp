@@ -3,13 +3,17 @@
 #include "addin/OutlookStore.h"
 #include "addin/BodyWriter.h"
 #include "common/AppProps.h"
+#include "common/ErrorHandler.h"
+#include "common/Exception.h"
 #include "common/FileInfo.h"
 #include "common/SystemInfo.h"
+#include "photos/FlashWorker.h"
 #include "platform/office/eml/MailMessage.h"
 #include "platform/office/eml/tests/ReceivedMail.h"
 #include "platform/office/om/MailSession.h"
 #include "platform/office/om/WordApplication.h"
 #include "platform/swf/SwfReader.h"
+#include "shell/TFoDownloadProgress.h"
 #include "sounds/FormatMgr.h"
 #include "sounds/SoundImageAttachment.h"
 #include "sounds/SoundMgr.h"
@@ -291,6 +295,27 @@ TEST_F(OutlookConversionTest, twoFlashSavesGiveEachMailItsOwnMovie)
     EXPECT_EQ(
         movieStage(second, dir.filePath(QStringLiteral("Mail/Drafts/second.eml")), QStringLiteral("second")),
         QSize(600, 800));
+}
+
+// A movie that cannot be built reaches no mail: the user hears why, and the mail keeps only the
+// notice and mark it got when the build began.
+TEST_F(OutlookConversionTest, aMovieThatFailsReachesNoMail)
+{
+    QStringList reports;
+    ErrorHandler::instance().setErrorListener([&reports](const QString& text, int) { reports << text; });
+    FlashWorker::setAttemptHook([](int) { throw Exception(QStringLiteral("disk is full")); });
+    struct PutBack {
+        ~PutBack()
+        {
+            FlashWorker::setAttemptHook({});
+            ErrorHandler::instance().setErrorListener({});
+        }
+    } putBack;
+    platform::office::MailMessage& draft = openDraft(QStringLiteral("failing.eml"));
+    factory.getStore()->save(movieTake(QStringLiteral("Wide"), 1600, 1200));
+    ASSERT_TRUE(testing_support::processEventsUntil([&] { return !reports.isEmpty(); }, 60000));
+    EXPECT_TRUE(reports.front().contains(QLatin1String("disk is full"))) << reports.front().toStdString();
+    EXPECT_TRUE(draft.attachments().empty());
 }
 
 } // namespace
