@@ -123,7 +123,8 @@ TEST_F(OutlookModuleTest, aTakeOnAReceivedOrSentMailRecordsIntoItsReplyToEverybo
         ASSERT_EQ(reply->Count(), 1);
         // The take is ours: it carries the double extension that marks the suite's own sounds.
         const QString taken = reply->getItem(0)->getClassification()->Name();
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^message(\\.\\d+)?\\.zav\\.wma$")).match(taken).hasMatch())
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("^message(\\.\\d+)?\\.zav\\.wma$")).match(taken).hasMatch())
             << taken.toStdString();
         EXPECT_TRUE(SoundMgr::getInstance().Sound() == reply->getItem(0));
         EXPECT_TRUE(processEventsUntil(
