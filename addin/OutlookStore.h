@@ -15,8 +15,9 @@ namespace tellora::addin {
 
 // The store behind every mail-program sound: a finished recording becomes an attachment of the
 // mail being written, and the first one also puts the notice into its body and the mark after its
-// subject. When the mail program refuses (a security policy, or the word processor as mail
-// editor of an old version), the user is told why and the recording stays a file.
+// subject. A sound whose photos are packed as a movie goes as "movie.swf", built on a worker that
+// carries its mail. When the mail program refuses (a security policy, or the word processor as
+// mail editor of an old version), the user is told why and the recording stays a file.
 class OutlookStore : public SoundStore {
 public:
     // The mail a finished take goes into; the active inspector's by default.
