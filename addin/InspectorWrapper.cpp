@@ -115,10 +115,8 @@ void InspectorWrapper::doRecord(bool)
         QApplication::beep();
         return;
     }
-    // The take travels as the mail's attachment: like every copy the suite hands on, it carries
-    // the double extension that tells a recipient's Tellora it is one of its own sounds.
-    const IFileInfoPtr file = SystemInfo::getTemporaryFile(kWorkingSubFolder, QStringLiteral("message"),
-        QStringLiteral(".zav") + formats->audioFormatToZavExtension(format));
+    const IFileInfoPtr file = SystemInfo::getTemporaryFile(
+        kWorkingSubFolder, QStringLiteral("message"), formats->audioFormatToZavExtension(format));
     if (sound) {
         sound->setClassification(file); // the sound made for photos takes the recording
     } else {

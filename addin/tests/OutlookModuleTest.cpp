@@ -121,10 +121,9 @@ TEST_F(OutlookModuleTest, aTakeOnAReceivedOrSentMailRecordsIntoItsReplyToEverybo
         EXPECT_FALSE(InspectorWrapper::recordOnOpen());
         const auto reply = windowPlaylist();
         ASSERT_EQ(reply->Count(), 1);
-        // The take is ours: it carries the double extension that marks the suite's own sounds.
+        // The take is named like the add-in's other recordings: "message" and the plain extension.
         const QString taken = reply->getItem(0)->getClassification()->Name();
-        EXPECT_TRUE(
-            QRegularExpression(QStringLiteral("^message(\\.\\d+)?\\.zav\\.wma$")).match(taken).hasMatch())
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^message(\\.\\d+)?\\.wma$")).match(taken).hasMatch())
             << taken.toStdString();
         EXPECT_TRUE(SoundMgr::getInstance().Sound() == reply->getItem(0));
         EXPECT_TRUE(processEventsUntil(
