@@ -36,7 +36,8 @@ QString BodyWriter::notice(const QUuid& skinId)
 {
     const QString link
         = ServiceAddresses::productPage(QStringLiteral("email.php")).toString().toHtmlEscaped();
-    QString block = QStringLiteral("<p>") + tr("This is a TELLORA audio message.")
+    // The two sentences are translated apart; a space keeps them apart on the reader's screen.
+    QString block = QStringLiteral("<p>") + tr("This is a TELLORA audio message.") + QLatin1Char(' ')
         + tr("New to TELLORA? Just click on the attachment and listen to the message.")
         + QStringLiteral("</p>") + QStringLiteral("<p>")
         + tr("For Free: with Tellora email becomes simply faster and more personal. ")

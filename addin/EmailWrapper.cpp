@@ -141,9 +141,14 @@ bool EmailWrapper::attachSound(IMailItem* mail, const ISoundTrackPtr& sound)
     return file && attachPath(mail, file->FullName(), file->Name());
 }
 
+bool EmailWrapper::attachFile(IMailItem* mail, const IFileInfoPtr& file, const QString& displayName)
+{
+    return mail && file && attachPath(mail, file->FullName(), displayName);
+}
+
 bool EmailWrapper::attachImage(IMailItem* mail, const IFileInfoPtr& image, const QString& displayName)
 {
-    return mail && image && attachPath(mail, image->FullName(), displayName);
+    return attachFile(mail, image, displayName);
 }
 
 void EmailWrapper::attachImages(IMailItem* mail, const std::vector<IFileInfoPtr>& images)

@@ -22,6 +22,7 @@ public:
     // The sound's file, converted to MP3 first when "email" prefers MP3 and it is no ".mp3"
     // file (the extension compared as it stands), under its own name. False without a file.
     static bool attachSound(IMailItem* mail, const ISoundTrackPtr& sound);
+    static bool attachFile(IMailItem* mail, const IFileInfoPtr& file, const QString& displayName);
     static bool attachImage(IMailItem* mail, const IFileInfoPtr& image, const QString& displayName);
     // Each image under its own name.
     static void attachImages(IMailItem* mail, const std::vector<IFileInfoPtr>& images);

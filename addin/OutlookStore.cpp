@@ -3,12 +3,18 @@
 #include "addin/BodyWriter.h"
 #include "addin/EmailWrapper.h"
 #include "addin/TAddInModule.h"
+#include "common/ErrorHandler.h"
 #include "common/Exception.h"
+#include "common/SystemInfo.h"
 #include "common/TLogger.h"
 #include "common/UserDialogs.h"
+#include "photos/FlashWorker.h"
 #include "platform/office/om/ModelMembers.h"
+#include "shell/TFoDownloadProgress.h"
 #include "sounds/SoundAttachment.h"
+#include "sounds/SoundTrackList.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 namespace tellora::addin {
@@ -31,12 +37,17 @@ OutlookStore::OutlookStore(MailSource mail, ApplicationSource application)
 {
 }
 
-IOfficeApplication* OutlookStore::application() const
+IOfficeApplication* OutlookStore::applicationOf(const ApplicationSource& source)
 {
-    if (fApplication)
-        return fApplication();
+    if (source)
+        return source();
     TAddInModule* module = TAddInModule::currentAddInModule();
     return module ? module->hostApplication() : nullptr;
+}
+
+IOfficeApplication* OutlookStore::application() const
+{
+    return applicationOf(fApplication);
 }
 
 ComPtr<IMailItem> OutlookStore::targetMail() const
@@ -65,6 +76,8 @@ void OutlookStore::save(const ISoundTrackPtr& sound)
         return;
     try {
         const ZavPackType pack = sound->getAttachment() ? sound->getAttachment()->getPackType() : sptPictures;
+        if (pack == sptFlashMovie)
+            return startFlashMovie(mail, sound);
         if (pack != sptPictures)
             throw Exception(QStringLiteral("unsupported pack type: %1").arg(int(pack)));
         // The notice tells the reader what the attachment is: the mail needs it once, with its
@@ -75,14 +88,45 @@ void OutlookStore::save(const ISoundTrackPtr& sound)
             throw Exception(QStringLiteral("the recording could not be attached"));
     } catch (const std::exception& error) {
         logger()->warn(QStringLiteral("Ex: ") + QString::fromUtf8(error.what()));
-        reportRefusal(mail.get());
+        reportRefusal(application(), mail.get());
     }
 }
 
-void OutlookStore::reportRefusal(IMailItem* mail)
+void OutlookStore::startFlashMovie(const ComPtr<IMailItem>& mail, const ISoundTrackPtr& sound)
+{
+    // The movie carries no skin: the notice names none.
+    BodyWriter::addMessage(mail.get(), sound->getTitle(), QUuid());
+    const IFileInfoPtr target = SystemInfo::getTemporaryFile(
+        QStringLiteral("Tellora/Email"), QStringLiteral("movie"), QStringLiteral(".swf"));
+    auto* worker = new FlashWorker({}, {}, 800, 800, 20, target);
+    auto sounds = std::make_shared<SoundTrackList>();
+    sounds->Add(sound);
+    worker->setSounds(sounds);
+    worker->setEmailUpFront(QString());
+    worker->setOpenOnFinish(false);
+    // Each worker carries the mail it was started for: while one movie is built the user may
+    // save into another mail, and each movie must reach its own. The store may be gone by then.
+    worker->setOnTerminate(QCoreApplication::instance(),
+        [worker, mail, source = fApplication] { onFlashMovieReady(worker, mail, source); });
+    worker->start();
+}
+
+void OutlookStore::onFlashMovieReady(
+    FlashWorker* worker, const ComPtr<IMailItem>& mail, const ApplicationSource& application)
+{
+    // A build that failed or was cancelled may have left a partial file: the mail gets none.
+    if (!worker->Succeeded()) {
+        if (!worker->ErrorMessage().isEmpty())
+            ErrorHandler::instance().error(worker->ErrorMessage());
+        return;
+    }
+    if (!EmailWrapper::attachFile(mail.get(), worker->Target(), QStringLiteral("movie.swf")))
+        reportRefusal(applicationOf(application), mail.get());
+}
+
+void OutlookStore::reportRefusal(IOfficeApplication* app, IMailItem* mail)
 {
     ComBstr version;
-    IOfficeApplication* app = application();
     const int outlookVersion = app && SUCCEEDED(app->get_Version(version.out()))
         ? TAddInModule::outlookVersionOf(platform::office::qstringOf(version.get()))
         : 0;

@@ -7,12 +7,17 @@
 
 #include <functional>
 
+namespace tellora {
+class FlashWorker;
+}
+
 namespace tellora::addin {
 
 // The store behind every mail-program sound: a finished recording becomes an attachment of the
 // mail being written, and the first one also puts the notice into its body and the mark after its
-// subject. When the mail program refuses (a security policy, or the word processor as mail
-// editor of an old version), the user is told why and the recording stays a file.
+// subject. A sound whose photos are packed as a movie goes as "movie.swf", built on a worker that
+// carries its mail. When the mail program refuses (a security policy, or the word processor as
+// mail editor of an old version), the user is told why and the recording stays a file.
 class OutlookStore : public SoundStore {
 public:
     // The mail a finished take goes into; the active inspector's by default.
@@ -32,7 +37,12 @@ public:
     IOfficeApplication* application() const;
 
 private:
-    void reportRefusal(IMailItem* mail);
+    // A sound whose photos are packed as a movie travels as "movie.swf", built on a worker.
+    void startFlashMovie(const platform::com::ComPtr<IMailItem>& mail, const ISoundTrackPtr& sound);
+    static void onFlashMovieReady(FlashWorker* worker, const platform::com::ComPtr<IMailItem>& mail,
+        const ApplicationSource& application);
+    static IOfficeApplication* applicationOf(const ApplicationSource& source);
+    static void reportRefusal(IOfficeApplication* application, IMailItem* mail);
 
     MailSource fMail;
     ApplicationSource fApplication;

@@ -17,7 +17,8 @@ const QString kLink = QStringLiteral("https://www.tellora.net/email.php");
 TEST(BodyWriterTest, theNoticeLinksTheEmailPageAndGoesRightAfterTheBodyTag)
 {
     const QString notice = BodyWriter::notice(QUuid());
-    EXPECT_TRUE(notice.startsWith(QLatin1String("<p>This is a TELLORA audio message.New to TELLORA?")));
+    EXPECT_TRUE(
+        notice.startsWith(QLatin1String("<p>This is a TELLORA audio message. New to TELLORA? Just click")));
     EXPECT_TRUE(notice.endsWith(QStringLiteral("<a href=\"%1\">%1</a></p>").arg(kLink)));
     EXPECT_EQ(notice.count(QLatin1String("<p>")), 2); // no skin sentence for the null skin
 

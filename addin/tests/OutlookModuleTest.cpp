@@ -4,6 +4,7 @@
 #include "addin/tests/AddInModuleFixture.h"
 
 #include "addin/ControlWindow.h"
+#include "addin/EmailWrapper.h"
 #include "addin/ExplorerWrapper.h"
 #include "addin/InspectorWrapper.h"
 #include "addin/ZavForMSOIdentifiers.h"
@@ -11,6 +12,8 @@
 #include "platform/office/om/MailSession.h"
 #include "shell/FotoImageView.h"
 #include "shell/FotoThumbStrip.h"
+#include "shell/ScreenGrabber.h"
+#include "shell/TfoAudioSnip.h"
 #include "shell/TfoMainSquare.h"
 #include "shell/TfrFoto.h"
 #include "sounds/RecordingOptions.h"
@@ -20,7 +23,10 @@
 #include "testing/EventLoopWait.h"
 #include "testing/Screenshots.h"
 
+#include <QDir>
 #include <QImage>
+#include <QRegularExpression>
+#include <QtTest/QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -92,27 +98,57 @@ TEST_F(OutlookModuleTest, aMailWithARecordingOpensTheControlWindowShortlyAfterIt
     EXPECT_FALSE(ControlWindow::exists());
 }
 
-TEST_F(OutlookModuleTest, aTakeOnAReceivedMailRecordsIntoItsReplyToEverybody)
+// A mail received or one the user sent does not change: a take on it opens a reply to everybody
+// (through the record-on-open flag) and records there; saved, the reply lands in Drafts with the
+// take, the notice and the subject mark.
+TEST_F(OutlookModuleTest, aTakeOnAReceivedOrSentMailRecordsIntoItsReplyToEverybody)
 {
-    session().open(root + QStringLiteral("/Inbox/voice.eml"));
-    ASSERT_TRUE(processEventsUntil([] { return ControlWindow::exists(); }, 5000));
-    IMailInspector* received = session().activeInspector();
-    windowPlaylist()->doRecord(false);
-    EXPECT_TRUE(InspectorWrapper::recordOnOpen());
-    ASSERT_NE(session().activeInspector(), received);
+    write("Sent/voice.eml", { { "message1.zav.wma", "recorded" } }, false);
+    for (const char* mailFile : { "Inbox/voice.eml", "Sent/voice.eml" }) {
+        SCOPED_TRACE(mailFile);
+        const QStringList draftsBefore = QDir(root + QStringLiteral("/Drafts")).entryList(QDir::Files);
+        session().open(root + QLatin1Char('/') + QLatin1String(mailFile));
+        ASSERT_TRUE(processEventsUntil([] { return ControlWindow::exists(); }, 5000));
+        IMailInspector* received = session().activeInspector();
+        windowPlaylist()->doRecord(false);
+        EXPECT_TRUE(InspectorWrapper::recordOnOpen());
+        ASSERT_NE(session().activeInspector(), received);
 
-    // The reply's inspector opened: 250 ms later the window shows the reply and records there.
-    ASSERT_TRUE(processEventsUntil(
-        [&] { return windowPlaylist() && windowPlaylist()->sameBase(session().activeInspector()); }, 5000));
-    EXPECT_FALSE(InspectorWrapper::recordOnOpen());
-    const auto reply = windowPlaylist();
-    ASSERT_EQ(reply->Count(), 1);
-    EXPECT_TRUE(reply->getItem(0)->getClassification()->Name().startsWith(QLatin1String("message")));
-    EXPECT_TRUE(SoundMgr::getInstance().Sound() == reply->getItem(0));
-    EXPECT_TRUE(processEventsUntil(
-        [] { return SoundMgr::getInstance().State() == SoundMgrRecording::instance(); }, 5000));
-    ControlWindow::closeInstance(); // stops the take
-    EXPECT_TRUE(processEventsUntil([] { return SoundMgr::isIdleNow(); }, 5000));
+        // The reply's inspector opened: 250 ms later the window shows the reply and records there.
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return windowPlaylist() && windowPlaylist()->sameBase(session().activeInspector()); },
+            5000));
+        EXPECT_FALSE(InspectorWrapper::recordOnOpen());
+        const auto reply = windowPlaylist();
+        ASSERT_EQ(reply->Count(), 1);
+        // The take is named like the add-in's other recordings: "message" and the plain extension.
+        const QString taken = reply->getItem(0)->getClassification()->Name();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^message(\\.\\d+)?\\.wma$")).match(taken).hasMatch())
+            << taken.toStdString();
+        EXPECT_TRUE(SoundMgr::getInstance().Sound() == reply->getItem(0));
+        EXPECT_TRUE(processEventsUntil(
+            [] { return SoundMgr::getInstance().State() == SoundMgrRecording::instance(); }, 5000));
+        ControlWindow::closeInstance(); // stops the take
+        EXPECT_TRUE(processEventsUntil([] { return SoundMgr::isIdleNow(); }, 5000));
+        ComPtr<IMailAttachments> attachments;
+        ASSERT_EQ(reply->getActiveMailItem()->get_Attachments(attachments.put()), S_OK);
+        EXPECT_TRUE(EmailWrapper::attachmentExists(attachments.get(), taken));
+
+        const platform::office::MailSession::Inspector* shown = session().find(session().activeInspector());
+        ASSERT_TRUE(shown);
+        session().save(*shown->mail);
+        QStringList drafts = QDir(root + QStringLiteral("/Drafts")).entryList(QDir::Files);
+        for (const QString& before : draftsBefore)
+            drafts.removeOne(before);
+        ASSERT_EQ(drafts.size(), 1);
+        platform::office::MailMessage saved(root + QStringLiteral("/Drafts/") + drafts.front());
+        EXPECT_EQ(saved.subject(), QStringLiteral("RE: Holiday pläne (Audio message)"));
+        EXPECT_TRUE(saved.htmlBody().contains(QLatin1String("This is a TELLORA audio message.")));
+        ASSERT_EQ(saved.attachments().size(), 1u);
+        EXPECT_EQ(saved.attachments().front().fileName, taken);
+        session().close(session().activeInspector());
+        session().close(session().activeInspector());
+    }
 }
 
 TEST_F(OutlookModuleTest, theExplorerButtonShowsTheSelectedMailAndFollowsTheSelection)
@@ -171,18 +207,24 @@ std::map<QString, QImage> attachedPictures(IMailItem* mail, const std::filesyste
 // a recording gets an empty sound for them, and each goes as a copy shrunk to 800 x 600; turning
 // a photo replaces its attachment (a beep when the mail no longer has it), removing one removes
 // it.
+// Opens a new draft in an inspector and the control window over it through the inspector bar.
+TfoMainSquare* openDraftWindow(platform::office::WordApplication& application)
+{
+    ComPtr<ICommandBarButton> button;
+    ComPtr<ICommandBars> bars;
+    if (application.get_CommandBars(bars.put()) != S_OK
+        || bars->FindControl(platform::com::ComBstr(std::string_view(kBarInspectorTag)).get(), button.put())
+            != S_OK
+        || button->Execute() != S_OK)
+        return nullptr;
+    return ControlWindow::getLiveInstance();
+}
+
 TEST_F(OutlookModuleTest, photosOfTheControlWindowTravelShrunkAsTheMailsAttachments)
 {
     write("Drafts/photos.eml", {}, true);
     session().open(root + QStringLiteral("/Drafts/photos.eml"));
-    ComPtr<ICommandBarButton> button;
-    ComPtr<ICommandBars> bars;
-    ASSERT_EQ(application->get_CommandBars(bars.put()), S_OK);
-    ASSERT_EQ(
-        bars->FindControl(platform::com::ComBstr(std::string_view(kBarInspectorTag)).get(), button.put()),
-        S_OK);
-    ASSERT_EQ(button->Execute(), S_OK);
-    TfoMainSquare* window = ControlWindow::getLiveInstance();
+    TfoMainSquare* window = openDraftWindow(*application);
     ASSERT_TRUE(window);
     const auto playlist = windowPlaylist();
     ASSERT_TRUE(playlist);
@@ -240,6 +282,98 @@ TEST_F(OutlookModuleTest, photosOfTheControlWindowTravelShrunkAsTheMailsAttachme
     window->fotoFrame()->thumbs()->setCurrentRow(1);
     window->fotoFrame()->executeAction(950, false);
     EXPECT_TRUE(attachedPictures(mail.get(), scratch / "saved").empty());
+}
+
+// The desktop as a test paints it; at each grab it notes whether the control window was on the
+// screen. A null picture is a desktop that refuses to be grabbed.
+class WatchingGrabber : public ScreenGrabber {
+public:
+    QImage grabDesktop() override
+    {
+        TfoMainSquare* window = ControlWindow::getLiveInstance();
+        windowShownAtGrab.push_back(window && window->isVisible());
+        if (refuse)
+            return {};
+        QImage desktop(400, 300, QImage::Format_RGB32);
+        desktop.fill(QColor(200, 60, 40));
+        return desktop;
+    }
+    bool refuse = false;
+    std::vector<bool> windowShownAtGrab;
+};
+
+// A screen snip started from the control window's photo frame: the window leaves the screen
+// while the desktop is taken and comes back afterwards, whether an area is chosen (it goes to the
+// mail as a photo), Escape cancels, or the desktop refuses to be grabbed (a beep).
+TEST_F(OutlookModuleTest, theSnipHidesTheControlWindowWhileTheScreenIsTaken)
+{
+    const struct {
+        const char* name;
+        bool refuse;
+        bool choose;
+        std::size_t attached;
+        int beeps;
+    } cases[] = {
+        { "an area chosen", false, true, 1, 0 },
+        { "Escape", false, false, 0, 0 },
+        { "a refused grab", true, false, 0, 1 },
+    };
+    const auto grabber = std::make_shared<WatchingGrabber>();
+    ScreenGrabber::setInstance(grabber);
+    struct PutBack {
+        ~PutBack() { ScreenGrabber::setInstance(nullptr); }
+    } putBack;
+    int draft = 0;
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        const QString name = QStringLiteral("Drafts/snip%1.eml").arg(++draft);
+        write(name, {}, true);
+        session().open(root + QLatin1Char('/') + name);
+        TfoMainSquare* window = openDraftWindow(*application);
+        ASSERT_TRUE(window);
+        window->showFotoFrame();
+        TfrFoto* frame = window->fotoFrame();
+        ASSERT_TRUE(frame);
+        grabber->refuse = each.refuse;
+        grabber->windowShownAtGrab.clear();
+        dialogs->beeps = 0;
+
+        frame->executeAction(ACTION_SCREENSHOT, false);
+        EXPECT_FALSE(window->isVisible()) << "the window leaves the screen before the picture is taken";
+        ASSERT_TRUE(processEventsUntil([&] { return !grabber->windowShownAtGrab.empty(); }, 5000));
+        EXPECT_EQ(grabber->windowShownAtGrab, std::vector<bool> { false });
+        EXPECT_TRUE(window->isVisible());
+        if (!each.refuse) {
+            ASSERT_TRUE(
+                processEventsUntil([&] { return frame->snip() && frame->snip()->isVisible(); }, 5000));
+            TfoAudioSnip* snip = frame->snip();
+            if (each.choose) {
+                QTest::mousePress(snip, Qt::LeftButton, Qt::NoModifier, QPoint(20, 30));
+                QTest::mouseMove(snip, QPoint(220, 180));
+                QTest::mouseRelease(snip, Qt::LeftButton, Qt::NoModifier, QPoint(220, 180));
+            } else {
+                QTest::keyClick(snip, Qt::Key_Escape);
+            }
+        }
+        EXPECT_TRUE(processEventsUntil([&] { return !frame->snip(); }, 5000));
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(dialogs->beeps, each.beeps);
+        if (each.choose) {
+            processEventsUntil([frame] { return frame->imageView()->hasPicture(); }, 2000);
+            testing_support::saveGrab(*window, QStringLiteral("OutlookModuleTest-snip"));
+        }
+        const ComPtr<IMailItem> mail = windowPlaylist()->getActiveMailItem();
+        ASSERT_TRUE(mail);
+        const auto scratch = testing_support::TestEnvironment::makeScratchDir("snip");
+        const auto attached = attachedPictures(mail.get(), scratch);
+        ASSERT_EQ(attached.size(), each.attached);
+        if (each.attached) {
+            EXPECT_TRUE(attached.begin()->first.startsWith(QLatin1String("screenshot")));
+            EXPECT_EQ(attached.begin()->second.size(), QSize(200, 150));
+        }
+        ControlWindow::closeInstance();
+        session().close(session().activeInspector());
+    }
 }
 
 } // namespace

@@ -3,17 +3,30 @@
 #include "addin/OutlookStore.h"
 #include "addin/BodyWriter.h"
 #include "common/AppProps.h"
+#include "common/ErrorHandler.h"
+#include "common/Exception.h"
 #include "common/FileInfo.h"
 #include "common/SystemInfo.h"
+#include "photos/FlashWorker.h"
 #include "platform/office/eml/MailMessage.h"
 #include "platform/office/eml/tests/ReceivedMail.h"
 #include "platform/office/om/MailSession.h"
 #include "platform/office/om/WordApplication.h"
+#include "platform/swf/SwfReader.h"
+#include "shell/TFoDownloadProgress.h"
+#include "sounds/FormatMgr.h"
+#include "sounds/SoundImageAttachment.h"
+#include "sounds/SoundMgr.h"
+#include "testing/EventLoopWait.h"
 #include "testing/ExternalProgram.h"
+#include "testing/Ffprobe.h"
+#include "testing/RealRecorder.h"
 #include "testing/RecordingUserDialogs.h"
+#include "testing/RiffBuilder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -142,6 +155,167 @@ TEST_F(OutlookStoreTest, closingASoundDeletesItsWorkingCopy)
     factory.getStore()->close(sound);
     EXPECT_FALSE(sound->getClassification()->Exists());
     factory.getStore()->close(sound); // already gone: nothing happens
+}
+
+// Over the real recorder component: a recording converted to MP3 for the mail, and sounds whose
+// photos are packed as a movie, which travel as "movie.swf" built on a worker of their own.
+class OutlookConversionTest : public OutlookStoreTest {
+protected:
+    void SetUp() override
+    {
+        const auto registered = testing_support::registerRealRecorder();
+        ASSERT_EQ(registered.exitCode, 0) << registered.err;
+        OutlookStoreTest::SetUp();
+    }
+    void TearDown() override
+    {
+        QCoreApplication::processEvents();
+        SoundMgr::freeInstance();
+    }
+
+    // A draft of its own in Drafts, opened in an inspector in front of the others.
+    platform::office::MailMessage& openDraft(const QString& name)
+    {
+        const QString path = dir.filePath(QStringLiteral("Mail/Drafts/") + name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(office_testing::receivedMail({}, true));
+        file.close();
+        application->mail()->open(path);
+        for (const auto& each : application->mail()->inspectors())
+            if (each.object.get() == application->mail()->activeInspector())
+                return *each.mail;
+        throw std::runtime_error("the draft did not open in front");
+    }
+    // A one-second tone as the component writes it into the working folder, under that name.
+    IFileInfoPtr tone(const QString& extension, TAudioFormat format)
+    {
+        const QString pcm = dir.filePath(QStringLiteral("tone.wav"));
+        testing_support::writePcmWav(
+            pcm.toStdString(), 22050, 1, testing_support::sineSamples(440.0, 22050, 1.0, 9000.0));
+        const IFileInfoPtr file = SystemInfo::getTemporaryFile(
+            QStringLiteral("Tellora/Outlook"), QStringLiteral("message"), extension);
+        if (format != tafWav) {
+            EXPECT_TRUE(FormatMgr::getInstance()->convertWav(FileInfo::create(pcm), file, format));
+            return file;
+        }
+        QFile::remove(file->FullName());
+        EXPECT_TRUE(QFile::copy(pcm, file->FullName()));
+        return file;
+    }
+    // A one-second tone with one photo of w x h, packed as a movie.
+    ISoundTrackPtr movieTake(const QString& name, int w, int h)
+    {
+        const IFileInfoPtr file = tone(QStringLiteral(".wav"), tafWav);
+        const QString photo = dir.filePath(name + QStringLiteral(".jpg"));
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(QColor(20, 30, 90));
+        EXPECT_TRUE(image.save(photo));
+        ISoundTrackPtr sound = factory.newSoundTrackForRecording(TGlob {}, file, nullptr);
+        sound->setTitle(name);
+        auto attachment = std::make_unique<SoundImageAttachment>();
+        attachment->addImage(FileInfo::create(photo));
+        attachment->setPackType(sptFlashMovie);
+        sound->setAttachment(std::move(attachment));
+        return sound;
+    }
+    // The stage of the one movie the saved mail carries, read by the strict reader; empty when
+    // the mail carries none or the reader objects.
+    QSize movieStage(platform::office::MailMessage& mail, const QString& file, const QString& into)
+    {
+        mail.save();
+        const auto parts = ripped(file, dir.filePath(into));
+        const auto movie = parts.find(QStringLiteral("movie.swf"));
+        if (movie == parts.end())
+            return {};
+        const QByteArray& bytes = movie->second;
+        const auto read = platform::swf::SwfReader::read(
+            std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), std::size_t(bytes.size())));
+        EXPECT_TRUE(read.movie && read.problems.empty()) << read.error;
+        if (!read.movie)
+            return {};
+        const auto& stage = read.movie->stage;
+        return QSize((stage.xMax - stage.xMin) / 20, (stage.yMax - stage.yMin) / 20);
+    }
+};
+
+// With "email" preferring MP3 and the build's encoder set up, a WMA take goes as its ".zav.mp3"
+// conversion, which ffprobe reads as a second of MP3; the take itself stays a file.
+TEST_F(OutlookConversionTest, aTakeGoesAsItsMp3WhenMailPrefersMp3)
+{
+    AppProps::setPreferredAudioFormat(QStringLiteral("email"), tafMp3);
+    AppProps::setLameEncoderPath(nullptr); // the build's own encoder
+    const IFileInfoPtr wma = tone(QStringLiteral(".zav.wma"), tafWma);
+    ISoundTrackPtr sound = factory.newSoundTrackForRecording(TGlob {}, wma, nullptr);
+    factory.getStore()->save(sound);
+    EXPECT_TRUE(dialogs->shown.empty());
+    const QString expected = wma->Name().chopped(int(strlen(".zav.wma"))) + QStringLiteral(".zav.mp3");
+    ASSERT_EQ(mail().attachments().front().fileName, expected);
+    mail().save();
+    const auto parts = ripped(draft, dir.filePath(QStringLiteral("mp3")));
+    ASSERT_TRUE(parts.count(expected));
+    const auto probe
+        = testing_support::ffprobe(dir.filePath(QStringLiteral("mp3/") + expected).toStdString());
+    ASSERT_TRUE(probe && probe->exitCode == 0);
+    const auto* audio = probe->stream("audio");
+    ASSERT_NE(audio, nullptr);
+    EXPECT_EQ(audio->at("codec_name"), "mp3");
+    EXPECT_NEAR(std::stod(probe->formatValue("duration")), 1.0, 0.15);
+    EXPECT_TRUE(wma->Exists());
+}
+
+// Two drafts saved into one after the other while the first movie is still being built: each
+// gets its own movie (the stage follows its photo), the notice and the subject mark, and nothing
+// is refused.
+TEST_F(OutlookConversionTest, twoFlashSavesGiveEachMailItsOwnMovie)
+{
+    platform::office::MailMessage& first = openDraft(QStringLiteral("first.eml"));
+    factory.getStore()->save(movieTake(QStringLiteral("Wide"), 1600, 1200));
+    platform::office::MailMessage& second = openDraft(QStringLiteral("second.eml"));
+    factory.getStore()->save(movieTake(QStringLiteral("Tall"), 1200, 1600));
+    const auto movies = [](platform::office::MailMessage& mail) {
+        int count = 0;
+        for (const auto& each : mail.attachments())
+            count += each.fileName == QLatin1String("movie.swf");
+        return count;
+    };
+    EXPECT_TRUE(
+        testing_support::processEventsUntil([&] { return movies(first) + movies(second) >= 2; }, 60000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialogs->shown.empty()) << dialogs->shown[0].text.toStdString();
+    EXPECT_EQ(movies(first), 1);
+    EXPECT_EQ(movies(second), 1);
+    for (auto* mail : { &first, &second }) {
+        EXPECT_TRUE(mail->subject().endsWith(QStringLiteral("(Audio message)")));
+        EXPECT_EQ(mail->htmlBody().count(QLatin1String("This is a TELLORA audio message.")), 1);
+    }
+    EXPECT_EQ(
+        movieStage(first, dir.filePath(QStringLiteral("Mail/Drafts/first.eml")), QStringLiteral("first")),
+        QSize(800, 600));
+    EXPECT_EQ(
+        movieStage(second, dir.filePath(QStringLiteral("Mail/Drafts/second.eml")), QStringLiteral("second")),
+        QSize(600, 800));
+}
+
+// A movie that cannot be built reaches no mail: the user hears why, and the mail keeps only the
+// notice and mark it got when the build began.
+TEST_F(OutlookConversionTest, aMovieThatFailsReachesNoMail)
+{
+    QStringList reports;
+    ErrorHandler::instance().setErrorListener([&reports](const QString& text, int) { reports << text; });
+    FlashWorker::setAttemptHook([](int) { throw Exception(QStringLiteral("disk is full")); });
+    struct PutBack {
+        ~PutBack()
+        {
+            FlashWorker::setAttemptHook({});
+            ErrorHandler::instance().setErrorListener({});
+        }
+    } putBack;
+    platform::office::MailMessage& draft = openDraft(QStringLiteral("failing.eml"));
+    factory.getStore()->save(movieTake(QStringLiteral("Wide"), 1600, 1200));
+    ASSERT_TRUE(testing_support::processEventsUntil([&] { return !reports.isEmpty(); }, 60000));
+    EXPECT_TRUE(reports.front().contains(QLatin1String("disk is full"))) << reports.front().toStdString();
+    EXPECT_TRUE(draft.attachments().empty());
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "platform/office/host/AddInHost.h"
 
+#include <string_view>
+#include <vector>
+
 namespace platform::office {
 
 using com::ComBstr;
@@ -57,24 +60,38 @@ bool AddInHost::load(const QString& progId)
     ComPtr<IRibbonExtensibility> ribbon;
     LONG hostType = ohtWord;
     fApplication.get_HostType(&hostType);
-    // The mail program's explorer has no ribbon: only its mail windows have one.
-    if (hostType != ohtOutlook
-        && SUCCEEDED(addIn.extensibility->QueryInterface(IRibbonExtensibility::iid, ribbon.putVoid()))) {
+    if (SUCCEEDED(addIn.extensibility->QueryInterface(IRibbonExtensibility::iid, ribbon.putVoid()))) {
+        const AddIn copy = addIn;
+        const auto onAction = [this, copy, ribbon](const QString& id) {
+            const HRESULT clicked = ribbon->OnAction(ComBstr(id.toStdString()).get());
+            if (FAILED(clicked))
+                report(copy, "OnAction", clicked);
+        };
         // Each program asks for the ribbon of its own window: a document's, a workbook's or a
-        // presentation's.
-        const std::string_view ribbonId = fApplication.workbook() ? "Microsoft.Excel.Workbook"
-            : hostType == ohtPowerPoint                           ? "Microsoft.PowerPoint.Presentation"
-                                                                  : "Microsoft.Word.Document";
-        ComBstr xml;
-        const HRESULT hr = ribbon->GetCustomUI(ComBstr(ribbonId).get(), xml.out());
-        if (hr == S_OK && !xml.empty()) {
-            const AddIn copy = addIn;
-            const bool read = fWindow.addRibbon(
-                QString::fromStdString(xml.toUtf8()), [this, copy, ribbon](const QString& id) {
-                    const HRESULT clicked = ribbon->OnAction(ComBstr(id.toStdString()).get());
-                    if (FAILED(clicked))
-                        report(copy, "OnAction", clicked);
-                });
+        // presentation's; the mail program's explorer has none, only its mail windows have one,
+        // one for a mail being written and one for a mail read.
+        struct Asked {
+            std::string_view ribbonId;
+            QString mailKind; // empty: the main window's
+        };
+        std::vector<Asked> asked;
+        if (hostType == ohtOutlook)
+            asked = { { "Microsoft.Outlook.Mail.Compose", QStringLiteral("compose") },
+                { "Microsoft.Outlook.Mail.Read", QStringLiteral("read") } };
+        else
+            asked = { { fApplication.workbook() ? "Microsoft.Excel.Workbook"
+                    : hostType == ohtPowerPoint ? "Microsoft.PowerPoint.Presentation"
+                                                : "Microsoft.Word.Document",
+                {} } };
+        for (const Asked& each : asked) {
+            ComBstr xml;
+            const HRESULT hr = ribbon->GetCustomUI(ComBstr(each.ribbonId).get(), xml.out());
+            if (hr != S_OK || xml.empty())
+                continue;
+            const QString customUi = QString::fromStdString(xml.toUtf8());
+            const bool read = each.mailKind.isEmpty()
+                ? fWindow.addRibbon(customUi, onAction)
+                : fWindow.addMailRibbon(each.mailKind, customUi, onAction);
             if (!read && onFailure)
                 onFailure(QStringLiteral("%1: its ribbon cannot be read").arg(progId));
         }

@@ -9,9 +9,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include "platform/office/host/RibbonTabs.h"
 #include "platform/office/om/MailSession.h"
 #include "platform/office/om/WordApplication.h"
 
@@ -62,6 +64,7 @@ MailInspectorWindow::MailInspectorWindow(
     , fRecipients(new QLineEdit(this))
     , fBody(new QTextBrowser(this))
     , fAttachments(new QListWidget(this))
+    , fRibbon(new QTabWidget(this))
 {
     setObjectName(QStringLiteral("MailInspector"));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -88,7 +91,11 @@ MailInspectorWindow::MailInspectorWindow(
     fields->addRow(tr("To:"), fRecipients);
     fields->addRow(tr("Subject:"), fSubject);
     fields->addRow(tr("Attached:"), fAttachments);
+    fRibbon->setObjectName(QStringLiteral("ribbon"));
+    fRibbon->setDocumentMode(true);
+    fRibbon->hide(); // until an add-in brings tabs
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(fRibbon);
     layout->addLayout(buttons);
     layout->addLayout(fields);
     layout->addWidget(fBody, 1);
@@ -113,6 +120,19 @@ std::shared_ptr<MailMessage> MailInspectorWindow::mail() const
 {
     const MailSession::Inspector* open = fSession.find(fInspector);
     return open ? open->mail : nullptr;
+}
+
+QString MailInspectorWindow::ribbonKind() const
+{
+    const auto shown = mail();
+    return shown && !shown->sent() ? QStringLiteral("compose") : QStringLiteral("read");
+}
+
+void MailInspectorWindow::addRibbon(
+    const QString& customUi, const std::function<void(const QString&)>& onAction)
+{
+    if (addRibbonTabs(fRibbon, customUi, onAction) && fRibbon->count() > 0)
+        fRibbon->show();
 }
 
 void MailInspectorWindow::refresh()
@@ -303,6 +323,9 @@ void MailPane::refresh()
             window = new MailInspectorWindow(fSession, open.object.get(), [this](const QString& subject) {
                 return askToSave ? askToSave(subject) : askUser(this, subject);
             });
+            for (const MailRibbon& ribbon : fRibbons)
+                if (ribbon.kind == window->ribbonKind())
+                    window->addRibbon(ribbon.customUi, ribbon.onAction);
             window->show();
         }
         window->refresh();
@@ -351,6 +374,19 @@ MailInspectorWindow* MailPane::activeInspectorWindow() const
 {
     const auto found = fWindows.find(fSession.activeInspector());
     return found == fWindows.end() ? nullptr : found->second.data();
+}
+
+bool MailPane::addRibbon(
+    const QString& kind, const QString& customUi, std::function<void(const QString&)> onAction)
+{
+    QTabWidget readable;
+    if (!addRibbonTabs(&readable, customUi, [](const QString&) {}))
+        return false;
+    fRibbons.push_back({ kind, customUi, std::move(onAction) });
+    for (const auto& [inspector, window] : fWindows)
+        if (window && window->ribbonKind() == kind)
+            window->addRibbon(customUi, fRibbons.back().onAction);
+    return true;
 }
 
 bool MailPane::closeAll()

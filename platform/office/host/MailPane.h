@@ -9,6 +9,7 @@
 
 class QLineEdit;
 class QListWidget;
+class QTabWidget;
 class QTextBrowser;
 
 namespace platform::office {
@@ -29,6 +30,10 @@ public:
     IMailInspector* inspector() const { return fInspector; }
     // Shows what the mail holds now.
     void refresh();
+    // "compose" while the mail is being written, "read" for a mail received or sent.
+    QString ribbonKind() const;
+    // An add-in's tabs (customUI XML) above the mail; a click calls onAction with the button's id.
+    void addRibbon(const QString& customUi, const std::function<void(const QString&)>& onAction);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -47,6 +52,7 @@ private:
     QLineEdit* fRecipients;
     QTextBrowser* fBody;
     QListWidget* fAttachments;
+    QTabWidget* fRibbon;
     bool fClosed = false;
 };
 
@@ -68,6 +74,10 @@ public:
     QString openSelectedMail();
     // The window of the inspector in front; null when none shows.
     MailInspectorWindow* activeInspectorWindow() const;
+    // An add-in's ribbon for the inspector windows of a kind (MailInspectorWindow::ribbonKind), open
+    // now or later; false when the XML cannot be read.
+    bool addRibbon(
+        const QString& kind, const QString& customUi, std::function<void(const QString&)> onAction);
     // Closes every inspector, then the explorer (raising their close events); false when the user
     // kept an inspector open over a changed mail (the explorer stays then).
     bool closeAll();
@@ -84,6 +94,12 @@ private:
     QListWidget* fMails;
     QTextBrowser* fPreview;
     std::map<IMailInspector*, QPointer<MailInspectorWindow>> fWindows;
+    struct MailRibbon {
+        QString kind;
+        QString customUi;
+        std::function<void(const QString&)> onAction;
+    };
+    std::vector<MailRibbon> fRibbons;
     bool fRefreshing = false;
     // The inspector last brought to the front: a refresh raises only a newly active one, so that a
     // change to the open mail leaves the windows over it (the add-in's recorder window) in front.

@@ -2,20 +2,17 @@
 
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QToolBar>
 #include <QToolButton>
-#include <pugixml.hpp>
 
 #include "platform/office/host/MailPane.h"
+#include "platform/office/host/RibbonTabs.h"
 #include "platform/office/host/SheetPane.h"
 #include "platform/office/host/SlidePane.h"
 #include "platform/office/om/MailSession.h"
@@ -41,28 +38,6 @@ QString displayText(const QString& story)
     return text;
 }
 
-QToolButton* makeButton(QWidget* parent, const QString& id, const QString& caption, const QString& tooltip)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(id);
-    button->setText(caption);
-    button->setToolTip(tooltip);
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    return button;
-}
-
-// Gives the button the picture of the file at its size, shown with the caption or in its place;
-// a picture that cannot be read leaves the caption alone.
-void showPicture(QToolButton* button, const QString& file, int size, Qt::ToolButtonStyle style)
-{
-    const QPixmap picture(file);
-    if (file.isEmpty() || picture.isNull())
-        return;
-    button->setIcon(QIcon(picture));
-    button->setIconSize(QSize(size, size));
-    button->setToolButtonStyle(style);
-}
-
 } // namespace
 
 OfficeHostWindow::OfficeHostWindow(WordApplication& application, QWidget* parent)
@@ -78,7 +53,8 @@ OfficeHostWindow::OfficeHostWindow(WordApplication& application, QWidget* parent
     fRibbon->setObjectName(QStringLiteral("ribbon"));
     fRibbon->setDocumentMode(true);
     QWidget* home = ribbonTab(QStringLiteral("TabHome"), tr("Home"));
-    QToolButton* saveButton = makeButton(home, QStringLiteral("save"), tr("Save"), tr("Save the document"));
+    QToolButton* saveButton
+        = makeHostButton(home, QStringLiteral("save"), tr("Save"), tr("Save the document"));
     home->layout()->addWidget(saveButton);
     connect(saveButton, &QToolButton::clicked, this, [this] { save(); });
 
@@ -131,49 +107,18 @@ OfficeHostWindow::~OfficeHostWindow()
 
 QWidget* OfficeHostWindow::ribbonTab(const QString& id, const QString& label)
 {
-    for (int i = 0; i < fRibbon->count(); ++i)
-        if (fRibbon->widget(i)->objectName() == id)
-            return fRibbon->widget(i);
-    auto* tab = new QWidget(fRibbon);
-    tab->setObjectName(id);
-    auto* layout = new QHBoxLayout(tab);
-    layout->setAlignment(Qt::AlignLeft);
-    fRibbon->addTab(tab, label);
-    return tab;
+    return platform::office::ribbonTab(fRibbon, id, label);
 }
 
 bool OfficeHostWindow::addRibbon(const QString& customUi, std::function<void(const QString&)> onAction)
 {
-    pugi::xml_document document;
-    const QByteArray text = customUi.toUtf8();
-    if (!document.load_buffer(text.constData(), size_t(text.size())))
-        return false;
-    for (const pugi::xml_node tab :
-        document.child("customUI").child("ribbon").child("tabs").children("tab")) {
-        const QString idMso = QString::fromUtf8(tab.attribute("idMso").value());
-        const QString id = idMso.isEmpty() ? QString::fromUtf8(tab.attribute("id").value()) : idMso;
-        QWidget* page = ribbonTab(id, QString::fromUtf8(tab.attribute("label").value()));
-        for (const pugi::xml_node group : tab.children("group")) {
-            auto* box = new QGroupBox(QString::fromUtf8(group.attribute("label").value()), page);
-            box->setObjectName(QString::fromUtf8(group.attribute("id").value()));
-            auto* row = new QHBoxLayout(box);
-            for (const pugi::xml_node button : group.children("button")) {
-                const QString buttonId = QString::fromUtf8(button.attribute("id").value());
-                QToolButton* control
-                    = makeButton(box, buttonId, QString::fromUtf8(button.attribute("label").value()),
-                        QString::fromUtf8(button.attribute("screentip").value()));
-                const bool large = std::string_view(button.attribute("size").value()) == "large";
-                if (large)
-                    control->setMinimumSize(64, 48);
-                showPicture(control, QString::fromUtf8(button.attribute("image").value()), large ? 32 : 16,
-                    large ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextBesideIcon);
-                row->addWidget(control);
-                connect(control, &QToolButton::clicked, this, [onAction, buttonId] { onAction(buttonId); });
-            }
-            page->layout()->addWidget(box);
-        }
-    }
-    return true;
+    return addRibbonTabs(fRibbon, customUi, onAction);
+}
+
+bool OfficeHostWindow::addMailRibbon(
+    const QString& kind, const QString& customUi, std::function<void(const QString&)> onAction)
+{
+    return fMailPane && fMailPane->addRibbon(kind, customUi, std::move(onAction));
 }
 
 void OfficeHostWindow::rebuildBars()
@@ -191,11 +136,12 @@ void OfficeHostWindow::rebuildBars()
         auto* bar = new QToolBar(QString::fromStdString(model->name()), this);
         bar->setObjectName(QString::fromStdString(model->name()));
         for (const auto& buttonModel : model->buttons()) {
-            QToolButton* button = makeButton(bar, QString::fromStdString(buttonModel->tag()),
+            QToolButton* button = makeHostButton(bar, QString::fromStdString(buttonModel->tag()),
                 QString::fromStdString(buttonModel->caption()),
                 QString::fromStdString(buttonModel->tooltip()));
             // A bar's button with a picture shows it alone, as an icon button does.
-            showPicture(button, QString::fromStdString(buttonModel->picture()), 16, Qt::ToolButtonIconOnly);
+            showHostPicture(
+                button, QString::fromStdString(buttonModel->picture()), 16, Qt::ToolButtonIconOnly);
             bar->addWidget(button);
             com::ComPtr<CommandBarButtonModel> target = buttonModel;
             connect(button, &QToolButton::clicked, this, [this, target] {

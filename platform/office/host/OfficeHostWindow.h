@@ -30,6 +30,10 @@ public:
     // Adds the tabs of a customUI document; a click of one of its buttons calls onAction with the
     // button's id. False when the XML cannot be read.
     bool addRibbon(const QString& customUi, std::function<void(const QString&)> onAction);
+    // The same for the mail program's inspector windows of that kind (MailPane::addRibbon); false
+    // without a mailbox.
+    bool addMailRibbon(
+        const QString& kind, const QString& customUi, std::function<void(const QString&)> onAction);
     // The presentation's slide list, slide and slide show.
     SlidePane& slidePane() { return *fSlidePane; }
     // The mail program's explorer and inspectors; null unless the application shows a mailbox.
