@@ -1,6 +1,7 @@
 #include "addin-pages/AbstractPageFactory.h"
 
 #include "addin-pages/DirectoryFileListPage.h"
+#include "addin-pages/OptionsPage.h"
 #include "common/RecorderWindowHooks.h"
 #include "sounds/IPlaylist.h"
 #include "sounds/IZavForm.h"
@@ -137,7 +138,7 @@ void createRecorderWindowPageFactories()
         { "DirectoryListPageFactory", &directoryListPriority, &buildPage<DirectoryFileListPage> },
         { "MenuPageFactory", [](IZavForm&) { return 5; }, nullptr },
         { "RecordingPageFactory", &recordingPriority, nullptr },
-        { "OptionsPageFactory", [](IZavForm&) { return 4; }, nullptr },
+        { "OptionsPageFactory", [](IZavForm&) { return 4; }, &buildPage<OptionsPage> },
         { "TranscriptionPageFactory", [](IZavForm&) { return 5; }, nullptr },
         { "SkinPageFactory", [](IZavForm&) { return 5; }, nullptr },
     };

@@ -1,7 +1,6 @@
 #include "addin-pages/DirectoryFileListPage.h"
 
-#include "addin-pages/TFoSoundDialog2.h"
-#include "addin-pages/ZavSkinProvider.h"
+#include "addin-pages/TrayLook.h"
 #include "common/DirectoryInfo.h"
 #include "common/Exception.h"
 #include "common/IFileInfo.h"
@@ -28,14 +27,6 @@ constexpr int kLeft = 402;
 constexpr int kContentTop = 134;
 constexpr TColor kInitialIconColour = 0x676A69;
 
-// The skin the host shows; the default skin for a host that is not the recorder window.
-const ZavSkin& hostSkin(IZavForm& dialog)
-{
-    if (auto* window = qobject_cast<TFoSoundDialog2*>(dialog.getForm()))
-        return window->skin();
-    return ZavSkinProvider::getInstance().getDefaultSkin();
-}
-
 // A folder in the button's initial colour on white, so that the two-colour button recolours it.
 QImage folderGlyph()
 {
@@ -47,20 +38,6 @@ QImage folderGlyph()
     p.drawRect(2, 3, 7, 2);
     p.drawRect(2, 5, 18, 10);
     return glyph;
-}
-
-void setColours(QWidget* widget, TColor foreground, std::optional<TColor> background = std::nullopt)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colorToQColor(foreground));
-    palette.setColor(QPalette::Text, colorToQColor(foreground));
-    palette.setColor(QPalette::ButtonText, colorToQColor(foreground));
-    if (background) {
-        palette.setColor(QPalette::Window, colorToQColor(*background));
-        palette.setColor(QPalette::Base, colorToQColor(*background));
-        widget->setAutoFillBackground(true);
-    }
-    widget->setPalette(palette);
 }
 
 } // namespace
@@ -95,13 +72,7 @@ int DirectoryFileListPage::changeButtonLeft(int pathRight, int formWidth)
 void DirectoryFileListPage::buildControls()
 {
     const ZavSkin& skin = hostSkin(getDialog());
-    lblPage = own(new QLabel(tellora::translate("Voice messages"), form()));
-    lblPage->setObjectName(QStringLiteral("lblPage"));
-    lblPage->setGeometry(kLeft, 76, 350, 30);
-    QFont titleFont = lblPage->font();
-    titleFont.setBold(true);
-    titleFont.setPointSize(14);
-    lblPage->setFont(titleFont);
+    lblPage = own(makePageTitle(form(), tellora::translate("Voice messages")));
 
     btnDir = own(new OzBiColorTransButton(form(), kInitialIconColour));
     btnDir->setObjectName(QStringLiteral("btnDir"));

@@ -1,0 +1,46 @@
+#include "addin-pages/TrayLook.h"
+
+#include "addin-pages/TFoSoundDialog2.h"
+#include "addin-pages/ZavSkinProvider.h"
+#include "sounds/IZavForm.h"
+
+#include <QLabel>
+#include <QPalette>
+#include <QWidget>
+
+namespace tellora {
+
+const ZavSkin& hostSkin(IZavForm& dialog)
+{
+    if (auto* window = qobject_cast<TFoSoundDialog2*>(dialog.getForm()))
+        return window->skin();
+    return ZavSkinProvider::getInstance().getDefaultSkin();
+}
+
+void setColours(QWidget* widget, TColor foreground, std::optional<TColor> background)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colorToQColor(foreground));
+    palette.setColor(QPalette::Text, colorToQColor(foreground));
+    palette.setColor(QPalette::ButtonText, colorToQColor(foreground));
+    if (background) {
+        palette.setColor(QPalette::Window, colorToQColor(*background));
+        palette.setColor(QPalette::Base, colorToQColor(*background));
+        widget->setAutoFillBackground(true);
+    }
+    widget->setPalette(palette);
+}
+
+QLabel* makePageTitle(QWidget* form, const QString& text)
+{
+    auto* title = new QLabel(text, form);
+    title->setObjectName(QStringLiteral("lblPage"));
+    title->setGeometry(402, 76, 350, 30);
+    QFont titleFont = title->font();
+    titleFont.setBold(true);
+    titleFont.setPointSize(14);
+    title->setFont(titleFont);
+    return title;
+}
+
+} // namespace tellora
