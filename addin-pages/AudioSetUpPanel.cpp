@@ -117,27 +117,21 @@ AudioSetUpPanel::Layout AudioSetUpPanel::layoutFor(AudioSetupPhase phase)
     } else {
         l.speakers = belowInstructions;
     }
-    if (phase == aspPlaybackStarted) {
-        l.memo = l.speakers + kTitleHeight + 5;
-        l.play1 = l.memo + kMemoHeight + 7;
-    } else {
-        l.play1 = l.speakers + kTitleHeight + 5;
-    }
+    // The row that follows a control whose bottom is at above, gap pixels below it; when the memo
+    // stands between them it takes that place and the row follows it 7 pixels lower.
+    const auto rowAfter = [&l](int above, int gap, bool memoHere) {
+        if (!memoHere)
+            return above + gap;
+        l.memo = above + gap;
+        return l.memo + kMemoHeight + 7;
+    };
+    l.play1 = rowAfter(l.speakers + kTitleHeight, 5, phase == aspPlaybackStarted);
     l.play2 = l.play1 + kRowHeight + 10;
     l.microphone = l.play2 + kRowHeight + 15;
     l.microphoneList = l.microphone + kTitleHeight + 5;
-    if (phase == aspRecordingStarted || phase == aspPlaybackStopped) {
-        l.memo = l.microphoneList + kRowHeight + 10;
-        l.rec1 = l.memo + kMemoHeight + 7;
-    } else {
-        l.rec1 = l.microphoneList + kRowHeight + 10;
-    }
-    if (phase == aspRecordingStopped) {
-        l.memo = l.rec1 + kRowHeight + 10;
-        l.rec2 = l.memo + kMemoHeight + 7;
-    } else {
-        l.rec2 = l.rec1 + kRowHeight + 10;
-    }
+    l.rec1 = rowAfter(
+        l.microphoneList + kRowHeight, 10, phase == aspRecordingStarted || phase == aspPlaybackStopped);
+    l.rec2 = rowAfter(l.rec1 + kRowHeight, 10, phase == aspRecordingStopped);
     l.rec3 = l.rec2 + kRowHeight + 10;
     l.boost = l.rec3 + kRowHeight + 5;
     return l;
