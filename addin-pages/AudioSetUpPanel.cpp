@@ -332,6 +332,7 @@ void AudioSetUpPanel::onStateChanged(SoundMgrState* newState)
         btnPlayback->setCaption(tellora::translate("Test playback"));
         btnPlayback->setProperty("Tag", int(kPlay));
         if (dynamic_cast<SoundMgrRecordingPhase*>(newState)) {
+            const bool takeStarts = !fRecordingTestStarted;
             fPhase = aspRecordingStarted;
             fRecordingTestStarted = true;
             memoHelp->setPlainText(
@@ -341,15 +342,19 @@ void AudioSetUpPanel::onStateChanged(SoundMgrState* newState)
             btnStopRecord->show();
             btnRecording->setCaption(tellora::translate("Stop recording"));
             btnRecording->setProperty("Tag", int(kStop));
-            if (dynamic_cast<SoundMgrPausingRecord*>(newState)) {
-                // The recorder stands ready: the take is named and starts without a second click.
+            const bool standsReady = dynamic_cast<SoundMgrPausingRecord*>(newState) != nullptr;
+            // The take is named when it shows up: the recorder stands ready, or, with instant
+            // recording, it runs at once and the page never sees it stand ready.
+            if (standsReady || (takeStarts && dynamic_cast<SoundMgrRecording*>(newState))) {
                 QCoreApplication::processEvents();
                 if (const ISoundTrackPtr sound = fDialog.getSound()) {
                     sound->setTitle(tellora::translate("Microphone test"));
                     fDialog.updateTitle();
                 }
-                fDialog.executeAction(kContinue, true);
             }
+            // The recorder standing ready starts without a second click.
+            if (standsReady)
+                fDialog.executeAction(kContinue, true);
         } else {
             btnRecord->show();
             btnStopRecord->hide();

@@ -15,6 +15,7 @@
 #include "platform/registry/Registry.h"
 #include "shell/StartupResources.h"
 #include "shell/controls/TOzSpeedButton.h"
+#include "sounds/RecordingOptions.h"
 #include "sounds/SimplePlayList.h"
 #include "sounds/SoundTrackFactory.h"
 #include "testing/EventLoopWait.h"
@@ -463,32 +464,41 @@ TEST_F(OptionsPageTest, AChosenMicrophoneIsStored)
 }
 
 // The test recording over the fake component: the take starts without a second click, is named
-// "Microphone test", and its loudest sample gives the verdict.
+// "Microphone test", and its loudest sample gives the verdict. With instant recording the take
+// runs at once and the page never sees it stand ready: it is named all the same.
 TEST_F(OptionsPageTest, TheTestRecordingStartsAtOnceAndEndsWithAVerdict)
 {
-    fake()->setMaxAmplitude(2000);
-    openOptions().activateAudioSettings();
-    auto* memo = control<QTextEdit>("memoHelp");
-    EXPECT_EQ(memo->toPlainText(), "Click the 'Test playback' button to test your speakers");
-    auto* recording = control<TOzSpeedButton>("btnRecording");
-    EXPECT_EQ(recording->Caption(), "Test recording");
-    recording->click();
-    ASSERT_TRUE(testing_support::processEventsUntil(
-        [&] { return dynamic_cast<SoundMgrRecording*>(SoundMgr::getInstance().State()) != nullptr; }));
-    EXPECT_EQ(recording->Caption(), "Stop recording");
-    EXPECT_TRUE(control("fVuMeter")->isVisible());
-    ASSERT_NE(window->getSound(), nullptr);
-    EXPECT_EQ(window->getSound()->getTitle(), "Microphone test");
-    saveGrab(*window, "OptionsPage-audio-recording");
+    for (const bool instant : { false, true }) {
+        SCOPED_TRACE(instant ? "instant recording" : "recorder stands ready first");
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_NE(SoundMgr::getInstance().getRecordingOptions(), nullptr);
+        SoundMgr::getInstance().getRecordingOptions()->setInstantRecording(instant);
+        fake()->setMaxAmplitude(2000);
+        openOptions().activateAudioSettings();
+        auto* memo = control<QTextEdit>("memoHelp");
+        EXPECT_EQ(memo->toPlainText(), "Click the 'Test playback' button to test your speakers");
+        auto* recording = control<TOzSpeedButton>("btnRecording");
+        EXPECT_EQ(recording->Caption(), "Test recording");
+        recording->click();
+        ASSERT_TRUE(testing_support::processEventsUntil(
+            [&] { return dynamic_cast<SoundMgrRecording*>(SoundMgr::getInstance().State()) != nullptr; }));
+        EXPECT_EQ(recording->Caption(), "Stop recording");
+        EXPECT_TRUE(control("fVuMeter")->isVisible());
+        ASSERT_NE(window->getSound(), nullptr);
+        EXPECT_EQ(window->getSound()->getTitle(), "Microphone test");
+        EXPECT_EQ(control<QLabel>("lblTitle")->text(), "Microphone test");
+        saveGrab(*window, "OptionsPage-audio-recording");
 
-    recording->click();
-    ASSERT_TRUE(testing_support::processEventsUntil(
-        [&] { return dynamic_cast<SoundMgrIdle*>(SoundMgr::getInstance().State()) != nullptr; }));
-    ASSERT_TRUE(testing_support::processEventsUntil([&] { return memo->toPlainText().contains("4.4"); }));
-    EXPECT_FALSE(control("fVuMeter")->isVisible());
-    EXPECT_EQ(recording->Caption(), "Test recording");
-    EXPECT_EQ(memo->y(), AudioSetUpPanel::layoutFor(aspRecordingStopped).memo);
-    saveGrab(*window, "OptionsPage-audio-verdict");
+        recording->click();
+        ASSERT_TRUE(testing_support::processEventsUntil(
+            [&] { return dynamic_cast<SoundMgrIdle*>(SoundMgr::getInstance().State()) != nullptr; }));
+        ASSERT_TRUE(testing_support::processEventsUntil([&] { return memo->toPlainText().contains("4.4"); }));
+        EXPECT_FALSE(control("fVuMeter")->isVisible());
+        EXPECT_EQ(recording->Caption(), "Test recording");
+        EXPECT_EQ(memo->y(), AudioSetUpPanel::layoutFor(aspRecordingStopped).memo);
+        saveGrab(*window, "OptionsPage-audio-verdict");
+    }
 }
 
 TEST_F(OptionsPageTest, RefusedActionsAreReported)
