@@ -1,8 +1,7 @@
 #include "addin-pages/AbstractPage.h"
 
 #include "addin-pages/SkinApplication.h"
-#include "addin-pages/TFoSoundDialog2.h"
-#include "addin-pages/ZavSkinProvider.h"
+#include "addin-pages/TrayLook.h"
 #include "shell/ZavSkin.h"
 #include "sounds/IZavForm.h"
 
@@ -44,9 +43,7 @@ QWidget* AbstractPage::form() const
 
 const ZavSkin& AbstractPage::hostSkin() const
 {
-    if (auto* window = qobject_cast<TFoSoundDialog2*>(form()))
-        return window->skin();
-    return ZavSkinProvider::getInstance().getDefaultSkin();
+    return tellora::hostSkin(getDialog());
 }
 
 QLabel* AbstractPage::createBoldLabel(const QString& text, const QRect& place, int pointSize)

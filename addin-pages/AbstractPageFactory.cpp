@@ -2,6 +2,7 @@
 
 #include "addin-pages/DirectoryFileListPage.h"
 #include "addin-pages/MenuPage.h"
+#include "addin-pages/OptionsPage.h"
 #include "common/RecorderWindowHooks.h"
 #include "sounds/IPlaylist.h"
 #include "sounds/IZavForm.h"
@@ -138,7 +139,7 @@ void createRecorderWindowPageFactories()
         { "DirectoryListPageFactory", &directoryListPriority, &buildPage<DirectoryFileListPage> },
         { "MenuPageFactory", [](IZavForm&) { return 5; }, &buildPage<MenuPage> },
         { "RecordingPageFactory", &recordingPriority, nullptr },
-        { "OptionsPageFactory", [](IZavForm&) { return 4; }, nullptr },
+        { "OptionsPageFactory", [](IZavForm&) { return 4; }, &buildPage<OptionsPage> },
         { "TranscriptionPageFactory", [](IZavForm&) { return 5; }, nullptr },
         { "SkinPageFactory", [](IZavForm&) { return 5; }, nullptr },
     };

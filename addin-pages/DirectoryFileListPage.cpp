@@ -1,5 +1,6 @@
 #include "addin-pages/DirectoryFileListPage.h"
 
+#include "addin-pages/TrayLook.h"
 #include "common/DirectoryInfo.h"
 #include "common/Exception.h"
 #include "common/IFileInfo.h"
@@ -24,20 +25,6 @@ namespace {
 constexpr int kLeft = 402;
 constexpr int kContentTop = 134;
 constexpr TColor kInitialIconColour = 0x676A69;
-
-void setColours(QWidget* widget, TColor foreground, std::optional<TColor> background = std::nullopt)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colorToQColor(foreground));
-    palette.setColor(QPalette::Text, colorToQColor(foreground));
-    palette.setColor(QPalette::ButtonText, colorToQColor(foreground));
-    if (background) {
-        palette.setColor(QPalette::Window, colorToQColor(*background));
-        palette.setColor(QPalette::Base, colorToQColor(*background));
-        widget->setAutoFillBackground(true);
-    }
-    widget->setPalette(palette);
-}
 
 } // namespace
 

@@ -21,13 +21,16 @@
 
 // SoundDialog2, the add-in's recorder window on its own: starts as the add-in does in the office
 // program named by its settings module (or as the main program with "base-exe") and shows the
-// round head over a folder's sounds.
-//   SoundDialog2 [--module mso-word | mso-outlook | mso-powerpoint | base-exe] [folder | sound file]
+// round head over a folder's sounds. With --audio-setup the window opens its options page for the
+// speaker and microphone test, as on a first start.
+//   SoundDialog2 [--audio-setup] [--module mso-word | mso-outlook | mso-powerpoint | base-exe]
+//                [folder | sound file]
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
+    const bool audioSetup = arguments.removeAll(QStringLiteral("--audio-setup")) > 0;
     QString module = QStringLiteral("mso-word");
     if (arguments.size() >= 2 && arguments.first() == u"--module") {
         module = arguments.at(1);
@@ -37,8 +40,8 @@ int main(int argc, char* argv[])
         QStringLiteral("mso-powerpoint"), QString::fromLatin1(tellora::AppProps::kMainModule) };
     if (!modules.contains(module) || arguments.size() > 1) {
         std::fprintf(stderr,
-            "usage: SoundDialog2 [--module mso-word|mso-outlook|mso-powerpoint|base-exe] [folder | sound "
-            "file]\n");
+            "usage: SoundDialog2 [--audio-setup] [--module mso-word|mso-outlook|mso-powerpoint|base-exe] "
+            "[folder | sound file]\n");
         return 2;
     }
     const bool addIn = module != QLatin1String(tellora::AppProps::kMainModule);
@@ -49,6 +52,9 @@ int main(int argc, char* argv[])
     tellora::AppProps::createInstance(module);
     tellora::Startup::initializeVoiceDir();
     tellora::StartupResources::initializeResources();
+    // Set after the start-up's resources, which clear it; the window reads it when it is made.
+    if (audioSetup)
+        tellora::StartupResources::setNeedsAudioSetup(true);
     tellora::Startup::installDefaultFactory();
     tellora::createRecorderWindowPageFactories();
     if (addIn)

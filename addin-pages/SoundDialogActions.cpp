@@ -214,7 +214,7 @@ void SoundDialogActions::runAction(int action)
         showTray(QStringLiteral("TranscriptionPageFactory"));
         break;
     case 15:
-        // The options page is not built yet: the request opens the tray without a page.
+        // Without a tray manager the request opens the tray without a page.
         if (fTray.showAudioSetupPage)
             fTray.showAudioSetupPage();
         else

@@ -20,6 +20,7 @@
 #include "common/WindowMessageEvent.h"
 #include "shell/ShellLook.h"
 #include "shell/Startup.h"
+#include "shell/StartupResources.h"
 #include "shell/TransportPictures.h"
 #include "shell/ZavSkin.h"
 #include "shell/controls/OzAudioProgressBar.h"
@@ -60,6 +61,8 @@ TFoSoundDialog2* gLiveInstance = nullptr;
 // The colour the two-colour pictures are drawn in; the skin recolours them.
 constexpr TColor kInitialIconColour = 0x676A69;
 const QString kPositionKey = QStringLiteral("Windows");
+// The tray's options page for the audio set-up (the action the window posts to itself).
+constexpr int kAudioSetupAction = 15;
 // A transport button drawn over the head's picture: its glyph keeps its own transparency, so no
 // square of the button face shows around the round glyph. The strip holds the normal and the
 // disabled glyph; a pressed button moves its glyph by a pixel.
@@ -195,6 +198,11 @@ TFoSoundDialog2::TFoSoundDialog2(const IPlaylistPtr& aPlayList, const QStringLis
     // The window lives until it is closed: the holder gets a reference that frees nothing.
     setCurrentZavForm(std::shared_ptr<IZavForm>(std::shared_ptr<IZavForm>(), this));
     gLiveInstance = this;
+    // A start that asks for the audio set-up opens the options page once the window is up.
+    if (StartupResources::needsAudioSetup()) {
+        StartupResources::setNeedsAudioSetup(false);
+        executeAction(kAudioSetupAction, true);
+    }
 }
 
 TFoSoundDialog2::~TFoSoundDialog2()
@@ -558,6 +566,7 @@ void TFoSoundDialog2::connectActionsToTray()
     };
     tray.hideTray = [this] { getTrayManager().hideTray(); };
     tray.executeAction = [this](int action) { getTrayManager().executeAction(action); };
+    tray.showAudioSetupPage = [this] { getTrayManager().showAudioSetupPage(); };
     tray.activePageIsModal = [this] { return fTrayMgr && fTrayMgr->isModal(); };
     tray.recordingPageActive = [this] {
         return fTrayMgr && fTrayMgr->getActivePage()

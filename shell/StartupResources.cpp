@@ -16,7 +16,8 @@ namespace reg = platform::registry;
 
 namespace {
 
-bool gNeedsAudioSetup = true;
+// A process starts without the audio set-up; only a start that asks for it sets the flag.
+bool gNeedsAudioSetup = false;
 int gAccessibilityLevel = 0;
 
 constexpr char kInitializedVersion[] = "7.4.0";
