@@ -3,6 +3,7 @@
 #include "addin-pages/SkinApplication.h"
 #include "sounds/IZavForm.h"
 
+#include <QLabel>
 #include <QMetaObject>
 #include <QVariant>
 #include <QWidget>
@@ -35,6 +36,26 @@ AbstractPage::~AbstractPage()
 QWidget* AbstractPage::form() const
 {
     return fDialog.getForm();
+}
+
+const ZavSkin& AbstractPage::hostSkin() const
+{
+    return skin_application::skinOfHost(form());
+}
+
+QLabel* AbstractPage::ownPageTitle(const QString& text)
+{
+    QLabel* title = own(new QLabel(text, form()));
+    title->setObjectName(QStringLiteral("lblPage"));
+    title->setGeometry(402, 76, 350, 30);
+    title->setWordWrap(false);
+    title->setAttribute(Qt::WA_TranslucentBackground);
+    QFont font = title->font();
+    font.setBold(true);
+    font.setPointSize(14);
+    title->setFont(font);
+    skin_application::applyToComponent(hostSkin(), title);
+    return title;
 }
 
 void AbstractPage::adopt(QObject* control)

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <vector>
 
+class QLabel;
 class QWidget;
 
 namespace tellora {
@@ -77,6 +78,11 @@ protected:
         return control;
     }
     QWidget* form() const;
+    // The skin the host shows (the default skin for a host that is not the recorder window).
+    const ZavSkin& hostSkin() const;
+    // The page's title as every page shows it: at 402, 76, 350 x 30, bold 14 point, without word
+    // wrap, in the tray's foreground of the host's skin; owned by the page.
+    QLabel* ownPageTitle(const QString& text);
 
     int fSideHeight = 0;
     bool fDisplayWhenRecording = false;

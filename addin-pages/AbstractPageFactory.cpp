@@ -1,6 +1,7 @@
 #include "addin-pages/AbstractPageFactory.h"
 
 #include "addin-pages/DirectoryFileListPage.h"
+#include "addin-pages/TranscriptionPage.h"
 #include "common/RecorderWindowHooks.h"
 #include "sounds/IPlaylist.h"
 #include "sounds/IZavForm.h"
@@ -138,7 +139,7 @@ void createRecorderWindowPageFactories()
         { "MenuPageFactory", [](IZavForm&) { return 5; }, nullptr },
         { "RecordingPageFactory", &recordingPriority, nullptr },
         { "OptionsPageFactory", [](IZavForm&) { return 4; }, nullptr },
-        { "TranscriptionPageFactory", [](IZavForm&) { return 5; }, nullptr },
+        { "TranscriptionPageFactory", [](IZavForm&) { return 5; }, &buildPage<TranscriptionPage> },
         { "SkinPageFactory", [](IZavForm&) { return 5; }, nullptr },
     };
     for (const auto& factory : factories)

@@ -1,7 +1,5 @@
 #include "addin-pages/DirectoryFileListPage.h"
 
-#include "addin-pages/TFoSoundDialog2.h"
-#include "addin-pages/ZavSkinProvider.h"
 #include "common/DirectoryInfo.h"
 #include "common/Exception.h"
 #include "common/IFileInfo.h"
@@ -27,14 +25,6 @@ namespace {
 constexpr int kLeft = 402;
 constexpr int kContentTop = 134;
 constexpr TColor kInitialIconColour = 0x676A69;
-
-// The skin the host shows; the default skin for a host that is not the recorder window.
-const ZavSkin& hostSkin(IZavForm& dialog)
-{
-    if (auto* window = qobject_cast<TFoSoundDialog2*>(dialog.getForm()))
-        return window->skin();
-    return ZavSkinProvider::getInstance().getDefaultSkin();
-}
 
 // A folder in the button's initial colour on white, so that the two-colour button recolours it.
 QImage folderGlyph()
@@ -94,14 +84,8 @@ int DirectoryFileListPage::changeButtonLeft(int pathRight, int formWidth)
 
 void DirectoryFileListPage::buildControls()
 {
-    const ZavSkin& skin = hostSkin(getDialog());
-    lblPage = own(new QLabel(tellora::translate("Voice messages"), form()));
-    lblPage->setObjectName(QStringLiteral("lblPage"));
-    lblPage->setGeometry(kLeft, 76, 350, 30);
-    QFont titleFont = lblPage->font();
-    titleFont.setBold(true);
-    titleFont.setPointSize(14);
-    lblPage->setFont(titleFont);
+    const ZavSkin& skin = hostSkin();
+    lblPage = ownPageTitle(tellora::translate("Voice messages"));
 
     btnDir = own(new OzBiColorTransButton(form(), kInitialIconColour));
     btnDir->setObjectName(QStringLiteral("btnDir"));

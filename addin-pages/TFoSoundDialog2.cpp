@@ -456,6 +456,8 @@ void TFoSoundDialog2::onPlaylistSelectionChanged(IPlaylist* playlist)
     onSoundStateChanged(mgr->State());
     if (fTrayMgr)
         fTrayMgr->OnSelectedItemChanged(playlist);
+    if (const ISoundTrackPtr sound = mgr->Sound())
+        showTranscriptPage(sound);
 }
 
 void TFoSoundDialog2::onPlaylistContentChanged(IPlaylist* playlist)

@@ -1,0 +1,172 @@
+#include "addin-pages/tests/SoundDialogFixture.h"
+
+#include "addin-pages/AbstractPageFactory.h"
+#include "addin-pages/DirectoryFileListPage.h"
+#include "addin-pages/TranscribeEdit.h"
+#include "addin-pages/TranscriptionPage.h"
+#include "addin-pages/TranscriptionPanel.h"
+#include "addin-pages/TrayManager.h"
+#include "platform/speech/SpeechModel.h"
+#include "shell/controls/TOzSpeedButton.h"
+#include "sounds/IHeaderEditor.h"
+#include "sounds/SoundTrack.h"
+
+#include <QPointer>
+
+// "Speech to text" in the recorder window's tray, with the window's own factories, over the real
+// sound manager and the fake recorder component.
+
+namespace speech = platform::speech;
+
+namespace {
+
+class TranscriptionPageTest : public SoundDialogWindowTest {
+protected:
+    void SetUp() override
+    {
+        SoundDialogWindowTest::SetUp();
+        AbstractPageFactory::clearRegistry();
+        createRecorderWindowPageFactories();
+        useModule("mso-word");
+    }
+    void TearDown() override
+    {
+        SoundDialogWindowTest::TearDown();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        AbstractPageFactory::clearRegistry();
+    }
+    // A WMA file (the fake component keeps its tags) whose header holds the transcript, as an
+    // earlier run left it.
+    void writeTranscript(const QString& name, const QString& transcript)
+    {
+        QFile file(voice + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("WMA stand-in");
+        file.close();
+        auto store = SoundTrackFactory::getDefaultFactory()->getStore();
+        const ISoundTrackPtr sound = SoundTrack::createFromFile(FileInfo::create(voice + "/" + name), store);
+        ASSERT_TRUE(sound);
+        sound->setTranscript(transcript);
+        store->saveHeader(sound, false);
+        ASSERT_TRUE(reports.empty()) << reports.front().text.toStdString();
+        const ISoundTrackPtr fresh = SoundTrack::createFromFile(FileInfo::create(voice + "/" + name), store);
+        ASSERT_TRUE(fresh->getHeaderEditor()->loadHeaderInfo(fresh, true));
+        ASSERT_EQ(fresh->getTranscript(), transcript);
+    }
+    void select(const QString& name)
+    {
+        auto& list = dynamic_cast<IDirectoryPlayList&>(*window->getPlayList());
+        ASSERT_GE(list.selectFile(FileInfo::create(voice + "/" + name)), 0);
+    }
+    AbstractPage* activePage() const { return window->getTrayManager().getActivePage(); }
+    TranscriptionPage* transcriptionPage() const { return qobject_cast<TranscriptionPage*>(activePage()); }
+    QString editorText() const
+    {
+        TranscriptionPage* page = transcriptionPage();
+        return page ? page->panel()->editor()->toPlainText() : QStringLiteral("<no page>");
+    }
+};
+
+const QString kTranscriptA = QStringLiteral("{0sec}go forward\n{1.5sec} stop");
+const QString kTranscriptB = QStringLiteral("{0sec}turn left");
+const QString kTranscriptC = QStringLiteral("{0sec}turn right\n{0.5sec} faster");
+
+} // namespace
+
+// The page shows the current sound's transcript in the panel at the page's place below its title.
+TEST_F(TranscriptionPageTest, ThePageShowsTheSoundsTranscriptBelowItsTitle)
+{
+    TFoSoundDialog2& w = open();
+    w.move(0, 0);
+    w.executeAction(ACTION_TRANSCRIBE, false);
+    ASSERT_TRUE(w.isTrayOpen());
+    TranscriptionPage* page = transcriptionPage();
+    ASSERT_NE(page, nullptr);
+    auto* title = w.findChild<QLabel*>("lblPage");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Speech to text"));
+    EXPECT_EQ(title->geometry(), QRect(402, 76, 350, 30));
+    EXPECT_TRUE(title->font().bold());
+    EXPECT_EQ(page->panel()->parentWidget(), &w) << "the panel lies on the window's form";
+    EXPECT_EQ(page->panel()->geometry(), QRect(402, 134, w.width() - 447, w.height() - 179));
+    EXPECT_TRUE(page->panel()->isVisible());
+    EXPECT_TRUE(editorText().isEmpty()) << "a.wav has no transcript";
+
+    // The page goes with its controls when the tray closes.
+    QPointer<TranscriptionPanel> panel = page->panel();
+    w.executeAction(73, false);
+    EXPECT_FALSE(w.isTrayOpen());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(panel);
+    EXPECT_EQ(w.findChild<QLabel*>("lblPage"), nullptr);
+}
+
+// Choosing a sound that has a transcript brings the page up when the tray is closed or shows the
+// folder; with the page up it follows the choice; a sound without a transcript closes it.
+TEST_F(TranscriptionPageTest, ASoundWithATranscriptBringsThePageUpAndOneWithoutClosesIt)
+{
+    writeTranscript("b.wma", kTranscriptB);
+    writeTranscript("c.wma", kTranscriptC);
+    TFoSoundDialog2& w = open();
+    w.move(0, 0);
+    ASSERT_EQ(w.getSound()->getClassification()->Name(), QStringLiteral("a.wav"));
+    EXPECT_FALSE(w.isTrayOpen()) << "a.wav has no transcript";
+
+    select("b.wma");
+    ASSERT_TRUE(w.isTrayOpen()) << "from a closed tray";
+    ASSERT_NE(transcriptionPage(), nullptr);
+    EXPECT_EQ(editorText(), kTranscriptB);
+    saveGrab(w, "TranscriptionPage");
+
+    // With the page up, another sound's transcript replaces the text in the same page.
+    TranscriptionPage* page = transcriptionPage();
+    select("c.wma");
+    EXPECT_EQ(transcriptionPage(), page);
+    EXPECT_EQ(editorText(), kTranscriptC);
+
+    select("a.wav");
+    EXPECT_FALSE(w.isTrayOpen()) << "no transcript: the page closes the tray";
+    EXPECT_EQ(activePage(), nullptr);
+
+    // Over the folder page the choice switches to the transcript.
+    QTest::mouseClick(w.findChild<QWidget*>("imgTrayButton"), Qt::LeftButton);
+    ASSERT_NE(qobject_cast<DirectoryFileListPage*>(activePage()), nullptr);
+    select("b.wma");
+    ASSERT_NE(transcriptionPage(), nullptr);
+    EXPECT_TRUE(w.isTrayOpen());
+    EXPECT_EQ(editorText(), kTranscriptB);
+    EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
+}
+
+// A window that starts on a sound with a transcript opens on the page.
+TEST_F(TranscriptionPageTest, AWindowStartingOnATranscriptOpensThePage)
+{
+    writeTranscript("0.wma", kTranscriptA);
+    TFoSoundDialog2& w = open();
+    EXPECT_TRUE(w.isTrayOpen());
+    EXPECT_EQ(editorText(), kTranscriptA);
+}
+
+// Without the recogniser's model the page explains, in the editor, how to write a transcript.
+TEST_F(TranscriptionPageTest, WithoutTheModelTheEditorExplainsAndTheFileKeepsItsTranscript)
+{
+    const auto scratch = testing_support::TestEnvironment::makeScratchDir("no-model");
+    const speech::RecognizerConfig before = speech::SpeechModel::configuration();
+    speech::RecognizerConfig missing = before;
+    missing.modelFolder = scratch / "no-model";
+    speech::SpeechModel::setConfiguration(missing);
+    struct Restore {
+        speech::RecognizerConfig config;
+        ~Restore() { speech::SpeechModel::setConfiguration(config); }
+    } restore { before };
+
+    TFoSoundDialog2& w = open();
+    w.executeAction(ACTION_TRANSCRIBE, false);
+    ASSERT_NE(transcriptionPage(), nullptr);
+    QTest::mouseClick(
+        transcriptionPage()->panel()->findChild<TOzSpeedButton*>("btnTranscribe"), Qt::LeftButton);
+    EXPECT_TRUE(editorText().startsWith(QStringLiteral("***  Automatic Transcription not supported  ***")))
+        << editorText().toStdString();
+    EXPECT_FALSE(transcriptionPage()->panel()->isTranscribing());
+    saveGrab(w, "TranscriptionPage_without_model");
+}
