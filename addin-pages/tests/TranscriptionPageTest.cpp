@@ -6,10 +6,14 @@
 #include "addin-pages/TranscriptionPage.h"
 #include "addin-pages/TranscriptionPanel.h"
 #include "addin-pages/TrayManager.h"
+#include "addin-pages/ZavSkinProvider.h"
 #include "platform/speech/SpeechModel.h"
 #include "shell/controls/TOzSpeedButton.h"
 #include "sounds/IHeaderEditor.h"
 #include "sounds/SoundTrack.h"
+#include "testing/SkinFixtures.h"
+
+#include <QStandardPaths>
 
 #include <QPointer>
 
@@ -34,10 +38,11 @@ protected:
         SoundDialogWindowTest::TearDown();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         AbstractPageFactory::clearRegistry();
+        ZavSkinProvider::freeInstance();
     }
     // A WMA file (the fake component keeps its tags) whose header holds the transcript, as an
-    // earlier run left it.
-    void writeTranscript(const QString& name, const QString& transcript)
+    // earlier run left it, and the skin of its own when one is given.
+    void writeTranscript(const QString& name, const QString& transcript, const QUuid& skinId = {})
     {
         QFile file(voice + "/" + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -47,6 +52,7 @@ protected:
         const ISoundTrackPtr sound = SoundTrack::createFromFile(FileInfo::create(voice + "/" + name), store);
         ASSERT_TRUE(sound);
         sound->setTranscript(transcript);
+        sound->setSkinId(skinId);
         store->saveHeader(sound, false);
         ASSERT_TRUE(reports.empty()) << reports.front().text.toStdString();
         const ISoundTrackPtr fresh = SoundTrack::createFromFile(FileInfo::create(voice + "/" + name), store);
@@ -169,4 +175,59 @@ TEST_F(TranscriptionPageTest, WithoutTheModelTheEditorExplainsAndTheFileKeepsIts
         << editorText().toStdString();
     EXPECT_FALSE(transcriptionPage()->panel()->isTranscribing());
     saveGrab(w, "TranscriptionPage_without_model");
+}
+
+// The open page takes the colours of every skin the window changes to: the one a chosen sound
+// carries, and a default skin switched by the user.
+TEST_F(TranscriptionPageTest, ASkinChangeRecoloursTheOpenPage)
+{
+    const QUuid dusk(QStringLiteral("{5d2c7a10-3b4e-4f60-9a8b-7c6d5e4f3a21}"));
+    const QString userSkins
+        = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Tellora/Skins";
+    QDir().mkpath(userSkins);
+    skin_fixtures::SkinEntries(
+        "title=Dusk\r\nversion=2.0\r\ncolor.display.background=203040\r\ncolor.display.foreground=E8E8F0\r\n"
+        "color.tray.background=203040\r\ncolor.tray.foreground=F0C040\r\n"
+        "color.white.foreground=A01010\r\n")
+        .write(userSkins + "/" + dusk.toString(QUuid::WithBraces) + ".zip");
+    struct Case {
+        const char* name;
+        bool duskIsDefault;
+        std::function<void(TFoSoundDialog2&)> change;
+        QUuid shown;
+    };
+    const Case cases[] = {
+        { "the chosen sound's own skin", false, [this](TFoSoundDialog2&) { select("c.wma"); }, dusk },
+        { "the default skin switched back to the built-in one", true,
+            [](TFoSoundDialog2& w) { w.executeAction(42, false); }, ZavSkin::defaultSkinId() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        AppProps::setStringProperty(
+            AppProps::rootKey(), "DefaultSkin", c.duskIsDefault ? dusk.toString() : QString());
+        ZavSkinProvider::freeInstance();
+        writeTranscript("0.wma", kTranscriptA);
+        writeTranscript("c.wma", kTranscriptC, dusk);
+        TFoSoundDialog2& w = open();
+        w.move(0, 0);
+        TranscriptionPage* page = transcriptionPage();
+        ASSERT_NE(page, nullptr);
+        ASSERT_NE(w.skin().SkinId(), c.shown);
+
+        c.change(w);
+        ASSERT_EQ(w.skin().SkinId(), c.shown);
+        ASSERT_EQ(transcriptionPage(), page) << "the same page, recoloured";
+        const ZavSkin& skin = w.skin();
+        TranscriptionPanel* panel = page->panel();
+        EXPECT_EQ(panel->palette().color(QPalette::Window), colorToQColor(skin.TrayBackground()));
+        EXPECT_EQ(w.findChild<QLabel*>("lblPage")->palette().color(QPalette::WindowText),
+            colorToQColor(skin.TrayForeground()));
+        EXPECT_EQ(panel->editor()->palette().color(QPalette::Text), colorToQColor(skin.WhiteForeground()));
+        EXPECT_EQ(panel->findChild<TOzSpeedButton*>("btnTranscribe")->palette().color(QPalette::ButtonText),
+            colorToQColor(skin.TrayForeground()));
+        saveGrab(w, QStringLiteral("TranscriptionPage_skin_") + (c.duskIsDefault ? "built_in" : "dusk"));
+    }
+    EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
 }
