@@ -2,8 +2,10 @@
 
 #include "sounds/tests/SoundLayerFixture.h"
 
+#include "addin-pages/AbstractPageFactory.h"
 #include "addin-pages/SoundDialogShape.h"
 #include "addin-pages/TFoSoundDialog2.h"
+#include "addin-pages/ZavSkinProvider.h"
 #include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
 #include "common/RecorderWindowHooks.h"
@@ -77,4 +79,24 @@ protected:
 
     QString voice;
     std::unique_ptr<TFoSoundDialog2> window;
+};
+
+// The window with its own page factories, in the word processor's settings; each case reads the
+// skins anew.
+class SoundDialogPagesTest : public SoundDialogWindowTest {
+protected:
+    void SetUp() override
+    {
+        SoundDialogWindowTest::SetUp();
+        AbstractPageFactory::clearRegistry();
+        createRecorderWindowPageFactories();
+        useModule("mso-word");
+    }
+    void TearDown() override
+    {
+        SoundDialogWindowTest::TearDown();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        AbstractPageFactory::clearRegistry();
+        ZavSkinProvider::freeInstance();
+    }
 };

@@ -13,21 +13,8 @@ namespace {
 
 // "Voice messages" in the recorder window over its folder of a.wav and b.wav, with the window's
 // own factories.
-class SoundDialogFolderPageTest : public SoundDialogWindowTest {
+class SoundDialogFolderPageTest : public SoundDialogPagesTest {
 protected:
-    void SetUp() override
-    {
-        SoundDialogWindowTest::SetUp();
-        AbstractPageFactory::clearRegistry();
-        createRecorderWindowPageFactories();
-        useModule("mso-word");
-    }
-    void TearDown() override
-    {
-        SoundDialogWindowTest::TearDown();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        AbstractPageFactory::clearRegistry();
-    }
     // The tab opens the folder page, the best page for a folder playlist.
     QListWidget* openFolderPage(TFoSoundDialog2& w)
     {

@@ -24,22 +24,8 @@ namespace speech = platform::speech;
 
 namespace {
 
-class TranscriptionPageTest : public SoundDialogWindowTest {
+class TranscriptionPageTest : public SoundDialogPagesTest {
 protected:
-    void SetUp() override
-    {
-        SoundDialogWindowTest::SetUp();
-        AbstractPageFactory::clearRegistry();
-        createRecorderWindowPageFactories();
-        useModule("mso-word");
-    }
-    void TearDown() override
-    {
-        SoundDialogWindowTest::TearDown();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        AbstractPageFactory::clearRegistry();
-        ZavSkinProvider::freeInstance();
-    }
     // A WMA file (the fake component keeps its tags) whose header holds the transcript, as an
     // earlier run left it, and the skin of its own when one is given.
     void writeTranscript(const QString& name, const QString& transcript, const QUuid& skinId = {})
