@@ -57,15 +57,20 @@ void TranscriptionPage::pageSelectionChanged(IPlaylist* playlist)
     if (isReleased())
         return;
     const ISoundTrackPtr selected = playlist ? playlist->getSelectedItem() : nullptr;
-    if (selected && selected->hasTranscript())
-        fTranscriptionPanel->loadTextFromSound();
-    else
+    if (!selected || !selected->hasTranscript())
         closeTray();
+    // A running transcription writes into the editor and saves it into the sound it hears: the
+    // chosen sound's text waits for its end, so that neither sound gets the other's words.
+    else if (!fTranscriptionPanel->isTranscribing())
+        fTranscriptionPanel->loadTextFromSound();
 }
 
-void TranscriptionPage::transcriptionSaved(QObject*, const ISoundTrackPtr&)
+void TranscriptionPage::transcriptionSaved(QObject*, const ISoundTrackPtr& sound)
 {
     getDialog().updateTitle();
+    // The user chose another sound while its text was heard: the page shows that sound's now.
+    if (getDialog().getSound() != sound)
+        fTranscriptionPanel->loadTextFromSound();
 }
 
 void TranscriptionPage::skinChanged(const ZavSkin& skin)

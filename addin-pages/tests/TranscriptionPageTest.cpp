@@ -11,6 +11,7 @@
 #include "shell/controls/TOzSpeedButton.h"
 #include "sounds/IHeaderEditor.h"
 #include "sounds/SoundTrack.h"
+#include "testing/ScriptedTranscription.h"
 #include "testing/SkinFixtures.h"
 
 #include <QStandardPaths>
@@ -215,5 +216,34 @@ TEST_F(TranscriptionPageTest, ASkinChangeRecoloursTheOpenPage)
             colorToQColor(skin.TrayForeground()));
         saveGrab(w, QStringLiteral("TranscriptionPage_skin_") + (c.duskIsDefault ? "built_in" : "dusk"));
     }
+    EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
+}
+
+// Choosing another sound with a transcript while the recogniser hears the first one leaves the
+// heard text to the heard sound; the page then shows the chosen sound's transcript.
+TEST_F(TranscriptionPageTest, ChoosingAnotherTranscriptDuringARunKeepsEachTextWithItsSound)
+{
+    writeTranscript("0.wma", kTranscriptA);
+    writeTranscript("b.wma", kTranscriptB);
+    TFoSoundDialog2& w = open();
+    ASSERT_NE(transcriptionPage(), nullptr);
+    TranscriptionPanel* panel = transcriptionPage()->panel();
+    testing_support::ScriptedRun run;
+    panel->setTranscriber(run.transcriber());
+    dialogs->answers = { DialogButton::Ok };
+    QTest::mouseClick(panel->findChild<TOzSpeedButton*>("btnTranscribe"), Qt::LeftButton);
+    ASSERT_EQ(run.runs, 1);
+    const ISoundTrackPtr heard = run.sound;
+    run.say(tpProgress, QStringLiteral("go"), 800);
+
+    select("b.wma");
+    ASSERT_EQ(transcriptionPage(), qobject_cast<TranscriptionPage*>(activePage()));
+    EXPECT_EQ(editorText(), QStringLiteral("{0sec}go\n{0.8sec} ")) << "the run's text stays while it runs";
+    run.say(tpProgress, QStringLiteral("stop"), 1500);
+    run.say(tpFinished);
+
+    EXPECT_EQ(heard->getTranscript(), QStringLiteral("{0sec}go\n{0.8sec} stop"));
+    EXPECT_EQ(w.getSound()->getTranscript(), kTranscriptB) << "the chosen sound keeps its own";
+    EXPECT_EQ(editorText(), kTranscriptB) << "the page shows the chosen sound's transcript";
     EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
 }
