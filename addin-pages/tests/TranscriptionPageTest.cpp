@@ -12,9 +12,6 @@
 #include "sounds/IHeaderEditor.h"
 #include "sounds/SoundTrack.h"
 #include "testing/ScriptedTranscription.h"
-#include "testing/SkinFixtures.h"
-
-#include <QStandardPaths>
 
 #include <QPointer>
 
@@ -168,15 +165,7 @@ TEST_F(TranscriptionPageTest, WithoutTheModelTheEditorExplainsAndTheFileKeepsIts
 // carries, and a default skin switched by the user.
 TEST_F(TranscriptionPageTest, ASkinChangeRecoloursTheOpenPage)
 {
-    const QUuid dusk(QStringLiteral("{5d2c7a10-3b4e-4f60-9a8b-7c6d5e4f3a21}"));
-    const QString userSkins
-        = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Tellora/Skins";
-    QDir().mkpath(userSkins);
-    skin_fixtures::SkinEntries(
-        "title=Dusk\r\nversion=2.0\r\ncolor.display.background=203040\r\ncolor.display.foreground=E8E8F0\r\n"
-        "color.tray.background=203040\r\ncolor.tray.foreground=F0C040\r\n"
-        "color.white.foreground=A01010\r\n")
-        .write(userSkins + "/" + dusk.toString(QUuid::WithBraces) + ".zip");
+    const QUuid dusk = writeDuskSkin();
     struct Case {
         const char* name;
         bool duskIsDefault;
