@@ -3,6 +3,7 @@
 #include "addin-pages/DirectoryFileListPage.h"
 #include "addin-pages/MenuPage.h"
 #include "addin-pages/OptionsPage.h"
+#include "addin-pages/TranscriptionPage.h"
 #include "common/RecorderWindowHooks.h"
 #include "sounds/IPlaylist.h"
 #include "sounds/IZavForm.h"
@@ -140,7 +141,7 @@ void createRecorderWindowPageFactories()
         { "MenuPageFactory", [](IZavForm&) { return 5; }, &buildPage<MenuPage> },
         { "RecordingPageFactory", &recordingPriority, nullptr },
         { "OptionsPageFactory", [](IZavForm&) { return 4; }, &buildPage<OptionsPage> },
-        { "TranscriptionPageFactory", [](IZavForm&) { return 5; }, nullptr },
+        { "TranscriptionPageFactory", [](IZavForm&) { return 5; }, &buildPage<TranscriptionPage> },
         { "SkinPageFactory", [](IZavForm&) { return 5; }, nullptr },
     };
     for (const auto& factory : factories)

@@ -93,6 +93,13 @@ void applyTo(const ZavSkin& skin, QWidget* form)
     showSkinAlert(skin);
 }
 
+const ZavSkin& skinOfHost(QWidget* form)
+{
+    if (auto* window = qobject_cast<TFoSoundDialog2*>(form))
+        return window->skin();
+    return ZavSkinProvider::getInstance().getDefaultSkin();
+}
+
 std::unique_ptr<ZavSkin> loadFromForm(const QUuid& skinId, QWidget* form)
 {
     if (!form)

@@ -25,6 +25,9 @@ TELLORA_ADDIN_PAGES_EXPORT void applyTo(const ZavSkin& skin, QWidget* form);
 // combo boxes in the white fields' foreground, two-colour pictures recoloured, frames given the
 // tray's background with their own controls in turn; any other control stays as it is.
 TELLORA_ADDIN_PAGES_EXPORT void applyToComponent(const ZavSkin& skin, QObject* comp);
+// The skin a host form shows: the recorder window's own, the provider's default skin for any
+// other form.
+TELLORA_ADDIN_PAGES_EXPORT const ZavSkin& skinOfHost(QWidget* form);
 // A skin of the recorder window's own pictures (TFoSoundDialog2::ownPictures), its nine button
 // faces as JPEG pictures, as an archive carries them: no properties and black colours. None for no
 // window; a window of another kind throws Exception.

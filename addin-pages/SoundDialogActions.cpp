@@ -371,7 +371,7 @@ void SoundDialogActions::toggleDefaultSkin()
         if (!own.isNull() && own != skin->SkinId())
             return;
     }
-    fWindow.showSkin(*skin);
+    fWindow.setSkin(skin);
 }
 
 void SoundDialogActions::clearSoundSkin()
@@ -390,7 +390,7 @@ void SoundDialogActions::clearSoundSkin()
     } catch (const Exception& ex) {
         ErrorHandler::instance().error(ex);
     }
-    fWindow.showSkin(ZavSkinProvider::getInstance().getDefaultSkin());
+    fWindow.setSkin(&ZavSkinProvider::getInstance().getDefaultSkin());
 }
 
 bool SoundDialogActions::isWindowKey(const QKeyEvent& key, const QWidget* receiver) const

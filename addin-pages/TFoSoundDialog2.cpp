@@ -514,10 +514,18 @@ void TFoSoundDialog2::onPlaylistSelectionChanged(IPlaylist* playlist)
     if (!mgr)
         return;
     mgr->setSound(playlist ? playlist->getSelectedItem() : nullptr);
+    // A sound with a skin of its own shows it while it is at hand; until then the window keeps
+    // the skin it shows.
+    ZavSkinProvider& skins = ZavSkinProvider::getInstance();
+    const ISoundTrackPtr sound = mgr->Sound();
+    setSkin(!sound || sound->getSkinId().isNull() ? &skins.getDefaultSkin()
+                                                  : skins.requestSkin(sound->getSkinId()));
     updateTitle();
     onSoundStateChanged(mgr->State());
     if (fTrayMgr)
         fTrayMgr->OnSelectedItemChanged(playlist);
+    if (sound)
+        showTranscriptPage(sound);
 }
 
 void TFoSoundDialog2::onPlaylistContentChanged(IPlaylist* playlist)
@@ -789,15 +797,18 @@ void TFoSoundDialog2::dropEvent(QDropEvent* event)
     fActions->runReported([&] { fActions->acceptFiles(files); });
 }
 
-void TFoSoundDialog2::showSkin(ZavSkin& skin)
+void TFoSoundDialog2::setSkin(ZavSkin* value)
 {
-    const ZavSkin* old = fSkin;
-    fSkin = &skin;
-    fSkin->applyTo(this);
-    applySkinColours(skin);
-    // The tray's pages follow, also when the skin stayed (the recording page then refreshes).
+    if (!value)
+        return;
+    ZavSkin* oldSkin = fSkin;
+    if (value != oldSkin) {
+        fSkin = value;
+        fSkin->applyTo(this);
+        applySkinColours(*fSkin);
+    }
     if (fTrayMgr)
-        fTrayMgr->skinChanged(old, skin);
+        fTrayMgr->skinChanged(oldSkin, *value);
 }
 
 void TFoSoundDialog2::setRecordingDisabled(bool value)

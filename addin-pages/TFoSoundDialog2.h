@@ -81,6 +81,9 @@ public:
     ZavSkin::Pictures ownPictures() const;
     // The skin shown; never none.
     const ZavSkin& skin() const { return *fSkin; }
+    // Shows value on the window when it differs from the skin shown, and tells the tray's pages
+    // either way (a recording page refreshes also for the same skin). None is ignored.
+    void setSkin(ZavSkin* value);
     // The window is taller than the head.
     bool isTrayOpen() const { return height() > 404; }
     // The tray's callback. Opening (only while closed; a width or height of 0 means 920 or 700)
@@ -123,7 +126,6 @@ protected:
 private:
     // The actions, keys, drops and hand-overs work the window's controls as the user would.
     friend class SoundDialogActions;
-    void showSkin(ZavSkin& skin);
     void createSkinnedControls();
     void createTrayControls();
     void placeTrayControls();

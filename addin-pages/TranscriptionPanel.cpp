@@ -1,9 +1,7 @@
 #include "addin-pages/TranscriptionPanel.h"
 
 #include "addin-pages/SkinApplication.h"
-#include "addin-pages/TFoSoundDialog2.h"
 #include "addin-pages/TranscribeEdit.h"
-#include "addin-pages/ZavSkinProvider.h"
 #include "common/SystemUtils.h"
 #include "common/Translation.h"
 #include "shell/ReportFailures.h"
@@ -23,13 +21,6 @@
 namespace tellora {
 
 namespace {
-
-const ZavSkin& skinOf(QWidget* form)
-{
-    if (auto* window = qobject_cast<TFoSoundDialog2*>(form))
-        return window->skin();
-    return ZavSkinProvider::getInstance().getDefaultSkin();
-}
 
 ISoundTrackPtr currentSound()
 {
@@ -53,7 +44,7 @@ TranscriptionPanel::TranscriptionPanel(IZavForm* dlg, int aLeft, int aTop, int a
     setFrameShape(QFrame::NoFrame);
     setAutoFillBackground(true);
     setGeometry(aLeft, aTop, aWidth, aHeight);
-    const ZavSkin& skin = skinOf(parentWidget());
+    const ZavSkin& skin = skin_application::skinOfHost(parentWidget());
     setBackground(this, colorToQColor(skin.TrayBackground()));
     hide();
 

@@ -1,7 +1,6 @@
 #include "addin-pages/TrayLook.h"
 
-#include "addin-pages/TFoSoundDialog2.h"
-#include "addin-pages/ZavSkinProvider.h"
+#include "addin-pages/SkinApplication.h"
 #include "sounds/IZavForm.h"
 
 #include <QPalette>
@@ -11,9 +10,7 @@ namespace tellora {
 
 const ZavSkin& hostSkin(IZavForm& dialog)
 {
-    if (auto* window = qobject_cast<TFoSoundDialog2*>(dialog.getForm()))
-        return window->skin();
-    return ZavSkinProvider::getInstance().getDefaultSkin();
+    return skin_application::skinOfHost(dialog.getForm());
 }
 
 void setColours(QWidget* widget, TColor foreground, std::optional<TColor> background)

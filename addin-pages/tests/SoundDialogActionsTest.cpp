@@ -419,11 +419,14 @@ TEST_F(SoundDialogActionsTest, DefaultSkinToggleLeavesASoundsOwnSkinOnTheWindow)
     struct FreeProvider {
         ~FreeProvider() { ZavSkinProvider::freeInstance(); }
     } freeProvider;
-    {
-        // a.wav carries a skin of its own that is not at hand.
+    writeWav(voice + "/c.wav", 1.0);
+    // a.wav carries a skin of its own that is not at hand, c.wav the other skin.
+    const std::pair<const char*, QUuid> ownSkins[]
+        = { { "a.wav", QUuid("{11111111-2222-3333-4444-555555555555}") }, { "c.wav", other } };
+    for (const auto& [name, skinId] : ownSkins) {
         auto store = SoundTrackFactory::getDefaultFactory()->getStore();
-        const ISoundTrackPtr sound = SoundTrack::createFromFile(FileInfo::create(voice + "/a.wav"), store);
-        sound->setSkinId(QUuid("{11111111-2222-3333-4444-555555555555}"));
+        const ISoundTrackPtr sound = SoundTrack::createFromFile(FileInfo::create(voice + "/" + name), store);
+        sound->setSkinId(skinId);
         store->saveHeader(sound, false);
     }
     TFoSoundDialog2& w = open();
@@ -434,13 +437,20 @@ TEST_F(SoundDialogActionsTest, DefaultSkinToggleLeavesASoundsOwnSkinOnTheWindow)
     EXPECT_EQ(ZavSkinProvider::getDefaultSkinId(), ZavSkin::defaultSkinId());
     EXPECT_EQ(w.skin().SkinId(), other);
 
-    // A sound without a skin of its own shows the new default. -42 toggles alike.
+    // A sound without a skin of its own shows the new default.
     w.getPlayList()->setSelectedIndex(1);
+    EXPECT_EQ(w.skin().SkinId(), ZavSkin::defaultSkinId());
+
+    // c.wav shows its own skin; -42 toggles alike.
+    w.getPlayList()->setSelectedIndex(2);
+    ASSERT_EQ(w.skin().SkinId(), other);
     w.executeAction(-42, false);
     EXPECT_EQ(ZavSkinProvider::getDefaultSkinId(), other) << "the skin shown became the default";
     EXPECT_EQ(w.skin().SkinId(), other);
     w.executeAction(42, false);
     EXPECT_EQ(ZavSkinProvider::getDefaultSkinId(), ZavSkin::defaultSkinId());
+    EXPECT_EQ(w.skin().SkinId(), other) << "c.wav keeps its own skin";
+    w.getPlayList()->setSelectedIndex(1);
     EXPECT_EQ(w.skin().SkinId(), ZavSkin::defaultSkinId());
     saveGrab(w, "SoundDialogActionsTest-default-skin-toggled");
 }

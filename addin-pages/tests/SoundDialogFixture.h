@@ -5,6 +5,7 @@
 #include "addin-pages/AbstractPageFactory.h"
 #include "addin-pages/SoundDialogShape.h"
 #include "addin-pages/TFoSoundDialog2.h"
+#include "addin-pages/ZavSkinProvider.h"
 #include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
 #include "common/RecorderWindowHooks.h"
@@ -19,11 +20,13 @@
 #include "testing/ExternalProgram.h"
 #include "testing/RiffBuilder.h"
 #include "testing/Screenshots.h"
+#include "testing/SkinFixtures.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QStandardPaths>
 #include <QTest>
 #include <memory>
 
@@ -80,12 +83,14 @@ protected:
     std::unique_ptr<TFoSoundDialog2> window;
 };
 
-// The window with its own page factories, in the word processor's settings.
+// The window with its own page factories, in the word processor's settings; each case reads the
+// skins anew from its own settings and folders.
 class SoundDialogPagesTest : public SoundDialogWindowTest {
 protected:
     void SetUp() override
     {
         SoundDialogWindowTest::SetUp();
+        ZavSkinProvider::freeInstance();
         AbstractPageFactory::clearRegistry();
         createRecorderWindowPageFactories();
         useModule("mso-word");
@@ -95,5 +100,20 @@ protected:
         SoundDialogWindowTest::TearDown();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         AbstractPageFactory::clearRegistry();
+        ZavSkinProvider::freeInstance();
+    }
+    // A skin archive in the user's skin folder, dark with a yellow tray text and red text on
+    // white fields; its GUID.
+    static QUuid writeDuskSkin()
+    {
+        const QUuid dusk(QStringLiteral("{5d2c7a10-3b4e-4f60-9a8b-7c6d5e4f3a21}"));
+        const QString userSkins
+            = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Tellora/Skins";
+        QDir().mkpath(userSkins);
+        skin_fixtures::SkinEntries("title=Dusk\r\nversion=2.0\r\ncolor.display.background=203040\r\n"
+                                   "color.display.foreground=E8E8F0\r\ncolor.tray.background=203040\r\n"
+                                   "color.tray.foreground=F0C040\r\ncolor.white.foreground=A01010\r\n")
+            .write(userSkins + "/" + dusk.toString(QUuid::WithBraces) + ".zip");
+        return dusk;
     }
 };

@@ -96,3 +96,22 @@ TEST_F(SoundDialogFolderPageTest, ALongFolderNameKeepsTheChangeButtonInside)
     EXPECT_EQ(change->x(), w.width() - 202);
     saveGrab(w, "SoundDialogFolderPageTest-long-folder");
 }
+
+// The folder page in the tray takes the colours of a skin the user switches to.
+TEST_F(SoundDialogFolderPageTest, ASkinChangeRecoloursTheList)
+{
+    AppProps::setStringProperty(AppProps::rootKey(), "DefaultSkin", writeDuskSkin().toString());
+    TFoSoundDialog2& w = open();
+    QListWidget* list = openFolderPage(w);
+    ASSERT_NE(list, nullptr);
+    const QColor duskTray = list->palette().color(QPalette::Base);
+    w.executeAction(42, false);
+    ASSERT_EQ(w.skin().SkinId(), ZavSkin::defaultSkinId());
+    const ZavSkin& skin = w.skin();
+    ASSERT_NE(colorToQColor(skin.TrayBackground()), duskTray);
+    EXPECT_EQ(list->palette().color(QPalette::Base), colorToQColor(skin.TrayBackground()));
+    EXPECT_EQ(list->palette().color(QPalette::Text), colorToQColor(skin.TrayForeground()));
+    EXPECT_EQ(w.findChild<QLabel*>("lblPage")->palette().color(QPalette::WindowText),
+        colorToQColor(skin.TrayForeground()));
+    saveGrab(w, "SoundDialogFolderPageTest-skin-changed");
+}

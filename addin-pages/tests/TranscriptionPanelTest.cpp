@@ -1,7 +1,10 @@
 #include "addin-pages/tests/SoundDialogFixture.h"
 
+#include "addin-pages/AbstractPageFactory.h"
 #include "addin-pages/TranscribeEdit.h"
+#include "addin-pages/TranscriptionPage.h"
 #include "addin-pages/TranscriptionPanel.h"
+#include "addin-pages/TrayManager.h"
 #include "platform/speech/SpeechModel.h"
 #include "shell/controls/TOzSpeedButton.h"
 #include "sounds/FormatMgr.h"
@@ -207,7 +210,8 @@ TEST_F(TranscriptionPanelTest, ADoubleClickInAPhrasePlaysFromTheStampBeforeIt)
     EXPECT_EQ(starts[0].args, std::vector<std::string> { "25000000" }) << "2.5 s in 100 ns units";
 }
 
-// The real recorder component converts and tags, the real recogniser hears espeak-ng's voice.
+// The real recorder component converts and tags, the real recogniser hears espeak-ng's voice; the
+// panel is the one the speech-to-text page shows.
 class TranscriptionPanelEndToEnd : public TranscriptionPanelTest {
 protected:
     void SetUp() override
@@ -219,6 +223,26 @@ protected:
         speech::RecognizerConfig config;
         config.grammarFile = testing_support::writeGrammar(scratch / "commands.gram");
         speech::SpeechModel::setConfiguration(config);
+    }
+    void TearDown() override
+    {
+        TranscriptionPanelTest::TearDown();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        AbstractPageFactory::clearRegistry();
+    }
+    // The panel where the user finds it: on the speech-to-text page, opened as its button does.
+    TranscriptionPanel& openPage()
+    {
+        AbstractPageFactory::clearRegistry();
+        createRecorderWindowPageFactories();
+        useModule("mso-word");
+        TFoSoundDialog2& w = open();
+        w.executeAction(ACTION_TRANSCRIBE, false);
+        auto* page = qobject_cast<TranscriptionPage*>(w.getTrayManager().getActivePage());
+        if (!page)
+            throw std::runtime_error("the speech-to-text page did not open");
+        panel = page->panel();
+        return *panel;
     }
     std::filesystem::path scratch;
 };
@@ -232,10 +256,8 @@ TEST_F(TranscriptionPanelEndToEnd, HeardPhrasesAreStampedSavedIntoTheFileAndTheH
     const IFileInfoPtr wma = FileInfo::create(voice + "/spoken.wma");
     ASSERT_TRUE(FormatMgr::getInstance()->convertWav(
         FileInfo::create(QString::fromStdString((scratch / "spoken.wav").string())), wma, tafWma));
-    TranscriptionPanel& p = openPanel();
+    TranscriptionPanel& p = openPage();
     ASSERT_EQ(window->getSound()->getClassification()->Name(), QStringLiteral("spoken.wma"));
-    // The page passes each save on to the head.
-    p.setAfterTranscriptionSaved([this](QObject*, const ISoundTrackPtr&) { window->updateTitle(); });
     // A title given in the meantime reaches the head once the transcript is saved with it.
     window->getSound()->setTitle(QStringLiteral("Robot commands"));
     ASSERT_NE(shownTitle(), QStringLiteral("Robot commands"));
