@@ -69,13 +69,14 @@ public:
     // A class name of the page, as the tray manager compares it ("MenuPage").
     virtual QString pageClassName() const;
 
-protected:
     // Makes control one of the page's own: put on the host's form, freed with the page.
     template <class Control> Control* own(Control* control)
     {
         adopt(control);
         return control;
     }
+
+protected:
     QWidget* form() const;
 
     int fSideHeight = 0;

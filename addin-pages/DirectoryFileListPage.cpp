@@ -1,7 +1,6 @@
 #include "addin-pages/DirectoryFileListPage.h"
 
-#include "addin-pages/TFoSoundDialog2.h"
-#include "addin-pages/ZavSkinProvider.h"
+#include "addin-pages/PageLook.h"
 #include "common/DirectoryInfo.h"
 #include "common/Exception.h"
 #include "common/IFileInfo.h"
@@ -18,23 +17,17 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
-#include <optional>
 
 namespace tellora {
+
+using page_look::hostSkin;
+using page_look::setColours;
 
 namespace {
 
 constexpr int kLeft = 402;
 constexpr int kContentTop = 134;
 constexpr TColor kInitialIconColour = 0x676A69;
-
-// The skin the host shows; the default skin for a host that is not the recorder window.
-const ZavSkin& hostSkin(IZavForm& dialog)
-{
-    if (auto* window = qobject_cast<TFoSoundDialog2*>(dialog.getForm()))
-        return window->skin();
-    return ZavSkinProvider::getInstance().getDefaultSkin();
-}
 
 // A folder in the button's initial colour on white, so that the two-colour button recolours it.
 QImage folderGlyph()
@@ -47,20 +40,6 @@ QImage folderGlyph()
     p.drawRect(2, 3, 7, 2);
     p.drawRect(2, 5, 18, 10);
     return glyph;
-}
-
-void setColours(QWidget* widget, TColor foreground, std::optional<TColor> background = std::nullopt)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colorToQColor(foreground));
-    palette.setColor(QPalette::Text, colorToQColor(foreground));
-    palette.setColor(QPalette::ButtonText, colorToQColor(foreground));
-    if (background) {
-        palette.setColor(QPalette::Window, colorToQColor(*background));
-        palette.setColor(QPalette::Base, colorToQColor(*background));
-        widget->setAutoFillBackground(true);
-    }
-    widget->setPalette(palette);
 }
 
 } // namespace

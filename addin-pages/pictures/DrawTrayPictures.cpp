@@ -1,5 +1,6 @@
 // Draws the pictures of the recorder window's tray that the library reads from its resources: the
-// frame pieces, the tray buttons under the head and the tray's title-bar icons. Run by the build;
+// frame pieces, the tray buttons under the head, the tray's title-bar icons, the recording
+// page's lamps and the icon of the social network. Run by the build;
 // the pictures are ours, drawn here.
 //   addin_pages_picture_maker <output folder>
 //
@@ -14,6 +15,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRadialGradient>
 #include <cstdio>
 
 using namespace tellora::sound_dialog_shape;
@@ -109,6 +111,44 @@ QImage trayIcon(Icon icon)
     return image;
 }
 
+// The recording page's lamp, 40 x 40: a glass dome in a dark ring, lit red during a take and
+// grey otherwise.
+QImage recordingLed(bool lit)
+{
+    QImage image = canvas(40, 40);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x2e, 0x31, 0x33), 2));
+    p.setBrush(QColor(0x4a, 0x4e, 0x51));
+    p.drawEllipse(QRectF(5, 5, 30, 30));
+    QRadialGradient glass(QPointF(17, 16), 13);
+    glass.setColorAt(0, lit ? QColor(0xff, 0x9a, 0x8a) : QColor(0xe0, 0xe2, 0xe3));
+    glass.setColorAt(0.45, lit ? QColor(0xe8, 0x10, 0x10) : QColor(0x9a, 0x9e, 0xa1));
+    glass.setColorAt(1, lit ? QColor(0x8a, 0x00, 0x00) : QColor(0x5c, 0x61, 0x64));
+    p.setPen(Qt::NoPen);
+    p.setBrush(glass);
+    p.drawEllipse(QRectF(9, 9, 22, 22));
+    return image;
+}
+
+// The social network's mark for the two-colour icon buttons: a white "f" cut out of a rounded
+// square in the button's initial colour, on white (white is the see-through colour).
+QImage facebookGlyph()
+{
+    QImage image(18, 18, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    const QColor ink(0x69, 0x6a, 0x67);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    p.drawRoundedRect(QRectF(1, 1, 16, 16), 3, 3);
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(8, 4, 2, 13));
+    p.drawRect(QRectF(8, 4, 5, 2));
+    p.drawRect(QRectF(6, 8, 7, 2));
+    return image;
+}
+
 bool save(const QImage& image, const QString& folder, const char* name)
 {
     const QString path = folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
@@ -138,5 +178,8 @@ int main(int argc, char** argv)
     ok = save(trayIcon(Icon::Close), folder, "TRAY_CLOSE") && ok;
     ok = save(trayIcon(Icon::Maximize), folder, "TRAY_MAXIMIZE") && ok;
     ok = save(trayIcon(Icon::Restore), folder, "TRAY_UNMAXIMIZE") && ok;
+    ok = save(recordingLed(true), folder, "LED_RECORDING") && ok;
+    ok = save(recordingLed(false), folder, "LED_RECORDING_GRAY") && ok;
+    ok = save(facebookGlyph(), folder, "FACEBOOK16") && ok;
     return ok ? 0 : 1;
 }
