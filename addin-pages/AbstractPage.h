@@ -78,6 +78,8 @@ public:
 
 protected:
     QWidget* form() const;
+    // The page counts as shown or hidden without touching its controls.
+    void markVisible(bool value) { fVisible = value; }
 
     int fSideHeight = 0;
     bool fDisplayWhenRecording = false;

@@ -1,6 +1,7 @@
 #include "addin-pages/AbstractPageFactory.h"
 
 #include "addin-pages/DirectoryFileListPage.h"
+#include "addin-pages/RecordingPage.h"
 #include "common/RecorderWindowHooks.h"
 #include "sounds/IPlaylist.h"
 #include "sounds/IZavForm.h"
@@ -136,7 +137,7 @@ void createRecorderWindowPageFactories()
     } factories[] = {
         { "DirectoryListPageFactory", &directoryListPriority, &buildPage<DirectoryFileListPage> },
         { "MenuPageFactory", [](IZavForm&) { return 5; }, nullptr },
-        { "RecordingPageFactory", &recordingPriority, nullptr },
+        { "RecordingPageFactory", &recordingPriority, &buildPage<RecordingPage> },
         { "OptionsPageFactory", [](IZavForm&) { return 4; }, nullptr },
         { "TranscriptionPageFactory", [](IZavForm&) { return 5; }, nullptr },
         { "SkinPageFactory", [](IZavForm&) { return 5; }, nullptr },
