@@ -282,7 +282,6 @@ TEST_F(RecordingPageTest, TheOptionsPanelChangesTheModeOrKeepsItForTheNextTake)
     EXPECT_TRUE(fake()->callsOf("switchRecorderMode").empty());
 
     // "Sound effects" before the take: the recorder switches for the sound and the tab shows.
-    const QString file = mgr().Sound()->getClassification()->FullName();
     modes->setCurrentIndex(modes->findText("Sound effects"));
     emit modes->activated(modes->currentIndex());
     const auto switched = fake()->callsOf("switchRecorderMode");
@@ -305,7 +304,6 @@ TEST_F(RecordingPageTest, TheOptionsPanelChangesTheModeOrKeepsItForTheNextTake)
     ASSERT_FALSE(warnings().empty());
     EXPECT_EQ(warnings().back().text, "Change will take effect for the next recording.");
     stopTake();
-    (void)file;
 }
 
 TEST_F(RecordingPageTest, QualityBoxesReachThePreprocessorAndGainOffShowsTheBoost)

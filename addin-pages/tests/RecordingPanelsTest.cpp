@@ -238,6 +238,13 @@ TEST_F(RecordingDonePanelTest, WithoutWebmailTheButtonMailsTheRecording)
     QTest::mouseClick(button("btnFacebook"), Qt::LeftButton);
     EXPECT_EQ(host.actions, (std::vector<int> { 6, 6, 30 }));
     saveGrab(host.form, "RecordingDonePanel-mail");
+
+    // The icon's hint shows only while hints are on.
+    EXPECT_EQ(child<QWidget>("icoFacebook")->toolTip(), "Upload to Facebook");
+    delete panel.data();
+    setNoHints(true);
+    make();
+    EXPECT_TRUE(child<QWidget>("icoFacebook")->toolTip().isEmpty());
 }
 
 TEST_F(RecordingDonePanelTest, WebmailCopiesThePathAndTheMailTextInTurn)
