@@ -2,6 +2,7 @@
 #include "addin-pages/tests/TrayPageFakes.h"
 
 #include "addin-pages/PanelMgr.h"
+#include "addin-pages/RecordOptionsPanel.h"
 #include "addin-pages/RecordingPage.h"
 #include "addin-pages/RecordingPageMgrMaxi.h"
 #include "addin-pages/TrayManager.h"
@@ -70,9 +71,19 @@ protected:
     {
         return qobject_cast<RecordingPage*>(window->getTrayManager().getRecordingPage());
     }
+    // A control of the recording page now in the tray (a page released a moment ago may still
+    // be there, hidden).
     template <class T = QWidget> T* control(const char* name) const
     {
-        T* found = window->findChild<T*>(QLatin1String(name));
+        const QString wanted = QLatin1String(name);
+        T* found = nullptr;
+        if (RecordingPage* current = page())
+            for (QObject* owned : current->components()) {
+                found
+                    = owned->objectName() == wanted ? qobject_cast<T*>(owned) : owned->findChild<T*>(wanted);
+                if (found)
+                    break;
+            }
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
@@ -279,6 +290,7 @@ TEST_F(RecordingPageTest, TheOptionsPanelChangesTheModeOrKeepsItForTheNextTake)
 
     // The mode already set changes nothing.
     emit modes->activated(modes->currentIndex());
+    EXPECT_FALSE(control<RecordOptionsPanel>("panRecOptions")->needToChangeRecordingMode());
     EXPECT_TRUE(fake()->callsOf("switchRecorderMode").empty());
 
     // "Sound effects" before the take: the recorder switches for the sound and the tab shows.
@@ -331,5 +343,26 @@ TEST_F(RecordingPageTest, QualityBoxesReachThePreprocessorAndGainOffShowsTheBoos
     EXPECT_EQ(sent[1].args[0], "1");
     EXPECT_EQ(sent[1].args[1], "0");
     saveGrab(*window, "RecordingPage-boost");
+    stopTake();
+}
+
+TEST_F(RecordingPageTest, AModeKeptForTheNextTakeIsTheModeOfTheNextTake)
+{
+    AppProps::setRecordingOptions(0);
+    openWindow();
+    prepareTake();
+    runTake();
+    auto* modes = control<QComboBox>("comboMode");
+    modes->setCurrentIndex(modes->findText("Long term recording"));
+    emit modes->activated(modes->currentIndex());
+    ASSERT_EQ(modes->currentData().toInt(), int(rmWav)) << "the running take keeps its mode";
+    stopTake();
+
+    // The next take starts in the mode the user chose.
+    prepareTake();
+    ASSERT_TRUE(processEventsUntil([this] { return title() == "Ready to record"; })) << title().toStdString();
+    EXPECT_EQ(mgr().getRecordingOptions()->RecMode(), rmWma);
+    EXPECT_EQ(AppProps::getRecordingMode(), int(rmWma));
+    EXPECT_EQ(control<QComboBox>("comboMode")->currentData().toInt(), int(rmWma));
     stopTake();
 }
