@@ -366,3 +366,23 @@ TEST_F(RecordingPageTest, AModeKeptForTheNextTakeIsTheModeOfTheNextTake)
     EXPECT_EQ(control<QComboBox>("comboMode")->currentData().toInt(), int(rmWma));
     stopTake();
 }
+
+TEST_F(RecordingPageTest, TheTabsAndPanelsKeepTheirDistanceFromTheTraysEdges)
+{
+    AppProps::setAccessibilityLevel(1);
+    TFoSoundDialog2& w = openWindow();
+    prepareTake();
+    auto* title = control("edTitle");
+    EXPECT_EQ(title->geometry(), QRect(83, 5, 250, 23)) << "larger for users who asked for it";
+    EXPECT_EQ(control("edAuthor")->height(), 23);
+    EXPECT_EQ(title->font().pointSize(), 10);
+
+    w.resize(1100, 800);
+    EXPECT_EQ(control("tabs")->geometry(), QRect(402, 134, 1100 - 402 - 45, 34));
+    EXPECT_EQ(control("panGeneral")->geometry(), QRect(402, 174, 1100 - 447, 800 - 219));
+    EXPECT_EQ(control("panRecOptions")->width(), 1100 - 447);
+    EXPECT_EQ(control("fSidePanel")->geometry(), QRect(80, 414, 272, 800 - 464));
+    EXPECT_EQ(control("tabShape")->width(), 1100 - 362 - 32);
+    saveGrab(w, "RecordingPage-larger");
+    stopTake();
+}
