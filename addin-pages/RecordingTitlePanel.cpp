@@ -2,7 +2,6 @@
 
 #include "addin-pages/PageLook.h"
 #include "common/AppProps.h"
-#include "common/ErrorHandler.h"
 #include "common/Translation.h"
 #include "shell/ZavSkin.h"
 #include "shell/controls/TOzSpeedButton.h"
@@ -178,7 +177,7 @@ void RecordingTitlePanel::showUpdateButton(QWidget* beside)
         btnHeaderUpdate->setObjectName(QStringLiteral("btnHeaderUpdate"));
         btnHeaderUpdate->setCaption(translate("Update"));
         page_look::setColours(btnHeaderUpdate, skin.TrayForeground());
-        connect(btnHeaderUpdate, &TOzSpeedButton::OnClick, this, &RecordingTitlePanel::saveReported);
+        connect(btnHeaderUpdate, &TOzSpeedButton::OnClick, this, &RecordingTitlePanel::save);
     }
     if (made || btnHeaderUpdate->isHidden()) {
         btnHeaderUpdate->move(beside->geometry().right() + 1 + 8, beside->y() - 4);
@@ -207,21 +206,11 @@ bool RecordingTitlePanel::eventFilter(QObject* watched, QEvent* event)
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             if (btnHeaderUpdate)
-                saveReported();
+                save();
             return true;
         }
     }
     return QFrame::eventFilter(watched, event);
-}
-
-void RecordingTitlePanel::saveReported()
-{
-    // A header that cannot be written is told; the fields keep what the user typed.
-    try {
-        save();
-    } catch (const std::exception& ex) {
-        ErrorHandler::instance().error(ex);
-    }
 }
 
 void RecordingTitlePanel::save()

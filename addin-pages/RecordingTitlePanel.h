@@ -44,7 +44,6 @@ private:
     void fieldChanged(Field field);
     void showUpdateButton(QWidget* beside);
     void save();
-    void saveReported();
     void setEditsItalic(bool italic);
 
     IZavForm& fDlg;

@@ -11,6 +11,8 @@
 #include "sounds/IHeaderEditor.h"
 #include "sounds/SoundImageAttachment.h"
 #include "sounds/SoundMgrPlayingPhase.h"
+#include "sounds/SoundStore.h"
+#include "testing/ReadOnlyFolder.h"
 #include "wizards/EmailMgr.h"
 
 #include <QCheckBox>
@@ -153,6 +155,38 @@ TEST_F(RecordingTitlePanelTest, AfterTheTakeChangesWaitForUpdateOrEnter)
     QTest::mouseClick(update(), Qt::LeftButton);
     EXPECT_EQ(AppProps::getDefaultAuthor(), "Omar");
     EXPECT_EQ(takeFromFile()->getAuthor(), "Omar");
+}
+
+// A header that cannot be written is reported; the window goes on and the file stays as it was.
+TEST_F(RecordingTitlePanelTest, AnUpdateThatCannotBeWrittenIsReportedAndLeavesTheFile)
+{
+    RecordingTitlePanel& p = openPanel();
+    startTake();
+    stopTake();
+    p.synchronizeFields();
+    const ISoundTrackPtr sound = SoundMgr::getInstance().Sound();
+    const QString file = sound->getClassification()->FullName();
+    QFile original(file);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+    if (auto store = std::dynamic_pointer_cast<SoundStore>(sound->getStore()))
+        store->setHeldFileWait({ 1, 1 });
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    edTitle()->selectAll();
+    QTest::keyClicks(edTitle(), "Never stored");
+    ASSERT_TRUE(updateShown());
+    {
+        testing_support::ReadOnlyFolder readOnly(QFileInfo(file).path().toStdString());
+        QTest::keyClick(edTitle(), Qt::Key_Return);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(reports.empty());
+    QFile after(file);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+    EXPECT_EQ(edTitle()->text(), "Never stored") << "what the user typed stays";
+    EXPECT_TRUE(TFoSoundDialog2::exists());
 }
 
 TEST_F(RecordingTitlePanelTest, DuringReviewAndPlaybackTheFieldsReturnToTheSound)
