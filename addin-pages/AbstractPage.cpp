@@ -1,7 +1,7 @@
 #include "addin-pages/AbstractPage.h"
 
+#include "addin-pages/PageLook.h"
 #include "addin-pages/SkinApplication.h"
-#include "addin-pages/TrayLook.h"
 #include "shell/ZavSkin.h"
 #include "sounds/IZavForm.h"
 
@@ -43,7 +43,7 @@ QWidget* AbstractPage::form() const
 
 const ZavSkin& AbstractPage::hostSkin() const
 {
-    return tellora::hostSkin(getDialog());
+    return page_look::hostSkin(getDialog());
 }
 
 QLabel* AbstractPage::createBoldLabel(const QString& text, const QRect& place, int pointSize)

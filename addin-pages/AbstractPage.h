@@ -71,13 +71,14 @@ public:
     // A class name of the page, as the tray manager compares it ("MenuPage").
     virtual QString pageClassName() const;
 
-protected:
     // Makes control one of the page's own: put on the host's form, freed with the page.
     template <class Control> Control* own(Control* control)
     {
         adopt(control);
         return control;
     }
+
+protected:
     QWidget* form() const;
     // The skin the host shows; the default skin for a host that is not the recorder window.
     const ZavSkin& hostSkin() const;
@@ -86,6 +87,8 @@ protected:
     QLabel* createPageTitle(const QString& text);
     // A bold label of the page on the host's form, in the skin's tray foreground.
     QLabel* createBoldLabel(const QString& text, const QRect& place, int pointSize);
+    // The page counts as shown or hidden without touching its controls.
+    void markVisible(bool value) { fVisible = value; }
 
     int fSideHeight = 0;
     bool fDisplayWhenRecording = false;

@@ -3,6 +3,7 @@
 #include "addin-pages/DirectoryFileListPage.h"
 #include "addin-pages/MenuPage.h"
 #include "addin-pages/OptionsPage.h"
+#include "addin-pages/RecordingPage.h"
 #include "addin-pages/TranscriptionPage.h"
 #include "common/RecorderWindowHooks.h"
 #include "sounds/IPlaylist.h"
@@ -139,7 +140,7 @@ void createRecorderWindowPageFactories()
     } factories[] = {
         { "DirectoryListPageFactory", &directoryListPriority, &buildPage<DirectoryFileListPage> },
         { "MenuPageFactory", [](IZavForm&) { return 5; }, &buildPage<MenuPage> },
-        { "RecordingPageFactory", &recordingPriority, nullptr },
+        { "RecordingPageFactory", &recordingPriority, &buildPage<RecordingPage> },
         { "OptionsPageFactory", [](IZavForm&) { return 4; }, &buildPage<OptionsPage> },
         { "TranscriptionPageFactory", [](IZavForm&) { return 5; }, &buildPage<TranscriptionPage> },
         { "SkinPageFactory", [](IZavForm&) { return 5; }, nullptr },

@@ -1,7 +1,7 @@
 #include "addin-pages/AudioSetUpPanel.h"
 
 #include "addin-pages/AudioBoostPanel.h"
-#include "addin-pages/TrayLook.h"
+#include "addin-pages/PageLook.h"
 #include "common/AppProps.h"
 #include "common/MurmexException.h"
 #include "common/RecorderWindowHooks.h"
@@ -176,8 +176,8 @@ AudioSetUpPanel::AudioSetUpPanel(QWidget* parent, IZavForm& dlg, const QRect& bo
     setObjectName(QStringLiteral("panAudio"));
     setGeometry(bounds);
     setFrameShape(QFrame::NoFrame);
-    const ZavSkin& skin = hostSkin(dlg);
-    setColours(this, skin.TrayForeground(), skin.TrayBackground());
+    const ZavSkin& skin = page_look::hostSkin(dlg);
+    page_look::setColours(this, skin.TrayForeground(), skin.TrayBackground());
     const GlyphBuilder& builder = skin.ButtonBuilder();
     const auto skinButton = [&](const char* name, int action) {
         TOzSpeedButton* button = builder.createButton(this, 100, true);
@@ -387,12 +387,12 @@ void AudioSetUpPanel::showVerdict()
 
 void AudioSetUpPanel::skinChanged(const ZavSkin& skin)
 {
-    setColours(this, skin.TrayForeground(), skin.TrayBackground());
+    page_look::setColours(this, skin.TrayForeground(), skin.TrayBackground());
     for (QObject* child : children())
         skin.applyToComponent(child);
     for (OzBiColorTransButton* button : { btnPlay, btnStopPlay, btnRecord, btnStopRecord })
         button->changeForegroundColor(skin.TrayForeground());
-    setColours(memoHelp, skin.TrayForeground(), skin.TrayBackground());
+    page_look::setColours(memoHelp, skin.TrayForeground(), skin.TrayBackground());
     QPalette white = comboMicrophone->palette();
     white.setColor(QPalette::Text, colorToQColor(skin.WhiteForeground()));
     comboMicrophone->setPalette(white);

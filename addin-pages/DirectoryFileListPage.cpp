@@ -1,6 +1,6 @@
 #include "addin-pages/DirectoryFileListPage.h"
 
-#include "addin-pages/TrayLook.h"
+#include "addin-pages/PageLook.h"
 #include "common/DirectoryInfo.h"
 #include "common/Exception.h"
 #include "common/IFileInfo.h"
@@ -19,6 +19,8 @@
 #include <optional>
 
 namespace tellora {
+
+using page_look::setColours;
 
 namespace {
 

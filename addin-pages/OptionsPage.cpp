@@ -1,9 +1,9 @@
 #include "addin-pages/OptionsPage.h"
 
 #include "addin-pages/AudioSetUpPanel.h"
+#include "addin-pages/PageLook.h"
 #include "addin-pages/PathPanel.h"
 #include "addin-pages/SoundEffect.h"
-#include "addin-pages/TrayLook.h"
 #include "addin-pages/ZavSkinProvider.h"
 #include "addin-pages/controls/OzBiColorTabControl.h"
 #include "common/AppProps.h"
@@ -428,7 +428,7 @@ void OptionsPage::skinChanged(const ZavSkin& skin)
     for (TOzSpeedButton* button : { btnCloseTray, btnMp3Web, btnMp3Path })
         if (button) {
             skin.ButtonBuilder().updateButtonGlyph(button);
-            setColours(button, fore);
+            page_look::setColours(button, fore);
         }
     if (panAudio)
         panAudio->skinChanged(skin);
@@ -436,10 +436,10 @@ void OptionsPage::skinChanged(const ZavSkin& skin)
     tabFrame->setColors(colorToQColor(fore), colorToQColor(back));
     for (QWidget* widget : std::initializer_list<QWidget*> { panGeneral, panMp3, checkWebmail, checkSkin,
              checkLargeFonts, checkEnableMp3, checkMp3Emails, checkMp3Fotos, checkMp3Always })
-        setColours(widget, fore, back);
+        page_look::setColours(widget, fore, back);
     for (QLabel* label :
         { lblPage, lblLang, lblWebmail, lblSkin, lblLargeFonts, lblEdition, lblMp3Title, lblFormats })
-        setColours(label, fore);
+        page_look::setColours(label, fore);
     QPalette white = comboLang->palette();
     white.setColor(QPalette::Text, colorToQColor(skin.WhiteForeground()));
     comboLang->setPalette(white);

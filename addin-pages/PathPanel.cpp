@@ -1,6 +1,6 @@
 #include "addin-pages/PathPanel.h"
 
-#include "addin-pages/TrayLook.h"
+#include "addin-pages/PageLook.h"
 #include "common/AppProps.h"
 #include "common/ErrorHandler.h"
 #include "common/Exception.h"
@@ -30,8 +30,8 @@ PathPanel::PathPanel(QWidget* parent, const QRect& bounds, IZavForm& dlg)
     setObjectName(QStringLiteral("panPaths"));
     setGeometry(bounds);
     setFrameShape(QFrame::NoFrame);
-    const ZavSkin& skin = hostSkin(dlg);
-    setColours(this, skin.TrayForeground(), skin.TrayBackground());
+    const ZavSkin& skin = page_look::hostSkin(dlg);
+    page_look::setColours(this, skin.TrayForeground(), skin.TrayBackground());
 
     QLabel* previous = nullptr;
     for (int index = 1; index <= kPathCount; ++index) {
@@ -114,7 +114,7 @@ void PathPanel::changePathClick(int pathIndex)
 
 void PathPanel::skinChanged(const ZavSkin& skin)
 {
-    setColours(this, skin.TrayForeground(), skin.TrayBackground());
+    page_look::setColours(this, skin.TrayForeground(), skin.TrayBackground());
     for (QObject* child : children())
         skin.applyToComponent(child);
 }

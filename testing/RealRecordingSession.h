@@ -20,10 +20,11 @@ namespace testing_support {
 // A window test on a real X screen over the real recorder component: the microphone is the
 // file-backed capture device playing an 8 s tone, the speaker the private PulseAudio server of
 // the test run, WMA takes land in a voice folder of the test's own. Reports are kept instead of
-// shown. Call start() with ASSERT_NO_FATAL_FAILURE, finish() at the end of the test.
+// shown. Call start() with ASSERT_NO_FATAL_FAILURE, finish() at the end of the test; a test that
+// brings its own microphone recording names it to start().
 class RealRecordingSession {
 public:
-    void start()
+    void start(const std::filesystem::path& microphoneFile = {})
     {
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
         ASSERT_FALSE(qgetenv("PULSE_SERVER").isEmpty())
@@ -35,8 +36,11 @@ public:
             [this](const QString& msg, int) { reports.push_back(msg); });
 
         const std::filesystem::path scratch = TestEnvironment::makeScratchDir("x11");
-        const std::filesystem::path microphone = scratch / "microphone.wav";
-        writePcmWav(microphone, 44100, 1, sineSamples(440.0, 44100, 8.0, 9000.0));
+        std::filesystem::path microphone = microphoneFile;
+        if (microphone.empty()) {
+            microphone = scratch / "microphone.wav";
+            writePcmWav(microphone, 44100, 1, sineSamples(440.0, 44100, 8.0, 9000.0));
+        }
         ASSERT_EQ(::setenv("TELLORA_CAPTURE_FILE", microphone.c_str(), 1), 0);
         voice = QString::fromStdString((scratch / "voice").string());
         QDir().mkpath(voice);

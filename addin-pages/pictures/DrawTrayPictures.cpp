@@ -1,8 +1,8 @@
 // Draws the pictures of the recorder window's tray that the library reads from its resources: the
-// frame pieces, the tray buttons under the head, the tray's title-bar icons and the two-colour
-// icons of the head and the menu page; with a second folder also the menu page's teaser picture,
-// which the window reads from the installation's images folder. Run by the build; the pictures
-// are ours, drawn here.
+// frame pieces, the tray buttons under the head, the tray's title-bar icons, the two-colour icons
+// of the head and the menu page and the recording page's lamps; with a second folder also the menu
+// page's teaser picture, which the window reads from the installation's images folder. Run by the
+// build; the pictures are ours, drawn here.
 //   addin_pages_picture_maker <output folder> [<images folder>]
 //
 // The frame is drawn once whole, as it stands around a tray of the head's size (the rounded
@@ -17,6 +17,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRadialGradient>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -263,6 +264,26 @@ QImage teaser()
     return image;
 }
 
+// The recording page's lamp, 40 x 40: a glass dome in a dark ring, lit red during a take and
+// grey otherwise.
+QImage recordingLed(bool lit)
+{
+    QImage image = canvas(40, 40);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x2e, 0x31, 0x33), 2));
+    p.setBrush(QColor(0x4a, 0x4e, 0x51));
+    p.drawEllipse(QRectF(5, 5, 30, 30));
+    QRadialGradient glass(QPointF(17, 16), 13);
+    glass.setColorAt(0, lit ? QColor(0xff, 0x9a, 0x8a) : QColor(0xe0, 0xe2, 0xe3));
+    glass.setColorAt(0.45, lit ? QColor(0xe8, 0x10, 0x10) : QColor(0x9a, 0x9e, 0xa1));
+    glass.setColorAt(1, lit ? QColor(0x8a, 0x00, 0x00) : QColor(0x5c, 0x61, 0x64));
+    p.setPen(Qt::NoPen);
+    p.setBrush(glass);
+    p.drawEllipse(QRectF(9, 9, 22, 22));
+    return image;
+}
+
 bool save(const QImage& image, const QString& folder, const char* name)
 {
     const QString path = folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
@@ -296,6 +317,8 @@ int main(int argc, char** argv)
     ok = save(trayIcon(Icon::Close), folder, "TRAY_CLOSE") && ok;
     ok = save(trayIcon(Icon::Maximize), folder, "TRAY_MAXIMIZE") && ok;
     ok = save(trayIcon(Icon::Restore), folder, "TRAY_UNMAXIMIZE") && ok;
+    ok = save(recordingLed(true), folder, "LED_RECORDING") && ok;
+    ok = save(recordingLed(false), folder, "LED_RECORDING_GRAY") && ok;
     for (const NamedIcon& named : icons())
         ok = save(named.picture, folder, named.name) && ok;
     if (argc == 3) {

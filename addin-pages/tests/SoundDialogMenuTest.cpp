@@ -301,6 +301,18 @@ TEST_F(SoundDialogQuickMenuTest, TopLevelItemsFollowTheSoundManagersState)
         const SoundMgrState* state = SoundMgr::getInstance().State();
         return state == SoundMgrRecording::instance() || state == SoundMgrPausingRecord::instance();
     }));
+    // The recording page in the tray keeps the quick menu away; with the tray closed it shows.
+    ASSERT_TRUE(testing_support::processEventsUntil([&] { return w.isTrayOpen(); }, 5000));
+    {
+        const QPoint at(180, 60);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, w.mapToGlobal(at));
+        QApplication::sendEvent(&w, &event);
+        QCoreApplication::processEvents();
+        auto* menu = w.findChild<ZavSpeedMenu*>();
+        EXPECT_FALSE(menu && menu->isVisible());
+    }
+    w.executeAction(73, false);
+    ASSERT_TRUE(testing_support::processEventsUntil([&] { return !w.isTrayOpen(); }, 5000));
     EXPECT_EQ(shown("recording"), std::vector<bool>({ true, false, false, false, false }));
     w.executeAction(82, false);
     waitFor(SoundMgrIdle::instance());

@@ -1,0 +1,202 @@
+#include "addin-pages/RecordingDonePanel.h"
+
+#include "addin-pages/PageLook.h"
+#include "addin-pages/RecordingPageRules.h"
+#include "common/AppProps.h"
+#include "common/ErrorHandler.h"
+#include "common/Translation.h"
+#include "shell/ZavSkin.h"
+#include "shell/controls/OzBiColorTransButton.h"
+#include "shell/controls/TOzSpeedButton.h"
+#include "sounds/ISoundTrack.h"
+#include "sounds/IZavForm.h"
+#include "sounds/SoundAttachment.h"
+#include "wizards/EmailMgr.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QRadioButton>
+#include <QVariant>
+
+namespace tellora {
+
+namespace rules = recording_page_rules;
+
+namespace {
+
+constexpr int kButtonWidth = 120;
+constexpr int kEmailAction = 6;
+constexpr int kFacebookAction = 30;
+constexpr int kFlashAction = 31;
+
+bool hasPhotos(const ISoundTrackPtr& sound)
+{
+    const SoundAttachment* attachment = sound ? sound->getAttachment() : nullptr;
+    return attachment && attachment->getImageCount() > 0;
+}
+
+// The social network's mark, drawn in the icon's initial colour on white for the two-colour
+// button to recolour.
+QImage facebookGlyph()
+{
+    QImage glyph(QStringLiteral(":/addin-pages/FACEBOOK16.png"));
+    return glyph.isNull() ? QImage(18, 18, QImage::Format_RGB32) : glyph;
+}
+
+} // namespace
+
+RecordingDonePanel::RecordingDonePanel(
+    QWidget* aOwner, IZavForm& dlg, int aLeft, int aTop, int aWidth, int aHeight)
+    : QFrame(aOwner)
+    , fDlg(dlg)
+{
+    setObjectName(QStringLiteral("panDone"));
+    setFrameShape(QFrame::NoFrame);
+    setGeometry(aLeft, aTop, aWidth, aHeight);
+    const ZavSkin& skin = page_look::hostSkin(dlg);
+
+    lblDone = page_look::label(this, "lblDone", translate("Next actions"), 8, true);
+    lblDone->setGeometry(8, 0, width(), 12);
+
+    btnEmail
+        = button(skin, "btnEmail", "Send via email", kEmailAction, lblDone->geometry().bottom() + 1 + 18);
+    lblEmail = besideLabel("lblEmail", btnEmail, QString());
+    lblEmail->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    connect(btnEmail, &TOzSpeedButton::OnClick, this, &RecordingDonePanel::emailClick);
+
+    checkWebmail = new QCheckBox(translate("I use webmail"), this);
+    checkWebmail->setObjectName(QStringLiteral("checkWebmail"));
+    checkWebmail->setGeometry(
+        lblEmail->x(), btnEmail->geometry().bottom() + 1 + 2, width() - lblEmail->x(), 20);
+    checkWebmail->setChecked(AppProps::useWebmail());
+    connect(checkWebmail, &QCheckBox::clicked, this, &RecordingDonePanel::webmailClick);
+    rbFilePath = new QRadioButton(translate("File path"), this);
+    rbFilePath->setObjectName(QStringLiteral("rbFilePath"));
+    rbFilePath->setGeometry(20, btnEmail->geometry().bottom() + 1, 60, 20);
+    rbFilePath->setChecked(true);
+    rbBodyText = new QRadioButton(translate("Text"), this);
+    rbBodyText->setObjectName(QStringLiteral("rbBodyText"));
+    rbBodyText->setGeometry(rbFilePath->geometry().right() + 1 + 8, rbFilePath->y(), 60, 20);
+
+    btnFacebook = button(skin, "btnFacebook", "Upload to Facebook", kFacebookAction,
+        checkWebmail->geometry().bottom() + 1 + 18);
+    lblFacebook = besideLabel(
+        "lblFacebook", btnFacebook, translate("Uploads your audio message \\\\nto your facebook wall"), 23);
+    connect(btnFacebook, &TOzSpeedButton::OnClick, this, [this] { runTag(btnFacebook); });
+    icoFacebook = new OzBiColorTransButton(this, skin.TrayForeground());
+    icoFacebook->setObjectName(QStringLiteral("icoFacebook"));
+    icoFacebook->setGeometry(lblFacebook->geometry().right() + 1 + 8, btnFacebook->y() + 4, 18, 18);
+    icoFacebook->setGlyph(facebookGlyph());
+    icoFacebook->changeForegroundColor(skin.TrayForeground());
+    icoFacebook->setProperty("Tag", kFacebookAction);
+    page_look::setHint(icoFacebook, translate("Upload to Facebook"));
+    connect(icoFacebook, &OzBiColorTransButton::OnClick, this, [this] { runTag(icoFacebook); });
+
+    btnSaveToFlash = button(skin, "btnSaveToFlash", "Save as Flash movie", kFlashAction,
+        btnFacebook->geometry().bottom() + 1 + 18);
+    lblSaveToFlash = besideLabel(
+        "lblSaveToFlash", btnSaveToFlash, translate("Creates a movie with \\\\naudio and photos"));
+    connect(btnSaveToFlash, &TOzSpeedButton::OnClick, this, [this] { runTag(btnSaveToFlash); });
+    const bool photos = hasPhotos(dlg.getSound());
+    btnSaveToFlash->setVisible(photos);
+    lblSaveToFlash->setVisible(photos);
+
+    showWebmailChoice();
+    skinChanged(skin);
+}
+
+TOzSpeedButton* RecordingDonePanel::button(
+    const ZavSkin& skin, const char* name, const char* caption, int tag, int top)
+{
+    TOzSpeedButton* made = skin.ButtonBuilder().createButton(this, kButtonWidth, true);
+    made->setObjectName(QLatin1String(name));
+    made->move(0, top);
+    made->setCaption(translate(caption));
+    made->setProperty("Tag", tag);
+    return made;
+}
+
+QLabel* RecordingDonePanel::besideLabel(
+    const char* name, TOzSpeedButton* button, const QString& text, int narrower)
+{
+    QLabel* made = page_look::label(this, name, rules::withLineBreaks(text));
+    made->setProperty("markedText", text);
+    made->setWordWrap(false);
+    const int left = button->geometry().right() + 1 + 8;
+    // As wide as its text up to the panel's edge (less narrower), as high as its lines; the top
+    // is what lines it up with the button.
+    const QSize needed = made->sizeHint();
+    made->setGeometry(left, button->y() - 8, std::min(needed.width(), width() - left - narrower),
+        std::max(18, needed.height()));
+    if (rules::lineCount(text) <= 2)
+        made->move(made->x(), button->y());
+    return made;
+}
+
+void RecordingDonePanel::showWebmailChoice()
+{
+    const bool webmail = AppProps::useWebmail();
+    const QString text = webmail ? translate("Copies the file path to the clipboard so that you can paste "
+                                             "\\\\nit into the attachment field of your web mailer. ")
+                                 : translate("If you use the web to access your email (e.g. \\\\nHotmail, "
+                                             "GMail, Yahoo Mail) then click the check box below. ");
+    btnEmail->setCaption(translate(webmail ? "Copy for webmail" : "Send via email"));
+    lblEmail->setProperty("markedText", text);
+    lblEmail->setText(rules::withLineBreaks(text));
+    lblEmail->resize(std::min(lblEmail->sizeHint().width(), width() - lblEmail->x()),
+        std::max(18, lblEmail->sizeHint().height()));
+    lblEmail->move(lblEmail->x(), rules::labelTopBeside(btnEmail->y(), text));
+    rbFilePath->setVisible(webmail);
+    rbBodyText->setVisible(webmail);
+}
+
+void RecordingDonePanel::webmailClick()
+{
+    AppProps::setUseWebmail(checkWebmail->isChecked());
+    showWebmailChoice();
+}
+
+void RecordingDonePanel::emailClick()
+{
+    bool copied = false;
+    if (AppProps::useWebmail()) {
+        if (!rbFilePath->isChecked()) {
+            const ISoundTrackPtr sound = fDlg.getSound();
+            if (!sound)
+                return;
+            QGuiApplication::clipboard()->setText(EmailMgr::getBodyText(sound, QString()));
+            ErrorHandler::instance().info(
+                translate("Body text message has been copied to the clipboard. Switch to "
+                          "your web browser and paste into the message field."));
+            copied = true;
+        }
+        const bool filePath = !rbFilePath->isChecked();
+        rbFilePath->setChecked(filePath);
+        rbBodyText->setChecked(!filePath);
+    }
+    if (!copied)
+        fDlg.executeAction(kEmailAction, false);
+}
+
+void RecordingDonePanel::runTag(QWidget* control)
+{
+    fDlg.executeAction(control->property("Tag").toInt(), false);
+}
+
+void RecordingDonePanel::skinChanged(const ZavSkin& skin)
+{
+    page_look::setColours(this, skin.TrayForeground(), skin.TrayBackground());
+    for (QLabel* label : { lblDone, lblEmail, lblFacebook, lblSaveToFlash })
+        page_look::setColours(label, skin.TrayForeground());
+    for (TOzSpeedButton* button : { btnEmail, btnFacebook, btnSaveToFlash }) {
+        skin.ButtonBuilder().updateButtonGlyph(button);
+        page_look::setColours(button, skin.TrayForeground());
+    }
+    icoFacebook->changeForegroundColor(skin.TrayForeground());
+    for (QWidget* box : std::initializer_list<QWidget*> { checkWebmail, rbFilePath, rbBodyText })
+        page_look::setColours(box, skin.TrayForeground(), skin.TrayBackground());
+}
+
+} // namespace tellora

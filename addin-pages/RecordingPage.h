@@ -1,0 +1,40 @@
+#pragma once
+
+#include "addin-pages/AbstractPage.h"
+
+#include <memory>
+
+namespace tellora {
+
+class RecordingPageMgr;
+
+// The tray's page while a take is prepared, runs and pauses, and right after it: everything is
+// done by its manager (RecordingPageMgrMaxi), which the page hands each call with the state it
+// had before. Main thread only.
+class TELLORA_ADDIN_PAGES_EXPORT RecordingPage : public AbstractPage {
+    Q_OBJECT
+public:
+    explicit RecordingPage(IZavForm& dialog);
+    ~RecordingPage() override;
+
+    RecordingPageMgr& PageMgr() const { return *fPageMgr; }
+
+    int getMinHeight() override { return 600; }
+    void skinChanged(const ZavSkin& skin) override;
+    void executeAction(int actionId, bool async) override;
+    void showComponents() override;
+    void hideComponents() override;
+    void onStateChanged(SoundMgrState* newState) override;
+    // The page shows no context menu.
+    void onContextPopup(QObject* sender, QPoint mousePos, bool& handled) override;
+
+    void accessibleCreate();
+    // The tray manager asks also when the page waited as the alternate page.
+    Q_INVOKABLE void checkPeakLevel();
+
+private:
+    std::unique_ptr<RecordingPageMgr> fPageMgr;
+    SoundMgrState* fPrevState = nullptr;
+};
+
+} // namespace tellora

@@ -1,0 +1,118 @@
+#include "addin-pages/RecordingPageMgr.h"
+
+#include "addin-pages/AbstractPage.h"
+#include "addin-pages/PageLook.h"
+#include "common/ErrorHandler.h"
+#include "common/Exception.h"
+#include "common/Translation.h"
+#include "shell/ZavSkin.h"
+#include "sounds/ISoundTrack.h"
+#include "sounds/IZavForm.h"
+#include "sounds/SoundMgr.h"
+#include "sounds/SoundMgrRecordingPhase.h"
+#include "sounds/TCoVoiceRecorder.h"
+
+#include <QLabel>
+
+namespace tellora {
+
+namespace {
+
+constexpr int kLeft = 402;
+constexpr int kFirstInvalidAction = 900;
+constexpr int kLowestGoodPeak = 1000;
+
+QLabel* led(QWidget* form, const char* name, const char* picture)
+{
+    auto* made = new QLabel(form);
+    made->setObjectName(QLatin1String(name));
+    made->setGeometry(394 - 40, 77, 40, 40);
+    made->setAttribute(Qt::WA_TranslucentBackground);
+    made->setPixmap(
+        QPixmap(QStringLiteral(":/addin-pages/") + QLatin1String(picture) + QStringLiteral(".png")));
+    return made;
+}
+
+} // namespace
+
+RecordingPageMgr::RecordingPageMgr(IZavForm& dlg, QWidget* form, AbstractPage& page)
+    : fDlg(dlg)
+    , fForm(form)
+    , fPage(page)
+{
+}
+
+// The controls belong to the page, which frees them after the manager.
+RecordingPageMgr::~RecordingPageMgr() = default;
+
+void RecordingPageMgr::createComponents()
+{
+    lblPage = fPage.own(page_look::label(fForm, "lblPage", translate("Initializing.."), 14, true));
+    lblPage->setGeometry(kLeft, 76, 350, 30);
+    lblPage->setWordWrap(false);
+    lblSubtitle = fPage.own(
+        page_look::label(fForm, "lblSubtitle", translate("If you want, you can enter title and author")));
+    lblSubtitle->setGeometry(kLeft, lblPage->y() + lblPage->height() - 5, 300, 20);
+    imgLedRed = fPage.own(led(fForm, "imgLedRed", "LED_RECORDING"));
+    imgLedRed->hide();
+    imgLedGray = fPage.own(led(fForm, "imgLedGray", "LED_RECORDING_GRAY"));
+    RecordingPageMgr::skinChanged(page_look::hostSkin(fDlg));
+}
+
+void RecordingPageMgr::setPageTitle(const QString& text)
+{
+    lblPage->setText(text);
+}
+
+void RecordingPageMgr::setSubtitle(const QString& text)
+{
+    if (lblSubtitle)
+        lblSubtitle->setText(text);
+}
+
+void RecordingPageMgr::skinChanged(const ZavSkin& skin)
+{
+    for (QLabel* label : { lblPage, lblSubtitle })
+        page_look::setColours(label, skin.TrayForeground());
+}
+
+void RecordingPageMgr::onStateChanged(SoundMgrState* newState, SoundMgrState*)
+{
+    const bool recording = newState && newState == SoundMgrRecording::instance();
+    imgLedRed->setVisible(recording);
+    imgLedGray->setVisible(!recording);
+}
+
+void RecordingPageMgr::invalidAction(int action)
+{
+    throw Exception(QStringLiteral("Invalid recording page action:") + QString::number(action));
+}
+
+void RecordingPageMgr::executeAction(int action)
+{
+    if (action >= kFirstInvalidAction)
+        invalidAction(action);
+    fDlg.executeAction(action, false);
+}
+
+void RecordingPageMgr::showComponents()
+{
+    lblPage->show();
+    lblSubtitle->show();
+}
+
+void RecordingPageMgr::checkPeakLevel()
+{
+    SoundMgr& mgr = SoundMgr::getInstance();
+    const ISoundTrackPtr sound = mgr.Sound();
+    if (!sound || mgr.RecordingAborted() || sound->isEmpty())
+        return;
+    TCoVoiceRecorder* recorder = mgr.getRecorder();
+    if (!recorder || recorder->getMaxAmplitude() >= kLowestGoodPeak)
+        return;
+    ErrorHandler::instance().warn(
+        translate("Microphone levels are too low. Is your microphone connected and turned on?")
+        + QLatin1Char(' ') + translate("Go to Menu..Options..Audio to test your microphone setup."));
+}
+
+} // namespace tellora

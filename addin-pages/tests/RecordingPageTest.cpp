@@ -1,0 +1,388 @@
+#include "addin-pages/tests/SoundDialogFixture.h"
+#include "addin-pages/tests/TrayPageFakes.h"
+
+#include "addin-pages/PanelMgr.h"
+#include "addin-pages/RecordOptionsPanel.h"
+#include "addin-pages/RecordingPage.h"
+#include "addin-pages/RecordingPageMgrMaxi.h"
+#include "addin-pages/TrayManager.h"
+#include "addin-pages/controls/OzBiColorTabControl.h"
+#include "sounds/RecordingOptions.h"
+#include "sounds/SoundMgrPlayingPhase.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QSlider>
+#include <string>
+
+// The recording page in the recorder window's tray over the real sound manager and the fake
+// recorder component, whose events drive the states.
+
+using testing_support::processEventsUntil;
+
+namespace {
+
+class RecordingPageTest : public SoundDialogWindowTest {
+protected:
+    void SetUp() override
+    {
+        SoundDialogWindowTest::SetUp();
+        AbstractPageFactory::clearRegistry();
+        createRecorderWindowPageFactories();
+        useModule("mso-word");
+        PanelMgr::getInstance().setDraw([] { return 50; });
+    }
+    void TearDown() override
+    {
+        PanelMgr::getInstance().setDraw({});
+        SoundDialogWindowTest::TearDown();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        tray_fakes::gJournal = nullptr;
+        AbstractPageFactory::clearRegistry();
+    }
+    TFoSoundDialog2& openWindow()
+    {
+        TFoSoundDialog2& w = open();
+        w.getTrayManager().setHelpShower([](QWidget*, const QString&) {});
+        return w;
+    }
+    static SoundMgr& mgr() { return SoundMgr::getInstance(); }
+    static bool waitFor(SoundMgrState* state)
+    {
+        return processEventsUntil([state] { return mgr().State() == state; });
+    }
+    // Record on the head; the take waits paused ("Ready to record").
+    void prepareTake()
+    {
+        QTest::mouseClick(window->findChild<QWidget*>("btnRecord"), Qt::LeftButton);
+        ASSERT_TRUE(waitFor(SoundMgrPausingRecord::instance()));
+    }
+    void runTake()
+    {
+        mgr().pause();
+        ASSERT_TRUE(waitFor(SoundMgrRecording::instance()));
+    }
+    void stopTake()
+    {
+        mgr().stop();
+        ASSERT_TRUE(waitFor(SoundMgrIdle::instance()));
+    }
+    RecordingPage* page() const
+    {
+        return qobject_cast<RecordingPage*>(window->getTrayManager().getRecordingPage());
+    }
+    // A control of the recording page now in the tray (a page released a moment ago may still
+    // be there, hidden).
+    template <class T = QWidget> T* control(const char* name) const
+    {
+        const QString wanted = QLatin1String(name);
+        T* found = nullptr;
+        if (RecordingPage* current = page())
+            for (QObject* owned : current->components()) {
+                found
+                    = owned->objectName() == wanted ? qobject_cast<T*>(owned) : owned->findChild<T*>(wanted);
+                if (found)
+                    break;
+            }
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QString title() const { return control<QLabel>("lblPage")->text(); }
+    QString hint() const { return control<QLabel>("lblSubtitle")->text(); }
+    bool shown(const char* name) const { return control(name)->isVisible(); }
+    // The visible tabs as their indexes ("024").
+    std::string tabsShown() const
+    {
+        auto* tabs = control<OzBiColorTabControl>("tabs");
+        std::string shownTabs;
+        for (int tab = 0; tab < 5; ++tab)
+            if (tabs->isTabVisible(tab))
+                shownTabs += char('0' + tab);
+        return shownTabs;
+    }
+    int selectedTab() const { return control<OzBiColorTabControl>("tabs")->TabIndex(); }
+    std::vector<Report> warnings() const
+    {
+        std::vector<Report> found;
+        for (const Report& report : reports)
+            if (report.level == 1)
+                found.push_back(report);
+        return found;
+    }
+};
+
+const char* const kLowLevel
+    = "Microphone levels are too low. Is your microphone connected and turned on? Go to "
+      "Menu..Options..Audio to test your microphone setup.";
+
+} // namespace
+
+TEST_F(RecordingPageTest, TitleHintAndLampFollowTheTakeAndTheTabsFollowItsEnd)
+{
+    AppProps::setRecordingOptions(0); // the take waits paused
+    openWindow();
+    prepareTake();
+    ASSERT_NE(page(), nullptr);
+    EXPECT_EQ(title(), "Ready to record");
+    EXPECT_EQ(hint(), "Click REC to start recording");
+    EXPECT_TRUE(shown("imgLedGray"));
+    EXPECT_FALSE(shown("imgLedRed"));
+    EXPECT_EQ(tabsShown(), "024") << "no Sound effect tab outside its mode";
+    EXPECT_TRUE(shown("panRecOptions"));
+    EXPECT_TRUE(shown("fSidePanel"));
+    saveGrab(*window, "RecordingPage-ready");
+
+    runTake();
+    EXPECT_EQ(title(), "Recording");
+    EXPECT_EQ(hint(), "Click PAUSE or STOP");
+    EXPECT_TRUE(shown("imgLedRed"));
+    EXPECT_FALSE(shown("imgLedGray"));
+    saveGrab(*window, "RecordingPage-recording");
+
+    mgr().pause();
+    ASSERT_TRUE(waitFor(SoundMgrPausingRecord::instance()));
+    EXPECT_EQ(title(), "Paused");
+    EXPECT_EQ(hint(), "Move the slider, click PLAY to review or REC to continue or to record over");
+    EXPECT_FALSE(shown("imgLedRed"));
+    saveGrab(*window, "RecordingPage-paused");
+
+    mgr().play();
+    ASSERT_TRUE(waitFor(SoundMgrRecorderPlayback::instance()));
+    EXPECT_EQ(title(), "Review recording");
+    EXPECT_EQ(hint(), "Recording will continue where you stop playback");
+    mgr().stop();
+    ASSERT_TRUE(processEventsUntil([] { return mgr().State() != SoundMgrRecorderPlayback::instance(); }));
+
+    stopTake();
+    EXPECT_EQ(title(), "Finished");
+    EXPECT_EQ(hint(), "Recording has finished. Click PLAY to review. ");
+    EXPECT_EQ(tabsShown(), "0124");
+    EXPECT_EQ(selectedTab(), 0);
+    EXPECT_FALSE(shown("panRecOptions"));
+    EXPECT_TRUE(shown("panDone"));
+    saveGrab(*window, "RecordingPage-finished");
+
+    // An Idle that follows no take leaves the texts; only the lamp follows.
+    mgr().play();
+    ASSERT_TRUE(waitFor(SoundMgrPlaying::instance()));
+    page()->PageMgr().setPageTitle(QStringLiteral("Kept"));
+    control("imgLedRed")->show();
+    page()->onStateChanged(SoundMgrIdle::instance());
+    EXPECT_EQ(title(), "Kept");
+    EXPECT_EQ(hint(), "Recording has finished. Click PLAY to review. ");
+    EXPECT_FALSE(shown("imgLedRed"));
+    EXPECT_TRUE(shown("imgLedGray"));
+    mgr().stop();
+    ASSERT_TRUE(waitFor(SoundMgrIdle::instance()));
+}
+
+TEST_F(RecordingPageTest, SoundEffectModeShowsItsTabOnlyBeforeTheTakeAndShowingAgainBringsTheParts)
+{
+    AppProps::setRecordingMode(rmWmaDubbing);
+    AppProps::setRecordingOptions(0);
+    openWindow();
+    prepareTake();
+    EXPECT_EQ(tabsShown(), "0234");
+    control<OzBiColorTabControl>("tabs")->setTabIndex(3);
+    EXPECT_FALSE(shown("panGeneral")) << "the Sound effect tab shows its own, empty, area";
+    runTake();
+    stopTake();
+    EXPECT_EQ(tabsShown(), "0124");
+    EXPECT_EQ(selectedTab(), 0);
+    EXPECT_TRUE(shown("panGeneral"));
+
+    page()->setVisible(false);
+    for (const char* name : { "lblPage", "lblSubtitle", "panGeneral", "tabs", "fSidePanel", "imgLedGray" })
+        EXPECT_FALSE(shown(name)) << name;
+    page()->setVisible(true);
+    for (const char* name : { "lblPage", "lblSubtitle", "panGeneral", "tabs", "fSidePanel" })
+        EXPECT_TRUE(shown(name)) << name;
+    EXPECT_FALSE(shown("imgLedGray")) << "the lamp comes back with the next state";
+}
+
+TEST_F(RecordingPageTest, ActionsGoToTheWindowLaterOrAreDroppedOrRefused)
+{
+    TFoSoundDialog2& w = openWindow();
+    prepareTake();
+    stopTake();
+    ASSERT_EQ(w.getPlayList()->getSelectedIndex(), 2) << "the take is selected";
+
+    w.getTrayManager().executeAction(87); // the previous sound, once the posted message arrives
+    EXPECT_EQ(w.getPlayList()->getSelectedIndex(), 2);
+    QCoreApplication::processEvents();
+    EXPECT_NE(w.getPlayList()->getSelectedIndex(), 2);
+}
+
+TEST_F(RecordingPageTest, SoundAndSkinPanelActionsWithoutTheirPanelsAndUnknownActions)
+{
+    openWindow();
+    prepareTake();
+    for (int action : { 902, 903, 904, 990, 991 })
+        EXPECT_NO_THROW(page()->executeAction(action, false)) << action;
+    for (int action : { 900, 901, 905, 993 }) {
+        try {
+            page()->executeAction(action, false);
+            ADD_FAILURE() << action << " was taken";
+        } catch (const std::exception& ex) {
+            EXPECT_EQ(
+                QString::fromUtf8(ex.what()), "Invalid recording page action:" + QString::number(action));
+        }
+    }
+    stopTake();
+}
+
+TEST_F(RecordingPageTest, ATakeThatPeaksBelow1000Warns)
+{
+    const struct {
+        int peak;
+        double seconds;
+        bool warned;
+    } cases[] = {
+        { 999, 1.0, true }, { 1000, 1.0, false }, { 10, 0.0, false }, // an aborted take never
+    };
+    openWindow();
+    for (const auto& c : cases) {
+        reports.clear();
+        fake()->setMaxAmplitude(c.peak);
+        fake()->setTakeSeconds(c.seconds);
+        prepareTake();
+        runTake();
+        stopTake();
+        QCoreApplication::processEvents();
+        const auto warned = warnings();
+        if (c.warned) {
+            ASSERT_EQ(warned.size(), 1u) << c.peak;
+            EXPECT_EQ(warned[0].text, kLowLevel);
+        } else
+            EXPECT_TRUE(warned.empty())
+                << c.peak << " " << (warned.empty() ? "" : warned[0].text.toStdString());
+    }
+}
+
+TEST_F(RecordingPageTest, ARecordingPageSetAsideWarnsWhenTheManagerGoesIdle)
+{
+    tray_fakes::Journal journal;
+    tray_fakes::gJournal = &journal;
+    AbstractPageFactory::registerFactory(
+        std::make_unique<tray_fakes::Factory<tray_fakes::StayingPage>>("StayingPageFactory"));
+    TFoSoundDialog2& w = openWindow();
+    ASSERT_NE(w.getTrayManager().showTray("StayingPageFactory"), nullptr);
+    fake()->setMaxAmplitude(999);
+    prepareTake();
+    runTake();
+    ASSERT_NE(w.getTrayManager().getAlternatePage(), nullptr);
+    EXPECT_EQ(w.getTrayManager().getAlternatePage()->pageClassName(), "RecordingPage");
+    stopTake();
+    QCoreApplication::processEvents();
+    const auto warned = warnings();
+    ASSERT_EQ(warned.size(), 1u);
+    EXPECT_EQ(warned[0].text, kLowLevel);
+}
+
+TEST_F(RecordingPageTest, TheOptionsPanelChangesTheModeOrKeepsItForTheNextTake)
+{
+    AppProps::setRecordingOptions(0);
+    openWindow();
+    prepareTake();
+    auto* modes = control<QComboBox>("comboMode");
+    ASSERT_EQ(modes->currentData().toInt(), int(rmWav));
+    fake()->clearCalls();
+
+    // The mode already set changes nothing.
+    emit modes->activated(modes->currentIndex());
+    EXPECT_FALSE(control<RecordOptionsPanel>("panRecOptions")->needToChangeRecordingMode());
+    EXPECT_TRUE(fake()->callsOf("switchRecorderMode").empty());
+
+    // "Sound effects" before the take: the recorder switches for the sound and the tab shows.
+    modes->setCurrentIndex(modes->findText("Sound effects"));
+    emit modes->activated(modes->currentIndex());
+    const auto switched = fake()->callsOf("switchRecorderMode");
+    ASSERT_EQ(switched.size(), 1u);
+    EXPECT_EQ(switched[0].args[1], "1");
+    EXPECT_EQ(QString::fromStdString(switched[0].args[0]), mgr().Sound()->getClassification()->FullName());
+    EXPECT_TRUE(QString::fromStdString(switched[0].args[0]).endsWith(".wma")) << switched[0].args[0];
+    EXPECT_EQ(tabsShown(), "0234");
+    EXPECT_EQ(AppProps::getRecordingMode(), int(rmWmaDubbing));
+    ASSERT_TRUE(waitFor(SoundMgrPausingRecord::instance()));
+    EXPECT_EQ(title(), "Ready to record");
+
+    // Once the take runs the list returns and the change waits.
+    runTake();
+    fake()->clearCalls();
+    modes->setCurrentIndex(modes->findText("Long term recording"));
+    emit modes->activated(modes->currentIndex());
+    EXPECT_EQ(modes->currentData().toInt(), int(rmWmaDubbing));
+    EXPECT_TRUE(fake()->callsOf("switchRecorderMode").empty());
+    ASSERT_FALSE(warnings().empty());
+    EXPECT_EQ(warnings().back().text, "Change will take effect for the next recording.");
+    stopTake();
+}
+
+TEST_F(RecordingPageTest, QualityBoxesReachThePreprocessorAndGainOffShowsTheBoost)
+{
+    AppProps::setRecordingOptions(1 << 1); // gain control on, the take waits paused
+    openWindow();
+    prepareTake();
+    auto* gain = control<QCheckBox>("checkGain");
+    auto* denoise = control<QCheckBox>("checkDenoise");
+    auto* boost = control("panRecOptions")->findChild<QSlider*>();
+    ASSERT_NE(boost, nullptr);
+    EXPECT_TRUE(gain->isChecked());
+    EXPECT_FALSE(boost->isVisible());
+    fake()->clearCalls();
+
+    QTest::mouseClick(gain, Qt::LeftButton, {}, QPoint(5, 10));
+    EXPECT_FALSE(mgr().getRecordingOptions()->GainControl());
+    EXPECT_TRUE(boost->isVisible());
+    QTest::mouseClick(denoise, Qt::LeftButton, {}, QPoint(5, 10));
+    EXPECT_TRUE(mgr().getRecordingOptions()->Denoise());
+    const auto sent = fake()->callsOf("setPreprocessorOptions");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].args[0], "0");
+    EXPECT_EQ(sent[0].args[1], "0");
+    EXPECT_EQ(sent[1].args[0], "1");
+    EXPECT_EQ(sent[1].args[1], "0");
+    saveGrab(*window, "RecordingPage-boost");
+    stopTake();
+}
+
+TEST_F(RecordingPageTest, AModeKeptForTheNextTakeIsTheModeOfTheNextTake)
+{
+    AppProps::setRecordingOptions(0);
+    openWindow();
+    prepareTake();
+    runTake();
+    auto* modes = control<QComboBox>("comboMode");
+    modes->setCurrentIndex(modes->findText("Long term recording"));
+    emit modes->activated(modes->currentIndex());
+    ASSERT_EQ(modes->currentData().toInt(), int(rmWav)) << "the running take keeps its mode";
+    stopTake();
+
+    // The next take starts in the mode the user chose.
+    prepareTake();
+    ASSERT_TRUE(processEventsUntil([this] { return title() == "Ready to record"; })) << title().toStdString();
+    EXPECT_EQ(mgr().getRecordingOptions()->RecMode(), rmWma);
+    EXPECT_EQ(AppProps::getRecordingMode(), int(rmWma));
+    EXPECT_EQ(control<QComboBox>("comboMode")->currentData().toInt(), int(rmWma));
+    stopTake();
+}
+
+TEST_F(RecordingPageTest, TheTabsAndPanelsKeepTheirDistanceFromTheTraysEdges)
+{
+    AppProps::setAccessibilityLevel(1);
+    TFoSoundDialog2& w = openWindow();
+    prepareTake();
+    auto* title = control("edTitle");
+    EXPECT_EQ(title->geometry(), QRect(83, 5, 250, 23)) << "larger for users who asked for it";
+    EXPECT_EQ(control("edAuthor")->height(), 23);
+    EXPECT_EQ(title->font().pointSize(), 10);
+
+    w.resize(1100, 800);
+    EXPECT_EQ(control("tabs")->geometry(), QRect(402, 134, 1100 - 402 - 45, 34));
+    EXPECT_EQ(control("panGeneral")->geometry(), QRect(402, 174, 1100 - 447, 800 - 219));
+    EXPECT_EQ(control("panRecOptions")->width(), 1100 - 447);
+    EXPECT_EQ(control("fSidePanel")->geometry(), QRect(80, 414, 272, 800 - 464));
+    EXPECT_EQ(control("tabShape")->width(), 1100 - 362 - 32);
+    saveGrab(w, "RecordingPage-larger");
+    stopTake();
+}
