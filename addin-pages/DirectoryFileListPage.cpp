@@ -1,5 +1,6 @@
 #include "addin-pages/DirectoryFileListPage.h"
 
+#include "addin-pages/SkinApplication.h"
 #include "addin-pages/TFoSoundDialog2.h"
 #include "addin-pages/ZavSkinProvider.h"
 #include "common/DirectoryInfo.h"
@@ -28,12 +29,9 @@ constexpr int kLeft = 402;
 constexpr int kContentTop = 134;
 constexpr TColor kInitialIconColour = 0x676A69;
 
-// The skin the host shows; the default skin for a host that is not the recorder window.
 const ZavSkin& hostSkin(IZavForm& dialog)
 {
-    if (auto* window = qobject_cast<TFoSoundDialog2*>(dialog.getForm()))
-        return window->skin();
-    return ZavSkinProvider::getInstance().getDefaultSkin();
+    return skin_application::hostSkin(dialog.getForm());
 }
 
 // A folder in the button's initial colour on white, so that the two-colour button recolours it.

@@ -71,6 +71,13 @@ QImage throughJpeg(const QImage& picture)
 
 } // namespace
 
+const ZavSkin& hostSkin(QWidget* form)
+{
+    if (auto* window = qobject_cast<TFoSoundDialog2*>(form))
+        return window->skin();
+    return ZavSkinProvider::getInstance().getDefaultSkin();
+}
+
 QUrl alertAddress(const QString& alert)
 {
     if (alert.isEmpty() || alert.size() >= 255)

@@ -21,6 +21,8 @@ namespace skin_application {
 // The skin's colours on the recorder window (nothing for a window of another kind), then its
 // alert page, once per skin for the life of the process.
 TELLORA_ADDIN_PAGES_EXPORT void applyTo(const ZavSkin& skin, QWidget* form);
+// The skin the window shows: the recorder window's own, the default skin for any other host.
+TELLORA_ADDIN_PAGES_EXPORT const ZavSkin& hostSkin(QWidget* form);
 // One control recoloured by its kind: texts and buttons in the tray's foreground, edits and
 // combo boxes in the white fields' foreground, two-colour pictures recoloured, frames given the
 // tray's background with their own controls in turn; any other control stays as it is.

@@ -26,9 +26,7 @@ namespace {
 
 const ZavSkin& skinOf(QWidget* form)
 {
-    if (auto* window = qobject_cast<TFoSoundDialog2*>(form))
-        return window->skin();
-    return ZavSkinProvider::getInstance().getDefaultSkin();
+    return skin_application::hostSkin(form);
 }
 
 ISoundTrackPtr currentSound()
