@@ -427,16 +427,20 @@ void TfrFoto::onSnipSelected(TfoAudioSnip* snip)
     reportingFailures([&] { addImageFiles({ file->FullName() }); });
 }
 
-void TfrFoto::sizeHost(int w, int h)
+void sizeHostWithinWorkArea(QWidget* host, QSize wanted)
 {
-    QWidget* host = fZavForm ? fZavForm->getForm() : nullptr;
-    if (!host || host->size() == QSize(w, h))
+    if (!host || host->size() == wanted)
         return;
     QScreen* screen = QGuiApplication::screenAt(host->geometry().topLeft());
     if (!screen)
         screen = host->screen();
-    const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, w, h);
-    host->setGeometry(hostBoundsFor(host->geometry(), QSize(w, h), work));
+    const QRect work = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), wanted);
+    host->setGeometry(hostBoundsFor(host->geometry(), wanted, work));
+}
+
+void TfrFoto::sizeHost(int w, int h)
+{
+    sizeHostWithinWorkArea(fZavForm ? fZavForm->getForm() : nullptr, QSize(w, h));
 }
 
 void TfrFoto::addGreetingCard()

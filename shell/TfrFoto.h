@@ -28,6 +28,9 @@ class TfoMainSquare;
 // size would pass the work area's right or bottom edge; then it moves back inside, and a size
 // larger than the work area becomes the work area's, at its left or top edge.
 TELLORA_SHELL_EXPORT QRect hostBoundsFor(const QRect& current, QSize wanted, const QRect& workArea);
+// Sizes host to wanted by hostBoundsFor on the work area of the monitor at its top-left corner;
+// nothing when it has that size already.
+TELLORA_SHELL_EXPORT void sizeHostWithinWorkArea(QWidget* host, QSize wanted);
 
 // The photo area of a host window: the photos attached to the selected sound, one large and, from
 // two photos on, a strip of thumbnails below it. Photos are added from files, a screen snip or a

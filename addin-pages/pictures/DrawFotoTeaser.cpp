@@ -12,7 +12,9 @@
 
 namespace {
 
-constexpr int kWidth = 400;
+// Drawn at one and a half times the size it is shown at (400 x 64), so that the panel's buttons
+// 150 below the heading stay clear of the captions under the picture.
+constexpr int kWidth = 600;
 constexpr int kHeight = 96;
 
 void drawPhoto(QPainter& p, QRectF frame, const QColor& sky, qreal angle)
@@ -116,14 +118,15 @@ int main(int argc, char** argv)
     {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
-        // The three drawings stand above the captions the teaser puts at 0, 150 and 300.
-        drawFolder(p, 50);
-        drawScreen(p, 200);
-        drawCard(p, 350);
+        // Shown, the three drawings stand above the captions the teaser puts at 0, 150 and 300.
+        drawFolder(p, 75);
+        drawScreen(p, 300);
+        drawCard(p, 525);
     }
     const QString target = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(QFileInfo(target).absolutePath());
-    if (!image.save(target, "PNG")) {
+    const QImage shown = image.scaled(400, 64, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (!shown.save(target, "PNG")) {
         std::fprintf(stderr, "cannot write %s\n", argv[1]);
         return 1;
     }
