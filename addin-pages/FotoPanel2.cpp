@@ -43,7 +43,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QRadioButton>
-#include <QStandardPaths>
 
 namespace tellora {
 
@@ -507,22 +506,10 @@ void FotoPanel2::beep()
 
 void FotoPanel2::addPictures()
 {
-    QString initial = AppProps::getAttachFotoDir();
-    if (initial.isEmpty() || !QFileInfo(initial).isDir())
-        initial = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    const QStringList files = UserDialogs::instance()->askOpenFileNames(panelText("Add pictures"),
-        QStringLiteral("*.jpg,*.png (*.jpg *.jpeg *.png *.JPG *.JPEG *.PNG)"), initial, true);
-    if (files.isEmpty())
-        return;
-    if (!QFileInfo(files.first()).isFile()) {
-        beep();
-        return;
-    }
-    AppProps::setAttachFotoDir(QFileInfo(files.first()).absolutePath());
-    if (AppProps::getAttachFotoDir() != QFileInfo(files.first()).absolutePath())
-        throw Exception(QStringLiteral(
-            "Unable to create registry entry for: HKCU\\Software\\Brellion\\Tellora\\Paths:AttachFotoDir"));
-    addFiles(files);
+    const QStringList files = choosePhotoFiles(
+        panelText("Add pictures"), QStringLiteral("*.jpg,*.png (*.jpg *.jpeg *.png *.JPG *.JPEG *.PNG)"));
+    if (!files.isEmpty())
+        addFiles(files);
 }
 
 void FotoPanel2::appendFiles(SoundImageAttachment* attachment, const QStringList& files)

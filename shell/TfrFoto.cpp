@@ -370,26 +370,39 @@ std::vector<IFileInfoPtr> TfrFoto::addImages(SoundImageAttachment* attachment, c
     return added;
 }
 
-void TfrFoto::addFromFiles()
+QStringList choosePhotoFiles(const QString& title, const QString& filter)
 {
     QString initial = AppProps::getAttachFotoDir();
     if (initial.isEmpty() || !QFileInfo(initial).isDir())
         initial = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    fIgnoreMouseUpUntil = QDateTime(QDate(3000, 1, 1), QTime(0, 0));
-    const QStringList files = UserDialogs::instance()->askOpenFileNames(translate("Add photos"),
-        translate("Pictures") + QStringLiteral(" (*.jpg *.jpeg *.png)"), initial, true);
-    fIgnoreMouseUpUntil = QDateTime::currentDateTime().addSecs(2);
+    const QStringList files = UserDialogs::instance()->askOpenFileNames(title, filter, initial, true);
     if (files.isEmpty())
-        return;
+        return {};
     if (!QFileInfo(files.first()).isFile()) {
-        beep();
-        return;
+        UserDialogs::instance()->beep();
+        return {};
     }
     AppProps::setAttachFotoDir(QFileInfo(files.first()).absolutePath());
     if (AppProps::getAttachFotoDir() != QFileInfo(files.first()).absolutePath())
         throw Exception(QStringLiteral(
             "Unable to create registry entry for: HKCU\\Software\\Brellion\\Tellora\\Paths:AttachFotoDir"));
-    addImageFiles(files);
+    return files;
+}
+
+void TfrFoto::addFromFiles()
+{
+    fIgnoreMouseUpUntil = QDateTime(QDate(3000, 1, 1), QTime(0, 0));
+    QStringList files;
+    try {
+        files = choosePhotoFiles(
+            translate("Add photos"), translate("Pictures") + QStringLiteral(" (*.jpg *.jpeg *.png)"));
+    } catch (...) {
+        fIgnoreMouseUpUntil = QDateTime::currentDateTime().addSecs(2);
+        throw;
+    }
+    fIgnoreMouseUpUntil = QDateTime::currentDateTime().addSecs(2);
+    if (!files.isEmpty())
+        addImageFiles(files);
 }
 
 void TfrFoto::addScreenSnip()

@@ -31,6 +31,10 @@ TELLORA_SHELL_EXPORT QRect hostBoundsFor(const QRect& current, QSize wanted, con
 // Sizes host to wanted by hostBoundsFor on the work area of the monitor at its top-left corner;
 // nothing when it has that size already.
 TELLORA_SHELL_EXPORT void sizeHostWithinWorkArea(QWidget* host, QSize wanted);
+// Asks for photo files, starting in the folder last used ("AttachFotoDir") or else the pictures
+// folder, and remembers the chosen files' folder. Empty when cancelled; a first file that is not
+// there beeps and gives none. Throws Exception when the folder cannot be remembered.
+TELLORA_SHELL_EXPORT QStringList choosePhotoFiles(const QString& title, const QString& filter);
 
 // The photo area of a host window: the photos attached to the selected sound, one large and, from
 // two photos on, a strip of thumbnails below it. Photos are added from files, a screen snip or a

@@ -249,6 +249,17 @@ TEST_F(FotoPanel2Test, OnlyPicturesThatCanBeReadAreAdded)
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[0].text, QStringLiteral("Error accessing image broken.jpg"));
     EXPECT_EQ(reports[1].text, QStringLiteral("Error accessing image missing.png"));
+
+    // Through the dialog (the teaser's first third): the chosen folder is where it opens next.
+    const QString more = picture(QStringLiteral("more.png"), Qt::gray);
+    dialogs->openAnswers = { { more }, {} };
+    p.executeTeaserAction(960, false);
+    EXPECT_EQ(photoNames(), (QStringList { "good.jpg", "more.png" }));
+    EXPECT_EQ(AppProps::getAttachFotoDir(), dir);
+    p.executeTeaserAction(960, false);
+    ASSERT_EQ(dialogs->opensAsked.size(), 2u);
+    EXPECT_EQ(dialogs->opensAsked[1].initialDir, dir);
+    EXPECT_TRUE(dialogs->opensAsked[1].multiple);
 }
 
 TEST_F(FotoPanel2Test, TheWindowGrowsOnceToTheStoredSizeWithinTheWorkArea)
