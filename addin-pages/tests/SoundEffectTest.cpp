@@ -2,7 +2,9 @@
 
 #include "addin-pages/RecordingSoundPanel.h"
 #include "addin-pages/SoundEffect.h"
+#include "addin-pages/ZavSoundEffectMenu.h"
 #include "common/SystemInfo.h"
+#include "shell/ZavMenuItem.h"
 #include "sounds/RecordingOptions.h"
 #include "sounds/SoundMgrRecordingPhase.h"
 #include "sounds/SoundTrackFactory.h"
@@ -382,4 +384,46 @@ TEST_F(SoundEffectTest, TheWindowsActionsChooseAndImportForTheNextRecording)
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }());
     EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(SoundEffectTest, TheMenuPlaysAndStopsTheBackgroundAfterItHasClosed)
+{
+    RecordingSoundPanel& p = openPanel();
+    auto* menu = p.findChild<ZavSoundEffectMenu*>(QStringLiteral("soundEffectMenu"));
+    ASSERT_NE(menu, nullptr);
+    std::vector<std::pair<int, QString>> items;
+    for (QAction* action : menu->actions())
+        items.emplace_back(ZavMenuItem::tagOf(action), action->text());
+    EXPECT_EQ(items,
+        (std::vector<std::pair<int, QString>> {
+            { 903, "Play sound effect" }, { 904, "Stop playback" }, { 902, "Delete sound effect" } }));
+    auto choose = [&](int action) {
+        for (QAction* item : menu->actions())
+            if (ZavMenuItem::tagOf(item) == action)
+                item->trigger();
+    };
+
+    // Nothing to play without a background sound.
+    fake()->clearCalls();
+    choose(903);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fake()->callsOf("clipInitPlayback").empty());
+
+    const QString rain = inLibrary(QStringLiteral("rain.wav"));
+    prepareTake();
+    p.setSoundEffect(FileInfo::create(rain));
+    fake()->clearCalls();
+    choose(903);
+    EXPECT_TRUE(fake()->callsOf("clipInitPlayback").empty()) << "the menu's action runs once it has closed";
+    ASSERT_TRUE(processEventsUntil([&] { return !fake()->callsOf("clipInitPlayback").empty(); }, 5000));
+    EXPECT_EQ(
+        argsOf("clipInitPlayback"), (std::vector<std::vector<std::string>> { { rain.toStdString(), "1" } }));
+    EXPECT_TRUE(SoundMgr::getInstance().EasyPlaybackBusy());
+    p.executeAction(903, false);
+    EXPECT_EQ(fake()->callsOf("clipInitPlayback").size(), 1u) << "one playback at a time";
+
+    choose(904);
+    ASSERT_TRUE(processEventsUntil([&] { return !fake()->callsOf("clipStopPlayback").empty(); }, 5000));
+    EXPECT_FALSE(SoundMgr::getInstance().EasyPlaybackBusy());
+    endTake();
 }
