@@ -13,12 +13,14 @@
 #include "common/File2.h"
 #include "common/FileInfo.h"
 #include "common/RecorderWindowHooks.h"
+#include "common/ServiceAddresses.h"
 #include "common/SystemInfo.h"
 #include "common/UserDialogs.h"
 #include "photos/FlashWorker.h"
 #include "photos/IFotoPlayList.h"
 #include "shell/FotoImageView.h"
 #include "shell/FotoThumbStrip.h"
+#include "shell/GreetingCardBrowser.h"
 #include "shell/ReportFailures.h"
 #include "shell/ShellLook.h"
 #include "shell/TFoDownloadProgress.h"
@@ -169,7 +171,7 @@ void FotoPanel2::buildControls(const ZavSkin& skin)
     const Button buttons[] = {
         { &btnImage, "btnImage", "Add pictures", [this] { addPictures(); } },
         { &btnScreenshot, "btnScreenshot", "Insert screenshot", [this] { takeScreenshot(); } },
-        { &btnGreetingCard, "btnGreetingCard", "Insert greeting card", [this] { beep(); } },
+        { &btnGreetingCard, "btnGreetingCard", "Insert greeting card", [this] { addGreetingCard(); } },
         { &btnPreviewMovie, "btnPreviewMovie", "Preview as movie", [this] { previewMovie(); } },
     };
     int left = 8;
@@ -490,8 +492,7 @@ void FotoPanel2::executeTeaserAction(int action, bool async)
         takeScreenshot();
         break;
     case FotoTeaser::ActionGreetingCard:
-        // The greeting-card service's window is not part of the recorder window yet.
-        beep();
+        addGreetingCard();
         break;
     default:
         throw Exception(QStringLiteral("Action not supported in this context: ") + QString::number(action)
@@ -760,6 +761,25 @@ void FotoPanel2::takeScreenshot()
         });
     });
     snip->captureScreen();
+}
+
+void FotoPanel2::addGreetingCard()
+{
+    const std::shared_ptr<GreetingCardBrowser> browser = GreetingCardBrowser::instance();
+    if (!browser) {
+        beep();
+        return;
+    }
+    QPointer<FotoPanel2> self(this);
+    browser->showGreetingCardPage(fDlg->getForm(),
+        ServiceAddresses::productPage(QStringLiteral("/tellora/index.php")).toString(),
+        [self](QWidget* page, const QString& cardUrl) {
+            if (page)
+                page->hide();
+            if (self)
+                fetchGreetingCard(cardUrl, self,
+                    [self](const QString& file) { reportFailures([&] { self->addFiles({ file }); }); });
+        });
 }
 
 void FotoPanel2::previewMovie()

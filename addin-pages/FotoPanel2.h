@@ -29,8 +29,8 @@ class ZavSkin;
 
 // The Photo tab of the recording page: the photos attached to the sound the host's playlist has
 // selected, one shown large with a strip of thumbnails from two photos on. Photos are added from
-// files or a screenshot, removed with the red cross on the shown photo, reordered by dragging
-// thumbnails and given the moment of the sound at which a slide show moves to them; the sound is
+// files, a screenshot or a greeting card, removed with the red cross on the shown photo, reordered by
+// dragging thumbnails and given the moment of the sound at which a slide show moves to them; the sound is
 // previewed as a Flash movie with its photos and told how its photos travel with a mail. While
 // the sound has no photo the photo teaser stands in the photo's place. Main thread only.
 class TELLORA_ADDIN_PAGES_EXPORT FotoPanel2 : public QFrame {
@@ -76,6 +76,7 @@ private:
     void appendFiles(SoundImageAttachment* attachment, const QStringList& files);
     void addPictures();
     void takeScreenshot();
+    void addGreetingCard();
     void previewMovie();
     void removeShownPhoto();
     void onThumbMoved(int from, int to);

@@ -472,43 +472,43 @@ void TfrFoto::addGreetingCard()
         });
 }
 
-void TfrFoto::onGreetingCardCommand(QWidget* browser, const QString& cardUrl)
+void fetchGreetingCard(
+    const QString& cardUrl, QObject* receiver, std::function<void(const QString& file)> onPicture)
 {
-    fIgnoreMouseUpUntil = QDateTime::currentDateTime().addSecs(2);
-    if (browser)
-        browser->hide();
     // The address comes from a web page: only web addresses are fetched.
     const QUrl url(cardUrl);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        beep();
+        UserDialogs::instance()->beep();
         return;
     }
     const IFileInfoPtr file = SystemInfo::getTemporaryFile(
         QStringLiteral("Tellora\\Wav"), QStringLiteral("greetingcard"), QStringLiteral(".jpg"));
     auto* loader = new WebLoader(cardUrl, file->FullName());
     loader->setFreeOnTerminate(true);
-    QPointer<TfrFoto> self(this);
+    QPointer<QObject> alive(receiver);
     const QString path = file->FullName();
-    loader->setOnTerminate([self, path](QObject*) {
-        if (self)
-            self->onGreetingCardLoaded(path);
-        else
+    loader->setOnTerminate([alive, path, onPicture = std::move(onPicture)](QObject*) {
+        // Only a picture is handed on: an error page or an empty answer is not.
+        QImageReader reader(path);
+        if (!alive || !QFileInfo(path).isFile() || reader.read().isNull()) {
             QFile::remove(path);
+            if (alive)
+                UserDialogs::instance()->beep();
+            return;
+        }
+        onPicture(path);
     });
     loader->start();
 }
 
-void TfrFoto::onGreetingCardLoaded(const QString& file)
+void TfrFoto::onGreetingCardCommand(QWidget* browser, const QString& cardUrl)
 {
-    // Only a picture is added: an error page or an empty answer is not.
-    QImageReader reader(file);
-    if (!QFileInfo(file).isFile() || reader.read().isNull()) {
-        QFile::remove(file);
-        beep();
-        return;
-    }
-    reportingFailures([&] { addImageFiles({ file }); });
+    fIgnoreMouseUpUntil = QDateTime::currentDateTime().addSecs(2);
+    if (browser)
+        browser->hide();
+    fetchGreetingCard(
+        cardUrl, this, [this](const QString& file) { reportingFailures([&] { addImageFiles({ file }); }); });
 }
 
 void TfrFoto::removeSelectedImage()

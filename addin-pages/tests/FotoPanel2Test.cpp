@@ -6,6 +6,7 @@
 #include "platform/swf/SwfReader.h"
 #include "shell/FotoImageView.h"
 #include "shell/FotoThumbStrip.h"
+#include "shell/GreetingCardBrowser.h"
 #include "shell/ScreenGrabber.h"
 #include "shell/TFoDownloadProgress.h"
 #include "shell/TfoAudioSnip.h"
@@ -15,7 +16,9 @@
 #include "sounds/RecordingOptions.h"
 #include "sounds/SoundImageAttachment.h"
 #include "testing/EventLoopWait.h"
+#include "testing/LoopbackHttpServer.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QImageReader>
 #include <QLineEdit>
@@ -44,6 +47,22 @@ private:
     QImage fPicture;
 };
 
+// Stands in for the help and browser window's greeting-card page.
+class FakeCardBrowser : public GreetingCardBrowser {
+public:
+    void showGreetingCardPage(QWidget* owner, const QString& url, CardHandler onCard) override
+    {
+        owners.push_back(owner);
+        urls.push_back(url);
+        handler = std::move(onCard);
+        page.show();
+    }
+    std::vector<QWidget*> owners;
+    QStringList urls;
+    CardHandler handler;
+    QWidget page;
+};
+
 void mouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons)
 {
     QMouseEvent event(type, QPointF(pos), w->mapToGlobal(QPointF(pos)),
@@ -57,6 +76,7 @@ protected:
     {
         delete panel.data();
         ScreenGrabber::setInstance(nullptr);
+        GreetingCardBrowser::setInstance(nullptr);
         FlashWorker::setLauncher({});
         SoundDialogWindowTest::TearDown();
     }
@@ -356,4 +376,42 @@ TEST_F(FotoPanel2Test, AScreenshotJoinsTheSoundAndThePreviewIsAMovieThatOpens)
         std::span(reinterpret_cast<const std::uint8_t*>(data.data()), std::size_t(data.size())));
     ASSERT_TRUE(read.movie) << read.error;
     EXPECT_TRUE(read.problems.empty()) << read.problems.front();
+}
+
+TEST_F(FotoPanel2Test, AGreetingCardChosenOnItsPageIsFetchedAndAdded)
+{
+    testing_support::LoopbackHttpServer server;
+    QByteArray card;
+    {
+        QBuffer buffer(&card);
+        buffer.open(QIODevice::WriteOnly);
+        QImage image(300, 200, QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        image.save(&buffer, "jpeg");
+    }
+    server.serve(QStringLiteral("/cards/birthday.jpg"), testing_support::HttpAnswer::sized(card));
+    server.serve(
+        QStringLiteral("/cards/error.html"), testing_support::HttpAnswer::sized("<html>gone</html>"));
+
+    FotoPanel2& p = openPanel();
+    p.executeTeaserAction(962, false);
+    EXPECT_EQ(dialogs->beeps, 1) << "no greeting-card page without the browser window";
+
+    auto browser = std::make_shared<FakeCardBrowser>();
+    GreetingCardBrowser::setInstance(browser);
+    p.executeTeaserAction(962, false);
+    ASSERT_TRUE(browser->handler);
+    EXPECT_EQ(browser->owners.at(0), window.get());
+    EXPECT_TRUE(browser->urls.at(0).endsWith(QStringLiteral("/tellora/index.php")));
+
+    browser->handler(&browser->page, server.url(QStringLiteral("/cards/error.html")).toString());
+    EXPECT_FALSE(browser->page.isVisible()) << "the page goes once a card is chosen";
+    ASSERT_TRUE(processEventsUntil([&] { return dialogs->beeps == 2; }, 10000)) << "a page is no card";
+    EXPECT_EQ(photos(), nullptr);
+
+    browser->handler(&browser->page, server.url(QStringLiteral("/cards/birthday.jpg")).toString());
+    ASSERT_TRUE(processEventsUntil([&] { return photos() && photos()->getImageCount() == 1; }, 10000));
+    EXPECT_TRUE(photos()->getImage(0)->Name().startsWith(QLatin1String("greetingcard")));
+    EXPECT_EQ(QImageReader(photos()->getImage(0)->FullName()).size(), QSize(300, 200));
+    EXPECT_EQ(dialogs->beeps, 2);
 }
