@@ -17,6 +17,7 @@
 #include "sounds/SoundImageAttachment.h"
 #include "testing/EventLoopWait.h"
 #include "testing/LoopbackHttpServer.h"
+#include "testing/PictureSourceFakes.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -31,37 +32,11 @@
 // a.wav selected, the real sound manager and the fake recorder component; photos are JPEGs and
 // PNGs the test draws.
 
+using testing_support::FakeCardBrowser;
+using testing_support::PictureGrabber;
 using testing_support::processEventsUntil;
 
 namespace {
-
-class PictureGrabber : public ScreenGrabber {
-public:
-    explicit PictureGrabber(QImage picture)
-        : fPicture(std::move(picture))
-    {
-    }
-    QImage grabDesktop() override { return fPicture; }
-
-private:
-    QImage fPicture;
-};
-
-// Stands in for the help and browser window's greeting-card page.
-class FakeCardBrowser : public GreetingCardBrowser {
-public:
-    void showGreetingCardPage(QWidget* owner, const QString& url, CardHandler onCard) override
-    {
-        owners.push_back(owner);
-        urls.push_back(url);
-        handler = std::move(onCard);
-        page.show();
-    }
-    std::vector<QWidget*> owners;
-    QStringList urls;
-    CardHandler handler;
-    QWidget page;
-};
 
 void mouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons)
 {
