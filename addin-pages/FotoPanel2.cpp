@@ -334,7 +334,7 @@ void FotoPanel2::viewUpdate()
     SoundImageAttachment* attachment = attachmentOf(sound);
     const int count = attachment ? attachment->getImageCount() : 0;
 
-    // 1. The photo to show.
+    // The photo to show: the only one, the selected one, or a photo show's current photo.
     QString shown;
     if (playList && sound) {
         if (count == 1) {
@@ -348,9 +348,8 @@ void FotoPanel2::viewUpdate()
                 shown = current->FullName();
         }
     }
-    // 2. and 3. Without a counted sound only the photo is shown.
+    // A photo show, or no sound: only the photo is shown, and nothing can be added or removed.
     const bool counted = playList && sound && !photoShow;
-    const int imageTop = btnImage->geometry().bottom() + 1 + 10;
     if (!counted) {
         for (QWidget* control : std::initializer_list<QWidget*> {
                  lblINfo, btnImage, btnScreenshot, btnGreetingCard, btnPreviewMovie, btnStopwatch })
@@ -361,7 +360,7 @@ void FotoPanel2::viewUpdate()
         imageView->setVisible(!shown.isEmpty());
         fCanDeleteImages = false;
     } else {
-        // 4.
+        // The sound's own photos, or the teaser while it has none.
         fCanDeleteImages = true;
         for (QWidget* control :
             std::initializer_list<QWidget*> { btnImage, btnScreenshot, btnGreetingCard, lblINfo })
@@ -390,10 +389,10 @@ void FotoPanel2::viewUpdate()
         btnScreenshot->move(btnImage->geometry().right() + 1 + 8, btnImage->y());
         btnGreetingCard->move(btnScreenshot->geometry().right() + 1 + 8, btnImage->y());
         btnPreviewMovie->move(btnGreetingCard->geometry().right() + 1 + 8, btnImage->y());
-        // 5.
+        // The stopwatch offers the timing controls while they are not open yet.
         btnStopwatch->move(btnPreviewMovie->geometry().right() + 1 + 8, btnImage->y() + 5);
         btnStopwatch->setVisible(fEnableVideo && !fShowTimings && count > 1);
-        // 6.
+        // From two photos on (or always, when asked), the thumbnails and the timing controls.
         const int top = btnImage->geometry().bottom() + 1 + 10;
         if (count > 1 || (count == 1 && fAlwaysShowThumbs)) {
             thumbs->setGeometry(0, height() - kThumbsHeight, width(), kThumbsHeight);
@@ -411,9 +410,7 @@ void FotoPanel2::viewUpdate()
             thumbs->hide();
             imageView->setGeometry(0, top, width(), height() - top);
         }
-        Q_UNUSED(imageTop);
     }
-    // 7. and 8.
     refreshTiming(sound);
     if (shown.isEmpty())
         imageView->clear();

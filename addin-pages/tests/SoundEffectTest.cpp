@@ -427,3 +427,39 @@ TEST_F(SoundEffectTest, TheMenuPlaysAndStopsTheBackgroundAfterItHasClosed)
     EXPECT_FALSE(SoundMgr::getInstance().EasyPlaybackBusy());
     endTake();
 }
+
+TEST_F(SoundEffectTest, APendingEffectReachesTheRecorderWithItsLevelAndLoopWhenTheTakeIsReady)
+{
+    RecordingSoundPanel& p = openPanel();
+    const QString rain = inLibrary(QStringLiteral("rain.wav"));
+    SoundEffectSettings pending;
+    pending.filename = rain;
+    pending.level = 20;
+    pending.loop = true;
+
+    // Chosen while idle: kept for the next take, the recorder untouched.
+    fake()->clearCalls();
+    p.setSoundEffectEx(pending);
+    EXPECT_EQ(SoundEffect::getNextEffectSettings().level, 20);
+    EXPECT_TRUE(fake()->callsOf("put_DubbSource").empty());
+
+    // At "Ready to record" in the "Sound effects" mode the take gets it, and it is used up.
+    prepareTake();
+    fake()->clearCalls();
+    SoundEffect::applyNextEffectSettings(p, rmWmaDubbing);
+    EXPECT_EQ(argsOf("put_DubbSource"), (std::vector<std::vector<std::string>> { { rain.toStdString() } }));
+    EXPECT_EQ(argsOf("put_DubbFactor").back(), std::vector<std::string> { "0.2" });
+    EXPECT_EQ(argsOf("put_Loop").back(), std::vector<std::string> { "1" });
+    EXPECT_EQ(control<QLabel>("edLevelValue")->text(), QStringLiteral("20%"));
+    EXPECT_TRUE(control<QCheckBox>("checkLoop")->isChecked());
+    EXPECT_TRUE(control<QLabel>("edSoundFile")->isVisible());
+    EXPECT_TRUE(SoundEffect::getNextEffectSettings().filename.isEmpty());
+
+    // An effect without a file drops the background.
+    fake()->clearCalls();
+    p.setSoundEffectEx(SoundEffectSettings {});
+    EXPECT_EQ(argsOf("put_DubbSource"), (std::vector<std::vector<std::string>> { { "" } }));
+    EXPECT_FALSE(control<QLabel>("edSoundFile")->isVisible());
+    endTake();
+    EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
+}
