@@ -114,6 +114,10 @@ IFileInfoPtr SoundEffect::importLocalSound()
     const QString source = chosen.constFirst();
     const IDirectoryInfoPtr folder = getEffectsDir();
     const IFileInfoPtr target = FileInfo::create(folder, QFileInfo(source).fileName());
+    // A sound chosen from the library itself is there already.
+    if (target->Exists()
+        && QFileInfo(source).canonicalFilePath() == QFileInfo(target->FullName()).canonicalFilePath())
+        return target;
     if (target->Exists()
         && UserDialogs::instance()->askQuestion(MessageKind::Confirmation,
                translate("A file with the same name already exists in your local sounds effects "

@@ -161,11 +161,13 @@ TEST_F(SoundEffectTest, ImportCopiesIntoTheLibraryAsksBeforeReplacingAndReportsA
         { "existing, Cancel", "new.wav", true, { DialogButton::Cancel }, false, true, false },
         { "existing, OK", "new.wav", true, { DialogButton::Ok }, true, true, false },
         { "source vanished, OK", "gone.wav", true, { DialogButton::Ok }, false, true, true },
+        { "the library's own file", "library", true, {}, true, false, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QDir(library).removeRecursively();
-        const QString name = QLatin1String(c.chosen);
+        const bool fromLibrary = QLatin1String(c.chosen) == QLatin1String("library");
+        const QString name = fromLibrary ? QStringLiteral("own.wav") : QLatin1String(c.chosen);
         QByteArray before;
         if (c.libraryHasIt) {
             inLibrary(name.isEmpty() ? QStringLiteral("x.wav") : name, 0.2);
@@ -175,7 +177,8 @@ TEST_F(SoundEffectTest, ImportCopiesIntoTheLibraryAsksBeforeReplacingAndReportsA
         }
         QDir().mkpath(library);
         writeText(library + QStringLiteral("/sounds.html"), "<html/>");
-        dialogs->openAnswers = { name.isEmpty() ? QStringList {} : QStringList { dir + u'/' + name } };
+        const QString chosenPath = (fromLibrary ? library : dir) + u'/' + name;
+        dialogs->openAnswers = { name.isEmpty() ? QStringList {} : QStringList { chosenPath } };
         dialogs->answers = { c.answers.begin(), c.answers.end() };
         dialogs->asked.clear();
         reports.clear();
@@ -200,8 +203,9 @@ TEST_F(SoundEffectTest, ImportCopiesIntoTheLibraryAsksBeforeReplacingAndReportsA
         QFile stored(library + u'/' + name);
         if (c.imported) {
             ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
-            EXPECT_EQ(stored.readAll(), contentOf(name)) << "the chosen file's bytes";
-            EXPECT_FALSE(QFileInfo::exists(library + QStringLiteral("/sounds.html")));
+            EXPECT_EQ(stored.readAll(), fromLibrary ? before : contentOf(name)) << "the chosen file's bytes";
+            EXPECT_EQ(QFileInfo::exists(library + QStringLiteral("/sounds.html")), fromLibrary)
+                << "an import writes the library's page anew";
         } else if (c.libraryHasIt) {
             ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
             EXPECT_EQ(stored.readAll(), before) << "the library file stays as it was";
