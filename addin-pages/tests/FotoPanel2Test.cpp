@@ -390,3 +390,66 @@ TEST_F(FotoPanel2Test, AGreetingCardChosenOnItsPageIsFetchedAndAdded)
     EXPECT_EQ(QImageReader(photos()->getImage(0)->FullName()).size(), QSize(300, 200));
     EXPECT_EQ(dialogs->beeps, 2);
 }
+
+namespace {
+
+// A folder playlist that keeps its photos in a folder of its own and keeps what it was told.
+class PhotoFolderPlayList : public DirectoryPlayList, public IImageFolderPlayList {
+public:
+    PhotoFolderPlayList(const IDirectoryInfoPtr& sounds, IDirectoryInfoPtr photos)
+        : DirectoryPlayList(sounds)
+        , fPhotos(std::move(photos))
+    {
+    }
+    IDirectoryInfoPtr getImageFolder() override { return fPhotos; }
+    void imagesChanged(const ISoundTrackPtr&, TImageAttachmentChange change) override
+    {
+        changes.push_back(change);
+    }
+    std::vector<TImageAttachmentChange> changes;
+
+private:
+    IDirectoryInfoPtr fPhotos;
+};
+
+} // namespace
+
+TEST_F(FotoPanel2Test, APlaylistWithAPhotoFolderGetsCopiesAndHearsOfEveryChange)
+{
+    useModule("mso-outlook");
+    const QString kept = dir + QStringLiteral("/kept");
+    QDir().mkpath(kept);
+    auto playList
+        = std::make_shared<PhotoFolderPlayList>(DirectoryInfo::create(voice), DirectoryInfo::create(kept));
+    TFoSoundDialog2& w = open(playList);
+    w.onTrayPageAdjust(true, 0, 0);
+    ASSERT_GE(playList->selectFile(FileInfo::create(voice + QStringLiteral("/a.wav"))), 0);
+    panel = new FotoPanel2(&w, &w, QRect(402, 134, w.width() - 447, w.height() - 179), false);
+    panel->show();
+
+    const QString red = picture(QStringLiteral("red.jpg"), Qt::red);
+    QDir().mkpath(dir + QStringLiteral("/other"));
+    const QString otherRed = picture(QStringLiteral("other/red.jpg"), Qt::darkRed);
+    panel->addFiles({ red, otherRed });
+    ASSERT_EQ(photos()->getImageCount(), 2);
+    const IFileInfoPtr first = photos()->getImage(0), second = photos()->getImage(1);
+    EXPECT_EQ(first->FullName(), kept + QStringLiteral("/red.jpg"));
+    EXPECT_EQ(second->Directory()->FullName(), kept);
+    EXPECT_NE(second->Name(), QStringLiteral("red.jpg")) << "a name taken in the folder is not replaced";
+    EXPECT_EQ(QImage(second->FullName()).pixelColor(5, 5), QImage(otherRed).pixelColor(5, 5));
+
+    auto* strip = control<FotoThumbStrip>("thumbs");
+    strip->setCurrentRow(0);
+    ASSERT_TRUE(strip->dropAt(strip->visualItemRect(strip->item(1)).center()));
+
+    // Removing the shown photo deletes the playlist's copy, never the user's own file.
+    strip->setCurrentRow(0);
+    ASSERT_TRUE(shows(second->FullName()));
+    auto* view = control<FotoImageView>("imageView");
+    const QRect shown = view->pictureRect();
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(shown.right() - 5, shown.top() + 5));
+    EXPECT_FALSE(second->Exists());
+    EXPECT_TRUE(QFileInfo::exists(otherRed));
+    EXPECT_TRUE(first->Exists());
+    EXPECT_EQ(playList->changes, (std::vector<TImageAttachmentChange> { iacAdd, iacRearrange, iacDelete }));
+}
