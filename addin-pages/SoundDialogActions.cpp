@@ -1,6 +1,9 @@
 #include "addin-pages/SoundDialogActions.h"
 
+#include "addin-pages/AbstractPage.h"
+#include "addin-pages/SoundEffect.h"
 #include "addin-pages/TFoSoundDialog2.h"
+#include "addin-pages/TrayManager.h"
 #include "addin-pages/ZavSkinProvider.h"
 #include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
@@ -28,6 +31,7 @@
 #include "sounds/ISoundTrack.h"
 #include "sounds/SoundAttachment.h"
 #include "sounds/SoundMgr.h"
+#include "sounds/SoundMgrIdle.h"
 #include "sounds/SoundMgrRecordingPhase.h"
 #include "sounds/SoundTrackList.h"
 #include "sounds/WizardLauncher.h"
@@ -286,13 +290,39 @@ void SoundDialogActions::runAction(int action)
         if (playList)
             playList->next();
         break;
+    case 62:
+        SoundEffect::selectSoundFileFromFilesystem();
+        break;
+    case 63:
+        importSoundEffect();
+        break;
     default:
-        // The tray's own actions; 41, 44, 60 to 63 (skin and sound catalogue, photos and sound
-        // effects) and every other number do nothing.
+        // The tray's own actions; 41, 44, 60 and 61 (skin and sound catalogue) and every other
+        // number do nothing.
         if (action >= 900 && action <= 999 && fTray.executeAction)
             fTray.executeAction(action);
         break;
     }
+}
+
+void SoundDialogActions::importSoundEffect()
+{
+    if (!recordingPageActive()) {
+        if (const IFileInfoPtr file = SoundEffect::importLocalSound())
+            SoundEffect::setNextEffectSettingsFromFile(file);
+        return;
+    }
+    SoundMgrState* state = SoundMgr::getInstance().State();
+    if (state != SoundMgrInitializingRecord::instance() && state != SoundMgrPausingRecord::instance()
+        && state != SoundMgrIdle::instance())
+        return;
+    const IFileInfoPtr file = SoundEffect::importLocalSound();
+    if (!file)
+        return;
+    if (auto* page = dynamic_cast<ISoundEffectTarget*>(fWindow.getTrayManager().getRecordingPage()))
+        page->setSoundEffect(file);
+    else
+        SoundEffect::setNextEffectSettingsFromFile(file);
 }
 
 IFileInfoPtr SoundDialogActions::mp3BesideSound(const IFileInfoPtr& soundFile)

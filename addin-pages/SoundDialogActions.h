@@ -78,6 +78,8 @@ private:
     void toggleDefaultSkin();
     void clearSoundSkin();
     void openProductPage(const QString& pathAndQuery);
+    // Imports a sound into the library for the recording being prepared, or for the next one.
+    void importSoundEffect();
 
     TFoSoundDialog2& fWindow;
     TrayAccess fTray;

@@ -370,26 +370,39 @@ std::vector<IFileInfoPtr> TfrFoto::addImages(SoundImageAttachment* attachment, c
     return added;
 }
 
-void TfrFoto::addFromFiles()
+QStringList choosePhotoFiles(const QString& title, const QString& filter)
 {
     QString initial = AppProps::getAttachFotoDir();
     if (initial.isEmpty() || !QFileInfo(initial).isDir())
         initial = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    fIgnoreMouseUpUntil = QDateTime(QDate(3000, 1, 1), QTime(0, 0));
-    const QStringList files = UserDialogs::instance()->askOpenFileNames(translate("Add photos"),
-        translate("Pictures") + QStringLiteral(" (*.jpg *.jpeg *.png)"), initial, true);
-    fIgnoreMouseUpUntil = QDateTime::currentDateTime().addSecs(2);
+    const QStringList files = UserDialogs::instance()->askOpenFileNames(title, filter, initial, true);
     if (files.isEmpty())
-        return;
+        return {};
     if (!QFileInfo(files.first()).isFile()) {
-        beep();
-        return;
+        UserDialogs::instance()->beep();
+        return {};
     }
     AppProps::setAttachFotoDir(QFileInfo(files.first()).absolutePath());
     if (AppProps::getAttachFotoDir() != QFileInfo(files.first()).absolutePath())
         throw Exception(QStringLiteral(
             "Unable to create registry entry for: HKCU\\Software\\Brellion\\Tellora\\Paths:AttachFotoDir"));
-    addImageFiles(files);
+    return files;
+}
+
+void TfrFoto::addFromFiles()
+{
+    fIgnoreMouseUpUntil = QDateTime(QDate(3000, 1, 1), QTime(0, 0));
+    QStringList files;
+    try {
+        files = choosePhotoFiles(
+            translate("Add photos"), translate("Pictures") + QStringLiteral(" (*.jpg *.jpeg *.png)"));
+    } catch (...) {
+        fIgnoreMouseUpUntil = QDateTime::currentDateTime().addSecs(2);
+        throw;
+    }
+    fIgnoreMouseUpUntil = QDateTime::currentDateTime().addSecs(2);
+    if (!files.isEmpty())
+        addImageFiles(files);
 }
 
 void TfrFoto::addScreenSnip()
@@ -427,16 +440,20 @@ void TfrFoto::onSnipSelected(TfoAudioSnip* snip)
     reportingFailures([&] { addImageFiles({ file->FullName() }); });
 }
 
-void TfrFoto::sizeHost(int w, int h)
+void sizeHostWithinWorkArea(QWidget* host, QSize wanted)
 {
-    QWidget* host = fZavForm ? fZavForm->getForm() : nullptr;
-    if (!host || host->size() == QSize(w, h))
+    if (!host || host->size() == wanted)
         return;
     QScreen* screen = QGuiApplication::screenAt(host->geometry().topLeft());
     if (!screen)
         screen = host->screen();
-    const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, w, h);
-    host->setGeometry(hostBoundsFor(host->geometry(), QSize(w, h), work));
+    const QRect work = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), wanted);
+    host->setGeometry(hostBoundsFor(host->geometry(), wanted, work));
+}
+
+void TfrFoto::sizeHost(int w, int h)
+{
+    sizeHostWithinWorkArea(fZavForm ? fZavForm->getForm() : nullptr, QSize(w, h));
 }
 
 void TfrFoto::addGreetingCard()
@@ -455,43 +472,43 @@ void TfrFoto::addGreetingCard()
         });
 }
 
-void TfrFoto::onGreetingCardCommand(QWidget* browser, const QString& cardUrl)
+void fetchGreetingCard(
+    const QString& cardUrl, QObject* receiver, std::function<void(const QString& file)> onPicture)
 {
-    fIgnoreMouseUpUntil = QDateTime::currentDateTime().addSecs(2);
-    if (browser)
-        browser->hide();
     // The address comes from a web page: only web addresses are fetched.
     const QUrl url(cardUrl);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        beep();
+        UserDialogs::instance()->beep();
         return;
     }
     const IFileInfoPtr file = SystemInfo::getTemporaryFile(
         QStringLiteral("Tellora\\Wav"), QStringLiteral("greetingcard"), QStringLiteral(".jpg"));
     auto* loader = new WebLoader(cardUrl, file->FullName());
     loader->setFreeOnTerminate(true);
-    QPointer<TfrFoto> self(this);
+    QPointer<QObject> alive(receiver);
     const QString path = file->FullName();
-    loader->setOnTerminate([self, path](QObject*) {
-        if (self)
-            self->onGreetingCardLoaded(path);
-        else
+    loader->setOnTerminate([alive, path, onPicture = std::move(onPicture)](QObject*) {
+        // Only a picture is handed on: an error page or an empty answer is not.
+        QImageReader reader(path);
+        if (!alive || !QFileInfo(path).isFile() || reader.read().isNull()) {
             QFile::remove(path);
+            if (alive)
+                UserDialogs::instance()->beep();
+            return;
+        }
+        onPicture(path);
     });
     loader->start();
 }
 
-void TfrFoto::onGreetingCardLoaded(const QString& file)
+void TfrFoto::onGreetingCardCommand(QWidget* browser, const QString& cardUrl)
 {
-    // Only a picture is added: an error page or an empty answer is not.
-    QImageReader reader(file);
-    if (!QFileInfo(file).isFile() || reader.read().isNull()) {
-        QFile::remove(file);
-        beep();
-        return;
-    }
-    reportingFailures([&] { addImageFiles({ file }); });
+    fIgnoreMouseUpUntil = QDateTime::currentDateTime().addSecs(2);
+    if (browser)
+        browser->hide();
+    fetchGreetingCard(
+        cardUrl, this, [this](const QString& file) { reportingFailures([&] { addImageFiles({ file }); }); });
 }
 
 void TfrFoto::removeSelectedImage()

@@ -28,6 +28,18 @@ class TfoMainSquare;
 // size would pass the work area's right or bottom edge; then it moves back inside, and a size
 // larger than the work area becomes the work area's, at its left or top edge.
 TELLORA_SHELL_EXPORT QRect hostBoundsFor(const QRect& current, QSize wanted, const QRect& workArea);
+// Sizes host to wanted by hostBoundsFor on the work area of the monitor at its top-left corner;
+// nothing when it has that size already.
+TELLORA_SHELL_EXPORT void sizeHostWithinWorkArea(QWidget* host, QSize wanted);
+// Asks for photo files, starting in the folder last used ("AttachFotoDir") or else the pictures
+// folder, and remembers the chosen files' folder. Empty when cancelled; a first file that is not
+// there beeps and gives none. Throws Exception when the folder cannot be remembered.
+TELLORA_SHELL_EXPORT QStringList choosePhotoFiles(const QString& title, const QString& filter);
+// Downloads the greeting card a web page chose into a new working file "greetingcard….jpg" of
+// "Tellora\Wav" and hands it to onPicture while receiver lives. Only web addresses are fetched,
+// and only a picture is handed on: anything else beeps and leaves no file behind.
+TELLORA_SHELL_EXPORT void fetchGreetingCard(
+    const QString& cardUrl, QObject* receiver, std::function<void(const QString& file)> onPicture);
 
 // The photo area of a host window: the photos attached to the selected sound, one large and, from
 // two photos on, a strip of thumbnails below it. Photos are added from files, a screen snip or a
@@ -85,7 +97,6 @@ private:
     void addScreenSnip();
     void onSnipSelected(TfoAudioSnip* snip);
     void addGreetingCard();
-    void onGreetingCardLoaded(const QString& file);
     void removeSelectedImage();
     void rotate(bool clockwise);
     void onThumbMoved(int from, int to);

@@ -4,6 +4,7 @@
 #include "shell/ScreenGrabber.h"
 #include "shell/TfoAudioSnip.h"
 #include "testing/EventLoopWait.h"
+#include "testing/PictureSourceFakes.h"
 #include "testing/RecordingUserDialogs.h"
 #include "testing/Screenshots.h"
 
@@ -17,27 +18,10 @@
 #include <QTest>
 
 using namespace tellora;
+using testing_support::PictureGrabber;
 using testing_support::processEventsUntil;
 
 namespace {
-
-// Hands the snip a picture the test made instead of the desktop.
-class PictureGrabber : public ScreenGrabber {
-public:
-    explicit PictureGrabber(QImage picture)
-        : fPicture(std::move(picture))
-    {
-    }
-    QImage grabDesktop() override
-    {
-        ++grabs;
-        return fPicture;
-    }
-    int grabs = 0;
-
-private:
-    QImage fPicture;
-};
 
 // A desktop of colour gradients, so that every rectangle of it looks different.
 QImage gradientDesktop(int w, int h)

@@ -18,6 +18,7 @@
 #include "sounds/IDirectoryPlayList.h"
 #include "sounds/SoundImageAttachment.h"
 #include "testing/LoopbackHttpServer.h"
+#include "testing/PictureSourceFakes.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -52,22 +53,6 @@ QImage solid(int w, int h, const QColor& colour)
     image.fill(colour);
     return image;
 }
-
-// Stands in for the help and browser window's greeting-card page.
-class FakeCardBrowser : public GreetingCardBrowser {
-public:
-    void showGreetingCardPage(QWidget* owner, const QString& url, CardHandler onCard) override
-    {
-        owners.push_back(owner);
-        urls.push_back(url);
-        handler = std::move(onCard);
-        page.show();
-    }
-    std::vector<QWidget*> owners;
-    QStringList urls;
-    CardHandler handler;
-    QWidget page;
-};
 
 class PictureGrabber : public ScreenGrabber {
 public:
@@ -439,7 +424,7 @@ TEST_F(FotoFrameTest, AGreetingCardIsDownloadedAndAddedOnlyWhenItIsAWebPicture)
     window->executeAction(ACTION_ECARD, false);
     EXPECT_EQ(dialogs->beeps, 1) << "no greeting-card page without the browser window";
 
-    auto browser = std::make_shared<FakeCardBrowser>();
+    auto browser = std::make_shared<testing_support::FakeCardBrowser>();
     GreetingCardBrowser::setInstance(browser);
     window->executeAction(ACTION_ECARD, false);
     ASSERT_TRUE(browser->handler);

@@ -9,6 +9,7 @@
 #include "shell/controls/TOzSpeedButton.h"
 #include "sounds/AutoPlayer.h"
 #include "testing/EventLoopWait.h"
+#include "testing/PictureSourceFakes.h"
 #include "testing/RecordingWizardLauncher.h"
 #include "wizards/TStepPrepareFiles.h"
 #include "wizards/TfoWizard.h"
@@ -22,6 +23,7 @@
 #include <optional>
 
 using namespace tellora;
+using testing_support::PictureGrabber;
 
 namespace {
 
@@ -36,19 +38,6 @@ public:
     }
     QPointer<QMenu> menu;
     std::vector<bool> menuOpen;
-};
-
-// Hands the screen snip a picture instead of the desktop.
-class PictureGrabber : public ScreenGrabber {
-public:
-    explicit PictureGrabber(QImage picture)
-        : fPicture(std::move(picture))
-    {
-    }
-    QImage grabDesktop() override { return fPicture; }
-
-private:
-    QImage fPicture;
 };
 
 // A drag with the left button across a widget, as the user cuts out a screenshot.

@@ -1,0 +1,164 @@
+#include "addin-pages/FotoTeaser.h"
+
+#include "addin-pages/PanelGlyphs.h"
+#include "addin-pages/PanelTexts.h"
+#include "addin-pages/SkinApplication.h"
+#include "common/ProgramFolders.h"
+#include "shell/ShellLook.h"
+#include "shell/ZavSkin.h"
+#include "shell/controls/OzBiColorTransButton.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+
+namespace tellora {
+
+FotoTeaser::FotoTeaser(
+    QWidget* owner, const ZavSkin& skin, QRect bounds, TExecuteActionEvent onAction, bool mini)
+    : QObject(owner)
+    , fOwner(owner)
+    , fOnTeaserAction(std::move(onAction))
+{
+    setObjectName(QStringLiteral("teaser"));
+    lblTitle = label(QStringLiteral("lblTitle"), panelText("Enrich your message with photos"), 14, true);
+    lblTitle->move(bounds.left(), bounds.top());
+    lblTitle->resize(lblTitle->sizeHint().width(), 30);
+
+    imgThumbs = new QLabel(owner);
+    imgThumbs->setObjectName(QStringLiteral("imgThumbs"));
+    imgThumbs->setAttribute(Qt::WA_TranslucentBackground);
+    const QPixmap picture(picturePath());
+    if (picture.isNull()) {
+        imgThumbs->setGeometry(35, lblTitle->geometry().bottom() + 1 + 13, 100, 5);
+    } else {
+        imgThumbs->setPixmap(picture);
+        imgThumbs->setGeometry(QRect(QPoint(35, lblTitle->geometry().bottom() + 1 + 13), picture.size()));
+    }
+    imgThumbs->setCursor(Qt::PointingHandCursor);
+    imgThumbs->installEventFilter(this);
+    fControls.append(imgThumbs);
+
+    const int captionTop = imgThumbs->geometry().bottom() + 1 + 10;
+    struct Caption {
+        QLabel** field;
+        const char* name;
+        const char* text;
+        int left;
+    };
+    const Caption captions[] = {
+        { &lblFolders, "lblFolders", "From your \\\\nphoto folders..", 35 },
+        { &lblScreenshot, "lblScreenshot", "..or capture \\\\nyour screen, or..", 185 },
+        { &lblCards, "lblCards", "..select from our \\\\nfree e-cards", 335 },
+    };
+    for (const Caption& c : captions) {
+        *c.field = label(QLatin1String(c.name), panelText(c.text), 8, false);
+        (*c.field)->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        (*c.field)->setGeometry(c.left, captionTop, 100, 30);
+    }
+
+    if (!mini) {
+        lblPerfect = label(QStringLiteral("lblPerfect"), panelText("It's perfect for"), 14, true);
+        lblPerfect->move(bounds.left(), lblFolders->geometry().bottom() + 1 + 50);
+        lblPerfect->resize(lblPerfect->sizeHint().width(), 30);
+        struct Use {
+            OzBiColorTransButton** button;
+            QLabel** text;
+            const char* buttonName;
+            const char* textName;
+            PanelGlyph glyph;
+            QSize size;
+            int gap;
+            const char* caption;
+        };
+        const Use uses[] = {
+            { &btnEmail, &lblUses1, "btnEmail", "lblUses1", PanelGlyph::Email, { 23, 18 }, 10,
+                "emailing photos with audio (automatically adjusts photo size)" },
+            { &btnFacebook, &lblUses2, "btnFacebook", "lblUses2", PanelGlyph::Facebook, { 18, 18 }, 5,
+                "uploading to facebook (as a Flash movie to your wall, a friend's wall etc.)" },
+            { &btnDiary, &lblUses3, "btnDiary", "lblUses3", PanelGlyph::Calendar, { 23, 18 }, 5,
+                "adding to your diary entries (enriches your audio diary)" },
+        };
+        int rowTop = lblPerfect->geometry().bottom() + 1;
+        for (const Use& u : uses) {
+            OzBiColorTransButton* button
+                = icon(QLatin1String(u.buttonName), static_cast<int>(u.glyph), u.size);
+            button->move(35, rowTop + u.gap);
+            *u.button = button;
+            // Every text stands 8 right of the first icon.
+            const int textLeft = (btnEmail->geometry().right() + 1) + 8;
+            *u.text = label(QLatin1String(u.textName), panelText(u.caption), 8, false);
+            (*u.text)->move(textLeft, button->y() + 3);
+            (*u.text)->resize((*u.text)->sizeHint().width(), 16);
+            rowTop = button->geometry().bottom() + 1;
+        }
+    }
+    skinChanged(skin);
+}
+
+FotoTeaser::~FotoTeaser()
+{
+    // The controls stand on the owner's surface but belong to the teaser.
+    qDeleteAll(fControls);
+}
+
+QString FotoTeaser::picturePath()
+{
+    return programDirectory()->FullName() + QStringLiteral("/images/FotoTeaser.png");
+}
+
+int FotoTeaser::actionAt(int x, int width)
+{
+    if (x > 2 * width / 3)
+        return ActionGreetingCard;
+    if (x > width / 3)
+        return ActionScreenshot;
+    return ActionAddPictures;
+}
+
+QLabel* FotoTeaser::label(const QString& name, const QString& text, int pointSize, bool bold)
+{
+    auto* l = new QLabel(text, fOwner);
+    l->setObjectName(name);
+    l->setAttribute(Qt::WA_TranslucentBackground);
+    QFont f = ShellLook::formFont();
+    f.setPointSize(pointSize);
+    f.setBold(bold);
+    l->setFont(f);
+    fControls.append(l);
+    return l;
+}
+
+OzBiColorTransButton* FotoTeaser::icon(const QString& name, int kind, QSize size)
+{
+    auto* b = new OzBiColorTransButton(fOwner, 0);
+    b->setObjectName(name);
+    b->resize(size);
+    b->setGlyph(panelGlyph(static_cast<PanelGlyph>(kind)));
+    fControls.append(b);
+    return b;
+}
+
+void FotoTeaser::showComponents(bool visible)
+{
+    for (QWidget* control : fControls)
+        control->setVisible(visible);
+}
+
+void FotoTeaser::skinChanged(const ZavSkin& skin)
+{
+    for (QWidget* control : fControls)
+        skin_application::applyToComponent(skin, control);
+}
+
+bool FotoTeaser::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == imgThumbs && event->type() == QEvent::MouseButtonRelease && fOnTeaserAction) {
+        const auto* release = static_cast<QMouseEvent*>(event);
+        fOnTeaserAction(actionAt(release->position().toPoint().x(), imgThumbs->width()), false);
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace tellora

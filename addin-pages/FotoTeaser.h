@@ -1,0 +1,63 @@
+#pragma once
+
+#include "addin-pages/AddinPagesExport.h"
+#include "shell/ZavPopupMenu.h"
+
+#include <QObject>
+#include <QRect>
+
+class QLabel;
+class QWidget;
+
+namespace tellora {
+
+class OzBiColorTransButton;
+class ZavSkin;
+
+// The introduction the photo panel shows while the sound has no photo: a heading, a picture of
+// the three ways to add photos that works as three buttons, their captions and, unless compact,
+// a short list of uses. Its controls are placed on the owner given at creation and belong to the
+// teaser. Main thread only.
+class TELLORA_ADDIN_PAGES_EXPORT FotoTeaser : public QObject {
+    Q_OBJECT
+public:
+    enum : int { ActionAddPictures = 960, ActionScreenshot = 961, ActionGreetingCard = 962 };
+
+    // Only the bounds' left and top are used; mini leaves out the list of uses.
+    FotoTeaser(QWidget* owner, const ZavSkin& skin, QRect bounds, TExecuteActionEvent onAction, bool mini);
+    ~FotoTeaser() override;
+
+    void showComponents(bool visible);
+    void skinChanged(const ZavSkin& skin);
+
+    // The action of a click at x on a picture width pixels wide: the right third (past 2w/3) a
+    // greeting card, the middle third (past w/3) a screenshot, the rest adding pictures.
+    static int actionAt(int x, int width);
+    // The teaser's picture, "images/FotoTeaser.png" under the install folder.
+    static QString picturePath();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QLabel* label(const QString& name, const QString& text, int pointSize, bool bold);
+    OzBiColorTransButton* icon(const QString& name, int kind, QSize size);
+
+    QWidget* fOwner;
+    QList<QWidget*> fControls;
+    QLabel* lblTitle = nullptr;
+    QLabel* imgThumbs = nullptr;
+    QLabel* lblFolders = nullptr;
+    QLabel* lblScreenshot = nullptr;
+    QLabel* lblCards = nullptr;
+    QLabel* lblPerfect = nullptr;
+    OzBiColorTransButton* btnEmail = nullptr;
+    QLabel* lblUses1 = nullptr;
+    OzBiColorTransButton* btnFacebook = nullptr;
+    QLabel* lblUses2 = nullptr;
+    QLabel* lblUses3 = nullptr;
+    OzBiColorTransButton* btnDiary = nullptr;
+    TExecuteActionEvent fOnTeaserAction;
+};
+
+} // namespace tellora

@@ -1,0 +1,102 @@
+#include "addin-pages/tests/SoundDialogFixture.h"
+
+#include "addin-pages/RecordingSoundPanel.h"
+#include "sounds/RecordingOptions.h"
+#include "sounds/SoundMgrRecordingPhase.h"
+#include "testing/EventLoopWait.h"
+#include "testing/RealRecorder.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSlider>
+
+// The Sound effect tab over the real recorder component: a silent file-backed microphone and a
+// 440 Hz background sound mixed in at two levels; sox measures what the takes hold. Runs against
+// the private PulseAudio server of the test run, which plays the background to the speakers.
+
+using testing_support::processEventsUntil;
+
+namespace {
+
+class SoundEffectPulseTest : public SoundDialogWindowTest {
+protected:
+    void TearDown() override
+    {
+        delete panel.data();
+        SoundDialogWindowTest::TearDown();
+    }
+
+    // One take of about a second in the "Sound effects" mode with the background at level;
+    // answers the peak amplitude sox measures in it (how much of the take the background covers
+    // depends on when the component's dub player starts, so the peak, not the RMS, tells the level).
+    double takeWithBackground(const QString& name, int level)
+    {
+        SoundMgr& mgr = SoundMgr::getInstance();
+        const ISoundTrackPtr sound = mgr.getTrackFactory()->newSoundTrackForRecording(
+            TGlob {}, FileInfo::create(dir + u'/' + name), nullptr);
+        mgr.doRecord(sound, false);
+        EXPECT_TRUE(
+            processEventsUntil([&] { return mgr.State() == SoundMgrPausingRecord::instance(); }, 20000))
+            << (reports.empty() ? std::string() : reports.front().text.toStdString());
+        panel->setSoundEffect(FileInfo::create(background));
+        panel->findChild<QSlider*>(QStringLiteral("slider"))->setValue(level);
+        mgr.pause();
+        EXPECT_TRUE(processEventsUntil([&] { return mgr.getPosition() >= 1.2; }, 20000));
+        mgr.stop();
+        EXPECT_TRUE(processEventsUntil([&] { return mgr.State() == SoundMgrIdle::instance(); }, 20000));
+        const QString wma = sound->getClassification()->FullName();
+        const QString decoded = wma + QStringLiteral(".decoded.wav");
+        const auto converted = testing_support::runProgram(
+            { "ffmpeg", "-v", "error", "-y", "-i", wma.toStdString(), "-ac", "1", decoded.toStdString() });
+        EXPECT_EQ(converted.exitCode, 0) << converted.err;
+        // Past the take's first tenth of a second, where the mixer starts.
+        const auto stat
+            = testing_support::runProgram({ "sox", decoded.toStdString(), "-n", "trim", "0.2", "stat" });
+        EXPECT_EQ(stat.exitCode, 0) << stat.err;
+        const QRegularExpression peak(QStringLiteral("Maximum\\s+amplitude:\\s+([0-9.]+)"));
+        const auto match = peak.match(QString::fromStdString(stat.err));
+        EXPECT_TRUE(match.hasMatch()) << stat.err;
+        const auto frequency = QRegularExpression(QStringLiteral("Rough\\s+frequency:\\s+([0-9]+)"))
+                                   .match(QString::fromStdString(stat.err));
+        if (frequency.hasMatch())
+            EXPECT_NEAR(frequency.captured(1).toDouble(), 440.0, 40.0) << "the background's tone";
+        return match.hasMatch() ? match.captured(1).toDouble() : 0.0;
+    }
+
+    QString background;
+    QPointer<RecordingSoundPanel> panel;
+};
+
+} // namespace
+
+TEST_F(SoundEffectPulseTest, TheBackgroundIsMixedIntoTheTakeAtTheChosenLevel)
+{
+    ASSERT_FALSE(qgetenv("PULSE_SERVER").isEmpty()) << "run through test.sh, which starts the private server";
+    const auto registered = testing_support::registerRealRecorder();
+    ASSERT_EQ(registered.exitCode, 0) << registered.err;
+    const std::string microphone = (dir + QStringLiteral("/silence.wav")).toStdString();
+    // Dubbing mixes the microphone into the stereo background: the device is a stereo one.
+    testing_support::writePcmWav(microphone, 44100, 2, std::vector<std::int16_t>(44100 * 2 * 8, 0));
+    ASSERT_EQ(::setenv("TELLORA_CAPTURE_FILE", microphone.c_str(), 1), 0);
+    background = dir + QStringLiteral("/tone.wav");
+    testing_support::writePcmWav(
+        background.toStdString(), 44100, 1, testing_support::sineSamples(440.0, 44100, 6.0, 9000.0));
+
+    useModule("mso-outlook");
+    AppProps::setPreferredAudioFormat(QStringLiteral("mso-outlook"), tafWma);
+    TFoSoundDialog2& w = open();
+    w.onTrayPageAdjust(true, 0, 0);
+    SoundMgr& mgr = SoundMgr::getInstance();
+    ASSERT_TRUE(mgr.getRecordingOptions())
+        << (reports.empty() ? std::string() : reports.front().text.toStdString());
+    mgr.getRecordingOptions()->setRecMode(rmWmaDubbing);
+    mgr.getRecordingOptions()->setInstantRecording(false);
+    panel = new RecordingSoundPanel(&w, 402, 134, w.width() - 447, w.height() - 179, true);
+
+    const double full = takeWithBackground(QStringLiteral("full.wma"), 100);
+    const double fifth = takeWithBackground(QStringLiteral("fifth.wma"), 20);
+    // The tone was written with a peak of 9000 of 32768.
+    EXPECT_NEAR(full, 9000.0 / 32768.0, 0.03) << "the background at full level";
+    EXPECT_NEAR(fifth / full, 0.2, 0.03) << "peaks " << full << " and " << fifth;
+    EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
+}
