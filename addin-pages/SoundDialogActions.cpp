@@ -28,6 +28,7 @@
 #include "sounds/SoundAttachment.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundMgrRecordingPhase.h"
+#include "sounds/SoundTrack.h"
 #include "sounds/SoundTrackList.h"
 #include "sounds/WizardLauncher.h"
 
@@ -368,6 +369,47 @@ void SoundDialogActions::toggleDefaultSkin()
             return;
     }
     fWindow.showSkin(*skin);
+}
+
+void SoundDialogActions::onSkinDownloadComplete()
+{
+    const ISoundTrackPtr sound = fWindow.getSound();
+    if (!sound)
+        return;
+    QUuid id = ZavSkinProvider::lastRequestedSkinId();
+    if (id == ZavSkin::defaultSkinId())
+        id = QUuid();
+    SoundMgr& mgr = SoundMgr::getInstance();
+    if (mgr.State() && mgr.State()->isInTake()) {
+        // The take saves it with the recording.
+        if (!id.isNull())
+            sound->setSkinId(id);
+    } else {
+        const IFileInfoPtr file = sound->getClassification();
+        if (file && file->Exists() && !id.isNull() && id != sound->getSkinId()) {
+            const QUuid previous = sound->getSkinId();
+            const ISoundStorePtr store = sound->getStore();
+            try {
+                sound->setSkinId(id);
+                mgr.unblockFile();
+                if (store)
+                    store->saveHeader(sound, false);
+            } catch (const std::exception& ex) {
+                sound->setSkinId(previous);
+                ErrorHandler::instance().error(ex);
+                return;
+            }
+            // The store reports a file it could not write and goes on: what the file holds tells
+            // whether the skin went in, and a sound whose file kept its old skin keeps it too.
+            const ISoundTrackPtr stored = store ? SoundTrack::createFromFile(file, store) : nullptr;
+            if (!stored || !stored->getImplementation()->loadHeaderInfo() || stored->getSkinId() != id) {
+                sound->setSkinId(previous);
+                return;
+            }
+        }
+    }
+    if (ZavSkin* skin = ZavSkinProvider::getInstance().requestSkin(sound->getSkinId(), &fWindow))
+        fWindow.showSkin(*skin);
 }
 
 void SoundDialogActions::clearSoundSkin()

@@ -57,6 +57,10 @@ public:
     void acceptFiles(const QStringList& files);
     // The file a second start stored under "FileToLaunch"; the value is gone afterwards.
     void launchHandedOverFile();
+    // The skin provider's download ended: the current sound takes the skin last asked for
+    // (during a take only in memory; otherwise saved into its file, and a failed save keeps the
+    // sound's old skin and is reported), and the window shows the sound's skin when it is here.
+    void onSkinDownloadComplete();
 
     // The MP3 beside a sound: its folder, its name without the last extension and ".mp3"; when a
     // file of that name exists, the folder's next free name of that kind.
