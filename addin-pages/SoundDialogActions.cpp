@@ -1,5 +1,6 @@
 #include "addin-pages/SoundDialogActions.h"
 
+#include "addin-pages/TFoSkinBrowser.h"
 #include "addin-pages/TFoSoundDialog2.h"
 #include "addin-pages/ZavSkinProvider.h"
 #include "common/AppProps.h"
@@ -245,6 +246,18 @@ void SoundDialogActions::runAction(int action)
         if (idle() && !recordingPageActive())
             showTray(QStringLiteral("SkinPageFactory"));
         break;
+    case 41:
+        openSkinBrowser(QStringLiteral("/listskins.php?view=client"));
+        break;
+    case 44:
+        openSkinBrowser(QStringLiteral("/createskin.php?view=client"));
+        break;
+    case 60:
+        openSkinBrowser(QStringLiteral("/selectcommand.php?cmd=localsounds"));
+        break;
+    case 61:
+        openSkinBrowser(QStringLiteral("/listsounds.php?view=client"));
+        break;
     case 42:
     case -42:
         toggleDefaultSkin();
@@ -284,8 +297,8 @@ void SoundDialogActions::runAction(int action)
             playList->next();
         break;
     default:
-        // The tray's own actions; 41, 44, 60 to 63 (skin and sound catalogue, photos and sound
-        // effects) and every other number do nothing.
+        // The tray's own actions; 62 and 63 (sound effects from files) and every other number do
+        // nothing.
         if (action >= 900 && action <= 999 && fTray.executeAction)
             fTray.executeAction(action);
         break;
@@ -352,6 +365,12 @@ void SoundDialogActions::showOptionsWizard()
     WizardLauncher::instance()->startWizard(start);
 }
 
+void SoundDialogActions::openSkinBrowser(const QString& pathAndQuery)
+{
+    auto* browser = new TFoSkinBrowser(&fWindow, ServiceAddresses::productPage(pathAndQuery));
+    browser->show();
+}
+
 void SoundDialogActions::toggleDefaultSkin()
 {
     ZavSkinProvider& provider = ZavSkinProvider::getInstance();
@@ -371,6 +390,31 @@ void SoundDialogActions::toggleDefaultSkin()
     fWindow.showSkin(*skin);
 }
 
+bool SoundDialogActions::storeSoundSkin(const ISoundTrackPtr& sound, const QUuid& id)
+{
+    const QUuid previous = sound->getSkinId();
+    const ISoundStorePtr store = sound->getStore();
+    const IFileInfoPtr file = sound->getClassification();
+    try {
+        sound->setSkinId(id);
+        SoundMgr::getInstance().unblockFile();
+        if (store)
+            store->saveHeader(sound, false);
+    } catch (const std::exception& ex) {
+        sound->setSkinId(previous);
+        ErrorHandler::instance().error(ex);
+        return false;
+    }
+    // The store reports a file it could not write and goes on: what the file holds tells whether
+    // the skin went in, and a sound whose file kept its old skin keeps it too.
+    const ISoundTrackPtr stored = store && file ? SoundTrack::createFromFile(file, store) : nullptr;
+    if (!stored || !stored->getImplementation()->loadHeaderInfo() || stored->getSkinId() != id) {
+        sound->setSkinId(previous);
+        return false;
+    }
+    return true;
+}
+
 void SoundDialogActions::onSkinDownloadComplete()
 {
     const ISoundTrackPtr sound = fWindow.getSound();
@@ -386,27 +430,8 @@ void SoundDialogActions::onSkinDownloadComplete()
             sound->setSkinId(id);
     } else {
         const IFileInfoPtr file = sound->getClassification();
-        if (file && file->Exists() && !id.isNull() && id != sound->getSkinId()) {
-            const QUuid previous = sound->getSkinId();
-            const ISoundStorePtr store = sound->getStore();
-            try {
-                sound->setSkinId(id);
-                mgr.unblockFile();
-                if (store)
-                    store->saveHeader(sound, false);
-            } catch (const std::exception& ex) {
-                sound->setSkinId(previous);
-                ErrorHandler::instance().error(ex);
-                return;
-            }
-            // The store reports a file it could not write and goes on: what the file holds tells
-            // whether the skin went in, and a sound whose file kept its old skin keeps it too.
-            const ISoundTrackPtr stored = store ? SoundTrack::createFromFile(file, store) : nullptr;
-            if (!stored || !stored->getImplementation()->loadHeaderInfo() || stored->getSkinId() != id) {
-                sound->setSkinId(previous);
-                return;
-            }
-        }
+        if (file && file->Exists() && !id.isNull() && id != sound->getSkinId() && !storeSoundSkin(sound, id))
+            return;
     }
     if (ZavSkin* skin = ZavSkinProvider::getInstance().requestSkin(sound->getSkinId(), &fWindow))
         fWindow.showSkin(*skin);

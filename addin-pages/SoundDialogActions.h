@@ -2,10 +2,12 @@
 
 #include "addin-pages/AddinPagesExport.h"
 #include "common/IFileInfo.h"
+#include "sounds/ISoundTrack.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 #include <functional>
 #include <optional>
 
@@ -61,6 +63,9 @@ public:
     // (during a take only in memory; otherwise saved into its file, and a failed save keeps the
     // sound's old skin and is reported), and the window shows the sound's skin when it is here.
     void onSkinDownloadComplete();
+    // The sound's skin saved into its file; false when the file did not take it (a failure is
+    // reported) and the sound keeps its old skin.
+    static bool storeSoundSkin(const ISoundTrackPtr& sound, const QUuid& id);
 
     // The MP3 beside a sound: its folder, its name without the last extension and ".mp3"; when a
     // file of that name exists, the folder's next free name of that kind.
@@ -82,6 +87,8 @@ private:
     void toggleDefaultSkin();
     void clearSoundSkin();
     void openProductPage(const QString& pathAndQuery);
+    // A skin browser owned by the window on the catalogue site's page, shown.
+    void openSkinBrowser(const QString& pathAndQuery);
 
     TFoSoundDialog2& fWindow;
     TrayAccess fTray;

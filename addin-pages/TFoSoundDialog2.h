@@ -77,6 +77,8 @@ public:
     // the tray tab's two pictures, and the nine transport buttons' faces (glyph over the head) in
     // the order of ZavSkin::Pictures.
     ZavSkin::Pictures ownPictures() const;
+    // Shows skin (the provider keeps it).
+    void setSkin(ZavSkin& skin) { showSkin(skin); }
     // The skin shown; never none.
     const ZavSkin& skin() const { return *fSkin; }
     // The window is taller than the head.

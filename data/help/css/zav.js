@@ -1,6 +1,9 @@
 // The catalogue pages' commands. The page names the catalogue site in zavSite; the skin browser
 // catches these addresses before they leave the computer and carries them out itself.
 function zavGo(path) {
+    // The buttons sit on a skin's tile, whose own click shows the skin: a button's click ends here.
+    if (window.event)
+        window.event.stopPropagation();
     var site = (typeof zavSite === 'string') ? zavSite : '';
     if (site.length > 0 && site.charAt(site.length - 1) !== '/')
         site += '/';

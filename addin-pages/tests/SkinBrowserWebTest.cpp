@@ -1,0 +1,245 @@
+#include "addin-pages/tests/SoundDialogFixture.h"
+
+#include "addin-pages/TFoSkinBrowser.h"
+#include "addin-pages/ZavSkinProvider.h"
+#include "common/ServiceAddresses.h"
+#include "common/SystemUtils.h"
+#include "platform/web/BrowserControl.h"
+#include "sounds/SoundTrack.h"
+#include "testing/EventLoopWait.h"
+#include "testing/LoopbackHttpServer.h"
+#include "testing/SkinFixtures.h"
+#include "testing/StandInBrowser.h"
+#include "testing/WebEngineTesting.h"
+
+#include <QClipboard>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QStandardPaths>
+
+using platform::web::BrowserControl;
+using testing_support::HttpAnswer;
+using testing_support::LoopbackHttpServer;
+using testing_support::processEventsUntil;
+
+namespace {
+
+const QUuid kBlue("{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9}");
+const QUuid kRed("{1b2c3d4e-5f60-7182-93a4-b5c6d7e8f9a0}");
+
+QString braced(const QUuid& id)
+{
+    return id.toString(QUuid::WithBraces);
+}
+
+// The skin browser over the real engine on the virtual X screen, the recorder window over the
+// voice folder's sounds, the loopback server as the catalogue site and the skin server, and two
+// skins in the user's skin folder.
+class SkinBrowserWebTest : public SoundDialogWindowTest {
+protected:
+    void SetUp() override
+    {
+        if (!testing_support::onXScreen())
+            GTEST_SKIP() << "needs an X display (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+        testing_support::prepareWebEngine();
+        SoundDialogWindowTest::SetUp();
+        useModule("mso-word");
+        for (const char* name : { ServiceAddresses::kProductSite, ServiceAddresses::kSkinServer })
+            AppProps::setStringProperty(ServiceAddresses::settingsKey(), name, site.url("/").toString());
+        skins = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Tellora/Skins";
+        QDir(skins).removeRecursively();
+        QDir().mkpath(skins);
+        skin_fixtures::SkinEntries(
+            "title=Blue\r\nauthor=Tests\r\nversion=2.0\r\ncolor.display.foreground=2040C0\r\n")
+            .write(skins + "/" + braced(kBlue) + ".zip");
+        skin_fixtures::SkinEntries(
+            "title=Red\r\nauthor=Tests\r\nversion=2.0\r\ncolor.display.foreground=C02020\r\n")
+            .write(skins + "/" + braced(kRed) + ".zip");
+        QGuiApplication::clipboard()->clear();
+    }
+    void TearDown() override
+    {
+        delete browser.data();
+        setInternetConnectedCheck(nullptr);
+        SoundDialogWindowTest::TearDown();
+        ZavSkinProvider::freeInstance();
+    }
+    // The window on the catalogue site's page, and the browser on url, once its page has loaded.
+    bool openBrowser(const QUrl& url)
+    {
+        TFoSoundDialog2& w = open();
+        browser = new TFoSkinBrowser(&w, url);
+        QSignalSpy loaded(browser->browser(), &BrowserControl::loadFinished);
+        browser->show();
+        return processEventsUntil([&] { return !loaded.isEmpty(); }, 20000);
+    }
+    bool pageShown(const char* fileName)
+    {
+        return processEventsUntil(
+            [&] { return browser && browser->browser()->url().fileName() == QLatin1String(fileName); },
+            20000);
+    }
+    // Loads url in the browser and waits until it has loaded.
+    bool load(const QUrl& url)
+    {
+        QSignalSpy loaded(browser->browser(), &BrowserControl::loadFinished);
+        browser->browser()->navigate(url);
+        return processEventsUntil([&] { return !loaded.isEmpty(); }, 20000) && loaded.first().at(1).toBool();
+    }
+    // How many elements of that class the page shows.
+    int countOf(const char* elementClass)
+    {
+        QVariant result;
+        bool done = false;
+        browser->browser()->runScript(
+            QString("document.querySelectorAll('.%1').length").arg(elementClass), [&](const QVariant& value) {
+                result = value;
+                done = true;
+            });
+        return processEventsUntil([&] { return done; }) ? result.toInt() : -1;
+    }
+    // The browser's grab once the engine has drawn the page: two grabs a moment apart agree and
+    // show more than the empty page (or the last one after 10 s).
+    QImage grabPainted(const QString& name)
+    {
+        QImage last;
+        processEventsUntil(
+            [&] {
+                const QImage image = browser->grab().toImage();
+                QSet<QRgb> colours;
+                for (int y = 0; y < image.height(); y += 8)
+                    for (int x = 0; x < image.width(); x += 8)
+                        colours.insert(image.pixel(x, y));
+                const bool settled = image == last && colours.size() > 4;
+                last = image;
+                QTest::qWait(150);
+                return settled;
+            },
+            10000);
+        return saveGrab(*browser, name);
+    }
+    // A click on the button of that class on the skin's tile, as the user's.
+    static QString clickOn(const char* buttonClass, const QUuid& id)
+    {
+        return QString("document.querySelector(\".%1[onclick*='%2']\").click()").arg(buttonClass, braced(id));
+    }
+    QUuid skinInFile() const
+    {
+        const ISoundTrackPtr fresh = SoundTrack::createFromFile(
+            window->getSound()->getClassification(), SoundTrackFactory::getDefaultFactory()->getStore());
+        if (!fresh || !fresh->getImplementation()->loadHeaderInfo())
+            return QUuid("{ffffffff-ffff-ffff-ffff-ffffffffffff}");
+        return fresh->getSkinId();
+    }
+
+    LoopbackHttpServer site;
+    QString skins;
+    QPointer<TFoSkinBrowser> browser;
+};
+
+} // namespace
+
+TEST_F(SkinBrowserWebTest, TheSitesSelectButtonPutsTheSkinOnTheWindowAndTheSound)
+{
+    site.serve("/listskins.php",
+        HttpAnswer::page("<html><head><title>Skins</title><script>function selectSkin(id) {"
+                         " location.href = '/selectskin.php?skinid=' + id; }</script></head><body>"
+                         "<button id=\"pick\" onclick=\"selectSkin('"
+            + braced(kBlue).toUtf8() + "')\">Blue</button></body></html>"));
+    ASSERT_TRUE(openBrowser(site.url("/listskins.php?view=client")));
+    grabPainted("SkinBrowserWebTest-site");
+
+    browser->browser()->runScript("document.getElementById('pick').click()");
+    ASSERT_TRUE(processEventsUntil([&] { return window->skin().SkinId() == kBlue; }, 20000));
+    ASSERT_TRUE(processEventsUntil([&] { return browser.isNull(); }));
+    EXPECT_EQ(site.requestCount("/selectskin.php"), 0);
+    EXPECT_EQ(skinInFile(), kBlue);
+    EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
+}
+
+TEST_F(SkinBrowserWebTest, TheLocalListSelectsAndDeletesSkinsAndAForeignPageCannot)
+{
+    const QString list = ZavSkinProvider::getInstance().buildSkinPage(true);
+    ASSERT_TRUE(openBrowser(QUrl(list)));
+    EXPECT_EQ(countOf("deletebutton"), 2) << "the built-in skin has none";
+    EXPECT_EQ(countOf("selectbutton"), 3);
+    grabPainted("SkinBrowserWebTest-local-list");
+
+    // A page of another server asks for a deletion while it loads: it loads, and nothing is
+    // deleted.
+    LoopbackHttpServer foreign;
+    const QByteArray deletion
+        = site.url("/selectcommand.php?cmd=deleteskin&skinid=" + braced(kRed)).toEncoded();
+    foreign.serve("/evil.html",
+        HttpAnswer::page(
+            "<html><body>evil<script>location.href = '" + deletion + "';</script></body></html>"));
+    QSignalSpy loaded(browser->browser(), &BrowserControl::loadFinished);
+    browser->browser()->navigate(foreign.url("/evil.html"));
+    ASSERT_TRUE(processEventsUntil([&] { return !loaded.isEmpty(); }, 20000));
+    ASSERT_TRUE(pageShown("evil.html"));
+    EXPECT_TRUE(QFile::exists(skins + "/" + braced(kRed) + ".zip"));
+    EXPECT_FALSE(browser.isNull());
+
+    // Our own list deletes through its script and shows the list again, without the skin.
+    ASSERT_TRUE(load(QUrl(list)));
+    QSignalSpy reloaded(browser->browser(), &BrowserControl::loadFinished);
+    browser->browser()->runScript(clickOn("deletebutton", kRed));
+    ASSERT_TRUE(processEventsUntil([&] { return !reloaded.isEmpty(); }, 20000));
+    EXPECT_FALSE(QFile::exists(skins + "/" + braced(kRed) + ".zip"));
+    EXPECT_EQ(browser->browser()->url().fileName(), "skinlist.html");
+    EXPECT_EQ(countOf("deletebutton"), 1);
+    EXPECT_FALSE(browser.isNull());
+
+    browser->browser()->runScript(clickOn("selectbutton", kBlue));
+    ASSERT_TRUE(processEventsUntil([&] { return window->skin().SkinId() == kBlue; }, 20000));
+    EXPECT_EQ(skinInFile(), kBlue);
+    EXPECT_EQ(site.requestCount("/selectskin.php") + site.requestCount("/selectcommand.php"), 0);
+}
+
+TEST_F(SkinBrowserWebTest, OfflineTheWebSkinListWarnsAndShowsTheLocalOne)
+{
+    QUrl gone;
+    {
+        LoopbackHttpServer stopped;
+        gone = stopped.url("/");
+    }
+    AppProps::setStringProperty(
+        ServiceAddresses::settingsKey(), ServiceAddresses::kProductSite, gone.toString());
+    setInternetConnectedCheck([] { return false; });
+    ASSERT_TRUE(openBrowser(ServiceAddresses::productPage("/listskins.php?view=client")));
+    ASSERT_TRUE(pageShown("skinlist.html"));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].text.startsWith("Unable to open web page.")) << reports[0].text.toStdString();
+    grabPainted("SkinBrowserWebTest-offline");
+}
+
+TEST_F(SkinBrowserWebTest, TheClipboardWatchTakesAnIdentifierAndStopsAfterHalfAnHour)
+{
+    StandInBrowser applet;
+    ASSERT_TRUE(openBrowser(QUrl(ZavSkinProvider::getInstance().buildSkinPage(true))));
+    // Opening a page stops the watch; starting the applet starts it again.
+    EXPECT_FALSE(browser->isWatchingClipboard());
+    EXPECT_TRUE(browser->executeCommand("startapplet"));
+    ASSERT_EQ(applet.opened.size(), 1);
+    EXPECT_EQ(applet.opened[0], site.url("/"));
+    ASSERT_TRUE(browser->isWatchingClipboard());
+
+    // Texts that carry no identifier: the watch goes on for 9000 ticks and then stops.
+    QGuiApplication::clipboard()->setText(QString(30, 'a'));
+    for (int tick = 0; tick < 9000; ++tick)
+        browser->Timer1Timer();
+    EXPECT_TRUE(browser->isWatchingClipboard());
+    browser->Timer1Timer();
+    EXPECT_FALSE(browser->isWatchingClipboard());
+
+    // An identifier copied from the applet: taken at the next tick, the clipboard emptied and
+    // the browser closed.
+    browser->executeCommand("startapplet");
+    QGuiApplication::clipboard()->setText("xx" + braced(kBlue)); // 40 characters
+    browser->Timer1Timer();
+    EXPECT_FALSE(browser->isWatchingClipboard());
+    EXPECT_EQ(window->skin().SkinId(), kBlue);
+    EXPECT_EQ(skinInFile(), kBlue);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+    ASSERT_TRUE(processEventsUntil([&] { return browser.isNull(); }));
+}
