@@ -1,6 +1,7 @@
 #include "addin-pages/AbstractPageFactory.h"
 
 #include "addin-pages/DirectoryFileListPage.h"
+#include "addin-pages/SkinPanel.h"
 #include "common/RecorderWindowHooks.h"
 #include "sounds/IPlaylist.h"
 #include "sounds/IZavForm.h"
@@ -139,7 +140,7 @@ void createRecorderWindowPageFactories()
         { "RecordingPageFactory", &recordingPriority, nullptr },
         { "OptionsPageFactory", [](IZavForm&) { return 4; }, nullptr },
         { "TranscriptionPageFactory", [](IZavForm&) { return 5; }, nullptr },
-        { "SkinPageFactory", [](IZavForm&) { return 5; }, nullptr },
+        { "SkinPageFactory", [](IZavForm&) { return 5; }, &buildPage<SkinPage> },
     };
     for (const auto& factory : factories)
         AbstractPageFactory::registerFactory(

@@ -693,9 +693,13 @@ void TFoSoundDialog2::dropEvent(QDropEvent* event)
 
 void TFoSoundDialog2::showSkin(ZavSkin& skin)
 {
+    const ZavSkin* oldSkin = fSkin;
     fSkin = &skin;
     fSkin->applyTo(this);
     applySkinColours(skin);
+    // The tray's pages take the skin too.
+    if (fTrayMgr)
+        fTrayMgr->skinChanged(oldSkin, skin);
 }
 
 void TFoSoundDialog2::setRecordingDisabled(bool value)

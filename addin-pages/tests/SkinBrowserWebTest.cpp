@@ -13,6 +13,7 @@
 #include "testing/WebEngineTesting.h"
 
 #include <QClipboard>
+#include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -184,7 +185,12 @@ TEST_F(SkinBrowserWebTest, TheLocalListSelectsAndDeletesSkinsAndAForeignPageCann
     ASSERT_TRUE(load(QUrl(list)));
     QSignalSpy reloaded(browser->browser(), &BrowserControl::loadFinished);
     browser->browser()->runScript(clickOn("deletebutton", kRed));
-    ASSERT_TRUE(processEventsUntil([&] { return !reloaded.isEmpty(); }, 20000));
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+            return std::any_of(reloaded.begin(), reloaded.end(),
+                [](const QList<QVariant>& load) { return load.at(1).toBool(); });
+        },
+        20000));
     EXPECT_FALSE(QFile::exists(skins + "/" + braced(kRed) + ".zip"));
     EXPECT_EQ(browser->browser()->url().fileName(), "skinlist.html");
     EXPECT_EQ(countOf("deletebutton"), 1);
@@ -242,4 +248,37 @@ TEST_F(SkinBrowserWebTest, TheClipboardWatchTakesAnIdentifierAndStopsAfterHalfAn
     EXPECT_EQ(skinInFile(), kBlue);
     EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
     ASSERT_TRUE(processEventsUntil([&] { return browser.isNull(); }));
+}
+
+TEST_F(SkinBrowserWebTest, TheWindowsSkinAndSoundActionsOpenTheCatalogue)
+{
+    for (const char* path : { "/listskins.php", "/createskin.php", "/listsounds.php" })
+        site.serve(path, HttpAnswer::page("<html><body>catalogue</body></html>"));
+    TFoSoundDialog2& w = open();
+    struct Case {
+        int action;
+        const char* address;
+    };
+    std::vector<QPointer<TFoSkinBrowser>> browsers;
+    for (const Case& c :
+        { Case { 41, "/listskins.php?view=client" }, Case { 44, "/createskin.php?view=client" },
+            Case { 61, "/listsounds.php?view=client" }, Case { 60, "/selectcommand.php?cmd=localsounds" } }) {
+        SCOPED_TRACE(c.action);
+        w.executeAction(c.action, false);
+        const auto opened = w.findChildren<TFoSkinBrowser*>();
+        ASSERT_EQ(opened.size(), qsizetype(browsers.size() + 1));
+        browsers.push_back(opened.back());
+        EXPECT_TRUE(browsers.back()->isVisible());
+        EXPECT_EQ(browsers.back()->findChild<QLineEdit*>("edUrl")->text(), site.url(c.address).toString());
+    }
+    // The catalogue's pages were asked for; the local sound command never left the computer.
+    EXPECT_TRUE(processEventsUntil(
+        [&] {
+            return site.requestCount("/listskins.php") == 1 && site.requestCount("/createskin.php") == 1
+                && site.requestCount("/listsounds.php") == 1;
+        },
+        20000));
+    EXPECT_EQ(site.requestCount("/selectcommand.php"), 0);
+    for (const QPointer<TFoSkinBrowser>& opened : browsers)
+        delete opened.data();
 }
