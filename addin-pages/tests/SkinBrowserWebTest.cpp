@@ -124,14 +124,6 @@ protected:
     {
         return QString("document.querySelector(\".%1[onclick*='%2']\").click()").arg(buttonClass, braced(id));
     }
-    QUuid skinInFile() const
-    {
-        const ISoundTrackPtr fresh = SoundTrack::createFromFile(
-            window->getSound()->getClassification(), SoundTrackFactory::getDefaultFactory()->getStore());
-        if (!fresh || !fresh->getImplementation()->loadHeaderInfo())
-            return QUuid("{ffffffff-ffff-ffff-ffff-ffffffffffff}");
-        return fresh->getSkinId();
-    }
 
     LoopbackHttpServer site;
     QString skins;

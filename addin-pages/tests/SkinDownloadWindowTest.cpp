@@ -57,14 +57,6 @@ protected:
         server.serve(path, HttpAnswer::sized(archive.readAll()));
         return path;
     }
-    QUuid skinInFile(const QString& path) const
-    {
-        const ISoundTrackPtr fresh = SoundTrack::createFromFile(
-            FileInfo::create(path), SoundTrackFactory::getDefaultFactory()->getStore());
-        if (!fresh || !fresh->getImplementation()->loadHeaderInfo())
-            return QUuid("{ffffffff-ffff-ffff-ffff-ffffffffffff}");
-        return fresh->getSkinId();
-    }
     QColor volumeThumb(TFoSoundDialog2& w, const char* grabName)
     {
         const QImage grab = saveGrab(w, grabName);
@@ -92,7 +84,7 @@ TEST_F(SkinDownloadWindowTest, ACompletedDownloadGoesOntoTheSoundAndTheWindow)
     EXPECT_EQ(messages.count, 1);
     EXPECT_EQ(server.requestCount(path), 1);
     EXPECT_EQ(w.getSound()->getSkinId(), id);
-    EXPECT_EQ(skinInFile(w.getSound()->getClassification()->FullName()), id);
+    EXPECT_EQ(skinInFile(), id);
     EXPECT_EQ(volumeThumb(w, "SkinDownloadWindowTest-fetched"), QColor(0xCC, 0x22, 0x00));
     EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
     // The next missing skin is fetched in turn.
@@ -139,6 +131,6 @@ TEST_F(SkinDownloadWindowTest, AFailingHeaderSaveKeepsTheSoundsSkinAndIsReported
         w.getSound()->getClassification()->FullName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_EQ(reports.size(), 1u);
     EXPECT_EQ(w.getSound()->getSkinId(), before);
-    EXPECT_EQ(skinInFile(w.getSound()->getClassification()->FullName()), before);
+    EXPECT_EQ(skinInFile(), before);
     EXPECT_NE(w.skin().SkinId(), id);
 }

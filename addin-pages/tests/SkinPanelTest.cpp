@@ -41,14 +41,6 @@ protected:
         AbstractPageFactory::clearRegistry();
         ZavSkinProvider::freeInstance();
     }
-    QUuid skinInFile() const
-    {
-        const ISoundTrackPtr fresh = SoundTrack::createFromFile(
-            window->getSound()->getClassification(), SoundTrackFactory::getDefaultFactory()->getStore());
-        if (!fresh || !fresh->getImplementation()->loadHeaderInfo())
-            return QUuid("{ffffffff-ffff-ffff-ffff-ffffffffffff}");
-        return fresh->getSkinId();
-    }
     // Clicks the thumbnail of skin id, as the user does.
     static void selectThumb(SkinPanel& panel, const QUuid& id)
     {
