@@ -13,8 +13,10 @@
 #include "testing/WebEngineTesting.h"
 
 #include <QClipboard>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
 
@@ -273,4 +275,35 @@ TEST_F(SkinBrowserWebTest, TheWindowsSkinAndSoundActionsOpenTheCatalogue)
     EXPECT_EQ(site.requestCount("/selectcommand.php"), 0);
     for (const QPointer<TFoSkinBrowser>& opened : browsers)
         delete opened.data();
+}
+
+TEST_F(SkinBrowserWebTest, TheIdentifierDialogTakesATypedOrPastedSkin)
+{
+    ASSERT_TRUE(openBrowser(QUrl(ZavSkinProvider::getInstance().buildSkinPage(true))));
+    // Nothing on the clipboard: "readskinid" asks for the identifier.
+    EXPECT_TRUE(browser->executeCommand("readskinid"));
+    auto* dialog = browser->findChild<QDialog*>("SkinIdDialog");
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(dialog->isModal());
+    auto* edit = dialog->findChild<QLineEdit*>("edSkinId");
+    EXPECT_TRUE(edit->text().isEmpty());
+    saveGrab(*dialog, "SkinBrowserWebTest-skin-id-dialog");
+
+    // Not an identifier: a beep, the dialog goes, the browser stays.
+    edit->setText("not a skin");
+    const int beeps = dialogs->beeps;
+    dialog->findChild<QPushButton*>("btnOk")->click();
+    EXPECT_EQ(dialogs->beeps, beeps + 1);
+    ASSERT_TRUE(processEventsUntil([&] { return browser->findChild<QDialog*>("SkinIdDialog") == nullptr; }));
+    EXPECT_EQ(window->skin().SkinId(), ZavSkin::defaultSkinId());
+
+    // An identifier on the clipboard fills the dialog, in lower case; OK takes it and closes the browser.
+    QGuiApplication::clipboard()->setText(kBlue.toString(QUuid::WithoutBraces).toUpper() + " copied");
+    dialog = browser->showSkinIdDialog();
+    EXPECT_EQ(dialog->findChild<QLineEdit*>("edSkinId")->text(), braced(kBlue).toLower());
+    dialog->findChild<QPushButton*>("btnOk")->click();
+    EXPECT_EQ(window->skin().SkinId(), kBlue);
+    EXPECT_EQ(skinInFile(), kBlue);
+    ASSERT_TRUE(processEventsUntil([&] { return browser.isNull(); }));
 }
