@@ -203,7 +203,7 @@ bool TFoSkinBrowser::browserBeforeNavigate2(const QUrl& url)
     bool cancel = false;
     switch (navigation.kind) {
     case NavigationKind::Load:
-        return false;
+        return reopenFromLocalPage(url);
     case NavigationKind::Refused:
         return true;
     case NavigationKind::SelectItem:
@@ -215,6 +215,8 @@ bool TFoSkinBrowser::browserBeforeNavigate2(const QUrl& url)
         break;
     case NavigationKind::ShowSkin:
         cancel = handleShowSkin(navigation.argument);
+        if (!cancel)
+            return reopenFromLocalPage(url);
         break;
     case NavigationKind::Command:
         // The window stays open unless the command closes it.
@@ -223,6 +225,23 @@ bool TFoSkinBrowser::browserBeforeNavigate2(const QUrl& url)
     if (cancel)
         release();
     return cancel;
+}
+
+bool TFoSkinBrowser::reopenFromLocalPage(const QUrl& url)
+{
+    if (url == fLetThrough) {
+        fLetThrough.clear();
+        return false;
+    }
+    // The engine does not let a page of this computer open a web page; our local pages link the
+    // site's, so the browser opens them itself.
+    const QUrl page = fBrowser->url();
+    const bool web = url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+    if (!page.isLocalFile() || !web || !isTrustedPage(page, ServiceAddresses::productSite(), localFolders()))
+        return false;
+    fLetThrough = url;
+    QTimer::singleShot(0, this, [this, url] { fBrowser->navigate(url); });
+    return true;
 }
 
 bool TFoSkinBrowser::handleShowSkin(const QString& query)

@@ -57,6 +57,8 @@ private:
     void browserNavigateError(const QUrl& url);
     void btnPrevClick(bool back);
     bool handleShowSkin(const QString& query);
+    // A web page a local page of ours opens: cancelled and opened by the browser itself.
+    bool reopenFromLocalPage(const QUrl& url);
     bool selectItem(const QString& query);
     void skinIdDialogClick(QDialog* dialog, bool ok);
     void startWatch();
@@ -75,6 +77,8 @@ private:
     platform::web::BrowserControl* fBrowser = nullptr;
     QTimer* Timer1 = nullptr;
     int fWatchTicks = 0;
+    // The address the browser opens for a local page, let through once.
+    QUrl fLetThrough;
     bool fReleased = false;
 };
 

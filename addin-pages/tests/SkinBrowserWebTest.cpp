@@ -126,6 +126,13 @@ protected:
     {
         return QString("document.querySelector(\".%1[onclick*='%2']\").click()").arg(buttonClass, braced(id));
     }
+    // A click on the skin's tile (its title), away from the buttons.
+    static QString clickTile(const QUuid& id)
+    {
+        return QString("document.querySelector(\".selectbutton[onclick*='%1']\").parentElement"
+                       ".querySelector('.info').click()")
+            .arg(braced(id));
+    }
 
     LoopbackHttpServer site;
     QString skins;
@@ -190,6 +197,14 @@ TEST_F(SkinBrowserWebTest, TheLocalListSelectsAndDeletesSkinsAndAForeignPageCann
     EXPECT_EQ(countOf("deletebutton"), 1);
     EXPECT_FALSE(browser.isNull());
 
+    // Online, a click on a skin's tile shows the site's page of the skin.
+    site.serve("/showskin.php", HttpAnswer::page("<html><body>the skin</body></html>"));
+    browser->browser()->runScript(clickTile(kBlue));
+    EXPECT_TRUE(processEventsUntil([&] { return site.requestCount("/showskin.php") == 1; }, 20000));
+    EXPECT_TRUE(pageShown("showskin.php"));
+    EXPECT_NE(window->skin().SkinId(), kBlue);
+    ASSERT_TRUE(load(QUrl(list)));
+
     browser->browser()->runScript(clickOn("selectbutton", kBlue));
     ASSERT_TRUE(processEventsUntil([&] { return window->skin().SkinId() == kBlue; }, 20000));
     EXPECT_EQ(skinInFile(), kBlue);
@@ -211,6 +226,13 @@ TEST_F(SkinBrowserWebTest, OfflineTheWebSkinListWarnsAndShowsTheLocalOne)
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_TRUE(reports[0].text.startsWith("Unable to open web page.")) << reports[0].text.toStdString();
     grabPainted("SkinBrowserWebTest-offline");
+
+    // Offline, a click on a skin's tile takes the skin instead of showing the site's page.
+    ASSERT_TRUE(load(QUrl(ZavSkinProvider::getInstance().buildSkinPage(false))));
+    browser->browser()->runScript(clickTile(kBlue));
+    ASSERT_TRUE(processEventsUntil([&] { return window->skin().SkinId() == kBlue; }, 20000));
+    EXPECT_EQ(skinInFile(), kBlue);
+    ASSERT_TRUE(processEventsUntil([&] { return browser.isNull(); }));
 }
 
 TEST_F(SkinBrowserWebTest, TheClipboardWatchTakesAnIdentifierAndStopsAfterHalfAnHour)
