@@ -116,6 +116,7 @@ TFoSkinBrowser::TFoSkinBrowser(QWidget* AOwner, const QUrl& url)
         [this](const QUrl& target, bool) { return !browserBeforeNavigate2(target); });
     connect(fBrowser, &platform::web::BrowserControl::loadFinished, this,
         &TFoSkinBrowser::browserDocumentComplete);
+    connect(fBrowser, &platform::web::BrowserControl::statusTextChanged, lblStatus, &QLabel::setText);
     connect(fBrowser, &platform::web::BrowserControl::urlChanged, this,
         [this](const QUrl& shown) { edUrl->setText(shown.toString()); });
 

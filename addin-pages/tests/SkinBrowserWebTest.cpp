@@ -329,3 +329,27 @@ TEST_F(SkinBrowserWebTest, TheIdentifierDialogTakesATypedOrPastedSkin)
     EXPECT_EQ(skinInFile(), kBlue);
     ASSERT_TRUE(processEventsUntil([&] { return browser.isNull(); }));
 }
+
+TEST_F(SkinBrowserWebTest, TheStatusLineShowsTheLinkUnderTheMouse)
+{
+    site.serve("/listskins.php",
+        HttpAnswer::page(
+            "<html><body style=\"margin:0\"><a id=\"more\" href=\"/more.php\" style=\"display:block;"
+            "width:300px;height:100px\">more skins</a></body></html>"));
+    ASSERT_TRUE(openBrowser(site.url("/listskins.php?view=client")));
+    auto* status = browser->findChild<QLabel*>("lblStatus");
+    // The mouse goes to the innermost widget that shows the page.
+    QWidget* view = nullptr;
+    for (QWidget* child : browser->browser()->findChildren<QWidget*>())
+        if (child->isVisible() && child->width() > 300)
+            view = child;
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+            QTest::mouseMove(view, QPoint(50, 50));
+            QTest::mouseMove(view, QPoint(60, 60));
+            return status->text().endsWith("/more.php");
+        },
+        20000))
+        << status->text().toStdString();
+}
