@@ -4,6 +4,7 @@
 #include "addin-pages/MenuPage.h"
 #include "addin-pages/OptionsPage.h"
 #include "addin-pages/RecordingPage.h"
+#include "addin-pages/SkinPanel.h"
 #include "addin-pages/TranscriptionPage.h"
 #include "common/RecorderWindowHooks.h"
 #include "sounds/IPlaylist.h"
@@ -143,7 +144,7 @@ void createRecorderWindowPageFactories()
         { "RecordingPageFactory", &recordingPriority, &buildPage<RecordingPage> },
         { "OptionsPageFactory", [](IZavForm&) { return 4; }, &buildPage<OptionsPage> },
         { "TranscriptionPageFactory", [](IZavForm&) { return 5; }, &buildPage<TranscriptionPage> },
-        { "SkinPageFactory", [](IZavForm&) { return 5; }, nullptr },
+        { "SkinPageFactory", [](IZavForm&) { return 5; }, &buildPage<SkinPage> },
     };
     for (const auto& factory : factories)
         AbstractPageFactory::registerFactory(

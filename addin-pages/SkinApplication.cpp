@@ -6,17 +6,23 @@
 #include "common/Exception.h"
 #include "common/ProgramStarts.h"
 #include "common/ServiceAddresses.h"
+#include "common/SystemUtils.h"
+#include "shell/TFoDownloadProgress.h"
+#include "shell/WebLoader.h"
 #include "shell/ZavSkin.h"
 #include "shell/controls/OzBiColorTransButton.h"
 #include "shell/controls/TOzSpeedButton.h"
 
 #include <QBuffer>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTextEdit>
 
 namespace tellora::skin_application {
@@ -90,6 +96,8 @@ void applyTo(const ZavSkin& skin, QWidget* form)
     if (!window)
         return;
     window->applySkinColours(skin);
+    if (skin.getMajorVersion() < 2 && skin.SkinId() != ZavSkin::defaultSkinId() && isInternetConnected())
+        ZavSkinProvider::getInstance().loadFromWeb(skin.SkinId());
     showSkinAlert(skin);
 }
 
@@ -122,6 +130,28 @@ IFileInfoPtr thumbnailFile(const ZavSkin& skin)
 IFileInfoPtr previewFile(const ZavSkin& skin)
 {
     return ZavSkinProvider::getInstance().pictureFile(QStringLiteral("preview"), skin.SkinId());
+}
+
+IFileInfoPtr requestPreviewFile(const ZavSkin& skin)
+{
+    if (!isInternetConnected())
+        return nullptr;
+    const IFileInfoPtr file = previewFile(skin);
+    if (file->Exists())
+        return file;
+    static QSet<QString> fetching;
+    if (fetching.contains(file->FullName()))
+        return file;
+    QDir().mkpath(QFileInfo(file->FullName()).absolutePath());
+    const QString name = skin.SkinId().toString(QUuid::WithBraces).toLower();
+    const QUrl address
+        = ServiceAddresses::skinServerPage(QStringLiteral("preview/") + name + QStringLiteral(".png"));
+    auto* loader = new WebLoader(address.toString(QUrl::FullyEncoded), file->FullName());
+    fetching.insert(file->FullName());
+    loader->setOnTerminate([path = file->FullName()](QObject*) { fetching.remove(path); });
+    loader->setFreeOnTerminate(true);
+    loader->start();
+    return file;
 }
 
 void applyToComponent(const ZavSkin& skin, QObject* comp)

@@ -18,8 +18,9 @@ class ZavSkin;
 // Putting a skin onto the recorder window and onto the controls of its tray pages and panels.
 namespace skin_application {
 
-// The skin's colours on the recorder window (nothing for a window of another kind), then its
-// alert page, once per skin for the life of the process.
+// The skin's colours on the recorder window (nothing for a window of another kind); a skin made
+// before version 2 is fetched anew from the skin server while online (the built-in skin comes
+// only with the installation); then its alert page, once per skin for the life of the process.
 TELLORA_ADDIN_PAGES_EXPORT void applyTo(const ZavSkin& skin, QWidget* form);
 // One control recoloured by its kind: texts and buttons in the tray's foreground, edits and
 // combo boxes in the white fields' foreground, two-colour pictures recoloured, frames given the
@@ -36,6 +37,10 @@ TELLORA_ADDIN_PAGES_EXPORT std::unique_ptr<ZavSkin> loadFromForm(const QUuid& sk
 // provider's skin folder, whether they exist or not.
 TELLORA_ADDIN_PAGES_EXPORT IFileInfoPtr thumbnailFile(const ZavSkin& skin);
 TELLORA_ADDIN_PAGES_EXPORT IFileInfoPtr previewFile(const ZavSkin& skin);
+// The preview file, fetched from the skin server ("preview/{guid}.png") when it is not there yet;
+// the file exists once that download has ended well (nothing waits for it). None while offline.
+// A preview being fetched is not asked for a second time.
+TELLORA_ADDIN_PAGES_EXPORT IFileInfoPtr requestPreviewFile(const ZavSkin& skin);
 // The page a skin's "alert" property names on the catalogue site: only letters, digits and
 // "&-./=?_" of the text are kept. Empty for no alert or one of 255 characters or more.
 TELLORA_ADDIN_PAGES_EXPORT QUrl alertAddress(const QString& alert);

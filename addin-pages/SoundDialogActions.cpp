@@ -2,6 +2,7 @@
 
 #include "addin-pages/AbstractPage.h"
 #include "addin-pages/SoundEffect.h"
+#include "addin-pages/TFoSkinBrowser.h"
 #include "addin-pages/TFoSoundDialog2.h"
 #include "addin-pages/TrayManager.h"
 #include "addin-pages/ZavSkinProvider.h"
@@ -33,6 +34,7 @@
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundMgrIdle.h"
 #include "sounds/SoundMgrRecordingPhase.h"
+#include "sounds/SoundTrack.h"
 #include "sounds/SoundTrackList.h"
 #include "sounds/WizardLauncher.h"
 
@@ -249,6 +251,18 @@ void SoundDialogActions::runAction(int action)
         if (idle() && !recordingPageActive())
             showTray(QStringLiteral("SkinPageFactory"));
         break;
+    case 41:
+        openSkinBrowser(QStringLiteral("/listskins.php?view=client"));
+        break;
+    case 44:
+        openSkinBrowser(QStringLiteral("/createskin.php?view=client"));
+        break;
+    case 60:
+        openSkinBrowser(QStringLiteral("/selectcommand.php?cmd=localsounds"));
+        break;
+    case 61:
+        openSkinBrowser(QStringLiteral("/listsounds.php?view=client"));
+        break;
     case 42:
     case -42:
         toggleDefaultSkin();
@@ -297,8 +311,7 @@ void SoundDialogActions::runAction(int action)
         importSoundEffect();
         break;
     default:
-        // The tray's own actions; 41, 44, 60 and 61 (skin and sound catalogue) and every other
-        // number do nothing.
+        // The tray's own actions; every other number does nothing.
         if (action >= 900 && action <= 999 && fTray.executeAction)
             fTray.executeAction(action);
         break;
@@ -385,6 +398,12 @@ void SoundDialogActions::showOptionsWizard()
     WizardLauncher::instance()->startWizard(start);
 }
 
+void SoundDialogActions::openSkinBrowser(const QString& pathAndQuery)
+{
+    auto* browser = new TFoSkinBrowser(&fWindow, ServiceAddresses::productPage(pathAndQuery));
+    browser->show();
+}
+
 void SoundDialogActions::toggleDefaultSkin()
 {
     ZavSkinProvider& provider = ZavSkinProvider::getInstance();
@@ -402,6 +421,53 @@ void SoundDialogActions::toggleDefaultSkin()
             return;
     }
     fWindow.setSkin(skin);
+}
+
+bool SoundDialogActions::storeSoundSkin(const ISoundTrackPtr& sound, const QUuid& id)
+{
+    const QUuid previous = sound->getSkinId();
+    const ISoundStorePtr store = sound->getStore();
+    const IFileInfoPtr file = sound->getClassification();
+    try {
+        sound->setSkinId(id);
+        SoundMgr::getInstance().unblockFile();
+        if (store)
+            store->saveHeader(sound, false);
+    } catch (const std::exception& ex) {
+        sound->setSkinId(previous);
+        ErrorHandler::instance().error(ex);
+        return false;
+    }
+    // The store reports a file it could not write and goes on: what the file holds tells whether
+    // the skin went in, and a sound whose file kept its old skin keeps it too.
+    const ISoundTrackPtr stored = store && file ? SoundTrack::createFromFile(file, store) : nullptr;
+    if (!stored || !stored->getImplementation()->loadHeaderInfo() || stored->getSkinId() != id) {
+        sound->setSkinId(previous);
+        return false;
+    }
+    return true;
+}
+
+void SoundDialogActions::onSkinDownloadComplete()
+{
+    const ISoundTrackPtr sound = fWindow.getSound();
+    if (!sound)
+        return;
+    QUuid id = ZavSkinProvider::lastRequestedSkinId();
+    if (id == ZavSkin::defaultSkinId())
+        id = QUuid();
+    SoundMgr& mgr = SoundMgr::getInstance();
+    if (mgr.State() && mgr.State()->isInTake()) {
+        // The take saves it with the recording.
+        if (!id.isNull())
+            sound->setSkinId(id);
+    } else {
+        const IFileInfoPtr file = sound->getClassification();
+        if (file && file->Exists() && !id.isNull() && id != sound->getSkinId() && !storeSoundSkin(sound, id))
+            return;
+    }
+    if (ZavSkin* skin = ZavSkinProvider::getInstance().requestSkin(sound->getSkinId(), &fWindow))
+        fWindow.setSkin(skin);
 }
 
 void SoundDialogActions::clearSoundSkin()

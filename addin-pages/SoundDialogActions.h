@@ -2,10 +2,12 @@
 
 #include "addin-pages/AddinPagesExport.h"
 #include "common/IFileInfo.h"
+#include "sounds/ISoundTrack.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 #include <functional>
 #include <optional>
 
@@ -57,6 +59,13 @@ public:
     void acceptFiles(const QStringList& files);
     // The file a second start stored under "FileToLaunch"; the value is gone afterwards.
     void launchHandedOverFile();
+    // The skin provider's download ended: the current sound takes the skin last asked for
+    // (during a take only in memory; otherwise saved into its file, and a failed save keeps the
+    // sound's old skin and is reported), and the window shows the sound's skin when it is here.
+    void onSkinDownloadComplete();
+    // The sound's skin saved into its file; false when the file did not take it (a failure is
+    // reported) and the sound keeps its old skin.
+    static bool storeSoundSkin(const ISoundTrackPtr& sound, const QUuid& id);
 
     // The MP3 beside a sound: its folder, its name without the last extension and ".mp3"; when a
     // file of that name exists, the folder's next free name of that kind.
@@ -80,6 +89,8 @@ private:
     void openProductPage(const QString& pathAndQuery);
     // Imports a sound into the library for the recording being prepared, or for the next one.
     void importSoundEffect();
+    // A skin browser owned by the window on the catalogue site's page, shown.
+    void openSkinBrowser(const QString& pathAndQuery);
 
     TFoSoundDialog2& fWindow;
     TrayAccess fTray;

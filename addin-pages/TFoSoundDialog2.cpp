@@ -773,6 +773,10 @@ bool TFoSoundDialog2::event(QEvent* event)
         fActions->runReported([&] { fActions->runAction(action); });
         return true;
     }
+    if (event->type() == QEvent::Type(WM_SKIN_DOWNLOAD_COMPLETE)) {
+        fActions->runReported([&] { fActions->onSkinDownloadComplete(); });
+        return true;
+    }
     if (event->type() == QEvent::Type(WM_LAUNCH_FILE)) {
         fActions->runReported([&] { fActions->launchHandedOverFile(); });
         return true;

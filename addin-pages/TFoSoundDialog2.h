@@ -79,6 +79,8 @@ public:
     // the tray tab's two pictures, and the nine transport buttons' faces (glyph over the head) in
     // the order of ZavSkin::Pictures.
     ZavSkin::Pictures ownPictures() const;
+    // Shows skin (the provider keeps it).
+    void setSkin(ZavSkin& skin) { setSkin(&skin); }
     // The skin shown; never none.
     const ZavSkin& skin() const { return *fSkin; }
     // Shows value on the window when it differs from the skin shown, and tells the tray's pages

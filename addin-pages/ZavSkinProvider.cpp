@@ -1,16 +1,28 @@
 #include "addin-pages/ZavSkinProvider.h"
 
+#include "addin-pages/HtmlWriter.h"
+
 #include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
 #include "common/ErrorHandler.h"
 #include "common/FileInfo.h"
 #include "common/ProgramFolders.h"
+#include "common/ServiceAddresses.h"
 #include "common/SystemInfo.h"
 #include "common/Translation.h"
+#include "common/WindowMessageEvent.h"
 #include "common/ZipReader.h"
+#include "shell/TFoDownloadProgress.h"
+#include "shell/WebLoader.h"
 #include "shell/ZavSkin.h"
+#include "sounds/CurrentZavForm.h"
+#include "sounds/IZavForm.h"
+#include "sounds/TCoVoiceRecorder.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
+#include <QWidget>
 #include <algorithm>
 
 namespace tellora {
@@ -18,6 +30,9 @@ namespace tellora {
 namespace {
 
 std::unique_ptr<ZavSkinProvider> gInstance;
+std::mutex gLastRequestedLock;
+QUuid gLastRequestedSkinId;
+const QString kSkinListPage = QStringLiteral("skinlist.html");
 const QString kDefaultSkinValue = QStringLiteral("DefaultSkin");
 constexpr int kApplicationData = 26;
 
@@ -90,7 +105,11 @@ ZavSkinProvider::ZavSkinProvider()
     fSkins.push_back(std::move(skin));
 }
 
-ZavSkinProvider::~ZavSkinProvider() = default;
+ZavSkinProvider::~ZavSkinProvider()
+{
+    // The download's thread reports to this provider: it ends before the provider goes.
+    delete fLoader.data();
+}
 
 QUuid ZavSkinProvider::getDefaultSkinId()
 {
@@ -152,7 +171,7 @@ ZavSkin& ZavSkinProvider::getDefaultSkin()
     return *fSkins.front();
 }
 
-ZavSkin* ZavSkinProvider::requestSkin(const QUuid& skinId)
+ZavSkin* ZavSkinProvider::requestSkin(const QUuid& skinId, QWidget* form)
 {
     if (skinId.isNull())
         return fSkins.front().get();
@@ -161,8 +180,11 @@ ZavSkin* ZavSkinProvider::requestSkin(const QUuid& skinId)
             return skin.get();
     }
     const IFileInfoPtr file = findSkinFile(skinId);
-    if (!file)
+    if (!file) {
+        if (form)
+            loadFromWeb(skinId);
         return nullptr;
+    }
     std::unique_ptr<ZavSkin> loaded = loadSkinFile(skinId, file);
     if (!loaded)
         return nullptr;
@@ -209,6 +231,147 @@ ZavSkin* ZavSkinProvider::toggleDefaultSkin(ZavSkin* currentSkin)
     }
     setDefaultSkin(currentSkin);
     return currentSkin;
+}
+
+QUuid ZavSkinProvider::lastRequestedSkinId()
+{
+    const std::lock_guard lock(gLastRequestedLock);
+    return gLastRequestedSkinId;
+}
+
+bool ZavSkinProvider::isDownloading() const
+{
+    const std::lock_guard lock(fCritical);
+    return !fDownloadingSkin.isNull();
+}
+
+bool ZavSkinProvider::isBlacklisted(const QUuid& skinId) const
+{
+    const std::lock_guard lock(fCritical);
+    return std::find(fBlackList.begin(), fBlackList.end(), skinId) != fBlackList.end();
+}
+
+void ZavSkinProvider::loadFromWeb(const QUuid& skinId)
+{
+    if (skinId.isNull())
+        return;
+    {
+        const std::lock_guard lock(fCritical);
+        if (!fDownloadingSkin.isNull()
+            || std::find(fBlackList.begin(), fBlackList.end(), skinId) != fBlackList.end())
+            return;
+        fDownloadingSkin = skinId;
+    }
+    {
+        const std::lock_guard lock(gLastRequestedLock);
+        gLastRequestedSkinId = skinId;
+    }
+    try {
+        const QString text = skinId.toString(QUuid::WithBraces).toLower();
+        const QString target = fSkinDir->FullName() + u'/' + text + QStringLiteral(".zip");
+        const QUrl address
+            = ServiceAddresses::skinServerPage(QStringLiteral("archive/") + text + QStringLiteral(".zip"));
+        auto* loader = new WebLoader(address.toString(QUrl::FullyEncoded), target);
+        // Runs on the download's thread when the download fails or cannot start.
+        loader->Loader()->setOnDownloadAborted([this](QObject*) { skinDownloadAborted(); });
+        loader->setOnTerminate([this, skinId](QObject*) { skinDownloadEnded(skinId); });
+        loader->setFreeOnTerminate(true);
+        fLoader = loader;
+        loader->start();
+    } catch (const std::exception&) {
+        const std::lock_guard lock(fCritical);
+        fDownloadingSkin = QUuid();
+    }
+}
+
+void ZavSkinProvider::skinDownloadAborted()
+{
+    const std::lock_guard lock(fCritical);
+    QFile::remove(fSkinDir->FullName() + u'/' + kSkinListPage);
+    fBlackList.push_back(fDownloadingSkin);
+    fDownloadingSkin = QUuid();
+}
+
+void ZavSkinProvider::skinDownloadEnded(const QUuid& skinId)
+{
+    {
+        // A completed download leaves the mark idle too, so that the next missing skin can come.
+        const std::lock_guard lock(fCritical);
+        if (fDownloadingSkin == skinId)
+            fDownloadingSkin = QUuid();
+    }
+    // The window takes the skin, or learns that it will not come.
+    if (const std::shared_ptr<IZavForm> form = getCurrentZavForm())
+        postWindowMessage(form->getForm(), WM_SKIN_DOWNLOAD_COMPLETE, 0, 0);
+}
+
+bool ZavSkinProvider::deleteSkinFiles(const QString& skinId)
+{
+    // Only a braced GUID: the text names files, and nothing else may be named through it.
+    const QUuid id(skinId);
+    if (id.isNull() || skinId.size() != 38 || !skinId.startsWith(u'{'))
+        return false;
+    const QString folder = fSkinDir->FullName() + u'/';
+    QFile::remove(folder + kSkinListPage);
+    QFile::remove(folder + skinId + QStringLiteral(".zip"));
+    QFile::remove(folder + QStringLiteral("thumbs/") + skinId + QStringLiteral(".png"));
+    return true;
+}
+
+void ZavSkinProvider::addActiveSkinNames(QStringList& list) const
+{
+    for (const auto& skin : fSkins)
+        list << skin->getTitle();
+}
+
+QString ZavSkinProvider::buildSkinPage(bool force)
+{
+    const QString path = fSkinDir->FullName() + u'/' + kSkinListPage;
+    const QString address = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    if (!force && QFileInfo::exists(path))
+        return address;
+
+    const bool withCursor = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    if (withCursor)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    struct CursorBack {
+        bool active;
+        ~CursorBack()
+        {
+            if (active)
+                QGuiApplication::restoreOverrideCursor();
+        }
+    } cursorBack { withCursor };
+
+    HtmlWriter page(translate("Select a skin"));
+    page.setLeftMenuType(TLeftMenuType::lmSkin);
+    page.header();
+    page.Add(QStringLiteral("<div id=\"container\"><div class=\"main\"><div class=\"section\">"));
+    page.Add(
+        QStringLiteral("<h2>") + HtmlWriter::html(translate("Favorite skins")) + QStringLiteral("</h2>"));
+    page.Add(QStringLiteral("<div class=\"dominolist\">"));
+    const QString thumbs = fSkinDir->FullName() + QStringLiteral("/thumbs");
+    QDir().mkpath(thumbs);
+    const IDirectoryInfoPtr thumbsDir = DirectoryInfo::create(thumbs);
+    // The summaries point at the catalogue site the settings name.
+    const QString showSkin = ServiceAddresses::productPage(QStringLiteral("showskin.php?skinid=")).toString();
+    const auto summary = [&](const IFileInfoPtr& file) {
+        QString line = ZavSkin::buildHtmlSummary(file, thumbsDir);
+        line.replace(TCoVoiceRecorder::skinPagePrefix(), showSkin);
+        if (!line.isEmpty())
+            page.Add(line);
+    };
+    if (const IFileInfoPtr builtIn = findSkinFile(builtInSkinId()))
+        summary(builtIn);
+    QStringList archives = QDir(fSkinDir->FullName()).entryList({ QStringLiteral("*.zip") }, QDir::Files);
+    std::sort(archives.begin(), archives.end(),
+        [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    for (const QString& name : archives)
+        summary(FileInfo::create(fSkinDir->FullName() + u'/' + name));
+    page.Add(QStringLiteral("</div></div></div><div class=\"mainBottom\"></div>"));
+    page.footer();
+    page.saveToFile(path);
+    return address;
 }
 
 } // namespace tellora

@@ -5,12 +5,18 @@
 #include "common/IFileInfo.h"
 
 #include <QImage>
+#include <QPointer>
+#include <QStringList>
 #include <QUuid>
 #include <memory>
+#include <mutex>
 #include <vector>
+
+class QWidget;
 
 namespace tellora {
 
+class WebLoader;
 class ZavSkin;
 
 // The process's keeper of the skins the recorder window shows. A skin is found by its GUID as
@@ -44,8 +50,8 @@ public:
     // The stored "DefaultSkin"; the built-in GUID when it is empty or no GUID.
     static QUuid getDefaultSkinId();
     // The skin with that GUID, loaded when needed; the default skin for the null GUID; none when
-    // no archive of it is at hand (downloads are not made here).
-    ZavSkin* requestSkin(const QUuid& skinId);
+    // no archive of it is at hand, and then, when a window asks (form), its download starts.
+    ZavSkin* requestSkin(const QUuid& skinId, QWidget* form = nullptr);
     // The skin becomes the first and its GUID the stored default; nothing when it already is.
     void setDefaultSkin(ZavSkin* value);
     // The built-in skin becomes the default (stored and first when it loads); the first skin.
@@ -56,6 +62,26 @@ public:
     int count() const { return int(fSkins.size()); }
     // True the first time it is asked for a skin: a skin's alert page opens once per loaded skin.
     bool firstAlertOf(const ZavSkin& skin);
+
+    // Downloads the skin's archive from the skin server ("archive/{guid}.zip") into the skin
+    // folder, one download at a time: nothing while another runs or when an earlier download of
+    // that skin failed (it is not tried again in this process). When the download ends, well or
+    // not, the mark is idle again and the current host window gets WM_SKIN_DOWNLOAD_COMPLETE; a
+    // failed one also deletes "skinlist.html", so the list is written anew without it.
+    void loadFromWeb(const QUuid& skinId);
+    // The skin last asked for from the skin server.
+    static QUuid lastRequestedSkinId();
+    bool isDownloading() const;
+    bool isBlacklisted(const QUuid& skinId) const;
+    // Deletes "skinlist.html", skinId + ".zip" and "thumbs/" + skinId + ".png" in the skin folder;
+    // skinId is the braced GUID as the file names carry it. Any other text deletes nothing (false),
+    // so no name can reach outside the folder. A loaded skin stays loaded.
+    bool deleteSkinFiles(const QString& skinId);
+    // Appends the title of every loaded skin, in list order.
+    void addActiveSkinNames(QStringList& list) const;
+    // The address "file://" of "skinlist.html" in the skin folder, written first when force or
+    // when it does not exist: the built-in skin, then every archive of the skin folder by name.
+    QString buildSkinPage(bool force);
 
     // The picture "{GUID}.png" of a skin in the subfolder folder ("thumbs", "preview") of the
     // skin folder, whether it exists or not.
@@ -76,11 +102,21 @@ private:
     std::unique_ptr<ZavSkin> loadSkinFile(const QUuid& skinId, const IFileInfoPtr& file);
     void moveToFront(ZavSkin* skin);
 
+    void skinDownloadAborted();
+    void skinDownloadEnded(const QUuid& skinId);
+
     IDirectoryInfoPtr fSkinDir;
     IDirectoryInfoPtr fSkinCache;
     std::vector<std::unique_ptr<ZavSkin>> fSkins;
     // The skins whose alert has been shown; they live as long as the provider.
     std::vector<const ZavSkin*> fAlertsShown;
+    // Guards the download mark and the blacklist, which the download's thread changes when it
+    // fails.
+    mutable std::mutex fCritical;
+    QUuid fDownloadingSkin;
+    std::vector<QUuid> fBlackList;
+    // The download running, stopped and waited for before the provider goes.
+    QPointer<WebLoader> fLoader;
 };
 
 } // namespace tellora

@@ -128,8 +128,26 @@ QString fileVersionText(const QString& path, bool withBuild)
     return text;
 }
 
+namespace {
+
+std::mutex gConnectedCheckLock;
+std::function<bool()> gConnectedCheck;
+
+} // namespace
+
+void setInternetConnectedCheck(std::function<bool()> check)
+{
+    const std::lock_guard lock(gConnectedCheckLock);
+    gConnectedCheck = std::move(check);
+}
+
 bool isInternetConnected()
 {
+    {
+        const std::lock_guard lock(gConnectedCheckLock);
+        if (gConnectedCheck)
+            return gConnectedCheck();
+    }
     auto* app = QCoreApplication::instance();
     if (!app)
         return true;

@@ -8,6 +8,7 @@
 #include <QUuid>
 
 #include <cstdint>
+#include <functional>
 
 namespace tellora {
 
@@ -46,5 +47,8 @@ TELLORA_COMMON_EXPORT QString fileVersionText(const QString& path, bool withBuil
 // information (no backend, no application object) it is assumed there is one, so pages are still
 // tried rather than refused on a guess.
 TELLORA_COMMON_EXPORT bool isInternetConnected();
+// Replaces the system's answer of isInternetConnected (tests go offline or online with it); null
+// puts the system's answer back.
+TELLORA_COMMON_EXPORT void setInternetConnectedCheck(std::function<bool()> check);
 
 } // namespace tellora

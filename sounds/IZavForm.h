@@ -35,6 +35,8 @@ public:
 
 // Messages of the host windows (WM_USER + n), posted as WindowMessageEvents.
 enum ZavFormMessage : int {
+    // The skin provider's download of a skin ended (lastRequestedSkinId names it); no parameters.
+    WM_SKIN_DOWNLOAD_COMPLETE = 0x046F,
     // A second start stored its file argument under Paths "FileToLaunch".
     WM_LAUNCH_FILE = 0x0471,
     // Parameter 1: the action number.

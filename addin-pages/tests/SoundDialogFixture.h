@@ -16,6 +16,8 @@
 #include "sounds/ISoundTrack.h"
 #include "sounds/SoundMgrIdle.h"
 #include "sounds/SoundMgrRecordingPhase.h"
+#include "sounds/SoundTrack.h"
+#include "sounds/SoundTrackFactory.h"
 #include "sounds/tests/WavFixtures.h"
 #include "testing/ExternalProgram.h"
 #include "testing/RiffBuilder.h"
@@ -73,6 +75,15 @@ protected:
         return *window;
     }
     QString shownTitle() const { return window->findChild<QLabel*>("lblTitle")->text(); }
+    // The skin the selected sound's file holds, read afresh; all f's when it cannot be read.
+    QUuid skinInFile() const
+    {
+        const ISoundTrackPtr fresh = SoundTrack::createFromFile(
+            window->getSound()->getClassification(), SoundTrackFactory::getDefaultFactory()->getStore());
+        if (!fresh || !fresh->getImplementation()->loadHeaderInfo())
+            return QUuid("{ffffffff-ffff-ffff-ffff-ffffffffffff}");
+        return fresh->getSkinId();
+    }
     QString folderOf(const IPlaylistPtr& playList) const
     {
         auto folderList = std::dynamic_pointer_cast<IDirectoryPlayList>(playList);

@@ -79,6 +79,7 @@ BrowserControl::BrowserControl(QWidget* parent)
     fHooks->engine.loaded = [this](const QUrl& url, bool ok) { emit loadFinished(url, ok); };
     fHooks->engine.titleChanged = [this](const QString& title) { emit titleChanged(title); };
     fHooks->engine.urlChanged = [this](const QUrl& url) { emit urlChanged(url); };
+    fHooks->engine.statusTextChanged = [this](const QString& text) { emit statusTextChanged(text); };
 }
 
 // The engine goes first: it reports to the hooks.

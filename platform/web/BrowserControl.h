@@ -70,6 +70,8 @@ signals:
     void titleChanged(const QString& title);
     // The address shown changed; back and forward may have become possible.
     void urlChanged(const QUrl& url);
+    // The page's status text: the address of the link under the mouse, empty off a link.
+    void statusTextChanged(const QString& text);
 
 private:
     // The engine, loaded on first use; null when it cannot be.

@@ -20,6 +20,8 @@ public:
         std::function<void(const QUrl& url, bool ok)> loaded;
         std::function<void(const QString& title)> titleChanged;
         std::function<void(const QUrl& url)> urlChanged;
+        // The address under the mouse, empty when it leaves a link.
+        std::function<void(const QString& text)> statusTextChanged;
     };
 
     virtual ~BrowserEngine() = default;

@@ -49,6 +49,10 @@ public:
             if (hooks.urlChanged)
                 hooks.urlChanged(url);
         });
+        QObject::connect(fPage, &QWebEnginePage::linkHovered, fView, [&hooks](const QString& address) {
+            if (hooks.statusTextChanged)
+                hooks.statusTextChanged(address);
+        });
     }
     ~WebEngine() override
     {

@@ -1,0 +1,405 @@
+#include "addin-pages/TFoSkinBrowser.h"
+
+#include "addin-pages/HtmlWriter.h"
+#include "addin-pages/SoundDialogActions.h"
+#include "addin-pages/TFoSoundDialog2.h"
+#include "addin-pages/ZavSkinProvider.h"
+#include "common/AppProps.h"
+#include "common/ErrorHandler.h"
+#include "common/ProgramStarts.h"
+#include "common/ServiceAddresses.h"
+#include "common/SystemUtils.h"
+#include "common/Translation.h"
+#include "common/UserDialogs.h"
+#include "platform/web/BrowserControl.h"
+#include "shell/ZavSkin.h"
+#include "sounds/CurrentZavForm.h"
+#include "sounds/ISoundTrack.h"
+#include "sounds/IZavForm.h"
+#include "sounds/SoundMgr.h"
+#include "sounds/SoundMgrRecordingPhase.h"
+
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tellora {
+
+using namespace skin_browser_rules;
+
+namespace {
+
+constexpr int kWatchInterval = 200;
+// 30 minutes of ticks without an identifier.
+constexpr int kWatchTicks = 9000;
+
+QString site(const char* pathAndQuery)
+{
+    return siteText(ServiceAddresses::productSite()) + QLatin1String(pathAndQuery);
+}
+
+void beep()
+{
+    if (const auto dialogs = UserDialogs::instance())
+        dialogs->beep();
+}
+
+bool inTake()
+{
+    SoundMgr* mgr = SoundMgr::getLiveInstance();
+    return mgr && mgr->State() && mgr->State()->isInTake();
+}
+
+} // namespace
+
+TFoSkinBrowser::TFoSkinBrowser(QWidget* AOwner, const QUrl& url)
+    : QWidget(AOwner, Qt::Window)
+{
+    setObjectName(QStringLiteral("TFoSkinBrowser"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(1008, 726);
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(41);
+    btnPrev = new QToolButton(Panel1);
+    btnPrev->setObjectName(QStringLiteral("btnPrev"));
+    btnPrev->setArrowType(Qt::LeftArrow);
+    btnPrev->setAutoRaise(true);
+    btnPrev->setGeometry(3, 12, 23, 22);
+    btnNext = new QToolButton(Panel1);
+    btnNext->setObjectName(QStringLiteral("btnNext"));
+    btnNext->setArrowType(Qt::RightArrow);
+    btnNext->setAutoRaise(true);
+    btnNext->setGeometry(29, 12, 23, 22);
+    edUrl = new QLineEdit(Panel1);
+    edUrl->setObjectName(QStringLiteral("edUrl"));
+    edUrl->setReadOnly(true);
+    edUrl->setGeometry(80, 12, 569, 22);
+    btnClose = new QPushButton(Panel1);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    btnClose->setGeometry(888, 10, 97, 25);
+
+    fBrowser = new platform::web::BrowserControl(this);
+    fBrowser->setObjectName(QStringLiteral("browser"));
+    Panel2 = new QWidget(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFixedHeight(41);
+    lblStatus = new QLabel(Panel2);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setGeometry(8, 12, 900, 18);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Panel1);
+    layout->addWidget(fBrowser, 1);
+    layout->addWidget(Panel2);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(kWatchInterval);
+    connect(Timer1, &QTimer::timeout, this, &TFoSkinBrowser::Timer1Timer);
+
+    connect(btnPrev, &QToolButton::clicked, this, [this] { btnPrevClick(true); });
+    connect(btnNext, &QToolButton::clicked, this, [this] { btnPrevClick(false); });
+    connect(btnClose, &QPushButton::clicked, this, [this] { release(); });
+    fBrowser->setNavigationCheck(
+        [this](const QUrl& target, bool) { return !browserBeforeNavigate2(target); });
+    connect(fBrowser, &platform::web::BrowserControl::loadFinished, this,
+        &TFoSkinBrowser::browserDocumentComplete);
+    connect(fBrowser, &platform::web::BrowserControl::statusTextChanged, lblStatus, &QLabel::setText);
+    connect(fBrowser, &platform::web::BrowserControl::urlChanged, this,
+        [this](const QUrl& shown) { edUrl->setText(shown.toString()); });
+
+    AppProps::restorePosition(this, AppProps::subKey(QStringLiteral("Windows")));
+    startWatch();
+    fBrowser->navigate(url);
+    translate();
+    edUrl->setText(url.toString());
+}
+
+TFoSkinBrowser::~TFoSkinBrowser() = default;
+
+void TFoSkinBrowser::closeEvent(QCloseEvent* event)
+{
+    stopWatch();
+    AppProps::savePosition(this, AppProps::subKey(QStringLiteral("Windows")));
+    QWidget::closeEvent(event);
+}
+
+void TFoSkinBrowser::translate()
+{
+    setWindowTitle(tellora::translate("Tellora Browser"));
+    btnPrev->setToolTip(tellora::translate("Back"));
+    btnNext->setToolTip(tellora::translate("Next"));
+    btnClose->setText(tellora::translate("Close"));
+}
+
+void TFoSkinBrowser::release()
+{
+    if (fReleased)
+        return;
+    fReleased = true;
+    stopWatch();
+    // Not inside the engine's navigation check: the window goes once the event loop is back.
+    QTimer::singleShot(0, this, [this] { close(); });
+}
+
+QStringList TFoSkinBrowser::localFolders() const
+{
+    return { ZavSkinProvider::getInstance().SkinDir()->FullName() };
+}
+
+void TFoSkinBrowser::startWatch()
+{
+    fWatchTicks = 0;
+    Timer1->start();
+}
+
+void TFoSkinBrowser::stopWatch()
+{
+    Timer1->stop();
+    fWatchTicks = 0;
+}
+
+bool TFoSkinBrowser::isWatchingClipboard() const
+{
+    return Timer1->isActive();
+}
+
+QUuid TFoSkinBrowser::readSkinIdFromClipboard()
+{
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    return clipboard ? readSkinIdFromText(clipboard->text()) : QUuid();
+}
+
+void TFoSkinBrowser::Timer1Timer()
+{
+    const QUuid id = readSkinIdFromClipboard();
+    if (id.isNull()) {
+        if (++fWatchTicks > kWatchTicks)
+            stopWatch();
+        return;
+    }
+    stopWatch();
+    QGuiApplication::clipboard()->clear();
+    applySkinId(id);
+    release();
+}
+
+bool TFoSkinBrowser::browserBeforeNavigate2(const QUrl& url)
+{
+    stopWatch();
+    const Navigation navigation
+        = classify(fBrowser->url(), url, ServiceAddresses::productSite(), localFolders());
+    bool cancel = false;
+    switch (navigation.kind) {
+    case NavigationKind::Load:
+        return reopenFromLocalPage(url);
+    case NavigationKind::Refused:
+        return true;
+    case NavigationKind::SelectItem:
+    case NavigationKind::SelectSound:
+        cancel = selectItem(navigation.argument);
+        break;
+    case NavigationKind::SelectSkin:
+        cancel = applySkinId(QUuid(navigation.argument));
+        break;
+    case NavigationKind::ShowSkin:
+        cancel = handleShowSkin(navigation.argument);
+        if (!cancel)
+            return reopenFromLocalPage(url);
+        break;
+    case NavigationKind::Command:
+        // The window stays open unless the command closes it.
+        return executeCommand(navigation.argument);
+    }
+    if (cancel)
+        release();
+    return cancel;
+}
+
+bool TFoSkinBrowser::reopenFromLocalPage(const QUrl& url)
+{
+    if (url == fLetThrough) {
+        fLetThrough.clear();
+        return false;
+    }
+    // The engine does not let a page of this computer open a web page; our local pages link the
+    // site's, so the browser opens them itself.
+    const QUrl page = fBrowser->url();
+    const bool web = url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+    if (!page.isLocalFile() || !web || !isTrustedPage(page, ServiceAddresses::productSite(), localFolders()))
+        return false;
+    fLetThrough = url;
+    QTimer::singleShot(0, this, [this, url] { fBrowser->navigate(url); });
+    return true;
+}
+
+bool TFoSkinBrowser::handleShowSkin(const QString& query)
+{
+    if (isInternetConnected())
+        return false;
+    return selectItem(query);
+}
+
+bool TFoSkinBrowser::selectItem(const QString& query)
+{
+    const QStringList items = splitItems(query);
+    // Sound effects are chosen on the recording page, which is not here yet: a sound selection
+    // is not taken.
+    bool handled = false;
+    const QUuid skinId(itemValue(items, QStringLiteral("skinid")));
+    if (!skinId.isNull())
+        handled = applySkinId(skinId) || handled;
+    return handled;
+}
+
+bool TFoSkinBrowser::executeCommand(const QString& cmd)
+{
+    if (cmd == QLatin1String("localskins")) {
+        fBrowser->navigate(QUrl(ZavSkinProvider::getInstance().buildSkinPage(false)));
+        return true;
+    }
+    if (cmd == QLatin1String("startapplet")) {
+        openUrl(ServiceAddresses::skinServer());
+        startWatch();
+        return true;
+    }
+    if (cmd == QLatin1String("readskinid")) {
+        const QUuid id = readSkinIdFromClipboard();
+        if (id.isNull())
+            return executeCommand(QStringLiteral("enterskinid"));
+        if (applySkinId(id))
+            release();
+        return true;
+    }
+    if (cmd == QLatin1String("enterskinid")) {
+        showSkinIdDialog();
+        return true;
+    }
+    if (cmd == QLatin1String("localsounds") || cmd == QLatin1String("importsound")
+        || cmd.startsWith(QLatin1String("deletesound")))
+        return true; // the sound-effect library is not here yet
+    if (cmd == QLatin1String("selectsoundfile"))
+        return false;
+    if (cmd.startsWith(QLatin1String("deleteskin"))) {
+        if (const std::optional<QString> name = deleteSkinName(cmd))
+            ZavSkinProvider::getInstance().deleteSkinFiles(*name);
+        return executeCommand(QStringLiteral("localskins"));
+    }
+    if (cmd.startsWith(QLatin1String("micsettings")) || cmd.startsWith(QLatin1String("speakersettings"))) {
+        if (const std::shared_ptr<IZavForm> form = getCurrentZavForm())
+            form->executeAction(cmd.startsWith(QLatin1String("mic")) ? 24 : 23, false);
+        return true;
+    }
+    return false;
+}
+
+bool TFoSkinBrowser::applySkinId(const QUuid& id)
+{
+    if (id.isNull() && inTake())
+        return false;
+    TFoSoundDialog2* window = TFoSoundDialog2::getLiveInstance();
+    ZavSkin* skin = ZavSkinProvider::getInstance().requestSkin(id, window);
+    if (!skin)
+        return true; // it is being fetched; the window takes it when it comes
+    if (!window)
+        return true;
+    if (inTake()) {
+        if (id.isNull())
+            return false;
+        window->setSkin(*skin);
+        return true;
+    }
+    const ISoundTrackPtr sound = window->getSound();
+    const IFileInfoPtr file = sound ? sound->getClassification() : nullptr;
+    if (file && file->Exists() && sound->getSkinId() != id) {
+        if (!SoundDialogActions::storeSoundSkin(sound, id))
+            return false;
+        window->setSkin(*skin);
+    }
+    return true;
+}
+
+QDialog* TFoSkinBrowser::showSkinIdDialog()
+{
+    auto* dialog = new QDialog(this, Qt::Tool);
+    dialog->setObjectName(QStringLiteral("SkinIdDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(tellora::translate("Enter a skin id"));
+    dialog->resize(350, 130);
+    const int clientWidth = dialog->width();
+    auto* label = new QLabel(tellora::translate("Enter or paste Skin Identifier"), dialog);
+    label->setGeometry(5, 10, clientWidth - 10, 40);
+    auto* edit = new QLineEdit(dialog);
+    edit->setObjectName(QStringLiteral("edSkinId"));
+    edit->setGeometry(5, 60, clientWidth - 10, 22);
+    const QUuid onClipboard = readSkinIdFromClipboard();
+    if (!onClipboard.isNull())
+        edit->setText(onClipboard.toString(QUuid::WithBraces).toLower());
+    auto* ok = new QPushButton(tellora::translate("OK"), dialog);
+    ok->setObjectName(QStringLiteral("btnOk"));
+    ok->setDefault(true);
+    ok->setGeometry(dialog->width() / 3 - 60 * 2 / 3, 97, 60, 25);
+    auto* cancel = new QPushButton(tellora::translate("Cancel"), dialog);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    cancel->setGeometry(dialog->width() * 2 / 3 - 60 / 3, 97, 60, 25);
+    connect(ok, &QPushButton::clicked, this, [this, dialog] { skinIdDialogClick(dialog, true); });
+    connect(cancel, &QPushButton::clicked, this, [this, dialog] { skinIdDialogClick(dialog, false); });
+    dialog->show();
+    return dialog;
+}
+
+void TFoSkinBrowser::skinIdDialogClick(QDialog* dialog, bool ok)
+{
+    if (ok) {
+        const auto* edit = dialog->findChild<QLineEdit*>();
+        QString text = edit ? edit->text() : QString();
+        text.remove(u'{').remove(u'}');
+        const QUuid id(QStringLiteral("{") + text.trimmed() + QStringLiteral("}"));
+        if (id.isNull())
+            beep();
+        else if (applySkinId(id))
+            release();
+    }
+    dialog->close();
+}
+
+void TFoSkinBrowser::browserDocumentComplete(const QUrl& url, bool ok)
+{
+    if (!ok) {
+        browserNavigateError(url);
+        return;
+    }
+    edUrl->setText(url.toString());
+}
+
+void TFoSkinBrowser::browserNavigateError(const QUrl& url)
+{
+    if (!isInternetConnected())
+        ErrorHandler::instance().warn(
+            tellora::translate("Unable to open web page. You need to be connected to the "
+                               "internet. Please check your internet connection."));
+    const QString address = url.toString(QUrl::FullyEncoded);
+    if (address.startsWith(site("listskins.php?view=client")))
+        fBrowser->navigate(QUrl(ZavSkinProvider::getInstance().buildSkinPage(false)));
+}
+
+void TFoSkinBrowser::btnPrevClick(bool back)
+{
+    const bool moved = back ? fBrowser->goBack() : fBrowser->goForward();
+    if (!moved)
+        beep();
+}
+
+} // namespace tellora

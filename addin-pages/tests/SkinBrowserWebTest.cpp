@@ -1,0 +1,355 @@
+#include "addin-pages/tests/SoundDialogFixture.h"
+
+#include "addin-pages/TFoSkinBrowser.h"
+#include "addin-pages/ZavSkinProvider.h"
+#include "common/ServiceAddresses.h"
+#include "common/SystemUtils.h"
+#include "platform/web/BrowserControl.h"
+#include "sounds/SoundTrack.h"
+#include "testing/EventLoopWait.h"
+#include "testing/LoopbackHttpServer.h"
+#include "testing/SkinFixtures.h"
+#include "testing/StandInBrowser.h"
+#include "testing/WebEngineTesting.h"
+
+#include <QClipboard>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+
+using platform::web::BrowserControl;
+using testing_support::HttpAnswer;
+using testing_support::LoopbackHttpServer;
+using testing_support::processEventsUntil;
+
+namespace {
+
+const QUuid kBlue("{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9}");
+const QUuid kRed("{1b2c3d4e-5f60-7182-93a4-b5c6d7e8f9a0}");
+
+QString braced(const QUuid& id)
+{
+    return id.toString(QUuid::WithBraces);
+}
+
+// The skin browser over the real engine on the virtual X screen, the recorder window over the
+// voice folder's sounds, the loopback server as the catalogue site and the skin server, and two
+// skins in the user's skin folder.
+class SkinBrowserWebTest : public SoundDialogWindowTest {
+protected:
+    void SetUp() override
+    {
+        if (!testing_support::onXScreen())
+            GTEST_SKIP() << "needs an X display (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+        testing_support::prepareWebEngine();
+        SoundDialogWindowTest::SetUp();
+        useModule("mso-word");
+        for (const char* name : { ServiceAddresses::kProductSite, ServiceAddresses::kSkinServer })
+            AppProps::setStringProperty(ServiceAddresses::settingsKey(), name, site.url("/").toString());
+        skins = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Tellora/Skins";
+        QDir(skins).removeRecursively();
+        QDir().mkpath(skins);
+        skin_fixtures::SkinEntries(
+            "title=Blue\r\nauthor=Tests\r\nversion=2.0\r\ncolor.display.foreground=2040C0\r\n")
+            .write(skins + "/" + braced(kBlue) + ".zip");
+        skin_fixtures::SkinEntries(
+            "title=Red\r\nauthor=Tests\r\nversion=2.0\r\ncolor.display.foreground=C02020\r\n")
+            .write(skins + "/" + braced(kRed) + ".zip");
+        QGuiApplication::clipboard()->clear();
+    }
+    void TearDown() override
+    {
+        delete browser.data();
+        setInternetConnectedCheck(nullptr);
+        SoundDialogWindowTest::TearDown();
+        ZavSkinProvider::freeInstance();
+    }
+    // The window on the catalogue site's page, and the browser on url, once its page has loaded.
+    bool openBrowser(const QUrl& url)
+    {
+        TFoSoundDialog2& w = open();
+        browser = new TFoSkinBrowser(&w, url);
+        QSignalSpy loaded(browser->browser(), &BrowserControl::loadFinished);
+        browser->show();
+        return processEventsUntil([&] { return !loaded.isEmpty(); }, 20000);
+    }
+    bool pageShown(const char* fileName)
+    {
+        return processEventsUntil(
+            [&] { return browser && browser->browser()->url().fileName() == QLatin1String(fileName); },
+            20000);
+    }
+    // Loads url in the browser and waits until it has loaded.
+    bool load(const QUrl& url)
+    {
+        QSignalSpy loaded(browser->browser(), &BrowserControl::loadFinished);
+        browser->browser()->navigate(url);
+        return processEventsUntil([&] { return !loaded.isEmpty(); }, 20000) && loaded.first().at(1).toBool();
+    }
+    // How many elements of that class the page shows.
+    int countOf(const char* elementClass)
+    {
+        QVariant result;
+        bool done = false;
+        browser->browser()->runScript(
+            QString("document.querySelectorAll('.%1').length").arg(elementClass), [&](const QVariant& value) {
+                result = value;
+                done = true;
+            });
+        return processEventsUntil([&] { return done; }) ? result.toInt() : -1;
+    }
+    // The browser's grab once the engine has drawn the page: two grabs a moment apart agree and
+    // show more than the empty page (or the last one after 10 s).
+    QImage grabPainted(const QString& name)
+    {
+        QImage last;
+        processEventsUntil(
+            [&] {
+                const QImage image = browser->grab().toImage();
+                QSet<QRgb> colours;
+                for (int y = 0; y < image.height(); y += 8)
+                    for (int x = 0; x < image.width(); x += 8)
+                        colours.insert(image.pixel(x, y));
+                const bool settled = image == last && colours.size() > 4;
+                last = image;
+                QTest::qWait(150);
+                return settled;
+            },
+            10000);
+        return saveGrab(*browser, name);
+    }
+    // A click on the button of that class on the skin's tile, as the user's.
+    static QString clickOn(const char* buttonClass, const QUuid& id)
+    {
+        return QString("document.querySelector(\".%1[onclick*='%2']\").click()").arg(buttonClass, braced(id));
+    }
+    // A click on the skin's tile (its title), away from the buttons.
+    static QString clickTile(const QUuid& id)
+    {
+        return QString("document.querySelector(\".selectbutton[onclick*='%1']\").parentElement"
+                       ".querySelector('.info').click()")
+            .arg(braced(id));
+    }
+
+    LoopbackHttpServer site;
+    QString skins;
+    QPointer<TFoSkinBrowser> browser;
+};
+
+} // namespace
+
+TEST_F(SkinBrowserWebTest, TheSitesSelectButtonPutsTheSkinOnTheWindowAndTheSound)
+{
+    site.serve("/listskins.php",
+        HttpAnswer::page("<html><head><title>Skins</title><script>function selectSkin(id) {"
+                         " location.href = '/selectskin.php?skinid=' + id; }</script></head><body>"
+                         "<button id=\"pick\" onclick=\"selectSkin('"
+            + braced(kBlue).toUtf8() + "')\">Blue</button></body></html>"));
+    ASSERT_TRUE(openBrowser(site.url("/listskins.php?view=client")));
+    grabPainted("SkinBrowserWebTest-site");
+
+    browser->browser()->runScript("document.getElementById('pick').click()");
+    ASSERT_TRUE(processEventsUntil([&] { return window->skin().SkinId() == kBlue; }, 20000));
+    ASSERT_TRUE(processEventsUntil([&] { return browser.isNull(); }));
+    EXPECT_EQ(site.requestCount("/selectskin.php"), 0);
+    EXPECT_EQ(skinInFile(), kBlue);
+    EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
+}
+
+TEST_F(SkinBrowserWebTest, TheLocalListSelectsAndDeletesSkinsAndAForeignPageCannot)
+{
+    const QString list = ZavSkinProvider::getInstance().buildSkinPage(true);
+    ASSERT_TRUE(openBrowser(QUrl(list)));
+    EXPECT_EQ(countOf("deletebutton"), 2) << "the built-in skin has none";
+    EXPECT_EQ(countOf("selectbutton"), 3);
+    grabPainted("SkinBrowserWebTest-local-list");
+
+    // A page of another server asks for a deletion while it loads: it loads, and nothing is
+    // deleted.
+    LoopbackHttpServer foreign;
+    const QByteArray deletion
+        = site.url("/selectcommand.php?cmd=deleteskin&skinid=" + braced(kRed)).toEncoded();
+    foreign.serve("/evil.html",
+        HttpAnswer::page(
+            "<html><body>evil<script>location.href = '" + deletion + "';</script></body></html>"));
+    QSignalSpy loaded(browser->browser(), &BrowserControl::loadFinished);
+    browser->browser()->navigate(foreign.url("/evil.html"));
+    ASSERT_TRUE(processEventsUntil([&] { return !loaded.isEmpty(); }, 20000));
+    ASSERT_TRUE(pageShown("evil.html"));
+    EXPECT_TRUE(QFile::exists(skins + "/" + braced(kRed) + ".zip"));
+    EXPECT_FALSE(browser.isNull());
+
+    // Our own list deletes through its script and shows the list again, without the skin.
+    ASSERT_TRUE(load(QUrl(list)));
+    QSignalSpy reloaded(browser->browser(), &BrowserControl::loadFinished);
+    browser->browser()->runScript(clickOn("deletebutton", kRed));
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+            return std::any_of(reloaded.begin(), reloaded.end(),
+                [](const QList<QVariant>& load) { return load.at(1).toBool(); });
+        },
+        20000));
+    EXPECT_FALSE(QFile::exists(skins + "/" + braced(kRed) + ".zip"));
+    EXPECT_EQ(browser->browser()->url().fileName(), "skinlist.html");
+    EXPECT_EQ(countOf("deletebutton"), 1);
+    EXPECT_FALSE(browser.isNull());
+
+    // Online, a click on a skin's tile shows the site's page of the skin.
+    site.serve("/showskin.php", HttpAnswer::page("<html><body>the skin</body></html>"));
+    browser->browser()->runScript(clickTile(kBlue));
+    EXPECT_TRUE(processEventsUntil([&] { return site.requestCount("/showskin.php") == 1; }, 20000));
+    EXPECT_TRUE(pageShown("showskin.php"));
+    EXPECT_NE(window->skin().SkinId(), kBlue);
+    ASSERT_TRUE(load(QUrl(list)));
+
+    browser->browser()->runScript(clickOn("selectbutton", kBlue));
+    ASSERT_TRUE(processEventsUntil([&] { return window->skin().SkinId() == kBlue; }, 20000));
+    EXPECT_EQ(skinInFile(), kBlue);
+    EXPECT_EQ(site.requestCount("/selectskin.php") + site.requestCount("/selectcommand.php"), 0);
+}
+
+TEST_F(SkinBrowserWebTest, OfflineTheWebSkinListWarnsAndShowsTheLocalOne)
+{
+    QUrl gone;
+    {
+        LoopbackHttpServer stopped;
+        gone = stopped.url("/");
+    }
+    AppProps::setStringProperty(
+        ServiceAddresses::settingsKey(), ServiceAddresses::kProductSite, gone.toString());
+    setInternetConnectedCheck([] { return false; });
+    ASSERT_TRUE(openBrowser(ServiceAddresses::productPage("/listskins.php?view=client")));
+    ASSERT_TRUE(pageShown("skinlist.html"));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].text.startsWith("Unable to open web page.")) << reports[0].text.toStdString();
+    grabPainted("SkinBrowserWebTest-offline");
+
+    // Offline, a click on a skin's tile takes the skin instead of showing the site's page.
+    ASSERT_TRUE(load(QUrl(ZavSkinProvider::getInstance().buildSkinPage(false))));
+    browser->browser()->runScript(clickTile(kBlue));
+    ASSERT_TRUE(processEventsUntil([&] { return window->skin().SkinId() == kBlue; }, 20000));
+    EXPECT_EQ(skinInFile(), kBlue);
+    ASSERT_TRUE(processEventsUntil([&] { return browser.isNull(); }));
+}
+
+TEST_F(SkinBrowserWebTest, TheClipboardWatchTakesAnIdentifierAndStopsAfterHalfAnHour)
+{
+    StandInBrowser applet;
+    ASSERT_TRUE(openBrowser(QUrl(ZavSkinProvider::getInstance().buildSkinPage(true))));
+    // Opening a page stops the watch; starting the applet starts it again.
+    EXPECT_FALSE(browser->isWatchingClipboard());
+    EXPECT_TRUE(browser->executeCommand("startapplet"));
+    ASSERT_EQ(applet.opened.size(), 1);
+    EXPECT_EQ(applet.opened[0], site.url("/"));
+    ASSERT_TRUE(browser->isWatchingClipboard());
+
+    // Texts that carry no identifier: the watch goes on for 9000 ticks and then stops.
+    QGuiApplication::clipboard()->setText(QString(30, 'a'));
+    for (int tick = 0; tick < 9000; ++tick)
+        browser->Timer1Timer();
+    EXPECT_TRUE(browser->isWatchingClipboard());
+    browser->Timer1Timer();
+    EXPECT_FALSE(browser->isWatchingClipboard());
+
+    // An identifier copied from the applet: taken at the next tick, the clipboard emptied and
+    // the browser closed.
+    browser->executeCommand("startapplet");
+    QGuiApplication::clipboard()->setText("xx" + braced(kBlue)); // 40 characters
+    browser->Timer1Timer();
+    EXPECT_FALSE(browser->isWatchingClipboard());
+    EXPECT_EQ(window->skin().SkinId(), kBlue);
+    EXPECT_EQ(skinInFile(), kBlue);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+    ASSERT_TRUE(processEventsUntil([&] { return browser.isNull(); }));
+}
+
+TEST_F(SkinBrowserWebTest, TheWindowsSkinAndSoundActionsOpenTheCatalogue)
+{
+    for (const char* path : { "/listskins.php", "/createskin.php", "/listsounds.php" })
+        site.serve(path, HttpAnswer::page("<html><body>catalogue</body></html>"));
+    TFoSoundDialog2& w = open();
+    struct Case {
+        int action;
+        const char* address;
+    };
+    std::vector<QPointer<TFoSkinBrowser>> browsers;
+    for (const Case& c :
+        { Case { 41, "/listskins.php?view=client" }, Case { 44, "/createskin.php?view=client" },
+            Case { 61, "/listsounds.php?view=client" }, Case { 60, "/selectcommand.php?cmd=localsounds" } }) {
+        SCOPED_TRACE(c.action);
+        w.executeAction(c.action, false);
+        const auto opened = w.findChildren<TFoSkinBrowser*>();
+        ASSERT_EQ(opened.size(), qsizetype(browsers.size() + 1));
+        browsers.push_back(opened.back());
+        EXPECT_TRUE(browsers.back()->isVisible());
+        EXPECT_EQ(browsers.back()->findChild<QLineEdit*>("edUrl")->text(), site.url(c.address).toString());
+    }
+    // The catalogue's pages were asked for; the local sound command never left the computer.
+    EXPECT_TRUE(processEventsUntil(
+        [&] {
+            return site.requestCount("/listskins.php") == 1 && site.requestCount("/createskin.php") == 1
+                && site.requestCount("/listsounds.php") == 1;
+        },
+        20000));
+    EXPECT_EQ(site.requestCount("/selectcommand.php"), 0);
+    for (const QPointer<TFoSkinBrowser>& opened : browsers)
+        delete opened.data();
+}
+
+TEST_F(SkinBrowserWebTest, TheIdentifierDialogTakesATypedOrPastedSkin)
+{
+    ASSERT_TRUE(openBrowser(QUrl(ZavSkinProvider::getInstance().buildSkinPage(true))));
+    // Nothing on the clipboard: "readskinid" asks for the identifier.
+    EXPECT_TRUE(browser->executeCommand("readskinid"));
+    auto* dialog = browser->findChild<QDialog*>("SkinIdDialog");
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(dialog->isModal());
+    auto* edit = dialog->findChild<QLineEdit*>("edSkinId");
+    EXPECT_TRUE(edit->text().isEmpty());
+    saveGrab(*dialog, "SkinBrowserWebTest-skin-id-dialog");
+
+    // Not an identifier: a beep, the dialog goes, the browser stays.
+    edit->setText("not a skin");
+    const int beeps = dialogs->beeps;
+    dialog->findChild<QPushButton*>("btnOk")->click();
+    EXPECT_EQ(dialogs->beeps, beeps + 1);
+    ASSERT_TRUE(processEventsUntil([&] { return browser->findChild<QDialog*>("SkinIdDialog") == nullptr; }));
+    EXPECT_EQ(window->skin().SkinId(), ZavSkin::defaultSkinId());
+
+    // An identifier on the clipboard fills the dialog, in lower case; OK takes it and closes the browser.
+    QGuiApplication::clipboard()->setText(kBlue.toString(QUuid::WithoutBraces).toUpper() + " copied");
+    dialog = browser->showSkinIdDialog();
+    EXPECT_EQ(dialog->findChild<QLineEdit*>("edSkinId")->text(), braced(kBlue).toLower());
+    dialog->findChild<QPushButton*>("btnOk")->click();
+    EXPECT_EQ(window->skin().SkinId(), kBlue);
+    EXPECT_EQ(skinInFile(), kBlue);
+    ASSERT_TRUE(processEventsUntil([&] { return browser.isNull(); }));
+}
+
+TEST_F(SkinBrowserWebTest, TheStatusLineShowsTheLinkUnderTheMouse)
+{
+    site.serve("/listskins.php",
+        HttpAnswer::page(
+            "<html><body style=\"margin:0\"><a id=\"more\" href=\"/more.php\" style=\"display:block;"
+            "width:300px;height:100px\">more skins</a></body></html>"));
+    ASSERT_TRUE(openBrowser(site.url("/listskins.php?view=client")));
+    auto* status = browser->findChild<QLabel*>("lblStatus");
+    // The mouse goes to the innermost widget that shows the page.
+    QWidget* view = nullptr;
+    for (QWidget* child : browser->browser()->findChildren<QWidget*>())
+        if (child->isVisible() && child->width() > 300)
+            view = child;
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+            QTest::mouseMove(view, QPoint(50, 50));
+            QTest::mouseMove(view, QPoint(60, 60));
+            return status->text().endsWith("/more.php");
+        },
+        20000))
+        << status->text().toStdString();
+}
