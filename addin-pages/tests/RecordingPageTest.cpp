@@ -11,10 +11,13 @@
 #include "addin-pages/SoundEffect.h"
 #include "addin-pages/TrayManager.h"
 #include "addin-pages/controls/OzBiColorTabControl.h"
+#include "common/ZipReader.h"
 #include "shell/FotoImageView.h"
+#include "shell/ZavSkin.h"
 #include "sounds/RecordingOptions.h"
 #include "sounds/SoundImageAttachment.h"
 #include "sounds/SoundMgrPlayingPhase.h"
+#include "testing/SkinFixtures.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -516,5 +519,28 @@ TEST_F(RecordingPageTest, ThePhotoTabShowsTheTeaserUntilTheSoundHasAPhoto)
     control<OzBiColorTabControl>("tabs")->setTabIndex(recording_page_rules::tabPhoto);
     EXPECT_EQ(control<FotoPanel2>("FotoPanel2"), panel);
     EXPECT_TRUE(panel->isVisible());
+    stopTake();
+}
+
+TEST_F(RecordingPageTest, ANewSkinReachesThePhotoAndSoundPanels)
+{
+    const QString archive = dir + QStringLiteral("/coloured.zip");
+    skin_fixtures::SkinEntries("title=Coloured\r\nversion=2.0\r\ncolor.tray.background=102030\r\n"
+                               "color.tray.foreground=A0B0C0\r\n")
+        .write(archive);
+    ZavSkin skin(QUuid::createUuid());
+    skin.loadFromZip(ZipReader(archive));
+    const QColor background = colorToQColor(skin.TrayBackground());
+    AppProps::setRecordingMode(rmWmaDubbing);
+    AppProps::setRecordingOptions(0);
+    openWindow();
+    prepareTake();
+    auto* tabs = control<OzBiColorTabControl>("tabs");
+    for (int tab : { recording_page_rules::tabPhoto, recording_page_rules::tabSoundEffect })
+        tabs->setTabIndex(tab);
+    ASSERT_NE(background, control("FotoPanel2")->palette().color(QPalette::Window));
+    page()->skinChanged(skin);
+    for (const char* name : { "FotoPanel2", "RecordingSoundPanel" })
+        EXPECT_EQ(control(name)->palette().color(QPalette::Window), background) << name;
     stopTake();
 }
