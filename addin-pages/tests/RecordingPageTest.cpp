@@ -469,6 +469,10 @@ TEST_F(RecordingPageTest, ThePageTakesTheWindowsSoundEffectAndDeletesOnlyALibrar
         ASSERT_EQ(fake()->callsOf("put_DubbSource").size(), 1u) << "the take has the sound";
         EXPECT_EQ(selectedTab(), 0);
         EXPECT_FALSE(shown("RecordingSoundPanel")) << "made hidden while the Title tab is selected";
+        control<OzBiColorTabControl>("tabs")->setTabIndex(recording_page_rules::tabSoundEffect);
+        EXPECT_TRUE(shown("RecordingSoundPanel"));
+        EXPECT_TRUE(control<QLabel>("edSoundFile")->isVisible()) << "it shows the take's sound";
+        control<OzBiColorTabControl>("tabs")->setTabIndex(recording_page_rules::tabTitle);
         fake()->clearCalls();
         page()->executeAction(902, false);
         EXPECT_EQ(QFileInfo::exists(c.file), !c.deleted);
