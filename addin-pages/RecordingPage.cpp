@@ -54,6 +54,16 @@ void RecordingPage::onContextPopup(QObject*, QPoint, bool& handled)
     handled = true;
 }
 
+void RecordingPage::setSoundEffect(const IFileInfoPtr& aFile)
+{
+    fPageMgr->setSoundEffect(aFile);
+}
+
+void RecordingPage::setSoundEffectEx(const SoundEffectSettings& effect)
+{
+    fPageMgr->setSoundEffectEx(effect);
+}
+
 void RecordingPage::accessibleCreate()
 {
     fPageMgr->accessibleCreate();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "addin-pages/AbstractPage.h"
+#include "addin-pages/SoundEffect.h"
 
 #include <memory>
 
@@ -10,8 +11,9 @@ class RecordingPageMgr;
 
 // The tray's page while a take is prepared, runs and pauses, and right after it: everything is
 // done by its manager (RecordingPageMgrMaxi), which the page hands each call with the state it
-// had before. Main thread only.
-class TELLORA_ADDIN_PAGES_EXPORT RecordingPage : public AbstractPage {
+// had before. It takes the background sound chosen for the recording being prepared. Main thread
+// only.
+class TELLORA_ADDIN_PAGES_EXPORT RecordingPage : public AbstractPage, public ISoundEffectTarget {
     Q_OBJECT
 public:
     explicit RecordingPage(IZavForm& dialog);
@@ -27,6 +29,9 @@ public:
     void onStateChanged(SoundMgrState* newState) override;
     // The page shows no context menu.
     void onContextPopup(QObject* sender, QPoint mousePos, bool& handled) override;
+
+    void setSoundEffect(const IFileInfoPtr& aFile) override;
+    void setSoundEffectEx(const SoundEffectSettings& effect) override;
 
     void accessibleCreate();
     // The tray manager asks also when the page waited as the alternate page.

@@ -95,6 +95,18 @@ void RecordingPageMgr::executeAction(int action)
     fDlg.executeAction(action, false);
 }
 
+void RecordingPageMgr::setSoundEffect(const IFileInfoPtr&)
+{
+    throw Exception(
+        QStringLiteral("Feature not supported in this configuration (RecordingPageMgr.setSoundEffect())"));
+}
+
+void RecordingPageMgr::setSoundEffectEx(const SoundEffectSettings&)
+{
+    throw Exception(
+        QStringLiteral("Feature not supported in this configuration (RecordingPageMgr.setSoundEffectEx())"));
+}
+
 void RecordingPageMgr::showComponents()
 {
     lblPage->show();

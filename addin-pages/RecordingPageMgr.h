@@ -1,6 +1,7 @@
 #pragma once
 
 #include "addin-pages/AddinPagesExport.h"
+#include "addin-pages/SoundEffect.h"
 
 #include <QObject>
 #include <memory>
@@ -19,7 +20,7 @@ class ZavSkin;
 // lit red exactly while the take runs. Its controls lie on the host's form and belong to the
 // page. Made through create, so that the controls are those of the manager's own class. Main
 // thread only.
-class TELLORA_ADDIN_PAGES_EXPORT RecordingPageMgr : public QObject {
+class TELLORA_ADDIN_PAGES_EXPORT RecordingPageMgr : public QObject, public ISoundEffectTarget {
     Q_OBJECT
 public:
     template <class Mgr> static std::unique_ptr<Mgr> create(IZavForm& dlg, QWidget* form, AbstractPage& page)
@@ -39,6 +40,10 @@ public:
     virtual void executeAction(int action);
     virtual void showComponents();
     virtual void hideComponents() { }
+    // A background sound for the recording being prepared; this page takes none and throws
+    // Exception.
+    void setSoundEffect(const IFileInfoPtr& aFile) override;
+    void setSoundEffectEx(const SoundEffectSettings& effect) override;
 
     // Warns when the take that just ended, not aborted and not empty, peaked below 1000.
     void checkPeakLevel();

@@ -2,12 +2,16 @@
 
 #include "addin-pages/AbstractPage.h"
 #include "addin-pages/AbstractPanel.h"
+#include "addin-pages/FotoPanel2.h"
 #include "addin-pages/PageLook.h"
 #include "addin-pages/PanelMgr.h"
 #include "addin-pages/RecordOptionsPanel.h"
 #include "addin-pages/RecordingDonePanel.h"
 #include "addin-pages/RecordingPageRules.h"
+#include "addin-pages/RecordingSoundPanel.h"
 #include "addin-pages/RecordingTitlePanel.h"
+#include "addin-pages/SkinApplication.h"
+#include "addin-pages/SoundEffect.h"
 #include "addin-pages/TranscriptionPanel.h"
 #include "addin-pages/controls/OzBiColorTabControl.h"
 #include "common/AppProps.h"
@@ -157,6 +161,29 @@ void RecordingPageMgrMaxi::createTitlePanel()
         &RecordingPageMgrMaxi::onRecordingModeChanged);
 }
 
+void RecordingPageMgrMaxi::createSoundPanel(bool visible)
+{
+    const QRect bounds = tabPanelBounds();
+    panSound = fPage.own(
+        new RecordingSoundPanel(&fDlg, bounds.x(), bounds.y(), bounds.width(), bounds.height(), visible));
+    // The page shows what it adopts while it is shown itself.
+    panSound->setVisible(visible);
+}
+
+void RecordingPageMgrMaxi::setSoundEffect(const IFileInfoPtr& aFile)
+{
+    if (!panSound)
+        createSoundPanel(false);
+    panSound->setSoundEffect(aFile);
+}
+
+void RecordingPageMgrMaxi::setSoundEffectEx(const SoundEffectSettings& effect)
+{
+    if (!panSound)
+        createSoundPanel(false);
+    panSound->setSoundEffectEx(effect);
+}
+
 void RecordingPageMgrMaxi::accessibleCreate()
 {
     panGeneral->accessibleCreate();
@@ -166,7 +193,17 @@ void RecordingPageMgrMaxi::onTabChanged()
 {
     const int t = tabs->TabIndex();
     panGeneral->setVisible(t == rules::tabTitle);
-    // The Photo, Sound effect and Skin tabs have no panels here yet: they show an empty area.
+    if (panSound)
+        panSound->setVisible(t == rules::tabSoundEffect);
+    else if (t == rules::tabSoundEffect)
+        createSoundPanel(true);
+    // The Skin tab has no panel here: it shows an empty area.
+    if (panPhoto)
+        panPhoto->setVisible(t == rules::tabPhoto);
+    else if (t == rules::tabPhoto) {
+        panPhoto = fPage.own(new FotoPanel2(&fDlg, fForm, tabPanelBounds(), false));
+        panPhoto->show();
+    }
     if (panTranscribe) {
         panTranscribe->setVisible(t == rules::tabSpeechToText);
         if (!panTranscribe->isVisible())
@@ -236,8 +273,14 @@ void RecordingPageMgrMaxi::skinChanged(const ZavSkin& skin)
     if (panDone)
         panDone->skinChanged(skin);
     panRecOptions->skinChanged(skin);
+    if (panSound)
+        panSound->skinChanged(skin);
     if (panTranscribe)
         panTranscribe->skinChanged(skin);
+    if (panPhoto) {
+        skin_application::applyToComponent(skin, panPhoto);
+        panPhoto->skinChanged(skin);
+    }
     if (fSidePanel)
         fSidePanel->skinChanged(skin);
 }
@@ -245,6 +288,8 @@ void RecordingPageMgrMaxi::skinChanged(const ZavSkin& skin)
 void RecordingPageMgrMaxi::onStateChanged(SoundMgrState* newState, SoundMgrState* oldState)
 {
     RecordingPageMgr::onStateChanged(newState, oldState);
+    if (panPhoto)
+        panPhoto->onStateChanged(newState);
     SoundMgr& mgr = SoundMgr::getInstance();
     const RecordingOptions* options = mgr.getRecordingOptions();
     const rules::StateEntry entry = rules::stateEntry(rules::managerStateOf(newState),
@@ -280,6 +325,8 @@ void RecordingPageMgrMaxi::onStateChanged(SoundMgrState* newState, SoundMgrState
         if (panRecOptions->needToChangeRecordingMode())
             return;
         showTexts();
+        // A background sound chosen while no take was being prepared.
+        SoundEffect::applyNextEffectSettings(*this, options ? options->RecMode() : rmWav);
         setDone(false);
         return;
     case rules::StateStep::Review:
@@ -294,9 +341,13 @@ void RecordingPageMgrMaxi::executeAction(int action)
         fDlg.executeAction(action, true);
         return;
     }
-    // The sound and skin panels are not part of this page yet: their actions find nobody.
-    if ((action >= kBeforeSoundPanelAction && action <= kAfterSoundPanelAction)
-        || action == kFirstSkinPanelAction || action == kLastSkinPanelAction)
+    if (action >= kBeforeSoundPanelAction && action <= kAfterSoundPanelAction) {
+        if (panSound)
+            panSound->executeAction(action, false);
+        return;
+    }
+    // The page has no skin panel: its actions find nobody.
+    if (action == kFirstSkinPanelAction || action == kLastSkinPanelAction)
         return;
     invalidAction(action);
 }

@@ -11,10 +11,12 @@ class QFrame;
 namespace tellora {
 
 class AbstractPanel;
+class FotoPanel2;
 class OzBiColorRoundedTopFrame;
 class OzBiColorTabControl;
 class RecordOptionsPanel;
 class RecordingDonePanel;
+class RecordingSoundPanel;
 class RecordingTitlePanel;
 class TranscriptionPanel;
 
@@ -31,10 +33,14 @@ public:
     void accessibleCreate() override;
     void skinChanged(const ZavSkin& skin) override;
     void onStateChanged(SoundMgrState* newState, SoundMgrState* oldState) override;
-    // Below 900 the host runs the action from its event loop; the sound panel's (902 to 904) and
-    // the skin panel's (990, 991) go to their panels, and are dropped while those do not exist.
+    // Below 900 the host runs the action from its event loop; the sound panel's (902 to 904) go
+    // to it and are dropped while it does not exist; the skin panel's (990, 991) are dropped, as
+    // the page has no skin panel.
     void executeAction(int action) override;
     void showComponents() override;
+    // To the sound panel, made hidden when the Sound effect tab has not been selected yet.
+    void setSoundEffect(const IFileInfoPtr& aFile) override;
+    void setSoundEffectEx(const SoundEffectSettings& effect) override;
 
     bool WaitingForSkinSelect() const { return fWaitingForSkinSelect; }
     void setWaitingForSkinSelect(bool value) { fWaitingForSkinSelect = value; }
@@ -55,6 +61,7 @@ private:
     void createSidePanel();
     void createTabs();
     void createTitlePanel();
+    void createSoundPanel(bool visible);
     void onTabChanged();
     void onRecordingModeChanged(QObject* sender, TRecorderMode recMode);
     // The tabs shown, as the take and the mode have them now.
@@ -74,6 +81,8 @@ private:
     RecordOptionsPanel* panRecOptions = nullptr;
     RecordingDonePanel* panDone = nullptr;
     QPointer<TranscriptionPanel> panTranscribe;
+    QPointer<RecordingSoundPanel> panSound;
+    QPointer<FotoPanel2> panPhoto;
     OzBiColorRoundedTopFrame* tabFrame = nullptr;
     QFrame* tabShape = nullptr;
 };

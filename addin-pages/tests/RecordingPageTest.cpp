@@ -1,14 +1,23 @@
 #include "addin-pages/tests/SoundDialogFixture.h"
 #include "addin-pages/tests/TrayPageFakes.h"
 
+#include "addin-pages/FotoPanel2.h"
 #include "addin-pages/PanelMgr.h"
 #include "addin-pages/RecordOptionsPanel.h"
 #include "addin-pages/RecordingPage.h"
 #include "addin-pages/RecordingPageMgrMaxi.h"
+#include "addin-pages/RecordingPageRules.h"
+#include "addin-pages/RecordingSoundPanel.h"
+#include "addin-pages/SoundEffect.h"
 #include "addin-pages/TrayManager.h"
 #include "addin-pages/controls/OzBiColorTabControl.h"
+#include "common/ZipReader.h"
+#include "shell/FotoImageView.h"
+#include "shell/ZavSkin.h"
 #include "sounds/RecordingOptions.h"
+#include "sounds/SoundImageAttachment.h"
 #include "sounds/SoundMgrPlayingPhase.h"
+#include "testing/SkinFixtures.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,9 +40,11 @@ protected:
         createRecorderWindowPageFactories();
         useModule("mso-word");
         PanelMgr::getInstance().setDraw([] { return 50; });
+        SoundEffect::clearNextEffectSettings();
     }
     void TearDown() override
     {
+        SoundEffect::clearNextEffectSettings();
         PanelMgr::getInstance().setDraw({});
         SoundDialogWindowTest::TearDown();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -184,7 +195,9 @@ TEST_F(RecordingPageTest, SoundEffectModeShowsItsTabOnlyBeforeTheTakeAndShowingA
     prepareTake();
     EXPECT_EQ(tabsShown(), "0234");
     control<OzBiColorTabControl>("tabs")->setTabIndex(3);
-    EXPECT_FALSE(shown("panGeneral")) << "the Sound effect tab shows its own, empty, area";
+    EXPECT_FALSE(shown("panGeneral")) << "the Sound effect tab shows its own panel";
+    EXPECT_TRUE(shown("RecordingSoundPanel"));
+    saveGrab(*window, "RecordingPage-sound-effect");
     runTake();
     stopTake();
     EXPECT_EQ(tabsShown(), "0124");
@@ -192,6 +205,7 @@ TEST_F(RecordingPageTest, SoundEffectModeShowsItsTabOnlyBeforeTheTakeAndShowingA
     EXPECT_TRUE(shown("panGeneral"));
 
     page()->setVisible(false);
+    EXPECT_FALSE(shown("RecordingSoundPanel")) << "the Title tab is selected again";
     for (const char* name : { "lblPage", "lblSubtitle", "panGeneral", "tabs", "fSidePanel", "imgLedGray" })
         EXPECT_FALSE(shown(name)) << name;
     page()->setVisible(true);
@@ -384,5 +398,153 @@ TEST_F(RecordingPageTest, TheTabsAndPanelsKeepTheirDistanceFromTheTraysEdges)
     EXPECT_EQ(control("fSidePanel")->geometry(), QRect(80, 414, 272, 800 - 464));
     EXPECT_EQ(control("tabShape")->width(), 1100 - 362 - 32);
     saveGrab(w, "RecordingPage-larger");
+    stopTake();
+}
+
+TEST_F(RecordingPageTest, APendingBackgroundSoundJoinsOnlyATakeInTheSoundEffectsModeAndIsUsedUp)
+{
+    writeWav(dir + QStringLiteral("/rain.wav"), 0.3);
+    const struct {
+        TRecorderMode mode;
+        bool applied;
+    } cases[] = { { rmWmaDubbing, true }, { rmWav, false } };
+    AppProps::setRecordingOptions(0); // the take waits paused
+    openWindow();
+    fake()->setMaxAmplitude(20000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        AppProps::setRecordingMode(c.mode);
+        SoundEffectSettings pending;
+        pending.filename = dir + QStringLiteral("/rain.wav");
+        pending.level = 20;
+        SoundEffect::setNextEffectSettings(pending);
+        fake()->clearCalls();
+        prepareTake();
+        ASSERT_TRUE(processEventsUntil([this] { return title() == "Ready to record"; }))
+            << title().toStdString();
+        ASSERT_EQ(mgr().getRecordingOptions()->RecMode(), c.mode);
+        std::vector<std::vector<std::string>> sources;
+        for (const auto& call : fake()->callsOf("put_DubbSource"))
+            sources.push_back(call.args);
+        if (c.applied) {
+            ASSERT_FALSE(sources.empty());
+            EXPECT_EQ(sources.back(), std::vector<std::string> { pending.filename.toStdString() });
+            const auto factors = fake()->callsOf("put_DubbFactor");
+            ASSERT_FALSE(factors.empty());
+            EXPECT_EQ(factors.back().args, std::vector<std::string> { "0.2" });
+        } else
+            for (const auto& source : sources)
+                EXPECT_EQ(source, std::vector<std::string> { "" }) << "the new take starts without one";
+        EXPECT_TRUE(SoundEffect::getNextEffectSettings().filename.isEmpty()) << "used up in every mode";
+        stopTake();
+    }
+    for (const Report& report : reports)
+        ADD_FAILURE() << report.text.toStdString();
+}
+
+TEST_F(RecordingPageTest, ThePageTakesTheWindowsSoundEffectAndDeletesOnlyALibraryCopy)
+{
+    const QString library = SoundEffect::getEffectsDir()->FullName();
+    writeWav(library + QStringLiteral("/bell.wav"), 0.3);
+    writeWav(dir + QStringLiteral("/mine.wav"), 0.3);
+    const QByteArray mine = contentOf(QStringLiteral("mine.wav"));
+    const struct {
+        const char* what;
+        QString file;
+        bool deleted;
+    } cases[] = {
+        { "a library sound", library + QStringLiteral("/bell.wav"), true },
+        { "the user's own file", dir + QStringLiteral("/mine.wav"), false },
+    };
+    AppProps::setRecordingMode(rmWmaDubbing);
+    AppProps::setRecordingOptions(0);
+    openWindow();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prepareTake();
+        ISoundEffectTarget* target = SoundEffect::recordingPageOfCurrentWindow();
+        ASSERT_EQ(target, static_cast<ISoundEffectTarget*>(page()));
+        fake()->clearCalls();
+        target->setSoundEffect(FileInfo::create(c.file));
+        ASSERT_EQ(fake()->callsOf("put_DubbSource").size(), 1u) << "the take has the sound";
+        EXPECT_EQ(selectedTab(), 0);
+        EXPECT_FALSE(shown("RecordingSoundPanel")) << "made hidden while the Title tab is selected";
+        control<OzBiColorTabControl>("tabs")->setTabIndex(recording_page_rules::tabSoundEffect);
+        EXPECT_TRUE(shown("RecordingSoundPanel"));
+        EXPECT_TRUE(control<QLabel>("edSoundFile")->isVisible()) << "it shows the take's sound";
+        control<OzBiColorTabControl>("tabs")->setTabIndex(recording_page_rules::tabTitle);
+        fake()->clearCalls();
+        page()->executeAction(902, false);
+        EXPECT_EQ(QFileInfo::exists(c.file), !c.deleted);
+        const auto dropped = fake()->callsOf("put_DubbSource");
+        ASSERT_EQ(dropped.size(), 1u) << "dropped from the take";
+        EXPECT_EQ(dropped[0].args, std::vector<std::string> { "" });
+        stopTake();
+    }
+    EXPECT_EQ(contentOf(QStringLiteral("mine.wav")), mine) << "the user's file is byte-identical";
+}
+
+TEST_F(RecordingPageTest, ThePhotoTabShowsTheTeaserUntilTheSoundHasAPhoto)
+{
+    QImage photo(320, 240, QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    const QString jpeg = dir + QStringLiteral("/one.jpg");
+    ASSERT_TRUE(photo.save(jpeg));
+    AppProps::setRecordingOptions(0);
+    openWindow();
+    prepareTake();
+    control<OzBiColorTabControl>("tabs")->setTabIndex(recording_page_rules::tabPhoto);
+    auto* panel = control<FotoPanel2>("FotoPanel2");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(shown("panGeneral"));
+    EXPECT_EQ(panel->geometry(), QRect(402, 174, window->width() - 447, window->height() - 219));
+    auto* teaserTitle = panel->findChild<QLabel*>("lblTitle");
+    auto* view = panel->findChild<FotoImageView*>("imageView");
+    ASSERT_NE(teaserTitle, nullptr);
+    EXPECT_TRUE(teaserTitle->isVisible());
+    EXPECT_FALSE(view->isVisible());
+    saveGrab(*window, "RecordingPage-photo-teaser");
+
+    panel->addFiles({ jpeg });
+    const ISoundTrackPtr sound = window->getPlayList()->getSelectedItem();
+    ASSERT_NE(sound, nullptr);
+    auto* photos = dynamic_cast<SoundImageAttachment*>(sound->getAttachment());
+    ASSERT_NE(photos, nullptr);
+    EXPECT_EQ(photos->getImageCount(), 1);
+    EXPECT_FALSE(teaserTitle->isVisible());
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_TRUE(processEventsUntil([&] { return view->hasPicture() && !view->isLoading(); }, 10000));
+    saveGrab(*window, "RecordingPage-photo-one");
+
+    // Another tab hides the panel; the Photo tab brings the same one back.
+    control<OzBiColorTabControl>("tabs")->setTabIndex(0);
+    EXPECT_FALSE(panel->isVisible());
+    control<OzBiColorTabControl>("tabs")->setTabIndex(recording_page_rules::tabPhoto);
+    EXPECT_EQ(control<FotoPanel2>("FotoPanel2"), panel);
+    EXPECT_TRUE(panel->isVisible());
+    stopTake();
+}
+
+TEST_F(RecordingPageTest, ANewSkinReachesThePhotoAndSoundPanels)
+{
+    const QString archive = dir + QStringLiteral("/coloured.zip");
+    skin_fixtures::SkinEntries("title=Coloured\r\nversion=2.0\r\ncolor.tray.background=102030\r\n"
+                               "color.tray.foreground=A0B0C0\r\n")
+        .write(archive);
+    ZavSkin skin(QUuid::createUuid());
+    skin.loadFromZip(ZipReader(archive));
+    const QColor background = colorToQColor(skin.TrayBackground());
+    AppProps::setRecordingMode(rmWmaDubbing);
+    AppProps::setRecordingOptions(0);
+    openWindow();
+    prepareTake();
+    auto* tabs = control<OzBiColorTabControl>("tabs");
+    for (int tab : { recording_page_rules::tabPhoto, recording_page_rules::tabSoundEffect })
+        tabs->setTabIndex(tab);
+    ASSERT_NE(background, control("FotoPanel2")->palette().color(QPalette::Window));
+    page()->skinChanged(skin);
+    for (const char* name : { "FotoPanel2", "RecordingSoundPanel" })
+        EXPECT_EQ(control(name)->palette().color(QPalette::Window), background) << name;
     stopTake();
 }
