@@ -1,9 +1,12 @@
 #include "addin-pages/TFoSkinBrowser.h"
 
 #include "addin-pages/HtmlWriter.h"
+#include "addin-pages/RecordingPage.h"
+#include "addin-pages/RecordingPageMgrMaxi.h"
 #include "addin-pages/SoundDialogActions.h"
 #include "addin-pages/SoundEffect.h"
 #include "addin-pages/TFoSoundDialog2.h"
+#include "addin-pages/TrayManager.h"
 #include "addin-pages/ZavSkinProvider.h"
 #include "common/AppProps.h"
 #include "common/ErrorHandler.h"
@@ -368,6 +371,11 @@ bool TFoSkinBrowser::applySkinId(const QUuid& id)
     if (id.isNull() && inTake())
         return false;
     TFoSoundDialog2* window = TFoSoundDialog2::getLiveInstance();
+    // The recording page then gives the skin the window takes to the take as well.
+    if (window)
+        if (auto* page = qobject_cast<RecordingPage*>(window->getTrayManager().getRecordingPage()))
+            if (auto* tabbed = dynamic_cast<RecordingPageMgrMaxi*>(&page->PageMgr()))
+                tabbed->setWaitingForSkinSelect(true);
     ZavSkin* skin = ZavSkinProvider::getInstance().requestSkin(id, window);
     if (!skin)
         return true; // it is being fetched; the window takes it when it comes

@@ -433,6 +433,17 @@ TEST_F(SkinBrowserWebTest, TheSoundPagesShowSelectDeleteAndDownloadLibrarySounds
     EXPECT_FALSE(QFile::exists(library + "/sounds.html")) << "written anew with the new sound";
     EXPECT_EQ(w.findChild<QSlider*>("slider")->value(), 50);
     EXPECT_TRUE(w.findChild<QCheckBox*>("checkLoop")->isChecked());
+
+    // A skin the site selects while the take is prepared goes onto the window and onto the take.
+    site.serve("/listskins.php",
+        HttpAnswer::page("<html><body><a class=\"blue\" href=\"/selectskin.php?skinid="
+            + braced(kBlue).toUtf8() + "\">Blue</a></body></html>"));
+    browser = new TFoSkinBrowser(&w, site.url("/listskins.php?view=client"));
+    browser->show();
+    ASSERT_TRUE(processEventsUntil([&] { return countOf("blue") == 1; }, 20000));
+    browser->browser()->runScript("document.querySelector('.blue').click()");
+    ASSERT_TRUE(processEventsUntil([&] { return w.skin().SkinId() == kBlue; }, 20000));
+    EXPECT_EQ(w.getSound()->getSkinId(), kBlue);
     SoundMgr::getInstance().stop();
     ASSERT_TRUE(
         processEventsUntil([] { return SoundMgr::getInstance().State() == SoundMgrIdle::instance(); }));
