@@ -11,6 +11,7 @@
 #include "addin-pages/RecordingSoundPanel.h"
 #include "addin-pages/RecordingTitlePanel.h"
 #include "addin-pages/SkinApplication.h"
+#include "addin-pages/SkinPanel.h"
 #include "addin-pages/SoundEffect.h"
 #include "addin-pages/TranscriptionPanel.h"
 #include "addin-pages/controls/OzBiColorTabControl.h"
@@ -23,6 +24,7 @@
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundMgrRecordingPhase.h"
 
+#include <QCheckBox>
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
@@ -170,6 +172,19 @@ void RecordingPageMgrMaxi::createSoundPanel(bool visible)
     panSound->setVisible(visible);
 }
 
+void RecordingPageMgrMaxi::createSkinPanel()
+{
+    const QRect bounds = tabPanelBounds();
+    // While a take is prepared or runs, the skin chosen goes onto the recording unsaved: the take
+    // writes it into its file when it ends.
+    const bool recording
+        = dynamic_cast<const SoundMgrRecordingPhase*>(SoundMgr::getInstance().State()) != nullptr;
+    panSkin
+        = fPage.own(new SkinPanel(fDlg, bounds.x(), bounds.y(), bounds.width(), bounds.height(), recording));
+    panSkin->setOnLaunchSkinBrowser([this](SkinPanel*) { fWaitingForSkinSelect = true; });
+    panSkin->show();
+}
+
 void RecordingPageMgrMaxi::setSoundEffect(const IFileInfoPtr& aFile)
 {
     if (!panSound)
@@ -197,7 +212,10 @@ void RecordingPageMgrMaxi::onTabChanged()
         panSound->setVisible(t == rules::tabSoundEffect);
     else if (t == rules::tabSoundEffect)
         createSoundPanel(true);
-    // The Skin tab has no panel here: it shows an empty area.
+    if (panSkin)
+        panSkin->setVisible(t == rules::tabSkin);
+    else if (t == rules::tabSkin)
+        createSkinPanel();
     if (panPhoto)
         panPhoto->setVisible(t == rules::tabPhoto);
     else if (t == rules::tabPhoto) {
@@ -260,8 +278,11 @@ void RecordingPageMgrMaxi::skinChanged(const ZavSkin& skin)
 {
     RecordingPageMgr::skinChanged(skin);
     if (fWaitingForSkinSelect)
-        if (const ISoundTrackPtr sound = fDlg.getSound())
+        if (const ISoundTrackPtr sound = fDlg.getSound()) {
             sound->setSkinId(skin.SkinId());
+            if (panSkin)
+                panSkin->checkSkin->setChecked(true);
+        }
     const QColor foreground = colorToQColor(skin.TrayForeground());
     const QColor background = colorToQColor(skin.TrayBackground());
     QPalette line = tabShape->palette();
@@ -273,6 +294,8 @@ void RecordingPageMgrMaxi::skinChanged(const ZavSkin& skin)
     if (panDone)
         panDone->skinChanged(skin);
     panRecOptions->skinChanged(skin);
+    if (panSkin)
+        panSkin->skinChanged(skin);
     if (panSound)
         panSound->skinChanged(skin);
     if (panTranscribe)
@@ -311,6 +334,8 @@ void RecordingPageMgrMaxi::onStateChanged(SoundMgrState* newState, SoundMgrState
         return;
     case rules::StateStep::Finished:
         showTexts();
+        if (panSkin)
+            panSkin->setRecordingPageMode(false);
         checkPeakLevel();
         tabs->setTabIndex(rules::tabTitle);
         setDone(true);
@@ -346,9 +371,11 @@ void RecordingPageMgrMaxi::executeAction(int action)
             panSound->executeAction(action, false);
         return;
     }
-    // The page has no skin panel: its actions find nobody.
-    if (action == kFirstSkinPanelAction || action == kLastSkinPanelAction)
+    if (action == kFirstSkinPanelAction || action == kLastSkinPanelAction) {
+        if (panSkin)
+            panSkin->executeAction(action, false);
         return;
+    }
     invalidAction(action);
 }
 

@@ -18,6 +18,7 @@ class RecordOptionsPanel;
 class RecordingDonePanel;
 class RecordingSoundPanel;
 class RecordingTitlePanel;
+class SkinPanel;
 class TranscriptionPanel;
 
 // The full recording page: the header, a tip in the side bar, and five tabs (Title, Speech to
@@ -33,15 +34,16 @@ public:
     void accessibleCreate() override;
     void skinChanged(const ZavSkin& skin) override;
     void onStateChanged(SoundMgrState* newState, SoundMgrState* oldState) override;
-    // Below 900 the host runs the action from its event loop; the sound panel's (902 to 904) go
-    // to it and are dropped while it does not exist; the skin panel's (990, 991) are dropped, as
-    // the page has no skin panel.
+    // Below 900 the host runs the action from its event loop; the sound panel's (902 to 904) and
+    // the skin panel's (990, 991) go to their panel and are dropped while it does not exist.
     void executeAction(int action) override;
     void showComponents() override;
     // To the sound panel, made hidden when the Sound effect tab has not been selected yet.
     void setSoundEffect(const IFileInfoPtr& aFile) override;
     void setSoundEffectEx(const SoundEffectSettings& effect) override;
 
+    // Set once the user has opened the skin browser from the Skin tab: the next skin the window
+    // takes becomes the recording's skin as well.
     bool WaitingForSkinSelect() const { return fWaitingForSkinSelect; }
     void setWaitingForSkinSelect(bool value) { fWaitingForSkinSelect = value; }
     // The options panel hides and the next actions take its place once the take has ended;
@@ -62,6 +64,7 @@ private:
     void createTabs();
     void createTitlePanel();
     void createSoundPanel(bool visible);
+    void createSkinPanel();
     void onTabChanged();
     void onRecordingModeChanged(QObject* sender, TRecorderMode recMode);
     // The tabs shown, as the take and the mode have them now.
@@ -82,6 +85,7 @@ private:
     RecordingDonePanel* panDone = nullptr;
     QPointer<TranscriptionPanel> panTranscribe;
     QPointer<RecordingSoundPanel> panSound;
+    QPointer<SkinPanel> panSkin;
     QPointer<FotoPanel2> panPhoto;
     OzBiColorRoundedTopFrame* tabFrame = nullptr;
     QFrame* tabShape = nullptr;

@@ -3,10 +3,12 @@
 #include "addin-pages/FormAnchor.h"
 #include "addin-pages/PanelGlyphs.h"
 #include "addin-pages/SkinApplication.h"
+#include "addin-pages/TFoSkinBrowser.h"
 #include "addin-pages/ZavSoundEffectMenu.h"
 #include "common/Exception.h"
 #include "common/FileInfo.h"
 #include "common/RecorderWindowHooks.h"
+#include "common/ServiceAddresses.h"
 #include "common/TGlob.h"
 #include "common/Translation.h"
 #include "shell/ReportFailures.h"
@@ -157,7 +159,11 @@ void RecordingSoundPanel::buildControls(const ZavSkin& skin)
     btnWebSounds = skinButton(skin, "btnWebSounds", 0);
     btnWebSounds->setCaption(translate("Select web sound effect") + QStringLiteral("..."));
     btnWebSounds->move(listSounds->x(), listSounds->geometry().bottom() + 1 + 10);
-    // The sound catalogue's window is not part of this build yet: the button does nothing.
+    connect(btnWebSounds, &TOzSpeedButton::OnClick, this, [this] {
+        auto* browser = new TFoSkinBrowser(
+            fDlg->getForm(), ServiceAddresses::productPage(QStringLiteral("listsounds.php?view=client")));
+        browser->show();
+    });
 
     btnLocalFile = skinButton(skin, "btnLocalFile", 62);
     btnLocalFile->setCaption(translate("Select local sound file..."));

@@ -1,6 +1,7 @@
 #include "addin-pages/SoundEffect.h"
 
 #include "addin-pages/AbstractPage.h"
+#include "addin-pages/HtmlWriter.h"
 #include "addin-pages/TrayManager.h"
 #include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
@@ -11,12 +12,16 @@
 #include "common/SystemInfo.h"
 #include "common/Translation.h"
 #include "common/UserDialogs.h"
+#include "shell/TFoDownloadProgress.h"
+#include "shell/WebLoader.h"
 #include "sounds/CurrentZavForm.h"
 #include "sounds/IZavForm.h"
 #include "zavrec/VoiceRecorder.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
+#include <algorithm>
 
 namespace tellora {
 
@@ -105,6 +110,62 @@ bool SoundEffect::isLibraryFile(const IFileInfoPtr& aFile)
     return !library.isEmpty() && folder == library;
 }
 
+QString SoundEffect::buildSoundEffectsPage()
+{
+    const QString path = getEffectsDir()->FullName() + u'/' + kLibraryPage;
+    const QString address = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    if (QFileInfo::exists(path))
+        return address;
+
+    HtmlWriter page(translate("Favorite sounds"));
+    page.setLeftMenuType(TLeftMenuType::lmSound);
+    page.header();
+    page.Add(QStringLiteral("<div id=\"container\"><div class=\"main\"><div class=\"section\">"));
+    page.Add(QStringLiteral("<h2>") + HtmlWriter::html(translate("Local Sound Effects"))
+        + QStringLiteral("</h2>"));
+    // The catalogue site's pages play sounds through this object; here the window plays them.
+    page.Add(QStringLiteral("<object id=\"mediaplayer\"  width=\"10\" height=\"10\" "
+                            "classid=\"clsid:6BF52A52-394A-11D3-B153-00C04F79FAA6\" >"
+                            "<param name=\"uiMode\" value=\"invisible\" /></object>"));
+    page.Add(QStringLiteral("<div class=\"soundlist\">"));
+    QStringList names = effectFileNames();
+    std::sort(names.begin(), names.end(),
+        [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    for (const QString& name : names) {
+        // A file name is the user's text: it goes in as HTML text or as a script string, never raw.
+        const QString text = HtmlWriter::html(name);
+        const QString argument = HtmlWriter::scriptString(name);
+        page.Add(QStringLiteral("<div class=\"sound2\"><table><tr><td><a href=\"#\" onclick=\"playSound(")
+            + argument + QStringLiteral(")\">"));
+        page.Add(text + QStringLiteral("</a></td></tr></table>"));
+        page.Add(QStringLiteral("<div class=\"playbutton\" onclick=\"playSound(") + argument
+            + QStringLiteral(")\"></div>"));
+        page.Add(text);
+        page.Add(QStringLiteral("<div class=\"selectbutton\" onclick=\"selectSoundExternal(") + argument
+            + QStringLiteral(")\"></div></div>"));
+    }
+    page.Add(QStringLiteral("</div></div></div><div class=\"mainBottom\"></div>"));
+    page.footer();
+    page.saveToFile(path);
+    return address;
+}
+
+void SoundEffect::deleteSoundEffectsPage()
+{
+    FileInfo::create(libraryFolder(), kLibraryPage)->deleteFile();
+}
+
+void SoundEffect::onSoundLoaded(const WebLoader& loader)
+{
+    if (loader.Tag.isEmpty())
+        return;
+    deleteSoundEffectsPage();
+    if (!getCurrentZavForm() || !QFileInfo::exists(loader.TargetFile()))
+        return;
+    if (ISoundEffectTarget* page = recordingPageOfCurrentWindow())
+        page->setSoundEffectEx(loader.SoundSettings.value<SoundEffectSettings>());
+}
+
 IFileInfoPtr SoundEffect::importLocalSound()
 {
     const QStringList chosen = UserDialogs::instance()->askOpenFileNames(
@@ -132,7 +193,7 @@ IFileInfoPtr SoundEffect::importLocalSound()
         ErrorHandler::instance().error(ex);
         return nullptr;
     }
-    FileInfo::create(folder, kLibraryPage)->deleteFile();
+    deleteSoundEffectsPage();
     return target;
 }
 

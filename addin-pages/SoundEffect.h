@@ -4,6 +4,7 @@
 #include "common/IDirectoryInfo.h"
 #include "common/IFileInfo.h"
 
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +24,8 @@ struct SoundEffectSettings {
 
 // Whatever takes a chosen background sound while a recording is being prepared: the recording
 // page and its sound panel.
+class WebLoader;
+
 class TELLORA_ADDIN_PAGES_EXPORT ISoundEffectTarget {
 public:
     // Null drops the background sound.
@@ -70,8 +73,20 @@ public:
     // The recording page of the current recorder window when it takes sound effects; else null.
     static ISoundEffectTarget* recordingPageOfCurrentWindow();
 
+    // The address ("file://…") of the library's catalogue page "sounds.html", written first when
+    // it is missing: one entry a library sound, sorted by name, each to play and to select.
+    static QString buildSoundEffectsPage();
+    // Drops the library's catalogue page, so that the next request writes it anew.
+    static void deleteSoundEffectsPage();
+    // The end of a web sound's download into the library: the catalogue page is written anew,
+    // and a file that arrived goes with the loader's settings to the current window's recording
+    // page.
+    static void onSoundLoaded(const WebLoader& loader);
+
 private:
     IFileInfoPtr fFile;
 };
 
 } // namespace tellora
+
+Q_DECLARE_METATYPE(tellora::SoundEffectSettings)

@@ -1,17 +1,24 @@
 #include "addin-pages/TFoSkinBrowser.h"
 
 #include "addin-pages/HtmlWriter.h"
+#include "addin-pages/RecordingPage.h"
+#include "addin-pages/RecordingPageMgrMaxi.h"
 #include "addin-pages/SoundDialogActions.h"
+#include "addin-pages/SoundEffect.h"
 #include "addin-pages/TFoSoundDialog2.h"
+#include "addin-pages/TrayManager.h"
 #include "addin-pages/ZavSkinProvider.h"
 #include "common/AppProps.h"
 #include "common/ErrorHandler.h"
+#include "common/FileInfo.h"
 #include "common/ProgramStarts.h"
 #include "common/ServiceAddresses.h"
 #include "common/SystemUtils.h"
 #include "common/Translation.h"
 #include "common/UserDialogs.h"
 #include "platform/web/BrowserControl.h"
+#include "shell/TFoDownloadProgress.h"
+#include "shell/WebLoader.h"
 #include "shell/ZavSkin.h"
 #include "sounds/CurrentZavForm.h"
 #include "sounds/ISoundTrack.h"
@@ -22,6 +29,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -156,7 +164,8 @@ void TFoSkinBrowser::release()
 
 QStringList TFoSkinBrowser::localFolders() const
 {
-    return { ZavSkinProvider::getInstance().SkinDir()->FullName() };
+    // Our own pages: the skin list and the sound library's page.
+    return { ZavSkinProvider::getInstance().SkinDir()->FullName(), SoundEffect::getEffectsDir()->FullName() };
 }
 
 void TFoSkinBrowser::startWatch()
@@ -255,13 +264,49 @@ bool TFoSkinBrowser::handleShowSkin(const QString& query)
 bool TFoSkinBrowser::selectItem(const QString& query)
 {
     const QStringList items = splitItems(query);
-    // Sound effects are chosen on the recording page, which is not here yet: a sound selection
-    // is not taken.
-    bool handled = false;
+    QString sound = itemValue(items, QStringLiteral("sound1"));
+    if (sound.isEmpty())
+        sound = itemValue(items, QStringLiteral("sound2"));
+    bool handled = !sound.isEmpty() && selectSoundEffect(items);
     const QUuid skinId(itemValue(items, QStringLiteral("skinid")));
     if (!skinId.isNull())
         handled = applySkinId(skinId) || handled;
     return handled;
+}
+
+bool TFoSkinBrowser::selectSoundEffect(const QStringList& items)
+{
+    if (itemValue(items, QStringLiteral("sound1")).isEmpty())
+        return false;
+    const SoundSelection selection = readSoundEffectSettings(items, SoundEffect::getEffectsDir()->FullName(),
+        ServiceAddresses::productSite(), ServiceAddresses::skinServer(), 1);
+    SoundEffectSettings settings;
+    settings.filename = selection.filename;
+    settings.url = selection.url;
+    settings.level = selection.level;
+    settings.loop = selection.loop;
+    settings.Index = selection.Index;
+    if (settings.filename.isEmpty() || QFileInfo::exists(settings.filename)) {
+        if (ISoundEffectTarget* page = SoundEffect::recordingPageOfCurrentWindow())
+            page->setSoundEffectEx(settings);
+        else if (!settings.filename.isEmpty())
+            SoundEffect::setNextEffectSettingsFromFile(FileInfo::create(settings.filename));
+        return true;
+    }
+    // Only an address of the site or the skin server is fetched.
+    if (settings.url.isEmpty())
+        return false;
+    auto* loader = new WebLoader(settings.url, settings.filename);
+    loader->setProgressUi();
+    loader->Tag = QFileInfo(settings.filename).fileName();
+    loader->SoundSettings = QVariant::fromValue(settings);
+    loader->setOnTerminate([](QObject* sender) {
+        if (auto* done = dynamic_cast<WebLoader*>(sender))
+            SoundEffect::onSoundLoaded(*done);
+    });
+    loader->setFreeOnTerminate(true);
+    loader->start();
+    return true;
 }
 
 bool TFoSkinBrowser::executeCommand(const QString& cmd)
@@ -287,9 +332,25 @@ bool TFoSkinBrowser::executeCommand(const QString& cmd)
         showSkinIdDialog();
         return true;
     }
-    if (cmd == QLatin1String("localsounds") || cmd == QLatin1String("importsound")
-        || cmd.startsWith(QLatin1String("deletesound")))
-        return true; // the sound-effect library is not here yet
+    if (cmd == QLatin1String("localsounds")) {
+        fBrowser->navigate(QUrl(SoundEffect::buildSoundEffectsPage()));
+        return true;
+    }
+    if (cmd == QLatin1String("importsound")) {
+        if (const IFileInfoPtr file = SoundEffect::importLocalSound())
+            if (ISoundEffectTarget* page = SoundEffect::recordingPageOfCurrentWindow()) {
+                page->setSoundEffect(file);
+                release();
+            }
+        return true;
+    }
+    if (cmd.startsWith(QLatin1String("deletesound"))) {
+        SoundEffect::deleteSoundEffectsPage();
+        // Only a plain name of the library: a name from an address never reaches another folder.
+        if (const std::optional<QString> name = deleteSoundName(cmd))
+            FileInfo::create(SoundEffect::getEffectsDir(), *name)->deleteFile();
+        return executeCommand(QStringLiteral("localsounds"));
+    }
     if (cmd == QLatin1String("selectsoundfile"))
         return false;
     if (cmd.startsWith(QLatin1String("deleteskin"))) {
@@ -310,6 +371,11 @@ bool TFoSkinBrowser::applySkinId(const QUuid& id)
     if (id.isNull() && inTake())
         return false;
     TFoSoundDialog2* window = TFoSoundDialog2::getLiveInstance();
+    // The recording page then gives the skin the window takes to the take as well.
+    if (window)
+        if (auto* page = qobject_cast<RecordingPage*>(window->getTrayManager().getRecordingPage()))
+            if (auto* tabbed = dynamic_cast<RecordingPageMgrMaxi*>(&page->PageMgr()))
+                tabbed->setWaitingForSkinSelect(true);
     ZavSkin* skin = ZavSkinProvider::getInstance().requestSkin(id, window);
     if (!skin)
         return true; // it is being fetched; the window takes it when it comes

@@ -60,6 +60,9 @@ private:
     // A web page a local page of ours opens: cancelled and opened by the browser itself.
     bool reopenFromLocalPage(const QUrl& url);
     bool selectItem(const QString& query);
+    // The sound "sound1" of items for the recording page: a library file at once, a missing one
+    // downloaded first. False without a "sound1".
+    bool selectSoundEffect(const QStringList& items);
     void skinIdDialogClick(QDialog* dialog, bool ok);
     void startWatch();
     void stopWatch();

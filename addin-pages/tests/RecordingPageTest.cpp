@@ -8,8 +8,10 @@
 #include "addin-pages/RecordingPageMgrMaxi.h"
 #include "addin-pages/RecordingPageRules.h"
 #include "addin-pages/RecordingSoundPanel.h"
+#include "addin-pages/SkinPanel.h"
 #include "addin-pages/SoundEffect.h"
 #include "addin-pages/TrayManager.h"
+#include "addin-pages/ZavSkinProvider.h"
 #include "addin-pages/controls/OzBiColorTabControl.h"
 #include "common/ZipReader.h"
 #include "shell/FotoImageView.h"
@@ -21,7 +23,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QListWidget>
 #include <QSlider>
+#include <QStandardPaths>
 #include <string>
 
 // The recording page in the recorder window's tray over the real sound manager and the fake
@@ -546,5 +550,93 @@ TEST_F(RecordingPageTest, ANewSkinReachesThePhotoAndSoundPanels)
     page()->skinChanged(skin);
     for (const char* name : { "FotoPanel2", "RecordingSoundPanel" })
         EXPECT_EQ(control(name)->palette().color(QPalette::Window), background) << name;
+    stopTake();
+}
+
+TEST_F(RecordingPageTest, ASkinChosenOnTheSkinTabGoesOntoWindowAndTakeAndIntoTheTakesFile)
+{
+    const QUuid green("{2c3d4e5f-6071-8293-a4b5-c6d7e8f9a0b1}");
+    const QString skins
+        = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Tellora/Skins";
+    QDir().mkpath(skins);
+    skin_fixtures::SkinEntries("title=Green\r\nauthor=Tests\r\nversion=2.0\r\n"
+                               "color.tray.background=306030\r\ncolor.tray.foreground=F0F0E0\r\n")
+        .write(skins + "/" + green.toString(QUuid::WithBraces) + ".zip");
+    AppProps::setRecordingOptions(0); // the take waits paused
+    TFoSoundDialog2& w = openWindow();
+    prepareTake();
+    for (int action : { 990, 991 })
+        page()->executeAction(action, false); // no panel yet: nobody takes them
+    EXPECT_TRUE(ZavSkinProvider::getDefaultSkinId().isNull()
+        || ZavSkinProvider::getDefaultSkinId() == ZavSkin::defaultSkinId());
+
+    control<OzBiColorTabControl>("tabs")->setTabIndex(recording_page_rules::tabSkin);
+    auto* panel = control<SkinPanel>("SkinPanel");
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_TRUE(panel->RecordingPageMode()) << "made while the take is prepared";
+    EXPECT_FALSE(shown("panGeneral"));
+    auto* thumbs = panel->findChild<QListWidget*>("thumbSkins");
+    int row = 0;
+    while (row < thumbs->count()
+        && !thumbs->item(row)
+                ->data(Qt::UserRole)
+                .toString()
+                .contains(green.toString(QUuid::WithBraces), Qt::CaseInsensitive))
+        ++row;
+    ASSERT_LT(row, thumbs->count()) << "Green has a thumbnail";
+    thumbs->setCurrentRow(row);
+    emit thumbs->itemClicked(thumbs->item(row));
+    EXPECT_EQ(w.skin().SkinId(), green);
+    EXPECT_EQ(w.getSound()->getSkinId(), green) << "the take carries the skin";
+    QCoreApplication::processEvents();
+    const QImage grab = saveGrab(w, "RecordingPage-skin");
+    EXPECT_EQ(grab.pixelColor(panel->geometry().center()), QColor(0x30, 0x60, 0x30));
+
+    // The panel's own actions now reach it through the page: Green becomes the default, and the
+    // default cannot be deleted (a beep).
+    page()->executeAction(991, false);
+    EXPECT_EQ(ZavSkinProvider::getDefaultSkinId(), green);
+    const int beeps = dialogs->beeps;
+    page()->executeAction(990, false);
+    EXPECT_EQ(dialogs->beeps, beeps + 1);
+    EXPECT_TRUE(QFile::exists(skins + "/" + green.toString(QUuid::WithBraces) + ".zip"));
+
+    runTake();
+    stopTake();
+    EXPECT_FALSE(panel->RecordingPageMode()) << "the take has ended";
+    EXPECT_EQ(skinInFile(), green) << "the take wrote the skin into its file";
+    ZavSkinProvider::freeInstance();
+}
+
+TEST_F(RecordingPageTest, WhileWaitingForASkinSelectTheNextSkinGoesOntoTheTakeAndTicksAttach)
+{
+    const QString archive = dir + QStringLiteral("/blue.zip");
+    skin_fixtures::SkinEntries("title=Blue\r\nversion=2.0\r\ncolor.tray.background=203060\r\n")
+        .write(archive);
+    const QUuid blue = QUuid::createUuid();
+    ZavSkin skin(blue);
+    skin.loadFromZip(ZipReader(archive));
+    AppProps::setRecordingOptions(0);
+    TFoSoundDialog2& w = openWindow();
+    prepareTake();
+    control<OzBiColorTabControl>("tabs")->setTabIndex(recording_page_rules::tabSkin);
+    auto* panel = control<SkinPanel>("SkinPanel");
+    ASSERT_NE(panel, nullptr);
+    auto* attach = panel->checkSkin;
+    auto& manager = dynamic_cast<RecordingPageMgrMaxi&>(page()->PageMgr());
+    const struct {
+        bool waiting;
+        QUuid soundSkin;
+        bool attached;
+    } cases[] = { { false, QUuid(), false }, { true, blue, true } };
+    for (const auto& c : cases) {
+        attach->setChecked(false);
+        w.getSound()->setSkinId(QUuid());
+        manager.setWaitingForSkinSelect(c.waiting);
+        page()->skinChanged(skin);
+        EXPECT_EQ(w.getSound()->getSkinId(), c.soundSkin) << c.waiting;
+        EXPECT_EQ(attach->isChecked(), c.attached) << c.waiting;
+    }
     stopTake();
 }

@@ -1,10 +1,16 @@
 #include "addin-pages/tests/SoundDialogFixture.h"
 
+#include "addin-pages/AbstractPageFactory.h"
+#include "addin-pages/SoundEffect.h"
 #include "addin-pages/TFoSkinBrowser.h"
 #include "addin-pages/ZavSkinProvider.h"
 #include "common/ServiceAddresses.h"
+#include "common/SystemInfo.h"
 #include "common/SystemUtils.h"
 #include "platform/web/BrowserControl.h"
+#include "shell/controls/TOzSpeedButton.h"
+#include "sounds/RecordingOptions.h"
+#include "sounds/SoundMgrRecordingPhase.h"
 #include "sounds/SoundTrack.h"
 #include "testing/EventLoopWait.h"
 #include "testing/LoopbackHttpServer.h"
@@ -12,12 +18,14 @@
 #include "testing/StandInBrowser.h"
 #include "testing/WebEngineTesting.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QStandardPaths>
 
 using platform::web::BrowserControl;
@@ -352,4 +360,92 @@ TEST_F(SkinBrowserWebTest, TheStatusLineShowsTheLinkUnderTheMouse)
         },
         20000))
         << status->text().toStdString();
+}
+
+TEST_F(SkinBrowserWebTest, TheSoundPagesShowSelectDeleteAndDownloadLibrarySounds)
+{
+    // The library lives for the whole test program: start from an empty one, without its page.
+    const QString library = SystemInfo::getSpecialFolder(26)->FullName() + "/Tellora/Sounds";
+    QDir(library).removeRecursively();
+    QDir().mkpath(library);
+    for (const char* name : { "it's <x>.wav", "gone.wav" })
+        writeWav(library + "/" + QString::fromUtf8(name), 0.5);
+    const QString rainSource = dir + "/rain-source.wav";
+    writeWav(rainSource, 0.5);
+    QFile rainFile(rainSource);
+    ASSERT_TRUE(rainFile.open(QIODevice::ReadOnly));
+    site.serve("/sounds/rain.wav", HttpAnswer::sized(rainFile.readAll()));
+    site.serve("/listsounds.php",
+        HttpAnswer::page(
+            "<html><body><a class=\"rain\" href=\"/selectitem.php?sound1=rain.wav&amp;level1=50&amp;"
+            "loop1\">Rain</a></body></html>"));
+    AbstractPageFactory::clearRegistry();
+    createRecorderWindowPageFactories();
+    AppProps::setRecordingMode(rmWmaDubbing);
+    AppProps::setRecordingOptions(0); // the take waits paused
+    TFoSoundDialog2& w = open();
+    QTest::mouseClick(w.findChild<QWidget*>("btnRecord"), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil(
+        [] { return SoundMgr::getInstance().State() == SoundMgrPausingRecord::instance(); }));
+    const auto soundShown = [&w](const QString& name) {
+        return processEventsUntil(
+            [&] {
+                const auto* label = w.findChild<QLabel*>("edSoundFile");
+                return label && label->text() == name;
+            },
+            20000);
+    };
+
+    // The local sound command shows the library page; deleting takes a sound off it.
+    browser = new TFoSkinBrowser(&w, site.url("/selectcommand.php?cmd=localsounds"));
+    browser->show();
+    ASSERT_TRUE(pageShown("sounds.html"));
+    ASSERT_TRUE(processEventsUntil([&] { return countOf("selectbutton") == 2; }, 20000));
+    grabPainted("SkinBrowserWebTest-local-sounds");
+    browser->browser()->runScript(
+        "location.href = '" + site.url("/selectcommand.php?cmd=deletesound&file=gone.wav").toString() + "'");
+    ASSERT_TRUE(processEventsUntil([&] { return !QFile::exists(library + "/gone.wav"); }, 20000));
+    ASSERT_TRUE(processEventsUntil([&] { return countOf("selectbutton") == 1; }, 20000));
+    EXPECT_TRUE(QFile::exists(library + "/it's <x>.wav"));
+
+    // Its select button hands the sound to the recording page and closes the browser.
+    browser->browser()->runScript("document.querySelector('.selectbutton').click()");
+    ASSERT_TRUE(soundShown("it's <x>.wav"));
+    ASSERT_TRUE(processEventsUntil([&] { return browser.isNull(); }));
+
+    // "Select web sound effect..." opens the site's sound list; a web sound missing here is
+    // fetched from the site into the library first.
+    auto* webSounds = w.findChild<TOzSpeedButton*>("btnWebSounds");
+    ASSERT_NE(webSounds, nullptr);
+    emit webSounds->OnClick();
+    ASSERT_TRUE(processEventsUntil([&] { return !w.findChildren<TFoSkinBrowser*>().isEmpty(); }));
+    browser = w.findChildren<TFoSkinBrowser*>().back();
+    ASSERT_TRUE(pageShown("listsounds.php"));
+    ASSERT_TRUE(processEventsUntil([&] { return countOf("rain") == 1; }, 20000));
+    browser->browser()->runScript("document.querySelector('.rain').click()");
+    ASSERT_TRUE(soundShown("rain.wav"))
+        << site.requestCount("/sounds/rain.wav") << " " << site.requestCount("/selectitem.php") << " "
+        << QFile::exists(library + "/rain.wav") << " "
+        << w.findChild<QLabel*>("edSoundFile")->text().toStdString();
+    EXPECT_EQ(site.requestCount("/sounds/rain.wav"), 1);
+    EXPECT_EQ(site.requestCount("/selectitem.php"), 0);
+    EXPECT_TRUE(QFile::exists(library + "/rain.wav"));
+    EXPECT_FALSE(QFile::exists(library + "/sounds.html")) << "written anew with the new sound";
+    EXPECT_EQ(w.findChild<QSlider*>("slider")->value(), 50);
+    EXPECT_TRUE(w.findChild<QCheckBox*>("checkLoop")->isChecked());
+
+    // A skin the site selects while the take is prepared goes onto the window and onto the take.
+    site.serve("/listskins.php",
+        HttpAnswer::page("<html><body><a class=\"blue\" href=\"/selectskin.php?skinid="
+            + braced(kBlue).toUtf8() + "\">Blue</a></body></html>"));
+    browser = new TFoSkinBrowser(&w, site.url("/listskins.php?view=client"));
+    browser->show();
+    ASSERT_TRUE(processEventsUntil([&] { return countOf("blue") == 1; }, 20000));
+    browser->browser()->runScript("document.querySelector('.blue').click()");
+    ASSERT_TRUE(processEventsUntil([&] { return w.skin().SkinId() == kBlue; }, 20000));
+    EXPECT_EQ(w.getSound()->getSkinId(), kBlue);
+    SoundMgr::getInstance().stop();
+    ASSERT_TRUE(
+        processEventsUntil([] { return SoundMgr::getInstance().State() == SoundMgrIdle::instance(); }));
+    AbstractPageFactory::clearRegistry();
 }

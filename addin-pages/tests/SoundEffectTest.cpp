@@ -9,11 +9,13 @@
 #include "sounds/SoundMgrRecordingPhase.h"
 #include "sounds/SoundTrackFactory.h"
 #include "testing/EventLoopWait.h"
+#include "testing/ExternalProgram.h"
 
 #include <QCheckBox>
 #include <QListWidget>
 #include <QPointer>
 #include <QSlider>
+#include <QUrl>
 
 // The sound-effect library and the Sound effect tab's panel on the recorder window's open tray,
 // over the real sound manager and the fake recorder component.
@@ -466,4 +468,40 @@ TEST_F(SoundEffectTest, APendingEffectReachesTheRecorderWithItsLevelAndLoopWhenT
     EXPECT_FALSE(control<QLabel>("edSoundFile")->isVisible());
     endTake();
     EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
+}
+
+TEST_F(SoundEffectTest, TheLibraryPageListsItsSoundsByNameAsTextAndIsWrittenOnlyWhenMissing)
+{
+    for (const char* name : { "it's <x>.wav", "b.mp3", "A.wma", "notes.txt" })
+        inLibrary(QString::fromUtf8(name));
+    const QString page = QUrl(SoundEffect::buildSoundEffectsPage()).toLocalFile();
+    ASSERT_EQ(page, library + "/sounds.html");
+    const auto lint = testing_support::runProgram({ "xmllint", "--html", "--noout", page.toStdString() });
+    EXPECT_EQ(lint.exitCode, 0) << lint.err;
+    EXPECT_EQ(lint.err, "");
+    const auto query = [&page](const char* xpath) {
+        const auto answer
+            = testing_support::runProgram({ "xmllint", "--html", "--xpath", xpath, page.toStdString() });
+        EXPECT_EQ(answer.exitCode, 0) << xpath << answer.err;
+        return QString::fromStdString(answer.out).trimmed();
+    };
+    EXPECT_EQ(query("count(//div[@class='sound2'])"), "3");
+    // The names as the user reads them, sorted without regard to case; a name's "<x>" is text.
+    QStringList shown;
+    for (int entry = 1; entry <= 3; ++entry)
+        shown << query(
+            QStringLiteral("string(//div[@class='sound2'][%1]//a)").arg(entry).toUtf8().constData());
+    EXPECT_EQ(shown, QStringList({ "A.wma", "b.mp3", "it's <x>.wav" }));
+    EXPECT_EQ(query("count(//x)"), "0");
+    EXPECT_EQ(
+        query("count(//div[@class='selectbutton'][starts-with(@onclick, 'selectSoundExternal(')])"), "3");
+    EXPECT_EQ(query("count(//div[@class='leftMenu'])"), "1") << "the sound catalogue's menu";
+
+    // Kept while it exists; once dropped, the next request writes it anew.
+    inLibrary(QStringLiteral("c.wav"));
+    SoundEffect::buildSoundEffectsPage();
+    EXPECT_EQ(query("count(//div[@class='sound2'])"), "3");
+    SoundEffect::deleteSoundEffectsPage();
+    SoundEffect::buildSoundEffectsPage();
+    EXPECT_EQ(query("count(//div[@class='sound2'])"), "4");
 }
