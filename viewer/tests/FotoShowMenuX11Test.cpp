@@ -29,15 +29,20 @@ TEST_F(FotoShowTest, TheSpeakerMarkOpensThePopupMenuOverTheWindow)
         if (item->Tag() == ACTION_PLAY)
             play = item;
     ASSERT_TRUE(play && play->isEnabled());
-    menu->setActiveAction(play);
-    // Give the X server time to show the repainted menu.
-    QTest::qWait(300);
-
-    QScreen* screen = QGuiApplication::primaryScreen();
-    const QImage shot = screen->grabWindow(0).toImage();
-    testing_support::saveScreenshot(shot, QStringLiteral("FotoShowMenu_x11"));
     // The selected item is filled with the menu's text colour, the others with its face colour.
+    // The X server shows the repainted menu a little later, and a pointer resting on the menu may
+    // take the selection back: select again until the screen shows it (at most ten seconds).
+    QScreen* screen = QGuiApplication::primaryScreen();
     const QRect playRow = menu->actionGeometry(play).translated(menu->geometry().topLeft());
+    QImage shot;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        menu->setActiveAction(play);
+        QTest::qWait(200);
+        shot = screen->grabWindow(0).toImage();
+        if (shot.pixelColor(playRow.left() + 3, playRow.top() + 3) == menu->foregroundColor())
+            break;
+    }
+    testing_support::saveScreenshot(shot, QStringLiteral("FotoShowMenu_x11"));
     EXPECT_EQ(shot.pixelColor(playRow.left() + 3, playRow.top() + 3), menu->foregroundColor());
     const QRect top = menu->actionGeometry(menu->actions().first()).translated(menu->geometry().topLeft());
     EXPECT_EQ(shot.pixelColor(top.left() + 3, top.top() + 3), menu->backgroundColor());
