@@ -31,20 +31,31 @@ TEST_F(FotoShowTest, TheSpeakerMarkOpensThePopupMenuOverTheWindow)
     ASSERT_TRUE(play && play->isEnabled());
     // The selected item is filled with the menu's text colour, the others with its face colour.
     // The X server shows the repainted menu a little later, and a pointer resting on the menu may
-    // take the selection back: select again until the screen shows it (at most ten seconds).
+    // take the selection back; a busy server may also place the menu again after it was first
+    // shown. Each attempt reads where the menu is now and opens it again if it has closed (at
+    // most ten seconds).
     QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect playRow = menu->actionGeometry(play).translated(menu->geometry().topLeft());
     QImage shot;
+    QRect playRow;
+    QRect top;
     for (int attempt = 0; attempt < 50; ++attempt) {
+        if (!menu->isVisible()) {
+            QTest::mouseClick(window->imgZavIcon, Qt::LeftButton, {}, QPoint(20, 20));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(menu, 10000));
+        }
         menu->setActiveAction(play);
         QTest::qWait(200);
         shot = screen->grabWindow(0).toImage();
-        if (shot.pixelColor(playRow.left() + 3, playRow.top() + 3) == menu->foregroundColor())
+        playRow = menu->actionGeometry(play).translated(menu->geometry().topLeft());
+        top = menu->actionGeometry(menu->actions().first()).translated(menu->geometry().topLeft());
+        if (shot.pixelColor(playRow.left() + 3, playRow.top() + 3) == menu->foregroundColor()
+            && shot.pixelColor(top.left() + 3, top.top() + 3) == menu->backgroundColor())
             break;
     }
     testing_support::saveScreenshot(shot, QStringLiteral("FotoShowMenu_x11"));
-    EXPECT_EQ(shot.pixelColor(playRow.left() + 3, playRow.top() + 3), menu->foregroundColor());
-    const QRect top = menu->actionGeometry(menu->actions().first()).translated(menu->geometry().topLeft());
+    EXPECT_EQ(shot.pixelColor(playRow.left() + 3, playRow.top() + 3), menu->foregroundColor())
+        << "menu shown: " << menu->isVisible() << " at " << menu->geometry().x() << ","
+        << menu->geometry().y();
     EXPECT_EQ(shot.pixelColor(top.left() + 3, top.top() + 3), menu->backgroundColor());
     // And it lies over the window, whose own colour shows beside it.
     EXPECT_TRUE(window->frameGeometry().intersects(menu->geometry()));
