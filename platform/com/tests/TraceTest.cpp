@@ -31,7 +31,9 @@ TEST(Trace, SilentUntilSwitchedOnThenWholeLinesFromEveryThread)
     std::size_t lines = 0;
     for (std::size_t at = 0; at < out.size(); at += 41, ++lines) {
         ASSERT_LE(at + 41, out.size());
-        EXPECT_EQ(out.substr(at, 41), std::string(40, out[at]) + "\n") << "line " << lines;
+        std::string line(40, out[at]);
+        line += '\n';
+        EXPECT_EQ(out.substr(at, 41), line) << "line " << lines;
     }
     EXPECT_EQ(lines, 200u);
 }

@@ -96,12 +96,14 @@ void SheetPane::showWorkbook()
         return;
     }
     const int active = book->activeSheet();
-    if (fTabs->count() != book->sheetCount())
-        for (int i = 0; i < book->sheetCount(); ++i)
+    if (fTabs->count() != book->sheetCount()) {
+        for (int i = 0; i < book->sheetCount(); ++i) {
             if (i < fTabs->count())
                 fTabs->setTabText(i, book->sheetName(i));
             else
                 fTabs->addTab(book->sheetName(i));
+        }
+    }
     fTabs->show();
     fTabs->setCurrentIndex(active);
 

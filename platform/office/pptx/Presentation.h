@@ -133,11 +133,11 @@ public:
     bool insertText(int index, int shapeId, int paragraph, const QString& text);
     // Character and paragraph formatting; unset members are left as they are.
     struct TextFormat {
-        std::optional<double> size; // points
-        std::optional<QString> fontName;
-        std::optional<QRgb> color;
-        std::optional<bool> bullet;
-        std::optional<int> indentLevel; // 1..9
+        std::optional<double> size {}; // points
+        std::optional<QString> fontName {};
+        std::optional<QRgb> color {};
+        std::optional<bool> bullet {};
+        std::optional<int> indentLevel {}; // 1..9
     };
     // Applies format to the paragraphs first..last: their characters, their paragraph ends (so text
     // added there later carries it) and their paragraph properties. False when the range is not one

@@ -148,8 +148,9 @@ TEST(SwfHostileTest, PicturesOfAMovieHaveOneLimitTogether)
         SCOPED_TRACE(c.name);
         const auto read = SwfReader::read(c.movie);
         EXPECT_EQ(bool(read.movie), c.shown) << read.error;
-        if (!c.shown)
+        if (!c.shown) {
             EXPECT_EQ(read.error, "The movie's pictures are too large to show.");
+        }
     }
 }
 

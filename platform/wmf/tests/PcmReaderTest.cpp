@@ -222,7 +222,8 @@ TEST(AsfHeaderInfo, WalksOnlyObjectsThatLieInsideTheHeader)
         writeFileBytes(dir / "h.wma", c.bytes);
         const auto info = readAsfHeaderInfo(dir / "h.wma");
         ASSERT_EQ(info.has_value(), c.found);
-        if (info)
+        if (info) {
             EXPECT_EQ(info->fileSize, 4242u);
+        }
     }
 }

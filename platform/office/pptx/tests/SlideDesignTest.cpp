@@ -111,9 +111,11 @@ TEST(SlideDesignTest, aSummarySlideAddedFirstIsSavedAsTheSlideXmlSays)
     expected.insert(slide);
     expected.insert(rels);
     EXPECT_EQ(entriesOf(path), expected);
-    for (const std::string& name : entriesOf(original))
-        if (!changed.count(name))
+    for (const std::string& name : entriesOf(original)) {
+        if (!changed.count(name)) {
             EXPECT_EQ(office_testing::entryOf(path, name), office_testing::entryOf(original, name)) << name;
+        }
+    }
     for (const std::string& name : changed) {
         const auto lint = runProgram(
             { "sh", "-c", "unzip -p \"$0\" \"$1\" | xmllint --noout -", path.toStdString(), literal(name) });

@@ -79,8 +79,9 @@ inline void expectOnlyLinksAdded(const QString& saved, const QString& original, 
     EXPECT_EQ(entriesInOrder(saved), names);
     const std::set<std::string> changed { part, relationships, "ppt/media/telloraSpeaker.png" };
     for (const std::string& name : names) {
-        if (!changed.count(name))
+        if (!changed.count(name)) {
             EXPECT_EQ(entryOf(saved, name), entryOf(original, name)) << name;
+        }
     }
     for (const char* each : { "ppt/slides/slide1.xml", "ppt/slides/slide2.xml", "ppt/slides/slide3.xml" })
         EXPECT_EQ(canonical(entryOf(saved, each), "//p:pic[p:nvPicPr/p:nvPr/a:audioFile]"),
