@@ -126,6 +126,22 @@ protected:
     }
 };
 
+// Where a control stands in the window.
+QRect inWindow(const QWidget& control)
+{
+    return { control.mapTo(control.window(), QPoint(0, 0)), control.size() };
+}
+
+// Whether a label shows its whole text: wrapped, the height its text needs at its width is
+// within its height; unwrapped, its widest line is within its width as well.
+bool showsWholeText(const QLabel& label)
+{
+    if (label.wordWrap())
+        return label.heightForWidth(label.width()) <= label.height();
+    const QSize needed = label.sizeHint();
+    return needed.width() <= label.width() && needed.height() <= label.height();
+}
+
 const char* const kLowLevel
     = "Microphone levels are too low. Is your microphone connected and turned on? Go to "
       "Menu..Options..Audio to test your microphone setup.";
@@ -403,6 +419,48 @@ TEST_F(RecordingPageTest, TheTabsAndPanelsKeepTheirDistanceFromTheTraysEdges)
     EXPECT_EQ(control("tabShape")->width(), 1100 - 362 - 32);
     saveGrab(w, "RecordingPage-larger");
     stopTake();
+}
+
+TEST_F(RecordingPageTest, TheMailHintWrapsWithinThePageAtTheFirstSizeAndNarrower)
+{
+    AppProps::setUseWebmail(false);
+    AppProps::setRecordingOptions(0);
+    TFoSoundDialog2& w = openWindow();
+    prepareTake();
+    runTake();
+    stopTake();
+    ASSERT_TRUE(shown("panDone"));
+    auto* mailHint = control<QLabel>("lblEmail");
+    auto* webmail = control<QCheckBox>("checkWebmail");
+    auto* facebook = control("btnFacebook");
+    const struct {
+        int width;
+        const char* grab;
+    } sizes[] = {
+        { w.width(), "RecordingPage-mail-hint" },
+        // Narrower than the tray's least size, as a tray opened for a smaller screen may be.
+        { 800, "RecordingPage-mail-hint-narrow" },
+    };
+    for (const auto& size : sizes) {
+        w.setMinimumSize(0, 0);
+        w.resize(size.width, w.height());
+        ASSERT_EQ(w.width(), size.width);
+        const QRect page = inWindow(*control("panGeneral"));
+        const QRect hint = inWindow(*mailHint);
+        EXPECT_TRUE(showsWholeText(*mailHint)) << size.width;
+        EXPECT_LE(hint.right(), page.right()) << size.width;
+        EXPECT_LE(hint.bottom(), inWindow(*webmail).top()) << size.width << ": the check box stays below";
+        EXPECT_LT(inWindow(*webmail).bottom(), inWindow(*facebook).top()) << size.width;
+        saveGrab(w, QLatin1String(size.grab));
+    }
+    // Ticking webmail brings the other text, wrapped the same way.
+    QTest::mouseClick(webmail, Qt::LeftButton, {}, QPoint(5, webmail->height() / 2));
+    ASSERT_TRUE(AppProps::useWebmail());
+    EXPECT_TRUE(showsWholeText(*mailHint));
+    EXPECT_LE(inWindow(*mailHint).right(), inWindow(*control("panGeneral")).right());
+    EXPECT_LE(inWindow(*mailHint).bottom(), inWindow(*webmail).top());
+    saveGrab(w, "RecordingPage-mail-hint-webmail");
+    AppProps::setUseWebmail(false);
 }
 
 TEST_F(RecordingPageTest, APendingBackgroundSoundJoinsOnlyATakeInTheSoundEffectsModeAndIsUsedUp)
