@@ -386,14 +386,11 @@ void FotoPanel2::viewUpdate()
                 + panelText("Pictures will be reduced in size for email or placed \\\\nin a slideshow when "
                             "uploading to Facebook"));
         }
-        btnScreenshot->move(btnImage->geometry().right() + 1 + 8, btnImage->y());
-        btnGreetingCard->move(btnScreenshot->geometry().right() + 1 + 8, btnImage->y());
-        btnPreviewMovie->move(btnGreetingCard->geometry().right() + 1 + 8, btnImage->y());
         // The stopwatch offers the timing controls while they are not open yet.
-        btnStopwatch->move(btnPreviewMovie->geometry().right() + 1 + 8, btnImage->y() + 5);
         btnStopwatch->setVisible(fEnableVideo && !fShowTimings && count > 1);
+        placeButtonRow();
         // From two photos on (or always, when asked), the thumbnails and the timing controls.
-        const int top = btnImage->geometry().bottom() + 1 + 10;
+        const int top = buttonRowBottom() + 1 + 10;
         if (count > 1 || (count == 1 && fAlwaysShowThumbs)) {
             thumbs->setGeometry(0, height() - kThumbsHeight, width(), kThumbsHeight);
             thumbs->show();
@@ -417,6 +414,40 @@ void FotoPanel2::viewUpdate()
     else if (imageView->fileName() != shown)
         imageView->loadAsync(shown);
     imageView->update();
+}
+
+void FotoPanel2::placeButtonRow()
+{
+    // Level with "Add pictures", each 8 right of the one before; a shown one that would pass the
+    // panel's right edge starts a row of its own 5 below, at the first button's left, so that
+    // every caption shows whole. The stopwatch stands 5 lower than the buttons of its row.
+    const struct {
+        QWidget* control;
+        int drop;
+    } row[] = { { btnScreenshot, 0 }, { btnGreetingCard, 0 }, { btnPreviewMovie, 0 }, { btnStopwatch, 5 } };
+    int left = btnImage->geometry().right() + 1 + 8;
+    int top = btnImage->y();
+    int rowBottom = btnImage->geometry().bottom();
+    for (const auto& next : row) {
+        const bool shown = next.control->isVisibleTo(this);
+        if (shown && left > btnImage->x() && left + next.control->width() > width()) {
+            left = btnImage->x();
+            top = rowBottom + 1 + 5;
+        }
+        next.control->move(left, top + next.drop);
+        left = next.control->geometry().right() + 1 + 8;
+        if (shown)
+            rowBottom = std::max(rowBottom, next.control->geometry().bottom());
+    }
+}
+
+int FotoPanel2::buttonRowBottom() const
+{
+    int bottom = btnImage->geometry().bottom();
+    for (const QWidget* button : { btnScreenshot, btnGreetingCard, btnPreviewMovie })
+        if (button->isVisibleTo(this))
+            bottom = std::max(bottom, button->geometry().bottom());
+    return bottom;
 }
 
 void FotoPanel2::rebuildThumbs(const ISoundTrackPtr& sound)
@@ -593,6 +624,18 @@ void FotoPanel2::enlargeHostOnce()
 void FotoPanel2::resizeEvent(QResizeEvent* event)
 {
     QFrame::resizeEvent(event);
+    if (!fDestroying && imageView && btnImage->isVisibleTo(this)) {
+        // The buttons wrap to the new width; the photo and the timing controls keep below them.
+        const int before = buttonRowBottom();
+        placeButtonRow();
+        if (const int shift = buttonRowBottom() - before) {
+            const QRect view = imageView->geometry();
+            imageView->setGeometry(
+                view.x(), view.y() + shift, view.width(), std::max(0, view.height() - shift));
+            if (panTiming)
+                panTiming->move(panTiming->x(), panTiming->y() + shift);
+        }
+    }
     if (fDestroying || !imageView || !imageView->isVisible() || playListIsPhotoShow())
         return;
     const QWidget* host = fDlg->getForm();

@@ -69,6 +69,10 @@ private:
     bool playListIsPhotoShow() const;
     void tell(const ISoundTrackPtr& sound, TImageAttachmentChange change);
     void viewUpdate();
+    // Places the buttons beside "Add pictures" and the stopwatch, wrapping them to the width.
+    void placeButtonRow();
+    // The bottom of the lowest shown button of the row.
+    int buttonRowBottom() const;
     void buildControls(const ZavSkin& skin);
     void ensureTeaser();
     void ensureTimingPanel();

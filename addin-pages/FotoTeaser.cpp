@@ -61,28 +61,29 @@ FotoTeaser::FotoTeaser(
         lblPerfect = label(QStringLiteral("lblPerfect"), panelText("It's perfect for"), 14, true);
         lblPerfect->move(bounds.left(), lblFolders->geometry().bottom() + 1 + 50);
         lblPerfect->resize(lblPerfect->sizeHint().width(), 30);
+        // The mail and social-network icons are the build's pictures, the diary's is drawn here;
+        // each button is as large as its picture.
         struct Use {
             OzBiColorTransButton** button;
             QLabel** text;
             const char* buttonName;
             const char* textName;
-            PanelGlyph glyph;
-            QSize size;
+            QImage glyph;
+            TColor drawnIn;
             int gap;
             const char* caption;
         };
         const Use uses[] = {
-            { &btnEmail, &lblUses1, "btnEmail", "lblUses1", PanelGlyph::Email, { 23, 18 }, 10,
+            { &btnEmail, &lblUses1, "btnEmail", "lblUses1", trayIcon("EMAIL"), kTrayIconColour, 10,
                 "emailing photos with audio (automatically adjusts photo size)" },
-            { &btnFacebook, &lblUses2, "btnFacebook", "lblUses2", PanelGlyph::Facebook, { 18, 18 }, 5,
+            { &btnFacebook, &lblUses2, "btnFacebook", "lblUses2", trayIcon("FACEBOOK16"), kTrayIconColour, 5,
                 "uploading to facebook (as a Flash movie to your wall, a friend's wall etc.)" },
-            { &btnDiary, &lblUses3, "btnDiary", "lblUses3", PanelGlyph::Calendar, { 23, 18 }, 5,
+            { &btnDiary, &lblUses3, "btnDiary", "lblUses3", panelGlyph(PanelGlyph::Calendar), 0, 5,
                 "adding to your diary entries (enriches your audio diary)" },
         };
         int rowTop = lblPerfect->geometry().bottom() + 1;
         for (const Use& u : uses) {
-            OzBiColorTransButton* button
-                = icon(QLatin1String(u.buttonName), static_cast<int>(u.glyph), u.size);
+            OzBiColorTransButton* button = icon(QLatin1String(u.buttonName), u.glyph, u.drawnIn);
             button->move(35, rowTop + u.gap);
             *u.button = button;
             // Every text stands 8 right of the first icon.
@@ -129,12 +130,12 @@ QLabel* FotoTeaser::label(const QString& name, const QString& text, int pointSiz
     return l;
 }
 
-OzBiColorTransButton* FotoTeaser::icon(const QString& name, int kind, QSize size)
+OzBiColorTransButton* FotoTeaser::icon(const QString& name, const QImage& glyph, TColor drawnIn)
 {
-    auto* b = new OzBiColorTransButton(fOwner, 0);
+    auto* b = new OzBiColorTransButton(fOwner, drawnIn);
     b->setObjectName(name);
-    b->resize(size);
-    b->setGlyph(panelGlyph(static_cast<PanelGlyph>(kind)));
+    b->resize(glyph.isNull() ? QSize(23, 18) : glyph.size());
+    b->setGlyph(glyph);
     fControls.append(b);
     return b;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "addin-pages/AddinPagesExport.h"
+#include "common/SystemUtils.h"
 #include "shell/ZavPopupMenu.h"
 
+#include <QImage>
 #include <QObject>
 #include <QRect>
 
@@ -41,7 +43,8 @@ protected:
 
 private:
     QLabel* label(const QString& name, const QString& text, int pointSize, bool bold);
-    OzBiColorTransButton* icon(const QString& name, int kind, QSize size);
+    // A two-colour button showing glyph, whose foreground pixels are drawnIn.
+    OzBiColorTransButton* icon(const QString& name, const QImage& glyph, TColor drawnIn);
 
     QWidget* fOwner;
     QList<QWidget*> fControls;

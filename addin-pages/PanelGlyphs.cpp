@@ -13,10 +13,7 @@ QSize sizeOf(PanelGlyph kind)
     case PanelGlyph::Play:
     case PanelGlyph::Stop:
         return { 24, 19 };
-    case PanelGlyph::Facebook:
-        return { 18, 18 };
     case PanelGlyph::Stopwatch:
-    case PanelGlyph::Email:
     case PanelGlyph::Calendar:
         break;
     }
@@ -48,19 +45,6 @@ QImage panelGlyph(PanelGlyph kind)
         p.drawLine(11, 9, 11, 6);
         p.drawLine(11, 9, 14, 9);
         break;
-    case PanelGlyph::Email:
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(2, 3, 18, 12);
-        p.drawLine(2, 3, 11, 10);
-        p.drawLine(20, 3, 11, 10);
-        break;
-    case PanelGlyph::Facebook:
-        p.drawRect(1, 1, 15, 15);
-        p.setPen(QPen(Qt::white, 2));
-        p.drawLine(10, 16, 10, 6);
-        p.drawLine(10, 6, 13, 6);
-        p.drawLine(7, 9, 13, 9);
-        break;
     case PanelGlyph::Calendar:
         p.setBrush(Qt::NoBrush);
         p.drawRect(3, 2, 16, 14);
@@ -71,6 +55,11 @@ QImage panelGlyph(PanelGlyph kind)
         break;
     }
     return glyph;
+}
+
+QImage trayIcon(const char* name)
+{
+    return QImage(QStringLiteral(":/addin-pages/%1.png").arg(QLatin1String(name)));
 }
 
 } // namespace tellora

@@ -64,6 +64,8 @@ RecordingDonePanel::RecordingDonePanel(
         = button(skin, "btnEmail", "Send via email", kEmailAction, lblDone->geometry().bottom() + 1 + 18);
     lblEmail = besideLabel("lblEmail", btnEmail, QString());
     lblEmail->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The hint is long: it wraps within the panel rather than run past its edge.
+    lblEmail->setWordWrap(true);
     connect(btnEmail, &TOzSpeedButton::OnClick, this, &RecordingDonePanel::emailClick);
 
     checkWebmail = new QCheckBox(translate("I use webmail"), this);
@@ -145,11 +147,34 @@ void RecordingDonePanel::showWebmailChoice()
     btnEmail->setCaption(translate(webmail ? "Copy for webmail" : "Send via email"));
     lblEmail->setProperty("markedText", text);
     lblEmail->setText(rules::withLineBreaks(text));
-    lblEmail->resize(std::min(lblEmail->sizeHint().width(), width() - lblEmail->x()),
-        std::max(18, lblEmail->sizeHint().height()));
-    lblEmail->move(lblEmail->x(), rules::labelTopBeside(btnEmail->y(), text));
+    placeEmailHint();
     rbFilePath->setVisible(webmail);
     rbBodyText->setVisible(webmail);
+}
+
+void RecordingDonePanel::placeEmailHint()
+{
+    // As wide as the room up to the panel's edge and as high as its lines need there; its top
+    // follows the lines its text asks for, as every label beside a button.
+    const int room = std::max(1, width() - lblEmail->x());
+    lblEmail->setGeometry(lblEmail->x(),
+        rules::labelTopBeside(btnEmail->y(), lblEmail->property("markedText").toString()), room,
+        std::max(18, lblEmail->heightForWidth(room)));
+    // The check box and the rows below it keep clear of the hint's last line.
+    const int boxTop = std::max(btnEmail->geometry().bottom() + 1 + 2, lblEmail->geometry().bottom() + 1);
+    const int shift = boxTop - checkWebmail->y();
+    if (shift == 0)
+        return;
+    for (QWidget* below : std::initializer_list<QWidget*> {
+             checkWebmail, btnFacebook, lblFacebook, icoFacebook, btnSaveToFlash, lblSaveToFlash })
+        below->move(below->x(), below->y() + shift);
+}
+
+void RecordingDonePanel::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    if (lblSaveToFlash)
+        placeEmailHint();
 }
 
 void RecordingDonePanel::webmailClick()

@@ -26,11 +26,16 @@ public:
 
     void skinChanged(const ZavSkin& skin);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     TOzSpeedButton* button(const ZavSkin& skin, const char* name, const char* caption, int tag, int top);
     QLabel* besideLabel(const char* name, TOzSpeedButton* button, const QString& text, int narrower = 0);
     // The e-mail texts by the webmail setting, the radio buttons with it.
     void showWebmailChoice();
+    // Wraps the e-mail hint to the panel's width and keeps the rows below clear of it.
+    void placeEmailHint();
     void emailClick();
     void webmailClick();
     void runTag(QWidget* control);

@@ -4,6 +4,8 @@
 #include "addin-pages/ZavSkinProvider.h"
 #include "common/DirectoryInfo.h"
 #include "common/ProgramFolders.h"
+#include "common/SystemUtils.h"
+#include "shell/ZavSkin.h"
 #include "shell/controls/OzBiColorTransButton.h"
 #include "testing/Screenshots.h"
 #include "testing/TestEnvironment.h"
@@ -104,6 +106,53 @@ TEST_F(FotoTeaserTest, ThePictureWorksAsThreeButtonsAndTheUsesFollowTheCaptions)
     teaser->showComponents(false);
     for (QWidget* child : host->findChildren<QWidget*>())
         EXPECT_FALSE(child->isVisible()) << child->objectName().toStdString();
+}
+
+namespace {
+
+// The pixels a two-colour picture draws: all but those of its transparent colour, which for the
+// build's pictures is white and for a recoloured glyph the complement of its foreground.
+QImage drawnPixels(const QImage& picture, QRgb transparent)
+{
+    QImage mask(picture.size(), QImage::Format_Mono);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            mask.setPixel(x, y, (picture.pixel(x, y) & 0xffffff) == (transparent & 0xffffff) ? 0 : 1);
+    return mask;
+}
+
+} // namespace
+
+TEST_F(FotoTeaserTest, TheMailAndSocialNetworkIconsAreTheBuildsPicturesInTheSkinsColour)
+{
+    make(false);
+    const ZavSkin& skin = ZavSkinProvider::getInstance().getDefaultSkin();
+    const QRgb foreground = colorToQColor(skin.TrayForeground()).rgb();
+    const struct {
+        const char* button;
+        const char* picture;
+    } icons[]
+        = { { "btnEmail", ":/addin-pages/EMAIL.png" }, { "btnFacebook", ":/addin-pages/FACEBOOK16.png" } };
+    for (const auto& icon : icons) {
+        const QImage picture(QLatin1String(icon.picture));
+        ASSERT_FALSE(picture.isNull()) << icon.picture;
+        auto* button = control<OzBiColorTransButton>(icon.button);
+        const QImage& glyph = button->Glyph();
+        ASSERT_EQ(glyph.size(), picture.size()) << icon.button;
+        const QImage drawn = drawnPixels(glyph, colorToQColor(button->TransparentColor()).rgb());
+        EXPECT_EQ(drawn, drawnPixels(picture, qRgb(255, 255, 255)))
+            << icon.button << " shows the shape the build drew";
+        for (int y = 0; y < glyph.height(); ++y)
+            for (int x = 0; x < glyph.width(); ++x)
+                if (drawn.pixelIndex(x, y))
+                    ASSERT_EQ(glyph.pixel(x, y) | 0xff000000u, foreground | 0xff000000u) << icon.button;
+        EXPECT_GE(button->width(), picture.width()) << icon.button << " shows its whole picture";
+    }
+    // The diary's icon stays in the same column and recoloured as well.
+    auto* diary = control<OzBiColorTransButton>("btnDiary");
+    EXPECT_EQ(diary->x(), 35);
+    EXPECT_EQ(diary->ForegroundColor(), skin.TrayForeground());
+    testing_support::saveGrab(*host, QStringLiteral("FotoTeaser_icons"));
 }
 
 TEST_F(FotoTeaserTest, AMiniTeaserShowsOnlyHeadingPictureAndCaptions)
