@@ -142,10 +142,13 @@ TEST_F(FotoTeaserTest, TheMailAndSocialNetworkIconsAreTheBuildsPicturesInTheSkin
         const QImage drawn = drawnPixels(glyph, colorToQColor(button->TransparentColor()).rgb());
         EXPECT_EQ(drawn, drawnPixels(picture, qRgb(255, 255, 255)))
             << icon.button << " shows the shape the build drew";
-        for (int y = 0; y < glyph.height(); ++y)
-            for (int x = 0; x < glyph.width(); ++x)
-                if (drawn.pixelIndex(x, y))
+        for (int y = 0; y < glyph.height(); ++y) {
+            for (int x = 0; x < glyph.width(); ++x) {
+                if (drawn.pixelIndex(x, y)) {
                     ASSERT_EQ(glyph.pixel(x, y) | 0xff000000u, foreground | 0xff000000u) << icon.button;
+                }
+            }
+        }
         EXPECT_GE(button->width(), picture.width()) << icon.button << " shows its whole picture";
     }
     // The diary's icon stays in the same column and recoloured as well.
