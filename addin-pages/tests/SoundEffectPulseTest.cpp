@@ -1,11 +1,13 @@
 #include "addin-pages/tests/SoundDialogFixture.h"
 
+#include "addin-pages/RecordOptionsPanel.h"
 #include "addin-pages/RecordingSoundPanel.h"
 #include "sounds/RecordingOptions.h"
 #include "sounds/SoundMgrRecordingPhase.h"
 #include "testing/EventLoopWait.h"
 #include "testing/RealRecorder.h"
 
+#include <QComboBox>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSlider>
@@ -99,4 +101,73 @@ TEST_F(SoundEffectPulseTest, TheBackgroundIsMixedIntoTheTakeAtTheChosenLevel)
     EXPECT_NEAR(full, 9000.0 / 32768.0, 0.03) << "the background at full level";
     EXPECT_NEAR(fifth / full, 0.2, 0.03) << "peaks " << full << " and " << fifth;
     EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
+}
+
+// The skin the page gives a take (from the Skin tab or the catalogue) is the take's own: the
+// component's writer must not leave it out of the file in the "Sound effects" mode, where the
+// background is mixed in, any more than in the plain one.
+TEST_F(SoundEffectPulseTest, TheTakesSkinReachesItsFileWithOrWithoutABackground)
+{
+    ASSERT_FALSE(qgetenv("PULSE_SERVER").isEmpty()) << "run through test.sh, which starts the private server";
+    const auto registered = testing_support::registerRealRecorder();
+    ASSERT_EQ(registered.exitCode, 0) << registered.err;
+    const std::string microphone = (dir + QStringLiteral("/silence.wav")).toStdString();
+    testing_support::writePcmWav(microphone, 44100, 2, std::vector<std::int16_t>(44100 * 2 * 8, 0));
+    ASSERT_EQ(::setenv("TELLORA_CAPTURE_FILE", microphone.c_str(), 1), 0);
+    background = dir + QStringLiteral("/tone.wav");
+    testing_support::writePcmWav(
+        background.toStdString(), 44100, 1, testing_support::sineSamples(440.0, 44100, 6.0, 9000.0));
+    const QUuid green("{2c3d4e5f-6071-8293-a4b5-c6d7e8f9a0b1}");
+
+    useModule("mso-outlook");
+    AppProps::setPreferredAudioFormat(QStringLiteral("mso-outlook"), tafWma);
+    TFoSoundDialog2& w = open();
+    w.onTrayPageAdjust(true, 0, 0);
+    SoundMgr& mgr = SoundMgr::getInstance();
+    ASSERT_TRUE(mgr.getRecordingOptions());
+    panel = new RecordingSoundPanel(&w, 402, 134, w.width() - 447, w.height() - 179, true);
+    auto* options = new RecordOptionsPanel(panel, w, 0, 0, 600, 200);
+    auto* modes = options->findChild<QComboBox*>(QStringLiteral("comboMode"));
+    const struct {
+        const char* name;
+        TRecorderMode mode;
+        TRecorderMode switchedTo; // chosen on the page while the take waits; the mode itself if none
+        bool withBackground;
+    } cases[] = {
+        { "plain.wma", rmWma, rmWma, false },
+        { "effects.wma", rmWmaDubbing, rmWmaDubbing, true },
+        { "effects-none.wma", rmWmaDubbing, rmWmaDubbing, false },
+        { "switched.wma", rmWma, rmWmaDubbing, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mgr.getRecordingOptions()->setRecMode(c.mode);
+        mgr.getRecordingOptions()->setInstantRecording(false);
+        const ISoundTrackPtr sound = mgr.getTrackFactory()->newSoundTrackForRecording(
+            TGlob {}, FileInfo::create(dir + u'/' + c.name), nullptr);
+        mgr.doRecord(sound, false);
+        ASSERT_TRUE(
+            processEventsUntil([&] { return mgr.State() == SoundMgrPausingRecord::instance(); }, 20000));
+        if (c.switchedTo != c.mode) {
+            modes->setCurrentIndex(modes->findData(int(c.switchedTo)));
+            emit modes->activated(modes->currentIndex());
+            ASSERT_EQ(mgr.getRecordingOptions()->RecMode(), c.switchedTo);
+            ASSERT_TRUE(
+                processEventsUntil([&] { return mgr.State() == SoundMgrPausingRecord::instance(); }, 20000));
+        }
+        if (c.withBackground)
+            panel->setSoundEffect(FileInfo::create(background));
+        sound->setSkinId(green);
+        mgr.pause();
+        ASSERT_TRUE(processEventsUntil([&] { return mgr.getPosition() >= 1.0; }, 20000));
+        mgr.stop();
+        ASSERT_TRUE(processEventsUntil([&] { return mgr.State() == SoundMgrIdle::instance(); }, 20000));
+        const ISoundTrackPtr fresh = SoundTrack::createFromFile(
+            sound->getClassification(), SoundTrackFactory::getDefaultFactory()->getStore());
+        ASSERT_NE(fresh, nullptr);
+        ASSERT_TRUE(fresh->getImplementation()->loadHeaderInfo());
+        EXPECT_EQ(fresh->getSkinId(), green) << "a fresh read of " << c.name << "'s tags";
+    }
+    for (const Report& report : reports)
+        ADD_FAILURE() << report.text.toStdString();
 }
