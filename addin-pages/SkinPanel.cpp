@@ -382,23 +382,28 @@ void SkinPanel::updateSkinInfo()
     if (fModeRecording)
         return;
     const QUuid defaultId = ZavSkinProvider::getDefaultSkinId();
+    // A panel made for a take works as the tray's once the take has ended, without the tray's
+    // default-skin controls.
+    const auto showDefaultControls = [this](bool isDefault, bool settable) {
+        if (lblIsYourDefaultSkin)
+            lblIsYourDefaultSkin->setVisible(isDefault);
+        if (btnSetAsDefaultSkin)
+            btnSetAsDefaultSkin->setVisible(settable);
+    };
     fIgnoreCheckbox = true;
     if (const ISoundTrackPtr sound = fDialog.getSound()) {
         checkSkin->setChecked(!sound->getSkinId().isNull());
-        if (sound->getSkinId().isNull() || skin.SkinId() == defaultId) {
-            lblIsYourDefaultSkin->show();
-            btnSetAsDefaultSkin->hide();
-        } else {
-            lblIsYourDefaultSkin->hide();
-            btnSetAsDefaultSkin->setVisible(sound->getSkinId() != defaultId);
-        }
+        if (sound->getSkinId().isNull() || skin.SkinId() == defaultId)
+            showDefaultControls(true, false);
+        else
+            showDefaultControls(false, sound->getSkinId() != defaultId);
     } else {
         checkSkin->setChecked(false);
-        lblIsYourDefaultSkin->show();
-        btnSetAsDefaultSkin->hide();
+        showDefaultControls(true, false);
     }
     fIgnoreCheckbox = false;
-    btnRemoveDefaultSkin->setVisible(defaultId != ZavSkin::defaultSkinId());
+    if (btnRemoveDefaultSkin)
+        btnRemoveDefaultSkin->setVisible(defaultId != ZavSkin::defaultSkinId());
 }
 
 SkinPage::SkinPage(IZavForm& dialog)

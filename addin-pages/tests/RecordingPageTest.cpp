@@ -640,3 +640,54 @@ TEST_F(RecordingPageTest, WhileWaitingForASkinSelectTheNextSkinGoesOntoTheTakeAn
     }
     stopTake();
 }
+
+// The Skin tab's panel made while the take was prepared stays on the page once the take has
+// ended, and works as the tray's panel from then on: a skin chosen there, or put on the window by
+// the catalogue, goes onto the window and, chosen there, into the finished take's file.
+TEST_F(RecordingPageTest, AfterTheTakeTheSkinTabsPanelTakesSkinsAsTheTraysDoes)
+{
+    const QUuid green("{2c3d4e5f-6071-8293-a4b5-c6d7e8f9a0b1}");
+    const QString skins
+        = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Tellora/Skins";
+    QDir().mkpath(skins);
+    skin_fixtures::SkinEntries("title=Green\r\nversion=2.0\r\ncolor.tray.background=306030\r\n")
+        .write(skins + "/" + green.toString(QUuid::WithBraces) + ".zip");
+    AppProps::setRecordingOptions(0);
+    TFoSoundDialog2& w = openWindow();
+    fake()->setMaxAmplitude(20000);
+    for (const bool onTheTab : { false, true }) {
+        SCOPED_TRACE(onTheTab ? "the Skin tab" : "the catalogue");
+        w.setSkin(ZavSkinProvider::getInstance().requestSkin(ZavSkin::defaultSkinId(), &w));
+        prepareTake();
+        control<OzBiColorTabControl>("tabs")->setTabIndex(recording_page_rules::tabSkin);
+        auto* panel = control<SkinPanel>("SkinPanel");
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(panel->RecordingPageMode());
+        runTake();
+        stopTake();
+        ASSERT_EQ(control<SkinPanel>("SkinPanel"), panel) << "the page of the finished take";
+        control<OzBiColorTabControl>("tabs")->setTabIndex(recording_page_rules::tabSkin);
+        ASSERT_TRUE(panel->isVisible());
+        if (onTheTab) {
+            auto* thumbs = panel->findChild<QListWidget*>("thumbSkins");
+            int row = 0;
+            while (row < thumbs->count()
+                && !thumbs->item(row)
+                        ->data(Qt::UserRole)
+                        .toString()
+                        .contains(green.toString(QUuid::WithBraces), Qt::CaseInsensitive))
+                ++row;
+            ASSERT_LT(row, thumbs->count());
+            thumbs->setCurrentRow(row);
+            emit thumbs->itemClicked(thumbs->item(row));
+            EXPECT_EQ(skinInFile(), green) << "the finished take's file, as on the tray";
+        } else
+            w.setSkin(ZavSkinProvider::getInstance().requestSkin(green, &w));
+        EXPECT_EQ(w.skin().SkinId(), green);
+        QCoreApplication::processEvents();
+        saveGrab(w, onTheTab ? "RecordingPage-skin-after-take" : "RecordingPage-skin-after-take-catalogue");
+    }
+    for (const Report& report : reports)
+        ADD_FAILURE() << report.text.toStdString();
+    ZavSkinProvider::freeInstance();
+}
