@@ -1,13 +1,22 @@
 #include "addin-pages/tests/SoundDialogFixture.h"
 
 #include "addin-pages/RecordOptionsPanel.h"
+#include "addin-pages/RecordingPage.h"
+#include "addin-pages/RecordingPageMgrMaxi.h"
+#include "addin-pages/RecordingPageRules.h"
 #include "addin-pages/RecordingSoundPanel.h"
+#include "addin-pages/SoundEffect.h"
+#include "addin-pages/TrayManager.h"
+#include "addin-pages/controls/OzBiColorTabControl.h"
+#include "shell/ZavSkin.h"
+#include "sounds/IDubbController.h"
 #include "sounds/RecordingOptions.h"
 #include "sounds/SoundMgrRecordingPhase.h"
 #include "testing/EventLoopWait.h"
 #include "testing/RealRecorder.h"
 
 #include <QComboBox>
+#include <QListWidget>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSlider>
@@ -170,4 +179,111 @@ TEST_F(SoundEffectPulseTest, TheTakesSkinReachesItsFileWithOrWithoutABackground)
     }
     for (const Report& report : reports)
         ADD_FAILURE() << report.text.toStdString();
+}
+
+// The same on the recording page of the window: a take in the "Sound effects" mode with the
+// background the user chose beforehand, its skin chosen on the Skin tab or put on the window by
+// the catalogue while the page waits for one, and the file read afresh after the take.
+TEST_F(SoundEffectPulseTest, ASkinChosenOnTheRecordingPageReachesAFileWithABackground)
+{
+    ASSERT_FALSE(qgetenv("PULSE_SERVER").isEmpty()) << "run through test.sh, which starts the private server";
+    const auto registered = testing_support::registerRealRecorder();
+    ASSERT_EQ(registered.exitCode, 0) << registered.err;
+    const std::string microphone = (dir + QStringLiteral("/silence.wav")).toStdString();
+    // A voice loud enough for the page's level check, on both channels.
+    std::vector<std::int16_t> voiced;
+    for (const std::int16_t sample : testing_support::sineSamples(300.0, 44100, 8.0, 12000.0))
+        voiced.insert(voiced.end(), { sample, sample });
+    testing_support::writePcmWav(microphone, 44100, 2, voiced);
+    ASSERT_EQ(::setenv("TELLORA_CAPTURE_FILE", microphone.c_str(), 1), 0);
+    background = dir + QStringLiteral("/tone.wav");
+    testing_support::writePcmWav(
+        background.toStdString(), 44100, 1, testing_support::sineSamples(440.0, 44100, 6.0, 9000.0));
+    const QUuid green("{2c3d4e5f-6071-8293-a4b5-c6d7e8f9a0b1}");
+    const QString skins
+        = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Tellora/Skins";
+    QDir().mkpath(skins);
+    skin_fixtures::SkinEntries("title=Green\r\nversion=2.0\r\ncolor.tray.background=306030\r\n")
+        .write(skins + "/" + green.toString(QUuid::WithBraces) + ".zip");
+
+    AbstractPageFactory::clearRegistry();
+    createRecorderWindowPageFactories();
+    useModule("mso-outlook");
+    AppProps::setPreferredAudioFormat(QStringLiteral("mso-outlook"), tafWma);
+    AppProps::setRecordingMode(rmWmaDubbing);
+    AppProps::setRecordingOptions(0); // the take waits paused
+    TFoSoundDialog2& w = open();
+    w.getTrayManager().setHelpShower([](QWidget*, const QString&) {});
+    SoundMgr& mgr = SoundMgr::getInstance();
+    for (const bool onTheTab : { true, false }) {
+        SCOPED_TRACE(onTheTab ? "the Skin tab" : "the catalogue");
+        SoundEffectSettings pending;
+        pending.filename = background;
+        pending.level = 40;
+        SoundEffect::setNextEffectSettings(pending);
+        QTest::mouseClick(w.findChild<QWidget*>("btnRecord"), Qt::LeftButton);
+        ASSERT_TRUE(
+            processEventsUntil([&] { return mgr.State() == SoundMgrPausingRecord::instance(); }, 20000))
+            << (reports.empty() ? std::string() : reports.front().text.toStdString());
+        auto* page = qobject_cast<RecordingPage*>(w.getTrayManager().getRecordingPage());
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(processEventsUntil(
+            [&] {
+                return mgr.State() == SoundMgrPausingRecord::instance() && mgr.DubbController()
+                    && mgr.DubbController()->GetDubbSource();
+            },
+            20000))
+            << "the take has its background";
+        const ISoundTrackPtr take = w.getSound();
+        ASSERT_NE(take, nullptr);
+        // A control of the page by its name: one of its components or inside one.
+        const auto control = [page](const char* name) -> QObject* {
+            for (QObject* owned : page->components()) {
+                if (owned->objectName() == QLatin1String(name))
+                    return owned;
+                if (QObject* inside = owned->findChild<QObject*>(QLatin1String(name)))
+                    return inside;
+            }
+            return nullptr;
+        };
+        auto* tabs = qobject_cast<OzBiColorTabControl*>(control("tabs"));
+        ASSERT_NE(tabs, nullptr);
+        tabs->setTabIndex(recording_page_rules::tabSkin);
+        if (onTheTab) {
+            auto* thumbs = qobject_cast<QListWidget*>(control("thumbSkins"));
+            ASSERT_NE(thumbs, nullptr);
+            int row = 0;
+            while (row < thumbs->count()
+                && !thumbs->item(row)
+                        ->data(Qt::UserRole)
+                        .toString()
+                        .contains(green.toString(QUuid::WithBraces), Qt::CaseInsensitive))
+                ++row;
+            ASSERT_LT(row, thumbs->count());
+            thumbs->setCurrentRow(row);
+            emit thumbs->itemClicked(thumbs->item(row));
+        } else {
+            dynamic_cast<RecordingPageMgrMaxi&>(page->PageMgr()).setWaitingForSkinSelect(true);
+            ZavSkin* skin = ZavSkinProvider::getInstance().requestSkin(green, &w);
+            ASSERT_NE(skin, nullptr);
+            w.setSkin(skin);
+        }
+        ASSERT_EQ(take->getSkinId(), green);
+        mgr.pause();
+        ASSERT_TRUE(processEventsUntil([&] { return mgr.getPosition() >= 1.0; }, 20000));
+        mgr.stop();
+        ASSERT_TRUE(processEventsUntil([&] { return mgr.State() == SoundMgrIdle::instance(); }, 20000));
+        QCoreApplication::processEvents();
+        const ISoundTrackPtr fresh = SoundTrack::createFromFile(
+            take->getClassification(), SoundTrackFactory::getDefaultFactory()->getStore());
+        ASSERT_NE(fresh, nullptr);
+        ASSERT_TRUE(fresh->getImplementation()->loadHeaderInfo());
+        EXPECT_EQ(fresh->getSkinId(), green)
+            << "a fresh read of " << take->getClassification()->Name().toStdString();
+        w.setSkin(ZavSkinProvider::getInstance().requestSkin(ZavSkin::defaultSkinId(), &w));
+    }
+    for (const Report& report : reports)
+        ADD_FAILURE() << report.text.toStdString();
+    AbstractPageFactory::clearRegistry();
+    ZavSkinProvider::freeInstance();
 }
