@@ -576,17 +576,8 @@ TEST_F(RecordingPageTest, ASkinChosenOnTheSkinTabGoesOntoWindowAndTakeAndIntoThe
     ASSERT_TRUE(panel->isVisible());
     EXPECT_TRUE(panel->RecordingPageMode()) << "made while the take is prepared";
     EXPECT_FALSE(shown("panGeneral"));
-    auto* thumbs = panel->findChild<QListWidget*>("thumbSkins");
-    int row = 0;
-    while (row < thumbs->count()
-        && !thumbs->item(row)
-                ->data(Qt::UserRole)
-                .toString()
-                .contains(green.toString(QUuid::WithBraces), Qt::CaseInsensitive))
-        ++row;
-    ASSERT_LT(row, thumbs->count()) << "Green has a thumbnail";
-    thumbs->setCurrentRow(row);
-    emit thumbs->itemClicked(thumbs->item(row));
+    ASSERT_TRUE(clickSkinThumbnail(panel->findChild<QListWidget*>("thumbSkins"), green))
+        << "Green has a thumbnail";
     EXPECT_EQ(w.skin().SkinId(), green);
     EXPECT_EQ(w.getSound()->getSkinId(), green) << "the take carries the skin";
     QCoreApplication::processEvents();
@@ -647,11 +638,7 @@ TEST_F(RecordingPageTest, WhileWaitingForASkinSelectTheNextSkinGoesOntoTheTakeAn
 TEST_F(RecordingPageTest, AfterTheTakeTheSkinTabsPanelTakesSkinsAsTheTraysDoes)
 {
     const QUuid green("{2c3d4e5f-6071-8293-a4b5-c6d7e8f9a0b1}");
-    const QString skins
-        = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Tellora/Skins";
-    QDir().mkpath(skins);
-    skin_fixtures::SkinEntries("title=Green\r\nversion=2.0\r\ncolor.tray.background=306030\r\n")
-        .write(skins + "/" + green.toString(QUuid::WithBraces) + ".zip");
+    writeLocalSkin(green, "title=Green\r\nversion=2.0\r\ncolor.tray.background=306030\r\n");
     AppProps::setRecordingOptions(0);
     TFoSoundDialog2& w = openWindow();
     fake()->setMaxAmplitude(20000);
@@ -669,17 +656,7 @@ TEST_F(RecordingPageTest, AfterTheTakeTheSkinTabsPanelTakesSkinsAsTheTraysDoes)
         control<OzBiColorTabControl>("tabs")->setTabIndex(recording_page_rules::tabSkin);
         ASSERT_TRUE(panel->isVisible());
         if (onTheTab) {
-            auto* thumbs = panel->findChild<QListWidget*>("thumbSkins");
-            int row = 0;
-            while (row < thumbs->count()
-                && !thumbs->item(row)
-                        ->data(Qt::UserRole)
-                        .toString()
-                        .contains(green.toString(QUuid::WithBraces), Qt::CaseInsensitive))
-                ++row;
-            ASSERT_LT(row, thumbs->count());
-            thumbs->setCurrentRow(row);
-            emit thumbs->itemClicked(thumbs->item(row));
+            ASSERT_TRUE(clickSkinThumbnail(panel->findChild<QListWidget*>("thumbSkins"), green));
             EXPECT_EQ(skinInFile(), green) << "the finished take's file, as on the tray";
         } else
             w.setSkin(ZavSkinProvider::getInstance().requestSkin(green, &w));

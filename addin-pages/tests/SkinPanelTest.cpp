@@ -44,18 +44,8 @@ protected:
     // Clicks the thumbnail of skin id, as the user does.
     static void selectThumb(SkinPanel& panel, const QUuid& id)
     {
-        auto* thumbs = panel.findChild<QListWidget*>("thumbSkins");
-        for (int row = 0; row < thumbs->count(); ++row) {
-            if (thumbs->item(row)
-                    ->data(Qt::UserRole)
-                    .toString()
-                    .contains(id.toString(QUuid::WithBraces), Qt::CaseInsensitive)) {
-                thumbs->setCurrentRow(row);
-                emit thumbs->itemClicked(thumbs->item(row));
-                return;
-            }
-        }
-        ADD_FAILURE() << "no thumbnail of " << id.toString().toStdString();
+        if (!clickSkinThumbnail(panel.findChild<QListWidget*>("thumbSkins"), id))
+            ADD_FAILURE() << "no thumbnail of " << id.toString().toStdString();
     }
 
     QString skins;

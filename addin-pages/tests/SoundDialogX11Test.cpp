@@ -119,6 +119,22 @@ QImage screenAround(QWidget& widget, int margin)
     return screen.copy(widget.frameGeometry().adjusted(-margin, -margin, margin, margin));
 }
 
+// Shows window on the screen and opens its quick menu with a right click on the head, through
+// the window system, which turns the right button into the context menu request; null when the
+// menu does not show.
+ZavSpeedMenu* quickMenuOnScreen(TFoSoundDialog2& window)
+{
+    window.move(60, 40);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return nullptr;
+    QTest::mouseClick(window.windowHandle(), Qt::RightButton, {}, QPoint(180, 60));
+    auto* quick = window.findChild<ZavSpeedMenu*>();
+    if (!quick || !processEventsUntil([quick] { return quick->isVisible(); }, 5000))
+        return nullptr;
+    return quick;
+}
+
 } // namespace
 
 // As a user finds the voice messages: the quick menu from a right click, the menu page from
@@ -137,16 +153,10 @@ TEST(SoundDialogX11, QuickMenuMenuPageAndVoiceMessages)
     std::vector<QString>& reports = session.reports;
     {
         TFoSoundDialog2 window;
-        window.move(60, 40);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
         // The quick menu opens where the head was clicked; the screen shows its items.
-        // Through the window system, which turns the right button into the context menu request.
-        QTest::mouseClick(window.windowHandle(), Qt::RightButton, {}, QPoint(180, 60));
-        auto* quick = window.findChild<ZavSpeedMenu*>();
+        auto* quick = quickMenuOnScreen(window);
         ASSERT_TRUE(quick);
-        ASSERT_TRUE(processEventsUntil([quick] { return quick->isVisible(); }, 5000));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(quick));
         const QImage menuShown = screenAround(*quick, 0);
         testing_support::saveScreenshot(
@@ -201,14 +211,8 @@ TEST(SoundDialogX11, TheQuickMenuOpensTheLocalSkins)
     createRecorderWindowPageFactories();
     {
         TFoSoundDialog2 window;
-        window.move(60, 40);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-
-        QTest::mouseClick(window.windowHandle(), Qt::RightButton, {}, QPoint(180, 60));
-        auto* quick = window.findChild<ZavSpeedMenu*>();
+        auto* quick = quickMenuOnScreen(window);
         ASSERT_TRUE(quick);
-        ASSERT_TRUE(processEventsUntil([quick] { return quick->isVisible(); }, 5000));
         // A row of a menu by its text; null when the menu has none.
         const auto row = [](QMenu* menu, const char* text) -> QAction* {
             for (QAction* action : menu->actions())

@@ -74,6 +74,24 @@ protected:
         return match.hasMatch() ? match.captured(1).toDouble() : 0.0;
     }
 
+    // The real component registered, its microphone the file-backed device playing the stereo
+    // samples (dubbing mixes the microphone into the stereo background: the device is a stereo
+    // one, 44100 Hz), and a 440 Hz background tone with a peak of 9000.
+    void useRealRecorder(const std::vector<std::int16_t>& microphoneSamples)
+    {
+        ASSERT_FALSE(qgetenv("PULSE_SERVER").isEmpty())
+            << "run through test.sh, which starts the private server";
+        const auto registered = testing_support::registerRealRecorder();
+        ASSERT_EQ(registered.exitCode, 0) << registered.err;
+        const std::string microphone = (dir + QStringLiteral("/microphone.wav")).toStdString();
+        testing_support::writePcmWav(microphone, 44100, 2, microphoneSamples);
+        ASSERT_EQ(::setenv("TELLORA_CAPTURE_FILE", microphone.c_str(), 1), 0);
+        background = dir + QStringLiteral("/tone.wav");
+        testing_support::writePcmWav(
+            background.toStdString(), 44100, 1, testing_support::sineSamples(440.0, 44100, 6.0, 9000.0));
+    }
+    static std::vector<std::int16_t> silence() { return std::vector<std::int16_t>(44100 * 2 * 8, 0); }
+
     QString background;
     QPointer<RecordingSoundPanel> panel;
 };
@@ -82,16 +100,7 @@ protected:
 
 TEST_F(SoundEffectPulseTest, TheBackgroundIsMixedIntoTheTakeAtTheChosenLevel)
 {
-    ASSERT_FALSE(qgetenv("PULSE_SERVER").isEmpty()) << "run through test.sh, which starts the private server";
-    const auto registered = testing_support::registerRealRecorder();
-    ASSERT_EQ(registered.exitCode, 0) << registered.err;
-    const std::string microphone = (dir + QStringLiteral("/silence.wav")).toStdString();
-    // Dubbing mixes the microphone into the stereo background: the device is a stereo one.
-    testing_support::writePcmWav(microphone, 44100, 2, std::vector<std::int16_t>(44100 * 2 * 8, 0));
-    ASSERT_EQ(::setenv("TELLORA_CAPTURE_FILE", microphone.c_str(), 1), 0);
-    background = dir + QStringLiteral("/tone.wav");
-    testing_support::writePcmWav(
-        background.toStdString(), 44100, 1, testing_support::sineSamples(440.0, 44100, 6.0, 9000.0));
+    ASSERT_NO_FATAL_FAILURE(useRealRecorder(silence()));
 
     useModule("mso-outlook");
     AppProps::setPreferredAudioFormat(QStringLiteral("mso-outlook"), tafWma);
@@ -117,15 +126,7 @@ TEST_F(SoundEffectPulseTest, TheBackgroundIsMixedIntoTheTakeAtTheChosenLevel)
 // background is mixed in, any more than in the plain one.
 TEST_F(SoundEffectPulseTest, TheTakesSkinReachesItsFileWithOrWithoutABackground)
 {
-    ASSERT_FALSE(qgetenv("PULSE_SERVER").isEmpty()) << "run through test.sh, which starts the private server";
-    const auto registered = testing_support::registerRealRecorder();
-    ASSERT_EQ(registered.exitCode, 0) << registered.err;
-    const std::string microphone = (dir + QStringLiteral("/silence.wav")).toStdString();
-    testing_support::writePcmWav(microphone, 44100, 2, std::vector<std::int16_t>(44100 * 2 * 8, 0));
-    ASSERT_EQ(::setenv("TELLORA_CAPTURE_FILE", microphone.c_str(), 1), 0);
-    background = dir + QStringLiteral("/tone.wav");
-    testing_support::writePcmWav(
-        background.toStdString(), 44100, 1, testing_support::sineSamples(440.0, 44100, 6.0, 9000.0));
+    ASSERT_NO_FATAL_FAILURE(useRealRecorder(silence()));
     const QUuid green("{2c3d4e5f-6071-8293-a4b5-c6d7e8f9a0b1}");
 
     useModule("mso-outlook");
@@ -186,25 +187,13 @@ TEST_F(SoundEffectPulseTest, TheTakesSkinReachesItsFileWithOrWithoutABackground)
 // the catalogue while the page waits for one, and the file read afresh after the take.
 TEST_F(SoundEffectPulseTest, ASkinChosenOnTheRecordingPageReachesAFileWithABackground)
 {
-    ASSERT_FALSE(qgetenv("PULSE_SERVER").isEmpty()) << "run through test.sh, which starts the private server";
-    const auto registered = testing_support::registerRealRecorder();
-    ASSERT_EQ(registered.exitCode, 0) << registered.err;
-    const std::string microphone = (dir + QStringLiteral("/silence.wav")).toStdString();
     // A voice loud enough for the page's level check, on both channels.
     std::vector<std::int16_t> voiced;
     for (const std::int16_t sample : testing_support::sineSamples(300.0, 44100, 8.0, 12000.0))
         voiced.insert(voiced.end(), { sample, sample });
-    testing_support::writePcmWav(microphone, 44100, 2, voiced);
-    ASSERT_EQ(::setenv("TELLORA_CAPTURE_FILE", microphone.c_str(), 1), 0);
-    background = dir + QStringLiteral("/tone.wav");
-    testing_support::writePcmWav(
-        background.toStdString(), 44100, 1, testing_support::sineSamples(440.0, 44100, 6.0, 9000.0));
+    ASSERT_NO_FATAL_FAILURE(useRealRecorder(voiced));
     const QUuid green("{2c3d4e5f-6071-8293-a4b5-c6d7e8f9a0b1}");
-    const QString skins
-        = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Tellora/Skins";
-    QDir().mkpath(skins);
-    skin_fixtures::SkinEntries("title=Green\r\nversion=2.0\r\ncolor.tray.background=306030\r\n")
-        .write(skins + "/" + green.toString(QUuid::WithBraces) + ".zip");
+    writeLocalSkin(green, "title=Green\r\nversion=2.0\r\ncolor.tray.background=306030\r\n");
 
     AbstractPageFactory::clearRegistry();
     createRecorderWindowPageFactories();
@@ -250,18 +239,7 @@ TEST_F(SoundEffectPulseTest, ASkinChosenOnTheRecordingPageReachesAFileWithABackg
         ASSERT_NE(tabs, nullptr);
         tabs->setTabIndex(recording_page_rules::tabSkin);
         if (onTheTab) {
-            auto* thumbs = qobject_cast<QListWidget*>(control("thumbSkins"));
-            ASSERT_NE(thumbs, nullptr);
-            int row = 0;
-            while (row < thumbs->count()
-                && !thumbs->item(row)
-                        ->data(Qt::UserRole)
-                        .toString()
-                        .contains(green.toString(QUuid::WithBraces), Qt::CaseInsensitive))
-                ++row;
-            ASSERT_LT(row, thumbs->count());
-            thumbs->setCurrentRow(row);
-            emit thumbs->itemClicked(thumbs->item(row));
+            ASSERT_TRUE(clickSkinThumbnail(qobject_cast<QListWidget*>(control("thumbSkins")), green));
         } else {
             dynamic_cast<RecordingPageMgrMaxi&>(page->PageMgr()).setWaitingForSkinSelect(true);
             ZavSkin* skin = ZavSkinProvider::getInstance().requestSkin(green, &w);
