@@ -368,6 +368,15 @@ void SkinPanel::updateControlVisibility()
         widget->setVisible(withSound);
 }
 
+void SkinPanel::setRecordingPageMode(bool value)
+{
+    if (value == fModeRecording)
+        return;
+    fModeRecording = value;
+    updateControlVisibility();
+    updateSkinInfo();
+}
+
 void SkinPanel::updateSkinInfo()
 {
     const ZavSkin& skin = windowSkin();

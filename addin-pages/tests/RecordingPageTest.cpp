@@ -658,6 +658,8 @@ TEST_F(RecordingPageTest, AfterTheTakeTheSkinTabsPanelTakesSkinsAsTheTraysDoes)
         if (onTheTab) {
             ASSERT_TRUE(clickSkinThumbnail(panel->findChild<QListWidget*>("thumbSkins"), green));
             EXPECT_EQ(skinInFile(), green) << "the finished take's file, as on the tray";
+            EXPECT_TRUE(panel->checkSkin->isVisible()) << "the tray's panel shows it with a sound";
+            EXPECT_TRUE(panel->checkSkin->isChecked()) << "the take carries the skin";
         } else
             w.setSkin(ZavSkinProvider::getInstance().requestSkin(green, &w));
         EXPECT_EQ(w.skin().SkinId(), green);
