@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
+#include <algorithm>
 
 namespace tellora {
 
@@ -337,8 +338,13 @@ void SkinPanel::refreshSkinThumbs(int)
     provider.buildSkinPage(false);
     thumbSkins->clear();
     const QDir thumbs(provider.SkinDir()->FullName() + QStringLiteral("/thumbs"));
-    for (const QString& name :
-        thumbs.entryList({ QStringLiteral("*.png") }, QDir::Files, QDir::Name | QDir::IgnoreCase)) {
+    QStringList names
+        = thumbs.entryList({ QStringLiteral("*.png") }, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    // The built-in skin first, as on the catalogue's local page; the user's skins after it by name.
+    std::stable_partition(names.begin(), names.end(), [](const QString& name) {
+        return QUuid(QFileInfo(name).completeBaseName()) == ZavSkin::defaultSkinId();
+    });
+    for (const QString& name : std::as_const(names)) {
         auto* item = new QListWidgetItem(QIcon(thumbs.filePath(name)), QString(), thumbSkins);
         // The archive the thumbnail stands for; the built-in one lies in the installation.
         const QUuid id(QFileInfo(name).completeBaseName());

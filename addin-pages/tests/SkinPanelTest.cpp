@@ -80,7 +80,13 @@ TEST_F(SkinPanelTest, TheSkinPageShowsTheSkinsAndATakenThumbnailGoesOntoWindowAn
     ASSERT_TRUE(page);
     SkinPanel& panel = *page->panel();
     auto* thumbs = panel.findChild<QListWidget*>("thumbSkins");
-    EXPECT_EQ(thumbs->count(), 2) << "the built-in skin and Green";
+    ASSERT_EQ(thumbs->count(), 2) << "the built-in skin and Green";
+    // Green's name sorts before the built-in skin's: the built-in one still comes first.
+    EXPECT_TRUE(thumbs->item(0)
+                    ->data(Qt::UserRole)
+                    .toString()
+                    .contains(ZavSkin::defaultSkinId().toString(QUuid::WithBraces), Qt::CaseInsensitive))
+        << thumbs->item(0)->data(Qt::UserRole).toString().toStdString();
     // With a sound and the built-in default: no "Clear default skin".
     EXPECT_TRUE(panel.findChild<QCheckBox*>("checkSkin")->isVisible());
     EXPECT_FALSE(panel.findChild<TOzSpeedButton*>("btnRemoveDefaultSkin")->isVisible());
