@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
+#include <algorithm>
 
 namespace tellora {
 
@@ -337,8 +338,13 @@ void SkinPanel::refreshSkinThumbs(int)
     provider.buildSkinPage(false);
     thumbSkins->clear();
     const QDir thumbs(provider.SkinDir()->FullName() + QStringLiteral("/thumbs"));
-    for (const QString& name :
-        thumbs.entryList({ QStringLiteral("*.png") }, QDir::Files, QDir::Name | QDir::IgnoreCase)) {
+    QStringList names
+        = thumbs.entryList({ QStringLiteral("*.png") }, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    // The built-in skin first, as on the catalogue's local page; the user's skins after it by name.
+    std::stable_partition(names.begin(), names.end(), [](const QString& name) {
+        return QUuid(QFileInfo(name).completeBaseName()) == ZavSkin::defaultSkinId();
+    });
+    for (const QString& name : std::as_const(names)) {
         auto* item = new QListWidgetItem(QIcon(thumbs.filePath(name)), QString(), thumbSkins);
         // The archive the thumbnail stands for; the built-in one lies in the installation.
         const QUuid id(QFileInfo(name).completeBaseName());
@@ -368,6 +374,15 @@ void SkinPanel::updateControlVisibility()
         widget->setVisible(withSound);
 }
 
+void SkinPanel::setRecordingPageMode(bool value)
+{
+    if (value == fModeRecording)
+        return;
+    fModeRecording = value;
+    updateControlVisibility();
+    updateSkinInfo();
+}
+
 void SkinPanel::updateSkinInfo()
 {
     const ZavSkin& skin = windowSkin();
@@ -382,23 +397,28 @@ void SkinPanel::updateSkinInfo()
     if (fModeRecording)
         return;
     const QUuid defaultId = ZavSkinProvider::getDefaultSkinId();
+    // A panel made for a take works as the tray's once the take has ended, without the tray's
+    // default-skin controls.
+    const auto showDefaultControls = [this](bool isDefault, bool settable) {
+        if (lblIsYourDefaultSkin)
+            lblIsYourDefaultSkin->setVisible(isDefault);
+        if (btnSetAsDefaultSkin)
+            btnSetAsDefaultSkin->setVisible(settable);
+    };
     fIgnoreCheckbox = true;
     if (const ISoundTrackPtr sound = fDialog.getSound()) {
         checkSkin->setChecked(!sound->getSkinId().isNull());
-        if (sound->getSkinId().isNull() || skin.SkinId() == defaultId) {
-            lblIsYourDefaultSkin->show();
-            btnSetAsDefaultSkin->hide();
-        } else {
-            lblIsYourDefaultSkin->hide();
-            btnSetAsDefaultSkin->setVisible(sound->getSkinId() != defaultId);
-        }
+        if (sound->getSkinId().isNull() || skin.SkinId() == defaultId)
+            showDefaultControls(true, false);
+        else
+            showDefaultControls(false, sound->getSkinId() != defaultId);
     } else {
         checkSkin->setChecked(false);
-        lblIsYourDefaultSkin->show();
-        btnSetAsDefaultSkin->hide();
+        showDefaultControls(true, false);
     }
     fIgnoreCheckbox = false;
-    btnRemoveDefaultSkin->setVisible(defaultId != ZavSkin::defaultSkinId());
+    if (btnRemoveDefaultSkin)
+        btnRemoveDefaultSkin->setVisible(defaultId != ZavSkin::defaultSkinId());
 }
 
 SkinPage::SkinPage(IZavForm& dialog)

@@ -40,7 +40,8 @@ public:
     ~SkinPanel() override;
 
     bool RecordingPageMode() const { return fModeRecording; }
-    void setRecordingPageMode(bool value) { fModeRecording = value; }
+    // Out of recording mode the panel shows what the tray's panel shows for the window's sound.
+    void setRecordingPageMode(bool value);
     // Fired with the panel before a skin browser window is shown.
     void setOnLaunchSkinBrowser(std::function<void(SkinPanel*)> handler)
     {

@@ -452,13 +452,19 @@ void TFoSkinBrowser::browserDocumentComplete(const QUrl& url, bool ok)
 
 void TFoSkinBrowser::browserNavigateError(const QUrl& url)
 {
-    if (!isInternetConnected())
+    const QString address = url.toString(QUrl::FullyEncoded);
+    const bool skinList = address.startsWith(site("listskins.php?view=client"));
+    const bool soundList = address.startsWith(site("listsounds.php?view=client"));
+    // The connection test only knows of a network, not of the site: a user who asked for the
+    // site's list and is shown this computer's is told why in either case.
+    if (!isInternetConnected() || skinList || soundList)
         ErrorHandler::instance().warn(
             tellora::translate("Unable to open web page. You need to be connected to the "
                                "internet. Please check your internet connection."));
-    const QString address = url.toString(QUrl::FullyEncoded);
-    if (address.startsWith(site("listskins.php?view=client")))
-        fBrowser->navigate(QUrl(ZavSkinProvider::getInstance().buildSkinPage(false)));
+    if (skinList)
+        executeCommand(QStringLiteral("localskins"));
+    else if (soundList)
+        executeCommand(QStringLiteral("localsounds"));
 }
 
 void TFoSkinBrowser::btnPrevClick(bool back)

@@ -688,17 +688,8 @@ TEST_F(RecordingPageTest, ASkinChosenOnTheSkinTabGoesOntoWindowAndTakeAndIntoThe
     ASSERT_TRUE(panel->isVisible());
     EXPECT_TRUE(panel->RecordingPageMode()) << "made while the take is prepared";
     EXPECT_FALSE(shown("panGeneral"));
-    auto* thumbs = panel->findChild<QListWidget*>("thumbSkins");
-    int row = 0;
-    while (row < thumbs->count()
-        && !thumbs->item(row)
-                ->data(Qt::UserRole)
-                .toString()
-                .contains(green.toString(QUuid::WithBraces), Qt::CaseInsensitive))
-        ++row;
-    ASSERT_LT(row, thumbs->count()) << "Green has a thumbnail";
-    thumbs->setCurrentRow(row);
-    emit thumbs->itemClicked(thumbs->item(row));
+    ASSERT_TRUE(clickSkinThumbnail(panel->findChild<QListWidget*>("thumbSkins"), green))
+        << "Green has a thumbnail";
     EXPECT_EQ(w.skin().SkinId(), green);
     EXPECT_EQ(w.getSound()->getSkinId(), green) << "the take carries the skin";
     QCoreApplication::processEvents();
@@ -751,4 +742,43 @@ TEST_F(RecordingPageTest, WhileWaitingForASkinSelectTheNextSkinGoesOntoTheTakeAn
         EXPECT_EQ(attach->isChecked(), c.attached) << c.waiting;
     }
     stopTake();
+}
+
+// The Skin tab's panel made while the take was prepared stays on the page once the take has
+// ended, and works as the tray's panel from then on: a skin chosen there, or put on the window by
+// the catalogue, goes onto the window and, chosen there, into the finished take's file.
+TEST_F(RecordingPageTest, AfterTheTakeTheSkinTabsPanelTakesSkinsAsTheTraysDoes)
+{
+    const QUuid green("{2c3d4e5f-6071-8293-a4b5-c6d7e8f9a0b1}");
+    writeLocalSkin(green, "title=Green\r\nversion=2.0\r\ncolor.tray.background=306030\r\n");
+    AppProps::setRecordingOptions(0);
+    TFoSoundDialog2& w = openWindow();
+    fake()->setMaxAmplitude(20000);
+    for (const bool onTheTab : { false, true }) {
+        SCOPED_TRACE(onTheTab ? "the Skin tab" : "the catalogue");
+        w.setSkin(ZavSkinProvider::getInstance().requestSkin(ZavSkin::defaultSkinId(), &w));
+        prepareTake();
+        control<OzBiColorTabControl>("tabs")->setTabIndex(recording_page_rules::tabSkin);
+        auto* panel = control<SkinPanel>("SkinPanel");
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(panel->RecordingPageMode());
+        runTake();
+        stopTake();
+        ASSERT_EQ(control<SkinPanel>("SkinPanel"), panel) << "the page of the finished take";
+        control<OzBiColorTabControl>("tabs")->setTabIndex(recording_page_rules::tabSkin);
+        ASSERT_TRUE(panel->isVisible());
+        if (onTheTab) {
+            ASSERT_TRUE(clickSkinThumbnail(panel->findChild<QListWidget*>("thumbSkins"), green));
+            EXPECT_EQ(skinInFile(), green) << "the finished take's file, as on the tray";
+            EXPECT_TRUE(panel->checkSkin->isVisible()) << "the tray's panel shows it with a sound";
+            EXPECT_TRUE(panel->checkSkin->isChecked()) << "the take carries the skin";
+        } else
+            w.setSkin(ZavSkinProvider::getInstance().requestSkin(green, &w));
+        EXPECT_EQ(w.skin().SkinId(), green);
+        QCoreApplication::processEvents();
+        saveGrab(w, onTheTab ? "RecordingPage-skin-after-take" : "RecordingPage-skin-after-take-catalogue");
+    }
+    for (const Report& report : reports)
+        ADD_FAILURE() << report.text.toStdString();
+    ZavSkinProvider::freeInstance();
 }

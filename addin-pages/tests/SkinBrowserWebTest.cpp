@@ -228,12 +228,32 @@ TEST_F(SkinBrowserWebTest, OfflineTheWebSkinListWarnsAndShowsTheLocalOne)
     }
     AppProps::setStringProperty(
         ServiceAddresses::settingsKey(), ServiceAddresses::kProductSite, gone.toString());
+    // A network without the site (the connection test answers yes) is as offline to the user, who
+    // asked for the site's list and is shown this computer's instead.
+    const struct {
+        bool connected;
+        const char* list;
+        const char* local;
+        const char* grab;
+    } cases[] = {
+        { false, "/listskins.php?view=client", "skinlist.html", "SkinBrowserWebTest-offline" },
+        { true, "/listskins.php?view=client", "skinlist.html", "SkinBrowserWebTest-site-unreachable" },
+        { true, "/listsounds.php?view=client", "sounds.html", "SkinBrowserWebTest-site-unreachable-sounds" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.grab);
+        reports.clear();
+        setInternetConnectedCheck([connected = c.connected] { return connected; });
+        ASSERT_TRUE(openBrowser(ServiceAddresses::productPage(c.list)));
+        ASSERT_TRUE(pageShown(c.local));
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_TRUE(reports[0].text.startsWith("Unable to open web page.")) << reports[0].text.toStdString();
+        grabPainted(c.grab);
+        delete browser.data();
+    }
     setInternetConnectedCheck([] { return false; });
     ASSERT_TRUE(openBrowser(ServiceAddresses::productPage("/listskins.php?view=client")));
     ASSERT_TRUE(pageShown("skinlist.html"));
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_TRUE(reports[0].text.startsWith("Unable to open web page.")) << reports[0].text.toStdString();
-    grabPainted("SkinBrowserWebTest-offline");
 
     // Offline, a click on a skin's tile takes the skin instead of showing the site's page.
     ASSERT_TRUE(load(QUrl(ZavSkinProvider::getInstance().buildSkinPage(false))));

@@ -44,18 +44,8 @@ protected:
     // Clicks the thumbnail of skin id, as the user does.
     static void selectThumb(SkinPanel& panel, const QUuid& id)
     {
-        auto* thumbs = panel.findChild<QListWidget*>("thumbSkins");
-        for (int row = 0; row < thumbs->count(); ++row) {
-            if (thumbs->item(row)
-                    ->data(Qt::UserRole)
-                    .toString()
-                    .contains(id.toString(QUuid::WithBraces), Qt::CaseInsensitive)) {
-                thumbs->setCurrentRow(row);
-                emit thumbs->itemClicked(thumbs->item(row));
-                return;
-            }
-        }
-        ADD_FAILURE() << "no thumbnail of " << id.toString().toStdString();
+        if (!clickSkinThumbnail(panel.findChild<QListWidget*>("thumbSkins"), id))
+            ADD_FAILURE() << "no thumbnail of " << id.toString().toStdString();
     }
 
     QString skins;
@@ -90,7 +80,13 @@ TEST_F(SkinPanelTest, TheSkinPageShowsTheSkinsAndATakenThumbnailGoesOntoWindowAn
     ASSERT_TRUE(page);
     SkinPanel& panel = *page->panel();
     auto* thumbs = panel.findChild<QListWidget*>("thumbSkins");
-    EXPECT_EQ(thumbs->count(), 2) << "the built-in skin and Green";
+    ASSERT_EQ(thumbs->count(), 2) << "the built-in skin and Green";
+    // Green's name sorts before the built-in skin's: the built-in one still comes first.
+    EXPECT_TRUE(thumbs->item(0)
+                    ->data(Qt::UserRole)
+                    .toString()
+                    .contains(ZavSkin::defaultSkinId().toString(QUuid::WithBraces), Qt::CaseInsensitive))
+        << thumbs->item(0)->data(Qt::UserRole).toString().toStdString();
     // With a sound and the built-in default: no "Clear default skin".
     EXPECT_TRUE(panel.findChild<QCheckBox*>("checkSkin")->isVisible());
     EXPECT_FALSE(panel.findChild<TOzSpeedButton*>("btnRemoveDefaultSkin")->isVisible());

@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QListWidget>
 #include <QStandardPaths>
 #include <QTest>
 #include <memory>
@@ -66,6 +67,29 @@ protected:
         testing_support::writeFileBytes(path.toStdString(),
             wav_fixtures::recorderWav(
                 8000, 1, wav_fixtures::bytesOf(testing_support::sineSamples(440.0, 8000, seconds))));
+    }
+    // A skin archive of that identifier in the user's skin folder, as a download leaves it.
+    static void writeLocalSkin(const QUuid& id, const char* entries)
+    {
+        const QString skins
+            = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Tellora/Skins";
+        QDir().mkpath(skins);
+        skin_fixtures::SkinEntries(entries).write(skins + "/" + id.toString(QUuid::WithBraces) + ".zip");
+    }
+    // Clicks the thumbnail of the skin in a skin panel's view, as the user does; false when the
+    // view shows none of it.
+    static bool clickSkinThumbnail(QListWidget* thumbs, const QUuid& id)
+    {
+        for (int row = 0; thumbs && row < thumbs->count(); ++row)
+            if (thumbs->item(row)
+                    ->data(Qt::UserRole)
+                    .toString()
+                    .contains(id.toString(QUuid::WithBraces), Qt::CaseInsensitive)) {
+                thumbs->setCurrentRow(row);
+                emit thumbs->itemClicked(thumbs->item(row));
+                return true;
+            }
+        return false;
     }
     TFoSoundDialog2& open(const IPlaylistPtr& playList = nullptr, const QStringList& arguments = {})
     {

@@ -3,6 +3,7 @@
 #include "addin-pages/DirectoryFileListPage.h"
 #include "addin-pages/MenuPage.h"
 #include "addin-pages/OptionsPage.h"
+#include "addin-pages/SkinPanel.h"
 #include "addin-pages/SoundDialogShape.h"
 #include "addin-pages/TFoSoundDialog2.h"
 #include "addin-pages/TrayManager.h"
@@ -10,6 +11,7 @@
 #include "addin-pages/ZavSpeedMenu.h"
 #include "addin-pages/controls/OzBiColorTabControl.h"
 #include "shell/StartupResources.h"
+#include "shell/ZavSkin.h"
 #include "shell/controls/TOzSpeedButton.h"
 #include "sounds/ISoundTrack.h"
 #include "sounds/SoundMgr.h"
@@ -117,6 +119,22 @@ QImage screenAround(QWidget& widget, int margin)
     return screen.copy(widget.frameGeometry().adjusted(-margin, -margin, margin, margin));
 }
 
+// Shows window on the screen and opens its quick menu with a right click on the head, through
+// the window system, which turns the right button into the context menu request; null when the
+// menu does not show.
+ZavSpeedMenu* quickMenuOnScreen(TFoSoundDialog2& window)
+{
+    window.move(60, 40);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return nullptr;
+    QTest::mouseClick(window.windowHandle(), Qt::RightButton, {}, QPoint(180, 60));
+    auto* quick = window.findChild<ZavSpeedMenu*>();
+    if (!quick || !processEventsUntil([quick] { return quick->isVisible(); }, 5000))
+        return nullptr;
+    return quick;
+}
+
 } // namespace
 
 // As a user finds the voice messages: the quick menu from a right click, the menu page from
@@ -135,16 +153,10 @@ TEST(SoundDialogX11, QuickMenuMenuPageAndVoiceMessages)
     std::vector<QString>& reports = session.reports;
     {
         TFoSoundDialog2 window;
-        window.move(60, 40);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
         // The quick menu opens where the head was clicked; the screen shows its items.
-        // Through the window system, which turns the right button into the context menu request.
-        QTest::mouseClick(window.windowHandle(), Qt::RightButton, {}, QPoint(180, 60));
-        auto* quick = window.findChild<ZavSpeedMenu*>();
+        auto* quick = quickMenuOnScreen(window);
         ASSERT_TRUE(quick);
-        ASSERT_TRUE(processEventsUntil([quick] { return quick->isVisible(); }, 5000));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(quick));
         const QImage menuShown = screenAround(*quick, 0);
         testing_support::saveScreenshot(
@@ -183,6 +195,70 @@ TEST(SoundDialogX11, QuickMenuMenuPageAndVoiceMessages)
         EXPECT_EQ(window.getSound()->getClassification()->Name(), "Hello.wav");
         ASSERT_TRUE(processEventsUntil([&] { return manager.State() == SoundMgrIdle::instance(); }, 30000));
         EXPECT_TRUE(reports.empty()) << session.firstReport();
+    }
+    AbstractPageFactory::clearRegistry();
+    session.finish();
+    ZavSkinProvider::freeInstance();
+}
+
+// As a new user changes the head's look: a right click, "Skins...", "Select local skin...", and
+// the tray shows "Change skin" with this computer's skins, the built-in one first.
+TEST(SoundDialogX11, TheQuickMenuOpensTheLocalSkins)
+{
+    testing_support::RealRecordingSession session;
+    ASSERT_NO_FATAL_FAILURE(session.start());
+    AbstractPageFactory::clearRegistry();
+    createRecorderWindowPageFactories();
+    {
+        TFoSoundDialog2 window;
+        auto* quick = quickMenuOnScreen(window);
+        ASSERT_TRUE(quick);
+        // A row of a menu by its text; null when the menu has none.
+        const auto row = [](QMenu* menu, const char* text) -> QAction* {
+            for (QAction* action : menu->actions())
+                if (action->text() == QLatin1String(text))
+                    return action;
+            return nullptr;
+        };
+        QAction* skins = row(quick, "Skins...");
+        ASSERT_TRUE(skins && skins->menu());
+        ASSERT_TRUE(skins->isEnabled());
+        const QPoint skinsRow = quick->actionGeometry(skins).center();
+        QTest::mouseMove(quick, skinsRow);
+        QTest::mouseClick(quick, Qt::LeftButton, {}, skinsRow);
+        QMenu* skinsMenu = skins->menu();
+        ASSERT_TRUE(processEventsUntil([skinsMenu] { return skinsMenu->isVisible(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(skinsMenu));
+        const QImage screen = window.screen()->grabWindow(0).toImage();
+        testing_support::saveScreenshot(
+            screen.copy(window.frameGeometry().united(skinsMenu->frameGeometry()).adjusted(-20, -20, 20, 20)),
+            QStringLiteral("SoundDialogX11_skins_menu"));
+        QAction* local = row(skinsMenu, "Select local skin...");
+        ASSERT_TRUE(local && local->isEnabled());
+        const QPoint localRow = skinsMenu->actionGeometry(local).center();
+        QTest::mouseMove(skinsMenu, localRow);
+        QTest::mouseClick(skinsMenu, Qt::LeftButton, {}, localRow);
+
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return qobject_cast<SkinPage*>(window.getTrayManager().getActivePage()); }, 5000));
+        ASSERT_TRUE(processEventsUntil([&] { return window.isTrayOpen(); }, 5000));
+        auto* thumbs = window.findChild<QListWidget*>("thumbSkins");
+        ASSERT_TRUE(thumbs);
+        ASSERT_TRUE(processEventsUntil([thumbs] { return thumbs->isVisible(); }, 5000));
+        ASSERT_GE(thumbs->count(), 1) << "the built-in skin at least";
+        EXPECT_TRUE(thumbs->item(0)
+                        ->data(Qt::UserRole)
+                        .toString()
+                        .contains(ZavSkin::defaultSkinId().toString(QUuid::WithBraces), Qt::CaseInsensitive))
+            << thumbs->item(0)->data(Qt::UserRole).toString().toStdString();
+        EXPECT_FALSE(thumbs->item(0)->icon().isNull());
+        const QImage shown = screenAround(window, 20);
+        testing_support::saveScreenshot(shown, QStringLiteral("SoundDialogX11_local_skins"));
+        // The screen shows the page's title where the window draws it.
+        auto* title = window.findChild<QLabel*>("lblPage");
+        ASSERT_TRUE(title && title->isVisible());
+        EXPECT_EQ(title->text(), "Change skin");
+        EXPECT_TRUE(session.reports.empty()) << session.firstReport();
     }
     AbstractPageFactory::clearRegistry();
     session.finish();
