@@ -122,8 +122,9 @@ TEST_F(OptionsPageTest, ShowsFourTabsAndBuildsAudioAndPathsWhenFirstShown)
         ASSERT_NE(control(visit.content), nullptr);
         EXPECT_TRUE(control(visit.content)->isVisible());
         for (const char* panel : { "panGeneral", "panAudio", "panMp3", "panPaths" })
-            if (QWidget* widget = control(panel))
+            if (QWidget* widget = control(panel)) {
                 EXPECT_EQ(widget->isVisible(), QLatin1String(panel) == QLatin1String(visit.panel)) << panel;
+            }
         saveGrab(*window, visit.grab);
     }
     // Built once: a second visit shows the same panel.
@@ -429,8 +430,9 @@ TEST(AudioSetUpLayout, TheMemoStandsAtTheUsersStep)
             { "play2", l.play2 }, { "rec1", l.rec1 }, { "rec2", l.rec2 } };
         for (const auto& [name, top] : rows) {
             // The row right below the memo starts 7 pixels (0 for the section title) after its 55.
-            if (QLatin1String(name) == QLatin1String(c.above))
+            if (QLatin1String(name) == QLatin1String(c.above)) {
                 EXPECT_EQ(top, l.memo + 55 + (c.phase == aspInit ? 0 : 7)) << name;
+            }
             // No row lies under the memo.
             EXPECT_TRUE(top + 16 <= l.memo || top >= l.memo + 55) << name;
         }

@@ -50,8 +50,9 @@ class SkinBrowserWebTest : public SoundDialogWindowTest {
 protected:
     void SetUp() override
     {
-        if (!testing_support::onXScreen())
+        if (!testing_support::onXScreen()) {
             GTEST_SKIP() << "needs an X display (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+        }
         testing_support::prepareWebEngine();
         SoundDialogWindowTest::SetUp();
         useModule("mso-word");

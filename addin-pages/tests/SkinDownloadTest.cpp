@@ -106,8 +106,9 @@ TEST_F(SkinDownloadTest, OneDownloadAtATimeAndAFailedSkinIsNotAskedForAgain)
         EXPECT_EQ(QFile::exists(skinList()), c.lands);
         ZavSkin* skin = provider.requestSkin(id, &form);
         EXPECT_EQ(skin != nullptr, c.lands);
-        if (skin)
+        if (skin) {
             EXPECT_EQ(skin->getTitle(), "From the server");
+        }
         // Nothing more is asked of the server: the skin is here, or it failed before.
         ASSERT_TRUE(downloadEnded(provider));
         EXPECT_EQ(server.requestCount(archivePath(id)), 1);

@@ -44,8 +44,9 @@ protected:
     // Clicks the thumbnail of skin id, as the user does.
     static void selectThumb(SkinPanel& panel, const QUuid& id)
     {
-        if (!clickSkinThumbnail(panel.findChild<QListWidget*>("thumbSkins"), id))
+        if (!clickSkinThumbnail(panel.findChild<QListWidget*>("thumbSkins"), id)) {
             ADD_FAILURE() << "no thumbnail of " << id.toString().toStdString();
+        }
     }
 
     QString skins;

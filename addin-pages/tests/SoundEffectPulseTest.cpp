@@ -69,8 +69,9 @@ protected:
         EXPECT_TRUE(match.hasMatch()) << stat.err;
         const auto frequency = QRegularExpression(QStringLiteral("Rough\\s+frequency:\\s+([0-9]+)"))
                                    .match(QString::fromStdString(stat.err));
-        if (frequency.hasMatch())
+        if (frequency.hasMatch()) {
             EXPECT_NEAR(frequency.captured(1).toDouble(), 440.0, 40.0) << "the background's tone";
+        }
         return match.hasMatch() ? match.captured(1).toDouble() : 0.0;
     }
 

@@ -289,8 +289,9 @@ TEST_F(TrayManagerTest, StateTableOverATake)
         EXPECT_EQ(active(), step.active);
         EXPECT_EQ(alternate(), step.alternate);
         EXPECT_EQ(takeJournal(), step.told);
-        if (tray->getAlternatePage())
+        if (tray->getAlternatePage()) {
             EXPECT_FALSE(tray->getAlternatePage()->visible());
+        }
         EXPECT_TRUE(tray->getActivePage()->visible());
     }
 }

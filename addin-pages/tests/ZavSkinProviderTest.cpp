@@ -390,11 +390,12 @@ TEST(SkinAlertAddress, KeepsOnlyTheAllowedCharacters)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.alert);
         const QUrl url = skin_application::alertAddress(QString::fromLatin1(c.alert));
-        if (*c.path == 0)
+        if (*c.path == 0) {
             EXPECT_TRUE(url.isEmpty());
-        else
+        } else {
             EXPECT_TRUE(url.toString().contains(QLatin1String(c.path).mid(1)))
                 << url.toString().toStdString();
+        }
     }
     EXPECT_TRUE(skin_application::alertAddress(QString(255, QLatin1Char('a'))).isEmpty());
 }

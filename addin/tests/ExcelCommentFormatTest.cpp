@@ -261,7 +261,8 @@ TEST(ExcelTitleRendererTest, TextsForSoundsWithAndWithoutTitles)
         EXPECT_EQ(renderer->asToolTip(s, nullptr).toStdString(), c.toolTip);
         EXPECT_EQ(renderer->asText(s, nullptr).toStdString(), c.text);
         EXPECT_EQ(renderer->asAuthor(s, nullptr).toStdString(), c.author);
-        if (s)
+        if (s) {
             EXPECT_EQ(s->getTitle().toStdString(), c.titleAfter);
+        }
     }
 }

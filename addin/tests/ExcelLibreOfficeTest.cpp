@@ -35,8 +35,9 @@ class ExcelLibreOfficeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("libreoffice")).isEmpty())
+        if (QStandardPaths::findExecutable(QStringLiteral("libreoffice")).isEmpty()) {
             GTEST_SKIP() << "LibreOffice is not installed";
+        }
         folder = fs::path(office_testing::copyOfBudget("lo-store").toStdString()).parent_path();
         fs::rename(folder / "budget.xlsx", folder / "original.xlsx");
         fs::copy_file(folder / "original.xlsx", folder / "noted.xlsx");

@@ -26,8 +26,9 @@ TEST_F(PowerStoreTest, twoTakesSavedLeaveTheTalkAsItWasAndLibreOfficeOpensTheLin
             rels.find("Target=\"" + file.toStdString() + "\" TargetMode=\"External\""), std::string::npos)
             << rels;
 
-    if (QStandardPaths::findExecutable(QStringLiteral("libreoffice")).isEmpty())
+    if (QStandardPaths::findExecutable(QStringLiteral("libreoffice")).isEmpty()) {
         GTEST_SKIP() << "LibreOffice is not installed";
+    }
     std::string failure;
     const auto slides = office_testing::readWithLibreOffice(path, failure);
     ASSERT_EQ(slides.size(), 3u) << failure;

@@ -209,10 +209,11 @@ TEST_F(PresentationExportTest, noZipWhenTheUserCancelsOrThereIsNoFileToPack)
             application->plan().fail("Presentation.Save", E_FAIL);
 
         for (const bool mail : { false, true }) {
-            if (mail)
+            if (mail) {
                 EXPECT_FALSE(playlist()->sendViaEmail());
-            else
+            } else {
                 playlist()->exportSelected();
+            }
         }
         application->plan().clear();
         EXPECT_FALSE(QFileInfo::exists(zip));

@@ -168,8 +168,9 @@ TEST(FileInfo, MoveAcrossFileSystems)
 {
     const QString dir = scratchDir("cross");
     char pattern[] = "/dev/shm/tellora-move-XXXXXX";
-    if (!QFileInfo("/dev/shm").isDir() || !::mkdtemp(pattern))
+    if (!QFileInfo("/dev/shm").isDir() || !::mkdtemp(pattern)) {
         GTEST_SKIP() << "no second file system at /dev/shm";
+    }
     const QString other = QString::fromLocal8Bit(pattern);
     struct Cleanup {
         std::filesystem::path p;

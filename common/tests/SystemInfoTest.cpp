@@ -99,8 +99,9 @@ TEST_F(WorkingFolder, AWorkingFolderThatIsAFileIsRefused)
 
 TEST_F(WorkingFolder, AWorkingFolderOfAnotherUserIsRefused)
 {
-    if (::geteuid() != 0)
+    if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to give a folder to another user";
+    }
     ASSERT_TRUE(QDir().mkpath(privateFolder()));
     ASSERT_EQ(::chown(QFile::encodeName(privateFolder()).constData(), 65534, 65534), 0);
     try {

@@ -169,11 +169,12 @@ TEST_F(FotoPlayList, RecordingWritesTheCommentBesideThePhoto)
         const IFileInfoPtr file = show->getSelectedItem()->getClassification();
         ASSERT_TRUE(file);
         EXPECT_EQ(file->Directory()->FullName(), dir);
-        if (taken)
+        if (taken) {
             EXPECT_TRUE(QRegularExpression("^Beach\\.[0-9]{1,4}\\.wma$").match(file->Name()).hasMatch())
                 << file->Name().toStdString();
-        else
+        } else {
             EXPECT_EQ(file->Name(), "Beach.wma");
+        }
         EXPECT_EQ(SoundMgr::getInstance().Sound(), show->getSelectedItem());
         EXPECT_NE(SoundMgr::getInstance().State(), SoundMgrIdle::instance());
         EXPECT_TRUE(show->getNeedToSave());

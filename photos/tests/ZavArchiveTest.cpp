@@ -114,8 +114,9 @@ TEST(ZavArchiveSaver, EntriesOfOneStoredNameAreNumbered)
         for (const pugi::xml_node& image : document.getSlideShow(true).children("image"))
             named << QString::fromUtf8(image.attribute("filename").value());
         EXPECT_EQ(named, stored) << s.kind;
-        if (std::string_view(s.kind) == "zip")
+        if (std::string_view(s.kind) == "zip") {
             EXPECT_EQ(unzipTest(dir + "/out.zav").exitCode, 0);
+        }
     }
 }
 
@@ -301,8 +302,9 @@ TEST_F(ZavArchiveComments, WavCommentIsStoredAsWma)
         ASSERT_TRUE(probe);
         ASSERT_NE(probe->stream("audio"), nullptr) << probe->errors;
         EXPECT_EQ(probe->stream("audio")->at("codec_name"), "wmav2") << s.kind;
-        if (std::string_view(s.kind) == "zip")
+        if (std::string_view(s.kind) == "zip") {
             EXPECT_EQ(unzipTest(out + "/out.zav").exitCode, 0);
+        }
         const QString document = QString::fromUtf8(s.read(out, "Tellora.xml"));
         EXPECT_TRUE(document.contains("<audio filename=\"Strand Tag 1.wma\"")) << document.toStdString();
         QCoreApplication::processEvents();

@@ -181,8 +181,9 @@ TEST_F(AudioSnipTest, EscapeAnEmptyClickOrARefusedGrabCloseTheSnipWithoutAPictur
 // On a real X server: the desktop's own grab sees the windows on it.
 TEST(AudioSnipOnX11, GrabsTheScreenWithTheWindowsOnItButNotTheMainWindow)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         GTEST_SKIP() << "needs an X server (ctest label x11)";
+    }
     auto dialogs = RecordingUserDialogs::install();
     ScreenGrabber::setInstance(nullptr);
     auto coloured = [](QColor colour, QRect where) {

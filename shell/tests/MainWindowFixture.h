@@ -103,8 +103,9 @@ protected:
         }));
         if (untilRecording && manager().State() == tellora::SoundMgrPausingRecord::instance())
             window->executeAction(tellora::ACTION_PAUSE, false);
-        if (untilRecording)
+        if (untilRecording) {
             ASSERT_EQ(manager().State(), tellora::SoundMgrRecording::instance());
+        }
     }
     bool waitForState(tellora::SoundMgrState* state)
     {

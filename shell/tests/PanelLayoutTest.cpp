@@ -64,8 +64,9 @@ TEST(PanelLayout, APanelOpensInTheRoomLeftOrTheWindowGrowsWithinItsMonitor)
         const PanelRoom room = reservePanelArea(r);
         EXPECT_EQ(str(room.panel), str(c.panel));
         EXPECT_EQ(room.stripTop, c.stripTop);
-        if (c.stripTop >= 0)
+        if (c.stripTop >= 0) {
             EXPECT_EQ(room.transportTop, c.stripTop - 190);
+        }
         EXPECT_EQ(room.growBy, c.growBy);
         EXPECT_EQ(room.windowTop, c.windowTop);
     }

@@ -41,10 +41,11 @@ TEST_F(MainWindowTest, TheFirstArgumentChoosesTheFirstPlaylist)
         EXPECT_EQ(playList->Directory()->FullName(), c.folder);
         EXPECT_EQ(window->getSound()->getClassification()->Name(), c.selected);
         EXPECT_EQ(window->windowTitle(), QStringLiteral("Zav Voice Recorder - ") + c.selected);
-        if (c.minBeeps == 0)
+        if (c.minBeeps == 0) {
             EXPECT_EQ(dialogs->beeps, 0);
-        else
+        } else {
             EXPECT_GE(dialogs->beeps, c.minBeeps);
+        }
         window.reset();
     }
 }

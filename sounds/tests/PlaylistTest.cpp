@@ -401,8 +401,9 @@ TEST(PlaylistSending, EmailGoesToTheMailOrTheWizardByTheUsersChoice)
             EXPECT_EQ(wizards->started[0].variant, wpDontCare);
             const std::size_t handed = c.emailModeSelected ? 1u : 0u;
             ASSERT_EQ(wizards->started[0].sounds.size(), handed);
-            if (handed)
+            if (handed) {
                 EXPECT_EQ(wizards->started[0].sounds[0], f.sounds[1]);
+            }
             EXPECT_TRUE(wizards->sent.empty());
         } else {
             ASSERT_EQ(wizards->sent.size(), 1u);

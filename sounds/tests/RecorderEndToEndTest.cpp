@@ -75,10 +75,11 @@ TEST(RecorderEndToEnd, AComponentMissingForTheUserIsRegisteredFromTheInstallRoot
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         platform::com::unregisterInprocServer(CLSID_CoVoiceRecorder);
-        if (!c.registeredBefore.empty())
+        if (!c.registeredBefore.empty()) {
             ASSERT_EQ(platform::com::registerInprocServer(
                           CLSID_CoVoiceRecorder, "CoVoiceRecorder Class", c.registeredBefore),
                 S_OK);
+        }
         setProgramDirectory(DirectoryInfo::create(QString::fromStdString(c.root.string())));
         EXPECT_EQ(registerRecorderIfMissing(), c.registered);
         EXPECT_EQ(platform::com::inprocServerPath(CLSID_CoVoiceRecorder), c.registeredAfter);

@@ -100,8 +100,9 @@ TEST_F(SoundEditingWorkers, MixesTheSecondSoundOverTheFirstIntoTheTarget)
         EXPECT_TRUE(sound2->getOriginal() && sound2->getOriginal()->equals(fileInfo(b)));
         EXPECT_EQ(SoundTrackMixer(sound1, sound2, fileInfo(folder / "again.wav")).calculateTicks(), 10)
             << "both sounds have a working WAV now";
-        if (c.loop)
+        if (c.loop) {
             EXPECT_GE(log.ticks(), 20) << "about 20 ticks over the whole first sound";
+        }
         EXPECT_TRUE(workingFiles().isEmpty()) << workingFiles().join(",").toStdString();
     }
 }

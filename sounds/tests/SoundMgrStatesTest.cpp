@@ -185,8 +185,9 @@ TEST_F(SoundMgrStatesTest, TakesRunThroughTheStatesAndEndInTheirStoredFiles)
         EXPECT_NEAR(sound->getDuration(), 1.5, 0.01);
         ASSERT_TRUE(sound->getClassification()->Exists())
             << sound->getClassification()->FullName().toStdString();
-        if (QString(c.file).endsWith(QLatin1String(".wav")))
+        if (QString(c.file).endsWith(QLatin1String(".wav"))) {
             EXPECT_NEAR(probe(sound->getClassification()).first, 1.5, 0.01);
+        }
         EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
         fake()->clearCalls();
     }

@@ -16,8 +16,9 @@
 // movie's first slide in its window. The test sees the screen as a user would.
 TEST(SwfPeekX11Test, ProgramShowsTheMovieOnTheDisplay)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         GTEST_SKIP() << "needs an X display (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+    }
     const auto bytes = swf_test::MakerMovie::bytes();
     const QString movie = QDir::temp().filePath("x11 movie.swf");
     QFile file(movie);

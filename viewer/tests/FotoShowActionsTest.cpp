@@ -325,8 +325,9 @@ TEST_F(FotoShowActionsTest, DeletingAPhotoMovesItAndItsCommentIntoTheTrashAsTheU
             EXPECT_EQ(QFile::exists(trash() + "/info/" + name + ".trashinfo"), c.trashed)
                 << name.toStdString();
         }
-        if (!c.trashed)
+        if (!c.trashed) {
             EXPECT_EQ(bytesOf(folder + "/p.jpg"), photoBytes);
+        }
         if (c.trashBroken) {
             ASSERT_EQ(reports.size(), 1u);
             EXPECT_TRUE(

@@ -17,8 +17,9 @@
 // and the comment's strip. The test sees the screen as a user would.
 TEST(ZavViewRecX11Test, ProgramShowsThePicturesFolderWithTheComment)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         GTEST_SKIP() << "needs an X display (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+    }
     const auto registered = testing_support::registerRealRecorder();
     ASSERT_EQ(registered.exitCode, 0) << registered.err;
     const QString folder = QDir::temp().filePath("x11 photos");

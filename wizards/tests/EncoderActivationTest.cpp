@@ -37,8 +37,9 @@ class EncoderActivation : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!libmp3lameLoads())
+        if (!libmp3lameLoads()) {
             GTEST_SKIP() << "the distribution's libmp3lame.so.0 does not load here (package libmp3lame0)";
+        }
         setLanguage(QStringLiteral("en_US"));
         const auto registered = testing_support::registerRealRecorder();
         ASSERT_EQ(registered.exitCode, 0) << registered.err;

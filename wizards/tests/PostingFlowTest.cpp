@@ -43,8 +43,9 @@ class PostingFlow : public UploadTest {
 protected:
     void SetUp() override
     {
-        if (!testing_support::onXScreen())
+        if (!testing_support::onXScreen()) {
             GTEST_SKIP() << "needs an X display (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+        }
         testing_support::prepareWebEngine();
         const auto registered = testing_support::registerRealRecorder();
         ASSERT_EQ(registered.exitCode, 0) << registered.err;

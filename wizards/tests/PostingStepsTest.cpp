@@ -376,9 +376,10 @@ TEST_F(PostingPreviewTest, PreviewBuildsTheMovieAndOpensItInTheViewer)
                 static_cast<std::size_t>(bytes.size()) });
         EXPECT_TRUE(read.movie.has_value()) << read.error;
         EXPECT_EQ(reports.size(), c.startImage ? 1 : 0);
-        if (c.startImage)
+        if (c.startImage) {
             EXPECT_TRUE(reports.value(0).contains("an image of the recorder (skin)"))
                 << reports.value(0).toStdString();
+        }
     }
 }
 

@@ -321,8 +321,9 @@ TEST_F(RecordOptionsTest, AStoredModeOutOfRangeIsReportedAndTheStepDoesNotShow)
 // Over the private PulseAudio server of the tests labelled pulse (skipped without one).
 TEST_F(RecordOptionsTest, OnPulseTheMicrophonesAreListedOnceInEachVisit)
 {
-    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER")) {
         GTEST_SKIP() << "no PulseAudio server for the test";
+    }
     AppProps::setCaptureDevice(QString());
     QStringList first;
     for (int visit = 0; visit < 2; ++visit) {

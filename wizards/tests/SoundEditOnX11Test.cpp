@@ -75,8 +75,9 @@ protected:
 
 TEST_F(SoundEditOnX11, AppendingAFileThroughTheMenuLengthensTheStoredSound)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         GTEST_SKIP() << "needs an X server (ctest label x11)";
+    }
     const QString sound = wmaTone(voice + QStringLiteral("/message.wma"), 2.0, 440.0);
     const QString other = wmaTone(dir + QStringLiteral("/music.wma"), 1.5, 880.0);
     const double before = secondsOf(sound);

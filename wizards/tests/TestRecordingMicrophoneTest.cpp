@@ -168,10 +168,11 @@ TEST_F(TestRecordingMicrophone, AQuietALoudAndASilentVoiceEachGetTheirVerdict)
         const QString verdict = takeTest();
         EXPECT_TRUE(verdict.startsWith(QLatin1String(row.verdict))) << verdict.toStdString();
         EXPECT_EQ(child("panBoost")->isVisible(), row.boostOffered);
-        if (row.meterMoves)
+        if (row.meterMoves) {
             EXPECT_GT(meterPeak, 0) << "the meter shows the voice";
-        else
+        } else {
             EXPECT_EQ(meterPeak, 0) << "the meter stays dark in silence";
+        }
         EXPECT_TRUE(takesLeft().isEmpty()) << takesLeft().join(' ').toStdString();
         if (row.boostOffered) {
             EXPECT_TRUE(verdict.contains(QLatin1String("increase the boost factor")));

@@ -134,8 +134,9 @@ TEST_F(WizardLauncherTest, OpenersOpenTheirWizardOrBeepWhileItsStepIsNotBuilt)
             EXPECT_TRUE(mgr->Step()->isVisible());
             EXPECT_EQ(mgr->ProcessVariant(), o.variant);
             ASSERT_EQ(mgr->Sounds()->Count(), o.withSound ? 1 : 0);
-            if (o.withSound)
+            if (o.withSound) {
                 EXPECT_EQ(mgr->Sounds()->getItem(0), selected);
+            }
             if (QLatin1String(o.step) == QLatin1String("TStepSelectOptions"))
                 saveGrab(*wizard, QStringLiteral("Wizard_options_from_main_window"));
             closeWizards();
@@ -228,8 +229,9 @@ class OptionsOnX11 : public WizardLauncherTest { };
 
 TEST_F(OptionsOnX11, PathsFromTheTopMenuStoreTheNewVoiceFolder)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         GTEST_SKIP() << "needs an X server (ctest label x11)";
+    }
     open();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 5000));
     window->resize(926, 500);

@@ -123,10 +123,12 @@ TEST_F(WizardWindowTest, ButtonStatesFollowTheTable)
         window->setButtonState(row.state);
         EXPECT_EQ(ok()->isVisible(), *row.okCaption != 0) << row.state;
         EXPECT_EQ(cancel()->isVisible(), *row.cancelCaption != 0) << row.state;
-        if (*row.okCaption)
+        if (*row.okCaption) {
             EXPECT_EQ(ok()->text(), QLatin1String(row.okCaption));
-        if (*row.cancelCaption)
+        }
+        if (*row.cancelCaption) {
             EXPECT_EQ(cancel()->text(), QLatin1String(row.cancelCaption));
+        }
     }
 
     window->setButtonState(wbsOkCancel);

@@ -43,8 +43,9 @@ class ZavBrowserTest : public MainWindowTest {
 protected:
     void SetUp() override
     {
-        if (!testing_support::onXScreen())
+        if (!testing_support::onXScreen()) {
             GTEST_SKIP() << "needs an X display (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+        }
         testing_support::prepareWebEngine();
         MainWindowTest::SetUp();
         AppProps::setStringProperty(

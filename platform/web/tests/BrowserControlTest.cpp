@@ -16,8 +16,9 @@ class BrowserControlTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!testing_support::onXScreen())
+        if (!testing_support::onXScreen()) {
             GTEST_SKIP() << "needs an X display (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+        }
         testing_support::prepareWebEngine();
         // Pages without script: links only.
         server.serve("/first.html",

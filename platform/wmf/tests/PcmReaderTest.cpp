@@ -152,8 +152,9 @@ TEST(PcmReader, Mp3DecodesToItsLengthAndTone)
     writePcmWav(dir / "s.wav", 22050, 1, sineSamples(440.0, 22050, 2.0));
     const ProgramOutput made = runProgram({ "ffmpeg", "-v", "error", "-y", "-i", (dir / "s.wav").string(),
         "-c:a", "libmp3lame", "-b:a", "32k", (dir / "s.mp3").string() });
-    if (made.exitCode != 0)
+    if (made.exitCode != 0) {
         GTEST_SKIP() << "no ffmpeg with an MP3 encoder to make the fixture: " << made.err;
+    }
     PcmReader reader(dir / "s.mp3");
     EXPECT_EQ(reader.container(), "mp3");
     EXPECT_EQ(reader.format(), (PcmFormat { 22050, 1 }));

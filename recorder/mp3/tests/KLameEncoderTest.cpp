@@ -207,8 +207,9 @@ TEST_F(KLameEncoderTest, AFullDiskAndAReadOnlyFolderGiveTheirCodes)
         }
         EXPECT_EQ(result, c.expected);
         EXPECT_FALSE(encoder.errorText().empty());
-        if (c.fullDisk)
+        if (c.fullDisk) {
             EXPECT_EQ(testing_support::readFileBytes(c.mp3), (Bytes { 'o', 'l', 'd' }));
+        }
         EXPECT_EQ(strayFiles({ "long.wav", "out.mp3", "locked" }), std::vector<std::string> {});
         EXPECT_TRUE(fs::is_empty(dir / "locked"));
     }

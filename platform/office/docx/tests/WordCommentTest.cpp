@@ -115,8 +115,9 @@ TEST(WordCommentTest, addingLeavesEveryOtherEntryAndDeletingLeavesTheOriginal)
         "word/_rels/comments.xml.rels", "word/_rels/document.xml.rels", "[Content_Types].xml",
         "word/media/image2.png" };
     for (const std::string& name : entriesOf(kReport))
-        if (!touched.count(name))
+        if (!touched.count(name)) {
             EXPECT_EQ(entryOf(path, name), entryOf(kReport, name)) << name;
+        }
     {
         WordDocument document(path);
         ASSERT_EQ(document.comments().size(), 1u);
@@ -128,10 +129,11 @@ TEST(WordCommentTest, addingLeavesEveryOtherEntryAndDeletingLeavesTheOriginal)
     ASSERT_EQ(entriesOf(path), entriesOf(kReport));
     for (const std::string& name : entriesOf(kReport)) {
         const bool xml = name.ends_with(".xml") || name.ends_with(".rels");
-        if (xml)
+        if (xml) {
             EXPECT_EQ(canonical(path, name), canonical(kReport, name)) << name;
-        else
+        } else {
             EXPECT_EQ(entryOf(path, name), entryOf(kReport, name)) << name;
+        }
     }
 }
 

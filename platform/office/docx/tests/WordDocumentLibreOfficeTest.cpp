@@ -19,8 +19,9 @@ using testing_support::runProgram;
 
 TEST(WordDocumentLibreOfficeTest, savedEditReadsBackInLibreOffice)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("libreoffice")).isEmpty())
+    if (QStandardPaths::findExecutable(QStringLiteral("libreoffice")).isEmpty()) {
         GTEST_SKIP() << "LibreOffice is not installed";
+    }
     const QString path = office_testing::copyOfLetter("lo");
     const std::filesystem::path folder = std::filesystem::path(path.toStdString()).parent_path();
     {
@@ -65,8 +66,9 @@ std::filesystem::path reportAndCommentedCopy()
 
 TEST(WordDocumentLibreOfficeTest, aVoiceCommentLeavesTheTextAsLibreOfficeReadsIt)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("libreoffice")).isEmpty())
+    if (QStandardPaths::findExecutable(QStringLiteral("libreoffice")).isEmpty()) {
         GTEST_SKIP() << "LibreOffice is not installed";
+    }
     const std::filesystem::path folder = reportAndCommentedCopy();
     convertAll("txt:Text (encoded):UTF8",
         { QString::fromStdString((folder / "original.docx").string()),
@@ -79,8 +81,9 @@ TEST(WordDocumentLibreOfficeTest, aVoiceCommentLeavesTheTextAsLibreOfficeReadsIt
 
 TEST(WordDocumentLibreOfficeTest, libreOfficeShowsTheAnnotationOnTheCommentedWords)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("libreoffice")).isEmpty())
+    if (QStandardPaths::findExecutable(QStringLiteral("libreoffice")).isEmpty()) {
         GTEST_SKIP() << "LibreOffice is not installed";
+    }
     const std::filesystem::path folder = reportAndCommentedCopy();
     convertAll("fodt", { QString::fromStdString((folder / "commented.docx").string()) }, folder);
     const QString flat = readText(folder / "commented.fodt");

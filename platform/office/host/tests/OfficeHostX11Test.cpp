@@ -14,8 +14,9 @@ namespace {
 
 TEST(OfficeHostX11Test, showsTheLetterWithTheAddInsBarAndTab)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         GTEST_SKIP() << "needs an X display (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+    }
     office_testing::registerTestAddIn(3);
     const std::filesystem::path document = office_testing::copyOfLetter("x11").toStdString();
     const std::filesystem::path script = document.parent_path() / "script.txt";

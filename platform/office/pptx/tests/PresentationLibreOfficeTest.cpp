@@ -14,8 +14,9 @@ using platform::office::Presentation;
 
 TEST(PresentationLibreOfficeTest, talkWithTwoLinkedRecordingsOpensWithItsTitlesAndTheLinks)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("libreoffice")).isEmpty())
+    if (QStandardPaths::findExecutable(QStringLiteral("libreoffice")).isEmpty()) {
         GTEST_SKIP() << "LibreOffice is not installed";
+    }
     const QString path = office_testing::copyOfTalk("lo");
     {
         Presentation talk(path);
@@ -39,8 +40,9 @@ TEST(PresentationLibreOfficeTest, talkWithTwoLinkedRecordingsOpensWithItsTitlesA
 
 TEST(PresentationLibreOfficeTest, aSummarySlideAddedFirstIsTheFirstPageWithItsTitleNumbersAndBackground)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("libreoffice")).isEmpty())
+    if (QStandardPaths::findExecutable(QStringLiteral("libreoffice")).isEmpty()) {
         GTEST_SKIP() << "LibreOffice is not installed";
+    }
     const QString path = office_testing::copyOfTalk("lo-summary");
     {
         Presentation talk(path);

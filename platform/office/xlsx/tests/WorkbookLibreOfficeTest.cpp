@@ -44,8 +44,9 @@ QString path(const fs::path& file)
 
 TEST(WorkbookLibreOfficeTest, aVoiceNoteChangesOnlyTheNotePartsAndNoValue)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("libreoffice")).isEmpty())
+    if (QStandardPaths::findExecutable(QStringLiteral("libreoffice")).isEmpty()) {
         GTEST_SKIP() << "LibreOffice is not installed";
+    }
     const fs::path folder = budgetAndNotedCopy();
     const QString original = path(folder / "original.xlsx");
     const QString noted = path(folder / "noted.xlsx");
@@ -70,8 +71,9 @@ TEST(WorkbookLibreOfficeTest, aVoiceNoteChangesOnlyTheNotePartsAndNoValue)
 
 TEST(WorkbookLibreOfficeTest, libreOfficeShowsTheVoiceNoteOnB2WithItsCarriageReturns)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("libreoffice")).isEmpty())
+    if (QStandardPaths::findExecutable(QStringLiteral("libreoffice")).isEmpty()) {
         GTEST_SKIP() << "LibreOffice is not installed";
+    }
     const fs::path folder = budgetAndNotedCopy();
     convertAll("fods", { path(folder / "noted.xlsx") }, folder);
     const QString flat = office_testing::readText(folder / "noted.fods");
