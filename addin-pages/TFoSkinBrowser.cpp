@@ -216,6 +216,10 @@ bool TFoSkinBrowser::browserBeforeNavigate2(const QUrl& url)
         return reopenFromLocalPage(url);
     case NavigationKind::Refused:
         return true;
+    case NavigationKind::PlaySound:
+        // The page stays; a name that is not in the library plays nothing.
+        SoundEffect::playLibrarySound(navigation.argument);
+        return true;
     case NavigationKind::SelectItem:
     case NavigationKind::SelectSound:
         cancel = selectItem(navigation.argument);

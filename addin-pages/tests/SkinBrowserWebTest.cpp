@@ -129,6 +129,41 @@ protected:
             10000);
         return saveGrab(*browser, name);
     }
+    // The sound library, emptied and holding a short WAV of each name; its folder. The library
+    // lives for the whole test program.
+    QString freshLibrary(std::initializer_list<const char*> names)
+    {
+        const QString library = SystemInfo::getSpecialFolder(26)->FullName() + "/Tellora/Sounds";
+        QDir(library).removeRecursively();
+        QDir().mkpath(library);
+        for (const char* name : names)
+            writeWav(library + "/" + QString::fromUtf8(name), 0.5);
+        return library;
+    }
+    // The files the clip player was asked to play, in order.
+    std::vector<std::string> clipsPlayed()
+    {
+        std::vector<std::string> files;
+        for (const auto& call : fake()->callsOf("clipInitPlayback"))
+            files.push_back(call.args.at(0));
+        return files;
+    }
+    // Runs call in the page's own script, as an element's click handler does (the browser's
+    // scripts run apart from the page's).
+    void callOnPage(const QString& call)
+    {
+        browser->browser()->runScript(
+            QString("var e = document.createElement('span');"
+                    " e.setAttribute('onclick', \"%1\"); document.body.appendChild(e);"
+                    " e.click(); e.remove();")
+                .arg(call));
+    }
+    // Lets a navigation the page started reach the browser's check: the check answers it and
+    // nothing shows whether it came.
+    static void letNavigationArrive()
+    {
+        processEventsUntil([] { return false; }, 700);
+    }
     // A click on the button of that class on the skin's tile, as the user's.
     static QString clickOn(const char* buttonClass, const QUuid& id)
     {
@@ -362,14 +397,62 @@ TEST_F(SkinBrowserWebTest, TheStatusLineShowsTheLinkUnderTheMouse)
         << status->text().toStdString();
 }
 
+TEST_F(SkinBrowserWebTest, TheLocalSoundPagePlaysLibrarySoundsAndNothingElse)
+{
+    const QString library = freshLibrary({ "it's <x>.wav", "rain.wav" });
+    writeWav(library + "/../outside.wav", 0.5);
+    const std::string rain = (library + "/rain.wav").toStdString();
+    const std::string quoted = (library + "/it's <x>.wav").toStdString();
+    TFoSoundDialog2& w = open();
+    fake()->clearCalls();
+    browser = new TFoSkinBrowser(&w, QUrl(SoundEffect::buildSoundEffectsPage()));
+    browser->show();
+    ASSERT_TRUE(pageShown("sounds.html"));
+    ASSERT_TRUE(processEventsUntil([&] { return countOf("playbutton") == 2; }, 20000));
+    grabPainted("SkinBrowserWebTest-sound-page");
+    const auto playedAre = [&](const std::vector<std::string>& expected) {
+        return processEventsUntil([&] { return clipsPlayed() == expected; }, 20000);
+    };
+
+    // A sound's play button and its name play it through the clip player; the page stays.
+    browser->browser()->runScript("document.querySelector(\".playbutton[onclick*='rain.wav']\").click()");
+    ASSERT_TRUE(playedAre({ rain })) << clipsPlayed().size();
+    browser->browser()->runScript("document.querySelector('.sound2 a').click()");
+    ASSERT_TRUE(playedAre({ rain, quoted })) << clipsPlayed().size();
+    EXPECT_EQ(browser->browser()->url().fileName(), "sounds.html");
+    EXPECT_FALSE(browser.isNull());
+
+    // Names that are no plain library file play nothing: the sound played after each is the only
+    // new one.
+    std::vector<std::string> expected { rain, quoted };
+    for (const char* script : { "playSound('../outside.wav')", "playSound('..')", "playSound('missing.wav')",
+             "location.href = 'http://tellora.invalid/playsound?file=%2E%2E%2Foutside.wav'" }) {
+        SCOPED_TRACE(script);
+        callOnPage(script);
+        letNavigationArrive();
+        callOnPage("playSound('rain.wav')");
+        expected.push_back(rain);
+        ASSERT_TRUE(playedAre(expected)) << clipsPlayed().back();
+    }
+
+    // A page that is not ours cannot play a library sound.
+    LoopbackHttpServer foreign;
+    foreign.serve("/evil.html",
+        HttpAnswer::page("<html><body>evil<script>location.href = "
+                         "'http://tellora.invalid/playsound?file=rain.wav';</script></body></html>"));
+    QSignalSpy loaded(browser->browser(), &BrowserControl::loadFinished);
+    browser->browser()->navigate(foreign.url("/evil.html"));
+    ASSERT_TRUE(processEventsUntil([&] { return !loaded.isEmpty(); }, 20000));
+    ASSERT_TRUE(pageShown("evil.html"));
+    letNavigationArrive();
+    EXPECT_EQ(browser->browser()->url().fileName(), "evil.html");
+    EXPECT_EQ(clipsPlayed(), expected);
+}
+
 TEST_F(SkinBrowserWebTest, TheSoundPagesShowSelectDeleteAndDownloadLibrarySounds)
 {
-    // The library lives for the whole test program: start from an empty one, without its page.
-    const QString library = SystemInfo::getSpecialFolder(26)->FullName() + "/Tellora/Sounds";
-    QDir(library).removeRecursively();
-    QDir().mkpath(library);
-    for (const char* name : { "it's <x>.wav", "gone.wav" })
-        writeWav(library + "/" + QString::fromUtf8(name), 0.5);
+    // Start from a library without its page.
+    const QString library = freshLibrary({ "it's <x>.wav", "gone.wav" });
     const QString rainSource = dir + "/rain-source.wav";
     writeWav(rainSource, 0.5);
     QFile rainFile(rainSource);
