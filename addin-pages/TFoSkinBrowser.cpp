@@ -341,12 +341,16 @@ bool TFoSkinBrowser::executeCommand(const QString& cmd)
         return true;
     }
     if (cmd == QLatin1String("importsound")) {
-        if (const IFileInfoPtr file = SoundEffect::importLocalSound())
-            if (ISoundEffectTarget* page = SoundEffect::recordingPageOfCurrentWindow()) {
-                page->setSoundEffect(file);
-                release();
-            }
-        return true;
+        const IFileInfoPtr file = SoundEffect::importLocalSound();
+        if (!file)
+            return true;
+        if (ISoundEffectTarget* page = SoundEffect::recordingPageOfCurrentWindow()) {
+            page->setSoundEffect(file);
+            release();
+            return true;
+        }
+        // The import dropped the library's page: the window stays and shows it anew, with the sound.
+        return executeCommand(QStringLiteral("localsounds"));
     }
     if (cmd.startsWith(QLatin1String("deletesound"))) {
         SoundEffect::deleteSoundEffectsPage();

@@ -8,6 +8,7 @@
 #include "common/SystemInfo.h"
 #include "common/SystemUtils.h"
 #include "platform/web/BrowserControl.h"
+#include "shell/TFoDownloadProgress.h"
 #include "shell/controls/TOzSpeedButton.h"
 #include "sounds/RecordingOptions.h"
 #include "sounds/SoundMgrRecordingPhase.h"
@@ -23,6 +24,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -449,6 +451,93 @@ TEST_F(SkinBrowserWebTest, TheLocalSoundPagePlaysLibrarySoundsAndNothingElse)
     EXPECT_EQ(clipsPlayed(), expected);
 }
 
+TEST_F(SkinBrowserWebTest, TheLocalSoundPageImportsASoundAndShowsIt)
+{
+    const QString library = freshLibrary({ "it's <x>.wav" });
+    const QString drum = dir + "/drum.wav";
+    writeWav(drum, 0.7);
+    dialogs->openAnswers.push_back({ drum });
+    TFoSoundDialog2& w = open();
+    browser = new TFoSkinBrowser(&w, QUrl(SoundEffect::buildSoundEffectsPage()));
+    browser->show();
+    ASSERT_TRUE(pageShown("sounds.html"));
+    ASSERT_TRUE(processEventsUntil([&] { return countOf("selectbutton") == 1; }, 20000));
+
+    // With no recording being prepared, the browser stays and shows the library with the sound.
+    browser->browser()->runScript("document.querySelector(\"a[href*='cmd=importsound']\").click()");
+    ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(library + "/drum.wav"); }, 20000));
+    EXPECT_EQ(testing_support::readFileBytes((library + "/drum.wav").toStdString()),
+        testing_support::readFileBytes(drum.toStdString()));
+    ASSERT_TRUE(processEventsUntil([&] { return countOf("selectbutton") == 2; }, 20000));
+    EXPECT_EQ(countOf("selectbutton[onclick*=\"drum.wav\"]"), 1);
+    EXPECT_EQ(browser->browser()->url().fileName(), "sounds.html");
+    QFile page(library + "/sounds.html");
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << "written anew";
+    EXPECT_TRUE(page.readAll().contains("drum.wav"));
+    EXPECT_EQ(site.requestCount("/selectcommand.php"), 0);
+    grabPainted("SkinBrowserWebTest-imported-sound");
+}
+
+TEST_F(SkinBrowserWebTest, AWebSoundDownloadsUnderAProgressWindowAndACancelledOneLeavesNothing)
+{
+    const QString library = freshLibrary({});
+    const QString source = dir + "/long.wav";
+    writeWav(source, 2.0);
+    QFile sourceFile(source);
+    ASSERT_TRUE(sourceFile.open(QIODevice::ReadOnly));
+    const QByteArray bytes = sourceFile.readAll();
+    // Pieces of 2 KiB a fifth of a second apart: the download takes a few seconds.
+    site.serve("/sounds/slow.wav", HttpAnswer::slow(bytes, 2048, 200));
+    site.serve("/sounds/cancelled.wav", HttpAnswer::slow(bytes, 2048, 200));
+    site.serve("/listsounds.php",
+        HttpAnswer::page("<html><body><a class=\"slow\" href=\"/selectitem.php?sound1=slow.wav\">Slow</a>"
+                         "<a class=\"cancelled\" href=\"/selectitem.php?sound1=cancelled.wav\">Cut</a>"
+                         "</body></html>"));
+    const auto progressWindow = [] {
+        QPointer<TFoDownloadProgress> found;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* progress = dynamic_cast<TFoDownloadProgress*>(top); progress && progress->isVisible())
+                found = progress;
+        return found;
+    };
+    const auto startDownload = [&](const char* link) {
+        browser = new TFoSkinBrowser(window.get(), site.url("/listsounds.php?view=client"));
+        browser->show();
+        EXPECT_TRUE(processEventsUntil([&] { return countOf(link) == 1; }, 20000));
+        browser->browser()->runScript(QString("document.querySelector('.%1').click()").arg(link));
+        QPointer<TFoDownloadProgress> progress;
+        EXPECT_TRUE(processEventsUntil([&] { return (progress = progressWindow()) != nullptr; }, 20000));
+        return progress;
+    };
+    open();
+
+    // The progress window shows while the sound comes and goes when it has come.
+    QPointer<TFoDownloadProgress> progress = startDownload("slow");
+    ASSERT_TRUE(progress);
+    EXPECT_TRUE(processEventsUntil([&] { return browser.isNull(); }));
+    // The bar has moved, or the window has gone.
+    const auto barMoved = [&progress] {
+        return progress.isNull() || progress->findChild<QProgressBar*>("pbDownload")->value() > 0;
+    };
+    ASSERT_TRUE(processEventsUntil(barMoved, 20000));
+    ASSERT_FALSE(progress.isNull()) << "the window went before the download had begun";
+    saveGrab(*progress, "SkinBrowserWebTest-download-progress");
+    ASSERT_TRUE(processEventsUntil([&] { return progress.isNull() || !progress->isVisible(); }, 30000));
+    EXPECT_EQ(testing_support::readFileBytes((library + "/slow.wav").toStdString()),
+        testing_support::readFileBytes(source.toStdString()));
+
+    // Cancelled halfway: the window goes, and the library holds nothing of the sound.
+    progress = startDownload("cancelled");
+    ASSERT_TRUE(progress);
+    ASSERT_TRUE(processEventsUntil(barMoved, 20000));
+    ASSERT_FALSE(progress.isNull());
+    QTest::mouseClick(progress->findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return progress.isNull() || !progress->isVisible(); }, 30000));
+    EXPECT_EQ(site.requestCount("/sounds/cancelled.wav"), 1);
+    EXPECT_EQ(QDir(library).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList { "slow.wav" });
+    EXPECT_EQ(site.requestCount("/selectitem.php"), 0);
+}
+
 TEST_F(SkinBrowserWebTest, TheSoundPagesShowSelectDeleteAndDownloadLibrarySounds)
 {
     // Start from a library without its page.
@@ -516,6 +605,18 @@ TEST_F(SkinBrowserWebTest, TheSoundPagesShowSelectDeleteAndDownloadLibrarySounds
     EXPECT_FALSE(QFile::exists(library + "/sounds.html")) << "written anew with the new sound";
     EXPECT_EQ(w.findChild<QSlider*>("slider")->value(), 50);
     EXPECT_TRUE(w.findChild<QCheckBox*>("checkLoop")->isChecked());
+
+    // An imported sound goes to the recording page, and the browser closes.
+    const QString drum = dir + "/drum.wav";
+    writeWav(drum, 0.7);
+    dialogs->openAnswers.push_back({ drum });
+    browser = new TFoSkinBrowser(&w, QUrl(SoundEffect::buildSoundEffectsPage()));
+    browser->show();
+    ASSERT_TRUE(processEventsUntil([&] { return countOf("selectbutton") == 2; }, 20000));
+    browser->browser()->runScript("document.querySelector(\"a[href*='cmd=importsound']\").click()");
+    ASSERT_TRUE(soundShown("drum.wav"));
+    EXPECT_TRUE(QFile::exists(library + "/drum.wav"));
+    ASSERT_TRUE(processEventsUntil([&] { return browser.isNull(); }));
 
     // A skin the site selects while the take is prepared goes onto the window and onto the take.
     site.serve("/listskins.php",
