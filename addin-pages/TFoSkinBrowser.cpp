@@ -359,8 +359,12 @@ bool TFoSkinBrowser::executeCommand(const QString& cmd)
             FileInfo::create(SoundEffect::getEffectsDir(), *name)->deleteFile();
         return executeCommand(QStringLiteral("localsounds"));
     }
-    if (cmd == QLatin1String("selectsoundfile"))
-        return false;
+    if (cmd == QLatin1String("selectsoundfile")) {
+        if (SoundEffect::selectSoundFileFromFilesystem())
+            release();
+        // A cancelled choice leaves the page as it is: the command is never sent to the site.
+        return true;
+    }
     if (cmd.startsWith(QLatin1String("deleteskin"))) {
         if (const std::optional<QString> name = deleteSkinName(cmd))
             ZavSkinProvider::getInstance().deleteSkinFiles(*name);

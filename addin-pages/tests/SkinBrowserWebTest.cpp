@@ -478,6 +478,34 @@ TEST_F(SkinBrowserWebTest, TheLocalSoundPageImportsASoundAndShowsIt)
     grabPainted("SkinBrowserWebTest-imported-sound");
 }
 
+TEST_F(SkinBrowserWebTest, TheLocalSoundPageSelectsASoundFileOfTheComputer)
+{
+    freshLibrary({ "it's <x>.wav" });
+    const QString drum = dir + "/drum.wav";
+    writeWav(drum, 0.7);
+    SoundEffect::clearNextEffectSettings();
+    TFoSoundDialog2& w = open();
+    browser = new TFoSkinBrowser(&w, QUrl(SoundEffect::buildSoundEffectsPage()));
+    browser->show();
+    ASSERT_TRUE(processEventsUntil([&] { return countOf("selectbutton") == 1; }, 20000));
+    const QString clickSelectFile = "document.querySelector(\"a[href*='cmd=selectsoundfile']\").click()";
+
+    // Cancelled: the page stays, and the command never reaches the site.
+    browser->browser()->runScript(clickSelectFile);
+    ASSERT_TRUE(processEventsUntil([&] { return dialogs->opensAsked.size() == 1; }, 20000));
+    letNavigationArrive();
+    EXPECT_EQ(browser->browser()->url().fileName(), "sounds.html");
+    EXPECT_TRUE(SoundEffect::getNextEffectSettings().filename.isEmpty());
+
+    // A chosen file becomes the next recording's sound, and the browser closes.
+    dialogs->openAnswers.push_back({ drum });
+    browser->browser()->runScript(clickSelectFile);
+    ASSERT_TRUE(processEventsUntil([&] { return browser.isNull(); }, 20000));
+    EXPECT_EQ(SoundEffect::getNextEffectSettings().filename, drum);
+    EXPECT_EQ(site.requestCount("/selectcommand.php"), 0);
+    SoundEffect::clearNextEffectSettings();
+}
+
 TEST_F(SkinBrowserWebTest, AWebSoundDownloadsUnderAProgressWindowAndACancelledOneLeavesNothing)
 {
     const QString library = freshLibrary({});
