@@ -29,6 +29,8 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStandardPaths>
+#include <memory>
+#include <optional>
 
 using platform::web::BrowserControl;
 using testing_support::HttpAnswer;
@@ -99,17 +101,15 @@ protected:
         browser->browser()->navigate(url);
         return processEventsUntil([&] { return !loaded.isEmpty(); }, 20000) && loaded.first().at(1).toBool();
     }
-    // How many elements of that class the page shows.
+    // How many elements of that class the page shows; -1 when the page does not answer in time.
     int countOf(const char* elementClass)
     {
-        QVariant result;
-        bool done = false;
-        browser->browser()->runScript(
-            QString("document.querySelectorAll('.%1').length").arg(elementClass), [&](const QVariant& value) {
-                result = value;
-                done = true;
-            });
-        return processEventsUntil([&] { return done; }) ? result.toInt() : -1;
+        // An answer may come after the wait has given up, at the latest when the page goes: it
+        // lands in what the callback holds, not in this call's frame.
+        const auto answer = std::make_shared<std::optional<int>>();
+        browser->browser()->runScript(QString("document.querySelectorAll('.%1').length").arg(elementClass),
+            [answer](const QVariant& value) { *answer = value.toInt(); });
+        return processEventsUntil([&] { return answer->has_value(); }) ? **answer : -1;
     }
     // The browser's grab once the engine has drawn the page: two grabs a moment apart agree and
     // show more than the empty page (or the last one after 10 s).
