@@ -131,18 +131,6 @@ protected:
             10000);
         return saveGrab(*browser, name);
     }
-    // No connection to the Internet, and the catalogue site on a server that has stopped.
-    static void goOffline()
-    {
-        QUrl gone;
-        {
-            LoopbackHttpServer stopped;
-            gone = stopped.url("/");
-        }
-        AppProps::setStringProperty(
-            ServiceAddresses::settingsKey(), ServiceAddresses::kProductSite, gone.toString());
-        setInternetConnectedCheck([] { return false; });
-    }
     // The sound library, emptied and holding a short WAV of each name; its folder. The library
     // lives for the whole test program.
     QString freshLibrary(std::initializer_list<const char*> names)
@@ -270,7 +258,14 @@ TEST_F(SkinBrowserWebTest, TheLocalListSelectsAndDeletesSkinsAndAForeignPageCann
 
 TEST_F(SkinBrowserWebTest, OfflineTheWebSkinListWarnsAndShowsTheLocalOne)
 {
-    goOffline();
+    QUrl gone;
+    {
+        LoopbackHttpServer stopped;
+        gone = stopped.url("/");
+    }
+    AppProps::setStringProperty(
+        ServiceAddresses::settingsKey(), ServiceAddresses::kProductSite, gone.toString());
+    setInternetConnectedCheck([] { return false; });
     ASSERT_TRUE(openBrowser(ServiceAddresses::productPage("/listskins.php?view=client")));
     ASSERT_TRUE(pageShown("skinlist.html"));
     ASSERT_EQ(reports.size(), 1u);
@@ -288,7 +283,14 @@ TEST_F(SkinBrowserWebTest, OfflineTheWebSkinListWarnsAndShowsTheLocalOne)
 TEST_F(SkinBrowserWebTest, OfflineTheWebSoundListWarnsAndShowsTheLibraryPage)
 {
     freshLibrary({ "rain.wav" });
-    goOffline();
+    QUrl gone;
+    {
+        LoopbackHttpServer stopped;
+        gone = stopped.url("/");
+    }
+    AppProps::setStringProperty(
+        ServiceAddresses::settingsKey(), ServiceAddresses::kProductSite, gone.toString());
+    setInternetConnectedCheck([] { return false; });
     ASSERT_TRUE(openBrowser(ServiceAddresses::productPage("/listsounds.php?view=client")));
     ASSERT_TRUE(pageShown("sounds.html"));
     EXPECT_TRUE(processEventsUntil([&] { return countOf("selectbutton") == 1; }, 20000));
