@@ -471,8 +471,6 @@ void TFoSkinBrowser::browserNavigateError(const QUrl& url)
     const QString address = url.toString(QUrl::FullyEncoded);
     if (address.startsWith(site("listskins.php?view=client")))
         fBrowser->navigate(QUrl(ZavSkinProvider::getInstance().buildSkinPage(false)));
-    else if (address.startsWith(site("listsounds.php?view=client")))
-        fBrowser->navigate(QUrl(SoundEffect::buildSoundEffectsPage()));
 }
 
 void TFoSkinBrowser::btnPrevClick(bool back)

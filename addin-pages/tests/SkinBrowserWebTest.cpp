@@ -280,24 +280,6 @@ TEST_F(SkinBrowserWebTest, OfflineTheWebSkinListWarnsAndShowsTheLocalOne)
     ASSERT_TRUE(processEventsUntil([&] { return browser.isNull(); }));
 }
 
-TEST_F(SkinBrowserWebTest, OfflineTheWebSoundListWarnsAndShowsTheLibraryPage)
-{
-    freshLibrary({ "rain.wav" });
-    QUrl gone;
-    {
-        LoopbackHttpServer stopped;
-        gone = stopped.url("/");
-    }
-    AppProps::setStringProperty(
-        ServiceAddresses::settingsKey(), ServiceAddresses::kProductSite, gone.toString());
-    setInternetConnectedCheck([] { return false; });
-    ASSERT_TRUE(openBrowser(ServiceAddresses::productPage("/listsounds.php?view=client")));
-    ASSERT_TRUE(pageShown("sounds.html"));
-    EXPECT_TRUE(processEventsUntil([&] { return countOf("selectbutton") == 1; }, 20000));
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_TRUE(reports[0].text.startsWith("Unable to open web page.")) << reports[0].text.toStdString();
-}
-
 TEST_F(SkinBrowserWebTest, TheClipboardWatchTakesAnIdentifierAndStopsAfterHalfAnHour)
 {
     StandInBrowser applet;
