@@ -9,7 +9,6 @@
 #include "common/FileInfo.h"
 #include "common/RecorderWindowHooks.h"
 #include "common/ServiceAddresses.h"
-#include "common/TGlob.h"
 #include "common/Translation.h"
 #include "shell/ReportFailures.h"
 #include "shell/ShellLook.h"
@@ -21,7 +20,6 @@
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundMgrIdle.h"
 #include "sounds/SoundMgrRecordingPhase.h"
-#include "sounds/SoundTrackFactory.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -366,9 +364,7 @@ void RecordingSoundPanel::play()
     const IFileInfoPtr background = dubb ? dubb->GetDubbSource() : nullptr;
     if (!background)
         return;
-    const ISoundTrackPtr sound = SoundTrackFactory::byName(QStringLiteral("SoundTrackFactory"))
-                                     ->newSoundTrack(TGlob {}, background, nullptr);
-    mgr.easyPlayback(sound, true);
+    SoundEffect::playEasy(background);
 }
 
 void RecordingSoundPanel::stop()

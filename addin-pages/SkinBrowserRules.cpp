@@ -34,6 +34,19 @@ bool isWebAddress(const QString& text)
         || text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
+// Our own play address: played only for one of our local pages and a plain file name.
+Navigation playNavigation(const QUrl& page, const QUrl& target, const QStringList& localFolders)
+{
+    const QString prefix = QLatin1String(kPlaySoundAddress);
+    const QString text = target.toString(QUrl::FullyEncoded);
+    if (!text.startsWith(prefix) || !page.isLocalFile() || !isTrustedPage(page, QUrl(), localFolders))
+        return { NavigationKind::Refused, QString() };
+    const QString name = decoded(text.mid(prefix.size()));
+    if (!isPlainFileName(name))
+        return { NavigationKind::Refused, QString() };
+    return { NavigationKind::PlaySound, name };
+}
+
 } // namespace
 
 QString siteText(const QUrl& site)
@@ -61,6 +74,8 @@ bool isTrustedPage(const QUrl& page, const QUrl& site, const QStringList& localF
 
 Navigation classify(const QUrl& page, const QUrl& target, const QUrl& site, const QStringList& localFolders)
 {
+    if (target.host().compare(QUrl(QLatin1String(kPlaySoundAddress)).host(), Qt::CaseInsensitive) == 0)
+        return playNavigation(page, target, localFolders);
     const QString base = siteText(site);
     const QString text = target.toString(QUrl::FullyEncoded);
     if (!text.startsWith(base) || !sameServer(target, site))

@@ -21,6 +21,7 @@ enum class NavigationKind {
     SelectSound, // the query as items: "sound1=" + the sound's address or name
     Command, // the command after "cmd="
     ShowSkin, // the query; shown from the site while online, taken as a selection offline
+    PlaySound, // the library sound's plain file name, decoded
     // An address the browser carries out, asked for by a page that is neither ours nor the
     // site's: cancelled, nothing happens.
     Refused,
@@ -31,6 +32,12 @@ struct Navigation {
     QString argument;
 };
 
+// Our own address for playing a library sound, followed by the file name percent-encoded
+// ("http://tellora.invalid/playsound?file=rain.wav"); the local pages' script "zav.js" navigates
+// there. The host lies in a domain that never resolves, so even an address that was not caught
+// could not reach a server.
+inline constexpr char kPlaySoundAddress[] = "http://tellora.invalid/playsound?file=";
+
 // The site's base address as the rules compare with it, ending in "/".
 QString siteText(const QUrl& site);
 
@@ -40,7 +47,8 @@ QString siteText(const QUrl& site);
 TELLORA_ADDIN_PAGES_EXPORT bool isTrustedPage(
     const QUrl& page, const QUrl& site, const QStringList& localFolders);
 
-// The rule for a navigation of page to target.
+// The rule for a navigation of page to target. Our own play address is never loaded: it plays
+// only when one of our local pages asks for a plain file name, and is refused otherwise.
 TELLORA_ADDIN_PAGES_EXPORT Navigation classify(
     const QUrl& page, const QUrl& target, const QUrl& site, const QStringList& localFolders);
 

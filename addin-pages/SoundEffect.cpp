@@ -2,6 +2,7 @@
 
 #include "addin-pages/AbstractPage.h"
 #include "addin-pages/HtmlWriter.h"
+#include "addin-pages/SkinBrowserRules.h"
 #include "addin-pages/TrayManager.h"
 #include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
@@ -10,12 +11,15 @@
 #include "common/File2.h"
 #include "common/FileInfo.h"
 #include "common/SystemInfo.h"
+#include "common/TGlob.h"
 #include "common/Translation.h"
 #include "common/UserDialogs.h"
 #include "shell/TFoDownloadProgress.h"
 #include "shell/WebLoader.h"
 #include "sounds/CurrentZavForm.h"
 #include "sounds/IZavForm.h"
+#include "sounds/SoundMgr.h"
+#include "sounds/SoundTrackFactory.h"
 #include "zavrec/VoiceRecorder.h"
 
 #include <QDir>
@@ -108,6 +112,27 @@ bool SoundEffect::isLibraryFile(const IFileInfoPtr& aFile)
     const QString library = QDir(libraryFolder()->FullName()).canonicalPath();
     const QString folder = QFileInfo(aFile->FullName()).dir().canonicalPath();
     return !library.isEmpty() && folder == library;
+}
+
+void SoundEffect::playEasy(const IFileInfoPtr& aFile)
+{
+    const ISoundTrackPtr sound = SoundTrackFactory::byName(QStringLiteral("SoundTrackFactory"))
+                                     ->newSoundTrack(TGlob {}, aFile, nullptr);
+    SoundMgr::getInstance().easyPlayback(sound, true);
+}
+
+bool SoundEffect::playLibrarySound(const QString& name)
+{
+    if (!skin_browser_rules::isPlainFileName(name))
+        return false;
+    const IFileInfoPtr file = FileInfo::create(libraryFolder(), name);
+    if (!file->Exists() || !isLibraryFile(file))
+        return false;
+    SoundMgr& mgr = SoundMgr::getInstance();
+    if (mgr.EasyPlaybackBusy())
+        mgr.stopEasyPlayback();
+    playEasy(file);
+    return true;
 }
 
 QString SoundEffect::buildSoundEffectsPage()

@@ -73,6 +73,12 @@ public:
     // The recording page of the current recorder window when it takes sound effects; else null.
     static ISoundEffectTarget* recordingPageOfCurrentWindow();
 
+    // Plays aFile once through the sound manager's easy playback, the clip player beside takes.
+    static void playEasy(const IFileInfoPtr& aFile);
+    // Plays the library sound of that plain file name, stopping one that plays; nothing (false)
+    // for a name with a separator, "." or "..", or a file that is not in the library.
+    static bool playLibrarySound(const QString& name);
+
     // The address ("file://…") of the library's catalogue page "sounds.html", written first when
     // it is missing: one entry a library sound, sorted by name, each to play and to select.
     static QString buildSoundEffectsPage();

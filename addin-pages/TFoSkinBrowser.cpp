@@ -216,6 +216,10 @@ bool TFoSkinBrowser::browserBeforeNavigate2(const QUrl& url)
         return reopenFromLocalPage(url);
     case NavigationKind::Refused:
         return true;
+    case NavigationKind::PlaySound:
+        // The page stays; a name that is not in the library plays nothing.
+        SoundEffect::playLibrarySound(navigation.argument);
+        return true;
     case NavigationKind::SelectItem:
     case NavigationKind::SelectSound:
         cancel = selectItem(navigation.argument);
@@ -337,12 +341,16 @@ bool TFoSkinBrowser::executeCommand(const QString& cmd)
         return true;
     }
     if (cmd == QLatin1String("importsound")) {
-        if (const IFileInfoPtr file = SoundEffect::importLocalSound())
-            if (ISoundEffectTarget* page = SoundEffect::recordingPageOfCurrentWindow()) {
-                page->setSoundEffect(file);
-                release();
-            }
-        return true;
+        const IFileInfoPtr file = SoundEffect::importLocalSound();
+        if (!file)
+            return true;
+        if (ISoundEffectTarget* page = SoundEffect::recordingPageOfCurrentWindow()) {
+            page->setSoundEffect(file);
+            release();
+            return true;
+        }
+        // The import dropped the library's page: the window stays and shows it anew, with the sound.
+        return executeCommand(QStringLiteral("localsounds"));
     }
     if (cmd.startsWith(QLatin1String("deletesound"))) {
         SoundEffect::deleteSoundEffectsPage();
@@ -351,8 +359,12 @@ bool TFoSkinBrowser::executeCommand(const QString& cmd)
             FileInfo::create(SoundEffect::getEffectsDir(), *name)->deleteFile();
         return executeCommand(QStringLiteral("localsounds"));
     }
-    if (cmd == QLatin1String("selectsoundfile"))
-        return false;
+    if (cmd == QLatin1String("selectsoundfile")) {
+        if (SoundEffect::selectSoundFileFromFilesystem())
+            release();
+        // A cancelled choice leaves the page as it is: the command is never sent to the site.
+        return true;
+    }
     if (cmd.startsWith(QLatin1String("deleteskin"))) {
         if (const std::optional<QString> name = deleteSkinName(cmd))
             ZavSkinProvider::getInstance().deleteSkinFiles(*name);

@@ -27,6 +27,8 @@ const char* kindName(NavigationKind kind)
         return "Command";
     case NavigationKind::ShowSkin:
         return "ShowSkin";
+    case NavigationKind::PlaySound:
+        return "PlaySound";
     case NavigationKind::Refused:
         return "Refused";
     }
@@ -38,6 +40,7 @@ const char* kindName(NavigationKind kind)
 TEST(SkinBrowserRulesTest, NavigationsAreCarriedOutOnlyForOurPagesAndTheSite)
 {
     const QString localPage = "file:///home/u/.local/share/Tellora/Skins/skinlist.html";
+    const QString soundPage = "file:///home/u/.local/share/Tellora/Sounds/sounds.html";
     struct Case {
         QString page;
         QString target;
@@ -79,6 +82,26 @@ TEST(SkinBrowserRulesTest, NavigationsAreCarriedOutOnlyForOurPagesAndTheSite)
         { "file:///tmp/page.html", "http://site.test:8080/selectitem.php?sound1=a.wav",
             NavigationKind::Refused, "" },
         { "http://evil.test/page.html", "http://site.test:8080/index.php?view=client", NavigationKind::Load,
+            "" },
+        // Playing a library sound: our own address, asked only by our local pages, for a plain
+        // file name; never loaded.
+        { soundPage, "http://tellora.invalid/playsound?file=rain.wav", NavigationKind::PlaySound,
+            "rain.wav" },
+        { soundPage, "http://tellora.invalid/playsound?file=it's%20%3Cx%3E.wav", NavigationKind::PlaySound,
+            "it's <x>.wav" },
+        { localPage, "http://tellora.invalid/playsound?file=rain.wav", NavigationKind::PlaySound,
+            "rain.wav" },
+        { soundPage, "http://tellora.invalid/playsound?file=..%2Fx.wav", NavigationKind::Refused, "" },
+        { soundPage, "http://tellora.invalid/playsound?file=..", NavigationKind::Refused, "" },
+        { soundPage, "http://tellora.invalid/playsound?file=", NavigationKind::Refused, "" },
+        { soundPage, "http://tellora.invalid/other?file=rain.wav", NavigationKind::Refused, "" },
+        { soundPage, "https://tellora.invalid/playsound?file=rain.wav", NavigationKind::Refused, "" },
+        { "http://site.test:8080/listsounds.php?view=client",
+            "http://tellora.invalid/playsound?file=rain.wav", NavigationKind::Refused, "" },
+        { "", "http://tellora.invalid/playsound?file=rain.wav", NavigationKind::Refused, "" },
+        { "http://evil.test/page.html", "http://tellora.invalid/playsound?file=rain.wav",
+            NavigationKind::Refused, "" },
+        { "file:///tmp/page.html", "http://tellora.invalid/playsound?file=rain.wav", NavigationKind::Refused,
             "" },
     };
     for (const Case& c : cases) {

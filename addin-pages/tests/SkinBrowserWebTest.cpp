@@ -8,6 +8,7 @@
 #include "common/SystemInfo.h"
 #include "common/SystemUtils.h"
 #include "platform/web/BrowserControl.h"
+#include "shell/TFoDownloadProgress.h"
 #include "shell/controls/TOzSpeedButton.h"
 #include "sounds/RecordingOptions.h"
 #include "sounds/SoundMgrRecordingPhase.h"
@@ -23,10 +24,13 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStandardPaths>
+#include <memory>
+#include <optional>
 
 using platform::web::BrowserControl;
 using testing_support::HttpAnswer;
@@ -98,17 +102,15 @@ protected:
         browser->browser()->navigate(url);
         return processEventsUntil([&] { return !loaded.isEmpty(); }, 20000) && loaded.first().at(1).toBool();
     }
-    // How many elements of that class the page shows.
+    // How many elements of that class the page shows; -1 when the page does not answer in time.
     int countOf(const char* elementClass)
     {
-        QVariant result;
-        bool done = false;
-        browser->browser()->runScript(
-            QString("document.querySelectorAll('.%1').length").arg(elementClass), [&](const QVariant& value) {
-                result = value;
-                done = true;
-            });
-        return processEventsUntil([&] { return done; }) ? result.toInt() : -1;
+        // An answer may come after the wait has given up, at the latest when the page goes: it
+        // lands in what the callback holds, not in this call's frame.
+        const auto answer = std::make_shared<std::optional<int>>();
+        browser->browser()->runScript(QString("document.querySelectorAll('.%1').length").arg(elementClass),
+            [answer](const QVariant& value) { *answer = value.toInt(); });
+        return processEventsUntil([&] { return answer->has_value(); }) ? **answer : -1;
     }
     // The browser's grab once the engine has drawn the page: two grabs a moment apart agree and
     // show more than the empty page (or the last one after 10 s).
@@ -129,6 +131,41 @@ protected:
             },
             10000);
         return saveGrab(*browser, name);
+    }
+    // The sound library, emptied and holding a short WAV of each name; its folder. The library
+    // lives for the whole test program.
+    QString freshLibrary(std::initializer_list<const char*> names)
+    {
+        const QString library = SystemInfo::getSpecialFolder(26)->FullName() + "/Tellora/Sounds";
+        QDir(library).removeRecursively();
+        QDir().mkpath(library);
+        for (const char* name : names)
+            writeWav(library + "/" + QString::fromUtf8(name), 0.5);
+        return library;
+    }
+    // The files the clip player was asked to play, in order.
+    std::vector<std::string> clipsPlayed()
+    {
+        std::vector<std::string> files;
+        for (const auto& call : fake()->callsOf("clipInitPlayback"))
+            files.push_back(call.args.at(0));
+        return files;
+    }
+    // Runs call in the page's own script, as an element's click handler does (the browser's
+    // scripts run apart from the page's).
+    void callOnPage(const QString& call)
+    {
+        browser->browser()->runScript(
+            QString("var e = document.createElement('span');"
+                    " e.setAttribute('onclick', \"%1\"); document.body.appendChild(e);"
+                    " e.click(); e.remove();")
+                .arg(call));
+    }
+    // Lets a navigation the page started reach the browser's check: the check answers it and
+    // nothing shows whether it came.
+    static void letNavigationArrive()
+    {
+        processEventsUntil([] { return false; }, 700);
     }
     // A click on the button of that class on the skin's tile, as the user's.
     static QString clickOn(const char* buttonClass, const QUuid& id)
@@ -383,14 +420,177 @@ TEST_F(SkinBrowserWebTest, TheStatusLineShowsTheLinkUnderTheMouse)
         << status->text().toStdString();
 }
 
+TEST_F(SkinBrowserWebTest, TheLocalSoundPagePlaysLibrarySoundsAndNothingElse)
+{
+    const QString library = freshLibrary({ "it's <x>.wav", "rain.wav" });
+    writeWav(library + "/../outside.wav", 0.5);
+    const std::string rain = (library + "/rain.wav").toStdString();
+    const std::string quoted = (library + "/it's <x>.wav").toStdString();
+    TFoSoundDialog2& w = open();
+    fake()->clearCalls();
+    browser = new TFoSkinBrowser(&w, QUrl(SoundEffect::buildSoundEffectsPage()));
+    browser->show();
+    ASSERT_TRUE(pageShown("sounds.html"));
+    ASSERT_TRUE(processEventsUntil([&] { return countOf("playbutton") == 2; }, 20000));
+    grabPainted("SkinBrowserWebTest-sound-page");
+    const auto playedAre = [&](const std::vector<std::string>& expected) {
+        return processEventsUntil([&] { return clipsPlayed() == expected; }, 20000);
+    };
+
+    // A sound's play button and its name play it through the clip player; the page stays.
+    browser->browser()->runScript("document.querySelector(\".playbutton[onclick*='rain.wav']\").click()");
+    ASSERT_TRUE(playedAre({ rain })) << clipsPlayed().size();
+    browser->browser()->runScript("document.querySelector('.sound2 a').click()");
+    ASSERT_TRUE(playedAre({ rain, quoted })) << clipsPlayed().size();
+    EXPECT_EQ(browser->browser()->url().fileName(), "sounds.html");
+    EXPECT_FALSE(browser.isNull());
+
+    // Names that are no plain library file play nothing: the sound played after each is the only
+    // new one.
+    std::vector<std::string> expected { rain, quoted };
+    for (const char* script : { "playSound('../outside.wav')", "playSound('..')", "playSound('missing.wav')",
+             "location.href = 'http://tellora.invalid/playsound?file=%2E%2E%2Foutside.wav'" }) {
+        SCOPED_TRACE(script);
+        callOnPage(script);
+        letNavigationArrive();
+        callOnPage("playSound('rain.wav')");
+        expected.push_back(rain);
+        ASSERT_TRUE(playedAre(expected)) << clipsPlayed().back();
+    }
+
+    // A page that is not ours cannot play a library sound.
+    LoopbackHttpServer foreign;
+    foreign.serve("/evil.html",
+        HttpAnswer::page("<html><body>evil<script>location.href = "
+                         "'http://tellora.invalid/playsound?file=rain.wav';</script></body></html>"));
+    QSignalSpy loaded(browser->browser(), &BrowserControl::loadFinished);
+    browser->browser()->navigate(foreign.url("/evil.html"));
+    ASSERT_TRUE(processEventsUntil([&] { return !loaded.isEmpty(); }, 20000));
+    ASSERT_TRUE(pageShown("evil.html"));
+    letNavigationArrive();
+    EXPECT_EQ(browser->browser()->url().fileName(), "evil.html");
+    EXPECT_EQ(clipsPlayed(), expected);
+}
+
+TEST_F(SkinBrowserWebTest, TheLocalSoundPageImportsASoundAndShowsIt)
+{
+    const QString library = freshLibrary({ "it's <x>.wav" });
+    const QString drum = dir + "/drum.wav";
+    writeWav(drum, 0.7);
+    dialogs->openAnswers.push_back({ drum });
+    TFoSoundDialog2& w = open();
+    browser = new TFoSkinBrowser(&w, QUrl(SoundEffect::buildSoundEffectsPage()));
+    browser->show();
+    ASSERT_TRUE(pageShown("sounds.html"));
+    ASSERT_TRUE(processEventsUntil([&] { return countOf("selectbutton") == 1; }, 20000));
+
+    // With no recording being prepared, the browser stays and shows the library with the sound.
+    browser->browser()->runScript("document.querySelector(\"a[href*='cmd=importsound']\").click()");
+    ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(library + "/drum.wav"); }, 20000));
+    EXPECT_EQ(testing_support::readFileBytes((library + "/drum.wav").toStdString()),
+        testing_support::readFileBytes(drum.toStdString()));
+    ASSERT_TRUE(processEventsUntil([&] { return countOf("selectbutton") == 2; }, 20000));
+    EXPECT_EQ(countOf("selectbutton[onclick*=\"drum.wav\"]"), 1);
+    EXPECT_EQ(browser->browser()->url().fileName(), "sounds.html");
+    QFile page(library + "/sounds.html");
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << "written anew";
+    EXPECT_TRUE(page.readAll().contains("drum.wav"));
+    EXPECT_EQ(site.requestCount("/selectcommand.php"), 0);
+    grabPainted("SkinBrowserWebTest-imported-sound");
+}
+
+TEST_F(SkinBrowserWebTest, TheLocalSoundPageSelectsASoundFileOfTheComputer)
+{
+    freshLibrary({ "it's <x>.wav" });
+    const QString drum = dir + "/drum.wav";
+    writeWav(drum, 0.7);
+    SoundEffect::clearNextEffectSettings();
+    TFoSoundDialog2& w = open();
+    browser = new TFoSkinBrowser(&w, QUrl(SoundEffect::buildSoundEffectsPage()));
+    browser->show();
+    ASSERT_TRUE(processEventsUntil([&] { return countOf("selectbutton") == 1; }, 20000));
+    const QString clickSelectFile = "document.querySelector(\"a[href*='cmd=selectsoundfile']\").click()";
+
+    // Cancelled: the page stays, and the command never reaches the site.
+    browser->browser()->runScript(clickSelectFile);
+    ASSERT_TRUE(processEventsUntil([&] { return dialogs->opensAsked.size() == 1; }, 20000));
+    letNavigationArrive();
+    EXPECT_EQ(browser->browser()->url().fileName(), "sounds.html");
+    EXPECT_TRUE(SoundEffect::getNextEffectSettings().filename.isEmpty());
+
+    // A chosen file becomes the next recording's sound, and the browser closes.
+    dialogs->openAnswers.push_back({ drum });
+    browser->browser()->runScript(clickSelectFile);
+    ASSERT_TRUE(processEventsUntil([&] { return browser.isNull(); }, 20000));
+    EXPECT_EQ(SoundEffect::getNextEffectSettings().filename, drum);
+    EXPECT_EQ(site.requestCount("/selectcommand.php"), 0);
+    SoundEffect::clearNextEffectSettings();
+}
+
+TEST_F(SkinBrowserWebTest, AWebSoundDownloadsUnderAProgressWindowAndACancelledOneLeavesNothing)
+{
+    const QString library = freshLibrary({});
+    const QString source = dir + "/long.wav";
+    writeWav(source, 2.0);
+    QFile sourceFile(source);
+    ASSERT_TRUE(sourceFile.open(QIODevice::ReadOnly));
+    const QByteArray bytes = sourceFile.readAll();
+    // Pieces of 2 KiB a fifth of a second apart: the download takes a few seconds.
+    site.serve("/sounds/slow.wav", HttpAnswer::slow(bytes, 2048, 200));
+    site.serve("/sounds/cancelled.wav", HttpAnswer::slow(bytes, 2048, 200));
+    site.serve("/listsounds.php",
+        HttpAnswer::page("<html><body><a class=\"slow\" href=\"/selectitem.php?sound1=slow.wav\">Slow</a>"
+                         "<a class=\"cancelled\" href=\"/selectitem.php?sound1=cancelled.wav\">Cut</a>"
+                         "</body></html>"));
+    const auto progressWindow = [] {
+        QPointer<TFoDownloadProgress> found;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* progress = dynamic_cast<TFoDownloadProgress*>(top); progress && progress->isVisible())
+                found = progress;
+        return found;
+    };
+    const auto startDownload = [&](const char* link) {
+        browser = new TFoSkinBrowser(window.get(), site.url("/listsounds.php?view=client"));
+        browser->show();
+        EXPECT_TRUE(processEventsUntil([&] { return countOf(link) == 1; }, 20000));
+        browser->browser()->runScript(QString("document.querySelector('.%1').click()").arg(link));
+        QPointer<TFoDownloadProgress> progress;
+        EXPECT_TRUE(processEventsUntil([&] { return (progress = progressWindow()) != nullptr; }, 20000));
+        return progress;
+    };
+    open();
+
+    // The progress window shows while the sound comes and goes when it has come.
+    QPointer<TFoDownloadProgress> progress = startDownload("slow");
+    ASSERT_TRUE(progress);
+    EXPECT_TRUE(processEventsUntil([&] { return browser.isNull(); }));
+    // The bar has moved, or the window has gone.
+    const auto barMoved = [&progress] {
+        return progress.isNull() || progress->findChild<QProgressBar*>("pbDownload")->value() > 0;
+    };
+    ASSERT_TRUE(processEventsUntil(barMoved, 20000));
+    ASSERT_FALSE(progress.isNull()) << "the window went before the download had begun";
+    saveGrab(*progress, "SkinBrowserWebTest-download-progress");
+    ASSERT_TRUE(processEventsUntil([&] { return progress.isNull() || !progress->isVisible(); }, 30000));
+    EXPECT_EQ(testing_support::readFileBytes((library + "/slow.wav").toStdString()),
+        testing_support::readFileBytes(source.toStdString()));
+
+    // Cancelled halfway: the window goes, and the library holds nothing of the sound.
+    progress = startDownload("cancelled");
+    ASSERT_TRUE(progress);
+    ASSERT_TRUE(processEventsUntil(barMoved, 20000));
+    ASSERT_FALSE(progress.isNull());
+    QTest::mouseClick(progress->findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return progress.isNull() || !progress->isVisible(); }, 30000));
+    EXPECT_EQ(site.requestCount("/sounds/cancelled.wav"), 1);
+    EXPECT_EQ(QDir(library).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList { "slow.wav" });
+    EXPECT_EQ(site.requestCount("/selectitem.php"), 0);
+}
+
 TEST_F(SkinBrowserWebTest, TheSoundPagesShowSelectDeleteAndDownloadLibrarySounds)
 {
-    // The library lives for the whole test program: start from an empty one, without its page.
-    const QString library = SystemInfo::getSpecialFolder(26)->FullName() + "/Tellora/Sounds";
-    QDir(library).removeRecursively();
-    QDir().mkpath(library);
-    for (const char* name : { "it's <x>.wav", "gone.wav" })
-        writeWav(library + "/" + QString::fromUtf8(name), 0.5);
+    // Start from a library without its page.
+    const QString library = freshLibrary({ "it's <x>.wav", "gone.wav" });
     const QString rainSource = dir + "/rain-source.wav";
     writeWav(rainSource, 0.5);
     QFile rainFile(rainSource);
@@ -454,6 +654,18 @@ TEST_F(SkinBrowserWebTest, TheSoundPagesShowSelectDeleteAndDownloadLibrarySounds
     EXPECT_FALSE(QFile::exists(library + "/sounds.html")) << "written anew with the new sound";
     EXPECT_EQ(w.findChild<QSlider*>("slider")->value(), 50);
     EXPECT_TRUE(w.findChild<QCheckBox*>("checkLoop")->isChecked());
+
+    // An imported sound goes to the recording page, and the browser closes.
+    const QString drum = dir + "/drum.wav";
+    writeWav(drum, 0.7);
+    dialogs->openAnswers.push_back({ drum });
+    browser = new TFoSkinBrowser(&w, QUrl(SoundEffect::buildSoundEffectsPage()));
+    browser->show();
+    ASSERT_TRUE(processEventsUntil([&] { return countOf("selectbutton") == 2; }, 20000));
+    browser->browser()->runScript("document.querySelector(\"a[href*='cmd=importsound']\").click()");
+    ASSERT_TRUE(soundShown("drum.wav"));
+    EXPECT_TRUE(QFile::exists(library + "/drum.wav"));
+    ASSERT_TRUE(processEventsUntil([&] { return browser.isNull(); }));
 
     // A skin the site selects while the take is prepared goes onto the window and onto the take.
     site.serve("/listskins.php",

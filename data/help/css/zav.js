@@ -26,9 +26,15 @@ function selectSoundExternal(fileName) {
     zavGo('selectitem.php?sound1=' + encodeURIComponent(fileName));
 }
 
-// Plays a sound of the local library through the program's own player.
+// Plays a sound of the local library through the program's own player: the browser catches this
+// address of ours before it is opened and plays the library file of that name.
 function playSound(fileName) {
-    zavGo('selectcommand.php?cmd=playsound&file=' + encodeURIComponent(fileName));
+    if (window.event) {
+        // The sound's name is a link to "#": the page stays where it is.
+        window.event.preventDefault();
+        window.event.stopPropagation();
+    }
+    window.location.href = 'http://tellora.invalid/playsound?file=' + encodeURIComponent(fileName);
 }
 
 // Written as the catalogue site's pages expect it; the program plays sounds itself.
