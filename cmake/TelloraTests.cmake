@@ -64,10 +64,12 @@ function(tellora_add_test name)
     list(APPEND props ${lock})
   endif()
   # Pages in the real browser engine (label web) show on the virtual X screen test.sh runs ctest
-  # in; the engine's helper processes are heavy, so one such test runs at a time. The test sets
-  # the engine's own switches itself (testing/WebEngineTesting.h).
+  # in, the screen the x11 tests grab: a browser window over another test's window would be in
+  # its picture, so these take the screen's lock as the x11 tests do (which also keeps the
+  # engine's heavy helper processes to one test at a time). The test sets the engine's own
+  # switches itself (testing/WebEngineTesting.h).
   if("web" IN_LIST T_LABELS)
-    set(lock RESOURCE_LOCK tellora_web_engine)
+    set(lock RESOURCE_LOCK tellora_x11_screen)
     set(props TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "${T_LABELS}" ${lock})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}."

@@ -39,12 +39,30 @@ using testing_support::processEventsUntil;
 
 namespace {
 
+// How long a page may take to load or to answer: the engine's helper processes are slow to start
+// on a busy machine.
+constexpr int kPageWait = 60000;
+
 const QUuid kBlue("{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9}");
 const QUuid kRed("{1b2c3d4e-5f60-7182-93a4-b5c6d7e8f9a0}");
 
 QString braced(const QUuid& id)
 {
     return id.toString(QUuid::WithBraces);
+}
+
+// Puts text on the X clipboard. The server refuses a selection whose time stamp is older than
+// the last owner's (another program on the screen, or this one before its events were read):
+// set again until the clipboard reads back the text.
+void putOnClipboard(const QString& text)
+{
+    ASSERT_TRUE(processEventsUntil([&] {
+        if (QGuiApplication::clipboard()->text() == text)
+            return true;
+        QGuiApplication::clipboard()->setText(text);
+        return QGuiApplication::clipboard()->text() == text;
+    })) << "the clipboard does not take "
+        << text.toStdString();
 }
 
 // The skin browser over the real engine on the virtual X screen, the recorder window over the
@@ -87,20 +105,21 @@ protected:
         browser = new TFoSkinBrowser(&w, url);
         QSignalSpy loaded(browser->browser(), &BrowserControl::loadFinished);
         browser->show();
-        return processEventsUntil([&] { return !loaded.isEmpty(); }, 20000);
+        return processEventsUntil([&] { return !loaded.isEmpty(); }, kPageWait);
     }
     bool pageShown(const char* fileName)
     {
         return processEventsUntil(
             [&] { return browser && browser->browser()->url().fileName() == QLatin1String(fileName); },
-            20000);
+            kPageWait);
     }
     // Loads url in the browser and waits until it has loaded.
     bool load(const QUrl& url)
     {
         QSignalSpy loaded(browser->browser(), &BrowserControl::loadFinished);
         browser->browser()->navigate(url);
-        return processEventsUntil([&] { return !loaded.isEmpty(); }, 20000) && loaded.first().at(1).toBool();
+        return processEventsUntil([&] { return !loaded.isEmpty(); }, kPageWait)
+            && loaded.first().at(1).toBool();
     }
     // How many elements of that class the page shows; -1 when the page does not answer in time.
     int countOf(const char* elementClass)
@@ -110,7 +129,7 @@ protected:
         const auto answer = std::make_shared<std::optional<int>>();
         browser->browser()->runScript(QString("document.querySelectorAll('.%1').length").arg(elementClass),
             [answer](const QVariant& value) { *answer = value.toInt(); });
-        return processEventsUntil([&] { return answer->has_value(); }) ? **answer : -1;
+        return processEventsUntil([&] { return answer->has_value(); }, kPageWait) ? **answer : -1;
     }
     // The browser's grab once the engine has drawn the page: two grabs a moment apart agree and
     // show more than the empty page (or the last one after 10 s).
@@ -198,7 +217,7 @@ TEST_F(SkinBrowserWebTest, TheSitesSelectButtonPutsTheSkinOnTheWindowAndTheSound
     grabPainted("SkinBrowserWebTest-site");
 
     browser->browser()->runScript("document.getElementById('pick').click()");
-    ASSERT_TRUE(processEventsUntil([&] { return window->skin().SkinId() == kBlue; }, 20000));
+    ASSERT_TRUE(processEventsUntil([&] { return window->skin().SkinId() == kBlue; }, kPageWait));
     ASSERT_TRUE(processEventsUntil([&] { return browser.isNull(); }));
     EXPECT_EQ(site.requestCount("/selectskin.php"), 0);
     EXPECT_EQ(skinInFile(), kBlue);
@@ -223,7 +242,7 @@ TEST_F(SkinBrowserWebTest, TheLocalListSelectsAndDeletesSkinsAndAForeignPageCann
             "<html><body>evil<script>location.href = '" + deletion + "';</script></body></html>"));
     QSignalSpy loaded(browser->browser(), &BrowserControl::loadFinished);
     browser->browser()->navigate(foreign.url("/evil.html"));
-    ASSERT_TRUE(processEventsUntil([&] { return !loaded.isEmpty(); }, 20000));
+    ASSERT_TRUE(processEventsUntil([&] { return !loaded.isEmpty(); }, kPageWait));
     ASSERT_TRUE(pageShown("evil.html"));
     EXPECT_TRUE(QFile::exists(skins + "/" + braced(kRed) + ".zip"));
     EXPECT_FALSE(browser.isNull());
@@ -237,7 +256,7 @@ TEST_F(SkinBrowserWebTest, TheLocalListSelectsAndDeletesSkinsAndAForeignPageCann
             return std::any_of(reloaded.begin(), reloaded.end(),
                 [](const QList<QVariant>& load) { return load.at(1).toBool(); });
         },
-        20000));
+        kPageWait));
     EXPECT_FALSE(QFile::exists(skins + "/" + braced(kRed) + ".zip"));
     EXPECT_EQ(browser->browser()->url().fileName(), "skinlist.html");
     EXPECT_EQ(countOf("deletebutton"), 1);
@@ -246,13 +265,13 @@ TEST_F(SkinBrowserWebTest, TheLocalListSelectsAndDeletesSkinsAndAForeignPageCann
     // Online, a click on a skin's tile shows the site's page of the skin.
     site.serve("/showskin.php", HttpAnswer::page("<html><body>the skin</body></html>"));
     browser->browser()->runScript(clickTile(kBlue));
-    EXPECT_TRUE(processEventsUntil([&] { return site.requestCount("/showskin.php") == 1; }, 20000));
+    EXPECT_TRUE(processEventsUntil([&] { return site.requestCount("/showskin.php") == 1; }, kPageWait));
     EXPECT_TRUE(pageShown("showskin.php"));
     EXPECT_NE(window->skin().SkinId(), kBlue);
     ASSERT_TRUE(load(QUrl(list)));
 
     browser->browser()->runScript(clickOn("selectbutton", kBlue));
-    ASSERT_TRUE(processEventsUntil([&] { return window->skin().SkinId() == kBlue; }, 20000));
+    ASSERT_TRUE(processEventsUntil([&] { return window->skin().SkinId() == kBlue; }, kPageWait));
     EXPECT_EQ(skinInFile(), kBlue);
     EXPECT_EQ(site.requestCount("/selectskin.php") + site.requestCount("/selectcommand.php"), 0);
 }
@@ -296,7 +315,7 @@ TEST_F(SkinBrowserWebTest, OfflineTheWebSkinListWarnsAndShowsTheLocalOne)
     // Offline, a click on a skin's tile takes the skin instead of showing the site's page.
     ASSERT_TRUE(load(QUrl(ZavSkinProvider::getInstance().buildSkinPage(false))));
     browser->browser()->runScript(clickTile(kBlue));
-    ASSERT_TRUE(processEventsUntil([&] { return window->skin().SkinId() == kBlue; }, 20000));
+    ASSERT_TRUE(processEventsUntil([&] { return window->skin().SkinId() == kBlue; }, kPageWait));
     EXPECT_EQ(skinInFile(), kBlue);
     ASSERT_TRUE(processEventsUntil([&] { return browser.isNull(); }));
 }
@@ -313,7 +332,7 @@ TEST_F(SkinBrowserWebTest, TheClipboardWatchTakesAnIdentifierAndStopsAfterHalfAn
     ASSERT_TRUE(browser->isWatchingClipboard());
 
     // Texts that carry no identifier: the watch goes on for 9000 ticks and then stops.
-    QGuiApplication::clipboard()->setText(QString(30, 'a'));
+    putOnClipboard(QString(30, 'a'));
     for (int tick = 0; tick < 9000; ++tick)
         browser->Timer1Timer();
     EXPECT_TRUE(browser->isWatchingClipboard());
@@ -323,7 +342,7 @@ TEST_F(SkinBrowserWebTest, TheClipboardWatchTakesAnIdentifierAndStopsAfterHalfAn
     // An identifier copied from the applet: taken at the next tick, the clipboard emptied and
     // the browser closed.
     browser->executeCommand("startapplet");
-    QGuiApplication::clipboard()->setText("xx" + braced(kBlue)); // 40 characters
+    putOnClipboard("xx" + braced(kBlue)); // 40 characters
     browser->Timer1Timer();
     EXPECT_FALSE(browser->isWatchingClipboard());
     EXPECT_EQ(window->skin().SkinId(), kBlue);
@@ -359,7 +378,7 @@ TEST_F(SkinBrowserWebTest, TheWindowsSkinAndSoundActionsOpenTheCatalogue)
             return site.requestCount("/listskins.php") == 1 && site.requestCount("/createskin.php") == 1
                 && site.requestCount("/listsounds.php") == 1;
         },
-        20000));
+        kPageWait));
     EXPECT_EQ(site.requestCount("/selectcommand.php"), 0);
     for (const QPointer<TFoSkinBrowser>& opened : browsers)
         delete opened.data();
@@ -387,7 +406,7 @@ TEST_F(SkinBrowserWebTest, TheIdentifierDialogTakesATypedOrPastedSkin)
     EXPECT_EQ(window->skin().SkinId(), ZavSkin::defaultSkinId());
 
     // An identifier on the clipboard fills the dialog, in lower case; OK takes it and closes the browser.
-    QGuiApplication::clipboard()->setText(kBlue.toString(QUuid::WithoutBraces).toUpper() + " copied");
+    putOnClipboard(kBlue.toString(QUuid::WithoutBraces).toUpper() + " copied");
     dialog = browser->showSkinIdDialog();
     EXPECT_EQ(dialog->findChild<QLineEdit*>("edSkinId")->text(), braced(kBlue).toLower());
     dialog->findChild<QPushButton*>("btnOk")->click();
@@ -416,7 +435,7 @@ TEST_F(SkinBrowserWebTest, TheStatusLineShowsTheLinkUnderTheMouse)
             QTest::mouseMove(view, QPoint(60, 60));
             return status->text().endsWith("/more.php");
         },
-        20000))
+        kPageWait))
         << status->text().toStdString();
 }
 
@@ -431,10 +450,10 @@ TEST_F(SkinBrowserWebTest, TheLocalSoundPagePlaysLibrarySoundsAndNothingElse)
     browser = new TFoSkinBrowser(&w, QUrl(SoundEffect::buildSoundEffectsPage()));
     browser->show();
     ASSERT_TRUE(pageShown("sounds.html"));
-    ASSERT_TRUE(processEventsUntil([&] { return countOf("playbutton") == 2; }, 20000));
+    ASSERT_TRUE(processEventsUntil([&] { return countOf("playbutton") == 2; }, kPageWait));
     grabPainted("SkinBrowserWebTest-sound-page");
     const auto playedAre = [&](const std::vector<std::string>& expected) {
-        return processEventsUntil([&] { return clipsPlayed() == expected; }, 20000);
+        return processEventsUntil([&] { return clipsPlayed() == expected; }, kPageWait);
     };
 
     // A sound's play button and its name play it through the clip player; the page stays.
@@ -465,7 +484,7 @@ TEST_F(SkinBrowserWebTest, TheLocalSoundPagePlaysLibrarySoundsAndNothingElse)
                          "'http://tellora.invalid/playsound?file=rain.wav';</script></body></html>"));
     QSignalSpy loaded(browser->browser(), &BrowserControl::loadFinished);
     browser->browser()->navigate(foreign.url("/evil.html"));
-    ASSERT_TRUE(processEventsUntil([&] { return !loaded.isEmpty(); }, 20000));
+    ASSERT_TRUE(processEventsUntil([&] { return !loaded.isEmpty(); }, kPageWait));
     ASSERT_TRUE(pageShown("evil.html"));
     letNavigationArrive();
     EXPECT_EQ(browser->browser()->url().fileName(), "evil.html");
@@ -482,14 +501,14 @@ TEST_F(SkinBrowserWebTest, TheLocalSoundPageImportsASoundAndShowsIt)
     browser = new TFoSkinBrowser(&w, QUrl(SoundEffect::buildSoundEffectsPage()));
     browser->show();
     ASSERT_TRUE(pageShown("sounds.html"));
-    ASSERT_TRUE(processEventsUntil([&] { return countOf("selectbutton") == 1; }, 20000));
+    ASSERT_TRUE(processEventsUntil([&] { return countOf("selectbutton") == 1; }, kPageWait));
 
     // With no recording being prepared, the browser stays and shows the library with the sound.
     browser->browser()->runScript("document.querySelector(\"a[href*='cmd=importsound']\").click()");
-    ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(library + "/drum.wav"); }, 20000));
+    ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(library + "/drum.wav"); }, kPageWait));
     EXPECT_EQ(testing_support::readFileBytes((library + "/drum.wav").toStdString()),
         testing_support::readFileBytes(drum.toStdString()));
-    ASSERT_TRUE(processEventsUntil([&] { return countOf("selectbutton") == 2; }, 20000));
+    ASSERT_TRUE(processEventsUntil([&] { return countOf("selectbutton") == 2; }, kPageWait));
     EXPECT_EQ(countOf("selectbutton[onclick*=\"drum.wav\"]"), 1);
     EXPECT_EQ(browser->browser()->url().fileName(), "sounds.html");
     QFile page(library + "/sounds.html");
@@ -508,12 +527,12 @@ TEST_F(SkinBrowserWebTest, TheLocalSoundPageSelectsASoundFileOfTheComputer)
     TFoSoundDialog2& w = open();
     browser = new TFoSkinBrowser(&w, QUrl(SoundEffect::buildSoundEffectsPage()));
     browser->show();
-    ASSERT_TRUE(processEventsUntil([&] { return countOf("selectbutton") == 1; }, 20000));
+    ASSERT_TRUE(processEventsUntil([&] { return countOf("selectbutton") == 1; }, kPageWait));
     const QString clickSelectFile = "document.querySelector(\"a[href*='cmd=selectsoundfile']\").click()";
 
     // Cancelled: the page stays, and the command never reaches the site.
     browser->browser()->runScript(clickSelectFile);
-    ASSERT_TRUE(processEventsUntil([&] { return dialogs->opensAsked.size() == 1; }, 20000));
+    ASSERT_TRUE(processEventsUntil([&] { return dialogs->opensAsked.size() == 1; }, kPageWait));
     letNavigationArrive();
     EXPECT_EQ(browser->browser()->url().fileName(), "sounds.html");
     EXPECT_TRUE(SoundEffect::getNextEffectSettings().filename.isEmpty());
@@ -521,7 +540,7 @@ TEST_F(SkinBrowserWebTest, TheLocalSoundPageSelectsASoundFileOfTheComputer)
     // A chosen file becomes the next recording's sound, and the browser closes.
     dialogs->openAnswers.push_back({ drum });
     browser->browser()->runScript(clickSelectFile);
-    ASSERT_TRUE(processEventsUntil([&] { return browser.isNull(); }, 20000));
+    ASSERT_TRUE(processEventsUntil([&] { return browser.isNull(); }, kPageWait));
     EXPECT_EQ(SoundEffect::getNextEffectSettings().filename, drum);
     EXPECT_EQ(site.requestCount("/selectcommand.php"), 0);
     SoundEffect::clearNextEffectSettings();
@@ -552,10 +571,10 @@ TEST_F(SkinBrowserWebTest, AWebSoundDownloadsUnderAProgressWindowAndACancelledOn
     const auto startDownload = [&](const char* link) {
         browser = new TFoSkinBrowser(window.get(), site.url("/listsounds.php?view=client"));
         browser->show();
-        EXPECT_TRUE(processEventsUntil([&] { return countOf(link) == 1; }, 20000));
+        EXPECT_TRUE(processEventsUntil([&] { return countOf(link) == 1; }, kPageWait));
         browser->browser()->runScript(QString("document.querySelector('.%1').click()").arg(link));
         QPointer<TFoDownloadProgress> progress;
-        EXPECT_TRUE(processEventsUntil([&] { return (progress = progressWindow()) != nullptr; }, 20000));
+        EXPECT_TRUE(processEventsUntil([&] { return (progress = progressWindow()) != nullptr; }, kPageWait));
         return progress;
     };
     open();
@@ -568,7 +587,7 @@ TEST_F(SkinBrowserWebTest, AWebSoundDownloadsUnderAProgressWindowAndACancelledOn
     const auto barMoved = [&progress] {
         return progress.isNull() || progress->findChild<QProgressBar*>("pbDownload")->value() > 0;
     };
-    ASSERT_TRUE(processEventsUntil(barMoved, 20000));
+    ASSERT_TRUE(processEventsUntil(barMoved, kPageWait));
     ASSERT_FALSE(progress.isNull()) << "the window went before the download had begun";
     saveGrab(*progress, "SkinBrowserWebTest-download-progress");
     ASSERT_TRUE(processEventsUntil([&] { return progress.isNull() || !progress->isVisible(); }, 30000));
@@ -578,7 +597,7 @@ TEST_F(SkinBrowserWebTest, AWebSoundDownloadsUnderAProgressWindowAndACancelledOn
     // Cancelled halfway: the window goes, and the library holds nothing of the sound.
     progress = startDownload("cancelled");
     ASSERT_TRUE(progress);
-    ASSERT_TRUE(processEventsUntil(barMoved, 20000));
+    ASSERT_TRUE(processEventsUntil(barMoved, kPageWait));
     ASSERT_FALSE(progress.isNull());
     QTest::mouseClick(progress->findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return progress.isNull() || !progress->isVisible(); }, 30000));
@@ -614,19 +633,19 @@ TEST_F(SkinBrowserWebTest, TheSoundPagesShowSelectDeleteAndDownloadLibrarySounds
                 const auto* label = w.findChild<QLabel*>("edSoundFile");
                 return label && label->text() == name;
             },
-            20000);
+            kPageWait);
     };
 
     // The local sound command shows the library page; deleting takes a sound off it.
     browser = new TFoSkinBrowser(&w, site.url("/selectcommand.php?cmd=localsounds"));
     browser->show();
     ASSERT_TRUE(pageShown("sounds.html"));
-    ASSERT_TRUE(processEventsUntil([&] { return countOf("selectbutton") == 2; }, 20000));
+    ASSERT_TRUE(processEventsUntil([&] { return countOf("selectbutton") == 2; }, kPageWait));
     grabPainted("SkinBrowserWebTest-local-sounds");
     browser->browser()->runScript(
         "location.href = '" + site.url("/selectcommand.php?cmd=deletesound&file=gone.wav").toString() + "'");
-    ASSERT_TRUE(processEventsUntil([&] { return !QFile::exists(library + "/gone.wav"); }, 20000));
-    ASSERT_TRUE(processEventsUntil([&] { return countOf("selectbutton") == 1; }, 20000));
+    ASSERT_TRUE(processEventsUntil([&] { return !QFile::exists(library + "/gone.wav"); }, kPageWait));
+    ASSERT_TRUE(processEventsUntil([&] { return countOf("selectbutton") == 1; }, kPageWait));
     EXPECT_TRUE(QFile::exists(library + "/it's <x>.wav"));
 
     // Its select button hands the sound to the recording page and closes the browser.
@@ -642,7 +661,7 @@ TEST_F(SkinBrowserWebTest, TheSoundPagesShowSelectDeleteAndDownloadLibrarySounds
     ASSERT_TRUE(processEventsUntil([&] { return !w.findChildren<TFoSkinBrowser*>().isEmpty(); }));
     browser = w.findChildren<TFoSkinBrowser*>().back();
     ASSERT_TRUE(pageShown("listsounds.php"));
-    ASSERT_TRUE(processEventsUntil([&] { return countOf("rain") == 1; }, 20000));
+    ASSERT_TRUE(processEventsUntil([&] { return countOf("rain") == 1; }, kPageWait));
     browser->browser()->runScript("document.querySelector('.rain').click()");
     ASSERT_TRUE(soundShown("rain.wav"))
         << site.requestCount("/sounds/rain.wav") << " " << site.requestCount("/selectitem.php") << " "
@@ -661,7 +680,7 @@ TEST_F(SkinBrowserWebTest, TheSoundPagesShowSelectDeleteAndDownloadLibrarySounds
     dialogs->openAnswers.push_back({ drum });
     browser = new TFoSkinBrowser(&w, QUrl(SoundEffect::buildSoundEffectsPage()));
     browser->show();
-    ASSERT_TRUE(processEventsUntil([&] { return countOf("selectbutton") == 2; }, 20000));
+    ASSERT_TRUE(processEventsUntil([&] { return countOf("selectbutton") == 2; }, kPageWait));
     browser->browser()->runScript("document.querySelector(\"a[href*='cmd=importsound']\").click()");
     ASSERT_TRUE(soundShown("drum.wav"));
     EXPECT_TRUE(QFile::exists(library + "/drum.wav"));
@@ -673,9 +692,9 @@ TEST_F(SkinBrowserWebTest, TheSoundPagesShowSelectDeleteAndDownloadLibrarySounds
             + braced(kBlue).toUtf8() + "\">Blue</a></body></html>"));
     browser = new TFoSkinBrowser(&w, site.url("/listskins.php?view=client"));
     browser->show();
-    ASSERT_TRUE(processEventsUntil([&] { return countOf("blue") == 1; }, 20000));
+    ASSERT_TRUE(processEventsUntil([&] { return countOf("blue") == 1; }, kPageWait));
     browser->browser()->runScript("document.querySelector('.blue').click()");
-    ASSERT_TRUE(processEventsUntil([&] { return w.skin().SkinId() == kBlue; }, 20000));
+    ASSERT_TRUE(processEventsUntil([&] { return w.skin().SkinId() == kBlue; }, kPageWait));
     EXPECT_EQ(w.getSound()->getSkinId(), kBlue);
     SoundMgr::getInstance().stop();
     ASSERT_TRUE(
