@@ -1,4 +1,5 @@
 #include "addin/BodyWriter.h"
+#include "addin/OfficeCallCheck.h"
 
 #include "common/Exception.h"
 #include "common/ServiceAddresses.h"
@@ -15,14 +16,6 @@ namespace {
 QString tr(const char* text)
 {
     return QCoreApplication::translate("BodyWriter", text);
-}
-
-void check(HRESULT result, const char* member)
-{
-    if (FAILED(result))
-        throw Exception(QStringLiteral("%1 failed (0x%2)")
-                            .arg(QLatin1String(member))
-                            .arg(quint32(result), 8, 16, QLatin1Char('0')));
 }
 
 } // namespace
@@ -69,7 +62,7 @@ void BodyWriter::setMailSubject(IMailItem* mail, const QString& title)
     if (!mail)
         return;
     platform::com::ComBstr current;
-    check(mail->get_Subject(current.out()), "MailItem.Subject");
+    checkOfficeCall(mail->get_Subject(current.out()), "MailItem.Subject");
     const QString subject = platform::office::qstringOf(current.get());
     QString marked;
     if (subject.isEmpty())
@@ -79,7 +72,7 @@ void BodyWriter::setMailSubject(IMailItem* mail, const QString& title)
     else
         return;
     const platform::com::ComBstr text(marked.toStdString());
-    check(mail->put_Subject(text.get()), "MailItem.Subject");
+    checkOfficeCall(mail->put_Subject(text.get()), "MailItem.Subject");
 }
 
 void BodyWriter::addMessage(IMailItem* mail, const QString& title, const QUuid& skinId)
@@ -87,10 +80,10 @@ void BodyWriter::addMessage(IMailItem* mail, const QString& title, const QUuid& 
     if (!mail)
         return;
     platform::com::ComBstr body;
-    check(mail->get_HTMLBody(body.out()), "MailItem.HTMLBody");
+    checkOfficeCall(mail->get_HTMLBody(body.out()), "MailItem.HTMLBody");
     const QString html = generateHTML(platform::office::qstringOf(body.get()), skinId);
     const platform::com::ComBstr written(html.toStdString());
-    check(mail->put_HTMLBody(written.get()), "MailItem.HTMLBody");
+    checkOfficeCall(mail->put_HTMLBody(written.get()), "MailItem.HTMLBody");
     setMailSubject(mail, title);
 }
 

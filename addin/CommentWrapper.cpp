@@ -1,4 +1,5 @@
 #include "addin/CommentWrapper.h"
+#include "addin/OfficeCallCheck.h"
 
 #include "addin/Base64Helper.h"
 #include "addin/GuidText.h"
@@ -44,101 +45,94 @@ QString dump(const QString& text)
 using platform::com::ComBstr;
 using platform::com::ComPtr;
 
-void check(HRESULT hr, const char* what)
-{
-    if (FAILED(hr))
-        throw Exception(
-            QStringLiteral("%1 failed (0x%2)").arg(QLatin1String(what)).arg(quint32(hr), 8, 16, u'0'));
-}
-
 LONG startOf(IWordRange* range)
 {
     LONG value = 0;
-    check(range->get_Start(&value), "Range.Start");
+    checkOfficeCall(range->get_Start(&value), "Range.Start");
     return value;
 }
 
 LONG endOf(IWordRange* range)
 {
     LONG value = 0;
-    check(range->get_End(&value), "Range.End");
+    checkOfficeCall(range->get_End(&value), "Range.End");
     return value;
 }
 
 QString textOf(IWordRange* range)
 {
     ComBstr text;
-    check(range->get_Text(text.out()), "Range.Text");
+    checkOfficeCall(range->get_Text(text.out()), "Range.Text");
     return qstringOf(text.get());
 }
 
 ComPtr<IWordRange> scopeOf(IWordComment* comment)
 {
     ComPtr<IWordRange> scope;
-    check(comment->get_Scope(scope.put()), "Comment.Scope");
+    checkOfficeCall(comment->get_Scope(scope.put()), "Comment.Scope");
     return scope;
 }
 
 ComPtr<IWordRange> textRangeOf(IWordComment* comment)
 {
     ComPtr<IWordRange> range;
-    check(comment->get_Range(range.put()), "Comment.Range");
+    checkOfficeCall(comment->get_Range(range.put()), "Comment.Range");
     return range;
 }
 
 ComPtr<IWordFields> fieldsOf(IWordRange* range)
 {
     ComPtr<IWordFields> fields;
-    check(range->get_Fields(fields.put()), "Range.Fields");
+    checkOfficeCall(range->get_Fields(fields.put()), "Range.Fields");
     return fields;
 }
 
 ComPtr<IWordField> fieldAt(IWordFields* fields, LONG index)
 {
     ComPtr<IWordField> field;
-    check(fields->Item(index, field.put()), "Fields.Item");
+    checkOfficeCall(fields->Item(index, field.put()), "Fields.Item");
     return field;
 }
 
 LONG countOf(IWordFields* fields)
 {
     LONG count = 0;
-    check(fields->get_Count(&count), "Fields.Count");
+    checkOfficeCall(fields->get_Count(&count), "Fields.Count");
     return count;
 }
 
 bool isAddInField(IWordField* field)
 {
     LONG type = 0;
-    check(field->get_Type(&type), "Field.Type");
+    checkOfficeCall(field->get_Type(&type), "Field.Type");
     return type == wdFieldAddin;
 }
 
 QString codeOf(IWordField* field)
 {
     ComPtr<IWordRange> code;
-    check(field->get_Code(code.put()), "Field.Code");
+    checkOfficeCall(field->get_Code(code.put()), "Field.Code");
     return textOf(code.get());
 }
 
 ComPtr<IWordComments> commentsOf(IWordDocument* document)
 {
     ComPtr<IWordComments> comments;
-    check(document->get_Comments(comments.put()), "Document.Comments");
+    checkOfficeCall(document->get_Comments(comments.put()), "Document.Comments");
     return comments;
 }
 
 LONG commentCount(IWordComments* comments)
 {
     LONG count = 0;
-    check(comments->get_Count(&count), "Comments.Count");
+    checkOfficeCall(comments->get_Count(&count), "Comments.Count");
     return count;
 }
 
 ComPtr<IWordComment> commentAt(IWordComments* comments, LONG index)
 {
     ComPtr<IWordComment> comment;
-    check(comments->Item(index, comment.put()), "Comments.Item");
+    checkOfficeCall(comments->Item(index, comment.put()), "Comments.Item");
     return comment;
 }
 
@@ -192,7 +186,7 @@ void CommentWrapper::saveSound(
     try {
         if (linkFile) {
             platform::com::ComBstr name;
-            check(document->get_FullName(name.out()), "Document.FullName");
+            checkOfficeCall(document->get_FullName(name.out()), "Document.FullName");
             const QString documentFile = qstringOf(name.get());
             if (!documentFile.contains(QLatin1Char('/')) && !documentFile.contains(QLatin1Char('\\')))
                 throw MurmexException(
@@ -218,17 +212,18 @@ void CommentWrapper::writeEmbedded(IWordComment* comment, const ISoundTrackPtr& 
     const QByteArray base64 = Base64Helper::base64Encode(file);
     const ComPtr<IWordRange> range = textRangeOf(comment);
     if (clearFirst)
-        check(range->Delete(), "Range.Delete");
-    check(range->put_Text(bstrOf(QStringLiteral("Tellora\r\n")).get()), "Range.Text");
-    check(range->Collapse(wdCollapseEnd), "Range.Collapse");
+        checkOfficeCall(range->Delete(), "Range.Delete");
+    checkOfficeCall(range->put_Text(bstrOf(QStringLiteral("Tellora\r\n")).get()), "Range.Text");
+    checkOfficeCall(range->Collapse(wdCollapseEnd), "Range.Collapse");
     const QList<QByteArray> chunks = chunksOf(base64);
     const ComPtr<IWordFields> fields = fieldsOf(range.get());
     for (int k = 1; k <= chunks.size(); ++k) {
         const QString code = k == 1 ? buildFieldHeader(file->Extension(), sound->getId()) : chunkFieldCode(k);
         ComPtr<IWordField> field;
-        check(fields->Add(range.get(), wdFieldAddin, bstrOf(code).get(), field.put()), "Fields.Add");
-        check(field->put_Data(bstrOf(QString::fromLatin1(chunks[k - 1])).get()), "Field.Data");
-        check(field->put_ShowCodes(VARIANT_FALSE), "Field.ShowCodes");
+        checkOfficeCall(
+            fields->Add(range.get(), wdFieldAddin, bstrOf(code).get(), field.put()), "Fields.Add");
+        checkOfficeCall(field->put_Data(bstrOf(QString::fromLatin1(chunks[k - 1])).get()), "Field.Data");
+        checkOfficeCall(field->put_ShowCodes(VARIANT_FALSE), "Field.ShowCodes");
     }
     log->debug(QStringLiteral("after encoding field"));
     addSpeakerIcon(range.get());
@@ -250,17 +245,18 @@ void CommentWrapper::writeLinked(
         throw EInOutError(
             QStringLiteral("Can not copy ") + file->FullName() + QStringLiteral(" to ") + linked->FullName());
     const ComPtr<IWordRange> range = textRangeOf(comment);
-    check(range->put_Text(
-              bstrOf(QStringLiteral("Tellora\r\n") + linked->Name() + QStringLiteral("\r\n")).get()),
+    checkOfficeCall(
+        range->put_Text(
+            bstrOf(QStringLiteral("Tellora\r\n") + linked->Name() + QStringLiteral("\r\n")).get()),
         "Range.Text");
-    check(range->Collapse(wdCollapseEnd), "Range.Collapse");
+    checkOfficeCall(range->Collapse(wdCollapseEnd), "Range.Collapse");
     ComPtr<IWordField> field;
-    check(fieldsOf(range.get())
-              ->Add(range.get(), wdFieldAddin,
-                  bstrOf(buildFieldHeader(file->Extension(), sound->getId(), linked->Name())).get(),
-                  field.put()),
+    checkOfficeCall(fieldsOf(range.get())
+                        ->Add(range.get(), wdFieldAddin,
+                            bstrOf(buildFieldHeader(file->Extension(), sound->getId(), linked->Name())).get(),
+                            field.put()),
         "Fields.Add");
-    check(field->put_ShowCodes(VARIANT_FALSE), "Field.ShowCodes");
+    checkOfficeCall(field->put_ShowCodes(VARIANT_FALSE), "Field.ShowCodes");
     addSpeakerIcon(range.get());
 }
 
@@ -271,10 +267,10 @@ void CommentWrapper::addSpeakerIcon(IWordRange* range)
         logger()->warn(QStringLiteral("Unable to find speaker icon file at: ") + icon);
         return;
     }
-    check(range->Collapse(wdCollapseEnd), "Range.Collapse");
+    checkOfficeCall(range->Collapse(wdCollapseEnd), "Range.Collapse");
     ComPtr<IWordInlineShapes> shapes;
-    check(range->get_InlineShapes(shapes.put()), "Range.InlineShapes");
-    check(shapes->AddPicture(bstrOf(icon).get(), VARIANT_FALSE, VARIANT_TRUE, range, nullptr),
+    checkOfficeCall(range->get_InlineShapes(shapes.put()), "Range.InlineShapes");
+    checkOfficeCall(shapes->AddPicture(bstrOf(icon).get(), VARIANT_FALSE, VARIANT_TRUE, range, nullptr),
         "InlineShapes.AddPicture");
 }
 
@@ -333,7 +329,7 @@ void CommentWrapper::loadFieldData(IWordComment* comment, IWordFields* fields, i
         }
         ++next;
         ComBstr chunk;
-        check(field->get_Data(chunk.out()), "Field.Data");
+        checkOfficeCall(field->get_Data(chunk.out()), "Field.Data");
         data += qstringOf(chunk.get()).toLatin1();
     }
     // The extension comes from the document: the working folder refuses one that names a folder.
@@ -422,7 +418,7 @@ bool CommentWrapper::deleteSound(IWordDocument* document, const ISoundTrackPtr& 
     const auto wrapper = findCommentBySound(document, sound, nullptr);
     if (!wrapper || !wrapper->fComment)
         return false;
-    check(wrapper->fComment->Delete(), "Comment.Delete");
+    checkOfficeCall(wrapper->fComment->Delete(), "Comment.Delete");
     return true;
 }
 
@@ -447,7 +443,7 @@ bool CommentWrapper::deleteComment(IWordDocument* document, IWordRange* range)
             continue;
         if (!exact)
             log->debug(QStringLiteral("found a comment for deleting"));
-        check(comment->Delete(), "Comment.Delete");
+        checkOfficeCall(comment->Delete(), "Comment.Delete");
         return true;
     }
     return false;
@@ -463,7 +459,7 @@ void CommentWrapper::updateComment(
         throw Exception(QStringLiteral("Linkfile option not supported during update"));
     const ComPtr<IWordFields> fields = fieldsOf(textRangeOf(wrapper->fComment.get()).get());
     for (LONG i = countOf(fields.get()); i >= 1; --i)
-        check(fieldAt(fields.get(), i)->Delete(), "Field.Delete");
+        checkOfficeCall(fieldAt(fields.get(), i)->Delete(), "Field.Delete");
     wrapper->writeEmbedded(wrapper->fComment.get(), sound, true);
 }
 

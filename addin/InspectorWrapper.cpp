@@ -19,11 +19,6 @@ using platform::com::ComPtr;
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("InspectorWrapper", text);
-}
-
 std::atomic<bool> gRecordOnOpen { false };
 
 const QString kWorkingSubFolder = QStringLiteral("Tellora/Outlook");

@@ -1,4 +1,5 @@
 #include "addin/SlideWriter.h"
+#include "addin/OfficeCallCheck.h"
 
 #include "common/Exception.h"
 #include "common/ServiceAddresses.h"
@@ -21,40 +22,33 @@ constexpr LONG kBlue = 16711680; // RGB 0, 0, 255
 constexpr LONG kBlack = 0;
 const char16_t* const kFontName = u"Times New Roman";
 
-void check(HRESULT hr, const char* member)
-{
-    if (FAILED(hr))
-        throw Exception(
-            QStringLiteral("%1 failed (0x%2)").arg(QLatin1String(member)).arg(quint32(hr), 8, 16, u'0'));
-}
-
 void setColor(IPowerColorFormat* color, LONG rgb, const char* member)
 {
-    check(color->put_RGB(rgb), member);
+    checkOfficeCall(color->put_RGB(rgb), member);
 }
 
 // The shape's fill made plain white.
 void fillWhite(IPowerShape* shape)
 {
     ComPtr<IPowerFillFormat> fill;
-    check(shape->get_Fill(fill.put()), "Shape.Fill");
-    check(fill->Solid(), "FillFormat.Solid");
+    checkOfficeCall(shape->get_Fill(fill.put()), "Shape.Fill");
+    checkOfficeCall(fill->Solid(), "FillFormat.Solid");
     ComPtr<IPowerColorFormat> back, fore;
-    check(fill->get_BackColor(back.put()), "FillFormat.BackColor");
+    checkOfficeCall(fill->get_BackColor(back.put()), "FillFormat.BackColor");
     setColor(back.get(), kWhite, "FillFormat.BackColor.RGB");
-    check(fill->get_ForeColor(fore.put()), "FillFormat.ForeColor");
+    checkOfficeCall(fill->get_ForeColor(fore.put()), "FillFormat.ForeColor");
     setColor(fore.get(), kWhite, "FillFormat.ForeColor.RGB");
 }
 
 void setFont(IPowerTextRange* range, float size, LONG rgb)
 {
     ComPtr<IPowerFont> font;
-    check(range->get_Font(font.put()), "TextRange.Font");
-    check(font->put_Size(size), "Font.Size");
+    checkOfficeCall(range->get_Font(font.put()), "TextRange.Font");
+    checkOfficeCall(font->put_Size(size), "Font.Size");
     const ComBstr name { std::u16string_view(kFontName) };
-    check(font->put_Name(name.get()), "Font.Name");
+    checkOfficeCall(font->put_Name(name.get()), "Font.Name");
     ComPtr<IPowerColorFormat> color;
-    check(font->get_Color(color.put()), "Font.Color");
+    checkOfficeCall(font->get_Color(color.put()), "Font.Color");
     setColor(color.get(), rgb, "Font.Color.RGB");
 }
 
@@ -62,24 +56,24 @@ void insertAfter(IPowerTextRange* range, const QString& text)
 {
     const ComBstr added { std::u16string_view(
         reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size())) };
-    check(range->InsertAfter(added.get(), nullptr), "TextRange.InsertAfter");
+    checkOfficeCall(range->InsertAfter(added.get(), nullptr), "TextRange.InsertAfter");
 }
 
 ComPtr<IPowerShape> shapeOf(IPowerSlide* slide, LONG index)
 {
     ComPtr<IPowerShapes> shapes;
-    check(slide->get_Shapes(shapes.put()), "Slide.Shapes");
+    checkOfficeCall(slide->get_Shapes(shapes.put()), "Slide.Shapes");
     ComPtr<IPowerShape> shape;
-    check(shapes->Item(index, shape.put()), "Shapes.Item");
+    checkOfficeCall(shapes->Item(index, shape.put()), "Shapes.Item");
     return shape;
 }
 
 ComPtr<IPowerTextRange> textOf(IPowerShape* shape)
 {
     ComPtr<IPowerTextFrame> frame;
-    check(shape->get_TextFrame(frame.put()), "Shape.TextFrame");
+    checkOfficeCall(shape->get_TextFrame(frame.put()), "Shape.TextFrame");
     ComPtr<IPowerTextRange> range;
-    check(frame->get_TextRange(range.put()), "TextFrame.TextRange");
+    checkOfficeCall(frame->get_TextRange(range.put()), "TextFrame.TextRange");
     return range;
 }
 
@@ -97,15 +91,15 @@ void writeBody(IPowerSlide* slide, const QString& numbers)
     const ComPtr<IPowerShape> body = shapeOf(slide, 2);
     fillWhite(body.get());
     ComPtr<IPowerTextFrame> frame;
-    check(body->get_TextFrame(frame.put()), "Shape.TextFrame");
+    checkOfficeCall(body->get_TextFrame(frame.put()), "Shape.TextFrame");
     ComPtr<IPowerRuler> ruler;
-    check(frame->get_Ruler(ruler.put()), "TextFrame.Ruler");
+    checkOfficeCall(frame->get_Ruler(ruler.put()), "TextFrame.Ruler");
     ComPtr<IPowerRulerLevels> levels;
-    check(ruler->get_Levels(levels.put()), "Ruler.Levels");
+    checkOfficeCall(ruler->get_Levels(levels.put()), "Ruler.Levels");
     ComPtr<IPowerRulerLevel> first;
-    check(levels->Item(1, first.put()), "RulerLevels.Item");
-    check(first->put_FirstMargin(0), "RulerLevel.FirstMargin");
-    check(first->put_LeftMargin(0), "RulerLevel.LeftMargin");
+    checkOfficeCall(levels->Item(1, first.put()), "RulerLevels.Item");
+    checkOfficeCall(first->put_FirstMargin(0), "RulerLevel.FirstMargin");
+    checkOfficeCall(first->put_LeftMargin(0), "RulerLevel.LeftMargin");
 
     const ComPtr<IPowerTextRange> text = textOf(body.get());
     insertAfter(text.get(),
@@ -113,11 +107,11 @@ void writeBody(IPowerSlide* slide, const QString& numbers)
             + QStringLiteral("\r\n"));
     setFont(text.get(), 18, kBlack);
     ComPtr<IPowerParagraphFormat> paragraphs;
-    check(text->get_ParagraphFormat(paragraphs.put()), "TextRange.ParagraphFormat");
+    checkOfficeCall(text->get_ParagraphFormat(paragraphs.put()), "TextRange.ParagraphFormat");
     ComPtr<IPowerBulletFormat> bullet;
-    check(paragraphs->get_Bullet(bullet.put()), "ParagraphFormat.Bullet");
-    check(bullet->put_Visible(msoFalse), "BulletFormat.Visible");
-    check(text->put_IndentLevel(1), "TextRange.IndentLevel");
+    checkOfficeCall(paragraphs->get_Bullet(bullet.put()), "ParagraphFormat.Bullet");
+    checkOfficeCall(bullet->put_Visible(msoFalse), "BulletFormat.Visible");
+    checkOfficeCall(text->put_IndentLevel(1), "TextRange.IndentLevel");
 
     insertAfter(text.get(), numbers + QStringLiteral("\r\n\r\n"));
     insertAfter(text.get(),
@@ -136,8 +130,8 @@ void writeBody(IPowerSlide* slide, const QString& numbers)
     ComPtr<IPowerTextRange> download;
     if (SUCCEEDED(text->Paragraphs(7, 1, download.put()))) {
         ComPtr<IPowerFont> font;
-        check(download->get_Font(font.put()), "TextRange.Font");
-        check(font->put_Size(12), "Font.Size");
+        checkOfficeCall(download->get_Font(font.put()), "TextRange.Font");
+        checkOfficeCall(font->put_Size(12), "Font.Size");
     }
 }
 
@@ -148,7 +142,7 @@ QString SlideWriter::slideNumbersText(IPowerPresentation* presentation, const st
     if (!presentation)
         return {};
     ComPtr<IPowerSlides> slides;
-    check(presentation->get_Slides(slides.put()), "Presentation.Slides");
+    checkOfficeCall(presentation->get_Slides(slides.put()), "Presentation.Slides");
     QStringList numbers;
     for (const LONG id : slideIds) {
         ComPtr<IPowerSlide> slide;
@@ -165,16 +159,16 @@ bool SlideWriter::createIndexPage(IPowerPresentation* presentation, const std::v
     if (!presentation || audioSlideIds.empty())
         return false;
     ComPtr<IPowerSlides> slides;
-    check(presentation->get_Slides(slides.put()), "Presentation.Slides");
+    checkOfficeCall(presentation->get_Slides(slides.put()), "Presentation.Slides");
     ComPtr<IPowerSlide> slide;
-    check(slides->Add(1, ppLayoutText, slide.put()), "Slides.Add");
-    check(slide->put_FollowMasterBackground(msoFalse), "Slide.FollowMasterBackground");
+    checkOfficeCall(slides->Add(1, ppLayoutText, slide.put()), "Slides.Add");
+    checkOfficeCall(slide->put_FollowMasterBackground(msoFalse), "Slide.FollowMasterBackground");
     ComPtr<IPowerShapeRange> background;
-    check(slide->get_Background(background.put()), "Slide.Background");
+    checkOfficeCall(slide->get_Background(background.put()), "Slide.Background");
     ComPtr<IPowerFillFormat> fill;
-    check(background->get_Fill(fill.put()), "ShapeRange.Fill");
+    checkOfficeCall(background->get_Fill(fill.put()), "ShapeRange.Fill");
     ComPtr<IPowerColorFormat> color;
-    check(fill->get_ForeColor(color.put()), "FillFormat.ForeColor");
+    checkOfficeCall(fill->get_ForeColor(color.put()), "FillFormat.ForeColor");
     setColor(color.get(), kBackground, "FillFormat.ForeColor.RGB");
 
     writeTitle(slide.get());

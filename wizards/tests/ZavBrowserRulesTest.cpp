@@ -5,12 +5,13 @@
 
 using namespace tellora;
 
-namespace {
-
+// Where a place differs, gtest shows it as "x,y wxh" (found by argument lookup for QRect).
 void PrintTo(const QRect& r, std::ostream* os)
 {
     *os << r.x() << ',' << r.y() << ' ' << r.width() << 'x' << r.height();
 }
+
+namespace {
 
 const BrowserMonitor kWide { QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040) };
 const BrowserMonitor kLow { QRect(0, 0, 1280, 720), QRect(0, 0, 1280, 690) };
