@@ -126,9 +126,11 @@ TEST(MailMessageTest, writingAMailKeepsTheDecodedBytesOfEveryOtherPart)
 
     const auto after = ripped(fixture.path, fixture.dir.filePath(QStringLiteral("after")));
     EXPECT_EQ(after.at(QStringLiteral("message1.zav.wma")), recorded);
-    for (const auto& [name, content] : before)
-        if (!name.startsWith(QLatin1String("textfile"))) // ripmime's names for the bodies
+    for (const auto& [name, content] : before) {
+        if (!name.startsWith(QLatin1String("textfile"))) { // ripmime's names for the bodies
             EXPECT_EQ(after.at(name), content) << name.toStdString();
+        }
+    }
     // The plain-text body another program wrote decodes to the same bytes (ripmime numbers the
     // bodies in order: the preamble, the plain text, the HTML that was replaced).
     const QByteArray plain = before.at(QStringLiteral("textfile1"));
