@@ -7,6 +7,11 @@ function(tellora_test_screenshots target)
   target_compile_definitions(${target} PRIVATE TELLORA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
 endfunction()
 
+# Test code is compiled with less optimisation and line tables only (the code under test keeps the
+# build's own flags): about a third less compile time for a test file, with backtraces still
+# naming files and lines. The precompiled-header hosts take the same flags as the programs.
+set(TELLORA_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo>:-O1> $<$<CONFIG:RelWithDebInfo>:-g1>)
+
 # Test programs share precompiled headers: GoogleTest and the standard library for all, Qt as well
 # for those with a Qt main. Each set is compiled once, in a small host program, and every test
 # program reuses it. Called once, before the folders.
@@ -21,6 +26,7 @@ function(tellora_test_precompiled_headers)
     add_executable(${host} ${CMAKE_BINARY_DIR}/pch/${host}.cpp)
     set_target_properties(${host} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/pch)
     target_link_libraries(${host} PRIVATE GTest::gtest GTest::gmock Threads::Threads)
+    target_compile_options(${host} PRIVATE ${TELLORA_TEST_COMPILE_OPTIONS})
     target_precompile_headers(${host} PRIVATE ${common})
   endforeach()
   target_link_libraries(tellora_test_pch_qt PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network)
@@ -42,6 +48,7 @@ function(tellora_add_test name)
   cmake_parse_arguments(T "QT;STATELESS" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_compile_options(${name} PRIVATE ${TELLORA_TEST_COMPILE_OPTIONS})
   tellora_test_screenshots(${name})
   if(T_QT)
     target_link_libraries(${name} PRIVATE tellora_testing_qt ${T_LIBS})

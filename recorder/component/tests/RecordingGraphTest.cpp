@@ -497,11 +497,12 @@ TEST_F(RecordingTest, PreparingFailsOnWhatTheFilesAndDevicesSay)
         fs::path target;
         HRESULT code;
     };
+    std::string tooLong(300, 'n');
+    tooLong += ".wav";
     const Case cases[] = {
         { "missing profile", 44100, rmWma, dir / "none.prx", dir / "a.wma", ZAVREC_E_PROFILE_OPEN },
         { "not a profile", 44100, rmWma, garbage, dir / "a.wma", ZAVREC_E_PROFILE_LOAD },
-        { "name too long", 22050, rmWav, voiceProfile(), dir / (std::string(300, 'n') + ".wav"),
-            ZAVREC_E_SET_FILE_NAME },
+        { "name too long", 22050, rmWav, voiceProfile(), dir / tooLong, ZAVREC_E_SET_FILE_NAME },
         { "device rate unusable for WAV", 48000, rmWav, voiceProfile(), dir / "a.wav",
             ZAVREC_E_CONNECT_FIRST },
         { "device rate unusable for WMA", 22050, rmWma, voiceProfile(), dir / "a.wma",
