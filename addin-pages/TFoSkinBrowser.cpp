@@ -254,7 +254,7 @@ bool TFoSkinBrowser::reopenFromLocalPage(const QUrl& url)
     if (!page.isLocalFile() || !web || !isTrustedPage(page, ServiceAddresses::productSite(), localFolders()))
         return false;
     fLetThrough = url;
-    QTimer::singleShot(0, this, [this, url] { fBrowser->navigate(url); });
+    fBrowser->navigate(url);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include <dlfcn.h>
+#include <utility>
 
 // Qt's own hook for the context every engine view draws with (exported by Qt Gui).
 Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
@@ -74,8 +75,14 @@ BrowserControl::BrowserControl(QWidget* parent)
     , fLayout(new QVBoxLayout(this))
 {
     fLayout->setContentsMargins(0, 0, 0, 0);
-    fHooks->engine.check
-        = [this](const QUrl& url, bool mainFrame) { return !fHooks->check || fHooks->check(url, mainFrame); };
+    fHooks->engine.check = [this](const QUrl& url, bool mainFrame) {
+        if (!fHooks->check)
+            return true;
+        const bool wasChecking = std::exchange(fChecking, true);
+        const bool accepted = fHooks->check(url, mainFrame);
+        fChecking = wasChecking;
+        return accepted;
+    };
     fHooks->engine.loaded = [this](const QUrl& url, bool ok) { emit loadFinished(url, ok); };
     fHooks->engine.titleChanged = [this](const QString& title) { emit titleChanged(title); };
     fHooks->engine.urlChanged = [this](const QUrl& url) { emit urlChanged(url); };
@@ -112,6 +119,10 @@ BrowserEngine* BrowserControl::engine()
 
 void BrowserControl::navigate(const QUrl& url)
 {
+    if (fChecking) {
+        QTimer::singleShot(0, this, [this, url] { navigate(url); });
+        return;
+    }
     if (BrowserEngine* e = engine())
         e->navigate(url);
     else
@@ -120,6 +131,10 @@ void BrowserControl::navigate(const QUrl& url)
 
 void BrowserControl::setHtml(const QString& html, const QUrl& baseUrl)
 {
+    if (fChecking) {
+        QTimer::singleShot(0, this, [this, html, baseUrl] { setHtml(html, baseUrl); });
+        return;
+    }
     if (BrowserEngine* e = engine())
         e->setHtml(html, baseUrl);
     else

@@ -36,8 +36,12 @@ public:
     // Without a check every navigation goes ahead.
     void setNavigationCheck(NavigationCheck check);
 
+    // Called from inside the navigation check (a check that turns an address into a page of its
+    // own), the load starts once the check has answered: started at once, the engine may take
+    // the answer for the new load and cancel it.
     void navigate(const QUrl& url);
-    // Shows html as the document of baseUrl (relative links resolve against it).
+    // Shows html as the document of baseUrl (relative links resolve against it); from inside the
+    // check it waits as navigate() does.
     void setHtml(const QString& html, const QUrl& baseUrl);
 
     // The address shown or being opened; empty before the first page.
@@ -81,6 +85,8 @@ private:
     std::unique_ptr<Hooks> fHooks;
     QVBoxLayout* fLayout = nullptr;
     std::unique_ptr<BrowserEngine> fEngine;
+    // Set while the navigation check runs.
+    bool fChecking = false;
 };
 
 } // namespace platform::web

@@ -6,6 +6,8 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
+
 using platform::web::BrowserControl;
 using testing_support::HttpAnswer;
 using testing_support::processEventsUntil;
@@ -84,6 +86,34 @@ TEST_F(BrowserControlTest, EveryNavigationIsAskedAndACancelledOneLeavesThePage)
     EXPECT_EQ(server.requestCount("/stopped.html"), 0) << "a cancelled address is never fetched";
     ASSERT_TRUE(processEventsUntil([&] { return control.title() == QLatin1String("Second page"); }));
     testing_support::saveGrab(control, "BrowserControl-second-page");
+}
+
+TEST_F(BrowserControlTest, APageOpenedFromTheCheckInPlaceOfTheCancelledOneLoads)
+{
+    // The check turns a link into a page of its own, as the skin browser's commands do (another
+    // page, or the page shown written anew); each round must end on that page, however the engine
+    // orders the cancel and the new load.
+    QString opened;
+    control.setNavigationCheck([&](const QUrl& url, bool) {
+        if (!url.path().startsWith(QLatin1String("/stopped")))
+            return true;
+        control.navigate(server.url(opened));
+        return false;
+    });
+    for (const char* page : { "/second.html", "/first.html", "/second.html", "/first.html" }) {
+        SCOPED_TRACE(page);
+        opened = QLatin1String(page);
+        ASSERT_TRUE(load(server.url("/first.html")));
+        QSignalSpy loaded(&control, &BrowserControl::loadFinished);
+        follow("stop");
+        const auto openedLoaded = [&] {
+            return std::any_of(loaded.begin(), loaded.end(), [&](const QList<QVariant>& load) {
+                return load.at(0).toUrl().path() == opened && load.at(1).toBool();
+            });
+        };
+        EXPECT_TRUE(processEventsUntil(openedLoaded, 20000));
+    }
+    EXPECT_EQ(server.requestCount("/stopped.html"), 0);
 }
 
 TEST_F(BrowserControlTest, BackAndForwardFollowTheHistoryAndRefuseWhereThereIsNone)
