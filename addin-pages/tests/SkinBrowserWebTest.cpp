@@ -256,7 +256,9 @@ TEST_F(SkinBrowserWebTest, TheLocalListSelectsAndDeletesSkinsAndAForeignPageCann
             return std::any_of(reloaded.begin(), reloaded.end(),
                 [](const QList<QVariant>& load) { return load.at(1).toBool(); });
         },
-        kPageWait));
+        kPageWait))
+        << "loads: " << reloaded.size() << ", shown: " << browser->browser()->url().toString().toStdString()
+        << ", deleted: " << !QFile::exists(skins + "/" + braced(kRed) + ".zip");
     EXPECT_FALSE(QFile::exists(skins + "/" + braced(kRed) + ".zip"));
     EXPECT_EQ(browser->browser()->url().fileName(), "skinlist.html");
     EXPECT_EQ(countOf("deletebutton"), 1);

@@ -81,9 +81,17 @@ BrowserControl::BrowserControl(QWidget* parent)
         const bool wasChecking = std::exchange(fChecking, true);
         const bool accepted = fHooks->check(url, mainFrame);
         fChecking = wasChecking;
+        if (!accepted && mainFrame)
+            refused();
         return accepted;
     };
-    fHooks->engine.loaded = [this](const QUrl& url, bool ok) { emit loadFinished(url, ok); };
+    fHooks->engine.loaded = [this](const QUrl& url, bool ok) {
+        emit loadFinished(url, ok);
+        if (std::exchange(fRefusalEnding, false))
+            startDeferredLoad();
+        else
+            followingLoadEnded(ok);
+    };
     fHooks->engine.titleChanged = [this](const QString& title) { emit titleChanged(title); };
     fHooks->engine.urlChanged = [this](const QUrl& url) { emit urlChanged(url); };
     fHooks->engine.statusTextChanged = [this](const QString& text) { emit statusTextChanged(text); };
@@ -120,7 +128,7 @@ BrowserEngine* BrowserControl::engine()
 void BrowserControl::navigate(const QUrl& url)
 {
     if (fChecking) {
-        QTimer::singleShot(0, this, [this, url] { navigate(url); });
+        deferLoad([this, url] { navigate(url); });
         return;
     }
     if (BrowserEngine* e = engine())
@@ -129,10 +137,51 @@ void BrowserControl::navigate(const QUrl& url)
         QTimer::singleShot(0, this, [this, url] { emit loadFinished(url, false); });
 }
 
+void BrowserControl::refused()
+{
+    fRefusalEnding = true;
+    if (!fRefusalTimer) {
+        fRefusalTimer = new QTimer(this);
+        fRefusalTimer->setSingleShot(true);
+        connect(fRefusalTimer, &QTimer::timeout, this, [this] {
+            fRefusalEnding = false;
+            startDeferredLoad();
+        });
+    }
+    fRefusalTimer->start(kRefusalWait);
+}
+
+void BrowserControl::deferLoad(std::function<void()> load)
+{
+    fDeferredLoad = std::move(load);
+    fDeferredLoadRetried = false;
+}
+
+void BrowserControl::startDeferredLoad()
+{
+    if (fRefusalTimer)
+        fRefusalTimer->stop();
+    if (!fDeferredLoad)
+        return;
+    fFollowingLoad = std::exchange(fDeferredLoad, {});
+    fFollowingLoad();
+}
+
+void BrowserControl::followingLoadEnded(bool ok)
+{
+    // Under load the engine at times also ends the load that follows a refusal: that load is
+    // started once more.
+    if (std::function<void()> following = std::exchange(fFollowingLoad, {});
+        following && !ok && !fDeferredLoadRetried) {
+        fDeferredLoadRetried = true;
+        following();
+    }
+}
+
 void BrowserControl::setHtml(const QString& html, const QUrl& baseUrl)
 {
     if (fChecking) {
-        QTimer::singleShot(0, this, [this, html, baseUrl] { setHtml(html, baseUrl); });
+        deferLoad([this, html, baseUrl] { setHtml(html, baseUrl); });
         return;
     }
     if (BrowserEngine* e = engine())

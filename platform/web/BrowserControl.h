@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QTimer;
 class QVBoxLayout;
 
 namespace platform::web {
@@ -21,8 +22,9 @@ class BrowserEngine;
 //
 // Every navigation of the page (a followed link, a redirect, a form, back and forward, frames)
 // is put to the navigation check before it happens; the check answers whether it goes ahead,
-// so the owner can turn an address into an action of its own and cancel it. Loads, titles and
-// history changes are reported as signals. Main thread only.
+// so the owner can turn an address into an action of its own and cancel it (the engine then
+// reports the end of the loading as failed). Loads, titles and history changes are reported as
+// signals. Main thread only.
 class BrowserControl : public QWidget {
     Q_OBJECT
 public:
@@ -37,8 +39,8 @@ public:
     void setNavigationCheck(NavigationCheck check);
 
     // Called from inside the navigation check (a check that turns an address into a page of its
-    // own), the load starts once the check has answered: started at once, the engine may take
-    // the answer for the new load and cancel it.
+    // own), the load starts once the refused navigation has ended, or after kRefusalWait: started
+    // before, the engine may end the new load with the refused one.
     void navigate(const QUrl& url);
     // Shows html as the document of baseUrl (relative links resolve against it); from inside the
     // check it waits as navigate() does.
@@ -85,8 +87,24 @@ private:
     std::unique_ptr<Hooks> fHooks;
     QVBoxLayout* fLayout = nullptr;
     std::unique_ptr<BrowserEngine> fEngine;
+    // A navigation the check refused ends in the engine with a failed load. A load asked for
+    // inside the check starts after that end.
+    static constexpr int kRefusalWait = 2000;
+    void refused();
+    void deferLoad(std::function<void()> load);
+    void startDeferredLoad();
+    void followingLoadEnded(bool ok);
+
     // Set while the navigation check runs.
     bool fChecking = false;
+    // Set from a refusal until the engine reports its end (or kRefusalWait has passed).
+    bool fRefusalEnding = false;
+    QTimer* fRefusalTimer = nullptr;
+    // A load asked for inside the check, waiting for the refusal to end.
+    std::function<void()> fDeferredLoad;
+    // That load once started, until it ends; tried once more if it ends failed.
+    std::function<void()> fFollowingLoad;
+    bool fDeferredLoadRetried = false;
 };
 
 } // namespace platform::web

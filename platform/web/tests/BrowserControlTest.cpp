@@ -111,7 +111,13 @@ TEST_F(BrowserControlTest, APageOpenedFromTheCheckInPlaceOfTheCancelledOneLoads)
                 return load.at(0).toUrl().path() == opened && load.at(1).toBool();
             });
         };
-        EXPECT_TRUE(processEventsUntil(openedLoaded, 20000));
+        EXPECT_TRUE(processEventsUntil(openedLoaded, 20000)) << [&] {
+            std::string seen;
+            for (const QList<QVariant>& load : loaded)
+                seen += load.at(0).toUrl().path().toStdString()
+                    + (load.at(1).toBool() ? " ok; " : " failed; ");
+            return seen + "shown " + control.url().path().toStdString();
+        }();
     }
     EXPECT_EQ(server.requestCount("/stopped.html"), 0);
 }
