@@ -10,7 +10,14 @@ endfunction()
 # Test code is compiled with less optimisation and line tables only (the code under test keeps the
 # build's own flags): about a third less compile time for a test file, with backtraces still
 # naming files and lines. The precompiled-header hosts take the same flags as the programs.
-set(TELLORA_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo>:-O1> $<$<CONFIG:RelWithDebInfo>:-g1>)
+#
+# Every test program and both hosts are compiled as position-independent code: Qt's targets ask for
+# it, and a precompiled header serves only files compiled as it was, so a test program without Qt
+# would otherwise not use the headers precompiled for all.
+# A test program is compiled as one unit (see tellora_add_test): its files' anonymous namespaces
+# then stand in the unit's main file, where GCC's warning on such types used by others is noise.
+set(TELLORA_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo>:-O1> $<$<CONFIG:RelWithDebInfo>:-g1> -fPIC
+  -Wno-subobject-linkage)
 
 # Test programs share precompiled headers: GoogleTest and the standard library for all, Qt as well
 # for those with a Qt main. Each set is compiled once, in a small host program, and every test
@@ -49,6 +56,10 @@ function(tellora_add_test name)
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_compile_options(${name} PRIVATE ${TELLORA_TEST_COMPILE_OPTIONS})
+  # A test program compiles as one unit: its files share fixtures and headers, which are then read
+  # once (half the compile time of the tests). A file's helpers in its anonymous namespace must
+  # therefore have names of their own within the program.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
   tellora_test_screenshots(${name})
   if(T_QT)
     target_link_libraries(${name} PRIVATE tellora_testing_qt ${T_LIBS})

@@ -33,12 +33,6 @@
 
 namespace {
 
-QByteArray bytesOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 void writeBytes(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -157,7 +151,7 @@ TEST_F(SoundDialogActionsTest, Mp3BesideTheSoundNeverReplacesAFileOfThatName)
     const QByteArray kept = "the user's own recording";
     writeBytes(voice + "/message.zav.mp3", kept);
     w.executeAction(8, false);
-    EXPECT_EQ(bytesOf(voice + "/message.zav.mp3"), kept);
+    EXPECT_EQ(fileBytes(voice + "/message.zav.mp3"), kept);
     const QString written = voice + "/message-1.zav.mp3";
     ASSERT_TRUE(QFileInfo::exists(written)) << voiceFiles().join(", ").toStdString();
     const auto probe = testing_support::ffprobe(written.toStdString());
@@ -341,7 +335,7 @@ TEST_F(SoundDialogActionsTest, MovieOfTheSoundsPhotosGoesWhereTheUserSaidAndOpen
     EXPECT_EQ(AppProps::getStringProperty(AppProps::subKey("Paths"), "ExportMovieDir"), movies);
     ASSERT_TRUE(testing_support::processEventsUntil([&] { return !launched.empty(); }, 60000));
     EXPECT_EQ(launched[0], movies + "/trip.swf");
-    const QByteArray data = bytesOf(movies + "/trip.swf");
+    const QByteArray data = fileBytes(movies + "/trip.swf");
     const auto read = platform::swf::SwfReader::read(
         std::span(reinterpret_cast<const std::uint8_t*>(data.data()), std::size_t(data.size())));
     ASSERT_TRUE(read.movie) << read.error;

@@ -36,6 +36,13 @@
 using testing_support::saveGrab;
 using namespace tellora;
 
+// The bytes of the file at path; a missing file reads as "<missing>", never as an empty file.
+inline QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
 // The recorder window over the real sound manager and the fake recorder component, its voice
 // folder holding generated WAVs: a.wav (2 s) and b.wav (1 s).
 class SoundDialogWindowTest : public SoundLayerTest {

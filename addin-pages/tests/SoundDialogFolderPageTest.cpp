@@ -20,7 +20,7 @@ protected:
     {
         w.move(0, 0);
         QTest::mouseClick(w.findChild<QWidget*>("imgTrayButton"), Qt::LeftButton);
-        EXPECT_NE(qobject_cast<DirectoryFileListPage*>(w.getTrayManager().getActivePage()), nullptr);
+        EXPECT_NE(qobject_cast<tellora::DirectoryFileListPage*>(w.getTrayManager().getActivePage()), nullptr);
         return w.findChild<QListWidget*>("listFiles");
     }
     static QStringList rows(QListWidget* list)

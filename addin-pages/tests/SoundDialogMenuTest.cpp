@@ -60,11 +60,11 @@ protected:
         AppProps::setStringProperty(AppProps::rootKey(), "DefaultSkin", id.toString());
         ZavSkinProvider::freeInstance();
     }
-    MenuPage* openMenuPage(TFoSoundDialog2& w)
+    tellora::MenuPage* openMenuPage(TFoSoundDialog2& w)
     {
         w.move(0, 0);
         w.executeAction(12, false);
-        return qobject_cast<MenuPage*>(w.getTrayManager().getActivePage());
+        return qobject_cast<tellora::MenuPage*>(w.getTrayManager().getActivePage());
     }
     template <class Control = QWidget> Control* control(const QString& name)
     {
@@ -172,7 +172,7 @@ TEST_F(SoundDialogMenuTest, CheckForUpdatesRunsTheCheckAndPostsNothing)
     EXPECT_EQ(w.getTrayManager().getActivePage()->pageClassName(), "MenuPage") << "ran before it arrived";
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(posted.actions, std::vector<int> { 2 });
-    EXPECT_NE(qobject_cast<DirectoryFileListPage*>(w.getTrayManager().getActivePage()), nullptr);
+    EXPECT_NE(qobject_cast<tellora::DirectoryFileListPage*>(w.getTrayManager().getActivePage()), nullptr);
 }
 
 // After a skin change the titles, headings and buttons take the new tray colour; the icons keep

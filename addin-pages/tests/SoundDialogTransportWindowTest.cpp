@@ -23,12 +23,6 @@ QWidget* control(QWidget& window, const char* name)
     return found;
 }
 
-QByteArray bytesOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 TEST_F(SoundDialogWindowTest, TransportFollowsTheStateAndThePlaylist)
@@ -165,7 +159,7 @@ TEST_F(SoundDialogWindowTest, TitleEditWritesOnEnterAndLeavesTheFileOnEscapeOrNo
     auto* edit = w.findChild<QLineEdit*>("txEditing");
     ASSERT_TRUE(title && edit);
     const QString file = voice + "/a.wav";
-    const QByteArray before = bytesOf(file);
+    const QByteArray before = fileBytes(file);
     ASSERT_FALSE(before.isEmpty());
 
     struct Case {
@@ -186,7 +180,7 @@ TEST_F(SoundDialogWindowTest, TitleEditWritesOnEnterAndLeavesTheFileOnEscapeOrNo
         QTest::keyClick(edit, c.key);
         EXPECT_FALSE(edit->isVisible());
         EXPECT_TRUE(title->isVisible());
-        EXPECT_EQ(bytesOf(file), before);
+        EXPECT_EQ(fileBytes(file), before);
     }
 
     // Enter with a new title: the file carries it when read afresh.
@@ -218,7 +212,7 @@ TEST_F(SoundDialogWindowTest, ATitleThatCannotBeWrittenIsReportedAndTheWindowGoe
     auto* title = w.findChild<QLabel*>("lblTitle");
     auto* edit = w.findChild<QLineEdit*>("txEditing");
     const QString file = voice + "/a.wav";
-    const QByteArray before = bytesOf(file);
+    const QByteArray before = fileBytes(file);
     if (auto store = std::dynamic_pointer_cast<SoundStore>(w.getSound()->getStore()))
         store->setHeldFileWait({ 1, 1 });
     QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
@@ -231,7 +225,7 @@ TEST_F(SoundDialogWindowTest, ATitleThatCannotBeWrittenIsReportedAndTheWindowGoe
     }
     QCoreApplication::processEvents();
     EXPECT_FALSE(reports.empty());
-    EXPECT_EQ(bytesOf(file), before);
+    EXPECT_EQ(fileBytes(file), before);
     // The window is still there and answers.
     EXPECT_TRUE(TFoSoundDialog2::exists());
     EXPECT_TRUE(title->isVisible());

@@ -37,7 +37,7 @@ using testing_support::processEventsUntil;
 
 namespace {
 
-const QString kDefault = QStringLiteral("default");
+const QString kDefaultUse = QStringLiteral("default");
 
 class EnableMp3Test : public ::testing::Test {
 protected:
@@ -77,7 +77,7 @@ protected:
     void openFromRecordingOptions()
     {
         ASSERT_EQ(testing_support::registerFakeVoiceRecorder(), S_OK);
-        AppProps::setPreferredAudioFormat(kDefault, tafWma);
+        AppProps::setPreferredAudioFormat(kDefaultUse, tafWma);
         // Without libmp3lame our own library in lib/, which the settings fall back to, is no
         // encoder; the installation brings it.
         libmp3lamePresent = false;
@@ -180,7 +180,7 @@ TEST_F(EnableMp3Test, AnExistingLibraryChosenFromTheRecordingOptionsBringsThemBa
     EXPECT_TRUE(
         dialogs->opensAsked[0].filters.startsWith(QStringLiteral("libtellora-lame (libtellora-lame*.so);;")));
     EXPECT_EQ(setting(), QStringLiteral(TELLORA_LAME_LIBRARY));
-    EXPECT_EQ(AppProps::getPreferredAudioFormat(kDefault), tafMp3);
+    EXPECT_EQ(AppProps::getPreferredAudioFormat(kDefaultUse), tafMp3);
     ASSERT_EQ(shownStep(), QStringLiteral("TStepRecordOptions"));
     EXPECT_TRUE(child<QRadioButton>("rbEncodingMp3")->isChecked());
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
@@ -210,7 +210,7 @@ TEST_F(EnableMp3Test, TheInstallerIsAskedForTheDistributionsPackageAndItsLibrary
     EXPECT_TRUE(args.contains(QStringLiteral("['libmp3lame0']")));
     EXPECT_EQ(args.value(0), QStringLiteral("call"));
     EXPECT_EQ(setting(), lameEncoderLibrary()->FullName());
-    EXPECT_EQ(AppProps::getPreferredAudioFormat(kDefault), tafMp3);
+    EXPECT_EQ(AppProps::getPreferredAudioFormat(kDefaultUse), tafMp3);
     EXPECT_TRUE(child<QRadioButton>("rbEncodingMp3")->isChecked());
 }
 

@@ -14,7 +14,7 @@ using media_test::numberedBuffers;
 namespace {
 
 // Ten buffers of 100 ms, buffer i filled with the byte i + 1.
-constexpr REFERENCE_TIME kTenth = 100 * MILLISECONDS;
+constexpr REFERENCE_TIME kTenthSecond = 100 * MILLISECONDS;
 
 struct SeekGraph : ::testing::Test {
     FilterGraph graph;
@@ -38,9 +38,9 @@ TEST_F(SeekGraph, SeekBeforeRunStartsThereAndPositionsFollow)
     build(nullptr);
     REFERENCE_TIME duration = 0;
     ASSERT_EQ(graph.getDuration(duration), S_OK);
-    EXPECT_EQ(duration, 10 * kTenth);
+    EXPECT_EQ(duration, 10 * kTenthSecond);
 
-    REFERENCE_TIME start = 5 * kTenth;
+    REFERENCE_TIME start = 5 * kTenthSecond;
     ASSERT_EQ(
         graph.setPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
     ASSERT_EQ(graph.run(), S_OK);
@@ -65,7 +65,7 @@ TEST_F(SeekGraph, SeekWhileRunningFlushesAndRestartsAtTheNewPosition)
     ASSERT_TRUE(sink->waitForSamples(1, 5s));
     ASSERT_TRUE(clock->waitForWaiters(1, 5s)); // the second buffer waits for 100 ms
 
-    REFERENCE_TIME target = 7 * kTenth;
+    REFERENCE_TIME target = 7 * kTenthSecond;
     ASSERT_EQ(
         graph.setPositions(&target, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
     ASSERT_TRUE(sink->waitForSamples(2, 5s));
@@ -81,8 +81,8 @@ TEST_F(SeekGraph, SeekWhileRunningFlushesAndRestartsAtTheNewPosition)
 TEST_F(SeekGraph, BadPositionsAreRefused)
 {
     build(nullptr);
-    REFERENCE_TIME start = 5 * kTenth;
-    REFERENCE_TIME stop = 2 * kTenth;
+    REFERENCE_TIME start = 5 * kTenthSecond;
+    REFERENCE_TIME stop = 2 * kTenthSecond;
     EXPECT_EQ(
         graph.setPositions(&start, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_AbsolutePositioning),
         E_INVALIDARG);

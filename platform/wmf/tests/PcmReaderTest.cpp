@@ -3,6 +3,7 @@
 #include "platform/wmf/WmaWriter.h"
 #include "platform/wmf/WmfError.h"
 
+#include "platform/wmf/tests/PcmReading.h"
 #include "platform/wmf/tests/SignalCheck.h"
 #include "testing/ExternalProgram.h"
 #include "testing/RiffBuilder.h"
@@ -22,14 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::int16_t> readAll(PcmReader& reader)
-{
-    std::vector<std::int16_t> out;
-    std::int16_t buffer[4096];
-    while (std::size_t n = reader.readSamples(buffer, 4096))
-        out.insert(out.end(), buffer, buffer + n);
-    return out;
-}
+using pcm_reading::readAll;
 
 WmfError::Kind openFailure(const fs::path& file)
 {

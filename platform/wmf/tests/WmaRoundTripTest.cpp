@@ -4,6 +4,7 @@
 #include "platform/wmf/WmaWriter.h"
 #include "platform/wmf/WmfError.h"
 
+#include "platform/wmf/tests/PcmReading.h"
 #include "platform/wmf/tests/SignalCheck.h"
 #include "testing/RiffBuilder.h"
 #include "testing/TestEnvironment.h"
@@ -20,14 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::int16_t> readAll(PcmReader& reader)
-{
-    std::vector<std::int16_t> out;
-    std::int16_t buffer[1000]; // not a multiple of any frame size
-    while (std::size_t n = reader.readSamples(buffer, 1000))
-        out.insert(out.end(), buffer, buffer + n);
-    return out;
-}
+// Read in chunks that are not a multiple of any frame size.
+constexpr std::size_t kOddChunk = 1000;
 
 void writeWma(
     const fs::path& file, const WmProfile& profile, PcmFormat input, const std::vector<std::int16_t>& pcm)
@@ -74,7 +69,7 @@ TEST(WmaRoundTrip, GivesBackExactlyTheSamplesWritten)
         const PcmFormat encoded { settings.sampleRate, settings.channels };
         ASSERT_EQ(reader.container(), "asf");
         ASSERT_EQ(reader.format(), encoded);
-        const auto decoded = readAll(reader);
+        const auto decoded = pcm_reading::readAll(reader, kOddChunk);
         const std::int64_t expectedFrames = std::llround(3.0 * encoded.sampleRate);
         ASSERT_TRUE(reader.declaredLength());
         EXPECT_NEAR(static_cast<double>(*reader.declaredLength()), static_cast<double>(expectedFrames), 2.0);
@@ -120,7 +115,8 @@ TEST(WmaRoundTrip, PacketCopyKeepsSamplesAndAttributes)
 
     PcmReader original(source), copy(target);
     EXPECT_EQ(copy.declaredLength(), original.declaredLength());
-    EXPECT_EQ(readAll(copy), readAll(original)); // the same packets decode to the same samples
+    EXPECT_EQ(pcm_reading::readAll(copy, kOddChunk),
+        pcm_reading::readAll(original, kOddChunk)); // the same packets decode to the same samples
 }
 
 TEST(WmaRoundTrip, ConversionsRunOnSeveralThreadsAtOnce)
@@ -135,7 +131,7 @@ TEST(WmaRoundTrip, ConversionsRunOnSeveralThreadsAtOnce)
                 const fs::path file = dir / ("t" + std::to_string(i) + ".wma");
                 writeWma(file, { "", 22050, 1, 24000, "" }, { 22050, 1 }, pcm);
                 PcmReader reader(file);
-                lengths[i] = readAll(reader).size();
+                lengths[i] = pcm_reading::readAll(reader, kOddChunk).size();
             });
     }
     for (std::size_t n : lengths)

@@ -18,15 +18,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using Words = std::vector<std::int16_t>;
-
-Words toWords(const Bytes& b)
-{
-    Words out(b.size() / 2);
-    std::memcpy(out.data(), b.data(), out.size() * 2);
-    return out;
-}
-
 Words joined(const std::vector<Bytes>& buffers)
 {
     Bytes all;

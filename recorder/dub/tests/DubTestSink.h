@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -13,6 +14,15 @@ namespace dub_testing {
 
 using namespace media;
 using Bytes = std::vector<std::uint8_t>;
+using Words = std::vector<std::int16_t>;
+
+// The 16-bit samples of a buffer of bytes.
+inline Words toWords(const Bytes& b)
+{
+    Words out(b.size() / 2);
+    std::memcpy(out.data(), b.data(), out.size() * 2);
+    return out;
+}
 
 // A renderer that keeps a copy of every buffer it is given, empty ones too, and renders at
 // once. With hold on it also keeps the buffers themselves, so a source with a small pool runs

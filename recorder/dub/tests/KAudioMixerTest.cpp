@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "DubTestSink.h"
 #include "dub/KAudioMixer.h"
 #include "platform/media/testing/FilterHarness.h"
 #include "platform/media/testing/PushSource.h"
@@ -16,20 +17,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using Words = std::vector<std::int16_t>;
-using Bytes = std::vector<std::uint8_t>;
+using dub_testing::Bytes;
+using dub_testing::toWords;
+using dub_testing::Words;
 
 Bytes toBytes(const Words& w)
 {
     Bytes out(w.size() * 2);
     std::memcpy(out.data(), w.data(), out.size());
-    return out;
-}
-
-Words toWords(const Bytes& b)
-{
-    Words out(b.size() / 2);
-    std::memcpy(out.data(), b.data(), out.size() * 2);
     return out;
 }
 

@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr std::uint32_t kRate = 44100;
+constexpr std::uint32_t kGainRate = 44100;
 constexpr std::size_t kFrame = 1024; // the preprocessor frame at 44100 Hz
 
 std::vector<std::int16_t> noisyTone(
@@ -24,7 +24,7 @@ std::vector<std::int16_t> noisyTone(
     for (std::size_t i = 0; i < count; ++i) {
         seed = seed * 1664525u + 1013904223u;
         const double n = (static_cast<double>((seed >> 8) % 65536) / 32768.0 - 1.0) * noise;
-        samples[i] = static_cast<std::int16_t>(2500.0 * std::sin(2 * M_PI * frequency * i / kRate) + n);
+        samples[i] = static_cast<std::int16_t>(2500.0 * std::sin(2 * M_PI * frequency * i / kGainRate) + n);
     }
     return samples;
 }
@@ -53,7 +53,7 @@ std::vector<std::int16_t> process(const std::vector<std::int16_t>& samples, std:
     auto filter = std::make_shared<OzAutoGainFilter>();
     if (request)
         filter->setOptions(true, true, 20000);
-    EXPECT_EQ(harness.attach(filter, MediaType::pcm(kRate, channels, 16), { 4, 1 << 16 }), S_OK);
+    EXPECT_EQ(harness.attach(filter, MediaType::pcm(kGainRate, channels, 16), { 4, 1 << 16 }), S_OK);
     EXPECT_EQ(harness.run(), S_OK);
     std::size_t at = 0;
     bool midwayDone = false;
@@ -76,14 +76,14 @@ TEST(OzAutoGainFilterTest, PassesAudioUntouchedUntilPreprocessingIsAskedFor)
 {
     for (std::uint16_t channels : { 1, 2 }) {
         SCOPED_TRACE(channels);
-        const auto input = noisyTone(kRate / 2 * channels, 300.0, 7);
+        const auto input = noisyTone(kGainRate / 2 * channels, 300.0, 7);
         EXPECT_EQ(process(input, { 1000, 333 }, channels, false), input);
     }
 }
 
 TEST(OzAutoGainFilterTest, OutputDoesNotDependOnHowTheAudioIsCutIntoBuffers)
 {
-    const auto input = noisyTone(kRate, 250.0, 3);
+    const auto input = noisyTone(kGainRate, 250.0, 3);
     const auto aligned = process(input, { kFrame * 5 });
     const auto ragged = process(input, { 1000, 37, 2500, 441, 1 });
     EXPECT_EQ(ragged, aligned);
@@ -102,7 +102,7 @@ TEST(OzAutoGainFilterTest, StereoChannelsArePreprocessedApart)
 {
     // Left a tone with noise, right silent: as one mono stream, the two would share a gain and
     // a noise estimate, and the frames would straddle the channels.
-    const auto left = noisyTone(kRate, 400.0, 11);
+    const auto left = noisyTone(kGainRate, 400.0, 11);
     std::vector<std::int16_t> stereo(left.size() * 2, 0);
     for (std::size_t i = 0; i < left.size(); ++i)
         stereo[2 * i] = left[i];
@@ -124,16 +124,16 @@ TEST(OzAutoGainFilterTest, DenoiseOffDoesNotSuppressNoise)
 {
     // Plain noise: denoise takes most of it away; with both switched off after the filter
     // started preprocessing, it keeps running (still one frame behind) and leaves the noise.
-    const auto noise = noisyTone(kRate * 2, 100.0, 5, 6000.0);
+    const auto noise = noisyTone(kGainRate * 2, 100.0, 5, 6000.0);
     const auto denoised = process(noise, { kFrame * 2 });
     const auto plain = process(
         noise, { kFrame * 2 }, 1, true, [](OzAutoGainFilter& f) { f.setOptions(false, false, 20000); });
 
     const std::size_t lateStart = noise.size() * 3 / 4; // well after the switch
     const auto late = [&](const std::vector<std::int16_t>& v) {
-        return energy(std::span(v).subspan(lateStart + kFrame, kRate / 4));
+        return energy(std::span(v).subspan(lateStart + kFrame, kGainRate / 4));
     };
-    const double inputEnergy = energy(std::span(noise).subspan(lateStart, kRate / 4));
+    const double inputEnergy = energy(std::span(noise).subspan(lateStart, kGainRate / 4));
     EXPECT_LT(late(denoised), inputEnergy / 4);
     EXPECT_GT(late(plain), inputEnergy * 0.8);
     ASSERT_EQ(plain.size(), noise.size() + kFrame);

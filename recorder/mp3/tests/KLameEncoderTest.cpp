@@ -27,8 +27,7 @@ fs::path fake(const std::string& name)
 }
 
 constexpr ResultCode kUnsupportedAudio = static_cast<ResultCode>(0x8004025Cu);
-// One MPEG-2 layer III frame at 22050 Hz.
-constexpr double kFrame = 576.0 / 22050.0;
+using mp3_probe::kFrame;
 
 class KLameEncoderTest : public ::testing::Test {
 protected:

@@ -10,6 +10,9 @@
 // reader. Every tool runs under `timeout`, so a hung tool fails the test in seconds.
 namespace mp3_probe {
 
+// One MPEG-2 layer III frame at 22050 Hz, in seconds.
+constexpr double kFrame = 576.0 / 22050.0;
+
 struct StreamInfo {
     int sampleRate = 0;
     int channels = 0;

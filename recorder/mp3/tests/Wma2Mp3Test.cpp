@@ -11,8 +11,8 @@ namespace {
 using namespace zavrec;
 namespace fs = std::filesystem;
 
-const fs::path kLame = TELLORA_LAME_LIBRARY;
-constexpr double kFrame = 576.0 / 22050.0;
+const fs::path kLameLibrary = TELLORA_LAME_LIBRARY;
+using mp3_probe::kFrame;
 
 class Wma2Mp3Test : public ::testing::Test {
 protected:
@@ -44,7 +44,7 @@ TEST_F(Wma2Mp3Test, EncodesMonoWhateverTheSourceChannels)
         { "stereo WAV", dir / "stereo.wav" },
     };
     for (const Case& tc : cases) {
-        KLameEncoder encoder(kLame);
+        KLameEncoder encoder(kLameLibrary);
         std::vector<std::pair<fs::path, fs::path>> copies;
         const fs::path mp3
             = dir / (tc.source.stem().string() + "-" + tc.source.extension().string().substr(1) + ".mp3");
@@ -68,7 +68,7 @@ TEST_F(Wma2Mp3Test, AnUnreadableSourceFailsWithoutOutputOrTagCopy)
 {
     testing_support::writeFileBytes(dir / "junk.wma", testing_support::Bytes(5000, 0x5a));
     for (const fs::path& source : { dir / "missing.wma", dir / "junk.wma" }) {
-        KLameEncoder encoder(kLame);
+        KLameEncoder encoder(kLameLibrary);
         bool copied = false;
         EXPECT_EQ(encoder.wma2mp3(
                       source, dir / "out.mp3", [&](const fs::path&, const fs::path&) { copied = true; }),

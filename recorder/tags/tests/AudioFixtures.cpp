@@ -99,6 +99,14 @@ std::string toUtf8(const std::u16string& text)
     return platform::com::utf16ToUtf8(text);
 }
 
+std::u16string repeated(const std::u16string& unit, std::size_t times)
+{
+    std::u16string out;
+    for (std::size_t i = 0; i < times; ++i)
+        out += unit;
+    return out;
+}
+
 std::vector<std::string> namesIn(const std::filesystem::path& folder)
 {
     std::vector<std::string> names;

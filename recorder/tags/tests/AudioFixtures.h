@@ -26,6 +26,8 @@ struct ProbedTags {
 ProbedTags probeTags(const std::filesystem::path& file);
 
 std::string toUtf8(const std::u16string& text);
+// unit, times times over.
+std::u16string repeated(const std::u16string& unit, std::size_t times);
 
 using testing_support::FileSizeLimit;
 

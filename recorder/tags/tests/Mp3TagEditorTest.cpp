@@ -27,14 +27,6 @@ namespace {
 const std::u16string kSkinUrl
     = u"https://www.tellora.example/showskin.php?skinid={0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9}";
 
-std::u16string repeated(const std::u16string& unit, std::size_t times)
-{
-    std::u16string out;
-    for (std::size_t i = 0; i < times; ++i)
-        out += unit;
-    return out;
-}
-
 void editId3(const std::filesystem::path& file, const std::function<void(TagLib::ID3v2::Tag&)>& edit)
 {
     TagLib::MPEG::File mpeg(file.c_str());

@@ -25,14 +25,6 @@ GUID sampleSkin()
     return GUID { 0x0A1B2C3D, 0x4E5F, 0x6071, { 0x82, 0x93, 0xA4, 0xB5, 0xC6, 0xD7, 0xE8, 0xF9 } };
 }
 
-std::u16string repeated(const std::u16string& unit, std::size_t times)
-{
-    std::u16string out;
-    for (std::size_t i = 0; i < times; ++i)
-        out += unit;
-    return out;
-}
-
 // Changes a file's ASF tag with TagLib directly, as another program would.
 void editAsf(const std::filesystem::path& file, const std::function<void(TagLib::ASF::Tag&)>& edit)
 {
@@ -261,22 +253,22 @@ TEST_F(TagsWma, FailedSaveIsReportedAndTheFileStaysAsItWas)
     EXPECT_EQ(namesIn(folder), std::vector<std::string> { "message.wma" });
 }
 
-struct DamageCase {
+struct WmaDamageCase {
     const char* name;
     std::function<void(const std::filesystem::path& file, std::vector<std::uint8_t>& bytes)> damage;
     TagResult expected;
 };
 
-void PrintTo(const DamageCase& c, std::ostream* os)
+void PrintTo(const WmaDamageCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class WmaDamaged : public TagsWma, public ::testing::WithParamInterface<DamageCase> { };
+class WmaDamaged : public TagsWma, public ::testing::WithParamInterface<WmaDamageCase> { };
 
 TEST_P(WmaDamaged, GivesAnErrorAndLeavesTheFileByteIdentical)
 {
-    const DamageCase& c = GetParam();
+    const WmaDamageCase& c = GetParam();
     auto bytes = readBytes(file);
     c.damage(file, bytes);
     const bool exists = std::filesystem::exists(file);
@@ -297,7 +289,7 @@ TEST_P(WmaDamaged, GivesAnErrorAndLeavesTheFileByteIdentical)
     EXPECT_EQ(namesIn(folder), names);
 }
 
-const DamageCase kDamageCases[] = {
+const WmaDamageCase kWmaDamageCases[] = {
     { "Missing", [](const auto& f, auto&) { std::filesystem::remove(f); }, kTagsFileNotFound },
     { "EmptyFile", [](const auto&, auto& b) { b.clear(); }, kTagsBadFormat },
     { "NotAsf", [](const auto&, auto& b) { b.assign(4000, 0x5A); }, kTagsBadFormat },
@@ -307,7 +299,7 @@ const DamageCase kDamageCases[] = {
     { "HeaderSizeBeyondTheFile", [](const auto&, auto& b) { b[16 + 7] = 0x40; }, kTagsBadFormat },
 };
 
-INSTANTIATE_TEST_SUITE_P(Tags, WmaDamaged, ::testing::ValuesIn(kDamageCases),
+INSTANTIATE_TEST_SUITE_P(Tags, WmaDamaged, ::testing::ValuesIn(kWmaDamageCases),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,6 +1,7 @@
 // The word processor's document over letter.docx.
 #include "platform/office/docx/WordDocument.h"
 #include "platform/office/docx/tests/LetterFixture.h"
+#include "platform/office/docx/tests/PackageReading.h"
 #include "testing/ExternalProgram.h"
 #include "testing/TestEnvironment.h"
 #include "testing/ZipBuilder.h"
@@ -14,6 +15,7 @@ namespace {
 
 using office_testing::bytesOf;
 using office_testing::copyOfLetter;
+using office_testing::entryOf;
 using platform::office::DocxError;
 using platform::office::WordDocument;
 using testing_support::runProgram;
@@ -26,13 +28,6 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
-}
-
-std::string entryOf(const QString& docx, const std::string& name)
-{
-    const auto out = runProgram({ "unzip", "-p", docx.toStdString(), name });
-    EXPECT_EQ(out.exitCode, 0) << name << ": " << out.err;
-    return out.out;
 }
 
 TEST(WordDocumentTest, countsEveryCharacterTabBreakPictureAndParagraphEndAsOnePosition)

@@ -53,16 +53,18 @@ protected:
 TEST_F(OfficeHostPresentationTest, theAddInHearsTheSlideSelectionTheShowAndTheClose)
 {
     const QByteArray before = office_testing::bytesOf(fTalk);
-    const std::string grab = std::string(TELLORA_SCREENSHOT_DIR) + "/OfficeHostPresentationTest.png";
+    const QString grab = QStringLiteral(TELLORA_SCREENSHOT_DIR "/OfficeHostPresentationTest.png");
     fs::create_directories(TELLORA_SCREENSHOT_DIR);
-    const auto run = runScript("select-slide 2\nshow 2\nnext\nescape\ngrab " + grab + "\nclose\n");
+    const std::string script
+        = QStringLiteral("select-slide 2\nshow 2\nnext\nescape\ngrab %1\nclose\n").arg(grab).toStdString();
+    const auto run = runScript(script);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(log(),
         (QStringList { QStringLiteral("initialize host=3 version=16.0"), QStringLiteral("startup complete"),
             QStringLiteral("slide selection 257"), QStringLiteral("slide show at 2"),
             QStringLiteral("slide show at 3"), QStringLiteral("presentation close"),
             QStringLiteral("begin shutdown documents=0"), QStringLiteral("finalize") }));
-    EXPECT_FALSE(QImage(QString::fromStdString(grab)).isNull());
+    EXPECT_FALSE(QImage(grab).isNull());
     // Nothing changed, so nothing was written.
     EXPECT_EQ(office_testing::bytesOf(fTalk), before);
 }

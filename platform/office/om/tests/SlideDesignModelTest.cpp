@@ -19,7 +19,7 @@ constexpr LONG kOleBlue = 16711680; // 0000FF
 constexpr LONG kOleLinen = 14739696; // F0E8E0
 constexpr LONG kOleWhite = 0xffffff;
 
-struct Talk {
+struct DesignTalk {
     QString path = office_testing::copyOfTalk("om-design");
     std::shared_ptr<Presentation> presentation = std::make_shared<Presentation>(path);
     std::shared_ptr<FailurePlan> plan = std::make_shared<FailurePlan>();
@@ -27,7 +27,7 @@ struct Talk {
     ComPtr<IPowerPresentation> active;
     ComPtr<IPowerSlides> slides;
 
-    Talk()
+    DesignTalk()
     {
         application->setPresentation(presentation);
         active = office_testing::activePresentationOf(*application);
@@ -85,7 +85,7 @@ void insert(IPowerTextRange* range, const char16_t* text)
 
 TEST(SlideDesignModelTest, aSlideAddedFirstAndDressedThroughTheModelIsSavedSo)
 {
-    Talk talk;
+    DesignTalk talk;
     ComPtr<IPowerSlide> slide;
     ASSERT_EQ(talk.slides->Add(1, ppLayoutText, slide.put()), S_OK);
     LONG id = 0, index = 0, count = 0;
@@ -182,7 +182,7 @@ TEST(SlideDesignModelTest, aSlideAddedFirstAndDressedThroughTheModelIsSavedSo)
 
 TEST(SlideDesignModelTest, readsBackWhatItWroteInTheAddInsNumbers)
 {
-    Talk talk;
+    DesignTalk talk;
     ComPtr<IPowerSlide> slide;
     ASSERT_EQ(talk.slides->Item(1, slide.put()), S_OK);
     const ComPtr<IPowerShape> title = shapeOf(slide.get(), 1);
@@ -252,7 +252,7 @@ TEST(SlideDesignModelTest, aPlannedFailureAnswersInsteadAndChangesNothing)
         { "Font.Size", [](const Presentation& p) { return !p.textFormat(1, p.shapes(1)[1].id, 1).size; } },
     };
     for (const auto& [failing, unchanged] : members) {
-        Talk talk;
+        DesignTalk talk;
         talk.plan->fail(failing, E_ACCESSDENIED);
         // The summary slide's first steps, each as far as the planned failure lets it go.
         HRESULT first = S_OK;
