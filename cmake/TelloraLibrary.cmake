@@ -75,6 +75,16 @@ function(tellora_library name)
 
   if(hidden)
     set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    # The shared libraries are compiled alike and all stand on common/: its precompiled headers
+    # serve their files too. A precompiled header serves only files compiled with the macros it was
+    # made with, so the libraries share one name for CMake's "building this library" macro (which
+    # our export macros do not use).
+    set_target_properties(${name} PROPERTIES DEFINE_SYMBOL TELLORA_BUILDING_SHARED_LIBRARY)
+    if(name STREQUAL "tellora_common")
+      target_precompile_headers(${name} PRIVATE ${TELLORA_LIBRARY_PRECOMPILED_HEADERS})
+    else()
+      target_precompile_headers(${name} REUSE_FROM tellora_common)
+    endif()
     # Everything a library uses comes from what it links, never from the program that loads it.
     target_link_options(${name} PRIVATE -Wl,--no-undefined)
   endif()
@@ -93,6 +103,12 @@ function(tellora_library name)
     TELLORA_INCLUDE_ROOTS "${roots}")
   set_property(GLOBAL APPEND PROPERTY TELLORA_LIBRARIES ${name})
 endfunction()
+
+# The headers most files of the shared libraries include, precompiled once (in tellora_common) for
+# them all.
+set(TELLORA_LIBRARY_PRECOMPILED_HEADERS <algorithm> <functional> <memory> <optional> <string> <vector>
+  <QApplication> <QByteArray> <QColor> <QCoreApplication> <QDir> <QFile> <QFileInfo> <QImage> <QLabel>
+  <QPainter> <QPointer> <QPushButton> <QString> <QStringList> <QTimer> <QUrl> <QWidget>)
 
 # tellora_test_support_folder(<folder>): a folder of test code without a library of its own
 # (benchmarks), which may include anything and which only tests may include.
