@@ -456,7 +456,10 @@ void TFoSkinBrowser::skinIdDialogClick(QDialog* dialog, bool ok)
 void TFoSkinBrowser::browserDocumentComplete(const QUrl& url, bool ok)
 {
     if (!ok) {
-        browserNavigateError(url);
+        // A page of this computer does not fail for want of a connection; the engine also ends a
+        // command's cancelled navigation as a failed load of the page shown.
+        if (!url.isLocalFile())
+            browserNavigateError(url);
         return;
     }
     edUrl->setText(url.toString());

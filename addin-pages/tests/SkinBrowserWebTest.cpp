@@ -314,8 +314,23 @@ TEST_F(SkinBrowserWebTest, OfflineTheWebSkinListWarnsAndShowsTheLocalOne)
     ASSERT_TRUE(openBrowser(ServiceAddresses::productPage("/listskins.php?view=client")));
     ASSERT_TRUE(pageShown("skinlist.html"));
 
-    // Offline, a click on a skin's tile takes the skin instead of showing the site's page.
+    // Offline, a command of our own list is carried out without a word about the connection (the
+    // engine ends the command's cancelled navigation as a failed load).
     ASSERT_TRUE(load(QUrl(ZavSkinProvider::getInstance().buildSkinPage(false))));
+    reports.clear();
+    QSignalSpy shownAgain(browser->browser(), &BrowserControl::loadFinished);
+    browser->browser()->runScript(clickOn("deletebutton", kRed));
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+            return std::any_of(shownAgain.begin(), shownAgain.end(),
+                [](const QList<QVariant>& load) { return load.at(1).toBool(); });
+        },
+        kPageWait));
+    EXPECT_FALSE(QFile::exists(skins + "/" + braced(kRed) + ".zip"));
+    letNavigationArrive();
+    EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
+
+    // Offline, a click on a skin's tile takes the skin instead of showing the site's page.
     browser->browser()->runScript(clickTile(kBlue));
     ASSERT_TRUE(processEventsUntil([&] { return window->skin().SkinId() == kBlue; }, kPageWait));
     EXPECT_EQ(skinInFile(), kBlue);
