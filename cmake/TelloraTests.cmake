@@ -1,10 +1,27 @@
 include(GoogleTest)
 
 # Window tests save what they show in screenshots/ of the build folder for a person to look at
-# (testing/Screenshots.h). tellora_add_test gives every test program the folder; a test program
-# made with plain add_executable calls this itself.
+# (testing/Screenshots.h).
 function(tellora_test_screenshots target)
   target_compile_definitions(${target} PRIVATE TELLORA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+endfunction()
+
+# What every test program gets: the screenshots folder, the test code's compile flags, one unit.
+# tellora_add_test calls it; a test program with a Qt main made with plain add_executable (one ctest
+# entry per screen set-up or for the whole program) calls it itself with QT.
+function(tellora_test_program target)
+  cmake_parse_arguments(P "QT" "" "" ${ARGN})
+  tellora_test_screenshots(${target})
+  target_compile_options(${target} PRIVATE ${TELLORA_TEST_COMPILE_OPTIONS})
+  # A test program compiles as one unit: its files share fixtures and headers, which are then read
+  # once (half the compile time of the tests). A file's helpers in its anonymous namespace must
+  # therefore have names of their own within the program.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+  if(P_QT)
+    target_precompile_headers(${target} REUSE_FROM tellora_test_pch_qt)
+  else()
+    target_precompile_headers(${target} REUSE_FROM tellora_test_pch)
+  endif()
 endfunction()
 
 # Test code is compiled with less optimisation and line tables only (the code under test keeps the
@@ -55,18 +72,12 @@ function(tellora_add_test name)
   cmake_parse_arguments(T "QT;STATELESS" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_compile_options(${name} PRIVATE ${TELLORA_TEST_COMPILE_OPTIONS})
-  # A test program compiles as one unit: its files share fixtures and headers, which are then read
-  # once (half the compile time of the tests). A file's helpers in its anonymous namespace must
-  # therefore have names of their own within the program.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
-  tellora_test_screenshots(${name})
   if(T_QT)
     target_link_libraries(${name} PRIVATE tellora_testing_qt ${T_LIBS})
-    target_precompile_headers(${name} REUSE_FROM tellora_test_pch_qt)
+    tellora_test_program(${name} QT)
   else()
     target_link_libraries(${name} PRIVATE tellora_testing ${T_LIBS})
-    target_precompile_headers(${name} REUSE_FROM tellora_test_pch)
+    tellora_test_program(${name})
   endif()
   file(RELATIVE_PATH area ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   string(REGEX REPLACE "/.*" "" area "${area}")
