@@ -113,6 +113,16 @@ protected:
             [&] { return browser && browser->browser()->url().fileName() == QLatin1String(fileName); },
             kPageWait);
     }
+    // Waits until one of the loads the spy on the browser's loadFinished saw has succeeded.
+    static bool pageLoaded(const QSignalSpy& loads)
+    {
+        return processEventsUntil(
+            [&] {
+                return std::any_of(loads.begin(), loads.end(),
+                    [](const QList<QVariant>& load) { return load.at(1).toBool(); });
+            },
+            kPageWait);
+    }
     // Loads url in the browser and waits until it has loaded.
     bool load(const QUrl& url)
     {
@@ -251,12 +261,7 @@ TEST_F(SkinBrowserWebTest, TheLocalListSelectsAndDeletesSkinsAndAForeignPageCann
     ASSERT_TRUE(load(QUrl(list)));
     QSignalSpy reloaded(browser->browser(), &BrowserControl::loadFinished);
     browser->browser()->runScript(clickOn("deletebutton", kRed));
-    ASSERT_TRUE(processEventsUntil(
-        [&] {
-            return std::any_of(reloaded.begin(), reloaded.end(),
-                [](const QList<QVariant>& load) { return load.at(1).toBool(); });
-        },
-        kPageWait))
+    ASSERT_TRUE(pageLoaded(reloaded))
         << "loads: " << reloaded.size() << ", shown: " << browser->browser()->url().toString().toStdString()
         << ", deleted: " << !QFile::exists(skins + "/" + braced(kRed) + ".zip");
     EXPECT_FALSE(QFile::exists(skins + "/" + braced(kRed) + ".zip"));
@@ -320,12 +325,7 @@ TEST_F(SkinBrowserWebTest, OfflineTheWebSkinListWarnsAndShowsTheLocalOne)
     reports.clear();
     QSignalSpy shownAgain(browser->browser(), &BrowserControl::loadFinished);
     browser->browser()->runScript(clickOn("deletebutton", kRed));
-    ASSERT_TRUE(processEventsUntil(
-        [&] {
-            return std::any_of(shownAgain.begin(), shownAgain.end(),
-                [](const QList<QVariant>& load) { return load.at(1).toBool(); });
-        },
-        kPageWait));
+    ASSERT_TRUE(pageLoaded(shownAgain));
     EXPECT_FALSE(QFile::exists(skins + "/" + braced(kRed) + ".zip"));
     letNavigationArrive();
     EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
