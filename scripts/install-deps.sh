@@ -11,6 +11,8 @@ packages=(
   clang-format
   # Qt 6
   qt6-base-dev qt6-base-dev-tools libgl-dev libegl-dev libxkbcommon-dev
+  # downloads of skins, sounds and pictures over http and https
+  libcurl4-openssl-dev
   # the browser control: web pages where a user signs in
   qt6-webengine-dev
   # lrelease: the translation catalogues

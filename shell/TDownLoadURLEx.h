@@ -24,8 +24,7 @@ enum TBindStatus : quint32 {
 };
 
 // One download of one address into one file, run synchronously by ExecuteTarget on the calling
-// thread, which needs no event loop of its own (a local one runs during the call). Every event
-// fires on that thread during the call.
+// thread, which needs no event loop. Every event fires on that thread during the call.
 //
 // Only http and https addresses are fetched, and redirects are followed only to http and
 // https. An HTTP status of 400 or more is a failure, and so is an answer that does not say where

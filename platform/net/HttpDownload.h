@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <chrono>
+#include <cstddef>
+#include <functional>
+
+namespace platform::net {
+
+// One download of one http or https address, run on the calling thread until it has ended.
+//
+// The body goes to the sink as it arrives. Only an answer that says where its body ends (a
+// Content-Length, or chunked coding) and that reached that end counts as complete: a body that
+// only the connection's close ends cannot be told from one cut off mid-way. Redirects are followed
+// to http and https only; an HTTP status of 400 or more fails before its body is read. The transfer
+// fails when nothing arrives for the idle time. No proxy is used.
+class HttpDownload {
+public:
+    enum class Result {
+        Complete,
+        Refused, // not an http or https address
+        Cancelled, // the progress handler said stop
+        HttpError, // a status of 400 or more
+        Unframed, // the connection's close was the only end of the body
+        Cut, // the body ended short of what the answer promised
+        WriteFailed, // the sink took less than it was given
+        NetworkError, // no connection, a timeout, a redirect elsewhere, a broken answer, ...
+    };
+
+    // Takes the next piece of the body; false when it could not keep all of it.
+    using Sink = std::function<bool(const char* data, std::size_t size)>;
+    // The bytes received so far and the total the answer announced (0 when it announced none),
+    // while the body arrives and at most every 100 ms; false cancels the download.
+    using Progress = std::function<bool(qint64 received, qint64 total)>;
+
+    explicit HttpDownload(QUrl url);
+
+    void setMaximumRedirects(int count) { fMaximumRedirects = count; }
+    void setIdleTimeout(std::chrono::milliseconds timeout) { fIdleTimeout = timeout; }
+
+    Result run(const Sink& sink, const Progress& progress);
+
+    // The bytes of the body the sink took.
+    qint64 received() const { return fReceived; }
+    // Why the last run did not complete, for a log or a message; empty after a complete one.
+    const QString& errorString() const { return fError; }
+
+    static bool isWebAddress(const QUrl& url);
+
+private:
+    QUrl fUrl;
+    int fMaximumRedirects = 10;
+    std::chrono::milliseconds fIdleTimeout { 60000 };
+    qint64 fReceived = 0;
+    QString fError;
+};
+
+} // namespace platform::net
