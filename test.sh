@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test through ctest.
 # Exits non-zero when the build or any test fails. TELLORA_BUILD_DIR names the build folder
-# (build), TELLORA_CMAKE_ARGS adds configuration options.
+# (build), TELLORA_CMAKE_ARGS adds configuration options, TELLORA_DEBUG_INFO sets how much debug
+# information the build writes (full, lines or none; full unless told).
 set -euo pipefail
 cd "$(dirname "$0")"
 
 ./scripts/install-deps.sh
 
 build=${TELLORA_BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja ${TELLORA_CMAKE_ARGS:-}
+cmake -S . -B "$build" -G Ninja -DTELLORA_DEBUG_INFO="${TELLORA_DEBUG_INFO:-full}" ${TELLORA_CMAKE_ARGS:-}
 # TELLORA_BUILD_TARGETS: only these targets (tests-<area>), for a partial run.
 # shellcheck disable=SC2086
 cmake --build "$build" --parallel "$(nproc)" ${TELLORA_BUILD_TARGETS:+--target $TELLORA_BUILD_TARGETS}

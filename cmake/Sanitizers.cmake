@@ -1,5 +1,8 @@
 if(TELLORA_SANITIZE STREQUAL "address")
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # -O1, as the sanitizers' authors advise: nearly the speed of -O2 at a lower compile time, and
+  # reports that follow the source more closely.
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+    $<$<CONFIG:RelWithDebInfo>:-O1>)
   add_link_options(-fsanitize=address,undefined)
 elseif(TELLORA_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)

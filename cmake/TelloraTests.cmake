@@ -26,15 +26,21 @@ endfunction()
 
 # Test code is compiled with less optimisation and line tables only (the code under test keeps the
 # build's own flags): about a third less compile time for a test file, with backtraces still
-# naming files and lines. The precompiled-header hosts take the same flags as the programs.
+# naming files and lines (no debug information at all when the build writes none,
+# TELLORA_DEBUG_INFO). The precompiled-header hosts take the same flags as the programs.
 #
 # Every test program and both hosts are compiled as position-independent code: Qt's targets ask for
 # it, and a precompiled header serves only files compiled as it was, so a test program without Qt
 # would otherwise not use the headers precompiled for all.
 # A test program is compiled as one unit (see tellora_add_test): its files' anonymous namespaces
 # then stand in the unit's main file, where GCC's warning on such types used by others is noise.
-set(TELLORA_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo>:-O1> $<$<CONFIG:RelWithDebInfo>:-g1> -fPIC
-  -Wno-subobject-linkage)
+if(TELLORA_DEBUG_INFO STREQUAL "none")
+  set(TELLORA_TEST_DEBUG_FLAG -g0)
+else()
+  set(TELLORA_TEST_DEBUG_FLAG -g1)
+endif()
+set(TELLORA_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo>:-O1> $<$<CONFIG:RelWithDebInfo>:${TELLORA_TEST_DEBUG_FLAG}>
+  -fPIC -Wno-subobject-linkage)
 
 # Test programs share precompiled headers: GoogleTest and the standard library for all, Qt as well
 # for those with a Qt main. Each set is compiled once, in a small host program, and every test

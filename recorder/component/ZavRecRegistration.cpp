@@ -25,6 +25,15 @@ const std::string& appId()
     return id;
 }
 
+// "<key>\<name>", a key below another. (Built by appending: GCC 12 warns wrongly of a literal
+// added to a temporary string.)
+std::string subKey(std::string key, const char* name)
+{
+    key += '\\';
+    key += name;
+    return key;
+}
+
 std::string classKey()
 {
     return "CLSID\\" + guidToString(CLSID_CoVoiceRecorder);
@@ -87,10 +96,10 @@ HRESULT registerClass(const std::filesystem::path& module) noexcept
         const std::string clsid = guidToString(CLSID_CoVoiceRecorder);
         const std::string libid = guidToString(LIBID_VoiceRecorderLib);
         set(ProgID_CoVoiceRecorder, "", kClassDescription);
-        set(std::string(ProgID_CoVoiceRecorder) + "\\CLSID", "", clsid);
+        set(subKey(ProgID_CoVoiceRecorder, "CLSID"), "", clsid);
         set(VersionIndependentProgID_CoVoiceRecorder, "", kClassDescription);
-        set(std::string(VersionIndependentProgID_CoVoiceRecorder) + "\\CLSID", "", clsid);
-        set(std::string(VersionIndependentProgID_CoVoiceRecorder) + "\\CurVer", "", ProgID_CoVoiceRecorder);
+        set(subKey(VersionIndependentProgID_CoVoiceRecorder, "CLSID"), "", clsid);
+        set(subKey(VersionIndependentProgID_CoVoiceRecorder, "CurVer"), "", ProgID_CoVoiceRecorder);
 
         // A registration left by an older build may hold entries this one does not write.
         Registry::deleteKeyTree(Hive::ClassesRoot, classKey());
