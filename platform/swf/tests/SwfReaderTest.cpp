@@ -59,7 +59,7 @@ Bytes cwsBomb()
 Bytes withTail(Bytes movie, const Bytes& tail)
 {
     // Drops the End tag and appends raw bytes in its place; the header's length stays.
-    movie.resize(movie.size() - 2);
+    movie.erase(movie.end() - 2, movie.end());
     movie.insert(movie.end(), tail.begin(), tail.end());
     return movie;
 }
