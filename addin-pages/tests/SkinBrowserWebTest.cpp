@@ -285,11 +285,9 @@ TEST_F(SkinBrowserWebTest, TheLocalListSelectsAndDeletesSkinsAndAForeignPageCann
 
 TEST_F(SkinBrowserWebTest, OfflineTheWebSkinListWarnsAndShowsTheLocalOne)
 {
-    QUrl gone;
-    {
-        LoopbackHttpServer stopped;
-        gone = stopped.url("/");
-    }
+    // Nothing listens on port 1 of this computer, and no test's server can take it (they take
+    // free ports from the system), so the site refuses every connection.
+    const QUrl gone(QStringLiteral("http://127.0.0.1:1/"));
     AppProps::setStringProperty(
         ServiceAddresses::settingsKey(), ServiceAddresses::kProductSite, gone.toString());
     // A network without the site (the connection test answers yes) is as offline to the user, who
