@@ -16,7 +16,6 @@ namespace {
 
 constexpr int kCloseTrayAction = 73;
 constexpr int kRightMargin = 40;
-constexpr int kPageLeft = 402;
 
 } // namespace
 

@@ -18,6 +18,10 @@ class IZavForm;
 class SoundMgrState;
 class ZavSkin;
 
+// Where a page's panel stands on the host's form: right of the side area, below the page title.
+constexpr int kPageLeft = 402;
+constexpr int kPageContentTop = 134;
+
 // One page of the recorder window's tray. A page is no widget of its own: the controls it makes
 // lie directly on the host's form (the form is their parent), but the page owns them, in the order
 // it made them, and frees them from the last to the first when it goes. The tray manager ends a

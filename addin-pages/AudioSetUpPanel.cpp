@@ -2,6 +2,7 @@
 
 #include "addin-pages/AudioBoostPanel.h"
 #include "addin-pages/PageLook.h"
+#include "addin-pages/PanelGlyphs.h"
 #include "common/AppProps.h"
 #include "common/MurmexException.h"
 #include "common/RecorderWindowHooks.h"
@@ -35,7 +36,6 @@ constexpr int kMemoHeight = 55;
 constexpr int kRowHeight = 16; // the number labels and the plain "Microphone" label
 constexpr int kRowLeft = 0;
 constexpr int kRowLabelWidth = 75;
-constexpr TColor kInitialIconColour = 0x676A69;
 
 enum Action {
     kPlay = 80,
@@ -61,7 +61,7 @@ QImage faceGlyph(Face face)
     QPainter p(&glyph);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(colorToQColor(kInitialIconColour));
+    p.setBrush(colorToQColor(kTrayIconColour));
     switch (face) {
     case Face::Play:
         p.drawPolygon(QPolygonF({ QPointF(8, 4), QPointF(17, 9.5), QPointF(8, 15) }));
@@ -188,7 +188,7 @@ AudioSetUpPanel::AudioSetUpPanel(QWidget* parent, IZavForm& dlg, const QRect& bo
         return button;
     };
     const auto smallButton = [&](const char* name, Face face, int action) {
-        auto* button = new OzBiColorTransButton(this, kInitialIconColour);
+        auto* button = new OzBiColorTransButton(this, kTrayIconColour);
         button->setObjectName(QLatin1String(name));
         button->setGlyph(faceGlyph(face));
         button->resize(24, 19);

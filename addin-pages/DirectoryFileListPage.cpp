@@ -1,6 +1,7 @@
 #include "addin-pages/DirectoryFileListPage.h"
 
 #include "addin-pages/PageLook.h"
+#include "addin-pages/PanelGlyphs.h"
 #include "common/DirectoryInfo.h"
 #include "common/Exception.h"
 #include "common/IFileInfo.h"
@@ -23,10 +24,6 @@ namespace tellora {
 using page_look::setColours;
 
 namespace {
-
-constexpr int kLeft = 402;
-constexpr int kContentTop = 134;
-constexpr TColor kInitialIconColour = 0x676A69;
 
 } // namespace
 
@@ -62,9 +59,9 @@ void DirectoryFileListPage::buildControls()
     const ZavSkin& skin = hostSkin();
     lblPage = createPageTitle(tellora::translate("Voice messages"));
 
-    btnDir = own(new OzBiColorTransButton(form(), kInitialIconColour));
+    btnDir = own(new OzBiColorTransButton(form(), kTrayIconColour));
     btnDir->setObjectName(QStringLiteral("btnDir"));
-    btnDir->setGeometry(kLeft, kContentTop, 23, 18);
+    btnDir->setGeometry(kPageLeft, kPageContentTop, 23, 18);
     btnDir->setGlyph(QImage(QStringLiteral(":/addin-pages/EXPORT.png")));
     btnDir->setToolTip(tellora::translate("Click to change the folder"));
     connect(btnDir, &OzBiColorTransButton::OnClick, this, &DirectoryFileListPage::changeFolder);
@@ -83,7 +80,7 @@ void DirectoryFileListPage::buildControls()
     listFiles->setObjectName(QStringLiteral("listFiles"));
     listFiles->setFrameShape(QFrame::NoFrame);
     const int listTop = btnDir->y() - 6 + btnChange->height() + 5;
-    listFiles->setGeometry(kLeft, listTop, form()->width() - 450, form()->height() - listTop - 45);
+    listFiles->setGeometry(kPageLeft, listTop, form()->width() - 450, form()->height() - listTop - 45);
     connect(listFiles, &QListWidget::itemClicked, this, [this] { selectClickedItem(); });
     connect(listFiles, &QListWidget::itemDoubleClicked, this, [this] { listDoubleClick(); });
     if (form()->isVisible())

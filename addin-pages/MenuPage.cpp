@@ -1,5 +1,6 @@
 #include "addin-pages/MenuPage.h"
 
+#include "addin-pages/PanelGlyphs.h"
 #include "addin-pages/SkinApplication.h"
 #include "addin-pages/ZavSkinProvider.h"
 #include "common/Translation.h"
@@ -20,8 +21,6 @@ namespace {
 
 constexpr int kLeftColumn = 402;
 constexpr int kRightColumn = 660;
-constexpr int kContentTop = 134;
-constexpr TColor kInitialIconColour = 0x676A69;
 constexpr int kIconSpace = 28;
 constexpr int kEntryGap = 10;
 constexpr int kSubHeadingGap = 35;
@@ -51,7 +50,7 @@ void MenuPage::buildMenuPage()
 {
     lblPage = createPageTitle(tellora::translate("Menu Navigator"));
 
-    QWidget* below = heading(kLeftColumn, kContentTop, "Current message");
+    QWidget* below = heading(kLeftColumn, kPageContentTop, "Current message");
     below->setObjectName(QStringLiteral("lblCurrentMessage"));
     below = addMenuEntry(below, true, "EMAIL", 6, "Send via email");
     below = addMenuEntry(below, true, "FACEBOOK16", 30, "Upload to Facebook");
@@ -62,7 +61,7 @@ void MenuPage::buildMenuPage()
     below = addSubHeading(below, "More functions");
     addMenuEntry(below, true, nullptr, 60, "Sound effects");
 
-    below = heading(kRightColumn, kContentTop, "Select module");
+    below = heading(kRightColumn, kPageContentTop, "Select module");
     below->setObjectName(QStringLiteral("lblSelectModule"));
     below = addMenuEntry(below, false, "EXPORT", 2, "Voice messages");
     below = addSubHeading(below, "Administration");
@@ -73,7 +72,7 @@ void MenuPage::buildMenuPage()
 
     shapeVerticalLine = own(new QWidget(form()));
     shapeVerticalLine->setObjectName(QStringLiteral("shapeVerticalLine"));
-    shapeVerticalLine->setGeometry(614, kContentTop, 1, 355);
+    shapeVerticalLine->setGeometry(614, kPageContentTop, 1, 355);
     paintDivider(shapeVerticalLine, hostSkin().TrayForeground());
 
     imgTeaser = own(new QLabel(form()));
@@ -102,7 +101,7 @@ QWidget* MenuPage::addMenuEntry(
     skin_application::applyToComponent(skin, button);
     connect(button, &TOzSpeedButton::OnClick, this, [this, button] { menuEntryClick(button); });
 
-    auto* icon = own(new OzBiColorTransButton(form(), kInitialIconColour));
+    auto* icon = own(new OzBiColorTransButton(form(), kTrayIconColour));
     icon->setObjectName(QStringLiteral("menuIcon%1").arg(action));
     icon->setGeometry(
         iconOnLeft ? button->x() - kIconSpace : button->geometry().right() + 1 + 8, button->y() + 5, 23, 18);

@@ -32,7 +32,6 @@ namespace tellora {
 
 namespace {
 
-constexpr int kLeft = 402;
 constexpr int kPanelTop = 174;
 constexpr int kCloseTrayAction = 73;
 enum Tab { kGeneral = 0, kAudio = 1, kFormats = 2, kPaths = 3 };
@@ -91,7 +90,7 @@ OptionsPage::OptionsPage(IZavForm& dialog)
     tabs = own(new OzBiColorTabControl(
         form(), colorToQColor(skin.TrayForeground()), colorToQColor(skin.TrayBackground())));
     tabs->setObjectName(QStringLiteral("tabs"));
-    tabs->setGeometry(kLeft, 134, form()->width() - 462, 28);
+    tabs->setGeometry(kPageLeft, 134, form()->width() - 462, 28);
     tabFrame = own(new OzBiColorRoundedTopFrame(
         form(), colorToQColor(skin.TrayForeground()), colorToQColor(skin.TrayBackground())));
     tabFrame->setObjectName(QStringLiteral("tabFrame"));
@@ -114,7 +113,7 @@ OptionsPage::OptionsPage(IZavForm& dialog)
 
 QRect OptionsPage::tabPanelBounds() const
 {
-    return QRect(kLeft, kPanelTop, form()->width() - 447, form()->height() - 219);
+    return QRect(kPageLeft, kPanelTop, form()->width() - 447, form()->height() - 219);
 }
 
 void OptionsPage::buildGeneralTab()
@@ -134,8 +133,8 @@ void OptionsPage::buildGeneralTab()
     top = lblLang->geometry().bottom() + 1 + 10;
     lblWebmail = rowLabel(panGeneral, "lblWebmail", top);
     const int controlLeft = lblWebmail->geometry().right() + 1;
-    checkWebmail = checkBox(
-        panGeneral, "checkWebmail", QRect(controlLeft, top - 1, widthToRightMargin(kLeft + controlLeft), 20));
+    checkWebmail = checkBox(panGeneral, "checkWebmail",
+        QRect(controlLeft, top - 1, widthToRightMargin(kPageLeft + controlLeft), 20));
     checkWebmail->setChecked(AppProps::useWebmail());
     connect(checkWebmail, &QCheckBox::clicked, this, &OptionsPage::webmailClick);
 

@@ -18,7 +18,6 @@ namespace tellora {
 
 namespace {
 
-constexpr int kLeft = 402;
 constexpr int kFirstInvalidAction = 900;
 constexpr int kLowestGoodPeak = 1000;
 
@@ -48,11 +47,11 @@ RecordingPageMgr::~RecordingPageMgr() = default;
 void RecordingPageMgr::createComponents()
 {
     lblPage = fPage.own(page_look::label(fForm, "lblPage", translate("Initializing.."), 14, true));
-    lblPage->setGeometry(kLeft, 76, 350, 30);
+    lblPage->setGeometry(kPageLeft, 76, 350, 30);
     lblPage->setWordWrap(false);
     lblSubtitle = fPage.own(
         page_look::label(fForm, "lblSubtitle", translate("If you want, you can enter title and author")));
-    lblSubtitle->setGeometry(kLeft, lblPage->y() + lblPage->height() - 5, 300, 20);
+    lblSubtitle->setGeometry(kPageLeft, lblPage->y() + lblPage->height() - 5, 300, 20);
     imgLedRed = fPage.own(led(fForm, "imgLedRed", "LED_RECORDING"));
     imgLedRed->hide();
     imgLedGray = fPage.own(led(fForm, "imgLedGray", "LED_RECORDING_GRAY"));

@@ -35,7 +35,6 @@ namespace rules = recording_page_rules;
 
 namespace {
 
-constexpr int kLeft = 402;
 constexpr int kTabsTop = 134;
 constexpr int kTabsHeight = 34;
 constexpr int kPanelTop = 174;
@@ -101,7 +100,7 @@ void RecordingPageMgrMaxi::createTabs()
     tabs = fPage.own(new OzBiColorTabControl(fForm, foreground, background));
     tabs->setObjectName(QStringLiteral("tabs"));
     // The captions are laid out at the strip's height.
-    tabs->setGeometry(kLeft, kTabsTop, fForm->width() - kLeft - 45, kTabsHeight);
+    tabs->setGeometry(kPageLeft, kTabsTop, fForm->width() - kPageLeft - 45, kTabsHeight);
     connect(tabs, &OzBiColorTabControl::OnChange, this, &RecordingPageMgrMaxi::onTabChanged);
     tabs->setTabsInvisible({ translate("Title"), translate("Speech to text"), translate("Photo"),
                                translate("Sound effect"), translate("Skin") },
@@ -123,13 +122,13 @@ void RecordingPageMgrMaxi::createTabs()
 
 QRect RecordingPageMgrMaxi::tabPanelBounds() const
 {
-    return { kLeft, kPanelTop, fForm->width() - 447, fForm->height() - 219 };
+    return { kPageLeft, kPanelTop, fForm->width() - 447, fForm->height() - 219 };
 }
 
 void RecordingPageMgrMaxi::layoutToForm()
 {
     const int width = fForm->width();
-    tabs->setGeometry(kLeft, kTabsTop, width - kLeft - 45, kTabsHeight);
+    tabs->setGeometry(kPageLeft, kTabsTop, width - kPageLeft - 45, kTabsHeight);
     const int tabsBottom = tabs->geometry().bottom() + 1;
     tabFrame->setGeometry(367, tabsBottom - 1, width - 367 - 40, 10);
     tabShape->setGeometry(362, tabsBottom - 1, width - 362 - 32, 1);

@@ -44,12 +44,6 @@ QFont sizeEight(QFont font)
     return font;
 }
 
-void beep()
-{
-    if (const auto dialogs = UserDialogs::instance())
-        dialogs->beep();
-}
-
 } // namespace
 
 ZavSkinIconMenu::ZavSkinIconMenu(QWidget* owner, TExecuteActionEvent onMenuAction)
@@ -296,7 +290,7 @@ void SkinPanel::executeAction(int action, bool async)
             return;
         const bool exists = QFileInfo::exists(thumbSkins->currentItem()->data(Qt::UserRole).toString());
         if (id == ZavSkinProvider::getDefaultSkinId() || id == ZavSkin::defaultSkinId() || !exists) {
-            beep();
+            UserDialogs::instance()->beep();
             return;
         }
         ZavSkin* fallback = provider.requestSkin(ZavSkinProvider::getDefaultSkinId(), fDialog.getForm());

@@ -54,12 +54,6 @@ QString site(const char* pathAndQuery)
     return siteText(ServiceAddresses::productSite()) + QLatin1String(pathAndQuery);
 }
 
-void beep()
-{
-    if (const auto dialogs = UserDialogs::instance())
-        dialogs->beep();
-}
-
 bool inTake()
 {
     SoundMgr* mgr = SoundMgr::getLiveInstance();
@@ -446,7 +440,7 @@ void TFoSkinBrowser::skinIdDialogClick(QDialog* dialog, bool ok)
         text.remove(u'{').remove(u'}');
         const QUuid id(QStringLiteral("{") + text.trimmed() + QStringLiteral("}"));
         if (id.isNull())
-            beep();
+            UserDialogs::instance()->beep();
         else if (applySkinId(id))
             release();
     }
@@ -486,7 +480,7 @@ void TFoSkinBrowser::btnPrevClick(bool back)
 {
     const bool moved = back ? fBrowser->goBack() : fBrowser->goForward();
     if (!moved)
-        beep();
+        UserDialogs::instance()->beep();
 }
 
 } // namespace tellora

@@ -2,6 +2,7 @@
 
 #include "addin-pages/AbstractPage.h"
 #include "addin-pages/AbstractPageFactory.h"
+#include "addin-pages/PanelGlyphs.h"
 #include "addin-pages/SoundDialogActions.h"
 #include "addin-pages/SoundDialogShape.h"
 #include "addin-pages/SoundDialogTransport.h"
@@ -59,7 +60,6 @@ namespace {
 
 TFoSoundDialog2* gLiveInstance = nullptr;
 // The colour the two-colour pictures are drawn in; the skin recolours them.
-constexpr TColor kInitialIconColour = 0x676A69;
 const QString kPositionKey = QStringLiteral("Windows");
 // The tray's options page for the audio set-up (the action the window posts to itself).
 constexpr int kAudioSetupAction = 15;
@@ -365,7 +365,7 @@ void TFoSoundDialog2::createHeadButtons()
         { &btnTranscript, "btnTranscript", { 161, 179 }, "TRANSCRIPT", 0 },
     };
     for (const auto& entry : buttons) {
-        auto* button = new OzBiColorTransButton(this, kInitialIconColour);
+        auto* button = new OzBiColorTransButton(this, kTrayIconColour);
         button->setObjectName(QLatin1String(entry.name));
         button->setGeometry(QRect(entry.place, QSize(24, 19)));
         button->setGlyph(QImage(trayPicture(entry.glyph)));
@@ -375,13 +375,13 @@ void TFoSoundDialog2::createHeadButtons()
     }
     btnTranscript->hide();
 
-    fTextMarkerLeft = new OzSkinnedImage(this, colorToQColor(kInitialIconColour));
+    fTextMarkerLeft = new OzSkinnedImage(this, colorToQColor(kTrayIconColour));
     fTextMarkerLeft->setObjectName(QStringLiteral("fTextMarkerLeft"));
     fTextMarkerLeft->setGeometry(95, 140, 3, 24);
     fTextMarkerLeft->setMaskPicture(QImage(trayPicture("TEXTMARKER")), Qt::white);
 
     // "Menu" drawn as a framed text; its glyph is drawn again when the language changes.
-    lblMenu = new OzBiColorTransButton(this, kInitialIconColour);
+    lblMenu = new OzBiColorTransButton(this, kTrayIconColour);
     lblMenu->setObjectName(QStringLiteral("lblMenu"));
     lblMenu->setGeometry(123, 91, 35, 19);
     connect(lblMenu, &OzBiColorTransButton::OnClick, this,
@@ -724,7 +724,7 @@ void TFoSoundDialog2::translate()
     lblModule->setText(tellora::translate(fPlayList ? fPlayList->getModuleTitle().toUtf8().constData() : ""));
     // The glyph takes the colour the button has now.
     const TColor menuColour = lblMenu->ForegroundColor();
-    lblMenu->setForegroundColor(kInitialIconColour);
+    lblMenu->setForegroundColor(kTrayIconColour);
     lblMenu->createMenuGlyph(tellora::translate("Menu"));
     lblMenu->changeForegroundColor(menuColour);
     if (auto* menu = findChild<ZavSpeedMenu*>())

@@ -11,8 +11,6 @@ namespace tellora {
 
 namespace {
 
-constexpr int kLeft = 402;
-constexpr int kContentTop = 134;
 // What the panel leaves free of the form: the tray's right border and the page's margin, and
 // above and below the panel the head's upper part and the tray's bottom border.
 constexpr int kWidthLeft = 447;
@@ -43,8 +41,8 @@ TranscriptionPage::~TranscriptionPage()
 void TranscriptionPage::buildTranscriptionControls()
 {
     lblPage = createPageTitle(tellora::translate("Speech to text"));
-    fTranscriptionPanel = own(new TranscriptionPanel(
-        &getDialog(), kLeft, kContentTop, form()->width() - kWidthLeft, form()->height() - kHeightLeft));
+    fTranscriptionPanel = own(new TranscriptionPanel(&getDialog(), kPageLeft, kPageContentTop,
+        form()->width() - kWidthLeft, form()->height() - kHeightLeft));
     fTranscriptionPanel->setAfterTranscriptionSaved(
         [this](QObject* sender, const ISoundTrackPtr& sound) { transcriptionSaved(sender, sound); });
     // Owned by a visible page, the panel is shown.

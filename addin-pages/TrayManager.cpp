@@ -34,11 +34,6 @@ bool isRecordingPhase(const SoundMgrState* state)
     return dynamic_cast<const SoundMgrRecordingPhase*>(state) != nullptr;
 }
 
-void beep()
-{
-    UserDialogs::instance()->beep();
-}
-
 } // namespace
 
 TrayManager::TrayManager(IZavForm& owner, TTrayPageAdjustEvent onTrayPageAdjust, QSize defDimensions)
@@ -206,12 +201,12 @@ void TrayManager::executeAction(int actionId)
     switch (actionId) {
     case ACTION_FACEBOOK:
         if (fActivePage && fAlternatePage)
-            beep();
+            UserDialogs::instance()->beep();
         else
             showTray(QStringLiteral("FacebookUploadPageFactory"));
         break;
     case ACTION_EXPORT:
-        beep();
+        UserDialogs::instance()->beep();
         break;
     default:
         if (fActivePage)

@@ -3,26 +3,17 @@
 
 #include "common/Exception.h"
 #include "common/ServiceAddresses.h"
+#include "common/Translation.h"
 #include "platform/office/om/ModelMembers.h"
 #include "wizards/EmailMgr.h"
 
-#include <QCoreApplication>
 #include <QRegularExpression>
 
 namespace tellora::addin {
 
-namespace {
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("BodyWriter", text);
-}
-
-} // namespace
-
 QString BodyWriter::subjectMark()
 {
-    return QStringLiteral(" (") + tr("Audio message") + QStringLiteral(")");
+    return QStringLiteral(" (") + translate("Audio message") + QStringLiteral(")");
 }
 
 QString BodyWriter::notice(const QUuid& skinId)
@@ -30,11 +21,11 @@ QString BodyWriter::notice(const QUuid& skinId)
     const QString link
         = ServiceAddresses::productPage(QStringLiteral("email.php")).toString().toHtmlEscaped();
     // The two sentences are translated apart; a space keeps them apart on the reader's screen.
-    QString block = QStringLiteral("<p>") + tr("This is a TELLORA audio message.") + QLatin1Char(' ')
-        + tr("New to TELLORA? Just click on the attachment and listen to the message.")
+    QString block = QStringLiteral("<p>") + translate("This is a TELLORA audio message.") + QLatin1Char(' ')
+        + translate("New to TELLORA? Just click on the attachment and listen to the message.")
         + QStringLiteral("</p>") + QStringLiteral("<p>")
-        + tr("For Free: with Tellora email becomes simply faster and more personal. ")
-        + tr("More info, help and FREE download: ") + QStringLiteral("<a href=\"") + link
+        + translate("For Free: with Tellora email becomes simply faster and more personal. ")
+        + translate("More info, help and FREE download: ") + QStringLiteral("<a href=\"") + link
         + QStringLiteral("\">") + link + QStringLiteral("</a></p>");
     const QString skin = EmailMgr::getViewSkinSentence(skinId, true);
     if (!skin.isEmpty())
@@ -67,7 +58,7 @@ void BodyWriter::setMailSubject(IMailItem* mail, const QString& title)
     QString marked;
     if (subject.isEmpty())
         marked = title + subjectMark();
-    else if (!subject.contains(tr("Audio message")))
+    else if (!subject.contains(translate("Audio message")))
         marked = subject + subjectMark();
     else
         return;
@@ -90,10 +81,11 @@ void BodyWriter::addMessage(IMailItem* mail, const QString& title, const QUuid& 
 QString BodyWriter::refusalMessage(int outlookVersion, LONG editorType)
 {
     if (outlookVersion < 12 && editorType == olEditorWord)
-        return tr("Outlook uses Word as Email editor. In older Outlook versions, this prevents plugins from "
-                  "customizing your email message. Either do not choose Word as email editor (see Outlook "
-                  "options) or use Tellora outside of Outlook to send audio emails.");
-    return tr(
+        return translate(
+            "Outlook uses Word as Email editor. In older Outlook versions, this prevents plugins from "
+            "customizing your email message. Either do not choose Word as email editor (see Outlook "
+            "options) or use Tellora outside of Outlook to send audio emails.");
+    return translate(
         "Outlook prevents Tellora from creating your email message. This may be due to a security policy. "
         "Please contact your system administrator.");
 }

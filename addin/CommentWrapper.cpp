@@ -28,7 +28,7 @@ namespace {
 
 const QString kApplication = QStringLiteral("Tellora");
 
-TLogger* logger()
+TLogger* commentWrapperLog()
 {
     return TLogger::getLogger(QStringLiteral("CommentWrapper"));
 }
@@ -171,7 +171,7 @@ QString CommentWrapper::speakerIconPath()
 void CommentWrapper::saveSound(
     IWordDocument* document, IWordRange* range, const ISoundTrackPtr& sound, bool linkFile)
 {
-    TLogger* log = logger();
+    TLogger* log = commentWrapperLog();
     log->debug(QStringLiteral("CommentWrapper.createComment"));
     if (!sound)
         throw EInOutError(QStringLiteral("invalid Murmex temporary file: null"));
@@ -205,7 +205,7 @@ void CommentWrapper::saveSound(
 
 void CommentWrapper::writeEmbedded(IWordComment* comment, const ISoundTrackPtr& sound, bool clearFirst)
 {
-    TLogger* log = logger();
+    TLogger* log = commentWrapperLog();
     const IFileInfoPtr file = sound->getClassification();
     if (!file)
         throw EInOutError(QStringLiteral("invalid Murmex temporary file: null"));
@@ -264,7 +264,7 @@ void CommentWrapper::addSpeakerIcon(IWordRange* range)
 {
     const QString icon = speakerIconPath();
     if (!QFileInfo::exists(icon)) {
-        logger()->warn(QStringLiteral("Unable to find speaker icon file at: ") + icon);
+        commentWrapperLog()->warn(QStringLiteral("Unable to find speaker icon file at: ") + icon);
         return;
     }
     checkOfficeCall(range->Collapse(wdCollapseEnd), "Range.Collapse");
@@ -276,7 +276,7 @@ void CommentWrapper::addSpeakerIcon(IWordRange* range)
 
 void CommentWrapper::readComment(IWordComment* comment, bool load)
 {
-    TLogger* log = logger();
+    TLogger* log = commentWrapperLog();
     fIsMurmex = false;
     if (!comment)
         return;
@@ -341,7 +341,7 @@ void CommentWrapper::loadFieldData(IWordComment* comment, IWordFields* fields, i
         file->deleteFile();
         throw;
     }
-    logger()->debug(QStringLiteral("extracted from comment to :") + file->FullName());
+    commentWrapperLog()->debug(QStringLiteral("extracted from comment to :") + file->FullName());
     if (!fFactory)
         throw Exception(QStringLiteral("No sound track factory"));
     fSound = fFactory->newSoundTrack(fFieldGuid, file, nullptr);
@@ -351,7 +351,7 @@ void CommentWrapper::loadFieldData(IWordComment* comment, IWordFields* fields, i
 std::unique_ptr<CommentWrapper> CommentWrapper::findComment(
     IWordDocument* document, IWordRange* range, int skipDirection, SoundTrackFactory* factory)
 {
-    TLogger* log = logger();
+    TLogger* log = commentWrapperLog();
     if (skipDirection < skipNone || skipDirection > skipBackward)
         throw Exception(QStringLiteral("invalid skip direction: ") + QString::number(skipDirection));
     const ComPtr<IWordComments> comments = commentsOf(document);
@@ -424,7 +424,7 @@ bool CommentWrapper::deleteSound(IWordDocument* document, const ISoundTrackPtr& 
 
 bool CommentWrapper::deleteComment(IWordDocument* document, IWordRange* range)
 {
-    TLogger* log = logger();
+    TLogger* log = commentWrapperLog();
     const ComPtr<IWordComments> comments = commentsOf(document);
     const LONG n = commentCount(comments.get());
     const LONG rangeStart = startOf(range);
@@ -510,7 +510,7 @@ int CommentWrapper::parseFieldHeader(const QString& codeText)
         if (!values.contains(name))
             values.insert(name, line.mid(equals + 1));
     }
-    TLogger* log = logger();
+    TLogger* log = commentWrapperLog();
     log->debug(dump(text));
     bool ok = false;
     int sequence = values.value(QStringLiteral("@")).toInt(&ok);

@@ -7,10 +7,9 @@
 #include "common/ErrorHandler.h"
 #include "common/SystemInfo.h"
 #include "common/TLogger.h"
+#include "common/Translation.h"
 #include "sounds/BstrText.h"
 #include "sounds/SoundMgr.h"
-
-#include <QCoreApplication>
 
 namespace tellora::addin {
 
@@ -19,21 +18,16 @@ using platform::com::ComPtr;
 
 namespace {
 
-TLogger* logger()
+TLogger* documentWrapperLog()
 {
     return TLogger::getLogger(QStringLiteral("DocumentWrapper"));
 }
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("DocumentWrapper", text);
-}
-
 QString notMainTextWarning()
 {
-    return tr("Comments can only be added to the text of the main document") + QStringLiteral(",\r\n ")
-        + tr("not to footnotes, endnotes, comments, textframes etc.") + QStringLiteral("\r\n\r\n")
-        + tr("Recording aborted.");
+    return translate("Comments can only be added to the text of the main document") + QStringLiteral(",\r\n ")
+        + translate("not to footnotes, endnotes, comments, textframes etc.") + QStringLiteral("\r\n\r\n")
+        + translate("Recording aborted.");
 }
 
 } // namespace
@@ -50,9 +44,9 @@ DocumentWrapper::DocumentWrapper(WordFactory* factory)
         || FAILED(selection->get_Range(range.put())))
         return;
     const auto wrapper = CommentWrapper::findComment(document, range.get(), skipNone, fFactory);
-    logger()->debug(QStringLiteral("retrieved the wrapper successfully"));
+    documentWrapperLog()->debug(QStringLiteral("retrieved the wrapper successfully"));
     if (wrapper && wrapper->Sound()) {
-        logger()->debug(
+        documentWrapperLog()->debug(
             QStringLiteral("retrieved a SoundTrack: ") + wrapper->Sound()->getClassification()->Name());
         clear();
         addAndSelect(wrapper->Sound());
@@ -75,11 +69,11 @@ ComPtr<IWordSelection> DocumentWrapper::mainTextSelection(const QString& warning
 
 void DocumentWrapper::doRecord(bool)
 {
-    logger()->debug(QStringLiteral(".doRecord"));
+    documentWrapperLog()->debug(QStringLiteral(".doRecord"));
     const auto store = fFactory->wordStore();
     if (!store->activeDocument()) {
-        ErrorHandler::instance().error(tr("No document selected. Can not start recording.")
-            + QStringLiteral("\r\n") + tr("Please open a document before starting to record."));
+        ErrorHandler::instance().error(translate("No document selected. Can not start recording.")
+            + QStringLiteral("\r\n") + translate("Please open a document before starting to record."));
         return;
     }
     const ComPtr<IWordSelection> selection = mainTextSelection(notMainTextWarning());
@@ -91,8 +85,8 @@ void DocumentWrapper::doRecord(bool)
         wordWorkingSubFolder(), QStringLiteral("comment"), formats->audioFormatToExtension(format));
     const ISoundTrackPtr sound = fFactory->newRecording(file);
     formats->initializeFormatInfo(sound, format);
-    logger()->debug(QStringLiteral("SoundTrack ") + guidToText(sound->getId()) + QStringLiteral(" / ")
-        + file->FullName());
+    documentWrapperLog()->debug(QStringLiteral("SoundTrack ") + guidToText(sound->getId())
+        + QStringLiteral(" / ") + file->FullName());
     ComBstr text;
     LONG start = 0, end = 0;
     selection->get_Text(text.out());
@@ -132,9 +126,9 @@ bool DocumentWrapper::step(bool forward)
     IWordDocument* document = fFactory->wordStore()->activeDocument();
     if (!document)
         return false;
-    const ComPtr<IWordSelection> selection
-        = mainTextSelection(forward ? tr("Comments are only available in the main part of the document")
-                                    : tr("Comments are only available in the main part of the document."));
+    const ComPtr<IWordSelection> selection = mainTextSelection(forward
+            ? translate("Comments are only available in the main part of the document")
+            : translate("Comments are only available in the main part of the document."));
     if (!selection)
         return false;
     ComPtr<IWordRange> range;
@@ -147,10 +141,10 @@ bool DocumentWrapper::step(bool forward)
     const auto wrapper
         = CommentWrapper::findComment(document, range.get(), forward ? skipForward : skipBackward, fFactory);
     if (!wrapper || !wrapper->Sound()) {
-        logger()->debug(QStringLiteral("did not find any next comment"));
+        documentWrapperLog()->debug(QStringLiteral("did not find any next comment"));
         return false;
     }
-    logger()->debug(QStringLiteral("found wrapper"));
+    documentWrapperLog()->debug(QStringLiteral("found wrapper"));
     clear();
     addAndSelect(wrapper->Sound());
     selection->put_Start(wrapper->StartPos());
@@ -163,8 +157,8 @@ DragDropResultType DocumentWrapper::importFile(const IFileInfoPtr& soundFile)
 {
     const auto store = fFactory->wordStore();
     if (!store->activeDocument()) {
-        ErrorHandler::instance().warn(tr("No document selected. Can not accept dragged file.")
-            + QStringLiteral("\r\n") + tr("Please open a document before starting to record."));
+        ErrorHandler::instance().warn(translate("No document selected. Can not accept dragged file.")
+            + QStringLiteral("\r\n") + translate("Please open a document before starting to record."));
         return ddInvalidState;
     }
     if (!mainTextSelection(notMainTextWarning()))

@@ -1,6 +1,7 @@
 #include "addin/ExcelCommentWrapper.h"
 
 #include "addin/Base64Helper.h"
+#include "addin/OfficeCallCheck.h"
 #include "common/EInOutError.h"
 #include "common/MurmexException.h"
 #include "common/SystemInfo.h"
@@ -25,15 +26,9 @@ namespace {
 
 const QString kHead = QStringLiteral("Tellora");
 
-TLogger* logger()
+TLogger* excelCommentWrapperLog()
 {
     return TLogger::getLogger(QStringLiteral("ExcelCommentWrapper"));
-}
-
-void check(HRESULT hr, const char* member)
-{
-    if (FAILED(hr))
-        throw std::runtime_error(std::string(member) + " failed");
 }
 
 // One of the three expressions of a note, compiled once for the process.
@@ -100,7 +95,7 @@ std::unique_ptr<ExcelCommentWrapper> ExcelCommentWrapper::extractFrom(const QStr
     static const NoteExpression content("Content=([\\s\\S]*)");
 
     if (!fieldContent.contains(kHead)) {
-        logger()->warn(QStringLiteral("No Tellora"));
+        excelCommentWrapperLog()->warn(QStringLiteral("No Tellora"));
         return nullptr;
     }
     const QByteArray text = fieldContent.toUtf8();
@@ -143,11 +138,11 @@ bool ExcelCommentWrapper::addTo(IExcelRange* cell) const
     if (!cell)
         return false;
     ComPtr<IExcelComment> existing;
-    check(cell->get_Comment(existing.put()), "Range.Comment");
+    checkOfficeCall(cell->get_Comment(existing.put()), "Range.Comment");
     if (existing)
         return false;
     ComPtr<IExcelComment> added;
-    check(cell->AddComment(bstrOf(getCommentText()).get(), added.put()), "Range.AddComment");
+    checkOfficeCall(cell->AddComment(bstrOf(getCommentText()).get(), added.put()), "Range.AddComment");
     return true;
 }
 
@@ -160,20 +155,20 @@ QString ExcelCommentWrapper::readText(IExcelComment* comment)
 {
     constexpr LONG kSlice = 255;
     ComPtr<IExcelShape> shape;
-    check(comment->get_Shape(shape.put()), "Comment.Shape");
+    checkOfficeCall(comment->get_Shape(shape.put()), "Comment.Shape");
     ComPtr<IExcelTextFrame> frame;
-    check(shape->get_TextFrame(frame.put()), "Shape.TextFrame");
+    checkOfficeCall(shape->get_TextFrame(frame.put()), "Shape.TextFrame");
     ComPtr<IExcelCharacters> all;
-    check(frame->Characters(1, -1, all.put()), "TextFrame.Characters");
+    checkOfficeCall(frame->Characters(1, -1, all.put()), "TextFrame.Characters");
     LONG count = 0;
-    check(all->get_Count(&count), "Characters.Count");
+    checkOfficeCall(all->get_Count(&count), "Characters.Count");
     QString text;
     for (LONG start = 1; start <= count; start += kSlice) {
         ComPtr<IExcelCharacters> slice;
-        check(frame->Characters(start, std::min(kSlice, count - start + 1), slice.put()),
+        checkOfficeCall(frame->Characters(start, std::min(kSlice, count - start + 1), slice.put()),
             "TextFrame.Characters");
         ComBstr part;
-        check(slice->get_Text(part.out()), "Characters.Text");
+        checkOfficeCall(slice->get_Text(part.out()), "Characters.Text");
         text += qstringOf(part.get());
     }
     return text;

@@ -2,6 +2,7 @@
 
 #include "addin/ExcelCommentWrapper.h"
 #include "addin/KeptTake.h"
+#include "addin/OfficeCallCheck.h"
 #include "addin/TAddInModule.h"
 #include "common/Exception.h"
 #include "common/Translation.h"
@@ -11,16 +12,6 @@
 namespace tellora::addin {
 
 using platform::com::ComPtr;
-
-namespace {
-
-void check(HRESULT hr, const char* member)
-{
-    if (FAILED(hr))
-        throw std::runtime_error(std::string(member) + " failed");
-}
-
-} // namespace
 
 QString cellTakesNoNoteWarning()
 {
@@ -53,12 +44,12 @@ ComPtr<IExcelRange> ExcelStore::usableCell() const
     if (!application)
         return nullptr;
     ComPtr<IExcelWindow> window;
-    check(application->get_ActiveWindow(window.put()), "Application.ActiveWindow");
+    checkOfficeCall(application->get_ActiveWindow(window.put()), "Application.ActiveWindow");
     LONG type = 0;
-    if (!window || (check(window->get_Type(&type), "Window.Type"), type != xlWorkbook))
+    if (!window || (checkOfficeCall(window->get_Type(&type), "Window.Type"), type != xlWorkbook))
         return nullptr;
     ComPtr<IExcelRange> cell;
-    check(application->get_ActiveCell(cell.put()), "Application.ActiveCell");
+    checkOfficeCall(application->get_ActiveCell(cell.put()), "Application.ActiveCell");
     return cell;
 }
 

@@ -24,7 +24,7 @@ using platform::com::ComPtr;
 
 namespace {
 
-TLogger* logger()
+TLogger* outlookStoreLog()
 {
     return TLogger::getLogger(QStringLiteral("OutlookStore"));
 }
@@ -70,7 +70,7 @@ void OutlookStore::save(const ISoundTrackPtr& sound)
 {
     if (!sound)
         return;
-    logger()->debug(QStringLiteral("starting to save"));
+    outlookStoreLog()->debug(QStringLiteral("starting to save"));
     const ComPtr<IMailItem> mail = targetMail();
     if (!mail)
         return;
@@ -87,7 +87,7 @@ void OutlookStore::save(const ISoundTrackPtr& sound)
         if (!EmailWrapper::attachSound(mail.get(), sound))
             throw Exception(QStringLiteral("the recording could not be attached"));
     } catch (const std::exception& error) {
-        logger()->warn(QStringLiteral("Ex: ") + QString::fromUtf8(error.what()));
+        outlookStoreLog()->warn(QStringLiteral("Ex: ") + QString::fromUtf8(error.what()));
         reportRefusal(application(), mail.get());
     }
 }

@@ -2,17 +2,11 @@
 
 #include "addin/EmailWrapper.h"
 #include "addin/IOutlookPlayList.h"
-
-#include <QCoreApplication>
+#include "common/Translation.h"
 
 namespace tellora::addin {
 
 namespace {
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("OutlookTitleRenderer", text);
-}
 
 constexpr int kLongestTitle = 20;
 
@@ -27,7 +21,7 @@ ITitleRendererPtr OutlookTitleRenderer::shared()
 QString OutlookTitleRenderer::asText(const ISoundTrackPtr& sound, IPlaylist* playList)
 {
     if (!sound)
-        return tr("( nothing selected )");
+        return translate("( nothing selected )");
     const QString title = sound->getTitle();
     if (!title.isEmpty())
         return title.size() <= kLongestTitle ? title : title.left(kLongestTitle) + QStringLiteral("..");
@@ -35,22 +29,22 @@ QString OutlookTitleRenderer::asText(const ISoundTrackPtr& sound, IPlaylist* pla
     if (auto* outlook = dynamic_cast<IOutlookPlayList*>(playList))
         subject = EmailWrapper::getSubject(outlook->getActiveMailItem().get());
     if (subject.isEmpty())
-        subject = tr("(no subject)");
+        subject = translate("(no subject)");
     sound->setTitle(subject);
     return subject;
 }
 
 QString OutlookTitleRenderer::asAuthor(const ISoundTrackPtr& sound, IPlaylist*)
 {
-    return sound ? sound->getAuthor() : tr("(unknown");
+    return sound ? sound->getAuthor() : translate("(unknown");
 }
 
 QString OutlookTitleRenderer::asToolTip(const ISoundTrackPtr& sound, IPlaylist*)
 {
     if (!sound)
-        return tr("The current playlist is empty. No soundtrack can be played back.");
+        return translate("The current playlist is empty. No soundtrack can be played back.");
     const QString title = sound->getTitle();
-    return title.isEmpty() ? tr("(No title has been assigned to this message yet)") : title;
+    return title.isEmpty() ? translate("(No title has been assigned to this message yet)") : title;
 }
 
 } // namespace tellora::addin

@@ -21,7 +21,7 @@ using platform::com::ComPtr;
 
 namespace {
 
-TLogger* logger()
+TLogger* powerStoreLog()
 {
     return TLogger::getLogger(QStringLiteral("PowerStore"));
 }
@@ -42,17 +42,17 @@ SlideTarget slideTarget(const ISoundTrackPtr& sound)
     TfoMainSquare* window = ControlWindow::getLiveInstance();
     const auto playlist = window ? std::dynamic_pointer_cast<ISlideWrapper>(window->getPlayList()) : nullptr;
     if (!playlist) {
-        logger()->error(QStringLiteral("trying to save Soundtrack but playlist is nil"));
+        powerStoreLog()->error(QStringLiteral("trying to save Soundtrack but playlist is nil"));
         return {};
     }
     playlist->setDeleteEnabled(true);
     if (!sound || !sound->getClassification()) {
-        logger()->error(QStringLiteral("sound.Classification may not be nil"));
+        powerStoreLog()->error(QStringLiteral("sound.Classification may not be nil"));
         return {};
     }
     const ComPtr<IPowerSlide> slide = SlideWrapper::findBySlideId(playlist->getSlideId());
     if (!slide) {
-        logger()->warn(QStringLiteral("trying to save but unable to find slide with ")
+        powerStoreLog()->warn(QStringLiteral("trying to save but unable to find slide with ")
             + QString::number(playlist->getSlideId()));
         return {};
     }
@@ -71,12 +71,12 @@ void linkOnSlide(const SlideTarget& target, const ISoundTrackPtr& sound, const Q
             place ? float(place->x()) : 0, top, kLinkSize, kLinkSize, shape.put()))
         || !shape) {
         // The recording stays in its file beside the presentation.
-        logger()->error(QStringLiteral("unable to link ") + sound->getClassification()->FullName());
+        powerStoreLog()->error(QStringLiteral("unable to link ") + sound->getClassification()->FullName());
         return;
     }
     if (!place)
         shape->put_Left(SlideWrapper::getShowCommentsOnSlide() ? 10 : -25);
-    logger()->debug(QStringLiteral("number of Tellora comments on this slide: ")
+    powerStoreLog()->debug(QStringLiteral("number of Tellora comments on this slide: ")
         + QString::number(target.playlist->Count()));
 }
 
@@ -97,7 +97,7 @@ QString titleOf(IPowerSlide* slide)
 
 void PowerStore::save(const ISoundTrackPtr& sound)
 {
-    logger()->debug(QStringLiteral("starting to save sound"));
+    powerStoreLog()->debug(QStringLiteral("starting to save sound"));
     const SlideTarget target = slideTarget(sound);
     if (!target.slide)
         return;
@@ -116,7 +116,7 @@ void PowerStore::saveHeader(const ISoundTrackPtr& sound, bool dontUpdate)
         SoundStore::saveHeader(sound, true);
         return;
     }
-    logger()->debug(QStringLiteral("starting to save changed header"));
+    powerStoreLog()->debug(QStringLiteral("starting to save changed header"));
     const SlideTarget target = slideTarget(sound);
     if (!target.slide)
         return;
@@ -128,19 +128,19 @@ void PowerStore::saveHeader(const ISoundTrackPtr& sound, bool dontUpdate)
 
 void PowerStore::deleteSound(const ISoundTrackPtr& sound)
 {
-    logger()->debug(QStringLiteral("ready to delete"));
+    powerStoreLog()->debug(QStringLiteral("ready to delete"));
     const IFileInfoPtr file = sound ? sound->getClassification() : nullptr;
     if (!file) {
         ErrorHandler::instance().warn(QCoreApplication::translate("PowerStore",
             "Nothing to delete. Did not find a Tellora comment on this slide or did not find a filename."));
         return;
     }
-    logger()->debug(QStringLiteral("Deleting file ") + file->FullName());
+    powerStoreLog()->debug(QStringLiteral("Deleting file ") + file->FullName());
     try {
         if (file->Exists())
             SoundStore::deleteSound(sound);
     } catch (const std::exception& error) {
-        logger()->warn(QStringLiteral("Unable to delete file: ") + file->Name() + QStringLiteral(" ")
+        powerStoreLog()->warn(QStringLiteral("Unable to delete file: ") + file->Name() + QStringLiteral(" ")
             + QString::fromUtf8(error.what()));
     }
 }

@@ -1,6 +1,7 @@
 #include "addin/SheetWrapper.h"
 
 #include "addin/ExcelTitleRenderer.h"
+#include "addin/OfficeCallCheck.h"
 #include "addin/TAddInModule.h"
 #include "common/AppProps.h"
 #include "common/ErrorHandler.h"
@@ -18,20 +19,14 @@ using platform::com::ComPtr;
 
 namespace {
 
-TLogger* logger()
+TLogger* sheetWrapperLog()
 {
     return TLogger::getLogger(QStringLiteral("SheetWrapper"));
 }
 
-void check(HRESULT hr, const char* member)
-{
-    if (FAILED(hr))
-        throw std::runtime_error(std::string(member) + " failed");
-}
-
 void logNoCell(const std::exception& error)
 {
-    logger()->error(QStringLiteral("No Active Cell found ") + Exception::messageOf(error));
+    sheetWrapperLog()->error(QStringLiteral("No Active Cell found ") + Exception::messageOf(error));
 }
 
 } // namespace
@@ -59,7 +54,7 @@ ComPtr<IExcelRange> SheetWrapper::freeCell(bool warn)
     try {
         cell = fStore->usableCell();
         ComPtr<IExcelComment> comment;
-        if (cell && (check(cell->get_Comment(comment.put()), "Range.Comment"), comment))
+        if (cell && (checkOfficeCall(cell->get_Comment(comment.put()), "Range.Comment"), comment))
             cell = nullptr;
     } catch (const std::exception& error) {
         logNoCell(error);
@@ -87,13 +82,13 @@ bool SheetWrapper::addMurmexComment(const ExcelCommentWrapper& comment)
 
 std::unique_ptr<ExcelCommentWrapper> SheetWrapper::getActiveMurmexComment()
 {
-    logger()->debug(QStringLiteral("entering getActiveMurmexComment"));
+    sheetWrapperLog()->debug(QStringLiteral("entering getActiveMurmexComment"));
     try {
         const ComPtr<IExcelRange> cell = fStore->usableCell();
         if (!cell)
             return nullptr;
         ComPtr<IExcelComment> comment;
-        check(cell->get_Comment(comment.put()), "Range.Comment");
+        checkOfficeCall(cell->get_Comment(comment.put()), "Range.Comment");
         if (!comment)
             return nullptr;
         return ExcelCommentWrapper::extractFrom(ExcelCommentWrapper::readText(comment.get()));
@@ -109,7 +104,7 @@ ISoundTrackPtr SheetWrapper::soundOf(const ExcelCommentWrapper& comment)
 {
     const IFileInfoPtr file = comment.decode();
     const ISoundTrackPtr sound = fFactory->newSoundTrack(TGlob {}, file, nullptr);
-    logger()->debug(QStringLiteral("SoundTrack  / ") + file->Name());
+    sheetWrapperLog()->debug(QStringLiteral("SoundTrack  / ") + file->Name());
     return sound;
 }
 
@@ -141,7 +136,7 @@ void SheetWrapper::doRecord(bool)
     const IFileInfoPtr file = SystemInfo::getTemporaryFile(
         excelWorkingSubFolder(), QStringLiteral("comment"), formats->audioFormatToZavExtension(format));
     const ISoundTrackPtr sound = fFactory->newSoundTrackForRecording(TGlob {}, file, nullptr);
-    logger()->debug(QStringLiteral("SoundTrack  / ") + file->Name());
+    sheetWrapperLog()->debug(QStringLiteral("SoundTrack  / ") + file->Name());
     formats->initializeFormatInfo(sound, format);
     sound->setAuthor(AppProps::getDefaultAuthor());
     // The note goes into this cell, wherever the selection is when the take ends.
@@ -161,15 +156,15 @@ void SheetWrapper::deleteSelected()
     try {
         const ComPtr<IExcelRange> cell = fStore->usableCell();
         ComPtr<IExcelComment> comment;
-        if (!cell || (check(cell->get_Comment(comment.put()), "Range.Comment"), !comment))
+        if (!cell || (checkOfficeCall(cell->get_Comment(comment.put()), "Range.Comment"), !comment))
             return;
-        check(comment->Delete(), "Comment.Delete");
+        checkOfficeCall(comment->Delete(), "Comment.Delete");
         clear();
         ComPtr<IExcelWorkbook> workbook;
-        check(fStore->excel()->get_ActiveWorkbook(workbook.put()), "Application.ActiveWorkbook");
+        checkOfficeCall(fStore->excel()->get_ActiveWorkbook(workbook.put()), "Application.ActiveWorkbook");
         if (workbook) {
-            logger()->debug(QStringLiteral("setting saved to false"));
-            check(workbook->put_Saved(VARIANT_FALSE), "Workbook.Saved");
+            sheetWrapperLog()->debug(QStringLiteral("setting saved to false"));
+            checkOfficeCall(workbook->put_Saved(VARIANT_FALSE), "Workbook.Saved");
         }
     } catch (const std::exception& error) {
         logNoCell(error);
@@ -195,36 +190,36 @@ void SheetWrapper::step(bool forward)
         if (!cell)
             return;
         LONG row = 0, column = 0;
-        check(cell->get_Row(&row), "Range.Row");
-        check(cell->get_Column(&column), "Range.Column");
+        checkOfficeCall(cell->get_Row(&row), "Range.Row");
+        checkOfficeCall(cell->get_Column(&column), "Range.Column");
         ComPtr<IExcelWorksheet> sheet;
-        check(fStore->excel()->get_ActiveSheet(sheet.put()), "Application.ActiveSheet");
+        checkOfficeCall(fStore->excel()->get_ActiveSheet(sheet.put()), "Application.ActiveSheet");
         if (!sheet)
             return;
         ComPtr<IExcelComments> comments;
-        check(sheet->get_Comments(comments.put()), "Worksheet.Comments");
+        checkOfficeCall(sheet->get_Comments(comments.put()), "Worksheet.Comments");
         LONG count = 0;
-        check(comments->get_Count(&count), "Comments.Count");
+        checkOfficeCall(comments->get_Count(&count), "Comments.Count");
         // The notes stand in row order, so the first one found past the active cell is the nearest.
         for (LONG k = 0; k < count; ++k) {
             ComPtr<IExcelComment> comment;
-            check(comments->Item(forward ? k + 1 : count - k, comment.put()), "Comments.Item");
+            checkOfficeCall(comments->Item(forward ? k + 1 : count - k, comment.put()), "Comments.Item");
             if (!ExcelCommentWrapper::isMurmexComment(comment.get()))
                 continue;
             ComPtr<IExcelRange> parent;
-            check(comment->get_Parent(parent.put()), "Comment.Parent");
+            checkOfficeCall(comment->get_Parent(parent.put()), "Comment.Parent");
             LONG noteRow = 0, noteColumn = 0;
-            check(parent->get_Row(&noteRow), "Range.Row");
-            check(parent->get_Column(&noteColumn), "Range.Column");
+            checkOfficeCall(parent->get_Row(&noteRow), "Range.Row");
+            checkOfficeCall(parent->get_Column(&noteColumn), "Range.Column");
             const bool after = noteRow > row || (noteRow == row && noteColumn > column);
             const bool before = noteRow < row || (noteRow == row && noteColumn < column);
             if (forward ? after : before) {
-                check(parent->Select(), "Range.Select");
+                checkOfficeCall(parent->Select(), "Range.Select");
                 return;
             }
         }
     } catch (const std::exception& error) {
-        logger()->error(QStringLiteral("err ") + Exception::messageOf(error));
+        sheetWrapperLog()->error(QStringLiteral("err ") + Exception::messageOf(error));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "common/File2.h"
 #include "common/FileInfo.h"
 #include "common/TLogger.h"
+#include "common/Translation.h"
 #include "common/UserDialogs.h"
 #include "sounds/BstrText.h"
 #include "sounds/IHeaderEditor.h"
@@ -18,7 +19,6 @@
 #include "sounds/SoundTrackFactory.h"
 #include "wizards/EmailMgr.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -33,14 +33,9 @@ namespace {
 bool gShowCommentsOnSlide = false;
 bool gFirstSlideWrapper = true;
 
-TLogger* logger()
+TLogger* slideWrapperLog()
 {
     return TLogger::getLogger(QStringLiteral("SlideWrapper"));
-}
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("SlideWrapper", text);
 }
 
 QString presentationFolder()
@@ -131,7 +126,7 @@ SlideWrapper::SlideWrapper(IPowerSlide* slide)
     SoundTrackFactory* factory = module ? module->TrackFactory() : nullptr;
     if (factory)
         forEachMedia(slide, [&](IPowerShape*, const QString& link) {
-            logger()->debug(QStringLiteral("retrieving file name: ") + link);
+            slideWrapperLog()->debug(QStringLiteral("retrieving file name: ") + link);
             const QString file = isZavMediaName(link) ? resolveLink(link) : QString();
             if (!file.isEmpty()) {
                 const ISoundTrackPtr sound
@@ -195,13 +190,13 @@ bool SlideWrapper::previous()
 
 DragDropResultType SlideWrapper::importFile(const IFileInfoPtr& soundFile)
 {
-    ErrorHandler::instance().warn(tr("adding a sound file."));
+    ErrorHandler::instance().warn(translate("adding a sound file."));
     if (!SoundTrack::isValidSoundFile(soundFile))
         return ddFileNotSupported;
     const QString presentation = getActivePresentationFullname();
     TAddInModule* module = TAddInModule::currentAddInModule();
     if (presentation.isEmpty() || QDir::isRelativePath(presentation) || !module || !module->TrackFactory()) {
-        ErrorHandler::instance().warn(tr("Please save your presentation before adding a sound file."));
+        ErrorHandler::instance().warn(translate("Please save your presentation before adding a sound file."));
         return ddInvalidState;
     }
     ISoundTrackPtr sound = module->TrackFactory()->newSoundTrack(TGlob {}, nullptr, nullptr);
@@ -244,7 +239,7 @@ QPoint SlideWrapper::deleteLink(const ISoundTrackPtr& sound)
     const ComPtr<IPowerSlide> slide = file ? findBySlideId(fSlideId) : nullptr;
     if (!slide)
         return kNoLink;
-    logger()->debug(QStringLiteral("removed link to sound: ") + file->Name());
+    slideWrapperLog()->debug(QStringLiteral("removed link to sound: ") + file->Name());
     QPoint place = kNoLink;
     forEachMedia(slide.get(), [&](IPowerShape* shape, const QString& link) {
         if (link.isEmpty() || !QDir::isRelativePath(link) || link != file->Name())
@@ -278,7 +273,7 @@ bool SlideWrapper::gotoSlideWithAudio(bool forward)
             }
         }
     }
-    ErrorHandler::instance().warn(tr("No more Tellora audio comments found."));
+    ErrorHandler::instance().warn(translate("No more Tellora audio comments found."));
     return false;
 }
 
@@ -348,7 +343,7 @@ std::shared_ptr<SlideWrapper> SlideWrapper::getActiveSlide()
     ComPtr<IPowerView> view;
     LONG viewType = 0;
     if (SUCCEEDED(window->get_View(view.put())) && view && SUCCEEDED(view->get_Type(&viewType)))
-        logger()->debug(viewTypeName(int(viewType)) + QStringLiteral("(") + QString::number(viewType)
+        slideWrapperLog()->debug(viewTypeName(int(viewType)) + QStringLiteral("(") + QString::number(viewType)
             + QStringLiteral(")"));
     ComPtr<IPowerPane> pane;
     LONG paneType = 0;
@@ -380,7 +375,7 @@ std::shared_ptr<SlideWrapper> SlideWrapper::getActiveSlide()
     case ppViewNormal:
         return nullptr;
     default:
-        logger()->warn(QStringLiteral("Unexpected view type: ") + QString::number(paneType));
+        slideWrapperLog()->warn(QStringLiteral("Unexpected view type: ") + QString::number(paneType));
         return nullptr;
     }
 }
@@ -392,7 +387,7 @@ QString SlideWrapper::getActivePresentationFullname()
     if (!presentation || FAILED(presentation->get_FullName(name.out())))
         return {};
     const QString fullName = qstringOf(name.get());
-    logger()->debug(QStringLiteral("Active Presentation is: ") + fullName);
+    slideWrapperLog()->debug(QStringLiteral("Active Presentation is: ") + fullName);
     return fullName;
 }
 
@@ -459,7 +454,7 @@ bool SlideWrapper::isZavMediaName(const QString& path)
     const qsizetype dot = name.lastIndexOf(u'.');
     if ((dot < 0 ? name : name.left(dot)).endsWith(QLatin1String(".zav")))
         return true;
-    logger()->warn(QStringLiteral("not a Tellora file: ") + path);
+    slideWrapperLog()->warn(QStringLiteral("not a Tellora file: ") + path);
     return false;
 }
 
@@ -504,11 +499,11 @@ std::optional<std::vector<IFileInfoPtr>> SlideWrapper::getLinkedMediaFiles(
     VARIANT_BOOL saved = VARIANT_TRUE;
     bool saveFirst = false;
     if (interactive && SUCCEEDED(presentation->get_Saved(&saved)) && saved == VARIANT_FALSE) {
-        if (!userAgrees(tr("Presentation needs to be saved. Proceed?")))
+        if (!userAgrees(translate("Presentation needs to be saved. Proceed?")))
             return std::nullopt;
         saveFirst = true;
     }
-    logger()->debug(QStringLiteral("ready to determine files from directory: ") + dir);
+    slideWrapperLog()->debug(QStringLiteral("ready to determine files from directory: ") + dir);
 
     const QDir folder(dir);
     const QString folderPath = QDir::cleanPath(folder.absolutePath());
@@ -538,12 +533,14 @@ std::optional<std::vector<IFileInfoPtr>> SlideWrapper::getLinkedMediaFiles(
                 }
                 if (file.isEmpty())
                     report += link
-                        + tr(": Ignoring media file because link points to another path. Avoid this problem "
-                             "by "
-                             "saving your media files in the presentation directory.")
+                        + translate(
+                            ": Ignoring media file because link points to another path. Avoid this problem "
+                            "by "
+                            "saving your media files in the presentation directory.")
                         + kCrLf;
                 else if (!QFileInfo(file).isFile())
-                    report += file + tr(": Linked file not found.") + tr(" (slide %1)").arg(index) + kCrLf;
+                    report += file + translate(": Linked file not found.")
+                        + translate(" (slide %1)").arg(index) + kCrLf;
                 // A recording linked on several slides is packed once: a zip holds each name once.
                 else if (!listed.contains(file)) {
                     listed << file;
@@ -555,15 +552,17 @@ std::optional<std::vector<IFileInfoPtr>> SlideWrapper::getLinkedMediaFiles(
     }
 
     if (saveFirst && FAILED(presentation->Save()))
-        throw EInOutError(tr("The presentation could not be saved: ") + getActivePresentationFullname());
+        throw EInOutError(
+            translate("The presentation could not be saved: ") + getActivePresentationFullname());
     if (interactive && !report.isEmpty())
         ErrorHandler::instance().warn(
-            tr("This presentation contains links to files that are not in the same directory as the "
-               "presentation or links with absolute paths.")
+            translate("This presentation contains links to files that are not in the same directory as the "
+                      "presentation or links with absolute paths.")
             + QLatin1Char(' ')
-            + tr("These files would not be accessible on another computer unless the directory structured "
-                 "matched exactly and are NOT included in the zip file.")
-            + kCrLf + kCrLf + tr("The following linked files are not included: ") + kCrLf + report);
+            + translate(
+                "These files would not be accessible on another computer unless the directory structured "
+                "matched exactly and are NOT included in the zip file.")
+            + kCrLf + kCrLf + translate("The following linked files are not included: ") + kCrLf + report);
     return files;
 }
 
@@ -595,10 +594,11 @@ IFileInfoPtr SlideWrapper::createZipFile()
     if (!files)
         return nullptr;
     try {
-        logger()->debug(
+        slideWrapperLog()->debug(
             QStringLiteral("zipping: ") + QString::number(files->size()) + QStringLiteral(" Tellora files"));
         if (!files->empty()
-            && userAgrees(tr("Should an index page be generated that lists slides with audio comments?"))) {
+            && userAgrees(
+                translate("Should an index page be generated that lists slides with audio comments?"))) {
             std::vector<LONG> slideIds;
             for (const ISlideWrapperPtr& slide : slidesWithAudio())
                 slideIds.push_back(slide->getSlideId());
@@ -621,7 +621,7 @@ void SlideWrapper::exportSelected()
 {
     try {
         if (const IFileInfoPtr zip = createZipFile())
-            ErrorHandler::instance().info(tr("Finished creating file: %1").arg(zip->FullName()));
+            ErrorHandler::instance().info(translate("Finished creating file: %1").arg(zip->FullName()));
     } catch (const std::exception& ex) {
         ErrorHandler::instance().error(Exception::messageOf(ex));
     }
@@ -635,9 +635,9 @@ bool SlideWrapper::sendViaEmail()
             return false;
         if (AppProps::useWebmail()) {
             copyPathToClipboard(zip);
-            ErrorHandler::instance().info(
-                tr("Path to your audio message has been copied to the clipboard. Switch to your webbrowser, "
-                   "create a new email message and paste into the attachment field."));
+            ErrorHandler::instance().info(translate(
+                "Path to your audio message has been copied to the clipboard. Switch to your webbrowser, "
+                "create a new email message and paste into the attachment field."));
             return true;
         }
         return EmailMgr::sendFile(zip, QString(), QString());

@@ -5,6 +5,7 @@
 #include "addin/ExcelStore.h"
 #include "addin/ExplorerWrapper.h"
 #include "addin/InspectorWrapper.h"
+#include "addin/OfficeCallCheck.h"
 #include "addin/OutlookStore.h"
 #include "addin/PowerStore.h"
 #include "addin/SheetWrapper.h"
@@ -85,12 +86,6 @@ std::string buttonPicture(const char* name)
     return (
         SystemInfo::getProgramFilesFolder()->FullName() + QStringLiteral("/images/") + QLatin1String(name))
         .toStdString();
-}
-
-void check(HRESULT hr, const char* what)
-{
-    if (FAILED(hr))
-        throw std::runtime_error(std::string(what) + " failed");
 }
 
 } // namespace
@@ -183,7 +178,7 @@ void TAddInModule::removeStaleControls()
     if (hostType() == ohtOutlook)
         return;
     ComBstr version;
-    check(hostApplication()->get_Version(version.out()), "Application.Version");
+    checkOfficeCall(hostApplication()->get_Version(version.out()), "Application.Version");
     if (QString::fromStdString(version.toUtf8()).section(u'.', 0, 0).toInt() >= 12)
         return; // the ribbon
     const std::string controls
@@ -191,9 +186,9 @@ void TAddInModule::removeStaleControls()
     if (!Registry::keyExists(Hive::CurrentUser, controls))
         return;
     ComPtr<ICommandBars> bars;
-    check(hostApplication()->get_CommandBars(bars.put()), "Application.CommandBars");
+    checkOfficeCall(hostApplication()->get_CommandBars(bars.put()), "Application.CommandBars");
     ComPtr<ICommandBarButton> button;
-    check(bars->FindControl(ComBstr(std::string_view(kBarMurmexTag)).get(), button.put()),
+    checkOfficeCall(bars->FindControl(ComBstr(std::string_view(kBarMurmexTag)).get(), button.put()),
         "CommandBars.FindControl");
     if (!button)
         Registry::deleteKeyTree(Hive::CurrentUser, controls);
@@ -388,7 +383,7 @@ void TAddInModule::wordEventsWindowActivate()
 {
     try {
         ComPtr<ICommandBars> bars;
-        check(hostApplication()->get_CommandBars(bars.put()), "Application.CommandBars");
+        checkOfficeCall(hostApplication()->get_CommandBars(bars.put()), "Application.CommandBars");
         const auto bar = [&](const char* name) {
             ComPtr<ICommandBar> found;
             bars->Item(ComBstr(std::string_view(name)).get(), found.put());
@@ -654,7 +649,7 @@ int TAddInModule::outlookVersionOf(const QString& versionText)
 int TAddInModule::getOutlookVersion()
 {
     ComBstr version;
-    check(hostApplication()->get_Version(version.out()), "Application.Version");
+    checkOfficeCall(hostApplication()->get_Version(version.out()), "Application.Version");
     return outlookVersionOf(QString::fromStdString(version.toUtf8()));
 }
 

@@ -1,6 +1,7 @@
 #include "common/ServiceAddresses.h"
 
 #include "common/AppProps.h"
+#include "platform/net/WebAddress.h"
 
 namespace tellora {
 
@@ -11,7 +12,7 @@ QUrl configured(const char* name, const char* builtIn)
     const QString stored = AppProps::getStringProperty(ServiceAddresses::settingsKey(), QLatin1String(name));
     if (!stored.isEmpty()) {
         const QUrl url(stored.trimmed(), QUrl::StrictMode);
-        if (ServiceAddresses::isWebAddress(url))
+        if (platform::net::isWebAddress(url))
             return url;
     }
     return QUrl(QLatin1String(builtIn));
@@ -22,13 +23,6 @@ QUrl configured(const char* name, const char* builtIn)
 QString ServiceAddresses::settingsKey()
 {
     return AppProps::subKey(QStringLiteral("Services"));
-}
-
-bool ServiceAddresses::isWebAddress(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        && !url.host().isEmpty();
 }
 
 QUrl ServiceAddresses::productSite()

@@ -38,9 +38,6 @@ public:
     static constexpr const char* kSkinServer = "SkinServer";
     static constexpr const char* kAdvertisementPrefix = "AdvertisementPrefix";
     static QString settingsKey();
-
-    // An http or https address with a host.
-    static bool isWebAddress(const QUrl& url);
 };
 
 } // namespace tellora

@@ -2,6 +2,7 @@
 
 #include "platform/files/WholeFileCommit.h"
 #include "platform/net/HttpDownload.h"
+#include "platform/net/WebAddress.h"
 
 #include <QSaveFile>
 #include <QUrl>
@@ -62,7 +63,7 @@ HRESULT TDownLoadURLEx::OnStopBinding(HRESULT hresult, const QString& error)
 void TDownLoadURLEx::ExecuteTarget()
 {
     const QUrl url(fURL, QUrl::StrictMode);
-    if (!platform::net::HttpDownload::isWebAddress(url) || FFilename.isEmpty()) {
+    if (!platform::net::isWebAddress(url) || FFilename.isEmpty()) {
         if (FOnDownloadAborted)
             FOnDownloadAborted(nullptr);
         return;

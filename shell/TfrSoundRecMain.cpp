@@ -31,7 +31,6 @@ namespace tellora {
 
 namespace {
 
-const char* const kActionProperty = "Tag";
 constexpr int kDesignHeight = 160;
 
 SoundMgr* manager()

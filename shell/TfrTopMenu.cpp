@@ -19,8 +19,6 @@ namespace tellora {
 
 namespace {
 
-const char* const kActionProperty = "Tag";
-
 bool isTrackedAction(int action)
 {
     static const std::set<int> tracked { 1, 6, 7, 17, 19, 21, 22, 30, 50, 86, 87, 88, 89, 207, 950, 957, 958,

@@ -47,6 +47,9 @@ enum ZavFormMessage : int {
     WM_REFRESH_SELECTED_SOUND = 0x0474,
 };
 
+// The property of a button or label that holds the action number it runs.
+inline constexpr const char* kActionProperty = "Tag";
+
 // The system-wide action numbers of buttons, menus, keys, wizards and workers.
 enum ZavAction : int {
     ACTION_NONE = 0,

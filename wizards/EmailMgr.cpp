@@ -21,7 +21,6 @@ namespace tellora {
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-const QString kEmailDir = QStringLiteral("Tellora\\Email");
 
 std::function<void(EmailThread*)>& threadObserver()
 {
@@ -96,8 +95,8 @@ bool EmailMgr::sendSound(const ISoundTrackPtr& sound, const QString& upFront)
     SoundAttachment* attachment = sound->getAttachment();
     const ZavPackType packType = attachment ? attachment->getPackType() : sptPictures;
     if (packType == sptFlashMovie) {
-        const IFileInfoPtr target
-            = SystemInfo::getTemporaryFile(kEmailDir, QStringLiteral("movie"), QStringLiteral(".swf"));
+        const IFileInfoPtr target = SystemInfo::getTemporaryFile(
+            EmailThread::workingDir(), QStringLiteral("movie"), QStringLiteral(".swf"));
         auto* worker = new FlashWorker({}, {}, 800, 800, 20, target);
         auto list = std::make_shared<SoundTrackList>();
         list->Add(sound);

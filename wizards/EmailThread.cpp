@@ -13,8 +13,6 @@ namespace tellora {
 
 namespace {
 
-const QString kEmailDir = QStringLiteral("Tellora\\Email");
-
 bool carriedByHandOver(QChar c)
 {
     return c != QLatin1Char(',') && c != QLatin1Char('\'') && c != QLatin1Char('"') && c != QLatin1Char('\\')
@@ -45,7 +43,7 @@ QString EmailThread::mailSafePath(const QString& path)
     QString stem = mailSafeName(suffix.isEmpty() ? name : name.left(name.size() - suffix.size() - 1));
     if (stem.isEmpty())
         stem = QStringLiteral("attachment");
-    const IFileInfoPtr copy = SystemInfo::getTemporaryFile(kEmailDir, stem, extension);
+    const IFileInfoPtr copy = SystemInfo::getTemporaryFile(EmailThread::workingDir(), stem, extension);
     File2::copy(path, copy->FullName(), false);
     return copy->FullName();
 }
@@ -61,7 +59,8 @@ void EmailThread::shrinkPhotos()
         if (!shrinker) {
             shrinker = std::make_unique<ImageShrinker>();
             shrinker->setDimensions(QSize(800, 800));
-            pictures = SystemInfo::getWorkingDir(kEmailDir)->uniqueSubdir(QStringLiteral("pictures"));
+            pictures = SystemInfo::getWorkingDir(EmailThread::workingDir())
+                           ->uniqueSubdir(QStringLiteral("pictures"));
         }
         const IFileInfoPtr target = FileInfo::create(pictures, QFileInfo(path).fileName());
         shrinker->shrink(FileInfo::create(path), target);

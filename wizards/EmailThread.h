@@ -36,6 +36,8 @@ public:
     static QString mailSafePath(const QString& path);
     // The name without what the hand-over cannot carry.
     static QString mailSafeName(const QString& name);
+    // The working folder of e-mail, under the temporary folder, as SystemInfo names it.
+    static QString workingDir() { return QStringLiteral("Tellora\\Email"); }
 
 protected:
     void Execute() override;

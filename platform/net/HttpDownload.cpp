@@ -1,5 +1,7 @@
 #include "platform/net/HttpDownload.h"
 
+#include "platform/net/WebAddress.h"
+
 #include <curl/curl.h>
 
 #include <QByteArray>
@@ -85,12 +87,6 @@ bool chunked(CURL* curl)
 HttpDownload::HttpDownload(QUrl url)
     : fUrl(std::move(url))
 {
-}
-
-bool HttpDownload::isWebAddress(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
 }
 
 HttpDownload::Result HttpDownload::run(const Sink& sink, const Progress& progress)

@@ -46,8 +46,6 @@ public:
     // Why the last run did not complete, for a log or a message; empty after a complete one.
     const QString& errorString() const { return fError; }
 
-    static bool isWebAddress(const QUrl& url);
-
 private:
     QUrl fUrl;
     int fMaximumRedirects = 10;

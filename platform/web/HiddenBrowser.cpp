@@ -1,5 +1,6 @@
 #include "platform/web/HiddenBrowser.h"
 
+#include "platform/net/WebAddress.h"
 #include "platform/web/DocumentText.h"
 
 #include <QNetworkAccessManager>
@@ -62,8 +63,7 @@ QUrl HiddenBrowser::addressOf(const QString& address, const QString& defaultSche
 
 bool HiddenBrowser::isNavigable(const QUrl& url)
 {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
+    return platform::net::isWebAddress(url);
 }
 
 void HiddenBrowser::stop()

@@ -4,6 +4,7 @@
 #include "platform/riff/WavChunks.h"
 #include "platform/wmf/AsfHeaderInfo.h"
 #include "platform/wmf/ChannelMix.h"
+#include "platform/wmf/FfmpegError.h"
 #include "platform/wmf/FfmpegHolders.h"
 #include "platform/wmf/WmaWriter.h"
 #include "platform/wmf/WmfError.h"
@@ -46,12 +47,6 @@ void checkWavHeader(const std::filesystem::path& file)
         throw WmfError(WmfError::Kind::NotSupported,
             file.string() + " states " + std::to_string(channels) + " channels at " + std::to_string(rate)
                 + " Hz: no audio");
-}
-
-[[noreturn]] void fail(WmfError::Kind kind, const std::string& what, int code)
-{
-    // AVERROR(e) is -e: keep the errno, so that a full disk is told from a damaged file.
-    throw WmfError(kind, what + ": " + ff::errorText(code), code < 0 && code > -4096 ? -code : 0);
 }
 
 std::optional<std::int64_t> positiveNumber(const AVDictionary* dict, const char* key)
@@ -134,8 +129,8 @@ PcmReader::PcmReader(const std::filesystem::path& file, std::optional<PcmFormat>
     if (rc < 0) {
         // avformat_open_input frees the context on failure.
         if (rc == AVERROR(ENOENT) || rc == AVERROR(EACCES) || rc == AVERROR(EISDIR))
-            fail(WmfError::Kind::CannotOpen, "cannot open " + file.string(), rc);
-        fail(WmfError::Kind::NotSupported, file.string() + " is not a WAV, WMA or MP3 file", rc);
+            throwFfmpegError(WmfError::Kind::CannotOpen, "cannot open " + file.string(), rc);
+        throwFfmpegError(WmfError::Kind::NotSupported, file.string() + " is not a WAV, WMA or MP3 file", rc);
     }
     s.in.reset(raw);
     s.container = s.in->iformat->name;
@@ -152,7 +147,7 @@ PcmReader::PcmReader(const std::filesystem::path& file, std::optional<PcmFormat>
 
     rc = avformat_find_stream_info(s.in.get(), nullptr);
     if (rc < 0)
-        fail(WmfError::Kind::NotSupported, "cannot read the streams of " + file.string(), rc);
+        throwFfmpegError(WmfError::Kind::NotSupported, "cannot read the streams of " + file.string(), rc);
     const AVCodec* decoder = nullptr;
     s.streamIndex = av_find_best_stream(s.in.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
     if (s.streamIndex < 0 || !decoder)
@@ -167,7 +162,7 @@ PcmReader::PcmReader(const std::filesystem::path& file, std::optional<PcmFormat>
     const AVStream* stream = s.in->streams[s.streamIndex];
     rc = avcodec_parameters_to_context(s.codec.get(), stream->codecpar);
     if (rc < 0 || (rc = avcodec_open2(s.codec.get(), decoder, nullptr)) < 0)
-        fail(WmfError::Kind::DecodeFailed, "cannot open the decoder for " + file.string(), rc);
+        throwFfmpegError(WmfError::Kind::DecodeFailed, "cannot open the decoder for " + file.string(), rc);
     const int channels = s.codec->ch_layout.nb_channels;
     if (s.codec->sample_rate <= 0 || channels <= 0 || channels > 8)
         throw WmfError(
@@ -253,7 +248,7 @@ void PcmReader::State::pump()
             return;
         }
         if (rc != AVERROR(EAGAIN))
-            fail(WmfError::Kind::DecodeFailed, "cannot decode " + file.string(), rc);
+            throwFfmpegError(WmfError::Kind::DecodeFailed, "cannot decode " + file.string(), rc);
         if (draining) { // a decoder that wants input while flushing has nothing more
             finishStream();
             return;
@@ -263,12 +258,13 @@ void PcmReader::State::pump()
             draining = true;
             rc = avcodec_send_packet(codec.get(), nullptr);
             if (rc < 0 && rc != AVERROR_EOF)
-                fail(WmfError::Kind::DecodeFailed, "cannot decode the end of " + file.string(), rc);
+                throwFfmpegError(
+                    WmfError::Kind::DecodeFailed, "cannot decode the end of " + file.string(), rc);
             continue;
         }
         if (rc < 0) {
             checkNotCutOff();
-            fail(WmfError::Kind::DecodeFailed, "cannot read " + file.string(), rc);
+            throwFfmpegError(WmfError::Kind::DecodeFailed, "cannot read " + file.string(), rc);
         }
         if (packet->stream_index == streamIndex) {
             // A WAV file cut inside a sample frame ends on part of one: the whole frames before
@@ -282,7 +278,8 @@ void PcmReader::State::pump()
         }
         av_packet_unref(packet.get());
         if (rc < 0 && rc != AVERROR(EAGAIN))
-            fail(WmfError::Kind::DecodeFailed, "the audio data of " + file.string() + " is damaged", rc);
+            throwFfmpegError(
+                WmfError::Kind::DecodeFailed, "the audio data of " + file.string() + " is damaged", rc);
     }
 }
 
@@ -306,7 +303,8 @@ void PcmReader::State::takeFrame(AVFrame* f)
         if (rc >= 0)
             rc = setPlainChannelMix(resampler.get(), channels, static_cast<int>(output.channels));
         if (rc < 0 || (rc = swr_init(resampler.get())) < 0)
-            fail(WmfError::Kind::DecodeFailed, "cannot convert the samples of " + file.string(), rc);
+            throwFfmpegError(
+                WmfError::Kind::DecodeFailed, "cannot convert the samples of " + file.string(), rc);
         swrFormat = f->format;
         swrRate = f->sample_rate;
         swrChannels = channels;
@@ -351,7 +349,8 @@ void PcmReader::State::convert(const std::uint8_t** data, int frames)
 {
     const int room = swr_get_out_samples(resampler.get(), frames);
     if (room < 0)
-        fail(WmfError::Kind::DecodeFailed, "cannot convert the samples of " + file.string(), room);
+        throwFfmpegError(
+            WmfError::Kind::DecodeFailed, "cannot convert the samples of " + file.string(), room);
     if (room == 0)
         return;
     const std::size_t base = pending.size();
@@ -359,7 +358,7 @@ void PcmReader::State::convert(const std::uint8_t** data, int frames)
     auto* target = reinterpret_cast<std::uint8_t*>(pending.data() + base);
     const int got = swr_convert(resampler.get(), &target, room, data, frames);
     if (got < 0)
-        fail(WmfError::Kind::DecodeFailed, "cannot convert the samples of " + file.string(), got);
+        throwFfmpegError(WmfError::Kind::DecodeFailed, "cannot convert the samples of " + file.string(), got);
     pending.resize(base + static_cast<std::size_t>(got) * output.channels);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/wmf/WmaPacketCopier.h"
 
 #include "platform/wmf/AsfHeaderInfo.h"
+#include "platform/wmf/FfmpegError.h"
 #include "platform/wmf/FfmpegHolders.h"
 #include "platform/wmf/WmfError.h"
 
@@ -12,12 +13,6 @@
 namespace platform::wmf {
 
 namespace {
-
-[[noreturn]] void fail(WmfError::Kind kind, const std::string& what, int code)
-{
-    // AVERROR(e) is -e: keep the errno, so that a full disk is told from a damaged file.
-    throw WmfError(kind, what + ": " + ff::errorText(code), code < 0 && code > -4096 ? -code : 0);
-}
 
 void checkSource(const std::filesystem::path& source, AsfHeaderInfo* infoOut)
 {
@@ -43,11 +38,12 @@ ff::Input openAsf(const std::filesystem::path& source)
     const std::string url = "file:" + source.string();
     int rc = avformat_open_input(&raw, url.c_str(), nullptr, options.address());
     if (rc < 0)
-        fail(WmfError::Kind::NotSupported, "cannot open " + source.string() + " as a WMA file", rc);
+        throwFfmpegError(
+            WmfError::Kind::NotSupported, "cannot open " + source.string() + " as a WMA file", rc);
     ff::Input in(raw);
     rc = avformat_find_stream_info(in.get(), nullptr);
     if (rc < 0)
-        fail(WmfError::Kind::NotSupported, "cannot read the streams of " + source.string(), rc);
+        throwFfmpegError(WmfError::Kind::NotSupported, "cannot read the streams of " + source.string(), rc);
     return in;
 }
 
@@ -75,14 +71,16 @@ std::int64_t decodePacket(
 {
     int rc = avcodec_send_packet(&codec, packet);
     if (rc < 0 && rc != AVERROR_EOF)
-        fail(WmfError::Kind::DecodeFailed, "the audio of " + source.string() + " does not decode", rc);
+        throwFfmpegError(
+            WmfError::Kind::DecodeFailed, "the audio of " + source.string() + " does not decode", rc);
     std::int64_t samples = 0;
     while ((rc = avcodec_receive_frame(&codec, &frame)) >= 0) {
         samples += frame.nb_samples;
         av_frame_unref(&frame);
     }
     if (rc != AVERROR(EAGAIN) && rc != AVERROR_EOF)
-        fail(WmfError::Kind::DecodeFailed, "the audio of " + source.string() + " does not decode", rc);
+        throwFfmpegError(
+            WmfError::Kind::DecodeFailed, "the audio of " + source.string() + " does not decode", rc);
     return samples;
 }
 
@@ -111,7 +109,7 @@ WmaPacketCopier::Result WmaPacketCopier::copy(
     AVFormatContext* rawOut = nullptr;
     int rc = avformat_alloc_output_context2(&rawOut, asf, nullptr, nullptr);
     if (rc < 0 || !rawOut)
-        fail(WmfError::Kind::WriteFailed, "cannot set up the ASF muxer", rc);
+        throwFfmpegError(WmfError::Kind::WriteFailed, "cannot set up the ASF muxer", rc);
     ff::Output out(rawOut);
 
     // Streams: audio and video are copied, anything else (script commands, ...) is left out.
@@ -130,7 +128,7 @@ WmaPacketCopier::Result WmaPacketCopier::copy(
             throw WmfError(WmfError::Kind::WriteFailed, "no memory for a stream");
         rc = avcodec_parameters_copy(os->codecpar, st->codecpar);
         if (rc < 0)
-            fail(WmfError::Kind::WriteFailed, "cannot copy the stream description", rc);
+            throwFfmpegError(WmfError::Kind::WriteFailed, "cannot copy the stream description", rc);
         os->codecpar->codec_tag = 0;
         os->time_base = st->time_base;
         av_dict_copy(&os->metadata, st->metadata, 0);
@@ -170,13 +168,13 @@ WmaPacketCopier::Result WmaPacketCopier::copy(
     const std::string url = "file:" + target.string();
     rc = avio_open(&out->pb, url.c_str(), AVIO_FLAG_WRITE);
     if (rc < 0)
-        fail(WmfError::Kind::WriteFailed, "cannot create " + target.string(), rc);
+        throwFfmpegError(WmfError::Kind::WriteFailed, "cannot create " + target.string(), rc);
     // Sample times stay as they are, a lead-in before 0 included.
     out->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
     say("begin writing " + target.string());
     rc = avformat_write_header(out.get(), nullptr);
     if (rc < 0)
-        fail(WmfError::Kind::WriteFailed, "cannot write the WMA header", rc);
+        throwFfmpegError(WmfError::Kind::WriteFailed, "cannot write the WMA header", rc);
 
     say("copy samples");
     ff::Packet packet(av_packet_alloc());
@@ -193,7 +191,8 @@ WmaPacketCopier::Result WmaPacketCopier::copy(
         if (rc == AVERROR_EOF)
             break;
         if (rc < 0)
-            fail(WmfError::Kind::DecodeFailed, "cannot read the samples of " + source.string(), rc);
+            throwFfmpegError(
+                WmfError::Kind::DecodeFailed, "cannot read the samples of " + source.string(), rc);
         const int to = outIndex[packet->stream_index];
         if (to < 0) {
             av_packet_unref(packet.get());
@@ -219,7 +218,7 @@ WmaPacketCopier::Result WmaPacketCopier::copy(
         rc = av_interleaved_write_frame(out.get(), packet.get());
         av_packet_unref(packet.get());
         if (rc < 0 || out->pb->error < 0)
-            fail(WmfError::Kind::WriteFailed, "cannot write the samples to " + target.string(),
+            throwFfmpegError(WmfError::Kind::WriteFailed, "cannot write the samples to " + target.string(),
                 rc < 0 ? rc : out->pb->error);
         ++result.packets;
     }
@@ -235,10 +234,11 @@ WmaPacketCopier::Result WmaPacketCopier::copy(
     say("end writing");
     rc = av_write_trailer(out.get());
     if (rc < 0 || out->pb->error < 0)
-        fail(WmfError::Kind::WriteFailed, "cannot complete " + target.string(), rc < 0 ? rc : out->pb->error);
+        throwFfmpegError(
+            WmfError::Kind::WriteFailed, "cannot complete " + target.string(), rc < 0 ? rc : out->pb->error);
     rc = avio_closep(&out->pb);
     if (rc < 0)
-        fail(WmfError::Kind::WriteFailed, "cannot close " + target.string(), rc);
+        throwFfmpegError(WmfError::Kind::WriteFailed, "cannot close " + target.string(), rc);
     result.duration = end;
     say("close reader");
     return result;

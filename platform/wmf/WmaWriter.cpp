@@ -1,6 +1,7 @@
 #include "platform/wmf/WmaWriter.h"
 
 #include "platform/wmf/ChannelMix.h"
+#include "platform/wmf/FfmpegError.h"
 #include "platform/wmf/FfmpegHolders.h"
 #include "platform/wmf/WmfError.h"
 
@@ -29,12 +30,6 @@ std::string fixedWidth(std::int64_t value)
     char text[32];
     std::snprintf(text, sizeof text, "%0*" PRId64, kLengthDigits, value);
     return text;
-}
-
-[[noreturn]] void fail(WmfError::Kind kind, const std::string& what, int code)
-{
-    // AVERROR(e) is -e: keep the errno, so that a full disk is told from a damaged file.
-    throw WmfError(kind, what + ": " + ff::errorText(code), code < 0 && code > -4096 ? -code : 0);
 }
 
 } // namespace
@@ -68,13 +63,13 @@ void WmaWriter::State::sendFrame(AVFrame* f)
 {
     int rc = avcodec_send_frame(codec.get(), f);
     if (rc < 0)
-        fail(WmfError::Kind::EncodeFailed, "the WMA encoder refused the samples", rc);
+        throwFfmpegError(WmfError::Kind::EncodeFailed, "the WMA encoder refused the samples", rc);
     for (;;) {
         rc = avcodec_receive_packet(codec.get(), packet.get());
         if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
             return;
         if (rc < 0)
-            fail(WmfError::Kind::EncodeFailed, "the WMA encoder failed", rc);
+            throwFfmpegError(WmfError::Kind::EncodeFailed, "the WMA encoder failed", rc);
         // Packet k holds encoder frame k. The lead-in lies before time 0 and the last packet
         // ends with the sound, so the file's duration is the sound's, not the frames'.
         const std::int64_t start = packetsWritten * codec->frame_size - leadIn;
@@ -88,7 +83,8 @@ void WmaWriter::State::sendFrame(AVFrame* f)
         rc = av_write_frame(out.get(), packet.get());
         av_packet_unref(packet.get());
         if (rc < 0 || out->pb->error < 0)
-            fail(WmfError::Kind::WriteFailed, "cannot write the WMA file", rc < 0 ? rc : out->pb->error);
+            throwFfmpegError(
+                WmfError::Kind::WriteFailed, "cannot write the WMA file", rc < 0 ? rc : out->pb->error);
     }
 }
 
@@ -100,7 +96,7 @@ void WmaWriter::State::encodeFromFifo(bool drainAll)
         frame->pts = nextPts;
         int rc = av_frame_make_writable(frame.get());
         if (rc < 0)
-            fail(WmfError::Kind::EncodeFailed, "no memory for an encoder frame", rc);
+            throwFfmpegError(WmfError::Kind::EncodeFailed, "no memory for an encoder frame", rc);
         const int got = av_audio_fifo_read(fifo.get(), reinterpret_cast<void**>(frame->data), frameSize);
         if (got < frameSize) // the encoder takes whole frames only: the last one is padded
             av_samples_set_silence(frame->data, got, frameSize - got, encoded.channels, codec->sample_fmt);
@@ -113,7 +109,7 @@ void WmaWriter::State::appendConverted(const std::uint8_t** in, int inFrames)
 {
     const int room = swr_get_out_samples(resampler.get(), inFrames);
     if (room < 0)
-        fail(WmfError::Kind::EncodeFailed, "the resampler failed", room);
+        throwFfmpegError(WmfError::Kind::EncodeFailed, "the resampler failed", room);
     if (room == 0 && in)
         return;
     int rc = 0;
@@ -122,18 +118,18 @@ void WmaWriter::State::appendConverted(const std::uint8_t** in, int inFrames)
     const int bufferSize
         = av_samples_get_buffer_size(&lineSize, encoded.channels, std::max(room, 1), AV_SAMPLE_FMT_FLTP, 0);
     if (bufferSize < 0)
-        fail(WmfError::Kind::EncodeFailed, "the resampler failed", bufferSize);
+        throwFfmpegError(WmfError::Kind::EncodeFailed, "the resampler failed", bufferSize);
     if (resampled.size() < static_cast<std::size_t>(bufferSize))
         resampled.resize(static_cast<std::size_t>(bufferSize));
     av_samples_fill_arrays(planes.data(), &lineSize, resampled.data(), encoded.channels, std::max(room, 1),
         AV_SAMPLE_FMT_FLTP, 0);
     rc = swr_convert(resampler.get(), planes.data(), std::max(room, 1), in, inFrames);
     if (rc < 0)
-        fail(WmfError::Kind::EncodeFailed, "the resampler failed", rc);
+        throwFfmpegError(WmfError::Kind::EncodeFailed, "the resampler failed", rc);
     if (rc > 0) {
         const int written = av_audio_fifo_write(fifo.get(), reinterpret_cast<void**>(planes.data()), rc);
         if (written < rc)
-            fail(WmfError::Kind::EncodeFailed, "no memory for the samples",
+            throwFfmpegError(WmfError::Kind::EncodeFailed, "no memory for the samples",
                 written < 0 ? written : AVERROR(ENOMEM));
         length += rc;
     }
@@ -157,7 +153,7 @@ WmaWriter::WmaWriter(const std::filesystem::path& file, const WmProfile& profile
     AVFormatContext* rawOut = nullptr;
     int rc = avformat_alloc_output_context2(&rawOut, asf, nullptr, nullptr);
     if (rc < 0 || !rawOut)
-        fail(WmfError::Kind::EncodeFailed, "cannot set up the ASF muxer", rc);
+        throwFfmpegError(WmfError::Kind::EncodeFailed, "cannot set up the ASF muxer", rc);
     s.out.reset(rawOut);
 
     s.codec.reset(avcodec_alloc_context3(wmav2));
@@ -172,7 +168,7 @@ WmaWriter::WmaWriter(const std::filesystem::path& file, const WmProfile& profile
         s.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     rc = avcodec_open2(s.codec.get(), wmav2, nullptr);
     if (rc < 0)
-        fail(WmfError::Kind::EncodeFailed,
+        throwFfmpegError(WmfError::Kind::EncodeFailed,
             "the WMA encoder refused " + std::to_string(s.encoded.sampleRate) + " Hz, "
                 + std::to_string(s.encoded.channels) + " channels, " + std::to_string(settings.bitrate)
                 + " bit/s",
@@ -183,7 +179,7 @@ WmaWriter::WmaWriter(const std::filesystem::path& file, const WmProfile& profile
         throw WmfError(WmfError::Kind::EncodeFailed, "no memory for the audio stream");
     rc = avcodec_parameters_from_context(s.stream->codecpar, s.codec.get());
     if (rc < 0)
-        fail(WmfError::Kind::EncodeFailed, "cannot describe the audio stream", rc);
+        throwFfmpegError(WmfError::Kind::EncodeFailed, "cannot describe the audio stream", rc);
     s.stream->time_base = s.codec->time_base;
 
     s.leadIn = s.codec->frame_size;
@@ -196,10 +192,10 @@ WmaWriter::WmaWriter(const std::filesystem::path& file, const WmProfile& profile
     // Keep the lead-in's negative time: shifting it to 0 would make the file a frame longer.
     s.out->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
     if (rc < 0)
-        fail(WmfError::Kind::WriteFailed, "cannot create " + file.string(), rc);
+        throwFfmpegError(WmfError::Kind::WriteFailed, "cannot create " + file.string(), rc);
     rc = avformat_write_header(s.out.get(), nullptr);
     if (rc < 0)
-        fail(WmfError::Kind::WriteFailed, "cannot write the WMA header", rc);
+        throwFfmpegError(WmfError::Kind::WriteFailed, "cannot write the WMA header", rc);
 
     AVChannelLayout inLayout;
     av_channel_layout_default(&inLayout, input.channels);
@@ -211,7 +207,7 @@ WmaWriter::WmaWriter(const std::filesystem::path& file, const WmProfile& profile
     if (rc >= 0)
         rc = setPlainChannelMix(s.resampler.get(), input.channels, s.encoded.channels);
     if (rc < 0 || (rc = swr_init(s.resampler.get())) < 0)
-        fail(WmfError::Kind::EncodeFailed, "cannot set up the resampler", rc);
+        throwFfmpegError(WmfError::Kind::EncodeFailed, "cannot set up the resampler", rc);
 
     s.fifo.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, s.encoded.channels, s.codec->frame_size * 4));
     s.frame.reset(av_frame_alloc());
@@ -224,7 +220,7 @@ WmaWriter::WmaWriter(const std::filesystem::path& file, const WmProfile& profile
     av_channel_layout_copy(&s.frame->ch_layout, &s.codec->ch_layout);
     rc = av_frame_get_buffer(s.frame.get(), 0);
     if (rc < 0)
-        fail(WmfError::Kind::EncodeFailed, "no memory for an encoder frame", rc);
+        throwFfmpegError(WmfError::Kind::EncodeFailed, "no memory for an encoder frame", rc);
 
     // The frame of silence that the decoder will swallow.
     av_samples_set_silence(s.frame->data, 0, s.leadIn, s.encoded.channels, AV_SAMPLE_FMT_FLTP);
@@ -277,10 +273,11 @@ void WmaWriter::finish()
     av_dict_set(&s.out->metadata, kLengthAttribute, fixedWidth(s.length).c_str(), 0);
     int rc = av_write_trailer(s.out.get());
     if (rc < 0 || s.out->pb->error < 0)
-        fail(WmfError::Kind::WriteFailed, "cannot complete the WMA file", rc < 0 ? rc : s.out->pb->error);
+        throwFfmpegError(
+            WmfError::Kind::WriteFailed, "cannot complete the WMA file", rc < 0 ? rc : s.out->pb->error);
     rc = avio_closep(&s.out->pb);
     if (rc < 0)
-        fail(WmfError::Kind::WriteFailed, "cannot close the WMA file", rc);
+        throwFfmpegError(WmfError::Kind::WriteFailed, "cannot close the WMA file", rc);
 }
 
 } // namespace platform::wmf

@@ -4,13 +4,13 @@
 #include <filesystem>
 #include <new>
 
+#include "component/InterfaceArguments.h"
 #include "component/RecorderLevels.h"
 #include "dub/KAudioMixer.h"
 #include "dub/KSrcPlayer.h"
 #include "filters/CWavWriter.h"
 #include "filters/KVolumeMetter.h"
 #include "filters/OzAutoGainFilter.h"
-#include "platform/com/Bstr.h"
 #include "platform/media/BasicAudio.h"
 #include "platform/media/InfiniteTee.h"
 #include "platform/media/ReferenceClock.h"
@@ -42,11 +42,6 @@ constexpr std::uint32_t kWavCaptureRate = 22050;
 constexpr std::uint32_t kWmaCaptureRate = 44100;
 // The dub player's layout, which the microphone must share to be mixed with it word by word.
 constexpr std::uint16_t kDubChannels = 2;
-
-std::filesystem::path pathOf(const std::u16string& text)
-{
-    return std::filesystem::path(platform::com::utf16ToUtf8(text));
-}
 
 } // namespace
 
@@ -334,13 +329,14 @@ HRESULT KDSRecordingGraph::buildWmaOutput(const RecordingSetup& setup, std::uint
     if (media::failed(addFilter(Step::AddAsfWriter, writer, kAsfWriterName)))
         return ZAVREC_E_ADD_ASF_WRITER;
 
-    const std::filesystem::path profileFile = pathOf(setup.profile);
+    const std::filesystem::path profileFile = interface_arguments::pathOf(setup.profile);
     platform::wmf::WmProfile profile;
     if (const ResultCode rc = loadWmaProfile(profileFile, profile); rc != 0)
         return rc;
     if (failsAt(Step::ConfigureAsfWriter) || media::failed(writer->configureFilterUsingProfile(profile)))
         return ZAVREC_E_PROFILE_CONFIGURE;
-    if (failsAt(Step::SetAsfFileName) || media::failed(writer->setFileName(pathOf(setup.targetFile))))
+    if (failsAt(Step::SetAsfFileName)
+        || media::failed(writer->setFileName(interface_arguments::pathOf(setup.targetFile))))
         return ZAVREC_E_SET_FILE_NAME;
     channels = profile.channels >= 2 ? 2 : 1;
     return S_OK;

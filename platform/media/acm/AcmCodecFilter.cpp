@@ -1,6 +1,7 @@
 #include "platform/media/acm/AcmCodecFilter.h"
 
 #include "platform/media/MediaEvent.h"
+#include "platform/media/ReferenceTime.h"
 #include "platform/media/acm/AdpcmBlockDecoder.h"
 #include "platform/media/acm/AdpcmBlockEncoder.h"
 #include "platform/media/acm/PcmCopyStream.h"
@@ -8,8 +9,6 @@
 namespace media::acm {
 
 namespace {
-
-constexpr REFERENCE_TIME kUnitsPerSecond = 10'000'000;
 
 bool isPcm16(const WaveFormat& f)
 {
@@ -181,7 +180,7 @@ std::uint64_t AcmCodecFilter::framesIn(std::size_t bytes) const
 REFERENCE_TIME AcmCodecFilter::outputTimeOf(std::uint64_t frames) const
 {
     const WaveFormat& f = *fOutputType->format;
-    return fBaseTime + static_cast<REFERENCE_TIME>(frames * kUnitsPerSecond / f.samplesPerSec);
+    return fBaseTime + static_cast<REFERENCE_TIME>(frames * UNITS / f.samplesPerSec);
 }
 
 HRESULT AcmCodecFilter::receiveSample(const SamplePtr& sample)

@@ -1,10 +1,8 @@
 #include "platform/media/acm/WavParserSource.h"
 
-namespace media::acm {
+#include "platform/media/ReferenceTime.h"
 
-namespace {
-constexpr REFERENCE_TIME kUnitsPerSecond = 10'000'000;
-}
+namespace media::acm {
 
 WavParserSource::WavParserSource() = default;
 
@@ -47,8 +45,8 @@ REFERENCE_TIME WavParserSource::timeOfByte(std::uint64_t offset) const
     const WaveFormat& f = fParser.format();
     // PCM times are sample-exact; for block codecs the byte rate is what the file tells.
     if (f.formatTag == WAVE_FORMAT_PCM)
-        return static_cast<REFERENCE_TIME>(offset / f.blockAlign * kUnitsPerSecond / f.samplesPerSec);
-    return static_cast<REFERENCE_TIME>(offset * kUnitsPerSecond / f.avgBytesPerSec);
+        return static_cast<REFERENCE_TIME>(offset / f.blockAlign * UNITS / f.samplesPerSec);
+    return static_cast<REFERENCE_TIME>(offset * UNITS / f.avgBytesPerSec);
 }
 
 REFERENCE_TIME WavParserSource::streamDuration() const
@@ -66,7 +64,7 @@ HRESULT WavParserSource::onSeek(REFERENCE_TIME start)
         return VFW_E_WRONG_STATE;
     const WaveFormat& f = fParser.format();
     const long double bytes
-        = static_cast<long double>(std::max<REFERENCE_TIME>(start, 0)) * f.avgBytesPerSec / kUnitsPerSecond;
+        = static_cast<long double>(std::max<REFERENCE_TIME>(start, 0)) * f.avgBytesPerSec / UNITS;
     std::uint64_t offset = static_cast<std::uint64_t>(bytes);
     offset -= offset % f.blockAlign;
     fNext = std::min(offset, fParser.dataSize());

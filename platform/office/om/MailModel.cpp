@@ -256,9 +256,9 @@ private:
     MailSession& fSession;
 };
 
-class SelectionModel final : public com::ComObject<IMailSelection> {
+class MailSelectionModel final : public com::ComObject<IMailSelection> {
 public:
-    SelectionModel(MailSession& session, MailPtr selected)
+    MailSelectionModel(MailSession& session, MailPtr selected)
         : fSession(session)
         , fSelected(std::move(selected))
     {
@@ -325,7 +325,7 @@ public:
                     return E_FAIL;
                 }
             }
-            return handOut(makeComObject<SelectionModel>(fSession, selected), selection);
+            return handOut(makeComObject<MailSelectionModel>(fSession, selected), selection);
         });
     }
     HRESULT get_CurrentFolder(IMailFolder** folder) override

@@ -66,9 +66,9 @@ private:
     QString fLink;
 };
 
-class ShapeModel final : public com::ComObject<IPowerShape> {
+class PowerShapeModel final : public com::ComObject<IPowerShape> {
 public:
-    ShapeModel(WordApplication& application, PresentationPtr presentation, int slideId, int shapeId)
+    PowerShapeModel(WordApplication& application, PresentationPtr presentation, int slideId, int shapeId)
         : fApplication(application)
         , fPresentation(std::move(presentation))
         , fSlideId(slideId)
@@ -219,7 +219,7 @@ public:
             const std::vector<SlideShape> shapes = fPresentation->shapes(slide);
             if (index < 1 || size_t(index) > shapes.size())
                 return E_INVALIDARG;
-            return handOut(makeComObject<ShapeModel>(
+            return handOut(makeComObject<PowerShapeModel>(
                                fApplication, fPresentation, fSlideId, shapes[size_t(index - 1)].id),
                 shape);
         });
@@ -240,7 +240,7 @@ public:
                 slide, file, emuOf(left), emuOf(top), emuOf(width), emuOf(height));
             fApplication.changed();
             return shape
-                ? handOut(makeComObject<ShapeModel>(fApplication, fPresentation, fSlideId, id), shape)
+                ? handOut(makeComObject<PowerShapeModel>(fApplication, fPresentation, fSlideId, id), shape)
                 : S_OK;
         });
     }
@@ -267,7 +267,7 @@ public:
             const int id = slide == 0 ? 0 : fPresentation->titleShape(slide);
             if (id == 0)
                 return E_FAIL;
-            return handOut(makeComObject<ShapeModel>(fApplication, fPresentation, fSlideId, id), title);
+            return handOut(makeComObject<PowerShapeModel>(fApplication, fPresentation, fSlideId, id), title);
         });
     }
 
@@ -582,7 +582,7 @@ public:
     }
 };
 
-class SelectionModel final : public PresentationObject<IPowerSelection> {
+class PowerSelectionModel final : public PresentationObject<IPowerSelection> {
 public:
     using PresentationObject::PresentationObject;
     HRESULT get_Type(LONG* type) override
@@ -641,8 +641,9 @@ public:
         if (!selection)
             return E_POINTER;
         *selection = nullptr;
-        return member(fApplication.plan(), "Window.Selection",
-            [&] { return handOut(makeComObject<SelectionModel>(fApplication, fPresentation), selection); });
+        return member(fApplication.plan(), "Window.Selection", [&] {
+            return handOut(makeComObject<PowerSelectionModel>(fApplication, fPresentation), selection);
+        });
     }
 };
 

@@ -58,9 +58,9 @@ struct NoteCell {
     std::optional<CellNote> note() const { return book->note(sheet, row, column); }
 };
 
-class TextFrameModel final : public com::ComObject<IExcelTextFrame> {
+class ExcelTextFrameModel final : public com::ComObject<IExcelTextFrame> {
 public:
-    TextFrameModel(WordApplication& application, NoteCell cell)
+    ExcelTextFrameModel(WordApplication& application, NoteCell cell)
         : fApplication(application)
         , fCell(std::move(cell))
     {
@@ -86,9 +86,9 @@ private:
     NoteCell fCell;
 };
 
-class ShapeModel final : public com::ComObject<IExcelShape> {
+class ExcelShapeModel final : public com::ComObject<IExcelShape> {
 public:
-    ShapeModel(WordApplication& application, NoteCell cell)
+    ExcelShapeModel(WordApplication& application, NoteCell cell)
         : fApplication(application)
         , fCell(std::move(cell))
     {
@@ -100,7 +100,7 @@ public:
             return E_POINTER;
         *frame = nullptr;
         return member(fApplication.plan(), "Shape.TextFrame",
-            [&] { return handOut(com::makeComObject<TextFrameModel>(fApplication, fCell), frame); });
+            [&] { return handOut(com::makeComObject<ExcelTextFrameModel>(fApplication, fCell), frame); });
     }
 
 private:
@@ -108,9 +108,9 @@ private:
     NoteCell fCell;
 };
 
-class RangeModel final : public com::ComObject<IExcelRange> {
+class ExcelRangeModel final : public com::ComObject<IExcelRange> {
 public:
-    RangeModel(WordApplication& application, NoteCell cell)
+    ExcelRangeModel(WordApplication& application, NoteCell cell)
         : fApplication(application)
         , fCell(std::move(cell))
     {
@@ -146,9 +146,9 @@ private:
     NoteCell fCell;
 };
 
-class CommentModel final : public com::ComObject<IExcelComment> {
+class ExcelCommentModel final : public com::ComObject<IExcelComment> {
 public:
-    CommentModel(WordApplication& application, NoteCell cell)
+    ExcelCommentModel(WordApplication& application, NoteCell cell)
         : fApplication(application)
         , fCell(std::move(cell))
     {
@@ -169,7 +169,7 @@ public:
             return E_POINTER;
         *cell = nullptr;
         return member(fApplication.plan(), "Comment.Parent",
-            [&] { return handOut(com::makeComObject<RangeModel>(fApplication, fCell), cell); });
+            [&] { return handOut(com::makeComObject<ExcelRangeModel>(fApplication, fCell), cell); });
     }
     HRESULT get_Shape(IExcelShape** shape) override
     {
@@ -177,7 +177,7 @@ public:
             return E_POINTER;
         *shape = nullptr;
         return member(fApplication.plan(), "Comment.Shape", [&] {
-            return fCell.note() ? handOut(com::makeComObject<ShapeModel>(fApplication, fCell), shape)
+            return fCell.note() ? handOut(com::makeComObject<ExcelShapeModel>(fApplication, fCell), shape)
                                 : E_FAIL;
         });
     }
@@ -187,18 +187,18 @@ private:
     NoteCell fCell;
 };
 
-HRESULT RangeModel::get_Comment(IExcelComment** comment)
+HRESULT ExcelRangeModel::get_Comment(IExcelComment** comment)
 {
     if (!comment)
         return E_POINTER;
     *comment = nullptr;
     return member(fApplication.plan(), "Range.Comment", [&] {
-        return fCell.note() ? handOut(com::makeComObject<CommentModel>(fApplication, fCell), comment)
+        return fCell.note() ? handOut(com::makeComObject<ExcelCommentModel>(fApplication, fCell), comment)
                             : S_FALSE;
     });
 }
 
-HRESULT RangeModel::AddComment(BSTR text, IExcelComment** comment)
+HRESULT ExcelRangeModel::AddComment(BSTR text, IExcelComment** comment)
 {
     if (comment)
         *comment = nullptr;
@@ -211,13 +211,13 @@ HRESULT RangeModel::AddComment(BSTR text, IExcelComment** comment)
             return E_FAIL;
         }
         fApplication.changed();
-        return comment ? handOut(com::makeComObject<CommentModel>(fApplication, fCell), comment) : S_OK;
+        return comment ? handOut(com::makeComObject<ExcelCommentModel>(fApplication, fCell), comment) : S_OK;
     });
 }
 
-class CommentsModel final : public com::ComObject<IExcelComments> {
+class ExcelCommentsModel final : public com::ComObject<IExcelComments> {
 public:
-    CommentsModel(WordApplication& application, BookPtr book, int sheet)
+    ExcelCommentsModel(WordApplication& application, BookPtr book, int sheet)
         : fApplication(application)
         , fBook(std::move(book))
         , fSheet(sheet)
@@ -241,7 +241,7 @@ public:
             if (index < 1 || size_t(index) > notes.size())
                 return E_INVALIDARG;
             const CellNote& note = notes[size_t(index - 1)];
-            return handOut(com::makeComObject<CommentModel>(
+            return handOut(com::makeComObject<ExcelCommentModel>(
                                fApplication, NoteCell { fBook, fSheet, note.row, note.column }),
                 comment);
         });
@@ -276,7 +276,7 @@ public:
             return E_POINTER;
         *comments = nullptr;
         return member(fApplication.plan(), "Worksheet.Comments", [&] {
-            return handOut(com::makeComObject<CommentsModel>(fApplication, fBook, fSheet), comments);
+            return handOut(com::makeComObject<ExcelCommentsModel>(fApplication, fBook, fSheet), comments);
         });
     }
 
@@ -377,7 +377,7 @@ HRESULT WordApplication::get_ActiveCell(IExcelRange** cell)
     return member(*fPlan, "Application.ActiveCell", [&] {
         if (!fWorkbook || fWorkbook->isChartSheet(fWorkbook->activeSheet()))
             return S_FALSE;
-        return handOut(com::makeComObject<RangeModel>(*this,
+        return handOut(com::makeComObject<ExcelRangeModel>(*this,
                            NoteCell { fWorkbook, fWorkbook->activeSheet(), fWorkbook->activeRow(),
                                fWorkbook->activeColumn() }),
             cell);

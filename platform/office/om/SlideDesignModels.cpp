@@ -504,7 +504,7 @@ public:
     }
 };
 
-class TextFrameModel final : public PlaceObject<IPowerTextFrame> {
+class PowerTextFrameModel final : public PlaceObject<IPowerTextFrame> {
 public:
     using PlaceObject::PlaceObject;
     HRESULT get_TextRange(IPowerTextRange** range) override
@@ -547,7 +547,7 @@ HRESULT shapeTextFrameOf(WordApplication& application, const PresentationPtr& pr
         if (shape.id == shapeId
             && (shape.type == SlideShapeType::AutoShape || shape.type == SlideShapeType::Placeholder
                 || shape.type == SlideShapeType::TextBox))
-            return handOut(makeComObject<TextFrameModel>(place), frame);
+            return handOut(makeComObject<PowerTextFrameModel>(place), frame);
     return E_FAIL;
 }
 

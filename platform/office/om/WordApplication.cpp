@@ -15,9 +15,9 @@ using com::ComPtr;
 
 namespace {
 
-class RangeModel final : public com::ComObject<IWordRange> {
+class WordRangeModel final : public com::ComObject<IWordRange> {
 public:
-    RangeModel(WordApplication& application, std::shared_ptr<WordDocument> document, int start, int end,
+    WordRangeModel(WordApplication& application, std::shared_ptr<WordDocument> document, int start, int end,
         StoryId story = {})
         : fApplication(application)
         , fDocument(std::move(document))
@@ -302,7 +302,7 @@ public:
         if (field)
             *field = nullptr;
         return member(fApplication.plan(), "Fields.Add", [&] {
-            auto* at = dynamic_cast<RangeModel*>(range);
+            auto* at = dynamic_cast<WordRangeModel*>(range);
             if (!at || type != wdFieldAddin || !fDocument->hasStory(at->story()))
                 return E_INVALIDARG;
             const pugi::xml_node begin = fDocument->addAddInField(at->story(), at->start(), qstringOf(text));
@@ -334,7 +334,7 @@ public:
         if (shape)
             *shape = nullptr;
         return member(fApplication.plan(), "InlineShapes.AddPicture", [&] {
-            auto* at = dynamic_cast<RangeModel*>(range);
+            auto* at = dynamic_cast<WordRangeModel*>(range);
             if (!at || linkToFile != VARIANT_FALSE || !fDocument->hasStory(at->story()))
                 return E_INVALIDARG;
             try {
@@ -352,7 +352,7 @@ private:
     std::shared_ptr<WordDocument> fDocument;
 };
 
-HRESULT RangeModel::get_Fields(IWordFields** fields)
+HRESULT WordRangeModel::get_Fields(IWordFields** fields)
 {
     if (!fields)
         return E_POINTER;
@@ -363,7 +363,7 @@ HRESULT RangeModel::get_Fields(IWordFields** fields)
     });
 }
 
-HRESULT RangeModel::get_InlineShapes(IWordInlineShapes** shapes)
+HRESULT WordRangeModel::get_InlineShapes(IWordInlineShapes** shapes)
 {
     if (!shapes)
         return E_POINTER;
@@ -372,9 +372,9 @@ HRESULT RangeModel::get_InlineShapes(IWordInlineShapes** shapes)
         [&] { return handOut(com::makeComObject<InlineShapesModel>(fApplication, fDocument), shapes); });
 }
 
-class CommentModel final : public com::ComObject<IWordComment> {
+class WordCommentModel final : public com::ComObject<IWordComment> {
 public:
-    CommentModel(WordApplication& application, std::shared_ptr<WordDocument> document, int id)
+    WordCommentModel(WordApplication& application, std::shared_ptr<WordDocument> document, int id)
         : fApplication(application)
         , fDocument(std::move(document))
         , fId(id)
@@ -388,8 +388,8 @@ public:
         *scope = nullptr;
         return member(fApplication.plan(), "Comment.Scope", [&] {
             const auto comment = standing();
-            return comment ? handOut(
-                       com::makeComObject<RangeModel>(fApplication, fDocument, comment->start, comment->end),
+            return comment ? handOut(com::makeComObject<WordRangeModel>(
+                                         fApplication, fDocument, comment->start, comment->end),
                        scope)
                            : E_FAIL;
         });
@@ -404,7 +404,7 @@ public:
                 return E_FAIL;
             // The comment's text without its last paragraph end.
             const StoryId story { StoryType::Comments, fId };
-            return handOut(com::makeComObject<RangeModel>(
+            return handOut(com::makeComObject<WordRangeModel>(
                                fApplication, fDocument, 0, fDocument->storyLength(story) - 1, story),
                 range);
         });
@@ -434,9 +434,9 @@ private:
     int fId;
 };
 
-class CommentsModel final : public com::ComObject<IWordComments> {
+class WordCommentsModel final : public com::ComObject<IWordComments> {
 public:
-    CommentsModel(WordApplication& application, std::shared_ptr<WordDocument> document)
+    WordCommentsModel(WordApplication& application, std::shared_ptr<WordDocument> document)
         : fApplication(application)
         , fDocument(std::move(document))
     {
@@ -459,7 +459,7 @@ public:
             if (index < 1 || size_t(index) > comments.size())
                 return E_INVALIDARG;
             return handOut(
-                com::makeComObject<CommentModel>(fApplication, fDocument, comments[size_t(index) - 1].id),
+                com::makeComObject<WordCommentModel>(fApplication, fDocument, comments[size_t(index) - 1].id),
                 comment);
         });
     }
@@ -468,7 +468,7 @@ public:
         if (comment)
             *comment = nullptr;
         return member(fApplication.plan(), "Comments.Add", [&] {
-            auto* at = dynamic_cast<RangeModel*>(range);
+            auto* at = dynamic_cast<WordRangeModel*>(range);
             if (!at)
                 return E_INVALIDARG;
             // Comments go on the main text only, as the word processor refuses them elsewhere.
@@ -479,8 +479,9 @@ public:
             if (!value.isEmpty())
                 fDocument->setText({ StoryType::Comments, id }, 0, 0, value);
             fApplication.changed();
-            return comment ? handOut(com::makeComObject<CommentModel>(fApplication, fDocument, id), comment)
-                           : S_OK;
+            return comment
+                ? handOut(com::makeComObject<WordCommentModel>(fApplication, fDocument, id), comment)
+                : S_OK;
         });
     }
 
@@ -489,9 +490,9 @@ private:
     std::shared_ptr<WordDocument> fDocument;
 };
 
-class SelectionModel final : public com::ComObject<IWordSelection> {
+class WordSelectionModel final : public com::ComObject<IWordSelection> {
 public:
-    SelectionModel(WordApplication& application, std::shared_ptr<WordDocument> document)
+    WordSelectionModel(WordApplication& application, std::shared_ptr<WordDocument> document)
         : fApplication(application)
         , fDocument(std::move(document))
     {
@@ -553,7 +554,7 @@ public:
         *range = nullptr;
         return member(fApplication.plan(), "Selection.Range", [&] {
             return handOut(
-                com::makeComObject<RangeModel>(fApplication, fDocument, fDocument->selectionStart(),
+                com::makeComObject<WordRangeModel>(fApplication, fDocument, fDocument->selectionStart(),
                     fDocument->selectionEnd(), fDocument->selectionStory()),
                 range);
         });
@@ -601,7 +602,8 @@ public:
         *range = nullptr;
         return member(fApplication.plan(), "Document.Content", [&] {
             return handOut(
-                com::makeComObject<RangeModel>(fApplication, fDocument, 0, fDocument->storyLength()), range);
+                com::makeComObject<WordRangeModel>(fApplication, fDocument, 0, fDocument->storyLength()),
+                range);
         });
     }
     HRESULT get_Saved(VARIANT_BOOL* saved) override
@@ -631,8 +633,9 @@ public:
         if (!comments)
             return E_POINTER;
         *comments = nullptr;
-        return member(fApplication.plan(), "Document.Comments",
-            [&] { return handOut(com::makeComObject<CommentsModel>(fApplication, fDocument), comments); });
+        return member(fApplication.plan(), "Document.Comments", [&] {
+            return handOut(com::makeComObject<WordCommentsModel>(fApplication, fDocument), comments);
+        });
     }
 
 private:
@@ -711,7 +714,8 @@ HRESULT WordApplication::get_Selection(IWordSelection** selection)
         return E_POINTER;
     *selection = nullptr;
     return member(*fPlan, "Application.Selection", [&] {
-        return fDocument ? handOut(com::makeComObject<SelectionModel>(*this, fDocument), selection) : S_FALSE;
+        return fDocument ? handOut(com::makeComObject<WordSelectionModel>(*this, fDocument), selection)
+                         : S_FALSE;
     });
 }
 
