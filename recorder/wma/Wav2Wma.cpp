@@ -98,11 +98,8 @@ void Wav2Wma::run(std::stop_token stop, Job& job)
                 break;
             job.writer->write(buffer.data(), n / channels);
         }
-        if (!stop.stop_requested()) {
+        if (!stop.stop_requested())
             job.writer->finish();
-            job.writer.reset();
-            job.target->commit();
-        }
     } catch (const WmfError& e) {
         result = wma::resultFromWmfError(e);
         description = e.what();
@@ -113,9 +110,20 @@ void Wav2Wma::run(std::stop_token stop, Job& job)
     // Release both files before anyone hears of the end.
     job.writer.reset();
     job.reader.reset();
-    job.target.reset();
     {
+        // The finished file appears under its name as the converter becomes free, in one step: a
+        // client that starts the next conversion as soon as it sees the file is never refused as
+        // busy.
         std::lock_guard lock(fMutex);
+        if (result == wma::kOk && !stop.stop_requested()) {
+            try {
+                job.target->commit();
+            } catch (const WmfError& e) {
+                result = wma::resultFromWmfError(e);
+                description = e.what();
+            }
+        }
+        job.target.reset();
         fBusy = false;
     }
     if (stop.stop_requested())

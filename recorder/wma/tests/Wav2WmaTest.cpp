@@ -180,6 +180,26 @@ TEST(Wav2Wma, OneConversionAtATimeAndTheNextMayStartFromTheReport)
     EXPECT_FALSE(fs::exists(dir / "refused.wma"));
 }
 
+// A client that knows a conversion ended by its file appearing (the sound manager does) starts
+// the next one at once: the converter must already be free then.
+TEST(Wav2Wma, TheNextConversionMayStartAsSoonAsTheFileAppears)
+{
+    const auto dir = TestEnvironment::makeScratchDir();
+    writePcmWav(dir / "short.wav", 22050, 1, sineSamples(440.0, 22050, 0.2));
+    Reports reports;
+    Wav2Wma converter(&reports);
+    constexpr int kRounds = 20;
+    for (int i = 0; i < kRounds; ++i) {
+        const fs::path target = dir / ("take" + std::to_string(i) + ".wma");
+        ASSERT_EQ(converter.convert(dir / "short.wav", target, shippedProfile()), wma::kOk) << "round " << i;
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (!fs::exists(target) && std::chrono::steady_clock::now() < deadline) { }
+        ASSERT_TRUE(fs::exists(target)) << "round " << i;
+    }
+    ASSERT_TRUE(reports.waitFor(kRounds));
+    EXPECT_TRUE(reports.errors().empty());
+}
+
 // A write that fails part-way (a full disk) ends the conversion with an error report; the
 // target keeps what it held before and no partial file is left.
 TEST(Wav2Wma, FailureWhileConvertingIsReportedAndLeavesNoFile)
