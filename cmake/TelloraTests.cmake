@@ -72,8 +72,10 @@ endfunction()
 # <name>.whole (label 'whole') runs the program once more with every case in one process, unless
 # STATELESS.
 # Every test also carries its area's name as a label (platform, recorder, common, ...), and the
-# target tests-<area> builds the area's test programs: a partial run (the sanitizer pass of CI)
-# builds and runs one area with `--target tests-recorder` and `ctest -L '^recorder$'`.
+# target tests-<area> builds the area's test programs: a partial run builds and runs one area with
+# `--target tests-recorder` and `ctest -L '^recorder$'`. tests-<area>-offscreen builds only those
+# that need neither the sound server nor a screen (no label pulse, x11 or web), the programs the
+# sanitizer pass of CI runs (`ctest -L '^recorder$' -LE 'pulse|x11|web|whole'`).
 function(tellora_add_test name)
   cmake_parse_arguments(T "QT;STATELESS" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -89,6 +91,9 @@ function(tellora_add_test name)
   string(REGEX REPLACE "/.*" "" area "${area}")
   set_property(GLOBAL APPEND PROPERTY TELLORA_TEST_AREAS ${area})
   set_property(GLOBAL APPEND PROPERTY TELLORA_TESTS_OF_${area} ${name})
+  if(NOT T_LABELS MATCHES "(^|;)(pulse|x11|web)(;|$)")
+    set_property(GLOBAL APPEND PROPERTY TELLORA_OFFSCREEN_TESTS_OF_${area} ${name})
+  endif()
   list(APPEND T_LABELS ${area})
   set(props TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${T_LABELS}")
   # The private sound server has one speaker and one microphone: tests that listen to its sink
@@ -123,12 +128,14 @@ function(tellora_add_test name)
     LABELS "whole;${T_LABELS}" ${lock})
 endfunction()
 
-# The targets tests-<area>, one for each area with tests. Called once, after every folder.
+# The targets tests-<area> and tests-<area>-offscreen, for each area with tests. Called once, after every folder.
 function(tellora_add_test_targets)
   get_property(areas GLOBAL PROPERTY TELLORA_TEST_AREAS)
   list(REMOVE_DUPLICATES areas)
   foreach(area IN LISTS areas)
     get_property(tests GLOBAL PROPERTY TELLORA_TESTS_OF_${area})
     add_custom_target(tests-${area} DEPENDS ${tests})
+    get_property(offscreen GLOBAL PROPERTY TELLORA_OFFSCREEN_TESTS_OF_${area})
+    add_custom_target(tests-${area}-offscreen DEPENDS ${offscreen})
   endforeach()
 endfunction()
