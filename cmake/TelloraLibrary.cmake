@@ -71,8 +71,11 @@ function(tellora_library name)
   # their own within the library (and a `using namespace` of one file reaches the files after it). Test
   # support compiles file by file: its libraries share sources, and a program linking two of them
   # takes from each only the files it needs.
+  # (A file's anonymous namespace then stands in the unit's main file, where GCC's warning on such
+  # types used by a class of the library is noise.)
   if(NOT type STREQUAL "INTERFACE" AND NOT L_TEST_SUPPORT)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
   # Whether a package it links compiles it with macros of its own (pkg-config's -D_REENTRANT):
   # such a library cannot use headers precompiled without them. Read here, where the package's
