@@ -65,14 +65,13 @@ function(tellora_library name)
   endif()
 
   add_library(${name} ${type} ${L_SOURCES})
-  # A library compiles in units of a few files each: they share their headers, which are then read
-  # once per unit (less than half the compile time), while an edit still recompiles only its own
-  # unit. The files of a library therefore give the helpers in their anonymous namespaces names of
-  # their own within the library (and a `using namespace` of one file reaches the files after it). Test
-  # support compiles file by file: its libraries share sources, and a program linking two of them
-  # takes from each only the files it needs.
-  # (A file's anonymous namespace then stands in the unit's main file, where GCC's warning on such
-  # types used by a class of the library is noise.)
+  # A library compiles in units of eight files: they share their headers, which are then read once
+  # per unit (less than half the compile time), while an edit recompiles only its own unit. The
+  # files of a library therefore give the helpers in their anonymous namespaces names of their own
+  # within the library, and a `using namespace` of one file reaches the files after it. A file's
+  # anonymous namespace then stands in the unit's main file, where GCC's warning on such types used
+  # by a class of the library is noise. Test support compiles file by file: its libraries share
+  # sources, and a program linking two of them takes from each only the files it needs.
   if(NOT type STREQUAL "INTERFACE" AND NOT L_TEST_SUPPORT)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)

@@ -128,7 +128,8 @@ function(tellora_add_test name)
     LABELS "whole;${T_LABELS}" ${lock})
 endfunction()
 
-# The targets tests-<area> and tests-<area>-offscreen, for each area with tests. Called once, after every folder.
+# The targets tests-<area> and tests-<area>-offscreen, for each area with tests. Called once, after
+# every folder.
 function(tellora_add_test_targets)
   get_property(areas GLOBAL PROPERTY TELLORA_TEST_AREAS)
   list(REMOVE_DUPLICATES areas)
