@@ -69,11 +69,14 @@ protected:
         return processEventsUntil(
             [&] { return browserOf(window)->title() == title && titleOf(window) == title; }, 20000);
     }
-    // Follows a link of the page as a click would.
+    // Follows a link of the page as a click would, once the page in the window holds it: a page
+    // shown again may still be loading anew when its title is already the one it had.
     static void follow(TFoZavBrowser* window, const char* id)
     {
-        browserOf(window)->runScript(
-            QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(id)));
+        const QString link = QStringLiteral("document.getElementById('%1')").arg(QLatin1String(id));
+        processEventsUntil(
+            [&] { return evaluate(window, link + QStringLiteral(" !== null")).toBool(); }, 20000);
+        browserOf(window)->runScript(link + QStringLiteral(".click()"));
     }
     // The result of script in the window's page.
     static QVariant evaluate(TFoZavBrowser* window, const QString& script)
