@@ -24,10 +24,11 @@ function(tellora_test_program target)
   endif()
 endfunction()
 
-# Test code is compiled with less optimisation and line tables only (the code under test keeps the
-# build's own flags): about a third less compile time for a test file, with backtraces still
-# naming files and lines (no debug information at all when the build writes none,
-# TELLORA_DEBUG_INFO). The precompiled-header hosts take the same flags as the programs.
+# Test code is compiled without optimisation and with line tables only (the code under test keeps
+# the build's own flags): a test program's unit compiles in about a quarter less time than at -O1,
+# with backtraces still naming files and lines (no debug information at all when the build writes
+# none, TELLORA_DEBUG_INFO). The precompiled-header hosts take the same flags as the programs, or
+# the programs could not use their headers.
 #
 # Every test program and both hosts are compiled as position-independent code: Qt's targets ask for
 # it, and a precompiled header serves only files compiled as it was, so a test program without Qt
@@ -39,7 +40,7 @@ if(TELLORA_DEBUG_INFO STREQUAL "none")
 else()
   set(TELLORA_TEST_DEBUG_FLAG -g1)
 endif()
-set(TELLORA_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo>:-O1> $<$<CONFIG:RelWithDebInfo>:${TELLORA_TEST_DEBUG_FLAG}>
+set(TELLORA_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo>:-O0> $<$<CONFIG:RelWithDebInfo>:${TELLORA_TEST_DEBUG_FLAG}>
   -fPIC -Wno-subobject-linkage)
 
 # Test programs share precompiled headers: GoogleTest and the standard library for all, Qt as well
@@ -67,6 +68,8 @@ endfunction()
 # QT: the test main creates a QApplication (offscreen) before the tests run.
 # STATELESS: the cases share no process state (pure functions, readers over fixtures the case
 # makes itself), so the program gets no .whole rerun.
+# WHOLE_ELSEWHERE: another test already runs all the program's cases in one process (the same
+# sources built as a program for a real X display), so a .whole rerun would repeat it.
 # One gtest program per folder or behaviour; every test case becomes its own ctest entry and
 # runs in its own process with a private HOME, XDG folders and TMPDIR (see testing/TestMain.cpp).
 # <name>.whole (label 'whole') runs the program once more with every case in one process, unless
@@ -76,8 +79,12 @@ endfunction()
 # `--target tests-recorder` and `ctest -L '^recorder$'`. tests-<area>-offscreen builds only those
 # that need neither the sound server nor a screen (no label pulse, x11 or web), the programs the
 # sanitizer pass of CI runs (`ctest -L '^recorder$' -LE 'pulse|x11|web|whole'`).
+# The label 'input' marks the programs whose cases feed our readers files from outside, damaged
+# ones among them (RIFF, SWF, ASF, AVI, MP3 and office files, hives, tags): the target tests-input
+# builds those of them that need neither the sound server nor a screen, the sanitizer pass of CI
+# on a machine with few cores (`ctest -L '^input$' -LE 'pulse|x11|web|whole'`).
 function(tellora_add_test name)
-  cmake_parse_arguments(T "QT;STATELESS" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "QT;STATELESS;WHOLE_ELSEWHERE" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(T_QT)
@@ -93,6 +100,9 @@ function(tellora_add_test name)
   set_property(GLOBAL APPEND PROPERTY TELLORA_TESTS_OF_${area} ${name})
   if(NOT T_LABELS MATCHES "(^|;)(pulse|x11|web)(;|$)")
     set_property(GLOBAL APPEND PROPERTY TELLORA_OFFSCREEN_TESTS_OF_${area} ${name})
+    if("input" IN_LIST T_LABELS)
+      set_property(GLOBAL APPEND PROPERTY TELLORA_INPUT_TESTS ${name})
+    endif()
   endif()
   list(APPEND T_LABELS ${area})
   set(props TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${T_LABELS}")
@@ -116,7 +126,7 @@ function(tellora_add_test name)
     PROPERTIES ${props})
   # The whole program once more, all its cases in one process: a case that leans on what an
   # earlier one left (files, environment, static state) passes alone but fails here.
-  if(T_STATELESS)
+  if(T_STATELESS OR T_WHOLE_ELSEWHERE)
     return()
   endif()
   add_test(NAME ${name}.whole COMMAND ${name})
@@ -139,4 +149,6 @@ function(tellora_add_test_targets)
     get_property(offscreen GLOBAL PROPERTY TELLORA_OFFSCREEN_TESTS_OF_${area})
     add_custom_target(tests-${area}-offscreen DEPENDS ${offscreen})
   endforeach()
+  get_property(input GLOBAL PROPERTY TELLORA_INPUT_TESTS)
+  add_custom_target(tests-input DEPENDS ${input})
 endfunction()

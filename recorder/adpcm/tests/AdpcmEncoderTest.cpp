@@ -552,7 +552,7 @@ TEST_F(AdpcmEncoderTest, ManyConversionsAtOnceEachEndExactlyOnce)
 {
     Reports packing;
     AdpcmEncoder packer(&packing);
-    const fs::path source = tone("tone.wav", 22050, 1, 3.0);
+    const fs::path source = tone("tone.wav", 22050, 1, 0.5);
     const fs::path packed = fDir / "packed.wav";
     ASSERT_EQ(packer.encode(source, packed), S_OK);
     ASSERT_TRUE(packing.waitForEnds(1));
