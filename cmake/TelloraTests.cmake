@@ -64,10 +64,35 @@ function(tellora_test_precompiled_headers)
   target_precompile_headers(tellora_test_pch_qt PRIVATE ${qt})
 endfunction()
 
+# tellora_test_count_cases(<variable> <source>...): how many test cases the sources define, or
+# "many" where one of them is parameterised or typed. A program of one case gets no .whole rerun:
+# it would run that case alone once more, as its own entry does. Its sources are then watched, so
+# that a second case added to them brings the rerun back at the next build.
+function(tellora_test_count_cases variable)
+  set(count 0)
+  foreach(source IN LISTS ARGN)
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    file(STRINGS ${path} cases REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\(")
+    if(cases MATCHES "(^|;)(TEST_P|TYPED_TEST)")
+      set(${variable} many PARENT_SCOPE)
+      return()
+    endif()
+    list(LENGTH cases n)
+    math(EXPR count "${count} + ${n}")
+  endforeach()
+  if(count EQUAL 1)
+    foreach(source IN LISTS ARGN)
+      get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path})
+    endforeach()
+  endif()
+  set(${variable} ${count} PARENT_SCOPE)
+endfunction()
+
 # tellora_add_test(<name> [QT] [STATELESS] SOURCES ... [LIBS ...] [LABELS ...])
 # QT: the test main creates a QApplication (offscreen) before the tests run.
 # STATELESS: the cases share no process state (pure functions, readers over fixtures the case
-# makes itself), so the program gets no .whole rerun.
+# makes itself), so the program gets no .whole rerun (nor does a program of one case).
 # WHOLE_ELSEWHERE: another test already runs all the program's cases in one process (the same
 # sources built as a program for a real X display), so a .whole rerun would repeat it.
 # One gtest program per folder or behaviour; every test case becomes its own ctest entry and
@@ -80,9 +105,10 @@ endfunction()
 # that need neither the sound server nor a screen (no label pulse, x11 or web), the programs the
 # sanitizer pass of CI runs (`ctest -L '^recorder$' -LE 'pulse|x11|web|whole'`).
 # The label 'input' marks the programs whose cases feed our readers files from outside, damaged
-# ones among them (RIFF, SWF, ASF, AVI, MP3 and office files, hives, tags): the target tests-input
-# builds those of them that need neither the sound server nor a screen, the sanitizer pass of CI
-# on a machine with few cores (`ctest -L '^input$' -LE 'pulse|x11|web|whole'`).
+# ones among them (RIFF, SWF, ASF, AVI, MP3 and office files, hives, tags): tests-<area>-input
+# builds an area's such programs that need neither the sound server nor a screen, the sanitizer
+# pass of CI on a machine with few cores (`ctest -L '^platform$' -L '^input$' -LE
+# 'pulse|x11|web|whole'`; several -L must all match).
 function(tellora_add_test name)
   cmake_parse_arguments(T "QT;STATELESS;WHOLE_ELSEWHERE" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -101,41 +127,56 @@ function(tellora_add_test name)
   if(NOT T_LABELS MATCHES "(^|;)(pulse|x11|web)(;|$)")
     set_property(GLOBAL APPEND PROPERTY TELLORA_OFFSCREEN_TESTS_OF_${area} ${name})
     if("input" IN_LIST T_LABELS)
-      set_property(GLOBAL APPEND PROPERTY TELLORA_INPUT_TESTS ${name})
+      set_property(GLOBAL APPEND PROPERTY TELLORA_INPUT_TESTS_OF_${area} ${name})
     endif()
   endif()
   list(APPEND T_LABELS ${area})
-  set(props TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${T_LABELS}")
   # The private sound server has one speaker and one microphone: tests that listen to its sink
   # or feed its source would hear each other, so they take turns.
   set(lock)
   if("pulse" IN_LIST T_LABELS)
-    set(lock RESOURCE_LOCK tellora_pulse_server)
-    list(APPEND props ${lock})
+    set(lock tellora_pulse_server)
   endif()
   # Pages in the real browser engine (label web) show on the virtual X screen test.sh runs ctest
   # in, the screen the x11 tests grab: a browser window over another test's window would be in
   # its picture, so these take the screen's lock as the x11 tests do (which also keeps the
   # engine's heavy helper processes to one test at a time). The test sets the engine's own
   # switches itself (testing/WebEngineTesting.h).
+  set(platform offscreen)
   if("web" IN_LIST T_LABELS)
-    set(lock RESOURCE_LOCK tellora_x11_screen)
-    set(props TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "${T_LABELS}" ${lock})
+    set(lock tellora_x11_screen)
+    set(platform xcb)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}."
-    PROPERTIES ${props})
+    PROPERTIES TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=${platform}")
+  # The discovery passes its properties on as one flat list, so a property of several values
+  # (the labels) would keep only its first and the lock after it would be lost: those are set on
+  # the discovered cases by a file of our own, which ctest reads after the discovery's.
+  set(properties "LABELS [==[${T_LABELS}]==]")
+  if(lock)
+    string(APPEND properties " RESOURCE_LOCK ${lock}")
+  endif()
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+  file(CONFIGURE OUTPUT ${file} @ONLY CONTENT "if(${name}_TESTS)
+  set_tests_properties(\${${name}_TESTS} PROPERTIES ${properties})
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
   # The whole program once more, all its cases in one process: a case that leans on what an
   # earlier one left (files, environment, static state) passes alone but fails here.
   if(T_STATELESS OR T_WHOLE_ELSEWHERE)
     return()
   endif()
-  add_test(NAME ${name}.whole COMMAND ${name})
-  set(platform offscreen)
-  if("web" IN_LIST T_LABELS)
-    set(platform xcb)
+  tellora_test_count_cases(cases ${T_SOURCES})
+  if(cases EQUAL 1)
+    return()
   endif()
+  add_test(NAME ${name}.whole COMMAND ${name})
   set_tests_properties(${name}.whole PROPERTIES TIMEOUT 600 ENVIRONMENT "QT_QPA_PLATFORM=${platform}"
-    LABELS "whole;${T_LABELS}" ${lock})
+    LABELS "whole;${T_LABELS}")
+  if(lock)
+    set_tests_properties(${name}.whole PROPERTIES RESOURCE_LOCK ${lock})
+  endif()
 endfunction()
 
 # The targets tests-<area> and tests-<area>-offscreen, for each area with tests. Called once, after
@@ -148,7 +189,7 @@ function(tellora_add_test_targets)
     add_custom_target(tests-${area} DEPENDS ${tests})
     get_property(offscreen GLOBAL PROPERTY TELLORA_OFFSCREEN_TESTS_OF_${area})
     add_custom_target(tests-${area}-offscreen DEPENDS ${offscreen})
+    get_property(input GLOBAL PROPERTY TELLORA_INPUT_TESTS_OF_${area})
+    add_custom_target(tests-${area}-input DEPENDS ${input})
   endforeach()
-  get_property(input GLOBAL PROPERTY TELLORA_INPUT_TESTS)
-  add_custom_target(tests-input DEPENDS ${input})
 endfunction()
