@@ -89,7 +89,7 @@ function(tellora_test_count_cases variable)
   set(${variable} ${count} PARENT_SCOPE)
 endfunction()
 
-# tellora_add_test(<name> [QT] [STATELESS] SOURCES ... [LIBS ...] [LABELS ...])
+# tellora_add_test(<name> [QT] [STATELESS] [WHOLE_ELSEWHERE] SOURCES ... [LIBS ...] [LABELS ...])
 # QT: the test main creates a QApplication (offscreen) before the tests run.
 # STATELESS: the cases share no process state (pure functions, readers over fixtures the case
 # makes itself), so the program gets no .whole rerun (nor does a program of one case).
@@ -179,8 +179,8 @@ endif()
   endif()
 endfunction()
 
-# The targets tests-<area> and tests-<area>-offscreen, for each area with tests. Called once, after
-# every folder.
+# The targets tests-<area>, tests-<area>-offscreen and tests-<area>-input, for each area with tests.
+# Called once, after every folder.
 function(tellora_add_test_targets)
   get_property(areas GLOBAL PROPERTY TELLORA_TEST_AREAS)
   list(REMOVE_DUPLICATES areas)
