@@ -74,8 +74,9 @@ protected:
     static void follow(TFoZavBrowser* window, const char* id)
     {
         const QString link = QStringLiteral("document.getElementById('%1')").arg(QLatin1String(id));
-        processEventsUntil(
-            [&] { return evaluate(window, link + QStringLiteral(" !== null")).toBool(); }, 20000);
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return evaluate(window, link + QStringLiteral(" !== null")).toBool(); }, 20000))
+            << "the page never held the link " << id;
         browserOf(window)->runScript(link + QStringLiteral(".click()"));
     }
     // The result of script in the window's page.
