@@ -2,6 +2,9 @@
 // model as the add-in writes and reads it: the comment on a selection, its text, the Base64 text of
 // the recording in add-in fields of at most 32,400 characters (standing last first) and the icon;
 // saved, reopened and read back by chunk number. Prints the time of each step and the peak memory.
+// Then the curve of looking through a document's comments as the add-in does (Comments.Count,
+// then Comments.Item(k) and its scope for every k) at 1,000 to 8,000 comments: twice the comments
+// should take about twice the time.
 //
 //   bench_docx_comment [folder]   (a fresh temporary folder when none is given)
 #include "bench/BenchMeasures.h"
@@ -80,6 +83,64 @@ void makeLongDocument(const QString& path)
                             .c_str());
     }
     package.write(path);
+}
+
+// The report fixture with count comments of one word each, one a paragraph, in the main part and
+// a comments part of its own, written by the package itself.
+void makeCommentedDocument(const QString& path, int count)
+{
+    QFile::remove(path);
+    QFile::copy(QStringLiteral(BENCH_OFFICE_FIXTURES "/report.docx"), path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    DocxPackage package(path);
+    pugi::xml_node body = package.mainPart().child("w:document").child("w:body");
+    const pugi::xml_node section = body.child("w:sectPr");
+    pugi::xml_document& part = package.newXmlPart("word/comments.xml");
+    pugi::xml_node comments = part.append_child("w:comments");
+    comments.append_attribute("xmlns:w") = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+    for (int i = 0; i < count; ++i) {
+        pugi::xml_node paragraph = body.insert_child_before("w:p", section);
+        paragraph.append_child("w:commentRangeStart").append_attribute("w:id") = i;
+        paragraph.append_child("w:r").append_child("w:t").text().set("word");
+        paragraph.append_child("w:commentRangeEnd").append_attribute("w:id") = i;
+        paragraph.append_child("w:r").append_child("w:commentReference").append_attribute("w:id") = i;
+        pugi::xml_node comment = comments.append_child("w:comment");
+        comment.append_attribute("w:id") = i;
+        comment.append_attribute("w:author") = "Tellora";
+        comment.append_child("w:p");
+    }
+    pugi::xml_document* rels = package.xmlPart("word/_rels/document.xml.rels");
+    if (!rels)
+        fail("the report's relationships");
+    pugi::xml_node rel = rels->child("Relationships").append_child("Relationship");
+    rel.append_attribute("Id") = "rIdBench";
+    rel.append_attribute("Type")
+        = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments";
+    rel.append_attribute("Target") = "comments.xml";
+    package.markChanged("word/_rels/document.xml.rels");
+    package.write(path);
+}
+
+// Seconds to walk every comment and its scope through the object model, as the add-in's search
+// for a comment does.
+double walkComments(const QString& path)
+{
+    const auto application = platform::com::makeComObject<WordApplication>(nullptr);
+    application->setDocument(std::make_shared<WordDocument>(path));
+    ComPtr<IWordDocument> document;
+    check(application->get_ActiveDocument(document.put()), "ActiveDocument");
+    const auto started = bench::Clock::now();
+    ComPtr<IWordComments> comments;
+    check(document->get_Comments(comments.put()), "Document.Comments");
+    LONG count = 0;
+    check(comments->get_Count(&count), "Comments.Count");
+    for (LONG k = 1; k <= count; ++k) {
+        ComPtr<IWordComment> comment;
+        check(comments->Item(k, comment.put()), "Comments.Item");
+        ComPtr<IWordRange> scope;
+        check(comment->get_Scope(scope.put()), "Comment.Scope");
+    }
+    return bench::since(started);
 }
 
 } // namespace
@@ -184,5 +245,11 @@ int main(int argc, char** argv)
     std::printf("read back: %.3f s, %ld fields, %s\n", bench::since(started), long(count),
         intact ? "intact" : "DIFFERENT");
     std::printf("peak memory: %ld KiB (%ld KiB before the comment)\n", bench::peakKiB(), peakBefore);
+
+    const QString commented = folder + QStringLiteral("/many-comments.docx");
+    for (const int count : { 1000, 2000, 4000, 8000 }) {
+        makeCommentedDocument(commented, count);
+        std::printf("comments:  %d walked (Count, Item, Scope) in %.3f s\n", count, walkComments(commented));
+    }
     return intact ? 0 : 1;
 }

@@ -185,9 +185,12 @@ QString decodeCharacterReferences(const QString& text)
             break;
         }
         result += QStringView(text).mid(i, amp - i);
-        const qsizetype semi = text.indexOf(u';', amp + 1);
-        // References are short: a ";" far behind the "&" ends something else.
-        if (semi < 0 || semi - amp > 10) {
+        // References are short: a ";" far behind the "&" ends something else, so it is looked for
+        // only that far (a search to the end from every "&" makes a page of them take minutes).
+        constexpr qsizetype kLongestReference = 10;
+        const qsizetype near = QStringView(text).mid(amp + 1, kLongestReference).indexOf(u';');
+        const qsizetype semi = near < 0 ? -1 : amp + 1 + near;
+        if (semi < 0) {
             result += u'&';
             i = amp + 1;
             continue;

@@ -21,7 +21,12 @@ struct SourceFreer {
 };
 using Source = std::unique_ptr<zip_source_t, SourceFreer>;
 
-constexpr zip_uint64_t kLargestPart = 256u << 20;
+// The most any one part may inflate to. The largest parts real documents hold are a voice
+// comment's: its fields carry the whole sound as Base64 text of Base64 text, 16/9 of the sound's
+// size. An hour recorded at 48 kbit/s (21.6 MB) takes 38 MB that way, ten minutes of uncompressed
+// 22 kHz sound 47 MB; a word processor's own parts stay far below. A part past this is a
+// compressed bomb, refused before it costs the memory and minutes of inflating it whole.
+constexpr zip_uint64_t kLargestPart = 48u << 20;
 
 [[noreturn]] void fail(const QString& path, const std::string& what)
 {
@@ -61,10 +66,25 @@ std::string readEntry(zip_t* archive, const std::string& name, const QString& pa
     zip_file_t* file = zip_fopen(archive, name.c_str(), 0);
     if (!file)
         fail(path, "the part " + name + " cannot be read (" + zip_strerror(archive) + ")");
-    std::string data(stat.size, '\0');
-    const zip_int64_t got = zip_fread(file, data.data(), stat.size);
-    zip_fclose(file);
-    if (got < 0 || zip_uint64_t(got) != stat.size)
+    const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> closer(file, &zip_fclose);
+    // The claim can lie: the data is read in pieces and given up once it passes what was claimed
+    // (and so the limit), never inflated whole first.
+    std::string data;
+    data.reserve(size_t(stat.size));
+    char piece[64 * 1024];
+    for (;;) {
+        const zip_int64_t got = zip_fread(file, piece, sizeof piece);
+        if (got < 0)
+            fail(path, "the part " + name + " is damaged");
+        if (got == 0)
+            break;
+        if (data.size() + zip_uint64_t(got) > kLargestPart)
+            fail(path, "the part " + name + " is too large");
+        if (data.size() + zip_uint64_t(got) > stat.size)
+            fail(path, "the part " + name + " is damaged");
+        data.append(piece, size_t(got));
+    }
+    if (data.size() != stat.size)
         fail(path, "the part " + name + " is damaged");
     return data;
 }
@@ -215,6 +235,63 @@ void DocxPackage::removeEntry(const std::string& name)
     fPutEntries.erase(name);
     fAddedOrder.erase(std::remove(fAddedOrder.begin(), fAddedOrder.end(), name), fAddedOrder.end());
     fRemoved[name] = true;
+}
+
+std::string resolveTarget(const std::string& part, const std::string& target)
+{
+    std::vector<std::string> segments;
+    std::string path = target;
+    if (!path.empty() && path.front() == '/')
+        path.erase(0, 1);
+    else if (const size_t slash = part.rfind('/'); slash != std::string::npos)
+        path = part.substr(0, slash + 1) + path;
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        const std::string segment = path.substr(start, end - start);
+        if (segment == "..") {
+            if (!segments.empty())
+                segments.pop_back();
+        } else if (!segment.empty() && segment != ".")
+            segments.push_back(segment);
+        start = end + 1;
+    }
+    std::string joined;
+    for (const std::string& segment : segments)
+        joined += (joined.empty() ? "" : "/") + segment;
+    return joined;
+}
+
+void removeNode(pugi::xml_node node)
+{
+    if (!node || !node.parent())
+        return;
+    pugi::xml_node current = node;
+    for (;;) {
+        while (current.first_child())
+            current = current.first_child();
+        if (current == node)
+            break;
+        pugi::xml_node parent = current.parent();
+        parent.remove_child(current);
+        current = parent;
+    }
+    node.parent().remove_child(node);
+}
+
+std::optional<std::string> relationshipsSource(const std::string& entry)
+{
+    const std::string_view folder = "_rels/";
+    const std::string_view suffix = ".rels";
+    const size_t slash = entry.rfind('/');
+    if (slash == std::string::npos || slash + 1 < folder.size() || !entry.ends_with(suffix))
+        return std::nullopt;
+    const size_t folderStart = slash + 1 - folder.size();
+    if (entry.compare(folderStart, folder.size(), folder) != 0
+        || (folderStart > 0 && entry[folderStart - 1] != '/'))
+        return std::nullopt;
+    const std::string name = entry.substr(slash + 1, entry.size() - slash - 1 - suffix.size());
+    return entry.substr(0, folderStart) + name;
 }
 
 DocxPackage::~DocxPackage() = default;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <map>
 #include <memory>
+#include <optional>
 #include <pugixml.hpp>
 #include <stdexcept>
 #include <string>
@@ -70,5 +71,19 @@ private:
     std::map<std::string, bool> fRemoved;
     std::vector<std::string> fOriginalNames;
 };
+
+// A relationship's internal target as an entry name: relative to the folder of the part that holds
+// it, or from the package root when it starts with '/' ("../media/image1.png" of
+// "word/header1.xml" is "media/image1.png"). The package's own relationships (_rels/.rels) belong
+// to the part "".
+std::string resolveTarget(const std::string& part, const std::string& target);
+
+// Removes node with all it holds, its deepest nodes first: pugixml frees a subtree it removes by
+// recursion, and a crafted file nests elements deeper than any stack would take in calls.
+void removeNode(pugi::xml_node node);
+
+// The part whose relationships an entry holds ("word/document.xml" for
+// "word/_rels/document.xml.rels", "" for "_rels/.rels"); nothing for an entry that holds none.
+std::optional<std::string> relationshipsSource(const std::string& entry);
 
 } // namespace platform::office

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace platform::office {
 
@@ -182,7 +185,7 @@ void absorb(pugi::xml_node into, pugi::xml_node from, const char* properties)
             into.append_move(child);
         child = following;
     }
-    from.parent().remove_child(from);
+    removeNode(from);
 }
 
 // Two neighbouring runs that look alike (as the halves of a split run do) become one again, their
@@ -202,17 +205,58 @@ void joinRuns(pugi::xml_node left, pugi::xml_node right)
     const pugi::xml_node after = junction ? junction.next_sibling() : pugi::xml_node();
     if (junction && after && named(junction, "w:t") && named(after, "w:t")) {
         setCutText(junction, textOf(junction) + textOf(after));
-        left.remove_child(after);
+        removeNode(after);
     }
 }
 
-// Removes a node and joins the runs that stood on either side of it.
-void removeJoining(pugi::xml_node node)
+// Removes nodes (in document order) and joins the runs that stood on either side of each. All go
+// before any join: a join takes the run on its right into the one on its left, and that right run
+// may be the next node to go (a comment's end mark and its reference run stand side by side).
+void removeJoining(const std::vector<pugi::xml_node>& marked)
 {
-    const pugi::xml_node left = node.previous_sibling();
-    const pugi::xml_node right = node.next_sibling();
-    node.parent().remove_child(node);
-    joinRuns(left, right);
+    // A node named twice, or inside another that goes, goes with that one. The ancestors found
+    // outside every named node are kept, so that each is looked at once however deep the tree.
+    std::unordered_set<const void*> listed;
+    for (const pugi::xml_node node : marked)
+        listed.insert(node.internal_object());
+    std::vector<pugi::xml_node> nodes;
+    std::unordered_set<const void*> going;
+    std::unordered_set<const void*> outside;
+    for (const pugi::xml_node node : marked) {
+        bool inside = going.count(node.internal_object()) > 0;
+        std::vector<const void*> path;
+        for (pugi::xml_node up = node.parent(); up && !inside && !outside.count(up.internal_object());
+             up = up.parent()) {
+            inside = listed.count(up.internal_object()) > 0;
+            path.push_back(up.internal_object());
+        }
+        if (!inside) {
+            outside.insert(path.begin(), path.end());
+            nodes.push_back(node);
+            going.insert(node.internal_object());
+        }
+    }
+    std::vector<pugi::xml_node> lefts;
+    std::unordered_set<const void*> joining;
+    for (const pugi::xml_node node : nodes) {
+        pugi::xml_node left = node.previous_sibling();
+        while (left && going.count(left.internal_object()))
+            left = left.previous_sibling();
+        if (left && joining.insert(left.internal_object()).second)
+            lefts.push_back(left);
+    }
+    for (const pugi::xml_node node : nodes)
+        removeNode(node);
+    // From the last junction back: a join only removes what stands right of its left run, so
+    // every earlier left run still stands.
+    for (auto left = lefts.rbegin(); left != lefts.rend(); ++left)
+        joinRuns(*left, left->next_sibling());
+}
+
+// A relationship to something outside the package (a linked picture) names no entry.
+bool isExternal(pugi::xml_node rel)
+{
+    return std::strcmp(rel.attribute("TargetMode").value(), "External") == 0;
 }
 
 pugi::xml_node nextElement(pugi::xml_node node)
@@ -246,7 +290,15 @@ void WordDocument::indexStory(Story& story) const
     story.fields.clear();
     story.marks.clear();
     std::vector<Atom>& atoms = story.atoms;
-    auto walk = [&](auto& self, pugi::xml_node node, pugi::xml_node paragraph) -> void {
+    // The tree is walked with a stack of our own: a crafted file nests elements deeper than any
+    // thread's stack would take in calls.
+    struct Level {
+        pugi::xml_node next; // the child to visit next
+        pugi::xml_node paragraph;
+        bool endsParagraph;
+    };
+    std::vector<Level> levels;
+    auto visit = [&](pugi::xml_node node, pugi::xml_node paragraph) {
         if (node.type() != pugi::node_element)
             return;
         if (named(node, "w:commentRangeStart") || named(node, "w:commentRangeEnd")
@@ -257,9 +309,7 @@ void WordDocument::indexStory(Story& story) const
         if (holdsNoText(node))
             return;
         if (named(node, "w:p")) {
-            for (const pugi::xml_node child : node.children())
-                self(self, child, node);
-            atoms.push_back({ kParagraphEnd, node, 0, node });
+            levels.push_back({ node.first_child(), node, true });
         } else if (named(node, "w:t")) {
             const QString text = textOf(node);
             for (int i = 0; i < text.size(); ++i)
@@ -279,19 +329,31 @@ void WordDocument::indexStory(Story& story) const
             // A picture is one position whatever it holds (its alternatives, a text box).
             atoms.push_back({ kPicture, node, 0, paragraph });
         } else {
-            for (const pugi::xml_node child : node.children())
-                self(self, child, paragraph);
+            levels.push_back({ node.first_child(), paragraph, false });
         }
     };
     if (story.id.type == StoryType::Main)
-        walk(walk, story.root, pugi::xml_node());
+        visit(story.root, pugi::xml_node());
     else
-        for (const pugi::xml_node child : story.root.children())
-            walk(walk, child, pugi::xml_node());
+        levels.push_back({ story.root.first_child(), pugi::xml_node(), false });
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (!level.next) {
+            if (level.endsParagraph)
+                atoms.push_back({ kParagraphEnd, level.paragraph, 0, level.paragraph });
+            levels.pop_back();
+            continue;
+        }
+        const pugi::xml_node node = level.next;
+        const pugi::xml_node paragraph = level.paragraph;
+        level.next = node.next_sibling();
+        visit(node, paragraph); // may grow levels, so level is not used after this
+    }
 }
 
 void WordDocument::index()
 {
+    fComments.reset();
     indexStory(*fMain);
     if (fMain->atoms.empty())
         throw DocxError(fPackage.path().toStdString() + ": the document body holds no paragraph");
@@ -345,6 +407,14 @@ WordDocument::Story WordDocument::story(StoryId id) const
     return made;
 }
 
+const WordDocument::Story& WordDocument::readStory(StoryId id, Story& made) const
+{
+    if (id.type == StoryType::Main)
+        return *fMain;
+    made = story(id);
+    return made;
+}
+
 void WordDocument::reindex(Story& story)
 {
     if (story.id.type == StoryType::Main)
@@ -376,7 +446,8 @@ int WordDocument::storyLength() const
 
 int WordDocument::storyLength(StoryId id) const
 {
-    return int(story(id).atoms.size());
+    Story made;
+    return int(readStory(id, made).atoms.size());
 }
 
 QString WordDocument::text() const
@@ -391,7 +462,8 @@ QString WordDocument::text(int start, int end) const
 
 QString WordDocument::text(StoryId id, int start, int end) const
 {
-    const Story read = story(id);
+    Story made;
+    const Story& read = readStory(id, made);
     const int length = int(read.atoms.size());
     start = std::clamp(start, 0, length);
     end = std::clamp(end, start, length);
@@ -515,7 +587,7 @@ void WordDocument::removeRange(Story& story, int start, int end)
         if (atom.ch == kParagraphEnd && atom.node == atom.paragraph) {
             absorb(atom.paragraph, atoms[size_t(i) + 1].paragraph, "w:pPr");
         } else {
-            atom.node.parent().remove_child(atom.node);
+            removeNode(atom.node);
         }
         --i;
     }
@@ -677,27 +749,35 @@ pugi::xml_document& WordDocument::commentsPart(bool make)
     return part;
 }
 
-std::vector<WordComment> WordDocument::comments() const
+const std::vector<WordComment>& WordDocument::comments() const
 {
+    if (fComments)
+        return *fComments;
+    // One pass over the comments part and one over the marks: the object model asks for the list
+    // once per comment it hands out, and documents hold thousands.
+    std::unordered_map<std::string_view, pugi::xml_node> texts;
+    const pugi::xml_document& part = const_cast<WordDocument*>(this)->commentsPart(false);
+    for (const pugi::xml_node comment : part.child("w:comments").children("w:comment"))
+        texts.emplace(comment.attribute("w:id").value(), comment); // the first of an id counts
     std::vector<WordComment> found;
-    pugi::xml_document& part = const_cast<WordDocument*>(this)->commentsPart(false);
+    std::unordered_map<int, size_t> listed;
     for (const Story::Mark& mark : fMain->marks) {
         const bool opens = std::strcmp(mark.kind, "w:commentRangeStart") == 0;
         const bool isReference = std::strcmp(mark.kind, "w:commentReference") == 0;
-        auto known = std::find_if(found.begin(), found.end(), [&](const auto& c) { return c.id == mark.id; });
-        if (known == found.end() && (opens || isReference)) {
-            const pugi::xml_node comment
-                = part.child("w:comments")
-                      .find_child_by_attribute("w:comment", "w:id", mark.node.attribute("w:id").value());
-            if (!comment)
+        const auto known = listed.find(mark.id);
+        if (known == listed.end() && (opens || isReference)) {
+            const auto text = texts.find(mark.node.attribute("w:id").value());
+            if (text == texts.end())
                 continue;
+            listed.emplace(mark.id, found.size());
             found.push_back({ mark.id, mark.position, mark.position,
-                QString::fromUtf8(comment.attribute("w:author").value()) });
-        } else if (known != found.end() && std::strcmp(mark.kind, "w:commentRangeEnd") == 0) {
-            known->end = mark.position;
+                QString::fromUtf8(text->second.attribute("w:author").value()) });
+        } else if (known != listed.end() && std::strcmp(mark.kind, "w:commentRangeEnd") == 0) {
+            found[known->second].end = mark.position;
         }
     }
-    return found;
+    fComments = std::move(found);
+    return *fComments;
 }
 
 int WordDocument::addComment(int start, int end, const QString& author)
@@ -748,8 +828,7 @@ void WordDocument::deleteComment(int id)
         = part.child("w:comments").find_child_by_attribute("w:comment", "w:id", std::to_string(id).c_str());
     if (!comment)
         throw std::invalid_argument("the document has no such comment");
-    for (const pugi::xml_node mark : marks)
-        removeJoining(mark);
+    removeJoining(marks);
 
     const std::string partName = storyPartName({ StoryType::Comments, id });
     const std::string relsName = relsNameOf(partName);
@@ -764,14 +843,15 @@ void WordDocument::deleteComment(int id)
                 = rels->child("Relationships").find_child_by_attribute("Relationship", "Id", rid.c_str());
             if (!rel)
                 continue;
-            const std::string target = folderOf(partName) + rel.attribute("Target").value();
-            rels->child("Relationships").remove_child(rel);
-            if (!relatedElsewhere(target))
+            const bool external = isExternal(rel);
+            const std::string target = resolveTarget(partName, rel.attribute("Target").value());
+            removeNode(rel);
+            if (!external && !relatedElsewhere(target))
                 fPackage.removeEntry(target);
         }
         fPackage.markChanged(relsName);
     }
-    part.child("w:comments").remove_child(comment);
+    removeNode(comment);
     fPackage.markChanged(partName);
 
     if (!part.child("w:comments").child("w:comment")) {
@@ -783,7 +863,7 @@ void WordDocument::deleteComment(int id)
             if (const pugi::xml_node rel
                 = mainRels->child("Relationships")
                       .find_child_by_attribute("Relationship", "Target", target.c_str())) {
-                mainRels->child("Relationships").remove_child(rel);
+                removeNode(rel);
                 fPackage.markChanged(mainRelsName);
             }
         if (rels && !rels->child("Relationships").child("Relationship"))
@@ -792,7 +872,7 @@ void WordDocument::deleteComment(int id)
         if (pugi::xml_document* types = fPackage.xmlPart("[Content_Types].xml")) {
             if (const pugi::xml_node override = types->child("Types").find_child_by_attribute(
                     "Override", "PartName", ("/" + partName).c_str()))
-                types->child("Types").remove_child(override);
+                removeNode(override);
             fPackage.markChanged("[Content_Types].xml");
         }
     }
@@ -816,14 +896,25 @@ std::string WordDocument::addRelationship(
 
 bool WordDocument::relatedElsewhere(const std::string& entry)
 {
-    const std::vector<std::string> parts { fPackage.mainPartName(), storyPartName({ StoryType::Comments, 0 }),
-        storyPartName({ StoryType::Footnotes, 0 }) };
-    for (const std::string& part : parts) {
-        pugi::xml_document* rels = part.empty() ? nullptr : fPackage.xmlPart(relsNameOf(part));
+    // The package's own structure never goes with a comment, whatever a relationship names.
+    if (entry == fPackage.mainPartName() || entry == "[Content_Types].xml" || relationshipsSource(entry))
+        return true;
+    // Any part may share the entry (writers store an identical picture once, for a header and a
+    // comment alike), so every relationship part of the package is asked.
+    for (const std::string& name : fPackage.entryNames()) {
+        const std::optional<std::string> source = relationshipsSource(name);
+        if (!source)
+            continue;
+        pugi::xml_document* rels = nullptr;
+        try {
+            rels = fPackage.xmlPart(name);
+        } catch (const DocxError&) {
+            return true; // what an unreadable part names is not known: the entry stays
+        }
         if (!rels)
             continue;
         for (const pugi::xml_node rel : rels->child("Relationships").children("Relationship"))
-            if (folderOf(part) + rel.attribute("Target").value() == entry)
+            if (!isExternal(rel) && resolveTarget(*source, rel.attribute("Target").value()) == entry)
                 return true;
     }
     return false;
@@ -860,7 +951,8 @@ WordField WordDocument::describe(pugi::xml_node begin, int position)
 
 std::vector<WordField> WordDocument::fields(StoryId id, int start, int end) const
 {
-    const Story read = story(id);
+    Story made;
+    const Story& read = readStory(id, made);
     std::vector<WordField> found;
     for (const auto& [begin, position] : read.fields)
         if (position >= start && position <= end)
@@ -870,7 +962,8 @@ std::vector<WordField> WordDocument::fields(StoryId id, int start, int end) cons
 
 std::vector<pugi::xml_node> WordDocument::fieldBegins(StoryId id, int start, int end) const
 {
-    const Story read = story(id);
+    Story made;
+    const Story& read = readStory(id, made);
     std::vector<pugi::xml_node> found;
     for (const auto& [begin, position] : read.fields)
         if (position >= start && position <= end)
@@ -883,7 +976,8 @@ std::optional<WordField> WordDocument::field(StoryId id, pugi::xml_node begin) c
     if (!hasStory(id))
         return std::nullopt;
     // Handles are only compared until the field is found standing, never followed.
-    const Story read = story(id);
+    Story made;
+    const Story& read = readStory(id, made);
     for (const auto& [standing, position] : read.fields)
         if (standing == begin)
             return describe(begin, position);
@@ -915,7 +1009,7 @@ pugi::xml_node WordDocument::addAddInField(StoryId id, int position, const QStri
 void WordDocument::setFieldData(pugi::xml_node begin, const QString& data)
 {
     pugi::xml_node mark = begin.child("w:fldChar");
-    mark.remove_child("w:fldData");
+    removeNode(mark.child("w:fldData"));
     if (!data.isEmpty()) {
         pugi::xml_node held = mark.append_child("w:fldData");
         held.append_attribute("xml:space") = "preserve";
@@ -958,7 +1052,7 @@ void WordDocument::deleteField(pugi::xml_node begin)
     for (pugi::xml_node run = begin; run;) {
         const pugi::xml_node following = run.next_sibling();
         const bool wasLast = run == last;
-        parent.remove_child(run);
+        removeNode(run);
         if (wasLast)
             break;
         run = following;

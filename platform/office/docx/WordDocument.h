@@ -93,8 +93,9 @@ public:
     // A selection inside any story (clamped to it); throws std::invalid_argument for a missing one.
     void setSelection(StoryId story, int start, int end);
 
-    // Comments in the order of their scopes in the main story.
-    std::vector<WordComment> comments() const;
+    // Comments in the order of their scopes in the main story. The list stands until the document
+    // changes.
+    const std::vector<WordComment>& comments() const;
     // A new comment on [start, end) of the main story with an empty text (made with the comments
     // part, its relationship and content type when the document has none); returns its id. Runs
     // cut by the scope are split, both halves keeping their look.
@@ -133,6 +134,9 @@ private:
     struct Story;
     void index();
     Story story(StoryId id) const;
+    // The story to read: the main story as indexed (never copied, as it may be long), else another
+    // indexed into made.
+    const Story& readStory(StoryId id, Story& made) const;
     pugi::xml_node storyRoot(StoryId id) const;
     void indexStory(Story& story) const;
     void setTextIn(Story& story, int start, int end, const QString& text);
@@ -147,7 +151,8 @@ private:
     pugi::xml_document& commentsPart(bool make);
     std::string storyPartName(StoryId id) const;
     static std::string addRelationship(pugi::xml_document& rels, const char* type, const std::string& target);
-    // Whether a relationship of the main, comments or footnotes part still points at the entry.
+    // Whether the entry is still in use: named by a relationship of any part of the package, or a
+    // part of the package's own structure (the main part, the content types, relationships).
     bool relatedElsewhere(const std::string& entry);
     void touch(pugi::xml_node node);
     static WordField describe(pugi::xml_node begin, int position);
@@ -155,6 +160,8 @@ private:
     mutable DocxPackage fPackage;
     std::unique_ptr<Story> fMain;
     std::map<const void*, bool> fShowCodes;
+    // The comments as last listed; none once the document changed.
+    mutable std::optional<std::vector<WordComment>> fComments;
     StoryId fSelectionStory;
     int fSelectionStart = 0;
     int fSelectionEnd = 0;

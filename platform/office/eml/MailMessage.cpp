@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <mutex>
 #include <optional>
+#include <set>
 
 namespace platform::office {
 
@@ -115,6 +116,66 @@ QString innerBody(const QString& html)
     return html.mid(from, end.hasMatch() ? end.capturedStart() - from : -1);
 }
 
+// Names of the headers an object writes, in order (a new message holds empty ones it never writes).
+std::vector<QByteArray> headerNames(GMimeObject* object)
+{
+    std::vector<QByteArray> names;
+    GMimeHeaderList* headers = g_mime_object_get_header_list(object);
+    const int count = headers ? g_mime_header_list_get_count(headers) : 0;
+    for (int i = 0; i < count; ++i) {
+        GMimeHeader* header = g_mime_header_list_get_header_at(headers, i);
+        const char* raw = g_mime_header_get_raw_value(header);
+        if (raw && *raw)
+            names.emplace_back(g_mime_header_get_name(header));
+    }
+    return names;
+}
+
+QByteArray headerValue(GMimeObject* object, const char* name)
+{
+    const char* value = g_mime_object_get_header(object, name);
+    return value ? QByteArray(value) : QByteArray();
+}
+
+// What a mail reads as, to tell whether a written mail reads back as the one in memory: the
+// message's headers, and every leaf part's headers, type, file name and decoded bytes (only the
+// line ends of the parts the system wrote itself may differ).
+struct Reading {
+    struct Leaf {
+        std::vector<QByteArray> headers;
+        QByteArray type;
+        QByteArray fileName;
+        QByteArray content;
+        bool ours = false;
+    };
+    std::vector<QByteArray> headers;
+    std::vector<QByteArray> values;
+    std::vector<Leaf> leaves;
+};
+
+QByteArray withoutLineEnds(QByteArray bytes)
+{
+    bytes.replace("\r", "");
+    bytes.replace("\n", "");
+    return bytes;
+}
+
+bool readsTheSame(const Reading& held, const Reading& written)
+{
+    if (held.headers != written.headers || held.values != written.values
+        || held.leaves.size() != written.leaves.size())
+        return false;
+    for (size_t i = 0; i < held.leaves.size(); ++i) {
+        const Reading::Leaf& a = held.leaves[i];
+        const Reading::Leaf& b = written.leaves[i];
+        if (a.headers != b.headers || a.type != b.type || a.fileName != b.fileName)
+            return false;
+        if (a.ours ? withoutLineEnds(a.content) != withoutLineEnds(b.content) : a.content != b.content)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 struct MailMessage::Parts {
@@ -122,6 +183,8 @@ struct MailMessage::Parts {
     // Lines end as the file ended them (CR LF as mail travels, unless the file had bare LF), so
     // that text parts written back decode to the very bytes they held.
     bool dosLines = true;
+    // The parts the system made or wrote the text of: only their line ends may change on writing.
+    std::set<const void*> ours;
 
     std::vector<Leaf> leaves() const
     {
@@ -180,6 +243,31 @@ struct MailMessage::Parts {
             ? fromGText(internet_address_list_to_string(list, nullptr, FALSE))
             : QString();
     }
+    Reading reading() const
+    {
+        Reading read;
+        GMimeObject* root = GMIME_OBJECT(message.get());
+        read.headers = headerNames(root);
+        const char* subject = g_mime_message_get_subject(message.get());
+        read.values = { subject ? QByteArray(subject) : QByteArray(), headerValue(root, "X-Unsent") };
+        for (const GMimeAddressType type :
+            { GMIME_ADDRESS_TYPE_FROM, GMIME_ADDRESS_TYPE_TO, GMIME_ADDRESS_TYPE_CC })
+            read.values.push_back(addressList(type).toUtf8());
+        for (const Leaf& leaf : leaves()) {
+            Reading::Leaf part;
+            part.headers = headerNames(leaf.object);
+            const GText type(g_mime_content_type_get_mime_type(g_mime_object_get_content_type(leaf.object)));
+            part.type = type ? QByteArray(type.get()) : QByteArray();
+            if (GMIME_IS_PART(leaf.object)) {
+                const char* name = g_mime_part_get_filename(GMIME_PART(leaf.object));
+                part.fileName = name ? QByteArray(name) : QByteArray();
+                part.content = decodedContent(GMIME_PART(leaf.object));
+            }
+            part.ours = ours.count(leaf.object) > 0;
+            read.leaves.push_back(std::move(part));
+        }
+        return read;
+    }
 };
 
 MailMessage::MailMessage(const QString& path)
@@ -191,9 +279,13 @@ MailMessage::MailMessage(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         throw MailError(
             "the mail " + path.toStdString() + " cannot be read: " + file.errorString().toStdString());
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     const qsizetype firstEnd = bytes.indexOf('\n');
     fParts->dosLines = firstEnd < 0 || (firstEnd > 0 && bytes[firstEnd - 1] == '\r');
+    // A mail of headers alone may end without a line end; its last header gets one, or it would
+    // run into the next header written after it.
+    if (!bytes.isEmpty() && !bytes.endsWith('\n') && !bytes.contains("\n\n") && !bytes.contains("\n\r\n"))
+        bytes += fParts->dosLines ? "\r\n" : "\n";
     const GPtr<GMimeStream> stream(
         g_mime_stream_mem_new_with_buffer(bytes.constData(), std::size_t(bytes.size())));
     const GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
@@ -212,7 +304,9 @@ MailMessage::MailMessage()
     g_mime_object_set_header(message, "X-Unsent", "1", nullptr);
     GText id(g_mime_utils_generate_message_id("tellora.localhost"));
     g_mime_message_set_message_id(fParts->message.get(), id.get());
-    g_mime_message_set_mime_part(fParts->message.get(), GMIME_OBJECT(newHtmlPart(QString()).get()));
+    const GPtr<GMimeTextPart> body = newHtmlPart(QString());
+    fParts->ours.insert(body.get());
+    g_mime_message_set_mime_part(fParts->message.get(), GMIME_OBJECT(body.get()));
 }
 
 MailMessage::~MailMessage() = default;
@@ -240,6 +334,19 @@ void MailMessage::save()
 void MailMessage::saveAs(const QString& path)
 {
     const QByteArray written = bytes();
+    // What GMime cannot write back whole (a multipart without a boundary, a header holding a NUL,
+    // a bare line feed in a part that must keep its bytes) would be saved in part: the written
+    // mail is read again and must read as the one in memory.
+    {
+        const GPtr<GMimeStream> stream(
+            g_mime_stream_mem_new_with_buffer(written.constData(), std::size_t(written.size())));
+        const GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+        Parts reread;
+        reread.message.reset(g_mime_parser_construct_message(parser.get(), nullptr));
+        if (!reread.message || !readsTheSame(fParts->reading(), reread.reading()))
+            throw MailError("the mail " + path.toStdString()
+                + " cannot be written: it holds what cannot be written back whole");
+    }
     QSaveFile file(path);
     QString reason;
     if (!file.open(QIODevice::WriteOnly) || file.write(written) != written.size()
@@ -304,11 +411,13 @@ void MailMessage::setHtmlBody(const QString& html)
     fChanged = true;
     if (const auto existing = fParts->body("html")) {
         g_mime_text_part_set_text(GMIME_TEXT_PART(existing->object), html.toUtf8().constData());
+        fParts->ours.insert(existing->object);
         g_mime_part_set_content_encoding(
             GMIME_PART(existing->object), GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE);
         return;
     }
     const GPtr<GMimeTextPart> part = newHtmlPart(html);
+    fParts->ours.insert(part.get());
     if (const auto plain = fParts->body("plain")) {
         // The plain text stays as the alternative of readers that show no HTML.
         const GPtr<GMimeMultipart> alternative(g_mime_multipart_new_with_subtype("alternative"));
@@ -398,6 +507,7 @@ void MailMessage::deleteAttachment(int index)
         // The mail was nothing but that attachment: what is left is an empty text.
         const GPtr<GMimeTextPart> empty(g_mime_text_part_new_with_subtype("plain"));
         g_mime_text_part_set_text(empty.get(), "");
+        fParts->ours.insert(empty.get());
         g_mime_message_set_mime_part(fParts->message.get(), GMIME_OBJECT(empty.get()));
     }
     fChanged = true;

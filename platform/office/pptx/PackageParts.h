@@ -2,8 +2,11 @@
 
 // How the parts of a presentation's package name each other: relationship parts, their targets and
 // ids, shared by the presentation's own code files.
+#include "platform/office/docx/DocxPackage.h"
+
 #include <algorithm>
-#include <cstdlib>
+#include <charconv>
+#include <limits>
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
@@ -22,32 +25,8 @@ inline std::string relationshipsName(const std::string& part)
     return folder + "_rels/" + part.substr(slash == std::string::npos ? 0 : slash + 1) + ".rels";
 }
 
-// A relationship's internal target as an entry name: relative to the folder of the part that holds
-// it, or from the package root when it starts with '/'.
-inline std::string resolveTarget(const std::string& part, const std::string& target)
-{
-    std::vector<std::string> segments;
-    std::string path = target;
-    if (!path.empty() && path.front() == '/')
-        path.erase(0, 1);
-    else if (const size_t slash = part.rfind('/'); slash != std::string::npos)
-        path = part.substr(0, slash + 1) + path;
-    size_t start = 0;
-    while (start <= path.size()) {
-        const size_t end = std::min(path.find('/', start), path.size());
-        const std::string segment = path.substr(start, end - start);
-        if (segment == "..") {
-            if (!segments.empty())
-                segments.pop_back();
-        } else if (!segment.empty() && segment != ".")
-            segments.push_back(segment);
-        start = end + 1;
-    }
-    std::string joined;
-    for (const std::string& segment : segments)
-        joined += (joined.empty() ? "" : "/") + segment;
-    return joined;
-}
+// A relationship's internal target as an entry name (see DocxPackage.h).
+using platform::office::resolveTarget;
 
 // The target a relationship of part uses for the entry named to: relative to part's folder, as the
 // presentation program writes them ("../slideLayouts/slideLayout3.xml").
@@ -70,16 +49,33 @@ inline pugi::xml_node relationship(pugi::xml_document& rels, const std::string& 
     return rels.child("Relationships").find_child_by_attribute("Relationship", "Id", id.c_str());
 }
 
-// A relationship id not yet used in the part: one past the highest "rIdN".
+// A relationship id not yet used in the part: one past the highest "rIdN", or the first free one
+// once that would pass the largest int. Numbers are read as numbers ("rId007" is 7); one too
+// large to be an int counts as that largest.
 inline std::string newRelationshipId(pugi::xml_document& rels)
 {
-    int highest = 0;
+    constexpr int kLargest = std::numeric_limits<int>::max();
+    std::vector<int> used;
     for (const pugi::xml_node rel : rels.child("Relationships").children("Relationship")) {
         const std::string_view id = rel.attribute("Id").value();
-        if (id.size() > 3 && id.substr(0, 3) == "rId")
-            highest = std::max(highest, std::atoi(std::string(id.substr(3)).c_str()));
+        if (id.size() <= 3 || id.substr(0, 3) != "rId")
+            continue;
+        unsigned long long number = 0;
+        const auto [end, error] = std::from_chars(id.data() + 3, id.data() + id.size(), number);
+        if (end != id.data() + id.size() || (error != std::errc() && error != std::errc::result_out_of_range))
+            continue;
+        used.push_back(error == std::errc() && number < kLargest ? int(number) : kLargest);
     }
-    return "rId" + std::to_string(highest + 1);
+    std::sort(used.begin(), used.end());
+    if (used.empty() || used.back() < kLargest)
+        return "rId" + std::to_string(used.empty() ? 1 : used.back() + 1);
+    int n = 1;
+    for (const int taken : used)
+        if (taken == n)
+            ++n;
+        else if (taken > n)
+            break;
+    return "rId" + std::to_string(n);
 }
 
 } // namespace platform::office::parts

@@ -419,7 +419,7 @@ void Presentation::removeRelationship(const std::string& part, const std::string
 {
     pugi::xml_document& rels = relationshipsOf(part, false);
     if (const pugi::xml_node rel = relationship(rels, id)) {
-        rels.child("Relationships").remove_child(rel);
+        removeNode(rel);
         fPackage.markChanged(relationshipsName(part));
     }
 }
@@ -434,7 +434,7 @@ bool Presentation::deleteShape(int index, int shapeId)
     std::vector<std::string> ids;
     for (const pugi::xpath_node used : node.select_nodes(".//@r:link | .//@r:embed"))
         ids.emplace_back(used.attribute().value());
-    node.parent().remove_child(node);
+    removeNode(node);
     pugi::xml_document& slide = slidePart(index);
     for (const std::string& id : ids) {
         const std::string query = "//@r:link[.='" + id + "'] | //@r:embed[.='" + id + "']";

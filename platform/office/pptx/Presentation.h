@@ -100,7 +100,8 @@ public:
 
     // Inserts an empty slide at index (1..slideCount()+1) on the presentation's title-and-content
     // layout, with that layout's title and body placeholders in that order; the slides from index
-    // on move up one, the selected slide stays selected. Its SlideID is one past the highest in use.
+    // on move up one, the selected slide stays selected. Its SlideID is one past the highest in use
+    // (the lowest free one once that would pass the format's 2147483647).
     // Returns the new slide's id. Throws std::out_of_range for an index outside, DocxError when the
     // presentation has no title-and-content layout (it is left as it was).
     int addSlide(int index);
@@ -175,6 +176,7 @@ private:
     pugi::xml_node textBodyOf(int index, int shapeId, bool create);
     pugi::xml_node paragraphOf(int index, int shapeId, int paragraph) const;
     std::string titleAndContentLayout();
+    int newSlideId() const;
     void addContentType(const std::string& part, const char* type);
     void slideChanged(int index);
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <stdexcept>
 #include <tuple>
 
@@ -59,7 +60,7 @@ void removeChildren(pugi::xml_node parent, std::initializer_list<const char*> na
     for (pugi::xml_node child = parent.first_child(); child;) {
         const pugi::xml_node next = child.next_sibling();
         if (named(child, names))
-            parent.remove_child(child);
+            removeNode(child);
         child = next;
     }
 }
@@ -89,7 +90,7 @@ std::optional<QRgb> colorOf(const pugi::xml_node holder)
 void putColor(pugi::xml_node holder, QRgb color)
 {
     while (holder.first_child())
-        holder.remove_child(holder.first_child());
+        removeNode(holder.first_child());
     holder.append_child("a:srgbClr").append_attribute("val") = hexOf(color).c_str();
 }
 
@@ -243,6 +244,30 @@ std::string Presentation::titleAndContentLayout()
     throw DocxError(fPath.toStdString() + ": the presentation has no title-and-content layout");
 }
 
+int Presentation::newSlideId() const
+{
+    // One past the highest, as the presentation program counts, so that an id never names another
+    // slide than it did; the format's ids end at 2147483647, and past that the first id no slide
+    // holds is taken.
+    constexpr int kFirst = 256;
+    int highest = kFirst - 1;
+    for (const Slide& each : fSlides)
+        highest = std::max(highest, each.id);
+    if (highest < std::numeric_limits<int>::max())
+        return highest + 1;
+    std::vector<int> used;
+    for (const Slide& each : fSlides)
+        used.push_back(each.id);
+    std::sort(used.begin(), used.end());
+    int id = kFirst;
+    for (const int taken : used)
+        if (taken == id)
+            ++id;
+        else if (taken > id)
+            break;
+    return id;
+}
+
 int Presentation::addSlide(int index)
 {
     if (index < 1 || index > slideCount() + 1)
@@ -336,15 +361,15 @@ int Presentation::addSlide(int index)
         list = after ? presentation.insert_child_after("p:sldIdLst", after)
                      : presentation.prepend_child("p:sldIdLst");
     }
-    int id = 255;
-    for (const Slide& each : fSlides)
-        id = std::max(id, each.id);
-    ++id;
+    const int id = newSlideId();
     pugi::xml_node entry;
     if (index <= slideCount()) {
-        const pugi::xml_node before = list.find_child_by_attribute(
-            "p:sldId", "id", std::to_string(fSlides[size_t(index - 1)].id).c_str());
-        entry = list.insert_child_before("p:sldId", before);
+        // Ids are compared as numbers: "0256" is slide 256.
+        pugi::xml_node before;
+        for (const pugi::xml_node each : list.children("p:sldId"))
+            if (!before && each.attribute("id").as_int() == fSlides[size_t(index - 1)].id)
+                before = each;
+        entry = before ? list.insert_child_before("p:sldId", before) : list.append_child("p:sldId");
     } else
         entry = list.append_child("p:sldId");
     entry.append_attribute("id") = id;
@@ -371,7 +396,7 @@ void Presentation::setFollowMasterBackground(int index, bool follow)
     if (follow == !common.child("p:bg"))
         return;
     if (follow) {
-        common.remove_child("p:bg");
+        removeNode(common.child("p:bg"));
     } else {
         // The slide's own background starts as what it showed: the master's plain fill, else white.
         std::optional<QRgb> master;

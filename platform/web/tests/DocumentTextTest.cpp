@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <ctime>
 
 using platform::web::documentText;
 
@@ -73,3 +74,16 @@ INSTANTIATE_TEST_SUITE_P(Documents, DocumentTextTest,
             QString::fromUtf8("caf\xc3\xa9") },
         TextCase { "no charset: UTF-8", "<body>caf\xc3\xa9</body>", "text/html",
             QString::fromUtf8("caf\xc3\xa9") }));
+
+TEST(DocumentTextLengthTest, aPageOfAmpersandsTakesTimeInProportionToItsLength)
+{
+    // Every "&" once searched the rest of the text for its ";": 400 KB of them took 37 s of
+    // processor time. A bound of 2 s is met with room to spare by a search that stops where a
+    // reference must have ended, and never by one that runs to the end from every "&".
+    const QByteArray page = "<body>" + QByteArray(400'000, '&') + "&amp;</body>";
+    const std::clock_t started = std::clock();
+    const QString text = documentText(page, kHtml);
+    const double seconds = double(std::clock() - started) / CLOCKS_PER_SEC;
+    EXPECT_EQ(text, QString(400'001, QLatin1Char('&')));
+    EXPECT_LT(seconds, 2.0);
+}

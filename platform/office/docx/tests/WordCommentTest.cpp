@@ -2,12 +2,17 @@
 #include "platform/office/docx/WordDocument.h"
 #include "platform/office/docx/tests/CommentFixture.h"
 #include "platform/office/docx/tests/LetterFixture.h"
+#include "platform/office/docx/tests/MainPartPackage.h"
 #include "platform/office/docx/tests/PackageReading.h"
 #include "testing/ExternalProgram.h"
+#include "testing/TestEnvironment.h"
+#include "testing/ZipBuilder.h"
 
 #include <QImage>
 #include <QString>
+#include <ctime>
 #include <gtest/gtest.h>
+#include <memory>
 #include <set>
 #include <stdexcept>
 
@@ -25,6 +30,8 @@ using platform::office::WordDocument;
 using testing_support::runProgram;
 
 const QString kReport = QStringLiteral(OFFICE_FIXTURES "/report.docx");
+// Odd files of other writers that once broke the document (kept for the fuzz targets too).
+const std::string kOddFiles = OFFICE_FIXTURES "/../data";
 const QString kReportText
     = QStringLiteral("Quarterly figures\rThe annual report is due in May.\rNorth\r12\r"
                      "South\r30\rChart / below the table.\rPlain words close the report.\r");
@@ -213,6 +220,103 @@ TEST(WordCommentTest, aPictureThatIsNoPngIsRefusedAndChangesNothing)
     EXPECT_TRUE(document.saved());
     document.save();
     EXPECT_EQ(office_testing::bytesOf(path), before);
+}
+
+TEST(WordCommentTest, aCommentOnRunsWithoutPropertiesGoesAndLeavesTheirText)
+{
+    // Simple writers give runs no properties, so the commented run and the reference run look
+    // alike: deleting joins them, and the reference run must go first, not be joined into the text.
+    const QString text = QStringLiteral("Plain words written by a simple writer.\r");
+    for (const bool reopened : { false, true }) {
+        SCOPED_TRACE(reopened ? "after saving and reopening" : "in the same session");
+        const QString path = office_testing::copyOfFixtureIn(kOddFiles, "plain-runs.docx", "plain");
+        auto document = std::make_unique<WordDocument>(path);
+        const int id = document->addComment(0, 4, QStringLiteral("Tellora"));
+        ASSERT_EQ(document->comments().size(), 1u);
+        if (reopened) {
+            document->save();
+            document = std::make_unique<WordDocument>(path);
+        }
+        document->deleteComment(id);
+        EXPECT_TRUE(document->comments().empty());
+        EXPECT_EQ(document->text(), text);
+        document->save();
+        const WordDocument read(path);
+        EXPECT_EQ(read.text(), text);
+        EXPECT_TRUE(read.comments().empty());
+        EXPECT_EQ(entryOf(path, "word/document.xml").find("comment"), std::string::npos);
+    }
+}
+
+TEST(WordCommentTest, deletingACommentKeepsEveryPartAnotherRelationshipStillNames)
+{
+    // The comment's picture is the header's too (writers store an identical picture once), and a
+    // crafted relationship of the comment names the document itself.
+    const QString path = office_testing::copyOfFixtureIn(kOddFiles, "shared-picture.docx", "shared");
+    const std::set<std::string> before = entriesOf(path);
+    {
+        WordDocument document(path);
+        ASSERT_EQ(document.comments().size(), 1u);
+        document.deleteComment(document.comments().front().id);
+        document.save();
+    }
+    std::set<std::string> after = entriesOf(path);
+    for (const char* kept : { "word/document.xml", "word/media/image1.png", "word/header1.xml",
+             "word/_rels/header1.xml.rels", "[Content_Types].xml" })
+        EXPECT_TRUE(after.count(kept)) << kept;
+    for (const char* gone : { "word/comments.xml", "word/_rels/comments.xml.rels" })
+        EXPECT_FALSE(after.count(gone)) << gone;
+    const std::string picture = entryOf(path, "word/media/image1.png");
+    EXPECT_EQ(picture,
+        entryOf(QString::fromStdString(kOddFiles + "/shared-picture.docx"), "word/media/image1.png"));
+    const WordDocument reopened(path);
+    EXPECT_EQ(reopened.text(), QStringLiteral("Shared picture\r"));
+    EXPECT_TRUE(reopened.comments().empty());
+}
+
+TEST(WordCommentTest, listingThousandsOfCommentsTakesTimeInProportion)
+{
+    // The object model lists the comments once for every comment it hands out. Listing 16,000 took
+    // some 13 s of processor time when each mark searched the list and the comments part; a bound
+    // of 2 s is met with room to spare by a list made in one pass, and never by a search per mark.
+    constexpr int kComments = 16000;
+    const QString path = QString::fromStdString(
+        (testing_support::TestEnvironment::makeScratchDir("many") / "many.docx").string());
+    QByteArray body;
+    QByteArray texts;
+    for (int i = 0; i < kComments; ++i) {
+        const QByteArray id = QByteArray::number(i);
+        body += "<w:p><w:commentRangeStart w:id=\"" + id
+            + "\"/><w:r><w:t>word</w:t></w:r><w:commentRangeEnd w:id=\"" + id
+            + "\"/><w:r><w:commentReference w:id=\"" + id + "\"/></w:r></w:p>";
+        texts += "<w:comment w:id=\"" + id + "\" w:author=\"A" + id + "\"><w:p/></w:comment>";
+    }
+    const QByteArray w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    office_testing::packageOf("<w:document " + w + "><w:body>" + body + "</w:body></w:document>")
+        .add("word/_rels/document.xml.rels",
+            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+            "<Relationship Id=\"rId1\" "
+            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments\" "
+            "Target=\"comments.xml\"/></Relationships>")
+        .add("word/comments.xml", "<w:comments " + w + ">" + texts + "</w:comments>")
+        .write(path);
+    WordDocument document(path);
+    const std::clock_t started = std::clock();
+    // As Comments.Count and Comments.Item(k) ask, a few times over.
+    size_t listed = 0;
+    for (int call = 0; call < 5; ++call)
+        listed += document.comments().size();
+    const double seconds = double(std::clock() - started) / CLOCKS_PER_SEC;
+    EXPECT_EQ(listed, 5u * kComments);
+    EXPECT_LT(seconds, 2.0);
+    const auto& comments = document.comments();
+    ASSERT_EQ(comments.size(), size_t(kComments));
+    EXPECT_EQ(comments.back().author, QStringLiteral("A%1").arg(kComments - 1));
+    EXPECT_EQ(document.text(comments.back().start, comments.back().end), QStringLiteral("word"));
+    // A change lists anew.
+    document.deleteComment(comments.front().id);
+    EXPECT_EQ(document.comments().size(), size_t(kComments - 1));
+    EXPECT_EQ(document.comments().front().author, QStringLiteral("A1"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The word processor's document over letter.docx.
 #include "platform/office/docx/WordDocument.h"
 #include "platform/office/docx/tests/LetterFixture.h"
+#include "platform/office/docx/tests/MainPartPackage.h"
 #include "platform/office/docx/tests/PackageReading.h"
 #include "testing/ExternalProgram.h"
 #include "testing/TestEnvironment.h"
@@ -203,6 +204,12 @@ TEST(WordDocumentTest, damagedPackagesGiveAClearErrorAndStayAsTheyWere)
                 testing_support::ZipBuilder::patchDeclaredSize(p, "word/document.xml", 0xF0000000u);
             },
             "too large" },
+        { "bomb.docx",
+            [&](const QString& p) {
+                // A field that inflates past any document's part: refused before it is inflated.
+                writeBytes(p, bytesOf(QStringLiteral(OFFICE_FIXTURES "/../data/field-bomb.docx")));
+            },
+            "too large" },
         { "broken.docx",
             [&](const QString& p) {
                 testing_support::ZipBuilder()
@@ -225,6 +232,41 @@ TEST(WordDocumentTest, damagedPackagesGiveAClearErrorAndStayAsTheyWere)
             EXPECT_NE(std::string(error.what()).find(c.name), std::string::npos) << error.what();
         }
         EXPECT_EQ(bytesOf(path), before) << c.name;
+    }
+}
+
+TEST(WordDocumentTest, elementsNestedDeeperThanAnyStackAreReadEditedAndSaved)
+{
+    // deep-nesting.docx is 1.8 KB of 60,000 nested elements in the body. The document made here
+    // nests a million, in the body and in a picture that the edit removes: deeper than any
+    // thread's stack would take in calls, whether reading or removing.
+    const QString folder
+        = QString::fromStdString(testing_support::TestEnvironment::makeScratchDir("deep").string());
+    const QString made = folder + QStringLiteral("/million.docx");
+    constexpr int kDepth = 1'000'000;
+    const QByteArray nested = QByteArray("<w:x>").repeated(kDepth) + QByteArray("</w:x>").repeated(kDepth);
+    office_testing::packageOf(
+        "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>"
+        "<w:p><w:r><w:t>Deep</w:t></w:r><w:r><w:drawing>"
+        + nested + "</w:drawing></w:r></w:p>" + nested + "</w:body></w:document>")
+        .write(made);
+    const struct {
+        QString path;
+        QString text;
+    } cases[] = {
+        { office_testing::copyOfFixtureIn(OFFICE_FIXTURES "/../data", "deep-nesting.docx", "deep60k"),
+            QStringLiteral("Deep\r") },
+        { made, QStringLiteral("Deep/\r") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        {
+            WordDocument document(c.path);
+            EXPECT_EQ(document.text(), c.text);
+            document.setText(0, int(c.text.size()) - 1, QStringLiteral("Nested"));
+            document.save();
+        }
+        EXPECT_EQ(WordDocument(c.path).text(), QStringLiteral("Nested\r"));
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -225,6 +226,61 @@ TEST(MailMessageTest, aFileThatHoldsNoMailIsRefusedAndLeftAsItWas)
         EXPECT_EQ(readFile(path), each.bytes);
     }
     EXPECT_THROW(MailMessage { dir.filePath(QStringLiteral("absent.eml")) }, MailError);
+}
+
+// Odd mails other programs wrote that once were saved in part (kept for the fuzz targets too).
+QString oddMail(const char* name)
+{
+    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/data/")
+        + QString::fromLatin1(name);
+}
+
+TEST(MailMessageTest, aMailThatCannotBeWrittenBackWholeIsRefusedAndLeftAsItWas)
+{
+    QTemporaryDir dir;
+    const QString recording = dir.filePath(QStringLiteral("message1.zav.wma"));
+    writeFile(recording, noise(4000, 7));
+    const struct {
+        const char* file;
+        const char* loses;
+    } cases[] = {
+        { "multipart-without-boundary.eml", "the added recording (written between --(null) lines)" },
+        { "nul-in-header.eml", "the To header, swallowed by the subject" },
+        { "bare-line-feed.eml", "the bytes of list.txt (its bare line feed gains a CR)" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = dir.filePath(QString::fromLatin1(c.file));
+        ASSERT_TRUE(QFile::copy(oddMail(c.file), path));
+        const QByteArray before = readFile(path);
+        MailMessage mail(path);
+        mail.addAttachment(recording, 99, QString());
+        EXPECT_THROW(mail.save(), MailError) << "saved without " << c.loses;
+        EXPECT_FALSE(mail.saved());
+        EXPECT_EQ(readFile(path), before);
+    }
+}
+
+TEST(MailMessageTest, aLastHeaderWithoutLineEndStaysApartFromWhatIsWrittenAfterIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mail.eml"));
+    ASSERT_TRUE(QFile::copy(oddMail("header-without-line-end.eml"), path));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString recording = dir.filePath(QStringLiteral("message1.zav.wma"));
+    const QByteArray recorded = noise(4000, 8);
+    writeFile(recording, recorded);
+    {
+        MailMessage mail(path);
+        EXPECT_EQ(mail.subject(), QStringLiteral("Holiday"));
+        mail.addAttachment(recording, 1, QString());
+        mail.save();
+    }
+    const MailMessage reread(path);
+    EXPECT_EQ(reread.subject(), QStringLiteral("Holiday"));
+    EXPECT_EQ(reread.recipients(), QStringLiteral("Ben Cole <ben@example.org>"));
+    ASSERT_EQ(namesOf(reread), std::vector<QString> { "message1.zav.wma" });
+    EXPECT_EQ(reread.attachmentContent(1), recorded);
 }
 
 TEST(MailMessageTest, savedAttachmentsStayInsideTheFolderWhateverTheSenderNamedThem)

@@ -157,6 +157,45 @@ TEST(SlideDesignTest, slidesGoWhereTheyAreAddedAndTakeTheNextId)
     EXPECT_EQ(talk.addSlide(1), 260) << "one past the highest, also before it is saved";
 }
 
+TEST(SlideDesignTest, idsOtherWritersLeaveAreReadAsNumbersAndNewOnesStayInTheFormatsRange)
+{
+    // Talk.pptx with its ids changed as other writers may leave them (kept for the fuzz targets).
+    const struct {
+        const char* file;
+        std::vector<int> ids; // after adding a slide first
+    } cases[] = {
+        { "slide-id-largest.pptx", { 258, 256, 257, 2147483647 } }, // the format's last id
+        { "slide-id-leading-zero.pptx", { 259, 256, 257, 258 } }, // "0256" is 256
+        { "relationship-id-largest.pptx", { 259, 256, 257, 258 } }, // "rId2147483647"
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = office_testing::copyOfFixtureIn(OFFICE_FIXTURES "/../data", c.file, "ids");
+        {
+            Presentation talk(path);
+            EXPECT_EQ(talk.addSlide(1), c.ids.front());
+            talk.save();
+        }
+        const Presentation reopened(path);
+        std::vector<int> read;
+        for (int i = 1; i <= reopened.slideCount(); ++i)
+            read.push_back(reopened.slideId(i));
+        EXPECT_EQ(read, c.ids);
+        EXPECT_EQ(reopened.title(2), QStringLiteral("Welcome to the talk"));
+        // The new slide's relationship id is a number within an int's range, used once.
+        const std::string relId = xpath(path, "ppt/presentation.xml",
+            "string(//*[local-name()='sldId'][1]/@*[local-name()='id' and namespace-uri()!=''])");
+        ASSERT_TRUE(relId.starts_with("rId")) << relId;
+        const std::string number = relId.substr(3);
+        EXPECT_FALSE(number.empty());
+        EXPECT_EQ(number.find_first_not_of("0123456789"), std::string::npos) << relId;
+        EXPECT_LE(std::stoll(number.empty() ? "0" : number), 2147483647LL) << relId;
+        EXPECT_EQ(xpath(path, "ppt/_rels/presentation.xml.rels",
+                      "count(//*[local-name()='Relationship'][@Id='" + relId + "'])"),
+            "1");
+    }
+}
+
 TEST(SlideDesignTest, aPresentationWithoutTitleAndContentLayoutGetsNoSlideAndStaysAsItWas)
 {
     const QString path = copyOfTalk("nolayout");
