@@ -14,6 +14,7 @@
 #include "common/UserDialogs.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -107,7 +108,37 @@ AppProps* AppProps::createInstance(const QString& moduleName)
     const QString language = getPreferredLanguage();
     if (!language.isEmpty())
         setLanguage(language);
+    reportRefusedSettings();
     return created;
+}
+
+void AppProps::reportRefusedSettings()
+{
+    const std::string refusal = reg::Registry::writeRefusal(reg::Hive::CurrentUser);
+    if (refusal.empty())
+        return;
+    const QString file = QString::fromStdString(reg::Registry::hiveFile(reg::Hive::CurrentUser).string());
+    {
+        static std::mutex reportedMutex;
+        static QStringList reported;
+        std::lock_guard lock(reportedMutex);
+        if (reported.contains(file))
+            return;
+        reported.append(file);
+    }
+    const QString text = translate("The settings file %1 will not be rewritten: it %2.\n"
+                                   "The program works on with the settings it could read; "
+                                   "changes to the settings will not be kept.")
+                             .arg(file, QString::fromStdString(refusal));
+    const auto show = [text] {
+        // Also in the program's log, where the words can be read after the box was closed.
+        qWarning().noquote() << text;
+        UserDialogs::instance()->showMessage(MessageKind::Warning, text);
+    };
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
+    else
+        show();
 }
 
 AppProps* AppProps::getInstance()
@@ -329,13 +360,20 @@ IDirectoryInfoPtr AppProps::setMurmexNotesDefaultDir()
 
     const Exception failed(QStringLiteral(
         "Unable to create registry entry for: HKCU\\Software\\Brellion\\Tellora\\Paths:NotesDirectory"));
+    // A settings file that is not rewritten was reported once; every later look at the folder
+    // finds it again by its default name.
+    const auto refusedOrFailed = [&failed, &notes] {
+        if (reg::Registry::writeRefusal(reg::Hive::CurrentUser).empty())
+            throw failed;
+        return notes;
+    };
     auto key = RegistryKey::CurrentUser(false);
     if (!key->openSubKey(subKey(kPaths), true))
-        throw failed;
+        return refusedOrFailed();
     try {
         key->setStringValue(QStringLiteral("NotesDirectory"), notes->FullName());
     } catch (const ERegistryException&) {
-        throw failed;
+        return refusedOrFailed();
     }
     return notes;
 }

@@ -45,6 +45,12 @@ public:
     static AppProps* createInstance(const QString& moduleName);
     // Null before createInstance. The instance lives until the process ends.
     static AppProps* getInstance();
+    // When the user's settings file will not be rewritten (it cannot be read whole, and a
+    // rewrite would lose what could not be read), tells the user once per process and file:
+    // which file, why, and that changes to the settings are not kept. The program works on with
+    // what could be read, and the file stays as it is. The message waits for the event loop, so
+    // that it shows over the program's window; createInstance asks this of every program.
+    static void reportRefusedSettings();
 
     const QString& ModuleName() const { return fModuleName; }
 
@@ -103,7 +109,8 @@ public:
     static IDirectoryInfoPtr getMurmexNotesDirectory();
     static void setMurmexNotesDirectory(const IDirectoryInfoPtr& dir);
     // Creates "My Voice Messages" (translated) in the documents folder, stores and returns it.
-    // Throws Exception when the Paths key cannot be written.
+    // Throws Exception when the Paths key cannot be written, unless the settings file is one
+    // whose rewriting is refused (reportRefusedSettings): then the folder is returned unstored.
     static IDirectoryInfoPtr setMurmexNotesDefaultDir();
     static QString getDiaryDirectory();
     static void setDiaryDirectory(const QString& value);

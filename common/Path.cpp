@@ -39,7 +39,6 @@ QString Path::combine(const QString& path1, const QString& path2)
     if (path2.isEmpty())
         return path1;
     QString rest = path2;
-    rest.replace(u'\\', u'/');
     // The second part is always relative to the first, even when it starts with a separator.
     while (rest.startsWith(u'/'))
         rest.remove(0, 1);

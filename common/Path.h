@@ -7,9 +7,9 @@
 
 namespace tellora {
 
-// Path parts and joining. Full paths use "/" only (a "\" is an ordinary character of a Linux
-// name); the relative part given to combine is written the Windows way in stored documents and
-// working-folder names ("Tellora\Wav", "..\pics"), so there "\" is read as a separator as well.
+// Path parts and joining. Paths use "/" only: a "\" is an ordinary character of a Linux name,
+// also in the relative part given to combine. The one place where a "\" separates is a relative
+// path stored in a photo show document, whose reader turns it into "/" itself.
 class TELLORA_COMMON_EXPORT Path {
 public:
     // The last component of path1 without everything from its last ".": a.zav.mp3 gives a.zav.

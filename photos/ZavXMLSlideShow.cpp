@@ -308,14 +308,17 @@ IFileInfoPtr ZavXMLSlideShow::resolve(
             throw Exception(translate("The show names a file outside its folder: %1").arg(filename));
         return FileInfo::create(baseDir, filename);
     }
-    QString dir = attributeText(element, "dir");
+    // Show files are written the Windows way ("..\pics\"): in a stored path, and only there,
+    // a "\" separates.
+    const QString stored = QString(filename).replace(u'\\', u'/');
+    QString dir = attributeText(element, "dir").replace(u'\\', u'/');
     if (dir.isEmpty())
-        return FileInfo::create(baseDir, filename);
-    if (!dir.endsWith(u'\\') && !dir.endsWith(u'/'))
-        dir += u'\\';
+        return FileInfo::create(baseDir, stored);
+    if (!dir.endsWith(u'/'))
+        dir += u'/';
     if (dir.startsWith(u'/'))
-        return FileInfo::create(DirectoryInfo::create(dir), filename);
-    return FileInfo::create(baseDir, dir + filename);
+        return FileInfo::create(DirectoryInfo::create(dir), stored);
+    return FileInfo::create(baseDir, dir + stored);
 }
 
 void ZavXMLSlideShow::getSounds(std::vector<ISoundTrackPtr>& sounds, const ISoundStorePtr& store,

@@ -11,6 +11,7 @@
 #include "testing/RecordingUserDialogs.h"
 #include "testing/TestEnvironment.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QVariant>
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 
 using namespace tellora;
@@ -292,6 +294,52 @@ TEST_F(Settings, NotesDirectoryThatWasDeletedIsReplacedByTheDefault)
     EXPECT_EQ(notes->FullName(), SystemInfo::MyDocuments()->FullName() + "/My Voice Messages");
     EXPECT_TRUE(notes->Exists());
     EXPECT_EQ(AppProps::getStringProperty(kRoot + "\\Paths", "NotesDirectory"), notes->FullName());
+}
+
+// A settings file the hive reader will not rewrite (here: keys nested deeper than a hive holds)
+// is told once in words; the program works on with what could be read, writes change nothing,
+// the voice-message folder is still found, and the file stays byte for byte.
+TEST_F(Settings, ARefusedSettingsFileIsToldOnceAndKeptAsItIs)
+{
+    auto dialogs = RecordingUserDialogs::install();
+    std::string deep = "K";
+    for (int i = 1; i < 10000; ++i)
+        deep += "\\K";
+    const std::string text
+        = "[Software\\Brellion\\Tellora]\n\"DefaultAuthor\"=str:\"Ann\"\n[" + deep + "]\n\"Deep\"=int:1\n";
+    const std::filesystem::path file = Registry::hiveFile(Hive::CurrentUser);
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+    // The fixture's clean-up writes to the hive, which this one refuses.
+    struct RemoveAfter {
+        std::filesystem::path file;
+        ~RemoveAfter() { std::filesystem::remove(file); }
+    } removeAfter { file };
+    const auto fileText = [&file] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+
+    AppProps::reportRefusedSettings();
+    AppProps::reportRefusedSettings();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0].kind, MessageKind::Warning);
+    const QString told = dialogs->shown[0].text;
+    EXPECT_TRUE(told.contains(QString::fromStdString(file.string()))) << told.toStdString();
+    EXPECT_TRUE(told.contains("deeper than 512 keys")) << told.toStdString();
+    EXPECT_TRUE(told.contains("will not be kept")) << told.toStdString();
+
+    EXPECT_EQ(AppProps::getDefaultAuthor(), "Ann");
+    AppProps::setDefaultAuthor("Bob");
+    EXPECT_EQ(AppProps::getDefaultAuthor(), "Ann");
+    IDirectoryInfoPtr notes;
+    EXPECT_NO_THROW(notes = AppProps::getMurmexNotesDirectory());
+    ASSERT_TRUE(notes);
+    EXPECT_EQ(notes->FullName(), SystemInfo::MyDocuments()->FullName() + "/My Voice Messages");
+    EXPECT_TRUE(notes->Exists());
+    EXPECT_EQ(fileText(), text);
+    EXPECT_EQ(dialogs->shown.size(), 1u);
 }
 
 TEST_F(Settings, WebmailCountsAsAnEmailChoice)

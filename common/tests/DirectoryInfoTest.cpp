@@ -40,7 +40,7 @@ TEST(DirectoryInfo, ConstructionNameAndParent)
     EXPECT_EQ(DirectoryInfo::create("")->FullName(), QDir::currentPath());
     EXPECT_EQ(DirectoryInfo::create("sub")->FullName(), QDir::currentPath() + "/sub");
     EXPECT_EQ(
-        DirectoryInfo::create(DirectoryInfo::create("/a"), "Tellora\\Wav\\")->FullName(), "/a/Tellora/Wav");
+        DirectoryInfo::create(DirectoryInfo::create("/a"), "Tellora/Wav/")->FullName(), "/a/Tellora/Wav");
 
     EXPECT_TRUE(DirectoryInfo::create("/a/b")->equals(DirectoryInfo::create("/a/b/")));
     EXPECT_FALSE(DirectoryInfo::create("/a/B")->equals(DirectoryInfo::create("/a/b")));

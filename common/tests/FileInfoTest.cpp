@@ -33,7 +33,31 @@ TEST(FileInfo, ConstructionExpandsToAFullPath)
     EXPECT_EQ(FileInfo::create("rel/a.wav")->FullName(), QDir::currentPath() + "/rel/a.wav");
 
     const IDirectoryInfoPtr dir = DirectoryInfo::create("/music");
-    EXPECT_EQ(FileInfo::create(dir, "Tellora\\a.wav")->FullName(), "/music/Tellora/a.wav");
+    EXPECT_EQ(FileInfo::create(dir, "Tellora/a.wav")->FullName(), "/music/Tellora/a.wav");
+}
+
+// A "\" is a character of a Linux name like any other: a file listed in its folder keeps its
+// whole name, stays in that folder and is found on the disk.
+TEST(FileInfo, BackslashIsPartOfTheName)
+{
+    const QString dir = scratchDir("backslash");
+    const IDirectoryInfoPtr folder = DirectoryInfo::create(dir);
+    const QString names[] = { "a,b'c\"d\\e.wma", "\\lead.wma", "trail.wma\\", "..\\up.wma", "x\\..\\y.wma" };
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        writeFile(dir + "/" + name, "12345");
+        QStringList listed;
+        folder->getFileNames("*.*", listed, true);
+        ASSERT_TRUE(listed.contains(name));
+        const IFileInfoPtr file = FileInfo::create(folder, name);
+        EXPECT_EQ(file->Name(), name);
+        EXPECT_EQ(file->FullName(), dir + "/" + name);
+        EXPECT_EQ(file->Directory()->FullName(), dir);
+        EXPECT_TRUE(file->Exists());
+        EXPECT_EQ(file->Length(), 5);
+        EXPECT_EQ(DirectoryInfo::create(folder, name)->Name(), name);
+        QFile::remove(dir + "/" + name);
+    }
 }
 
 TEST(FileInfo, DoubleExtensionNames)

@@ -13,8 +13,8 @@ TEST(Path, Combine)
         QString path1, path2, expected;
     };
     const Case cases[] = {
-        { "/a/b", "../c", "/a/c" }, { "/a/b", "..\\c", "/a/c" }, // stored relative paths separate with "\"
-        { "/a/b/", "c\\d.wav", "/a/b/c/d.wav" },
+        { "/a/b", "../c", "/a/c" }, { "/a/b/", "c/d.wav", "/a/b/c/d.wav" }, { "/a/b", "..\\c", "/a/b/..\\c" },
+        { "/a/b/", "c\\d.wav", "/a/b/c\\d.wav" }, // "\" is part of a name
         { "/a/b", "../../../../x", "/x" }, // climbing stops at the root
         { "/a/b", "/c", "/a/b/c" }, // the second part is always relative
         { "/", "x", "/x" }, { "", "rel\\x", "rel\\x" }, // an empty first part gives the second unchanged

@@ -146,6 +146,20 @@ HiveFile::Contents HiveFile::read(const fs::path& file)
     return contents;
 }
 
+std::string HiveFile::writeRefusal(const Contents& contents)
+{
+    switch (contents.state) {
+    case State::Unreadable:
+        return "cannot be read";
+    case State::Damaged:
+        return contents.problem.empty() ? std::string("has lines that cannot be read") : contents.problem;
+    case State::Missing:
+    case State::Clean:
+        break;
+    }
+    return {};
+}
+
 bool HiveFile::update(const fs::path& file, const std::function<bool(HiveKey&)>& change)
 {
     std::error_code ec;
@@ -165,11 +179,8 @@ bool HiveFile::update(const fs::path& file, const std::function<bool(HiveKey&)>&
     }
 
     Contents contents = read(file);
-    if (contents.state == State::Unreadable)
-        throw RegistryError("cannot read the registry hive " + file.string() + "; not writing it");
-    if (contents.state == State::Damaged)
-        throw RegistryError("the registry hive " + file.string() + " "
-            + (contents.problem.empty() ? std::string("has lines that cannot be read") : contents.problem)
+    if (const std::string refusal = writeRefusal(contents); !refusal.empty())
+        throw RegistryError("the registry hive " + file.string() + " " + refusal
             + "; not writing it, so that nothing in it is lost");
 
     if (!change(contents.root))

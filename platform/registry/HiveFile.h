@@ -22,6 +22,11 @@ public:
 
     static Contents read(const std::filesystem::path& file);
 
+    // Why a hive read as `contents` must not be rewritten ("cannot be read", "has lines that
+    // cannot be read", or what damages it), as the rest of a sentence about the file; empty when
+    // it may be written.
+    static std::string writeRefusal(const Contents& contents);
+
     // Under the hive's lock: reads the file afresh, lets `change` edit the tree and, when it
     // reports a change, writes the tree to a temporary file beside the hive and renames it over.
     // Refuses with RegistryError when the file cannot be read or parsed whole, so a damaged

@@ -262,6 +262,12 @@ std::vector<std::string> Registry::valueNames(Hive hive, const std::string& keyP
     return names;
 }
 
+std::string Registry::writeRefusal(Hive hive)
+{
+    const std::optional<Layer> layer = writeLayer(hive);
+    return layer ? HiveFile::writeRefusal(HiveFile::read(layer->file)) : std::string();
+}
+
 fs::path Registry::hiveFile(Hive hive)
 {
     switch (hive) {

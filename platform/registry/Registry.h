@@ -56,6 +56,12 @@ public:
     static std::vector<std::string> subKeyNames(Hive hive, const std::string& keyPath);
     static std::vector<std::string> valueNames(Hive hive, const std::string& keyPath);
 
+    // Why writes to the hive are refused, as the rest of a sentence about its file ("holds a key
+    // path deeper than 512 keys"): its file cannot be read, or a rewrite would lose some of it.
+    // Empty when writes may go ahead, and for the read-only hives, which are never written.
+    // Reads of a refused hive give what could be read.
+    static std::string writeRefusal(Hive hive);
+
     // The file behind a hive (empty for the views that have none). For LocalMachine, the first
     // machine.reg that exists in $XDG_CONFIG_DIRS, else where it would go in the first folder.
     static std::filesystem::path hiveFile(Hive hive);

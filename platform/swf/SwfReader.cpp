@@ -1,6 +1,7 @@
 #include "platform/swf/SwfReader.h"
 
 #include "platform/swf/SwfByteReader.h"
+#include "platform/swf/SwfJpegCheck.h"
 #include "platform/swf/SwfTags.h"
 
 #include <QBuffer>
@@ -492,6 +493,9 @@ void Parser::readBitmap(std::uint16_t code, SwfByteReader& in)
         problem("bitmap " + std::to_string(id) + " is not a readable image");
     } else if (static_cast<std::int64_t>(size.width()) * size.height() * 4 > SwfReader::kMaxImageBytes) {
         problem("bitmap " + std::to_string(id) + " is too large to show");
+        bitmap.jpeg.clear();
+    } else if (const std::string damage = jpegDamage(bitmap.jpeg); !damage.empty()) {
+        problem("bitmap " + std::to_string(id) + " is damaged: " + damage);
         bitmap.jpeg.clear();
     } else {
         bitmap.width = size.width();

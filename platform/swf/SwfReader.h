@@ -28,9 +28,10 @@ struct SwfReadResult {
 // declared length and never beyond kMaxMovieBytes, sample counts are never used for sizes, and
 // bitmaps over kMaxImageBytes are left out as Qt would refuse them anyway. A movie whose
 // pictures defined at one time would take more than kMaxPicturesBytes decoded is refused: a
-// JPEG of a few hundred bytes may declare 5,600 x 5,600 pixels. A JPEG cut short before its end
-// marker is a broken picture (Qt would decode it without a word, the rest grey), and a shape or
-// text whose coordinates leave the 32-bit range is damaged.
+// JPEG of a few hundred bytes may declare 5,600 x 5,600 pixels. A JPEG cut short is a broken
+// picture, before its end marker or with one after too little data (Qt would decode it without
+// a word, the rest grey), and a shape or text whose coordinates leave the 32-bit range is
+// damaged.
 class SwfReader {
 public:
     static constexpr std::size_t kMaxMovieBytes = 64u << 20;

@@ -63,18 +63,22 @@ HRESULT AudioFileSource::load(const std::filesystem::path& file)
         return VFW_E_WRONG_STATE;
     try {
         auto reader = std::make_unique<PcmReader>(file);
-        // A file whose packets do not decode is refused here, as the conversions refuse it,
-        // not once it plays. The probe reads the first block; the stream starts on a fresh
-        // reader.
-        std::int16_t first[1];
-        if (reader->readSamples(first, 1) > 0)
-            reader = std::make_unique<PcmReader>(file);
         const platform::wmf::PcmFormat format = reader->format();
         std::int64_t frames = 0;
         if (const auto declared = reader->declaredLength())
             frames = *declared; // our own WMA files say exactly
         else
             frames = containerLength(file, format.sampleRate);
+        // A file whose packets do not decode is refused here, as the conversions refuse it,
+        // not once it plays; so is one whose container promises sound that its packets do not
+        // give (noise where the packets should be reads as no packet at all). The probe reads
+        // the first block; the stream starts on a fresh reader.
+        std::int16_t first[1];
+        if (reader->readSamples(first, 1) > 0)
+            reader = std::make_unique<PcmReader>(file);
+        else if (frames > 0)
+            throw WmfError(
+                WmfError::Kind::DecodeFailed, "the packets of " + file.string() + " give no sound");
 
         std::lock_guard lock(fMutex);
         fFile = file;

@@ -442,6 +442,45 @@ TEST_F(RegistryHives, KeyPathsDeeperThanAHiveHoldsAreRefusedAndTheFileStays)
     EXPECT_TRUE(Registry::keyExists(Hive::CurrentUser, pathOf(512)));
 }
 
+// Programs tell the user why their settings will not be kept: the reason a write is refused,
+// asked without writing.
+TEST_F(RegistryHives, TheReasonWritesAreRefusedIsToldBeforeWriting)
+{
+    std::string deep = "K";
+    for (int i = 1; i < 600; ++i)
+        deep += "\\K";
+    struct Case {
+        const char* name;
+        std::optional<std::string> text; // nothing: no file
+        std::string refusal;
+    };
+    const Case cases[] = {
+        { "no file", std::nullopt, "" },
+        { "a clean file", "[Software]\n\"Kept\"=int:1\n", "" },
+        { "a line that cannot be read", "[Software]\n\"Kept\"=int:x\n", "has lines that cannot be read" },
+        { "a key path too deep", "[" + deep + "]\n\"Deep\"=int:1\n",
+            "holds a key path deeper than 512 keys" },
+    };
+    const fs::path file = Registry::hiveFile(Hive::CurrentUser);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(file);
+        if (c.text)
+            writeFile(file, *c.text);
+        EXPECT_EQ(Registry::writeRefusal(Hive::CurrentUser), c.refusal);
+        EXPECT_EQ(Registry::writeRefusal(Hive::ClassesRoot), c.refusal);
+        EXPECT_EQ(Registry::writeRefusal(Hive::LocalMachine), "");
+        if (c.text)
+            EXPECT_EQ(readFile(file), *c.text);
+        else
+            EXPECT_FALSE(fs::exists(file));
+    }
+    fs::remove(file);
+    fs::create_directories(file);
+    EXPECT_EQ(Registry::writeRefusal(Hive::CurrentUser), "cannot be read");
+    fs::remove(file);
+}
+
 TEST_F(RegistryHives, SymlinkedHiveStaysALink)
 {
     const fs::path real = TestEnvironment::makeScratchDir("dotfiles") / "user.reg";

@@ -151,10 +151,42 @@ Bytes jpegDeclaring(int side)
     throw std::runtime_error("the JPEG has no baseline frame header");
 }
 
+Bytes wholeJpegOfSide(int side)
+{
+    const auto u16 = [](Bytes& out, int value) {
+        out.push_back(static_cast<std::uint8_t>(value >> 8));
+        out.push_back(static_cast<std::uint8_t>(value));
+    };
+    Bytes jpeg { 0xFF, 0xD8 };
+    // One quantisation table of ones.
+    jpeg.insert(jpeg.end(), { 0xFF, 0xDB, 0x00, 0x43, 0x00 });
+    jpeg.insert(jpeg.end(), 64, 1);
+    // Baseline, 8 bits, one grey component.
+    jpeg.insert(jpeg.end(), { 0xFF, 0xC0, 0x00, 0x0B, 0x08 });
+    u16(jpeg, side);
+    u16(jpeg, side);
+    jpeg.insert(jpeg.end(), { 0x01, 0x01, 0x11, 0x00 });
+    // DC and AC tables of one code each, "0": a DC difference of 0, and the end of the block.
+    for (const std::uint8_t table : { 0x00, 0x10 }) {
+        jpeg.insert(jpeg.end(), { 0xFF, 0xC4, 0x00, 0x14, table, 1 });
+        jpeg.insert(jpeg.end(), 15, 0);
+        jpeg.push_back(0x00);
+    }
+    jpeg.insert(jpeg.end(), { 0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00 });
+    // Every block is "00"; the last byte is padded with one bits.
+    const std::int64_t blocks = std::int64_t((side + 7) / 8) * ((side + 7) / 8);
+    const std::int64_t bits = 2 * blocks;
+    jpeg.insert(jpeg.end(), static_cast<std::size_t>(bits / 8), 0x00);
+    if (bits % 8)
+        jpeg.push_back(static_cast<std::uint8_t>(0xFF >> (bits % 8)));
+    jpeg.insert(jpeg.end(), { 0xFF, 0xD9 });
+    return jpeg;
+}
+
 Bytes hugeJpegMovie(int count, int side)
 {
     auto movie = stageMovie();
-    const auto jpeg = jpegDeclaring(side);
+    const auto jpeg = wholeJpegOfSide(side);
     for (int i = 0; i < count; ++i) {
         const auto bitmap = static_cast<std::uint16_t>(2 * i + 1),
                    shape = static_cast<std::uint16_t>(2 * i + 2);

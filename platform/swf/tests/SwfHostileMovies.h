@@ -5,7 +5,8 @@
 
 // Movies a stranger could send to keep the player busy, to make it hold more memory than any
 // movie needs, or to run its sums past 32 bits; each a few kilobytes at the sizes the tests
-// use. The tests and bench_swf_hostile build them here.
+// use (the huge pictures about 2 bits an 8 x 8 block). The tests and bench_swf_hostile build them
+// here.
 namespace swf_test {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -18,11 +19,15 @@ Bytes actionChainMovie(int gotos);
 // shared out in runs among styles fill styles, each run also stroked with its own line style.
 Bytes outlineMovie(int edges, int styles);
 
-// A small JPEG (a whole stream, from its start to its end marker) whose frame header declares
-// side x side pixels.
+// A small JPEG (a stream from its start to its end marker) whose frame header declares
+// side x side pixels that its data does not hold: a broken picture.
 Bytes jpegDeclaring(int side);
 
-// count DefineBitsJPEG2 pictures of jpegDeclaring(side), each on a shape placed on the stage.
+// A whole grey JPEG of side x side pixels in the fewest bytes a baseline JPEG takes (two bits
+// an 8 x 8 block: 122,500 bytes of data for 5,600 x 5,600).
+Bytes wholeJpegOfSide(int side);
+
+// count DefineBitsJPEG2 pictures of wholeJpegOfSide(side), each on a shape placed on the stage.
 Bytes hugeJpegMovie(int count, int side = 5600);
 
 // One shape that moves to (startX, 0) and then runs edges straight edges of +65,535 twips

@@ -133,7 +133,7 @@ TEST(SwfHostileTest, PicturesOfAMovieHaveOneLimitTogether)
         for (int f = 0; f < 6; ++f) {
             if (f > 0)
                 movie.add(tags::raw(3, { 1, 0 })); // FreeCharacter
-            movie.add(tags::defineBitsJpeg2(1, jpegDeclaring(side)));
+            movie.add(tags::defineBitsJpeg2(1, wholeJpegOfSide(side)));
             movie.add(tags::showFrame());
         }
         redefined = movie.bytes(false);
@@ -157,30 +157,42 @@ TEST(SwfHostileTest, PicturesOfAMovieHaveOneLimitTogether)
 TEST(SwfHostileTest, AJpegCutShortIsABrokenPicture)
 {
     const auto whole = jpegOf(Qt::red, 64, 48);
+    Bytes endedEarly = Bytes(whole.begin(), whole.end() - 40);
+    endedEarly.insert(endedEarly.end(), { 0xFF, 0xD9 });
     struct Case {
         const char* name;
         Bytes jpeg;
-        bool shown;
+        const char* problem; // nullptr: shown
     };
     const Case cases[] = {
-        { "whole", whole, true },
-        { "cut in its scan", Bytes(whole.begin(), whole.end() - 40), false },
-        { "without its end marker", Bytes(whole.begin(), whole.end() - 2), false },
+        { "whole", whole, nullptr },
+        { "cut in its scan", Bytes(whole.begin(), whole.end() - 40), "bitmap 1 is cut short" },
+        { "without its end marker", Bytes(whole.begin(), whole.end() - 2), "bitmap 1 is cut short" },
+        // The data ends early in an end marker: 225 bytes declaring 5,600 x 5,600 pixels, and a
+        // picture whose last 40 bytes are missing.
+        { "ending in its end marker, declaring 5,600 x 5,600", jpegDeclaring(5600), "bitmap 1 is damaged" },
+        { "ending in its end marker, cut in its scan", endedEarly, "bitmap 1 is damaged" },
+        { "a whole 5,600 x 5,600 picture of a few bytes a block", wholeJpegOfSide(5600), nullptr },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const bool shown = c.problem == nullptr;
         const auto bytes
             = oneFrameMovie({ tags::defineBitsJpeg2(1, c.jpeg), tags::defineBitmapShape(2, 1, 64, 48),
                 tags::placeObject2({ 1, std::uint16_t(2), std::nullopt, false }) });
         const auto read = SwfReader::read(bytes);
         ASSERT_TRUE(read.movie) << read.error;
-        EXPECT_EQ(joined(read.problems).find("bitmap 1 is cut short") == std::string::npos, c.shown)
+        EXPECT_EQ(joined(read.problems).find("bitmap 1 is") == std::string::npos, shown)
             << joined(read.problems);
+        if (!shown)
+            EXPECT_NE(joined(read.problems).find(c.problem), std::string::npos) << joined(read.problems);
+        if (c.jpeg.size() > 100000)
+            continue; // shown, and its decoding belongs to the limits' tests
         SwfPlayer player(*read.movie);
         QImage image(320, 240, QImage::Format_RGB32);
         renderWhole(player, image);
-        EXPECT_EQ(player.work().bytesDecoded, c.shown ? 64u * 48u * 4u : 0u);
-        EXPECT_EQ(image.pixelColor(32, 24).red() > 200 && image.pixelColor(32, 24).green() < 60, c.shown);
+        EXPECT_EQ(player.work().bytesDecoded, shown ? 64u * 48u * 4u : 0u);
+        EXPECT_EQ(image.pixelColor(32, 24).red() > 200 && image.pixelColor(32, 24).green() < 60, shown);
     }
 }
 

@@ -183,6 +183,54 @@ TEST(AudioFileSource, RefusesWhatItCannotOpen)
     }
 }
 
+// WMA files whose packets are noise, made by our own writer and by ffmpeg, are refused when
+// they are opened (so initPlayback and clipInitPlayback answer at once), as a packet size of 0
+// is; an empty WAV still opens, with nothing to play.
+TEST(AudioFileSource, RefusesWmaFilesWhosePacketsAreNoise)
+{
+    const fs::path dir = testing_support::TestEnvironment::makeScratchDir("noise");
+    const auto pcm = ramp(22050 * 2);
+    const fs::path wav = dir / "in.wav";
+    testing_support::writePcmWav(wav, 22050, 1, pcm);
+    const fs::path ours = dir / "ours.wma";
+    file_fixtures::writeWma(ours, 22050, 1, pcm);
+    const fs::path ffmpegs = dir / "ffmpeg.wma";
+    const auto made = testing_support::runProgram({ "ffmpeg", "-v", "error", "-y", "-i", wav.string(), "-c:a",
+        "wmav2", "-b:a", "32k", ffmpegs.string() });
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const fs::path empty = dir / "empty.wav";
+    testing_support::writePcmWav(empty, 22050, 1, {});
+
+    struct Case {
+        const char* name;
+        fs::path file;
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        { "our own, whole", ours, S_OK },
+        { "ffmpeg's, whole", ffmpegs, S_OK },
+        { "an empty WAV", empty, S_OK },
+        { "our own, packet size 0", ours, VFW_E_UNKNOWN_FILE_TYPE },
+        { "our own, packets of noise", ours, VFW_E_INVALID_FILE_FORMAT },
+        { "ffmpeg's, packets of noise", ffmpegs, VFW_E_INVALID_FILE_FORMAT },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path file = c.file;
+        const std::string name = c.name;
+        if (name.find("packet") != std::string::npos) {
+            const auto whole = testing_support::readFileBytes(c.file);
+            file = dir / "bad.wma";
+            testing_support::writeFileBytes(file,
+                name.find("noise") != std::string::npos ? file_fixtures::withNoisePackets(whole)
+                                                        : file_fixtures::withAsfPacketSize(whole, 0));
+        }
+        AudioFileSource source;
+        EXPECT_EQ(source.load(file), c.expected);
+        EXPECT_EQ(source.outputType().has_value(), c.expected == S_OK);
+    }
+}
+
 // A file that breaks while it plays (here: cut off under the open reader) aborts the stream
 // with an error notice instead of a normal end.
 TEST_F(SourceGraph, DamageFoundWhilePlayingAbortsTheStream)
