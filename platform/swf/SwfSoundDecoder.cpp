@@ -12,7 +12,7 @@ namespace {
 constexpr std::size_t kMaxOutput
     = std::size_t(SwfSoundDecoder::kRate) * SwfSoundDecoder::kChannels * SwfSoundDecoder::kMaxSeconds;
 
-// Resamples whatever comes into the output format; made for the first block's format.
+// Resamples whatever comes into the output format; made for the format of the blocks it meets.
 class Converter {
 public:
     explicit Converter(std::vector<std::int16_t>& out)
@@ -22,6 +22,13 @@ public:
 
     bool add(const std::uint8_t* const* data, int samples, AVSampleFormat format, int rate, int channels)
     {
+        // A block in another format than the one before (an MP3 stream whose frames go from
+        // stereo to mono) would have the converter read planes the block does not have: what the
+        // old one holds is put out, and a new one is made for the block.
+        if (fSwr && (format != fFormat || rate != fRate || channels != fChannels)) {
+            flush();
+            fSwr.reset();
+        }
         if (!fSwr) {
             AVChannelLayout in {}, out {};
             av_channel_layout_default(&in, channels);
@@ -35,6 +42,9 @@ public:
                 return false;
             }
             fSwr.reset(raw);
+            fFormat = format;
+            fRate = rate;
+            fChannels = channels;
         }
         return convert(data, samples);
     }
@@ -62,6 +72,10 @@ private:
 
     std::vector<std::int16_t>& fOut;
     ff::Resampler fSwr;
+    // The block format fSwr was made for.
+    AVSampleFormat fFormat = AV_SAMPLE_FMT_NONE;
+    int fRate = 0;
+    int fChannels = 0;
 };
 
 void decodeWithCodec(const SwfSound& sound, Converter& out)
