@@ -87,6 +87,18 @@ void syncFolderOf(const QString& path)
         ::fsync(dir.get());
 }
 
+// A file put in the place of an existing one is still the user's file: it keeps that file's owner
+// (where we may give it) and mode, not those of the working file it was made from.
+void takeOwnerAndMode(int fd, const struct stat& of)
+{
+    struct stat now { };
+    if (::fstat(fd, &now) == 0 && (now.st_uid != of.st_uid || now.st_gid != of.st_gid)) {
+        if (::fchown(fd, of.st_uid, of.st_gid) != 0)
+            static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), of.st_gid));
+    }
+    ::fchmod(fd, of.st_mode & 07777);
+}
+
 // A fresh file beside target to copy into; its name starts with a dot and says what it is for.
 QString createTemporaryBeside(const QString& target, Fd& fd)
 {
@@ -184,7 +196,8 @@ bool copyFile(const QString& source, const QString& target, bool replace, QStrin
     if (S_ISDIR(srcStat.st_mode))
         return fail(QStringLiteral("the source is a folder"));
     struct stat dstStat { };
-    if (::stat(nativePath(target).constData(), &dstStat) == 0) {
+    const bool targetExists = ::stat(nativePath(target).constData(), &dstStat) == 0;
+    if (targetExists) {
         // Copying a file onto itself would truncate it before reading it.
         if (dstStat.st_dev == srcStat.st_dev && dstStat.st_ino == srcStat.st_ino)
             return fail(QStringLiteral("source and target are the same file"));
@@ -208,7 +221,10 @@ bool copyFile(const QString& source, const QString& target, bool replace, QStrin
                 if (!writeAll(out, buffer, static_cast<size_t>(n)))
                     return false;
             }
-            ::fchmod(out, srcStat.st_mode & 07777);
+            if (targetExists)
+                takeOwnerAndMode(out, dstStat);
+            else
+                ::fchmod(out, srcStat.st_mode & 07777);
             const struct timespec times[2] = { srcStat.st_atim, srcStat.st_mtim };
             ::futimens(out, times);
             return true;
@@ -226,7 +242,7 @@ bool replaceContent(const QString& target, const QByteArray& data, QString* erro
             if (!writeAll(out, data.constData(), static_cast<size_t>(data.size())))
                 return false;
             if (exists)
-                ::fchmod(out, targetStat.st_mode & 07777);
+                takeOwnerAndMode(out, targetStat);
             return true;
         },
         error);

@@ -18,14 +18,16 @@ TELLORA_COMMON_EXPORT bool isDirectory(const QString& path); // follows links
 
 // Copies through a temporary file beside the target and a rename, so a failure leaves an old
 // target as it was. Without replace an existing target makes it fail. A source that is the
-// target itself (the same file by device and inode) is refused. Mode bits and the time of last
-// writing travel with the data. False with a reason on failure.
+// target itself (the same file by device and inode) is refused. The time of last writing travels
+// with the data; a new target takes the source's mode bits, a replaced one keeps its own mode
+// bits and (where it may) its owner and group. False with a reason on failure.
 TELLORA_COMMON_EXPORT bool copyFile(
     const QString& source, const QString& target, bool replace, QString* error);
 
 // Replaces the content of target with data: written to a temporary file beside it, flushed to
 // disk and renamed over it only when all of it was written, so a failure (a full disk) leaves
-// target as it was. The new file keeps target's mode bits. False with a reason on failure.
+// target as it was. The new file keeps target's mode bits and (where it may) its owner and
+// group. False with a reason on failure.
 TELLORA_COMMON_EXPORT bool replaceContent(const QString& target, const QByteArray& data, QString* error);
 
 // rename(2) when source and target share a file system (without replace it never replaces an

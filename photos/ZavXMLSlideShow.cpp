@@ -243,6 +243,10 @@ void ZavXMLSlideShow::addFromSoundList(
         if (const IFileInfoPtr file = sound->getClassification())
             comments.push_back(file);
         addImage(attachment->getImage(0), comments, archive, shrink ? &view : nullptr, asMp3);
+        // Every photo the user attached goes: the sound speaks over the first, the others
+        // follow it as slides of their own.
+        for (int i = 1; i < attachment->getImageCount(); ++i)
+            addImage(attachment->getImage(i), {}, archive, shrink ? &view : nullptr, asMp3);
     }
 }
 

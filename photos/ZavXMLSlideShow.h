@@ -65,8 +65,9 @@ public:
     void addFromDir(const IDirectoryInfoPtr& dir, ZavArchive* archive, int maxWidth, int maxHeight);
     void addFromFiles(const std::vector<IFileInfoPtr>& images, const std::vector<IFileInfoPtr>& audios,
         const IFileInfoPtr& intro, ZavArchive* archive, QObject* progressMonitor, bool asMp3);
-    // One "image" per sound: its attachment's first photo with the sound's file as comment.
-    // A sound without a photo is passed over.
+    // Per sound its attachment's first photo with the sound's file as comment, then each further
+    // photo of the attachment as an "image" without comment. A sound without a photo is passed
+    // over.
     void addFromSoundList(const std::vector<ISoundTrackPtr>& sounds, ZavArchive* archive, bool asMp3);
     void addIntro(const IFileInfoPtr& introFile, ZavArchive* archive);
     // Stores an audio file through the archive's saver and reports one audio file of progress.

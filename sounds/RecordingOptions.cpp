@@ -101,9 +101,9 @@ void RecordingOptions::setInstantRecording(bool value)
 
 void RecordingOptions::saveApplied(int bit, bool value)
 {
-    // A change that waits lives only in the settings; writing the whole set from the fields
-    // would silently take it back.
-    if (fNeedsUpdate)
+    // A change that waits lives only in the settings, and held options never go there; writing
+    // the whole set from the fields would silently take the one back or store the other.
+    if (fNeedsUpdate || fHeld)
         saveOptionBit(bit, value);
     else
         saveOptions();
@@ -111,8 +111,42 @@ void RecordingOptions::saveApplied(int bit, bool value)
 
 void RecordingOptions::update()
 {
-    if (fNeedsUpdate)
+    if (fHeld && fHeldEnding)
+        endHeldOptions();
+    if (fNeedsUpdate && !fHeld)
         loadOptions();
+}
+
+void RecordingOptions::holdForTake(TRecorderMode mode, bool denoise, bool gainControl, bool instantRecording)
+{
+    fHeld = true;
+    fHeldEnding = false;
+    fRecMode = mode;
+    fDenoise = denoise;
+    fGainControl = gainControl;
+    fInstantRecording = instantRecording;
+}
+
+void RecordingOptions::takeEnded()
+{
+    if (fHeld && fHeldEnding)
+        endHeldOptions();
+}
+
+void RecordingOptions::endHeldOptions()
+{
+    if (!fHeld)
+        return;
+    // The take they were held for is still ending and reads them to the end; the next take's
+    // update() ends them.
+    if (managerState().recordingPhase) {
+        fHeldEnding = true;
+        return;
+    }
+    fHeld = false;
+    fHeldEnding = false;
+    fNeedsUpdate = false;
+    loadOptions();
 }
 
 } // namespace tellora

@@ -42,8 +42,19 @@ public:
     void setInstantRecording(bool value);
 
     // Takes over the settings when a change has waited. Once one has, every later update reads
-    // the settings again.
+    // the settings again. Held options stay until they are ended.
     void update();
+
+    // Options for a take that is not the user's own (the microphone test): in force until
+    // endHeldOptions(), never written to the settings, so the user's options survive whatever
+    // becomes of the take, the program ending during it included.
+    void holdForTake(TRecorderMode mode, bool denoise, bool gainControl, bool instantRecording);
+    // The settings' options again; nothing when none are held. During a take (still stopping, say)
+    // they stay until the next update().
+    void endHeldOptions();
+    bool OptionsHeld() const { return fHeld; }
+    // The manager left its take: held options that were ended during it end now.
+    void takeEnded();
 
 private:
     static constexpr int kDenoiseBit = 0;
@@ -66,6 +77,9 @@ private:
     bool fWantUnmodifiedFile = true;
     bool fNeedsUpdate = false;
     bool fInstantRecording = false;
+    bool fHeld = false;
+    // Ended while their take was still ending.
+    bool fHeldEnding = false;
 };
 
 } // namespace tellora

@@ -10,11 +10,14 @@
 #include "common/SystemInfo.h"
 #include "common/WindowMessageEvent.h"
 #include "platform/com/ComRuntime.h"
+#include "platform/riff/LittleEndian.h"
 #include "sounds/ConversionWait.h"
 #include "sounds/FormatMgr.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/TCoVoiceRecorder.h"
 #include "sounds/WavEditor.h"
+
+#include <QFile>
 
 namespace tellora {
 
@@ -128,6 +131,31 @@ IFileInfoPtr SoundEditingWorker::workingCopy(const IFileInfoPtr& file)
     return copy;
 }
 
+IFileInfoPtr SoundEditingWorker::emptyWorkingWav(const media::WaveFormat& format)
+{
+    const std::vector<std::uint8_t> fmt = format.toBytes();
+    std::vector<std::uint8_t> bytes;
+    const auto tag = [&bytes](const char* fourCc) { bytes.insert(bytes.end(), fourCc, fourCc + 4); };
+    tag("RIFF");
+    platform::riff::le::put32(bytes, static_cast<std::uint32_t>(4 + 8 + fmt.size() + 8));
+    tag("WAVE");
+    tag("fmt ");
+    platform::riff::le::put32(bytes, static_cast<std::uint32_t>(fmt.size()));
+    bytes.insert(bytes.end(), fmt.begin(), fmt.end());
+    tag("data");
+    platform::riff::le::put32(bytes, 0);
+
+    const IFileInfoPtr file = newWorkingFile(QStringLiteral(".wav"));
+    DeleteOnError cleanUp(file);
+    QFile out(file->FullName());
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()))
+            != static_cast<qint64>(bytes.size())
+        || !out.flush())
+        throw EInOutError(QStringLiteral("Can not write %1").arg(file->FullName()));
+    return file;
+}
+
 IFileInfoPtr SoundEditingWorker::toPcmWav(const IFileInfoPtr& file)
 {
     if (!file || !file->Exists())
@@ -137,6 +165,9 @@ IFileInfoPtr SoundEditingWorker::toPcmWav(const IFileInfoPtr& file)
     DeleteOnError cleanUp(pcm);
 
     const TAudioFormat format = FormatMgr::getInstance()->extensionToAudioFormat(file);
+    // A file that cannot be read ends the run with its reason, which the step shows on its page:
+    // the component's failure is not reported a second time.
+    const TCoVoiceRecorder::ReportedByCaller reportedByTheStep;
     if (format == tafWma || format == tafMp3) {
         bool decoded = false;
         SoundMgr::getInstance().convertWmaOrMp3ToWav(file, pcm, &decoded);

@@ -4,6 +4,7 @@
 
 #include "common/IFileInfo.h"
 #include "common/TAudioFormat.h"
+#include "platform/media/WaveFormat.h"
 #include "sounds/ISoundTrack.h"
 #include "sounds/SoundsExport.h"
 
@@ -58,6 +59,8 @@ protected:
     IFileInfoPtr toPcmWav(const IFileInfoPtr& file);
     // A new "wavconv" copy of the file in the temporary "Tellora\Wav" folder.
     static IFileInfoPtr workingCopy(const IFileInfoPtr& file);
+    // A new "wavconv" WAV file in the temporary "Tellora\Wav" folder with no samples, in format.
+    static IFileInfoPtr emptyWorkingWav(const media::WaveFormat& format);
     // Converts the PCM WAV src into a new temporary file with the extension of target in format,
     // checks that the result is complete, then puts it in target's place. Until then target is
     // left as it was; a failure throws with the reason.

@@ -234,8 +234,11 @@ void SoundMgr::unblockFile()
         fPlayer->unblockFile();
 }
 
-IFileInfoPtr SoundMgr::convertToMp3Experimental(const IFileInfoPtr& aFile, const IFileInfoPtr& mp3)
+IFileInfoPtr SoundMgr::convertToMp3Experimental(
+    const IFileInfoPtr& aFile, const IFileInfoPtr& mp3, bool* succeeded)
 {
+    if (succeeded)
+        *succeeded = false;
     if (!aFile || aFile->Extension().compare(QLatin1String(".mp3"), Qt::CaseInsensitive) == 0)
         return mp3;
     TCoVoiceRecorder* client = getRecorder();
@@ -245,10 +248,11 @@ IFileInfoPtr SoundMgr::convertToMp3Experimental(const IFileInfoPtr& aFile, const
     const IFileInfoPtr target = mp3 ? mp3
                                     : SystemInfo::getTemporaryFile(QStringLiteral("Tellora\\Email"),
                                         targetStem(aFile), QStringLiteral(".zav.mp3"));
-    if (aFile->Extension().compare(QLatin1String(".wav"), Qt::CaseInsensitive) == 0)
-        client->wav2mp3(aFile, target);
-    else
-        client->wma2mp3(aFile, target);
+    const bool done = aFile->Extension().compare(QLatin1String(".wav"), Qt::CaseInsensitive) == 0
+        ? client->wav2mp3(aFile, target)
+        : client->wma2mp3(aFile, target);
+    if (succeeded)
+        *succeeded = done;
     return target;
 }
 

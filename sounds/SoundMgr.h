@@ -100,8 +100,10 @@ public:
     // --- Conversions: synchronous, with the hourglass; a file is answered even when the
     // component failed (its failures reach onAudioError as recorder errors).
     // Into mp3, or a new ".zav.mp3" file in "Tellora\Email"; aFile null or already ".mp3"
-    // answers mp3 as given and does nothing; without an encoder mp3 as given as well.
-    IFileInfoPtr convertToMp3Experimental(const IFileInfoPtr& aFile, const IFileInfoPtr& mp3);
+    // answers mp3 as given and does nothing; without an encoder mp3 as given as well. succeeded,
+    // when given, tells whether the component wrote the MP3 (false when nothing was converted).
+    IFileInfoPtr convertToMp3Experimental(
+        const IFileInfoPtr& aFile, const IFileInfoPtr& mp3, bool* succeeded = nullptr);
     // A WMA or MP3 file into wav, or a new ".wav" file in "Tellora\Email"; other files answer
     // wav as given. succeeded, when given, tells whether the component wrote the file.
     IFileInfoPtr convertWmaOrMp3ToWav(

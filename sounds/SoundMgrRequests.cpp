@@ -54,6 +54,10 @@ void SoundMgr::setState(SoundMgrState* value)
     fPreviousState = old;
     fState = value;
     value->activated(old);
+    // Options held for a take that has now ended give way to the user's before anyone hears of
+    // the new state.
+    if (fRecordingOptions && !fState->isInTake())
+        fRecordingOptions->takeEnded();
     notifyStateChanged(fState);
 }
 

@@ -1,6 +1,7 @@
 #include "sounds/SoundTrackMerger.h"
 
 #include "common/Exception.h"
+#include "common/OzException.h"
 #include "sounds/IHeaderEditor.h"
 #include "sounds/SoundTrack.h"
 #include "sounds/WavEditor.h"
@@ -34,28 +35,50 @@ void SoundTrackMerger::Execute()
     // Working files of this run; the joined one is kept only when the run succeeds.
     std::vector<IFileInfoPtr> ours;
     try {
-        QList<IFileInfoPtr> files = fFiles;
-        const IFileInfoPtr first = files.takeFirst();
-        fSrcAsWav = toPcmWav(first);
-        // A PCM WAV file is its own PCM copy; it may be another sound's stored file, or this
-        // sound's, which must stay as it is until the conversion has succeeded.
-        if (fSrcAsWav->equals(first))
-            fSrcAsWav = workingCopy(first);
-        ours.push_back(fSrcAsWav);
-
         QList<IFileInfoPtr> wavs;
-        for (const IFileInfoPtr& file : files) {
-            IFileInfoPtr wav = toPcmWav(file);
-            if (wav->equals(fSrcAsWav))
-                wav = workingCopy(wav);
+        for (const IFileInfoPtr& file : fFiles) {
+            const IFileInfoPtr wav = toPcmWav(file);
             if (!wav->equals(file))
                 ours.push_back(wav);
             wavs << wav;
         }
+        // The sound's own samples set the format of the result, whichever side the others go:
+        // the editor can only take samples away, so a finer file must come down to the sound's
+        // format, never the sound up to the file's.
+        const qsizetype own = ownFileIndex();
+        WavEditor ownFormat(wavs[own]);
+        ownFormat.readHeader();
+        for (qsizetype i = 0; i < wavs.size(); ++i) {
+            WavEditor other(wavs[i]);
+            other.readHeader();
+            if (WavEditor::conversionStep(ownFormat.WaveFormat(), other.WaveFormat()) < 0)
+                throw OzException(
+                    QStringLiteral("This audio file can not be converted: ") + fFiles[i]->FullName());
+        }
+        if (own == 0) {
+            // A PCM WAV file is its own PCM copy; it may be another sound's stored file, or this
+            // sound's, which must stay as it is until the conversion has succeeded.
+            fSrcAsWav = wavs.takeFirst();
+            if (fSrcAsWav->equals(fFiles.first())) {
+                fSrcAsWav = workingCopy(fSrcAsWav);
+                ours.push_back(fSrcAsWav);
+            }
+        } else {
+            fSrcAsWav = emptyWorkingWav(ownFormat.WaveFormat());
+            ours.push_back(fSrcAsWav);
+        }
+        for (IFileInfoPtr& wav : wavs) {
+            if (wav->equals(fSrcAsWav)) {
+                wav = workingCopy(wav);
+                ours.push_back(wav);
+            }
+        }
         WavEditor(fSrcAsWav).appendFiles(wavs, fProgressMonitor);
-        for (std::size_t i = 1; i < ours.size(); ++i)
-            ours[i]->deleteFile();
-        ours.resize(1);
+        for (const IFileInfoPtr& file : ours) {
+            if (!file->equals(fSrcAsWav))
+                file->deleteFile();
+        }
+        ours = { fSrcAsWav };
 
         postProgress(kTicks, 5);
         postProgress(kLongPhase, 1);
@@ -69,6 +92,17 @@ void SoundTrackMerger::Execute()
     fSound->setOriginal(fSrcAsWav);
     postProgress(kTicks, 5);
     writeTags();
+}
+
+qsizetype SoundTrackMerger::ownFileIndex() const
+{
+    for (const IFileInfoPtr& own : { fSound->getOriginal(), fSound->getClassification() }) {
+        for (qsizetype i = 0; own && i < fFiles.size(); ++i) {
+            if (fFiles[i] && fFiles[i]->equals(own))
+                return i;
+        }
+    }
+    return 0;
 }
 
 void SoundTrackMerger::writeTags()

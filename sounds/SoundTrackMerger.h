@@ -7,8 +7,9 @@
 
 namespace tellora {
 
-// Joins sound files into a sound: the files are turned into PCM WAV working copies, the others
-// are appended to the first, and the joined samples are converted into the target in the sound's
+// Joins sound files into a sound: the files are turned into PCM WAV working copies and joined in
+// their order in the format of the sound's own file (the first file when the sound's is not
+// among them), and the joined samples are converted into the target in the sound's
 // format, tagged with the sound's metadata; the joined WAV becomes the sound's working copy.
 //
 // Neither the files given nor the target are changed until the converted result is complete:
@@ -30,6 +31,9 @@ protected:
     void Execute() override;
 
 private:
+    // Where the sound's own file (its working copy or its stored file) stands among the files; 0
+    // when it is not among them.
+    qsizetype ownFileIndex() const;
     // Writes the sound's metadata into the target and reads it back.
     void writeTags();
 

@@ -13,6 +13,8 @@
 #include "sounds/RecorderEventSink.h"
 #include "zavrec/SkinPage.h"
 
+#include <utility>
+
 namespace tellora {
 
 using platform::com::ComBstr;
@@ -169,11 +171,26 @@ template <class Call> HRESULT TCoVoiceRecorder::callChecked(Call&& body)
     return hr;
 }
 
+namespace {
+thread_local bool tReportedByCaller = false;
+}
+
+TCoVoiceRecorder::ReportedByCaller::ReportedByCaller()
+    : fOuter(std::exchange(tReportedByCaller, true))
+{
+}
+
+TCoVoiceRecorder::ReportedByCaller::~ReportedByCaller()
+{
+    tReportedByCaller = fOuter;
+}
+
 bool TCoVoiceRecorder::checkResult(HRESULT hr, int context)
 {
     if (hr == S_OK || hr == S_FALSE)
         return true;
-    TFoMessenger::post(WM_RECORDER_ERROR, hr, context);
+    if (!tReportedByCaller)
+        TFoMessenger::post(WM_RECORDER_ERROR, hr, context);
     return false;
 }
 

@@ -60,6 +60,20 @@ public:
     // unreadable header). Never throws; callable from any thread.
     static bool checkResult(HRESULT hr, int context);
 
+    // While one lives, the failures of this thread's calls are answered to the caller only and
+    // not posted: for callers that tell the user themselves (an editing step shows the reason on
+    // its page), so that one failure makes one report.
+    class ReportedByCaller {
+    public:
+        ReportedByCaller();
+        ~ReportedByCaller();
+        ReportedByCaller(const ReportedByCaller&) = delete;
+        ReportedByCaller& operator=(const ReportedByCaller&) = delete;
+
+    private:
+        bool fOuter;
+    };
+
     // --- Handlers, kept in the messenger window: set only while it exists, empty without it.
     TAudioErrorEvent OnAudioError() const;
     void setOnAudioError(TAudioErrorEvent value);

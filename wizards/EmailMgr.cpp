@@ -15,6 +15,7 @@
 #include "wizards/LameEncoderCheck.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 namespace tellora {
 
@@ -114,8 +115,18 @@ bool EmailMgr::sendSound(const ISoundTrackPtr& sound, const QString& upFront)
     const QString subject = subjectOf(sound);
     if (file && AppProps::getPreferredAudioFormat(QStringLiteral("email")) == tafMp3
         && file->Extension().compare(QLatin1String(".mp3"), Qt::CaseInsensitive) != 0
-        && !lameEncoderMissing())
-        file = SoundMgr::getInstance().convertToMp3Experimental(file, nullptr);
+        && !lameEncoderMissing()) {
+        bool converted = false;
+        const IFileInfoPtr mp3 = SoundMgr::getInstance().convertToMp3Experimental(file, nullptr, &converted);
+        // The failure has been reported to the user; what the component left of the MP3 is no
+        // recording, and a mail without the recording is no mail of it.
+        if (!converted) {
+            if (mp3)
+                QFile::remove(mp3->FullName());
+            return false;
+        }
+        file = mp3;
+    }
     const QString body = getBodyText(sound, upFront);
     if (attachment && attachment->getImageCount() > 0) {
         std::vector<IFileInfoPtr> files;

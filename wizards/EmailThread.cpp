@@ -34,10 +34,12 @@ QString EmailThread::mailSafeName(const QString& name)
 
 QString EmailThread::mailSafePath(const QString& path)
 {
+    // The hand-over carries the whole path: a quote or a comma in a folder's name ends or splits it
+    // as surely as one in the file's name.
+    if (mailSafeName(path) == path)
+        return path;
     const QFileInfo info(path);
     const QString name = info.fileName();
-    if (mailSafeName(name) == name)
-        return path;
     const QString suffix = info.suffix();
     const QString extension = suffix.isEmpty() ? QString() : QLatin1Char('.') + mailSafeName(suffix);
     QString stem = mailSafeName(suffix.isEmpty() ? name : name.left(name.size() - suffix.size() - 1));

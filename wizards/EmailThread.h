@@ -30,8 +30,9 @@ public:
     // there is no mail program to hand it to.
     int result() const { return fResult; }
 
-    // The path the hand-over gets for path: path itself when its name holds nothing the hand-over
-    // cannot carry (comma, quote, backslash, control characters), else a new copy under the name
+    // The path the hand-over gets for path: path itself when no part of it (folders or name) holds
+    // anything the hand-over cannot carry (comma, quote, backslash, control characters), else a
+    // new copy under the name
     // without them, same extension, in the working folder "Email".
     static QString mailSafePath(const QString& path);
     // The name without what the hand-over cannot carry.

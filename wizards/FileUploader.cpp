@@ -8,8 +8,21 @@
 namespace tellora {
 
 namespace {
+
 const QByteArray kLineBreak = "\r\n";
+
+// A file name inside the quotes of filename="…", escaped as browsers do: a quote or a line break
+// of the name would otherwise end the header and let the name add fields of its own.
+QByteArray quotedFileName(const QString& name)
+{
+    QByteArray bytes = name.toUtf8();
+    bytes.replace('"', "%22");
+    bytes.replace('\r', "%0D");
+    bytes.replace('\n', "%0A");
+    return bytes;
 }
+
+} // namespace
 
 QByteArray urlEncode(const QByteArray& text)
 {
@@ -85,7 +98,7 @@ QByteArray FileUploader::body() const
             throw Exception(QStringLiteral("The file %1 cannot be read.").arg(file->FullName()));
         out += delimiter;
         out += "Content-Disposition: form-data;  name=\"" + fFileParams[static_cast<qsizetype>(i)]
-            + "\"; filename=\"" + file->Name().toUtf8() + '"' + kLineBreak;
+            + "\"; filename=\"" + quotedFileName(file->Name()) + '"' + kLineBreak;
         out += "Content-Type: " + file->mimetype().toUtf8() + kLineBreak;
         out += kLineBreak;
         out += bytes + kLineBreak;

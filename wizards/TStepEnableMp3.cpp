@@ -356,12 +356,26 @@ void TStepEnableMp3::onOkButtonClicked()
         fMgr->activate(fPreviousStep, this);
 }
 
+void TStepEnableMp3::endInstallerWait()
+{
+    QProcess* loader = fLoader;
+    fLoader = nullptr;
+    loader->disconnect(this);
+    fTicker->stop();
+    progress1->hide();
+    btnActivate->show();
+    btnDownload->show();
+    // Our call ends; whatever the desktop's installer was already asked it finishes on its own.
+    loader->kill();
+    loader->deleteLater();
+}
+
 void TStepEnableMp3::onCancelButtonClicked()
 {
-    if (fLoader) {
-        progress1->hide();
-        return;
-    }
+    // The installer's call may wait for the user's answer for up to an hour: Cancel ends that wait
+    // and leaves the step as it always does.
+    if (fLoader)
+        endInstallerWait();
     if (fMgr->ProcessVariant() == wpGetLame || fPreviousStep.isEmpty())
         TWizardStep::onCancelButtonClicked();
     else

@@ -51,6 +51,8 @@ public:
 private:
     void stepBar();
     void onDownloadDone(bool installerSucceeded);
+    // Stops waiting for the installer's call and gives the step its buttons back.
+    void endInstallerWait();
     // The library becomes the setting and MP3 the preference; then the way back.
     void useEncoder(const QString& library);
 

@@ -21,6 +21,21 @@ void TStepFacebookFriendsEtc::addComponents()
     lbItems->setObjectName(QStringLiteral("lbItems"));
     lbItems->setGeometry(24, 24, 530, 360);
     lbItems->hide();
+    // Continue posts to the chosen row: it is offered once a row is chosen, not before.
+    connect(lbItems, &QListWidget::itemSelectionChanged, this, [this] {
+        const TWizardButtonState wanted = chosenRow() >= 0 ? wbsContinueCancel : wbsCancel;
+        if (fLoaded && fButtonState != wanted) {
+            fButtonState = wanted;
+            fMgr->display(this);
+        }
+    });
+}
+
+int TStepFacebookFriendsEtc::chosenRow() const
+{
+    const QList<QListWidgetItem*> chosen = lbItems->selectedItems();
+    const int row = chosen.isEmpty() ? -1 : lbItems->row(chosen.first());
+    return fLoaded && row < fItems.size() ? row : -1;
 }
 
 void TStepFacebookFriendsEtc::doLayout()
@@ -96,9 +111,10 @@ void TStepFacebookFriendsEtc::onBrowserDocumentComplete()
     const QString listType = fMgr->FacebookInfo().ListType;
     for (const QString& line : fItems)
         lbItems->addItem(rowName(line, listType));
+    lbItems->clearSelection();
     lbItems->show();
     lblProcessing->hide();
-    fButtonState = wbsContinueCancel;
+    fButtonState = wbsCancel;
     fMgr->display(this);
 }
 
@@ -120,9 +136,10 @@ void TStepFacebookFriendsEtc::showError(const QString& text)
 
 void TStepFacebookFriendsEtc::onOkButtonClicked()
 {
-    const int row = lbItems->currentRow();
-    fMgr->FacebookInfo().UserOrPageId
-        = fLoaded && row >= 0 && row < fItems.size() ? rowId(fItems[row]) : QString();
+    const int row = chosenRow();
+    if (row < 0)
+        return;
+    fMgr->FacebookInfo().UserOrPageId = rowId(fItems[row]);
     if (TWizardStep* preparation = fMgr->getStep(QStringLiteral("TStepPrepareFiles")))
         preparation->setPreCondition(nullptr);
     fMgr->activate(QStringLiteral("TStepPrepareFiles"), this);

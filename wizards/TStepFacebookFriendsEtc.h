@@ -26,8 +26,8 @@ public:
     void doLayout() override;
     void onBrowserDocumentComplete() override;
     void onBrowserNavigateError() override;
-    // The chosen row's identifier (empty without a choice) goes to the wizard, then the
-    // preparation runs.
+    // The chosen row's identifier goes to the wizard, then the preparation runs; without a chosen
+    // row (Continue is not offered then) nothing happens.
     void onOkButtonClicked() override;
     QString getPotentialSuccessorSteps() override;
 
@@ -41,6 +41,8 @@ public:
 
 private:
     void showError(const QString& text);
+    // The selected row of a loaded list; -1 while none is.
+    int chosenRow() const;
 
     QStringList fItems;
     bool fLoaded = false;

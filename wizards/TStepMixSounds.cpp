@@ -16,18 +16,24 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include <algorithm>
+
 namespace tellora {
 
 namespace {
 
 constexpr int kDefaultLevel1 = 100;
 constexpr int kDefaultLevel2 = 40;
+// The sliders' range, in percent; a typed level outside it is taken at its nearer end, so the mix
+// never uses a level the sliders could not show (a tenfold one clips, a negative one inverts).
+constexpr int kMinLevel = 0;
+constexpr int kMaxLevel = 300;
 
 int levelIn(const QLineEdit* edit, int fallback)
 {
     bool ok = false;
     const int value = edit->text().trimmed().toInt(&ok);
-    return ok ? value : fallback;
+    return ok ? std::clamp(value, kMinLevel, kMaxLevel) : fallback;
 }
 
 } // namespace
@@ -60,7 +66,7 @@ void TStepMixSounds::addComponents()
         auto* result = new QSlider(Qt::Horizontal, this);
         result->setObjectName(QLatin1String(name));
         result->setGeometry(152, top, 272, 45);
-        result->setRange(0, 300);
+        result->setRange(kMinLevel, kMaxLevel);
         result->setTickInterval(20);
         result->setTickPosition(QSlider::TicksBelow);
         result->setPageStep(10);

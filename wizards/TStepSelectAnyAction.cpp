@@ -15,10 +15,6 @@
 
 namespace tellora {
 
-namespace {
-
-} // namespace
-
 void TStepSelectAnyAction::addComponents()
 {
     lblImages = new QLabel(this);
@@ -80,7 +76,8 @@ void TStepSelectAnyAction::doLayout()
     btnUpload->setText(translate("Upload to web"));
     btnFacebook->setText(translate("Post to Facebook"));
     btnInfo->setToolTip(translate("More information..."));
-    edHost->setText(ServiceAddresses::uploadService().host());
+    // The whole address: a service on a port of its own or under a path is reached there.
+    edHost->setText(ServiceAddresses::uploadService().toString());
 }
 
 void TStepSelectAnyAction::btnEmailClick()
@@ -109,10 +106,7 @@ void TStepSelectAnyAction::btnFacebookClick()
 
 void TStepSelectAnyAction::btnInfoClick()
 {
-    // The service's own scheme: our addresses are https.
-    QUrl page = ServiceAddresses::uploadPage(QStringLiteral("/ZAV-info.php"));
-    page.setHost(edHost->text());
-    openUrl(page);
+    openUrl(ServiceAddresses::joined(QUrl(edHost->text()), QStringLiteral("/ZAV-info.php")));
 }
 
 void TStepSelectAnyAction::onOkButtonClicked() { }

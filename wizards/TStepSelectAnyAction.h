@@ -27,7 +27,7 @@ public:
 
     // Photos at 800 x 600 or 1024 x 768 by the list, then the preparation for mail.
     void btnEmailClick();
-    // The upload service's host to the wizard, then the upload's first step.
+    // The upload service's address to the wizard, then the upload's first step.
     void btnUploadClick();
     void btnFacebookClick();
     // The upload service's information page in the web browser.

@@ -141,11 +141,9 @@ void TStepTestRecording::activate(TWizardStep*)
 void TStepTestRecording::prepareTestRecording()
 {
     SoundMgr& mgr = SoundMgr::getInstance();
-    RecordingOptions& opts = recordingOptions();
-    fOldRecMode = opts.RecMode();
-    fOldDenoise = opts.Denoise();
-    fOldGainControl = opts.GainControl();
-    fOldInstantRecording = opts.InstantRecording();
+    // Without a recorder there is nothing to test: this raises with the reason.
+    recordingOptions();
+    fBoostChosen = false;
     fOldAudioBoost = AppProps::getAudioBoost();
     fOldOnVolumeLevel = mgr.OnVolumeLevel();
     fOwnsSettings = true;
@@ -155,11 +153,6 @@ void TStepTestRecording::prepareTestRecording()
         if (self && self->fVuMeter)
             self->fVuMeter->onLevelData(level, false);
     });
-    opts.setRecMode(rmWma);
-    opts.setDenoise(true);
-    opts.setGainControl(false);
-    opts.setInstantRecording(true);
-    opts.update();
     const IFileInfoPtr file = SystemInfo::getWorkingDir(QStringLiteral("Tellora/Wav"))
                                   ->uniqueFileName(QStringLiteral("rectest"), QStringLiteral(".wma"));
     fSound = SoundTrackFactory::byName(QStringLiteral("SoundTrackFactory"))
@@ -194,6 +187,10 @@ void TStepTestRecording::btnRecClick()
     SoundMgr& mgr = SoundMgr::getInstance();
     if (mgr.State() == SoundMgrIdle::instance()) {
         comboMic->setEnabled(false);
+        // The test's own options (long-term WMA, noise reduction, no automatic gain, at once) for
+        // its take only: the settings keep the user's, and a take of another window after this
+        // one has them again.
+        recordingOptions().holdForTake(rmWma, true, false, true);
         mgr.doRecord(fSound, false);
         btnRec->setText(translate("Stop recording"));
         lblInfo->clear();
@@ -215,6 +212,8 @@ void TStepTestRecording::evaluateRecording()
 {
     panBoost->hide();
     SoundMgr& mgr = SoundMgr::getInstance();
+    if (RecordingOptions* options = mgr.getRecordingOptions())
+        options->endHeldOptions();
     const bool captured = fSound && !fSound->isEmpty();
     double peak = 0;
     if (captured) {
@@ -224,9 +223,19 @@ void TStepTestRecording::evaluateRecording()
     const MicrophoneVerdict verdict = judgeTestRecording(captured, peak, fOldAudioBoost);
     if (verdict.kind == MicrophoneVerdict::CouldBeImproved)
         panBoost->show();
-    if (captured)
-        mgr.deleteSound();
+    discardTake();
     lblInfo->setText(verdict.text());
+}
+
+void TStepTestRecording::discardTake()
+{
+    // A working take, never the user's recording: deleted, not put in the user's trash.
+    SoundMgr& mgr = SoundMgr::getInstance();
+    if (fSound && mgr.Sound() == fSound)
+        mgr.setSound(nullptr);
+    const IFileInfoPtr file = fSound ? fSound->getClassification() : nullptr;
+    if (file && file->Exists())
+        file->deleteFile();
 }
 
 void TStepTestRecording::fSliderChange()
@@ -235,7 +244,7 @@ void TStepTestRecording::fSliderChange()
     handBoostToRecorder(factor);
     AppProps::setAudioBoost(factor);
     // A boost chosen here is what the user wants from now on, without automatic gain.
-    fOldGainControl = false;
+    fBoostChosen = true;
     fOldAudioBoost = factor;
     showBoostFactor(lblBoostFactor, factor);
 }
@@ -264,11 +273,9 @@ void TStepTestRecording::restoreRecordingSettings()
 {
     SoundMgr& mgr = SoundMgr::getInstance();
     RecordingOptions& opts = recordingOptions();
-    opts.setRecMode(fOldRecMode);
-    opts.setDenoise(fOldDenoise);
-    opts.setGainControl(fOldGainControl);
-    opts.setInstantRecording(fOldInstantRecording);
-    opts.update();
+    opts.endHeldOptions();
+    if (fBoostChosen)
+        opts.setGainControl(false);
     AppProps::setAudioBoost(fOldAudioBoost);
     // The client recorded the test at 1.0; the next recording has the user's boost again.
     handBoostToRecorder(fOldAudioBoost);

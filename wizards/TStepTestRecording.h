@@ -17,9 +17,10 @@ class VuMeter;
 
 // The recording test: a short take at boost 1.0, its loudest sample, and the verdict on the
 // microphone level with the boost it recommends. From its activation until it is left (Back or
-// Done) the step owns the sound manager's recording options, level event, the stored boost and
-// the current sound, and gives each back when it is left; a boost the user chose with the slider
-// is kept, and then without automatic gain control.
+// Done) the step owns the sound manager's level event, the boost handed to the recorder and the
+// current sound, and gives each back when it is left; a boost the user chose with the slider is
+// kept, and then without automatic gain control. The take's own recording options are held in
+// memory for the take only, never stored as the user's settings.
 class TELLORA_WIZARDS_EXPORT TStepTestRecording : public TWizardStep {
     Q_OBJECT
 public:
@@ -35,6 +36,8 @@ public:
     void prepareTestRecording();
     void restoreRecordingSettings();
     void evaluateRecording();
+    // Lets go of the test take and deletes its file.
+    void discardTake();
     void btnRecClick();
     void btnSetupClick();
     void comboMicChange();
@@ -47,10 +50,8 @@ public:
 private:
     ISoundTrackPtr fSound;
     ISoundTrackPtr fOldSound;
-    TRecorderMode fOldRecMode = rmWav;
-    bool fOldDenoise = false;
-    bool fOldGainControl = false;
-    bool fOldInstantRecording = false;
+    // The user moved the boost slider: the boost is theirs from now on, without automatic gain.
+    bool fBoostChosen = false;
     TVolumeLevelEvent fOldOnVolumeLevel;
     double fOldAudioBoost = 1.0;
     bool fOwnsSettings = false;

@@ -105,16 +105,25 @@ void TStepUploadInitialize::startFacebook()
     navigateSession(ServiceAddresses::uploadPage(session).toString());
 }
 
-void TStepUploadInitialize::setActivationPage()
+QString TStepUploadInitialize::serviceBase()
 {
     // The service's scheme (https unless the installation says otherwise) for every address of
     // the session: the reference and the cookies must not travel in the clear.
     const QUrl service = ServiceAddresses::uploadService();
-    // The export chooser names the host; a wizard started here directly uses the service's.
+    // The export chooser names the whole address; a wizard started here directly uses the
+    // service's.
     if (fMgr->Host.isEmpty())
-        fMgr->Host = service.authority();
-    fMgr->ActivationUrl
-        = service.scheme() + QStringLiteral("://") + fMgr->Host + QStringLiteral("/activateUpload.php");
+        fMgr->Host = service.toString();
+    QString base = platform::web::HiddenBrowser::addressOf(fMgr->Host, service.scheme())
+                       .toString(QUrl::FullyEncoded | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    return base;
+}
+
+void TStepUploadInitialize::setActivationPage()
+{
+    fMgr->ActivationUrl = serviceBase() + QStringLiteral("/activateUpload.php");
 }
 
 void TStepUploadInitialize::navigateSession(const QString& address)
@@ -130,7 +139,7 @@ void TStepUploadInitialize::startUpload()
 {
     setActivationPage();
     fMgr->ActivationUrlSuffix = userPart(fMgr->Username, fMgr->Password);
-    navigateSession(fMgr->Host + QStringLiteral("/Tellora.php?") + fMgr->ActivationUrlSuffix);
+    navigateSession(serviceBase() + QStringLiteral("/Tellora.php?") + fMgr->ActivationUrlSuffix);
 }
 
 QHash<QString, QString> TStepUploadInitialize::replyValues(const QString& text, const QString& separator)

@@ -11,10 +11,10 @@ class QLabel;
 
 namespace tellora {
 
-// Opens an upload session with the web service: asks "/Tellora.php?" on the wizard's Host (the
-// service's scheme) with the user part, reads the reply's settings into the wizard (photo sizes,
-// cookies, where to post, the activation page) and goes where the reply's next action says:
-// "upload" to the preparation of the files. A service that cannot be reached or a reply that
+// Opens an upload session with the web service: asks "/Tellora.php?" under the wizard's Host (the
+// service's address; the service's scheme when it names none) with the user part, reads the reply's settings
+// into the wizard (photo sizes, cookies, where to post, the activation page) and goes where the reply's next
+// action says: "upload" to the preparation of the files. A service that cannot be reached or a reply that
 // names no known action is reported on the page, which then offers only Cancel.
 class TELLORA_WIZARDS_EXPORT TStepUploadInitialize : public TWizardStep {
     Q_OBJECT
@@ -50,6 +50,9 @@ public:
 private:
     void startUpload();
     void startFacebook();
+    // The wizard's service address (Host; the service's own when empty) with a scheme and
+    // without a "/" at its end.
+    QString serviceBase();
     void setActivationPage();
     void navigateSession(const QString& address);
     void applySessionReply();

@@ -45,6 +45,8 @@ TfoWizard::TfoWizard(QWidget* owner)
     setFont(ShellLook::formFont());
     fill(this, Qt::white);
     resize(kClientWidth, kClientHeight);
+    // Shrunk by its grip, the window still shows the whole footer with both buttons.
+    setMinimumSize(kMinClientWidth, kHeaderHeight + kFooterHeight);
 
     QFont headerFont = ShellLook::formFont();
     headerFont.setPixelSize(19);

@@ -27,6 +27,9 @@ public:
     static constexpr int kClientHeight = 549;
     static constexpr int kHeaderHeight = 65;
     static constexpr int kFooterHeight = 74;
+    // The footer's Cancel (or Done) button ends 443 pixels in; the least width keeps a margin
+    // after it.
+    static constexpr int kMinClientWidth = 443 + 24;
 
     explicit TfoWizard(QWidget* owner);
     ~TfoWizard() override;

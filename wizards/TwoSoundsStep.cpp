@@ -5,6 +5,7 @@
 #include "shell/ShellLook.h"
 #include "sounds/IHeaderEditor.h"
 #include "sounds/SoundMgr.h"
+#include "sounds/TCoVoiceRecorder.h"
 #include "wizards/SoundEditing.h"
 #include "wizards/WizardManager.h"
 
@@ -90,7 +91,11 @@ void TwoSoundsStep::setSecondSound(const IFileInfoPtr& file)
     }
     fSound2 = soundOverFile(file);
     showFileName(lblSound2, file);
-    fSound2->getHeaderEditor()->loadHeaderInfo(fSound2, false);
+    {
+        // A file that cannot be read is said once, by the step, when it is used.
+        const TCoVoiceRecorder::ReportedByCaller reportedByTheStep;
+        fSound2->getHeaderEditor()->loadHeaderInfo(fSound2, false);
+    }
     lblDuration2->setText(fSound2->getDurationAsString());
     setButtonStateNow(wbsContinueCancel);
     btnPlay2->setEnabled(true);

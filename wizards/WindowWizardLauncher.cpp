@@ -8,13 +8,39 @@
 #include "wizards/TfoWizard.h"
 #include "wizards/WizardManager.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <memory>
 
 namespace tellora {
 
+namespace {
+
+// The options wizard that is open, if any. Its recording test holds the sound manager's level
+// event and the recorder's boost while it is open: a second one would take them over and give
+// the first one's back as the user's.
+TfoWizard* openOptionsWizard()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* wizard = qobject_cast<TfoWizard*>(widget);
+        if (wizard && wizard->isVisible() && wizard->Manager()
+            && wizard->Manager()->ProcessVariant() == wpMenu)
+            return wizard;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void WindowWizardLauncher::startWizard(const WizardStart& start)
 {
+    if (start.variant == wpMenu) {
+        if (TfoWizard* open = openOptionsWizard()) {
+            open->raise();
+            open->activateWindow();
+            return;
+        }
+    }
     const QString first
         = start.firstStep.isEmpty() ? WizardManager::firstStepOf(start.variant) : start.firstStep;
     if (!WizardManager::isStepBuilt(first)) {

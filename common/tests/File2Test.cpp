@@ -12,6 +12,13 @@
 using namespace tellora;
 
 namespace {
+unsigned modeOf(const QString& path)
+{
+    struct stat st { };
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 07777;
+}
+
 QString copyError(const QString& source, const QString& target, bool failOnError)
 {
     try {
@@ -34,13 +41,15 @@ TEST(File2, CopyReplacesOnlyWhenAllowed)
         "Error copying " + dir + "/src.wav to " + dir + "/dst.wav");
     EXPECT_EQ(readFile(dir + "/dst.wav"), "old");
 
+    // A replaced file is still the user's: it keeps its own mode, not the source's.
+    ::chmod(QFile::encodeName(dir + "/dst.wav").constData(), 0664);
     EXPECT_EQ(copyError(dir + "/src.wav", dir + "/dst.wav", false), "");
     EXPECT_EQ(readFile(dir + "/dst.wav"), "NEW DATA");
-    EXPECT_EQ(QFileInfo(dir + "/dst.wav").permissions() & 0x0fff,
-        QFileInfo(dir + "/src.wav").permissions() & 0x0fff);
+    EXPECT_EQ(modeOf(dir + "/dst.wav"), 0664u);
 
     EXPECT_EQ(copyError(dir + "/src.wav", dir + "/fresh.wav", true), "");
     EXPECT_EQ(readFile(dir + "/fresh.wav"), "NEW DATA");
+    EXPECT_EQ(modeOf(dir + "/fresh.wav"), 0640u) << "a new file takes the source's mode";
     EXPECT_EQ(readFile(dir + "/src.wav"), "NEW DATA");
     // No temporary copies are left beside the targets.
     EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).size(), 3);

@@ -11,7 +11,9 @@
 #include "photos/ZavZipArchiveSaver.h"
 #include "photos/tests/PhotoFixtures.h"
 #include "sounds/SoundAttachment.h"
+#include "sounds/SoundImageAttachment.h"
 #include "sounds/SoundStore.h"
+#include "sounds/SoundTrack.h"
 #include "testing/FileSizeLimit.h"
 #include "testing/RealRecorder.h"
 #include "testing/Screenshots.h"
@@ -225,6 +227,40 @@ TEST(ZavXMLSlideShow, ShowFileNamesPhotosRelativeToItsFolder)
         // Every entry owns its attachment, also the two that show the same photo.
         EXPECT_NE(sounds[1]->getAttachment(), sounds[2]->getAttachment());
     }
+}
+
+// A sound's list of photos goes whole: the sound speaks over its first photo, each further photo
+// is a slide of its own, so the show holds every photo the sound had.
+TEST(ZavXMLSlideShow, EveryPhotoOfASoundBecomesASlide)
+{
+    const QString root = scratch("sound-list");
+    const IFileInfoPtr talk = comment(root + "/talk.wma");
+    auto sound = SoundTrack::create(TGlob(), talk, nullptr, true);
+    auto attachment = std::make_unique<SoundImageAttachment>();
+    for (const char* name : { "/a.jpg", "/b.jpg", "/c.jpg" })
+        attachment->addImage(photo(root + name));
+    sound->setAttachment(std::move(attachment));
+    auto bare = SoundTrack::create(TGlob(), comment(root + "/bare.wma"), nullptr, true);
+
+    ZavXMLContainer container;
+    container.setRootDir(DirectoryInfo::create(root));
+    ZavXMLSlideShow show(container.getSlideShow(false), &container);
+    show.addFromSoundList({ sound, bare }, nullptr, false);
+    const IFileInfoPtr showFile = FileInfo::create(root + "/list.zav");
+    container.saveToFile(showFile);
+
+    ZavXMLContainer read(QString::fromUtf8(readBytes(showFile->FullName())));
+    ZavXMLSlideShow readShow(read.getSlideShow(true), &read);
+    std::vector<ISoundTrackPtr> sounds;
+    readShow.getSounds(sounds, std::make_shared<SoundStore>(), DirectoryInfo::create(root), false);
+    const std::vector<Entry> entries = entriesOf(sounds);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].photo, root + "/a.jpg");
+    EXPECT_EQ(entries[0].comment, talk->FullName());
+    EXPECT_EQ(entries[1].photo, root + "/b.jpg");
+    EXPECT_TRUE(entries[1].comment.isEmpty());
+    EXPECT_EQ(entries[2].photo, root + "/c.jpg");
+    EXPECT_TRUE(entries[2].comment.isEmpty());
 }
 
 // 4000 x 3000 into 800 x 800: 800 x 600 with the white watermark near its bottom and a 160 x 120

@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QStandardPaths>
+#include <QUrl>
 
 namespace platform::mapi {
 
@@ -11,11 +12,18 @@ namespace {
 constexpr int kXdgFileMissing = 2;
 constexpr int kXdgToolMissing = 3;
 
-QString withLineFeeds(QString text)
+// A text as a value of the mailto address, encoded as xdg-email encodes its --subject and --body:
+// UTF-8 bytes, each line break one CR LF, none at the end. xdg-email runs those options through
+// the shell's echo, which reads a backslash as an escape ("C:\new" gains a line break, "\c" cuts
+// the text); an address given whole is passed on as it stands.
+QString mailtoValue(QString text)
 {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
+    while (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    return QString::fromLatin1(QUrl::toPercentEncoding(text.toUtf8()));
 }
 
 } // namespace
@@ -28,10 +36,13 @@ QString xdgEmailProgram()
 QStringList xdgEmailArguments(const MapiMessage& message)
 {
     QStringList args { QStringLiteral("--utf8") };
+    QStringList values;
     if (!message.lpszSubject.isEmpty())
-        args << QStringLiteral("--subject") << withLineFeeds(message.lpszSubject);
+        values << QStringLiteral("subject=") + mailtoValue(message.lpszSubject);
     if (!message.lpszNoteText.isEmpty())
-        args << QStringLiteral("--body") << withLineFeeds(message.lpszNoteText);
+        values << QStringLiteral("body=") + mailtoValue(message.lpszNoteText);
+    if (!values.isEmpty())
+        args << QStringLiteral("mailto:?") + values.join(QLatin1Char('&'));
     for (const MapiFileDesc& file : message.lpFiles)
         args << QStringLiteral("--attach") << file.lpszPathName;
     return args;

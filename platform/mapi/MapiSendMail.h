@@ -38,13 +38,13 @@ struct MapiMessage {
 };
 
 // Opens the desktop mail program's compose window with the message, through
-// `xdg-email --utf8 [--subject s] [--body b] --attach f ...` started with an argument list (never
-// a shell) and awaited on the calling thread. Line breaks of the text go over as single line
-// feeds; xdg-email turns each into the CR LF of a mail. Answers SUCCESS_SUCCESS when xdg-email
-// ends with 0, MAPI_NO_MAIL_LIBRARY when it cannot be started or finds no mail program (exit 3),
-// MAPI_E_ATTACHMENT_NOT_FOUND when a file is missing (exit 2) and MAPI_E_FAILURE for any other
-// end. A cancelled compose window is not seen here, so MAPI_USER_ABORT never comes. session,
-// uiParam and reserved are kept for the callers' sake and ignored.
+// `xdg-email --utf8 [mailto:?subject=s&body=b] --attach f ...` started with an argument list
+// (never a shell) and awaited on the calling thread. Subject and text go over percent-encoded in
+// the address, each line break as one CR LF, as xdg-email would encode them itself. Answers SUCCESS_SUCCESS
+// when xdg-email ends with 0, MAPI_NO_MAIL_LIBRARY when it cannot be started or finds no mail program (exit
+// 3), MAPI_E_ATTACHMENT_NOT_FOUND when a file is missing (exit 2) and MAPI_E_FAILURE for any other end. A
+// cancelled compose window is not seen here, so MAPI_USER_ABORT never comes. session, uiParam and reserved
+// are kept for the callers' sake and ignored.
 int MAPISendMail(unsigned long session, unsigned long uiParam, const MapiMessage& message,
     unsigned long flags, unsigned long reserved);
 

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <utility>
+
 namespace platform::web {
 
 namespace {
@@ -69,6 +71,7 @@ bool HiddenBrowser::isNavigable(const QUrl& url)
 void HiddenBrowser::stop()
 {
     ++fNavigation;
+    fBody.clear();
     if (QNetworkReply* reply = fReply) {
         fReply = nullptr;
         reply->disconnect(this);
@@ -88,6 +91,9 @@ void HiddenBrowser::navigate(const QString& address, const QByteArray& postData,
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    // Counted from the last byte sent or received: an upload of a large file that moves on is
+    // not cut, a service that has stopped is.
+    request.setTransferTimeout(fRequestTimeoutMs);
     bool ownCookies = false;
     for (const auto& [name, value] : headerLines(headers)) {
         request.setRawHeader(name, value);
@@ -99,20 +105,43 @@ void HiddenBrowser::navigate(const QString& address, const QByteArray& postData,
         request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     QNetworkReply* reply = postData.isNull() ? fNetwork->get(request) : fNetwork->post(request, postData);
     fReply = reply;
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { readPiece(reply); });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finished(reply); });
+}
+
+void HiddenBrowser::readPiece(QNetworkReply* reply)
+{
+    // A reply that ended in an error has nothing more to read.
+    if (reply != fReply || !reply->isOpen())
+        return;
+    fBody += reply->read(fMaxDocumentBytes + 1 - fBody.size());
+    if (fBody.size() <= fMaxDocumentBytes)
+        return;
+    const QUrl url = reply->url();
+    stop();
+    fail(url, 0, QStringLiteral("The page is larger than %1 bytes.").arg(fMaxDocumentBytes));
 }
 
 void HiddenBrowser::finished(QNetworkReply* reply)
 {
     if (reply != fReply)
         return;
+    readPiece(reply);
+    if (reply != fReply)
+        return;
     fReply = nullptr;
     reply->deleteLater();
     const QUrl url = reply->url();
+    const QByteArray body = std::exchange(fBody, QByteArray());
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status >= 400) {
         const QString reasonText = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         fail(url, status, QStringLiteral("HTTP %1 %2").arg(status).arg(reasonText).trimmed());
+        return;
+    }
+    if (reply->error() == QNetworkReply::OperationCanceledError) {
+        // Only the transfer time-out cancels a reply that is still ours.
+        fail(url, status, QStringLiteral("The server did not answer in time."));
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {
@@ -121,7 +150,7 @@ void HiddenBrowser::finished(QNetworkReply* reply)
     }
     const QByteArray contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
     fStatus = status;
-    complete(url, documentText(reply->readAll(), contentType));
+    complete(url, documentText(body, contentType));
 }
 
 void HiddenBrowser::fail(const QUrl& url, int status, const QString& reason)

@@ -21,6 +21,10 @@ namespace platform::web {
 // fails (no connection, a refused address, a status of 400 or above) first reports navigateError
 // and then completes with an error page of the browser's own, as the browsers the service was
 // written for did. A new navigation drops the one in flight without any event for it.
+//
+// The service's replies are a few hundred bytes of text: a document is read as it arrives, in
+// pieces, and one longer than maxDocumentBytes() fails the navigation, as does a request that sees
+// nothing sent or received for requestTimeout() (a service that accepts and never answers).
 // Main thread (the thread it lives on) only.
 class HiddenBrowser : public QObject {
     Q_OBJECT
@@ -37,6 +41,14 @@ public:
     // here is sent as it stands: the browser's own cookies are not added to that request.
     void navigate(const QString& address, const QByteArray& postData = QByteArray(),
         const QByteArray& headers = QByteArray());
+    // How long a navigation may go without a byte sent or received before it fails (60 s unless
+    // told); taken by the next navigation.
+    int requestTimeout() const { return fRequestTimeoutMs; }
+    void setRequestTimeout(int milliseconds) { fRequestTimeoutMs = milliseconds; }
+    // The most a document may hold (1 MiB unless told).
+    qint64 maxDocumentBytes() const { return fMaxDocumentBytes; }
+    void setMaxDocumentBytes(qint64 bytes) { fMaxDocumentBytes = bytes; }
+
     // Drops the navigation in flight, without events.
     void stop();
     bool busy() const { return fReply != nullptr; }
@@ -61,6 +73,8 @@ signals:
     void documentComplete(const QUrl& url);
 
 private:
+    // Takes what arrived of the document; one that grows past the limit fails the navigation.
+    void readPiece(QNetworkReply* reply);
     void finished(QNetworkReply* reply);
     // Queues navigateError and the error page's documentComplete for url.
     void fail(const QUrl& url, int status, const QString& reason);
@@ -68,6 +82,10 @@ private:
 
     std::unique_ptr<QNetworkAccessManager> fNetwork;
     QPointer<QNetworkReply> fReply;
+    // The document of the navigation in flight, as far as it arrived.
+    QByteArray fBody;
+    int fRequestTimeoutMs = 60000;
+    qint64 fMaxDocumentBytes = 1024 * 1024;
     // Counts navigations, so that events queued for an earlier one are dropped.
     quint64 fNavigation = 0;
     QString fDefaultScheme = QStringLiteral("https");

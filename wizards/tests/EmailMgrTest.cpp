@@ -10,6 +10,7 @@
 #include "common/ErrorHandler.h"
 #include "common/FileInfo.h"
 #include "common/ServiceAddresses.h"
+#include "common/SystemInfo.h"
 #include "common/UserDialogs.h"
 #include "photos/FlashWorker.h"
 #include "photos/tests/PhotoFixtures.h"
@@ -117,6 +118,43 @@ TEST_F(EmailMgrTest, FileNamesTheHandOverCannotCarryGoAsCleanCopies)
             << "nothing narrowed: " << name;
 }
 
+// The folders of a path go through the hand-over as its name does: a quote or a comma in a folder
+// would end or split the attachment, so the mail gets a clean copy; a clean path goes as it is.
+TEST_F(EmailMgrTest, FoldersTheHandOverCannotCarryGoAsCleanCopies)
+{
+    AppProps::setPreferredAudioFormat(QStringLiteral("email"), tafWma);
+    const struct {
+        const char* folder;
+        bool copied;
+    } cases[] = {
+        { "Bob's, files", true },
+        { "say \"hi\"", true },
+        { "back\\slash", true },
+        { "Grüße und so", false },
+    };
+    int mails = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const QString folder = dir + QLatin1Char('/') + QString::fromUtf8(c.folder);
+        QDir().mkpath(folder);
+        const ISoundTrackPtr made = wmaSound(QStringLiteral("msg.wma"), QStringLiteral("Folder"));
+        const QString original = folder + QStringLiteral("/msg.wma");
+        QFile::remove(original);
+        ASSERT_TRUE(QFile::rename(made->getClassification()->FullName(), original));
+        const ISoundTrackPtr sound = SoundTrack::create(TGlob(), FileInfo::create(original), nullptr, true);
+        sound->setTitle(QStringLiteral("Folder"));
+        EXPECT_TRUE(EmailMgr::sendSound(sound, QString()));
+        const auto mail = mailWhenDone(++mails);
+        ASSERT_TRUE(mail);
+        ASSERT_EQ(mail->attachments.size(), 1);
+        const QString sent = mail->attachments[0];
+        EXPECT_EQ(sent != original, c.copied) << sent.toStdString();
+        EXPECT_EQ(EmailThread::mailSafeName(sent), sent) << "nothing the hand-over cannot carry";
+        EXPECT_EQ(QFileInfo(sent).suffix(), QStringLiteral("wma"));
+        EXPECT_EQ(readBytes(sent), readBytes(original));
+    }
+}
+
 TEST_F(EmailMgrTest, SoundWithoutFileOrPhotosGivesSubjectAndTextOnly)
 {
     auto sound = SoundTrack::create(TGlob(), nullptr, nullptr, true);
@@ -133,6 +171,21 @@ TEST_F(EmailMgrTest, SoundWithoutFileOrPhotosGivesSubjectAndTextOnly)
             "info, help and FREE download: ")
             + ServiceAddresses::productPage(QStringLiteral("/email.php")).toString());
     EXPECT_TRUE(reports.isEmpty());
+}
+
+// xdg-email's own encoding runs text through the shell's echo, which reads backslashes as escapes;
+// a title and a text with them reach the mail program as typed.
+TEST_F(EmailMgrTest, BackslashesInTitleAndTextArriveAsTyped)
+{
+    const QString typed = QStringLiteral("C:\\new \\c cut \\\\ both \\t\\0101 end\\");
+    auto sound = SoundTrack::create(TGlob(), nullptr, nullptr, true);
+    sound->setTitle(typed);
+    EXPECT_TRUE(EmailMgr::sendSound(sound, typed));
+    const auto mail = mailWhenDone();
+    ASSERT_TRUE(mail);
+    EXPECT_EQ(mail->subject, typed + QStringLiteral(" (Audio message)"));
+    EXPECT_TRUE(mail->body.startsWith(typed + QLatin1Char('\n'))) << mail->body.toStdString();
+    EXPECT_EQ(mail->body, asHandedOver(EmailMgr::getBodyText(sound, typed)));
 }
 
 TEST_F(EmailMgrTest, FailedHandOverGivesTheThreeSentenceMessage)
@@ -203,6 +256,29 @@ TEST_F(EmailMgrTest, AMovieThatWasNotBuiltIsNotMailed)
     EXPECT_EQ(AppProps::getInstance()->emailThreadCount(), 0);
     ASSERT_EQ(reports.size(), 1);
     EXPECT_TRUE(reports[0].contains(QStringLiteral("the build failed"))) << reports[0].toStdString();
+}
+
+// A recording the component cannot turn into MP3 (a damaged file, with or without photos) is not
+// mailed: no empty MP3 reaches the mail program, and the working file it would have been is gone.
+TEST_F(EmailMgrTest, ARecordingThatCannotBeConvertedIsNotMailed)
+{
+    AppProps::setPreferredAudioFormat(QStringLiteral("email"), tafMp3);
+    for (const bool photos : { false, true }) {
+        SCOPED_TRACE(photos ? "with photos" : "alone");
+        const QString damaged = dir + QStringLiteral("/broken.wma");
+        writeBytes(damaged, QByteArray(4096, 'x'));
+        ISoundTrackPtr sound = SoundTrack::create(TGlob(), FileInfo::create(damaged), nullptr, true);
+        sound->setTitle(QStringLiteral("Broken"));
+        if (photos)
+            sound = withPhotos(sound, { QStringLiteral("p.jpg") });
+        EXPECT_FALSE(EmailMgr::sendSound(sound, QString()));
+        // Time for a mail thread, had one been started.
+        testing_support::processEventsUntil([] { return false; }, 1000);
+        EXPECT_EQ(AppProps::getInstance()->emailThreadCount(), 0);
+        EXPECT_TRUE(mailer->addresses().isEmpty()) << mailer->addresses().join('\n').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(SystemInfo::getWorkingDir(EmailThread::workingDir())->FullName()
+            + QStringLiteral("/broken.zav.mp3")));
+    }
 }
 
 TEST_F(EmailMgrTest, SkinSentenceAndSeparator)

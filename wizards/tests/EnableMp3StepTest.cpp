@@ -250,21 +250,37 @@ TEST_F(EnableMp3Test, AFailedInstallationLeavesOnlyActivate)
     }
 }
 
-TEST_F(EnableMp3Test, CancelWhileInstallingOnlyHidesTheBarAndTheEndStillMovesOn)
+// The installer's call can wait for an hour: Cancel (the button or Escape) ends the wait and
+// leaves the step as it does otherwise; the installer's later end changes nothing.
+TEST_F(EnableMp3Test, CancelWhileInstallingEndsTheWaitAndLeavesTheStep)
 {
-    standInGdbus("while [ ! -e \"$(dirname \"$0\")/go\" ]; do sleep 0.05; done");
-    openFromRecordingOptions();
-    click("checkAccept");
-    libmp3lamePresent = true;
-    click("btnDownload");
-    click("btnOk");
-    EXPECT_EQ(dialogs->beeps, 1) << "OK only beeps while the installer works";
-    click("btnCancel");
-    EXPECT_FALSE(child("progress1")->isVisible());
-    EXPECT_EQ(shownStep(), QStringLiteral("TStepEnableMp3"));
-    QFile go(scratch + QStringLiteral("/go"));
-    ASSERT_TRUE(go.open(QIODevice::WriteOnly));
-    go.close();
-    ASSERT_TRUE(processEventsUntil([&] { return shownStep() == QStringLiteral("TStepRecordOptions"); }));
-    EXPECT_EQ(setting(), lameEncoderLibrary()->FullName());
+    for (const bool escape : { false, true }) {
+        SCOPED_TRACE(escape ? "Escape" : "Cancel");
+        QFile::remove(scratch + QStringLiteral("/go"));
+        QFile::remove(scratch + QStringLiteral("/ended"));
+        standInGdbus("while [ ! -e \"$(dirname \"$0\")/go\" ]; do sleep 0.05; done; touch \"$(dirname "
+                     "\"$0\")/ended\"");
+        openFromRecordingOptions();
+        click("checkAccept");
+        click("btnDownload");
+        click("btnOk");
+        EXPECT_EQ(dialogs->beeps, escape ? 2 : 1) << "OK only beeps while the installer works";
+        ASSERT_TRUE(child("btnCancel")->isVisible());
+        if (escape)
+            QTest::keyClick(window.data(), Qt::Key_Escape);
+        else
+            click("btnCancel");
+        ASSERT_EQ(shownStep(), QStringLiteral("TStepRecordOptions"));
+        EXPECT_TRUE(child<QRadioButton>("rbEncodingWma")->isChecked());
+        // The call was ended: the installer's stand-in never sees the go it waited for.
+        QFile go(scratch + QStringLiteral("/go"));
+        ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+        go.close();
+        processEventsUntil([] { return false; }, 1000);
+        EXPECT_FALSE(QFile::exists(scratch + QStringLiteral("/ended"))) << "the installer call still ran";
+        EXPECT_EQ(shownStep(), QStringLiteral("TStepRecordOptions"));
+        EXPECT_EQ(AppProps::getPreferredAudioFormat(kDefaultUse), tafWma);
+        delete window.data();
+        SoundMgr::freeInstance();
+    }
 }

@@ -8,6 +8,7 @@
 #include "common/ServiceAddresses.h"
 #include "common/Translation.h"
 #include "common/ZipReader.h"
+#include "photos/ZavXMLContainer.h"
 #include "sounds/SoundTrackList.h"
 #include "testing/ReadOnlyFolder.h"
 #include "testing/Screenshots.h"
@@ -110,7 +111,7 @@ TEST_F(ExportStepsTest, TheChooserCountsAndOpensTheUploadRoadAndItsInformationPa
     click("btnUpload");
     EXPECT_EQ(window->Manager()->Step()->className(), QStringLiteral("TStepUploadInitialize"));
     EXPECT_EQ(window->Manager()->ProcessVariant(), wpUpload);
-    EXPECT_EQ(window->Manager()->Host, ServiceAddresses::uploadService().host());
+    EXPECT_EQ(window->Manager()->Host, ServiceAddresses::uploadService().toString());
 }
 
 // One sound without photos: the counts start at "0 [1]" and "0 [0]" of a bar of 5 steps; the
@@ -178,6 +179,27 @@ TEST_F(ExportStepsTest, LargerPhotoChoiceKeepsQualityAndThumbnails)
     const ZipReader zip(mail->attachments[0]);
     EXPECT_EQ(QImage::fromData(zip.read(QStringLiteral("big.jpg"), 1 << 26)).size(), QSize(1024, 768))
         << zip.entryNames().join(' ').toStdString();
+}
+
+// The chooser counts every photo of the sound; every one of them goes into the show it mails, the
+// sound speaking over the first.
+TEST_F(ExportStepsTest, EveryPhotoTheChooserCountsGoesIntoTheShow)
+{
+    open({ withPhotos(wmaSound(QStringLiteral("two.wma"), QStringLiteral("Two")),
+        { QStringLiteral("first.jpg"), QStringLiteral("second.jpg") }) });
+    EXPECT_EQ(text("lblImageCount"), QStringLiteral("2"));
+    click("btnEmail");
+    const auto mail = mailWhenDone(1, 120000);
+    ASSERT_TRUE(mail);
+    EXPECT_TRUE(reports.isEmpty()) << reports.join('\n').toStdString();
+    ASSERT_EQ(mail->attachments.size(), 1);
+    const ZipReader zip(mail->attachments[0]);
+    const QStringList entries = zip.entryNames();
+    for (const char* photo : { "first.jpg", "second.jpg" })
+        EXPECT_TRUE(entries.contains(QLatin1String(photo)))
+            << photo << ": " << entries.join(' ').toStdString();
+    const QByteArray document = zip.read(ZavXMLContainer::kDocumentEntry, 1 << 20);
+    EXPECT_TRUE(document.contains("second.jpg")) << document.toStdString();
 }
 
 TEST_F(ExportStepsTest, WorkerErrorShowsInRedWithOnlyCancel)

@@ -127,3 +127,28 @@ TEST_F(FileUploaderTest, ListsThatDoNotPairUpAndUnreadableFilesAreRefusedBeforeA
     testing_support::processEventsUntil([] { return false; }, 200);
     EXPECT_EQ(server.requestCount("/upload.php"), 0);
 }
+
+// A file name is the user's, not the form's: a quote or a line break in it is escaped as browsers
+// escape it, so the name can neither end its header nor add a field of its own.
+TEST_F(FileUploaderTest, AFileNameCannotAddFieldsToTheForm)
+{
+    const struct {
+        const char* name;
+        QByteArray sent;
+    } cases[] = {
+        { "a\".jpg", "a%22.jpg" },
+        { "b\r\nContent-Disposition: form-data; name=\"admin\"\r\n\r\n1.jpg",
+            "b%0D%0AContent-Disposition: form-data; name=%22admin%22%0D%0A%0D%0A1.jpg" },
+        { "c\n.jpg", "c%0A.jpg" },
+        { "Grüße.jpg", "Grüße.jpg" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileUploader uploader(&browser);
+        uploader.setFile("file", file(QString::fromUtf8(c.name), "x"));
+        const QByteArray body = uploader.body();
+        EXPECT_TRUE(body.contains("name=\"file\"; filename=\"" + c.sent + "\"\r\nContent-Type: "))
+            << body.toStdString();
+        EXPECT_EQ(body.count("\r\nContent-Disposition"), 1) << "one part, one header";
+    }
+}

@@ -41,6 +41,7 @@ TEST_F(MergeStep, AppendAndPrependStoreBothInTheSoundsOwnFileInTheirOrder)
         const fs::path file = storedTone("message.zav.wma", Stored::Wma, 1.5, 440.0);
         const fs::path second = storedTone("music.mp3", Stored::Mp3, 1.5, 880.0);
         const ISoundTrackPtr sound = soundOn(file);
+        fs::permissions(file, fs::perms(0664));
         openMerge(sound, second);
         EXPECT_TRUE(continueShown());
         click(c.radio);
@@ -54,10 +55,68 @@ TEST_F(MergeStep, AppendAndPrependStoreBothInTheSoundsOwnFileInTheirOrder)
         EXPECT_NEAR(secondsOf(file), 3.0, 0.1);
         EXPECT_NEAR(frequencyOf(file, 0.3, 0.9), c.firstHalf, 15.0);
         EXPECT_NEAR(frequencyOf(file, 1.8, 0.9), c.secondHalf, 15.0);
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::mask, fs::perms(0664))
+            << "the sound keeps its own mode, not the working file's";
         fs::remove(file);
         fs::remove(second);
     }
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// A file of a finer rate than the sound (44.1 kHz MP3, 22.05 kHz sound) joins it on either side in
+// the sound's own format; a file the sound's format cannot take (8 kHz) is named as the user chose
+// it, not as the working copy it was decoded into.
+TEST_F(MergeStep, AFinerFileJoinsOnEitherSideInTheSoundsFormat)
+{
+    const auto mp3At = [&](const std::string& name, int rate, double frequency) {
+        const fs::path wav = folder / (name + ".src.wav");
+        testing_support::writePcmWav(wav, static_cast<std::uint32_t>(rate), 1,
+            testing_support::sineSamples(frequency, static_cast<std::uint32_t>(rate), 1.5, 8000.0));
+        const fs::path mp3 = folder / name;
+        const auto made = testing_support::runProgram({ "ffmpeg", "-v", "error", "-y", "-i", wav.string(),
+            "-c:a", "libmp3lame", "-b:a", "64k", mp3.string() });
+        EXPECT_EQ(made.exitCode, 0) << made.err;
+        fs::remove(wav);
+        return mp3;
+    };
+    struct Case {
+        const char* radio;
+        double firstHalf;
+        double secondHalf;
+    };
+    for (const Case c : { Case { "rbPrepend", 880.0, 440.0 }, Case { "rbAppend", 440.0, 880.0 } }) {
+        SCOPED_TRACE(c.radio);
+        const fs::path file = storedTone("message.zav.wma", Stored::Wma, 1.5, 440.0);
+        const fs::path finer = mp3At("music44.mp3", 44100, 880.0);
+        openMerge(soundOn(file), finer);
+        click(c.radio);
+        click("btnOk");
+        ASSERT_TRUE(testing_support::processEventsUntil(
+            [&] { return wizardClosed() || stepChild<QLabel>("lblErrorInfo")->isVisible(); }, 60000));
+        ASSERT_TRUE(wizardClosed()) << stepChild<QLabel>("lblErrorInfo")->text().toStdString();
+        EXPECT_EQ(codecOf(file), "wmav2");
+        const auto probe = testing_support::ffprobe(file);
+        ASSERT_TRUE(probe && probe->stream("audio"));
+        EXPECT_EQ(probe->stream("audio")->at("sample_rate"), "22050") << "the sound's own rate";
+        EXPECT_NEAR(secondsOf(file), 3.0, 0.15);
+        EXPECT_NEAR(frequencyOf(file, 0.3, 0.9), c.firstHalf, 15.0);
+        EXPECT_NEAR(frequencyOf(file, 1.8, 0.9), c.secondHalf, 15.0);
+        fs::remove(file);
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+
+    const fs::path file = storedTone("message.zav.wma", Stored::Wma, 1.0, 440.0);
+    const Bytes before = testing_support::readFileBytes(file);
+    const fs::path coarse = mp3At("voice8.mp3", 8000, 440.0);
+    openMerge(soundOn(file), coarse);
+    click("rbPrepend");
+    click("btnOk");
+    ASSERT_TRUE(testing_support::processEventsUntil(
+        [&] { return window && stepChild<QLabel>("lblErrorInfo")->isVisible(); }, 60000));
+    const QString said = stepChild<QLabel>("lblErrorInfo")->text();
+    EXPECT_TRUE(said.contains(QString::fromStdString(coarse.filename().string()))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("wavconv"))) << said.toStdString();
+    EXPECT_EQ(testing_support::readFileBytes(file), before);
 }
 
 TEST_F(MergeStep, AnExistingWorkingCopyIsTheFirstFile)
@@ -110,6 +169,10 @@ TEST_F(MergeStep, AMergeErrorLeavesOnlyCancelAndChange)
     EXPECT_FALSE(stepChild<QRadioButton>("rbAppend")->isEnabled());
     EXPECT_FALSE(stepChild<QProgressBar>("progress")->isVisible());
     EXPECT_EQ(testing_support::readFileBytes(file), before);
+    // The step's own text is the one report.
+    testing_support::processEventsUntil([] { return false; }, 300);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_TRUE(dialogs->shown.empty());
     testing_support::saveGrab(*window, QStringLiteral("SoundEdit_merge_error"));
 
     // Change with a good file brings Continue back.

@@ -73,6 +73,24 @@ TEST_F(MixSteps, StartsAt100And40WithLoopAndATypedLevelMovesItsSlider)
     type("Edit1", QStringLiteral("x"));
     EXPECT_EQ(stepChild<QLineEdit>("Edit1")->text(), QStringLiteral("x")) << "what is typed stays";
     EXPECT_EQ(stepChild<QSlider>("TrackBar1")->value(), 100);
+    // Levels typed outside the sliders' range are taken at its nearer end by the sliders and the
+    // mix alike.
+    const auto* step = qobject_cast<TStepMixSounds*>(window->Manager()->Step());
+    ASSERT_TRUE(step);
+    const struct {
+        const char* typed;
+        int slider;
+        double level;
+    } levels[] = { { "1000", 300, 3.0 }, { "-100", 0, 0.0 }, { "301", 300, 3.0 }, { "0", 0, 0.0 } };
+    for (const auto& l : levels) {
+        SCOPED_TRACE(l.typed);
+        type("Edit2", QString::fromLatin1(l.typed));
+        EXPECT_EQ(stepChild<QSlider>("TrackBar2")->value(), l.slider);
+        EXPECT_DOUBLE_EQ(step->Level2(), l.level);
+        type("Edit1", QString::fromLatin1(l.typed));
+        EXPECT_DOUBLE_EQ(step->Level1(), l.level);
+    }
+    type("Edit1", QStringLiteral("x"));
     EXPECT_EQ(AppProps::getSoundFileImportDir(), QString::fromStdString(folder.string()))
         << "the next dialog starts where this file came from";
     testing_support::saveGrab(*window, QStringLiteral("SoundEdit_mix"));
@@ -127,6 +145,7 @@ TEST_F(MixSteps, TheMixFollowsTheLevelsEachTimeItRuns)
 TEST_F(MixSteps, ExportsLeaveTheSoundAndSaveReplacesItInItsFormat)
 {
     const fs::path file = storedTone("message.zav.wma", Stored::Wma, 2.0, 440.0);
+    fs::permissions(file, fs::perms(0664));
     const Bytes before = testing_support::readFileBytes(file);
     openMix(soundOn(file), toneWav("music.wav", 0.5, 880.0));
     mix();
@@ -160,6 +179,8 @@ TEST_F(MixSteps, ExportsLeaveTheSoundAndSaveReplacesItInItsFormat)
     EXPECT_EQ(codecOf(file), "wmav2") << "saved in the sound's own format";
     EXPECT_NEAR(secondsOf(file), 2.0, 0.1);
     EXPECT_NEAR(rmsOf(file), mixed, mixed * 0.05) << "the sound holds the mix";
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::mask, fs::perms(0664))
+        << "the sound keeps its own mode, not the working file's";
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
@@ -194,6 +215,11 @@ TEST_F(MixSteps, AFailedMixShowsTheErrorAndOffersNoSave)
     EXPECT_FALSE(stepChild<QPushButton>("btnExport")->isEnabled());
     EXPECT_TRUE(stepChild<QPushButton>("btnBack")->isEnabled());
     EXPECT_TRUE(child<QPushButton>("btnCancel")->isVisible());
+    // The step's own text is the one report: no message box on top of it, neither when the file
+    // was chosen nor when it was mixed.
+    testing_support::processEventsUntil([] { return false; }, 300);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_TRUE(dialogs->shown.empty());
     testing_support::saveGrab(*window, QStringLiteral("SoundEdit_mix_failed"));
     click("btnCancel");
     EXPECT_TRUE(wizardClosed());

@@ -234,7 +234,7 @@ TEST_F(PostingTest, RecipientListRepliesShowTheirRowsOrTheError)
             "/facebook/listItems.php?itemtype=likes");
         EXPECT_EQ(rowsShown(), c.rows);
         EXPECT_EQ(label->isVisibleTo(manager->Step()) ? label->text() : QString(), c.error);
-        EXPECT_EQ(manager->Step()->buttonState(), c.error.isEmpty() ? wbsContinueCancel : wbsCancel);
+        EXPECT_EQ(manager->Step()->buttonState(), wbsCancel) << "Continue waits for a choice";
         if (std::string(c.what) == "refused by the service")
             testing_support::saveGrab(*window, QStringLiteral("Posting_recipient_denied"));
     }
@@ -257,7 +257,15 @@ TEST_F(PostingTest, TheChosenRecipientGoesToTheWizardAndThePreparationRunsOnce)
     EXPECT_EQ(PreparationStandIn::activations, 0);
     testing_support::saveGrab(*window, QStringLiteral("Posting_recipient_list"));
     auto* list = child<QListWidget>("lbItems");
+    // Before a row is chosen there is nothing to post to: no Continue, and its handler does
+    // nothing.
+    EXPECT_FALSE(button("btnOk")->isVisible());
+    manager->Step()->onOkButtonClicked();
+    EXPECT_EQ(activeStep(), "TStepFacebookFriendsEtc");
+    EXPECT_EQ(PreparationStandIn::activations, 0);
+    EXPECT_TRUE(manager->FacebookInfo().UserOrPageId.isEmpty());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    ASSERT_TRUE(button("btnOk")->isVisible());
     pressContinue();
     EXPECT_EQ(manager->FacebookInfo().UserOrPageId, "2");
     EXPECT_EQ(activeStep(), "TStepPrepareFiles");

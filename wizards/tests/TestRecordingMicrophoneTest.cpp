@@ -30,6 +30,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -174,6 +175,10 @@ TEST_F(TestRecordingMicrophone, AQuietALoudAndASilentVoiceEachGetTheirVerdict)
             EXPECT_EQ(meterPeak, 0) << "the meter stays dark in silence";
         }
         EXPECT_TRUE(takesLeft().isEmpty()) << takesLeft().join(' ').toStdString();
+        const QDir trash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+            + QStringLiteral("/Trash/files"));
+        EXPECT_TRUE(trash.entryList({ QStringLiteral("rectest*") }, QDir::Files).isEmpty())
+            << "a working take is deleted, not put in the user's trash";
         if (row.boostOffered) {
             EXPECT_TRUE(verdict.contains(QLatin1String("increase the boost factor")));
             testing_support::saveGrab(*window, QStringLiteral("TestRecordingMicrophone_quiet"));

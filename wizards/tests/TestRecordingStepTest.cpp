@@ -124,23 +124,45 @@ protected:
 
 } // namespace
 
-TEST_F(TestRecordingTest, TheTestTakesOverTheSettingsAndBackGivesEachBack)
+// The test's take is long-term WMA with noise reduction, without automatic gain, started at once;
+// those options live only as long as the take and never reach the user's stored settings, so a
+// program that ends (is killed) during the test starts again with the user's.
+TEST_F(TestRecordingTest, TheTestsOptionsHoldForItsTakeOnlyAndNeverReachTheSettings)
 {
-    EXPECT_EQ(options().RecMode(), rmWma);
-    EXPECT_TRUE(options().Denoise());
-    EXPECT_FALSE(options().GainControl());
-    EXPECT_TRUE(options().InstantRecording());
+    const auto userOptionsEverywhere = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(AppProps::getRecordingMode(), int(rmWav));
+        EXPECT_EQ(AppProps::getRecordingOptions(), 2) << "gain control alone, as the user has it";
+        EXPECT_EQ(options().RecMode(), rmWav);
+        EXPECT_FALSE(options().Denoise());
+        EXPECT_TRUE(options().GainControl());
+        EXPECT_FALSE(options().InstantRecording());
+    };
+    userOptionsEverywhere("the test step open");
     EXPECT_EQ(boostsHanded(), std::vector<std::string> { "1" }) << "the test is measured at boost 1.0";
     SoundMgr::getInstance().OnVolumeLevel()(nullptr, 100.0);
     EXPECT_EQ(ownLevels, 0) << "the levels go to the step's meter";
 
+    SoundMgr& mgr = SoundMgr::getInstance();
+    fake->setMaxAmplitude(6000);
+    fake->setTakeSeconds(1.0);
+    fake->setPositionMs(1000.0);
+    click("btnRec");
+    ASSERT_TRUE(processEventsUntil([&] { return mgr.State() == SoundMgrRecording::instance(); }));
+    EXPECT_EQ(options().RecMode(), rmWma) << "the take itself is the test's";
+    EXPECT_TRUE(options().Denoise());
+    EXPECT_FALSE(options().GainControl());
+    EXPECT_TRUE(options().InstantRecording());
+    EXPECT_EQ(AppProps::getRecordingMode(), int(rmWav)) << "what a start after a kill would read";
+    EXPECT_EQ(AppProps::getRecordingOptions(), 2);
+    click("btnRec");
+    ASSERT_TRUE(processEventsUntil([&] { return mgr.State() == SoundMgrIdle::instance(); }));
+    userOptionsEverywhere("after the take, the step still open");
+
     fake->clearCalls();
     click("btnCancel");
     EXPECT_EQ(window->Manager()->Step()->className(), QStringLiteral("TStepSelectOptions"));
-    EXPECT_EQ(options().RecMode(), rmWav);
-    EXPECT_FALSE(options().Denoise());
-    EXPECT_TRUE(options().GainControl());
-    EXPECT_FALSE(options().InstantRecording());
+    userOptionsEverywhere("after the step");
     EXPECT_EQ(AppProps::getAudioBoost(), 2.0);
     EXPECT_EQ(boostsHanded(), std::vector<std::string> { "2" })
         << "the next recording has the user's boost again";
@@ -199,7 +221,7 @@ TEST_F(TestRecordingTest, AWindowClosedOverTheTestGivesTheUsersSettingsBackAsBac
         SCOPED_TRACE(row.when);
         if (!window)
             openTestStep();
-        ASSERT_EQ(AppProps::getRecordingMode(), int(rmWma)) << "the test records long-term WMA";
+        ASSERT_EQ(AppProps::getRecordingMode(), int(rmWav)) << "the test's options are never stored";
         if (row.take) {
             fake->setMaxAmplitude(2000);
             fake->setTakeSeconds(1.0);

@@ -47,7 +47,7 @@ inline QByteArray formField(const QByteArray& body, const QByteArray& name)
 }
 
 // An upload wizard window offscreen whose upload service is the test's loopback server, as the
-// export chooser leaves it: process variant wpUpload, Host the service's host and port. The
+// export chooser leaves it: process variant wpUpload, Host the service's whole address. The
 // preparation step is a test step; a case fills the upload folder itself or runs the photo worker.
 class UploadTest : public ::testing::Test {
 protected:
@@ -70,7 +70,7 @@ protected:
         auto mgr = std::make_unique<tellora::WizardManager>(window.data(), variant);
         manager = mgr.get();
         window->setManager(std::move(mgr));
-        manager->Host = QStringLiteral("127.0.0.1:%1").arg(server.port());
+        manager->Host = server.url(QString()).toString();
         window->show();
     }
     void TearDown() override

@@ -212,6 +212,32 @@ TEST_F(SessionStart, WithoutAHostTheServicesHostIsAsked)
         manager->ActivationUrl, QStringLiteral("http://127.0.0.1:%1/activateUpload.php").arg(server.port()));
 }
 
+// The user's road: the export chooser's buttons. The service at a port (and under a path) of its
+// own is reached there, for the session and for the information page alike.
+TEST_F(SessionStart, TheChoosersButtonsReachTheServiceAtItsPortAndPath)
+{
+    for (const QString& path : { QString(), QStringLiteral("/svc") }) {
+        SCOPED_TRACE(path.toStdString());
+        AppProps::setStringProperty(ServiceAddresses::settingsKey(),
+            QLatin1String(ServiceAddresses::kUploadService), server.url(path).toString());
+        server.serve(path + "/Tellora.php", HttpAnswer::page("nextaction=upload"));
+        openWizard(wpExport, &owner);
+        manager->Host.clear();
+        manager->start();
+        ASSERT_EQ(activeStep(), "TStepSelectAnyAction");
+
+        OpenedUrls opened;
+        QTest::mouseClick(child<QPushButton>(QStringLiteral("btnInfo")), Qt::LeftButton);
+        ASSERT_EQ(opened.urls.size(), 1);
+        EXPECT_EQ(opened.urls[0], server.url(path + "/ZAV-info.php"));
+
+        QTest::mouseClick(child<QPushButton>(QStringLiteral("btnUpload")), Qt::LeftButton);
+        ASSERT_TRUE(reached("TStepPrepareFiles")) << errorShown().toStdString();
+        EXPECT_EQ(server.requestCount(path + "/Tellora.php"), 1);
+        EXPECT_EQ(manager->ActivationUrl, server.url(path + "/activateUpload.php").toString());
+    }
+}
+
 // A service that cannot be reached is said once: the error page that completes the failed
 // navigation is not read as a reply.
 TEST_F(SessionStart, AClosedPortSaysTheServerCannotBeReached)
@@ -224,6 +250,34 @@ TEST_F(SessionStart, AClosedPortSaysTheServerCannotBeReached)
     EXPECT_EQ(activeStep(), "TStepUploadInitialize");
     EXPECT_FALSE(button("btnOk")->isVisible());
     testing_support::saveGrab(*window, QStringLiteral("Upload_start_unreachable"));
+}
+
+// A service that accepts and never answers, or answers with far more than a reply holds, ends in
+// the same words as one that cannot be reached, and Cancel still closes the wizard.
+TEST_F(SessionStart, ASilentOrFloodingServiceSaysTheServerCannotBeReached)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    server.serve(
+        "/flood/Tellora.php", HttpAnswer::page(QByteArray(30 * 1024 * 1024, 'x') + "|nextaction=upload"));
+    const QString hosts[] = { QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()),
+        server.url(QStringLiteral("/flood")).toString() };
+    for (const QString& host : hosts) {
+        SCOPED_TRACE(host.toStdString());
+        openWizard(wpUpload, &owner);
+        manager->Host = host;
+        // Only the silent service waits for the time-out: a short one, so the test need not wait
+        // a minute.
+        if (host.contains(QString::number(silent.serverPort())))
+            manager->Browser()->setRequestTimeout(300);
+        manager->startWith(QStringLiteral("TStepUploadInitialize"));
+        ASSERT_TRUE(testing_support::processEventsUntil([&] { return !errorShown().isEmpty(); }));
+        EXPECT_EQ(errorShown(), "Can not reach server. ");
+        EXPECT_EQ(activeStep(), "TStepUploadInitialize");
+        QTest::mouseClick(button("btnCancel"), Qt::LeftButton);
+        EXPECT_TRUE(
+            testing_support::processEventsUntil([&] { return window.isNull() || !window->isVisible(); }));
+    }
 }
 
 // ---- The transfer ----

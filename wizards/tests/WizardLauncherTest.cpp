@@ -159,6 +159,27 @@ TEST_F(WizardLauncherTest, AForwardedActionOfAWizardWithoutOwnerReachesTheHostWi
     EXPECT_EQ(openWizards().size(), 2u);
 }
 
+// The Options tile opens one options wizard: a second click brings the open one to the front, so
+// no second recording test can take over (and later give back) the first one's settings.
+TEST_F(WizardLauncherTest, ASecondOptionsClickBringsTheOpenWizardToTheFront)
+{
+    open();
+    window->executeAction(ACTION_OPTIONS, false);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(openWizards().size(), 1u);
+    TfoWizard* first = openWizards().front();
+    window->executeAction(ACTION_OPTIONS, false);
+    window->executeAction(ACTION_OPTIONS, false);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(openWizards().size(), 1u);
+    EXPECT_EQ(openWizards().front(), first);
+    EXPECT_EQ(dialogs->beeps, 0);
+    closeWizards();
+    window->executeAction(ACTION_OPTIONS, false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(openWizards().size(), 1u) << "once closed, the tile opens a new one";
+}
+
 // Send > Email before the user said how they mail: the first-use question. Cancel stores nothing;
 // Continue with webmail stores the choice and the e-mail action runs again, now into the webmail
 // step with the selected recording.

@@ -104,6 +104,24 @@ TEST_F(WizardWindowTest, ShowsHeaderStepAndFooterCentredOnItsOwner)
     EXPECT_EQ(step->geometry(), QRect(0, 65, 700, 600 - 65 - 74));
 }
 
+// However far the window is shrunk, its footer keeps both buttons inside it.
+TEST_F(WizardWindowTest, ShrinkingTheWindowKeepsItsButtons)
+{
+    window->setButtonState(wbsContinueCancel);
+    for (const QSize& size : { QSize(50, 50), QSize(300, 120), QSize(585, 100), QSize(200, 549) }) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        window->resize(size);
+        QCoreApplication::processEvents();
+        for (QPushButton* button : { ok(), cancel() }) {
+            const QRect shown(button->mapTo(window.data(), QPoint(0, 0)), button->size());
+            EXPECT_TRUE(window->rect().contains(shown)) << button->objectName().toStdString();
+            EXPECT_TRUE(button->isVisible());
+        }
+    }
+    window->resize(50, 50);
+    testing_support::saveGrab(*window, QStringLiteral("Wizard_window_least"));
+}
+
 TEST_F(WizardWindowTest, ButtonStatesFollowTheTable)
 {
     const struct {

@@ -96,6 +96,55 @@ TEST_F(BrowserTest, NoConnectionReportsTheErrorThenCompletes)
     EXPECT_EQ(events, (QStringList { "error 0 /Tellora.php", "complete /Tellora.php" }));
 }
 
+// The service's replies are a few hundred bytes: a reply far larger (a page, a chunked one, or
+// one whose end only the closing connection tells) and a service that accepts and never answers
+// each end in the error and the error page, not in a document or a navigation that never ends.
+TEST_F(BrowserTest, AnOversizedReplyOrAServiceThatNeverAnswersFails)
+{
+    const QByteArray huge(30 * 1024 * 1024, 'a');
+    HttpAnswer chunked = HttpAnswer::page(huge, "text/plain");
+    chunked.chunked = true;
+    HttpAnswer untilClose = HttpAnswer::page(huge, "text/plain");
+    untilClose.untilClose = true;
+    server.serve("/sized", HttpAnswer::page(huge, "text/plain"));
+    server.serve("/chunked", chunked);
+    server.serve("/untilClose", untilClose);
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+
+    const QString addresses[] = { server.url("/sized").toString(), server.url("/chunked").toString(),
+        server.url("/untilClose").toString(),
+        QStringLiteral("http://127.0.0.1:%1/silent").arg(silent.serverPort()) };
+    int count = 0;
+    for (const QString& address : addresses) {
+        SCOPED_TRACE(address.toStdString());
+        events.clear();
+        // Only the silent service waits for the time-out: a short one, so the test need not wait
+        // a minute.
+        browser.setRequestTimeout(address.endsWith("/silent") ? 300 : 60000);
+        browser.navigate(address);
+        ASSERT_TRUE(completed(++count));
+        const QString path = QUrl(address).path();
+        EXPECT_EQ(events, (QStringList { "error 0 " + path, "complete " + path }));
+        EXPECT_TRUE(texts.last().startsWith("This page can't be displayed."))
+            << texts.last().left(80).toStdString();
+        EXPECT_LT(texts.last().size(), 1000);
+        EXPECT_FALSE(browser.busy());
+    }
+
+    // Limits a caller sets hold as well: a reply just at the limit is read, one byte more is not.
+    browser.setMaxDocumentBytes(10);
+    server.serve("/ten", HttpAnswer::page("0123456789", "text/plain"));
+    server.serve("/eleven", HttpAnswer::page("0123456789a", "text/plain"));
+    browser.navigate(server.url("/ten").toString());
+    ASSERT_TRUE(completed(++count));
+    EXPECT_EQ(texts.last(), "0123456789");
+    events.clear();
+    browser.navigate(server.url("/eleven").toString());
+    ASSERT_TRUE(completed(++count));
+    EXPECT_EQ(events, (QStringList { "error 0 /eleven", "complete /eleven" }));
+}
+
 // The post goes out as given: the body byte for byte, the header lines as written, and a Cookie
 // header of the caller's own once, without the cookies the browser keeps for that server.
 TEST_F(BrowserTest, APostSendsItsBodyAndHeadersAsGiven)
