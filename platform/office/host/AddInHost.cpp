@@ -63,6 +63,10 @@ bool AddInHost::load(const QString& progId)
     if (SUCCEEDED(addIn.extensibility->QueryInterface(IRibbonExtensibility::iid, ribbon.putVoid()))) {
         const AddIn copy = addIn;
         const auto onAction = [this, copy, ribbon](const QString& id) {
+            // Shut down while its tab still shows (the window's close was cancelled after it): the
+            // add-in no longer answers.
+            if (fShutDown)
+                return;
             const HRESULT clicked = ribbon->OnAction(ComBstr(id.toStdString()).get());
             if (FAILED(clicked))
                 report(copy, "OnAction", clicked);

@@ -164,7 +164,7 @@ void HostScript::step()
             || command == QLatin1String("close-inspector") || command == QLatin1String("press-inspector"))
             return; // the next line was queued before the button was pressed
         if (command == QLatin1String("close"))
-            return; // the program ends with its last window
+            return; // the next line was queued (it may answer the save question); the program ends
     }
     if (!fFinished && fNext >= fLines.size())
         finish(0);
@@ -323,6 +323,7 @@ QString HostScript::run(const QString& command, const QString& argument)
         return {};
     }
     if (command == QLatin1String("close")) {
+        QTimer::singleShot(0, this, &HostScript::step);
         fWindow.close();
         return fWindow.isVisible() ? QStringLiteral("the window stayed open") : QString();
     }

@@ -32,7 +32,9 @@ class WordApplication;
 //   pause <ms>
 //   grab <file>              the main window as a PNG picture, every other window shown beside it
 //   save
-//   close                    closes the window as a user does (the program then ends)
+//   close                    closes the window as a user does (the program then ends); over a
+//                            changed document the next line answers the question, as in
+//                            press saveChanges/Save
 //   quit                     ends the script (so does its end)
 // Each line runs from the event loop, and the next one is queued before a click or press, so a
 // script also drives the modal windows a click opens. The first line that fails ends the program

@@ -1,5 +1,6 @@
 #include "platform/office/host/OfficeHostWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -242,8 +243,28 @@ void OfficeHostWindow::showComments(const WordDocument& document, int shownLengt
     fComments->setVisible(!marks.isEmpty());
 }
 
+// A window that is neither this one nor one the program opened for it (the slide show, a mail's
+// inspector, a question over this window): one an add-in opened.
+bool OfficeHostWindow::addInWindowShows() const
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top == this || !top->isVisible() || top->windowType() == Qt::Popup
+            || top->windowType() == Qt::ToolTip || top == fSlidePane->showWindow()
+            || qobject_cast<MailInspectorWindow*>(top))
+            continue;
+        const QWidget* owner = top->parentWidget();
+        while (owner && owner != this)
+            owner = owner->parentWidget();
+        if (!owner)
+            return true;
+    }
+    return false;
+}
+
 void OfficeHostWindow::closeEvent(QCloseEvent* event)
 {
+    if (onClosing && addInWindowShows())
+        onClosing();
     if (fMailPane && !fMailPane->closeAll()) {
         event->ignore();
         return;
@@ -257,11 +278,17 @@ void OfficeHostWindow::closeEvent(QCloseEvent* event)
         const QString name = presentation ? presentation->fullName()
             : book                        ? book->fullName()
                                           : document->fullName();
-        const int answer = askToSave
-            ? askToSave()
-            : QMessageBox::question(this, windowTitle(),
+        int answer = QMessageBox::Cancel;
+        if (askToSave) {
+            answer = askToSave();
+        } else {
+            QMessageBox question(QMessageBox::Question, windowTitle(),
                 tr("Do you want to save the changes to %1?").arg(QFileInfo(name).fileName()),
-                QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+                QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+            question.setObjectName(QStringLiteral("saveChanges"));
+            question.setDefaultButton(QMessageBox::Save);
+            answer = question.exec();
+        }
         // A save that fails keeps the window, so the changes are not lost with it.
         if (answer == QMessageBox::Cancel || (answer == QMessageBox::Save && !save())) {
             event->ignore();
@@ -269,10 +296,13 @@ void OfficeHostWindow::closeEvent(QCloseEvent* event)
         }
     }
     QMainWindow::closeEvent(event);
-    if (event->isAccepted() && presentation) {
+    if (!event->isAccepted())
+        return;
+    if (presentation) {
         fSlidePane->endShow();
         fApplication.closePresentation();
     }
+    emit closed();
 }
 
 bool OfficeHostWindow::save()

@@ -45,13 +45,25 @@ public:
     std::function<void(const QString& what, HRESULT hr)> onFailure;
 
     // Asked when the window closes over a changed document: QMessageBox::Save, Discard or Cancel.
-    // The program asks the user; tests answer for them.
+    // The program asks the user (the question's window is named "saveChanges"); tests answer for
+    // them.
     std::function<int()> askToSave;
+
+    // Called when the window is asked to close while a window of the program's add-ins shows, before
+    // the document is asked about: the add-ins end their work there (a take that still records
+    // stops and is stored into the document), so the question covers what they stored. An add-in's
+    // window would otherwise outlive the document's and put its work into a document nobody saves.
+    std::function<void()> onClosing;
+
+signals:
+    // The window closed: the program's one document is closed, and the program ends with it.
+    void closed();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    bool addInWindowShows() const;
     void rebuildBars();
     void showDocument();
     void showComments(const WordDocument& document, int shownLength);

@@ -156,10 +156,14 @@ int main(int argc, char* argv[])
         };
         script.start();
     }
-    QObject::connect(&app, &QApplication::lastWindowClosed, &app, [&] {
+    // One document a process: closing its window ends the program, whatever other windows show.
+    window.onClosing = [&] { addIns.shutDown(); };
+    const auto end = [&] {
         addIns.shutDown();
         QApplication::exit(exitCode);
-    });
+    };
+    QObject::connect(&window, &OfficeHostWindow::closed, &app, end);
+    QObject::connect(&app, &QApplication::lastWindowClosed, &app, end);
     const int result = QApplication::exec();
     addIns.shutDown();
     return scripted ? exitCode : result;

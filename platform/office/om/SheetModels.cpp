@@ -237,7 +237,7 @@ public:
             return E_POINTER;
         *comment = nullptr;
         return member(fApplication.plan(), "Comments.Item", [&] {
-            const std::vector<CellNote> notes = fBook->notes(fSheet);
+            const std::vector<CellNote>& notes = fBook->notes(fSheet);
             if (index < 1 || size_t(index) > notes.size())
                 return E_INVALIDARG;
             const CellNote& note = notes[size_t(index - 1)];

@@ -455,7 +455,7 @@ public:
             return E_POINTER;
         *comment = nullptr;
         return member(fApplication.plan(), "Comments.Item", [&] {
-            const auto comments = fDocument->comments();
+            const auto& comments = fDocument->comments();
             if (index < 1 || size_t(index) > comments.size())
                 return E_INVALIDARG;
             return handOut(

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <stdexcept>
 
 namespace platform::office {
@@ -82,6 +83,28 @@ std::optional<std::pair<int, int>> parseCell(const char* reference)
     return std::make_pair(row, column);
 }
 
+// Whether a reference names that cell: "A01" and "A1" are the same cell.
+bool namesCell(pugi::xml_attribute reference, int row, int column)
+{
+    const auto at = parseCell(reference.value());
+    return at && *at == std::make_pair(row, column);
+}
+
+// Only the digits of an _xHHHH_ escape: a number parser would also take blanks, signs and "0x".
+bool isHexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+}
+
+// Whether an _xHHHH_ escape starts at that position of the text.
+bool escapeAt(const QString& text, qsizetype at)
+{
+    return text.at(at) == QLatin1Char('_') && at + 6 < text.size() && text.at(at + 1) == QLatin1Char('x')
+        && text.at(at + 6) == QLatin1Char('_')
+        && std::all_of(text.begin() + at + 2, text.begin() + at + 6, isHexDigit);
+}
+
 // The text of a rich or plain text element (<si>, <is>, a comment's <text>): its runs' texts, not
 // the phonetic hints.
 QString richText(pugi::xml_node holder)
@@ -128,12 +151,7 @@ std::string escapedCellText(const QString& text)
     QString out;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t ch = text.at(i).unicode();
-        const bool escapeLike = ch == u'_' && i + 6 < text.size() && text.at(i + 1) == QLatin1Char('x')
-            && text.at(i + 6) == QLatin1Char('_')
-            && std::all_of(text.begin() + i + 2, text.begin() + i + 6, [](QChar c) {
-                   return c.isDigit() || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f'));
-               });
-        if ((ch < 0x20 && ch != u'\t' && ch != u'\n') || ch == 0xfffe || ch == 0xffff || escapeLike)
+        if ((ch < 0x20 && ch != u'\t' && ch != u'\n') || ch == 0xfffe || ch == 0xffff || escapeAt(text, i))
             out += QLatin1String("_x") + QString::number(ch, 16).toUpper().rightJustified(4, QLatin1Char('0'))
                 + QLatin1Char('_');
         else
@@ -147,15 +165,10 @@ QString unescapedCellText(const QString& text)
     QString out;
     qsizetype i = 0;
     while (i < text.size()) {
-        if (text.at(i) == QLatin1Char('_') && i + 6 < text.size() && text.at(i + 1) == QLatin1Char('x')
-            && text.at(i + 6) == QLatin1Char('_')) {
-            bool ok = false;
-            const uint code = text.mid(i + 2, 4).toUInt(&ok, 16);
-            if (ok) {
-                out += QChar(char16_t(code));
-                i += 7;
-                continue;
-            }
+        if (escapeAt(text, i)) {
+            out += QChar(char16_t(QStringView(text).mid(i + 2, 4).toUInt(nullptr, 16)));
+            i += 7;
+            continue;
         }
         out += text.at(i++);
     }
@@ -197,7 +210,8 @@ Workbook::Workbook(const QString& path)
         pugi::xml_document* part = sheetPart(int(i));
         if (!part)
             throw DocxError(path.toStdString() + ": the sheet part " + fSheets[i].part + " is missing");
-        const char* active = part->first_child()
+        // The root element, not the first child: that is the XML declaration of most files.
+        const char* active = part->document_element()
                                  .child("sheetViews")
                                  .child("sheetView")
                                  .child("selection")
@@ -211,6 +225,7 @@ Workbook::Workbook(const QString& path)
         for (const char* type : { "comments", "vmlDrawing" })
             if (const std::string part = relatedPart(i, type); !part.empty() && !fPackage.xmlPart(part))
                 throw DocxError(path.toStdString() + ": the part " + part + " is missing");
+    fNotes.resize(fSheets.size());
     const int tab = workbook.child("bookViews").child("workbookView").attribute("activeTab").as_int();
     fActiveSheet = std::clamp(tab, 0, sheetCount() - 1);
 }
@@ -302,9 +317,10 @@ QString Workbook::value(int sheet, int row, int column) const
     checkSheet(sheet);
     if (isChartSheet(sheet))
         return {};
-    const std::string name = cellName(row, column).toStdString();
     for (const pugi::xml_node r : sheetPart(sheet)->child("worksheet").child("sheetData").children("row"))
-        if (const pugi::xml_node cell = r.find_child_by_attribute("c", "r", name.c_str())) {
+        for (const pugi::xml_node cell : r.children("c")) {
+            if (!namesCell(cell.attribute("r"), row, column))
+                continue;
             const std::string type = cell.attribute("t").value();
             const QString v = QString::fromUtf8(cell.child("v").text().get());
             if (type == "s") {
@@ -352,9 +368,17 @@ std::string Workbook::relatedPart(int sheet, const char* type, std::string* id) 
     return {};
 }
 
-std::vector<CellNote> Workbook::notes(int sheet) const
+const std::vector<CellNote>& Workbook::notes(int sheet) const
 {
     checkSheet(sheet);
+    std::optional<std::vector<CellNote>>& kept = fNotes[size_t(sheet)];
+    if (!kept)
+        kept = readNotes(sheet);
+    return *kept;
+}
+
+std::vector<CellNote> Workbook::readNotes(int sheet) const
+{
     std::vector<CellNote> found;
     const std::string partName = isChartSheet(sheet) ? std::string() : relatedPart(sheet, "comments");
     pugi::xml_document* part = partName.empty() ? nullptr : fPackage.xmlPart(partName);
@@ -380,10 +404,14 @@ std::vector<CellNote> Workbook::notes(int sheet) const
 
 std::optional<CellNote> Workbook::note(int sheet, int row, int column) const
 {
-    for (const CellNote& note : notes(sheet))
-        if (note.row == row && note.column == column)
-            return note;
-    return std::nullopt;
+    const std::vector<CellNote>& all = notes(sheet);
+    const auto found = std::lower_bound(all.begin(), all.end(), std::make_pair(row, column),
+        [](const CellNote& note, const std::pair<int, int>& cell) {
+            return std::tie(note.row, note.column) < std::tie(cell.first, cell.second);
+        });
+    if (found == all.end() || found->row != row || found->column != column)
+        return std::nullopt;
+    return *found;
 }
 
 namespace {
@@ -570,17 +598,33 @@ void Workbook::addNote(int sheet, int row, int column, const QString& text, cons
         throw std::invalid_argument("no such cell");
     if (note(sheet, row, column))
         throw std::invalid_argument("the cell has a note already");
+    fNotes[size_t(sheet)].reset();
 
     pugi::xml_document& comments = commentsPart(sheet);
     pugi::xml_node root = comments.child("comments");
     pugi::xml_node authors = root.child("authors") ? root.child("authors") : root.prepend_child("authors");
     const std::string authorText = author.toStdString();
-    int authorId = 0;
-    pugi::xml_node known = authors.first_child();
-    for (; known && authorText != known.text().get(); known = known.next_sibling())
+    unsigned authorId = 0;
+    bool known = false;
+    for (const pugi::xml_node each : authors.children("author")) {
+        if (authorText == each.text().get()) {
+            known = true;
+            break;
+        }
         ++authorId;
-    if (!known)
+    }
+    if (!known) {
+        // A note may name a number past the list (it has no author): the new author takes the first
+        // number past the list that no note names, so that no note takes the new author's name; the
+        // places before it stay authors without a name, as those notes read now. There are at most
+        // as many of them as notes.
+        std::set<unsigned> named;
+        for (const pugi::xml_node other : root.child("commentList").children("comment"))
+            named.insert(other.attribute("authorId").as_uint());
+        for (; named.count(authorId); ++authorId)
+            authors.append_child("author");
         authors.append_child("author").text().set(authorText.c_str());
+    }
 
     // In row-major order among the notes already there.
     pugi::xml_node list = root.child("commentList") ? root.child("commentList")
@@ -617,11 +661,16 @@ bool Workbook::deleteNote(int sheet, int row, int column)
     checkSheet(sheet);
     if (!note(sheet, row, column))
         return false;
+    fNotes[size_t(sheet)].reset();
     const std::string commentsName = relatedPart(sheet, "comments");
     pugi::xml_node root = fPackage.xmlPart(commentsName)->child("comments");
     pugi::xml_node list = root.child("commentList");
-    const std::string ref = cellName(row, column).toStdString();
-    const pugi::xml_node comment = list.find_child_by_attribute("comment", "ref", ref.c_str());
+    pugi::xml_node comment;
+    for (const pugi::xml_node each : list.children("comment"))
+        if (namesCell(each.attribute("ref"), row, column)) {
+            comment = each;
+            break;
+        }
     const unsigned authorId = comment.attribute("authorId").as_uint();
     list.remove_child(comment);
     // An author no other note names goes with the note; the later authors move up one.
@@ -631,8 +680,8 @@ bool Workbook::deleteNote(int sheet, int row, int column)
     pugi::xml_node authors = root.child("authors");
     if (!named) {
         unsigned index = 0;
-        for (pugi::xml_node author = authors.first_child(); author; author = author.next_sibling(), ++index)
-            if (index == authorId) {
+        for (const pugi::xml_node author : authors.children("author"))
+            if (index++ == authorId) {
                 authors.remove_child(author);
                 break;
             }

@@ -50,8 +50,11 @@ public:
     int columnCount(int sheet) const;
     QString value(int sheet, int row, int column) const;
 
-    // The notes of a sheet in row-major order; none for a chart sheet.
-    std::vector<CellNote> notes(int sheet) const;
+    // The notes of a sheet in row-major order; none for a chart sheet. A sheet's notes are read from
+    // its part once and kept until a note of it is added or deleted, so that reading a long note
+    // slice by slice, or the notes one by one, does not read them all again each time; the list
+    // handed out stands until then.
+    const std::vector<CellNote>& notes(int sheet) const;
     std::optional<CellNote> note(int sheet, int row, int column) const;
     // A note on a cell that has none. Throws std::invalid_argument for a chart sheet, a cell out
     // of the sheet's range or a cell that has a note; DocxError for a package it cannot extend.
@@ -85,10 +88,13 @@ private:
     pugi::xml_document& drawingPart(int sheet);
     void dropUnused(int sheet);
     void checkSheet(int sheet) const;
+    std::vector<CellNote> readNotes(int sheet) const;
 
     mutable DocxPackage fPackage;
     std::vector<Sheet> fSheets;
     std::vector<QString> fSharedStrings;
+    // The notes of each sheet as read, none until asked for (see notes()).
+    mutable std::vector<std::optional<std::vector<CellNote>>> fNotes;
     int fActiveSheet = 0;
     bool fSaved = true;
     bool fChanged = false;

@@ -156,6 +156,44 @@ TEST_F(OfficeHostScriptTest, errorTheAddInLeavesUnhandledIsShownAndTheProgramGoe
     EXPECT_NE(log().find("dialog accepted"), std::string::npos);
 }
 
+// The document's window closed while the add-in's own window shows a take still recording: the
+// add-in's shut-down stores the take into the document, the changed document is asked about, and
+// the program ends although the add-in's window was open.
+TEST_F(OfficeHostScriptTest, closingTheDocumentDuringATakeStoresItAndAsksToSave)
+{
+    office_testing::registerTestAddIn(3);
+    fs::create_directories(TELLORA_SCREENSHOT_DIR);
+    const struct {
+        const char* answer;
+        bool written;
+    } cases[] = { { "Save", true }, { "Discard", false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        fDocument = office_testing::copyOfLetter("take").toStdString();
+        const std::string before = readAll(fDocument);
+        fs::remove(fLog);
+        const auto out
+            = runScript(std::string("wait TestTakeButton 5000\nselect 5 9\nclick TestTakeButton\n"
+                                    "wait TestTakeWindow 5000\nclose\nwait saveChanges 5000\n"
+                                    "grab " TELLORA_SCREENSHOT_DIR "/OfficeHostScriptTest-take.png\n"
+                                    "press saveChanges/")
+                + c.answer + "\n");
+        ASSERT_EQ(out.exitCode, 0) << out.err;
+        EXPECT_EQ(log(),
+            "initialize host=1 version=16.0\n"
+            "startup complete\n"
+            "take started\n"
+            "begin shutdown documents=1\n"
+            "take stored\n"
+            "finalize\n");
+        EXPECT_TRUE(
+            WordDocument(QString::fromStdString(fDocument.string()))
+                .text()
+                .startsWith(c.written ? QStringLiteral("Dear [take],") : QStringLiteral("Dear Anna,")));
+        EXPECT_EQ(readAll(fDocument) == before, !c.written);
+    }
+}
+
 TEST_F(OfficeHostScriptTest, damagedDocumentIsRefusedAndStaysAsItWas)
 {
     const std::string cut = readAll(fDocument).substr(0, 900);

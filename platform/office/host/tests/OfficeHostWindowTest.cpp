@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -78,6 +80,59 @@ TEST(OfficeHostWindowTest, closingOverChangesAsksAndKeepsWhatTheAnswerSays)
         EXPECT_EQ(asked, 1);
         EXPECT_EQ(bytesOf(file) != before, c.written);
         EXPECT_EQ(application->document()->saved(), c.written);
+    }
+}
+
+// A take still recording in an add-in's window when the document's window closes: the add-ins end
+// their work first (onClosing), so the take they store is asked about with the document. Without a
+// window of theirs nothing ends before the question. Only a close that happens says closed().
+TEST(OfficeHostWindowTest, closingBesideAnAddInsWindowEndsItsWorkBeforeAsking)
+{
+    const struct {
+        bool addInWindow;
+        int answer;
+        bool closes;
+        bool written;
+    } cases[] = {
+        { true, QMessageBox::Save, true, true },
+        { true, QMessageBox::Discard, true, false },
+        { true, QMessageBox::Cancel, false, false },
+        { false, QMessageBox::Save, true, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const QString file = office_testing::copyOfLetter("window-take");
+        const QByteArray before = bytesOf(file);
+        const auto application = platform::com::makeComObject<WordApplication>(nullptr);
+        application->setDocument(std::make_shared<WordDocument>(file));
+        OfficeHostWindow window(*application);
+        std::vector<std::string> steps;
+        window.onClosing = [&] {
+            steps.push_back("take stored");
+            application->document()->setSelection(5, 9);
+            application->document()->typeText(QStringLiteral("[take]"));
+            application->changed();
+        };
+        window.askToSave = [&] { return steps.push_back("asked"), c.answer; };
+        QObject::connect(&window, &OfficeHostWindow::closed, [&] { steps.push_back("closed"); });
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QWidget recorder; // parentless, as an add-in's window is
+        recorder.setWindowTitle(QStringLiteral("Recorder"));
+        if (c.addInWindow)
+            recorder.show();
+
+        EXPECT_EQ(window.close(), c.closes);
+        std::vector<std::string> expected;
+        if (c.addInWindow)
+            expected = { "take stored", "asked" };
+        if (c.closes)
+            expected.push_back("closed");
+        EXPECT_EQ(steps, expected);
+        EXPECT_EQ(bytesOf(file) != before, c.written);
+        if (c.written) {
+            EXPECT_TRUE(WordDocument(file).text().startsWith(QStringLiteral("Dear [take],")));
+        }
     }
 }
 

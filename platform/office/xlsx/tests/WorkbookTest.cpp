@@ -18,6 +18,30 @@ using platform::office::DocxError;
 using platform::office::Workbook;
 using testing_support::runProgram;
 
+// A comments part holding these authors and comments, as the spreadsheet programs write it.
+QByteArray commentsPart(const QByteArray& authorsAndComments)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<comments "
+           "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        + authorsAndComments + "</comments>";
+}
+
+// A worksheet part holding these children.
+QByteArray worksheetPart(const QByteArray& children)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet "
+           "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+        + children + "</worksheet>";
+}
+
+// The small workbook with its comments part holding these authors and comments instead.
+QString workbookWithNotes(const QByteArray& authorsAndComments)
+{
+    return office_testing::smallWorkbook(
+        { { QStringLiteral("xl/comments1.xml"), commentsPart(authorsAndComments) } });
+}
+
 std::vector<std::tuple<int, int, QString, QString>> described(const std::vector<CellNote>& notes)
 {
     std::vector<std::tuple<int, int, QString, QString>> out;
@@ -195,6 +219,190 @@ TEST(WorkbookTest, damagedPartsAreRefusedAtOpening)
         } catch (const DocxError& error) {
             EXPECT_NE(std::string(error.what()).find(c.named), std::string::npos) << error.what();
         }
+    }
+}
+
+// A note is read from its part once: reading it again, as the add-in reads a long note slice by
+// slice, hands out the text read before rather than reading and un-escaping every note of the sheet
+// again. Adding or deleting a note reads them anew.
+TEST(WorkbookTest, notesAreReadOnceUntilANoteChanges)
+{
+    Workbook book(office_testing::smallWorkbook());
+    const QChar* read = book.note(0, 3, 4)->text.constData();
+    for (int slice = 0; slice < 50; ++slice)
+        ASSERT_EQ(book.note(0, 3, 4)->text.constData(), read) << "read again for slice " << slice;
+    ASSERT_EQ(book.notes(0)[1].text.constData(), read);
+
+    book.addNote(0, 2, 2, QStringLiteral("between"), QStringLiteral("Tellora"));
+    EXPECT_EQ(described(book.notes(0)),
+        (std::vector<std::tuple<int, int, QString, QString>> {
+            { 1, 1, QStringLiteral("Ben"), QStringLiteral("first") },
+            { 2, 2, QStringLiteral("Tellora"), QStringLiteral("between") },
+            { 3, 4, QStringLiteral("Cleo"), QStringLiteral("line one\r\ntwo") } }));
+    EXPECT_TRUE(book.deleteNote(0, 1, 1));
+    EXPECT_FALSE(book.note(0, 1, 1));
+    EXPECT_EQ(book.notes(0).size(), 2u);
+    EXPECT_EQ(book.note(0, 2, 2)->text, QStringLiteral("between"));
+}
+
+// What LibreOffice writes: the XML declaration before the sheet's root; the sheet's saved selection
+// is still where the workbook opens.
+TEST(WorkbookTest, activeCellIsReadBehindTheXmlDeclaration)
+{
+    const Workbook book(office_testing::smallWorkbook({ { QStringLiteral("xl/worksheets/sheet1.xml"),
+        worksheetPart("<sheetViews><sheetView><selection activeCell=\"E7\" sqref=\"E7\"/></sheetView>"
+                      "</sheetViews><sheetData/>") } }));
+    EXPECT_EQ(std::make_pair(book.activeRow(), book.activeColumn()), std::make_pair(7, 5));
+}
+
+// Only exactly four hex digits between _x and _ are an escape: a number parser's leniency (blanks,
+// a sign, "0x") leaves the text as it stands, in a note read from a file as anywhere.
+TEST(WorkbookTest, onlyFourHexDigitsAreAnEscape)
+{
+    const struct {
+        const char* held;
+        QString read;
+    } cases[] = {
+        { "_x0041_", QStringLiteral("A") },
+        { "_x004a__x004A_", QStringLiteral("JJ") },
+        { "_x 41 _", QStringLiteral("_x 41 _") },
+        { "_x0x1F_", QStringLiteral("_x0x1F_") },
+        { "_x+041_", QStringLiteral("_x+041_") },
+        { "_x-001_", QStringLiteral("_x-001_") },
+        { "_x004g_", QStringLiteral("_x004g_") },
+        { "_X0041_", QStringLiteral("_X0041_") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.held);
+        EXPECT_EQ(platform::office::unescapedCellText(QString::fromLatin1(c.held)), c.read);
+        const Workbook book(workbookWithNotes(
+            "<authors><author>Ben</author></authors><commentList><comment ref=\"B2\" authorId=\"0\"><text>"
+            "<t>"
+            + QByteArray(c.held) + "</t></text></comment></commentList>"));
+        ASSERT_TRUE(book.note(0, 2, 2));
+        EXPECT_EQ(book.note(0, 2, 2)->text, c.read);
+    }
+    // What we write reads back, and text that only looks like an escape is not escaped.
+    for (const QString& text :
+        { QStringLiteral("_x 41 _"), QStringLiteral("_x0x1F_"), QStringLiteral("_x0041_") })
+        EXPECT_EQ(platform::office::unescapedCellText(
+                      QString::fromStdString(platform::office::escapedCellText(text))),
+            text);
+    EXPECT_EQ(platform::office::escapedCellText(QStringLiteral("_x 41 _")), "_x 41 _");
+}
+
+// A cell reference means its cell however it is written: "A01" is A1, for the note on it and the
+// value in it, and deleting that note removes it from the file.
+TEST(WorkbookTest, cellReferencesAreComparedAsTheCellsTheyName)
+{
+    const QString path = office_testing::smallWorkbook({
+        { QStringLiteral("xl/comments1.xml"),
+            commentsPart("<authors><author>Ben</author></authors><commentList>"
+                         "<comment ref=\"A01\" authorId=\"0\"><text><t>leading zero</t></text></comment>"
+                         "<comment ref=\"D3\" authorId=\"0\"><text><t>plain</t></text></comment>"
+                         "</commentList>") },
+        { QStringLiteral("xl/worksheets/sheet1.xml"),
+            worksheetPart("<sheetData><row r=\"3\"><c r=\"C003\"><v>42</v></c></row></sheetData>") },
+    });
+    {
+        Workbook book(path);
+        EXPECT_EQ(book.value(0, 3, 3), QStringLiteral("42"));
+        ASSERT_TRUE(book.note(0, 1, 1));
+        EXPECT_TRUE(book.deleteNote(0, 1, 1));
+        EXPECT_FALSE(book.note(0, 1, 1));
+        EXPECT_FALSE(book.deleteNote(0, 1, 1));
+        book.save();
+    }
+    const Workbook read(path);
+    EXPECT_EQ(described(read.notes(0)),
+        (std::vector<std::tuple<int, int, QString, QString>> {
+            { 3, 4, QStringLiteral("Ben"), QStringLiteral("plain") } }));
+    EXPECT_EQ(entryOf(path, "xl/comments1.xml").find("leading zero"), std::string::npos);
+}
+
+// Authors stand in their list by number. Notes that name numbers past the list (no author) keep
+// reading so when a note by a new author is added; in a list written with line breaks between its
+// authors, adding by a known author and deleting the only note of another name the right ones.
+TEST(WorkbookTest, addingAndDeletingNotesKeepsWhoWroteTheOthers)
+{
+    using Notes = std::vector<std::tuple<int, int, QString, QString>>;
+    const struct {
+        const char* what;
+        QByteArray authorsAndComments;
+        QString author;
+        bool deleteA1;
+        Notes after;
+    } cases[] = {
+        { "numbers past the list",
+            "<authors><author>Ben</author></authors><commentList>"
+            "<comment ref=\"A1\" authorId=\"0\"><text><t>first</t></text></comment>"
+            "<comment ref=\"D3\" authorId=\"1\"><text><t>nobody's</t></text></comment>"
+            "<comment ref=\"E4\" authorId=\"3\"><text><t>nobody's too</t></text></comment>"
+            "</commentList>",
+            QStringLiteral("Dora"), false,
+            Notes { { 1, 1, QStringLiteral("Ben"), QStringLiteral("first") },
+                { 2, 2, QStringLiteral("Dora"), QStringLiteral("new") },
+                { 3, 4, QString(), QStringLiteral("nobody's") },
+                { 4, 5, QString(), QStringLiteral("nobody's too") } } },
+        { "authors on lines of their own",
+            "<authors>\n  <author>Ben</author>\n  <author>Cleo</author>\n</authors>\n<commentList>\n"
+            "<comment ref=\"A1\" authorId=\"0\"><text><t>first</t></text></comment>\n"
+            "<comment ref=\"D3\" authorId=\"1\"><text><t>second</t></text></comment>\n"
+            "</commentList>",
+            QStringLiteral("Cleo"), true,
+            Notes { { 2, 2, QStringLiteral("Cleo"), QStringLiteral("new") },
+                { 3, 4, QStringLiteral("Cleo"), QStringLiteral("second") } } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = workbookWithNotes(c.authorsAndComments);
+        {
+            Workbook book(path);
+            book.addNote(0, 2, 2, QStringLiteral("new"), c.author);
+            if (c.deleteA1) {
+                EXPECT_TRUE(book.deleteNote(0, 1, 1));
+            }
+            EXPECT_EQ(described(book.notes(0)), c.after);
+            book.save();
+        }
+        EXPECT_EQ(described(Workbook(path).notes(0)), c.after);
+    }
+}
+
+// A part nested far deeper than any office program writes (the word-processor reader once
+// overflowed its stack on one): the workbook is read, its notes added and saved, or it is refused
+// with the package's own error, the file left as it was.
+TEST(WorkbookTest, deeplyNestedPartsAreReadWithoutExhaustingTheStack)
+{
+    constexpr int kDepth = 60000;
+    QByteArray deep;
+    for (int i = 0; i < kDepth; ++i)
+        deep += "<r>";
+    deep += "<t>deep</t>";
+    for (int i = 0; i < kDepth; ++i)
+        deep += "</r>";
+    const QString path = office_testing::smallWorkbook({
+        { QStringLiteral("xl/comments1.xml"),
+            commentsPart("<authors><author>Ben</author></authors><commentList>"
+                         "<comment ref=\"A1\" authorId=\"0\"><text><t>first</t>"
+                + deep + "</text></comment></commentList>") },
+        { QStringLiteral("xl/worksheets/sheet1.xml"),
+            worksheetPart("<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is>" + deep
+                + "</is></c></row></sheetData>") },
+    });
+    const QByteArray before = office_testing::bytesOf(path);
+    try {
+        Workbook book(path);
+        EXPECT_EQ(book.note(0, 1, 1)->text, QStringLiteral("first"));
+        EXPECT_EQ(book.value(0, 1, 1), QString());
+        book.addNote(0, 2, 2, QStringLiteral("beside"), QStringLiteral("Tellora"));
+        book.save();
+        const Workbook read(path);
+        EXPECT_EQ(read.note(0, 2, 2)->text, QStringLiteral("beside"));
+        EXPECT_EQ(read.note(0, 1, 1)->text, QStringLiteral("first"));
+    } catch (const DocxError& error) {
+        EXPECT_NE(std::string(error.what()).find(".xml"), std::string::npos) << error.what();
+        EXPECT_EQ(office_testing::bytesOf(path), before);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cstdlib>
@@ -35,7 +36,8 @@ public:
             { { "TestGroup", "Test",
                 { { "TestRibbonButton", "Dialog", true, [this] { openDialog(); } },
                     { "TestFailingButton", "Fail", false,
-                        [] { throw std::runtime_error("the test add-in refused"); } } } } } });
+                        [] { throw std::runtime_error("the test add-in refused"); } },
+                    { "TestTakeButton", "Take", false, [this] { openTake(); } } } } } });
     }
 
 protected:
@@ -72,6 +74,11 @@ protected:
         LONG documents = -1;
         hostApplication()->get_DocumentCount(&documents);
         note(QStringLiteral("begin shutdown documents=%1").arg(documents));
+        // As the recorder window's take ends at shut-down: stopped and stored into the document.
+        if (fTake) {
+            storeTake();
+            delete fTake.data();
+        }
     }
     void onAddInFinalize() override { note(QStringLiteral("finalize")); }
 
@@ -111,6 +118,29 @@ private:
         note(QStringLiteral("bar click"));
     }
 
+    // A window of the add-in's own beside the document's, as the recorder window is: a take runs
+    // while it shows.
+    void openTake()
+    {
+        if (fTake)
+            return;
+        fTake = new QWidget;
+        fTake->setObjectName(QStringLiteral("TestTakeWindow"));
+        fTake->setWindowTitle(QStringLiteral("Take"));
+        fTake->resize(200, 80);
+        fTake->show();
+        note(QStringLiteral("take started"));
+    }
+
+    void storeTake()
+    {
+        ComPtr<IWordSelection> selection;
+        if (FAILED(hostApplication()->get_Selection(selection.put())) || !selection
+            || FAILED(selection->TypeText(ComBstr(std::string_view("[take]")).get())))
+            throw std::runtime_error("the take cannot be stored");
+        note(QStringLiteral("take stored"));
+    }
+
     void openDialog()
     {
         ComPtr<IWordSelection> selection;
@@ -129,6 +159,7 @@ private:
     }
 
     pack::Connection fEvents;
+    QPointer<QWidget> fTake;
 };
 
 } // namespace
