@@ -1,36 +1,57 @@
 // Times the photo viewer opening a folder of 12-megapixel photos and the Right key held on it,
 // against feh doing the same where it is installed:
 //
-//   bench_viewer [--photos N] [folder]
+//   bench_viewer [--photos N] [--pairs P] [--first-photo-only] [folder]
 //
-// Without a folder it makes N (300) JPEG photos of 4000 x 3000 in a scratch folder. The viewer
-// runs in a child process (its own home, so no setting of the user changes) with a window of
-// 1280 x 1024: it prints the time from its start to the first photo shown, then holds Right for
-// 3 s (a key press every 30 ms, sent to the focused widget as the window system does), waits
-// until the photo asked for last is shown, and prints the time that took, the peak memory and
-// the memory still held once it rests. feh, when installed and an X display is there (run the
-// bench under `xvfb-run -a`), shows the first two photos for its time to a first photo, then the
-// same count of photos as a slide show a photo every 30 ms, for its memory.
+// Without a folder it makes N (300) JPEG photos of 4000 x 3000 in a scratch folder. Each program
+// runs in a child process; the viewer's has a home of its own, so no setting of the user changes.
+//
+// The first photo, as the user sees it (needs an X display of at least 1280 x 1024: run the
+// bench under `xvfb-run -a -s "-screen 0 1280x1024x24"`): P pairs (7) of runs, the viewer and
+// feh in turn, each started on the folder's photos in a window of 1280 x 1024 at the screen's top
+// left; the viewer starts as its program does. The bench watches a pixel near the middle of the
+// photo and takes the time from the program's start until that pixel shows one of the colours of
+// the first photo's middle; then it ends the program and reads its peak memory. It prints the
+// medians and the viewer's share of feh's.
+//
+// Holding Right (offscreen when there is no display): the viewer holds Right for 3 s (a key press
+// every 30 ms, sent to the focused widget as the window system does), waits until the photo asked
+// for last is shown, and prints the time that took, the peak memory and the memory still held
+// once it rests. feh shows the same count of photos as a slide show a photo every 30 ms, quitting
+// after the last, for its memory.
 // Targets: feh's time to the first photo and its peak memory.
 
 #include "bench/BenchMeasures.h"
 #include "bench/BenchPhotos.h"
 #include "common/AppProps.h"
 #include "common/StderrUserDialogs.h"
+#include "common/TFoMessenger.h"
 #include "common/UserDialogs.h"
+#include "shell/ShellLook.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackFactory.h"
 #include "viewer/FotoShowPhotoView.h"
+#include "viewer/RecorderRegistrationOnceShown.h"
 #include "viewer/TfoFotoShow2.h"
+#include "wizards/ProgramServices.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImageReader>
 #include <QKeyEvent>
-#include <QThread>
+#include <QPixmap>
+#include <QScreen>
+#include <QSet>
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -40,6 +61,17 @@ using bench::since;
 
 constexpr int kKeyPresses = 100;
 constexpr int kKeyIntervalMs = 30;
+constexpr int kWindowWidth = 1280;
+constexpr int kWindowHeight = 1024;
+// Near the middle of the photo in both windows: the viewer's photo lies between its top menu
+// and its thumbnails (middle at y 479), feh's is fitted to 1280 x 960 in the middle (y 512).
+const QPoint kWatched(640, 495);
+// How long a run may take before the bench ends it: the first photo, and feh's slide show, which
+// reads every photo whole (over a second each on a busy machine).
+constexpr double kFirstPhotoLimitSeconds = 120;
+constexpr double kSlideShowLimitSeconds = 900;
+// The environment variables that give the viewer a home of its own.
+using Environment = std::vector<std::pair<std::string, std::string>>;
 
 long residentKiB()
 {
@@ -61,8 +93,31 @@ template <class Pred> bool waitFor(Pred pred, int milliseconds = 60000)
     return true;
 }
 
-// The viewer itself, in the child process.
-int runViewer(int argc, char** argv, const fs::path& first, Clock::time_point start)
+// The viewer as its program starts it, in a window at the screen's top left, until it is ended.
+int runViewerWindow(int argc, char** argv, const fs::path& first)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ZAV View and Record"));
+    QApplication::setFont(tellora::ShellLook::formFont());
+    tellora::installProgramServices();
+    tellora::AppProps::createInstance(QStringLiteral("zavviewer"));
+    tellora::TFoMessenger::getInstance();
+    int result = 0;
+    {
+        tellora::TfoFotoShow2 window({ QString::fromStdString(first.string()) });
+        window.setGeometry(0, 0, kWindowWidth, kWindowHeight);
+        window.show();
+        tellora::registerRecorderOnceShown(window);
+        result = app.exec();
+    }
+    tellora::SoundMgr::freeInstance();
+    tellora::SoundTrackFactory::freeFactories();
+    tellora::removeProgramServices();
+    return result;
+}
+
+// The viewer holding Right, in the child process.
+int runViewerHoldingRight(int argc, char** argv, const fs::path& first, Clock::time_point start)
 {
     QApplication app(argc, argv);
     tellora::UserDialogs::setInstance(std::make_shared<tellora::StderrUserDialogs>());
@@ -70,7 +125,7 @@ int runViewer(int argc, char** argv, const fs::path& first, Clock::time_point st
     int result = 0;
     {
         tellora::TfoFotoShow2 window({ QString::fromStdString(first.string()) });
-        window.resize(1280, 1024);
+        window.resize(kWindowWidth, kWindowHeight);
         window.show();
         auto* photo = window.findChild<tellora::FotoShowPhotoView*>();
         if (!photo || !waitFor([&] { return photo->hasPicture() && !photo->isLoading(); })) {
@@ -78,8 +133,8 @@ int runViewer(int argc, char** argv, const fs::path& first, Clock::time_point st
             return 1;
         }
         const double opened = since(start);
-        std::printf(
-            "ZavViewRec: first photo shown after %.3f s, peak memory %ld KiB\n", opened, bench::peakKiB());
+        std::printf("ZavViewRec: first photo read and laid out after %.3f s, peak memory %ld KiB\n", opened,
+            bench::peakKiB());
         std::fflush(stdout);
 
         const auto held = Clock::now();
@@ -111,37 +166,211 @@ int runViewer(int argc, char** argv, const fs::path& first, Clock::time_point st
     return result;
 }
 
-void runFeh(const std::vector<fs::path>& photos)
+// A program run until it ends by itself or until done() holds, whichever comes first; then it is
+// ended. Its time is up to that moment.
+struct WatchedRun {
+    bool started = false;
+    bool done = false; // done() held
+    bool exited = false; // ended by itself, with exit code 0
+    bool overTime = false; // neither within the time limit: ended by the bench
+    double seconds = 0;
+    long peakKiB = 0;
+};
+
+WatchedRun runWatched(const std::vector<std::string>& args, const Environment& env, bool quiet,
+    const std::function<bool()>& done, double limitSeconds)
 {
-    const std::string feh = bench::findProgram({ "/usr/bin/feh", "/usr/local/bin/feh" });
-    if (feh.empty()) {
-        std::printf("feh: not installed, skipped\n");
-        return;
+    WatchedRun run;
+    std::fflush(nullptr); // or the child writes what is still buffered a second time
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid < 0)
+        return run;
+    if (pid == 0) {
+        for (const auto& [name, value] : env)
+            setenv(name.c_str(), value.c_str(), 1);
+        if (quiet) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+        }
+        std::vector<char*> argv;
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
     }
-    if (!std::getenv("DISPLAY")) {
-        std::printf("feh: no X display (run the bench under xvfb-run -a), skipped\n");
-        return;
+    run.started = true;
+    int status = 0;
+    rusage usage {};
+    for (;;) {
+        const pid_t ended = wait4(pid, &status, WNOHANG, &usage);
+        if (ended == pid) {
+            run.seconds = since(start);
+            run.exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            break;
+        }
+        if (done && done()) {
+            run.seconds = since(start);
+            run.done = true;
+        } else if (since(start) > limitSeconds) {
+            run.seconds = since(start);
+            run.overTime = true;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            continue;
+        }
+        kill(pid, SIGKILL);
+        wait4(pid, &status, 0, &usage);
+        break;
     }
-    const std::vector<std::string> window { feh, "--geometry", "1280x1024", "--scale-down", "--cycle-once" };
-    std::vector<std::string> one = window;
-    // A slide show of one photo never ends: the first photo and the next, each shown at once.
-    one.insert(one.end(), { "--slideshow-delay", "0.001", photos.front().string() });
-    if (photos.size() > 1)
-        one.push_back(photos[1].string());
-    const bench::ProgramRun opened = bench::runProgram(one);
-    std::vector<std::string> show = window;
-    show.insert(show.end(), { "--slideshow-delay", std::to_string(kKeyIntervalMs / 1000.0) });
-    for (size_t i = 0; i < photos.size() && i <= size_t(kKeyPresses); ++i)
-        show.push_back(photos[i].string());
-    const bench::ProgramRun held = bench::runProgram(show);
-    if (!opened.ok || !held.ok) {
-        std::printf("feh: failed\n");
+    run.peakKiB = usage.ru_maxrss;
+    return run;
+}
+
+// The colours of the middle of a photo (the middle fifth each way), coarsely: the watched pixel
+// shows the photo when its colour is among them. Each program places and scales the photo a
+// little differently, so the pixel meets a slightly different point of the photo in each.
+class PhotoColours {
+public:
+    explicit PhotoColours(const fs::path& photo)
+    {
+        QImageReader reader(QString::fromStdString(photo.string()));
+        reader.setScaledSize(QSize(500, 375));
+        const QImage small = reader.read();
+        for (int y = small.height() * 2 / 5; y < small.height() * 3 / 5; ++y)
+            for (int x = small.width() * 2 / 5; x < small.width() * 3 / 5; ++x)
+                fBins.insert(bin(small.pixelColor(x, y)));
+    }
+    bool empty() const { return fBins.isEmpty(); }
+    // Within one bin of a colour of the photo's middle.
+    bool contains(const QColor& c) const
+    {
+        for (int dr = -kStep; dr <= kStep; dr += kStep)
+            for (int dg = -kStep; dg <= kStep; dg += kStep)
+                for (int db = -kStep; db <= kStep; db += kStep)
+                    if (fBins.contains(bin(QColor(std::clamp(c.red() + dr, 0, 255),
+                            std::clamp(c.green() + dg, 0, 255), std::clamp(c.blue() + db, 0, 255)))))
+                        return true;
+        return false;
+    }
+
+private:
+    static constexpr int kStep = 8;
+    static int bin(const QColor& c)
+    {
+        return (c.red() / kStep) << 10 | (c.green() / kStep) << 5 | c.blue() / kStep;
+    }
+    QSet<int> fBins;
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+struct Figures {
+    std::vector<double> seconds;
+    std::vector<double> peakKiB;
+    int failed = 0;
+};
+
+void printFigures(const char* name, const Figures& f)
+{
+    if (f.seconds.empty()) {
+        std::printf("%s: the first photo never showed (%d runs)\n", name, f.failed);
         return;
     }
     std::printf(
-        "feh: first two photos shown and closed after %.3f s, peak memory %ld KiB; %d photos a %d ms each in "
-        "%.3f s, peak memory %ld KiB\n",
-        opened.seconds, opened.peakKiB, std::min<int>(int(photos.size()), kKeyPresses + 1), kKeyIntervalMs,
+        "%s: first photo on the screen after %.3f s (median of %zu; %.3f to %.3f), peak memory %.0f KiB%s\n",
+        name, median(f.seconds), f.seconds.size(), *std::min_element(f.seconds.begin(), f.seconds.end()),
+        *std::max_element(f.seconds.begin(), f.seconds.end()), median(f.peakKiB),
+        f.failed ? " (some runs failed)" : "");
+}
+
+// The first photo on the screen, the viewer and feh in turn.
+void compareFirstPhoto(const char* self, const std::vector<fs::path>& photos, const Environment& viewerEnv,
+    const std::string& feh, int pairs)
+{
+    const PhotoColours colours(photos.front());
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (colours.empty() || !screen) {
+        std::printf("first photo on the screen: cannot read the photo or the screen, skipped\n");
+        return;
+    }
+    if (screen->geometry().width() < kWindowWidth || screen->geometry().height() < kWindowHeight) {
+        std::printf("first photo on the screen: the screen is smaller than %d x %d, skipped\n", kWindowWidth,
+            kWindowHeight);
+        return;
+    }
+    const auto shown = [&] {
+        return colours.contains(
+            screen->grabWindow(0, kWatched.x(), kWatched.y(), 1, 1).toImage().pixelColor(0, 0));
+    };
+    // The last run's window leaves the screen once the X server has seen its program end.
+    const auto cleared = [&] {
+        const auto start = Clock::now();
+        while (shown())
+            if (since(start) > 5)
+                return false;
+        return true;
+    };
+    if (!cleared()) {
+        std::printf("first photo on the screen: the screen shows the photo's colours already, skipped\n");
+        return;
+    }
+    const std::vector<std::string> viewer { self, "--viewer-window", photos.front().string() };
+    std::vector<std::string> fehRun { feh, "--geometry",
+        std::to_string(kWindowWidth) + "x" + std::to_string(kWindowHeight) + "+0+0", "--scale-down" };
+    for (const fs::path& photo : photos)
+        fehRun.push_back(photo.string());
+    Figures ours, theirs;
+    const auto record = [](Figures& f, const WatchedRun& run) {
+        if (run.done) {
+            f.seconds.push_back(run.seconds);
+            f.peakKiB.push_back(double(run.peakKiB));
+        } else {
+            ++f.failed;
+        }
+    };
+    for (int pair = 0; pair < pairs; ++pair) {
+        if (cleared())
+            record(ours, runWatched(viewer, viewerEnv, false, shown, kFirstPhotoLimitSeconds));
+        if (!feh.empty() && cleared())
+            record(theirs, runWatched(fehRun, {}, true, shown, kFirstPhotoLimitSeconds));
+    }
+    printFigures("ZavViewRec", ours);
+    if (feh.empty())
+        return;
+    printFigures("feh", theirs);
+    if (!ours.seconds.empty() && !theirs.seconds.empty())
+        std::printf("ZavViewRec / feh: time %.2f, peak memory %.2f\n",
+            median(ours.seconds) / median(theirs.seconds), median(ours.peakKiB) / median(theirs.peakKiB));
+}
+
+// feh stepping through the photos as fast as Right steps the viewer, for its memory.
+void fehSlideShow(const std::string& feh, const std::vector<fs::path>& photos)
+{
+    std::vector<std::string> show { feh, "--geometry",
+        std::to_string(kWindowWidth) + "x" + std::to_string(kWindowHeight), "--scale-down", "--on-last-slide",
+        "quit", "--slideshow-delay", std::to_string(kKeyIntervalMs / 1000.0) };
+    const int count = std::min<int>(int(photos.size()), kKeyPresses + 1);
+    for (int i = 0; i < count; ++i)
+        show.push_back(photos[size_t(i)].string());
+    const WatchedRun held = runWatched(show, {}, true, {}, kSlideShowLimitSeconds);
+    if (held.overTime) {
+        std::printf("feh: the slide show did not end within %.0f s (feh 3.x quits after the last photo with "
+                    "--on-last-slide quit), ended\n",
+            kSlideShowLimitSeconds);
+        return;
+    }
+    if (!held.exited) {
+        std::printf("feh: the slide show failed\n");
+        return;
+    }
+    std::printf("feh: %d photos a %d ms each in %.3f s, peak memory %ld KiB\n", count, kKeyIntervalMs,
         held.seconds, held.peakKiB);
 }
 
@@ -151,13 +380,21 @@ int main(int argc, char** argv)
 {
     const auto start = Clock::now();
     if (argc == 3 && std::strcmp(argv[1], "--viewer") == 0)
-        return runViewer(argc, argv, argv[2], start);
+        return runViewerHoldingRight(argc, argv, argv[2], start);
+    if (argc == 3 && std::strcmp(argv[1], "--viewer-window") == 0)
+        return runViewerWindow(argc, argv, argv[2]);
 
     int count = 300;
+    int pairs = 7;
+    bool firstPhotoOnly = false;
     fs::path folder;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--photos") == 0 && i + 1 < argc)
             count = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--first-photo-only") == 0)
+            firstPhotoOnly = true;
+        else if (std::strcmp(argv[i], "--pairs") == 0 && i + 1 < argc)
+            pairs = std::max(1, std::atoi(argv[++i]));
         else
             folder = argv[i];
     }
@@ -169,32 +406,44 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("%zu photos of %s\n", photos.size(), photos.front().parent_path().c_str());
-    // The viewer in a child process with a home of its own, so the photos made above do not
-    // count in its memory and no setting of the user changes.
+    const std::string feh = bench::findProgram({ "/usr/bin/feh", "/usr/local/bin/feh" });
+    if (feh.empty())
+        std::printf("feh: not installed (apt-get install feh), its figures are skipped\n");
+    const bool display = std::getenv("DISPLAY") != nullptr;
+    // The viewer with a home of its own, so the photos made above do not count in its memory and
+    // no setting of the user changes.
     char home[] = "/tmp/bench_viewer_home_XXXXXX";
     if (!mkdtemp(home)) {
         std::fprintf(stderr, "no scratch home\n");
         return 1;
     }
     const std::string h = home;
-    std::vector<std::pair<std::string, std::string>> env { { "HOME", h },
-        { "XDG_CONFIG_HOME", h + "/config" }, { "XDG_DATA_HOME", h + "/data" },
+    Environment env { { "HOME", h }, { "XDG_CONFIG_HOME", h + "/config" }, { "XDG_DATA_HOME", h + "/data" },
         { "XDG_CONFIG_DIRS", h + "/etc" }, { "TMPDIR", h } };
-    if (!std::getenv("DISPLAY"))
-        env.emplace_back("QT_QPA_PLATFORM", "offscreen");
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        for (const auto& [name, value] : env)
-            setenv(name.c_str(), value.c_str(), 1);
-        execl("/proc/self/exe", argv[0], "--viewer", photos.front().c_str(), nullptr);
-        _exit(127);
+
+    if (display) {
+        // The bench itself looks at the screen, through the same X display.
+        int qtArgc = 1;
+        QGuiApplication watcher(qtArgc, argv);
+        compareFirstPhoto("/proc/self/exe", photos, env, feh, pairs);
+    } else {
+        std::printf("first photo on the screen: no X display (run the bench under xvfb-run -a -s \"-screen 0 "
+                    "1280x1024x24\"), skipped\n");
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        std::printf("ZavViewRec: the run failed\n");
+
+    if (firstPhotoOnly) {
+        fs::remove_all(h);
+        return 0;
+    }
+    Environment offscreen = env;
+    if (!display)
+        offscreen.emplace_back("QT_QPA_PLATFORM", "offscreen");
+    const WatchedRun held = runWatched({ "/proc/self/exe", "--viewer", photos.front().string() }, offscreen,
+        false, {}, kFirstPhotoLimitSeconds);
+    if (!held.exited)
+        std::printf("ZavViewRec: holding Right failed%s\n", held.overTime ? " (over time)" : "");
     fs::remove_all(h);
-    runFeh(photos);
+    if (!feh.empty() && display)
+        fehSlideShow(feh, photos);
     return 0;
 }

@@ -48,6 +48,8 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QTimer>
+#include <utility>
 
 namespace tellora {
 
@@ -58,6 +60,8 @@ constexpr int kBottomHeight = 48;
 constexpr int kThumbsHeight = 108;
 constexpr int kButtonPanelWidth = 340;
 constexpr int kGlyphSize = 36;
+// The thumbnails wait for the first photo at most this long.
+constexpr int kThumbsLatestMs = 2000;
 const QColor kWindowColour(238, 243, 250); // 16446446
 const char* const kTagProperty = "Tag";
 
@@ -120,6 +124,19 @@ TfoFotoShow2::TfoFotoShow2(const QStringList& arguments, QWidget* parent)
 
     subscribeToSoundMgr();
     translate();
+    // The thumbnails of a large folder would be read side by side with the photo the user opened
+    // the viewer for, and hold it back: the strip fills once that photo is in (or not to be had).
+    fThumbsWaitForPhoto = true;
+    const auto photoIn = [this] {
+        if (!std::exchange(fThumbsWaitForPhoto, false))
+            return;
+        syncImageView(false);
+        if (fPlayList && fPlayList->getImageIndex() >= 0)
+            thumbs->scrollToIndexAtTop(fPlayList->getImageIndex());
+    };
+    connect(fotoView, &FotoImageView::pictureLoaded, this, photoIn, Qt::SingleShotConnection);
+    connect(fotoView, &FotoImageView::pictureFailed, this, photoIn, Qt::SingleShotConnection);
+    QTimer::singleShot(kThumbsLatestMs, this, photoIn);
     openStartupFile(arguments);
     qApp->installEventFilter(this);
 }
@@ -538,11 +555,13 @@ void TfoFotoShow2::syncImageView(bool photoView)
             fotoView->setItems(
                 { programDirectory()->FullName() + QStringLiteral("/images/viewer-startup.jpg") });
             fotoView->setCurrentIndex(0);
-        } else {
+        } else if (!fThumbsWaitForPhoto) {
             thumbs->setItems({});
         }
         return;
     }
+    if (!photoView && fThumbsWaitForPhoto)
+        return;
     if (photoView && fTeaserShowing) {
         fTeaserShowing = false;
         fotoView->setDrawCross(true);

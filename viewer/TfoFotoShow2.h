@@ -155,6 +155,8 @@ private:
     TrayManager* fTrayMgr = nullptr;
     std::unique_ptr<OzColorizeImageList> maskList;
     QRect fLastImageRect;
+    // True from the start until the first photo is in: the thumbnail strip stays empty meanwhile.
+    bool fThumbsWaitForPhoto = false;
     bool fDestroying = false;
 };
 

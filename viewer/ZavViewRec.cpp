@@ -1,9 +1,9 @@
 #include "common/AppProps.h"
 #include "common/TFoMessenger.h"
 #include "shell/ShellLook.h"
-#include "sounds/RecorderRegistration.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackFactory.h"
+#include "viewer/RecorderRegistrationOnceShown.h"
 #include "viewer/TfoFotoShow2.h"
 #include "wizards/ProgramServices.h"
 
@@ -22,12 +22,12 @@ int main(int argc, char* argv[])
     arguments.removeFirst();
     tellora::installProgramServices();
     tellora::AppProps::createInstance(QStringLiteral("zavviewer"));
-    tellora::registerRecorderIfMissing();
     tellora::TFoMessenger::getInstance();
     int result = 0;
     {
         tellora::TfoFotoShow2 window(arguments);
         window.showMaximized();
+        tellora::registerRecorderOnceShown(window);
         result = app.exec();
     }
     tellora::SoundMgr::freeInstance();

@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 
 using namespace tellora;
@@ -200,7 +201,12 @@ TEST(AudioSnipOnX11, GrabsTheScreenWithTheWindowsOnItButNotTheMainWindow)
     std::unique_ptr<QWidget> mainWindow(coloured(QColor(250, 250, 0), QRect(400, 300, 160, 120)));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(other.get()));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(mainWindow.get()));
-    QTest::qWait(200);
+    // Exposed is not yet drawn: the X server shows both windows' colours a little later.
+    ASSERT_TRUE(processEventsUntil([] {
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        return screen.pixelColor(140, 125) == QColor(200, 0, 200)
+            && screen.pixelColor(480, 360) == QColor(250, 250, 0);
+    }));
 
     QPointer<TfoAudioSnip> snip = new TfoAudioSnip(mainWindow.get());
     int selections = 0;

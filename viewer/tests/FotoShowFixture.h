@@ -97,15 +97,34 @@ protected:
         return *window;
     }
     static tellora::SoundMgr& manager() { return tellora::SoundMgr::getInstance(); }
-    // Waits until the photo and the thumbnails are read, and paints once, so that the photo's
-    // place is known.
+    // Waits until the view shows the selected photo, read and painted, and the thumbnails are
+    // read. Only then does the window know where the photo lies: a click on its corner or a
+    // pixel read from it meets that photo, not the one shown before it while it was read.
     void settle()
     {
         QCoreApplication::processEvents();
-        EXPECT_TRUE(testing_support::processEventsUntil(
-            [&] { return !window->fotoView->isLoading() && !window->thumbs->thumbnailsPending(); }));
-        window->grab();
+        EXPECT_TRUE(testing_support::processEventsUntil([&] { return photoLaidOut(); }))
+            << "the selected photo was not read and painted; the view shows item "
+            << window->fotoView->currentIndex();
         QCoreApplication::processEvents();
+    }
+    bool photoLaidOut()
+    {
+        const tellora::FotoShowPhotoView& view = *window->fotoView;
+        if (view.isLoading())
+            return false;
+        // Painting tells the window where the photo went, and asks for the thumbnails in view.
+        window->grab();
+        if (window->thumbs->thumbnailsPending())
+            return false;
+        if (window->teaserShowing() || view.failed())
+            return true;
+        const int selected = window->fotoPlayList() ? window->fotoPlayList()->getImageIndex() : -1;
+        if (view.currentIndex() != selected || view.fileName() != view.items().value(selected))
+            return false;
+        if (!view.hasPicture())
+            return selected < 0;
+        return window->lastImageRect() == view.pictureRect();
     }
     // The colour at the centre of the photo as the view shows it.
     QColor shownCentre()

@@ -4,12 +4,17 @@
 #include "common/FileInfo.h"
 #include "common/WindowMessageEvent.h"
 #include "photos/FotoPlayList2.h"
+#include "shell/FotoPictureLoader.h"
 #include "shell/TfrTopMenu.h"
 #include "shell/controls/TOzSpeedButton.h"
 #include "sounds/DirectoryPlayList.h"
 #include "viewer/TfrSoundTrackMiniPanel.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QLabel>
+#include <condition_variable>
+#include <mutex>
 
 using namespace tellora;
 using testing_support::processEventsUntil;
@@ -29,7 +34,73 @@ public:
     std::vector<int> actions;
 };
 
+// Holds the first picture read on its decoding thread until let go, and notes every read.
+class FirstReadHeld {
+public:
+    FirstReadHeld()
+    {
+        setFotoDecodeHook([state = fState](const QString& path) {
+            std::unique_lock lock(state->mutex);
+            state->reads << path;
+            if (state->reads.size() == 1)
+                state->letGo.wait(lock, [&] { return state->released; });
+        });
+    }
+    ~FirstReadHeld()
+    {
+        release();
+        setFotoDecodeHook({});
+    }
+    void release()
+    {
+        {
+            const std::lock_guard lock(fState->mutex);
+            fState->released = true;
+        }
+        fState->letGo.notify_all();
+    }
+    QStringList reads() const
+    {
+        const std::lock_guard lock(fState->mutex);
+        return fState->reads;
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable letGo;
+        bool released = false;
+        QStringList reads;
+    };
+    // Shared with the hook, which a decoding thread may still be leaving when this goes.
+    std::shared_ptr<State> fState = std::make_shared<State>();
+};
+
 } // namespace
+
+// The photo the viewer was opened on is read first; the thumbnails of its folder wait until it is
+// in, rather than being read beside it.
+TEST_F(FotoShowTest, TheFirstPhotoIsReadBeforeAnyThumbnail)
+{
+    FirstReadHeld held;
+    window = std::make_unique<TfoFotoShow2>(QStringList { photos + "/b.png" });
+    window->show();
+    ASSERT_TRUE(processEventsUntil([&] { return !held.reads().isEmpty(); }));
+    window->grab(); // a paint asks for the thumbnails in view
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->thumbs->count(), 0);
+    EXPECT_FALSE(window->thumbs->thumbnailsPending());
+    EXPECT_TRUE(window->fotoView->isLoading());
+
+    held.release();
+    settle();
+    EXPECT_EQ(window->thumbs->count(), 3);
+    EXPECT_EQ(window->thumbs->currentIndex(), 1);
+    EXPECT_FALSE(window->thumbs->thumbnailAt(1).isNull());
+    ASSERT_FALSE(held.reads().isEmpty());
+    EXPECT_EQ(held.reads().first(), photos + "/b.png");
+    EXPECT_TRUE(near(shownCentre(), Qt::green));
+}
 
 TEST_F(FotoShowTest, WithoutArgumentTheTeaserInvitesToAddPhotos)
 {
@@ -81,7 +152,7 @@ TEST_F(FotoShowTest, APictureOpensItsFolderAndTheKeysWalkThroughIt)
     }
     // The JPEG stands upright: taller than wide, its white band on top.
     QTest::keyClick(window.get(), Qt::Key_Home);
-    QCoreApplication::processEvents();
+    settle();
     const QRect r = window->fotoView->pictureRect();
     EXPECT_GT(r.height(), r.width());
     const QImage shot = window->fotoView->grab().toImage();
@@ -161,13 +232,23 @@ TEST_F(FotoShowTest, TheCornerOfThePhotoRemovesItWhenIdleAndBeepsWhileRecording)
     const QRect r = window->lastImageRect();
     ASSERT_FALSE(r.isEmpty());
     const int right = r.x() + r.width();
+    // The next photo changed on disk since it was read ahead: the click reads it anew, as a busy
+    // machine reads it only after the click. Its corner lies elsewhere than the first photo's.
+    {
+        QFile next(photos + "/b.png");
+        ASSERT_TRUE(next.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            next.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
     // Just outside the square: the next photo.
     QTest::mouseClick(window->fotoView, Qt::LeftButton, {}, QPoint(right - 50, r.y() + 10));
     EXPECT_EQ(window->fotoPlayList()->getSelectedIndex(), 1);
     EXPECT_EQ(window->fotoPlayList()->Count(), 3);
 
-    window->grab();
+    settle();
     const QRect shown = window->lastImageRect();
+    EXPECT_EQ(shown, window->fotoView->pictureRect());
+    EXPECT_GT(shown.width(), shown.height()) << "the green photo lies on its long side";
     const QPoint corner(shown.x() + shown.width() - 49, shown.y() + 50);
     recordThroughWindow();
     dialogs->beeps = 0;
