@@ -136,6 +136,27 @@ ComPtr<IWordComment> commentAt(IWordComments* comments, LONG index)
     return comment;
 }
 
+// Every chunk number a field code names ("@=" and the number, ended by CR), as hasChunkNumber
+// reads them: a number written with a leading zero names none.
+std::vector<int> chunkNumbersIn(const QString& code)
+{
+    std::vector<int> numbers;
+    for (qsizetype at = code.indexOf(QLatin1String("@=")); at >= 0;
+         at = code.indexOf(QLatin1String("@="), at + 2)) {
+        qsizetype end = at + 2;
+        while (end < code.size() && code[end].isDigit() && code[end].unicode() < 128)
+            ++end;
+        if (end == at + 2 || end >= code.size() || code[end] != u'\r')
+            continue;
+        bool ok = false;
+        const QStringView digits = QStringView(code).mid(at + 2, end - at - 2);
+        const int number = digits.toInt(&ok);
+        if (ok && digits == QString::number(number))
+            numbers.push_back(number);
+    }
+    return numbers;
+}
+
 void logLooking(TLogger* log, LONG k, LONG n, IWordRange* scope, IWordRange* range)
 {
     log->debug(QStringLiteral("Looking at comment %1 of %2: %3/%4")
@@ -309,27 +330,32 @@ void CommentWrapper::readComment(IWordComment* comment, bool load)
 
 void CommentWrapper::loadFieldData(IWordComment* comment, IWordFields* fields, int headerIndex)
 {
-    QByteArray data;
-    int next = 1;
+    // Each add-in field from the header down is one chunk; they are read once and joined by their
+    // numbers, wherever each stands, so that a long recording takes as long as it is to read.
+    std::vector<ComPtr<IWordField>> chunks;
+    std::vector<QString> codes;
     for (int i = headerIndex; i >= 1; --i) {
         ComPtr<IWordField> field = fieldAt(fields, i);
         if (!isAddInField(field.get()))
             continue;
-        if (!hasChunkNumber(next, codeOf(field.get()))) {
-            // Out of place: look the chunk up by its number.
-            field = nullptr;
-            for (int j = headerIndex; j >= 1 && !field; --j) {
-                ComPtr<IWordField> candidate = fieldAt(fields, j);
-                if (isAddInField(candidate.get()) && hasChunkNumber(next, codeOf(candidate.get())))
-                    field = candidate;
-            }
-            if (!field)
-                throw Exception(
-                    QStringLiteral("The recording's part %1 is missing from the comment").arg(next));
-        }
-        ++next;
+        codes.push_back(codeOf(field.get()));
+        chunks.push_back(std::move(field));
+    }
+    // A chunk in its place is taken there; one out of place is the first that names its number.
+    std::vector<IWordField*> byNumber(chunks.size() + 1, nullptr);
+    for (std::size_t k = 0; k < chunks.size(); ++k)
+        if (hasChunkNumber(int(k + 1), codes[k]))
+            byNumber[k + 1] = chunks[k].get();
+    for (std::size_t k = 0; k < chunks.size(); ++k)
+        for (const int number : chunkNumbersIn(codes[k]))
+            if (number >= 1 && number <= int(chunks.size()) && !byNumber[std::size_t(number)])
+                byNumber[std::size_t(number)] = chunks[k].get();
+    QByteArray data;
+    for (std::size_t next = 1; next < byNumber.size(); ++next) {
+        if (!byNumber[next])
+            throw Exception(QStringLiteral("The recording's part %1 is missing from the comment").arg(next));
         ComBstr chunk;
-        checkOfficeCall(field->get_Data(chunk.out()), "Field.Data");
+        checkOfficeCall(byNumber[next]->get_Data(chunk.out()), "Field.Data");
         data += qstringOf(chunk.get()).toLatin1();
     }
     // The extension comes from the document: the working folder refuses one that names a folder.

@@ -3,6 +3,7 @@
 #include "addin/CommentWrapper.h"
 #include "addin/GuidText.h"
 #include "addin/TAddInModule.h"
+#include "addin/UnreadableNote.h"
 #include "common/AppProps.h"
 #include "common/ErrorHandler.h"
 #include "common/SystemInfo.h"
@@ -43,7 +44,15 @@ DocumentWrapper::DocumentWrapper(WordFactory* factory)
     if (!document || FAILED(application->get_Selection(selection.put())) || !selection
         || FAILED(selection->get_Range(range.put())))
         return;
-    const auto wrapper = CommentWrapper::findComment(document, range.get(), skipNone, fFactory);
+    std::unique_ptr<CommentWrapper> wrapper;
+    try {
+        wrapper = CommentWrapper::findComment(document, range.get(), skipNone, fFactory);
+    } catch (const std::exception& error) {
+        // The window opens all the same: the user can record elsewhere, and knows why this comment
+        // does not play.
+        reportUnreadableNote(error);
+        return;
+    }
     documentWrapperLog()->debug(QStringLiteral("retrieved the wrapper successfully"));
     if (wrapper && wrapper->Sound()) {
         documentWrapperLog()->debug(

@@ -13,7 +13,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
+#include <unistd.h>
 #include <vector>
 
 namespace tellora::addin {
@@ -111,6 +113,28 @@ bool attachShrunk(IMailItem* mail, ImageShrinker& shrinker, const QString& folde
     return attachPath(mail, target->FullName(), target->Name());
 }
 
+// The attachment each working copy was saved from, by name, keyed by the copy's path. The copy's
+// own name can differ (a number when the working folder held that name already, a stem cut to the
+// file system's length), so the attachment a recording came from is found by the name it carries.
+QHash<QString, QString>& attachedNames()
+{
+    static QHash<QString, QString> names;
+    return names;
+}
+
+// The name the file goes into the mail under, and its attachment is found by.
+QString attachedNameOf(const IFileInfoPtr& file)
+{
+    return attachedNames().value(file->FullName(), file->Name());
+}
+
+// A copy deleted again leaves its path to files that are no copy.
+void deleteCopy(const IFileInfoPtr& copy)
+{
+    attachedNames().remove(copy->FullName());
+    copy->deleteFile();
+}
+
 void deleteLogged(const Attached& each)
 {
     log()->info(QStringLiteral("Deleting attachment ") + each.name);
@@ -118,6 +142,11 @@ void deleteLogged(const Attached& each)
 }
 
 } // namespace
+
+QString outlookWorkingSubFolder()
+{
+    return QStringLiteral("Tellora/Outlook/%1").arg(::getpid());
+}
 
 bool EmailWrapper::isAudioAttachmentName(const QString& name)
 {
@@ -138,7 +167,7 @@ bool EmailWrapper::attachSound(IMailItem* mail, const ISoundTrackPtr& sound)
         if (const IFileInfoPtr mp3 = SoundMgr::getInstance().convertToMp3Experimental(file, nullptr))
             file = mp3;
     }
-    return file && attachPath(mail, file->FullName(), file->Name());
+    return file && attachPath(mail, file->FullName(), attachedNameOf(file));
 }
 
 bool EmailWrapper::attachFile(IMailItem* mail, const IFileInfoPtr& file, const QString& displayName)
@@ -167,14 +196,24 @@ IFileInfoPtr EmailWrapper::saveAttachmentCopy(IMailAttachment* attachment)
     ComBstr sent;
     if (!attachment || FAILED(attachment->get_FileName(sent.out())))
         return nullptr;
-    QString name = QFileInfo(qstringOf(sent.get()).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
+    const QString attachedName = qstringOf(sent.get());
+    QString name = QFileInfo(QString(attachedName).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
     if (name == QLatin1String("..") || name == QLatin1String(".") || name.trimmed().isEmpty())
         name = QStringLiteral("attachment");
-    const IFileInfoPtr copy = SystemInfo::getTemporaryFile(QStringLiteral("Tellora/Outlook"), name);
+    IFileInfoPtr copy;
+    try {
+        copy = SystemInfo::getTemporaryFile(outlookWorkingSubFolder(), name);
+    } catch (const std::exception& error) {
+        // One attachment that cannot be copied leaves the mail's others readable.
+        log()->warn(QStringLiteral("Cannot copy the attachment ") + attachedName + QStringLiteral(": ")
+            + QString::fromUtf8(error.what()));
+        return nullptr;
+    }
     if (FAILED(attachment->SaveAsFile(bstr(copy->FullName()).get()))) {
         copy->deleteFile();
         return nullptr;
     }
+    attachedNames().insert(copy->FullName(), attachedName);
     return copy;
 }
 
@@ -230,8 +269,9 @@ void EmailWrapper::deleteAttachment(IMailItem* mail, const IFileInfoPtr& attach)
     if (!mail || !attach)
         return;
     const std::vector<Attached> attached = attachedTo(attachmentsOf(mail).get());
+    const QString name = attachedNameOf(attach);
     for (auto each = attached.rbegin(); each != attached.rend(); ++each)
-        if (each->name == attach->Name())
+        if (each->name == name)
             return deleteLogged(*each);
 }
 
@@ -281,7 +321,7 @@ bool EmailWrapper::updateAttachedFile(
         const IFileInfoPtr copy = saveAttachmentCopy(each.attachment.get());
         const bool same = copy && copy->Length() == originalLength;
         if (copy)
-            copy->deleteFile();
+            deleteCopy(copy);
         if (same)
             return replace(each);
     }

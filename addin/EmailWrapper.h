@@ -11,6 +11,10 @@
 
 namespace tellora::addin {
 
+// The working sub-folder of the mail program's sounds in this process ("Tellora/Outlook/<pid>"):
+// received attachments and takes, emptied when the process ends.
+QString outlookWorkingSubFolder();
+
 // The attachment work on a mail that the mail program's playlists and store share. Every
 // function takes the mail as the mail program hands it over; without a mail it does nothing and
 // answers false (or an empty text). Attachments are added by value, in front of the others.
@@ -20,15 +24,17 @@ public:
     static bool isAudioAttachmentName(const QString& name);
 
     // The sound's file, converted to MP3 first when "email" prefers MP3 and it is no ".mp3"
-    // file (the extension compared as it stands), under its own name. False without a file.
+    // file (the extension compared as it stands), under its own name; a working copy of an
+    // attachment goes under that attachment's name. False without a file.
     static bool attachSound(IMailItem* mail, const ISoundTrackPtr& sound);
     static bool attachFile(IMailItem* mail, const IFileInfoPtr& file, const QString& displayName);
     static bool attachImage(IMailItem* mail, const IFileInfoPtr& image, const QString& displayName);
     // Each image under its own name.
     static void attachImages(IMailItem* mail, const std::vector<IFileInfoPtr>& images);
 
-    // An attachment's bytes in a new working file of "Tellora/Outlook". The name comes from the
+    // An attachment's bytes in a new working file of outlookWorkingSubFolder. The name comes from the
     // sender: only its last part is used, so the copy stays in that folder whatever it says.
+    // Null when the copy cannot be made (logged): a mail's other attachments stay readable.
     static IFileInfoPtr saveAttachmentCopy(IMailAttachment* attachment);
 
     // The mail's sounds into host (cleared first): each audio attachment a sound on factory over a
@@ -39,7 +45,8 @@ public:
 
     static bool checkSoundAttachments(IMailItem* mail);
     static bool attachmentExists(IMailAttachments* attachments, const QString& fileName);
-    // The last attachment named as the file (case counts).
+    // The last attachment named as the file (case counts); for a working copy of an attachment,
+    // named as that attachment.
     static void deleteAttachment(IMailItem* mail, const IFileInfoPtr& attach);
     // The audio attachment at place sequenceNo (from 1) among the mail's audioMessageCount ones.
     static void deleteAudioAttachment(IMailItem* mail, int sequenceNo, int audioMessageCount);

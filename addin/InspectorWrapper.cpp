@@ -21,8 +21,6 @@ namespace {
 
 std::atomic<bool> gRecordOnOpen { false };
 
-const QString kWorkingSubFolder = QStringLiteral("Tellora/Outlook");
-
 } // namespace
 
 bool InspectorWrapper::recordOnOpen()
@@ -111,7 +109,7 @@ void InspectorWrapper::doRecord(bool)
         return;
     }
     const IFileInfoPtr file = SystemInfo::getTemporaryFile(
-        kWorkingSubFolder, QStringLiteral("message"), formats->audioFormatToZavExtension(format));
+        outlookWorkingSubFolder(), QStringLiteral("message"), formats->audioFormatToZavExtension(format));
     if (sound) {
         sound->setClassification(file); // the sound made for photos takes the recording
     } else {
@@ -146,7 +144,7 @@ void InspectorWrapper::deleteSoundFile()
 
 DragDropResultType InspectorWrapper::importFile(const IFileInfoPtr& soundFile)
 {
-    if (!importDroppedFile(soundFile, fFactory->getStore(), kWorkingSubFolder))
+    if (!importDroppedFile(soundFile, fFactory->getStore(), outlookWorkingSubFolder()))
         return ddFileNotSupported;
     getSelectedItem()->getStore()->save(getSelectedItem());
     return ddSuccess;

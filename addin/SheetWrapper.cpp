@@ -3,6 +3,7 @@
 #include "addin/ExcelTitleRenderer.h"
 #include "addin/OfficeCallCheck.h"
 #include "addin/TAddInModule.h"
+#include "addin/UnreadableNote.h"
 #include "common/AppProps.h"
 #include "common/ErrorHandler.h"
 #include "common/Exception.h"
@@ -83,6 +84,7 @@ bool SheetWrapper::addMurmexComment(const ExcelCommentWrapper& comment)
 std::unique_ptr<ExcelCommentWrapper> SheetWrapper::getActiveMurmexComment()
 {
     sheetWrapperLog()->debug(QStringLiteral("entering getActiveMurmexComment"));
+    QString text;
     try {
         const ComPtr<IExcelRange> cell = fStore->usableCell();
         if (!cell)
@@ -91,9 +93,16 @@ std::unique_ptr<ExcelCommentWrapper> SheetWrapper::getActiveMurmexComment()
         checkOfficeCall(cell->get_Comment(comment.put()), "Range.Comment");
         if (!comment)
             return nullptr;
-        return ExcelCommentWrapper::extractFrom(ExcelCommentWrapper::readText(comment.get()));
+        text = ExcelCommentWrapper::readText(comment.get());
     } catch (const std::exception& error) {
         logNoCell(error);
+        return nullptr;
+    }
+    try {
+        return ExcelCommentWrapper::extractFrom(text);
+    } catch (const std::exception& error) {
+        logNoCell(error);
+        reportUnreadableNote(error);
         return nullptr;
     }
 }
@@ -115,7 +124,15 @@ void SheetWrapper::selectionChange()
         clear();
         return;
     }
-    const ISoundTrackPtr sound = soundOf(*comment);
+    ISoundTrackPtr sound;
+    try {
+        sound = soundOf(*comment);
+    } catch (const std::exception& error) {
+        // The list must not go on showing the cell before.
+        clear();
+        reportUnreadableNote(error);
+        return;
+    }
     clear();
     Add(sound);
 }

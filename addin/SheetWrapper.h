@@ -23,8 +23,8 @@ public:
 // cell. It records a new note into a cell without one, deletes the cell's note and moves the
 // active cell to the next or previous cell with an audio note (the spreadsheet's selection event
 // then refreshes the list). A chart sheet has no usable cell: there every action finds nothing.
-// Object-model failures are logged and count as no cell; only the refusal to record reaches the
-// user.
+// Object-model failures are logged and count as no cell; only the refusal to record and a note
+// that cannot be read reach the user.
 class SheetWrapper : public AbstractPlaylist, public ISheetWrapper {
 public:
     // Sounds are made by factory, whose store is an ExcelStore (the module's track factory when
@@ -48,6 +48,9 @@ public:
     void doRecord(bool append) override;
     // Deletes the active cell's note, whatever it holds, and marks the workbook unsaved.
     void deleteSelected() override;
+    // The window's "Delete > Audio": the note is the sound, so it goes as with deleteSelected;
+    // the file the list plays is only the note's decoded working copy.
+    void deleteSoundFile() override { deleteSelected(); }
     // Select the nearest cell after (before) the active one, in row order, with an audio note.
     // Always false: the selection event brings the new sound.
     bool next() override;

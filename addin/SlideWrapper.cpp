@@ -43,6 +43,28 @@ QString presentationFolder()
     return QFileInfo(SlideWrapper::getActivePresentationFullname()).absolutePath();
 }
 
+// The file path names (a relative path counts from folder) when it lies in folder or below once
+// every "." and ".." step and every symbolic link is resolved; empty otherwise. A slide's links
+// come from whoever wrote the presentation: what is played, deleted or packed for mailing must
+// never be a file outside the presentation's folder. A file that is not there is judged by the
+// nearest folder above it that is.
+QString fileInFolder(const QString& folder, const QString& path)
+{
+    const QString root = QDir::cleanPath(QDir(folder).absolutePath());
+    const QString file = QDir::cleanPath(QDir(root).absoluteFilePath(path));
+    const QString below = root.endsWith(u'/') ? root : root + u'/';
+    const QString realRoot = QFileInfo(root).canonicalFilePath();
+    if (!file.startsWith(below) || realRoot.isEmpty())
+        return {};
+    QString existing = file;
+    while (!QFileInfo::exists(existing) && existing.size() > root.size())
+        existing = QFileInfo(existing).path();
+    const QString real = QFileInfo(existing).canonicalFilePath();
+    const bool inside
+        = real == realRoot || real.startsWith(realRoot.endsWith(u'/') ? realRoot : realRoot + u'/');
+    return inside ? file : QString();
+}
+
 // The file a link names: a relative link in the presentation's folder; an absolute one where it
 // points, or, when that file is gone, by its name in the presentation's folder (the presentation
 // and its recordings were moved together). Empty when the file is not there.
@@ -50,13 +72,13 @@ QString resolveLink(const QString& link)
 {
     const QString folder = presentationFolder();
     if (QDir::isRelativePath(link)) {
-        const QString file = QDir(folder).filePath(link);
-        return File2::exists(file) ? file : QString();
+        const QString file = fileInFolder(folder, link);
+        return !file.isEmpty() && File2::exists(file) ? file : QString();
     }
     if (File2::exists(link))
         return link;
-    const QString moved = QDir(folder).filePath(QFileInfo(link).fileName());
-    return File2::exists(moved) ? moved : QString();
+    const QString moved = fileInFolder(folder, QFileInfo(link).fileName());
+    return !moved.isEmpty() && File2::exists(moved) ? moved : QString();
 }
 
 ComPtr<IPowerSlide> firstSlideOf(IPowerSlideRange* range)
@@ -505,8 +527,6 @@ std::optional<std::vector<IFileInfoPtr>> SlideWrapper::getLinkedMediaFiles(
     }
     slideWrapperLog()->debug(QStringLiteral("ready to determine files from directory: ") + dir);
 
-    const QDir folder(dir);
-    const QString folderPath = QDir::cleanPath(folder.absolutePath());
     QStringList listed;
     QString report;
     ComPtr<IPowerSlides> slides;
@@ -520,15 +540,10 @@ std::optional<std::vector<IFileInfoPtr>> SlideWrapper::getLinkedMediaFiles(
                 // A media shape that links nothing carries its sound inside the presentation.
                 if (link.isEmpty())
                     return false;
-                QString file;
-                if (QDir::isRelativePath(link)) {
-                    file = QDir::cleanPath(folder.absoluteFilePath(link));
-                } else {
-                    const QFileInfo linked(link);
-                    const QString beside = folder.absoluteFilePath(linked.fileName());
-                    if (QDir::cleanPath(linked.absolutePath()) == folderPath)
-                        file = QDir::cleanPath(link);
-                    else if (QFileInfo(beside).isFile())
+                QString file = fileInFolder(dir, link);
+                if (file.isEmpty() && !QDir::isRelativePath(link)) {
+                    const QString beside = fileInFolder(dir, QFileInfo(link).fileName());
+                    if (QFileInfo(beside).isFile())
                         file = beside;
                 }
                 if (file.isEmpty())

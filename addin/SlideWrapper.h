@@ -53,6 +53,9 @@ public:
     void doRecord(bool append) override;
     // Unlinks the selected recording and moves its file to the trash.
     void deleteSelected() override;
+    // The window's "Delete > Audio": a recording on a slide is its linked file, so it goes with
+    // its link as deleteSelected does; a link whose file went to the trash would stay behind.
+    void deleteSoundFile() override { deleteSelected(); }
     bool next() override;
     bool previous() override;
     // A dropped sound file is copied beside the presentation and linked on the slide.

@@ -289,6 +289,7 @@ void TAddInModule::onAddInFinalize()
         log->info(QStringLiteral("Finalizing - COMMON -"));
     fSoundTrackFactory.reset();
     ControlWindow::closeInstance();
+    removeWorkingFolder();
     // The messenger carries the recorder's events to the sound manager; it goes after it.
     if (!SoundMgr::getLiveInstance())
         TFoMessenger::freeAndNil();
@@ -370,11 +371,17 @@ void TAddInModule::handleApplicationEvent(DISPID dispId, const VARIANT* argument
 void TAddInModule::wordEventsQuit()
 {
     log->info(QStringLiteral("Finalizing - WORD"));
-    if (fWorkingFolder.isEmpty())
-        return;
-    QDir folder(fWorkingFolder);
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        folder.remove(name);
+    removeWorkingFolder();
+}
+
+// Takes, received attachments and decoded notes are only working copies: what the process leaves
+// would pile up and push the names of later takes aside. A take that has not ended yet still
+// writes there and is stored from there, so the folder then stays. Links inside are removed, not
+// followed.
+void TAddInModule::removeWorkingFolder()
+{
+    if (!fWorkingFolder.isEmpty() && (!SoundMgr::getLiveInstance() || SoundMgr::isIdleNow()))
+        QDir(fWorkingFolder).removeRecursively();
 }
 
 // Word edits a mail in a document whose "Envelope" bar shows: then the mail bar stands in for

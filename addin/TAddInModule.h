@@ -59,7 +59,8 @@ public:
     int currentSlideId() const { return fCurrentSlideId; }
     // The working folder of this host process: <temp>/Tellora-<uid>/<Host>/<pid>. Each process
     // has its own, so that quitting one office program never empties a folder another one
-    // records into. Empty for hosts without one.
+    // records into; it goes when the add-in ends (the word processor's already when it quits).
+    // Empty for hosts without one.
     QString workingFolder() const { return fWorkingFolder; }
 
     // The host's click on the add-in's button (bar or ribbon).
@@ -86,6 +87,7 @@ private:
     void initHost();
     void handleApplicationEvent(DISPID dispId, const VARIANT* arguments, unsigned count);
     void wordEventsQuit();
+    void removeWorkingFolder();
     void wordEventsWindowActivate();
     void launchControlPanel(const char* logText);
     void launchWordControlPanel();

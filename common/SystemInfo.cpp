@@ -25,6 +25,27 @@ namespace tellora {
 
 namespace {
 
+// A name the file system takes has at most 255 bytes; ours are written in UTF-8. A working file
+// is written through a temporary file beside it whose name adds ".XXXXXX", and a taken name gets
+// "." and four digits: a name from outside gives way to both.
+constexpr qsizetype kMaxNameBytes = 255 - 7 - 5;
+
+// The longest start of text, in whole characters, of at most bytes bytes of UTF-8.
+QString leadingBytes(const QString& text, qsizetype bytes)
+{
+    qsizetype used = 0;
+    qsizetype end = 0;
+    while (end < text.size()) {
+        const qsizetype width = text[end].isHighSurrogate() && end + 1 < text.size() ? 2 : 1;
+        const qsizetype size = QStringView(text).mid(end, width).toUtf8().size();
+        if (used + size > bytes)
+            break;
+        used += size;
+        end += width;
+    }
+    return text.left(end);
+}
+
 IDirectoryInfoPtr standardFolder(QStandardPaths::StandardLocation location)
 {
     const QString path = QStandardPaths::writableLocation(location);
@@ -167,9 +188,13 @@ IFileInfoPtr SystemInfo::getTemporaryFile(
     if (prefix.contains(u'/') || extension.contains(u'/'))
         throw Exception(translate("A temporary file name must not hold a folder: ") + prefix + extension);
     const IDirectoryInfoPtr folder = getWorkingDir(subDir);
+    // Names come from outside too (an attachment's, a document's extension): one too long for the
+    // file system gives way in its stem. Only an extension that alone would fill the name is cut.
+    const QString suffix = leadingBytes(extension, kMaxNameBytes - 1);
+    const QString stem = leadingBytes(prefix, kMaxNameBytes - suffix.toUtf8().size());
     // The name is taken by creating the file, so two callers can never be handed the same one.
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        IFileInfoPtr file = folder->uniqueFileName(prefix, extension);
+        IFileInfoPtr file = folder->uniqueFileName(stem, suffix);
         if (posix_files::createExclusive(file->FullName()))
             return file;
         if (errno != EEXIST)

@@ -28,8 +28,11 @@ public:
 
     // A new, empty file prefix+extension in the working sub-folder subDir (made when missing),
     // or prefix.<n>+extension when that name is taken; with an empty subDir in TempDir itself.
-    // The file is created exclusively (O_CREAT|O_EXCL, mode 0600) and belongs to the caller:
-    // writers must replace it, not refuse an existing target. Throws when nothing can be created.
+    // A name too long for the file system (255 bytes, less room for a number and for the
+    // temporary file a writer replaces it through) keeps its extension and loses the end of its
+    // prefix. The file is created exclusively (O_CREAT|O_EXCL, mode
+    // 0600) and belongs to the caller: writers must replace it, not refuse an existing target. Throws when
+    // nothing can be created.
     static IFileInfoPtr getTemporaryFile(
         const QString& subDir, const QString& prefix, const QString& extension);
     // filename's own stem and last extension ("greeting.jpg"); only its last component counts.

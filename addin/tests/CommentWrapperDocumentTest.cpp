@@ -118,6 +118,142 @@ bool sameBytes(const QString& a, const QString& b)
     return QProcess::execute(QStringLiteral("cmp"), { QStringLiteral("-s"), a, b }) == 0;
 }
 
+// One comment of the word processor's object model held in memory, counting the calls that read
+// its fields, so that a test can tell how the work grows with the comment.
+struct CountedCalls {
+    int items = 0;
+    int codes = 0;
+};
+
+class CountingRange final : public platform::com::ComObject<IWordRange> {
+public:
+    CountingRange(QString text, platform::com::ComPtr<IWordFields> fields = {})
+        : fText(std::move(text))
+        , fFields(std::move(fields))
+    {
+    }
+    HRESULT get_Start(LONG* start) override { return *start = 0, S_OK; }
+    HRESULT put_Start(LONG) override { return E_NOTIMPL; }
+    HRESULT get_End(LONG* end) override { return *end = LONG(fText.size()), S_OK; }
+    HRESULT put_End(LONG) override { return E_NOTIMPL; }
+    HRESULT get_Text(BSTR* text) override { return *text = bstrOf(fText).detach(), S_OK; }
+    HRESULT put_Text(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_StoryType(LONG* story) override { return *story = wdMainTextStory, S_OK; }
+    HRESULT Collapse(LONG) override { return E_NOTIMPL; }
+    HRESULT Delete() override { return E_NOTIMPL; }
+    HRESULT get_Fields(IWordFields** fields) override
+    {
+        *fields = fFields.get();
+        if (*fields)
+            (*fields)->AddRef();
+        return *fields ? S_OK : E_NOTIMPL;
+    }
+    HRESULT get_InlineShapes(IWordInlineShapes**) override { return E_NOTIMPL; }
+
+private:
+    QString fText;
+    platform::com::ComPtr<IWordFields> fFields;
+};
+
+class CountingField final : public platform::com::ComObject<IWordField> {
+public:
+    CountingField(QString code, QString data, CountedCalls& calls)
+        : fCode(std::move(code))
+        , fData(std::move(data))
+        , fCalls(calls)
+    {
+    }
+    HRESULT get_Type(LONG* type) override { return *type = wdFieldAddin, S_OK; }
+    HRESULT get_Code(IWordRange** code) override
+    {
+        ++fCalls.codes;
+        *code = platform::com::makeComObject<CountingRange>(fCode).detach();
+        return S_OK;
+    }
+    HRESULT get_Data(BSTR* data) override { return *data = bstrOf(fData).detach(), S_OK; }
+    HRESULT put_Data(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_ShowCodes(VARIANT_BOOL*) override { return E_NOTIMPL; }
+    HRESULT put_ShowCodes(VARIANT_BOOL) override { return E_NOTIMPL; }
+    HRESULT Delete() override { return E_NOTIMPL; }
+
+private:
+    QString fCode;
+    QString fData;
+    CountedCalls& fCalls;
+};
+
+class CountingFields final : public platform::com::ComObject<IWordFields> {
+public:
+    CountingFields(std::vector<platform::com::ComPtr<IWordField>> fields, CountedCalls& calls)
+        : fFields(std::move(fields))
+        , fCalls(calls)
+    {
+    }
+    HRESULT get_Count(LONG* count) override { return *count = LONG(fFields.size()), S_OK; }
+    HRESULT Item(LONG index, IWordField** field) override
+    {
+        ++fCalls.items;
+        if (index < 1 || index > LONG(fFields.size()))
+            return E_INVALIDARG;
+        *field = fFields[std::size_t(index - 1)].get();
+        (*field)->AddRef();
+        return S_OK;
+    }
+    HRESULT Add(IWordRange*, LONG, BSTR, IWordField**) override { return E_NOTIMPL; }
+
+private:
+    std::vector<platform::com::ComPtr<IWordField>> fFields;
+    CountedCalls& fCalls;
+};
+
+class CountingComment final : public platform::com::ComObject<IWordComment, IWordComments, IWordDocument> {
+public:
+    CountingComment(platform::com::ComPtr<IWordFields> fields)
+        : fFields(std::move(fields))
+    {
+    }
+    // --- the comment
+    HRESULT get_Scope(IWordRange** scope) override
+    {
+        *scope = platform::com::makeComObject<CountingRange>(QStringLiteral("annual report")).detach();
+        return S_OK;
+    }
+    HRESULT get_Range(IWordRange** range) override
+    {
+        *range = platform::com::makeComObject<CountingRange>(QStringLiteral("Tellora"), fFields).detach();
+        return S_OK;
+    }
+    HRESULT Delete() override { return E_NOTIMPL; }
+    // --- the document's comments: this one
+    HRESULT get_Count(LONG* count) override { return *count = 1, S_OK; }
+    HRESULT Item(LONG index, IWordComment** comment) override
+    {
+        if (index != 1)
+            return E_INVALIDARG;
+        *comment = this;
+        AddRef();
+        return S_OK;
+    }
+    HRESULT Add(IWordRange*, BSTR, IWordComment**) override { return E_NOTIMPL; }
+    // --- the document
+    HRESULT get_FullName(BSTR* name) override
+    {
+        return *name = bstrOf(QStringLiteral("Document1")).detach(), S_OK;
+    }
+    HRESULT get_Content(IWordRange**) override { return E_NOTIMPL; }
+    HRESULT get_Saved(VARIANT_BOOL* saved) override { return *saved = VARIANT_TRUE, S_OK; }
+    HRESULT Save() override { return E_NOTIMPL; }
+    HRESULT get_Comments(IWordComments** comments) override
+    {
+        *comments = this;
+        AddRef();
+        return S_OK;
+    }
+
+private:
+    platform::com::ComPtr<IWordFields> fFields;
+};
+
 class CommentWrapperDocumentTest : public ::testing::Test {
 protected:
     QTemporaryDir scratch;
@@ -347,4 +483,39 @@ TEST_F(CommentWrapperDocumentTest, updateRewritesTheSoundAndDeleteRemovesTheComm
     EXPECT_FALSE(CommentWrapper::deleteSound(report.active.get(), stranger));
     EXPECT_TRUE(CommentWrapper::deleteSound(report.active.get(), sound));
     EXPECT_EQ(report.commentCount(), 0);
+}
+
+// The chunks of a long recording, all out of place (each stands where another belongs), join in
+// order; reading twice as many reads each field a bounded number of times, not once per chunk.
+TEST_F(CommentWrapperDocumentTest, chunksOutOfPlaceAreReadInTimeLinearInTheirNumber)
+{
+    const auto read = [&](int chunks) {
+        CountedCalls calls;
+        // The fields as they stand: chunk 2 first, then chunks n down to 3, the header last.
+        std::vector<ComPtr<IWordField>> fields;
+        const auto add = [&](int k) {
+            fields.push_back(platform::com::makeComObject<CountingField>(k == 1
+                    ? CommentWrapper::buildFieldHeader(QStringLiteral(".wma"), newGuid())
+                    : CommentWrapper::chunkFieldCode(k),
+                QStringLiteral("QUJD"), calls));
+        };
+        add(2);
+        for (int k = chunks; k >= 3; --k)
+            add(k);
+        add(1);
+        const auto comment = platform::com::makeComObject<CountingComment>(
+            platform::com::makeComObject<CountingFields>(std::move(fields), calls));
+        const auto range = platform::com::makeComObject<CountingRange>(QString());
+        const auto wrapper = CommentWrapper::findComment(comment.get(), range.get(), skipNone, &factory);
+        EXPECT_TRUE(wrapper && wrapper->Sound());
+        QFile decoded(
+            wrapper && wrapper->Sound() ? wrapper->Sound()->getClassification()->FullName() : QString());
+        EXPECT_TRUE(decoded.open(QIODevice::ReadOnly));
+        EXPECT_EQ(decoded.readAll(), QByteArray("ABC").repeated(chunks));
+        return calls;
+    };
+    const CountedCalls some = read(100);
+    const CountedCalls twice = read(200);
+    EXPECT_LE(twice.codes, 2 * some.codes + 10) << some.codes << " then " << twice.codes;
+    EXPECT_LE(twice.items, 2 * some.items + 10) << some.items << " then " << twice.items;
 }

@@ -2,10 +2,14 @@
 // text, and stepping between audio comments.
 #include "addin/DocumentWrapper.h"
 #include "addin/CommentWrapper.h"
+#include "addin/ControlWindow.h"
+#include "addin/GuidText.h"
 #include "addin/tests/AddInModuleFixture.h"
 #include "common/ErrorHandler.h"
 #include "common/FileInfo.h"
 #include "platform/office/docx/tests/LetterFixture.h"
+#include "shell/TfoMainSquare.h"
+#include "sounds/BstrText.h"
 
 #include <QFile>
 
@@ -36,6 +40,18 @@ protected:
 
     int startOf(const QString& text) { return int(document->text().indexOf(text)); }
 
+    // The words selected, as the user selects them; the selection's range.
+    ComPtr<IWordRange> select(const QString& words)
+    {
+        const int at = startOf(words);
+        document->setSelection(at, at + int(words.size()));
+        ComPtr<IWordSelection> selection;
+        application->get_Selection(selection.put());
+        ComPtr<IWordRange> range;
+        selection->get_Range(range.put());
+        return range;
+    }
+
     void commentOn(const QString& words, int size)
     {
         const QString path = install + QStringLiteral("/take%1.wma").arg(size);
@@ -46,13 +62,37 @@ protected:
         const ISoundTrackPtr sound = factory->newRecording(FileInfo::create(path));
         ComPtr<IWordDocument> active;
         application->get_ActiveDocument(active.put());
-        const int at = startOf(words);
-        document->setSelection(at, at + int(words.size()));
-        ComPtr<IWordSelection> selection;
-        application->get_Selection(selection.put());
-        ComPtr<IWordRange> range;
-        selection->get_Range(range.put());
+        const ComPtr<IWordRange> range = select(words);
         CommentWrapper().saveSound(active.get(), range.get(), sound);
+    }
+
+    // An audio comment on words as a damaged document holds it: the header given, then a field
+    // for each chunk number in chunks.
+    void damagedCommentOn(const QString& words, const QString& header, const QList<int>& chunks)
+    {
+        ComPtr<IWordDocument> active;
+        application->get_ActiveDocument(active.put());
+        const ComPtr<IWordRange> range = select(words);
+        ComPtr<IWordComments> comments;
+        active->get_Comments(comments.put());
+        ComPtr<IWordComment> comment;
+        ASSERT_EQ(comments->Add(range.get(), bstrOf(QString()).get(), comment.put()), S_OK);
+        ComPtr<IWordRange> text;
+        comment->get_Range(text.put());
+        text->put_Text(bstrOf(QStringLiteral("Tellora\r\n")).get());
+        text->Collapse(wdCollapseEnd);
+        ComPtr<IWordFields> fields;
+        text->get_Fields(fields.put());
+        for (const QString& code : QStringList { header } + [&] {
+                 QStringList codes;
+                 for (const int k : chunks)
+                     codes << CommentWrapper::chunkFieldCode(k);
+                 return codes;
+             }()) {
+            ComPtr<IWordField> field;
+            ASSERT_EQ(fields->Add(text.get(), wdFieldAddin, bstrOf(code).get(), field.put()), S_OK);
+            field->put_Data(bstrOf(QStringLiteral("QUJD")).get());
+        }
     }
 
     std::shared_ptr<platform::office::WordDocument> document;
@@ -158,4 +198,40 @@ TEST_F(DocumentWrapperTest, aHeaderSavedBeforeItsCommentChangesNothingInTheDocum
     factory->getStore()->saveHeader(sound, false);
     EXPECT_TRUE(document->comments().empty());
     EXPECT_TRUE(document->saved());
+}
+
+// A comment whose recording cannot be read (a part missing, an extension naming a folder, a link
+// to a file beside the document): the button opens the window without it, and the user is told
+// once why.
+TEST_F(DocumentWrapperTest, theButtonOverAnUnreadableCommentOpensTheWindowAndSaysWhy)
+{
+    const TGlob id = newGuid();
+    const struct {
+        const char* name;
+        QString header;
+        QList<int> chunks;
+    } cases[] = {
+        { "part 2 missing", CommentWrapper::buildFieldHeader(QStringLiteral(".wma"), id), { 3 } },
+        { "extension naming a folder", CommentWrapper::buildFieldHeader(QStringLiteral("/../../x.wma"), id),
+            {} },
+        { "linked file",
+            CommentWrapper::buildFieldHeader(QStringLiteral(".wma"), id, QStringLiteral("comment.wma")), {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        document = std::make_shared<platform::office::WordDocument>(office_testing::copyOfReport("damaged"));
+        application->setDocument(document);
+        damagedCommentOn(QStringLiteral("annual report"), c.header, c.chunks);
+        messages.clear();
+
+        module->barMurmexWordControls0Click();
+        TfoMainSquare* window = ControlWindow::getLiveInstance();
+        ASSERT_TRUE(window);
+        EXPECT_EQ(window->getPlayList()->Count(), 0);
+        ASSERT_EQ(messages.size(), 1) << messages.join(u'|').toStdString();
+        EXPECT_TRUE(messages[0].startsWith(QStringLiteral("This audio comment cannot be read.")))
+            << messages[0].toStdString();
+        ControlWindow::closeInstance();
+        QCoreApplication::processEvents();
+    }
 }

@@ -127,7 +127,7 @@ TEST(EmailWrapperTest, anUpdatedFileReplacesOnlyTheAttachmentOfItsOlderState)
 TEST(EmailWrapperTest, copiesOfReceivedAttachmentsStayInTheWorkingFolder)
 {
     const QString working = QFileInfo(
-        tellora::SystemInfo::getTemporaryFile(QStringLiteral("Tellora/Outlook"), QStringLiteral("probe.txt"))
+        tellora::SystemInfo::getTemporaryFile(outlookWorkingSubFolder(), QStringLiteral("probe.txt"))
             ->FullName())
                                 .absolutePath();
     const struct {

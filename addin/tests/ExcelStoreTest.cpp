@@ -12,6 +12,7 @@
 #include "common/SystemInfo.h"
 #include "platform/office/xlsx/tests/WorkbookFixture.h"
 #include "shell/TfoMainSquare.h"
+#include "shell/TfrTopMenu.h"
 #include "sounds/RecordingOptions.h"
 #include "sounds/SimplePlayList.h"
 #include "sounds/SoundMgrRecordingPhase.h"
@@ -19,6 +20,7 @@
 #include "testing/Screenshots.h"
 
 #include <QTest>
+#include <QToolButton>
 #include <functional>
 #include <mutex>
 
@@ -265,6 +267,40 @@ TEST_F(ExcelStoreTest, DeletingRemovesTheNoteAndMarksTheWorkbookUnsaved)
     EXPECT_EQ(noteAt(3, 1)->text, QStringLiteral("Checked against the receipts"));
 }
 
+// The window's "Delete > Audio" tile deletes the active cell's note, as the spreadsheet's delete
+// does: the saved workbook no longer has it, and nothing went to the trash in its place.
+TEST_F(ExcelStoreTest, TheWindowsAudioTileDeletesTheNote)
+{
+    {
+        SheetWrapper notes;
+        audioNoteAt(notes, 2, 2, 30);
+    }
+    book->save();
+    module->barMurmexWordControls0Click();
+    TfoMainSquare* window = ControlWindow::getLiveInstance();
+    ASSERT_TRUE(window);
+    const IPlaylistPtr sheet = window->getPlayList();
+    ASSERT_EQ(sheet->Count(), 1);
+    const ISoundTrackPtr sound = sheet->getItem(0);
+    const QString copy = sound->getClassification()->Name();
+    QToolButton* audio = window->topMenu()->trackedButton(ACTION_DELETE_SOUND_FILE);
+    ASSERT_TRUE(audio);
+    ASSERT_TRUE(processEventsUntil([&] { return audio->isVisible() && audio->isEnabled(); }));
+
+    QTest::mouseClick(audio, Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return sheet->Count() == 0 || !sound->getClassification(); }));
+    EXPECT_FALSE(noteAt(2, 2));
+    book->save();
+    open(book->fullName());
+    EXPECT_FALSE(noteAt(2, 2));
+    EXPECT_EQ(noteAt(3, 1)->text, QStringLiteral("Checked against the receipts"));
+    EXPECT_FALSE(QFileInfo::exists(
+        QString::fromStdString((testing_support::TestEnvironment::dataHome() / "Trash/files").string()) + u'/'
+        + copy));
+    EXPECT_TRUE(reports.empty()) << reportTexts().join(u'|').toStdString();
+    ControlWindow::closeInstance();
+}
+
 // A dropped sound becomes the active cell's note; a dropped text file changes nothing.
 TEST_F(ExcelStoreTest, ADroppedSoundBecomesTheCellsNote)
 {
@@ -315,6 +351,49 @@ TEST_F(ExcelStoreTest, ACountThatIsNoNumberIsLoggedAndGivesNoSound)
     EXPECT_EQ(playlist.Count(), 0);
     EXPECT_TRUE(lines->all().contains(QStringLiteral("No Active Cell found"))) << lines->all().toStdString();
     EXPECT_TRUE(lines->all().contains(QStringLiteral("Hash Conversion Problem")));
+}
+
+// A note that cannot be read (its count no number, an extension naming a folder): the button
+// opens the window without a sound and the user is told once why; moving onto such a note from a
+// good one empties the list rather than keep the good one's sound.
+TEST_F(ExcelStoreTest, AnUnreadableNoteIsReportedOnceAndShowsNoSound)
+{
+    {
+        SheetWrapper notes;
+        audioNoteAt(notes, 2, 2, 30);
+    }
+    const struct {
+        const char* name;
+        QString note;
+    } cases[] = {
+        { "count no number", QStringLiteral("Tellora\nExtension=.wma\nHash=four\nContent=YWJj") },
+        { "extension naming a folder",
+            QStringLiteral("Tellora\nExtension=/../../x.wma\nHash=4\nContent=YWJj") },
+    };
+    int row = 4;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        book->addNote(0, row, 2, c.note, QStringLiteral("Anna"));
+        select(row, 2);
+        reports.clear();
+        module->barMurmexWordControls0Click();
+        TfoMainSquare* window = ControlWindow::getLiveInstance();
+        ASSERT_TRUE(window);
+        EXPECT_EQ(window->getPlayList()->Count(), 0);
+        ASSERT_EQ(reports.size(), 1u) << reportTexts().join(u'|').toStdString();
+        EXPECT_TRUE(reports[0].text.startsWith(QStringLiteral("This audio comment cannot be read.")))
+            << reports[0].text.toStdString();
+
+        select(2, 2);
+        ASSERT_EQ(window->getPlayList()->Count(), 1);
+        reports.clear();
+        select(row, 2);
+        EXPECT_EQ(window->getPlayList()->Count(), 0);
+        EXPECT_EQ(reports.size(), 1u);
+        ControlWindow::closeInstance();
+        QCoreApplication::processEvents();
+        ++row;
+    }
 }
 
 // The bar's button opens the control window over the active cell's note; moving the cell, or to

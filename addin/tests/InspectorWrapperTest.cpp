@@ -4,11 +4,14 @@
 #include "addin/EmailWrapper.h"
 #include "addin/OutlookStore.h"
 #include "addin/OutlookTitleRenderer.h"
+#include "common/IDirectoryInfo.h"
+#include "common/SystemInfo.h"
 #include "platform/office/eml/tests/ReceivedMail.h"
 #include "platform/office/om/MailSession.h"
 #include "platform/office/om/WordApplication.h"
 #include "sounds/SoundImageAttachment.h"
 #include "sounds/SoundMgr.h"
+#include "testing/ReadOnlyFolder.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -90,6 +93,39 @@ TEST_F(InspectorWrapperTest, theMailsRecordingsBecomeSoundsAndThePhotosGoToTheFi
     const auto none = openMail({ { "notes.txt", "n" } }, true);
     EXPECT_EQ(none->Count(), 0);
     EXPECT_FALSE(InspectorWrapper::hasAudioMessage(application->mail()->activeInspector()));
+}
+
+// Names longer than a file name may be (in bytes, also of two-byte letters) beside a good
+// recording, and one of exactly 255 bytes sent twice: every recording of the mail is read, each
+// working copy keeps its extension within 255 bytes and holds its attachment's bytes. A copy that
+// cannot be made at all leaves the mail readable without it.
+TEST_F(InspectorWrapperTest, attachmentNamesTooLongForAFileAreReadWithTheOthers)
+{
+    const QByteArray exact = QByteArray(251, 'e') + ".wma";
+    const QByteArray longer = QByteArray(300, 'l') + ".zav.wma";
+    const QByteArray wide = QString(200, QChar(0xE4)).toUtf8() + ".mp3";
+    ASSERT_EQ(exact.size(), 255);
+    const auto playlist = openMail(
+        { { longer, "1" }, { "message.wma", "2" }, { exact, "3" }, { exact, "4" }, { wide, "5" } }, true);
+    ASSERT_TRUE(playlist);
+    ASSERT_EQ(playlist->Count(), 5) << attachmentNames().join(u'|').toStdString();
+    const char* const extensions[] = { ".wma", ".wma", ".wma", ".wma", ".mp3" };
+    for (int i = 0; i < playlist->Count(); ++i) {
+        SCOPED_TRACE(i);
+        const IFileInfoPtr copy = playlist->getItem(i)->getClassification();
+        EXPECT_LE(copy->Name().toUtf8().size(), 255);
+        EXPECT_TRUE(copy->Name().endsWith(QLatin1String(extensions[i]))) << copy->Name().toStdString();
+        QFile read(copy->FullName());
+        ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+        EXPECT_EQ(read.readAll(), QByteArray::number(i + 1));
+    }
+    EXPECT_EQ(playlist->getItem(1)->getClassification()->Name(), QStringLiteral("message.wma"));
+
+    const testing_support::ReadOnlyFolder readOnly(
+        SystemInfo::getWorkingDir(outlookWorkingSubFolder())->FullName().toStdString());
+    const auto unread = openMail({ { "message.wma", "2" } }, true);
+    ASSERT_TRUE(unread);
+    EXPECT_EQ(unread->Count(), 0);
 }
 
 TEST_F(InspectorWrapperTest, deletingTheSecondOfThreeSoundsDeletesExactlyItsAttachment)

@@ -2,6 +2,7 @@
 // it goes into, read back with ripmime, and what the user hears when the mail program refuses.
 #include "addin/OutlookStore.h"
 #include "addin/BodyWriter.h"
+#include "addin/InspectorWrapper.h"
 #include "common/AppProps.h"
 #include "common/ErrorHandler.h"
 #include "common/Exception.h"
@@ -262,6 +263,43 @@ TEST_F(OutlookConversionTest, aTakeGoesAsItsMp3WhenMailPrefersMp3)
     EXPECT_EQ(audio->at("codec_name"), "mp3");
     EXPECT_NEAR(std::stod(probe->formatValue("duration")), 1.0, 0.15);
     EXPECT_TRUE(wma->Exists());
+}
+
+// A draft read again carries "message.wma"; the recording's working copy got another name, for the
+// copy of the first reading still lies in the working folder. Retitled, the recording replaces the
+// attachment it came from, under that attachment's name: the mail holds one recording.
+TEST_F(OutlookConversionTest, aRetitledRecordingOfAReopenedDraftReplacesItsOwnAttachment)
+{
+    const IFileInfoPtr recorded = tone(QStringLiteral(".wma"), tafWma);
+    QFile take(recorded->FullName());
+    ASSERT_TRUE(take.open(QIODevice::ReadOnly));
+    const QString path = dir.filePath(QStringLiteral("Mail/Drafts/reply.eml"));
+    office_testing::writeFile(
+        path, office_testing::receivedMail({ { "message.wma", take.readAll() } }, true));
+    application->mail()->open(path);
+    platform::office::MailMessage* front = nullptr;
+    for (const auto& each : application->mail()->inspectors())
+        if (each.object.get() == application->mail()->activeInspector())
+            front = &*each.mail;
+    ASSERT_TRUE(front);
+    platform::office::MailMessage& reply = *front;
+    ASSERT_TRUE(InspectorWrapper::getActiveInspectorWrapper(application.get(), &factory));
+    const auto again = InspectorWrapper::getActiveInspectorWrapper(application.get(), &factory);
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->Count(), 1);
+    const ISoundTrackPtr sound = again->getItem(0);
+    ASSERT_NE(sound->getClassification()->Name(), QStringLiteral("message.wma"));
+
+    sound->setTitle(QStringLiteral("Retitled"));
+    factory.getStore()->saveHeader(sound, false);
+    QStringList names;
+    for (const auto& each : reply.attachments())
+        names << each.fileName;
+    EXPECT_EQ(names, QStringList { QStringLiteral("message.wma") });
+    QFile retitled(sound->getClassification()->FullName());
+    ASSERT_TRUE(retitled.open(QIODevice::ReadOnly));
+    EXPECT_EQ(reply.attachmentContent(1), retitled.readAll());
+    EXPECT_TRUE(dialogs->shown.empty());
 }
 
 // Two drafts saved into one after the other while the first movie is still being built: each

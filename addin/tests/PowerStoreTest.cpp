@@ -4,6 +4,7 @@
 // deleting, and the program's events.
 #include "addin/tests/PowerStoreFixture.h"
 #include "common/AppProps.h"
+#include "shell/TfrTopMenu.h"
 #include "testing/Screenshots.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTest>
+#include <QToolButton>
 
 using namespace tellora;
 using namespace tellora::addin;
@@ -183,6 +185,37 @@ TEST_F(PowerStoreTest, aSlidesPlaylistTakesOurLinksWhoseFilesAreThere)
     EXPECT_FALSE(SlideWrapper::getSlideWrapperForId(talk->slideId(1))->getDeleteEnabled());
 }
 
+// A relative link that leads out of the presentation's folder, by ".." steps or through a symbolic
+// link, gives the playlist nothing: deleting what it does list never touches a file outside.
+TEST_F(PowerStoreTest, aSlidesPlaylistTakesNoRelativeLinkOutOfTheFolder)
+{
+    const QString elsewhere
+        = QString::fromStdString(testing_support::TestEnvironment::makeScratchDir("elsewhere").string());
+    const QString away = makeSound(elsewhere + QStringLiteral("/Away.zav.wma"), 102);
+    ASSERT_TRUE(QFile::link(away, folder + QStringLiteral("/Linked.zav.wma")));
+    ASSERT_TRUE(QFile::link(elsewhere, folder + QStringLiteral("/Shared")));
+    for (const QString& outside : { QDir(folder).relativeFilePath(away),
+             QStringLiteral("../").repeated(folder.count(u'/') + 6) + away.mid(1),
+             QStringLiteral("Linked.zav.wma"), QStringLiteral("Shared/Away.zav.wma") })
+        link(2, outside);
+    link(2, makeSound(folder + QStringLiteral("/Inside.zav.wma"), 101), 30);
+
+    launchOn(2);
+    const auto playlist = shownPlaylist();
+    ASSERT_TRUE(playlist);
+    QList<qint64> sizes;
+    for (int i = 0; i < playlist->Count(); ++i)
+        sizes << playlist->getItem(i)->getClassification()->Length();
+    EXPECT_EQ(sizes, QList<qint64> { 101 });
+    for (int left = playlist->Count(); left > 0; --left)
+        playlist->deleteSelected();
+    EXPECT_EQ(playlist->Count(), 0);
+    EXPECT_EQ(QFileInfo(away).size(), 102);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(
+        (testing_support::TestEnvironment::dataHome() / "Trash/files/Away.zav.wma").string())));
+    EXPECT_TRUE(reports.empty());
+}
+
 // Next and previous go on to the nearest slide with recordings of ours, and say when there is none.
 TEST_F(PowerStoreTest, steppingGoesOnToTheNextSlideWithRecordings)
 {
@@ -254,6 +287,30 @@ TEST_F(PowerStoreTest, deleteMovesTheFileIntoTheTrash)
     ASSERT_EQ(links.size(), 1u);
     EXPECT_EQ(links[0].link, QStringLiteral("Talk.7.zav.wma"));
     EXPECT_EQ(playlist->Count(), 1);
+    EXPECT_TRUE(reports.empty());
+}
+
+// The window's "Delete > Audio" tile takes the recording off the slide together with its file, as
+// Delete does: no link to a file in the trash stays on the slide.
+TEST_F(PowerStoreTest, theWindowsAudioTileUnlinksTheRecordingWithItsFile)
+{
+    link(2, makeSound(folder + QStringLiteral("/Tiled.zav.wma"), 321));
+    TfoMainSquare* window = launchOn(2);
+    ASSERT_TRUE(window);
+    const auto playlist = shownPlaylist();
+    ASSERT_EQ(playlist->Count(), 1);
+    const ISoundTrackPtr sound = playlist->getItem(0);
+    QToolButton* audio = window->topMenu()->trackedButton(ACTION_DELETE_SOUND_FILE);
+    ASSERT_TRUE(audio);
+    ASSERT_TRUE(processEventsUntil([&] { return audio->isVisible() && audio->isEnabled(); }));
+
+    QTest::mouseClick(audio, Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return playlist->Count() == 0 || !sound->getClassification(); }));
+    EXPECT_TRUE(media(2).empty());
+    EXPECT_EQ(playlist->Count(), 0);
+    const QString trashed = QString::fromStdString(
+        (testing_support::TestEnvironment::dataHome() / "Trash/files/Tiled.zav.wma").string());
+    EXPECT_EQ(QFileInfo(trashed).size(), 321);
     EXPECT_TRUE(reports.empty());
 }
 

@@ -23,6 +23,14 @@ using testing_support::runProgram;
 namespace {
 
 const QString kSaveQuestion = QStringLiteral("Presentation needs to be saved. Proceed?");
+const QString kNotIncluded = QStringLiteral(
+    "This presentation contains links to files that are not in the same directory as the presentation or "
+    "links with absolute paths. These files would not be accessible on another computer unless the "
+    "directory structured matched exactly and are NOT included in the zip file.\r\n\r\nThe following "
+    "linked files are not included: \r\n");
+const QString kIgnoring = QStringLiteral(
+    ": Ignoring media file because link points to another path. Avoid this problem by saving your media "
+    "files in the presentation directory.\r\n");
 const QString kIndexQuestion
     = QStringLiteral("Should an index page be generated that lists slides with audio comments?");
 
@@ -118,16 +126,8 @@ TEST_F(PresentationExportTest, packsTheRecordingsInSlideOrderThenThePresentation
     EXPECT_EQ(reported(),
         (std::vector<std::string> {
             as(1,
-                QStringLiteral(
-                    "This presentation contains links to files that are not in the same directory as the "
-                    "presentation or links with absolute paths. These files would not be accessible on "
-                    "another computer unless the directory structured matched exactly and are NOT included "
-                    "in the zip file.\r\n\r\nThe following linked files are not included: \r\n")
-                    + elsewhere
-                    + QStringLiteral(
-                        "/Away.zav.wma: Ignoring media file because link points to another path. Avoid "
-                        "this problem by saving your media files in the presentation directory.\r\n")
-                    + folder + QStringLiteral("/Missing.zav.wma: Linked file not found. (slide 5)\r\n")),
+                kNotIncluded + elsewhere + QStringLiteral("/Away.zav.wma") + kIgnoring + folder
+                    + QStringLiteral("/Missing.zav.wma: Linked file not found. (slide 5)\r\n")),
             finished() }));
     EXPECT_TRUE(log->has(QStringLiteral("zipping: 2 Tellora files")));
 
@@ -188,6 +188,38 @@ TEST_F(PresentationExportTest, linksResolvedBesideThePresentationArePackedOnce)
     EXPECT_EQ(bytesOf(unpacked(QStringLiteral("Same.zav.wma"))).size(), 22);
     EXPECT_EQ(reported(), std::vector<std::string> { finished() });
     EXPECT_EQ(talk->slideCount(), 3);
+}
+
+// Links that lead out of the presentation's folder, by ".." steps (also down to the root and up
+// again) or through symbolic links, are named in the warning as absolute ones are, and nothing
+// they point at goes into the zip; a recording in a folder below goes in under its path there.
+TEST_F(PresentationExportTest, linksLeadingOutOfTheFolderAreNamedAndNotPacked)
+{
+    const QString elsewhere = scratch("elsewhere");
+    const QString hostname = makeSound(elsewhere + QStringLiteral("/hostname"), 7);
+    ASSERT_TRUE(QFile::link(hostname, folder + QStringLiteral("/Linked.zav.wma")));
+    ASSERT_TRUE(QFile::link(elsewhere, folder + QStringLiteral("/Shared")));
+    const QStringList outside = {
+        QStringLiteral("../").repeated(folder.count(u'/') + 6) + hostname.mid(1),
+        QDir(folder).relativeFilePath(hostname),
+        QStringLiteral("Sounds/../../") + QFileInfo(folder).fileName() + QStringLiteral("/../")
+            + QDir(QFileInfo(folder).absolutePath()).relativeFilePath(hostname),
+        QStringLiteral("Linked.zav.wma"),
+        QStringLiteral("Shared/hostname"),
+    };
+    for (const QString& each : outside)
+        link(2, each);
+    link(3, makeSound(folder + QStringLiteral("/Sounds/Inner.zav.wma"), 12));
+    talk->save();
+    dialogs->answers = { DialogButton::Cancel };
+
+    playlist()->exportSelected();
+    QString named;
+    for (const QString& each : outside)
+        named += each + kIgnoring;
+    EXPECT_EQ(reported(), (std::vector<std::string> { as(1, kNotIncluded + named), finished() }));
+    EXPECT_EQ(entries(), (std::vector<std::string> { "Sounds/Inner.zav.wma", "Talk.pptx" }));
+    EXPECT_TRUE(QFile::exists(hostname));
 }
 
 // Cancel on the save question, a presentation never saved, or one whose save fails: no zip, and

@@ -1,7 +1,12 @@
 #include "addin/tests/AddInModuleFixture.h"
 
+#include "addin/CommentWrapper.h"
+#include "addin/EmailWrapper.h"
+#include "addin/ExcelCommentWrapper.h"
 #include "common/FileInfo.h"
+#include "common/IDirectoryInfo.h"
 #include "common/ShrinkWorker.h"
+#include "common/SystemInfo.h"
 #include "sounds/RecordingOptions.h"
 #include "sounds/SoundMgrRecordingPhase.h"
 #include "testing/EventLoopWait.h"
@@ -149,4 +154,46 @@ TEST_F(AddInModuleTest, QuitEmptiesOnlyThisProcesssWorkingFolder)
     EXPECT_FALSE(QFile::exists(own + "/mine.wav"));
     EXPECT_TRUE(QFile::exists(other + "/theirs.wav"));
     EXPECT_TRUE(QFile::exists(privateFolder() + "/Word/shared.wav"));
+}
+
+// When the add-in ends, its process's working folder goes with all it holds, in every host that
+// has one: takes, received attachments and decoded notes do not pile up into the names of later
+// takes. A link inside goes, not the file it points at.
+TEST_F(AddInModuleTest, TheAddInsEndRemovesThisProcesssWorkingFolder)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString outside
+        = QString::fromStdString(testing_support::TestEnvironment::makeScratchDir("outside").string())
+        + "/keep.wav";
+    QFile(outside).open(QIODevice::WriteOnly);
+    const struct {
+        LONG type;
+        const char* host;
+        QString (*subFolder)();
+    } cases[] = {
+        { ohtWord, "Word", addin::wordWorkingSubFolder },
+        { ohtExcel, "Excel", addin::excelWorkingSubFolder },
+        { ohtOutlook, "Outlook", addin::outlookWorkingSubFolder },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        const auto endAndReport = [&] {
+            connect("16.0", c.type);
+            const QString own = module->workingFolder();
+            const IFileInfoPtr take = SystemInfo::getTemporaryFile(c.subFolder(), "message", ".zav.wma");
+            QDir().mkpath(own + "/images-1");
+            QFile(own + "/images-1/photo.jpg").open(QIODevice::WriteOnly);
+            QFile::link(outside, own + "/linked.wav");
+            module->OnDisconnection(ext_dm_HostShutdown);
+            connected = false;
+            std::fprintf(stderr, "take in the folder: %s\nfolder: %s\nlinked file: %s\n",
+                take->Directory()->FullName() == own ? "yes" : "no", QFileInfo::exists(own) ? "left" : "gone",
+                QFile::exists(outside) ? "kept" : "gone");
+            std::fflush(stderr);
+            std::_Exit(0);
+        };
+        EXPECT_EXIT(endAndReport(), ::testing::ExitedWithCode(0),
+            ::testing::AllOf(::testing::HasSubstr("take in the folder: yes\n"),
+                ::testing::HasSubstr("folder: gone\n"), ::testing::HasSubstr("linked file: kept\n")));
+    }
 }
