@@ -113,9 +113,7 @@ IPlaylistPtr Startup::getInitialPlaylist(const QStringList& arguments)
         return nullptr;
     }
     if (ext == u".wma" || ext == u".mp3" || ext == u".wav") {
-        auto playList = std::make_shared<DirectoryPlayList>(file->Directory());
-        playList->selectFile(file);
-        return playList;
+        return std::make_shared<DirectoryPlayList>(file->Directory(), file);
     }
     if (ext == u".swf") {
         launchSwfPeek(file->FullName(), 0, 0);

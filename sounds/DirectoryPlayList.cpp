@@ -20,7 +20,7 @@
 
 namespace tellora {
 
-DirectoryPlayList::DirectoryPlayList(const IDirectoryInfoPtr& dir)
+DirectoryPlayList::DirectoryPlayList(const IDirectoryInfoPtr& dir, const IFileInfoPtr& toSelect)
 {
     fTrayFactoryClassName = QStringLiteral("DirectoryListPageFactory");
     fAutoPlay = false;
@@ -29,7 +29,18 @@ DirectoryPlayList::DirectoryPlayList(const IDirectoryInfoPtr& dir)
     if (!dir->Exists())
         throw EInOutError(translate("Directory not found: %s").replace(QLatin1String("%s"), dir->FullName()));
     fDirectory = dir;
-    refresh();
+    if (!toSelect) {
+        refresh();
+        return;
+    }
+    {
+        // Filling the list selects its first sound, which would read that sound's header.
+        ScopedFlag quiet(fIgnoreItemChanges, true);
+        refresh();
+    }
+    fSelectedIndex = -1;
+    if (selectFile(toSelect) < 0)
+        setSelectedIndex(0);
 }
 
 DirectoryPlayList::~DirectoryPlayList() = default;

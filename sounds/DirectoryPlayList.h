@@ -16,8 +16,11 @@ namespace tellora {
 // playback by selecting.
 class TELLORA_SOUNDS_EXPORT DirectoryPlayList : public AbstractPlaylist, public IDirectoryPlayList {
 public:
-    // Raises EInvalidPointer for null and EInOutError for a folder that does not exist.
-    explicit DirectoryPlayList(const IDirectoryInfoPtr& dir);
+    // Raises EInvalidPointer for null and EInOutError for a folder that does not exist. With a
+    // file to select, that file's sound is the first and only one selected (and its header the
+    // only one read), so that a damaged file asked for is reported once and no other sound is
+    // reported at all; a file the folder does not list selects the first sound.
+    explicit DirectoryPlayList(const IDirectoryInfoPtr& dir, const IFileInfoPtr& toSelect = nullptr);
     ~DirectoryPlayList() override;
 
     // --- IPlaylist

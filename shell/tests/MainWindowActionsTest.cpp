@@ -234,6 +234,33 @@ TEST_F(MainWindowTest, ADamagedWmaOrMp3IsReportedOnce)
     }
 }
 
+// A damaged MP3 opened from the command line in a folder with other sounds: its folder is
+// listed, but only the requested file's tags are read, so the user hears of that file alone and
+// once, never of a sound they did not ask for.
+TEST_F(MainWindowTest, ADamagedMp3RequestedInAFolderWithOtherSoundsIsTheOnlyFileRead)
+{
+    const QString folder = dir + "/handed";
+    QDir().mkpath(folder);
+    writeWav("a.wma", 2.0, folder);
+    testing_support::Bytes noise(20000);
+    for (std::size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+    testing_support::writeFileBytes((folder + "/damaged.mp3").toStdString(), noise);
+    fake()->setResult("readMp3Tags", E_FAIL);
+    fake()->clearCalls();
+    reports.clear();
+
+    open({ folder + "/damaged.mp3" });
+    ASSERT_EQ(window->getSound()->getClassification()->Name(), QStringLiteral("damaged.mp3"));
+    EXPECT_EQ(window->getPlayList()->Count(), 2);
+    // A second report would come as a posted event: give it time to arrive.
+    processEventsUntil([&] { return reports.size() > 1; }, 1000);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].text.contains("header")) << reports[0].text.toStdString();
+    EXPECT_TRUE(fake()->callsOf("readWmaTags").empty()) << "a.wma was never asked for";
+    fake()->setResult("readMp3Tags", S_OK);
+}
+
 TEST_F(MainWindowTest, AnEmptyTakeIsDroppedFromThePlaylistAndTheCaptionFollowsTheSelection)
 {
     open();

@@ -114,6 +114,34 @@ TEST_F(DirectoryPlayListTest, ListsTheFolderSortedIgnoringCaseAndRefreshKeepsOrR
     EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
 }
 
+// Opened for a file, the folder playlist selects that file's sound first and reads no other
+// header; opened without one, or for a file it does not list, it selects and reads the first.
+TEST_F(DirectoryPlayListTest, OpenedForAFileOnlyThatSoundIsSelectedAndRead)
+{
+    struct Case {
+        const char* request;
+        const char* selected;
+    };
+    for (const Case& c :
+        { Case { nullptr, "a.wav" }, Case { "c.wav", "c.wav" }, Case { "gone.wav", "a.wav" } }) {
+        SCOPED_TRACE(c.request ? c.request : "no request");
+        const QString folder = dir + "/" + (c.request ? QString::fromLatin1(c.request) : "none") + ".d";
+        QDir().mkpath(folder);
+        for (const char* name : { "a.wav", "b.wav", "c.wav" })
+            makeSound(QString::fromLatin1(name), folder);
+        const IFileInfoPtr request
+            = c.request ? FileInfo::create(folder + "/" + QString::fromLatin1(c.request)) : nullptr;
+        auto list = std::make_shared<DirectoryPlayList>(DirectoryInfo::create(folder), request);
+        EXPECT_EQ(selectedName(*list), QString::fromLatin1(c.selected));
+        for (int i = 0; i < list->Count(); ++i) {
+            const ISoundTrackPtr sound = list->getItem(i);
+            EXPECT_EQ(sound->getImplementation()->isHeaderLoaded(), i == list->getSelectedIndex())
+                << sound->getClassification()->Name().toStdString();
+        }
+    }
+    EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
+}
+
 TEST_F(DirectoryPlayListTest, NamesThatDifferInCaseSortAsTheLettersDo)
 {
     // By character codes "B" and "Z" would come before every lower-case name.
