@@ -55,6 +55,8 @@ public:
     // Hides the owned controls; nothing when the page is hidden already.
     virtual void hideComponents();
     virtual void onStateChanged(SoundMgrState* newState);
+    // The head has shown the sound's title and speaker anew: they may have changed.
+    virtual void soundTitleShown() { }
     virtual void onContextPopup(QObject* sender, QPoint mousePos, bool& handled);
     // Ends the page. Its controls disappear at once, but the page and its controls are freed
     // only when the running event is over: a page's own button may close the tray from its

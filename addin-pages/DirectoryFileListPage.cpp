@@ -153,6 +153,20 @@ void DirectoryFileListPage::playlistContentChanged(IPlaylist*)
     refreshList();
 }
 
+void DirectoryFileListPage::soundTitleShown()
+{
+    if (listFiles->count() != fDirectoryPlaylist->Count()) {
+        refreshList();
+        return;
+    }
+    for (int i = 0; i < listFiles->count(); ++i) {
+        const IFileInfoPtr file = fDirectoryPlaylist->getItem(i)->getClassification();
+        const QString name = file ? file->Name() : QString();
+        if (listFiles->item(i)->text() != name)
+            listFiles->item(i)->setText(name);
+    }
+}
+
 void DirectoryFileListPage::skinChanged(const ZavSkin& skin)
 {
     applyColours(skin);

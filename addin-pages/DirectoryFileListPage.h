@@ -23,6 +23,8 @@ public:
 
     int getMinHeight() override { return 600; }
     void skinChanged(const ZavSkin& skin) override;
+    // A title saved on the head may have renamed the sound's file.
+    void soundTitleShown() override;
     // The change button's left: after the path, but never past the form's width - 202.
     static int changeButtonLeft(int pathRight, int formWidth);
 

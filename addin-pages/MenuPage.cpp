@@ -2,6 +2,7 @@
 
 #include "addin-pages/PanelGlyphs.h"
 #include "addin-pages/SkinApplication.h"
+#include "addin-pages/SoundDialogActions.h"
 #include "addin-pages/ZavSkinProvider.h"
 #include "common/Translation.h"
 #include "shell/UpdateCheck.h"
@@ -24,6 +25,7 @@ constexpr int kRightColumn = 660;
 constexpr int kIconSpace = 28;
 constexpr int kEntryGap = 10;
 constexpr int kSubHeadingGap = 35;
+constexpr int kSaveAsMp3 = 4;
 
 void paintDivider(QWidget* divider, TColor colour)
 {
@@ -57,7 +59,7 @@ void MenuPage::buildMenuPage()
     below = addMenuEntry(below, true, "TRANSCRIPT", 13, "Speech to text");
     below = addMenuEntry(below, true, nullptr, 40, "Change skin");
     below = addMenuEntry(below, true, "EXPORT", 3, "Save to file");
-    below = addMenuEntry(below, true, nullptr, 4, "Save as Mp3 file");
+    below = addMenuEntry(below, true, nullptr, kSaveAsMp3, "Save as Mp3 file");
     below = addSubHeading(below, "More functions");
     addMenuEntry(below, true, nullptr, 60, "Sound effects");
 
@@ -84,6 +86,7 @@ void MenuPage::buildMenuPage()
     else
         imgTeaser->setPixmap(QPixmap::fromImage(teaser));
     imgTeaser->lower();
+    enableEntries();
     fTeaserBottomGap = form()->height() - imgTeaser->geometry().bottom();
     form()->installEventFilter(this);
 }
@@ -119,6 +122,27 @@ QWidget* MenuPage::addMenuEntry(
 QWidget* MenuPage::addSubHeading(QWidget* previous, const char* text)
 {
     return heading(previous->x(), previous->y() + previous->height() + kSubHeadingGap, text);
+}
+
+void MenuPage::showComponents()
+{
+    AbstractPage::showComponents();
+    enableEntries();
+}
+
+void MenuPage::onStateChanged(SoundMgrState* newState)
+{
+    AbstractPage::onStateChanged(newState);
+    enableEntries();
+}
+
+void MenuPage::enableEntries()
+{
+    const bool mp3 = SoundDialogActions::canSaveAsMp3(getDialog().getSound());
+    for (QObject* owned : components())
+        if (owned->property("Tag").toInt() == kSaveAsMp3)
+            if (auto* entry = qobject_cast<QWidget*>(owned))
+                entry->setEnabled(mp3);
 }
 
 void MenuPage::menuEntryClick(QObject* sender)

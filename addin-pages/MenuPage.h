@@ -18,6 +18,8 @@ public:
 
     // Labels and buttons in the new colours; the icons stay as they are.
     void skinChanged(const ZavSkin& skin) override;
+    void showComponents() override;
+    void onStateChanged(SoundMgrState* newState) override;
 
     // An entry's action that the page runs itself.
     static constexpr int kCheckForUpdates = 901;
@@ -33,6 +35,8 @@ private:
     QWidget* addSubHeading(QWidget* previous, const char* text);
     QLabel* heading(int left, int top, const char* text);
     void menuEntryClick(QObject* sender);
+    // Entries the current sound does not allow are greyed, as in the quick menu.
+    void enableEntries();
 
     QLabel* lblPage = nullptr;
     QWidget* shapeVerticalLine = nullptr;

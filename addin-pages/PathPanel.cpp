@@ -48,6 +48,8 @@ PathPanel::PathPanel(QWidget* parent, const QRect& bounds, IZavForm& dlg)
         edit->setProperty(kTag, index);
         edit->setGeometry(108, top - 2, width() - 108 - 131, 20);
         edit->setFont(small);
+        // Only "Change…" stores a folder: a typed path would show as chosen and never be kept.
+        edit->setReadOnly(true);
         edit->setText(
             AppProps::getStringProperty(AppProps::subKey(QStringLiteral("Paths")), pathValueName(index)));
         QPalette white = edit->palette();

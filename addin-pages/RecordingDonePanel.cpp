@@ -20,6 +20,8 @@
 #include <QRadioButton>
 #include <QVariant>
 
+#include <algorithm>
+
 namespace tellora {
 
 namespace rules = recording_page_rules;
@@ -76,11 +78,14 @@ RecordingDonePanel::RecordingDonePanel(
     connect(checkWebmail, &QCheckBox::clicked, this, &RecordingDonePanel::webmailClick);
     rbFilePath = new QRadioButton(translate("File path"), this);
     rbFilePath->setObjectName(QStringLiteral("rbFilePath"));
-    rbFilePath->setGeometry(20, btnEmail->geometry().bottom() + 1, 60, 20);
+    // At least as wide as its text needs: a translation or a larger font may need more.
+    rbFilePath->setGeometry(
+        20, btnEmail->geometry().bottom() + 1, std::max(60, rbFilePath->sizeHint().width()), 20);
     rbFilePath->setChecked(true);
     rbBodyText = new QRadioButton(translate("Text"), this);
     rbBodyText->setObjectName(QStringLiteral("rbBodyText"));
-    rbBodyText->setGeometry(rbFilePath->geometry().right() + 1 + 8, rbFilePath->y(), 60, 20);
+    rbBodyText->setGeometry(rbFilePath->geometry().right() + 1 + 8, rbFilePath->y(),
+        std::max(60, rbBodyText->sizeHint().width()), 20);
 
     btnFacebook = button(skin, "btnFacebook", "Upload to Facebook", kFacebookAction,
         checkWebmail->geometry().bottom() + 1 + 18);

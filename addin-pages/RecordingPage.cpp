@@ -43,6 +43,11 @@ void RecordingPage::hideComponents()
     fPageMgr->hideComponents();
 }
 
+void RecordingPage::soundTitleShown()
+{
+    fPageMgr->soundTitleShown();
+}
+
 void RecordingPage::onStateChanged(SoundMgrState* newState)
 {
     fPageMgr->onStateChanged(newState, fPrevState);

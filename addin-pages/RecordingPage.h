@@ -27,6 +27,7 @@ public:
     void showComponents() override;
     void hideComponents() override;
     void onStateChanged(SoundMgrState* newState) override;
+    void soundTitleShown() override;
     // The page shows no context menu.
     void onContextPopup(QObject* sender, QPoint mousePos, bool& handled) override;
 

@@ -13,6 +13,7 @@
 #include "sounds/TCoVoiceRecorder.h"
 
 #include <QLabel>
+#include <algorithm>
 
 namespace tellora {
 
@@ -20,6 +21,7 @@ namespace {
 
 constexpr int kFirstInvalidAction = 900;
 constexpr int kLowestGoodPeak = 1000;
+constexpr int kSubtitleWidth = 300;
 
 QLabel* led(QWidget* form, const char* name, const char* picture)
 {
@@ -51,7 +53,7 @@ void RecordingPageMgr::createComponents()
     lblPage->setWordWrap(false);
     lblSubtitle = fPage.own(
         page_look::label(fForm, "lblSubtitle", translate("If you want, you can enter title and author")));
-    lblSubtitle->setGeometry(kPageLeft, lblPage->y() + lblPage->height() - 5, 300, 20);
+    lblSubtitle->setGeometry(kPageLeft, lblPage->y() + lblPage->height() - 5, kSubtitleWidth, 20);
     imgLedRed = fPage.own(led(fForm, "imgLedRed", "LED_RECORDING"));
     imgLedRed->hide();
     imgLedGray = fPage.own(led(fForm, "imgLedGray", "LED_RECORDING_GRAY"));
@@ -65,8 +67,13 @@ void RecordingPageMgr::setPageTitle(const QString& text)
 
 void RecordingPageMgr::setSubtitle(const QString& text)
 {
-    if (lblSubtitle)
-        lblSubtitle->setText(text);
+    if (!lblSubtitle)
+        return;
+    lblSubtitle->setText(text);
+    // The hints differ much in length; the longest reaches past the usual width but fits the
+    // smallest tray.
+    lblSubtitle->resize(std::max(kSubtitleWidth, lblSubtitle->fontMetrics().horizontalAdvance(text) + 4),
+        lblSubtitle->height());
 }
 
 void RecordingPageMgr::skinChanged(const ZavSkin& skin)

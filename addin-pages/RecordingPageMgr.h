@@ -40,6 +40,8 @@ public:
     virtual void executeAction(int action);
     virtual void showComponents();
     virtual void hideComponents() { }
+    // The sound's title or speaker may have changed elsewhere (the head's own edit).
+    virtual void soundTitleShown() { }
     // A background sound for the recording being prepared; this page takes none and throws
     // Exception.
     void setSoundEffect(const IFileInfoPtr& aFile) override;

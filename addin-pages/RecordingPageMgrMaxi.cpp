@@ -307,6 +307,12 @@ void RecordingPageMgrMaxi::skinChanged(const ZavSkin& skin)
         fSidePanel->skinChanged(skin);
 }
 
+void RecordingPageMgrMaxi::soundTitleShown()
+{
+    if (panGeneral)
+        panGeneral->followSound();
+}
+
 void RecordingPageMgrMaxi::onStateChanged(SoundMgrState* newState, SoundMgrState* oldState)
 {
     RecordingPageMgr::onStateChanged(newState, oldState);

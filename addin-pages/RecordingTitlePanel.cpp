@@ -66,6 +66,8 @@ RecordingTitlePanel::RecordingTitlePanel(IZavForm& dlg, int aLeft, int aTop, int
     if (const ISoundTrackPtr sound = dlg.getSound()) {
         edTitle->setText(sound->getTitle());
         edAuthor->setText(sound->getAuthor());
+        fShownTitle = sound->getTitle();
+        fShownAuthor = sound->getAuthor();
     }
     for (QLineEdit* edit : { edTitle, edAuthor })
         edit->installEventFilter(this);
@@ -105,6 +107,25 @@ void RecordingTitlePanel::synchronizeFields()
     edTitle->setText(sound ? sound->getTitle() : QString());
     edAuthor->setText(sound ? sound->getAuthor() : QString());
     checkPrivate->setChecked(sound && sound->isPrivate());
+    fShownTitle = edTitle->text();
+    fShownAuthor = edAuthor->text();
+}
+
+void RecordingTitlePanel::followSound()
+{
+    const ISoundTrackPtr sound = fDlg.getSound();
+    if (!sound || (sound->getTitle() == fShownTitle && sound->getAuthor() == fShownAuthor))
+        return;
+    fShownTitle = sound->getTitle();
+    fShownAuthor = sound->getAuthor();
+    // Rewritten only when it differs, so that the caret of a field being typed in stays.
+    if (edTitle->text() != fShownTitle)
+        edTitle->setText(fShownTitle);
+    if (edAuthor->text() != fShownAuthor)
+        edAuthor->setText(fShownAuthor);
+    // An unsaved edit here would now write over what the sound got since.
+    if (btnHeaderUpdate && !btnHeaderUpdate->isHidden())
+        hideUpdateButton();
 }
 
 void RecordingTitlePanel::skinChanged(const ZavSkin& skin)
@@ -225,7 +246,14 @@ void RecordingTitlePanel::save()
     }
     sound->setPrivate(checkPrivate->isChecked());
     sound->getHeaderEditor()->saveHeaderInfo(sound, false);
+    fShownTitle = sound->getTitle();
+    fShownAuthor = sound->getAuthor();
     fDlg.updateTitle();
+    hideUpdateButton();
+}
+
+void RecordingTitlePanel::hideUpdateButton()
+{
     btnHeaderUpdate->hide();
     setEditsItalic(false);
     edTitle->resize(width() - 128, edTitle->height());

@@ -34,6 +34,9 @@ public:
     int getNextControlTopPosition() const;
     // The fields show the sound manager's current sound; empty without one.
     void synchronizeFields();
+    // The fields take a title or speaker the sound got elsewhere; an edit begun here and not
+    // yet saved stays while the sound keeps what it had.
+    void followSound();
     void skinChanged(const ZavSkin& skin);
 
 protected:
@@ -44,6 +47,7 @@ private:
     void fieldChanged(Field field);
     void showUpdateButton(QWidget* beside);
     void save();
+    void hideUpdateButton();
     void setEditsItalic(bool italic);
 
     IZavForm& fDlg;
@@ -56,6 +60,9 @@ private:
     QLabel* lblPrivateC = nullptr;
     QLabel* lblPrivate = nullptr;
     TOzSpeedButton* btnHeaderUpdate = nullptr;
+    // The sound's title and speaker as the fields last took them.
+    QString fShownTitle;
+    QString fShownAuthor;
 };
 
 } // namespace tellora

@@ -1,6 +1,7 @@
 #include "addin-pages/SkinBrowserRules.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 namespace tellora::skin_browser_rules {
@@ -45,6 +46,15 @@ Navigation playNavigation(const QUrl& page, const QUrl& target, const QStringLis
     if (!isPlainFileName(name))
         return { NavigationKind::Refused, QString() };
     return { NavigationKind::PlaySound, name };
+}
+
+// A relative path with no step out of the folder it is read in.
+bool staysInFolder(const QString& path)
+{
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    const QStringList steps = path.split(separators);
+    return std::none_of(steps.begin(), steps.end(),
+        [](const QString& step) { return step == QLatin1String(".") || step == QLatin1String(".."); });
 }
 
 } // namespace
@@ -145,11 +155,15 @@ SoundSelection readSoundEffectSettings(
         if (address.isValid() && (sameServer(address, site) || sameServer(address, skinServer)))
             settings.url = address.toString(QUrl::FullyEncoded);
     } else if (!text.contains(QLatin1String("://"))) {
+        // A name relative to the site's sound folder: a "." or ".." step would take the server
+        // out of it (it resolves them before it looks for the file).
+        if (!staysInFolder(text))
+            return settings;
         settings.url = siteText(site) + QStringLiteral("sounds/")
             + QString::fromUtf8(QUrl::toPercentEncoding(text, "/"));
     }
-    const qsizetype cut
-        = std::max({ text.lastIndexOf(u'\\'), text.lastIndexOf(u'/'), text.lastIndexOf(u':') });
+    // A colon belongs to a file name here; only the separators of a path end a folder's name.
+    const qsizetype cut = std::max(text.lastIndexOf(u'\\'), text.lastIndexOf(u'/'));
     const QString name = text.mid(cut + 1);
     if (isPlainFileName(name))
         settings.filename = folder + u'/' + name;

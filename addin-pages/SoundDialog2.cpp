@@ -73,9 +73,7 @@ int main(int argc, char* argv[])
                 tellora::DirectoryInfo::create(given.filePath()));
         } else if (addIn && given.isFile()) {
             const tellora::IFileInfoPtr file = tellora::FileInfo::create(given.filePath());
-            auto folderList = std::make_shared<tellora::DirectoryPlayList>(file->Directory());
-            folderList->selectFile(file);
-            playList = folderList;
+            playList = std::make_shared<tellora::DirectoryPlayList>(file->Directory(), file);
         }
     }
     int result = 0;

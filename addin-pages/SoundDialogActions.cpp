@@ -4,6 +4,8 @@
 #include "addin-pages/SoundEffect.h"
 #include "addin-pages/TFoSkinBrowser.h"
 #include "addin-pages/TFoSoundDialog2.h"
+#include "addin-pages/TranscriptionPage.h"
+#include "addin-pages/TranscriptionPanel.h"
 #include "addin-pages/TrayManager.h"
 #include "addin-pages/ZavSkinProvider.h"
 #include "common/AppProps.h"
@@ -112,6 +114,20 @@ void SoundDialogActions::showTray(const QString& factoryName)
         openEmptyTray();
 }
 
+void SoundDialogActions::transcribeOnPage()
+{
+    // The run needs a listener that shows its progress and saves what it heard into the sound:
+    // the speech-to-text page's panel.
+    showTray(QStringLiteral("TranscriptionPageFactory"));
+    auto* page = qobject_cast<TranscriptionPage*>(fWindow.getTrayManager().getActivePage());
+    if (!page) {
+        beep();
+        return;
+    }
+    if (!page->panel()->isTranscribing())
+        page->panel()->transcribeOrCancel();
+}
+
 void SoundDialogActions::hideTray()
 {
     if (fTray.hideTray)
@@ -213,7 +229,7 @@ void SoundDialogActions::runAction(int action)
             const IFileInfoPtr file = sound->getClassification();
             const IFileInfoPtr original = file && file->Exists() ? nullptr : sound->getOriginal();
             if ((file && file->Exists()) || (original && original->Exists()))
-                AbstractPlaylist::transcribe(sound, nullptr);
+                transcribeOnPage();
         }
         break;
     case 14:
@@ -336,6 +352,18 @@ void SoundDialogActions::importSoundEffect()
         page->setSoundEffect(file);
     else
         SoundEffect::setNextEffectSettingsFromFile(file);
+}
+
+bool SoundDialogActions::canSaveAsMp3(const ISoundTrackPtr& sound)
+{
+    if (!sound)
+        return false;
+    const IFileInfoPtr file = sound->getClassification();
+    const bool mp3 = file && file->Extension().toLower() == QLatin1String(".mp3");
+    return mp3
+        || !AppProps::getStringProperty(
+            AppProps::subKey(QStringLiteral("Paths")), QStringLiteral("LameEncoder"))
+                .isEmpty();
 }
 
 IFileInfoPtr SoundDialogActions::mp3BesideSound(const IFileInfoPtr& soundFile)
@@ -640,9 +668,7 @@ void SoundDialogActions::launchHandedOverFile()
             showTray(QStringLiteral("FotoPageFactory"));
         }
     } else if (isSoundFile(file)) {
-        auto folderList = std::make_shared<DirectoryPlayList>(file->Directory());
-        folderList->selectFile(file);
-        fWindow.setPlayList(folderList);
+        fWindow.setPlayList(std::make_shared<DirectoryPlayList>(file->Directory(), file));
         showTray(QStringLiteral("DirectoryListPageFactory"));
     } else if (extension.compare(QLatin1String(".swf"), Qt::CaseInsensitive) == 0) {
         launchSwfPeek(file->FullName(), 0, 0);

@@ -70,6 +70,8 @@ public:
     // The MP3 beside a sound: its folder, its name without the last extension and ".mp3"; when a
     // file of that name exists, the folder's next free name of that kind.
     static IFileInfoPtr mp3BesideSound(const IFileInfoPtr& soundFile);
+    // "Save as MP3" is offered for a sound that is an MP3 already or when an MP3 encoder is set.
+    static bool canSaveAsMp3(const ISoundTrackPtr& sound);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -78,6 +80,8 @@ private:
     void beep();
     bool idle() const;
     void showTray(const QString& factoryName);
+    // Speech to text over the current sound, run by the speech-to-text page.
+    void transcribeOnPage();
     void hideTray();
     void openEmptyTray();
     bool recordingPageActive() const;

@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QRadialGradient>
+#include <algorithm>
 
 namespace tellora::sound_dialog_shape {
 
@@ -103,6 +104,24 @@ QRect trayClosePlace(QSize window)
 QRect trayMaximizePlace(QSize window)
 {
     return QRect(250 + window.width() - kHeadSize.width(), 36, 24, 24);
+}
+
+QRect besideHead(const QRect& window, const QRect& head, const QRect& workArea)
+{
+    if (!window.intersects(head))
+        return window;
+    constexpr int kGap = 10;
+    // QRect's right() is one short of the edge: the edges here are left + width.
+    const int headRight = head.left() + head.width();
+    const int workRight = workArea.left() + workArea.width();
+    QRect placed = window;
+    if (headRight + kGap + window.width() <= workRight)
+        placed.moveLeft(headRight + kGap);
+    else if (head.left() - kGap - window.width() >= workArea.left())
+        placed.moveLeft(head.left() - kGap - window.width());
+    else
+        placed.moveLeft(std::max(workArea.left(), std::min(headRight + kGap, workRight - window.width())));
+    return placed;
 }
 
 } // namespace tellora::sound_dialog_shape

@@ -58,5 +58,10 @@ inline constexpr QRect kLongUpperPlace { 0, 166, 362, 190 };
 inline constexpr QRect kLongMediumPlace { 0, 356, 362, 1 };
 inline constexpr QRect kLongLowerPlace { 0, 174, 362, 230 };
 
+// Where a window that opened at window goes so that it leaves the head (in the same coordinates)
+// free: beside it on the right, or else on the left, within workArea; a window that leaves the
+// head free stays where it is.
+TELLORA_ADDIN_PAGES_EXPORT QRect besideHead(const QRect& window, const QRect& head, const QRect& workArea);
+
 } // namespace sound_dialog_shape
 } // namespace tellora

@@ -185,7 +185,16 @@ void SoundEffect::onSoundLoaded(const WebLoader& loader)
     if (loader.Tag.isEmpty())
         return;
     deleteSoundEffectsPage();
-    if (!getCurrentZavForm() || !QFileInfo::exists(loader.TargetFile()))
+    if (!QFileInfo::exists(loader.TargetFile())) {
+        // The download leaves no file when it failed or was cancelled; the user who cancelled
+        // knows, anyone else would be left with a browser that closed for nothing.
+        const TFoDownloadProgress* progress = loader.progressWindow();
+        if (!progress || !progress->Cancelled())
+            ErrorHandler::instance().warn(translate("The sound effect could not be fetched from ")
+                + loader.Loader()->URL() + QStringLiteral("."));
+        return;
+    }
+    if (!getCurrentZavForm())
         return;
     if (ISoundEffectTarget* page = recordingPageOfCurrentWindow())
         page->setSoundEffectEx(loader.SoundSettings.value<SoundEffectSettings>());

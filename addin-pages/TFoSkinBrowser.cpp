@@ -115,7 +115,7 @@ TFoSkinBrowser::TFoSkinBrowser(QWidget* AOwner, const QUrl& url)
     connect(btnNext, &QToolButton::clicked, this, [this] { btnPrevClick(false); });
     connect(btnClose, &QPushButton::clicked, this, [this] { release(); });
     fBrowser->setNavigationCheck(
-        [this](const QUrl& target, bool) { return !browserBeforeNavigate2(target); });
+        [this](const QUrl& target, bool mainFrame) { return !browserBeforeNavigate2(target, mainFrame); });
     connect(fBrowser, &platform::web::BrowserControl::loadFinished, this,
         &TFoSkinBrowser::browserDocumentComplete);
     connect(fBrowser, &platform::web::BrowserControl::statusTextChanged, lblStatus, &QLabel::setText);
@@ -199,11 +199,24 @@ void TFoSkinBrowser::Timer1Timer()
     release();
 }
 
-bool TFoSkinBrowser::browserBeforeNavigate2(const QUrl& url)
+bool TFoSkinBrowser::browserBeforeNavigate2(const QUrl& url, bool mainFrame)
+{
+    const bool cancel = carryOutNavigation(url, mainFrame);
+    // The engine ends a cancelled navigation of the page as a failed load of the page shown.
+    if (cancel && mainFrame)
+        fCancelledLoadEnding = true;
+    return cancel;
+}
+
+bool TFoSkinBrowser::carryOutNavigation(const QUrl& url, bool mainFrame)
 {
     stopWatch();
     const Navigation navigation
         = classify(fBrowser->url(), url, ServiceAddresses::productSite(), localFolders());
+    // The page shown vouches only for itself: a frame inside it (an advert, a player) may hold
+    // anybody's page, or a page of the site that another frame has navigated.
+    if (!mainFrame)
+        return navigation.kind != NavigationKind::Load;
     bool cancel = false;
     switch (navigation.kind) {
     case NavigationKind::Load:
@@ -449,10 +462,11 @@ void TFoSkinBrowser::skinIdDialogClick(QDialog* dialog, bool ok)
 
 void TFoSkinBrowser::browserDocumentComplete(const QUrl& url, bool ok)
 {
+    const bool cancelledByUs = std::exchange(fCancelledLoadEnding, false);
     if (!ok) {
-        // A page of this computer does not fail for want of a connection; the engine also ends a
-        // command's cancelled navigation as a failed load of the page shown.
-        if (!url.isLocalFile())
+        // A page of this computer does not fail for want of a connection, nor does a navigation
+        // we cancelled ourselves.
+        if (!url.isLocalFile() && !cancelledByUs)
             browserNavigateError(url);
         return;
     }

@@ -52,7 +52,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    bool browserBeforeNavigate2(const QUrl& url);
+    // True cancels the navigation; mainFrame false for a frame inside the page.
+    bool browserBeforeNavigate2(const QUrl& url, bool mainFrame);
+    bool carryOutNavigation(const QUrl& url, bool mainFrame);
     void browserDocumentComplete(const QUrl& url, bool ok);
     void browserNavigateError(const QUrl& url);
     void btnPrevClick(bool back);
@@ -82,6 +84,8 @@ private:
     int fWatchTicks = 0;
     // The address the browser opens for a local page, let through once.
     QUrl fLetThrough;
+    // Set from a navigation of the page we cancelled until the engine reports its end.
+    bool fCancelledLoadEnding = false;
     bool fReleased = false;
 };
 

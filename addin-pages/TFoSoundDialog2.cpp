@@ -42,7 +42,10 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,12 +56,35 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+#include <sys/stat.h>
 
 namespace tellora {
 
 namespace {
 
 TFoSoundDialog2* gLiveInstance = nullptr;
+
+// What tells a file that was written from one that was not: a save replaces the file or
+// changes its time and size.
+struct FileStamp {
+    QString path;
+    QDateTime modified;
+    qint64 size = -1;
+    quint64 inode = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp fileStamp(const IFileInfoPtr& file)
+{
+    if (!file)
+        return {};
+    const QFileInfo info(file->FullName());
+    struct stat status { };
+    const quint64 inode
+        = ::stat(QFile::encodeName(info.filePath()).constData(), &status) == 0 ? quint64(status.st_ino) : 0;
+    return { info.filePath(), info.lastModified(), info.size(), inode };
+}
+
 // The colour the two-colour pictures are drawn in; the skin recolours them.
 const QString kPositionKey = QStringLiteral("Windows");
 // The tray's options page for the audio set-up (the action the window posts to itself).
@@ -638,6 +664,11 @@ void TFoSoundDialog2::updateTitle()
         lblTitle->setToolTip(renderer->asToolTip(sound, fPlayList.get()));
     btnTranscript->setVisible(sound && sound->hasTranscript());
     updatePosition();
+    // The tray's pages show the title, or the file name that follows it, in controls of their own.
+    if (fTrayMgr)
+        for (AbstractPage* page : { fTrayMgr->getActivePage(), fTrayMgr->getAlternatePage() })
+            if (page)
+                page->soundTitleShown();
 }
 
 void TFoSoundDialog2::updatePosition()
@@ -1093,25 +1124,46 @@ void TFoSoundDialog2::commitTitleEdit()
         QApplication::beep();
         return;
     }
-    bool changed = false;
-    if (txEditing->isVisible() && txEditing->text() != lblTitle->text()) {
-        sound->setTitle(txEditing->text());
-        lblTitle->setText(txEditing->text());
-        changed = true;
-    } else if (txAuthor->isVisible() && txAuthor->text() != lblAuthor->text()) {
-        sound->setAuthor(txAuthor->text());
-        lblAuthor->setText(txAuthor->text());
-        changed = true;
-    }
-    if (!changed)
+    const bool titleChanged = txEditing->isVisible() && txEditing->text() != lblTitle->text();
+    const bool authorChanged
+        = !titleChanged && txAuthor->isVisible() && txAuthor->text() != lblAuthor->text();
+    if (!titleChanged && !authorChanged)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct RestoreCursor {
         ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
     } restoreCursor;
     mgr->unblockFile();
+    const IFileInfoPtr file = sound->getClassification();
+    const bool stored = file && file->Exists();
+    if (stored) {
+        // The store would take a file it may not write for one that is in use.
+        QFile probe(file->FullName());
+        if (!probe.open(QIODevice::ReadWrite)) {
+            ErrorHandler::instance().error(
+                tellora::translate("The title could not be saved: the file cannot be written.")
+                + QStringLiteral(" ") + file->FullName() + QStringLiteral(" (") + probe.errorString()
+                + QStringLiteral(")"));
+            updateTitle();
+            return;
+        }
+    }
+    const QString oldTitle = sound->getTitle();
+    const QString oldAuthor = sound->getAuthor();
+    const FileStamp before = fileStamp(file);
+    if (titleChanged)
+        sound->setTitle(txEditing->text());
+    else
+        sound->setAuthor(txAuthor->text());
     if (const ISoundStorePtr store = sound->getStore())
         store->saveHeader(sound, false);
+    // The store reports its own failures; the head then goes on showing what the file holds, so
+    // that the same text can be entered again.
+    const IFileInfoPtr now = sound->getClassification();
+    if (stored && now && now->equals(file) && fileStamp(now) == before) {
+        sound->setTitle(oldTitle);
+        sound->setAuthor(oldAuthor);
+    }
     updateTitle();
 }
 
@@ -1131,8 +1183,14 @@ void TFoSoundDialog2::paintHeadPicture(QPainter& painter) const
 {
     // The head is drawn in the skin's colours; a skin of its own also brings its picture.
     sound_dialog_shape::paintHead(painter, colorToQColor(fSkin->DisplayBackground()));
-    if (fSkin->SkinId() != ZavSkin::defaultSkinId() && !fSkin->imgShort().isNull())
+    if (fSkin->SkinId() != ZavSkin::defaultSkinId() && !fSkin->imgShort().isNull()) {
+        // The picture is a rectangle; only the head's shape of it is the head, the rest would
+        // cover the open tray's frame.
+        painter.save();
+        painter.setClipRegion(sound_dialog_shape::closedRegion(), Qt::IntersectClip);
         painter.drawImage(0, 0, fSkin->imgShort());
+        painter.restore();
+    }
 }
 
 ZavSkin::Pictures TFoSoundDialog2::ownPictures() const

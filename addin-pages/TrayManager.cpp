@@ -2,6 +2,7 @@
 
 #include "addin-pages/AbstractPage.h"
 #include "addin-pages/AbstractPageFactory.h"
+#include "addin-pages/SoundDialogShape.h"
 #include "common/AppProps.h"
 #include "common/Exception.h"
 #include "common/UserDialogs.h"
@@ -11,6 +12,7 @@
 #include "sounds/SoundMgrRecordingPhase.h"
 #include "wizards/TFoZavBrowser.h"
 
+#include <QScreen>
 #include <QWidget>
 
 namespace tellora {
@@ -42,7 +44,14 @@ TrayManager::TrayManager(IZavForm& owner, TTrayPageAdjustEvent onTrayPageAdjust,
     , fDimensions(defDimensions)
     , fOnTrayPageAdjust(std::move(onTrayPageAdjust))
     , fShowHelp([](QWidget* window, const QString& page) {
-        TFoZavBrowser::showHelpConditional(window, page, true);
+        TFoZavBrowser* help = TFoZavBrowser::showHelpConditional(window, page, true);
+        // Beside the window suits the help, but a window near the screen's edge would put it
+        // over the head and the transport the user is about to press.
+        if (help && window && window->screen()) {
+            const QRect head(window->mapToGlobal(QPoint(0, 0)), sound_dialog_shape::kHeadSize);
+            help->setGeometry(sound_dialog_shape::besideHead(
+                help->geometry(), head, window->screen()->availableGeometry()));
+        }
     })
 {
 }
@@ -159,6 +168,17 @@ void TrayManager::showRecordingPage()
         return;
     adjust(true, fDimensions.width(), fDimensions.height());
     fActivePage = factory->showPage(fOwner);
+    // Starting the help's browser takes seconds: it waits until the take has started.
+    fHelpPending = true;
+}
+
+void TrayManager::showPendingHelp(SoundMgrState* state)
+{
+    if (!fHelpPending || state == SoundMgrInitializingRecord::instance())
+        return;
+    fHelpPending = false;
+    if (state != SoundMgrRecording::instance() && state != SoundMgrPausingRecord::instance())
+        return;
     // The help comes after the events already pending (the page's first paint among them) and
     // from the event loop: no nested loop runs inside the state change that got us here.
     QMetaObject::invokeMethod(
@@ -235,6 +255,7 @@ void TrayManager::notifyMicLevel(double level)
 
 void TrayManager::onStateChanged(SoundMgrState* newState)
 {
+    showPendingHelp(newState);
     if (isRecordingPhase(newState)) {
         onRecordingPhase(newState);
         return;

@@ -38,8 +38,8 @@ public:
     AbstractPage* showTray(const QString& factoryClass);
     // Ends the active page, brings the alternate page forward and closes the tray.
     void hideTray();
-    // Puts the recording page into the tray; the help on recording follows once the events
-    // already pending have run.
+    // Puts the recording page into the tray; the help on recording follows once the take has
+    // started (recording or waiting paused).
     void showRecordingPage();
     // The options page, only on an empty tray.
     void showAudioSetupPage();
@@ -66,6 +66,9 @@ private:
     void releaseAlternatePage();
     bool swapPages();
     void onRecordingPhase(SoundMgrState* state);
+    // The help asked for by showRecordingPage, once state shows the take has started; a take
+    // that ends before drops it.
+    void showPendingHelp(SoundMgrState* state);
     void adjust(bool trayOpen, int newWidth, int newHeight);
     void reactivateIfPlayList(AbstractPage* page);
 
@@ -76,6 +79,7 @@ private:
     QSize fDimensions;
     TTrayPageAdjustEvent fOnTrayPageAdjust;
     HelpShower fShowHelp;
+    bool fHelpPending = false;
 };
 
 } // namespace tellora

@@ -1,9 +1,11 @@
 #include "addin-pages/ZavSkinProvider.h"
 
+#include "addin-pages/BuiltInSkin.h"
 #include "addin-pages/HtmlWriter.h"
 
 #include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
+#include "common/EInOutError.h"
 #include "common/ErrorHandler.h"
 #include "common/FileInfo.h"
 #include "common/ProgramFolders.h"
@@ -12,6 +14,7 @@
 #include "common/Translation.h"
 #include "common/WindowMessageEvent.h"
 #include "common/ZipReader.h"
+#include "common/ZipWriter.h"
 #include "shell/TFoDownloadProgress.h"
 #include "shell/WebLoader.h"
 #include "shell/ZavSkin.h"
@@ -22,6 +25,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QTemporaryFile>
 #include <QWidget>
 #include <algorithm>
 
@@ -99,8 +103,8 @@ ZavSkinProvider::ZavSkinProvider()
     if (!skin) {
         ErrorHandler::instance().fatal(
             translate("A required file is missing. Unable to find skin file. Please reinstall Tellora."));
-        // The window still needs a skin to draw with: one with the system's colours.
-        skin = std::make_unique<ZavSkin>(id);
+        // The window still needs a skin to draw with: the built-in one, drawn afresh.
+        skin = drawnBuiltInSkin(id);
     }
     fSkins.push_back(std::move(skin));
 }
@@ -156,6 +160,28 @@ std::unique_ptr<ZavSkin> ZavSkinProvider::loadSkinFile(const QUuid& skinId, cons
             QFile::remove(file->FullName());
         return nullptr;
     }
+}
+
+std::unique_ptr<ZavSkin> ZavSkinProvider::drawnBuiltInSkin(const QUuid& skinId) const
+{
+    auto skin = std::make_unique<ZavSkin>(skinId);
+    try {
+        // The skin reads only archives: one in the working folder, gone once it has been read.
+        QDir().mkpath(fSkinCache->FullName());
+        QTemporaryFile archive(fSkinCache->FullName() + QStringLiteral("/built-in-XXXXXX.zip"));
+        if (!archive.open())
+            throw EInOutError(archive.errorString());
+        archive.close();
+        ZipWriter writer(archive.fileName());
+        for (const built_in_skin::Entry& entry : built_in_skin::entries())
+            writer.add(QString::fromLatin1(entry.name), entry.data);
+        writer.close();
+        skin->loadFromZip(ZipReader(archive.fileName()));
+    } catch (const std::exception&) {
+        // Nothing left to draw with but the colours a skin starts with.
+        skin = std::make_unique<ZavSkin>(skinId);
+    }
+    return skin;
 }
 
 bool ZavSkinProvider::firstAlertOf(const ZavSkin& skin)

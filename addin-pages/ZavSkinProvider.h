@@ -100,6 +100,8 @@ private:
     // The skin read from file, or none when it does not load; a downloaded archive that does not
     // load is deleted, the installation's built-in archive never.
     std::unique_ptr<ZavSkin> loadSkinFile(const QUuid& skinId, const IFileInfoPtr& file);
+    // The built-in skin under skinId for an installation that lost its archive.
+    std::unique_ptr<ZavSkin> drawnBuiltInSkin(const QUuid& skinId) const;
     void moveToFront(ZavSkin* skin);
 
     void skinDownloadAborted();

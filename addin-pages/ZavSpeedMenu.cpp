@@ -1,5 +1,6 @@
 #include "addin-pages/ZavSpeedMenu.h"
 
+#include "addin-pages/SoundDialogActions.h"
 #include "addin-pages/TFoSoundDialog2.h"
 #include "addin-pages/ZavSkinProvider.h"
 #include "common/AppProps.h"
@@ -129,16 +130,7 @@ void ZavSpeedMenu::exportMenuClick()
 {
     const ISoundTrackPtr sound = SoundMgr::getInstance().Sound();
     fSaveToFile->setEnabled(sound != nullptr);
-    if (!sound) {
-        fSaveAsMp3->setEnabled(false);
-        return;
-    }
-    const IFileInfoPtr file = sound->getClassification();
-    const bool mp3 = file && file->Extension().toLower() == QLatin1String(".mp3");
-    fSaveAsMp3->setEnabled(mp3
-        || !AppProps::getStringProperty(
-            AppProps::subKey(QStringLiteral("Paths")), QStringLiteral("LameEncoder"))
-                .isEmpty());
+    fSaveAsMp3->setEnabled(SoundDialogActions::canSaveAsMp3(sound));
 }
 
 } // namespace tellora

@@ -111,9 +111,9 @@ void TTranscribeMgr::requestTranscribeFromWavFile(
     if (fInProcContext)
         fInProcContext->setState(speech::SpeechRecoContextState::SRCS_Enabled);
     fOnTranscriptionProgress = std::move(listener);
-    if (!fOnTranscriptionProgress)
-        show();
-    else {
+    // The manager's own window has nothing to show: a window left open would only keep the
+    // program from ending when its last real window closes.
+    if (fOnTranscriptionProgress) {
         bool cancel = false; // not asked before anything was heard
         TranscriptionProgressEvent listenerNow = fOnTranscriptionProgress;
         listenerNow(QString(), 0, tpStart, cancel);

@@ -42,7 +42,8 @@ public:
     // Later owners are ignored.
     static TTranscribeMgr* getInstance(QObject* AOwner);
 
-    // Starts hearing the file and returns; a request without listener shows the window.
+    // Starts hearing the file and returns; the window stays hidden, also for a request without
+    // listener (whose words go nowhere).
     void requestTranscribeFromWavFile(const IFileInfoPtr& wavFile, TranscriptionProgressEvent listener);
 
     // A request runs: from its start to its tpFinished.

@@ -333,6 +333,13 @@ TEST_F(OptionsPageTest, ANewFolderIsStoredAndNeedsARestart)
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->text(), voice);
     EXPECT_EQ(control<QLineEdit>("edPath2")->text(), "");
+    // Typing cannot change a folder that is not stored.
+    for (const char* name : { "edPath1", "edPath2", "edPath3" }) {
+        auto* field = control<QLineEdit>(name);
+        const QString shown = field->text();
+        QTest::keyClicks(field, "typed");
+        EXPECT_EQ(field->text(), shown) << name;
+    }
 
     // The same folder, as shown and through a symbolic link: nothing is written or said.
     const QByteArray before = fileBytes(userHive());

@@ -24,6 +24,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QSlider>
 #include <QStandardPaths>
@@ -105,6 +106,14 @@ protected:
     }
     QString title() const { return control<QLabel>("lblPage")->text(); }
     QString hint() const { return control<QLabel>("lblSubtitle")->text(); }
+    // The hint shows whole: on one line, as wide as its text, inside the tray.
+    void expectHintFits() const
+    {
+        const auto* label = control<QLabel>("lblSubtitle");
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
+            << hint().toStdString();
+        EXPECT_LE(label->geometry().right(), sound_dialog_shape::trayInside(window->size()).right());
+    }
     bool shown(const char* name) const { return control(name)->isVisible(); }
     // The visible tabs as their indexes ("024").
     std::string tabsShown() const
@@ -157,6 +166,7 @@ TEST_F(RecordingPageTest, TitleHintAndLampFollowTheTakeAndTheTabsFollowItsEnd)
     ASSERT_NE(page(), nullptr);
     EXPECT_EQ(title(), "Ready to record");
     EXPECT_EQ(hint(), "Click REC to start recording");
+    expectHintFits();
     EXPECT_TRUE(shown("imgLedGray"));
     EXPECT_FALSE(shown("imgLedRed"));
     EXPECT_EQ(tabsShown(), "024") << "no Sound effect tab outside its mode";
@@ -167,6 +177,7 @@ TEST_F(RecordingPageTest, TitleHintAndLampFollowTheTakeAndTheTabsFollowItsEnd)
     runTake();
     EXPECT_EQ(title(), "Recording");
     EXPECT_EQ(hint(), "Click PAUSE or STOP");
+    expectHintFits();
     EXPECT_TRUE(shown("imgLedRed"));
     EXPECT_FALSE(shown("imgLedGray"));
     saveGrab(*window, "RecordingPage-recording");
@@ -175,6 +186,7 @@ TEST_F(RecordingPageTest, TitleHintAndLampFollowTheTakeAndTheTabsFollowItsEnd)
     ASSERT_TRUE(waitFor(SoundMgrPausingRecord::instance()));
     EXPECT_EQ(title(), "Paused");
     EXPECT_EQ(hint(), "Move the slider, click PLAY to review or REC to continue or to record over");
+    expectHintFits();
     EXPECT_FALSE(shown("imgLedRed"));
     saveGrab(*window, "RecordingPage-paused");
 
@@ -182,12 +194,14 @@ TEST_F(RecordingPageTest, TitleHintAndLampFollowTheTakeAndTheTabsFollowItsEnd)
     ASSERT_TRUE(waitFor(SoundMgrRecorderPlayback::instance()));
     EXPECT_EQ(title(), "Review recording");
     EXPECT_EQ(hint(), "Recording will continue where you stop playback");
+    expectHintFits();
     mgr().stop();
     ASSERT_TRUE(processEventsUntil([] { return mgr().State() != SoundMgrRecorderPlayback::instance(); }));
 
     stopTake();
     EXPECT_EQ(title(), "Finished");
     EXPECT_EQ(hint(), "Recording has finished. Click PLAY to review. ");
+    expectHintFits();
     EXPECT_EQ(tabsShown(), "0124");
     EXPECT_EQ(selectedTab(), 0);
     EXPECT_FALSE(shown("panRecOptions"));
@@ -233,6 +247,60 @@ TEST_F(RecordingPageTest, SoundEffectModeShowsItsTabOnlyBeforeTheTakeAndShowingA
     for (const char* name : { "lblPage", "lblSubtitle", "panGeneral", "tabs", "fSidePanel" })
         EXPECT_TRUE(shown(name)) << name;
     EXPECT_FALSE(shown("imgLedGray")) << "the lamp comes back with the next state";
+}
+
+TEST_F(RecordingPageTest, TheTitleFieldFollowsATitleGivenOnTheHead)
+{
+    TFoSoundDialog2& w = openWindow();
+    prepareTake();
+    runTake();
+    stopTake();
+    reports.clear(); // the fake take's low level
+    auto* field = control<QLineEdit>("edTitle");
+    ASSERT_NE(field, nullptr);
+    const auto titleOnHead = [&](const char* text) {
+        QTest::mouseClick(w.findChild<QLabel*>("lblTitle"), Qt::LeftButton);
+        auto* edit = w.findChild<QLineEdit*>("txEditing");
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+    titleOnHead("Given on the head");
+    ASSERT_EQ(w.getSound()->getTitle(), "Given on the head");
+    EXPECT_EQ(field->text(), "Given on the head");
+
+    // An edit begun in the field and not saved yields to a newer title from the head: it would
+    // otherwise write over it.
+    QTest::keyClicks(field, " and more");
+    ASSERT_TRUE(control("btnHeaderUpdate")->isVisible());
+    titleOnHead("Newer");
+    EXPECT_EQ(field->text(), "Newer");
+    EXPECT_FALSE(control("btnHeaderUpdate")->isVisible());
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(w.getSound()->getTitle(), "Newer");
+    EXPECT_EQ(shownTitle(), "Newer");
+    EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
+}
+
+// Starting the help's browser takes seconds: the help waits until the take has started, so
+// that the take is not held up and the help does not come up while the user reaches for a button.
+TEST_F(RecordingPageTest, TheRecordingHelpOpensOnceTheTakeHasStarted)
+{
+    TFoSoundDialog2& w = openWindow();
+    std::vector<SoundMgrState*> statesAtHelp;
+    w.getTrayManager().setHelpShower([&](QWidget* owner, const QString& page) {
+        EXPECT_EQ(owner, &w);
+        EXPECT_EQ(page, "record.html");
+        statesAtHelp.push_back(mgr().State());
+    });
+    AppProps::setRecordingOptions(0); // the take waits paused
+    QTest::mouseClick(w.findChild<QWidget*>("btnRecord"), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !statesAtHelp.empty(); }));
+    EXPECT_EQ(statesAtHelp.front(), SoundMgrPausingRecord::instance());
+    runTake();
+    stopTake();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(statesAtHelp.size(), 1u);
 }
 
 TEST_F(RecordingPageTest, ActionsGoToTheWindowLaterOrAreDroppedOrRefused)

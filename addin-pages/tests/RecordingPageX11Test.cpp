@@ -59,9 +59,14 @@ TEST(RecordingPageX11, ATakeWithATitleTypedMeanwhileIsStoredAndHeard)
         auto* lamp = window.findChild<QWidget*>("imgLedRed");
         ASSERT_TRUE(lamp && lamp->isVisible());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(200);
-        const QImage screen = window.screen()->grabWindow(0).toImage();
-        const QColor lit = screen.pixelColor(window.geometry().topLeft() + lamp->geometry().center());
+        // The X server shows the lit lamp once the window's repaint reaches it.
+        QImage screen;
+        QColor lit;
+        processEventsUntil([&] {
+            screen = window.screen()->grabWindow(0).toImage();
+            lit = screen.pixelColor(window.geometry().topLeft() + lamp->geometry().center());
+            return lit.red() > 150 && lit.green() < 100;
+        });
         EXPECT_GT(lit.red(), 150) << lit.name().toStdString();
         EXPECT_LT(lit.green(), 100) << lit.name().toStdString();
         testing_support::saveScreenshot(

@@ -291,6 +291,12 @@ TEST_F(RecordingDonePanelTest, WebmailCopiesThePathAndTheMailTextInTurn)
     ASSERT_TRUE(filePath()->isVisible());
     EXPECT_TRUE(filePath()->isChecked());
     EXPECT_EQ(child<QLabel>("lblEmail")->y(), button("btnEmail")->y()) << "two lines stand level";
+    // Both choices show their whole text, side by side.
+    for (const char* name : { "rbFilePath", "rbBodyText" }) {
+        const auto* choice = child<QRadioButton>(name);
+        EXPECT_GE(choice->width(), choice->sizeHint().width()) << name;
+    }
+    EXPECT_LT(filePath()->geometry().right(), child<QRadioButton>("rbBodyText")->x());
     saveGrab(host.form, "RecordingDonePanel-webmail");
 
     // The file path first: the window's e-mail action, and "Text" is next.

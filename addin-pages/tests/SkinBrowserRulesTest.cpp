@@ -137,6 +137,14 @@ TEST(SkinBrowserRulesTest, SoundSettingsFromTheItems)
         { "sound1=..", 1, "", "", 100, false },
         { "sound1=a/..", 1, "", "", 100, false },
         { "sound1=%FF.wav", 1, "", "", 100, false },
+        // A colon is part of a library file's name.
+        { "sound1=0a:b.wav", 1, "/fx/0a:b.wav", "http://site.test:8080/sounds/0a%3Ab.wav", 100, false },
+        { "sound1=http://site.test:8080/sounds/0a:b.wav", 1, "/fx/0a:b.wav",
+            "http://site.test:8080/sounds/0a:b.wav", 100, false },
+        // A name on the site is fetched only from its sound folder.
+        { "sound1=..%2F..%2Fvictim.wav", 1, "", "", 100, false },
+        { "sound1=sub/../../victim.wav", 1, "", "", 100, false },
+        { "sound1=.\\..\\victim.wav", 1, "", "", 100, false },
         { "sound1=a.wav&sound2=b.wav&level2=30&loop2", 2, "/fx/b.wav", "http://site.test:8080/sounds/b.wav",
             30, true },
         { "level1=40", 1, "", "", 100, false },

@@ -716,3 +716,103 @@ TEST_F(SkinBrowserWebTest, TheSoundPagesShowSelectDeleteAndDownloadLibrarySounds
         processEventsUntil([] { return SoundMgr::getInstance().State() == SoundMgrIdle::instance(); }));
     AbstractPageFactory::clearRegistry();
 }
+
+TEST_F(SkinBrowserWebTest, AFrameInsideASitePageRunsNoCommand)
+{
+    const QString library = freshLibrary({ "keepme.wav" });
+    const QByteArray deletion = site.url("/selectcommand.php?cmd=deletesound&file=keepme.wav").toEncoded();
+    LoopbackHttpServer foreign;
+    // After its try, each frame asks for a page of its own server: once that arrives, the try
+    // has been put to the browser's check.
+    const QByteArray after = foreign.url("/after.html").toEncoded();
+    foreign.serve("/after.html", HttpAnswer::page("<html><body>after</body></html>"));
+    foreign.serve("/ad.html",
+        HttpAnswer::page("<html><body>advert<script>setTimeout(function() { location.href = '" + deletion
+            + "'; setTimeout(function() { location.href = '" + after
+            + "'; }, 300); }, 100);</script></body></html>"));
+    // A foreign frame steers a frame of its own that holds a page of the site itself.
+    site.serve("/inner.html", HttpAnswer::page("<html><body>site frame</body></html>"));
+    foreign.serve("/steer.html",
+        HttpAnswer::page("<html><body>player<iframe src=\"" + site.url("/inner.html").toEncoded()
+            + "\"></iframe><script>setTimeout(function() { frames[0].location.href = '" + deletion
+            + "'; setTimeout(function() { location.href = '" + after
+            + "'; }, 300); }, 500);</script></body></html>"));
+    site.serve("/framed-foreign.html",
+        HttpAnswer::page("<html><body>sounds<iframe src=\"" + foreign.url("/ad.html").toEncoded()
+            + "\"></iframe></body></html>"));
+    site.serve("/framed-site.html",
+        HttpAnswer::page("<html><body>sounds<iframe src=\"" + foreign.url("/steer.html").toEncoded()
+            + "\"></iframe></body></html>"));
+    for (const char* page : { "/framed-foreign.html", "/framed-site.html" }) {
+        SCOPED_TRACE(page);
+        reports.clear();
+        const int afterBefore = foreign.requestCount("/after.html");
+        ASSERT_TRUE(openBrowser(site.url(page)));
+        ASSERT_TRUE(
+            processEventsUntil([&] { return foreign.requestCount("/after.html") > afterBefore; }, kPageWait));
+        EXPECT_TRUE(QFile::exists(library + "/keepme.wav"));
+        ASSERT_FALSE(browser.isNull());
+        EXPECT_EQ(browser->browser()->url(), site.url(page));
+        EXPECT_EQ(site.requestCount("/selectcommand.php"), 0);
+        EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
+        delete browser.data();
+    }
+}
+
+TEST_F(SkinBrowserWebTest, ACommandOfASiteListPageIsNoNetworkFailure)
+{
+    const QString library = freshLibrary({ "gone.wav", "kept.wav" });
+    struct Case {
+        const char* list;
+        QString command;
+        const char* shown;
+    };
+    const Case cases[] = {
+        { "/listsounds.php", "deletesound&file=gone.wav", "sounds.html" },
+        { "/listskins.php", "deleteskin&skinid=" + braced(kRed), "skinlist.html" },
+        { "/listsounds.php", "localsounds", "sounds.html" },
+        { "/listskins.php", "localsounds", "sounds.html" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command.toStdString());
+        site.serve(c.list,
+            HttpAnswer::page("<html><body><a id=\"command\" href=\"/selectcommand.php?cmd="
+                + QUrl::toPercentEncoding(c.command, "&={}") + "\">command</a></body></html>"));
+        reports.clear();
+        ASSERT_TRUE(openBrowser(site.url(QString(c.list) + "?view=client")));
+        browser->browser()->runScript("document.getElementById('command').click()");
+        ASSERT_TRUE(pageShown(c.shown));
+        EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
+        delete browser.data();
+    }
+    EXPECT_FALSE(QFile::exists(library + "/gone.wav"));
+    EXPECT_TRUE(QFile::exists(library + "/kept.wav"));
+    EXPECT_FALSE(QFile::exists(skins + "/" + braced(kRed) + ".zip"));
+}
+
+TEST_F(SkinBrowserWebTest, ASoundThatCannotBeFetchedIsReported)
+{
+    const QString library = freshLibrary({});
+    const QByteArray wav(4000, 'x');
+    site.serve("/sounds/cut.wav", HttpAnswer::dropped(wav, 1000));
+    site.serve("/listsounds.php",
+        HttpAnswer::page(
+            "<html><body><a class=\"missing\" href=\"/selectitem.php?sound1=missing.wav\">Missing</a>"
+            "<a class=\"cut\" href=\"/selectitem.php?sound1=cut.wav\">Cut</a></body></html>"));
+    open();
+    for (const char* link : { "missing", "cut" }) {
+        SCOPED_TRACE(link);
+        reports.clear();
+        browser = new TFoSkinBrowser(window.get(), site.url("/listsounds.php?view=client"));
+        browser->show();
+        ASSERT_TRUE(processEventsUntil([&] { return countOf(link) == 1; }, kPageWait));
+        browser->browser()->runScript(QString("document.querySelector('.%1').click()").arg(link));
+        ASSERT_TRUE(processEventsUntil([&] { return !reports.empty(); }, kPageWait));
+        EXPECT_TRUE(reports[0].text.startsWith("The sound effect could not be fetched"))
+            << reports[0].text.toStdString();
+        EXPECT_TRUE(reports[0].text.contains(QString("/sounds/%1.wav").arg(link)))
+            << reports[0].text.toStdString();
+        EXPECT_TRUE(processEventsUntil([&] { return browser.isNull(); }));
+    }
+    EXPECT_TRUE(QDir(library).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}

@@ -7,6 +7,7 @@
 #include "sounds/SoundMgr.h"
 #include "testing/EventLoopWait.h"
 
+#include <QLineEdit>
 #include <QListWidget>
 
 namespace {
@@ -114,4 +115,26 @@ TEST_F(SoundDialogFolderPageTest, ASkinChangeRecoloursTheList)
     EXPECT_EQ(w.findChild<QLabel*>("lblPage")->palette().color(QPalette::WindowText),
         colorToQColor(skin.TrayForeground()));
     saveGrab(w, "SoundDialogFolderPageTest-skin-changed");
+}
+
+TEST_F(SoundDialogFolderPageTest, TheListFollowsARenameOnTheHead)
+{
+    TFoSoundDialog2& w = open();
+    QListWidget* list = openFolderPage(w);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(w.getPlayList()->getSelectedIndex(), 0);
+    // The head's title names the file.
+    QTest::mouseClick(w.findChild<QLabel*>("lblTitle"), Qt::LeftButton);
+    auto* edit = w.findChild<QLineEdit*>("txEditing");
+    ASSERT_TRUE(edit->isVisible());
+    edit->selectAll();
+    QTest::keyClicks(edit, "Monday plan");
+    QTest::keyClick(edit, Qt::Key_Return);
+    const QString renamed = w.getSound()->getClassification()->Name();
+    ASSERT_NE(renamed, "a.wav") << "the title renames the file";
+    ASSERT_TRUE(QFile::exists(voice + "/" + renamed));
+    EXPECT_EQ(rows(list).at(list->currentRow()), renamed);
+    EXPECT_FALSE(rows(list).contains("a.wav"));
+    saveGrab(w, "SoundDialogFolderPageTest-renamed");
+    EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
 }

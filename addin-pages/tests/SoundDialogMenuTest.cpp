@@ -175,6 +175,35 @@ TEST_F(SoundDialogMenuTest, CheckForUpdatesRunsTheCheckAndPostsNothing)
     EXPECT_NE(qobject_cast<tellora::DirectoryFileListPage*>(w.getTrayManager().getActivePage()), nullptr);
 }
 
+// "Save as Mp3 file" is greyed as the quick menu's item is: without an MP3 encoder only an MP3
+// sound offers it; the page follows the selection.
+TEST_F(SoundDialogMenuTest, SaveAsMp3IsGreyedWithoutAnEncoderAsInTheQuickMenu)
+{
+    writeWav(voice + "/c.mp3", 0.5);
+    TFoSoundDialog2& w = open();
+    const struct {
+        const char* encoder;
+        int selected; // 0 a.wav, 2 c.mp3
+        bool enabled;
+    } cases[] = {
+        { "", 0, false },
+        { "/usr/lib/libtellora-lame.so", 0, true },
+        { "", 2, true },
+        { "", 0, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "encoder '" << c.encoder << "', item " << c.selected);
+        AppProps::setStringProperty(AppProps::subKey("Paths"), "LameEncoder", c.encoder);
+        w.getPlayList()->setSelectedIndex(c.selected);
+        ASSERT_NE(openMenuPage(w), nullptr);
+        EXPECT_EQ(entry(4)->isEnabled(), c.enabled);
+        if (!c.enabled)
+            saveGrab(w, "SoundDialogMenuTest-no-mp3-encoder");
+        w.getTrayManager().hideTray();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 // After a skin change the titles, headings and buttons take the new tray colour; the icons keep
 // the colour they had.
 TEST_F(SoundDialogMenuTest, IconsKeepTheirColourWhenTheSkinChanges)

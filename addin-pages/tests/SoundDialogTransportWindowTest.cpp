@@ -215,16 +215,26 @@ TEST_F(SoundDialogWindowTest, ATitleThatCannotBeWrittenIsReportedAndTheWindowGoe
     const QByteArray before = fileBytes(file);
     if (auto store = std::dynamic_pointer_cast<SoundStore>(w.getSound()->getStore()))
         store->setHeldFileWait({ 1, 1 });
+    const QString stored = title->text();
     QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     {
         testing_support::ReadOnlyFolder readOnly(voice.toStdString());
-        QTest::mouseClick(title, Qt::LeftButton);
-        edit->selectAll();
-        QTest::keyClicks(edit, "Never stored");
-        QTest::keyClick(edit, Qt::Key_Return);
+        // The same text entered twice is tried twice: the head never shows what was not stored.
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            SCOPED_TRACE(attempt);
+            QTest::mouseClick(title, Qt::LeftButton);
+            edit->selectAll();
+            QTest::keyClicks(edit, "Never stored");
+            QTest::keyClick(edit, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(reports.size(), size_t(attempt));
+            EXPECT_TRUE(reports.back().text.contains("cannot be written"))
+                << reports.back().text.toStdString();
+            EXPECT_EQ(title->text(), stored);
+            EXPECT_NE(w.getSound()->getTitle(), "Never stored");
+        }
     }
     QCoreApplication::processEvents();
-    EXPECT_FALSE(reports.empty());
     EXPECT_EQ(fileBytes(file), before);
     // The window is still there and answers.
     EXPECT_TRUE(TFoSoundDialog2::exists());

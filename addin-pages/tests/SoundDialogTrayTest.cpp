@@ -80,7 +80,9 @@ TEST_F(SoundDialogTrayTest, ATakeOpensTheRecordingPageUntilTheSelectionMovesOn)
     EXPECT_TRUE(w.isTrayOpen());
     ASSERT_NE(w.getTrayManager().getActivePage(), nullptr);
     EXPECT_EQ(w.getTrayManager().getActivePage()->pageClassName(), "RecordingPage");
-    EXPECT_TRUE(helps.empty());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(helps.empty()) << "the help waits until the take has started";
+    w.onSoundStateChanged(SoundMgrPausingRecord::instance());
     QCoreApplication::processEvents();
     EXPECT_EQ(helps, std::vector<QString> { "record.html" });
 

@@ -80,14 +80,17 @@ TEST(SoundDialogX11, RecordStopAndPlayOnTheRoundHead)
 
         // What the screen shows: the head inside its outline, the X server's own background
         // outside it.
-        QCoreApplication::processEvents();
-        QTest::qWait(200);
         const QPoint origin = window.geometry().topLeft();
-        const QImage screen = window.screen()->grabWindow(0).toImage();
-        testing_support::saveScreenshot(screen.copy(QRect(origin, window.size()).adjusted(-20, -20, 20, 20)),
-            QStringLiteral("SoundDialogX11_screen"));
         const QImage own = window.grab().toImage();
         const QPoint middle(181, 60);
+        // The X server shows the head once the window's repaint reaches it.
+        QImage screen;
+        processEventsUntil([&] {
+            screen = window.screen()->grabWindow(0).toImage();
+            return screen.pixelColor(origin + middle) == own.pixelColor(middle);
+        });
+        testing_support::saveScreenshot(screen.copy(QRect(origin, window.size()).adjusted(-20, -20, 20, 20)),
+            QStringLiteral("SoundDialogX11_screen"));
         EXPECT_EQ(screen.pixelColor(origin + middle), own.pixelColor(middle));
         for (const QPoint corner : { QPoint(3, 3), QPoint(358, 3), QPoint(3, 400), QPoint(358, 400) }) {
             SCOPED_TRACE(corner.x() * 1000 + corner.y());
@@ -158,11 +161,17 @@ TEST(SoundDialogX11, QuickMenuMenuPageAndVoiceMessages)
         auto* quick = quickMenuOnScreen(window);
         ASSERT_TRUE(quick);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(quick));
-        const QImage menuShown = screenAround(*quick, 0);
-        testing_support::saveScreenshot(
-            screenAround(window, 20).copy(), QStringLiteral("SoundDialogX11_quick_menu"));
         const QImage menuOwn = quick->grab().toImage();
         const QRect firstRow = quick->actionGeometry(quick->actions().at(0));
+        // The X server shows the menu's rows once its repaint reaches it.
+        QImage menuShown;
+        processEventsUntil([&] {
+            menuShown = screenAround(*quick, 0);
+            return menuShown.pixelColor(firstRow.left() + 2, firstRow.center().y())
+                == menuOwn.pixelColor(firstRow.left() + 2, firstRow.center().y());
+        });
+        testing_support::saveScreenshot(
+            screenAround(window, 20).copy(), QStringLiteral("SoundDialogX11_quick_menu"));
         EXPECT_EQ(menuShown.pixelColor(firstRow.left() + 2, firstRow.center().y()),
             menuOwn.pixelColor(firstRow.left() + 2, firstRow.center().y()));
         QTest::keyClick(quick, Qt::Key_Escape);

@@ -286,6 +286,45 @@ TEST_F(TranscriptionPanelEndToEnd, HeardPhrasesAreStampedSavedIntoTheFileAndTheH
     EXPECT_TRUE(reports.empty()) << reports[0].text.toStdString();
 }
 
+// The menu page's "Speech to text" (action 13) runs as the page's own button does: on the page,
+// with its progress, and the heard text saved into the sound; no window of the recogniser shows.
+TEST_F(TranscriptionPanelEndToEnd, TheMenusSpeechToTextRunsOnThePageAndSavesTheTranscript)
+{
+    testing_support::makeSpokenRecording(scratch / "spoken.wav", { "go forward two meters" });
+    QFile::remove(voice + "/a.wav");
+    QFile::remove(voice + "/b.wav");
+    const IFileInfoPtr wma = FileInfo::create(voice + "/spoken.wma");
+    ASSERT_TRUE(FormatMgr::getInstance()->convertWav(
+        FileInfo::create(QString::fromStdString((scratch / "spoken.wav").string())), wma, tafWma));
+    AbstractPageFactory::clearRegistry();
+    createRecorderWindowPageFactories();
+    useModule("mso-word");
+    TFoSoundDialog2& w = open();
+    ASSERT_EQ(w.getSound()->getClassification()->Name(), QStringLiteral("spoken.wma"));
+    const auto visibleWindows = [] {
+        QStringList shown;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible())
+                shown << top->objectName();
+        return shown;
+    };
+    const QStringList before = visibleWindows();
+
+    w.executeAction(13, false);
+    auto* page = qobject_cast<TranscriptionPage*>(w.getTrayManager().getActivePage());
+    ASSERT_NE(page, nullptr) << "the speech-to-text page shows the run";
+    TranscriptionPanel& p = *page->panel();
+    EXPECT_TRUE(p.isTranscribing()) << (reports.empty() ? "" : reports[0].text.toStdString());
+    EXPECT_EQ(visibleWindows(), before);
+    ASSERT_TRUE(processEventsUntil([&] { return !p.isTranscribing(); }, 60000));
+    EXPECT_TRUE(p.editor()->toPlainText().startsWith(QStringLiteral("{0sec}go forward")))
+        << p.editor()->toPlainText().toStdString();
+    EXPECT_EQ(fromFile(window->getSound())->getTranscript(), p.editor()->toPlainText());
+    EXPECT_EQ(visibleWindows(), before) << "nothing keeps the program once the head closes";
+    saveGrab(w, QStringLiteral("TranscriptionPanel_from_menu"));
+    EXPECT_TRUE(reports.empty()) << reports[0].text.toStdString();
+}
+
 TEST_F(TranscriptionPanelTest, ThePanelFollowsTheTraysSizeAndTheButtonsKeepToItsBottom)
 {
     TranscriptionPanel& p = openPanel();

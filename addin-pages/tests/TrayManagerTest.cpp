@@ -235,18 +235,31 @@ TEST_F(TrayManagerTest, ATakeStartingOverTheOptionsKeepsThem)
     EXPECT_TRUE(helps.empty());
 }
 
-// The help on recording is asked for after the events pending when the take started.
+// The help on recording is asked for once the take has started (starting its browser would hold
+// the take up), after the events pending then.
 TEST_F(TrayManagerTest, RecordingHelpFollowsThePendingEvents)
 {
-    tray->showTray("MenuPageFactory");
-    std::vector<QString> order;
-    QTimer::singleShot(0, [&] { order.push_back("pending event, helps " + QString::number(helps.size())); });
-    tray->onStateChanged(SoundMgrInitializingRecord::instance());
-    EXPECT_EQ(active(), "RecordingPage");
-    EXPECT_TRUE(helps.empty());
-    QCoreApplication::processEvents();
-    EXPECT_EQ(order, std::vector<QString> { "pending event, helps 0" });
-    EXPECT_EQ(helps, std::vector<QString> { "record.html" });
+    for (SoundMgrState* started : { static_cast<SoundMgrState*>(SoundMgrRecording::instance()),
+             static_cast<SoundMgrState*>(SoundMgrPausingRecord::instance()) }) {
+        SCOPED_TRACE(started->className());
+        helps.clear();
+        tray->showTray("MenuPageFactory");
+        tray->onStateChanged(SoundMgrInitializingRecord::instance());
+        EXPECT_EQ(active(), "RecordingPage");
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(helps.empty()) << "not while the take starts";
+        std::vector<QString> order;
+        QTimer::singleShot(
+            0, [&] { order.push_back("pending event, helps " + QString::number(helps.size())); });
+        tray->onStateChanged(started);
+        EXPECT_TRUE(helps.empty());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(order, std::vector<QString> { "pending event, helps 0" });
+        EXPECT_EQ(helps, std::vector<QString> { "record.html" });
+        tray->onStateChanged(SoundMgrIdle::instance());
+        tray->hideTray();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // The state table over one take, with a page that waits while the take runs and one that does

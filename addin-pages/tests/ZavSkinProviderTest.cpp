@@ -23,6 +23,8 @@
 
 #include "addin-pages/tests/ZavSkinProviderFixture.h"
 
+#include "common/SystemUtils.h"
+
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -78,8 +80,17 @@ TEST_F(ZavSkinProviderTest, TheBuiltInSkinComesOnlyFromTheInstallation)
     ZavSkinProvider& provider = ZavSkinProvider::getInstance();
     EXPECT_EQ(fatalCount(), 1);
     EXPECT_EQ(provider.count(), 1);
-    EXPECT_EQ(provider.getDefaultSkin().getTitle(), "");
+    // It draws with the built-in skin's pictures and colours, never black on black.
+    const ZavSkin& fallback = provider.getDefaultSkin();
+    EXPECT_EQ(fallback.getTitle(), "Tellora");
+    EXPECT_EQ(colorToQColor(fallback.DisplayBackground()), QColor(0xd8, 0xd9, 0xda));
+    EXPECT_EQ(colorToQColor(fallback.DisplayForeground()), QColor(Qt::black));
+    EXPECT_EQ(colorToQColor(fallback.TrayBackground()), QColor(0xf4, 0xf5, 0xf6));
+    EXPECT_EQ(colorToQColor(fallback.TrayForeground()), QColor(0x3b, 0x45, 0x55));
+    EXPECT_EQ(fallback.imgShort().size(), QSize(362, 354));
+    EXPECT_EQ(QColor(fallback.imgShort().pixel(181, 100)).value() > 128, true) << "a light face";
     EXPECT_EQ(&provider.getDefaultSkin(), provider.requestSkin(QUuid()));
+    EXPECT_EQ(QDir(cache).entryList(QDir::Files), QStringList()) << "no archive left behind";
 
     ZavSkinProvider::freeInstance();
     reports.clear();
@@ -164,6 +175,8 @@ TEST_F(ZavSkinProviderTest, WithoutAnyArchiveTheWindowStillOpens)
     EXPECT_TRUE(TFoSoundDialog2::exists());
     const QImage grab = testing_support::saveGrab(window, "ZavSkinProviderTest-no-skin");
     EXPECT_NE(grab.pixelColor(181, 60), grab.pixelColor(2, 2));
+    // The built-in skin's light face, not a black disc.
+    EXPECT_GT(grab.pixelColor(181, 320).lightness(), 128);
 }
 
 TEST_F(ZavSkinProviderTest, TheWindowShowsTheSkinsColoursAndItsAlertOnce)
@@ -217,6 +230,48 @@ TEST_F(ZavSkinProviderTest, TheWindowShowsTheSkinsColoursAndItsAlertOnce)
     EXPECT_EQ(browser.opened.size(), 2);
     skin_application::applyTo(skin, &window);
     EXPECT_EQ(browser.opened.size(), 2);
+}
+
+TEST_F(ZavSkinProviderTest, ASkinsHeadPictureCoversOnlyTheHeadOfTheOpenTray)
+{
+    AppProps::createInstance(QStringLiteral("mso-word"));
+    const QByteArray properties = "title=Same colours\r\nversion=2.0\r\ncolor.display.background=D8D9DA\r\n"
+                                  "color.tray.background=F4F5F6\r\ncolor.tray.foreground=3B4555\r\n";
+    skin_fixtures::SkinEntries(properties).write(builtInPath());
+    // A head picture as skins bring it: a rectangle, white outside the head's shape.
+    skin_fixtures::SkinEntries(properties)
+        .set("imgShort.jpg", skin_fixtures::encode(skin_fixtures::flat(Qt::white, 362, 354), "JPEG"))
+        .write(userSkins + "/" + braced(kOther, true) + ".zip");
+    const auto openTrayGrab = [&](const QUuid& skin, const char* name) {
+        setDefaultSkinSetting(braced(skin, false));
+        TFoSoundDialog2 window;
+        window.show();
+        window.onTrayPageAdjust(true, 0, 0);
+        QCoreApplication::processEvents();
+        const QImage grab = testing_support::saveGrab(window, QString::fromLatin1(name));
+        window.close();
+        ZavSkinProvider::freeInstance();
+        return grab;
+    };
+    const QImage builtIn = openTrayGrab(ZavSkin::defaultSkinId(), "ZavSkinProviderTest-head-built-in");
+    const QImage own = openTrayGrab(kOther, "ZavSkinProviderTest-head-picture");
+    ASSERT_EQ(builtIn.size(), own.size());
+    // The tray's frame beside the head, away from the head's edge, is the same under both skins.
+    const QRegion head = sound_dialog_shape::closedRegion();
+    const QRegion window = sound_dialog_shape::openRegion(own.width(), own.height());
+    int compared = 0;
+    int covered = 0;
+    for (int y = 0; y < sound_dialog_shape::kShortPlace.height(); y += 4)
+        for (int x = 0; x < sound_dialog_shape::kShortPlace.width(); x += 4) {
+            if (!window.contains(QPoint(x, y)) || head.intersects(QRect(x - 3, y - 3, 7, 7)))
+                continue;
+            ++compared;
+            covered += builtIn.pixel(x, y) != own.pixel(x, y);
+        }
+    EXPECT_GT(compared, 100);
+    EXPECT_EQ(covered, 0);
+    // Inside the head the picture shows.
+    EXPECT_EQ(own.pixelColor(181, 30).value(), 255);
 }
 
 TEST_F(ZavSkinProviderTest, ApplyToComponentRecoloursByKind)

@@ -167,7 +167,7 @@ TEST_F(ProgramStarts, SoundControlPanel)
 
     StubProgram panel(tools, "pavucontrol");
     EXPECT_TRUE(openControlPanelApplet(nullptr, "MMSYS.CPL", "", 1));
-    EXPECT_EQ(panel.waitForArguments(), QStringList({ "--tab=3" })) << "the input devices";
+    EXPECT_EQ(panel.waitForArguments(), QStringList({ "--tab=4" })) << "the input devices";
 
     EXPECT_FALSE(openControlPanelApplet(nullptr, "timedate.cpl", "", 0));
     ASSERT_EQ(reports.size(), 2u);

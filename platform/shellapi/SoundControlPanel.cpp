@@ -7,10 +7,11 @@
 namespace platform::shellapi {
 
 namespace {
-// pavucontrol numbers its pages from 0: playback streams, recording streams, output devices,
-// input devices, configuration. The Windows tabs list devices, so they map to the device pages.
-constexpr int kOutputDevicesPage = 2;
-constexpr int kInputDevicesPage = 3;
+// pavucontrol's --tab numbers its pages from 1: playback streams, recording streams, output
+// devices, input devices, configuration. The Windows tabs list devices, so they map to the
+// device pages.
+constexpr int kOutputDevicesPage = 3;
+constexpr int kInputDevicesPage = 4;
 } // namespace
 
 QString SoundControlPanel::programName()

@@ -259,7 +259,7 @@ TEST(TTranscribeMgr, ASecondRequestWhileOneRunsIsRefusedWithAWarning)
     EXPECT_TRUE(second.reports.empty());
 }
 
-TEST(TTranscribeMgr, ARequestWithoutListenerShowsTheWindow)
+TEST(TTranscribeMgr, ARequestWithoutListenerKeepsTheWindowHidden)
 {
     const fs::path dir = testing_support::TestEnvironment::makeScratchDir("transcribe");
     testing_support::writePcmWav(dir / "quiet.wav", 22050, 1, std::vector<std::int16_t>(22050, 0));
@@ -269,12 +269,10 @@ TEST(TTranscribeMgr, ARequestWithoutListenerShowsTheWindow)
     EXPECT_EQ(mgr, TTranscribeMgr::getInstance(qApp)) << "one instance";
     EXPECT_FALSE(mgr->isVisible());
     mgr->requestTranscribeFromWavFile(fileOf(dir / "quiet.wav"), nullptr);
-    EXPECT_TRUE(mgr->isVisible());
-    EXPECT_EQ(mgr->windowTitle(), "TranscribeMgr");
+    // A window of its own would keep the program from ending when its last real window closes.
+    EXPECT_FALSE(mgr->isVisible());
     ASSERT_TRUE(testing_support::processEventsUntil([&] { return !mgr->isTranscribing(); }, kHearing));
-    EXPECT_TRUE(testing_support::saveScreenshot(
-        mgr->grab().toImage(), QStringLiteral("TTranscribeMgr_withoutListener")));
-    mgr->hide();
+    EXPECT_FALSE(mgr->isVisible());
 }
 
 TEST(TTranscribeMgr, SpeechIsAvailableWhenTheModelLoads)

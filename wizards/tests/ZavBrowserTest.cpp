@@ -228,7 +228,7 @@ TEST_F(ZavBrowserTest, ThePagesMicrophoneLinkOpensTheHostsMicrophoneSettingsAndT
         const char* link;
         QStringList arguments; // the sound settings' device page
     };
-    const Case cases[] = { { "mic", { "--tab=3" } }, { "speakers", { "--tab=2" } } };
+    const Case cases[] = { { "mic", { "--tab=4" } }, { "speakers", { "--tab=3" } } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.link);
         follow(help, c.link);
@@ -307,8 +307,12 @@ TEST_F(ZavBrowserTest, InsertECardPutsTheChosenCardIntoThePhotoFrame)
     auto* attachment = dynamic_cast<SoundImageAttachment*>(sound->getAttachment());
     ASSERT_TRUE(attachment);
     EXPECT_EQ(QImageReader(attachment->getImage(0)->FullName()).size(), QSize(320, 200));
-    ASSERT_TRUE(processEventsUntil([&] { return !frame.imageView()->isLoading(); }));
-    QTest::qWait(200);
+    // The frame shows the card once it is read.
+    const QString cardFile = attachment->getImage(0)->FullName();
+    ASSERT_TRUE(processEventsUntil([&] {
+        const FotoImageView& view = *frame.imageView();
+        return view.fileName() == cardFile && !view.isLoading() && view.hasPicture();
+    }));
     const QImage shown = saveGrab(*window, "ZavBrowser-card-in-photo-frame");
     const QImage framePicture = frame.imageView()->grab().toImage();
     const QColor middle = framePicture.pixelColor(framePicture.width() / 2, framePicture.height() / 2);

@@ -179,8 +179,9 @@ TEST_F(ProgramStart, SoundControlPanelOpensTheDevicePageOfTheTab)
     qputenv("PATH", QFile::encodeName(folder));
 
     const std::pair<int, QStringList> cases[] = {
-        { SoundControlPanel::Playback, { "--tab=2" } },
-        { SoundControlPanel::Recording, { "--tab=3" } },
+        // pavucontrol counts its pages from 1: 3 output devices, 4 input devices.
+        { SoundControlPanel::Playback, { "--tab=3" } },
+        { SoundControlPanel::Recording, { "--tab=4" } },
         { 2, {} },
     };
     for (const auto& [tab, expected] : cases) {
