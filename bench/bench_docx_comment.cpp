@@ -8,6 +8,7 @@
 //
 //   bench_docx_comment [folder]   (a fresh temporary folder when none is given)
 #include "bench/BenchMeasures.h"
+#include "bench/BenchOfficeText.h"
 #include "platform/office/om/WordApplication.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,11 @@
 #include <cstdio>
 
 using namespace platform::office;
+using bench::bstr;
+using bench::check;
+using bench::fail;
+using bench::mimeBase64;
+using bench::qstring;
 using platform::com::ComBstr;
 using platform::com::ComPtr;
 
@@ -28,43 +34,6 @@ constexpr int kPages = 50;
 constexpr int kParagraphsPerPage = 12;
 constexpr qsizetype kRecordingBytes = 3'750'000; // 10 minutes at 50 kbit/s
 constexpr qsizetype kChunk = 32'400;
-
-[[noreturn]] void fail(const char* what, HRESULT hr = E_FAIL)
-{
-    std::fprintf(stderr, "bench_docx_comment: %s failed (0x%08x)\n", what, unsigned(hr));
-    std::exit(1);
-}
-
-void check(HRESULT hr, const char* what)
-{
-    if (FAILED(hr))
-        fail(what, hr);
-}
-
-ComBstr bstr(const QString& text)
-{
-    return ComBstr(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size())));
-}
-
-QString qstring(const ComBstr& text)
-{
-    const std::u16string_view view = platform::com::bstrView(text.get());
-    return QString(reinterpret_cast<const QChar*>(view.data()), qsizetype(view.size()));
-}
-
-// MIME Base64 as the add-in writes it: lines of 76 characters joined by CR LF.
-QString mimeBase64(const QByteArray& bytes)
-{
-    const QByteArray plain = bytes.toBase64();
-    QString text;
-    text.reserve(plain.size() + plain.size() / 38);
-    for (qsizetype at = 0; at < plain.size(); at += 76) {
-        if (at > 0)
-            text.append(QStringLiteral("\r\n"));
-        text.append(QString::fromLatin1(plain.mid(at, 76)));
-    }
-    return text;
-}
 
 // The report fixture grown to about 50 pages of plain paragraphs, written by the package itself.
 void makeLongDocument(const QString& path)
