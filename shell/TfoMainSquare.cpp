@@ -306,15 +306,18 @@ void TfoMainSquare::executeAction(int action, bool async)
         if (idle && fPlayList)
             fPlayList->doRecord(true);
         break;
+    // Keys reach these while the transport's buttons are locked for the microphone test's take.
     case ACTION_PLAY:
-        if (fPlayList)
+        if (fPlayList && !mgr.testTakeRunning())
             fPlayList->play();
         break;
     case ACTION_PAUSE:
-        mgr.pause();
+        if (!mgr.testTakeRunning())
+            mgr.pause();
         break;
     case ACTION_STOP:
-        mgr.stop();
+        if (!mgr.testTakeRunning())
+            mgr.stop();
         break;
     case ACTION_RECORD:
         if (idle && fPlayList)

@@ -49,6 +49,14 @@ bool isState(const SoundMgrState* state, const SoundMgrState* wanted)
     return state && state == wanted;
 }
 
+// The microphone test's take is not the user's: the transport neither stops, pauses nor plays
+// into it, and starts no take of its own beside it.
+bool transportLocked()
+{
+    SoundMgr* mgr = manager();
+    return mgr && mgr->testTakeRunning();
+}
+
 } // namespace
 
 TransportLayout transportLayoutFor(bool twoRow)
@@ -268,7 +276,8 @@ void TfrSoundRecMain::FrameResize(int hostClientWidth)
 
 void TfrSoundRecMain::updateButtons(SoundMgrState* state)
 {
-    const int bits = state ? state->getEnabled() : 0;
+    const bool locked = transportLocked();
+    const int bits = state && !locked ? state->getEnabled() : 0;
     SoundMgr* mgr = manager();
     ISoundTrackPtr sound = mgr ? mgr->Sound() : nullptr;
     IZavForm* h = host();
@@ -285,11 +294,11 @@ void TfrSoundRecMain::updateButtons(SoundMgrState* state)
     btnRecord->setVisible(!recording);
     btnPausePlay->setVisible(playing);
     btnPlay->setVisible(!playing);
-    btnRewind->setVisible(isState(state, SoundMgrPausingRecord::instance()));
+    btnRewind->setVisible(!locked && isState(state, SoundMgrPausingRecord::instance()));
 
     if (lblPlay->isVisible() || !lblPlay->isHidden()) {
         lblStop->setEnabled(btnStop->isEnabled());
-        lblRec->setEnabled(btnRecord->isEnabled() || !btnPauseRec->isHidden());
+        lblRec->setEnabled(btnRecord->isEnabled() || (!btnPauseRec->isHidden() && !locked));
         if (!btnPlay->isHidden()) {
             lblPlay->setText(translate("Play"));
             lblPlay->setEnabled(btnPlay->isEnabled());
@@ -317,7 +326,7 @@ void TfrSoundRecMain::updatePosition()
 void TfrSoundRecMain::seekTo(double seconds)
 {
     SoundMgr* mgr = manager();
-    if (mgr && mgr->State() && (mgr->State()->getEnabled() & sbSeek))
+    if (mgr && mgr->State() && (mgr->State()->getEnabled() & sbSeek) && !transportLocked())
         mgr->setPosition(seconds);
     lblVoiceOver->setVisible(fProgressBar->isVoiceOver());
     updatePosition();
@@ -325,6 +334,8 @@ void TfrSoundRecMain::seekTo(double seconds)
 
 void TfrSoundRecMain::rewind()
 {
+    if (transportLocked())
+        return;
     if (SoundMgr* mgr = manager())
         mgr->setPosition(rewoundPosition(mgr->getPosition()));
     updatePosition();
@@ -332,6 +343,14 @@ void TfrSoundRecMain::rewind()
 
 void TfrSoundRecMain::onStateChanged(SoundMgrState* newState)
 {
+    if (transportLocked()) {
+        // The frame keeps showing the window's own sound, its title and position, while the
+        // test's take runs.
+        Timer1->stop();
+        fProgressBar->setEnabled(false);
+        updateButtons(newState);
+        return;
+    }
     fProgressBar->setRecordOver(newState && newState->isRecordOver());
     lblVoiceOver->hide();
     const bool seekOff = newState && newState->isTakeRunning();

@@ -42,6 +42,11 @@ enum SoundModificationType : int {
     smRecorderError = 4,
 };
 
+// Whose take a record request starts. The user's takes are the windows' to pause and stop; a
+// take a step makes for its own measure (the microphone test) is that step's alone, and no
+// window's transport may act on it or start another while it runs.
+enum class TakeOwner { User, Test };
+
 // The one object through which every recording, playback and conversion of a sound goes. It
 // owns the recorder client and the recording options, made on first need, and keeps the current
 // sound. Every request is handed to the current state (SoundMgrState), which does the work and
@@ -128,7 +133,11 @@ public:
     void play();
     void play(const ISoundTrackPtr& sound);
     void doRecord();
-    void doRecord(const ISoundTrackPtr& sound, bool append);
+    // The owner holds for the take this request starts, until the manager leaves it; a request
+    // outside Idle starts none and leaves the running take's owner as it is.
+    void doRecord(const ISoundTrackPtr& sound, bool append, TakeOwner owner = TakeOwner::User);
+    // A take runs that is not the user's: the windows lock their transport.
+    bool testTakeRunning() const;
     void stop();
     // Pause or resume, whichever applies.
     void pause();
@@ -231,6 +240,7 @@ private:
     ISoundTrackPtr fSound;
     std::vector<std::unique_ptr<Action>> fPendingActions;
     bool fRecordingStarted = false;
+    TakeOwner fTakeOwner = TakeOwner::User;
     // The take's conversion into its stored file has been asked for, and whether an error has
     // been reported since the take began (so that its end reports no second one).
     bool fTakeConversionAsked = false;

@@ -58,6 +58,8 @@ void SoundMgr::setState(SoundMgrState* value)
     // the new state.
     if (fRecordingOptions && !fState->isInTake())
         fRecordingOptions->takeEnded();
+    if (!fState->isInTake())
+        fTakeOwner = TakeOwner::User;
     notifyStateChanged(fState);
 }
 
@@ -89,9 +91,29 @@ void SoundMgr::doRecord()
     doRecord(nullptr, false);
 }
 
-void SoundMgr::doRecord(const ISoundTrackPtr& sound, bool append)
+void SoundMgr::doRecord(const ISoundTrackPtr& sound, bool append, TakeOwner owner)
 {
-    fState->doRecord(sound, append);
+    if (!fState->isIdle()) {
+        fState->doRecord(sound, append);
+        return;
+    }
+    // The owner is known before the first state of the take is announced; a request that
+    // started no take leaves no owner behind for a later one.
+    fTakeOwner = owner;
+    try {
+        fState->doRecord(sound, append);
+    } catch (...) {
+        if (!fState->isInTake())
+            fTakeOwner = TakeOwner::User;
+        throw;
+    }
+    if (!fState->isInTake())
+        fTakeOwner = TakeOwner::User;
+}
+
+bool SoundMgr::testTakeRunning() const
+{
+    return fTakeOwner == TakeOwner::Test && fState && fState->isInTake();
 }
 
 void SoundMgr::stop()

@@ -191,7 +191,7 @@ void TStepTestRecording::btnRecClick()
         // its take only: the settings keep the user's, and a take of another window after this
         // one has them again.
         recordingOptions().holdForTake(rmWma, true, false, true);
-        mgr.doRecord(fSound, false);
+        mgr.doRecord(fSound, false, TakeOwner::Test);
         btnRec->setText(translate("Stop recording"));
         lblInfo->clear();
         fVuMeter->show();

@@ -20,7 +20,8 @@ class VuMeter;
 // Done) the step owns the sound manager's level event, the boost handed to the recorder and the
 // current sound, and gives each back when it is left; a boost the user chose with the slider is
 // kept, and then without automatic gain control. The take's own recording options are held in
-// memory for the take only, never stored as the user's settings.
+// memory for the take only, never stored as the user's settings, and the take is the test's own,
+// so that no window's transport acts on it.
 class TELLORA_WIZARDS_EXPORT TStepTestRecording : public TWizardStep {
     Q_OBJECT
 public:

@@ -7,6 +7,7 @@
 
 #include "photos/FotoPlayList2.h"
 #include "shell/QtUserDialogs.h"
+#include "shell/TfrSoundRecMain.h"
 #include "shell/TfrTopMenu.h"
 #include "wizards/ProgramServices.h"
 #include "wizards/TfoWizard.h"
@@ -178,6 +179,82 @@ TEST_F(WizardLauncherTest, ASecondOptionsClickBringsTheOpenWizardToTheFront)
     window->executeAction(ACTION_OPTIONS, false);
     QCoreApplication::processEvents();
     EXPECT_EQ(openWizards().size(), 1u) << "once closed, the tile opens a new one";
+}
+
+// The microphone test records through the manager the main window plays and records with. Its take
+// is not the user's: while it runs, the main window's transport is locked, so that neither its
+// buttons nor its keys stop, pause or replace the test's take (nor play into it), and it is free
+// again once the test's take has ended.
+TEST_F(WizardLauncherTest, TheMainWindowsTransportIsLockedWhileTheMicrophoneTestRecords)
+{
+    open();
+    window->executeAction(ACTION_OPTIONS, false);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(openWizards().size(), 1u);
+    TfoWizard* wizard = openWizards().front();
+    auto button = [&](const char* name) { return wizard->findChild<QPushButton*>(QLatin1String(name)); };
+    QTest::mouseClick(button("btnTestRecord"), Qt::LeftButton);
+    ASSERT_EQ(wizard->Manager()->Step()->className(), QStringLiteral("TStepTestRecording"));
+
+    fake()->setMaxAmplitude(6000);
+    fake()->setTakeSeconds(1.0);
+    fake()->setPositionMs(1000.0);
+    QTest::mouseClick(button("btnRec"), Qt::LeftButton);
+    ASSERT_TRUE(waitForState(SoundMgrRecording::instance()));
+    const ISoundTrackPtr testTake = manager().Sound();
+    ASSERT_TRUE(testTake);
+    TfrSoundRecMain* transport = window->transportFrame();
+    QCoreApplication::processEvents();
+    saveGrab(*window, QStringLiteral("MainWindow_during_microphone_test"));
+    for (QToolButton* b : { transport->btnRecord, transport->btnPauseRec, transport->btnStop,
+             transport->btnPlay, transport->btnPausePlay }) {
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    }
+    EXPECT_FALSE(transport->lblStop->isEnabled());
+    EXPECT_FALSE(transport->lblRec->isEnabled());
+
+    const struct {
+        const char* what;
+        int action;
+    } rows[] = {
+        { "Stop", ACTION_STOP },
+        { "Pause", ACTION_PAUSE },
+        { "Play", ACTION_PLAY },
+        { "Record", ACTION_RECORD },
+        { "Record appending", ACTION_RECORD_APPEND },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        // As its button or key runs it: posted to the window.
+        window->executeAction(row.action, true);
+        flushEvents();
+        EXPECT_EQ(manager().State(), SoundMgrRecording::instance()) << "the test's take runs on";
+        EXPECT_EQ(manager().Sound(), testTake);
+    }
+    QTest::mouseClick(transport->btnPauseRec, Qt::LeftButton);
+    QTest::mouseClick(transport->btnStop, Qt::LeftButton);
+    flushEvents();
+    EXPECT_EQ(manager().State(), SoundMgrRecording::instance()) << "a click on a locked button";
+
+    QTest::mouseClick(button("btnRec"), Qt::LeftButton);
+    ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
+    EXPECT_TRUE(transport->btnRecord->isEnabled()) << "the window records again";
+    EXPECT_TRUE(transport->btnRecord->isVisible());
+    QTest::mouseClick(button("btnCancel"), Qt::LeftButton);
+    flushEvents();
+    EXPECT_EQ(manager().Sound(), window->getSound()) << "the window's sound is current again";
+    EXPECT_TRUE(transport->btnPlay->isEnabled());
+    EXPECT_TRUE(transport->btnRecord->isEnabled());
+    window->executeAction(ACTION_RECORD, false);
+    ASSERT_TRUE(testing_support::processEventsUntil([] {
+        return manager().State() == SoundMgrPausingRecord::instance()
+            || manager().State() == SoundMgrRecording::instance();
+    }));
+    EXPECT_TRUE(transport->btnStop->isEnabled()) << "the window's own take is its to stop";
+    EXPECT_TRUE(transport->btnPauseRec->isEnabled());
+    window->executeAction(ACTION_STOP, false);
+    EXPECT_TRUE(waitForState(SoundMgrIdle::instance()));
+    EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
 }
 
 // Send > Email before the user said how they mail: the first-use question. Cancel stores nothing;
