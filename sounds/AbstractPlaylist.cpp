@@ -60,13 +60,13 @@ bool exportableSource(const IFileInfoPtr& file1)
     return true;
 }
 
-// The save dialog of the exports, opened in My Documents on initialName. The dialog does not ask
+// The save dialog of the exports, opened in folder on initialName. The dialog does not ask
 // about overwriting: the file written is the name chosen turned by toTarget, so the question is
 // asked here about that file. Null for Cancel, either in the dialog or in the question.
-IFileInfoPtr askExportTarget(const QString& initialName, const QString& filterExt, const QString& defaultExt,
-    const std::function<IFileInfoPtr(const IFileInfoPtr&)>& toTarget)
+IFileInfoPtr askExportTarget(const QString& folder, const QString& initialName, const QString& filterExt,
+    const QString& defaultExt, const std::function<IFileInfoPtr(const IFileInfoPtr&)>& toTarget)
 {
-    const QString initial = SystemInfo::MyDocuments()->FullName() + QLatin1Char('/') + initialName;
+    const QString initial = folder + QLatin1Char('/') + initialName;
     const QString chosen = UserDialogs::instance()->askSaveFileName(
         translate("Export Dialog"), exportFilters(filterExt), initial, defaultExt, false);
     if (chosen.isEmpty())
@@ -428,8 +428,8 @@ bool AbstractPlaylist::exportFile(const IFileInfoPtr& file1)
     if (!exportableSource(file1))
         return false;
     const QString ext = file1->Extension();
-    const IFileInfoPtr target = askExportTarget(
-        file1->Name(), ext, ext, [&](const IFileInfoPtr& chosen) { return chosen->withZavExtension(ext); });
+    const IFileInfoPtr target = askExportTarget(SystemInfo::MyDocuments()->FullName(), file1->Name(), ext,
+        ext, [&](const IFileInfoPtr& chosen) { return chosen->withZavExtension(ext); });
     if (!target)
         return false;
     return runExport([&] { File2::copy(file1->FullName(), target->FullName(), false); });
@@ -447,8 +447,11 @@ bool AbstractPlaylist::exportToMp3(const IFileInfoPtr& file1)
         initialName = file1->Name().chopped(4) + QStringLiteral(".zav.mp3");
     else
         initialName = file1->Name() + QStringLiteral(".zav.mp3");
-    const IFileInfoPtr target = askExportTarget(initialName, QStringLiteral(".mp3"), ext,
-        [](const IFileInfoPtr& chosen) { return chosen->withZavExtension(QStringLiteral(".mp3")); });
+    // Proposed beside the sound, where the recorder window's own MP3 conversion writes it: an MP3
+    // made of a recording belongs with the recording, not with the user's documents.
+    const IFileInfoPtr target
+        = askExportTarget(file1->Directory()->FullName(), initialName, QStringLiteral(".mp3"), ext,
+            [](const IFileInfoPtr& chosen) { return chosen->withZavExtension(QStringLiteral(".mp3")); });
     if (!target)
         return false;
     return runExport([&] {
@@ -485,8 +488,8 @@ bool AbstractPlaylist::exportToWav(const IFileInfoPtr& file1)
     } else {
         initialName = file1->Name().chopped(4) + QStringLiteral(".wav");
     }
-    const IFileInfoPtr target = askExportTarget(
-        initialName, QStringLiteral(".wav"), ext, [](const IFileInfoPtr& chosen) { return chosen; });
+    const IFileInfoPtr target = askExportTarget(SystemInfo::MyDocuments()->FullName(), initialName,
+        QStringLiteral(".wav"), ext, [](const IFileInfoPtr& chosen) { return chosen; });
     if (!target)
         return false;
     return runExport([&] {

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <cmath>
+#include <utility>
 
 namespace tellora {
 
@@ -26,6 +27,7 @@ void SoundMgrIdle::activated(SoundMgrState* previous)
     if (previous == SoundMgrStoppingrecord::instance()) {
         if (const ISoundTrackPtr sound = m.fSound) {
             if (sound->isEmpty()) {
+                dropFileOfEmptyTake(sound);
                 m.fRecordingAborted = true;
                 m.OnSoundModified(sound, smRecordingAborted);
             } else {
@@ -43,6 +45,21 @@ void SoundMgrIdle::activated(SoundMgrState* previous)
     }
     m.runPendingAction();
     m.fPreviousState = previous;
+}
+
+// In the compressed modes the component writes the stored file itself from the preparation on,
+// so a take stopped before it recorded leaves a file without sound in the sound's folder. Only a
+// file the take itself created goes: one that was there before is the user's. In WAV mode the
+// stored file is written only from a take with samples, and the working WAV is left as it was.
+void SoundMgrIdle::dropFileOfEmptyTake(const ISoundTrackPtr& sound)
+{
+    const IFileInfoPtr made = std::exchange(fFileMadeByTake, nullptr);
+    const RecordingOptions* options = manager().fRecordingOptions.get();
+    if (!made || !options || options->RecMode() == rmWav)
+        return;
+    const IFileInfoPtr stored = targetOfTake(sound, *options);
+    if (stored && stored->equals(made) && stored->Exists())
+        stored->deleteFile();
 }
 
 void SoundMgrIdle::setPosition(double seconds)
@@ -109,7 +126,7 @@ void SoundMgrIdle::doRecord(const ISoundTrackPtr& given, bool append)
     m.fTakeConversionAsked = false;
     m.fTakeErrorReported = false;
     m.setState(SoundMgrInitializingRecord::instance());
-    recorder->prepareToRecord(targetOfTake(sound, *options), *options, append);
+    prepareTake(*recorder, sound, *options, append);
 }
 
 // Inside an office program the control window shows the initialising state before the
@@ -137,7 +154,15 @@ void SoundMgrIdle::startTakeShowingItFirst(const ISoundTrackPtr& sound, bool app
     options->update();
     if (!append)
         m.adjustAudioFileNameBeforeRecording(sound, options->RecMode());
-    recorder->prepareToRecord(targetOfTake(sound, *options), *options, append);
+    prepareTake(*recorder, sound, *options, append);
+}
+
+void SoundMgrIdle::prepareTake(
+    TCoVoiceRecorder& recorder, const ISoundTrackPtr& sound, const RecordingOptions& options, bool append)
+{
+    const IFileInfoPtr target = targetOfTake(sound, options);
+    fFileMadeByTake = !append && target && !target->Exists() ? target : nullptr;
+    recorder.prepareToRecord(target, options, append);
 }
 
 IFileInfoPtr SoundMgrIdle::targetOfTake(const ISoundTrackPtr& sound, const RecordingOptions& options)

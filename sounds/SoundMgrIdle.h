@@ -6,6 +6,7 @@
 namespace tellora {
 
 class RecordingOptions;
+class TCoVoiceRecorder;
 
 // Nothing plays and nothing records. Entering Idle after a take saves it (or reports it empty)
 // and runs the last deferred request.
@@ -32,8 +33,16 @@ private:
     void selectSound(const ISoundTrackPtr& sound);
     // The office add-in's start of a take.
     void startTakeShowingItFirst(const ISoundTrackPtr& sound, bool append);
+    // Hands the take to the component, noting whether its file is new.
+    void prepareTake(TCoVoiceRecorder& recorder, const ISoundTrackPtr& sound, const RecordingOptions& options,
+        bool append);
+    // Removes what a take without sound left in the sound's folder.
+    void dropFileOfEmptyTake(const ISoundTrackPtr& sound);
     // The file the component records into: the working WAV in WAV mode, else the stored file.
     static IFileInfoPtr targetOfTake(const ISoundTrackPtr& sound, const RecordingOptions& options);
+
+    // The file the current take records into when no file of that name was there before it.
+    IFileInfoPtr fFileMadeByTake;
 };
 
 } // namespace tellora

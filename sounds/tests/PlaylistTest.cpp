@@ -536,8 +536,27 @@ TEST_F(PlaylistExportTest, Mp3ExportOfAnMp3IsACopyUnderTheZavName)
     const IFileInfoPtr mp3 = makeFile("song.mp3", "MP3-BYTES");
     dialogs->saveAnswers.push_back(dir + "/out.mp3");
     ASSERT_TRUE(AbstractPlaylist::exportToMp3(mp3));
-    EXPECT_EQ(
-        dialogs->savesAsked[0].initialName, SystemInfo::MyDocuments()->FullName() + "/song.mp3.zav.mp3");
+    EXPECT_EQ(dialogs->savesAsked[0].initialName, dir + "/song.mp3.zav.mp3");
     EXPECT_EQ(dialogs->savesAsked[0].filters, "mp3 Files (*.mp3);;All Files (*)");
     EXPECT_EQ(contentOf(dir + "/out.zav.mp3"), "MP3-BYTES");
+}
+
+// The MP3 is proposed beside the sound, under the name the export writes, so that accepting the
+// proposal puts the MP3 where the recorder window's "MP3 beside the sound" puts it.
+TEST_F(PlaylistExportTest, Mp3ExportProposesTheFileBesideTheSound)
+{
+    struct Case {
+        const char* source;
+        const char* proposed;
+    };
+    for (const Case& c :
+        { Case { "message.zav.wma", "message.zav.mp3" }, Case { "Voice.WMA", "Voice.zav.mp3" },
+            Case { "take.wav", "take.wav.zav.mp3" }, Case { "song.mp3", "song.mp3.zav.mp3" } }) {
+        SCOPED_TRACE(c.source);
+        dialogs->savesAsked.clear();
+        const IFileInfoPtr source = makeFile(QString::fromLatin1(c.source), "SOUND-BYTES");
+        EXPECT_FALSE(AbstractPlaylist::exportToMp3(source)) << "the dialog is cancelled";
+        ASSERT_EQ(dialogs->savesAsked.size(), 1u);
+        EXPECT_EQ(dialogs->savesAsked[0].initialName, dir + "/" + c.proposed);
+    }
 }

@@ -77,10 +77,8 @@ protected:
             TGlob {}, FileInfo::create(QString::fromStdString((dir / name).string())), nullptr);
     }
 
-    // Records sound in mode until the component has taken `seconds`, then stops.
-    // With fileSizeLimit, files written from the start of the take on stop at that size, as on a
-    // full disk, until fullDisk is reset.
-    void record(const ISoundTrackPtr& sound, TRecorderMode mode, double seconds, rlim_t fileSizeLimit = 0)
+    // The file-backed microphone, in the format the component captures in for mode.
+    void useMicrophone(TRecorderMode mode, double seconds)
     {
         // The microphone in the format the component captures in: 22050 Hz for WAV takes,
         // 44100 Hz for WMA takes.
@@ -92,6 +90,14 @@ protected:
         testing_support::writePcmWav(
             voice, rate, 1, testing_support::sineSamples(440.0, rate, seconds + 3.0, 9000.0));
         ASSERT_EQ(::setenv("TELLORA_CAPTURE_FILE", voice.c_str(), 1), 0);
+    }
+
+    // Records sound in mode until the component has taken `seconds`, then stops.
+    // With fileSizeLimit, files written from the start of the take on stop at that size, as on a
+    // full disk, until fullDisk is reset.
+    void record(const ISoundTrackPtr& sound, TRecorderMode mode, double seconds, rlim_t fileSizeLimit = 0)
+    {
+        useMicrophone(mode, seconds);
         RecordingOptions* options = manager().getRecordingOptions();
         ASSERT_NE(options, nullptr);
         options->setRecMode(mode);
@@ -196,5 +202,35 @@ TEST_F(SoundMgrEndToEnd, ADamagedWmaOrMp3ChosenInAPlaylistIsReportedOnce)
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_TRUE(reports[0].contains("header")) << reports[0].toStdString();
         EXPECT_FALSE(playlist.getSelectedItem()->getImplementation()->isHeaderLoaded());
+    }
+}
+
+// A new take from the folder's playlist, stopped while it was still ready to record, holds no
+// sound: it ends as aborted and leaves nothing in the folder, whichever file the mode records into.
+TEST_F(SoundMgrEndToEnd, ATakeStoppedBeforeItRecordedLeavesNoFile)
+{
+    for (const TRecorderMode mode : { rmWma, rmWav }) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        const fs::path folder = testing_support::TestEnvironment::makeScratchDir("empty-takes");
+        useMicrophone(mode, 2.0);
+        RecordingOptions* options = manager().getRecordingOptions();
+        ASSERT_NE(options, nullptr);
+        options->setRecMode(mode);
+        options->setInstantRecording(false);
+        DirectoryPlayList playlist(DirectoryInfo::create(QString::fromStdString(folder.string())));
+        playlist.doRecord(false);
+        ASSERT_TRUE(processEventsUntil([&] {
+            return manager().State() == SoundMgrPausingRecord::instance() || manager().State()->isIdle();
+        })) << (reports.empty() ? std::string() : reports[0].toStdString());
+        ASSERT_EQ(manager().State(), SoundMgrPausingRecord::instance());
+        ASSERT_FALSE(manager().State()->hasRecordingStarted());
+        manager().stop();
+        ASSERT_TRUE(waitForIdle());
+        EXPECT_TRUE(manager().RecordingAborted());
+        EXPECT_TRUE(reports.empty()) << reports.front().toStdString();
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(folder))
+            left.push_back(entry.path().filename().string());
+        EXPECT_TRUE(left.empty()) << left.front();
     }
 }
