@@ -73,7 +73,7 @@ QImage preview()
 
 } // namespace
 
-std::vector<Entry> entries()
+std::vector<Entry> entries(bool largeFonts)
 {
     const QImage whole = head();
     const QColor green(0x2e, 0x9a, 0x44), red(0xe0, 0x20, 0x20), slate(0x3b, 0x45, 0x55),
@@ -97,13 +97,14 @@ std::vector<Entry> entries()
         { "SkinnedButton.png", encode(skinnedButton(), "PNG") },
         { "Preview.png", encode(preview(), "PNG") },
         { "skin.properties",
-            QByteArray("title=Tellora\r\n"
-                       "author=Tellora\r\n"
-                       "version=2.0\r\n"
-                       "color.display.background=D8D9DA\r\n"
-                       "color.display.foreground=000000\r\n"
-                       "color.tray.background=F4F5F6\r\n"
-                       "color.tray.foreground=3B4555\r\n") },
+            QByteArray(largeFonts ? "title=Tellora large fonts\r\n" : "title=Tellora\r\n")
+                + QByteArray("author=Tellora\r\n"
+                             "version=2.0\r\n"
+                             "color.display.background=D8D9DA\r\n"
+                             "color.display.foreground=000000\r\n"
+                             "color.tray.background=F4F5F6\r\n"
+                             "color.tray.foreground=3B4555\r\n")
+                + (largeFonts ? "font.size=" + QByteArray::number(kLargeFontSize) + "\r\n" : QByteArray()) },
     };
 }
 

@@ -4,6 +4,7 @@
 #include "addin-pages/PageLook.h"
 #include "addin-pages/PathPanel.h"
 #include "addin-pages/SoundEffect.h"
+#include "addin-pages/TFoSoundDialog2.h"
 #include "addin-pages/ZavSkinProvider.h"
 #include "addin-pages/controls/OzBiColorTabControl.h"
 #include "common/AppProps.h"
@@ -36,6 +37,8 @@ constexpr int kPanelTop = 174;
 constexpr int kCloseTrayAction = 73;
 enum Tab { kGeneral = 0, kAudio = 1, kFormats = 2, kPaths = 3 };
 const char* const kEncoderVersion = "3.98";
+// The default skin the user had before turning large fonts on.
+const QString kSkinBeforeLargeFonts = QStringLiteral("DefaultSkinBeforeLargeFonts");
 
 QLabel* rowLabel(QWidget* parent, const char* name, int top)
 {
@@ -395,11 +398,30 @@ void OptionsPage::largeFontsClick()
 {
     try {
         const QString root = AppProps::rootKey();
+        ZavSkinProvider& skins = ZavSkinProvider::getInstance();
+        ZavSkin* chosen = nullptr;
         if (checkLargeFonts->isChecked()) {
             AppProps::setIntegerProperty(root, QStringLiteral("AccessibilityLevel"), 1);
+            // The skin the user had comes back when large fonts are turned off again.
+            if (ZavSkinProvider::getDefaultSkinId() != ZavSkinProvider::largeFontsSkinId())
+                AppProps::setStringProperty(root, kSkinBeforeLargeFonts,
+                    ZavSkinProvider::getDefaultSkinId().toString(QUuid::WithBraces).toUpper());
             AppProps::setDefaultSkin(ZavSkinProvider::largeFontsSkinId());
+            chosen = skins.requestSkin(ZavSkinProvider::largeFontsSkinId());
         } else {
             AppProps::setIntegerProperty(root, QStringLiteral("AccessibilityLevel"), 0);
+            if (ZavSkinProvider::getDefaultSkinId() == ZavSkinProvider::largeFontsSkinId()) {
+                QUuid before(AppProps::getStringProperty(root, kSkinBeforeLargeFonts).trimmed());
+                if (before.isNull())
+                    before = ZavSkinProvider::builtInSkinId();
+                AppProps::setDefaultSkin(before);
+                chosen = skins.requestSkin(before);
+            }
+        }
+        if (chosen) {
+            skins.setDefaultSkin(chosen);
+            if (auto* window = qobject_cast<TFoSoundDialog2*>(getDialog().getForm()))
+                window->setSkin(chosen);
         }
         checkLargeFonts->setText(QStringLiteral("(Please restart the program.)"));
     } catch (const std::exception&) {

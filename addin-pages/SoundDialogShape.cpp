@@ -119,8 +119,19 @@ QRect besideHead(const QRect& window, const QRect& head, const QRect& workArea)
         placed.moveLeft(headRight + kGap);
     else if (head.left() - kGap - window.width() >= workArea.left())
         placed.moveLeft(head.left() - kGap - window.width());
-    else
-        placed.moveLeft(std::max(workArea.left(), std::min(headRight + kGap, workRight - window.width())));
+    else {
+        // Room on neither side at full width: the wider side, narrower. Over the head it would
+        // hide the transport, which matters more than the help's width.
+        const int rightRoom = workRight - headRight - kGap;
+        const int leftRoom = head.left() - kGap - workArea.left();
+        if (rightRoom >= leftRoom) {
+            placed.moveLeft(headRight + kGap);
+            placed.setWidth(std::max(rightRoom, 1));
+        } else {
+            placed.moveLeft(workArea.left());
+            placed.setWidth(std::max(leftRoom, 1));
+        }
+    }
     return placed;
 }
 

@@ -59,8 +59,8 @@ inline constexpr QRect kLongMediumPlace { 0, 356, 362, 1 };
 inline constexpr QRect kLongLowerPlace { 0, 174, 362, 230 };
 
 // Where a window that opened at window goes so that it leaves the head (in the same coordinates)
-// free: beside it on the right, or else on the left, within workArea; a window that leaves the
-// head free stays where it is.
+// free: beside it on the right, or else on the left, within workArea; with room on neither side
+// it is narrowed to the wider side's room. A window that leaves the head free stays where it is.
 TELLORA_ADDIN_PAGES_EXPORT QRect besideHead(const QRect& window, const QRect& head, const QRect& workArea);
 
 } // namespace sound_dialog_shape

@@ -421,9 +421,42 @@ void TFoSoundDialog2::updateSkinnedIcons(TColor foreColor)
     fTextMarkerLeft->changeForegroundColor(colorToQColor(foreColor));
 }
 
+void TFoSoundDialog2::scaleTexts(int skinPointSize)
+{
+    // A skin may ask for larger texts (the large-fonts skin) as a point size of the form's text,
+    // which is 8 points otherwise. Every text that chose its own size grows in proportion from the
+    // size it was made with, in points or pixels as it was given; the others follow the form.
+    constexpr int kFormPointSize = 8;
+    const qreal ratio = skinPointSize > 0 ? qreal(skinPointSize) / kFormPointSize : 1.0;
+    const auto scaled = [ratio](QFont font, qreal base, bool pixels) {
+        if (pixels)
+            font.setPixelSize(qRound(base * ratio));
+        else
+            font.setPointSizeF(base * ratio);
+        return font;
+    };
+    const QFont formFont = ShellLook::formFont();
+    setFont(scaled(formFont, formFont.pixelSize(), true));
+    static const char* const kBaseSize = "telloraBaseFontSize";
+    static const char* const kBaseInPixels = "telloraBaseFontInPixels";
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (!child->testAttribute(Qt::WA_SetFont))
+            continue;
+        if (!child->property(kBaseSize).isValid()) {
+            const QFont made = child->font();
+            const bool pixels = made.pointSizeF() <= 0;
+            child->setProperty(kBaseSize, pixels ? qreal(made.pixelSize()) : made.pointSizeF());
+            child->setProperty(kBaseInPixels, pixels);
+        }
+        child->setFont(scaled(
+            child->font(), child->property(kBaseSize).toReal(), child->property(kBaseInPixels).toBool()));
+    }
+}
+
 void TFoSoundDialog2::applySkinColours(const ZavSkin& skin)
 {
     updateSkinnedIcons(skin.TrayForeground());
+    scaleTexts(skin.getProperty(QStringLiteral("font.size")).toInt());
     const QColor displayBackground = colorToQColor(skin.DisplayBackground());
     const QColor displayForeground = colorToQColor(skin.DisplayForeground());
     for (QLineEdit* edit : { txAuthor, txEditing }) {

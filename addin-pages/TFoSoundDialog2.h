@@ -75,6 +75,8 @@ public:
     // The skin's colours on the head's texts, edits, meter, seek bar and volume thumb (grey for
     // the built-in skin) and on the tray.
     void applySkinColours(const ZavSkin& skin);
+    // The texts at the size a skin's "font.size" asks for (0: the sizes they were made with).
+    void scaleTexts(int skinPointSize);
     // What the window shows of its own, as a skin carries it: the head as drawn and its parts,
     // the tray tab's two pictures, and the nine transport buttons' faces (glyph over the head) in
     // the order of ZavSkin::Pictures.

@@ -43,17 +43,32 @@ TrayManager::TrayManager(IZavForm& owner, TTrayPageAdjustEvent onTrayPageAdjust,
     , fOwner(owner)
     , fDimensions(defDimensions)
     , fOnTrayPageAdjust(std::move(onTrayPageAdjust))
-    , fShowHelp([](QWidget* window, const QString& page) {
-        TFoZavBrowser* help = TFoZavBrowser::showHelpConditional(window, page, true);
+    , fShowHelp(helpBesideHead([](QWidget* window, const QString& page) -> QWidget* {
+        return TFoZavBrowser::showHelpConditional(window, page, true);
+    }))
+{
+}
+
+TrayManager::HelpShower TrayManager::helpBesideHead(HelpOpener open)
+{
+    return [open = std::move(open)](QWidget* window, const QString& page) {
+        QWidget* help = open(window, page);
         // Beside the window suits the help, but a window near the screen's edge would put it
         // over the head and the transport the user is about to press.
-        if (help && window && window->screen()) {
-            const QRect head(window->mapToGlobal(QPoint(0, 0)), sound_dialog_shape::kHeadSize);
-            help->setGeometry(sound_dialog_shape::besideHead(
-                help->geometry(), head, window->screen()->availableGeometry()));
-        }
-    })
-{
+        if (!help || !window || !window->screen())
+            return;
+        const QRect head(window->mapToGlobal(QPoint(0, 0)), sound_dialog_shape::kHeadSize);
+        // The title bar and borders cover the head as much as the page does.
+        const QRect frame = help->frameGeometry();
+        const QRect inside = help->geometry();
+        const QRect placed
+            = sound_dialog_shape::besideHead(frame, head, window->screen()->availableGeometry());
+        if (placed == frame)
+            return;
+        const QMargins borders(inside.left() - frame.left(), inside.top() - frame.top(),
+            frame.right() - inside.right(), frame.bottom() - inside.bottom());
+        help->setGeometry(placed.marginsRemoved(borders));
+    };
 }
 
 // The pages belong to the window's form and go with it.

@@ -26,6 +26,11 @@ class TELLORA_ADDIN_PAGES_EXPORT TrayManager : public QObject {
 public:
     // Asked to show a help page on the window, once in the session ("record.html").
     using HelpShower = std::function<void(QWidget* owner, const QString& page)>;
+    // Opens the help page for owner and answers the help's window, none when it did not open.
+    using HelpOpener = std::function<QWidget*(QWidget* owner, const QString& page)>;
+    // The shower the window uses with the help window's opener: the help's frame is then moved
+    // off the head, so that it never covers the transport the user is about to press.
+    static HelpShower helpBesideHead(HelpOpener open);
 
     // defDimensions: the size the tray opens at.
     TrayManager(IZavForm& owner, TTrayPageAdjustEvent onTrayPageAdjust, QSize defDimensions);

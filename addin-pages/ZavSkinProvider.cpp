@@ -143,7 +143,12 @@ IFileInfoPtr ZavSkinProvider::findSkinFile(const QUuid& skinId) const
         return fileIgnoringCase(dataDirectory(QStringLiteral("skins")), name);
     if (IFileInfoPtr file = fileIgnoringCase(fSkinDir, name))
         return file;
-    return fileIgnoringCase(fSkinCache, name);
+    if (IFileInfoPtr file = fileIgnoringCase(fSkinCache, name))
+        return file;
+    // The large-fonts skin comes with the installation, beside the built-in one.
+    if (skinId == largeFontsSkinId())
+        return fileIgnoringCase(dataDirectory(QStringLiteral("skins")), name);
+    return nullptr;
 }
 
 std::unique_ptr<ZavSkin> ZavSkinProvider::loadSkinFile(const QUuid& skinId, const IFileInfoPtr& file)

@@ -92,7 +92,8 @@ public:
     static const QImage& getTeaserMenu();
 
     // The archive of a skin: the built-in one only in the installation; others in the skin folder,
-    // then in the cache. None when there is no such file.
+    // then in the cache, and the large-fonts skin last in the installation, which carries it beside
+    // the built-in one. None when there is no such file.
     IFileInfoPtr findSkinFile(const QUuid& skinId) const;
 
 private:

@@ -1,6 +1,6 @@
-// Writes the built-in skin archive that every installation carries (see BuiltInSkin.h). Run by
-// the build.
-//   addin_pages_skin_maker <archive path>
+// Writes the built-in skin archive that every installation carries, and the large-fonts skin
+// beside it (see BuiltInSkin.h). Run by the build.
+//   addin_pages_skin_maker <archive path> <large-fonts archive path>
 #include "addin-pages/BuiltInSkin.h"
 
 #include <QFile>
@@ -31,31 +31,36 @@ bool add(zip_t* archive, const char* name, const QByteArray& data)
 
 } // namespace
 
-int main(int argc, char** argv)
+bool write(const char* archivePath, bool largeFonts)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: addin_pages_skin_maker <archive path>\n");
-        return 2;
-    }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    const QString path = QString::fromLocal8Bit(argv[1]);
+    const QString path = QString::fromLocal8Bit(archivePath);
     QFile::remove(path);
     int error = 0;
-    zip_t* archive = zip_open(argv[1], ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_t* archive = zip_open(archivePath, ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!archive) {
-        std::fprintf(stderr, "cannot create %s\n", argv[1]);
-        return 1;
+        std::fprintf(stderr, "cannot create %s\n", archivePath);
+        return false;
     }
     bool ok = true;
-    for (const auto& entry : tellora::built_in_skin::entries())
+    for (const auto& entry : tellora::built_in_skin::entries(largeFonts))
         ok = !entry.data.isEmpty() && add(archive, entry.name, entry.data) && ok;
     if (!ok || zip_close(archive) != 0) {
         if (ok)
             zip_discard(archive);
-        std::fprintf(stderr, "cannot write %s\n", argv[1]);
+        std::fprintf(stderr, "cannot write %s\n", archivePath);
         QFile::remove(path);
-        return 1;
+        return false;
     }
-    return 0;
+    return true;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: addin_pages_skin_maker <archive path> <large-fonts archive path>\n");
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    return write(argv[1], false) && write(argv[2], true) ? 0 : 1;
 }

@@ -24,6 +24,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTextEdit>
@@ -83,6 +84,8 @@ protected:
     {
         return window->findChild<W*>(QLatin1String(name));
     }
+    // The pixel height of a control's text as drawn.
+    int textHeight(const char* name) { return QFontInfo(control(name)->font()).pixelSize(); }
     OzBiColorTabControl& tabs() { return *control<OzBiColorTabControl>("tabs"); }
     std::filesystem::path userHive() const { return Registry::hiveFile(Hive::CurrentUser); }
 
@@ -243,20 +246,41 @@ TEST_F(OptionsPageTest, AStoredWavFormatBuildsThePage)
     EXPECT_EQ(OptionsPage::formatItemOf(TAudioFormat(7)), -1);
 }
 
+// Large fonts choose the installed large-fonts skin, whose texts are larger at once; turning
+// them off gives back the skin the user had.
 TEST_F(OptionsPageTest, LargeFontsOnAndOff)
 {
     const QString root = AppProps::rootKey();
-    AppProps::setDefaultSkin(ZavSkinProvider::builtInSkinId());
+    const QUuid green("{6C1E2F0A-93B4-4D8E-A1F2-5B7C9D0E3F41}");
+    writeLocalSkin(green, "title=Green\r\nversion=2.0\r\ncolor.tray.background=306030\r\n");
+    AppProps::setDefaultSkin(green);
+    ZavSkinProvider::freeInstance();
     openOptions();
+    ASSERT_EQ(window->skin().SkinId(), green);
     auto* large = control<QCheckBox>("checkLargeFonts");
+    const int labelBefore = textHeight("lblLang");
+    const int titleBefore = textHeight("lblTitle");
+    saveGrab(*window, "OptionsPage-before-large-fonts");
     EXPECT_FALSE(large->isChecked());
+
     large->click();
     EXPECT_EQ(AppProps::getIntegerProperty(root, "AccessibilityLevel", -1), 1);
     EXPECT_EQ(QUuid(AppProps::getDefaultSkin()), ZavSkinProvider::largeFontsSkinId());
+    ASSERT_NE(ZavSkinProvider::getInstance().findSkinFile(ZavSkinProvider::largeFontsSkinId()), nullptr)
+        << "the large-fonts skin is installed";
+    EXPECT_EQ(window->skin().SkinId(), ZavSkinProvider::largeFontsSkinId());
+    EXPECT_EQ(ZavSkinProvider::getInstance().getDefaultSkin().SkinId(), ZavSkinProvider::largeFontsSkinId());
+    EXPECT_GT(textHeight("lblLang"), labelBefore);
+    EXPECT_GT(textHeight("lblTitle"), titleBefore);
     EXPECT_EQ(large->text(), "(Please restart the program.)");
+    saveGrab(*window, "OptionsPage-large-fonts");
+
     large->click();
     EXPECT_EQ(AppProps::getIntegerProperty(root, "AccessibilityLevel", -1), 0);
-    EXPECT_EQ(QUuid(AppProps::getDefaultSkin()), ZavSkinProvider::largeFontsSkinId());
+    EXPECT_EQ(QUuid(AppProps::getDefaultSkin()), green);
+    EXPECT_EQ(window->skin().SkinId(), green);
+    EXPECT_EQ(textHeight("lblLang"), labelBefore);
+    EXPECT_EQ(textHeight("lblTitle"), titleBefore);
 }
 
 TEST_F(OptionsPageTest, WebmailAndDefaultSkinAreStoredAtOnce)

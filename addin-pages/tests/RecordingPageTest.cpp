@@ -9,6 +9,7 @@
 #include "addin-pages/RecordingPageRules.h"
 #include "addin-pages/RecordingSoundPanel.h"
 #include "addin-pages/SkinPanel.h"
+#include "addin-pages/SoundDialogShape.h"
 #include "addin-pages/SoundEffect.h"
 #include "addin-pages/TrayManager.h"
 #include "addin-pages/ZavSkinProvider.h"
@@ -21,11 +22,13 @@
 #include "sounds/SoundImageAttachment.h"
 #include "sounds/SoundMgrPlayingPhase.h"
 #include "testing/SkinFixtures.h"
+#include "wizards/ZavBrowserRules.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScreen>
 #include <QSlider>
 #include <QStandardPaths>
 #include <string>
@@ -301,6 +304,60 @@ TEST_F(RecordingPageTest, TheRecordingHelpOpensOnceTheTakeHasStarted)
     stopTake();
     QCoreApplication::processEvents();
     EXPECT_EQ(statesAtHelp.size(), 1u);
+}
+
+// The help opens beside the window, but on a screen with no room beside it the help window's
+// frame must still leave the head's transport free: the user's next press is Stop.
+TEST_F(RecordingPageTest, TheRecordingHelpLeavesTheTransportFree)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char* name;
+        QPoint window;
+    } cases[] = {
+        { "at the screen's left edge", screen.topLeft() },
+        { "in the middle", screen.center() - QPoint(sound_dialog_shape::kHeadSize.width() / 2, 250) },
+        { "at the screen's right edge",
+            QPoint(screen.right() - sound_dialog_shape::kHeadSize.width(), screen.top() + 40) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFoSoundDialog2& w = openWindow();
+        w.move(c.window);
+        // A stand-in of the help's size, placed where the help window places itself.
+        std::unique_ptr<QWidget> help;
+        w.getTrayManager().setHelpShower(
+            TrayManager::helpBesideHead([&](QWidget* owner, const QString&) -> QWidget* {
+                help = std::make_unique<QWidget>(owner, Qt::Window);
+                std::vector<BrowserMonitor> monitors;
+                for (const QScreen* each : QGuiApplication::screens())
+                    monitors.push_back({ each->geometry(), each->availableGeometry() });
+                help->setGeometry(
+                    placeForMode(owner->frameGeometry(), QRect(), zbUnknown, zbLocalHelp, monitors));
+                help->show();
+                return help.get();
+            }));
+        prepareTake();
+        ASSERT_TRUE(processEventsUntil([&] { return help != nullptr; }));
+        QRect transport;
+        for (const char* name :
+            { "btnPlay", "btnRecord", "btnStop", "btnPrevious", "btnNext", "btnDelete" }) {
+            auto* button = w.findChild<QWidget*>(name);
+            transport |= QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+        }
+        EXPECT_FALSE(help->frameGeometry().intersects(transport))
+            << "help " << help->frameGeometry().x() << "," << help->frameGeometry().y() << " "
+            << help->frameGeometry().width() << "x" << help->frameGeometry().height() << ", transport "
+            << transport.x() << "," << transport.y();
+        // Narrowed, not pushed off the screen's side.
+        EXPECT_GE(help->frameGeometry().left(), screen.left());
+        EXPECT_LE(help->frameGeometry().right(), screen.right());
+        EXPECT_GE(help->width(), 100);
+        stopTake();
+        help.reset();
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(RecordingPageTest, ActionsGoToTheWindowLaterOrAreDroppedOrRefused)

@@ -96,22 +96,25 @@ TEST(SoundDialogShapeTest, AWindowOverTheHeadMovesBesideIt)
         const char* name;
         QRect window;
         QRect head;
-        QPoint expected;
+        QRect expected;
     };
     const QRect screen(0, 0, 1280, 1024);
     const Case cases[] = {
-        { "clear of the head stays", { 940, 40, 330, 600 }, { 0, 0, 362, 404 }, { 940, 40 } },
-        { "over the head goes right of it", { 0, 40, 330, 600 }, { 0, 0, 362, 404 }, { 372, 40 } },
-        { "no room on the right goes left", { 950, 40, 330, 600 }, { 900, 0, 362, 404 }, { 560, 40 } },
-        { "exactly fits on the right", { 500, 40, 328, 600 }, { 580, 0, 362, 404 }, { 952, 40 } },
-        { "room on neither side keeps to the screen", { 0, 40, 1000, 600 }, { 200, 0, 362, 404 },
-            { 280, 40 } },
+        { "clear of the head stays", { 940, 40, 330, 600 }, { 0, 0, 362, 404 }, { 940, 40, 330, 600 } },
+        { "over the head goes right of it", { 0, 40, 330, 600 }, { 0, 0, 362, 404 }, { 372, 40, 330, 600 } },
+        { "no room on the right goes left", { 950, 40, 330, 600 }, { 900, 0, 362, 404 },
+            { 560, 40, 330, 600 } },
+        { "exactly fits on the right", { 500, 40, 328, 600 }, { 580, 0, 362, 404 }, { 952, 40, 328, 600 } },
+        { "room on neither side narrows to the wider right", { 0, 40, 1000, 600 }, { 200, 0, 362, 404 },
+            { 572, 40, 708, 600 } },
+        { "room on neither side narrows to the wider left", { 0, 40, 1000, 600 }, { 800, 0, 362, 404 },
+            { 0, 40, 790, 600 } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QRect placed = besideHead(c.window, c.head, screen);
-        EXPECT_EQ(placed.topLeft(), c.expected);
-        EXPECT_EQ(placed.size(), c.window.size());
+        EXPECT_EQ(placed, c.expected);
+        EXPECT_FALSE(placed.intersects(c.head));
     }
 }
 
