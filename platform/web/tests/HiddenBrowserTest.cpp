@@ -133,6 +133,8 @@ TEST_F(BrowserTest, AnOversizedReplyOrAServiceThatNeverAnswersFails)
     }
 
     // Limits a caller sets hold as well: a reply just at the limit is read, one byte more is not.
+    // (The silent service's short time-out would cut these on a loaded machine.)
+    browser.setRequestTimeout(60000);
     browser.setMaxDocumentBytes(10);
     server.serve("/ten", HttpAnswer::page("0123456789", "text/plain"));
     server.serve("/eleven", HttpAnswer::page("0123456789a", "text/plain"));
