@@ -12,6 +12,7 @@
 #include "sounds/SoundTrackList.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
@@ -163,9 +164,14 @@ bool EmailWrapper::attachSound(IMailItem* mail, const ISoundTrackPtr& sound)
         return false;
     if (AppProps::getPreferredAudioFormat(QStringLiteral("email")) == tafMp3
         && QFileInfo(file->Name()).suffix() != QLatin1String("mp3")) {
-        // Without an encoder nothing is converted: the recording goes as it is.
-        if (const IFileInfoPtr mp3 = SoundMgr::getInstance().convertToMp3Experimental(file, nullptr))
+        // Without an encoder, or when the conversion fails, the recording goes as it is; a
+        // failed conversion's leftover is not sent.
+        bool converted = false;
+        const IFileInfoPtr mp3 = SoundMgr::getInstance().convertToMp3Experimental(file, nullptr, &converted);
+        if (converted)
             file = mp3;
+        else if (mp3)
+            QFile::remove(mp3->FullName());
     }
     return file && attachPath(mail, file->FullName(), attachedNameOf(file));
 }

@@ -265,6 +265,27 @@ TEST_F(OutlookConversionTest, aTakeGoesAsItsMp3WhenMailPrefersMp3)
     EXPECT_TRUE(wma->Exists());
 }
 
+// A take the encoder cannot convert goes as it is, not as a ".zav.mp3" that was never written (or
+// was left half-written by the failed conversion).
+TEST_F(OutlookConversionTest, aTakeThatCannotBeConvertedGoesAsItIs)
+{
+    AppProps::setPreferredAudioFormat(QStringLiteral("email"), tafMp3);
+    AppProps::setLameEncoderPath(nullptr);
+    const IFileInfoPtr take = SystemInfo::getTemporaryFile(
+        QStringLiteral("Tellora/Outlook"), QStringLiteral("message"), QStringLiteral(".zav.wma"));
+    QFile damaged(take->FullName());
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray(4096, '\x5a'));
+    damaged.close();
+    ISoundTrackPtr sound = factory.newSoundTrackForRecording(TGlob {}, take, nullptr);
+    factory.getStore()->save(sound);
+    QStringList names;
+    for (const auto& each : mail().attachments())
+        names << each.fileName;
+    EXPECT_EQ(names.front(), take->Name());
+    EXPECT_TRUE(names.filter(QStringLiteral(".mp3")).isEmpty()) << names.join(QLatin1Char(' ')).toStdString();
+}
+
 // A draft read again carries "message.wma"; the recording's working copy got another name, for the
 // copy of the first reading still lies in the working folder. Retitled, the recording replaces the
 // attachment it came from, under that attachment's name: the mail holds one recording.
