@@ -9,10 +9,11 @@
 // The first photo, as the user sees it (needs an X display of at least 1280 x 1024: run the
 // bench under `xvfb-run -a -s "-screen 0 1280x1024x24"`): P pairs (7) of runs, the viewer and
 // feh in turn, each started on the folder's photos in a window of 1280 x 1024 at the screen's top
-// left; the viewer starts as its program does. The bench watches a pixel near the middle of the
-// photo and takes the time from the program's start until that pixel shows one of the colours of
-// the first photo's middle; then it ends the program and reads its peak memory. It prints the
-// medians and the viewer's share of feh's.
+// left; the viewer is the program the user runs, ZavViewRec of this build, its window placed by
+// Qt's -geometry option (there is no window manager to maximise it). The bench watches a pixel
+// near the middle of the photo and takes the time from the program's start until that pixel shows
+// one of the colours of the first photo's middle; then it ends the program and reads its peak
+// memory. It prints the medians and the viewer's share of feh's.
 //
 // Holding Right (offscreen when there is no display): the viewer holds Right for 3 s (a key press
 // every 30 ms, sent to the focused widget as the window system does), waits until the photo asked
@@ -25,15 +26,11 @@
 #include "bench/BenchPhotos.h"
 #include "common/AppProps.h"
 #include "common/StderrUserDialogs.h"
-#include "common/TFoMessenger.h"
 #include "common/UserDialogs.h"
-#include "shell/ShellLook.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackFactory.h"
 #include "viewer/FotoShowPhotoView.h"
-#include "viewer/RecorderRegistrationOnceShown.h"
 #include "viewer/TfoFotoShow2.h"
-#include "wizards/ProgramServices.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -91,29 +88,6 @@ template <class Pred> bool waitFor(Pred pred, int milliseconds = 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
-}
-
-// The viewer as its program starts it, in a window at the screen's top left, until it is ended.
-int runViewerWindow(int argc, char** argv, const fs::path& first)
-{
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("ZAV View and Record"));
-    QApplication::setFont(tellora::ShellLook::formFont());
-    tellora::installProgramServices();
-    tellora::AppProps::createInstance(QStringLiteral("zavviewer"));
-    tellora::TFoMessenger::getInstance();
-    int result = 0;
-    {
-        tellora::TfoFotoShow2 window({ QString::fromStdString(first.string()) });
-        window.setGeometry(0, 0, kWindowWidth, kWindowHeight);
-        window.show();
-        tellora::registerRecorderOnceShown(window);
-        result = app.exec();
-    }
-    tellora::SoundMgr::freeInstance();
-    tellora::SoundTrackFactory::freeFactories();
-    tellora::removeProgramServices();
-    return result;
 }
 
 // The viewer holding Right, in the child process.
@@ -291,8 +265,8 @@ void printFigures(const char* name, const Figures& f)
 }
 
 // The first photo on the screen, the viewer and feh in turn.
-void compareFirstPhoto(const char* self, const std::vector<fs::path>& photos, const Environment& viewerEnv,
-    const std::string& feh, int pairs)
+void compareFirstPhoto(
+    const std::vector<fs::path>& photos, const Environment& viewerEnv, const std::string& feh, int pairs)
 {
     const PhotoColours colours(photos.front());
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -321,7 +295,8 @@ void compareFirstPhoto(const char* self, const std::vector<fs::path>& photos, co
         std::printf("first photo on the screen: the screen shows the photo's colours already, skipped\n");
         return;
     }
-    const std::vector<std::string> viewer { self, "--viewer-window", photos.front().string() };
+    const std::vector<std::string> viewer { TELLORA_ZAVVIEWREC, photos.front().string(), "-geometry",
+        std::to_string(kWindowWidth) + "x" + std::to_string(kWindowHeight) + "+0+0" };
     std::vector<std::string> fehRun { feh, "--geometry",
         std::to_string(kWindowWidth) + "x" + std::to_string(kWindowHeight) + "+0+0", "--scale-down" };
     for (const fs::path& photo : photos)
@@ -381,8 +356,6 @@ int main(int argc, char** argv)
     const auto start = Clock::now();
     if (argc == 3 && std::strcmp(argv[1], "--viewer") == 0)
         return runViewerHoldingRight(argc, argv, argv[2], start);
-    if (argc == 3 && std::strcmp(argv[1], "--viewer-window") == 0)
-        return runViewerWindow(argc, argv, argv[2]);
 
     int count = 300;
     int pairs = 7;
@@ -425,7 +398,7 @@ int main(int argc, char** argv)
         // The bench itself looks at the screen, through the same X display.
         int qtArgc = 1;
         QGuiApplication watcher(qtArgc, argv);
-        compareFirstPhoto("/proc/self/exe", photos, env, feh, pairs);
+        compareFirstPhoto(photos, env, feh, pairs);
     } else {
         std::printf("first photo on the screen: no X display (run the bench under xvfb-run -a -s \"-screen 0 "
                     "1280x1024x24\"), skipped\n");

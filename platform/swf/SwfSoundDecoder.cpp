@@ -2,6 +2,7 @@
 
 #include "platform/swf/SwfMp3.h"
 #include "platform/wmf/FfmpegHolders.h"
+#include "platform/wmf/WmfError.h"
 
 namespace platform::swf {
 
@@ -154,39 +155,46 @@ void decodeWithCodec(const SwfSound& sound, Converter& out)
 std::vector<std::int16_t> SwfSoundDecoder::decode(const SwfSound& sound)
 {
     std::vector<std::int16_t> pcm;
-    Converter out(pcm);
-    const int channels = sound.stereo ? 2 : 1;
-    const int rate = swfRate(sound.rateCode);
-    const auto* data = reinterpret_cast<const std::uint8_t*>(sound.data.constData());
-    const std::size_t size = static_cast<std::size_t>(sound.data.size());
-    switch (sound.format) {
-    case SwfSoundFormat::PcmLittleEndian:
-    case SwfSoundFormat::PcmNativeEndian: {
-        // Only whole sample frames, in pieces, so that no second copy of a long sound is made.
-        const std::size_t frameBytes = std::size_t(channels) * (sound.sixteenBit ? 2 : 1);
-        const std::size_t frames = size / frameBytes;
-        constexpr std::size_t kPiece = 8192;
-        std::vector<std::int16_t> piece;
-        for (std::size_t at = 0; at < frames; at += kPiece) {
-            const std::size_t n = std::min(kPiece, frames - at);
-            piece.resize(n * std::size_t(channels));
-            for (std::size_t i = 0; i < piece.size(); ++i) {
-                const std::size_t b = at * std::size_t(channels) + i;
-                piece[i] = sound.sixteenBit ? static_cast<std::int16_t>(data[2 * b] | data[2 * b + 1] << 8)
-                                            : static_cast<std::int16_t>((data[b] - 128) << 8);
+    try {
+        Converter out(pcm);
+        const int channels = sound.stereo ? 2 : 1;
+        const int rate = swfRate(sound.rateCode);
+        const auto* data = reinterpret_cast<const std::uint8_t*>(sound.data.constData());
+        const std::size_t size = static_cast<std::size_t>(sound.data.size());
+        switch (sound.format) {
+        case SwfSoundFormat::PcmLittleEndian:
+        case SwfSoundFormat::PcmNativeEndian: {
+            // Only whole sample frames, in pieces, so that no second copy of a long sound is made.
+            const std::size_t frameBytes = std::size_t(channels) * (sound.sixteenBit ? 2 : 1);
+            const std::size_t frames = size / frameBytes;
+            constexpr std::size_t kPiece = 8192;
+            std::vector<std::int16_t> piece;
+            for (std::size_t at = 0; at < frames; at += kPiece) {
+                const std::size_t n = std::min(kPiece, frames - at);
+                piece.resize(n * std::size_t(channels));
+                for (std::size_t i = 0; i < piece.size(); ++i) {
+                    const std::size_t b = at * std::size_t(channels) + i;
+                    piece[i] = sound.sixteenBit
+                        ? static_cast<std::int16_t>(data[2 * b] | data[2 * b + 1] << 8)
+                        : static_cast<std::int16_t>((data[b] - 128) << 8);
+                }
+                const auto* planes = reinterpret_cast<const std::uint8_t*>(piece.data());
+                if (!out.add(&planes, static_cast<int>(n), AV_SAMPLE_FMT_S16, rate, channels))
+                    break;
             }
-            const auto* planes = reinterpret_cast<const std::uint8_t*>(piece.data());
-            if (!out.add(&planes, static_cast<int>(n), AV_SAMPLE_FMT_S16, rate, channels))
-                break;
+            break;
         }
-        break;
+        case SwfSoundFormat::Mp3:
+        case SwfSoundFormat::Adpcm:
+            decodeWithCodec(sound, out);
+            break;
+        }
+        out.flush();
+    } catch (const platform::wmf::WmfError&) {
+        // FFmpeg, loaded at its first use, is missing: the movie plays without this sound, as it
+        // does when a sound's data cannot be decoded.
+        return {};
     }
-    case SwfSoundFormat::Mp3:
-    case SwfSoundFormat::Adpcm:
-        decodeWithCodec(sound, out);
-        break;
-    }
-    out.flush();
     return pcm;
 }
 

@@ -60,7 +60,12 @@ public:
     Options() = default;
     Options(const Options&) = delete;
     Options& operator=(const Options&) = delete;
-    ~Options() { av_dict_free(&fDict); }
+    ~Options()
+    {
+        // An empty dictionary needs no FFmpeg, which may be what could not be loaded.
+        if (fDict)
+            av_dict_free(&fDict);
+    }
     void set(const char* key, const char* value) { av_dict_set(&fDict, key, value, 0); }
     AVDictionary** address() { return &fDict; }
 

@@ -18,6 +18,7 @@ public:
         DecodeFailed, // the audio data cannot be decoded
         EncodeFailed, // the encoder refused the settings or the samples
         WriteFailed, // the target cannot be created or written
+        LibraryMissing, // FFmpeg, loaded at its first use, cannot be loaded
     };
 
     WmfError(Kind kind, const std::string& what, int osError = 0)

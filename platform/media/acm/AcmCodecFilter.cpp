@@ -1,10 +1,12 @@
 #include "platform/media/acm/AcmCodecFilter.h"
 
+#include "platform/com/Trace.h"
 #include "platform/media/MediaEvent.h"
 #include "platform/media/ReferenceTime.h"
 #include "platform/media/acm/AdpcmBlockDecoder.h"
 #include "platform/media/acm/AdpcmBlockEncoder.h"
 #include "platform/media/acm/PcmCopyStream.h"
+#include "platform/wmf/WmfError.h"
 
 namespace media::acm {
 
@@ -122,7 +124,14 @@ std::optional<MediaType> AcmCodecFilter::outputTypeFor(const MediaType& type) co
     if (fConversion == Conversion::ToMsAdpcm) {
         if (!isPcm16(in))
             return std::nullopt;
-        const std::optional<WaveFormat> out = AdpcmBlockEncoder::formatFor(in.samplesPerSec, in.channels);
+        std::optional<WaveFormat> out;
+        try {
+            out = AdpcmBlockEncoder::formatFor(in.samplesPerSec, in.channels);
+        } catch (const platform::wmf::WmfError& e) {
+            // FFmpeg, loaded at its first use, is missing: no ADPCM is offered.
+            platform::com::trace(e.what());
+            return std::nullopt;
+        }
         if (!out)
             return std::nullopt;
         return MediaType::audio(*out);
@@ -148,7 +157,13 @@ HRESULT AcmCodecFilter::onActive()
 {
     if (!fInput->isConnected())
         return S_OK;
-    std::unique_ptr<AcmStream> stream = openStream(fInput->connectionMediaType());
+    std::unique_ptr<AcmStream> stream;
+    try {
+        stream = openStream(fInput->connectionMediaType());
+    } catch (const platform::wmf::WmfError& e) {
+        platform::com::trace(e.what());
+        return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
+    }
     if (!stream)
         return VFW_E_TYPE_NOT_ACCEPTED;
     std::lock_guard lock(fStreamMutex);

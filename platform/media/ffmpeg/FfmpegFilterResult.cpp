@@ -34,6 +34,8 @@ HRESULT resultOf(const platform::wmf::WmfError& error)
         return E_FAIL;
     case Kind::WriteFailed:
         return resultFromErrno(error.osError() ? error.osError() : EIO, FileAccess::Write);
+    case Kind::LibraryMissing:
+        return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
     }
     return E_FAIL;
 }
