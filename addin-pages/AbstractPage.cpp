@@ -143,6 +143,12 @@ void AbstractPage::release()
     deleteLater();
 }
 
+void AbstractPage::followHostTextSize()
+{
+    skin_application::applyTextSize(form());
+    fitTexts();
+}
+
 void AbstractPage::closeTray()
 {
     fDialog.executeAction(kCloseTrayAction, false);

@@ -58,6 +58,14 @@ public:
     // The head has shown the sound's title and speaker anew: they may have changed.
     virtual void soundTitleShown() { }
     virtual void onContextPopup(QObject* sender, QPoint mousePos, bool& handled);
+    // Places the page's texts for the size they are drawn at: a text in a place made for the
+    // ordinary size grows to what it needs, or wraps, and what stands beside or below it moves
+    // along; at the ordinary size everything keeps its place. The host calls it whenever the
+    // size of its texts changed.
+    virtual void fitTexts() { }
+    // The controls made since the host last sized its texts take the size its skin asks for, and
+    // the page fits them: once the page, or a part of it built on first need, is complete.
+    void followHostTextSize();
     // Ends the page. Its controls disappear at once, but the page and its controls are freed
     // only when the running event is over: a page's own button may close the tray from its
     // click, and that click must not return into a freed button.

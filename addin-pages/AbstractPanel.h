@@ -26,6 +26,8 @@ public:
     virtual void buildPanel(const ZavSkin& skin) = 0;
     // The tray's background, then the skin on every control the panel holds.
     virtual void skinChanged(const ZavSkin& skin);
+    // The panel's texts placed for the size they are drawn at; none to place here.
+    virtual void fitTexts() { }
 
 protected:
     explicit AbstractPanel(QWidget* aParent);

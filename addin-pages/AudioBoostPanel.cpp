@@ -1,5 +1,6 @@
 #include "addin-pages/AudioBoostPanel.h"
 
+#include "addin-pages/PageLook.h"
 #include "common/AppProps.h"
 #include "common/Translation.h"
 #include "sounds/SoundMgr.h"
@@ -16,6 +17,10 @@ namespace {
 
 constexpr int kMinPosition = 5;
 constexpr int kMaxPosition = 40;
+// The captions' places at the ordinary size.
+constexpr int kBoostLevelHeight = 20;
+constexpr int kBoostFactorWidth = 40;
+constexpr int kBoostFactorHeight = 16;
 
 QString factorText(double factor)
 {
@@ -65,7 +70,7 @@ void AudioBoostPanel::addComponents()
     lblLevel->setFont(small);
     lblLevel->move(fBounds.left(), fBounds.top() + 8);
     lblLevel->adjustSize();
-    lblLevel->resize(lblLevel->width(), 20);
+    lblLevel->resize(lblLevel->width(), kBoostLevelHeight);
     lblLevel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     fSlider = new QSlider(Qt::Horizontal, fParent);
@@ -81,7 +86,8 @@ void AudioBoostPanel::addComponents()
     lblBoostFactor = new QLabel(factorText(stored), fParent);
     lblBoostFactor->setObjectName(QStringLiteral("lblBoostFactor"));
     lblBoostFactor->setAttribute(Qt::WA_TranslucentBackground);
-    lblBoostFactor->setGeometry(fSlider->geometry().right() + 1 + 8, lblLevel->y(), 40, 16);
+    lblBoostFactor->setGeometry(
+        fSlider->geometry().right() + 1 + 8, lblLevel->y(), kBoostFactorWidth, kBoostFactorHeight);
 
     setColors(fForeColor, fBackColor);
     connect(fSlider, &QSlider::valueChanged, this, &AudioBoostPanel::sliderChanged);
@@ -131,8 +137,14 @@ void AudioBoostPanel::setTop(int y)
 void AudioBoostPanel::translate()
 {
     lblLevel->setText(tellora::translate("Boost"));
+    fitTexts();
+}
+
+void AudioBoostPanel::fitTexts()
+{
     lblLevel->adjustSize();
-    lblLevel->resize(lblLevel->width(), 20);
+    lblLevel->resize(lblLevel->width(), std::max(kBoostLevelHeight, lblLevel->height()));
+    page_look::fitLabel(lblBoostFactor, QSize(kBoostFactorWidth, kBoostFactorHeight));
 }
 
 } // namespace tellora

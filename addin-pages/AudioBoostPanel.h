@@ -35,6 +35,8 @@ public:
     // The row moves to y; the label keeps its 8 pixels lower.
     void setTop(int y);
     void translate();
+    // The captions as large as their texts are drawn.
+    void fitTexts();
 
 private:
     void addComponents();

@@ -36,6 +36,8 @@ constexpr int kMemoHeight = 55;
 constexpr int kRowHeight = 16; // the number labels and the plain "Microphone" label
 constexpr int kRowLeft = 0;
 constexpr int kRowLabelWidth = 75;
+// The centre width of the skinned buttons.
+constexpr int kSetUpButtonWidth = 100;
 
 enum Action {
     kPlay = 80,
@@ -107,10 +109,11 @@ void moveTop(QWidget* widget, int top)
 
 } // namespace
 
-AudioSetUpPanel::Layout AudioSetUpPanel::layoutFor(AudioSetupPhase phase)
+AudioSetUpPanel::Layout AudioSetUpPanel::layoutFor(AudioSetupPhase phase, int titleGrowth)
 {
     Layout l;
-    const int belowInstructions = kTitleHeight + 5;
+    const int titleHeight = kTitleHeight + titleGrowth;
+    const int belowInstructions = titleHeight + 5;
     if (phase == aspInit) {
         l.memo = belowInstructions;
         l.speakers = l.memo + kMemoHeight;
@@ -125,10 +128,10 @@ AudioSetUpPanel::Layout AudioSetUpPanel::layoutFor(AudioSetupPhase phase)
         l.memo = above + gap;
         return l.memo + kMemoHeight + 7;
     };
-    l.play1 = rowAfter(l.speakers + kTitleHeight, 5, phase == aspPlaybackStarted);
+    l.play1 = rowAfter(l.speakers + titleHeight, 5, phase == aspPlaybackStarted);
     l.play2 = l.play1 + kRowHeight + 10;
     l.microphone = l.play2 + kRowHeight + 15;
-    l.microphoneList = l.microphone + kTitleHeight + 5;
+    l.microphoneList = l.microphone + titleHeight + 5;
     l.rec1 = rowAfter(
         l.microphoneList + kRowHeight, 10, phase == aspRecordingStarted || phase == aspPlaybackStopped);
     l.rec2 = rowAfter(l.rec1 + kRowHeight, 10, phase == aspRecordingStopped);
@@ -180,7 +183,7 @@ AudioSetUpPanel::AudioSetUpPanel(QWidget* parent, IZavForm& dlg, const QRect& bo
     page_look::setColours(this, skin.TrayForeground(), skin.TrayBackground());
     const GlyphBuilder& builder = skin.ButtonBuilder();
     const auto skinButton = [&](const char* name, int action) {
-        TOzSpeedButton* button = builder.createButton(this, 100, true);
+        TOzSpeedButton* button = builder.createButton(this, kSetUpButtonWidth, true);
         button->setObjectName(QLatin1String(name));
         button->setProperty("Tag", action);
         connect(button, &TOzSpeedButton::OnClick, this,
@@ -260,15 +263,39 @@ AudioSetUpPanel::AudioSetUpPanel(QWidget* parent, IZavForm& dlg, const QRect& bo
         colorToQColor(skin.TrayForeground()), colorToQColor(skin.TrayBackground()));
 
     translate();
-    placeRows();
+    fitTexts();
     skinChanged(skin);
 }
 
 AudioSetUpPanel::~AudioSetUpPanel() = default;
 
+void AudioSetUpPanel::fitTexts()
+{
+    const std::initializer_list<QLabel*> rowLabels
+        = { lblPlay1, lblPlay2, lblMic2, lblRec1, lblRec2, lblRec3 };
+    int column = kRowLabelWidth;
+    for (QLabel* label : rowLabels)
+        column = std::max(column, label->sizeHint().width());
+    for (QLabel* label : rowLabels)
+        label->resize(column, std::max(kRowHeight, label->sizeHint().height()));
+    comboMicrophone->move(lblMic2->geometry().right() + 1 + 10, comboMicrophone->y());
+    // A title keeps a pixel free above and below its text, as at the ordinary size.
+    for (QLabel* title : { lblInstructions, lblTestPlayback, lblMic })
+        title->resize(title->width(), std::max(kTitleHeight, title->sizeHint().height() + 2));
+    const int adjustLeft = lblRec3->geometry().right() + 1 + 8;
+    lblAdjustBoost->setGeometry(adjustLeft, lblAdjustBoost->y(),
+        std::max(width() - adjustLeft, lblAdjustBoost->sizeHint().width()),
+        std::max(kRowHeight, lblAdjustBoost->sizeHint().height()));
+    const GlyphBuilder& builder = page_look::hostSkin(fDialog).ButtonBuilder();
+    for (TOzSpeedButton* button : { btnPlayback, btnSpeakerSetup, btnRecording, btnMicSetup })
+        page_look::fitButton(button, builder, kSetUpButtonWidth);
+    panBoost->fitTexts();
+    placeRows();
+}
+
 void AudioSetUpPanel::placeRows()
 {
-    const Layout l = layoutFor(fPhase);
+    const Layout l = layoutFor(fPhase, lblTestPlayback->height() - kTitleHeight);
     moveTop(memoHelp, l.memo);
     moveTop(shapeBorder, l.memo);
     moveTop(lblTestPlayback, l.speakers);
@@ -371,7 +398,7 @@ void AudioSetUpPanel::onStateChanged(SoundMgrState* newState)
         }
     }
     fVuMeter->setVisible(dynamic_cast<SoundMgrRecording*>(newState) != nullptr);
-    placeRows();
+    fitTexts();
 }
 
 void AudioSetUpPanel::showVerdict()

@@ -46,7 +46,9 @@ public:
         int boost = 0;
         bool operator==(const Layout&) const = default;
     };
-    static Layout layoutFor(AudioSetupPhase phase);
+    // titleGrowth: how much higher than at the ordinary size the section titles are drawn; what
+    // stands below a title moves down by as much.
+    static Layout layoutFor(AudioSetupPhase phase, int titleGrowth = 0);
     // The boost that would bring a take's loudest sample up: trunc(45000 / amplitude) / 5, at
     // most 6.0.
     static double suggestedBoost(int amplitude);
@@ -66,6 +68,9 @@ public:
     void skinChanged(const ZavSkin& skin);
     void onStateChanged(SoundMgrState* newState);
     void translate();
+    // The row captions' column as wide as its widest caption, the titles as high as they are
+    // drawn, the buttons as wide as their captions; the rows placed for them.
+    void fitTexts();
 
 private:
     void placeRows();

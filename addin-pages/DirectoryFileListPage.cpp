@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <algorithm>
 #include <optional>
 
 namespace tellora {
@@ -24,6 +25,9 @@ namespace tellora {
 using page_look::setColours;
 
 namespace {
+
+constexpr int kFolderNameHeight = 20;
+constexpr int kChangeButtonWidth = 120;
 
 } // namespace
 
@@ -71,7 +75,7 @@ void DirectoryFileListPage::buildControls()
     lblPath->move(btnDir->geometry().right() + 1 + 8, btnDir->y() + 2);
     lblPath->installEventFilter(this);
 
-    btnChange = own(skin.ButtonBuilder().createButton(form(), 120, true));
+    btnChange = own(skin.ButtonBuilder().createButton(form(), kChangeButtonWidth, true));
     btnChange->setObjectName(QStringLiteral("btnChange"));
     btnChange->setCaption(tellora::translate("Change folder.."));
     connect(btnChange, &TOzSpeedButton::OnClick, this, &DirectoryFileListPage::changeFolder);
@@ -100,9 +104,7 @@ void DirectoryFileListPage::applyColours(const ZavSkin& skin)
 void DirectoryFileListPage::refreshList()
 {
     lblPath->setText(QStringLiteral("../") + fDirectoryPlaylist->Directory()->Name());
-    lblPath->adjustSize();
-    lblPath->resize(lblPath->width(), 20);
-    btnChange->move(changeButtonLeft(lblPath->geometry().right() + 1, form()->width()), btnDir->y() - 6);
+    placePath();
 
     listFiles->clear();
     for (int i = 0; i < fDirectoryPlaylist->Count(); ++i) {
@@ -110,6 +112,19 @@ void DirectoryFileListPage::refreshList()
         listFiles->addItem(file ? file->Name() : QString());
     }
     listFiles->setCurrentRow(fDirectoryPlaylist->getSelectedIndex());
+}
+
+void DirectoryFileListPage::placePath()
+{
+    lblPath->adjustSize();
+    lblPath->resize(lblPath->width(), std::max(kFolderNameHeight, lblPath->height()));
+    btnChange->move(changeButtonLeft(lblPath->geometry().right() + 1, form()->width()), btnDir->y() - 6);
+}
+
+void DirectoryFileListPage::fitTexts()
+{
+    page_look::fitButton(btnChange, hostSkin().ButtonBuilder(), kChangeButtonWidth);
+    placePath();
 }
 
 void DirectoryFileListPage::changeFolder()

@@ -25,6 +25,8 @@ public:
     void skinChanged(const ZavSkin& skin) override;
     // A title saved on the head may have renamed the sound's file.
     void soundTitleShown() override;
+    // The folder's name as large as it is drawn, the change button after it.
+    void fitTexts() override;
     // The change button's left: after the path, but never past the form's width - 202.
     static int changeButtonLeft(int pathRight, int formWidth);
 
@@ -35,6 +37,7 @@ protected:
 private:
     void buildControls();
     void refreshList();
+    void placePath();
     void changeFolder();
     void selectClickedItem();
     void listDoubleClick();

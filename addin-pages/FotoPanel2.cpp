@@ -2,6 +2,7 @@
 
 #include "addin-pages/FormAnchor.h"
 #include "addin-pages/FotoTeaser.h"
+#include "addin-pages/PageLook.h"
 #include "addin-pages/PanelGlyphs.h"
 #include "addin-pages/PanelTexts.h"
 #include "addin-pages/SkinApplication.h"
@@ -51,6 +52,8 @@ namespace tellora {
 namespace {
 
 constexpr int kThumbsHeight = 120;
+// The centre width of the buttons that add photos.
+constexpr int kPhotoButtonWidth = 110;
 const QString kWindowsKey = QStringLiteral("Windows");
 
 // The shown photo carries the red cross that removes it while photos can be removed.
@@ -177,7 +180,7 @@ void FotoPanel2::buildControls(const ZavSkin& skin)
     int left = 8;
     const int top = lblINfo->geometry().bottom() + 1 + 5;
     for (const Button& b : buttons) {
-        TOzSpeedButton* button = skin.ButtonBuilder().createButton(this, 110, true);
+        TOzSpeedButton* button = skin.ButtonBuilder().createButton(this, kPhotoButtonWidth, true);
         button->setObjectName(QLatin1String(b.name));
         QFont f = ShellLook::formFont();
         f.setPointSize(8);
@@ -226,6 +229,16 @@ void FotoPanel2::buildControls(const ZavSkin& skin)
         if (fOnThumbClicked)
             fOnThumbClicked(this);
     });
+}
+
+void FotoPanel2::fitTexts()
+{
+    const GlyphBuilder& builder = skin_application::skinOfHost(fDlg->getForm()).ButtonBuilder();
+    for (TOzSpeedButton* button : { btnImage, btnScreenshot, btnGreetingCard, btnPreviewMovie })
+        page_look::fitButton(button, builder, kPhotoButtonWidth);
+    if (teaser)
+        teaser->fitTexts();
+    viewUpdate();
 }
 
 void FotoPanel2::skinChanged(const ZavSkin& skin)
@@ -370,7 +383,7 @@ void FotoPanel2::viewUpdate()
                 teaser->showComponents(false);
             imageView->show();
             lblINfo->setText(panelText("Picture(s) attach to your audio comment"));
-            lblINfo->setGeometry(0, 5, width(), 16);
+            lblINfo->setGeometry(0, 5, width(), std::max(16, lblINfo->heightForWidth(width())));
             btnImage->move(8, lblINfo->geometry().bottom() + 1 + 5);
             btnPreviewMovie->setVisible(fEnableVideo);
         } else {
@@ -379,7 +392,8 @@ void FotoPanel2::viewUpdate()
             imageView->hide();
             lblINfo->setGeometry(0, 5, width(), 70);
             lblINfo->hide();
-            btnImage->move(8, lblINfo->y() + 150);
+            // Below the teaser's captions, however large they are drawn.
+            btnImage->move(8, std::max(lblINfo->y() + 150, teaser->captionsBottom() + 1 + 2));
             btnPreviewMovie->hide();
             lblINfo->setText(panelText("Select pictures to attach to your email or upload to Facebook. ")
                 + u'\n'

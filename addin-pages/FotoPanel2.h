@@ -41,6 +41,9 @@ public:
     ~FotoPanel2() override;
 
     void skinChanged(const ZavSkin& skin);
+    // The buttons as wide as their captions, the teaser's texts as large as they are drawn; the
+    // rows placed again for them.
+    void fitTexts();
     void onStateChanged(SoundMgrState* newState);
     void refresh(const ISoundTrackPtr& sound);
     // refresh only when the thumbnails no longer show the sound's photos.

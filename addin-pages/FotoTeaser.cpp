@@ -1,5 +1,6 @@
 #include "addin-pages/FotoTeaser.h"
 
+#include "addin-pages/PageLook.h"
 #include "addin-pages/PanelGlyphs.h"
 #include "addin-pages/PanelTexts.h"
 #include "addin-pages/SkinApplication.h"
@@ -11,8 +12,20 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <algorithm>
 
 namespace tellora {
+
+namespace {
+
+// The captions under the picture at the ordinary size, each centred on its third of it.
+constexpr QSize kCaptionSize(100, 30);
+constexpr int kCaptionLefts[] = { 35, 185, 335 };
+// The headings' height and a use's line at the ordinary size.
+constexpr int kTeaserHeadingHeight = 30;
+constexpr int kUseHeight = 16;
+
+} // namespace
 
 FotoTeaser::FotoTeaser(
     QWidget* owner, const ZavSkin& skin, QRect bounds, TExecuteActionEvent onAction, bool mini)
@@ -23,7 +36,7 @@ FotoTeaser::FotoTeaser(
     setObjectName(QStringLiteral("teaser"));
     lblTitle = label(QStringLiteral("lblTitle"), panelText("Enrich your message with photos"), 14, true);
     lblTitle->move(bounds.left(), bounds.top());
-    lblTitle->resize(lblTitle->sizeHint().width(), 30);
+    lblTitle->resize(lblTitle->sizeHint().width(), kTeaserHeadingHeight);
 
     imgThumbs = new QLabel(owner);
     imgThumbs->setObjectName(QStringLiteral("imgThumbs"));
@@ -47,20 +60,20 @@ FotoTeaser::FotoTeaser(
         int left;
     };
     const Caption captions[] = {
-        { &lblFolders, "lblFolders", "From your \\\\nphoto folders..", 35 },
-        { &lblScreenshot, "lblScreenshot", "..or capture \\\\nyour screen, or..", 185 },
-        { &lblCards, "lblCards", "..select from our \\\\nfree e-cards", 335 },
+        { &lblFolders, "lblFolders", "From your \\\\nphoto folders..", kCaptionLefts[0] },
+        { &lblScreenshot, "lblScreenshot", "..or capture \\\\nyour screen, or..", kCaptionLefts[1] },
+        { &lblCards, "lblCards", "..select from our \\\\nfree e-cards", kCaptionLefts[2] },
     };
     for (const Caption& c : captions) {
         *c.field = label(QLatin1String(c.name), panelText(c.text), 8, false);
         (*c.field)->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        (*c.field)->setGeometry(c.left, captionTop, 100, 30);
+        (*c.field)->setGeometry(QRect(QPoint(c.left, captionTop), kCaptionSize));
     }
 
     if (!mini) {
         lblPerfect = label(QStringLiteral("lblPerfect"), panelText("It's perfect for"), 14, true);
         lblPerfect->move(bounds.left(), lblFolders->geometry().bottom() + 1 + 50);
-        lblPerfect->resize(lblPerfect->sizeHint().width(), 30);
+        lblPerfect->resize(lblPerfect->sizeHint().width(), kTeaserHeadingHeight);
         // The mail and social-network icons are the build's pictures, the diary's is drawn here;
         // each button is as large as its picture.
         struct Use {
@@ -90,8 +103,9 @@ FotoTeaser::FotoTeaser(
             const int textLeft = (btnEmail->geometry().right() + 1) + 8;
             *u.text = label(QLatin1String(u.textName), panelText(u.caption), 8, false);
             (*u.text)->move(textLeft, button->y() + 3);
-            (*u.text)->resize((*u.text)->sizeHint().width(), 16);
+            (*u.text)->resize((*u.text)->sizeHint().width(), kUseHeight);
             rowTop = button->geometry().bottom() + 1;
+            fUses.push_back({ button, *u.text, u.gap });
         }
     }
     skinChanged(skin);
@@ -138,6 +152,41 @@ OzBiColorTransButton* FotoTeaser::icon(const QString& name, const QImage& glyph,
     b->setGlyph(glyph);
     fControls.append(b);
     return b;
+}
+
+int FotoTeaser::captionsBottom() const
+{
+    return std::max({ lblFolders->geometry().bottom(), lblScreenshot->geometry().bottom(),
+        lblCards->geometry().bottom() });
+}
+
+void FotoTeaser::fitTexts()
+{
+    page_look::fitLabel(lblTitle, QSize(0, kTeaserHeadingHeight));
+    imgThumbs->move(imgThumbs->x(), lblTitle->geometry().bottom() + 1 + 13);
+    const int captionTop = imgThumbs->geometry().bottom() + 1 + 10;
+    QLabel* const captions[] = { lblFolders, lblScreenshot, lblCards };
+    for (size_t i = 0; i < std::size(captions); ++i) {
+        QLabel* caption = captions[i];
+        const QSize size = kCaptionSize.expandedTo(caption->sizeHint());
+        const int middle = kCaptionLefts[i] + kCaptionSize.width() / 2;
+        caption->setGeometry(middle - size.width() / 2, captionTop, size.width(), size.height());
+    }
+    if (!lblPerfect)
+        return;
+    lblPerfect->move(lblPerfect->x(), captionsBottom() + 1 + 50);
+    page_look::fitLabel(lblPerfect, QSize(0, kTeaserHeadingHeight));
+    int rowTop = lblPerfect->geometry().bottom() + 1;
+    for (const Use& use : fUses) {
+        use.button->move(use.button->x(), rowTop + use.gap);
+        QLabel* text = use.text;
+        const int room = fOwner->width() - text->x();
+        const bool wraps = text->sizeHint().width() > room;
+        text->setWordWrap(wraps);
+        text->setGeometry(text->x(), use.button->y() + 3, wraps ? room : text->sizeHint().width(),
+            wraps ? text->heightForWidth(room) : std::max(kUseHeight, text->sizeHint().height()));
+        rowTop = use.button->geometry().bottom() + 1 + std::max(0, text->height() - kUseHeight);
+    }
 }
 
 void FotoTeaser::showComponents(bool visible)

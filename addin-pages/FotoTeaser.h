@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QRect>
 
+#include <vector>
+
 class QLabel;
 class QWidget;
 
@@ -31,6 +33,11 @@ public:
 
     void showComponents(bool visible);
     void skinChanged(const ZavSkin& skin);
+    // The texts as large as they are drawn: a caption grows about its middle, a use that would
+    // pass the owner's right edge wraps, and what stands below moves down as far as they grew.
+    void fitTexts();
+    // The bottom of the three captions under the picture, in the owner.
+    int captionsBottom() const;
 
     // The action of a click at x on a picture width pixels wide: the right third (past 2w/3) a
     // greeting card, the middle third (past w/3) a screenshot, the rest adding pictures.
@@ -46,8 +53,15 @@ private:
     // A two-colour button showing glyph, whose foreground pixels are drawnIn.
     OzBiColorTransButton* icon(const QString& name, const QImage& glyph, TColor drawnIn);
 
+    struct Use {
+        OzBiColorTransButton* button;
+        QLabel* text;
+        int gap;
+    };
+
     QWidget* fOwner;
     QList<QWidget*> fControls;
+    std::vector<Use> fUses;
     QLabel* lblTitle = nullptr;
     QLabel* imgThumbs = nullptr;
     QLabel* lblFolders = nullptr;

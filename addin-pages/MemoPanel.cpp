@@ -4,8 +4,15 @@
 #include "shell/ZavSkin.h"
 
 #include <QLabel>
+#include <algorithm>
 
 namespace tellora {
+
+namespace {
+
+constexpr int kMemoTitleHeight = 30;
+
+} // namespace
 
 MemoPanel::MemoPanel(QWidget* aParent)
     : AbstractPanel(aParent)
@@ -20,6 +27,7 @@ QString MemoPanel::title() const
 void MemoPanel::setTitle(const QString& value)
 {
     lblTitle->setText(value);
+    fitTexts();
 }
 
 QString MemoPanel::text() const
@@ -30,13 +38,23 @@ QString MemoPanel::text() const
 void MemoPanel::setText(const QString& value)
 {
     lblText->setText(value);
+    fitTexts();
+}
+
+void MemoPanel::fitTexts()
+{
+    const bool wraps = lblTitle->sizeHint().width() > width();
+    lblTitle->setWordWrap(wraps);
+    lblTitle->resize(
+        width(), wraps ? std::max(kMemoTitleHeight, lblTitle->heightForWidth(width())) : kMemoTitleHeight);
+    lblText->move(lblText->x(), lblTitle->geometry().bottom() + 1 + 5);
     lblText->adjustSize();
 }
 
 void MemoPanel::buildPanel(const ZavSkin& skin)
 {
     lblTitle = page_look::label(this, "lblTitle", QString(), 14);
-    lblTitle->setGeometry(0, 0, width(), 30);
+    lblTitle->setGeometry(0, 0, width(), kMemoTitleHeight);
     lblText = page_look::label(this, "lblText", QString());
     lblText->setGeometry(0, lblTitle->geometry().bottom() + 1 + 5, width(), 30);
     lblText->setWordWrap(false);

@@ -19,6 +19,8 @@ public:
 
     void buildPanel(const ZavSkin& skin) override;
     void skinChanged(const ZavSkin& skin) override;
+    // A title wider than the panel wraps; the text follows below it, as large as it is drawn.
+    void fitTexts() override;
 
 private:
     QLabel* lblTitle = nullptr;

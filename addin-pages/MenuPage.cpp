@@ -1,5 +1,6 @@
 #include "addin-pages/MenuPage.h"
 
+#include "addin-pages/PageLook.h"
 #include "addin-pages/PanelGlyphs.h"
 #include "addin-pages/SkinApplication.h"
 #include "addin-pages/SoundDialogActions.h"
@@ -15,6 +16,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPixmap>
+#include <algorithm>
 
 namespace tellora {
 
@@ -26,6 +28,11 @@ constexpr int kIconSpace = 28;
 constexpr int kEntryGap = 10;
 constexpr int kSubHeadingGap = 35;
 constexpr int kSaveAsMp3 = 4;
+// Headings and entries at the ordinary size.
+constexpr int kMenuHeadingWidth = 220;
+constexpr int kMenuHeadingHeight = 20;
+constexpr int kMenuEntryWidth = 100;
+constexpr int kIconGap = 8;
 
 void paintDivider(QWidget* divider, TColor colour)
 {
@@ -45,7 +52,10 @@ MenuPage::MenuPage(IZavForm& dialog)
 
 QLabel* MenuPage::heading(int left, int top, const char* text)
 {
-    return createBoldLabel(tellora::translate(text), QRect(left, top, 220, 20), 11);
+    QLabel* made = createBoldLabel(
+        tellora::translate(text), QRect(left, top, kMenuHeadingWidth, kMenuHeadingHeight), 11);
+    fHeadings.push_back(made);
+    return made;
 }
 
 void MenuPage::buildMenuPage()
@@ -95,7 +105,7 @@ QWidget* MenuPage::addMenuEntry(
     QWidget* previous, bool iconOnLeft, const char* iconResource, int action, const char* text)
 {
     const ZavSkin& skin = hostSkin();
-    TOzSpeedButton* button = own(skin.ButtonBuilder().createButton(form(), 100, true));
+    TOzSpeedButton* button = own(skin.ButtonBuilder().createButton(form(), kMenuEntryWidth, true));
     button->setObjectName(QStringLiteral("menuEntry%1").arg(action));
     button->move(iconOnLeft ? previous->x() + kIconSpace : previous->x(),
         previous->y() + previous->height() + kEntryGap);
@@ -106,8 +116,8 @@ QWidget* MenuPage::addMenuEntry(
 
     auto* icon = own(new OzBiColorTransButton(form(), kTrayIconColour));
     icon->setObjectName(QStringLiteral("menuIcon%1").arg(action));
-    icon->setGeometry(
-        iconOnLeft ? button->x() - kIconSpace : button->geometry().right() + 1 + 8, button->y() + 5, 23, 18);
+    icon->setGeometry(iconOnLeft ? button->x() - kIconSpace : button->geometry().right() + 1 + kIconGap,
+        button->y() + 5, 23, 18);
     icon->setProperty("Tag", action);
     if (!iconResource) {
         icon->hide();
@@ -116,6 +126,7 @@ QWidget* MenuPage::addMenuEntry(
         icon->changeForegroundColor(skin.TrayForeground());
         connect(icon, &OzBiColorTransButton::OnClick, this, [this, icon] { menuEntryClick(icon); });
     }
+    fEntries.push_back({ button, icon, iconOnLeft });
     return iconOnLeft ? static_cast<QWidget*>(icon) : button;
 }
 
@@ -154,6 +165,21 @@ void MenuPage::menuEntryClick(QObject* sender)
         UpdateCheck::checkForUpdate(true);
     else
         executeAction(action, true);
+}
+
+void MenuPage::fitTexts()
+{
+    for (QLabel* label : fHeadings)
+        page_look::fitLabel(label, QSize(kMenuHeadingWidth, kMenuHeadingHeight));
+    const GlyphBuilder& builder = hostSkin().ButtonBuilder();
+    int width = 0;
+    for (const Entry& entry : fEntries)
+        width = std::max(width, page_look::fittedButtonWidth(*entry.button, builder, kMenuEntryWidth));
+    for (const Entry& entry : fEntries) {
+        page_look::setButtonWidth(entry.button, builder, width);
+        if (!entry.iconOnLeft)
+            entry.icon->move(entry.button->geometry().right() + 1 + kIconGap, entry.icon->y());
+    }
 }
 
 void MenuPage::skinChanged(const ZavSkin& skin)

@@ -2,9 +2,14 @@
 
 #include "addin-pages/AbstractPage.h"
 
+#include <vector>
+
 class QLabel;
 
 namespace tellora {
+
+class OzBiColorTransButton;
+class TOzSpeedButton;
 
 // "Menu Navigator": the window's actions as buttons in two columns under headings, "Current
 // message" on the left and "Select module" on the right, over a teaser picture. An entry's icon
@@ -20,6 +25,9 @@ public:
     void skinChanged(const ZavSkin& skin) override;
     void showComponents() override;
     void onStateChanged(SoundMgrState* newState) override;
+    // The headings as high as their texts; every entry as wide as the widest caption needs, the
+    // right column's icons beside their buttons.
+    void fitTexts() override;
 
     // An entry's action that the page runs itself.
     static constexpr int kCheckForUpdates = 901;
@@ -38,7 +46,15 @@ private:
     // Entries the current sound does not allow are greyed, as in the quick menu.
     void enableEntries();
 
+    struct Entry {
+        TOzSpeedButton* button;
+        OzBiColorTransButton* icon;
+        bool iconOnLeft;
+    };
+
     QLabel* lblPage = nullptr;
+    std::vector<QLabel*> fHeadings;
+    std::vector<Entry> fEntries;
     QWidget* shapeVerticalLine = nullptr;
     QLabel* imgTeaser = nullptr;
     int fTeaserBottomGap = 0;

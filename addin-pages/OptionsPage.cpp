@@ -18,6 +18,7 @@
 #include "common/UserDialogs.h"
 #include "shell/StartupResources.h"
 #include "shell/ZavSkin.h"
+#include "shell/controls/GlyphBuilder.h"
 #include "shell/controls/TOzSpeedButton.h"
 #include "sounds/DirectoryPlayList.h"
 #include "sounds/IZavForm.h"
@@ -34,6 +35,18 @@ namespace tellora {
 namespace {
 
 constexpr int kPanelTop = 174;
+// The General tab's captions at the ordinary size, left of their controls, the room a caption
+// leaves before its control, and the box that attaches the default skin.
+constexpr int kOptionsRowLabelWidth = 70;
+constexpr int kOptionsRowLabelHeight = 16;
+constexpr int kOptionsRowLabelGap = 8;
+constexpr int kSkinBoxWidth = 180;
+// The Formats tab at the ordinary size: its captions, its list, and its buttons' centre width.
+constexpr int kFormatsCaptionHeight = 16;
+constexpr int kMp3TitleWidth = 120;
+constexpr int kFormatListWidth = 250;
+constexpr int kFormatListHeight = 50;
+constexpr int kMp3ButtonWidth = 160;
 constexpr int kCloseTrayAction = 73;
 enum Tab { kGeneral = 0, kAudio = 1, kFormats = 2, kPaths = 3 };
 const char* const kEncoderVersion = "3.98";
@@ -44,7 +57,7 @@ QLabel* rowLabel(QWidget* parent, const char* name, int top)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(QLatin1String(name));
-    label->setGeometry(8, top, 70, 16);
+    label->setGeometry(8, top, kOptionsRowLabelWidth, kOptionsRowLabelHeight);
     return label;
 }
 
@@ -143,7 +156,7 @@ void OptionsPage::buildGeneralTab()
 
     top = lblWebmail->geometry().bottom() + 1 + 10;
     lblSkin = rowLabel(panGeneral, "lblSkin", top);
-    checkSkin = checkBox(panGeneral, "checkSkin", QRect(controlLeft, top - 1, 180, 20));
+    checkSkin = checkBox(panGeneral, "checkSkin", QRect(controlLeft, top - 1, kSkinBoxWidth, 20));
     checkSkin->setChecked(AppProps::getAutoAttachSkin());
     connect(checkSkin, &QCheckBox::clicked, this,
         [this] { AppProps::setAutoAttachSkin(checkSkin->isChecked()); });
@@ -181,11 +194,11 @@ void OptionsPage::buildFormatsTab()
     QFont bold = lblFormats->font();
     bold.setBold(true);
     lblFormats->setFont(bold);
-    lblFormats->setGeometry(8, 5, 250, 16);
+    lblFormats->setGeometry(8, 5, kFormatListWidth, kFormatsCaptionHeight);
 
     lboxFormats = new QListWidget(panMp3);
     lboxFormats->setObjectName(QStringLiteral("lboxFormats"));
-    lboxFormats->setGeometry(8, lblFormats->geometry().bottom() + 1 + 5, 250, 50);
+    lboxFormats->setGeometry(8, lblFormats->geometry().bottom() + 1 + 5, kFormatListWidth, kFormatListHeight);
     QString mp3 = tellora::translate("MP3 (.mp3)");
     if (!encoderPresent) {
         QString needed = tellora::translate("(requires MP3 encoder v.%s)");
@@ -200,16 +213,17 @@ void OptionsPage::buildFormatsTab()
     lblMp3Title = new QLabel(panMp3);
     lblMp3Title->setObjectName(QStringLiteral("lblMp3Title"));
     lblMp3Title->setFont(bold);
-    lblMp3Title->setGeometry(8, lboxFormats->geometry().bottom() + 1 + 15, 120, 16);
+    lblMp3Title->setGeometry(
+        8, lboxFormats->geometry().bottom() + 1 + 15, kMp3TitleWidth, kFormatsCaptionHeight);
 
     const ZavSkin& skin = hostSkin();
-    btnMp3Web = skin.ButtonBuilder().createButton(panMp3, 160, true);
+    btnMp3Web = skin.ButtonBuilder().createButton(panMp3, kMp3ButtonWidth, true);
     btnMp3Web->setObjectName(QStringLiteral("btnMp3Web"));
     btnMp3Web->move(8, lblMp3Title->geometry().bottom() + 1 + 5);
     connect(btnMp3Web, &TOzSpeedButton::OnClick, this, [this] { mp3OptionClick(btnMp3Web); });
     int below = btnMp3Web->geometry().bottom() + 1;
     if (!encoderPresent) {
-        btnMp3Path = skin.ButtonBuilder().createButton(panMp3, 160, true);
+        btnMp3Path = skin.ButtonBuilder().createButton(panMp3, kMp3ButtonWidth, true);
         btnMp3Path->setObjectName(QStringLiteral("btnMp3Path"));
         btnMp3Path->move(8, below + 5);
         connect(btnMp3Path, &TOzSpeedButton::OnClick, this, &OptionsPage::startEncoderWizard);
@@ -327,14 +341,19 @@ void OptionsPage::startEncoderWizard()
 void OptionsPage::tabChanged()
 {
     const int index = tabs->TabIndex();
+    bool built = false;
     if (index == kAudio && !panAudio) {
         const IPlaylistPtr playList = getDialog().getPlayList();
         if (!playList || playList->getClassName() != QLatin1String("DirectoryPlayList"))
             getDialog().setPlayList(std::make_shared<DirectoryPlayList>(AppProps::getMurmexNotesDirectory()));
         panAudio = own(new AudioSetUpPanel(form(), getDialog(), tabPanelBounds()));
+        built = true;
     } else if (index == kPaths && !panPaths) {
         panPaths = own(new PathPanel(form(), tabPanelBounds(), getDialog()));
+        built = true;
     }
+    if (built)
+        followHostTextSize();
     showTabPanels();
 }
 
@@ -368,6 +387,7 @@ void OptionsPage::languageSelected(int index)
     if (!AppProps::setPreferredLanguage(locale))
         return;
     translate();
+    fitTexts();
     getDialog().translate();
     // The local catalogue pages are written again, in the new language, when next shown.
     deleteFileIn(ZavSkinProvider::getInstance().SkinDir(), QStringLiteral("skinlist.html"));
@@ -464,6 +484,50 @@ void OptionsPage::skinChanged(const ZavSkin& skin)
     QPalette white = comboLang->palette();
     white.setColor(QPalette::Text, colorToQColor(skin.WhiteForeground()));
     comboLang->setPalette(white);
+}
+
+void OptionsPage::fitTexts()
+{
+    // The General tab's captions stand in a column as wide as the widest of them needs with room
+    // after it, the controls right of it.
+    const std::initializer_list<QLabel*> rowLabels = { lblLang, lblWebmail, lblSkin, lblLargeFonts };
+    int column = kOptionsRowLabelWidth;
+    for (QLabel* label : rowLabels)
+        column = std::max(column, label->sizeHint().width() + kOptionsRowLabelGap);
+    for (QLabel* label : rowLabels)
+        label->resize(column, std::max(kOptionsRowLabelHeight, label->sizeHint().height()));
+    const int controlLeft = lblLang->x() + column;
+    comboLang->move(controlLeft, comboLang->y());
+    checkWebmail->setGeometry(
+        controlLeft, checkWebmail->y(), widthToRightMargin(kPageLeft + controlLeft), checkWebmail->height());
+    checkSkin->setGeometry(controlLeft, checkSkin->y(),
+        std::max(kSkinBoxWidth, checkSkin->sizeHint().width()), checkSkin->height());
+    checkLargeFonts->setGeometry(
+        controlLeft, checkLargeFonts->y(), panGeneral->width() - controlLeft - 8, checkLargeFonts->height());
+    lblEdition->adjustSize();
+
+    page_look::fitLabel(lblFormats, QSize(kFormatListWidth, kFormatsCaptionHeight));
+    // The format list shows its items whole; what stands below it moves down as far as it grows.
+    const int frame = 2 * lboxFormats->frameWidth();
+    const QSize list = QSize(kFormatListWidth, kFormatListHeight)
+                           .expandedTo(QSize(lboxFormats->sizeHintForColumn(0) + frame,
+                               lboxFormats->count() * lboxFormats->sizeHintForRow(0) + frame));
+    const int growth = list.height() - lboxFormats->height();
+    lboxFormats->resize(list);
+    lboxFormats->doItemsLayout();
+    for (QWidget* below : std::initializer_list<QWidget*> { lblMp3Title, btnMp3Web, btnMp3Path,
+             checkEnableMp3, checkMp3Emails, checkMp3Fotos, checkMp3Always })
+        if (below)
+            below->move(below->x(), below->y() + growth);
+    page_look::fitLabel(lblMp3Title, QSize(kMp3TitleWidth, kFormatsCaptionHeight));
+    const GlyphBuilder& builder = hostSkin().ButtonBuilder();
+    for (TOzSpeedButton* button : { btnMp3Web, btnMp3Path })
+        if (button)
+            page_look::fitButton(button, builder, kMp3ButtonWidth);
+    if (panAudio)
+        panAudio->fitTexts();
+    if (panPaths)
+        panPaths->fitTexts();
 }
 
 void OptionsPage::translate()

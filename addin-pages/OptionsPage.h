@@ -34,6 +34,7 @@ public:
     void skinChanged(const ZavSkin& skin) override;
     void translate() override;
     void onStateChanged(SoundMgrState* newState) override;
+    void fitTexts() override;
     // Shows the owned controls again, each tab's panel only on its tab.
     void showComponents() override;
     // The Audio tab, with the speaker and microphone test.

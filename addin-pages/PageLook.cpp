@@ -3,11 +3,22 @@
 #include "addin-pages/SkinApplication.h"
 #include "common/RecorderWindowHooks.h"
 #include "shell/ZavSkin.h"
+#include "shell/controls/GlyphBuilder.h"
+#include "shell/controls/TOzSpeedButton.h"
 #include "sounds/IZavForm.h"
 
 #include <QLabel>
+#include <QStyle>
+#include <algorithm>
 
 namespace tellora::page_look {
+
+namespace {
+
+// The room a grown button leaves on each side of its caption.
+constexpr int kCaptionPadding = 8;
+
+} // namespace
 
 const ZavSkin& hostSkin(IZavForm& dialog)
 {
@@ -49,6 +60,39 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, int pointS
 void setHint(QWidget* widget, const QString& hint)
 {
     widget->setToolTip(NoHints() ? QString() : hint);
+}
+
+void fitLabel(QLabel* label, const QSize& least)
+{
+    const QSize size = least.expandedTo(label->sizeHint());
+    QRect place(label->pos(), size);
+    if (QStyle::visualAlignment(label->layoutDirection(), label->alignment()) & Qt::AlignRight)
+        place.moveRight(label->geometry().right());
+    label->setGeometry(place);
+}
+
+int fittedButtonWidth(const TOzSpeedButton& button, const GlyphBuilder& builder, int centerWidth)
+{
+    const int made = centerWidth + builder.leftUp().width() + builder.rightUp().width();
+    const int caption = button.fontMetrics().horizontalAdvance(button.Caption());
+    return caption <= made ? made : caption + 2 * kCaptionPadding;
+}
+
+void setButtonWidth(TOzSpeedButton* button, const GlyphBuilder& builder, int width)
+{
+    if (width == button->width())
+        return;
+    if (builder.hasPieces()) {
+        QImage strip;
+        builder.createGlyph(strip, width - builder.leftUp().width() - builder.rightUp().width());
+        button->setGlyph(strip);
+    }
+    button->resize(width, button->height());
+}
+
+void fitButton(TOzSpeedButton* button, const GlyphBuilder& builder, int centerWidth)
+{
+    setButtonWidth(button, builder, fittedButtonWidth(*button, builder, centerWidth));
 }
 
 } // namespace tellora::page_look

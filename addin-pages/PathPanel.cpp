@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
 
 namespace tellora {
 
@@ -21,11 +22,19 @@ namespace {
 constexpr const char* kRowCaptions[] = { "Voice Messages", "Photo Messages", "Voice Diary" };
 constexpr int kPathCount = 3;
 constexpr const char* kTag = "Tag";
+// A row at the ordinary size: the caption, the gap before the folder field, the room right of the
+// field for its button, and the button's centre width.
+constexpr int kPathLabelWidth = 100;
+constexpr int kPathLabelHeight = 20;
+constexpr int kPathEditGap = 8;
+constexpr int kPathButtonRoom = 131;
+constexpr int kPathButtonWidth = 90;
 
 } // namespace
 
 PathPanel::PathPanel(QWidget* parent, const QRect& bounds, IZavForm& dlg)
     : QFrame(parent)
+    , fDlg(dlg)
 {
     setObjectName(QStringLiteral("panPaths"));
     setGeometry(bounds);
@@ -38,7 +47,7 @@ PathPanel::PathPanel(QWidget* parent, const QRect& bounds, IZavForm& dlg)
         auto* label = new QLabel(tellora::translate(kRowCaptions[index - 1]), this);
         label->setObjectName(QStringLiteral("lblPath%1").arg(index));
         const int top = previous ? previous->geometry().bottom() + 1 + 7 : 5;
-        label->setGeometry(previous ? previous->x() : 0, top, 100, 20);
+        label->setGeometry(previous ? previous->x() : 0, top, kPathLabelWidth, kPathLabelHeight);
         QFont small = label->font();
         small.setPointSize(8);
         label->setFont(small);
@@ -46,7 +55,8 @@ PathPanel::PathPanel(QWidget* parent, const QRect& bounds, IZavForm& dlg)
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QStringLiteral("edPath%1").arg(index));
         edit->setProperty(kTag, index);
-        edit->setGeometry(108, top - 2, width() - 108 - 131, 20);
+        edit->setGeometry(kPathLabelWidth + kPathEditGap, top - 2,
+            width() - kPathLabelWidth - kPathEditGap - kPathButtonRoom, 20);
         edit->setFont(small);
         // Only "Change…" stores a folder: a typed path would show as chosen and never be kept.
         edit->setReadOnly(true);
@@ -57,7 +67,7 @@ PathPanel::PathPanel(QWidget* parent, const QRect& bounds, IZavForm& dlg)
         white.setColor(QPalette::Text, colorToQColor(skin.WhiteForeground()));
         edit->setPalette(white);
 
-        TOzSpeedButton* button = skin.ButtonBuilder().createButton(this, 90, true);
+        TOzSpeedButton* button = skin.ButtonBuilder().createButton(this, kPathButtonWidth, true);
         button->setObjectName(QStringLiteral("btnPath%1").arg(index));
         button->setProperty(kTag, index);
         button->move(edit->geometry().right() + 1 + 8, top - 6);
@@ -112,6 +122,23 @@ void PathPanel::changePathClick(int pathIndex)
     edit->setText(fullPath);
     ErrorHandler::instance().info(
         tellora::translate("Please close and re-open this program for changes to take effect."));
+}
+
+void PathPanel::fitTexts()
+{
+    const QList<QLabel*> labels = findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    int column = kPathLabelWidth;
+    for (const QLabel* label : labels)
+        column = std::max(column, label->sizeHint().width());
+    for (QLabel* label : labels)
+        label->resize(column, std::max(kPathLabelHeight, label->sizeHint().height()));
+    // The field keeps its right edge: the buttons stay where they are.
+    const int left = column + kPathEditGap;
+    for (QLineEdit* edit : findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly))
+        edit->setGeometry(left, edit->y(), width() - left - kPathButtonRoom, edit->height());
+    const GlyphBuilder& builder = page_look::hostSkin(fDlg).ButtonBuilder();
+    for (TOzSpeedButton* button : findChildren<TOzSpeedButton*>(Qt::FindDirectChildrenOnly))
+        page_look::fitButton(button, builder, kPathButtonWidth);
 }
 
 void PathPanel::skinChanged(const ZavSkin& skin)

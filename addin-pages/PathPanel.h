@@ -21,6 +21,9 @@ public:
     PathPanel(QWidget* parent, const QRect& bounds, IZavForm& dlg);
 
     void skinChanged(const ZavSkin& skin);
+    // The captions' column as wide as the widest of them needs, the folder fields right of it
+    // up to the buttons.
+    void fitTexts();
 
     // The value under the Paths key that holds the folder of a path index; raises for an index
     // outside 1 to 3.
@@ -31,6 +34,8 @@ public:
 
 private:
     void changePathClick(int pathIndex);
+
+    IZavForm& fDlg;
 };
 
 } // namespace tellora

@@ -15,12 +15,17 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <algorithm>
 
 namespace tellora {
 
 namespace {
 
 constexpr int kFieldLeft = 83;
+// The captions' places at the ordinary size.
+constexpr int kOptionsCaptionWidth = 75;
+constexpr int kOptionsHeadingHeight = 12;
+constexpr int kOptionsRowHeight = 16;
 
 const struct {
     const char* caption;
@@ -50,9 +55,10 @@ RecordOptionsPanel::RecordOptionsPanel(
     const RecordingOptions* current = options();
 
     lblRecOptions = page_look::label(this, "lblRecOptions", translate("Recording options"), 8, true);
-    lblRecOptions->setGeometry(8, 0, width(), 12);
+    lblRecOptions->setGeometry(8, 0, width(), kOptionsHeadingHeight);
     lblMode = page_look::label(this, "lblMode", translate("Mode"));
-    lblMode->setGeometry(8, lblRecOptions->geometry().bottom() + 1 + 10, 75, 12);
+    lblMode->setGeometry(
+        8, lblRecOptions->geometry().bottom() + 1 + 10, kOptionsCaptionWidth, kOptionsHeadingHeight);
     comboMode = new QComboBox(this);
     comboMode->setObjectName(QStringLiteral("comboMode"));
     comboMode->setGeometry(kFieldLeft, lblMode->y() - 4, 250, 20);
@@ -62,19 +68,17 @@ RecordOptionsPanel::RecordOptionsPanel(
     connect(comboMode, &QComboBox::activated, this, [this] { changeMode(chosenMode()); });
 
     lblInstant = page_look::label(this, "lblInstant", translate("On start"));
-    lblInstant->setGeometry(8, lblMode->geometry().bottom() + 1 + 12, 75, 16);
+    lblInstant->setGeometry(
+        8, lblMode->geometry().bottom() + 1 + 12, kOptionsCaptionWidth, kOptionsRowHeight);
     radioInstant = new QRadioButton(this);
     radioInstant->setObjectName(QStringLiteral("radioInstant"));
     radioInstant->setGeometry(lblInstant->geometry().right() + 1, lblInstant->y(), 16, 16);
     lblInstant2 = page_look::label(this, "lblInstant2", translate("Record immediately"));
-    lblInstant2->adjustSize();
-    lblInstant2->setGeometry(radioInstant->geometry().right() + 1, lblInstant->y(), lblInstant2->width(), 16);
     radioPaused = new QRadioButton(this);
     radioPaused->setObjectName(QStringLiteral("radioPaused"));
-    radioPaused->setGeometry(lblInstant2->geometry().right() + 1 + 8, lblInstant->y(), 16, 16);
+    radioPaused->resize(16, 16);
     lblPaused = page_look::label(this, "lblPaused", translate("Pause before recording"));
-    lblPaused->adjustSize();
-    lblPaused->setGeometry(radioPaused->geometry().right() + 1, lblInstant->y(), lblPaused->width(), 16);
+    placeStartChoice();
     const bool instant = current && current->InstantRecording();
     radioInstant->setChecked(instant);
     radioPaused->setChecked(!instant);
@@ -85,7 +89,8 @@ RecordOptionsPanel::RecordOptionsPanel(
         });
 
     lblQuality = page_look::label(this, "lblQuality", translate("Quality"));
-    lblQuality->setGeometry(8, lblInstant->geometry().bottom() + 1 + 7, 75, 16);
+    lblQuality->setGeometry(
+        8, lblInstant->geometry().bottom() + 1 + 7, kOptionsCaptionWidth, kOptionsRowHeight);
     checkDenoise = new QCheckBox(translate("Noise reduction"), this);
     checkDenoise->setObjectName(QStringLiteral("checkDenoise"));
     checkDenoise->setGeometry(kFieldLeft, lblQuality->y() - 3, width() - 128, 20);
@@ -101,6 +106,30 @@ RecordOptionsPanel::RecordOptionsPanel(
         colorToQColor(skin.TrayForeground()), colorToQColor(skin.TrayBackground()));
     panBoost->setVisible(!checkGain->isChecked());
     skinChanged(skin);
+}
+
+void RecordOptionsPanel::placeStartChoice()
+{
+    // Each radio button's caption as wide as its text, the second choice after the first.
+    const int top = lblInstant->y();
+    const auto place = [top](QLabel* caption, int left) {
+        caption->setGeometry(left, top, caption->sizeHint().width(),
+            std::max(kOptionsRowHeight, caption->sizeHint().height()));
+    };
+    place(lblInstant2, radioInstant->geometry().right() + 1);
+    radioPaused->move(lblInstant2->geometry().right() + 1 + 8, top);
+    place(lblPaused, radioPaused->geometry().right() + 1);
+}
+
+void RecordOptionsPanel::fitTexts()
+{
+    lblRecOptions->resize(
+        lblRecOptions->width(), std::max(kOptionsHeadingHeight, lblRecOptions->sizeHint().height()));
+    page_look::fitLabel(lblMode, QSize(kOptionsCaptionWidth, kOptionsHeadingHeight));
+    for (QLabel* caption : { lblInstant, lblQuality })
+        page_look::fitLabel(caption, QSize(kOptionsCaptionWidth, kOptionsRowHeight));
+    placeStartChoice();
+    panBoost->fitTexts();
 }
 
 TRecorderMode RecordOptionsPanel::chosenMode() const

@@ -32,6 +32,9 @@ public:
     // true; else false.
     bool needToChangeRecordingMode();
     void skinChanged(const ZavSkin& skin);
+    // The captions as large as their texts are drawn; the radio buttons and their captions placed
+    // after one another.
+    void fitTexts();
 
 signals:
     // A mode change that took effect at once.
@@ -41,6 +44,7 @@ private:
     TRecorderMode chosenMode() const;
     void selectMode(int mode);
     void changeMode(TRecorderMode chosen);
+    void placeStartChoice();
     void gainClick();
     void denoiseClick();
     // The preprocessor takes the options' noise reduction and gain control.

@@ -29,6 +29,8 @@ namespace rules = recording_page_rules;
 namespace {
 
 constexpr int kButtonWidth = 120;
+constexpr int kDoneHeadingHeight = 12;
+constexpr int kRadioMinWidth = 60;
 constexpr int kEmailAction = 6;
 constexpr int kFacebookAction = 30;
 constexpr int kFlashAction = 31;
@@ -60,7 +62,7 @@ RecordingDonePanel::RecordingDonePanel(
     const ZavSkin& skin = page_look::hostSkin(dlg);
 
     lblDone = page_look::label(this, "lblDone", translate("Next actions"), 8, true);
-    lblDone->setGeometry(8, 0, width(), 12);
+    lblDone->setGeometry(8, 0, width(), kDoneHeadingHeight);
 
     btnEmail
         = button(skin, "btnEmail", "Send via email", kEmailAction, lblDone->geometry().bottom() + 1 + 18);
@@ -78,14 +80,10 @@ RecordingDonePanel::RecordingDonePanel(
     connect(checkWebmail, &QCheckBox::clicked, this, &RecordingDonePanel::webmailClick);
     rbFilePath = new QRadioButton(translate("File path"), this);
     rbFilePath->setObjectName(QStringLiteral("rbFilePath"));
-    // At least as wide as its text needs: a translation or a larger font may need more.
-    rbFilePath->setGeometry(
-        20, btnEmail->geometry().bottom() + 1, std::max(60, rbFilePath->sizeHint().width()), 20);
     rbFilePath->setChecked(true);
     rbBodyText = new QRadioButton(translate("Text"), this);
     rbBodyText->setObjectName(QStringLiteral("rbBodyText"));
-    rbBodyText->setGeometry(rbFilePath->geometry().right() + 1 + 8, rbFilePath->y(),
-        std::max(60, rbBodyText->sizeHint().width()), 20);
+    placeRadioButtons();
 
     btnFacebook = button(skin, "btnFacebook", "Upload to Facebook", kFacebookAction,
         checkWebmail->geometry().bottom() + 1 + 18);
@@ -130,16 +128,51 @@ QLabel* RecordingDonePanel::besideLabel(
 {
     QLabel* made = page_look::label(this, name, rules::withLineBreaks(text));
     made->setProperty("markedText", text);
+    made->setProperty("narrower", narrower);
     made->setWordWrap(false);
-    const int left = button->geometry().right() + 1 + 8;
-    // As wide as its text up to the panel's edge (less narrower), as high as its lines; the top
-    // is what lines it up with the button.
-    const QSize needed = made->sizeHint();
-    made->setGeometry(left, button->y() - 8, std::min(needed.width(), width() - left - narrower),
-        std::max(18, needed.height()));
-    if (rules::lineCount(text) <= 2)
-        made->move(made->x(), button->y());
+    placeBesideLabel(made, button);
     return made;
+}
+
+void RecordingDonePanel::placeBesideLabel(QLabel* label, TOzSpeedButton* button)
+{
+    // The top is what lines it up with the button.
+    const int left = button->geometry().right() + 1 + 8;
+    const QSize needed = label->sizeHint();
+    label->setGeometry(left, rules::labelTopBeside(button->y(), label->property("markedText").toString()),
+        std::min(needed.width(), width() - left - label->property("narrower").toInt()),
+        std::max(18, needed.height()));
+}
+
+void RecordingDonePanel::placeRadioButtons()
+{
+    // At least as wide as its text needs: a translation or a larger font may need more.
+    rbFilePath->setGeometry(
+        20, btnEmail->geometry().bottom() + 1, std::max(kRadioMinWidth, rbFilePath->sizeHint().width()), 20);
+    rbBodyText->setGeometry(rbFilePath->geometry().right() + 1 + 8, rbFilePath->y(),
+        std::max(kRadioMinWidth, rbBodyText->sizeHint().width()), 20);
+}
+
+void RecordingDonePanel::fitTexts()
+{
+    lblDone->resize(lblDone->width(), std::max(kDoneHeadingHeight, lblDone->sizeHint().height()));
+    const GlyphBuilder& builder = page_look::hostSkin(fDlg).ButtonBuilder();
+    for (TOzSpeedButton* made : { btnEmail, btnFacebook, btnSaveToFlash })
+        page_look::fitButton(made, builder, kButtonWidth);
+    placeRadioButtons();
+    // The e-mail texts stand right of the button, and of the webmail choice below it where that
+    // draws further.
+    int textLeft = btnEmail->geometry().right() + 1 + 8;
+    const int choiceEnd = rbBodyText->x() + rbBodyText->sizeHint().width();
+    if (!rbBodyText->isHidden() && choiceEnd >= textLeft)
+        textLeft = choiceEnd + 8;
+    lblEmail->move(textLeft, lblEmail->y());
+    checkWebmail->setGeometry(
+        lblEmail->x(), checkWebmail->y(), width() - lblEmail->x(), checkWebmail->height());
+    placeEmailHint();
+    placeBesideLabel(lblFacebook, btnFacebook);
+    icoFacebook->move(lblFacebook->geometry().right() + 1 + 8, btnFacebook->y() + 4);
+    placeBesideLabel(lblSaveToFlash, btnSaveToFlash);
 }
 
 void RecordingDonePanel::showWebmailChoice()
@@ -152,9 +185,9 @@ void RecordingDonePanel::showWebmailChoice()
     btnEmail->setCaption(translate(webmail ? "Copy for webmail" : "Send via email"));
     lblEmail->setProperty("markedText", text);
     lblEmail->setText(rules::withLineBreaks(text));
-    placeEmailHint();
     rbFilePath->setVisible(webmail);
     rbBodyText->setVisible(webmail);
+    fitTexts();
 }
 
 void RecordingDonePanel::placeEmailHint()

@@ -25,6 +25,9 @@ public:
     RecordingDonePanel(QWidget* aOwner, IZavForm& dlg, int aLeft, int aTop, int aWidth, int aHeight);
 
     void skinChanged(const ZavSkin& skin);
+    // The buttons as wide as their captions, the texts beside them after them and as large as
+    // they are drawn, the rows below clear of the e-mail hint.
+    void fitTexts();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -32,6 +35,10 @@ protected:
 private:
     TOzSpeedButton* button(const ZavSkin& skin, const char* name, const char* caption, int tag, int top);
     QLabel* besideLabel(const char* name, TOzSpeedButton* button, const QString& text, int narrower = 0);
+    // As wide as its text up to the panel's edge (less the room it leaves there), as high as its
+    // lines, right of its button.
+    void placeBesideLabel(QLabel* label, TOzSpeedButton* button);
+    void placeRadioButtons();
     // The e-mail texts by the webmail setting, the radio buttons with it.
     void showWebmailChoice();
     // Wraps the e-mail hint to the panel's width and keeps the rows below clear of it.

@@ -43,6 +43,13 @@ void RecordingPage::hideComponents()
     fPageMgr->hideComponents();
 }
 
+void RecordingPage::fitTexts()
+{
+    // Nothing to fit before the manager has made the controls.
+    if (fPageMgr)
+        fPageMgr->fitTexts();
+}
+
 void RecordingPage::soundTitleShown()
 {
     fPageMgr->soundTitleShown();

@@ -28,6 +28,7 @@ public:
     void hideComponents() override;
     void onStateChanged(SoundMgrState* newState) override;
     void soundTitleShown() override;
+    void fitTexts() override;
     // The page shows no context menu.
     void onContextPopup(QObject* sender, QPoint mousePos, bool& handled) override;
 

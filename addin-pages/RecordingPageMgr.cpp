@@ -13,6 +13,7 @@
 #include "sounds/TCoVoiceRecorder.h"
 
 #include <QLabel>
+#include <QStyle>
 #include <algorithm>
 
 namespace tellora {
@@ -21,7 +22,17 @@ namespace {
 
 constexpr int kFirstInvalidAction = 900;
 constexpr int kLowestGoodPeak = 1000;
+constexpr int kPageTitleWidth = 350;
+constexpr int kPageTitleHeight = 30;
 constexpr int kSubtitleWidth = 300;
+constexpr int kSubtitleHeight = 20;
+
+// Where a label of one line draws its text, in its parent.
+QRect textPlace(const QLabel& label)
+{
+    return QStyle::alignedRect(
+        label.layoutDirection(), label.alignment(), label.sizeHint(), label.geometry());
+}
 
 QLabel* led(QWidget* form, const char* name, const char* picture)
 {
@@ -49,11 +60,11 @@ RecordingPageMgr::~RecordingPageMgr() = default;
 void RecordingPageMgr::createComponents()
 {
     lblPage = fPage.own(page_look::label(fForm, "lblPage", translate("Initializing.."), 14, true));
-    lblPage->setGeometry(kPageLeft, 76, 350, 30);
+    lblPage->setGeometry(kPageLeft, 76, kPageTitleWidth, kPageTitleHeight);
     lblPage->setWordWrap(false);
     lblSubtitle = fPage.own(
         page_look::label(fForm, "lblSubtitle", translate("If you want, you can enter title and author")));
-    lblSubtitle->setGeometry(kPageLeft, lblPage->y() + lblPage->height() - 5, kSubtitleWidth, 20);
+    lblSubtitle->setGeometry(kPageLeft, lblPage->y() + kPageTitleHeight - 5, kSubtitleWidth, kSubtitleHeight);
     imgLedRed = fPage.own(led(fForm, "imgLedRed", "LED_RECORDING"));
     imgLedRed->hide();
     imgLedGray = fPage.own(led(fForm, "imgLedGray", "LED_RECORDING_GRAY"));
@@ -70,10 +81,27 @@ void RecordingPageMgr::setSubtitle(const QString& text)
     if (!lblSubtitle)
         return;
     lblSubtitle->setText(text);
+    fitSubtitle();
+}
+
+void RecordingPageMgr::fitSubtitle()
+{
     // The hints differ much in length; the longest reaches past the usual width but fits the
     // smallest tray.
-    lblSubtitle->resize(std::max(kSubtitleWidth, lblSubtitle->fontMetrics().horizontalAdvance(text) + 4),
-        lblSubtitle->height());
+    const QFontMetrics metrics = lblSubtitle->fontMetrics();
+    lblSubtitle->resize(std::max(kSubtitleWidth, metrics.horizontalAdvance(lblSubtitle->text()) + 4),
+        std::max(kSubtitleHeight, metrics.height()));
+    // The hint reaches up into the title's place below its text; a larger title pushes it down.
+    const int titleBottom = textPlace(*lblPage).bottom();
+    const int inset = textPlace(*lblSubtitle).top() - lblSubtitle->y();
+    lblSubtitle->move(
+        lblSubtitle->x(), std::max(lblPage->y() + kPageTitleHeight - 5, titleBottom + 1 - inset));
+}
+
+void RecordingPageMgr::fitTexts()
+{
+    page_look::fitLabel(lblPage, QSize(kPageTitleWidth, kPageTitleHeight));
+    fitSubtitle();
 }
 
 void RecordingPageMgr::skinChanged(const ZavSkin& skin)

@@ -42,6 +42,8 @@ public:
     virtual void hideComponents() { }
     // The sound's title or speaker may have changed elsewhere (the head's own edit).
     virtual void soundTitleShown() { }
+    // The header's and the panels' texts placed for the size they are drawn at.
+    virtual void fitTexts();
     // A background sound for the recording being prepared; this page takes none and throws
     // Exception.
     void setSoundEffect(const IFileInfoPtr& aFile) override;
@@ -64,6 +66,10 @@ protected:
     IZavForm& fDlg;
     QWidget* fForm;
     AbstractPage& fPage;
+
+private:
+    // As wide as the hint's one line, at least the usual width.
+    void fitSubtitle();
 };
 
 } // namespace tellora

@@ -169,6 +169,7 @@ void RecordingPageMgrMaxi::createSoundPanel(bool visible)
         new RecordingSoundPanel(&fDlg, bounds.x(), bounds.y(), bounds.width(), bounds.height(), visible));
     // The page shows what it adopts while it is shown itself.
     panSound->setVisible(visible);
+    fPage.followHostTextSize();
 }
 
 void RecordingPageMgrMaxi::createSkinPanel()
@@ -182,6 +183,7 @@ void RecordingPageMgrMaxi::createSkinPanel()
         = fPage.own(new SkinPanel(fDlg, bounds.x(), bounds.y(), bounds.width(), bounds.height(), recording));
     panSkin->setOnLaunchSkinBrowser([this](SkinPanel*) { fWaitingForSkinSelect = true; });
     panSkin->show();
+    fPage.followHostTextSize();
 }
 
 void RecordingPageMgrMaxi::setSoundEffect(const IFileInfoPtr& aFile)
@@ -220,6 +222,7 @@ void RecordingPageMgrMaxi::onTabChanged()
     else if (t == rules::tabPhoto) {
         panPhoto = fPage.own(new FotoPanel2(&fDlg, fForm, tabPanelBounds(), false));
         panPhoto->show();
+        fPage.followHostTextSize();
     }
     if (panTranscribe) {
         panTranscribe->setVisible(t == rules::tabSpeechToText);
@@ -238,6 +241,7 @@ void RecordingPageMgrMaxi::onTabChanged()
         if (transcriptionPanelHook())
             transcriptionPanelHook()(*panTranscribe);
         panTranscribe->show();
+        fPage.followHostTextSize();
     }
     panTranscribe->transcribeOrCancel();
 }
@@ -257,6 +261,7 @@ void RecordingPageMgrMaxi::setDone(bool done)
         panDone = new RecordingDonePanel(panGeneral, fDlg, panRecOptions->x(), panRecOptions->y(),
             panRecOptions->width(), panRecOptions->height());
         panDone->show();
+        fPage.followHostTextSize();
     }
     const int before = tabs->TabIndex();
     tabs->setVisibleFlags(tabFlags(done));
@@ -307,6 +312,25 @@ void RecordingPageMgrMaxi::skinChanged(const ZavSkin& skin)
         fSidePanel->skinChanged(skin);
 }
 
+void RecordingPageMgrMaxi::fitTexts()
+{
+    RecordingPageMgr::fitTexts();
+    panGeneral->fitTexts();
+    panRecOptions->fitTexts();
+    if (panDone)
+        panDone->fitTexts();
+    if (panTranscribe)
+        panTranscribe->fitTexts();
+    if (panPhoto)
+        panPhoto->fitTexts();
+    if (panSkin)
+        panSkin->fitTexts();
+    if (panSound)
+        panSound->fitTexts();
+    if (fSidePanel)
+        fSidePanel->fitTexts();
+}
+
 void RecordingPageMgrMaxi::soundTitleShown()
 {
     if (panGeneral)
@@ -320,8 +344,9 @@ void RecordingPageMgrMaxi::onStateChanged(SoundMgrState* newState, SoundMgrState
         panPhoto->onStateChanged(newState);
     SoundMgr& mgr = SoundMgr::getInstance();
     const RecordingOptions* options = mgr.getRecordingOptions();
+    // The manager tells an aborted take before it reports the idle state that ends it.
     const rules::StateEntry entry = rules::stateEntry(rules::managerStateOf(newState),
-        dynamic_cast<const SoundMgrRecordingPhase*>(oldState) != nullptr,
+        dynamic_cast<const SoundMgrRecordingPhase*>(oldState) != nullptr, mgr.RecordingAborted(),
         newState && newState->hasRecordingStarted(), options ? options->RecMode() : rmWav);
     const auto showTexts = [&] {
         setPageTitle(*entry.title ? translate(entry.title) : newState->getLocalizedName());

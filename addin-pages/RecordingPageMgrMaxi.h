@@ -35,6 +35,7 @@ public:
     void skinChanged(const ZavSkin& skin) override;
     void onStateChanged(SoundMgrState* newState, SoundMgrState* oldState) override;
     void soundTitleShown() override;
+    void fitTexts() override;
     // Below 900 the host runs the action from its event loop; the sound panel's (902 to 904) and
     // the skin panel's (990, 991) go to their panel and are dropped while it does not exist.
     void executeAction(int action) override;

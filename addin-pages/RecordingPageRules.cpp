@@ -38,13 +38,14 @@ ManagerState managerStateOf(const SoundMgrState* state)
     return ManagerState::Other;
 }
 
-StateEntry stateEntry(ManagerState newState, bool afterTake, bool started, TRecorderMode mode)
+StateEntry stateEntry(ManagerState newState, bool afterTake, bool aborted, bool started, TRecorderMode mode)
 {
     switch (newState) {
     case ManagerState::InitializingRecord:
         return { StateStep::Initializing, "Initializing..", "If you want, you can enter title and author" };
     case ManagerState::Idle:
-        if (afterTake)
+        // An aborted take left no sound: the page stays as it was, ready for the next take.
+        if (afterTake && !aborted)
             return { StateStep::Finished, "Finished", "Recording has finished. Click PLAY to review. " };
         return {};
     case ManagerState::Recording:

@@ -58,10 +58,11 @@ enum class ManagerState { Idle, InitializingRecord, Recording, PausingRecord, Re
 TELLORA_ADDIN_PAGES_EXPORT ManagerState managerStateOf(const SoundMgrState* state);
 
 // The header's row for newState. afterTake: the state before was one of a take's (a recording
-// phase); started: the take has begun (the state's hasRecordingStarted); mode: the mode in the
+// phase); aborted: that take ended without sound (stopped before it recorded), so there is nothing
+// to review; started: the take has begun (the state's hasRecordingStarted); mode: the mode in the
 // recording options.
 TELLORA_ADDIN_PAGES_EXPORT StateEntry stateEntry(
-    ManagerState newState, bool afterTake, bool started, TRecorderMode mode);
+    ManagerState newState, bool afterTake, bool aborted, bool started, TRecorderMode mode);
 
 struct Tip {
     const char* title;

@@ -1,6 +1,7 @@
 #include "addin-pages/RecordingSoundPanel.h"
 
 #include "addin-pages/FormAnchor.h"
+#include "addin-pages/PageLook.h"
 #include "addin-pages/PanelGlyphs.h"
 #include "addin-pages/SkinApplication.h"
 #include "addin-pages/TFoSkinBrowser.h"
@@ -27,6 +28,7 @@
 #include <QPointer>
 #include <QSlider>
 #include <QTimer>
+#include <algorithm>
 
 namespace tellora {
 
@@ -34,6 +36,10 @@ namespace {
 
 // The foreground the glyph buttons are built with: their glyphs are drawn black.
 constexpr TColor kGlyphForeground = 0;
+// The buttons' centre width, the selected sound's row and the level's value at the ordinary size.
+constexpr int kSoundButtonWidth = 120;
+constexpr int kSoundRowHeight = 20;
+constexpr QSize kLevelValueSize(35, 20);
 
 void setColours(QWidget* widget, const ZavSkin& skin)
 {
@@ -84,7 +90,7 @@ RecordingSoundPanel::~RecordingSoundPanel() = default;
 
 TOzSpeedButton* RecordingSoundPanel::skinButton(const ZavSkin& skin, const char* name, int tag)
 {
-    TOzSpeedButton* b = skin.ButtonBuilder().createButton(this, 120, true);
+    TOzSpeedButton* b = skin.ButtonBuilder().createButton(this, kSoundButtonWidth, true);
     b->setObjectName(QLatin1String(name));
     b->setFont(panelFont());
     b->setProperty("tag", tag);
@@ -100,7 +106,7 @@ void RecordingSoundPanel::buildControls(const ZavSkin& skin)
     lblSound->setObjectName(QStringLiteral("lblSound"));
     lblSound->setFont(panelFont());
     lblSound->move(8, 10);
-    lblSound->resize(lblSound->sizeHint().width(), 20);
+    lblSound->resize(lblSound->sizeHint().width(), kSoundRowHeight);
 
     checkSound = new QCheckBox(this);
     checkSound->setObjectName(QStringLiteral("checkSound"));
@@ -190,7 +196,8 @@ void RecordingSoundPanel::buildControls(const ZavSkin& skin)
     edLevelValue = new QLabel(QStringLiteral("100%"), this);
     edLevelValue->setObjectName(QStringLiteral("edLevelValue"));
     edLevelValue->setFont(panelFont());
-    edLevelValue->setGeometry(slider->geometry().right() + 1 + 2, lblLevel->y() - 2, 35, 20);
+    edLevelValue->setGeometry(
+        QRect(QPoint(slider->geometry().right() + 1 + 2, lblLevel->y() - 2), kLevelValueSize));
 
     lblMonitor = new QLabel(translate("Monitor"), this);
     lblMonitor->setObjectName(QStringLiteral("lblMonitor"));
@@ -241,6 +248,24 @@ void RecordingSoundPanel::resizeEvent(QResizeEvent* event)
     for (const auto& [control, top] : fBottomAnchored)
         control->move(control->x(), top + grown);
     listSounds->resize(listSounds->width(), std::max(0, 106 + grown));
+}
+
+void RecordingSoundPanel::fitTexts()
+{
+    // The selected sound's row: its caption, then the check box, the file's name and the two
+    // buttons, each after the one before.
+    lblSound->resize(lblSound->sizeHint().width(), std::max(kSoundRowHeight, lblSound->sizeHint().height()));
+    QWidget* previous = lblSound;
+    for (const auto& [next, gap] : { std::pair<QWidget*, int> { checkSound, 8 }, { edSoundFile, 2 },
+             { btnPlaySound, 8 }, { btnStopSound, 8 } }) {
+        next->move(previous->geometry().right() + 1 + gap, next->y());
+        previous = next;
+    }
+    const GlyphBuilder& builder = skin_application::skinOfHost(parentWidget()).ButtonBuilder();
+    page_look::fitButton(btnWebSounds, builder, kSoundButtonWidth);
+    page_look::fitButton(btnLocalFile, builder, kSoundButtonWidth);
+    btnLocalFile->move(btnWebSounds->geometry().right() + 1 + 25, btnLocalFile->y());
+    page_look::fitLabel(edLevelValue, kLevelValueSize);
 }
 
 void RecordingSoundPanel::skinChanged(const ZavSkin& skin)

@@ -40,6 +40,9 @@ public:
     void setSoundEffect(const IFileInfoPtr& aFile) override;
     void setSoundEffectEx(const SoundEffectSettings& effect) override;
     void skinChanged(const ZavSkin& skin);
+    // The captions and buttons as large as their texts are drawn, what follows them in their
+    // rows moved along.
+    void fitTexts();
     // The list shows the library's sounds again, none selected.
     void fillList();
 

@@ -16,12 +16,17 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
 
 namespace tellora {
 
 namespace {
 
 constexpr int kEditLeft = 83;
+// The captions' places at the ordinary size.
+constexpr QSize kFieldCaption(75, 12);
+constexpr QSize kPrivateCaption(75, 16);
+constexpr QSize kPrivateHint(140, 12);
 constexpr int kUpdateWidth = 80;
 
 bool takeIsOpen(const SoundMgrState* state)
@@ -41,18 +46,18 @@ RecordingTitlePanel::RecordingTitlePanel(IZavForm& dlg, int aLeft, int aTop, int
     setGeometry(aLeft, aTop, aWidth, aHeight);
 
     lblTitle = page_look::label(this, "lblTitle", translate("Title"));
-    lblTitle->setGeometry(8, 10, 75, 12);
+    lblTitle->setGeometry(QRect(QPoint(8, 10), kFieldCaption));
     lblTitle->setWordWrap(true);
     edTitle = new QLineEdit(this);
     edTitle->setObjectName(QStringLiteral("edTitle"));
     edTitle->setGeometry(kEditLeft, lblTitle->y() - 2, 250, 20);
     lblAuthor = page_look::label(this, "lblAuthor", translate("Author"));
-    lblAuthor->setGeometry(8, lblTitle->geometry().bottom() + 1 + 10, 75, 12);
+    lblAuthor->setGeometry(QRect(QPoint(8, lblTitle->geometry().bottom() + 1 + 10), kFieldCaption));
     edAuthor = new QLineEdit(this);
     edAuthor->setObjectName(QStringLiteral("edAuthor"));
     edAuthor->setGeometry(kEditLeft, lblAuthor->y() - 2, edTitle->width(), 20);
     lblPrivateC = page_look::label(this, "lblPrivateC", translate("Private"));
-    lblPrivateC->setGeometry(8, lblAuthor->geometry().bottom() + 1 + 13, 75, 16);
+    lblPrivateC->setGeometry(QRect(QPoint(8, lblAuthor->geometry().bottom() + 1 + 13), kPrivateCaption));
     checkPrivate = new QCheckBox(this);
     checkPrivate->setObjectName(QStringLiteral("checkPrivate"));
     checkPrivate->setGeometry(kEditLeft, lblPrivateC->y() - 3, 20, 20);
@@ -61,7 +66,8 @@ RecordingTitlePanel::RecordingTitlePanel(IZavForm& dlg, int aLeft, int aTop, int
     imgPrivate->setGeometry(checkPrivate->geometry().right() + 1 + 1, checkPrivate->y() - 1, 21, 18);
     lblPrivate = page_look::label(
         this, "lblPrivate", QStringLiteral("(") + translate("Mark as private") + QStringLiteral(")"));
-    lblPrivate->setGeometry(imgPrivate->geometry().right() + 1 + 6, lblPrivateC->y() + 3, 140, 12);
+    lblPrivate->setGeometry(
+        QRect(QPoint(imgPrivate->geometry().right() + 1 + 6, lblPrivateC->y() + 3), kPrivateHint));
 
     if (const ISoundTrackPtr sound = dlg.getSound()) {
         edTitle->setText(sound->getTitle());
@@ -94,6 +100,16 @@ void RecordingTitlePanel::showComponents()
     for (QWidget* control : std::initializer_list<QWidget*> {
              lblTitle, edTitle, lblAuthor, edAuthor, checkPrivate, imgPrivate, lblPrivateC, lblPrivate })
         control->show();
+}
+
+void RecordingTitlePanel::fitTexts()
+{
+    // The field captions wrap within their column; every caption keeps its top.
+    for (QLabel* caption : { lblTitle, lblAuthor })
+        caption->resize(kFieldCaption.width(),
+            std::max(kFieldCaption.height(), caption->heightForWidth(kFieldCaption.width())));
+    page_look::fitLabel(lblPrivateC, kPrivateCaption);
+    page_look::fitLabel(lblPrivate, kPrivateHint);
 }
 
 int RecordingTitlePanel::getNextControlTopPosition() const

@@ -38,6 +38,8 @@ public:
     // yet saved stays while the sound keeps what it had.
     void followSound();
     void skinChanged(const ZavSkin& skin);
+    // The captions as high as their texts are drawn, or as wide where they stand on one line.
+    void fitTexts();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -101,6 +101,12 @@ void applyTo(const ZavSkin& skin, QWidget* form)
     showSkinAlert(skin);
 }
 
+void applyTextSize(QWidget* form)
+{
+    if (auto* window = qobject_cast<TFoSoundDialog2*>(form))
+        window->scaleNewTexts();
+}
+
 const ZavSkin& skinOfHost(QWidget* form)
 {
     if (auto* window = qobject_cast<TFoSoundDialog2*>(form))

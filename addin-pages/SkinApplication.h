@@ -26,6 +26,9 @@ TELLORA_ADDIN_PAGES_EXPORT void applyTo(const ZavSkin& skin, QWidget* form);
 // combo boxes in the white fields' foreground, two-colour pictures recoloured, frames given the
 // tray's background with their own controls in turn; any other control stays as it is.
 TELLORA_ADDIN_PAGES_EXPORT void applyToComponent(const ZavSkin& skin, QObject* comp);
+// The size the recorder window's skin gives its texts on the controls made since it was last
+// given (nothing for a window of another kind).
+TELLORA_ADDIN_PAGES_EXPORT void applyTextSize(QWidget* form);
 // The skin a host form shows: the recorder window's own, the provider's default skin for any
 // other form.
 TELLORA_ADDIN_PAGES_EXPORT const ZavSkin& skinOfHost(QWidget* form);

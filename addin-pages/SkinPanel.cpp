@@ -1,5 +1,6 @@
 #include "addin-pages/SkinPanel.h"
 
+#include "addin-pages/PageLook.h"
 #include "addin-pages/TFoSkinBrowser.h"
 #include "addin-pages/TFoSoundDialog2.h"
 #include "addin-pages/ZavSkinProvider.h"
@@ -27,6 +28,10 @@ namespace {
 
 constexpr int kThumbWidth = 130;
 constexpr int kThumbHeight = 145;
+// The first row and the buttons at the ordinary size.
+constexpr int kSkinRowHeight = 20;
+constexpr int kCheckSkinWidth = 120;
+constexpr int kSkinButtonWidth = 120;
 
 void setColours(QWidget* widget, TColor foreground, TColor background)
 {
@@ -83,19 +88,20 @@ SkinPanel::SkinPanel(IZavForm& dlg, int aLeft, int aTop, int aWidth, int aHeight
     lblSkin->setObjectName(QStringLiteral("lblSkin"));
     lblSkin->move(8, 5);
     lblSkin->adjustSize();
-    lblSkin->resize(lblSkin->width(), 20);
+    lblSkin->resize(lblSkin->width(), kSkinRowHeight);
     lblSkin->setToolTipDuration(hints ? -1 : 0);
     lblSkin->setVisible(ownDefault);
 
     lblSkinInfo = new QLabel(this);
     lblSkinInfo->setObjectName(QStringLiteral("lblSkinInfo"));
     const int infoLeft = lblSkin->geometry().right() + 1 + 8;
-    lblSkinInfo->setGeometry(infoLeft, lblSkin->y(), std::max(0, aWidth - infoLeft - 120), 20);
+    lblSkinInfo->setGeometry(
+        infoLeft, lblSkin->y(), std::max(0, aWidth - infoLeft - kCheckSkinWidth), kSkinRowHeight);
     lblSkinInfo->setVisible(ownDefault);
 
     checkSkin = new QCheckBox(tellora::translate("Attach this skin"), this);
     checkSkin->setObjectName(QStringLiteral("checkSkin"));
-    checkSkin->setGeometry(aWidth - 120, lblSkin->y() - 4, 120, 20);
+    checkSkin->setGeometry(aWidth - kCheckSkinWidth, lblSkin->y() - 4, kCheckSkinWidth, 20);
     if (fModeRecording && ownDefault && AppProps::getAutoAttachSkin()) {
         checkSkin->setChecked(true);
         if (const ISoundTrackPtr sound = fDialog.getSound())
@@ -106,7 +112,7 @@ SkinPanel::SkinPanel(IZavForm& dlg, int aLeft, int aTop, int aWidth, int aHeight
 
     QWidget* reference = lblSkin;
     if (!fModeRecording) {
-        btnSetAsDefaultSkin = skin.ButtonBuilder().createButton(this, 120, true);
+        btnSetAsDefaultSkin = skin.ButtonBuilder().createButton(this, kSkinButtonWidth, true);
         btnSetAsDefaultSkin->setObjectName(QStringLiteral("btnSetAsDefaultSkin"));
         btnSetAsDefaultSkin->setCaption(tellora::translate("Set as default skin"));
         btnSetAsDefaultSkin->move(8, lblSkin->geometry().bottom() + 1 + 5);
@@ -114,7 +120,7 @@ SkinPanel::SkinPanel(IZavForm& dlg, int aLeft, int aTop, int aWidth, int aHeight
         lblIsYourDefaultSkin->setObjectName(QStringLiteral("lblIsYourDefaultSkin"));
         lblIsYourDefaultSkin->setGeometry(8, btnSetAsDefaultSkin->y() + 7, btnSetAsDefaultSkin->width(), 20);
         lblIsYourDefaultSkin->hide();
-        btnRemoveDefaultSkin = skin.ButtonBuilder().createButton(this, 120, true);
+        btnRemoveDefaultSkin = skin.ButtonBuilder().createButton(this, kSkinButtonWidth, true);
         btnRemoveDefaultSkin->setObjectName(QStringLiteral("btnRemoveDefaultSkin"));
         btnRemoveDefaultSkin->setCaption(tellora::translate("Clear default skin"));
         btnRemoveDefaultSkin->move(btnSetAsDefaultSkin->geometry().right() + 1 + 8, btnSetAsDefaultSkin->y());
@@ -141,10 +147,10 @@ SkinPanel::SkinPanel(IZavForm& dlg, int aLeft, int aTop, int aWidth, int aHeight
     connect(thumbSkins, &QListWidget::itemClicked, this,
         [this](QListWidgetItem* item) { thumbSelected(thumbSkins->row(item)); });
 
-    btnSkinChange = skin.ButtonBuilder().createButton(this, 120, true);
+    btnSkinChange = skin.ButtonBuilder().createButton(this, kSkinButtonWidth, true);
     btnSkinChange->setObjectName(QStringLiteral("btnSkinChange"));
     btnSkinChange->setCaption(tellora::translate("More skins..."));
-    btnSkinCreate = skin.ButtonBuilder().createButton(this, 120, true);
+    btnSkinCreate = skin.ButtonBuilder().createButton(this, kSkinButtonWidth, true);
     btnSkinCreate->setObjectName(QStringLiteral("btnSkinCreate"));
     btnSkinCreate->setCaption(tellora::translate("Create new skin..."));
     connect(btnSkinChange, &TOzSpeedButton::OnClick, this, [this] { buttonClick(btnSkinChange); });
@@ -171,8 +177,27 @@ void SkinPanel::resizeEvent(QResizeEvent* event)
     const int buttonsTop = thumbSkins->geometry().bottom() + 1 + 5;
     btnSkinChange->move(8, buttonsTop);
     btnSkinCreate->move(btnSkinChange->geometry().right() + 1 + 8, buttonsTop);
-    checkSkin->move(width() - 120, checkSkin->y());
-    lblSkinInfo->resize(std::max(0, width() - lblSkinInfo->x() - 120), lblSkinInfo->height());
+    checkSkin->move(width() - checkSkin->width(), checkSkin->y());
+    lblSkinInfo->resize(std::max(0, width() - lblSkinInfo->x() - checkSkin->width()), lblSkinInfo->height());
+}
+
+void SkinPanel::fitTexts()
+{
+    lblSkin->adjustSize();
+    lblSkin->resize(lblSkin->width(), std::max(kSkinRowHeight, lblSkin->height()));
+    lblSkinInfo->move(lblSkin->geometry().right() + 1 + 8, lblSkinInfo->y());
+    lblSkinInfo->resize(lblSkinInfo->width(), std::max(kSkinRowHeight, lblSkinInfo->sizeHint().height()));
+    checkSkin->resize(std::max(kCheckSkinWidth, checkSkin->sizeHint().width()), checkSkin->height());
+    const GlyphBuilder& builder = windowSkin().ButtonBuilder();
+    for (TOzSpeedButton* button : { btnSkinChange, btnSkinCreate, btnSetAsDefaultSkin, btnRemoveDefaultSkin })
+        if (button)
+            page_look::fitButton(button, builder, kSkinButtonWidth);
+    if (btnSetAsDefaultSkin) {
+        btnRemoveDefaultSkin->move(
+            btnSetAsDefaultSkin->geometry().right() + 1 + 8, btnRemoveDefaultSkin->y());
+        page_look::fitLabel(lblIsYourDefaultSkin, QSize(btnSetAsDefaultSkin->width(), kSkinRowHeight));
+    }
+    resizeEvent(nullptr);
 }
 
 const ZavSkin& SkinPanel::windowSkin() const
@@ -434,6 +459,11 @@ SkinPage::SkinPage(IZavForm& dialog)
     lblPage->show();
     fSkinPanel = own(new SkinPanel(dialog, 402, 134, host->width() - 447, host->height() - 179, false));
     fSkinPanel->show();
+}
+
+void SkinPage::fitTexts()
+{
+    fSkinPanel->fitTexts();
 }
 
 void SkinPage::skinChanged(const ZavSkin& skin)

@@ -49,6 +49,9 @@ public:
     }
 
     void skinChanged(const ZavSkin& skin);
+    // The captions, the check box and the buttons as large as their texts are drawn, placed after
+    // one another again.
+    void fitTexts();
     // 990 deletes the selected skin, 991 makes the window's skin the default, 993 clears the
     // default; any other action goes to the window.
     void executeAction(int action, bool async);
@@ -100,6 +103,7 @@ public:
     explicit SkinPage(IZavForm& dialog);
     void skinChanged(const ZavSkin& skin) override;
     QString pageClassName() const override { return QStringLiteral("SkinPage"); }
+    void fitTexts() override;
     SkinPanel* panel() const { return fSkinPanel; }
 
 private:

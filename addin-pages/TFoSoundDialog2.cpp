@@ -89,6 +89,31 @@ FileStamp fileStamp(const IFileInfoPtr& file)
 const QString kPositionKey = QStringLiteral("Windows");
 // The tray's options page for the audio set-up (the action the window posts to itself).
 constexpr int kAudioSetupAction = 15;
+// The places of the head's texts at the ordinary size.
+constexpr QRect kLengthPlace(186, 123, 74, 17);
+constexpr QRect kAuthorPlace(101, 153, 160, 15);
+// What the text scaling keeps on a control whose font chose its own size: that size at the
+// ordinary scale, whether in pixels, and the size it gave the control last.
+const char* const kBaseSize = "telloraBaseFontSize";
+const char* const kBaseInPixels = "telloraBaseFontInPixels";
+const char* const kScaledSize = "telloraScaledFontSize";
+
+bool sizedInPixels(const QFont& font)
+{
+    return font.pointSizeF() <= 0;
+}
+
+// The font's size in the unit it was given in.
+qreal givenSize(const QFont& font)
+{
+    return sizedInPixels(font) ? qreal(font.pixelSize()) : font.pointSizeF();
+}
+
+bool sameSize(const QFont& a, const QFont& b)
+{
+    return sizedInPixels(a) == sizedInPixels(b) && qFuzzyCompare(givenSize(a), givenSize(b));
+}
+
 // A transport button drawn over the head's picture: its glyph keeps its own transparency, so no
 // square of the button face shows around the round glyph. The strip holds the normal and the
 // disabled glyph; a pressed button moves its glyph by a pixel.
@@ -331,8 +356,8 @@ void TFoSoundDialog2::createSkinnedControls()
     lblModule = label("lblModule", { 109, 8, 143, 17 }, 11, false);
     lblModule->setAlignment(Qt::AlignCenter);
     lblTitle = label("lblTitle", { 101, 136, 160, 22 }, 13, true);
-    lblAuthor = label("lblAuthor", { 101, 153, 160, 15 }, 11, false);
-    lblLength = label("lblLength", { 186, 123, 74, 17 }, 11, false);
+    lblAuthor = label("lblAuthor", kAuthorPlace, 11, false);
+    lblLength = label("lblLength", kLengthPlace, 11, false);
     lblLength->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblLength->setTextFormat(Qt::PlainText);
     for (QLabel* text : { lblTitle, lblAuthor, lblModule })
@@ -424,33 +449,76 @@ void TFoSoundDialog2::updateSkinnedIcons(TColor foreColor)
 void TFoSoundDialog2::scaleTexts(int skinPointSize)
 {
     // A skin may ask for larger texts (the large-fonts skin) as a point size of the form's text,
-    // which is 8 points otherwise. Every text that chose its own size grows in proportion from the
-    // size it was made with, in points or pixels as it was given; the others follow the form.
+    // which is 8 points otherwise.
     constexpr int kFormPointSize = 8;
-    const qreal ratio = skinPointSize > 0 ? qreal(skinPointSize) / kFormPointSize : 1.0;
-    const auto scaled = [ratio](QFont font, qreal base, bool pixels) {
+    fTextScale = skinPointSize > 0 ? qreal(skinPointSize) / kFormPointSize : 1.0;
+    scaleNewTexts();
+    if (fTrayMgr)
+        fTrayMgr->fitTexts();
+}
+
+void TFoSoundDialog2::scaleNewTexts()
+{
+    // A control whose font chose its own size grows in proportion from that size, in points or
+    // pixels as it was given; one that took its size from its parent (a bold caption made from
+    // its parent's font) follows its parent from then on, as every other control follows the
+    // form. Nothing but this pass changes the form's size, so a control made since the last pass
+    // is sorted out against the size it was made at, before the form takes the new one.
+    const QList<QWidget*> children = findChildren<QWidget*>();
+    for (QWidget* child : children) {
+        if (!child->testAttribute(Qt::WA_SetFont))
+            continue;
+        const QFont font = child->font();
+        const QVariant last = child->property(kScaledSize);
+        if (last.isValid() && qFuzzyCompare(last.toReal(), givenSize(font)))
+            continue; // sorted out before, and no one chose its size since
+        const QWidget* parent = child->parentWidget();
+        if (!child->isWindow() && parent && sameSize(font, parent->font())) {
+            QFont following = font;
+            following.setResolveMask(font.resolveMask() & ~QFont::SizeResolved);
+            child->setFont(following);
+            child->setProperty(kBaseSize, QVariant());
+            child->setProperty(kScaledSize, QVariant());
+        } else {
+            child->setProperty(kBaseSize, givenSize(font));
+            child->setProperty(kBaseInPixels, sizedInPixels(font));
+        }
+    }
+    const auto scaled = [this](QFont font, qreal base, bool pixels) {
         if (pixels)
-            font.setPixelSize(qRound(base * ratio));
+            font.setPixelSize(qRound(base * fTextScale));
         else
-            font.setPointSizeF(base * ratio);
+            font.setPointSizeF(base * fTextScale);
         return font;
     };
     const QFont formFont = ShellLook::formFont();
     setFont(scaled(formFont, formFont.pixelSize(), true));
-    static const char* const kBaseSize = "telloraBaseFontSize";
-    static const char* const kBaseInPixels = "telloraBaseFontInPixels";
-    for (QWidget* child : findChildren<QWidget*>()) {
-        if (!child->testAttribute(Qt::WA_SetFont))
+    for (QWidget* child : children) {
+        const QVariant base = child->property(kBaseSize);
+        if (!base.isValid())
             continue;
-        if (!child->property(kBaseSize).isValid()) {
-            const QFont made = child->font();
-            const bool pixels = made.pointSizeF() <= 0;
-            child->setProperty(kBaseSize, pixels ? qreal(made.pixelSize()) : made.pointSizeF());
-            child->setProperty(kBaseInPixels, pixels);
-        }
-        child->setFont(scaled(
-            child->font(), child->property(kBaseSize).toReal(), child->property(kBaseInPixels).toBool()));
+        child->setFont(scaled(child->font(), base.toReal(), child->property(kBaseInPixels).toBool()));
+        child->setProperty(kScaledSize, givenSize(child->font()));
     }
+    fitHeadTexts();
+}
+
+void TFoSoundDialog2::fitHeadTexts()
+{
+    // The speaker's line grows downwards, its edit with it; the title's place has room for its
+    // larger text.
+    lblAuthor->resize(lblAuthor->width(), std::max(kAuthorPlace.height(), lblAuthor->fontMetrics().height()));
+    txAuthor->setGeometry(lblAuthor->geometry());
+    fitLengthLabel();
+}
+
+void TFoSoundDialog2::fitLengthLabel()
+{
+    // Right-aligned: a longer text, or a larger one, grows to the left.
+    const QFontMetrics metrics = lblLength->fontMetrics();
+    const int width = std::max(kLengthPlace.width(), metrics.horizontalAdvance(lblLength->text()));
+    const int height = std::max(kLengthPlace.height(), metrics.height());
+    lblLength->setGeometry(kLengthPlace.right() + 1 - width, kLengthPlace.top(), width, height);
 }
 
 void TFoSoundDialog2::applySkinColours(const ZavSkin& skin)
@@ -714,6 +782,7 @@ void TFoSoundDialog2::updatePosition()
         fProgressBar->setDuration(0);
         fProgressBar->setPosition(0);
         lblLength->setText(QStringLiteral("00:00"));
+        fitLengthLabel();
         return;
     }
     const double position = mgr->getPosition();
@@ -728,6 +797,7 @@ void TFoSoundDialog2::updatePosition()
         lblLength->setText(formatDuration(position) + QLatin1Char('/') + sound->getDurationAsString());
         fProgressBar->setDuration(sound->getDuration());
     }
+    fitLengthLabel();
     fProgressBar->setPosition(position);
 }
 

@@ -75,8 +75,12 @@ public:
     // The skin's colours on the head's texts, edits, meter, seek bar and volume thumb (grey for
     // the built-in skin) and on the tray.
     void applySkinColours(const ZavSkin& skin);
-    // The texts at the size a skin's "font.size" asks for (0: the sizes they were made with).
+    // The texts at the size a skin's "font.size" asks for (0: the sizes they were made with); the
+    // head and the tray's pages then fit their texts to it.
     void scaleTexts(int skinPointSize);
+    // Controls made since the texts were last scaled (a tray page, or a part of one built on its
+    // first need) take the size the skin asks for.
+    void scaleNewTexts();
     // What the window shows of its own, as a skin carries it: the head as drawn and its parts,
     // the tray tab's two pictures, and the nine transport buttons' faces (glyph over the head) in
     // the order of ZavSkin::Pictures.
@@ -157,6 +161,9 @@ private:
     void blinkRecordButton();
     void sliderVolumeChange();
     void updateLevel(double level);
+    // The head's texts in places made for the ordinary size grow with larger texts.
+    void fitHeadTexts();
+    void fitLengthLabel();
     void openTitleEdit(QLabel* clicked);
     void cancelTitleEdit();
     void onProgressChange(double position);
@@ -172,6 +179,8 @@ private:
     AutoPlayer* fAutoPLayMgr = nullptr;
     bool fDestroying = false;
     bool fRecordingDisabled = false;
+    // How much larger than at the ordinary size the skin draws the texts.
+    qreal fTextScale = 1.0;
 
     QLabel* lblTitle = nullptr;
     QLabel* lblAuthor = nullptr;

@@ -71,6 +71,11 @@ void TranscriptionPage::transcriptionSaved(QObject*, const ISoundTrackPtr& sound
         fTranscriptionPanel->loadTextFromSound();
 }
 
+void TranscriptionPage::fitTexts()
+{
+    fTranscriptionPanel->fitTexts();
+}
+
 void TranscriptionPage::skinChanged(const ZavSkin& skin)
 {
     fTranscriptionPanel->skinChanged(skin);

@@ -20,6 +20,7 @@ public:
 
     // The panel and the page's title in the skin's colours.
     void skinChanged(const ZavSkin& skin) override;
+    void fitTexts() override;
     TranscriptionPanel* panel() const { return fTranscriptionPanel; }
 
 private:

@@ -1,5 +1,6 @@
 #include "addin-pages/TranscriptionPanel.h"
 
+#include "addin-pages/PageLook.h"
 #include "addin-pages/SkinApplication.h"
 #include "addin-pages/TranscribeEdit.h"
 #include "common/SystemUtils.h"
@@ -21,6 +22,9 @@
 namespace tellora {
 
 namespace {
+
+// The buttons' centre width.
+constexpr int kTranscribeButtonWidth = 120;
 
 ISoundTrackPtr currentSound()
 {
@@ -88,7 +92,7 @@ TranscriptionPanel::~TranscriptionPanel() = default;
 
 TOzSpeedButton* TranscriptionPanel::button(const ZavSkin& skin, const char* name)
 {
-    TOzSpeedButton* b = skin.ButtonBuilder().createButton(this, 120, true);
+    TOzSpeedButton* b = skin.ButtonBuilder().createButton(this, kTranscribeButtonWidth, true);
     b->setObjectName(QLatin1String(name));
     QFont f = ShellLook::formFont();
     f.setPointSize(8);
@@ -131,9 +135,17 @@ void TranscriptionPanel::showTranscribing(bool on)
     progress->setGeometry(8, below, 230, 13);
     progress->setVisible(on);
     btnTranscribe->setCaption(on ? translate("Cancel") : translate("Speech to text"));
+    const GlyphBuilder& builder = skin_application::skinOfHost(parentWidget()).ButtonBuilder();
+    for (TOzSpeedButton* b : { btnTranscribe, btnPlay, btnSave })
+        page_look::fitButton(b, builder, kTranscribeButtonWidth);
     btnTranscribe->move(8, on ? progress->geometry().bottom() + 1 + 5 : progress->y());
     btnPlay->move(btnTranscribe->geometry().right() + 1 + 8, btnTranscribe->y());
     btnSave->move(8, btnTranscribe->geometry().bottom() + 1 + 5);
+}
+
+void TranscriptionPanel::fitTexts()
+{
+    showTranscribing(!progress->isHidden());
 }
 
 void TranscriptionPanel::backToIdle()

@@ -47,6 +47,8 @@ public:
     // The editor shows the current sound's transcript.
     void loadTextFromSound();
     void skinChanged(const ZavSkin& skin);
+    // The buttons as wide as their captions are drawn, placed after one another.
+    void fitTexts();
 
     void onTranscriptionProgress(
         const QString& text, int endPos, TranscriptionProgressStateType progress, bool& Cancel);

@@ -115,6 +115,8 @@ AbstractPage* TrayManager::showTray(const QString& factoryClass)
     fActivePage = page;
     if (oldPage && oldPage != page)
         oldPage->release();
+    if (page)
+        page->followHostTextSize();
     return page;
 }
 
@@ -183,6 +185,8 @@ void TrayManager::showRecordingPage()
         return;
     adjust(true, fDimensions.width(), fDimensions.height());
     fActivePage = factory->showPage(fOwner);
+    if (fActivePage)
+        fActivePage->followHostTextSize();
     // Starting the help's browser takes seconds: it waits until the take has started.
     fHelpPending = true;
 }
@@ -214,6 +218,8 @@ void TrayManager::showAudioSetupPage()
         return;
     adjust(true, fDimensions.width(), fDimensions.height());
     fActivePage = factory->showPage(fOwner);
+    if (fActivePage)
+        fActivePage->followHostTextSize();
     UserDialogs::instance()->showMessage(MessageKind::Information, QStringLiteral("Not implemented"));
 }
 
@@ -326,6 +332,13 @@ void TrayManager::skinChanged(const ZavSkin* oldSkin, const ZavSkin& newSkin)
     for (AbstractPage* page : { fActivePage.data(), fAlternatePage.data() })
         if (page && (differs || isRecordingPage(page)))
             page->skinChanged(newSkin);
+}
+
+void TrayManager::fitTexts()
+{
+    for (AbstractPage* page : { fActivePage.data(), fAlternatePage.data() })
+        if (page)
+            page->fitTexts();
 }
 
 void TrayManager::playlistChanged(const IPlaylistPtr& newPlayList, const QString& pageClassname)

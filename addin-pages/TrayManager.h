@@ -61,6 +61,8 @@ public:
     // A recording phase other than the five the manager knows raises "Invalide state: ".
     void onStateChanged(SoundMgrState* newState);
     void skinChanged(const ZavSkin* oldSkin, const ZavSkin& newSkin);
+    // The window's texts have a new size: its pages fit theirs.
+    void fitTexts();
     void playlistChanged(const IPlaylistPtr& newPlayList, const QString& pageClassname);
 
     // For tests: how the help page is shown (the help window by default).

@@ -157,8 +157,6 @@ void OzBiColorTabControl::layoutTabs()
     for (const auto& label : fLabels)
         delete label.data();
     fLabels.assign(FTabs.size(), nullptr);
-    const QFontMetrics metrics(font());
-    int x = 0;
     for (int i = 0; i < FTabs.size(); ++i) {
         if (!isTabVisible(i))
             continue;
@@ -167,14 +165,27 @@ void OzBiColorTabControl::layoutTabs()
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         label->setAttribute(Qt::WA_TranslucentBackground);
         label->setProperty("tabIndex", i);
+        label->installEventFilter(this);
+        label->show();
+        fLabels[i] = label;
+    }
+    placeLabels();
+}
+
+void OzBiColorTabControl::placeLabels()
+{
+    // Each caption as wide as its text, with its margins on both sides.
+    const QFontMetrics metrics(font());
+    int x = 0;
+    for (int i = 0; i < int(fLabels.size()); ++i) {
+        QLabel* label = fLabels[i];
+        if (!label)
+            continue;
         const int left = x + kCaptionMargin;
         const int width = metrics.horizontalAdvance(FTabs[i]);
         label->setGeometry(left, 0, width, height());
         placeLabel(label, i == FTabIndex);
-        label->installEventFilter(this);
-        label->show();
         x = left + width + kCaptionMargin;
-        fLabels[i] = label;
     }
     update();
 }
@@ -283,6 +294,14 @@ bool OzBiColorTabControl::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void OzBiColorTabControl::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The labels stay: a caption's own click may be what led to the new font.
+    if (event->type() == QEvent::FontChange)
+        placeLabels();
 }
 
 OzBiColorRoundedTopFrame::OzBiColorRoundedTopFrame(

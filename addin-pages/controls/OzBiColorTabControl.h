@@ -83,9 +83,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A new font (a larger one from a skin) places the captions anew at its widths.
+    void changeEvent(QEvent* event) override;
 
 private:
     void layoutTabs();
+    void placeLabels();
     std::vector<TabSpan> spans() const;
     int firstVisibleTab() const;
     void selectionChanged();

@@ -51,35 +51,39 @@ TEST(RecordingPageRules, HeaderRowsByStateAndWhatCameBefore)
     const struct {
         S newState;
         bool afterTake;
+        bool aborted;
         bool started;
         TRecorderMode mode;
         StateStep step;
         const char* title;
         const char* hint;
     } cases[] = {
-        { S::InitializingRecord, false, false, rmWav, StateStep::Initializing, "Initializing..",
+        { S::InitializingRecord, false, false, false, rmWav, StateStep::Initializing, "Initializing..",
             "If you want, you can enter title and author" },
-        { S::Idle, true, true, rmWav, StateStep::Finished, "Finished",
+        { S::Idle, true, false, true, rmWav, StateStep::Finished, "Finished",
             "Recording has finished. Click PLAY to review. " },
-        { S::Idle, false, false, rmWav, StateStep::Unchanged, "", "" }, // not after a take
-        { S::Recording, true, true, rmWma, StateStep::Recording, "Recording", "Click PAUSE or STOP" },
-        { S::PausingRecord, true, true, rmWma, StateStep::Paused, "Paused",
+        { S::Idle, false, false, false, rmWav, StateStep::Unchanged, "", "" }, // not after a take
+        // A take stopped before it recorded anything leaves nothing to review.
+        { S::Idle, true, true, false, rmWav, StateStep::Unchanged, "", "" },
+        { S::Idle, true, true, false, rmWma, StateStep::Unchanged, "", "" },
+        { S::Recording, true, false, true, rmWma, StateStep::Recording, "Recording", "Click PAUSE or STOP" },
+        { S::PausingRecord, true, false, true, rmWma, StateStep::Paused, "Paused",
             "Click REC to continue or STOP to finish" },
-        { S::PausingRecord, true, true, rmWmaDubbing, StateStep::Paused, "Paused",
+        { S::PausingRecord, true, false, true, rmWmaDubbing, StateStep::Paused, "Paused",
             "Click REC to continue or STOP to finish" },
-        { S::PausingRecord, true, true, rmWav, StateStep::Paused, "Paused",
+        { S::PausingRecord, true, false, true, rmWav, StateStep::Paused, "Paused",
             "Move the slider, click PLAY to review or REC to continue or to record over" },
-        { S::PausingRecord, true, false, rmWma, StateStep::ReadyToRecord, "Ready to record",
+        { S::PausingRecord, true, false, false, rmWma, StateStep::ReadyToRecord, "Ready to record",
             "Click REC to start recording" },
-        { S::RecorderPlayback, true, true, rmWav, StateStep::Review, "",
+        { S::RecorderPlayback, true, false, true, rmWav, StateStep::Review, "",
             "Recording will continue where you stop playback" },
-        { S::Other, true, true, rmWav, StateStep::Unchanged, "", "" }, // stopping, playing
+        { S::Other, true, false, true, rmWav, StateStep::Unchanged, "", "" }, // stopping, playing
     };
     for (const auto& c : cases) {
-        const StateEntry entry = stateEntry(c.newState, c.afterTake, c.started, c.mode);
+        const StateEntry entry = stateEntry(c.newState, c.afterTake, c.aborted, c.started, c.mode);
         const std::string where = "state " + std::to_string(int(c.newState))
-            + (c.afterTake ? " after a take" : "") + (c.started ? ", started" : "") + ", mode "
-            + std::to_string(int(c.mode));
+            + (c.afterTake ? " after a take" : "") + (c.aborted ? " that recorded nothing" : "")
+            + (c.started ? ", started" : "") + ", mode " + std::to_string(int(c.mode));
         EXPECT_EQ(entry.step, c.step) << where;
         EXPECT_STREQ(entry.title, c.title) << where;
         EXPECT_STREQ(entry.hint, c.hint) << where;

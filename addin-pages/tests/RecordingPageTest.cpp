@@ -21,7 +21,10 @@
 #include "sounds/RecordingOptions.h"
 #include "sounds/SoundImageAttachment.h"
 #include "sounds/SoundMgrPlayingPhase.h"
+#include "testing/RealRecorder.h"
+#include "testing/RiffBuilder.h"
 #include "testing/SkinFixtures.h"
+#include "testing/TestEnvironment.h"
 #include "wizards/ZavBrowserRules.h"
 
 #include <QCheckBox>
@@ -31,6 +34,8 @@
 #include <QScreen>
 #include <QSlider>
 #include <QStandardPaths>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 // The recording page in the recorder window's tray over the real sound manager and the fake
@@ -139,6 +144,60 @@ protected:
     }
 };
 
+// The recording page over the real recorder component, whose microphone is the file-backed
+// capture device: takes run in real time.
+class RecordingPageEndToEnd : public RecordingPageTest {
+protected:
+    void SetUp() override
+    {
+        RecordingPageTest::SetUp();
+        const auto registered = testing_support::registerRealRecorder();
+        ASSERT_EQ(registered.exitCode, 0) << registered.err;
+    }
+    // The microphone plays a tone in the format the component captures in for mode: 22050 Hz for
+    // WAV takes, 44100 Hz for WMA takes. One file name for the whole process: the component knows
+    // its devices by name.
+    static void useMicrophone(TRecorderMode mode)
+    {
+        const std::uint32_t rate = mode == rmWav ? 22050 : 44100;
+        const std::filesystem::path tone
+            = std::filesystem::path(testing_support::TestEnvironment::makeScratchDir("microphone"))
+                  .parent_path()
+            / "microphone.wav";
+        testing_support::writePcmWav(tone, rate, 1, testing_support::sineSamples(440.0, rate, 8.0, 9000.0));
+        ASSERT_EQ(::setenv("TELLORA_CAPTURE_FILE", tone.c_str(), 1), 0);
+    }
+    // The real component takes its time; a state it never reaches fails after half a minute.
+    static bool waitForTake(SoundMgrState* state)
+    {
+        return processEventsUntil(
+                   [state] { return mgr().State() == state || mgr().State()->isIdle(); }, 30000)
+            && mgr().State() == state;
+    }
+    std::string firstReport() const
+    {
+        return reports.empty() ? std::string() : reports.front().text.toStdString();
+    }
+    // Record on the head; the take waits paused, nothing recorded yet.
+    void prepareRealTake()
+    {
+        QTest::mouseClick(window->findChild<QWidget*>("btnRecord"), Qt::LeftButton);
+        ASSERT_TRUE(waitForTake(SoundMgrPausingRecord::instance())) << firstReport();
+        ASSERT_FALSE(mgr().State()->hasRecordingStarted());
+    }
+    void stopOnTheHead()
+    {
+        QTest::mouseClick(window->findChild<QWidget*>("btnStop"), Qt::LeftButton);
+        ASSERT_TRUE(processEventsUntil([] { return mgr().State()->isIdle(); }, 30000));
+    }
+    // The page's done panel is shown.
+    bool showsDone() const
+    {
+        const auto* done = window->findChild<QWidget*>(QStringLiteral("panDone"));
+        return done && done->isVisible();
+    }
+};
+
 // Where a control stands in the window.
 QRect inWindow(const QWidget& control)
 {
@@ -236,8 +295,13 @@ TEST_F(RecordingPageTest, SoundEffectModeShowsItsTabOnlyBeforeTheTakeAndShowingA
     EXPECT_FALSE(shown("panGeneral")) << "the Sound effect tab shows its own panel";
     EXPECT_TRUE(shown("RecordingSoundPanel"));
     saveGrab(*window, "RecordingPage-sound-effect");
+    // The take records a second and a half: the fake's file in this mode does not tell its
+    // length, the position it reports does.
+    fake()->setPositionMs(1500);
     runTake();
+    ASSERT_TRUE(processEventsUntil([] { return mgr().Sound() && !mgr().Sound()->isEmpty(); }));
     stopTake();
+    ASSERT_FALSE(mgr().RecordingAborted());
     EXPECT_EQ(tabsShown(), "0124");
     EXPECT_EQ(selectedTab(), 0);
     EXPECT_TRUE(shown("panGeneral"));
@@ -906,4 +970,55 @@ TEST_F(RecordingPageTest, AfterTheTakeTheSkinTabsPanelTakesSkinsAsTheTraysDoes)
     for (const Report& report : reports)
         ADD_FAILURE() << report.text.toStdString();
     ZavSkinProvider::freeInstance();
+}
+
+// A take stopped while it was still ready to record holds no sound (the manager drops it): the
+// page offers nothing to review and stays ready for the next take, which ends as finished once
+// it has recorded.
+TEST_F(RecordingPageEndToEnd, ATakeStoppedBeforeItRecordedLeavesThePageReadyForTheNext)
+{
+    for (const TRecorderMode mode : { rmWma, rmWav }) {
+        SCOPED_TRACE(int(mode));
+        reports.clear();
+        useMicrophone(mode);
+        AppProps::setRecordingMode(mode);
+        AppProps::setRecordingOptions(0); // the take waits paused
+        openWindow();
+        // The manager's options in the mode too: the page would switch the take to the stored mode.
+        RecordingOptions* options = mgr().getRecordingOptions();
+        ASSERT_NE(options, nullptr) << firstReport();
+        options->setRecMode(mode);
+        prepareRealTake();
+        ASSERT_EQ(title(), "Ready to record");
+
+        stopOnTheHead();
+        ASSERT_TRUE(mgr().RecordingAborted());
+        ASSERT_NE(page(), nullptr);
+        EXPECT_EQ(title(), "Ready to record");
+        EXPECT_EQ(hint(), "Click REC to start recording");
+        EXPECT_FALSE(showsDone());
+        EXPECT_TRUE(shown("panRecOptions"));
+        EXPECT_EQ(tabsShown(), "024") << "the tabs of a take, not those of a finished one";
+        saveGrab(*window, QStringLiteral("RecordingPage-empty-take-%1").arg(mode == rmWav ? "wav" : "wma"));
+
+        // A take that records ends as finished.
+        prepareRealTake();
+        mgr().pause();
+        ASSERT_TRUE(waitForTake(SoundMgrRecording::instance())) << firstReport();
+        ASSERT_TRUE(processEventsUntil([] { return mgr().getPosition() >= 0.5; }, 30000));
+        stopOnTheHead();
+        EXPECT_FALSE(mgr().RecordingAborted());
+        EXPECT_EQ(title(), "Finished");
+        EXPECT_TRUE(showsDone());
+
+        // The next take is prepared with the options again.
+        prepareRealTake();
+        EXPECT_EQ(title(), "Ready to record");
+        EXPECT_FALSE(showsDone());
+        EXPECT_TRUE(shown("panRecOptions"));
+        stopOnTheHead();
+        EXPECT_TRUE(reports.empty()) << firstReport();
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }

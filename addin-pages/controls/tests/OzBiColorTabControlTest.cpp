@@ -3,6 +3,7 @@
 #include "addin-pages/controls/OzBiColorTabControl.h"
 #include "testing/Screenshots.h"
 
+#include <QFontInfo>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -114,6 +115,36 @@ TEST(OzBiColorTabControlTest, LabelsFollowTheCaptionsAndSelectTheirTab)
     // Selecting the selected tab again changes nothing.
     f.tabs.setTabIndex(3);
     EXPECT_EQ(changes.count(), 2);
+}
+
+// A larger font (a skin with larger texts) widens the captions at once; the labels stay the
+// same and so does the selection.
+TEST(OzBiColorTabControlTest, ALargerFontWidensTheCaptionsInPlace)
+{
+    StripFixture f;
+    f.tabs.setTabIndex(2);
+    std::vector<QLabel*> labels;
+    for (int i = 0; i < 4; ++i)
+        labels.push_back(f.tabs.tabLabel(i));
+    const int before = labels[3]->geometry().right();
+    QSignalSpy changes(&f.tabs, &OzBiColorTabControl::OnChange);
+    QFont larger = f.tabs.font();
+    larger.setPixelSize(QFontInfo(larger).pixelSize() * 5 / 4 + 1);
+    f.tabs.setFont(larger);
+
+    const QFontMetrics metrics(f.tabs.font());
+    ASSERT_TRUE(f.tabs.font().bold());
+    int x = 0;
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(f.tabs.tabLabel(i), labels[i]);
+        EXPECT_EQ(labels[i]->geometry(),
+            QRect(x + 15, i == 2 ? 0 : 10, metrics.horizontalAdvance(labels[i]->text()), i == 2 ? 28 : 18));
+        x = labels[i]->geometry().right() + 1 + 15;
+    }
+    EXPECT_GT(labels[3]->geometry().right(), before);
+    EXPECT_EQ(f.tabs.TabIndex(), 2);
+    EXPECT_EQ(changes.count(), 0);
 }
 
 TEST(OzBiColorTabControlTest, HidingAndShowingTabs)
