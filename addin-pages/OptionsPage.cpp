@@ -168,7 +168,12 @@ void OptionsPage::buildGeneralTab()
     QFont larger = checkLargeFonts->font();
     larger.setPointSize(10);
     checkLargeFonts->setFont(larger);
-    checkLargeFonts->setChecked(StartupResources::accessibilityLevel() > 0);
+    // The choice as it stands: ticking takes effect at once, so the level read at start may be
+    // out of date.
+    checkLargeFonts->setChecked(
+        AppProps::getIntegerProperty(
+            AppProps::rootKey(), QStringLiteral("AccessibilityLevel"), StartupResources::accessibilityLevel())
+        > 0);
     connect(checkLargeFonts, &QCheckBox::clicked, this, &OptionsPage::largeFontsClick);
     // No desktop offers a dialog for the file types a program opens: there is no button for it.
 

@@ -275,6 +275,17 @@ TEST_F(OptionsPageTest, LargeFontsOnAndOff)
     EXPECT_EQ(large->text(), "(Please restart the program.)");
     saveGrab(*window, "OptionsPage-large-fonts");
 
+    // Shown again, the page tells the choice as it stands now, not as it stood at start.
+    window->getTrayManager().showTray(QStringLiteral("MenuPageFactory"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* shownAgain
+        = qobject_cast<OptionsPage*>(window->getTrayManager().showTray(QStringLiteral("OptionsPageFactory")));
+    ASSERT_NE(shownAgain, nullptr);
+    const auto boxes = window->findChildren<QCheckBox*>(QStringLiteral("checkLargeFonts"));
+    ASSERT_EQ(boxes.size(), 1) << "the page shown before is gone";
+    large = boxes.front();
+    EXPECT_TRUE(large->isChecked());
+
     large->click();
     EXPECT_EQ(AppProps::getIntegerProperty(root, "AccessibilityLevel", -1), 0);
     EXPECT_EQ(QUuid(AppProps::getDefaultSkin()), green);
