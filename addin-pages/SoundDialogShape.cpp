@@ -64,6 +64,15 @@ void paintHead(QPainter& painter, const QColor& face)
     painter.drawEllipse(QRectF(1, 1, 360, 359));
     painter.drawEllipse(QRectF(77, 187, 212, 215));
     painter.setPen(Qt::NoPen);
+    // The module's title at the head's top is written in the skin's lightest colour: it stands
+    // on a dark band, cut to the head's edge.
+    painter.save();
+    QPainterPath edge;
+    edge.addEllipse(QRectF(2, 2, 358, 357));
+    painter.setClipPath(edge);
+    painter.setBrush(face.darker(300));
+    painter.drawRoundedRect(QRectF(104, 5, 153, 24), 12, 12);
+    painter.restore();
     painter.setBrush(face.lighter(140));
     painter.drawRoundedRect(QRectF(92, 100, 178, 72), 8, 8);
     // The volume slider's track: the thumb's centre on its shallow curve.

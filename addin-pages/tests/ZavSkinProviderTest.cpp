@@ -33,6 +33,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 using namespace tellora;
 
@@ -272,6 +275,50 @@ TEST_F(ZavSkinProviderTest, ASkinsHeadPictureCoversOnlyTheHeadOfTheOpenTray)
     EXPECT_EQ(covered, 0);
     // Inside the head the picture shows.
     EXPECT_EQ(own.pixelColor(181, 30).value(), 255);
+}
+
+// The module's title on the head ("Voice messages") reads against the head behind it, with the
+// tray closed and open, in the built-in skin's colours: the title takes the skin's lightest
+// colour, which the built-in skin's light face would swallow.
+TEST_F(ZavSkinProviderTest, TheModuleTitleStandsOutFromTheHead)
+{
+    AppProps::createInstance(QStringLiteral("mso-word"));
+    skin_fixtures::SkinEntries("title=Built in\r\nversion=2.0\r\ncolor.display.background=D8D9DA\r\n"
+                               "color.display.foreground=000000\r\ncolor.tray.background=F4F5F6\r\n"
+                               "color.tray.foreground=3B4555\r\n")
+        .write(builtInPath());
+    setDefaultSkinSetting(braced(ZavSkin::defaultSkinId(), false));
+    const auto luminance = [](const QColor& c) {
+        const auto linear
+            = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    TFoSoundDialog2 window;
+    window.show();
+    for (const bool open : { false, true }) {
+        SCOPED_TRACE(open ? "tray open" : "tray closed");
+        window.onTrayPageAdjust(open, 0, 0);
+        QCoreApplication::processEvents();
+        const QImage grab = testing_support::saveGrab(window,
+            QString::fromLatin1(
+                open ? "ZavSkinProviderTest-module-title-open" : "ZavSkinProviderTest-module-title-closed"));
+        auto* title = window.findChild<QLabel*>(QStringLiteral("lblModule"));
+        ASSERT_NE(title, nullptr);
+        const QRect place(title->mapTo(&window, QPoint(0, 0)), title->size());
+        // Most of the title's place is what stands behind the text.
+        std::vector<double> behind;
+        for (int y = place.top(); y <= place.bottom(); ++y)
+            for (int x = place.left(); x <= place.right(); ++x)
+                if (sound_dialog_shape::closedRegion().contains(QPoint(x, y)))
+                    behind.push_back(luminance(grab.pixelColor(x, y)));
+        ASSERT_FALSE(behind.empty());
+        std::nth_element(behind.begin(), behind.begin() + behind.size() / 2, behind.end());
+        const double back = behind[behind.size() / 2];
+        const double text = luminance(title->palette().color(QPalette::WindowText));
+        EXPECT_GE((std::max(back, text) + 0.05) / (std::min(back, text) + 0.05), 3.0)
+            << "text " << text << " on " << back;
+    }
+    window.close();
 }
 
 TEST_F(ZavSkinProviderTest, ApplyToComponentRecoloursByKind)
