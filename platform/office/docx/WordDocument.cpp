@@ -1048,7 +1048,6 @@ void WordDocument::deleteField(pugi::xml_node begin)
     const pugi::xml_node right = last.next_sibling();
     touch(begin);
     fShowCodes.erase(begin.internal_object());
-    pugi::xml_node parent = begin.parent();
     for (pugi::xml_node run = begin; run;) {
         const pugi::xml_node following = run.next_sibling();
         const bool wasLast = run == last;

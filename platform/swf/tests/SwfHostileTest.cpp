@@ -184,8 +184,9 @@ TEST(SwfHostileTest, AJpegCutShortIsABrokenPicture)
         ASSERT_TRUE(read.movie) << read.error;
         EXPECT_EQ(joined(read.problems).find("bitmap 1 is") == std::string::npos, shown)
             << joined(read.problems);
-        if (!shown)
+        if (!shown) {
             EXPECT_NE(joined(read.problems).find(c.problem), std::string::npos) << joined(read.problems);
+        }
         if (c.jpeg.size() > 100000)
             continue; // shown, and its decoding belongs to the limits' tests
         SwfPlayer player(*read.movie);
