@@ -70,14 +70,16 @@ protected:
             [&] { return browserOf(window)->title() == title && titleOf(window) == title; }, 20000);
     }
     // Follows a link of the page as a click would, once the page in the window holds it: a page
-    // shown again may still be loading anew when its title is already the one it had.
+    // shown again may still be loading anew when its title is already the one it had, and its old
+    // document, link and all, may be replaced between two scripts; so the link is looked for and
+    // clicked in one.
     static void follow(TFoZavBrowser* window, const char* id)
     {
-        const QString link = QStringLiteral("document.getElementById('%1')").arg(QLatin1String(id));
-        ASSERT_TRUE(processEventsUntil(
-            [&] { return evaluate(window, link + QStringLiteral(" !== null")).toBool(); }, 20000))
+        const QString click = QStringLiteral("(function() { const link = document.getElementById('%1');"
+                                             " if (!link) return false; link.click(); return true; })()")
+                                  .arg(QLatin1String(id));
+        ASSERT_TRUE(processEventsUntil([&] { return evaluate(window, click).toBool(); }, 20000))
             << "the page never held the link " << id;
-        browserOf(window)->runScript(link + QStringLiteral(".click()"));
     }
     // The result of script in the window's page.
     static QVariant evaluate(TFoZavBrowser* window, const QString& script)
