@@ -130,15 +130,7 @@ void AppProps::reportRefusedSettings()
                                    "The program works on with the settings it could read; "
                                    "changes to the settings will not be kept.")
                              .arg(file, QString::fromStdString(refusal));
-    const auto show = [text] {
-        // Also in the program's log, where the words can be read after the box was closed.
-        qWarning().noquote() << text;
-        UserDialogs::instance()->showMessage(MessageKind::Warning, text);
-    };
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
-    else
-        show();
+    UserDialogs::showWhenEventLoopRuns(MessageKind::Warning, text);
 }
 
 AppProps* AppProps::getInstance()

@@ -3,6 +3,7 @@
 #include "common/StderrUserDialogs.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QThread>
 #include <mutex>
 
@@ -37,6 +38,21 @@ void UserDialogs::onMainThread(std::function<void()> fn)
         return;
     }
     QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+}
+
+void UserDialogs::showWhenEventLoopRuns(MessageKind kind, const QString& text)
+{
+    const auto show = [kind, text] {
+        if (kind == MessageKind::Information)
+            qInfo().noquote() << text;
+        else
+            qWarning().noquote() << text;
+        instance()->showMessage(kind, text);
+    };
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
+    else
+        show();
 }
 
 void UserDialogs::beepOnMainThread()

@@ -99,6 +99,10 @@ public:
     // exists, otherwise queued to the main thread's event loop without waiting for it, so that a
     // worker thread never blocks on a box the main thread shows (nor the other way round).
     static void onMainThread(std::function<void()> fn);
+    // Shows a message once the event loop runs (at once without an application object), so that
+    // a message found during a program's start shows over its window; the text also goes to the
+    // program's log, where it can be read after the box was closed.
+    static void showWhenEventLoopRuns(MessageKind kind, const QString& text);
     // The installed service's beep, on the main thread.
     static void beepOnMainThread();
 

@@ -189,7 +189,9 @@ void FotoPlayList2::doRecord(bool append)
         target->setAuthor(AppProps::getDefaultAuthor());
         fRecordingOverComment = false;
     }
-    manager.doRecord(target, false);
+    // Recording a comment again replaces it once the new take is complete, as the user agreed.
+    manager.doRecord(target, false, TakeOwner::User,
+        fRecordingOverComment ? TakeFile::ReplacesSoundsFile : TakeFile::OwnName);
     fNeedToSave = true;
 }
 

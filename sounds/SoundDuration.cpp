@@ -1,5 +1,7 @@
 #include "sounds/SoundDuration.h"
 
+#include "sounds/WavEditor.h"
+
 namespace tellora {
 
 namespace {
@@ -31,6 +33,19 @@ QString formatDuration(double seconds)
     if (hours <= 0)
         return two(minutes) + QLatin1Char(':') + two(secs);
     return two(hours) + QLatin1Char(':') + two(minutes) + QLatin1Char(':') + two(secs);
+}
+
+double wavFileSeconds(const IFileInfoPtr& file)
+{
+    if (!file || !file->Exists())
+        return 0.0;
+    try {
+        WavEditor editor(file);
+        editor.readHeader();
+        return static_cast<double>(editor.Duration()) / 1e7;
+    } catch (const std::exception&) {
+        return 0.0;
+    }
 }
 
 } // namespace tellora

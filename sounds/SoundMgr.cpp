@@ -8,6 +8,7 @@
 #include "common/SystemInfo.h"
 #include "common/UserDialogs.h"
 #include "sounds/RecordingOptions.h"
+#include "sounds/RunningTake.h"
 #include "sounds/SoundMgrIdle.h"
 #include "sounds/SoundMgrRecordingPhase.h"
 #include "sounds/TCoVoiceRecorder.h"

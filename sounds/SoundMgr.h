@@ -21,6 +21,7 @@ namespace tellora {
 class IDubbController;
 class IPlayer;
 class RecordingOptions;
+class RunningTake;
 class SoundMgrState;
 class SoundTrackFactory;
 class TCoVoiceRecorder;
@@ -46,6 +47,11 @@ enum SoundModificationType : int {
 // take a step makes for its own measure (the microphone test) is that step's alone, and no
 // window's transport may act on it or start another while it runs.
 enum class TakeOwner { User, Test };
+
+// The file a new take is stored in. A take gets a name of its own, reserved at its start, and
+// never replaces a file it did not make; only a take the user agreed should replace the sound's
+// file (recording a photo's comment again) is stored over it, and then only once it is complete.
+enum class TakeFile { OwnName, ReplacesSoundsFile };
 
 // The one object through which every recording, playback and conversion of a sound goes. It
 // owns the recorder client and the recording options, made on first need, and keeps the current
@@ -135,7 +141,8 @@ public:
     void doRecord();
     // The owner holds for the take this request starts, until the manager leaves it; a request
     // outside Idle starts none and leaves the running take's owner as it is.
-    void doRecord(const ISoundTrackPtr& sound, bool append, TakeOwner owner = TakeOwner::User);
+    void doRecord(const ISoundTrackPtr& sound, bool append, TakeOwner owner = TakeOwner::User,
+        TakeFile file = TakeFile::OwnName);
     // A take runs that is not the user's: the windows lock their transport.
     bool testTakeRunning() const;
     void stop();
@@ -153,8 +160,11 @@ public:
     // Runs a deferred request. Throws Exception for an unknown action.
     void executeAction(ActionType action, const ISoundTrackPtr& sound, int value);
     // Called by the Idle state unless appending: WMA modes record into the sound's .wma file,
-    // the WAV mode into a new working WAV.
+    // the WAV mode into a new working WAV in the take's record. The name the take is stored
+    // under is reserved (RunningTake), also when the mode changes before the take begins.
     void adjustAudioFileNameBeforeRecording(const ISoundTrackPtr& sound, TRecorderMode recMode);
+    // The files of the take that runs; null outside a take.
+    RunningTake* runningTake() const { return fRunningTake.get(); }
 
     // --- Volume: 0 loudest down to -10000.
     int getVolume();
@@ -241,10 +251,22 @@ private:
     std::vector<std::unique_ptr<Action>> fPendingActions;
     bool fRecordingStarted = false;
     TakeOwner fTakeOwner = TakeOwner::User;
+    // What the take that starts now may do with an existing file of its name.
+    TakeFile fTakeFile = TakeFile::OwnName;
     // The take's conversion into its stored file has been asked for, and whether an error has
     // been reported since the take began (so that its end reports no second one).
     bool fTakeConversionAsked = false;
     bool fTakeErrorReported = false;
+    // The take's end failed on the way into its stored file (its conversion, or the component
+    // while it finished the file): the stored file is not trusted to hold the take.
+    bool fTakeStoreFailed = false;
+    // Why it failed, in the words of the failure; told with the rescue.
+    QString fTakeStoreFailure;
+    // The take could not be put where the user keeps sounds: it waits in its record for the next
+    // start, and the sound's file (an older one, or none) is left alone.
+    bool fTakeLeftForNextStart = false;
+    // The running take's reservation, record and working files (made when a take starts).
+    std::unique_ptr<RunningTake> fRunningTake;
     SoundTrackFactory* fTrackFactory = nullptr;
     bool fEasyPlaybackBusy = false;
     TNotifyEvent fOnEasyPlaybackFinished;

@@ -6,6 +6,7 @@
 #include "sounds/IPlayer.h"
 #include "sounds/ISoundStore.h"
 #include "sounds/RecordingOptions.h"
+#include "sounds/RunningTake.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundMgrPlayingPhase.h"
 #include "sounds/SoundMgrRecordingPhase.h"
@@ -24,13 +25,17 @@ Q_DECLARE_LOGGING_CATEGORY(lcSoundMgr)
 void SoundMgrIdle::activated(SoundMgrState* previous)
 {
     SoundMgr& m = manager();
+    // The take's files are settled before anybody hears of Idle.
+    std::unique_ptr<RunningTake> take = std::move(m.fRunningTake);
     if (previous == SoundMgrStoppingrecord::instance()) {
         if (const ISoundTrackPtr sound = m.fSound) {
             if (sound->isEmpty()) {
-                dropFileOfEmptyTake(sound);
+                // What the take reserved or wrote goes; a file that was there before is the user's.
+                if (take)
+                    take->discard(sound);
                 m.fRecordingAborted = true;
                 m.OnSoundModified(sound, smRecordingAborted);
-            } else {
+            } else if (!m.fTakeLeftForNextStart) {
                 qCDebug(lcSoundMgr) << "request saving sound";
                 try {
                     if (const ISoundStorePtr store = sound->getStore())
@@ -38,28 +43,23 @@ void SoundMgrIdle::activated(SoundMgrState* previous)
                 } catch (const std::exception& ex) {
                     m.OnSoundError(atRecord, ex);
                 }
+                // A take that could not be stored left its record for the next start already.
+                if (take)
+                    take->stored(sound);
             }
+        } else if (take) {
+            take->discard(nullptr);
         }
         if (m.fRecordingOptions)
             m.fRecordingOptions->update();
+    } else if (take && previous == SoundMgrInitializingRecord::instance()) {
+        // The preparation failed: nothing was recorded.
+        take->discard(m.fSound);
     }
+    // A take that ended any other way (forced to Idle) keeps its record for the next start.
+    take.reset();
     m.runPendingAction();
     m.fPreviousState = previous;
-}
-
-// In the compressed modes the component writes the stored file itself from the preparation on,
-// so a take stopped before it recorded leaves a file without sound in the sound's folder. Only a
-// file the take itself created goes: one that was there before is the user's. In WAV mode the
-// stored file is written only from a take with samples, and the working WAV is left as it was.
-void SoundMgrIdle::dropFileOfEmptyTake(const ISoundTrackPtr& sound)
-{
-    const IFileInfoPtr made = std::exchange(fFileMadeByTake, nullptr);
-    const RecordingOptions* options = manager().fRecordingOptions.get();
-    if (!made || !options || options->RecMode() == rmWav)
-        return;
-    const IFileInfoPtr stored = targetOfTake(sound, *options);
-    if (stored && stored->equals(made) && stored->Exists())
-        stored->deleteFile();
 }
 
 void SoundMgrIdle::setPosition(double seconds)
@@ -120,11 +120,16 @@ void SoundMgrIdle::doRecord(const ISoundTrackPtr& given, bool append)
     if (!recorder || !options)
         return; // the client could not be made; that has been reported
     options->update();
+    m.fRunningTake = std::make_unique<RunningTake>(
+        sound, options->RecMode(), append, m.fTakeFile == TakeFile::ReplacesSoundsFile);
     if (!append)
         m.adjustAudioFileNameBeforeRecording(sound, options->RecMode());
     m.fSound = sound;
     m.fTakeConversionAsked = false;
     m.fTakeErrorReported = false;
+    m.fTakeStoreFailed = false;
+    m.fTakeStoreFailure.clear();
+    m.fTakeLeftForNextStart = false;
     m.setState(SoundMgrInitializingRecord::instance());
     prepareTake(*recorder, sound, *options, append);
 }
@@ -140,6 +145,9 @@ void SoundMgrIdle::startTakeShowingItFirst(const ISoundTrackPtr& sound, bool app
     m.fSound = sound;
     m.fTakeConversionAsked = false;
     m.fTakeErrorReported = false;
+    m.fTakeStoreFailed = false;
+    m.fTakeStoreFailure.clear();
+    m.fTakeLeftForNextStart = false;
     m.setState(SoundMgrInitializingRecord::instance());
     QCoreApplication::processEvents();
     if (m.fState != SoundMgrInitializingRecord::instance() || m.fSound != sound)
@@ -152,6 +160,8 @@ void SoundMgrIdle::startTakeShowingItFirst(const ISoundTrackPtr& sound, bool app
         return;
     }
     options->update();
+    m.fRunningTake = std::make_unique<RunningTake>(
+        sound, options->RecMode(), append, m.fTakeFile == TakeFile::ReplacesSoundsFile);
     if (!append)
         m.adjustAudioFileNameBeforeRecording(sound, options->RecMode());
     prepareTake(*recorder, sound, *options, append);
@@ -160,9 +170,7 @@ void SoundMgrIdle::startTakeShowingItFirst(const ISoundTrackPtr& sound, bool app
 void SoundMgrIdle::prepareTake(
     TCoVoiceRecorder& recorder, const ISoundTrackPtr& sound, const RecordingOptions& options, bool append)
 {
-    const IFileInfoPtr target = targetOfTake(sound, options);
-    fFileMadeByTake = !append && target && !target->Exists() ? target : nullptr;
-    recorder.prepareToRecord(target, options, append);
+    recorder.prepareToRecord(targetOfTake(sound, options), options, append);
 }
 
 IFileInfoPtr SoundMgrIdle::targetOfTake(const ISoundTrackPtr& sound, const RecordingOptions& options)

@@ -33,16 +33,11 @@ private:
     void selectSound(const ISoundTrackPtr& sound);
     // The office add-in's start of a take.
     void startTakeShowingItFirst(const ISoundTrackPtr& sound, bool append);
-    // Hands the take to the component, noting whether its file is new.
+    // Hands the take to the component.
     void prepareTake(TCoVoiceRecorder& recorder, const ISoundTrackPtr& sound, const RecordingOptions& options,
         bool append);
-    // Removes what a take without sound left in the sound's folder.
-    void dropFileOfEmptyTake(const ISoundTrackPtr& sound);
     // The file the component records into: the working WAV in WAV mode, else the stored file.
     static IFileInfoPtr targetOfTake(const ISoundTrackPtr& sound, const RecordingOptions& options);
-
-    // The file the current take records into when no file of that name was there before it.
-    IFileInfoPtr fFileMadeByTake;
 };
 
 } // namespace tellora

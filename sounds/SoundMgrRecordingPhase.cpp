@@ -9,9 +9,12 @@
 #include "sounds/IHeaderEditor.h"
 #include "sounds/IPlayer.h"
 #include "sounds/RecordingOptions.h"
+#include "sounds/RunningTake.h"
+#include "sounds/SoundDuration.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundMgrIdle.h"
 #include "sounds/TCoVoiceRecorder.h"
+#include "sounds/TakeRescue.h"
 #include "sounds/WavEditor.h"
 
 #include <QFileInfo>
@@ -27,20 +30,6 @@ namespace {
 // The hourglass while the component converts the take.
 std::unique_ptr<WaitCursor> gConversionCursor;
 
-// Seconds of samples in a WAV file; 0 when it cannot be read.
-double wavSeconds(const IFileInfoPtr& file)
-{
-    if (!file || !file->Exists())
-        return 0.0;
-    try {
-        WavEditor editor(file);
-        editor.readHeader();
-        return static_cast<double>(editor.Duration()) / 1e7;
-    } catch (const std::exception&) {
-        return 0.0;
-    }
-}
-
 // Whether the stored file of a take can be played: a WAV file whose header reads with samples,
 // or any other sound file that is not empty.
 bool storedFileReadable(const ISoundTrackPtr& sound)
@@ -49,21 +38,8 @@ bool storedFileReadable(const ISoundTrackPtr& sound)
     if (!file || !file->Exists() || file->Length() <= 0)
         return false;
     if (file->Extension().compare(QLatin1String(".wav"), Qt::CaseInsensitive) == 0)
-        return wavSeconds(file) > 0.0;
+        return wavFileSeconds(file) > 0.0;
     return true;
-}
-
-// The first of stem.wav, stem1.wav, ... beside file that names nothing yet (no file, no folder),
-// stem being the file's name without its extension.
-IFileInfoPtr freeWavNameBeside(const IFileInfoPtr& file)
-{
-    const QString name = file->Name();
-    const QString stem = name.left(name.size() - file->Extension().size());
-    const IDirectoryInfoPtr dir = file->Directory();
-    IFileInfoPtr candidate = FileInfo::create(dir, stem + QStringLiteral(".wav"));
-    for (int n = 1; QFileInfo::exists(candidate->FullName()); ++n)
-        candidate = FileInfo::create(dir, stem + QString::number(n) + QStringLiteral(".wav"));
-    return candidate;
 }
 
 } // namespace
@@ -359,7 +335,7 @@ void SoundMgrStoppingrecord::OnRecordingEvent(TRecorderState trigger)
         const ISoundTrackPtr sound = m.fSound;
         if (!sound || m.fTakeConversionAsked)
             return;
-        sound->setDuration(wavSeconds(sound->getOriginal()));
+        sound->setDuration(wavFileSeconds(sound->getOriginal()));
         if (sound->getDuration() <= 0.001) {
             m.setState(SoundMgrIdle::instance());
             return;
@@ -369,8 +345,8 @@ void SoundMgrStoppingrecord::OnRecordingEvent(TRecorderState trigger)
         try {
             FormatMgr::getInstance()->writeDestinationFile(sound);
         } catch (const std::exception& ex) {
-            m.fTakeErrorReported = true;
-            m.OnSoundError(atRecord, ex);
+            m.fTakeStoreFailed = true;
+            m.fTakeStoreFailure = Exception::messageOf(ex);
             finishTake();
         }
         return;
@@ -382,6 +358,7 @@ void SoundMgrStoppingrecord::OnRecordingEvent(TRecorderState trigger)
 void SoundMgrStoppingrecord::recorderFailed()
 {
     // The component raises rsIdle after a failed conversion; the take does not wait for it.
+    manager().fTakeStoreFailed = true;
     finishTake();
 }
 
@@ -396,17 +373,26 @@ void SoundMgrStoppingrecord::finishTake()
             // Any rsIdle may end up here (also one of an editing worker's conversion), so the
             // take's own conversion is waited for.
             if (auto* formats = dynamic_cast<FormatMgr*>(FormatMgr::getInstance().get()))
-                formats->waitForPendingConversion();
+                if (!formats->waitForPendingConversion())
+                    m.fTakeStoreFailed = true;
         }
         gConversionCursor.reset();
-        if (!storedFileReadable(sound))
+        // A stored file that failed on the way in is not trusted, even when an older one of that
+        // name still reads (a continued take whose conversion met a full disk).
+        const bool rescued = m.fTakeStoreFailed || !storedFileReadable(sound);
+        if (rescued)
             rescueTake(sound);
         if (storedFileReadable(sound)) {
             try {
                 if (const IHeaderEditorPtr editor = sound->getHeaderEditor())
                     editor->saveHeaderInfo(sound, true);
             } catch (const std::exception& ex) {
-                m.OnSoundError(atRecord, ex);
+                // A rescued PCM copy of a continued take may come from a decoded file without a
+                // chunk for the title; the user has been told where the take is, once.
+                if (rescued)
+                    qCInfo(lcSoundMgr) << "the rescued take keeps no title:" << ex.what();
+                else
+                    m.OnSoundError(atRecord, ex);
             }
         }
     }
@@ -417,31 +403,18 @@ void SoundMgrStoppingrecord::finishTake()
 void SoundMgrStoppingrecord::rescueTake(const ISoundTrackPtr& sound)
 {
     SoundMgr& m = manager();
-    const IFileInfoPtr take = sound->getOriginal();
-    const IFileInfoPtr stored = sound->getClassification();
-    if (!take || wavSeconds(take) <= 0.0 || !stored) {
-        // Nothing but the stored file holds the take (WMA modes): it stays as the component left it.
-        if (!m.fTakeErrorReported)
-            m.OnSoundError(atRecord,
-                Exception(translate("The recording could not be saved completely: ")
-                    + (stored ? stored->FullName() : QString())));
-        return;
+    const TakeRescue::Outcome outcome = TakeRescue::rescue(sound, m.fRunningTake.get(), m.fTakeStoreFailure);
+    if (outcome.placed) {
+        sound->setClassification(outcome.file);
+    } else {
+        m.fTakeLeftForNextStart = true;
+        // The record stays, unlocked, naming where the take is; Idle finds no take to settle.
+        if (m.fRunningTake)
+            m.fRunningTake->notStored(outcome.file);
+        m.fRunningTake.reset();
     }
-    const IFileInfoPtr rescue = freeWavNameBeside(stored);
-    try {
-        File2::copy(take->FullName(), rescue->FullName(), true);
-    } catch (const std::exception&) {
-        rescue->deleteFile();
-        m.OnSoundError(atRecord,
-            Exception(translate("The recording could not be saved. It is kept in: ") + take->FullName()));
-        return;
-    }
-    qCInfo(lcSoundMgr) << "take kept as PCM in" << rescue->FullName();
-    sound->setClassification(rescue);
-    if (!m.fTakeErrorReported)
-        m.OnSoundError(atRecord,
-            Exception(
-                translate("The recording could not be converted; it was kept as: ") + rescue->FullName()));
+    // Whatever was said during the take, this says where the user finds it.
+    m.OnSoundError(atRecord, Exception(outcome.message));
 }
 
 QString SoundMgrStoppingrecord::getLocalizedName() const

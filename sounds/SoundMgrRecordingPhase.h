@@ -90,8 +90,8 @@ private:
 };
 
 // The component finishes the take; in WAV mode the working WAV is then converted into the
-// sound's stored file. The take ends here (finishTake): the stored file is checked, and one that
-// cannot be read is replaced by a PCM copy of the take beside it.
+// sound's stored file. The take ends here (finishTake): the stored file is checked, and a take
+// whose stored file cannot be read, or failed on its way in, is rescued (TakeRescue).
 class TELLORA_SOUNDS_EXPORT SoundMgrStoppingrecord final : public SoundMgrRecordingPhase {
 public:
     static SoundMgrStoppingrecord* instance();
@@ -113,8 +113,7 @@ private:
     // Waits for the take's conversion, keeps the take readable, saves its header and goes to
     // Idle.
     void finishTake();
-    // Copies the working WAV as a PCM .wav into the sound's folder under the next free form of
-    // its name and switches the sound to it; reports where the take is.
+    // Puts a take whose stored file failed where the user finds it (TakeRescue) and says where.
     void rescueTake(const ISoundTrackPtr& sound);
 };
 

@@ -9,6 +9,7 @@
 #include "common/SoundFiles.h"
 #include "common/Translation.h"
 #include "sounds/IPlayer.h"
+#include "sounds/RunningTake.h"
 #include "sounds/SoundMgrIdle.h"
 #include "sounds/SoundMgrRecordingPhase.h"
 #include "sounds/SoundTrackFactory.h"
@@ -91,7 +92,7 @@ void SoundMgr::doRecord()
     doRecord(nullptr, false);
 }
 
-void SoundMgr::doRecord(const ISoundTrackPtr& sound, bool append, TakeOwner owner)
+void SoundMgr::doRecord(const ISoundTrackPtr& sound, bool append, TakeOwner owner, TakeFile file)
 {
     if (!fState->isIdle()) {
         fState->doRecord(sound, append);
@@ -100,6 +101,7 @@ void SoundMgr::doRecord(const ISoundTrackPtr& sound, bool append, TakeOwner owne
     // The owner is known before the first state of the take is announced; a request that
     // started no take leaves no owner behind for a later one.
     fTakeOwner = owner;
+    fTakeFile = file;
     try {
         fState->doRecord(sound, append);
     } catch (...) {
@@ -201,12 +203,12 @@ void SoundMgr::runPendingAction()
 
 void SoundMgr::adjustAudioFileNameBeforeRecording(const ISoundTrackPtr& sound, TRecorderMode recMode)
 {
-    if (recMode == rmWmaDubbing || recMode == rmWma) {
-        sound->setClassification(compressedFileFor(sound->getClassification(), false));
-        sound->setOriginal(nullptr);
-    } else if (recMode == rmWav) {
-        sound->setOriginal(tempWavFileFor(sound->getClassification()));
-    }
+    if (!sound || !sound->getClassification())
+        return;
+    if (!fRunningTake)
+        fRunningTake
+            = std::make_unique<RunningTake>(sound, recMode, false, fTakeFile == TakeFile::ReplacesSoundsFile);
+    fRunningTake->adjustForMode(sound, recMode);
 }
 
 // --- Volume ----------------------------------------------------------------------------------
@@ -295,9 +297,14 @@ void SoundMgr::onAudioError(QObject*, const std::exception& ex)
         }
     }
     // A take keeps its sound and its files: the error is reported once and the take ends by its
-    // normal road.
+    // normal road. A failure on the take's way into its stored file is told with the rescue that
+    // follows it, which says where the take is now.
     const bool duringTake = fState && fState->isInTake();
-    if (duringTake) {
+    if (fState == SoundMgrStoppingrecord::instance()) {
+        if (fTakeStoreFailure.isEmpty())
+            fTakeStoreFailure = Exception::messageOf(ex);
+        qCInfo(lcSoundMgr) << "the take's end failed:" << ex.what();
+    } else if (duringTake) {
         if (fTakeErrorReported)
             qCInfo(lcSoundMgr) << "further recorder error during the take:" << ex.what();
         else

@@ -25,6 +25,9 @@ TELLORA_SOUNDS_EXPORT QString takesFolder();
 // ends): the takes this process stored into documents are kept as finished takes where the next
 // start finds them, since the documents holding them will not be saved.
 TELLORA_SOUNDS_EXPORT void keepStoredTakesForNextStart();
+// Inside an office program: a take that was stored into its document (remembered until the
+// process ends, for keepStoredTakesForNextStart).
+TELLORA_SOUNDS_EXPORT void rememberTakeInDocument(const IFileInfoPtr& file, const QString& title);
 
 } // namespace TakeJournal
 

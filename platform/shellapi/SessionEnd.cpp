@@ -61,7 +61,8 @@ SessionEnd::SessionEnd(Handler handler, QObject* parent)
 {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
-        throw std::runtime_error(std::string("cannot make the pipe for the end signals: ") + std::strerror(errno));
+        throw std::runtime_error(
+            std::string("cannot make the pipe for the end signals: ") + std::strerror(errno));
     // An earlier installation gives way: its handler is no longer called.
     setAction(SIG_DFL);
     closeEnd(gWriteEnd);

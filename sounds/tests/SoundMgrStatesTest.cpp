@@ -1,18 +1,23 @@
 #include "sounds/tests/SoundLayerFixture.h"
 
 #include "common/AppProps.h"
+#include "common/DirectoryInfo.h"
 #include "common/MurmexException.h"
 #include "common/SharedCodeVariant.h"
+#include "common/SystemInfo.h"
 #include "sounds/RecordingOptions.h"
 #include "sounds/SoundMgrIdle.h"
 #include "sounds/SoundMgrPlayingPhase.h"
 #include "sounds/SoundMgrRecordingPhase.h"
 #include "sounds/SoundTrack.h"
+#include "sounds/TakeJournal.h"
+#include "sounds/UnfinishedTakes.h"
 #include "testing/EventLoopWait.h"
 #include "testing/Ffprobe.h"
 #include "testing/FileSizeLimit.h"
 #include "testing/RiffBuilder.h"
 
+#include <QDir>
 #include <cmath>
 #include <set>
 
@@ -503,7 +508,7 @@ TEST_F(SoundMgrStatesTest, AFailedConversionKeepsTheTakeAsPcmBesideIt)
         const auto [seconds, codec] = probe(kept);
         EXPECT_EQ(codec, "pcm_s16le");
         EXPECT_NEAR(seconds, 1.25, 0.01);
-        EXPECT_TRUE(sound->getOriginal()->Exists()) << "the working WAV is not deleted";
+        EXPECT_EQ(sound->getOriginal(), nullptr) << "the working copies go once the take is safe";
         EXPECT_EQ(reports.size(), 1u);
         EXPECT_TRUE(heard.modifications.empty());
         fake()->setResult("convert2adpcm", S_OK);
@@ -554,7 +559,7 @@ TEST_F(SoundMgrStatesTest, AnErrorDuringATakeEndsItByItsNormalRoad)
         EXPECT_NEAR(probe(sound->getClassification()).first, 1.0, 0.01);
         EXPECT_EQ(reports.size(), 1u);
         EXPECT_TRUE(heard.modifications.empty());
-        EXPECT_TRUE(sound->getOriginal()->Exists());
+        EXPECT_EQ(sound->getOriginal(), nullptr) << "the working copies go once the take is stored";
         fake()->clearCalls();
     }
 }
@@ -788,4 +793,89 @@ TEST_F(SoundMgrStatesTest, InTheAddInATakeShowsInitialisingBeforeItReadsTheOptio
         stopTake();
         setSharedCodeVariant(SharedCodeVariant::MainProgram);
     }
+}
+
+// However a take ends, its record in the take journal is settled with it: stored, without sound
+// or with a failed preparation it goes with the take's working copies (and with the name the
+// take reserved, when it holds nothing); a take that could not be put anywhere keeps it for the
+// next start.
+TEST_F(SoundMgrStatesTest, EveryEndOfATakeSettlesItsRecord)
+{
+    struct Case {
+        const char* what;
+        double seconds;
+        HRESULT conversion;
+        bool recorded;
+        bool recordStays;
+    };
+    const auto records
+        = [] { return QDir(TakeJournal::takesFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); };
+    const std::vector<Case> cases {
+        { "stored", 1.0, S_OK, true, false },
+        { "stopped before it recorded", 0.0, S_OK, false, false },
+        { "rescued beside its name", 1.0, static_cast<HRESULT>(0x80070070), true, false },
+    };
+    // Takes kept by the cases before this one in the same process are not this case's.
+    QDir(TakeJournal::takesFolder()).removeRecursively();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setMode(rmWav, true);
+        fake()->setTakeSeconds(c.seconds);
+        fake()->setConversionFailure(c.conversion);
+        const ISoundTrackPtr sound = folderSound(QStringLiteral("settled.wav"));
+        startTake(sound);
+        const IFileInfoPtr working = sound->getOriginal();
+        ASSERT_TRUE(working);
+        EXPECT_EQ(records().size(), 1);
+        stopTake();
+        EXPECT_EQ(records().size(), c.recordStays ? 1 : 0);
+        EXPECT_FALSE(working->Exists()) << "the working WAV goes";
+        EXPECT_EQ(sound->getOriginal(), nullptr);
+        const IFileInfoPtr stored = sound->getClassification();
+        EXPECT_EQ(stored->Exists(), c.recorded);
+        fake()->setConversionFailure(S_OK);
+        QDir(dir).removeRecursively();
+        QDir().mkpath(dir);
+    }
+
+    setMode(rmWav, true);
+    fake()->setResult("prepareToRecord", E_FAIL);
+    const ISoundTrackPtr never = folderSound(QStringLiteral("never.wav"));
+    heard = {};
+    manager().doRecord(never, false);
+    ASSERT_TRUE(processEventsUntil([&] { return !heard.modifications.empty(); }));
+    EXPECT_TRUE(records().isEmpty()) << "a failed preparation leaves no record";
+    EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/never.wav"))) << "nor its reservation";
+}
+
+// Inside an office program a take lives in its document until the document is saved. When the
+// session ends and nobody can be asked to save, the takes go into the journal as they were
+// stored, and the next start puts them into the voice-message folder.
+TEST_F(SoundMgrStatesTest, TakesInDocumentsThatWillNotBeSavedReachTheNextStart)
+{
+    QDir(TakeJournal::takesFolder()).removeRecursively();
+    setSharedCodeVariant(SharedCodeVariant::AddIn);
+    AppProps::createInstance(QStringLiteral("mso-word"));
+    const QString voice
+        = QString::fromStdString(testing_support::TestEnvironment::makeScratchDir("voice").string());
+    AppProps::setMurmexNotesDirectory(DirectoryInfo::create(voice));
+    setMode(rmWav, true);
+    fake()->setTakeSeconds(1.0);
+    const IFileInfoPtr working = SystemInfo::getTemporaryFile(
+        QStringLiteral("Tellora\\Word"), QStringLiteral("comment"), QStringLiteral(".wav"));
+    const ISoundTrackPtr sound
+        = manager().getTrackFactory()->newSoundTrackForRecording(TGlob {}, working, nullptr);
+    startTake(sound);
+    stopTake();
+    ASSERT_GT(QFileInfo(sound->getClassification()->FullName()).size(), 0);
+
+    TakeJournal::keepStoredTakesForNextStart();
+    QFile::remove(sound->getClassification()->FullName()); // the office program empties its folder
+    const UnfinishedTakes::Result result = UnfinishedTakes::recover();
+    ASSERT_EQ(result.recovered.size(), 1) << result.left.join(u',').toStdString();
+    EXPECT_EQ(QFileInfo(result.recovered[0]).absolutePath(), voice);
+    EXPECT_TRUE(result.recovered[0].endsWith(QStringLiteral("comment (recovered).wav")))
+        << result.recovered[0].toStdString();
+    EXPECT_NEAR(probe(FileInfo::create(result.recovered[0])).first, 1.0, 0.01);
+    setSharedCodeVariant(SharedCodeVariant::MainProgram);
 }

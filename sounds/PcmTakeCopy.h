@@ -1,0 +1,23 @@
+#pragma once
+
+#include "sounds/SoundsExport.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace tellora {
+
+// Copies the PCM of a take into a WAV file of the sound layer's own shape (RIFF, WAVE, an empty
+// "bext" chunk for the title and speaker, "fmt ", "data"), with the sizes of the audio the source
+// holds. The source may be a working WAV whose writer died before it completed the header: its
+// audio then runs to the end of the file (in whole sample frames), unless a completed header says
+// otherwise. The target is written through a temporary file and put in place only whole; a target
+// that was there is replaced only with replace. False with the reason when the source holds no
+// PCM or the target cannot be written.
+TELLORA_SOUNDS_EXPORT bool copyPcmTake(
+    const QString& source, const QString& target, bool replace, QString* error);
+// The bytes of PCM copyPcmTake would copy from source; 0 when it holds none.
+TELLORA_SOUNDS_EXPORT std::uint64_t pcmTakeBytes(const QString& source);
+
+} // namespace tellora

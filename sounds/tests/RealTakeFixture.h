@@ -1,0 +1,127 @@
+#pragma once
+
+#include "common/DirectoryInfo.h"
+#include "common/ErrorHandler.h"
+#include "common/FileInfo.h"
+#include "sounds/RecordingOptions.h"
+#include "sounds/SoundMgr.h"
+#include "sounds/SoundMgrIdle.h"
+#include "sounds/SoundMgrRecordingPhase.h"
+#include "sounds/SoundTrackFactory.h"
+#include "testing/EventLoopWait.h"
+#include "testing/Ffprobe.h"
+#include "testing/FileSizeLimit.h"
+#include "testing/RealRecorder.h"
+#include "testing/RecordingUserDialogs.h"
+#include "testing/RiffBuilder.h"
+#include "testing/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+// Takes through the sound manager and the real recorder component (libzav-rec.so, registered by
+// zavregsvr in this process's private registry), recording in real time from the file-backed
+// capture device; ffprobe judges what each take left.
+
+namespace sound_takes {
+
+using namespace tellora;
+namespace fs = std::filesystem;
+using testing_support::processEventsUntil;
+
+struct Probe {
+    double seconds = -1;
+    std::string codec;
+    std::string title;
+    std::string comment; // where ffprobe shows the bext description
+};
+
+inline Probe probe(const IFileInfoPtr& file)
+{
+    const auto result = testing_support::ffprobe(file->FullName().toStdString());
+    if (!result || result->exitCode != 0 || !result->stream("audio"))
+        return {};
+    return { std::stod(result->formatValue("duration")), result->stream("audio")->at("codec_name"),
+        result->formatValue("TAG:title"), result->formatValue("TAG:comment") };
+}
+
+class SoundMgrEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto registered = testing_support::registerRealRecorder();
+        ASSERT_EQ(registered.exitCode, 0) << registered.err;
+        dialogs = RecordingUserDialogs::install();
+        ErrorHandler::instance().setErrorListener(
+            [this](const QString& msg, int) { reports.push_back(msg); });
+        dir = testing_support::TestEnvironment::makeScratchDir("takes");
+    }
+
+    void TearDown() override
+    {
+        QCoreApplication::processEvents();
+        SoundMgr::freeInstance();
+        SoundTrackFactory::freeFactories();
+        ErrorHandler::instance().setErrorListener(nullptr);
+        UserDialogs::setInstance(nullptr);
+    }
+
+    static SoundMgr& manager() { return SoundMgr::getInstance(); }
+
+    ISoundTrackPtr folderSound(const std::string& name)
+    {
+        return manager().getTrackFactory()->newSoundTrackForRecording(
+            TGlob {}, FileInfo::create(QString::fromStdString((dir / name).string())), nullptr);
+    }
+
+    // The file-backed microphone, in the format the component captures in for mode.
+    void useMicrophone(TRecorderMode mode, double seconds)
+    {
+        // The microphone in the format the component captures in: 22050 Hz for WAV takes,
+        // 44100 Hz for WMA takes.
+        const std::uint32_t rate = mode == rmWav ? 22050 : 44100;
+        // One name for every take: the component knows its devices by name for the whole process.
+        const fs::path voice
+            = fs::path(testing_support::TestEnvironment::makeScratchDir("microphone")).parent_path()
+            / "voice.wav";
+        testing_support::writePcmWav(
+            voice, rate, 1, testing_support::sineSamples(440.0, rate, seconds + 3.0, 9000.0));
+        ASSERT_EQ(::setenv("TELLORA_CAPTURE_FILE", voice.c_str(), 1), 0);
+    }
+
+    // Records sound in mode until the component has taken `seconds`, then stops.
+    // With fileSizeLimit, files written from the start of the take on stop at that size, as on a
+    // full disk, until fullDisk is reset.
+    void record(const ISoundTrackPtr& sound, TRecorderMode mode, double seconds, rlim_t fileSizeLimit = 0)
+    {
+        useMicrophone(mode, seconds);
+        RecordingOptions* options = manager().getRecordingOptions();
+        ASSERT_NE(options, nullptr);
+        options->setRecMode(mode);
+        options->setInstantRecording(true);
+        if (fileSizeLimit)
+            fullDisk = std::make_unique<testing_support::FileSizeLimit>(fileSizeLimit);
+        manager().doRecord(sound, false);
+        ASSERT_TRUE(processEventsUntil([&] { return manager().State() == SoundMgrRecording::instance(); }))
+            << (reports.empty() ? std::string() : reports[0].toStdString());
+        ASSERT_TRUE(processEventsUntil([&] {
+            return manager().State() != SoundMgrRecording::instance() || manager().getPosition() >= seconds;
+        }));
+        manager().stop();
+    }
+
+    bool waitForIdle()
+    {
+        return processEventsUntil([&] { return manager().State() == SoundMgrIdle::instance(); }, 30000);
+    }
+
+    std::shared_ptr<RecordingUserDialogs> dialogs;
+    std::vector<QString> reports;
+    fs::path dir;
+    std::unique_ptr<testing_support::FileSizeLimit> fullDisk;
+};
+
+} // namespace sound_takes

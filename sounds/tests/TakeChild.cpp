@@ -1,0 +1,81 @@
+// A second program recording into a folder, for the tests of takes that meet another process
+// or end with their process: records one take from the folder's playlist through the real
+// recorder component, as the programs of the suite do, and tells its parent on standard output.
+//   take_child <folder> <wav|wma> <default format: wma|mp3|wav> <stop file>
+// Prints "recording <stored file>" once the take has recorded a second, then waits for the stop
+// file, stops the take and prints "stored <stored file>" once it has ended, and exits 0. The
+// parent may kill it at any moment instead.
+#include "common/AppProps.h"
+#include "common/DirectoryInfo.h"
+#include "sounds/DirectoryPlayList.h"
+#include "sounds/RecordingOptions.h"
+#include "sounds/SoundMgr.h"
+#include "sounds/SoundMgrIdle.h"
+#include "sounds/SoundMgrRecordingPhase.h"
+#include "sounds/SoundTrackFactory.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace tellora;
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    const QStringList args = QApplication::arguments();
+    if (args.size() != 5) {
+        std::fprintf(stderr, "usage: take_child <folder> <wav|wma> <wma|mp3|wav> <stop file>\n");
+        return 2;
+    }
+    const QString folder = args.at(1);
+    const TRecorderMode mode = args.at(2) == u"wav" ? rmWav : rmWma;
+    const TAudioFormat format = args.at(3) == u"mp3" ? tafMp3 : args.at(3) == u"wav" ? tafWav : tafWma;
+    const QString stopFile = args.at(4);
+
+    AppProps::createInstance(QString::fromLatin1(AppProps::kMainModule));
+    AppProps::setMurmexNotesDirectory(DirectoryInfo::create(folder));
+    AppProps::setPreferredAudioFormat(QStringLiteral("default"), format);
+    SoundMgr& manager = SoundMgr::getInstance();
+    RecordingOptions* options = manager.getRecordingOptions();
+    if (!options)
+        return 3;
+    options->setRecMode(mode);
+    options->setInstantRecording(true);
+
+    DirectoryPlayList playlist(DirectoryInfo::create(folder));
+    playlist.doRecord(false);
+    const ISoundTrackPtr sound = manager.Sound();
+    if (!sound)
+        return 4;
+
+    int result = 0;
+    bool told = false;
+    bool stopping = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        const QString stored = sound->getClassification()->FullName();
+        if (!told && manager.State() == SoundMgrRecording::instance() && manager.getPosition() >= 1.0) {
+            std::printf("recording %s\n", qPrintable(stored));
+            std::fflush(stdout);
+            told = true;
+        }
+        if (told && !stopping && QFileInfo::exists(stopFile)) {
+            stopping = true;
+            manager.stop();
+        }
+        if (manager.State() == SoundMgrIdle::instance()) {
+            std::printf("stored %s\n", qPrintable(stored));
+            std::fflush(stdout);
+            result = told ? 0 : 5;
+            app.quit();
+        }
+    });
+    poll.start(20);
+    QApplication::exec();
+    SoundMgr::freeInstance();
+    SoundTrackFactory::freeFactories();
+    return result;
+}

@@ -1,0 +1,298 @@
+#include "sounds/tests/RealTakeFixture.h"
+
+#include "common/AppProps.h"
+#include "common/SoundFiles.h"
+#include "common/SystemInfo.h"
+#include "sounds/DirectoryPlayList.h"
+#include "sounds/TakeJournal.h"
+#include "sounds/UnfinishedTakes.h"
+#include "testing/ExternalProgram.h"
+#include "testing/ReadOnlyFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <csignal>
+#include <map>
+
+// A take is never lost: not when another take wants its name, another process records into the
+// same folder, its process is killed, or its file cannot be written where it belongs. Takes run
+// through the real recorder component from the file-backed microphone, from the folder playlist
+// as the programs start them; a second program is the test helper take_child.
+
+using namespace sound_takes;
+
+namespace {
+
+const QString kTakeChild = QStringLiteral(TELLORA_TAKE_CHILD);
+
+// Every file of a folder with its bytes.
+std::map<std::string, std::string> contentsOf(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        QFile file(QString::fromStdString(entry.path().string()));
+        if (entry.is_regular_file() && file.open(QIODevice::ReadOnly))
+            files[entry.path().filename().string()] = file.readAll().toStdString();
+    }
+    return files;
+}
+
+// A short sound of the file's own format, written by ffmpeg as other programs write them.
+void writeSoundFile(const fs::path& file)
+{
+    const auto made = testing_support::runProgram({ "ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+        "sine=f=330:d=0.4", "-ar", "22050", "-ac", "1", file.string() });
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+}
+
+std::vector<std::string> namesIn(const QString& folder)
+{
+    std::vector<std::string> names;
+    for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        names.push_back(name.toStdString());
+    return names;
+}
+
+class TakeSurvival : public SoundMgrEndToEnd {
+protected:
+    void SetUp() override
+    {
+        SoundMgrEndToEnd::SetUp();
+        // Takes an earlier case of this process left for a next start are not this case's.
+        QDir(TakeJournal::takesFolder()).removeRecursively();
+        AppProps::createInstance(QString::fromLatin1(AppProps::kMainModule));
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(dir.string())));
+    }
+
+    // Records a take of about `seconds` from a playlist of the folder, as Record does.
+    ISoundTrackPtr recordFromPlaylist(TRecorderMode mode, TAudioFormat format, double seconds)
+    {
+        AppProps::setPreferredAudioFormat(QStringLiteral("default"), format);
+        useMicrophone(mode, seconds);
+        RecordingOptions* options = manager().getRecordingOptions();
+        EXPECT_NE(options, nullptr);
+        if (!options)
+            return nullptr;
+        options->setRecMode(mode);
+        options->setInstantRecording(true);
+        DirectoryPlayList playlist(DirectoryInfo::create(QString::fromStdString(dir.string())));
+        playlist.doRecord(false);
+        const ISoundTrackPtr sound = manager().Sound();
+        EXPECT_TRUE(processEventsUntil([&] {
+            return manager().State() != SoundMgrRecording::instance() ? manager().State()->isIdle()
+                                                                      : manager().getPosition() >= seconds;
+        })) << (reports.empty() ? std::string() : reports[0].toStdString());
+        manager().stop();
+        EXPECT_TRUE(waitForIdle());
+        return sound;
+    }
+
+    // take_child recording into the folder; started, and told to stop through stopFile.
+    std::unique_ptr<QProcess> startChild(TRecorderMode mode, const char* format, QString& stored)
+    {
+        auto child = std::make_unique<QProcess>();
+        child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child->setProcessEnvironment(env);
+        child->start(kTakeChild,
+            { QString::fromStdString(dir.string()),
+                mode == rmWav ? QStringLiteral("wav") : QStringLiteral("wma"), QString::fromLatin1(format),
+                stopFile() });
+        const bool recording = processEventsUntil(
+            [&] {
+                child->waitForReadyRead(10);
+                return child->canReadLine() || child->state() == QProcess::NotRunning;
+            },
+            30000);
+        const QString line = QString::fromUtf8(child->readLine()).trimmed();
+        EXPECT_TRUE(recording && line.startsWith(QLatin1String("recording "))) << line.toStdString();
+        stored = line.mid(10);
+        return child;
+    }
+
+    QString stopFile() const { return QString::fromStdString((dir.parent_path() / "stop-child").string()); }
+
+    void stopChild(QProcess& child)
+    {
+        QFile(stopFile()).open(QIODevice::WriteOnly);
+        EXPECT_TRUE(processEventsUntil([&] { return child.state() == QProcess::NotRunning; }, 30000));
+        EXPECT_EQ(child.exitCode(), 0);
+        QFile::remove(stopFile());
+    }
+
+    static std::vector<std::string> recordsLeft() { return namesIn(TakeJournal::takesFolder()); }
+};
+
+} // namespace
+
+// The name a take is stored under is the one it reserved at its start, in the extension its mode
+// gives it: never a file that was there, whichever format the names were chosen in. What was
+// there stays byte for byte, and neither the take's record nor an empty reservation is left.
+TEST_F(TakeSurvival, ANewTakeNeverReplacesAFileOfTheFolder)
+{
+    struct Case {
+        const char* what;
+        TRecorderMode mode;
+        TAudioFormat format;
+        std::vector<const char*> present;
+        const char* expected;
+    };
+    const std::vector<Case> cases {
+        { "WMA mode, MP3 preferred, message.wma there", rmWma, tafMp3, { "message.wma" }, "message1.wma" },
+        { "WMA mode, MP3 preferred, a row of WMA takes there", rmWma, tafMp3,
+            { "message.wma", "message1.wma", "message2.wma" }, "message3.wma" },
+        { "WMA mode, WMA preferred, message.wma there", rmWma, tafWma, { "message.wma" }, "message1.wma" },
+        { "WAV mode, WMA preferred, message.wma there", rmWav, tafWma, { "message.wma" }, "message1.wma" },
+        { "WAV mode, WAV preferred, message.wav there", rmWav, tafWav, { "message.wav" }, "message1.wav" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir = testing_support::TestEnvironment::makeScratchDir("names");
+        for (const char* name : c.present)
+            ASSERT_NO_FATAL_FAILURE(writeSoundFile(dir / name));
+        const auto before = contentsOf(dir);
+        reports.clear();
+        const ISoundTrackPtr sound = recordFromPlaylist(c.mode, c.format, 1.0);
+        ASSERT_NE(sound, nullptr);
+        EXPECT_TRUE(reports.empty()) << reports.front().toStdString();
+        EXPECT_EQ(sound->getClassification()->Name().toStdString(), c.expected);
+        EXPECT_NEAR(probe(sound->getClassification()).seconds, 1.0, 0.3);
+        auto after = contentsOf(dir);
+        after.erase(c.expected);
+        EXPECT_EQ(after, before) << "every file that was there is as it was, and nothing else is new";
+        EXPECT_EQ(sound->getOriginal(), nullptr) << "the working copies go once the take is stored";
+        EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
+    }
+}
+
+// A second program recording into the same folder while a take runs gets a name of its own at
+// its start, and each finished take lies under its own name with its own length.
+TEST_F(TakeSurvival, TwoProcessesRecordingIntoOneFolderKeepBothTakes)
+{
+    for (const TRecorderMode mode : { rmWma, rmWav }) {
+        SCOPED_TRACE(mode == rmWav ? "WAV mode" : "WMA mode");
+        dir = testing_support::TestEnvironment::makeScratchDir("two-programs");
+        useMicrophone(mode, 6.0);
+        QString theirs;
+        const auto child = startChild(mode, "wma", theirs);
+        const ISoundTrackPtr ours = recordFromPlaylist(mode, tafWma, 1.0);
+        stopChild(*child);
+        ASSERT_NE(ours, nullptr);
+        EXPECT_NE(ours->getClassification()->FullName(), theirs);
+        const Probe mine = probe(ours->getClassification());
+        const Probe other = probe(FileInfo::create(theirs));
+        EXPECT_NEAR(mine.seconds, 1.0, 0.3);
+        EXPECT_GT(other.seconds, mine.seconds)
+            << "the other program recorded from before our take to after it";
+        EXPECT_EQ(contentsOf(dir).size(), 2u);
+    }
+}
+
+// A program killed in the middle of a take leaves its record; the next start finds the take and
+// puts it into the folder, mended, under a name that says it was recovered, and nothing of the
+// take is left behind.
+TEST_F(TakeSurvival, ATakeWhoseProgramWasKilledIsRecoveredAtTheNextStart)
+{
+    struct Case {
+        TRecorderMode mode;
+        const char* recovered;
+    };
+    for (const Case& c :
+        { Case { rmWav, "message (recovered).wav" }, Case { rmWma, "message (recovered).wma" } }) {
+        SCOPED_TRACE(c.recovered);
+        dir = testing_support::TestEnvironment::makeScratchDir("killed");
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(dir.string())));
+        useMicrophone(c.mode, 8.0);
+        QString stored;
+        const auto child = startChild(c.mode, "wma", stored);
+        ::kill(static_cast<pid_t>(child->processId()), SIGKILL);
+        ASSERT_TRUE(child->waitForFinished(10000));
+        ASSERT_FALSE(recordsLeft().empty()) << "the killed take left its record";
+
+        const UnfinishedTakes::Result result = UnfinishedTakes::recover();
+        ASSERT_EQ(result.recovered.size(), 1) << result.left.join(u',').toStdString();
+        EXPECT_EQ(result.recovered[0], QString::fromStdString((dir / c.recovered).string()));
+        EXPECT_GE(probe(FileInfo::create(result.recovered[0])).seconds, 0.9);
+        EXPECT_EQ(namesIn(QString::fromStdString(dir.string())), std::vector<std::string> { c.recovered })
+            << "no reservation and no half-written file is left";
+        EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
+        EXPECT_TRUE(UnfinishedTakes::recover().recovered.isEmpty()) << "a take is recovered once";
+    }
+}
+
+// A take whose conversion cannot write into the sound's folder (new, or continued from the sound
+// as the sound-edit wizard does): a file the sound had stays as it was; the take goes as PCM into
+// the voice-message folder when that takes it, else stays in its record where no clean-up
+// reaches it; one message says where, and the next start with room recovers it whole.
+TEST_F(TakeSurvival, ATakeThatCannotBeStoredIsKeptWhereTheUserFindsIt)
+{
+    struct Case {
+        const char* what;
+        bool continued;
+        bool voiceFolderElsewhere;
+    };
+    for (const Case& c : { Case { "new take, voice folder elsewhere", false, true },
+             Case { "new take, voice folder read-only too", false, false },
+             Case { "continued take, voice folder elsewhere", true, true },
+             Case { "continued take, voice folder read-only too", true, false } }) {
+        SCOPED_TRACE(c.what);
+        dir = testing_support::TestEnvironment::makeScratchDir("unstorable");
+        const fs::path voice
+            = c.voiceFolderElsewhere ? testing_support::TestEnvironment::makeScratchDir("voice") : dir;
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(voice.string())));
+        AppProps::setPreferredAudioFormat(QStringLiteral("default"), tafWma);
+        ISoundTrackPtr sound = folderSound("talk.wma");
+        double seconds = 1.5;
+        if (c.continued) {
+            sound = recordFromPlaylist(rmWav, tafWma, 1.0);
+            ASSERT_NE(sound, nullptr);
+            // What the sound-edit wizard does before it continues a take: the sound as PCM.
+            sound->setOriginal(tempWavFileFor(sound->getClassification()));
+            bool decoded = false;
+            manager().convertWmaOrMp3ToWav(sound->getClassification(), sound->getOriginal(), &decoded);
+            ASSERT_TRUE(decoded);
+            seconds = 2.5;
+        }
+        const auto before = contentsOf(dir);
+        reports.clear();
+        {
+            useMicrophone(rmWav, seconds);
+            manager().getRecordingOptions()->setRecMode(rmWav);
+            manager().getRecordingOptions()->setInstantRecording(true);
+            manager().doRecord(sound, c.continued);
+            ASSERT_TRUE(
+                processEventsUntil([&] { return manager().State() == SoundMgrRecording::instance(); }));
+            // The take has reserved its name; from now on the folder takes nothing.
+            testing_support::ReadOnlyFolder readOnly(dir);
+            ASSERT_TRUE(processEventsUntil([&] { return manager().getPosition() >= seconds; }));
+            manager().stop();
+            ASSERT_TRUE(waitForIdle());
+        }
+        auto after = contentsOf(dir);
+        if (!c.continued)
+            after.erase("talk.wma"); // the take's empty reservation: a read-only folder keeps it
+        EXPECT_EQ(after, before) << "what the folder held is as it was";
+        ASSERT_EQ(reports.size(), 1u) << reports.back().toStdString();
+        if (c.voiceFolderElsewhere) {
+            const IFileInfoPtr rescued = sound->getClassification();
+            EXPECT_EQ(rescued->Directory()->FullName(), QString::fromStdString(voice.string()));
+            EXPECT_TRUE(reports[0].contains(rescued->FullName())) << reports[0].toStdString();
+            const Probe kept = probe(rescued);
+            EXPECT_EQ(kept.codec, "pcm_s16le");
+            EXPECT_NEAR(kept.seconds, seconds, 0.3);
+            EXPECT_TRUE(recordsLeft().empty());
+            continue;
+        }
+        EXPECT_TRUE(reports[0].contains(TakeJournal::takesFolder())) << reports[0].toStdString();
+        ASSERT_EQ(recordsLeft().size(), 1u);
+        const UnfinishedTakes::Result result = UnfinishedTakes::recover();
+        ASSERT_EQ(result.recovered.size(), 1) << result.left.join(u',').toStdString();
+        EXPECT_EQ(QFileInfo(result.recovered[0]).absolutePath(), QString::fromStdString(dir.string()));
+        EXPECT_TRUE(result.recovered[0].endsWith(" (recovered).wav")) << result.recovered[0].toStdString();
+        EXPECT_NEAR(probe(FileInfo::create(result.recovered[0])).seconds, seconds, 0.3);
+        EXPECT_TRUE(recordsLeft().empty());
+    }
+}
