@@ -222,6 +222,9 @@ TEST_F(RecorderConversionTest, AFailingWav2WmaIsReportedByResultOrByEventAndIdle
     EXPECT_EQ(events[1].dispId, _IAudioMixEvents::fireStateChanged);
     EXPECT_EQ(state(), rsIdle);
     EXPECT_FALSE(fs::exists(fDir / "c.wma"));
+    // A conversion's source is still there: unlike a take, its working file is removed.
+    for (const auto& entry : fs::directory_iterator(fDir))
+        EXPECT_FALSE(platform::files::workingFileTarget(entry.path().filename().string())) << entry.path();
 }
 
 TEST_F(RecorderConversionTest, ASecondWav2WmaWhileOneRunsIsRefused)
