@@ -11,6 +11,11 @@
 //   WMA mode:  level meter -> automatic gain -> sink                 44100 Hz mono
 // Target: at least 300 x real time each, and a peak memory that does not grow with the length
 // (the memory is printed after the first tenth of the audio and at the end).
+//
+// The writers alone, in the 20 ms buffers a capture device hands over, show what keeping a take
+// readable as it grows costs (informative, no target):
+//   WAV file:  WAV writer without preprocessing (its sizes brought up to date at every buffer)
+//   WMA file:  ASF writer, voice profile (every packet flushed to the file)
 
 #include "bench/BenchMeasures.h"
 #include <sys/resource.h>
@@ -34,6 +39,7 @@
 #include "filters/OzAutoGainFilter.h"
 #include "platform/media/BaseRenderer.h"
 #include "platform/media/FilterGraph.h"
+#include "platform/media/ffmpeg/AsfWriterFilter.h"
 #include "platform/media/testing/PushSource.h"
 
 namespace {
@@ -104,10 +110,11 @@ bool check(media::HRESULT hr, const char* what)
     return media::succeeded(hr);
 }
 
-// Builds push -> chain in a graph without a clock, pushes `seconds` of speech in 100 ms
-// buffers and returns the speed against real time (0 on failure).
+// Builds push -> chain in a graph without a clock, pushes `seconds` of speech in buffers of
+// 1/buffersPerSecond s (100 ms unless told) and returns the speed against real time (0 on failure).
 double runChain(const char* name, std::uint32_t rate,
-    const std::vector<std::shared_ptr<media::BaseFilter>>& chain, double seconds)
+    const std::vector<std::shared_ptr<media::BaseFilter>>& chain, double seconds,
+    std::size_t buffersPerSecond = 10)
 {
     media::FilterGraph graph;
     graph.setClock(nullptr);
@@ -129,13 +136,14 @@ double runChain(const char* name, std::uint32_t rate,
     SpeechGenerator speech(rate);
     std::vector<std::int16_t> clip(static_cast<std::size_t>(rate) * 10);
     speech.fill(clip);
-    const std::size_t perBuffer = rate / 10;
-    const auto buffers = static_cast<std::size_t>(seconds * 10);
+    const std::size_t perBuffer = rate / buffersPerSecond;
+    const auto buffers = static_cast<std::size_t>(seconds * static_cast<double>(buffersPerSecond));
     const auto started = Clock::now();
     media::REFERENCE_TIME time = 0;
     for (std::size_t i = 0; i < buffers; ++i) {
-        const std::int16_t* samples = clip.data() + (i % 100) * perBuffer;
-        const media::REFERENCE_TIME next = time + 1'000'000;
+        const std::int16_t* samples = clip.data() + (i % (10 * buffersPerSecond)) * perBuffer;
+        const media::REFERENCE_TIME next
+            = time + 10'000'000 / static_cast<media::REFERENCE_TIME>(buffersPerSecond);
         const std::span bytes(reinterpret_cast<const std::uint8_t*>(samples), perBuffer * 2);
         if (!check(source->push(bytes, time, next), "push"))
             return 0;
@@ -183,7 +191,23 @@ int main(int argc, char** argv)
     const double wmaSpeed
         = runChain("WMA mode", 44100, { wmaMeter, autoGain, std::make_shared<DiscardingSink>() }, seconds);
 
+    auto plainWriter = std::make_shared<zavrec::CWavWriter>();
+    plainWriter->SetFileName((dir / "plain.wav").u16string(), nullptr);
+    plainWriter->setAppend(0);
+    const double wavFileSpeed = runChain("WAV file", 22050, { plainWriter }, seconds, 50);
+    plainWriter.reset();
+
+    auto asfWriter = std::make_shared<media::AsfWriterFilter>();
+    asfWriter->configureFilterUsingProfile({ "voice", 22050, 1, 32000, "" });
+    asfWriter->setFileName(dir / "message.wma");
+    const double wmaFileSpeed = runChain("WMA file", 22050, { asfWriter }, seconds, 50);
+    asfWriter.reset();
+
     std::filesystem::remove_all(dir);
+    std::printf("WAV file (22050 Hz, 20 ms buffers: WAV writer, sizes kept current): %.0f x real time\n",
+        wavFileSpeed);
+    std::printf("WMA file (22050 Hz, 20 ms buffers: ASF writer, every packet flushed): %.0f x real time\n",
+        wmaFileSpeed);
     std::printf("WAV mode (22050 Hz: level meter -> WAV writer, denoise + AGC): %.0f x real time, %ju bytes "
                 "written\n",
         wavSpeed, static_cast<std::uintmax_t>(fileSize));

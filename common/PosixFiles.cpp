@@ -1,8 +1,8 @@
 #include "common/PosixFiles.h"
 
+#include "platform/files/InProgressFile.h"
+
 #include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace tellora::posix_files {
@@ -35,18 +36,6 @@ public:
     Fd& operator=(const Fd&) = delete;
     int get() const { return fFd; }
     bool valid() const { return fFd >= 0; }
-    void reset(int fd)
-    {
-        if (fFd >= 0)
-            ::close(fFd);
-        fFd = fd;
-    }
-    int release()
-    {
-        const int fd = fFd;
-        fFd = -1;
-        return fd;
-    }
 
 private:
     int fFd;
@@ -99,28 +88,25 @@ void takeOwnerAndMode(int fd, const struct stat& of)
     ::fchmod(fd, of.st_mode & 07777);
 }
 
-// A fresh file beside target to copy into; its name starts with a dot and says what it is for.
-QString createTemporaryBeside(const QString& target, Fd& fd)
+// A fresh file beside target to copy into, held locked while it exists (a killed copy's leftover is
+// then recognisably abandoned, see platform/files/InProgressFile.h); its name starts with a dot and
+// says what it is for (".<name>.copy-<hex>"). Not held, with errno set, when it cannot be made.
+platform::files::InProgressFile createTemporaryBeside(const QString& target)
 {
-    const QString folder = folderOf(target);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = folder + QStringLiteral("/.") + QFileInfo(target).fileName()
-            + QStringLiteral(".copy-") + QString::number(QRandomGenerator::global()->generate(), 16);
-        const int raw = ::open(nativePath(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (raw >= 0) {
-            fd.reset(raw);
-            return name;
-        }
-        if (errno != EEXIST)
-            return {};
+    try {
+        return platform::files::InProgressFile::createBeside(
+            std::string(nativePath(target).constData()), platform::files::InProgressFile::Kind::Copy);
+    } catch (const std::system_error& e) {
+        errno = e.code().value();
+        return {};
     }
-    return {};
 }
 
 // Fills a temporary file beside target through fill (false with errno set on failure), flushes
 // it to disk and puts it in target's place: renamed over it with replace, else linked under the
 // name, which link() refuses when a target appeared meanwhile. A failure removes the temporary
-// file and leaves target as it was.
+// file and leaves target as it was. The temporary file stays open, and so locked, until it is in
+// place or removed.
 bool writeThroughTemporary(
     const QString& target, bool replace, const std::function<bool(int fd)>& fill, QString* error)
 {
@@ -129,18 +115,17 @@ bool writeThroughTemporary(
             *error = why;
         return false;
     };
-    Fd out;
-    const QString temporary = createTemporaryBeside(target, out);
-    if (temporary.isEmpty())
+    platform::files::InProgressFile out = createTemporaryBeside(target);
+    if (!out.isHeld())
         return fail(errnoText());
-    const QByteArray temporaryNative = nativePath(temporary);
+    const QByteArray temporaryNative(out.path().c_str());
     const auto discard = [&](const QString& why) {
-        ::unlink(temporaryNative.constData());
+        out.remove();
         return fail(why);
     };
-    if (!fill(out.get()))
+    if (!fill(out.fd()))
         return discard(errnoText());
-    if (::fsync(out.get()) != 0 || ::close(out.release()) != 0)
+    if (::fsync(out.fd()) != 0)
         return discard(errnoText());
     const QByteArray targetNative = nativePath(target);
     if (replace) {
@@ -151,6 +136,7 @@ bool writeThroughTemporary(
             return discard(errnoText());
         ::unlink(temporaryNative.constData());
     }
+    out.release();
     syncFolderOf(target);
     return true;
 }

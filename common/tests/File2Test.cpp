@@ -3,11 +3,17 @@
 #include "common/EInOutError.h"
 #include "common/File2.h"
 #include "common/tests/FileFixtures.h"
+#include "platform/files/InProgressFile.h"
+#include "testing/KilledChild.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <chrono>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace tellora;
 
@@ -77,6 +83,54 @@ TEST(File2, CopyFailuresLeaveEverythingAsItWas)
     EXPECT_EQ(readFile(dir + "/talk.wav"), "precious");
     EXPECT_FALSE(QFile::exists(dir + "/out.wav"));
     EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
+}
+
+// A copy cut off by a kill leaves its working file (".<name>.copy-<hex>") beside the target, and
+// that file says it is abandoned: held locked while the copy ran, free once its copier died. The
+// copy reads from a pipe, so the test decides how far it gets.
+TEST(File2, ACopyKilledHalfWayLeavesAnAbandonedWorkingFile)
+{
+    namespace fs = std::filesystem;
+    const QString dir = scratchDir("copy-killed");
+    const QString target = dir + "/talk.wav";
+    const QByteArray pipe = QFile::encodeName(dir + "/incoming.wav");
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+    testing_support::KilledChild copier([&](testing_support::KilledChild& child) {
+        child.tell("copying");
+        File2::copy(QString::fromLocal8Bit(pipe), target, false);
+        child.tell("copied");
+        child.waitForKill();
+    });
+    ASSERT_EQ(copier.nextLine(), "copying");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int feed = -1;
+    // Open for writing once the copier has the pipe open for reading.
+    while ((feed = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0
+        && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GE(feed, 0) << "the copier never opened its source";
+    const QByteArray part(5000, 'a');
+    ASSERT_EQ(::write(feed, part.constData(), static_cast<size_t>(part.size())), part.size());
+
+    // The working file holds what came through the pipe; its copier waits for more.
+    fs::path working;
+    while (working.empty() && std::chrono::steady_clock::now() < deadline) {
+        for (const auto& entry : fs::directory_iterator(dir.toStdString()))
+            if (platform::files::workingFileTarget(entry.path().filename().string()) == "talk.wav"
+                && entry.file_size() == static_cast<std::uintmax_t>(part.size()))
+                working = entry.path();
+        if (working.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(working.empty()) << "no working file holds the copied bytes";
+    EXPECT_EQ(working.filename().string().rfind(".talk.wav.copy-", 0), 0u);
+    EXPECT_FALSE(platform::files::isAbandoned(working)) << "its copier is still at work";
+    EXPECT_TRUE(platform::files::abandonedBeside(target.toStdString()).empty());
+
+    ASSERT_TRUE(copier.kill());
+    ::close(feed);
+    EXPECT_EQ(platform::files::abandonedBeside(target.toStdString()), std::vector<fs::path> { working });
+    EXPECT_FALSE(QFile::exists(target));
 }
 
 TEST(File2, ExistsAndDelete)

@@ -49,6 +49,14 @@ bool AsfHeaderInfo::truncated(std::uint64_t actualSize) const
     return !broadcast && fileSize != 0 && actualSize < fileSize;
 }
 
+std::uint64_t AsfHeaderInfo::wholePacketsEnd(std::uint64_t actualSize) const
+{
+    const std::uint64_t first = headerSize + kDataObjectHead;
+    if (minPacketSize == 0 || minPacketSize != maxPacketSize || actualSize < first)
+        return 0;
+    return first + (actualSize - first) / minPacketSize * minPacketSize;
+}
+
 void AsfHeaderInfo::checkReadable(const std::filesystem::path& file) const
 {
     std::error_code ec;
@@ -94,6 +102,7 @@ std::optional<AsfHeaderInfo> readAsfHeaderInfo(const std::filesystem::path& file
             info.minPacketSize = le32(body + 68);
             info.maxPacketSize = le32(body + 72);
             info.fileSizeOffset = offset + 24 + 16;
+            info.headerSize = headerSize;
             return info;
         }
         offset += size;

@@ -19,11 +19,18 @@ struct AsfHeaderInfo {
     std::uint32_t minPacketSize = 0;
     std::uint32_t maxPacketSize = 0;
     std::uint64_t fileSizeOffset = 0; // where the file size field lies in the file
+    std::uint64_t headerSize = 0; // the header object's size: the data object follows it
+
+    // The 50 bytes of the data object before its first packet.
+    static constexpr std::uint64_t kDataObjectHead = 50;
 
     // The playing time of the content in 100-ns units (play duration less the preroll).
     std::uint64_t duration() const;
     // True when the file on disk is shorter than its header says.
     bool truncated(std::uint64_t actualSize) const;
+    // Where the last whole packet of a file of actualSize bytes ends (packets follow the data
+    // object's head back to back); 0 without a usable packet size.
+    std::uint64_t wholePacketsEnd(std::uint64_t actualSize) const;
     // Refuses a file that cannot be read by this header, before any of it is decoded: one that
     // ends before the size the header names (WmfError Truncated), or one that states no single
     // packet size to find its packets by (NotSupported). `file` is the file the header was

@@ -153,6 +153,9 @@ TELLORA_FORWARD(Avformat, int, avformat_open_input,
 TELLORA_FORWARD(
     Avformat, int, avformat_write_header, (AVFormatContext * s, AVDictionary** options), (s, options))
 TELLORA_FORWARD(Avformat, int, avio_closep, (AVIOContext * *s), (s))
+TELLORA_FORWARD(Avformat, void, avio_flush, (AVIOContext * s), (s))
 TELLORA_FORWARD(Avformat, int, avio_open, (AVIOContext * *s, const char* url, int flags), (s, url, flags))
+TELLORA_FORWARD(
+    Avformat, int64_t, avio_seek, (AVIOContext * s, int64_t offset, int whence), (s, offset, whence))
 
 } // extern "C"

@@ -85,4 +85,11 @@ void* function(Library library, const char* name)
     return symbol(handleOf(library), soname(library), name);
 }
 
+void loadAll()
+{
+    for (const Library library :
+        { Library::Avutil, Library::Swresample, Library::Avcodec, Library::Avformat })
+        handleOf(library);
+}
+
 } // namespace platform::wmf::ff

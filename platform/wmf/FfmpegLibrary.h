@@ -21,6 +21,11 @@ const char* soname(Library library);
 // the library and says why; the next call tries again.
 void* function(Library library, const char* name);
 
+// Loads FFmpeg's four libraries now, those not loaded yet. Throws WmfError (LibraryMissing), naming
+// the first that cannot be loaded: for a caller that must tell "FFmpeg is missing" from its own
+// failures after one.
+void loadAll();
+
 // The shared library `soname`, loaded and kept for the life of the process (objects and threads
 // of FFmpeg may outlive any one user). Throws WmfError (LibraryMissing) when it cannot be loaded.
 void* load(const char* soname);

@@ -77,6 +77,11 @@ struct PcmReader::State {
     PcmFormat output;
     bool asf = false;
     std::uint64_t asfDeclaredSize = 0;
+    // An ASF file whose header never got its sizes: it ends wherever its writer stopped, its
+    // audio with the last whole packet (at this byte; packets start at asfPacketSize steps).
+    bool unfinished = false;
+    std::int64_t wholePacketsEnd = 0;
+    std::int64_t asfPacketSize = 0;
 
     // Our own files: the writer's lead-in, and the source frames still to drop at the start.
     std::optional<std::int64_t> leadIn;
@@ -142,6 +147,11 @@ PcmReader::PcmReader(const std::filesystem::path& file, std::optional<PcmFormat>
         if (const auto info = readAsfHeaderInfo(file)) {
             info->checkReadable(file);
             s.asfDeclaredSize = info->fileSize;
+            s.unfinished = info->fileSize == 0 && !info->broadcast;
+            std::error_code sizeError;
+            s.wholePacketsEnd = static_cast<std::int64_t>(
+                info->wholePacketsEnd(std::filesystem::file_size(file, sizeError)));
+            s.asfPacketSize = info->minPacketSize;
         }
     }
 
@@ -179,7 +189,9 @@ PcmReader::PcmReader(const std::filesystem::path& file, std::optional<PcmFormat>
         const auto length = positiveNumber(s.in->metadata, WmaWriter::kLengthAttribute);
         if (leadIn && length) {
             s.leadIn = *leadIn;
-            s.declaredLength = length;
+            // An unfinished file's length attribute is the 0 written with the first header.
+            if (!s.unfinished)
+                s.declaredLength = length;
         }
     }
 
@@ -206,6 +218,10 @@ std::string PcmReader::container() const
 std::optional<std::int64_t> PcmReader::declaredLength() const
 {
     return fState->declaredLength;
+}
+bool PcmReader::unfinished() const
+{
+    return fState->unfinished;
 }
 
 bool PcmReader::atEnd() const
@@ -254,6 +270,12 @@ void PcmReader::State::pump()
             return;
         }
         rc = av_read_frame(in.get(), packet.get());
+        // An unfinished file may end inside the packet its writer was writing: its end.
+        if (unfinished && (rc < 0 || (packet->pos >= 0 && packet->pos + asfPacketSize > wholePacketsEnd))) {
+            if (rc >= 0)
+                av_packet_unref(packet.get());
+            rc = AVERROR_EOF;
+        }
         if (rc == AVERROR_EOF) {
             draining = true;
             rc = avcodec_send_packet(codec.get(), nullptr);

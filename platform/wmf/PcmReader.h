@@ -18,6 +18,11 @@ namespace platform::wmf {
 //
 // A failure, at opening or in the middle of the file, throws WmfError; a file that ends
 // before its header says (a cut-off download or copy) is a failure, not an early end.
+//
+// An unfinished WMA file, one whose writer never completed it (a take cut off by a kill, a power
+// loss or a full disk: its header still has no sizes, as WmaWriter and FFmpeg's ASF muxer write it
+// first), is read to its last whole packet, and whatever its end holds of a cut packet is no
+// failure: that is how the sound layer recovers such a take.
 class PcmReader {
 public:
     // output: the format to hand out; when absent, the file's own rate and channel count.
@@ -30,8 +35,11 @@ public:
     PcmFormat format() const;
     // "wav", "asf" or "mp3".
     std::string container() const;
-    // Samples per channel the file declares for its sound, when it is one of our own WMA files.
+    // Samples per channel the file declares for its sound, when it is one of our own finished
+    // WMA files.
     std::optional<std::int64_t> declaredLength() const;
+    // True for a WMA file its writer never completed (see above): its length is what it holds.
+    bool unfinished() const;
 
     // Reads up to count 16-bit values (all channels interleaved; a read may end inside a
     // frame, the next read goes on from there). Returns the number read, 0 only at the end.

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
-#include <vector>
 
 namespace platform::wmf {
 
@@ -36,41 +36,47 @@ TempFileTarget::TempFileTarget(std::filesystem::path target)
 {
     if (fTarget.empty() || !fTarget.has_filename())
         throw WmfError(WmfError::Kind::WriteFailed, "no target file name");
-    std::filesystem::path folder = fTarget.parent_path();
-    if (folder.empty())
-        folder = ".";
-    // A hidden name, so that folder views do not show a half-written sound.
-    std::string pattern = (folder / ("." + fTarget.filename().string() + ".XXXXXX")).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-        const int err = errno;
+    try {
+        // A hidden name, so that folder views do not show a half-written sound.
+        fFile = files::InProgressFile::createBeside(fTarget);
+    } catch (const std::system_error& e) {
+        const int err = e.code().value();
         throw WmfError(WmfError::Kind::WriteFailed,
             "cannot create a file beside " + fTarget.string() + ": " + std::strerror(err), err);
     }
-    ::close(fd);
-    fTemp = name.data();
 }
 
 TempFileTarget::~TempFileTarget()
 {
-    if (!fCommitted && !fTemp.empty())
-        ::unlink(fTemp.c_str());
+    if (!fDone)
+        fFile.remove();
 }
 
 void TempFileTarget::commit()
 {
-    if (fCommitted)
+    if (fDone)
         return;
-    // mkstemp made the file private; a finished sound gets the permissions any new file gets.
-    ::chmod(fTemp.c_str(), 0666 & ~currentUmask());
-    if (::rename(fTemp.c_str(), fTarget.c_str()) != 0) {
+    // The temporary file was made private; a finished sound gets the permissions any new file gets.
+    ::fchmod(fFile.fd(), 0666 & ~currentUmask());
+    if (::rename(fFile.path().c_str(), fTarget.c_str()) != 0) {
         const int err = errno;
         throw WmfError(WmfError::Kind::WriteFailed,
             "cannot rename the finished file to " + fTarget.string() + ": " + std::strerror(err), err);
     }
-    fCommitted = true;
+    // Held until it has its final name: until then it is in progress.
+    fFile.release();
+    fDone = true;
+}
+
+void TempFileTarget::abandon(std::optional<std::uintmax_t> keepBytes)
+{
+    if (fDone)
+        return;
+    if (keepBytes && ::ftruncate(fFile.fd(), static_cast<off_t>(*keepBytes)) != 0) {
+        // What is past the last whole piece stays; readers stop at it.
+    }
+    fFile.release();
+    fDone = true;
 }
 
 } // namespace platform::wmf

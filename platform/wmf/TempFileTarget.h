@@ -1,14 +1,20 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
+
+#include "platform/files/InProgressFile.h"
 
 namespace platform::wmf {
 
 // A file written under a temporary name beside its target and renamed over the target only
 // when it is complete, so a failed conversion never leaves a file that looks finished and
-// never destroys the file that was there before. The temporary file is created exclusively
-// (mode 0600, then widened to the usual 0666 less umask on commit); it is removed when the
-// holder goes without commit().
+// never destroys the file that was there before. The temporary file (".<target name>.XXXXXX") is
+// created exclusively (mode 0600, then widened to the usual 0666 less umask on commit) and held
+// locked as a platform::files::InProgressFile until it is renamed or removed: another process
+// tells by the lock whether anybody still writes it. It is removed when the holder goes without
+// commit() or abandon().
 class TempFileTarget {
 public:
     // Throws WmfError(WriteFailed) when no temporary file can be created in the target's folder.
@@ -17,16 +23,20 @@ public:
     TempFileTarget& operator=(const TempFileTarget&) = delete;
     ~TempFileTarget();
 
-    const std::filesystem::path& tempPath() const { return fTemp; }
+    const std::filesystem::path& tempPath() const { return fFile.path(); }
     const std::filesystem::path& target() const { return fTarget; }
 
     // Renames the temporary file over the target. Throws WmfError(WriteFailed).
     void commit();
+    // Gives the temporary file up without removing it: cut to `keepBytes` when given (the end of
+    // what was written whole), and let go of, so that it is found abandoned beside the target
+    // (platform::files::abandonedBeside) with everything it held.
+    void abandon(std::optional<std::uintmax_t> keepBytes = std::nullopt);
 
 private:
     std::filesystem::path fTarget;
-    std::filesystem::path fTemp;
-    bool fCommitted = false;
+    files::InProgressFile fFile;
+    bool fDone = false;
 };
 
 } // namespace platform::wmf

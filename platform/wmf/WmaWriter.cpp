@@ -49,6 +49,8 @@ struct WmaWriter::State {
     std::int64_t length = 0;
     int leadIn = 0;
     bool finished = false;
+    bool flushEachPacket = false;
+    std::int64_t wholeBytes = 0;
     std::vector<std::uint8_t*> planes;
     // The resampler's output, kept from call to call: it only ever grows, so the samples of a
     // long conversion are not each time written into a fresh, zero-filled block.
@@ -57,7 +59,19 @@ struct WmaWriter::State {
     void encodeFromFifo(bool drainAll);
     void sendFrame(AVFrame* f);
     void appendConverted(const std::uint8_t** in, int inFrames);
+    // With EachPacket: hands what the muxer wrote (whole packets only) to the file.
+    void flushWhole(const char* what);
 };
+
+void WmaWriter::State::flushWhole(const char* what)
+{
+    if (!flushEachPacket)
+        return;
+    avio_flush(out->pb);
+    if (out->pb->error < 0)
+        throwFfmpegError(WmfError::Kind::WriteFailed, what, out->pb->error);
+    wholeBytes = avio_tell(out->pb);
+}
 
 void WmaWriter::State::sendFrame(AVFrame* f)
 {
@@ -85,6 +99,7 @@ void WmaWriter::State::sendFrame(AVFrame* f)
         if (rc < 0 || out->pb->error < 0)
             throwFfmpegError(
                 WmfError::Kind::WriteFailed, "cannot write the WMA file", rc < 0 ? rc : out->pb->error);
+        flushWhole("cannot write the WMA file");
     }
 }
 
@@ -135,10 +150,12 @@ void WmaWriter::State::appendConverted(const std::uint8_t** in, int inFrames)
     }
 }
 
-WmaWriter::WmaWriter(const std::filesystem::path& file, const WmProfile& profile, PcmFormat input)
+WmaWriter::WmaWriter(
+    const std::filesystem::path& file, const WmProfile& profile, PcmFormat input, Flushing flushing)
     : fState(std::make_unique<State>())
 {
     State& s = *fState;
+    s.flushEachPacket = flushing == Flushing::EachPacket;
     if (input.sampleRate == 0 || input.channels == 0 || input.channels > 2)
         throw WmfError(WmfError::Kind::NotSupported, "the writer takes 16-bit PCM with one or two channels");
     const WmProfile settings = profile.encodable();
@@ -196,6 +213,7 @@ WmaWriter::WmaWriter(const std::filesystem::path& file, const WmProfile& profile
     rc = avformat_write_header(s.out.get(), nullptr);
     if (rc < 0)
         throwFfmpegError(WmfError::Kind::WriteFailed, "cannot write the WMA header", rc);
+    s.flushWhole("cannot write the WMA header");
 
     AVChannelLayout inLayout;
     av_channel_layout_default(&inLayout, input.channels);
@@ -242,6 +260,11 @@ int WmaWriter::frameSize() const
 std::int64_t WmaWriter::length() const
 {
     return fState->length;
+}
+
+std::int64_t WmaWriter::wholeBytes() const
+{
+    return fState->wholeBytes;
 }
 
 void WmaWriter::write(const std::int16_t* samples, std::size_t frames)

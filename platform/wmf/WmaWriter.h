@@ -18,10 +18,22 @@ namespace platform::wmf {
 // attributes of the file; PcmReader uses them to give back exactly the samples written.
 // Tags are not written here (TagLib adds them to the finished file).
 //
-// Every call throws WmfError on failure; the file is then incomplete and the caller removes it.
+// Every call throws WmfError on failure; the file is then incomplete. A conversion's caller
+// removes it; a recording's keeps what wholeBytes() says was written whole.
 class WmaWriter {
 public:
-    WmaWriter(const std::filesystem::path& file, const WmProfile& profile, PcmFormat input);
+    // When the file's bytes reach the disk.
+    enum class Flushing {
+        // As FFmpeg's buffers fill: conversions, whose source stays where it is.
+        AtEnd,
+        // The header and every packet as soon as it is complete: a recording, which a kill or a
+        // power loss may cut at any moment. Such a file decodes up to its last packet on disk
+        // although its header never got its sizes (PcmReader reads it as unfinished).
+        EachPacket,
+    };
+
+    WmaWriter(const std::filesystem::path& file, const WmProfile& profile, PcmFormat input,
+        Flushing flushing = Flushing::AtEnd);
     WmaWriter(const WmaWriter&) = delete;
     WmaWriter& operator=(const WmaWriter&) = delete;
     ~WmaWriter();
@@ -38,6 +50,10 @@ public:
 
     // Samples per channel of the sound written so far, in the encoded format (without the lead-in).
     std::int64_t length() const;
+    // With Flushing::EachPacket: how many bytes at the start of the file hold the header and
+    // whole packets, all handed to the file; a write that failed after them may have left part
+    // of a packet behind. 0 with Flushing::AtEnd.
+    std::int64_t wholeBytes() const;
 
     // Attribute names under which the lead-in and the length (samples per channel) are stored.
     static constexpr const char* kLeadInAttribute = "Tellora/LeadInSamples";

@@ -11,6 +11,8 @@
 #include "platform/media/acm/AcmCodecs.h"
 #include "platform/media/acm/AcmResult.h"
 #include "platform/media/acm/WavParserSource.h"
+#include "platform/wmf/FfmpegLibrary.h"
+#include "platform/wmf/WmfError.h"
 
 namespace zavrec::dshow {
 
@@ -25,6 +27,18 @@ constexpr double kBoost = 1.0;
 constexpr std::chrono::seconds kStartWait(5);
 
 using platform::com::trace;
+
+// Whether FFmpeg, which the codecs stand on, can be loaded: without it a codec takes no audio.
+bool ffmpegLoads()
+{
+    try {
+        platform::wmf::ff::loadAll();
+        return true;
+    } catch (const platform::wmf::WmfError& e) {
+        trace(e.what());
+        return false;
+    }
+}
 
 } // namespace
 
@@ -120,7 +134,7 @@ ResultCode AcmConversionGraph::buildAndRunLocked(
     }
 
     if (failed(connectFilters(*source, *fCompressor)))
-        return ZAVREC_E_CONNECT_SECOND;
+        return ffmpegLoads() ? ZAVREC_E_CONNECT_SECOND : ZAVREC_E_FFMPEG_LOAD;
     if (failed(connectFilters(*fCompressor, *job->writer)))
         return ZAVREC_E_CONNECT_THIRD;
     // Without a clock the writer takes the samples as fast as they come. A graph that keeps

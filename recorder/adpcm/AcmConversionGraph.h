@@ -28,6 +28,7 @@ namespace zavrec::dshow {
 //   ZAVREC_E_WAV_WRITER         the compressor or the writer cannot be added or made
 //   ZAVREC_E_SET_FILE_NAME      the target's name is refused or no file can be made beside it
 //   ZAVREC_E_CONNECT_SECOND     the compressor does not take the source's audio
+//   ZAVREC_E_FFMPEG_LOAD        ... because FFmpeg, which it stands on, cannot be loaded
 //   ZAVREC_E_CONNECT_THIRD      the writer does not take the compressor's output (a stereo
 //                               source: the writer takes mono only)
 //   ZAVREC_E_RUN_CONVERSION     the clock cannot be removed, or the graph does not run

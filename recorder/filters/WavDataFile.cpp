@@ -62,6 +62,8 @@ media::HRESULT WavDataFile::writeHeader(std::span<const std::uint8_t> formatBloc
     header.insert(header.end(), formatBlock.begin(), formatBlock.end());
     putTag(header, "data");
     put32(header, 0);
+    // Readable from the start: a RIFF chunk that ends with the (still empty) audio.
+    platform::riff::le::set32(header, 4, static_cast<std::uint32_t>(header.size() - 8));
     const media::HRESULT hr = writeAt(0, header);
     if (media::failed(hr))
         return hr;
@@ -85,17 +87,29 @@ media::HRESULT WavDataFile::writeAudio(std::span<const std::uint8_t> bytes)
     if (bytes.empty())
         return media::S_OK;
     const std::int64_t start = audioStart() + fWrittenSize;
-    const media::HRESULT hr = writeAt(start, bytes);
+    const auto grown = static_cast<std::uint32_t>(fWrittenSize + bytes.size());
+    media::HRESULT hr = writeAt(start, bytes);
+    if (media::succeeded(hr))
+        hr = writeCurrentSizes(grown);
     if (media::failed(hr)) {
         // Part of the bytes may have landed past the old end of the file; cut them off so the
         // file ends with whole audio. Bytes over old audio (after a rewind) only replaced zeros.
         if (fWrittenSize >= fHighWaterSize && ::ftruncate(fFile, start) != 0) {
             // Nothing better to do: the sizes written at completion still exclude them.
         }
+        writeCurrentSizes(fWrittenSize);
         return hr;
     }
-    fWrittenSize += static_cast<std::uint32_t>(bytes.size());
+    fWrittenSize = grown;
     return media::S_OK;
+}
+
+media::HRESULT WavDataFile::writeCurrentSizes(std::uint32_t audioBytes)
+{
+    // Written after the audio they describe, so they never claim bytes that are not there yet.
+    const std::int64_t riffSize = std::min<std::int64_t>(audioStart() + audioBytes - 8, 0xFFFFFFFF);
+    const media::HRESULT hr = writeU32At(4, static_cast<std::uint32_t>(riffSize));
+    return media::failed(hr) ? hr : writeU32At(fDataChunkPosition + 4, audioBytes);
 }
 
 media::HRESULT WavDataFile::rewindTo(std::uint32_t bytePosition)
@@ -114,7 +128,7 @@ media::HRESULT WavDataFile::rewindTo(std::uint32_t bytePosition)
             return hr;
         offset += static_cast<std::int64_t>(n);
     }
-    return media::S_OK;
+    return writeCurrentSizes(fWrittenSize);
 }
 
 media::HRESULT WavDataFile::complete()

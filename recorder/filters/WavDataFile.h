@@ -9,9 +9,14 @@
 namespace zavrec {
 
 // One WAV file as the recorder writes it: "RIFF", "WAVE", an empty 802-byte "bext" chunk,
-// "fmt " with the connection's format block, then "data". The sizes in the header stay 0 while
-// audio is written and are filled in by complete(). Keeps the audio's extent across closing,
-// so a reopened file continues after its audio.
+// "fmt " with the connection's format block, then "data". Keeps the audio's extent across
+// closing, so a reopened file continues after its audio.
+//
+// The file is readable as it grows, so that a take whose program is killed (or whose machine
+// loses power) keeps what was said: every write of audio is followed by the RIFF and data sizes
+// that describe the audio up to its current end, the RIFF chunk ending with it. After a rewind
+// the old audio past the new end lies outside the RIFF chunk until complete() turns it into a
+// "JUNK" chunk. A pause or a stop completes the file as before.
 class WavDataFile {
 public:
     static constexpr std::uint32_t kBextSize = 802;
@@ -34,11 +39,12 @@ public:
     media::HRESULT writeHeader(std::span<const std::uint8_t> formatBlock);
     // Continues a file whose data chunk is already there, after its audio.
     void continueAfter(std::int64_t dataChunkPosition, std::uint32_t dataSize);
-    // Appends audio to the data chunk. On a failure nothing of these bytes stays in the file
-    // beyond the audio written before, so the file can still be completed.
+    // Appends audio to the data chunk and brings the sizes on disk up to its new end. On a
+    // failure nothing of these bytes stays in the file beyond the audio written before, so the
+    // file can still be completed.
     media::HRESULT writeAudio(std::span<const std::uint8_t> bytes);
-    // The audio ends at bytePosition from now on; what followed it, up to the most the file
-    // ever held, is overwritten with zeros.
+    // The audio ends at bytePosition from now on, and the sizes on disk say so; what followed
+    // it, up to the most the file ever held, is overwritten with zeros.
     media::HRESULT rewindTo(std::uint32_t bytePosition);
     // Fills in the RIFF and data sizes; old audio left behind by a rewind becomes a "JUNK"
     // chunk when there is room for its header.
@@ -53,6 +59,8 @@ public:
 
 private:
     media::HRESULT writeAt(std::int64_t offset, std::span<const std::uint8_t> bytes);
+    // The interim sizes: the RIFF chunk ends with audioBytes of audio, which the data chunk holds.
+    media::HRESULT writeCurrentSizes(std::uint32_t audioBytes);
     media::HRESULT writeU32At(std::int64_t offset, std::uint32_t value);
     std::int64_t audioStart() const { return fDataChunkPosition + 8; }
 

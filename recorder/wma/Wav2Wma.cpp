@@ -68,6 +68,8 @@ ResultCode Wav2Wma::convert(const std::filesystem::path& wav, const std::filesys
             job->target->tempPath(), profile, job->reader->sourceFormat());
     } catch (const WmfError& e) {
         wma::trace(std::string("wav2wma: ") + e.what());
+        if (e.kind() == WmfError::Kind::LibraryMissing)
+            return ZAVREC_E_FFMPEG_LOAD;
         return e.kind() == WmfError::Kind::WriteFailed ? ZAVREC_E_SET_FILE_NAME : ZAVREC_E_PROFILE_CONFIGURE;
     }
 

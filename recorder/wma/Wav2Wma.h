@@ -25,6 +25,7 @@ public:
     // Results: 0 when the conversion runs; the profile codes of loadWmaProfile;
     // ZAVREC_E_SET_FILE_NAME when the target cannot be created; a system code when the WAV
     // file is missing (0x80070002) or not decodable audio (VFW_E_UNSUPPORTED_STREAM);
+    // ZAVREC_E_FFMPEG_LOAD when FFmpeg cannot be loaded;
     // VFW_E_WRONG_STATE while another conversion runs (that one goes on undisturbed).
     // May be called from inside the callback, to start the next conversion.
     ResultCode convert(const std::filesystem::path& wav, const std::filesystem::path& wma,

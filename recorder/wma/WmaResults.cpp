@@ -19,6 +19,8 @@ ResultCode resultFromWmfError(const platform::wmf::WmfError& error)
                                : kFail;
     case Kind::NotSupported:
         return kUnsupportedStream;
+    case Kind::LibraryMissing:
+        return ZAVREC_E_FFMPEG_LOAD;
     default:
         return kFail;
     }

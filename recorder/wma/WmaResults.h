@@ -24,8 +24,8 @@ inline constexpr ResultCode kUnsupportedStream = static_cast<ResultCode>(0x80040
 inline constexpr ResultCode kNoMoreSamples = static_cast<ResultCode>(0xC00D0BCFu);
 
 // A failure of the Windows Media stand-in as a system code: file errors by their errno
-// (platform::com::resultFromErrno),
-// unsupported input as an unsupported stream, anything else as E_FAIL.
+// (platform::com::resultFromErrno), unsupported input as an unsupported stream, FFmpeg that cannot
+// be loaded as the component's own ZAVREC_E_FFMPEG_LOAD, anything else as E_FAIL.
 ResultCode resultFromWmfError(const platform::wmf::WmfError& error);
 
 // One line of the component's trace (platform::com::trace: off unless switched on).

@@ -79,7 +79,9 @@ HRESULT AsfWriterFilter::onActive()
     try {
         auto target = std::make_unique<TempFileTarget>(fFile);
         const PcmFormat in { type.format->samplesPerSec, type.format->channels };
-        fWriter = std::make_unique<WmaWriter>(target->tempPath(), *fProfile, in);
+        // A take is flushed packet by packet, so that a kill leaves all but its last packet.
+        fWriter
+            = std::make_unique<WmaWriter>(target->tempPath(), *fProfile, in, WmaWriter::Flushing::EachPacket);
         fTarget = std::move(target);
         fChannels = in.channels;
         fFailed = false;
@@ -106,15 +108,11 @@ HRESULT AsfWriterFilter::doRenderSample(const SamplePtr& sample)
         fWriter->write(reinterpret_cast<const std::int16_t*>(bytes.data()), frames);
         return S_OK;
     } catch (const WmfError& e) {
-        // The renderer posts the failure; the file is given up.
-        fWriter.reset();
-        fTarget.reset();
-        fFailed = true;
+        // The renderer posts the failure.
+        keepTakeLocked(false);
         return resultOf(e);
     } catch (const std::bad_alloc&) {
-        fWriter.reset();
-        fTarget.reset();
-        fFailed = true;
+        keepTakeLocked(false);
         return E_OUTOFMEMORY;
     }
 }
@@ -136,8 +134,10 @@ HRESULT AsfWriterFilter::finishFile(bool notify)
         std::lock_guard lock(fMutex);
         if (!fWriter)
             return S_OK;
+        bool complete = false;
         try {
             fWriter->finish();
+            complete = true;
             fWriter.reset();
             fTarget->commit();
             fTarget.reset();
@@ -146,16 +146,25 @@ HRESULT AsfWriterFilter::finishFile(bool notify)
         } catch (const std::bad_alloc&) {
             hr = E_OUTOFMEMORY;
         }
-        if (failed(hr)) {
-            fWriter.reset();
-            fTarget.reset(); // removes the temporary file; the target stays as it was
-            fFailed = true;
-        }
+        // The target stays as it was either way.
+        if (failed(hr))
+            keepTakeLocked(complete);
     }
     // Posted before the renderer's EC_COMPLETE, which the graph then holds back.
     if (failed(hr) && notify)
         notifyEvent(EC_ERRORABORT, hr);
     return hr;
+}
+
+void AsfWriterFilter::keepTakeLocked(bool complete)
+{
+    const std::int64_t whole = fWriter && !complete ? fWriter->wholeBytes() : 0;
+    // Closed first: FFmpeg's last buffered bytes, if it writes any, are cut off below.
+    fWriter.reset();
+    if (fTarget)
+        fTarget->abandon(whole > 0 ? std::optional<std::uintmax_t>(whole) : std::nullopt);
+    fTarget.reset();
+    fFailed = true;
 }
 
 void AsfWriterFilter::dropFile()

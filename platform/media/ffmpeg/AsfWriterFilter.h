@@ -19,10 +19,18 @@ namespace media {
 // and encodes it into a WMA file with the settings of a profile.
 //
 // The file is made anew each time the graph leaves Stopped, written under a temporary name
-// beside the target and renamed over it when it is finished: at end of stream, or when the
-// graph stops (a live recording never sees an end of stream). A recording that fails
-// therefore never leaves a file that looks complete, nor destroys the one that was there.
-// A failed write or finish posts EC_ERRORABORT with the reason and refuses what follows.
+// beside the target (".<name>.XXXXXX", a platform::files::InProgressFile, locked while it is
+// written) and renamed over it when it is finished: at end of stream, or when the graph stops
+// (a live recording never sees an end of stream). A recording that fails therefore never
+// leaves a file that looks complete, nor destroys the one that was there.
+//
+// What was said is kept, however the take ends. The header and every packet go to the file as
+// soon as they are complete, so a take whose program is killed leaves a temporary file that
+// decodes up to its last packet, found abandoned beside the target (its lock died with the
+// program). A failed write or finish (a full disk, a file-size limit) posts EC_ERRORABORT with
+// the reason (the disk-full code where that is the cause), refuses what follows and leaves the
+// temporary file the same way: cut to its whole packets and let go of, abandoned beside the
+// target for the sound layer to recover.
 //
 // It stores rather than plays: it never waits for the clock.
 class AsfWriterFilter : public BaseRenderer {
@@ -53,6 +61,9 @@ private:
     // Completes and renames the file being written; the failure, posted as EC_ERRORABORT
     // too when `notify`.
     HRESULT finishFile(bool notify);
+    // After a failure: lets go of the temporary file, kept with what it holds (`complete`: the
+    // whole take, else cut to its whole packets), abandoned beside the target.
+    void keepTakeLocked(bool complete);
     void dropFile();
 
     mutable std::mutex fMutex;

@@ -139,6 +139,72 @@ TEST(PcmReader, CutOffWmaIsAnErrorNotAnEarlyEnd)
     }
 }
 
+// A take cut off while it was written: the file as a writer flushing packet by packet leaves it
+// at any moment (its header without sizes, its length attribute still 0), whole or cut inside
+// the packet being written, reads to its last whole packet: exactly the start of what the
+// finished file gives, and no failure.
+TEST(PcmReader, UnfinishedWmaIsReadToItsLastWholePacket)
+{
+    const auto dir = TestEnvironment::makeScratchDir();
+    const fs::path file = dir / "take.wma";
+    WmaWriter writer(file, { "", 22050, 1, 32000, "" }, { 22050, 1 }, WmaWriter::Flushing::EachPacket);
+    const auto headerBytes = static_cast<std::size_t>(writer.wholeBytes());
+    const auto tone = sineSamples(440.0, 22050, 5.0, 9000.0);
+    writer.write(tone.data(), tone.size());
+    // What a kill at this moment leaves: everything written whole is on the disk.
+    const Bytes snapshot = readFileBytes(file);
+    ASSERT_EQ(snapshot.size(), static_cast<std::size_t>(writer.wholeBytes()));
+    writer.finish();
+    PcmReader finished(file);
+    EXPECT_FALSE(finished.unfinished());
+    const auto all = readAll(finished);
+    ASSERT_EQ(all.size(), tone.size());
+
+    const auto info = readAsfHeaderInfo(file);
+    ASSERT_TRUE(info);
+    const std::size_t packet = info->minPacketSize;
+    ASSERT_GT(snapshot.size(), headerBytes + 2 * packet);
+    struct Case {
+        const char* name;
+        std::size_t bytes;
+        double atLeastSeconds;
+    };
+    const Case cases[] = {
+        // Less than a packet of sound waits in the muxer, a frame in the encoder.
+        { "as the writer left it", snapshot.size(), 5.0 - 1.0 },
+        { "cut inside its last packet", snapshot.size() - packet / 2, 5.0 - 2.0 },
+        { "only its header", headerBytes, 0.0 },
+    };
+    std::size_t longest = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path cut = dir / "cut.wma";
+        writeFileBytes(cut, Bytes(snapshot.begin(), snapshot.begin() + static_cast<std::ptrdiff_t>(c.bytes)));
+        std::vector<std::int16_t> samples;
+        try {
+            PcmReader reader(cut);
+            EXPECT_TRUE(reader.unfinished());
+            EXPECT_FALSE(reader.declaredLength());
+            samples = readAll(reader);
+            EXPECT_TRUE(reader.atEnd());
+        } catch (const WmfError& e) {
+            ADD_FAILURE() << e.what();
+        }
+        EXPECT_GE(static_cast<double>(samples.size()), c.atLeastSeconds * 22050);
+        EXPECT_LE(samples.size(), all.size());
+        // The last frame lacks the overlap of the frame that never came.
+        const std::size_t frame = static_cast<std::size_t>(writer.frameSize());
+        const std::size_t same = samples.size() > frame ? samples.size() - frame : 0;
+        EXPECT_TRUE(
+            std::equal(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(same), all.begin()))
+            << "not the start of the take";
+        if (c.bytes == snapshot.size())
+            longest = samples.size();
+        else
+            EXPECT_LT(samples.size(), std::max<std::size_t>(longest, 1));
+    }
+}
+
 // MP3 messages come from the LAME encoder; FFmpeg's own LAME build makes a comparable file.
 TEST(PcmReader, Mp3DecodesToItsLengthAndTone)
 {

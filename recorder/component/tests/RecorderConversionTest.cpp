@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -11,7 +12,11 @@
 
 #include "component/KVoiceRecorder.h"
 #include "platform/com/Com.h"
+#include "platform/files/InProgressFile.h"
+#include "platform/wmf/FfmpegLibrary.h"
+#include "platform/wmf/WmfError.h"
 #include "recorder/component/tests/FakeRecordingGraph.h"
+#include "testing/ExternalProgram.h"
 #include "testing/Ffprobe.h"
 #include "testing/RiffBuilder.h"
 #include "testing/TestEnvironment.h"
@@ -30,6 +35,7 @@ using platform::com::ComPtr;
 using recorder_tests::FakeDevices;
 using recorder_tests::FakeGraph;
 namespace fs = std::filesystem;
+namespace ff = platform::wmf::ff;
 
 namespace {
 
@@ -62,6 +68,38 @@ double number(const std::string& text)
     } catch (...) {
         return -1.0;
     }
+}
+
+// The conversions of a machine without FFmpeg: each ends visibly, by its result or by its events,
+// never by neither.
+constexpr const char* kWithoutFfmpeg = "TELLORA_TEST_WITHOUT_FFMPEG";
+
+// FFmpeg is loaded by its sonames at its first use. A process whose library path leads first to
+// files of those names that are no libraries cannot load it, as on a machine without FFmpeg. The
+// loader reads the path when the process starts, so the running case runs again in a child
+// process of its own, which finds kWithoutFfmpeg set; the answer is whether it passed there.
+void runThisCaseWithoutFfmpeg()
+{
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const fs::path fakes = TestEnvironment::makeScratchDir("no-ffmpeg");
+    for (const auto library :
+        { ff::Library::Avutil, ff::Library::Swresample, ff::Library::Avcodec, ff::Library::Avformat })
+        writeFileBytes(fakes / ff::soname(library), { 'n', 'o', ' ', 'l', 'i', 'b', 'r', 'a', 'r', 'y' });
+    const char* old = std::getenv("LD_LIBRARY_PATH");
+    const std::string before = old ? old : "";
+    ::setenv("LD_LIBRARY_PATH", (fakes.string() + (before.empty() ? "" : ":" + before)).c_str(), 1);
+    ::setenv(kWithoutFfmpeg, "1", 1);
+    const ProgramOutput out
+        = runProgram({ fs::canonical("/proc/self/exe").string(),
+                         std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name() },
+            std::chrono::seconds(60));
+    ::unsetenv(kWithoutFfmpeg);
+    if (old)
+        ::setenv("LD_LIBRARY_PATH", before.c_str(), 1);
+    else
+        ::unsetenv("LD_LIBRARY_PATH");
+    EXPECT_EQ(out.exitCode, 0) << out.out << out.err;
+    EXPECT_NE(out.out.find("[  PASSED  ] 1 test."), std::string::npos) << out.out << out.err;
 }
 
 // The length ffprobe gives a file, -1 when it cannot read it.
@@ -184,6 +222,9 @@ TEST_F(RecorderConversionTest, AFailingWav2WmaIsReportedByResultOrByEventAndIdle
     EXPECT_EQ(events[1].dispId, _IAudioMixEvents::fireStateChanged);
     EXPECT_EQ(state(), rsIdle);
     EXPECT_FALSE(fs::exists(fDir / "c.wma"));
+    // A conversion's source is still there: unlike a take, its working file is removed.
+    for (const auto& entry : fs::directory_iterator(fDir))
+        EXPECT_FALSE(platform::files::workingFileTarget(entry.path().filename().string())) << entry.path();
 }
 
 TEST_F(RecorderConversionTest, ASecondWav2WmaWhileOneRunsIsRefused)
@@ -400,6 +441,58 @@ TEST_F(RecorderConversionTest, AnAviOfABitmapInMemoryAndAWavFile)
     EXPECT_EQ(audio->at("codec_name"), "pcm_s16le");
     EXPECT_EQ(audio->at("sample_rate"), "22050");
     EXPECT_TRUE(fSink->events().empty());
+}
+
+// After a WAV recording, as the main program converts its take: WMA and ADPCM, which need FFmpeg,
+// do not start and say why with the component's own code (no event follows, the recorder stays
+// where the recording left it, no file is left); MP3 needs only its encoder and ends idle.
+TEST_F(RecorderConversionTest, WithoutFfmpegTheConversionsOfATakeEndVisibly)
+{
+    if (!std::getenv(kWithoutFfmpeg)) {
+        runThisCaseWithoutFfmpeg();
+        return;
+    }
+    try {
+        ff::loadAll();
+        FAIL() << "FFmpeg was loaded: the test cannot take it away";
+    } catch (const platform::wmf::WmfError& e) {
+        ASSERT_EQ(e.kind(), platform::wmf::WmfError::Kind::LibraryMissing) << e.what();
+    }
+
+    struct Case {
+        const char* name;
+        HRESULT (IVoiceRecorder::*convert)(BSTR, BSTR);
+        const char* target;
+        HRESULT result;
+    };
+    const Case cases[] = {
+        { "WAV to WMA", &IVoiceRecorder::wav2wma, "take.wma", ZAVREC_E_FFMPEG_LOAD },
+        { "WAV to ADPCM", &IVoiceRecorder::convert2adpcm, "take-adpcm.wav", ZAVREC_E_FFMPEG_LOAD },
+        { "WAV to MP3", &IVoiceRecorder::wav2mp3, "take.mp3", S_OK },
+    };
+    const fs::path wav = sineWav("tone.wav", 2.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(recordWav());
+        const fs::path target = fDir / c.target;
+        const HRESULT hr
+            = (fRecorder.get()->*c.convert)(ComBstr(wav.string()).get(), ComBstr(target.string()).get());
+        EXPECT_EQ(hr, c.result);
+        if (FAILED(hr)) {
+            EXPECT_TRUE(fSink->events().empty()) << "a conversion that did not start raises no event";
+            EXPECT_EQ(state(), rsWavWritten);
+            EXPECT_FALSE(fs::exists(target));
+            EXPECT_TRUE(platform::files::abandonedIn(fDir).empty());
+        } else {
+            EXPECT_EQ(fSink->states(), (std::vector<std::int64_t> { rsIdle }));
+            EXPECT_EQ(state(), rsIdle);
+            const Bytes mp3 = readFileBytes(target);
+            ASSERT_GE(mp3.size(), 2u);
+            EXPECT_TRUE(mp3[0] == 0xFF && (mp3[1] & 0xE0) == 0xE0) << "no MP3 frame at the start";
+        }
+        fRecorder->close();
+        fSink->clear();
+    }
 }
 
 } // namespace

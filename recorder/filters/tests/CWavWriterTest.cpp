@@ -3,6 +3,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -14,7 +15,9 @@
 #include "filters/SpeexPreprocessor.h"
 #include "platform/media/MediaEvent.h"
 #include "platform/media/testing/FilterHarness.h"
+#include "testing/ExternalProgram.h"
 #include "testing/FileSizeLimit.h"
+#include "testing/KilledChild.h"
 #include "testing/ReadOnlyFolder.h"
 #include "testing/RiffBuilder.h"
 #include "testing/TestEnvironment.h"
@@ -80,6 +83,23 @@ WrittenWav readWritten(const std::filesystem::path& path)
     w.samples.resize(available / 2);
     std::memcpy(w.samples.data(), w.file.data() + dataChunk + 8, w.samples.size() * 2);
     return w;
+}
+
+// Seconds of audio sox finds in a WAV file by its header; -1 when it cannot read it.
+double soxSeconds(const std::filesystem::path& file)
+{
+    const ProgramOutput out = runProgram({ "soxi", "-D", file.string() });
+    return out.exitCode == 0 ? std::stod(out.out) : -1.0;
+}
+
+// Pushes seconds of a tone in pieces of a twentieth of a second, as a capture device hands them.
+void pushSeconds(FilterHarness& h, double seconds)
+{
+    const auto tone = sineSamples(440.0, kRate, seconds, 8000.0);
+    for (std::size_t at = 0; at < tone.size(); at += kRate / 20)
+        ASSERT_EQ(
+            h.pushPcm16(std::span(tone).subspan(at, std::min<std::size_t>(kRate / 20, tone.size() - at))),
+            S_OK);
 }
 
 std::vector<std::int16_t> concat(std::vector<std::int16_t> a, const std::vector<std::int16_t>& b)
@@ -189,6 +209,108 @@ TEST_F(WavWriterTest, PauseCompletesTheFileAndResumeContinuesTheSameDataChunk)
     const WrittenWav w = readWritten(target);
     EXPECT_EQ(w.file.size(), kHeaderSize + (first.size() + second.size()) * 2);
     EXPECT_EQ(w.samples, concat(first, second));
+}
+
+// The sizes on disk follow the audio as it is written, so that a take ended from outside (a kill,
+// a power loss) leaves WAV files that players read to their end: both files read by sox while the
+// take runs, never completed by a pause or a stop, fresh, resumed, appended to and rewound.
+TEST_F(WavWriterTest, TheSizesOnDiskFollowTheAudioWhileTheTakeRuns)
+{
+    struct Case {
+        const char* name;
+        double existingSeconds; // a file to append to, of this many seconds
+        std::function<void(CWavWriter&, FilterHarness&)> record; // leaves the take going
+        double targetSeconds;
+        double copySeconds;
+    };
+    const Case cases[] = {
+        { "a fresh take", 0, [](CWavWriter&, FilterHarness& h) { pushSeconds(h, 1.5); }, 1.5, 1.5 },
+        { "resumed after a pause", 0,
+            [](CWavWriter&, FilterHarness& h) {
+                pushSeconds(h, 0.5);
+                ASSERT_EQ(h.pause(), S_OK);
+                ASSERT_EQ(h.run(), S_OK);
+                pushSeconds(h, 0.7);
+            },
+            1.2, 1.2 },
+        { "appended to a file", 0.5, [](CWavWriter&, FilterHarness& h) { pushSeconds(h, 1.0); }, 1.5, 1.0 },
+        { "rewound, not yet resumed", 0,
+            [](CWavWriter& w, FilterHarness& h) {
+                pushSeconds(h, 2.0);
+                ASSERT_EQ(h.pause(), S_OK);
+                ASSERT_EQ(w.continueRecordingAt(kSecond / 2, false), S_OK);
+            },
+            0.5, 0.5 },
+        { "recording again after a rewind", 0,
+            [](CWavWriter& w, FilterHarness& h) {
+                pushSeconds(h, 2.0);
+                ASSERT_EQ(h.pause(), S_OK);
+                ASSERT_EQ(w.continueRecordingAt(kSecond / 2, false), S_OK);
+                ASSERT_EQ(h.run(), S_OK);
+                pushSeconds(h, 0.25);
+            },
+            0.75, 0.75 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = dir / (std::string(c.name) + ".wav");
+        const auto copy = dir / (std::string(c.name) + ".original.wav");
+        if (c.existingSeconds > 0)
+            writePcmWav(file, kRate, 1, sineSamples(200.0, kRate, c.existingSeconds, 6000.0));
+        FilterHarness h;
+        auto w = std::make_shared<CWavWriter>();
+        ASSERT_EQ(w->SetFileName(file.u16string(), nullptr), S_OK);
+        ASSERT_EQ(w->setWavFileOriginal(copy.u16string()), S_OK);
+        w->setAppend(c.existingSeconds > 0 ? 1 : 0);
+        ASSERT_EQ(h.attach(w, MediaType::pcm(kRate, 1, 16), kPool), S_OK);
+        ASSERT_EQ(h.run(), S_OK);
+        ASSERT_NO_FATAL_FAILURE(c.record(*w, h));
+
+        EXPECT_NEAR(soxSeconds(file), c.targetSeconds, 0.0005);
+        EXPECT_NEAR(soxSeconds(copy), c.copySeconds, 0.0005);
+        // The RIFF chunk ends with the audio; old audio behind a rewind lies outside it.
+        const Bytes bytes = readFileBytes(copy);
+        ASSERT_GE(bytes.size(), kHeaderSize);
+        EXPECT_EQ(u32At(bytes, 4), kHeaderSize - 8 + u32At(bytes, kHeaderSize - 4));
+        EXPECT_TRUE(harness.takeEvents().empty());
+        ASSERT_EQ(h.stop(), S_OK);
+    }
+}
+
+// A take whose program is killed keeps what was said: the recorder's files, which nothing
+// completed, read to the audio written before the kill, the copy sample for sample.
+TEST_F(WavWriterTest, AKilledTakeLeavesFilesThatReadToTheKill)
+{
+    const auto copy = dir / "original.wav";
+    const auto tone = sineSamples(440.0, kRate, 3.0, 9000.0);
+    KilledChild recorder([&](KilledChild& child) {
+        FilterHarness h;
+        auto w = std::make_shared<CWavWriter>();
+        w->SetFileName(target.u16string(), nullptr);
+        w->setWavFileOriginal(copy.u16string());
+        w->setAppend(0);
+        // As a take records: denoised and levelled, so both files grow by whole frames.
+        w->setPreprocessorOptions(true, true, 20000);
+        if (h.attach(w, MediaType::pcm(kRate, 1, 16), kPool) != S_OK || h.run() != S_OK)
+            return;
+        for (std::size_t at = 0; at < tone.size(); at += 2205)
+            if (h.pushPcm16(std::span(tone).subspan(at, std::min<std::size_t>(2205, tone.size() - at)))
+                != S_OK)
+                return;
+        child.tell("written");
+        child.waitForKill();
+    });
+    ASSERT_EQ(recorder.nextLine(), "written");
+    ASSERT_TRUE(recorder.kill());
+
+    const double copySeconds = soxSeconds(copy);
+    EXPECT_NEAR(copySeconds, 3.0, 0.03); // all but the part of a frame the preprocessor waits for
+    EXPECT_EQ(soxSeconds(target), copySeconds);
+    const WrittenWav original = readWritten(copy);
+    ASSERT_EQ(original.dataSize, original.samples.size() * 2);
+    EXPECT_TRUE(std::equal(original.samples.begin(), original.samples.end(), tone.begin()));
+    const WrittenWav processed = readWritten(target);
+    EXPECT_EQ(processed.samples.size(), original.samples.size());
 }
 
 TEST_F(WavWriterTest, AppendingContinuesAnExistingFileAfterItsAudio)

@@ -100,7 +100,11 @@ public:
     virtual HRESULT continueRecordingAt(std::int64_t pos, std::int32_t bStopNow) = 0;
     virtual HRESULT appendWavFileAt(BSTR source, std::int64_t pos) = 0;
 
-    // Conversions
+    // Conversions. wav2wma, convert2adpcm and convert2pcm answer whether the conversion started:
+    // its end comes as fireStateChanged(rsIdle), a failure on the way as fireAudioError and then
+    // rsIdle; one that does not start raises no event. The others convert within the call.
+    // Without FFmpeg (it cannot be loaded) a conversion that needs it answers ZAVREC_E_FFMPEG_LOAD;
+    // wav2mp3 needs only the MP3 encoder.
     virtual HRESULT wma2wav(BSTR wma, BSTR wav) = 0;
     virtual HRESULT wav2wma(BSTR wav, BSTR wma) = 0;
     virtual HRESULT wma2mp3(BSTR wma, BSTR mp3) = 0;

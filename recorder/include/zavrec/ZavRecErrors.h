@@ -82,6 +82,15 @@ inline constexpr ResultCode ZAVREC_E_ENCODER_FLUSH = zavError(0x12E);
 // Not a failure a client sees: the multi-file WMA reader's signal to go on with the next file.
 inline constexpr ResultCode ZAVREC_E_NEXT_FILE = zavError(0x12F);
 
+// FFmpeg, which the component reads and writes WMA files and ADPCM with, cannot be loaded (not
+// installed, or one of its libraries is damaged): a conversion that needs it does not start.
+// ZAVREC_FFMPEG_LOAD_TEXT is the component's sentence for it, for the client to show.
+inline constexpr ResultCode ZAVREC_E_FFMPEG_LOAD = zavError(0x130);
+inline constexpr const char* ZAVREC_FFMPEG_LOAD_TEXT
+    = "FFmpeg, which reads and writes sound files, cannot be loaded: WMA and ADPCM files can neither be "
+      "written nor read until its libraries (libavformat, libavcodec, libswresample, libavutil) are "
+      "installed.";
+
 inline constexpr ResultCode ZAVREC_E_NO_PLAYER = zavError(0x201); // the player object is missing
 // createAvi while an AVI is open; the other AVI methods while none is open.
 inline constexpr ResultCode ZAVREC_E_AVI_STATE = zavError(0x205);

@@ -1,0 +1,234 @@
+#include "platform/files/InProgressFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <fcntl.h>
+#include <random>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <utility>
+
+namespace platform::files {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kNameLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kNameLetterCount = sizeof kNameLetters - 1;
+constexpr std::size_t kWholeSuffixLength = 6;
+constexpr std::size_t kMaxCopyDigits = 8;
+constexpr const char* kCopyMarker = ".copy-";
+constexpr int kNameAttempts = 100;
+
+std::uint64_t randomBits()
+{
+    std::uint64_t bits = 0;
+    if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof bits))
+        return bits;
+    // Early in boot the kernel's pool may not be ready; names need to differ, not to be secret.
+    static thread_local std::mt19937_64 fallback { std::random_device {}()
+        ^ static_cast<unsigned>(::getpid()) };
+    return fallback();
+}
+
+std::string workingName(const std::string& targetName, InProgressFile::Kind kind)
+{
+    std::uint64_t bits = randomBits();
+    if (kind == InProgressFile::Kind::Copy) {
+        char hex[kMaxCopyDigits + 1];
+        std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(bits & 0xFFFFFFFFu));
+        return "." + targetName + kCopyMarker + hex;
+    }
+    std::string name = "." + targetName + ".";
+    for (std::size_t i = 0; i < kWholeSuffixLength; ++i) {
+        name += kNameLetters[bits % kNameLetterCount];
+        bits /= kNameLetterCount;
+    }
+    return name;
+}
+
+[[noreturn]] void throwErrno(int error, const std::string& what)
+{
+    throw std::system_error(error, std::generic_category(), what);
+}
+
+void lockHeld(int fd)
+{
+    // Blocking: a file of our own making is held by nobody but, at most, an asker for a moment.
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) { }
+}
+
+bool isNameLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+bool isLowerHex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+
+std::optional<std::string> plausibleTarget(std::string target)
+{
+    if (target.empty() || target == "." || target == "..")
+        return std::nullopt;
+    return target;
+}
+
+std::vector<fs::path> abandonedWhere(const fs::path& folder, const std::optional<std::string>& target)
+{
+    std::vector<fs::path> found;
+    std::error_code ec;
+    fs::directory_iterator entries(folder.empty() ? fs::path(".") : folder, ec);
+    if (ec)
+        return found;
+    for (const fs::directory_entry& entry : entries) {
+        const auto of = workingFileTarget(entry.path().filename().string());
+        if (of && (!target || *of == *target) && isAbandoned(entry.path()))
+            found.push_back(entry.path());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+} // namespace
+
+InProgressFile::InProgressFile(std::filesystem::path path, int fd)
+    : fPath(std::move(path))
+    , fFd(fd)
+{
+}
+
+InProgressFile::InProgressFile(InProgressFile&& other) noexcept
+    : fPath(std::move(other.fPath))
+    , fFd(std::exchange(other.fFd, -1))
+{
+}
+
+InProgressFile& InProgressFile::operator=(InProgressFile&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        fPath = std::move(other.fPath);
+        fFd = std::exchange(other.fFd, -1);
+    }
+    return *this;
+}
+
+InProgressFile::~InProgressFile()
+{
+    release();
+}
+
+InProgressFile InProgressFile::createBeside(const std::filesystem::path& target, Kind kind)
+{
+    if (target.empty() || !target.has_filename())
+        throwErrno(EINVAL, "no target file name");
+    fs::path folder = target.parent_path();
+    if (folder.empty())
+        folder = ".";
+    const std::string targetName = target.filename().string();
+
+    // Made unnamed, locked, then given its name: nobody ever finds it under the name unlocked.
+    const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (unnamed >= 0) {
+        lockHeld(unnamed);
+        const std::string self = "/proc/self/fd/" + std::to_string(unnamed);
+        int error = EEXIST;
+        for (int attempt = 0; attempt < kNameAttempts && error == EEXIST; ++attempt) {
+            fs::path name = folder / workingName(targetName, kind);
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                return InProgressFile(std::move(name), unnamed);
+            error = errno;
+        }
+        ::close(unnamed);
+        // Without /proc the unnamed file cannot be named: made with its name instead, below.
+        if (error != ENOENT)
+            throwErrno(error, "cannot create a file beside " + target.string());
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        // EOPNOTSUPP: a file system without unnamed files; EISDIR, EINVAL: an old kernel.
+        throwErrno(errno, "cannot create a file beside " + target.string());
+    }
+
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        fs::path name = folder / workingName(targetName, kind);
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            lockHeld(fd);
+            return InProgressFile(std::move(name), fd);
+        }
+        if (errno != EEXIST)
+            throwErrno(errno, "cannot create a file beside " + target.string());
+    }
+    throwErrno(EEXIST, "no free name beside " + target.string());
+}
+
+void InProgressFile::release()
+{
+    if (fFd >= 0)
+        ::close(fFd);
+    fFd = -1;
+}
+
+void InProgressFile::remove()
+{
+    if (fFd >= 0 && !fPath.empty())
+        ::unlink(fPath.c_str());
+    release();
+}
+
+bool isAbandoned(const std::filesystem::path& file)
+{
+    // O_NONBLOCK: a pipe under such a name must not hold the asker up.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat st { };
+    bool abandoned = false;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        int rc = 0;
+        while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) { }
+        abandoned = rc == 0;
+    }
+    ::close(fd); // gives the lock back at once
+    return abandoned;
+}
+
+std::optional<std::string> workingFileTarget(const std::string& fileName)
+{
+    if (fileName.size() < 2 || fileName[0] != '.')
+        return std::nullopt;
+    const std::size_t copy = fileName.rfind(kCopyMarker);
+    if (copy != std::string::npos && copy > 1) {
+        const std::string digits = fileName.substr(copy + std::char_traits<char>::length(kCopyMarker));
+        if (!digits.empty() && digits.size() <= kMaxCopyDigits
+            && std::all_of(digits.begin(), digits.end(), isLowerHex))
+            return plausibleTarget(fileName.substr(1, copy - 1));
+    }
+    const std::size_t dot = fileName.rfind('.');
+    if (dot == 0 || fileName.size() - dot - 1 != kWholeSuffixLength
+        || !std::all_of(
+            fileName.begin() + static_cast<std::ptrdiff_t>(dot) + 1, fileName.end(), isNameLetter))
+        return std::nullopt;
+    return plausibleTarget(fileName.substr(1, dot - 1));
+}
+
+std::vector<std::filesystem::path> abandonedBeside(const std::filesystem::path& target)
+{
+    if (!target.has_filename())
+        return {};
+    return abandonedWhere(target.parent_path(), target.filename().string());
+}
+
+std::vector<std::filesystem::path> abandonedIn(const std::filesystem::path& folder)
+{
+    return abandonedWhere(folder, std::nullopt);
+}
+
+} // namespace platform::files

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Working files that say whether anybody still writes them.
+//
+// Every file the system writes under a working name beside the file it will become (a take or a
+// conversion renamed over its target when complete, a copy or a save renamed or linked into
+// place) is held open, from the moment it has its name until it is renamed or removed, under an
+// exclusive flock(2) of its writer. The lock belongs to the writer's open file: it ends when the
+// writer lets go of the file and when the writer's process ends in any way (a kill, a crash, a
+// power loss). A working file whose lock nobody holds is therefore abandoned: its writer died, or
+// gave it up on purpose (the recording's WMA writer does so on a full disk, keeping what it wrote),
+// and what it holds is all it will ever hold. A file being written now is never taken for one.
+//
+// The working names, the only two families the system writes (both hidden, mode 0600):
+//   .<target file name>.XXXXXX      six letters or digits: a file written whole and renamed over
+//                                   its target (platform::wmf::TempFileTarget: WMA takes, the
+//                                   conversions, WMA copies)
+//   .<target file name>.copy-<hex>  one to eight lower-case hex digits: a copy of a file or a
+//                                   file's new content (common/PosixFiles: copyFile, replaceContent)
+// where <target file name> is the target's whole file name, extension included
+// (".message7.wma.Ab3xZ9" beside "message7.wma").
+//
+// No Qt and no state: any thread of any program may ask.
+namespace platform::files {
+
+// A working file beside its target, created and locked as one step, and held until commit or
+// removal. Moves; never copies.
+class InProgressFile {
+public:
+    enum class Kind {
+        Whole, // .<name>.XXXXXX
+        Copy, // .<name>.copy-<hex>
+    };
+
+    // Creates a fresh working file of `kind` beside `target` (in the target's folder; "." when it
+    // names none), exclusively (never an existing name), mode 0600, opened for reading and
+    // writing, and locked before any other process can see it under its name (where the file
+    // system creates unnamed files; elsewhere the moment between creating and locking is a few
+    // system calls long). Throws std::system_error with the errno when it cannot be made.
+    static InProgressFile createBeside(const std::filesystem::path& target, Kind kind = Kind::Whole);
+
+    InProgressFile() = default;
+    InProgressFile(InProgressFile&& other) noexcept;
+    InProgressFile& operator=(InProgressFile&& other) noexcept;
+    InProgressFile(const InProgressFile&) = delete;
+    InProgressFile& operator=(const InProgressFile&) = delete;
+    // Lets go as release() does: a working file still held at the end is left, abandoned.
+    ~InProgressFile();
+
+    const std::filesystem::path& path() const { return fPath; }
+    // The open file (read and write); -1 once let go of. Writing through another open file of the
+    // same file (FFmpeg's own) is fine: the lock is this one's.
+    int fd() const { return fFd; }
+    bool isHeld() const { return fFd >= 0; }
+
+    // Lets go of the file: closes it, which ends the lock, and leaves it under its name. Call it
+    // after the file was renamed into place, or to leave it behind on purpose, abandoned.
+    void release();
+    // Removes the file and then lets go of it, so nobody finds it unlocked under its name.
+    void remove();
+
+private:
+    InProgressFile(std::filesystem::path path, int fd);
+
+    std::filesystem::path fPath;
+    int fFd = -1;
+};
+
+// True when `file` is a regular file (not followed through a symbolic link) whose lock nobody
+// holds: its writer is gone. False while any process, this one included, holds it as an
+// InProgressFile, and when it is missing, is no regular file or cannot be opened for reading
+// (another user's file: nothing can be told). Asking takes the lock for a moment and gives it back
+// at once; a live writer never waits for it nor notices it.
+bool isAbandoned(const std::filesystem::path& file);
+
+// The target file name a working name stands beside ("message7.wma" for ".message7.wma.Ab3xZ9"
+// and for ".message7.wma.copy-1f2e"); nullopt for a name of neither family.
+std::optional<std::string> workingFileTarget(const std::string& fileName);
+
+// The abandoned working files beside `target` (both families, named after the target's file name),
+// sorted by name. A file being written now is never among them.
+std::vector<std::filesystem::path> abandonedBeside(const std::filesystem::path& target);
+
+// Every abandoned working file in `folder` (not its sub-folders), whatever target it stands
+// beside, sorted by name; workingFileTarget() names the target of each. Empty when the folder
+// cannot be read.
+//
+// A name is all that marks a working file: a hidden file of the user's that happens to have such
+// a name (".notes.backup") and is not open is listed too. Read what a file holds before acting
+// on it.
+std::vector<std::filesystem::path> abandonedIn(const std::filesystem::path& folder);
+
+} // namespace platform::files
