@@ -234,7 +234,9 @@ TEST(MailPaneTest, closingAnInspectorTellsTheAddInsBeforeAskingSoTheQuestionCove
         EXPECT_EQ(MailMessage(draft).attachments().size(), c.written ? 1u : 0u);
         if (!c.closes) {
             EXPECT_EQ(mail.inspector(), window);
-            EXPECT_FALSE(mail.session().find(window->inspector())->mail->saved());
+            const MailSession::Inspector* open = mail.session().find(window->inspector());
+            ASSERT_TRUE(open);
+            EXPECT_FALSE(open->mail->saved());
         }
     }
 }
