@@ -31,6 +31,7 @@
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundMgrState.h"
 #include "sounds/SoundTrackFactory.h"
+#include "sounds/TakeJournal.h"
 #include "wizards/ProgramServices.h"
 
 #include <QApplication>
@@ -149,6 +150,7 @@ void TAddInModule::onAddInInitialize()
     removeStaleControls();
     gCurrentModule = this;
     fCurrentSlideId = INT_MAX;
+    fSessionEnding = false;
     installWorkerCountHook(this);
     // What a program's main installs: Qt dialogs, the wizard launcher, the translation.
     installProgramServices();
@@ -262,6 +264,33 @@ void TAddInModule::onAddInBeginShutdown()
     if (fCheckSynchClientCount.load() > 0 && log)
         log->warn(QStringLiteral("CheckSynchronize timer still active. fCheckSyncClientCount is: ")
             + QString::number(fCheckSynchClientCount.load()));
+    // Nobody saves the documents the takes went into: the takes are kept where the next start of
+    // the suite finds them, now that the last one has been stored and before the working folder
+    // goes with the module.
+    if (fSessionEnding) {
+        if (log)
+            log->info(QStringLiteral("Session ends: keeping the stored takes for the next start"));
+        TakeJournal::keepStoredTakesForNextStart();
+    }
+}
+
+// A take that still runs ends as Stop ends it, and the wait lasts until it has been converted and
+// stored, at most kShutdownIdleWaitMs; true when nothing plays or records any more.
+bool TAddInModule::endTakeAndWait()
+{
+    SoundMgr* manager = SoundMgr::getLiveInstance();
+    if (!manager)
+        return true;
+    if (!manager->State()->isIdle())
+        manager->stop();
+    const QDeadlineTimer deadline(kShutdownIdleWaitMs);
+    while (!SoundMgr::isIdleNow() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (SoundMgr::isIdleNow())
+        return true;
+    if (log)
+        log->warn(QStringLiteral("The recording did not end"));
+    return false;
 }
 
 // Freeing the sound manager releases the recorder component. A take that still runs is stopped
@@ -269,18 +298,21 @@ void TAddInModule::onAddInBeginShutdown()
 // ended and its file is complete; one that does not end in time is left alive.
 void TAddInModule::freeSoundManagerWhenIdle()
 {
-    SoundMgr* manager = SoundMgr::getLiveInstance();
-    if (!manager)
-        return;
-    if (!manager->State()->isIdle())
-        manager->stop();
-    const QDeadlineTimer deadline(kShutdownIdleWaitMs);
-    while (!SoundMgr::isIdleNow() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (SoundMgr::isIdleNow())
+    if (SoundMgr::getLiveInstance() && endTakeAndWait())
         SoundMgr::freeInstance();
-    else if (log)
-        log->warn(QStringLiteral("The recording did not end; the sound manager stays"));
+}
+
+// The office program is about to ask whether to save what the control window works on: its take
+// is stored first, so that the answer covers it, and the window closes with the document, mail or
+// presentation it records into. The module stays: a question the user cancels leaves the office
+// window open, and the add-in's buttons open the control window again.
+void TAddInModule::endTakeBeforeClose()
+{
+    if (!ControlWindow::exists() && SoundMgr::isIdleNow())
+        return;
+    log->info(QStringLiteral("The office window closes: ending the take before the question"));
+    endTakeAndWait();
+    ControlWindow::closeInstance();
 }
 
 void TAddInModule::onAddInFinalize()
@@ -336,6 +368,16 @@ void TAddInModule::timerCheckSynchronizeTimer()
 
 void TAddInModule::handleApplicationEvent(DISPID dispId, const VARIANT* arguments, unsigned count)
 {
+    if (dispId == kApplicationDocumentBeforeClose
+        || (hostType() == ohtOutlook && dispId == kApplicationInspectorBeforeClose)) {
+        endTakeBeforeClose();
+        return;
+    }
+    if (dispId == kApplicationSessionEnd) {
+        log->info(QStringLiteral("The session ends: the documents will not be saved"));
+        fSessionEnding = true;
+        return;
+    }
     if (hostType() == ohtOutlook) {
         if (dispId == kApplicationNewInspector)
             outlookEventsNewInspector(
@@ -371,7 +413,10 @@ void TAddInModule::handleApplicationEvent(DISPID dispId, const VARIANT* argument
 void TAddInModule::wordEventsQuit()
 {
     log->info(QStringLiteral("Finalizing - WORD"));
-    removeWorkingFolder();
+    // At the session's end the takes stored into the documents are kept from the working folder
+    // first, at begin shut-down; the folder goes at finalize.
+    if (!fSessionEnding)
+        removeWorkingFolder();
 }
 
 // Takes, received attachments and decoded notes are only working copies: what the process leaves

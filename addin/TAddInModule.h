@@ -103,7 +103,9 @@ private:
     void launchExcelControlPanel();
     void excelEventsSheetActivate();
     void timerCheckSynchronizeTimer();
+    bool endTakeAndWait();
     void freeSoundManagerWhenIdle();
+    void endTakeBeforeClose();
 
     // Field order as the module's state: the counter is touched from worker threads.
     std::atomic<int> fCheckSynchClientCount { 0 };
@@ -111,6 +113,8 @@ private:
     TLogger* log = nullptr;
     std::unique_ptr<SoundTrackFactory> fSoundTrackFactory;
     int fCurrentSlideId = INT_MAX;
+    // The host said the desktop's session ends it: nothing it holds will be saved.
+    bool fSessionEnding = false;
 
     QTimer timerCheckSynchronize;
     QTimer timerOutlookInspector;
@@ -145,7 +149,8 @@ protected:
     }
 };
 
-// How long begin shut-down waits for a stopped take to end before it frees the sound manager.
+// How long begin shut-down, or a window's close before its question, waits for a stopped take to
+// end (be converted and stored).
 inline constexpr int kShutdownIdleWaitMs = 10000;
 
 } // namespace tellora::addin

@@ -33,25 +33,40 @@ void AddInHost::report(const AddIn& addIn, const char* call, HRESULT hr)
                       .arg(quint32(hr), 8, 16, QLatin1Char('0')));
 }
 
-bool AddInHost::load(const QString& progId)
+bool AddInHost::isLoaded(const QString& progId) const
 {
     for (const AddIn& addIn : fAddIns)
         if (addIn.progId.compare(progId, Qt::CaseInsensitive) == 0)
             return true;
-    AddIn addIn { progId, {} };
+    return false;
+}
+
+bool AddInHost::load(const QString& progId)
+{
+    if (isLoaded(progId))
+        return true;
     const auto clsid = com::clsidFromProgId(progId.toStdString());
     if (!clsid) {
         if (onFailure)
             onFailure(QStringLiteral("%1: no such add-in is registered").arg(progId));
         return false;
     }
-    const HRESULT created = CoCreateInstance(*clsid, IDTExtensibility2::iid, addIn.extensibility.putVoid());
+    ComPtr<IDTExtensibility2> extensibility;
+    const HRESULT created = CoCreateInstance(*clsid, IDTExtensibility2::iid, extensibility.putVoid());
     if (FAILED(created)) {
         if (onFailure)
             onFailure(QStringLiteral("%1: cannot be created (%2)")
                           .arg(progId, QString::fromStdString(com::lastCreationError())));
         return false;
     }
+    return connect(progId, extensibility);
+}
+
+bool AddInHost::connect(const QString& progId, const ComPtr<IDTExtensibility2>& extensibility)
+{
+    if (isLoaded(progId))
+        return true;
+    AddIn addIn { progId, extensibility };
     const HRESULT connected = addIn.extensibility->OnConnection(fApplication.identity(), ext_cm_Startup);
     if (FAILED(connected)) {
         report(addIn, "OnConnection", connected);
@@ -63,7 +78,7 @@ bool AddInHost::load(const QString& progId)
     if (SUCCEEDED(addIn.extensibility->QueryInterface(IRibbonExtensibility::iid, ribbon.putVoid()))) {
         const AddIn copy = addIn;
         const auto onAction = [this, copy, ribbon](const QString& id) {
-            // Shut down while its tab still shows (the window's close was cancelled after it): the
+            // Shut down while its tab still shows (the window closes, or the session ended): the
             // add-in no longer answers.
             if (fShutDown)
                 return;
@@ -130,6 +145,14 @@ void AddInHost::shutDown()
             report(addIn, "OnDisconnection", hr);
     }
     fAddIns.clear();
+}
+
+void AddInHost::endSession()
+{
+    if (fShutDown)
+        return;
+    fApplication.endSession();
+    shutDown();
 }
 
 QStringList AddInHost::loaded() const

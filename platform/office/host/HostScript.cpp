@@ -323,9 +323,11 @@ QString HostScript::run(const QString& command, const QString& argument)
         return {};
     }
     if (command == QLatin1String("close")) {
+        // The next line may answer the question; when the answer keeps the window (Cancel), the
+        // script goes on over it.
         QTimer::singleShot(0, this, &HostScript::step);
         fWindow.close();
-        return fWindow.isVisible() ? QStringLiteral("the window stayed open") : QString();
+        return {};
     }
     if (command == QLatin1String("save")) {
         if (!document && !fApplication.workbook() && !fApplication.presentation())

@@ -34,7 +34,7 @@ class WordApplication;
 //   save
 //   close                    closes the window as a user does (the program then ends); over a
 //                            changed document the next line answers the question, as in
-//                            press saveChanges/Save
+//                            press saveChanges/Save (after Cancel the script goes on)
 //   quit                     ends the script (so does its end)
 // Each line runs from the event loop, and the next one is queued before a click or press, so a
 // script also drives the modal windows a click opens. The first line that fails ends the program

@@ -184,10 +184,19 @@ void MailInspectorWindow::closeEvent(QCloseEvent* event)
 {
     if (fClosed)
         return QWidget::closeEvent(event);
+    // The add-ins end their work on the mail first (a take still recording is attached to it), so
+    // that the question covers what they stored. When the desktop's session ends meanwhile, nobody
+    // is asked and nothing is saved: the program ends by that road.
+    fSession.beforeClose(fInspector);
+    const auto ending = [this] { return fSession.application().sessionEnding(); };
+    if (ending()) {
+        event->ignore();
+        return;
+    }
     if (const auto shown = mail(); shown && !shown->saved()) {
         const int answer = fAskToSave ? fAskToSave(shown->subject()) : askUser(this, shown->subject());
         // A save that fails keeps the window, so the changes are not lost with it.
-        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Save && !saveIntoDrafts())) {
+        if (ending() || answer == QMessageBox::Cancel || (answer == QMessageBox::Save && !saveIntoDrafts())) {
             event->ignore();
             return;
         }

@@ -1,6 +1,5 @@
 #include "platform/office/host/OfficeHostWindow.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -243,29 +242,13 @@ void OfficeHostWindow::showComments(const WordDocument& document, int shownLengt
     fComments->setVisible(!marks.isEmpty());
 }
 
-// A window that is neither this one nor one the program opened for it (the slide show, a mail's
-// inspector, a question over this window): one an add-in opened.
-bool OfficeHostWindow::addInWindowShows() const
-{
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top == this || !top->isVisible() || top->windowType() == Qt::Popup
-            || top->windowType() == Qt::ToolTip || top == fSlidePane->showWindow()
-            || qobject_cast<MailInspectorWindow*>(top))
-            continue;
-        const QWidget* owner = top->parentWidget();
-        while (owner && owner != this)
-            owner = owner->parentWidget();
-        if (!owner)
-            return true;
-    }
-    return false;
-}
-
 void OfficeHostWindow::closeEvent(QCloseEvent* event)
 {
-    if (onClosing && addInWindowShows())
-        onClosing();
-    if (fMailPane && !fMailPane->closeAll()) {
+    // The add-ins end their work on the document first (a take still recording is stored into
+    // it), so that the question covers what they stored. When the desktop's session ends meanwhile
+    // (the add-ins may wait for a take to end), nobody is asked: the program ends by that road.
+    fApplication.documentBeforeClose();
+    if (fApplication.sessionEnding() || (fMailPane && !fMailPane->closeAll())) {
         event->ignore();
         return;
     }
@@ -289,8 +272,10 @@ void OfficeHostWindow::closeEvent(QCloseEvent* event)
             question.setDefaultButton(QMessageBox::Save);
             answer = question.exec();
         }
-        // A save that fails keeps the window, so the changes are not lost with it.
-        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Save && !save())) {
+        // A save that fails keeps the window, so the changes are not lost with it. A session that
+        // ended while the question waited answered nothing: nothing is saved.
+        if (fApplication.sessionEnding() || answer == QMessageBox::Cancel
+            || (answer == QMessageBox::Save && !save())) {
             event->ignore();
             return;
         }

@@ -49,12 +49,6 @@ public:
     // them.
     std::function<int()> askToSave;
 
-    // Called when the window is asked to close while a window of the program's add-ins shows, before
-    // the document is asked about: the add-ins end their work there (a take that still records
-    // stops and is stored into the document), so the question covers what they stored. An add-in's
-    // window would otherwise outlive the document's and put its work into a document nobody saves.
-    std::function<void()> onClosing;
-
 signals:
     // The window closed: the program's one document is closed, and the program ends with it.
     void closed();
@@ -63,7 +57,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    bool addInWindowShows() const;
     void rebuildBars();
     void showDocument();
     void showComments(const WordDocument& document, int shownLength);

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <cstdio>
+#include <memory>
+#include <stdexcept>
 
 #include "platform/office/eml/MailMessage.h"
 #include "platform/office/host/AddInHost.h"
@@ -17,6 +19,7 @@
 #include "platform/office/om/WordApplication.h"
 #include "platform/office/pack/Registration.h"
 #include "platform/office/pptx/Presentation.h"
+#include "platform/shellapi/SessionEnd.h"
 
 using namespace platform::office;
 
@@ -137,6 +140,21 @@ int main(int argc, char* argv[])
 
     AddInHost addIns(*application, window);
     addIns.onFailure = complain;
+    // The desktop's session ends (a log-out, a shut-down; Ctrl+C or a hang-up in a terminal): the
+    // program ends as on a close with nobody to ask. The add-ins' shut-down ends their work into the
+    // open document or mail (a take as Stop ends it), nothing is saved into the user's files, and
+    // the program quits. A second signal while that shut-down runs changes nothing.
+    std::unique_ptr<platform::shellapi::SessionEnd> sessionEnd;
+    try {
+        sessionEnd = std::make_unique<platform::shellapi::SessionEnd>([&](int) {
+            if (application->sessionEnding())
+                return;
+            addIns.endSession();
+            QApplication::exit(0);
+        });
+    } catch (const std::runtime_error& error) {
+        std::fprintf(stderr, "OfficeHost: %s\n", error.what());
+    }
     QStringList progIds;
     for (const std::string& progId : pack::addInsToLoad(program.toStdString()))
         progIds.append(QString::fromStdString(progId));
@@ -157,7 +175,6 @@ int main(int argc, char* argv[])
         script.start();
     }
     // One document a process: closing its window ends the program, whatever other windows show.
-    window.onClosing = [&] { addIns.shutDown(); };
     const auto end = [&] {
         addIns.shutDown();
         QApplication::exit(exitCode);

@@ -160,8 +160,12 @@ protected:
 // The mail program's events, raised through the application's DIID_ApplicationEvents connection
 // point: NewInspector (the inspector, VT_UNKNOWN) once an inspector opened; SelectionChange (the
 // explorer, VT_UNKNOWN) when the explorer's selection changed; InspectorClose (the inspector) and
-// ExplorerClose (the explorer) when one is about to close.
+// ExplorerClose (the explorer) when one is about to close; InspectorBeforeClose (the inspector)
+// when the user asked an inspector's window to close, before it asks whether to save its mail:
+// add-ins end their work on the mail then (a take still recording is stopped and attached), and
+// the inspector may stay open after it (the user cancels the question).
 inline constexpr DISPID kApplicationNewInspector = 21;
 inline constexpr DISPID kApplicationExplorerSelectionChange = 22;
 inline constexpr DISPID kApplicationInspectorClose = 23;
 inline constexpr DISPID kApplicationExplorerClose = 24;
+inline constexpr DISPID kApplicationInspectorBeforeClose = 25;

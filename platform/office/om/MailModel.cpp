@@ -472,6 +472,14 @@ void MailSession::open(const QString& path)
     display(mailAt(path));
 }
 
+void MailSession::beforeClose(IMailInspector* inspector)
+{
+    if (const Inspector* open = find(inspector)) {
+        const ComPtr<IMailInspector> closing = open->object; // alive through the event
+        raise(kApplicationInspectorBeforeClose, closing.get());
+    }
+}
+
 void MailSession::close(IMailInspector* inspector)
 {
     const auto open = std::find_if(fInspectors.begin(), fInspectors.end(),

@@ -62,6 +62,8 @@ public:
     void display(const std::shared_ptr<MailMessage>& mail);
     // Opens a mail file in an inspector, as a double click in the explorer does; throws MailError.
     void open(const QString& path);
+    // Raises InspectorBeforeClose: the inspector's window is about to ask whether to save its mail.
+    void beforeClose(IMailInspector* inspector);
     // Raises InspectorClose, then closes it (nothing is saved: the window asks first).
     void close(IMailInspector* inspector);
     const Inspector* find(IMailInspector* inspector) const;

@@ -50,6 +50,17 @@ inline constexpr IID DIID_ApplicationEvents
     = platform::com::makeGuid("{AF574E50-3D75-48AB-989B-0FFEA1623546}");
 inline constexpr DISPID kApplicationQuit = 1;
 inline constexpr DISPID kApplicationWindowActivate = 2;
+// Every program's window close (no arguments): the user asked the program's window to close, and
+// the program is about to ask whether to save its document, workbook or presentation (the mail
+// program: its open mails). Add-ins end their work on it now (a take still recording is stopped and
+// stored into it), so that the question covers what they stored. The window may stay open after
+// it (the user cancels the question), and the add-ins stay connected with it.
+inline constexpr DISPID kApplicationDocumentBeforeClose = 8;
+// Every program's end with the desktop's session (no arguments): the program ends without asking
+// anybody and saves nothing into the user's files; the add-ins' shut-down follows at once, the
+// documents still open. What an add-in stored into a document only is lost with it unless the
+// add-in keeps it elsewhere.
+inline constexpr DISPID kApplicationSessionEnd = 9;
 
 class ICommandBarButton : public IUnknown {
 public:

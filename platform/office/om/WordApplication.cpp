@@ -742,6 +742,19 @@ HRESULT WordApplication::quit()
     return fEvents.fire(kApplicationQuit);
 }
 
+HRESULT WordApplication::documentBeforeClose()
+{
+    return fEvents.fire(kApplicationDocumentBeforeClose);
+}
+
+HRESULT WordApplication::endSession()
+{
+    if (fSessionEnding)
+        return S_FALSE;
+    fSessionEnding = true;
+    return fEvents.fire(kApplicationSessionEnd);
+}
+
 HRESULT WordApplication::activateWindow(const QString& caption)
 {
     const std::string name = fDocument ? fDocument->fullName().toStdString()

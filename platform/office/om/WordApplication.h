@@ -88,6 +88,12 @@ public:
 
     // Raises Quit and WindowActivate to the connected add-ins.
     HRESULT quit();
+    // Raises DocumentBeforeClose: the program's window is about to ask whether to save.
+    HRESULT documentBeforeClose();
+    // The desktop's session ends the program: raises SessionEnd, once. From then on nobody is asked
+    // anything and nothing is saved.
+    HRESULT endSession();
+    bool sessionEnding() const { return fSessionEnding; }
     HRESULT activateWindow(const QString& caption);
     // Makes another sheet of the workbook active and raises SheetActivate; the same sheet raises
     // nothing.
@@ -110,6 +116,7 @@ private:
     std::shared_ptr<Workbook> fWorkbook;
     std::shared_ptr<Presentation> fPresentation;
     int fActivePane = 2;
+    bool fSessionEnding = false;
     com::ComPtr<CommandBarsModel> fBars;
     com::ConnectionPoint fEvents { *this, DIID_ApplicationEvents };
     std::shared_ptr<MailSession> fMail; // after fEvents: the session raises through it

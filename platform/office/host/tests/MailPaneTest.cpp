@@ -6,6 +6,7 @@
 #include "platform/office/om/MailSession.h"
 #include "platform/office/pack/EventSink.h"
 #include "testing/Screenshots.h"
+#include "testing/TestEnvironment.h"
 
 #include <QApplication>
 #include <QFile>
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -33,6 +36,12 @@ QByteArray receivedMail(const QByteArray& subject)
           "Content-Disposition: attachment; filename=\"message1.zav.wma\"\r\nContent-Transfer-Encoding: "
           "base64\r\n\r\n"
         + QByteArray("sound").toBase64() + "\r\n--b--\r\n";
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 struct MailWindows {
@@ -150,6 +159,86 @@ TEST(MailPaneTest, aReplyIsSavedIntoDraftsAndClosingAChangedOneAsksFirst)
     mail.window->close();
     EXPECT_EQ(mail.heard.back(), kApplicationExplorerClose);
     EXPECT_TRUE(mail.session().inspectors().empty());
+}
+
+// Closing an inspector tells the add-ins first (InspectorBeforeClose, with that inspector), so
+// what they attach then (a take still recording) is asked about with the mail: Save writes it into
+// the draft, Discard leaves the draft as it was, Cancel keeps the inspector over the mail with the
+// attachment. A session that ends while the question waits saves nothing and keeps the window for
+// the program's end.
+TEST(MailPaneTest, closingAnInspectorTellsTheAddInsBeforeAskingSoTheQuestionCoversTheirTake)
+{
+    const struct {
+        const char* name;
+        int answer;
+        bool sessionEndsWhileAsked;
+        bool closes;
+        bool written;
+    } cases[] = {
+        { "save", QMessageBox::Save, false, true, true },
+        { "discard", QMessageBox::Discard, false, true, false },
+        { "cancel", QMessageBox::Cancel, false, false, false },
+        { "session ends", QMessageBox::Save, true, false, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MailWindows mail;
+        const QString draft = mail.root + QStringLiteral("/Drafts/draft.eml");
+        writeFile(draft, office_testing::receivedMail({}, true));
+        const QByteArray before = bytesOf(draft);
+        ASSERT_EQ(mail.pane().selectFolder(QStringLiteral("Drafts")), QString());
+        ASSERT_EQ(mail.pane().selectMail(QStringLiteral("draft.eml")), QString());
+        ASSERT_EQ(mail.pane().openSelectedMail(), QString());
+        MailInspectorWindow* window = mail.inspector();
+        ASSERT_TRUE(window);
+        const QString take = QString::fromStdString(
+            testing_support::TestEnvironment::makeScratchDir("take").string() + "/message.wma");
+        writeFile(take, "recorded");
+        // The add-in: the take goes into the mail of the inspector about to ask.
+        std::vector<std::string> steps;
+        pack::Connection addIn;
+        ASSERT_EQ(
+            addIn.connect(static_cast<IOfficeApplication*>(mail.application.get()), DIID_ApplicationEvents,
+                [&](DISPID id, const VARIANT* arguments, UINT count) {
+                    if (id != kApplicationInspectorBeforeClose)
+                        return S_OK;
+                    steps.push_back("before close");
+                    EXPECT_EQ(count, 1u);
+                    ComPtr<IMailInspector> closing;
+                    arguments[0].punkVal->QueryInterface(IMailInspector::iid, closing.putVoid());
+                    EXPECT_EQ(closing.get(), window->inspector());
+                    ComPtr<IUnknown> item;
+                    ComPtr<IMailItem> mailItem;
+                    ComPtr<IMailAttachments> attachments;
+                    ComPtr<IMailAttachment> attached;
+                    if (closing && SUCCEEDED(closing->get_CurrentItem(item.put()))
+                        && SUCCEEDED(item->QueryInterface(IMailItem::iid, mailItem.putVoid()))
+                        && SUCCEEDED(mailItem->get_Attachments(attachments.put()))
+                        && SUCCEEDED(attachments->Add(platform::com::ComBstr(take.toStdString()).get(),
+                            olByValue, 1, nullptr, attached.put())))
+                        steps.push_back("take stored");
+                    return S_OK;
+                }),
+            S_OK);
+        mail.answer = c.answer;
+        mail.pane().askToSave = [&](const QString&) {
+            steps.push_back("asked");
+            if (c.sessionEndsWhileAsked)
+                mail.application->endSession();
+            return c.answer;
+        };
+
+        EXPECT_EQ(window->close(), c.closes);
+        EXPECT_EQ(steps, (std::vector<std::string> { "before close", "take stored", "asked" }));
+        EXPECT_EQ(bytesOf(draft) != before, c.written);
+        EXPECT_EQ(MailMessage(draft).attachments().size(), c.written ? 1u : 0u);
+        if (!c.closes) {
+            EXPECT_EQ(mail.inspector(), window);
+            const MailSession::Inspector* open = mail.session().find(window->inspector());
+            ASSERT_TRUE(open);
+            EXPECT_FALSE(open->mail->saved());
+        }
+    }
 }
 
 // Counts how often a window is brought to the front.

@@ -62,8 +62,9 @@ TEST_F(OfficeHostPresentationTest, theAddInHearsTheSlideSelectionTheShowAndTheCl
     EXPECT_EQ(log(),
         (QStringList { QStringLiteral("initialize host=3 version=16.0"), QStringLiteral("startup complete"),
             QStringLiteral("slide selection 257"), QStringLiteral("slide show at 2"),
-            QStringLiteral("slide show at 3"), QStringLiteral("presentation close"),
-            QStringLiteral("begin shutdown documents=0"), QStringLiteral("finalize") }));
+            QStringLiteral("slide show at 3"), QStringLiteral("before close"),
+            QStringLiteral("presentation close"), QStringLiteral("begin shutdown documents=0"),
+            QStringLiteral("finalize") }));
     EXPECT_FALSE(QImage(grab).isNull());
     // Nothing changed, so nothing was written.
     EXPECT_EQ(office_testing::bytesOf(fTalk), before);

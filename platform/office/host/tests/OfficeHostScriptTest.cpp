@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <string_view>
 
 namespace {
 
@@ -157,40 +158,48 @@ TEST_F(OfficeHostScriptTest, errorTheAddInLeavesUnhandledIsShownAndTheProgramGoe
 }
 
 // The document's window closed while the add-in's own window shows a take still recording: the
-// add-in's shut-down stores the take into the document, the changed document is asked about, and
-// the program ends although the add-in's window was open.
+// add-in hears of the close first and stores the take into the document, the changed document is
+// asked about, and the program ends although the add-in's window was open. Cancel keeps the
+// document with the take and the add-in connected: its button starts another take, which the next
+// close stores and saves beside the first.
 TEST_F(OfficeHostScriptTest, closingTheDocumentDuringATakeStoresItAndAsksToSave)
 {
     office_testing::registerTestAddIn(3);
     fs::create_directories(TELLORA_SCREENSHOT_DIR);
+    const std::string take = "click TestTakeButton\nwait TestTakeWindow 5000\n";
+    // The question shows beside the document and the take's window in the picture.
+    const std::string close
+        = "close\nwait saveChanges 5000\ngrab " TELLORA_SCREENSHOT_DIR "/OfficeHostScriptTest-take.png\n";
+    const std::string takeStored = "take started\nbefore close\ntake stored\n";
     const struct {
-        const char* answer;
-        bool written;
-    } cases[] = { { "Save", true }, { "Discard", false } };
+        const char* name;
+        std::string lines; // after the first take started
+        std::string takes; // the log of the takes
+        const char* text; // how the document on disk starts
+    } cases[] = {
+        { "save", close + "press saveChanges/Save\n", takeStored, "Dear [take]," },
+        { "discard", close + "press saveChanges/Discard\n", takeStored, "Dear Anna," },
+        { "cancel, take again, save",
+            close + "press saveChanges/Cancel\n" + take + close + "press saveChanges/Save\n",
+            takeStored + takeStored, "Dear [take][take]," },
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.answer);
+        SCOPED_TRACE(c.name);
         fDocument = office_testing::copyOfLetter("take").toStdString();
         const std::string before = readAll(fDocument);
         fs::remove(fLog);
-        const auto out
-            = runScript(std::string("wait TestTakeButton 5000\nselect 5 9\nclick TestTakeButton\n"
-                                    "wait TestTakeWindow 5000\nclose\nwait saveChanges 5000\n"
-                                    "grab " TELLORA_SCREENSHOT_DIR "/OfficeHostScriptTest-take.png\n"
-                                    "press saveChanges/")
-                + c.answer + "\n");
+        const auto out = runScript("wait TestTakeButton 5000\nselect 5 9\n" + take + c.lines);
         ASSERT_EQ(out.exitCode, 0) << out.err;
         EXPECT_EQ(log(),
             "initialize host=1 version=16.0\n"
             "startup complete\n"
-            "take started\n"
-            "begin shutdown documents=1\n"
-            "take stored\n"
-            "finalize\n");
-        EXPECT_TRUE(
-            WordDocument(QString::fromStdString(fDocument.string()))
-                .text()
-                .startsWith(c.written ? QStringLiteral("Dear [take],") : QStringLiteral("Dear Anna,")));
-        EXPECT_EQ(readAll(fDocument) == before, !c.written);
+                + c.takes
+                + "begin shutdown documents=1\n"
+                  "finalize\n");
+        EXPECT_TRUE(WordDocument(QString::fromStdString(fDocument.string()))
+                        .text()
+                        .startsWith(QString::fromLatin1(c.text)));
+        EXPECT_EQ(readAll(fDocument) == before, c.text == std::string_view("Dear Anna,"));
     }
 }
 

@@ -2,6 +2,7 @@
 #include "platform/office/host/OfficeHostWindow.h"
 #include "platform/office/docx/tests/CommentFixture.h"
 #include "platform/office/docx/tests/LetterFixture.h"
+#include "platform/office/pack/EventSink.h"
 #include "testing/Screenshots.h"
 #include "testing/TestEnvironment.h"
 
@@ -83,52 +84,79 @@ TEST(OfficeHostWindowTest, closingOverChangesAsksAndKeepsWhatTheAnswerSays)
     }
 }
 
-// A take still recording in an add-in's window when the document's window closes: the add-ins end
-// their work first (onClosing), so the take they store is asked about with the document. Without a
-// window of theirs nothing ends before the question. Only a close that happens says closed().
-TEST(OfficeHostWindowTest, closingBesideAnAddInsWindowEndsItsWorkBeforeAsking)
+// A take still recording in an add-in's window when the document's window closes: the add-ins
+// hear of the close first (DocumentBeforeClose) and store the take, so it is asked about with the
+// document. Cancel keeps the document with the take, and the add-ins hear of the next close again.
+// A session that ends while the question waits saves nothing, whatever the question says. Only a
+// close that happens says closed().
+TEST(OfficeHostWindowTest, closingTellsTheAddInsBeforeAskingSoTheQuestionCoversTheirTake)
 {
     const struct {
+        const char* name;
         bool addInWindow;
-        int answer;
-        bool closes;
+        std::vector<int> answers; // one close each
+        bool sessionEndsWhileAsked;
+        std::vector<std::string> steps;
         bool written;
     } cases[] = {
-        { true, QMessageBox::Save, true, true },
-        { true, QMessageBox::Discard, true, false },
-        { true, QMessageBox::Cancel, false, false },
-        { false, QMessageBox::Save, true, false },
+        { "save", true, { QMessageBox::Save }, false, { "before close", "take stored", "asked", "closed" },
+            true },
+        { "discard", true, { QMessageBox::Discard }, false,
+            { "before close", "take stored", "asked", "closed" }, false },
+        { "cancel, then save", true, { QMessageBox::Cancel, QMessageBox::Save }, false,
+            { "before close", "take stored", "asked", "before close", "asked", "closed" }, true },
+        { "no take", false, { QMessageBox::Save }, false, { "before close", "closed" }, false },
+        { "session ends", true, { QMessageBox::Save }, true, { "before close", "take stored", "asked" },
+            false },
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.answer);
+        SCOPED_TRACE(c.name);
         const QString file = office_testing::copyOfLetter("window-take");
         const QByteArray before = bytesOf(file);
         const auto application = platform::com::makeComObject<WordApplication>(nullptr);
         application->setDocument(std::make_shared<WordDocument>(file));
         OfficeHostWindow window(*application);
+        QWidget recorder; // parentless, as an add-in's window is
+        recorder.setWindowTitle(QStringLiteral("Recorder"));
         std::vector<std::string> steps;
-        window.onClosing = [&] {
-            steps.push_back("take stored");
-            application->document()->setSelection(5, 9);
-            application->document()->typeText(QStringLiteral("[take]"));
-            application->changed();
+        // The add-in: its window's take goes into the document when the window is about to ask.
+        platform::office::pack::Connection addIn;
+        ASSERT_EQ(addIn.connect(application->identity(), DIID_ApplicationEvents,
+                      [&](DISPID id, const VARIANT*, UINT) {
+                          if (id != kApplicationDocumentBeforeClose)
+                              return S_OK;
+                          steps.push_back("before close");
+                          if (recorder.isVisible()) {
+                              steps.push_back("take stored");
+                              application->document()->setSelection(5, 9);
+                              application->document()->typeText(QStringLiteral("[take]"));
+                              application->changed();
+                              recorder.hide();
+                          }
+                          return S_OK;
+                      }),
+            S_OK);
+        std::size_t asked = 0;
+        window.askToSave = [&] {
+            steps.push_back("asked");
+            if (c.sessionEndsWhileAsked)
+                application->endSession();
+            return c.answers.at(asked++);
         };
-        window.askToSave = [&] { return steps.push_back("asked"), c.answer; };
         QObject::connect(&window, &OfficeHostWindow::closed, [&] { steps.push_back("closed"); });
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QWidget recorder; // parentless, as an add-in's window is
-        recorder.setWindowTitle(QStringLiteral("Recorder"));
         if (c.addInWindow)
             recorder.show();
 
-        EXPECT_EQ(window.close(), c.closes);
-        std::vector<std::string> expected;
-        if (c.addInWindow)
-            expected = { "take stored", "asked" };
-        if (c.closes)
-            expected.push_back("closed");
-        EXPECT_EQ(steps, expected);
+        for (const int answer : c.answers) {
+            EXPECT_EQ(window.close(), answer != QMessageBox::Cancel && !c.sessionEndsWhileAsked);
+            if (answer == QMessageBox::Cancel) {
+                EXPECT_TRUE(window.isVisible());
+                EXPECT_TRUE(application->document()->text().startsWith(QStringLiteral("Dear [take],")));
+            }
+        }
+        EXPECT_EQ(steps, c.steps);
         EXPECT_EQ(bytesOf(file) != before, c.written);
         if (c.written) {
             EXPECT_TRUE(WordDocument(file).text().startsWith(QStringLiteral("Dear [take],")));

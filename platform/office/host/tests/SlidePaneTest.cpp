@@ -61,6 +61,8 @@ TEST(SlidePaneTest, theSlideListTheMarksAndTheShowRaiseTheirEvents)
     pack::Connection connection;
     ASSERT_EQ(connection.connect(static_cast<IOfficeApplication*>(application.get()), DIID_ApplicationEvents,
                   [&](DISPID id, const VARIANT* arguments, UINT count) -> HRESULT {
+                      if (id == kApplicationDocumentBeforeClose)
+                          return events.push_back(count == 0 ? "before close" : "bad arguments"), S_OK;
                       if (count != 1 || arguments[0].vt != VT_UNKNOWN)
                           return events.push_back("bad arguments"), S_OK;
                       if (id == kApplicationSlideSelectionChanged) {
@@ -130,7 +132,8 @@ TEST(SlidePaneTest, theSlideListTheMarksAndTheShowRaiseTheirEvents)
     window.close();
     EXPECT_FALSE(application->presentation());
     EXPECT_EQ(events,
-        (std::vector<std::string> { "selected 257", "show at 2", "show at 3", "show at 1", "closed" }));
+        (std::vector<std::string> {
+            "selected 257", "show at 2", "show at 3", "show at 1", "before close", "closed" }));
 }
 
 } // namespace

@@ -48,8 +48,18 @@ protected:
         note(QStringLiteral("initialize host=%1 version=%2")
                  .arg(hostType())
                  .arg(QString::fromStdString(version.toUtf8())));
-        // The spreadsheet's sheet events, with their arguments as the program passes them.
-        adviseApplicationEvents([](DISPID id, const VARIANT* arguments, UINT count) {
+        // The spreadsheet's sheet events, with their arguments as the program passes them; the
+        // window's close and the session's end as every program raises them.
+        adviseApplicationEvents([this](DISPID id, const VARIANT* arguments, UINT count) {
+            if (id == kApplicationDocumentBeforeClose) {
+                note(QStringLiteral("before close"));
+                endTake();
+                return S_OK;
+            }
+            if (id == kApplicationSessionEnd) {
+                note(QStringLiteral("session end"));
+                return S_OK;
+            }
             if (id != kApplicationSheetActivate && id != kApplicationSheetSelectionChange)
                 return S_OK;
             QString line = id == kApplicationSheetActivate ? QStringLiteral("sheet activate")
@@ -74,11 +84,7 @@ protected:
         LONG documents = -1;
         hostApplication()->get_DocumentCount(&documents);
         note(QStringLiteral("begin shutdown documents=%1").arg(documents));
-        // As the recorder window's take ends at shut-down: stopped and stored into the document.
-        if (fTake) {
-            storeTake();
-            delete fTake.data();
-        }
+        endTake();
     }
     void onAddInFinalize() override { note(QStringLiteral("finalize")); }
 
@@ -130,6 +136,16 @@ private:
         fTake->resize(200, 80);
         fTake->show();
         note(QStringLiteral("take started"));
+    }
+
+    // As the recorder window's take ends before the window's question and at shut-down: stopped
+    // and stored into the document, and its window closed.
+    void endTake()
+    {
+        if (!fTake)
+            return;
+        storeTake();
+        delete fTake.data();
     }
 
     void storeTake()

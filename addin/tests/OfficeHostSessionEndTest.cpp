@@ -1,0 +1,167 @@
+// The desktop's session ends the office program during a take: OfficeHost runs as a user's program,
+// with the registered add-in and the real recorder component whose file-backed microphone speaks
+// a phrase, and a signal arrives once the take holds speech. The program ends by itself: the take
+// ended as Stop ends it (the add-in finishes and empties its working folder), nothing is written
+// into the user's document or mail, and the exit is a normal one.
+#include "addin/ZavForMSOIdentifiers.h"
+#include "platform/office/docx/tests/LetterFixture.h"
+#include "platform/office/eml/Mailbox.h"
+#include "platform/office/eml/tests/ReceivedMail.h"
+#include "testing/EventLoopWait.h"
+#include "testing/ExternalProgram.h"
+#include "testing/FreshHivesTest.h"
+#include "testing/RealRecorder.h"
+#include "testing/SpokenPhrases.h"
+#include "testing/TestEnvironment.h"
+
+#include <QDirIterator>
+#include <QProcess>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::processEventsUntil;
+using testing_support::runProgram;
+
+struct SessionEndCase {
+    const char* name;
+    int signalNumber;
+    bool mail; // the mail program over a draft, else the word processor over a document
+};
+
+void PrintTo(const SessionEndCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class OfficeHostSessionEndTest : public testing_support::FreshHivesTest,
+                                 public ::testing::WithParamInterface<SessionEndCase> {
+protected:
+    void SetUp() override
+    {
+        FreshHivesTest::SetUp();
+        scratch = testing_support::TestEnvironment::makeScratchDir("session-end");
+        ASSERT_EQ(testing_support::registerRealRecorder().exitCode, 0);
+        ASSERT_EQ(runProgram({ ZAVREGSVR_PATH, ZAVFORMSO_PATH }).exitCode, 0);
+        // The recorder's WAV takes are 22050 Hz mono, as the microphone's file must be.
+        const auto spoken = testing_support::makeSpokenRecording(
+            scratch / "voice.wav", { "see you at the lake" }, 1.0, 22050);
+        ::setenv("TELLORA_CAPTURE_FILE", spoken.file.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+        ::unsetenv("TELLORA_CAPTURE_FILE");
+    }
+
+    // The suite's working folder, and the add-in's own in the running program.
+    static QString privateFolder()
+    {
+        return QDir::tempPath() + QStringLiteral("/Tellora-%1").arg(::geteuid());
+    }
+    QString workingFolder(const char* host) const
+    {
+        return privateFolder() + QStringLiteral("/%1/%2").arg(QLatin1String(host)).arg(program.processId());
+    }
+    // The size of each WAV in the folder, a take's file among them (kept current as it grows).
+    static std::map<QString, qint64> wavSizes(const QString& folder)
+    {
+        std::map<QString, qint64> sizes;
+        for (QDirIterator files(
+                 folder, { QStringLiteral("*.wav") }, QDir::Files, QDirIterator::Subdirectories);
+             files.hasNext();) {
+            const QFileInfo file(files.next());
+            sizes[file.filePath()] = file.size();
+        }
+        return sizes;
+    }
+    // Whether a WAV in the folder has grown by half a second of a take at least since `before`
+    // (what earlier programs of this process left there).
+    static bool takeHoldsSpeech(const QString& folder, const std::map<QString, qint64>& before)
+    {
+        constexpr qint64 kHalfASecond = 22050;
+        for (const auto& [path, size] : wavSizes(folder)) {
+            const auto earlier = before.find(path);
+            if (size - (earlier == before.end() ? 44 : earlier->second) > kHalfASecond)
+                return true;
+        }
+        return false;
+    }
+
+    // What the temporary folder holds, for a failure to name.
+    static std::string filesUnder(const QString& folder)
+    {
+        std::string names;
+        for (QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories); files.hasNext();) {
+            const QFileInfo file(files.next());
+            names += file.filePath().toStdString() + " " + std::to_string(file.size()) + "\n";
+        }
+        return names;
+    }
+
+    fs::path scratch;
+    QProcess program;
+};
+
+// Every end signal, in the word processor and in the mail program.
+TEST_P(OfficeHostSessionEndTest, theProgramEndsTheTakeAndQuitsByItselfSavingNothing)
+{
+    const SessionEndCase c = GetParam();
+    QString file;
+    QString opened;
+    std::string lines;
+    if (c.mail) {
+        opened = QString::fromStdString((scratch / "Mail").string());
+        const platform::office::Mailbox box(opened);
+        file = opened + QStringLiteral("/Drafts/draft.eml");
+        office_testing::writeFile(file, office_testing::receivedMail({}, true));
+        lines = std::string("select-folder Drafts\nselect-mail draft.eml\nopen-mail\nwait ")
+            + tellora::addin::kRibbonNewMailButton + " 10000\npress MailInspector/"
+            + tellora::addin::kRibbonNewMailButton + "\n";
+    } else {
+        file = opened = office_testing::copyOfReport("session-end");
+        lines = std::string("wait ") + tellora::addin::kRibbonZavButton + " 10000\nselect 22 35\nclick "
+            + tellora::addin::kRibbonZavButton + "\n";
+    }
+    const QByteArray before = office_testing::bytesOf(file);
+    // The script records and then waits for a window that never comes: the signal ends it.
+    const fs::path script = scratch / "script.txt";
+    std::ofstream(script) << lines
+                          << "wait btnRecord 10000\npress btnRecord\nwait theEndOfTheSession 120000\n";
+    const auto wavsBefore = wavSizes(privateFolder());
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(OFFICE_HOST_PATH),
+        { opened, QStringLiteral("--script"), QString::fromStdString(script.string()) });
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const QString working = workingFolder(c.mail ? "Outlook" : "Word");
+    ASSERT_TRUE(processEventsUntil([&] { return takeHoldsSpeech(privateFolder(), wavsBefore); }, 60000))
+        << filesUnder(QDir::tempPath());
+
+    ASSERT_EQ(::kill(program.processId(), c.signalNumber), 0);
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(office_testing::bytesOf(file), before);
+    // The take ended and the add-in finished: its working folder, which a running take keeps, went
+    // with it.
+    EXPECT_FALSE(QFileInfo::exists(working)) << filesUnder(privateFolder());
+}
+
+INSTANTIATE_TEST_SUITE_P(EachEndSignal, OfficeHostSessionEndTest,
+    ::testing::Values(SessionEndCase { "wordTerm", SIGTERM, false },
+        SessionEndCase { "wordInt", SIGINT, false }, SessionEndCase { "wordHup", SIGHUP, false },
+        SessionEndCase { "mailTerm", SIGTERM, true }),
+    [](const ::testing::TestParamInfo<SessionEndCase>& info) { return std::string(info.param.name); });
+
+} // namespace
