@@ -84,6 +84,10 @@ public:
 
     // A class name of the page, as the tray manager compares it ("MenuPage").
     virtual QString pageClassName() const;
+    // The factory the tray manager built the page with, so that it can show such a page again;
+    // empty for a page built otherwise.
+    QString factoryClassName() const { return fFactoryClassName; }
+    void setFactoryClassName(const QString& value) { fFactoryClassName = value; }
 
     // Makes control one of the page's own: put on the host's form, freed with the page.
     template <class Control> Control* own(Control* control)
@@ -111,6 +115,7 @@ private:
     void adopt(QObject* control);
 
     IZavForm& fDialog;
+    QString fFactoryClassName;
     bool fVisible = true;
     bool fReleased = false;
     std::vector<QPointer<QObject>> fComponents;

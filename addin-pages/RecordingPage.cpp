@@ -9,6 +9,9 @@ namespace tellora {
 RecordingPage::RecordingPage(IZavForm& dialog)
     : AbstractPage(dialog)
     , fPageMgr(RecordingPageMgr::create<RecordingPageMgrMaxi>(dialog, dialog.getForm(), *this))
+    // Made as a take is prepared, the page shows that state from the start: the state that ends
+    // the preparation is read as following it.
+    , fPrevState(SoundMgr::liveState())
 {
     accessibleCreate();
 }

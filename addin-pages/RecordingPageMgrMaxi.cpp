@@ -346,8 +346,8 @@ void RecordingPageMgrMaxi::onStateChanged(SoundMgrState* newState, SoundMgrState
     const RecordingOptions* options = mgr.getRecordingOptions();
     // The manager tells an aborted take before it reports the idle state that ends it.
     const rules::StateEntry entry = rules::stateEntry(rules::managerStateOf(newState),
-        dynamic_cast<const SoundMgrRecordingPhase*>(oldState) != nullptr, mgr.RecordingAborted(),
-        newState && newState->hasRecordingStarted(), options ? options->RecMode() : rmWav);
+        rules::beforeOf(oldState), mgr.RecordingAborted(), newState && newState->hasRecordingStarted(),
+        options ? options->RecMode() : rmWav);
     const auto showTexts = [&] {
         setPageTitle(*entry.title ? translate(entry.title) : newState->getLocalizedName());
         setSubtitle(translate(entry.hint));
@@ -386,6 +386,10 @@ void RecordingPageMgrMaxi::onStateChanged(SoundMgrState* newState, SoundMgrState
         return;
     case rules::StateStep::Review:
         showTexts();
+        return;
+    case rules::StateStep::NotBegun:
+        showTexts();
+        setDone(false);
         return;
     }
 }

@@ -38,14 +38,25 @@ ManagerState managerStateOf(const SoundMgrState* state)
     return ManagerState::Other;
 }
 
-StateEntry stateEntry(ManagerState newState, bool afterTake, bool aborted, bool started, TRecorderMode mode)
+Before beforeOf(const SoundMgrState* oldState)
+{
+    if (oldState && oldState == SoundMgrInitializingRecord::instance())
+        return Before::Preparation;
+    if (dynamic_cast<const SoundMgrRecordingPhase*>(oldState))
+        return Before::Take;
+    return Before::NoTake;
+}
+
+StateEntry stateEntry(ManagerState newState, Before before, bool aborted, bool started, TRecorderMode mode)
 {
     switch (newState) {
     case ManagerState::InitializingRecord:
         return { StateStep::Initializing, "Initializing..", "If you want, you can enter title and author" };
     case ManagerState::Idle:
+        if (before == Before::Preparation)
+            return { StateStep::NotBegun, "Ready to record", "Click REC to start recording" };
         // An aborted take left no sound: the page stays as it was, ready for the next take.
-        if (afterTake && !aborted)
+        if (before == Before::Take && !aborted)
             return { StateStep::Finished, "Finished", "Recording has finished. Click PLAY to review. " };
         return {};
     case ManagerState::Recording:

@@ -42,6 +42,7 @@ enum class StateStep {
     Paused, // synchronise the title fields, not done
     ReadyToRecord, // synchronise, then a pending mode change may stop the rest; not done
     Review, // texts only
+    NotBegun, // the preparation ended without a take: ready for the next one, not done
 };
 
 struct StateEntry {
@@ -57,12 +58,19 @@ enum class ManagerState { Idle, InitializingRecord, Recording, PausingRecord, Re
 // Of a live manager's state (the states exist only while the manager does).
 TELLORA_ADDIN_PAGES_EXPORT ManagerState managerStateOf(const SoundMgrState* state);
 
-// The header's row for newState. afterTake: the state before was one of a take's (a recording
-// phase); aborted: that take ended without sound (stopped before it recorded), so there is nothing
-// to review; started: the take has begun (the state's hasRecordingStarted); mode: the mode in the
-// recording options.
+// What the state before the new one belonged to: no take, a take being prepared
+// (InitializingRecord), or a take past its preparation (the other recording phases).
+enum class Before { NoTake, Preparation, Take };
+// Of the state before (a live manager's, or none).
+TELLORA_ADDIN_PAGES_EXPORT Before beforeOf(const SoundMgrState* oldState);
+
+// The header's row for newState. before: what the state before belonged to; aborted: the take
+// ended without sound (stopped before it recorded), so there is nothing to review; started: the
+// take has begun (the state's hasRecordingStarted); mode: the mode in the recording options. A
+// preparation that ends in Idle made no take at all (the component could not be prepared): the
+// page is ready for the next take rather than finished.
 TELLORA_ADDIN_PAGES_EXPORT StateEntry stateEntry(
-    ManagerState newState, bool afterTake, bool aborted, bool started, TRecorderMode mode);
+    ManagerState newState, Before before, bool aborted, bool started, TRecorderMode mode);
 
 struct Tip {
     const char* title;

@@ -239,6 +239,7 @@ TFoSoundDialog2::TFoSoundDialog2(const IPlaylistPtr& aPlayList, const QStringLis
     setClosedRegion();
     if (SoundMgr* mgr = SoundMgr::getLiveInstance()) {
         mgr->StateChangedHandler().addListener(this, &TFoSoundDialog2::onSoundStateChanged);
+        mgr->SoundModificationHandler().addListener(this, &TFoSoundDialog2::soundModified);
         QPointer<TFoSoundDialog2> self(this);
         mgr->setOnVolumeLevel([self](QObject*, double level) {
             if (self)
@@ -261,6 +262,7 @@ TFoSoundDialog2::~TFoSoundDialog2()
     fDestroying = true;
     if (SoundMgr* mgr = SoundMgr::getLiveInstance()) {
         mgr->StateChangedHandler().removeListener(this, &TFoSoundDialog2::onSoundStateChanged);
+        mgr->SoundModificationHandler().removeListener(this, &TFoSoundDialog2::soundModified);
         mgr->setOnVolumeLevel(nullptr);
     }
     if (fAutoPLayMgr)
@@ -954,6 +956,21 @@ void TFoSoundDialog2::setRecordingDisabled(bool value)
     fRecordingDisabled = value;
     if (SoundMgr* mgr = SoundMgr::getLiveInstance())
         onSoundStateChanged(mgr->State());
+}
+
+void TFoSoundDialog2::soundModified(const ISoundTrackPtr& sound, int eventType)
+{
+    if (fDestroying || eventType != smRecorderError || !fPlayList || !sound)
+        return;
+    const ISoundTrackPtr selected = fPlayList->getSelectedItem();
+    if (selected != sound)
+        return;
+    // The manager called in: a failure here is told, the window goes on.
+    try {
+        fPlayList->actionFailed(atRecord);
+    } catch (const std::exception& ex) {
+        ErrorHandler::instance().error(ex);
+    }
 }
 
 void TFoSoundDialog2::onSoundStateChanged(SoundMgrState* newState)

@@ -105,6 +105,10 @@ public:
     // The sound manager's state shown on the transport: buttons shown, pressed and enabled, the
     // level meter, the seek bar and the position timer.
     void onSoundStateChanged(SoundMgrState* newState);
+    // The sound manager's sound modifications: a take whose preparation failed (the manager has
+    // dropped its sound) leaves the playlist by its actionFailed, when it is the selected sound,
+    // so that neither the list nor the head keeps a sound without file.
+    void soundModified(const ISoundTrackPtr& sound, int eventType);
     // The click of every transport control; an exception is reported through ErrorHandler and the
     // window goes on.
     void btn_Click(QObject* sender);

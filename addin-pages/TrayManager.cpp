@@ -14,6 +14,7 @@
 
 #include <QScreen>
 #include <QWidget>
+#include <utility>
 
 namespace tellora {
 
@@ -111,12 +112,20 @@ AbstractPage* TrayManager::showTray(const QString& factoryClass)
     } clearReleasing { fReleasingActivePage };
 
     adjust(true, fDimensions.width(), fDimensions.height());
-    AbstractPage* page = factory->showPage(fOwner);
+    AbstractPage* page = buildPage(*factory);
     fActivePage = page;
     if (oldPage && oldPage != page)
         oldPage->release();
     if (page)
         page->followHostTextSize();
+    return page;
+}
+
+AbstractPage* TrayManager::buildPage(AbstractPageFactory& factory)
+{
+    AbstractPage* page = factory.showPage(fOwner);
+    if (page)
+        page->setFactoryClassName(factory.className());
     return page;
 }
 
@@ -166,6 +175,7 @@ bool TrayManager::swapPages()
 
 void TrayManager::showRecordingPage()
 {
+    QString released;
     if (fActivePage && !isRecordingPage(fActivePage)) {
         releaseAlternatePage();
         AbstractPage* page = fActivePage;
@@ -174,8 +184,10 @@ void TrayManager::showRecordingPage()
             fAlternatePage = page;
             page->setVisible(false);
             page->onStateChanged(SoundMgrInitializingRecord::instance());
-        } else
+        } else {
+            released = page->factoryClassName();
             page->release();
+        }
     }
     if (fActivePage)
         return;
@@ -184,7 +196,8 @@ void TrayManager::showRecordingPage()
     if (!factory)
         return;
     adjust(true, fDimensions.width(), fDimensions.height());
-    fActivePage = factory->showPage(fOwner);
+    fActivePage = buildPage(*factory);
+    fPageBeforeTake = released;
     if (fActivePage)
         fActivePage->followHostTextSize();
     // Starting the help's browser takes seconds: it waits until the take has started.
@@ -217,7 +230,7 @@ void TrayManager::showAudioSetupPage()
     if (!factory)
         return;
     adjust(true, fDimensions.width(), fDimensions.height());
-    fActivePage = factory->showPage(fOwner);
+    fActivePage = buildPage(*factory);
     if (fActivePage)
         fActivePage->followHostTextSize();
     UserDialogs::instance()->showMessage(MessageKind::Information, QStringLiteral("Not implemented"));
@@ -276,11 +289,22 @@ void TrayManager::notifyMicLevel(double level)
 
 void TrayManager::onStateChanged(SoundMgrState* newState)
 {
+    // The window tells the state again on other changes: only a change of it ends a preparation.
+    const bool preparationEnded
+        = fLastState == SoundMgrInitializingRecord::instance() && newState == SoundMgrIdle::instance();
+    fLastState = newState;
     showPendingHelp(newState);
     if (isRecordingPhase(newState)) {
+        if (newState != SoundMgrInitializingRecord::instance())
+            fPageBeforeTake.reset();
         onRecordingPhase(newState);
         return;
     }
+    if (preparationEnded && fPageBeforeTake && isRecordingPage(fActivePage)) {
+        giveBackTrayOfTakeNotBegun();
+        return;
+    }
+    fPageBeforeTake.reset();
     if (newState == SoundMgrIdle::instance()) {
         if (fActivePage)
             fActivePage->onStateChanged(newState);
@@ -298,6 +322,16 @@ void TrayManager::onStateChanged(SoundMgrState* newState)
         fActivePage->onStateChanged(newState);
     if (fAlternatePage)
         fAlternatePage->onStateChanged(newState);
+}
+
+void TrayManager::giveBackTrayOfTakeNotBegun()
+{
+    const QString before = *std::exchange(fPageBeforeTake, std::nullopt);
+    // A page set aside comes back by itself; a released one is built anew, and the recording page
+    // goes with its replacement.
+    if (!fAlternatePage && !before.isEmpty() && showTray(before))
+        return;
+    closeActivePage();
 }
 
 void TrayManager::onRecordingPhase(SoundMgrState* state)

@@ -9,10 +9,12 @@
 #include <QPointer>
 #include <QSize>
 #include <functional>
+#include <optional>
 
 namespace tellora {
 
 class AbstractPage;
+class AbstractPageFactory;
 class IZavForm;
 class SoundMgrState;
 class ZavSkin;
@@ -20,7 +22,10 @@ class ZavSkin;
 // Decides which page the recorder window's tray shows. It keeps at most two pages: the active
 // page, shown, and an alternate page that waits hidden while a take runs and comes back after
 // it. Pages are built by the page factories and belong to the window's form; the manager ends
-// them only through their release. Main thread only.
+// them only through their release. A take whose preparation ends without a take (the component
+// could not be prepared) gives the tray back as it was before the take: the recording page made
+// for it goes, and the page it replaced comes back (the page set aside, or a new page of the
+// factory of the one released), or the tray closes when it held none. Main thread only.
 class TELLORA_ADDIN_PAGES_EXPORT TrayManager : public QObject {
     Q_OBJECT
 public:
@@ -69,6 +74,11 @@ public:
     void setHelpShower(HelpShower shower) { fShowHelp = std::move(shower); }
 
 private:
+    // The factory's page, which remembers the factory.
+    AbstractPage* buildPage(AbstractPageFactory& factory);
+    // The recording page made for a take that never began goes; the tray shows what it showed
+    // before.
+    void giveBackTrayOfTakeNotBegun();
     void closeActivePage();
     void releaseAlternatePage();
     bool swapPages();
@@ -87,6 +97,11 @@ private:
     TTrayPageAdjustEvent fOnTrayPageAdjust;
     HelpShower fShowHelp;
     bool fHelpPending = false;
+    // While the recording page made for a take being prepared shows: the factory of the page it
+    // released (empty when it released none). None once the take has begun.
+    std::optional<QString> fPageBeforeTake;
+    // The state the tray was told last.
+    SoundMgrState* fLastState = nullptr;
 };
 
 } // namespace tellora

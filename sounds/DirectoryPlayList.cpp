@@ -107,6 +107,8 @@ void DirectoryPlayList::doRecord(bool append)
     if (fImageCache && fImageCache->getImageCount() > 0)
         sound->setAttachment(fImageCache->clone());
     sound->setAuthor(AppProps::getDefaultAuthor());
+    fSelectedBeforeTake = getSelectedItem();
+    fTakeSound = sound;
     addAndSelect(sound);
     manager.doRecord(sound, false);
 }
@@ -133,7 +135,24 @@ void DirectoryPlayList::actionFailed(ActionType action)
     // is never deleted here.
     if (action == atRecord && sound->isEmpty() && sound->getStore())
         sound->getStore()->deleteSound(sound);
-    RemoveAt(fSelectedIndex);
+    const int removed = fSelectedIndex;
+    int back = -1;
+    if (action == atRecord && sound == fTakeSound) {
+        back = find(fSelectedBeforeTake);
+        fTakeSound = nullptr;
+        fSelectedBeforeTake = nullptr;
+    }
+    if (back < 0) {
+        RemoveAt(removed);
+        return;
+    }
+    // The sound from before the take is selected where it stands once the take is out, so that
+    // the removal neither reads nor announces a neighbour on the way.
+    fSelectedIndex = back > removed ? back - 1 : back;
+    const bool announcedByRemoval = fSelectedIndex == removed;
+    RemoveAt(removed);
+    if (!announcedByRemoval)
+        fireSelectedItemChange();
 }
 
 SoundImageAttachment* DirectoryPlayList::getImageCache()

@@ -29,7 +29,9 @@ public:
     // .wma, .mp3 or .wav file is refused before anything is copied.
     DragDropResultType importFile(const IFileInfoPtr& soundFile) override;
     // Drops the selected sound; after a failed recording its begun file goes too, unless the
-    // selected sound already holds a recording.
+    // selected sound already holds a recording. When the sound dropped after a failed recording is
+    // the one the last doRecord added, the sound selected before that take is selected again
+    // (one selection event), so the list stands as it stood before Record.
     void actionFailed(ActionType action) override;
 
     // --- IDirectoryPlayList
@@ -47,6 +49,9 @@ public:
 
 private:
     IDirectoryInfoPtr fDirectory;
+    // The sound the last new recording was added as, and the sound selected before it.
+    ISoundTrackPtr fTakeSound;
+    ISoundTrackPtr fSelectedBeforeTake;
     bool fImageCacheEnabled = false;
     std::unique_ptr<SoundImageAttachment> fImageCache;
 };

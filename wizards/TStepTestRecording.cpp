@@ -27,7 +27,8 @@ TStepTestRecording::~TStepTestRecording()
 {
     // A window closed over the step (its title bar, the program ending) leaves without Back: the
     // recording options the test changed are the user's stored settings, and the level handler
-    // would reach a meter that is gone. Both go back as Back gives them, a take first stopped.
+    // would reach a meter that is gone. Both go back as Back gives them, the test's take first
+    // stopped.
     stopAwaiting();
     if (!fOwnsSettings)
         return;
@@ -35,8 +36,7 @@ TStepTestRecording::~TStepTestRecording()
     if (!mgr)
         return;
     try {
-        if (mgr->State() != SoundMgrIdle::instance())
-            mgr->stop();
+        stopOwnTake();
         restoreRecordingSettings();
     } catch (const std::exception& e) {
         qWarning("the recording test could not give the recording settings back: %s", e.what());
@@ -147,6 +147,7 @@ void TStepTestRecording::prepareTestRecording()
     fOldAudioBoost = AppProps::getAudioBoost();
     fOldOnVolumeLevel = mgr.OnVolumeLevel();
     fOwnsSettings = true;
+    fSoundReplaced = false;
     handBoostToRecorder(1.0);
     QPointer<TStepTestRecording> self(this);
     mgr.setOnVolumeLevel([self](QObject*, double level) {
@@ -192,11 +193,16 @@ void TStepTestRecording::btnRecClick()
         // one has them again.
         recordingOptions().holdForTake(rmWma, true, false, true);
         mgr.doRecord(fSound, false, TakeOwner::Test);
+        fSoundReplaced = fSoundReplaced || mgr.Sound() == fSound;
         btnRec->setText(translate("Stop recording"));
         lblInfo->clear();
         fVuMeter->show();
         return;
     }
+    // A take or a playback of another window's is the user's: the test neither stops nor measures
+    // it.
+    if (!mgr.testTakeRunning())
+        return;
     btnRec->setText(translate("Test recording"));
     if (!fAwaitingStop) {
         fAwaitingStop = true;
@@ -261,12 +267,19 @@ void TStepTestRecording::btnSetupClick()
 
 void TStepTestRecording::onCancelButtonClicked()
 {
-    SoundMgr& mgr = SoundMgr::getInstance();
     stopAwaiting();
-    if (mgr.State() != SoundMgrIdle::instance())
-        mgr.stop();
+    stopOwnTake();
     restoreRecordingSettings();
     TWizardStep::onCancelButtonClicked();
+}
+
+void TStepTestRecording::stopOwnTake()
+{
+    // The main window may record (or play) beside the open step: only the test's take is the
+    // step's to end.
+    SoundMgr& mgr = SoundMgr::getInstance();
+    if (mgr.testTakeRunning())
+        mgr.stop();
 }
 
 void TStepTestRecording::restoreRecordingSettings()
@@ -281,7 +294,11 @@ void TStepTestRecording::restoreRecordingSettings()
     handBoostToRecorder(fOldAudioBoost);
     mgr.setOnVolumeLevel(fOldOnVolumeLevel);
     fOwnsSettings = false;
-    mgr.setSound(fOldSound);
+    // The sound selected before comes back only in place of the test's take: a take the user began
+    // meanwhile, or a sound chosen since, stays current.
+    if (fSoundReplaced && (mgr.Sound() == fSound || !mgr.Sound()))
+        mgr.setSound(fOldSound);
+    fSoundReplaced = false;
 }
 
 QString TStepTestRecording::getPotentialSuccessorSteps()

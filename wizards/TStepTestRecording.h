@@ -17,11 +17,13 @@ class VuMeter;
 
 // The recording test: a short take at boost 1.0, its loudest sample, and the verdict on the
 // microphone level with the boost it recommends. From its activation until it is left (Back or
-// Done) the step owns the sound manager's level event, the boost handed to the recorder and the
-// current sound, and gives each back when it is left; a boost the user chose with the slider is
-// kept, and then without automatic gain control. The take's own recording options are held in
-// memory for the take only, never stored as the user's settings, and the take is the test's own,
-// so that no window's transport acts on it.
+// Done) the step owns the sound manager's level event and the boost handed to the recorder, and
+// gives each back when it is left; a boost the user chose with the slider is kept, and then
+// without automatic gain control. The take's own recording options are held in memory for the take
+// only, never stored as the user's settings, and the take is the test's own, so that no window's
+// transport acts on it. The main window may record or play beside the open step: every way out of
+// the step stops the test's own take and no other, and puts the sound selected before back only
+// where the test's take took its place.
 class TELLORA_WIZARDS_EXPORT TStepTestRecording : public TWizardStep {
     Q_OBJECT
 public:
@@ -56,10 +58,14 @@ private:
     TVolumeLevelEvent fOldOnVolumeLevel;
     double fOldAudioBoost = 1.0;
     bool fOwnsSettings = false;
+    // A take of the test's became the manager's current sound in place of fOldSound.
+    bool fSoundReplaced = false;
     // The take is stopping: the verdict waits for the manager's Idle, when the file is complete.
     bool fAwaitingStop = false;
     void onManagerStateChanged(SoundMgrState* state);
     void stopAwaiting();
+    // Stops the take when it is the test's own; a take of the user's records on.
+    void stopOwnTake();
 
     QLabel* lblMic = nullptr;
     QComboBox* comboMic = nullptr;

@@ -50,7 +50,7 @@ TEST(RecordingPageRules, HeaderRowsByStateAndWhatCameBefore)
     using S = ManagerState;
     const struct {
         S newState;
-        bool afterTake;
+        Before before;
         bool aborted;
         bool started;
         TRecorderMode mode;
@@ -58,32 +58,44 @@ TEST(RecordingPageRules, HeaderRowsByStateAndWhatCameBefore)
         const char* title;
         const char* hint;
     } cases[] = {
-        { S::InitializingRecord, false, false, false, rmWav, StateStep::Initializing, "Initializing..",
-            "If you want, you can enter title and author" },
-        { S::Idle, true, false, true, rmWav, StateStep::Finished, "Finished",
+        { S::InitializingRecord, Before::NoTake, false, false, rmWav, StateStep::Initializing,
+            "Initializing..", "If you want, you can enter title and author" },
+        { S::Idle, Before::Take, false, true, rmWav, StateStep::Finished, "Finished",
             "Recording has finished. Click PLAY to review. " },
-        { S::Idle, false, false, false, rmWav, StateStep::Unchanged, "", "" }, // not after a take
+        { S::Idle, Before::NoTake, false, false, rmWav, StateStep::Unchanged, "", "" }, // not after a take
         // A take stopped before it recorded anything leaves nothing to review.
-        { S::Idle, true, true, false, rmWav, StateStep::Unchanged, "", "" },
-        { S::Idle, true, true, false, rmWma, StateStep::Unchanged, "", "" },
-        { S::Recording, true, false, true, rmWma, StateStep::Recording, "Recording", "Click PAUSE or STOP" },
-        { S::PausingRecord, true, false, true, rmWma, StateStep::Paused, "Paused",
-            "Click REC to continue or STOP to finish" },
-        { S::PausingRecord, true, false, true, rmWmaDubbing, StateStep::Paused, "Paused",
-            "Click REC to continue or STOP to finish" },
-        { S::PausingRecord, true, false, true, rmWav, StateStep::Paused, "Paused",
-            "Move the slider, click PLAY to review or REC to continue or to record over" },
-        { S::PausingRecord, true, false, false, rmWma, StateStep::ReadyToRecord, "Ready to record",
+        { S::Idle, Before::Take, true, false, rmWav, StateStep::Unchanged, "", "" },
+        { S::Idle, Before::Take, true, false, rmWma, StateStep::Unchanged, "", "" },
+        // A preparation that ends in Idle made no take (the component could not be prepared):
+        // the page is ready for the next one, never finished and never left initialising.
+        { S::Idle, Before::Preparation, false, false, rmWav, StateStep::NotBegun, "Ready to record",
             "Click REC to start recording" },
-        { S::RecorderPlayback, true, false, true, rmWav, StateStep::Review, "",
+        { S::Idle, Before::Preparation, false, false, rmWma, StateStep::NotBegun, "Ready to record",
+            "Click REC to start recording" },
+        { S::PausingRecord, Before::Preparation, false, false, rmWma, StateStep::ReadyToRecord,
+            "Ready to record", "Click REC to start recording" },
+        { S::Recording, Before::Take, false, true, rmWma, StateStep::Recording, "Recording",
+            "Click PAUSE or STOP" },
+        { S::PausingRecord, Before::Take, false, true, rmWma, StateStep::Paused, "Paused",
+            "Click REC to continue or STOP to finish" },
+        { S::PausingRecord, Before::Take, false, true, rmWmaDubbing, StateStep::Paused, "Paused",
+            "Click REC to continue or STOP to finish" },
+        { S::PausingRecord, Before::Take, false, true, rmWav, StateStep::Paused, "Paused",
+            "Move the slider, click PLAY to review or REC to continue or to record over" },
+        { S::PausingRecord, Before::Take, false, false, rmWma, StateStep::ReadyToRecord, "Ready to record",
+            "Click REC to start recording" },
+        { S::RecorderPlayback, Before::Take, false, true, rmWav, StateStep::Review, "",
             "Recording will continue where you stop playback" },
-        { S::Other, true, false, true, rmWav, StateStep::Unchanged, "", "" }, // stopping, playing
+        { S::Other, Before::Take, false, true, rmWav, StateStep::Unchanged, "", "" }, // stopping, playing
     };
     for (const auto& c : cases) {
-        const StateEntry entry = stateEntry(c.newState, c.afterTake, c.aborted, c.started, c.mode);
+        const StateEntry entry = stateEntry(c.newState, c.before, c.aborted, c.started, c.mode);
         const std::string where = "state " + std::to_string(int(c.newState))
-            + (c.afterTake ? " after a take" : "") + (c.aborted ? " that recorded nothing" : "")
-            + (c.started ? ", started" : "") + ", mode " + std::to_string(int(c.mode));
+            + (c.before == Before::Take               ? " after a take"
+                    : c.before == Before::Preparation ? " after a preparation"
+                                                      : "")
+            + (c.aborted ? " that recorded nothing" : "") + (c.started ? ", started" : "") + ", mode "
+            + std::to_string(int(c.mode));
         EXPECT_EQ(entry.step, c.step) << where;
         EXPECT_STREQ(entry.title, c.title) << where;
         EXPECT_STREQ(entry.hint, c.hint) << where;

@@ -134,6 +134,25 @@ protected:
         return shownTabs;
     }
     int selectedTab() const { return control<OzBiColorTabControl>("tabs")->TabIndex(); }
+    // What the window shows around a take: the tray's page, the selection in the playlist, the
+    // head's title, length and buttons, and the folder page's rows.
+    std::string trayListAndHead() const
+    {
+        TFoSoundDialog2& w = *window;
+        AbstractPage* active = w.getTrayManager().getActivePage();
+        QStringList shown { active && active->visible() ? active->pageClassName() : QStringLiteral("no page"),
+            w.isTrayOpen() ? QStringLiteral("tray open") : QStringLiteral("tray closed"),
+            QStringLiteral("%1 of %2").arg(w.getPlayList()->getSelectedIndex()).arg(w.getPlayList()->Count()),
+            w.findChild<QLabel*>("lblTitle")->text(), w.findChild<QLabel*>("lblLength")->text(),
+            w.findChild<QWidget*>("btnPrevious")->isEnabled() ? "Previous" : "no Previous",
+            w.findChild<QWidget*>("btnNext")->isEnabled() ? "Next" : "no Next",
+            w.findChild<TOzSpeedButton*>("btnRecord")->Down() ? "Record down" : "Record up" };
+        // A page released a moment ago may still be there, hidden.
+        for (auto* list : w.findChildren<QListWidget*>("listFiles"))
+            for (int i = 0; list->isVisible() && i < list->count(); ++i)
+                shown << list->item(i)->text();
+        return shown.join(QStringLiteral(" | ")).toStdString();
+    }
     std::vector<Report> warnings() const
     {
         std::vector<Report> found;
@@ -282,6 +301,52 @@ TEST_F(RecordingPageTest, TitleHintAndLampFollowTheTakeAndTheTabsFollowItsEnd)
     EXPECT_TRUE(shown("imgLedGray"));
     mgr().stop();
     ASSERT_TRUE(waitFor(SoundMgrIdle::instance()));
+}
+
+// A take whose preparation fails (the component cannot open the microphone) leaves nothing behind
+// once its error is told: the tray shows what it showed before Record, the folder holds no row and
+// no file for the take, and the selection, the head's title and length, Previous and Next are as
+// they were. The next take is prepared as ever.
+TEST_F(RecordingPageTest, AFailedPreparationLeavesTheTrayTheListAndTheHeadAsBeforeRecord)
+{
+    const struct {
+        const char* what;
+        bool folderPage;
+        int selected;
+    } rows[] = {
+        { "tray closed, the first sound", false, 0 },
+        { "folder page, the first sound", true, 0 },
+        { "folder page, the second sound", true, 1 },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        reports.clear();
+        TFoSoundDialog2& w = openWindow();
+        if (row.folderPage)
+            QTest::mouseClick(w.findChild<QWidget*>("imgTrayButton"), Qt::LeftButton);
+        w.getPlayList()->setSelectedIndex(row.selected);
+        const std::string before = trayListAndHead();
+        const QStringList filesBefore = QDir(voice).entryList(QDir::Files);
+
+        fake()->setResult("prepareToRecord", static_cast<HRESULT>(0xE7FB0071u));
+        QTest::mouseClick(w.findChild<QWidget*>("btnRecord"), Qt::LeftButton);
+        ASSERT_TRUE(processEventsUntil([] { return mgr().State()->isIdle(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return !reports.empty(); }));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(reports.front().text.contains("Error configuring audio subssystem"))
+            << reports.front().text.toStdString();
+        EXPECT_EQ(trayListAndHead(), before);
+        EXPECT_EQ(QDir(voice).entryList(QDir::Files), filesBefore);
+        EXPECT_EQ(mgr().Sound(), w.getSound());
+        saveGrab(w, QStringLiteral("RecordingPage-failed-preparation-%1").arg(&row - rows));
+
+        fake()->setResult("prepareToRecord", S_OK);
+        prepareTake();
+        EXPECT_EQ(title(), "Ready to record");
+        stopTake();
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(RecordingPageTest, SoundEffectModeShowsItsTabOnlyBeforeTheTakeAndShowingAgainBringsTheParts)
@@ -1021,4 +1086,30 @@ TEST_F(RecordingPageEndToEnd, ATakeStoppedBeforeItRecordedLeavesThePageReadyForT
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// The real component with a microphone that does not exist (the capture file is missing): the
+// take's preparation fails, the error is told, and the window is as it was before Record.
+TEST_F(RecordingPageEndToEnd, AMicrophoneThatCannotBeOpenedLeavesTheWindowAsBeforeRecord)
+{
+    const std::filesystem::path missing
+        = std::filesystem::path(testing_support::TestEnvironment::makeScratchDir("microphone")) / "gone.wav";
+    ASSERT_EQ(::setenv("TELLORA_CAPTURE_FILE", missing.c_str(), 1), 0);
+    AppProps::setRecordingMode(rmWma);
+    TFoSoundDialog2& w = openWindow();
+    RecordingOptions* options = mgr().getRecordingOptions();
+    ASSERT_NE(options, nullptr) << firstReport();
+    options->setRecMode(rmWma);
+    QTest::mouseClick(w.findChild<QWidget*>("imgTrayButton"), Qt::LeftButton);
+    const std::string before = trayListAndHead();
+    const QStringList filesBefore = QDir(voice).entryList(QDir::Files);
+
+    QTest::mouseClick(w.findChild<QWidget*>("btnRecord"), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !reports.empty() && mgr().State()->isIdle(); }, 30000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(trayListAndHead(), before) << firstReport();
+    EXPECT_EQ(QDir(voice).entryList(QDir::Files), filesBefore);
+    EXPECT_EQ(mgr().Sound(), w.getSound());
+    saveGrab(w, QStringLiteral("RecordingPage-microphone-missing"));
+    EXPECT_NE(firstReport().find("Error configuring audio subssystem"), std::string::npos) << firstReport();
 }

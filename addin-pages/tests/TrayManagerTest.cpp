@@ -309,6 +309,53 @@ TEST_F(TrayManagerTest, StateTableOverATake)
     }
 }
 
+// A take whose preparation ends in Idle (the component could not be prepared) never began: the
+// tray shows what it showed before it, whatever page the recording page took the place of. A
+// take that began keeps its page, and so does a repeat of the Idle state.
+TEST_F(TrayManagerTest, APreparationEndingInIdleGivesTheTrayBackAsItWas)
+{
+    const struct {
+        const char* before; // the factory of the page shown before the take; none: an empty tray
+        std::vector<SoundMgrState*> take;
+        const char* active;
+        const char* alternate;
+        bool trayClosed;
+    } cases[] = {
+        { "MenuPageFactory", { SoundMgrInitializingRecord::instance() }, "MenuPage", "-", false },
+        { "DirectoryListPageFactory", { SoundMgrInitializingRecord::instance() }, "DirectoryFileListPage",
+            "-", false },
+        { "StayingPageFactory", { SoundMgrInitializingRecord::instance() }, "StayingPage", "-", false },
+        { nullptr, { SoundMgrInitializingRecord::instance() }, "-", "-", true },
+        // Told again while the take is prepared, the tray still knows what it replaced.
+        { "MenuPageFactory",
+            { SoundMgrInitializingRecord::instance(), SoundMgrInitializingRecord::instance() }, "MenuPage",
+            "-", false },
+        { "MenuPageFactory",
+            { SoundMgrInitializingRecord::instance(), SoundMgrRecording::instance(),
+                SoundMgrStoppingrecord::instance() },
+            "RecordingPage", "-", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.before ? c.before : "an empty tray") + ", " + std::to_string(c.take.size())
+            + " states");
+        tray->hideTray();
+        flushReleased();
+        if (c.before)
+            tray->showTray(c.before);
+        for (SoundMgrState* state : c.take)
+            tray->onStateChanged(state);
+        adjusts.clear();
+        tray->onStateChanged(SoundMgrIdle::instance());
+        tray->onStateChanged(SoundMgrIdle::instance());
+        EXPECT_EQ(active(), c.active);
+        EXPECT_EQ(alternate(), c.alternate);
+        EXPECT_EQ(!adjusts.empty() && !adjusts.back().open, c.trayClosed);
+        if (tray->getActivePage()) {
+            EXPECT_TRUE(tray->getActivePage()->visible());
+        }
+    }
+}
+
 // After a take the first change of the selection removes the recording page and, with nothing
 // set aside, closes the tray; during a take it does nothing.
 TEST_F(TrayManagerTest, SelectionAfterATakeRemovesTheRecordingPage)

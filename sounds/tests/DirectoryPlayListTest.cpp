@@ -202,6 +202,45 @@ TEST_F(DirectoryPlayListTest, TwoRecordingsWithWmaPreferredMakeMessageAndMessage
     EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
 }
 
+// A new recording whose preparation fails leaves the list as it was before Record: its row goes
+// and the sound selected before is selected again, announced once, without reading (and
+// reporting) the damaged sound next to the row on the way.
+TEST_F(DirectoryPlayListTest, AFailedNewRecordingGivesTheSelectionBackToTheSoundSelectedBefore)
+{
+    AppProps::setPreferredAudioFormat(QStringLiteral("default"), tafWma);
+    makeSound("a.wav");
+    makeSound("b.wav");
+    QFile damaged(dir + "/c.wav");
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("RIFF\x10\0\0\0WAVEjunk");
+    damaged.close();
+    auto list = open();
+    SoundMgr& manager = SoundMgr::getInstance();
+    fake()->setResult("prepareToRecord", static_cast<HRESULT>(0xE7FB0071u));
+    for (const char* before : { "a.wav", "b.wav" }) {
+        SCOPED_TRACE(before);
+        ASSERT_GE(list->selectFile(FileInfo::create(dir + "/" + before)), 0);
+        reports.clear();
+        list->doRecord(false);
+        ASSERT_EQ(selectedName(*list), "message.wma");
+        const ISoundTrackPtr take = list->getSelectedItem();
+        ASSERT_TRUE(processEventsUntil([&] { return !reports.empty() && manager.State()->isIdle(); }));
+        ASSERT_EQ(manager.Sound(), nullptr) << "the manager dropped the take";
+        log.events.clear();
+        list->actionFailed(atRecord);
+        EXPECT_EQ(names(*list), QStringList({ "a.wav", "b.wav", "c.wav" }));
+        EXPECT_EQ(selectedName(*list), before);
+        EXPECT_EQ(log.events,
+            (std::vector<std::string> { "content 3", "select " + std::to_string(list->getSelectedIndex()) }));
+        EXPECT_EQ(reports.size(), 1u) << "the preparation's error alone";
+    }
+    // A failed action on a sound the list did not add for a recording drops it and selects as ever.
+    ASSERT_GE(list->selectFile(FileInfo::create(dir + "/a.wav")), 0);
+    list->actionFailed(atRecord);
+    EXPECT_EQ(names(*list), QStringList({ "b.wav", "c.wav" }));
+    EXPECT_EQ(selectedName(*list), "b.wav");
+}
+
 TEST_F(DirectoryPlayListTest, DroppedFilesAreCopiedUnderFreeNamesAndUnsupportedOnesNotAtAll)
 {
     const QString outside

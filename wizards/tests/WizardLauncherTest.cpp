@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -25,6 +26,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace tellora;
 
@@ -254,6 +257,104 @@ TEST_F(WizardLauncherTest, TheMainWindowsTransportIsLockedWhileTheMicrophoneTest
     EXPECT_TRUE(transport->btnPauseRec->isEnabled());
     window->executeAction(ACTION_STOP, false);
     EXPECT_TRUE(waitForState(SoundMgrIdle::instance()));
+    EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
+}
+
+// Every road out of the microphone test (Back, Escape, Done where the page is opened outside the
+// options menu, a close of the wizard window, the wizard's end) stops the test's own take and
+// nothing else. A take the user records in the main window, begun before the page opened or while
+// it was open, records on and stays the window's sound; the test's own take ends and the sound
+// selected before it is current again. The page has no Next.
+TEST_F(WizardLauncherTest, LeavingTheMicrophoneTestEndsOnlyTheTestsOwnTake)
+{
+    open();
+    const auto clickBack = [](TfoWizard& w) {
+        QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+    };
+    const struct {
+        const char* what;
+        TWizardProcess variant;
+        std::function<void(TfoWizard&)> leave;
+    } roads[] = {
+        { "Back", wpMenu, clickBack },
+        { "Escape", wpMenu, [](TfoWizard& w) { QTest::keyClick(&w, Qt::Key_Escape); } },
+        { "Done", wpDontCare, clickBack },
+        { "the wizard window closed", wpMenu, [](TfoWizard& w) { w.close(); } },
+        { "the wizard destroyed", wpMenu, [](TfoWizard& w) { delete &w; } },
+    };
+    enum class Take { UserBeforeThePage, UserOnThePage, TheTests };
+    const struct {
+        const char* what;
+        Take take;
+    } takes[] = {
+        { "the user's take begun before the page", Take::UserBeforeThePage },
+        { "the user's take begun on the page", Take::UserOnThePage },
+        { "the test's own take", Take::TheTests },
+    };
+    for (const auto& road : roads) {
+        for (const auto& t : takes) {
+            SCOPED_TRACE(std::string(road.what) + ", " + t.what);
+            fake()->setMaxAmplitude(6000);
+            fake()->setTakeSeconds(1.0);
+            fake()->setPositionMs(1000.0);
+            const ISoundTrackPtr selectedBefore = window->getSound();
+            if (t.take == Take::UserBeforeThePage)
+                recordThroughWindow(true);
+            if (road.variant == wpMenu) {
+                window->executeAction(ACTION_OPTIONS, false);
+                QCoreApplication::processEvents();
+                ASSERT_EQ(openWizards().size(), 1u);
+                QTest::mouseClick(
+                    openWizards().front()->findChild<QPushButton*>(QStringLiteral("btnTestRecord")),
+                    Qt::LeftButton);
+            } else {
+                WizardLauncher::instance()->startWizard(
+                    { window.get(), wpDontCare, "TStepTestRecording", {} });
+            }
+            ASSERT_EQ(openWizards().size(), 1u);
+            QPointer<TfoWizard> wizard = openWizards().front();
+            ASSERT_EQ(wizard->Manager()->Step()->className(), QStringLiteral("TStepTestRecording"));
+            EXPECT_FALSE(wizard->findChild<QPushButton*>(QStringLiteral("btnOk"))->isVisible());
+            if (t.take == Take::UserOnThePage)
+                recordThroughWindow(true);
+            if (t.take == Take::TheTests) {
+                QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("btnRec")), Qt::LeftButton);
+                ASSERT_TRUE(waitForState(SoundMgrRecording::instance()));
+                ASSERT_TRUE(manager().testTakeRunning());
+            }
+            const ISoundTrackPtr running = manager().Sound();
+            ASSERT_TRUE(running);
+            if (t.take != Take::TheTests) {
+                // The test's own button neither stops nor measures the user's take.
+                QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("btnRec")), Qt::LeftButton);
+                flushEvents();
+                EXPECT_EQ(manager().State(), SoundMgrRecording::instance());
+                EXPECT_TRUE(wizard->findChild<QLabel*>(QStringLiteral("lblInfo"))->text().isEmpty());
+            }
+            if (t.take == Take::UserOnThePage && road.variant == wpDontCare) {
+                saveGrab(*window, QStringLiteral("MainWindow_take_beside_microphone_test"));
+                saveGrab(*wizard, QStringLiteral("Wizard_microphone_test_beside_users_take"));
+            }
+
+            road.leave(*wizard);
+            flushEvents();
+            if (t.take == Take::TheTests) {
+                ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
+                EXPECT_EQ(manager().Sound(), selectedBefore) << "the sound selected before the test's take";
+                EXPECT_EQ(window->getSound(), selectedBefore);
+            } else {
+                EXPECT_EQ(manager().State(), SoundMgrRecording::instance()) << "the user's take records on";
+                EXPECT_EQ(manager().Sound(), running) << "and stays the current sound";
+                EXPECT_EQ(window->getSound(), running);
+                window->executeAction(ACTION_STOP, false);
+                ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
+                EXPECT_EQ(manager().Sound(), running);
+                EXPECT_FALSE(running->isEmpty());
+                EXPECT_TRUE(running->getClassification()->Exists()) << "the user's take is kept";
+            }
+            closeWizards();
+        }
+    }
     EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
 }
 
