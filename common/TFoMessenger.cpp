@@ -8,6 +8,7 @@
 #include "common/Translation.h"
 #include "common/UserDialogs.h"
 #include "common/WindowMessageEvent.h"
+#include "zavrec/ZavRecErrors.h"
 
 #include <QCoreApplication>
 #include <mutex>
@@ -104,6 +105,9 @@ QString TFoMessenger::recorderErrorText(HRESULT hr)
         break;
     case 0xE7FB0126u:
         text = translate("Error") + ": " + QStringLiteral("LAME Mp3 encoder not found");
+        break;
+    case static_cast<std::uint32_t>(zavrec::ZAVREC_E_FFMPEG_LOAD):
+        text = translate(zavrec::ZAVREC_FFMPEG_LOAD_TEXT);
         break;
     case 0xE7FB0090u:
         return translate(

@@ -234,6 +234,8 @@ private:
 
     SoundMgr();
     void setUpRecorder();
+    // A failure's words: the message with the cause a MurmexException carries.
+    static QString failureWords(const std::exception& ex);
     // Runs the last deferred request, dropping the others (on entering Idle).
     void runPendingAction();
 
@@ -265,6 +267,9 @@ private:
     // The take could not be put where the user keeps sounds: it waits in its record for the next
     // start, and the sound's file (an older one, or none) is left alone.
     bool fTakeLeftForNextStart = false;
+    // The take that ended last failed on its way into its stored file: errors the component
+    // still tells of it belong to it, until the next request.
+    bool fLateTakeErrors = false;
     // The running take's reservation, record and working files (made when a take starts).
     std::unique_ptr<RunningTake> fRunningTake;
     SoundTrackFactory* fTrackFactory = nullptr;

@@ -346,7 +346,7 @@ void SoundMgrStoppingrecord::OnRecordingEvent(TRecorderState trigger)
             FormatMgr::getInstance()->writeDestinationFile(sound);
         } catch (const std::exception& ex) {
             m.fTakeStoreFailed = true;
-            m.fTakeStoreFailure = Exception::messageOf(ex);
+            m.fTakeStoreFailure = SoundMgr::failureWords(ex);
             finishTake();
         }
         return;
@@ -397,6 +397,7 @@ void SoundMgrStoppingrecord::finishTake()
         }
     }
     gConversionCursor.reset();
+    m.fLateTakeErrors = m.fTakeStoreFailed;
     m.setState(SoundMgrIdle::instance());
 }
 

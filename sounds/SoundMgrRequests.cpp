@@ -66,6 +66,7 @@ void SoundMgr::setState(SoundMgrState* value)
 
 void SoundMgr::setSound(const ISoundTrackPtr& value)
 {
+    fLateTakeErrors = false;
     fState->setSound(value);
 }
 
@@ -84,6 +85,7 @@ void SoundMgr::play()
 
 void SoundMgr::play(const ISoundTrackPtr& sound)
 {
+    fLateTakeErrors = false;
     fState->play(sound, -1);
 }
 
@@ -102,6 +104,7 @@ void SoundMgr::doRecord(const ISoundTrackPtr& sound, bool append, TakeOwner owne
     // started no take leaves no owner behind for a later one.
     fTakeOwner = owner;
     fTakeFile = file;
+    fLateTakeErrors = false;
     try {
         fState->doRecord(sound, append);
     } catch (...) {
@@ -120,11 +123,13 @@ bool SoundMgr::testTakeRunning() const
 
 void SoundMgr::stop()
 {
+    fLateTakeErrors = false;
     fState->stop();
 }
 
 void SoundMgr::pause()
 {
+    fLateTakeErrors = false;
     fState->pause();
 }
 
@@ -158,6 +163,7 @@ double SoundMgr::getPosition()
 
 void SoundMgr::setPosition(double seconds)
 {
+    fLateTakeErrors = false;
     fState->setPosition(seconds);
 }
 
@@ -287,6 +293,15 @@ void SoundMgr::OnSoundError(ActionType action, const std::exception& ex)
 
 // --- Recorder events -------------------------------------------------------------------------
 
+QString SoundMgr::failureWords(const std::exception& ex)
+{
+    const QString message = Exception::messageOf(ex);
+    if (const auto* murmex = dynamic_cast<const MurmexException*>(&ex); murmex && !murmex->Cause().isEmpty())
+        return murmex->Cause().startsWith(message) ? murmex->Cause()
+                                                   : message + QStringLiteral(": ") + murmex->Cause();
+    return message;
+}
+
 void SoundMgr::onAudioError(QObject*, const std::exception& ex)
 {
     const InUse inUse(*this);
@@ -302,8 +317,13 @@ void SoundMgr::onAudioError(QObject*, const std::exception& ex)
     const bool duringTake = fState && fState->isInTake();
     if (fState == SoundMgrStoppingrecord::instance()) {
         if (fTakeStoreFailure.isEmpty())
-            fTakeStoreFailure = Exception::messageOf(ex);
-        qCInfo(lcSoundMgr) << "the take's end failed:" << ex.what();
+            fTakeStoreFailure = failureWords(ex);
+        qCInfo(lcSoundMgr) << "the take's end failed:" << fTakeStoreFailure;
+    } else if (fLateTakeErrors && fState->isIdle()) {
+        // The component may tell a failed conversion twice (its result and its event); the take
+        // it belongs to has ended and been told of, and its sound stays current.
+        qCInfo(lcSoundMgr) << "late error of the take that ended:" << failureWords(ex);
+        return;
     } else if (duringTake) {
         if (fTakeErrorReported)
             qCInfo(lcSoundMgr) << "further recorder error during the take:" << ex.what();

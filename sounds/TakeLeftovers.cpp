@@ -1,25 +1,62 @@
 #include "sounds/TakeLeftovers.h"
 
 #include "common/FileInfo.h"
+#include "platform/files/InProgressFile.h"
 
-#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
 
 namespace tellora::TakeLeftovers {
 
+namespace {
+
+// The extensions of the files our writers write through a working file.
+bool isOurKindOfFile(const QString& name)
+{
+    static const QStringList kOurs { QStringLiteral("wma"), QStringLiteral("mp3"), QStringLiteral("wav"),
+        QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("zav"),
+        QStringLiteral("swf"), QStringLiteral("avi"), QStringLiteral("zip"), QStringLiteral("docx"),
+        QStringLiteral("xlsx"), QStringLiteral("pptx"), QStringLiteral("eml") };
+    return kOurs.contains(QFileInfo(name).suffix().toLower());
+}
+
+} // namespace
+
 IFileInfoPtr unfinishedPartOf(const IFileInfoPtr& target)
 {
-    const QFileInfo info(target->FullName());
-    const QString prefix = u'.' + info.fileName() + u'.';
-    QFileInfo best;
-    const QFileInfoList entries = QDir(info.absolutePath())
-                                      .entryInfoList(QStringList { prefix + QStringLiteral("??????") },
-                                          QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    for (const QFileInfo& entry : entries) {
-        if (entry.size() > 0 && (!best.exists() || entry.size() > best.size()))
-            best = entry;
+    const std::string copyMark = ".copy-";
+    std::filesystem::path best;
+    std::uintmax_t bestSize = 0;
+    for (const std::filesystem::path& file :
+        platform::files::abandonedBeside(QFile::encodeName(target->FullName()).toStdString())) {
+        if (file.filename().string().find(copyMark) != std::string::npos)
+            continue; // a copy of a whole file, not a take
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(file, error);
+        if (!error && size > bestSize) {
+            best = file;
+            bestSize = size;
+        }
     }
-    return best.exists() ? FileInfo::create(best.absoluteFilePath()) : nullptr;
+    return best.empty() ? nullptr : FileInfo::create(QFile::decodeName(best.c_str()));
+}
+
+QStringList removeAbandoned(const QString& folder, const QStringList& keep)
+{
+    QStringList removed;
+    for (const std::filesystem::path& file :
+        platform::files::abandonedIn(QFile::encodeName(folder).toStdString())) {
+        const QString path = QFile::decodeName(file.c_str());
+        const auto target = platform::files::workingFileTarget(file.filename().string());
+        if (!target || !isOurKindOfFile(QFile::decodeName(target->c_str())) || keep.contains(path))
+            continue;
+        if (QFile::remove(path))
+            removed << path;
+    }
+    return removed;
 }
 
 } // namespace tellora::TakeLeftovers

@@ -10,6 +10,7 @@
 #include "sounds/RunningTake.h"
 #include "sounds/SoundDuration.h"
 #include "sounds/TakeLeftovers.h"
+#include "sounds/WmaTakeMend.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -108,11 +109,19 @@ TakeRescue::Outcome rescueCompressed(const ISoundTrackPtr& sound, RunningTake* t
         return { nullptr, false,
             translate("The recording could not be saved completely%1: %2")
                 .arg(because(failure), stored ? stored->FullName() : QString()) };
-    // The part the writer finished goes under the take's own name (a rename needs no room on a
-    // full disk); the next start mends its header.
+    const bool own = take && take->storedMadeByTake(stored);
+    // What the writer finished, mended, under the take's own name: the take is stored, shorter.
+    QString error;
+    if (own && mendWmaTake(part->FullName(), stored->FullName(), true, &error)) {
+        part->deleteFile();
+        return { stored, true,
+            translate("The recording was cut short%1; what was recorded is kept in: %2")
+                .arg(because(failure), stored->FullName()) };
+    }
+    // No room to mend it: the part goes under the take's name as it is (a rename needs no room)
+    // and the next start mends it.
     IFileInfoPtr kept = part;
-    if (take && take->storedMadeByTake(stored)
-        && posix_files::moveFile(part->FullName(), stored->FullName(), true))
+    if (own && posix_files::moveFile(part->FullName(), stored->FullName(), true))
         kept = stored;
     return { kept, false, keptMessage(failure, kept->FullName()) };
 }

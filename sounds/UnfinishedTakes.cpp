@@ -13,6 +13,7 @@
 #include "sounds/TakeJournal.h"
 #include "sounds/TakeLeftovers.h"
 #include "sounds/TakeRecord.h"
+#include "sounds/WmaTakeMend.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -138,19 +139,29 @@ QString recoverOne(TakeRecord& record, QString& why)
         return {};
     }
     const bool wav = source.kind == SourceKind::Wav;
-    // A kept file keeps its own format; the part of a WMA take is WMA.
-    const QString extension = wav  ? QStringLiteral(".wav")
-        : source.path == note.kept ? u'.' + QFileInfo(note.kept).suffix()
-                                   : QStringLiteral(".wma");
-    const QString target = recoveredName(folder, note, extension);
+    // The unfinished part of a WMA take that already lies under the take's own name is mended
+    // there; anything else goes beside it as "(recovered)". A kept file of another format (a
+    // document's take) is copied as it is.
+    const bool wma
+        = !wav && QFileInfo(source.path).fileName().contains(QLatin1String(".wma"), Qt::CaseInsensitive);
+    const bool inPlace = wma && source.path == note.stored && note.storedMadeByTake;
+    const QString extension = wav ? QStringLiteral(".wav")
+        : wma                     ? QStringLiteral(".wma")
+                                  : u'.' + QFileInfo(source.path).suffix();
+    const QString target = inPlace ? note.stored : recoveredName(folder, note, extension);
     QString error;
-    const bool copied = wav ? copyPcmTake(source.path, target, false, &error)
-                            : posix_files::copyFile(source.path, target, false, &error);
+    bool copied = false;
+    if (wav)
+        copied = copyPcmTake(source.path, target, false, &error);
+    else if (wma)
+        copied = mendWmaTake(source.path, target, inPlace, &error);
+    else
+        copied = posix_files::copyFile(source.path, target, false, &error);
     if (!copied) {
         why = error;
         return {};
     }
-    removeSources(note, source);
+    removeSources(note, inPlace ? Source {} : source);
     record.finish();
     return target;
 }
@@ -175,6 +186,7 @@ UnfinishedTakes::Result UnfinishedTakes::recover()
             } else if (!why.isEmpty()) {
                 qCWarning(lcSoundMgr) << "a take stays in" << record->folder() << ":" << why;
                 result.left << record->folder() + QStringLiteral(" (") + why + u')';
+                result.waiting << findSource(record->note()).path;
             }
         }
     } catch (const std::exception& ex) {
@@ -200,7 +212,12 @@ QString UnfinishedTakes::message(const Result& result)
 
 void UnfinishedTakes::recoverAndTell()
 {
-    const QString text = message(recover());
+    const Result result = recover();
+    // Working files a killed save or take left in the voice-message folder go too, but for the
+    // parts of takes that wait for the next start.
+    if (const IDirectoryInfoPtr voice = AppProps::getMurmexNotesDirectory())
+        TakeLeftovers::removeAbandoned(voice->FullName(), result.waiting);
+    const QString text = message(result);
     if (text.isEmpty())
         return;
     UserDialogs::showWhenEventLoopRuns(MessageKind::Information, text);

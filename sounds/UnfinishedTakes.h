@@ -25,6 +25,8 @@ public:
         QStringList recovered;
         // Takes that stay in the journal, with why.
         QStringList left;
+        // The files those takes' audio waits in.
+        QStringList waiting;
     };
 
     // Recovers what the journal holds; never throws.

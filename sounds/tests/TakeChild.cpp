@@ -4,9 +4,11 @@
 //   take_child <folder> <wav|wma> <default format: wma|mp3|wav> <stop file>
 // Prints "recording <stored file>" once the take has recorded a second, then waits for the stop
 // file, stops the take and prints "stored <stored file>" once it has ended, and exits 0. The
-// parent may kill it at any moment instead.
+// parent may kill it at any moment instead. Every report the user would see comes as a line
+// "report <text>" (its line ends as spaces).
 #include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
+#include "common/ErrorHandler.h"
 #include "sounds/DirectoryPlayList.h"
 #include "sounds/RecordingOptions.h"
 #include "sounds/SoundMgr.h"
@@ -35,6 +37,10 @@ int main(int argc, char* argv[])
     const TAudioFormat format = args.at(3) == u"mp3" ? tafMp3 : args.at(3) == u"wav" ? tafWav : tafWma;
     const QString stopFile = args.at(4);
 
+    ErrorHandler::instance().setErrorListener([](const QString& text, int) {
+        std::printf("report %s\n", qPrintable(QString(text).replace(u'\n', u' ')));
+        std::fflush(stdout);
+    });
     AppProps::createInstance(QString::fromLatin1(AppProps::kMainModule));
     AppProps::setMurmexNotesDirectory(DirectoryInfo::create(folder));
     AppProps::setPreferredAudioFormat(QStringLiteral("default"), format);

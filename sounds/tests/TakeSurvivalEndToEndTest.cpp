@@ -3,6 +3,7 @@
 #include "common/AppProps.h"
 #include "common/SoundFiles.h"
 #include "common/SystemInfo.h"
+#include "platform/wmf/FfmpegLibrary.h"
 #include "sounds/DirectoryPlayList.h"
 #include "sounds/TakeJournal.h"
 #include "sounds/UnfinishedTakes.h"
@@ -90,12 +91,15 @@ protected:
     }
 
     // take_child recording into the folder; started, and told to stop through stopFile.
-    std::unique_ptr<QProcess> startChild(TRecorderMode mode, const char* format, QString& stored)
+    std::unique_ptr<QProcess> startChild(
+        TRecorderMode mode, const char* format, QString& stored, const QString& libraryPath = {})
     {
         auto child = std::make_unique<QProcess>();
         child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (!libraryPath.isEmpty())
+            env.insert(QStringLiteral("LD_LIBRARY_PATH"), libraryPath);
         child->setProcessEnvironment(env);
         child->start(kTakeChild,
             { QString::fromStdString(dir.string()),
@@ -111,6 +115,24 @@ protected:
         EXPECT_TRUE(recording && line.startsWith(QLatin1String("recording "))) << line.toStdString();
         stored = line.mid(10);
         return child;
+    }
+
+    // What the child said after it was told to stop: its reports and the file its take ended in.
+    struct Ending {
+        QStringList reports;
+        QString stored;
+    };
+    Ending stopChildAndRead(QProcess& child)
+    {
+        stopChild(child);
+        Ending ending;
+        for (const QString& line : QString::fromUtf8(child.readAllStandardOutput()).split(u'\n')) {
+            if (line.startsWith(QLatin1String("report ")))
+                ending.reports << line.mid(7);
+            else if (line.startsWith(QLatin1String("stored ")))
+                ending.stored = line.mid(7).trimmed();
+        }
+        return ending;
     }
 
     QString stopFile() const { return QString::fromStdString((dir.parent_path() / "stop-child").string()); }
@@ -215,7 +237,8 @@ TEST_F(TakeSurvival, ATakeWhoseProgramWasKilledIsRecoveredAtTheNextStart)
         const UnfinishedTakes::Result result = UnfinishedTakes::recover();
         ASSERT_EQ(result.recovered.size(), 1) << result.left.join(u',').toStdString();
         EXPECT_EQ(result.recovered[0], QString::fromStdString((dir / c.recovered).string()));
-        EXPECT_GE(probe(FileInfo::create(result.recovered[0])).seconds, 0.9);
+        // The child had recorded a second; a WMA take loses at most the packet it was writing.
+        EXPECT_GE(probe(FileInfo::create(result.recovered[0])).seconds, 0.75);
         EXPECT_EQ(namesIn(QString::fromStdString(dir.string())), std::vector<std::string> { c.recovered })
             << "no reservation and no half-written file is left";
         EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
@@ -275,7 +298,7 @@ TEST_F(TakeSurvival, ATakeThatCannotBeStoredIsKeptWhereTheUserFindsIt)
         if (!c.continued)
             after.erase("talk.wma"); // the take's empty reservation: a read-only folder keeps it
         EXPECT_EQ(after, before) << "what the folder held is as it was";
-        ASSERT_EQ(reports.size(), 1u) << reports.back().toStdString();
+        ASSERT_EQ(reports.size(), 1u) << QStringList(reports.begin(), reports.end()).join(u'|').toStdString();
         if (c.voiceFolderElsewhere) {
             const IFileInfoPtr rescued = sound->getClassification();
             EXPECT_EQ(rescued->Directory()->FullName(), QString::fromStdString(voice.string()));
@@ -295,4 +318,30 @@ TEST_F(TakeSurvival, ATakeThatCannotBeStoredIsKeptWhereTheUserFindsIt)
         EXPECT_NEAR(probe(FileInfo::create(result.recovered[0])).seconds, seconds, 0.3);
         EXPECT_TRUE(recordsLeft().empty());
     }
+}
+
+// Without FFmpeg a WAV-mode take cannot be converted into the WMA it was to be stored as: the
+// take ends (the program returns to idle and quits when asked), it is kept as PCM beside its name,
+// and the user reads the component's own sentence about FFmpeg.
+TEST_F(TakeSurvival, WithoutFfmpegATakeEndsKeptAsPcmAndSaysWhy)
+{
+    // A folder first on the library path whose FFmpeg libraries are no libraries at all.
+    const fs::path broken = testing_support::TestEnvironment::makeScratchDir("no-ffmpeg");
+    for (const auto library : { platform::wmf::ff::Library::Avutil, platform::wmf::ff::Library::Swresample,
+             platform::wmf::ff::Library::Avcodec, platform::wmf::ff::Library::Avformat })
+        testing_support::writeFileBytes(
+            broken / platform::wmf::ff::soname(library), testing_support::Bytes(64, 0));
+    useMicrophone(rmWav, 4.0);
+    QString reserved;
+    const auto child = startChild(rmWav, "wma", reserved, QString::fromStdString(broken.string()));
+    const Ending ending = stopChildAndRead(*child);
+    ASSERT_FALSE(ending.stored.isEmpty()) << "the take ended and the program quit";
+    EXPECT_TRUE(ending.stored.endsWith(QLatin1String(".wav"))) << ending.stored.toStdString();
+    const Probe kept = probe(FileInfo::create(ending.stored));
+    EXPECT_EQ(kept.codec, "pcm_s16le");
+    EXPECT_GT(kept.seconds, 0.9);
+    ASSERT_EQ(ending.reports.size(), 1) << ending.reports.join(u'|').toStdString();
+    EXPECT_TRUE(ending.reports[0].contains(QLatin1String("FFmpeg"))) << ending.reports[0].toStdString();
+    EXPECT_TRUE(ending.reports[0].contains(ending.stored)) << ending.reports[0].toStdString();
+    EXPECT_FALSE(QFile::exists(reserved)) << "the take's empty reservation went";
 }

@@ -1,0 +1,81 @@
+#include "sounds/WmaTakeMend.h"
+
+#include "common/IDirectoryInfo.h"
+#include "common/ProgramFolders.h"
+#include "common/Translation.h"
+#include "platform/wmf/PcmReader.h"
+#include "platform/wmf/TempFileTarget.h"
+#include "platform/wmf/WmProfile.h"
+#include "platform/wmf/WmaWriter.h"
+#include "platform/wmf/WmfError.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <exception>
+#include <vector>
+
+namespace tellora {
+
+namespace {
+
+// The profile takes are recorded with; a working default when the install has none.
+platform::wmf::WmProfile recordingProfile()
+{
+    try {
+        return platform::wmf::loadProfile(
+            QFile::encodeName(dataDirectory(QStringLiteral("sounds/profiles"))->FullName()
+                + QStringLiteral("/wma-mixed.zav.prx"))
+                .toStdString());
+    } catch (const std::exception&) {
+        platform::wmf::WmProfile fallback;
+        fallback.sampleRate = 22050;
+        fallback.channels = 1;
+        fallback.bitrate = 24000;
+        return fallback;
+    }
+}
+
+} // namespace
+
+bool mendWmaTake(const QString& source, const QString& target, bool replace, QString* error)
+{
+    const auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!replace && QFileInfo::exists(target))
+        return fail(translate("the file exists: ") + target);
+    try {
+        platform::wmf::PcmReader reader(QFile::encodeName(source).toStdString());
+        platform::wmf::TempFileTarget out(QFile::encodeName(target).toStdString());
+        std::size_t total = 0;
+        {
+            platform::wmf::WmaWriter writer(out.tempPath(), recordingProfile(), reader.format());
+            const std::size_t channels = reader.format().channels;
+            std::vector<std::int16_t> block(16384 * channels);
+            for (;;) {
+                // A read may end inside a frame: the block is filled before it is written, so
+                // frames stay whole; only a frame cut by the end of the sound is left out.
+                std::size_t filled = 0;
+                for (std::size_t n = 1; filled < block.size() && n > 0; filled += n)
+                    n = reader.readSamples(block.data() + filled, block.size() - filled);
+                const std::size_t frames = filled / channels;
+                if (frames == 0)
+                    break;
+                writer.write(block.data(), frames);
+                total += frames;
+            }
+            writer.finish();
+        }
+        if (total == 0)
+            return fail(translate("no recorded sound in ") + source);
+        out.commit();
+        return true;
+    } catch (const std::exception& ex) {
+        return fail(QString::fromStdString(ex.what()));
+    }
+}
+
+} // namespace tellora
