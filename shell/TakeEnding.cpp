@@ -20,8 +20,6 @@ bool TakeEnding::busy()
 
 bool TakeEnding::endThen(QObject* context, std::function<void()> then)
 {
-    if (!busy())
-        return false;
     if (context) {
         for (const TakeEnding* ending :
             context->findChildren<TakeEnding*>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -29,6 +27,8 @@ bool TakeEnding::endThen(QObject* context, std::function<void()> then)
                 return true;
         }
     }
+    if (!busy())
+        return false;
     new TakeEnding(context, std::move(then));
     return true;
 }
