@@ -146,6 +146,9 @@ TEST_F(SoundDialogWindowTest, ClosingDuringATakeEndsTheTakeFirstAndThenCloses)
         else
             EXPECT_FALSE(w.close());
         EXPECT_TRUE(w.isVisible());
+        saveGrab(w,
+            byTheAddIn ? "SoundDialogWindowTest-closeInstance-during-take"
+                       : "SoundDialogWindowTest-close-during-take");
         bool hiddenBeforeIdle = false;
         ASSERT_TRUE(testing_support::processEventsUntil([&] {
             hiddenBeforeIdle = hiddenBeforeIdle || (!w.isVisible() && !mgr.State()->isIdle());

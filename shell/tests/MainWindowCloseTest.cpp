@@ -72,6 +72,8 @@ TEST_F(MainWindowTest, ClosingWhileBusyEndsWhatRunsAsStopDoesAndThenCloses)
 
         EXPECT_FALSE(window->close());
         EXPECT_TRUE(window->isVisible());
+        saveGrab(
+            *window, QStringLiteral("MainWindowClose_%1").arg(QString::fromLatin1(c.what).replace(' ', '_')));
         // Closing again while it ends changes nothing more.
         EXPECT_FALSE(window->close());
         bool hiddenBeforeIdle = false;
