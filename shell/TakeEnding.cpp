@@ -29,7 +29,8 @@ bool TakeEnding::endThen(QObject* context, std::function<void()> then)
     }
     if (!busy())
         return false;
-    new TakeEnding(context, std::move(then));
+    // The ending deletes itself once it is done (or goes with its context).
+    (new TakeEnding(context, std::move(then)))->fDeleteWhenDone = true;
     return true;
 }
 
@@ -111,7 +112,7 @@ void TakeEnding::step()
         if (manager)
             manager->StateChangedHandler().removeListener(this, &TakeEnding::onStateChanged);
         const std::function<void()> then = std::move(fThen);
-        if (parent())
+        if (fDeleteWhenDone)
             deleteLater();
         if (then)
             then();

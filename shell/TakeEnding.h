@@ -29,10 +29,11 @@ public:
     static bool busy();
 
     // Ends what the manager runs and then calls then, from the event loop, once it is idle.
-    // The ending belongs to context: when context is destroyed first, then is never called. While
-    // an ending of context's is under way a second request changes nothing (its then is dropped),
-    // so repeated close requests and signals end the take once. With the manager idle nothing is
-    // made and false is answered (then is not called); true when then is still to come.
+    // The ending belongs to context (it goes by itself once done): when context is destroyed
+    // first, then is never called. While an ending of context's is under way a second request
+    // changes nothing (its then is dropped), so repeated close requests and signals end the take
+    // once. With the manager idle nothing is made and false is answered (then is not called);
+    // true when then is still to come.
     static bool endThen(QObject* context, std::function<void()> then);
 
     // A close request of window: false when nothing runs (the window closes now); otherwise the
@@ -67,6 +68,8 @@ private:
 
     std::function<void()> fThen;
     bool fFinished = false;
+    // Made by endThen: deleted once done; endBeforeExit holds its own.
+    bool fDeleteWhenDone = false;
 };
 
 } // namespace tellora
