@@ -9,6 +9,7 @@
 #include "shell/ShellLook.h"
 #include "shell/Startup.h"
 #include "shell/StartupResources.h"
+#include "shell/TakeEnding.h"
 #include "sounds/DirectoryPlayList.h"
 #include "sounds/RecorderRegistration.h"
 #include "sounds/SoundMgr.h"
@@ -76,11 +77,15 @@ int main(int argc, char* argv[])
             playList = std::make_shared<tellora::DirectoryPlayList>(file->Directory(), file);
         }
     }
+    // The desktop's end (log-out, shut-down, kill, Ctrl+C) ends a take as Stop does, then quits;
+    // closing the window during a take does the same (TFoSoundDialog2).
+    const auto sessionEnd = tellora::TakeEnding::quitOnSessionEnd();
     int result = 0;
     {
         tellora::TFoSoundDialog2 window(playList, arguments);
         window.show();
         result = app.exec();
+        tellora::TakeEnding::endBeforeExit();
     }
     tellora::SoundMgr::freeInstance();
     tellora::SoundTrackFactory::freeFactories();

@@ -22,6 +22,7 @@
 #include "shell/ShellLook.h"
 #include "shell/Startup.h"
 #include "shell/StartupResources.h"
+#include "shell/TakeEnding.h"
 #include "shell/TransportPictures.h"
 #include "shell/ZavSkin.h"
 #include "shell/controls/OzAudioProgressBar.h"
@@ -285,14 +286,17 @@ bool TFoSoundDialog2::closeInstance()
     if (!live)
         return true;
     gLiveInstance = nullptr;
-    if (SoundMgr::getLiveInstance() && !SoundMgr::isIdleNow())
-        SoundMgr::getLiveInstance()->stop();
+    // A busy sound manager ends its take first; the window then closes by itself.
     live->close();
     return true;
 }
 
 void TFoSoundDialog2::closeEvent(QCloseEvent* event)
 {
+    if (TakeEnding::closeWhenIdle(this)) {
+        event->ignore();
+        return;
+    }
     AppProps::saveXyPosition(this, kPositionKey);
     if (gLiveInstance == this)
         gLiveInstance = nullptr;

@@ -44,8 +44,8 @@ public:
     // The window last made and not yet closed or destroyed; none at first.
     static TFoSoundDialog2* getLiveInstance();
     static bool exists() { return getLiveInstance() != nullptr; }
-    // Closes the live window, stopping the sound manager first when it is busy; true in every
-    // case, also without a live window.
+    // Closes the live window; while the sound manager is busy its take ends first (as in
+    // closeEvent). True in every case, also without a live window.
     static bool closeInstance();
 
     // --- IZavForm
@@ -124,7 +124,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    // Keeps the window's place for the next start; the window is no longer the live instance.
+    // During a take the window stays: the take ends as Stop ends it, and then the window closes
+    // by itself (see TakeEnding). Closing keeps the window's place for the next start; the window
+    // is no longer the live instance.
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -31,6 +31,8 @@ packages=(
   zlib1g-dev fonts-dejavu-core libpocketsphinx-dev pocketsphinx-en-us
   # tests: windows under Xvfb, spoken fixtures, independent readers
   xvfb xauth espeak-ng unzip libxml2-utils openssl ripmime
+  # tests: a window manager on the virtual screen, and a user's close requests and keys to it
+  openbox wmctrl xdotool
   # office documents: LibreOffice headless as the independent reader (tests labelled lo)
   libreoffice-writer-nogui
   libreoffice-calc-nogui

@@ -15,6 +15,7 @@
 #include "shell/ReportFailures.h"
 #include "shell/ShellLook.h"
 #include "shell/Startup.h"
+#include "shell/TakeEnding.h"
 #include "shell/TfrDirectoryList.h"
 #include "shell/TfrFoto.h"
 #include "shell/TfrSoundRecMain.h"
@@ -36,6 +37,7 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -593,6 +595,15 @@ void TfoMainSquare::updateCaption()
         setWindowTitle(QStringLiteral("Zav Voice Recorder"));
     else
         setWindowTitle(QStringLiteral("Zav Voice Recorder - ") + sound->getClassification()->Name());
+}
+
+void TfoMainSquare::closeEvent(QCloseEvent* event)
+{
+    if (TakeEnding::closeWhenIdle(this)) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void TfoMainSquare::resizeEvent(QResizeEvent* e)

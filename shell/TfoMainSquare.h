@@ -100,6 +100,9 @@ protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // During a take the window stays: the take ends as Stop ends it, and then the window closes
+    // by itself (see TakeEnding).
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void subscribeToSoundMgr();

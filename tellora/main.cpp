@@ -6,6 +6,7 @@
 #include "shell/Startup.h"
 #include "shell/StartupProbe.h"
 #include "shell/StartupResources.h"
+#include "shell/TakeEnding.h"
 #include "shell/TemporaryCleanup.h"
 #include "shell/TfoMainSquare.h"
 #include "shell/UpdateCheck.h"
@@ -40,6 +41,9 @@ int main(int argc, char* argv[])
     tellora::registerRecorderIfMissing();
     tellora::TFoMessenger::getInstance();
     tellora::UpdateCheck::onStart();
+    // The desktop's end (log-out, shut-down, kill, Ctrl+C) ends a take as Stop does, then quits;
+    // closing the window during a take does the same (TfoMainSquare).
+    const auto sessionEnd = tellora::TakeEnding::quitOnSessionEnd();
     int result = 0;
     {
         tellora::TfoMainSquare window(arguments);
@@ -51,6 +55,7 @@ int main(int argc, char* argv[])
         tellora::TFoZavBrowser::installGreetingCardService();
         window.show();
         result = app.exec();
+        tellora::TakeEnding::endBeforeExit();
         tellora::GreetingCardBrowser::setInstance(nullptr);
     }
     tellora::SoundMgr::freeInstance();

@@ -13,6 +13,7 @@
 #include "shell/PictureHelper.h"
 #include "shell/RecordingStateDisplay.h"
 #include "shell/ShellLook.h"
+#include "shell/TakeEnding.h"
 #include "shell/TfrTopMenu.h"
 #include "shell/TransportPictures.h"
 #include "shell/controls/OzColorizeImageList.h"
@@ -801,12 +802,12 @@ void TfoFotoShow2::runKeyCommand(const FotoShowKeyCommand& command)
 
 void TfoFotoShow2::closeEvent(QCloseEvent* event)
 {
-    SoundMgr* mgr = SoundMgr::getLiveInstance();
-    if (mgr && mgr->State() && !mgr->State()->isIdle()) {
-        // The take (or playback) ends by its normal road, so a take is written as after Stop;
-        // the window stays so that the user sees it end.
+    if (TakeEnding::busy()) {
+        // The take (or playback) ends by its normal road, so a take is written as after Stop
+        // (also one still being prepared or reviewed); the window stays so that the user sees
+        // it end.
         setAutoPlay(false);
-        mgr->stop();
+        TakeEnding::endThen(this, {});
         beep();
         event->ignore();
         return;

@@ -1,6 +1,7 @@
 #include "common/AppProps.h"
 #include "common/TFoMessenger.h"
 #include "shell/ShellLook.h"
+#include "shell/TakeEnding.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackFactory.h"
 #include "viewer/RecorderRegistrationOnceShown.h"
@@ -23,12 +24,16 @@ int main(int argc, char* argv[])
     tellora::installProgramServices();
     tellora::AppProps::createInstance(QStringLiteral("zavviewer"));
     tellora::TFoMessenger::getInstance();
+    // The desktop's end (log-out, shut-down, kill, Ctrl+C) ends a take as Stop does, then quits.
+    // The window's own close during a take only ends the take (TfoFotoShow2).
+    const auto sessionEnd = tellora::TakeEnding::quitOnSessionEnd();
     int result = 0;
     {
         tellora::TfoFotoShow2 window(arguments);
         window.showMaximized();
         tellora::registerRecorderOnceShown(window);
         result = app.exec();
+        tellora::TakeEnding::endBeforeExit();
     }
     tellora::SoundMgr::freeInstance();
     tellora::SoundTrackFactory::freeFactories();

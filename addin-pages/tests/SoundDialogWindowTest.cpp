@@ -1,5 +1,7 @@
 #include "addin-pages/tests/SoundDialogFixture.h"
 
+#include "sounds/RecordingOptions.h"
+
 #include <QScreen>
 #include <algorithm>
 
@@ -116,6 +118,51 @@ TEST_F(SoundDialogWindowTest, OpeningTheTrayNearTheScreenEdgeKeepsTheWindowInsid
     EXPECT_EQ(w.size(), QSize(920, 404));
     EXPECT_EQ(w.mask(), sound_dialog_shape::closedRegion());
     EXPECT_EQ(w.minimumSize(), QSize(0, 0));
+}
+
+// Closed during a take, by the user or by the add-in (closeInstance), the window stays until the
+// take has ended as Stop ends it and is stored; then it closes by itself.
+TEST_F(SoundDialogWindowTest, ClosingDuringATakeEndsTheTakeFirstAndThenCloses)
+{
+    useModule("mso-word");
+    SoundMgr& mgr = SoundMgr::getInstance();
+    ASSERT_TRUE(mgr.getRecordingOptions());
+    mgr.getRecordingOptions()->setRecMode(rmWma);
+    mgr.getRecordingOptions()->setInstantRecording(true);
+    for (const bool byTheAddIn : { false, true }) {
+        SCOPED_TRACE(byTheAddIn ? "closeInstance" : "close");
+        TFoSoundDialog2& w = open();
+        fake()->setTakeSeconds(2.0);
+        fake()->setPositionMs(2000);
+        fake()->clearCalls();
+        QTest::mouseClick(w.findChild<QWidget*>("btnRecord"), Qt::LeftButton);
+        ASSERT_TRUE(testing_support::processEventsUntil(
+            [&] { return mgr.State() == SoundMgrRecording::instance(); }));
+        const ISoundTrackPtr take = mgr.Sound();
+        ASSERT_TRUE(take);
+
+        if (byTheAddIn)
+            EXPECT_TRUE(TFoSoundDialog2::closeInstance());
+        else
+            EXPECT_FALSE(w.close());
+        EXPECT_TRUE(w.isVisible());
+        saveGrab(w,
+            byTheAddIn ? "SoundDialogWindowTest-closeInstance-during-take"
+                       : "SoundDialogWindowTest-close-during-take");
+        bool hiddenBeforeIdle = false;
+        ASSERT_TRUE(testing_support::processEventsUntil([&] {
+            hiddenBeforeIdle = hiddenBeforeIdle || (!w.isVisible() && !mgr.State()->isIdle());
+            return !w.isVisible();
+        }));
+        EXPECT_FALSE(hiddenBeforeIdle);
+        EXPECT_TRUE(mgr.State()->isIdle());
+        EXPECT_EQ(fake()->callsOf("stop").size(), 1u);
+        EXPECT_TRUE(take->getClassification()->Exists());
+        EXPECT_EQ(
+            QFileInfo(take->getClassification()->FullName()).absolutePath(), QDir(voice).absolutePath());
+        EXPECT_FALSE(TFoSoundDialog2::exists());
+        window.reset();
+    }
 }
 
 TEST_F(SoundDialogWindowTest, ClosingKeepsThePlaceAndCloseInstanceAnswersTrueWithOrWithoutAWindow)

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QLabel>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 using namespace tellora;
@@ -322,26 +323,60 @@ TEST_F(FotoShowTest, DroppingAThumbnailMovesThePhotoInTheShow)
 
 TEST_F(FotoShowTest, ClosingDuringATakeKeepsTheTakeBeepsAndKeepsTheWindow)
 {
-    open({ photos + "/b.png" });
-    recordThroughWindow();
-    fake()->setTakeSeconds(2.0);
-    fake()->setPositionMs(2000);
-    dialogs->beeps = 0;
-    EXPECT_FALSE(window->close());
-    EXPECT_EQ(dialogs->beeps, 1);
-    EXPECT_TRUE(window->isVisible());
-    // The take ends as after Stop: stopped in the component and kept as the photo's comment.
-    ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
-    EXPECT_FALSE(fake()->callsOf("stopRecording").empty() && fake()->callsOf("stop").empty());
-    EXPECT_TRUE(window->fotoPlayList()->imageHasSoundTrack(1));
-    const IFileInfoPtr comment = window->fotoPlayList()->getItem(1)->getClassification();
-    ASSERT_TRUE(comment);
-    EXPECT_TRUE(comment->Exists());
-    // Idle again, the window closes, offering first to save the show it changed.
-    ASSERT_TRUE(window->fotoPlayList()->getNeedToSave());
-    EXPECT_TRUE(dialogs->savesAsked.empty());
-    EXPECT_TRUE(window->close());
-    EXPECT_EQ(dialogs->savesAsked.size(), 1u);
+    struct Case {
+        const char* what;
+        const char* photo;
+        TRecorderMode mode;
+        // Brings the take into the state the close finds, through the window.
+        std::function<void()> reach;
+        SoundMgrState* state;
+    };
+    const Case cases[] = {
+        { "recording", "b.png", rmWma, [this] { recordThroughWindow(); }, SoundMgrRecording::instance() },
+        // Before the component has reported: nothing to stop yet, the take ends once it records.
+        { "take still prepared", "c.png", rmWma, [this] { window->executeAction(ACTION_RECORD, false); },
+            SoundMgrInitializingRecord::instance() },
+        // The take so far played back (WAV mode): the review ends, and then the take.
+        { "take reviewed", "a.jpg", rmWav,
+            [this] {
+                recordThroughWindow();
+                window->executeAction(ACTION_PAUSE, false);
+                ASSERT_TRUE(waitForState(SoundMgrPausingRecord::instance()));
+                window->executeAction(ACTION_PLAY, false);
+            },
+            SoundMgrRecorderPlayback::instance() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        manager().getRecordingOptions()->setRecMode(c.mode);
+        open({ photos + "/" + c.photo });
+        const int index = window->fotoPlayList()->getSelectedIndex();
+        fake()->setTakeSeconds(2.0);
+        fake()->setPositionMs(2000);
+        fake()->clearCalls();
+        ASSERT_NO_FATAL_FAILURE(c.reach());
+        ASSERT_EQ(manager().State(), c.state) << manager().State()->className();
+        dialogs->beeps = 0;
+        dialogs->savesAsked.clear();
+        EXPECT_FALSE(window->close());
+        EXPECT_EQ(dialogs->beeps, 1);
+        EXPECT_TRUE(window->isVisible());
+        // The take ends as after Stop: stopped in the component and kept as the photo's comment;
+        // the window stays.
+        ASSERT_TRUE(waitForState(SoundMgrIdle::instance())) << manager().State()->className();
+        EXPECT_EQ(fake()->callsOf("stop").size(), 1u);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->fotoPlayList()->imageHasSoundTrack(index));
+        const IFileInfoPtr comment = window->fotoPlayList()->getItem(index)->getClassification();
+        ASSERT_TRUE(comment);
+        EXPECT_TRUE(comment->Exists());
+        // Idle again, the window closes, offering first to save the show it changed.
+        ASSERT_TRUE(window->fotoPlayList()->getNeedToSave());
+        EXPECT_TRUE(dialogs->savesAsked.empty());
+        EXPECT_TRUE(window->close());
+        EXPECT_EQ(dialogs->savesAsked.size(), 1u);
+        window.reset();
+    }
 }
 
 TEST_F(FotoShowTest, ABrokenPhotoAndAMissingCommentLeaveTheWindowWorking)
