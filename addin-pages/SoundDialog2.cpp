@@ -10,10 +10,12 @@
 #include "shell/Startup.h"
 #include "shell/StartupResources.h"
 #include "shell/TakeEnding.h"
+#include "shell/TemporaryCleanup.h"
 #include "sounds/DirectoryPlayList.h"
 #include "sounds/RecorderRegistration.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackFactory.h"
+#include "sounds/UnfinishedTakes.h"
 #include "wizards/ProgramServices.h"
 
 #include <QApplication>
@@ -52,6 +54,7 @@ int main(int argc, char* argv[])
     tellora::installProgramServices();
     tellora::AppProps::createInstance(module);
     tellora::Startup::initializeVoiceDir();
+    tellora::UnfinishedTakes::recoverAndTell();
     tellora::StartupResources::initializeResources();
     // Set after the start-up's resources, which clear it; the window reads it when it is made.
     if (audioSetup)
@@ -89,6 +92,7 @@ int main(int argc, char* argv[])
     }
     tellora::SoundMgr::freeInstance();
     tellora::SoundTrackFactory::freeFactories();
+    tellora::TemporaryCleanup::cleanTemporaryDirectories();
     tellora::removeProgramServices();
     return result;
 }

@@ -32,6 +32,7 @@
 #include "sounds/SoundMgrState.h"
 #include "sounds/SoundTrackFactory.h"
 #include "sounds/TakeJournal.h"
+#include "sounds/UnfinishedTakes.h"
 #include "wizards/ProgramServices.h"
 
 #include <QApplication>
@@ -159,6 +160,9 @@ void TAddInModule::onAddInInitialize()
     if (host)
         AppProps::createInstance(QLatin1String(host->settingsModule));
     Startup::initializeVoiceDir();
+    // Takes of the suite's programs that did not end (an office program's session that ended
+    // without a save among them) go into the voice-message folder.
+    UnfinishedTakes::recoverAndTell();
     StartupResources::initializeResources();
     createPageFactories();
     setNoHints(true);

@@ -13,6 +13,7 @@
 #include "sounds/RecorderRegistration.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackFactory.h"
+#include "sounds/UnfinishedTakes.h"
 #include "wizards/ProgramServices.h"
 #include "wizards/TFoZavBrowser.h"
 
@@ -36,6 +37,9 @@ int main(int argc, char* argv[])
     tellora::installProgramServices();
     tellora::AppProps::createInstance(QString::fromLatin1(tellora::AppProps::kMainModule));
     tellora::Startup::initializeVoiceDir();
+    // Takes a program of the suite could not finish (killed, the power lost, a full disk) go into
+    // the voice-message folder now, and the user hears of them once the window shows.
+    tellora::UnfinishedTakes::recoverAndTell();
     tellora::StartupResources::initializeResources();
     tellora::Startup::installDefaultFactory();
     tellora::registerRecorderIfMissing();

@@ -2,8 +2,10 @@
 #include "common/TFoMessenger.h"
 #include "shell/ShellLook.h"
 #include "shell/TakeEnding.h"
+#include "shell/TemporaryCleanup.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackFactory.h"
+#include "sounds/UnfinishedTakes.h"
 #include "viewer/RecorderRegistrationOnceShown.h"
 #include "viewer/TfoFotoShow2.h"
 #include "wizards/ProgramServices.h"
@@ -23,6 +25,7 @@ int main(int argc, char* argv[])
     arguments.removeFirst();
     tellora::installProgramServices();
     tellora::AppProps::createInstance(QStringLiteral("zavviewer"));
+    tellora::UnfinishedTakes::recoverAndTell();
     tellora::TFoMessenger::getInstance();
     // The desktop's end (log-out, shut-down, kill, Ctrl+C) ends a take as Stop does, then quits.
     // The window's own close during a take only ends the take (TfoFotoShow2).
@@ -37,6 +40,7 @@ int main(int argc, char* argv[])
     }
     tellora::SoundMgr::freeInstance();
     tellora::SoundTrackFactory::freeFactories();
+    tellora::TemporaryCleanup::cleanTemporaryDirectories();
     tellora::removeProgramServices();
     return result;
 }

@@ -7,8 +7,11 @@
 #include "platform/office/docx/tests/LetterFixture.h"
 #include "platform/office/eml/Mailbox.h"
 #include "platform/office/eml/tests/ReceivedMail.h"
+#include "sounds/TakeJournal.h"
+#include "sounds/UnfinishedTakes.h"
 #include "testing/EventLoopWait.h"
 #include "testing/ExternalProgram.h"
+#include "testing/Ffprobe.h"
 #include "testing/FreshHivesTest.h"
 #include "testing/RealRecorder.h"
 #include "testing/SpokenPhrases.h"
@@ -21,6 +24,10 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+
+#include "sounds/TakeJournal.h"
+#include "sounds/UnfinishedTakes.h"
+#include "testing/Ffprobe.h"
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -139,14 +146,16 @@ TEST_P(OfficeHostSessionEndTest, theProgramEndsTheTakeAndQuitsByItselfSavingNoth
     const fs::path script = scratch / "script.txt";
     std::ofstream(script) << lines
                           << "wait btnRecord 10000\npress btnRecord\nwait theEndOfTheSession 120000\n";
-    const auto wavsBefore = wavSizes(privateFolder());
+    // A take's working WAV grows in its record of the take journal.
+    const QString takes = tellora::TakeJournal::takesFolder();
+    const auto wavsBefore = wavSizes(takes);
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start(QStringLiteral(OFFICE_HOST_PATH),
         { opened, QStringLiteral("--script"), QString::fromStdString(script.string()) });
     ASSERT_TRUE(program.waitForStarted(10000));
     const QString working = workingFolder(c.mail ? "Outlook" : "Word");
-    ASSERT_TRUE(processEventsUntil([&] { return takeHoldsSpeech(privateFolder(), wavsBefore); }, 60000))
-        << filesUnder(QDir::tempPath());
+    ASSERT_TRUE(processEventsUntil([&] { return takeHoldsSpeech(takes, wavsBefore); }, 60000))
+        << filesUnder(takes);
 
     ASSERT_EQ(::kill(program.processId(), c.signalNumber), 0);
     ASSERT_TRUE(program.waitForFinished(30000));
@@ -156,6 +165,14 @@ TEST_P(OfficeHostSessionEndTest, theProgramEndsTheTakeAndQuitsByItselfSavingNoth
     // The take ended and the add-in finished: its working folder, which a running take keeps, went
     // with it.
     EXPECT_FALSE(QFileInfo::exists(working)) << filesUnder(privateFolder());
+    // The document was not saved, so the take waits in the journal: the next start of a program
+    // of the suite puts it into the voice-message folder.
+    const tellora::UnfinishedTakes::Result next = tellora::UnfinishedTakes::recover();
+    ASSERT_EQ(next.recovered.size(), 1) << next.left.join(u',').toStdString() << filesUnder(takes);
+    const auto probe = testing_support::ffprobe(next.recovered[0].toStdString());
+    ASSERT_TRUE(probe && probe->exitCode == 0) << next.recovered[0].toStdString();
+    EXPECT_GT(std::stod(probe->formatValue("duration")), 0.4);
+    QFile::remove(next.recovered[0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachEndSignal, OfficeHostSessionEndTest,
