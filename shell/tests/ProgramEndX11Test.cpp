@@ -97,13 +97,13 @@ std::map<QString, QByteArray> folderContents(const QString& folder)
     return files;
 }
 
-// The working WAV the running take grows (22050 Hz mono 16-bit), in the programs' working folder
-// under the test's TMPDIR; empty while there is none.
+// The working WAV the running take grows (22050 Hz mono 16-bit), in its record of the take
+// journal under the test's XDG_DATA_HOME; empty while there is none.
 QString growingTake()
 {
     QString newest;
     QDateTime newestTime;
-    QDirIterator it(QString::fromStdString(testing_support::TestEnvironment::tempDir().string()),
+    QDirIterator it(QString::fromStdString(testing_support::TestEnvironment::dataHome().string()),
         { QStringLiteral("*.wav") }, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
