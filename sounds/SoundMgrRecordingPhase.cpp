@@ -3,6 +3,7 @@
 #include "common/Exception.h"
 #include "common/File2.h"
 #include "common/FileInfo.h"
+#include "common/MurmexException.h"
 #include "common/Translation.h"
 #include "common/UserDialogs.h"
 #include "sounds/FormatMgr.h"
@@ -19,7 +20,9 @@
 
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace tellora {
 
@@ -367,6 +370,9 @@ void SoundMgrStoppingrecord::finishTake()
     SoundMgr& m = manager();
     if (m.fState != this)
         return;
+    // What the user is told of the take's end is told once the manager is idle: a message box
+    // waits for its answer, and the window must not stay in "Stopping" while it does.
+    std::vector<std::function<void()>> tell;
     const ISoundTrackPtr sound = m.fSound;
     if (sound && !sound->isEmpty()) {
         if (m.fTakeConversionAsked) {
@@ -380,28 +386,39 @@ void SoundMgrStoppingrecord::finishTake()
         // A stored file that failed on the way in is not trusted, even when an older one of that
         // name still reads (a continued take whose conversion met a full disk).
         const bool rescued = m.fTakeStoreFailed || !storedFileReadable(sound);
-        if (rescued)
-            rescueTake(sound);
+        if (rescued) {
+            const QString where = rescueTake(sound);
+            tell.push_back([&m, where] { m.OnSoundError(atRecord, Exception(where)); });
+        }
         if (storedFileReadable(sound)) {
             try {
                 if (const IHeaderEditorPtr editor = sound->getHeaderEditor())
                     editor->saveHeaderInfo(sound, true);
+            } catch (const MurmexException& ex) {
+                if (rescued)
+                    qCInfo(lcSoundMgr) << "the rescued take keeps no title:" << ex.what();
+                else
+                    tell.push_back([&m, ex] { m.OnSoundError(atRecord, ex); });
             } catch (const std::exception& ex) {
                 // A rescued PCM copy of a continued take may come from a decoded file without a
                 // chunk for the title; the user has been told where the take is, once.
                 if (rescued)
                     qCInfo(lcSoundMgr) << "the rescued take keeps no title:" << ex.what();
                 else
-                    m.OnSoundError(atRecord, ex);
+                    tell.push_back([&m, failure = Exception(Exception::messageOf(ex))] {
+                        m.OnSoundError(atRecord, failure);
+                    });
             }
         }
     }
     gConversionCursor.reset();
     m.fLateTakeErrors = m.fTakeStoreFailed;
     m.setState(SoundMgrIdle::instance());
+    for (const auto& told : tell)
+        told();
 }
 
-void SoundMgrStoppingrecord::rescueTake(const ISoundTrackPtr& sound)
+QString SoundMgrStoppingrecord::rescueTake(const ISoundTrackPtr& sound)
 {
     SoundMgr& m = manager();
     const TakeRescue::Outcome outcome = TakeRescue::rescue(sound, m.fRunningTake.get(), m.fTakeStoreFailure);
@@ -415,7 +432,7 @@ void SoundMgrStoppingrecord::rescueTake(const ISoundTrackPtr& sound)
         m.fRunningTake.reset();
     }
     // Whatever was said during the take, this says where the user finds it.
-    m.OnSoundError(atRecord, Exception(outcome.message));
+    return outcome.message;
 }
 
 QString SoundMgrStoppingrecord::getLocalizedName() const

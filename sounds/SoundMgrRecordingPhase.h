@@ -113,8 +113,9 @@ private:
     // Waits for the take's conversion, keeps the take readable, saves its header and goes to
     // Idle.
     void finishTake();
-    // Puts a take whose stored file failed where the user finds it (TakeRescue) and says where.
-    void rescueTake(const ISoundTrackPtr& sound);
+    // Puts a take whose stored file failed where the user finds it (TakeRescue); answers the
+    // words that say where.
+    QString rescueTake(const ISoundTrackPtr& sound);
 };
 
 class TELLORA_SOUNDS_EXPORT SoundMgrRecorderPlayback final : public SoundMgrRecordingPhase {

@@ -10,6 +10,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tellora {
 
@@ -47,6 +49,18 @@ qint64 firstNumber(const QString& name, const QString& extension)
     return ok && digits > 0 && digits < 12 ? current + 1 : 1;
 }
 
+// Creates the empty reservation, exclusively, with the mode any new file of the user's gets (0666
+// less the umask): writers that fill a file in place (the MP3 encoder) keep the mode they find.
+bool createReservation(const QString& path)
+{
+    const int fd
+        = ::open(posix_files::nativePath(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
 bool isInPrivateWorkingFolder(const QString& path)
 {
     try {
@@ -77,7 +91,7 @@ StoredFileReservation StoredFileReservation::reserve(
     if (!wanted)
         return {};
     const QString path = wanted->FullName();
-    if (posix_files::createExclusive(path))
+    if (createReservation(path))
         return { wanted, true };
     const int why = errno;
     if (why == EEXIST && mayReplace && posix_files::isFile(path))
@@ -92,7 +106,7 @@ StoredFileReservation StoredFileReservation::reserve(
     }
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const IFileInfoPtr candidate = nextFreeName(wanted);
-        if (posix_files::createExclusive(candidate->FullName()))
+        if (createReservation(candidate->FullName()))
             return { candidate, true };
         if (errno != EEXIST)
             break;

@@ -18,6 +18,7 @@
 #include <QFile>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 // The take journal's parts on files the tests make: names reserved for takes, records a live
 // process holds, the PCM of a take whose writer died, and what a later start recovers.
@@ -97,6 +98,13 @@ TEST(StoredFileReservationTest, ATakenNameGivesWayToTheNextOfItsFamily)
         EXPECT_TRUE(r.madeByTake);
         EXPECT_TRUE(r.file->Exists());
         EXPECT_EQ(r.file->Length(), 0);
+        // A writer that fills the file in place (the MP3 encoder) keeps the mode it finds: that
+        // of any new file of the user's.
+        struct stat st { };
+        ASSERT_EQ(::stat(r.file->FullName().toLocal8Bit().constData(), &st), 0);
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
         for (const char* name : c.present)
             EXPECT_TRUE(QFile::exists(folder + u'/' + QLatin1String(name)));
     }
