@@ -4,9 +4,11 @@
 #include "common/DirectoryInfo.h"
 #include "common/FileInfo.h"
 #include "common/SystemInfo.h"
+#include "platform/files/InProgressFile.h"
 #include "sounds/PcmTakeCopy.h"
 #include "sounds/StoredFileReservation.h"
 #include "sounds/TakeJournal.h"
+#include "sounds/TakeLeftovers.h"
 #include "sounds/TakeRecord.h"
 #include "sounds/UnfinishedTakes.h"
 #include "testing/ExternalProgram.h"
@@ -219,4 +221,30 @@ TEST(UnfinishedTakesTest, ATakeIsRecoveredBesideItsNameOrIntoTheVoiceFolder)
         EXPECT_TRUE(
             QDir(TakeJournal::takesFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     }
+}
+
+// What killed copies, saves and takes left in the voice-message folder goes at the next start:
+// working files of ours whose writer is gone. A working file some process writes now, the part
+// of a take that waits for a later start, and a hidden file of the user's stay.
+TEST(TakeLeftoversTest, WorkingFilesNobodyWritesAnyMoreGoAtTheNextStart)
+{
+    const QString voice = scratch("leftovers");
+    touch(voice + QStringLiteral("/message7.wma"), "the user's take");
+    touch(voice + QStringLiteral("/.message7.wma.copy-1f2e"), "a copy cut by a kill");
+    touch(voice + QStringLiteral("/.message8.wma.Ab3xZ9"), "a take's part that waits");
+    touch(voice + QStringLiteral("/.photo.jpg.Qw12Er"), "a turn cut by a kill");
+    touch(voice + QStringLiteral("/.notes.backup"), "the user's own hidden file");
+    auto live = platform::files::InProgressFile::createBeside(
+        QFile::encodeName(voice + QStringLiteral("/message9.wma")).toStdString());
+    const QString waiting = voice + QStringLiteral("/.message8.wma.Ab3xZ9");
+
+    const QStringList removed = TakeLeftovers::removeAbandoned(voice, { waiting });
+    EXPECT_EQ(removed,
+        QStringList({ voice + QStringLiteral("/.message7.wma.copy-1f2e"),
+            voice + QStringLiteral("/.photo.jpg.Qw12Er") }));
+    for (const QString& stays : { QStringLiteral("/message7.wma"), QStringLiteral("/.message8.wma.Ab3xZ9"),
+             QStringLiteral("/.notes.backup") })
+        EXPECT_TRUE(QFile::exists(voice + stays)) << stays.toStdString();
+    EXPECT_TRUE(QFile::exists(QFile::decodeName(live.path().c_str()))) << "a file being written stays";
+    live.remove();
 }

@@ -345,3 +345,25 @@ TEST_F(TakeSurvival, WithoutFfmpegATakeEndsKeptAsPcmAndSaysWhy)
     EXPECT_TRUE(ending.reports[0].contains(ending.stored)) << ending.reports[0].toStdString();
     EXPECT_FALSE(QFile::exists(reserved)) << "the take's empty reservation went";
 }
+
+// A WMA take that meets a full disk: the take ends with what its writer finished, under the
+// take's own name, mended there at once or, without the room for that, at the next start; one
+// message says where the take is, and nothing of it is left in hidden working files.
+TEST_F(TakeSurvival, AWmaTakeThatMeetsAFullDiskKeepsWhatWasWritten)
+{
+    const ISoundTrackPtr sound = folderSound("full.wma");
+    // About four seconds of the voice profile's 24 kbit/s.
+    record(sound, rmWma, 8.0, 12 * 1024);
+    ASSERT_TRUE(waitForIdle());
+    fullDisk.reset();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_TRUE(reports.back().contains(QString::fromStdString((dir / "full.wma").string())))
+        << reports.back().toStdString();
+    UnfinishedTakes::recover();
+    const Probe kept = probe(FileInfo::create(QString::fromStdString((dir / "full.wma").string())));
+    EXPECT_EQ(kept.codec, "wmav2");
+    EXPECT_GT(kept.seconds, 1.5);
+    EXPECT_LT(kept.seconds, 6.0);
+    EXPECT_EQ(namesIn(QString::fromStdString(dir.string())), std::vector<std::string> { "full.wma" });
+    EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
+}
