@@ -275,6 +275,9 @@ void TAddInModule::onAddInBeginShutdown()
         if (log)
             log->info(QStringLiteral("Session ends: keeping the stored takes for the next start"));
         TakeJournal::keepStoredTakesForNextStart();
+    } else {
+        // The office program asked about every document before its add-ins shut down.
+        TakeJournal::dropStoredTakes();
     }
 }
 

@@ -1,9 +1,11 @@
 #include "sounds/RunningTake.h"
 
 #include "common/AppProps.h"
+#include "common/IDirectoryInfo.h"
 #include "common/Path.h"
 #include "common/SharedCodeVariant.h"
 #include "common/SoundFiles.h"
+#include "common/SystemInfo.h"
 #include "sounds/SoundUtils.h"
 #include "sounds/StoredFileReservation.h"
 #include "sounds/TakeJournal.h"
@@ -32,6 +34,20 @@ void deleteWorkingWav(const IFileInfoPtr& wav)
         companion->deleteFile();
     if (wav->Exists())
         wav->deleteFile();
+}
+
+// A take stored into a working file of ours lives only in the document (the mail, the sheet) the
+// office add-in put it into.
+bool livesInDocument(const IFileInfoPtr& stored)
+{
+    if (!stored || !isAddInVariant())
+        return false;
+    try {
+        const QString root = SystemInfo::getWorkingDir(QStringLiteral("Tellora"))->FullName();
+        return QFileInfo(stored->FullName()).absoluteFilePath().startsWith(root + u'/');
+    } catch (...) {
+        return false;
+    }
 }
 
 } // namespace
@@ -122,9 +138,16 @@ void RunningTake::stored(const ISoundTrackPtr& sound)
     if (sound) {
         deleteWorkingWav(sound->getOriginal());
         sound->setOriginal(nullptr);
+    }
+    if (fRecord && sound && livesInDocument(sound->getClassification())) {
         // Inside an office program the take now lives in a document that may never be saved.
-        if (isAddInVariant())
-            TakeJournal::rememberTakeInDocument(sound->getClassification(), sound->getTitle());
+        TakeNote n = fRecord->note();
+        n.state = TakeNote::State::InUnsavedDocument;
+        n.kept = pathOf(sound->getClassification());
+        n.capture.clear();
+        fRecord->update(n);
+        TakeJournal::holdTakeInDocument(std::move(fRecord));
+        return;
     }
     if (fRecord)
         fRecord->finish();

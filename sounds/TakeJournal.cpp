@@ -1,6 +1,5 @@
 #include "sounds/TakeJournal.h"
 
-#include "common/AppProps.h"
 #include "common/IDirectoryInfo.h"
 #include "common/PosixFiles.h"
 #include "common/SystemInfo.h"
@@ -19,13 +18,14 @@ Q_DECLARE_LOGGING_CATEGORY(lcSoundMgr)
 
 namespace {
 
-struct TakeInDocument {
-    QString file;
-    QString title;
-};
-
 std::mutex gDocumentTakesMutex;
-std::vector<TakeInDocument> gDocumentTakes;
+std::vector<std::unique_ptr<TakeRecord>> gDocumentTakes;
+
+std::vector<std::unique_ptr<TakeRecord>> takeDocumentTakes()
+{
+    std::lock_guard lock(gDocumentTakesMutex);
+    return std::exchange(gDocumentTakes, {});
+}
 
 } // namespace
 
@@ -41,50 +41,47 @@ QString takesFolder()
     return folder;
 }
 
-void rememberTakeInDocument(const IFileInfoPtr& file, const QString& title)
+void holdTakeInDocument(std::unique_ptr<TakeRecord> record)
 {
-    if (!file)
+    if (!record)
         return;
     std::lock_guard lock(gDocumentTakesMutex);
-    gDocumentTakes.push_back({ file->FullName(), title });
+    gDocumentTakes.push_back(std::move(record));
 }
 
 void keepStoredTakesForNextStart()
 {
-    std::vector<TakeInDocument> takes;
-    {
-        std::lock_guard lock(gDocumentTakesMutex);
-        takes.swap(gDocumentTakes);
-    }
-    for (const TakeInDocument& take : takes) {
-        const QFileInfo info(take.file);
-        if (!info.isFile() || info.size() == 0)
+    for (const std::unique_ptr<TakeRecord>& record : takeDocumentTakes()) {
+        TakeNote note = record->note();
+        const QFileInfo stored(note.kept);
+        if (!stored.isFile() || stored.size() == 0) {
+            record->finish();
             continue;
-        TakeNote note;
-        note.state = TakeNote::State::InUnsavedDocument;
-        if (const AppProps* props = AppProps::getInstance())
-            note.program = props->ModuleName();
-        note.stored = take.file;
-        note.title = take.title;
-        note.started = QDateTime::currentDateTime();
+        }
         try {
-            const std::unique_ptr<TakeRecord> record = TakeRecord::begin(note);
             // The office program's working folder is emptied when it quits: the take goes along
-            // into its record.
-            const IFileInfoPtr copy = record->newWorkingFile(info.completeBaseName(), u'.' + info.suffix());
+            // into its record, which is let go of when this ends.
+            const IFileInfoPtr copy
+                = record->newWorkingFile(stored.completeBaseName(), u'.' + stored.suffix());
             QString error;
-            if (!posix_files::copyFile(take.file, copy->FullName(), true, &error)) {
-                qCWarning(lcSoundMgr) << "cannot keep the take" << take.file << ":" << error;
-                record->finish();
+            if (!posix_files::copyFile(stored.filePath(), copy->FullName(), true, &error)) {
+                qCWarning(lcSoundMgr) << "the take" << stored.filePath() << "stays where it is:" << error;
                 continue;
             }
             note.kept = copy->FullName();
             record->update(note);
-            qCInfo(lcSoundMgr) << "kept the take" << take.file << "for the next start in" << record->folder();
+            qCInfo(lcSoundMgr) << "kept the take" << stored.filePath() << "for the next start in"
+                               << record->folder();
         } catch (const std::exception& ex) {
-            qCWarning(lcSoundMgr) << "cannot keep the take" << take.file << ":" << ex.what();
+            qCWarning(lcSoundMgr) << "the take" << stored.filePath() << "stays where it is:" << ex.what();
         }
     }
+}
+
+void dropStoredTakes()
+{
+    for (const std::unique_ptr<TakeRecord>& record : takeDocumentTakes())
+        record->finish();
 }
 
 } // namespace TakeJournal

@@ -5,7 +5,11 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace tellora {
+
+class TakeRecord;
 
 // Takes kept where a later start finds them.
 //
@@ -21,13 +25,20 @@ namespace TakeJournal {
 // The folder that holds the takes' folders, made when missing.
 TELLORA_SOUNDS_EXPORT QString takesFolder();
 
-// For an office program that ends without anybody to ask whether to save (the desktop's session
-// ends): the takes this process stored into documents are kept as finished takes where the next
-// start finds them, since the documents holding them will not be saved.
+// Inside an office program a take lives in its document until the document is saved, which the
+// add-in does not see. Its record therefore stays, held by the process and naming the take's
+// stored file, until the office program ends: a program killed meanwhile leaves it for the next
+// start to recover.
+//
+// A stored take's record, handed over by the sound manager; kept until one of the two below.
+TELLORA_SOUNDS_EXPORT void holdTakeInDocument(std::unique_ptr<TakeRecord> record);
+// The office program ends without anybody to ask whether to save (the desktop's session ends):
+// the takes stored into documents are copied into their records, which are let go of for the next
+// start to find, since the documents holding them will not be saved (and the office program's
+// working folder goes with it).
 TELLORA_SOUNDS_EXPORT void keepStoredTakesForNextStart();
-// Inside an office program: a take that was stored into its document (remembered until the
-// process ends, for keepStoredTakesForNextStart).
-TELLORA_SOUNDS_EXPORT void rememberTakeInDocument(const IFileInfoPtr& file, const QString& title);
+// The office program ends after the user was asked about every document: the records go.
+TELLORA_SOUNDS_EXPORT void dropStoredTakes();
 
 } // namespace TakeJournal
 

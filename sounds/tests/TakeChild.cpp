@@ -1,14 +1,18 @@
 // A second program recording into a folder, for the tests of takes that meet another process
 // or end with their process: records one take from the folder's playlist through the real
 // recorder component, as the programs of the suite do, and tells its parent on standard output.
-//   take_child <folder> <wav|wma> <default format: wma|mp3|wav> <stop file>
+//   take_child <folder> <wav|wma> <default format: wma|mp3|wav> <stop file> [office]
 // Prints "recording <stored file>" once the take has recorded a second, then waits for the stop
 // file, stops the take and prints "stored <stored file>" once it has ended, and exits 0. The
 // parent may kill it at any moment instead. Every report the user would see comes as a line
-// "report <text>" (its line ends as spaces).
+// "report <text>" (its line ends as spaces). With "office" it records as the office add-in does,
+// into a working file of its own as the take of a document, and stays after "stored" until it is
+// killed.
 #include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
 #include "common/ErrorHandler.h"
+#include "common/SharedCodeVariant.h"
+#include "common/SystemInfo.h"
 #include "sounds/DirectoryPlayList.h"
 #include "sounds/RecordingOptions.h"
 #include "sounds/SoundMgr.h"
@@ -28,10 +32,13 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     const QStringList args = QApplication::arguments();
-    if (args.size() != 5) {
-        std::fprintf(stderr, "usage: take_child <folder> <wav|wma> <wma|mp3|wav> <stop file>\n");
+    if (args.size() != 5 && !(args.size() == 6 && args.at(5) == u"office")) {
+        std::fprintf(stderr, "usage: take_child <folder> <wav|wma> <wma|mp3|wav> <stop file> [office]\n");
         return 2;
     }
+    const bool office = args.size() == 6;
+    if (office)
+        setSharedCodeVariant(SharedCodeVariant::AddIn);
     const QString folder = args.at(1);
     const TRecorderMode mode = args.at(2) == u"wav" ? rmWav : rmWma;
     const TAudioFormat format = args.at(3) == u"mp3" ? tafMp3 : args.at(3) == u"wav" ? tafWav : tafWma;
@@ -52,7 +59,14 @@ int main(int argc, char* argv[])
     options->setInstantRecording(true);
 
     DirectoryPlayList playlist(DirectoryInfo::create(folder));
-    playlist.doRecord(false);
+    if (office) {
+        const IFileInfoPtr file = SystemInfo::getTemporaryFile(
+            QStringLiteral("Tellora\\Word"), QStringLiteral("comment"), QStringLiteral(".wma"));
+        manager.doRecord(
+            manager.getTrackFactory()->newSoundTrackForRecording(TGlob {}, file, nullptr), false);
+    } else {
+        playlist.doRecord(false);
+    }
     const ISoundTrackPtr sound = manager.Sound();
     if (!sound)
         return 4;
@@ -76,7 +90,10 @@ int main(int argc, char* argv[])
             std::printf("stored %s\n", qPrintable(stored));
             std::fflush(stdout);
             result = told ? 0 : 5;
-            app.quit();
+            if (office && stopping)
+                poll.stop(); // the document is never saved: the program waits to be killed
+            else
+                app.quit();
         }
     });
     poll.start(20);

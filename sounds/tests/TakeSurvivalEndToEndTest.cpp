@@ -91,8 +91,8 @@ protected:
     }
 
     // take_child recording into the folder; started, and told to stop through stopFile.
-    std::unique_ptr<QProcess> startChild(
-        TRecorderMode mode, const char* format, QString& stored, const QString& libraryPath = {})
+    std::unique_ptr<QProcess> startChild(TRecorderMode mode, const char* format, QString& stored,
+        const QString& libraryPath = {}, bool office = false)
     {
         auto child = std::make_unique<QProcess>();
         child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -101,10 +101,12 @@ protected:
         if (!libraryPath.isEmpty())
             env.insert(QStringLiteral("LD_LIBRARY_PATH"), libraryPath);
         child->setProcessEnvironment(env);
-        child->start(kTakeChild,
-            { QString::fromStdString(dir.string()),
-                mode == rmWav ? QStringLiteral("wav") : QStringLiteral("wma"), QString::fromLatin1(format),
-                stopFile() });
+        QStringList arguments { QString::fromStdString(dir.string()),
+            mode == rmWav ? QStringLiteral("wav") : QStringLiteral("wma"), QString::fromLatin1(format),
+            stopFile() };
+        if (office)
+            arguments << QStringLiteral("office");
+        child->start(kTakeChild, arguments);
         const bool recording = processEventsUntil(
             [&] {
                 child->waitForReadyRead(10);
@@ -366,4 +368,31 @@ TEST_F(TakeSurvival, AWmaTakeThatMeetsAFullDiskKeepsWhatWasWritten)
     EXPECT_LT(kept.seconds, 6.0);
     EXPECT_EQ(namesIn(QString::fromStdString(dir.string())), std::vector<std::string> { "full.wma" });
     EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
+}
+
+// An office program killed after a take went into a document it never saved: the take waits in
+// the journal, and the next start puts it into the voice-message folder.
+TEST_F(TakeSurvival, ATakeInADocumentOfAKilledOfficeProgramIsRecovered)
+{
+    useMicrophone(rmWav, 4.0);
+    QString stored;
+    const auto child = startChild(rmWav, "wma", stored, {}, true);
+    QFile(stopFile()).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(processEventsUntil([&] {
+        child->waitForReadyRead(10);
+        return child->canReadLine() || child->state() == QProcess::NotRunning;
+    }));
+    ASSERT_TRUE(QString::fromUtf8(child->readLine()).startsWith(QLatin1String("stored ")))
+        << "the take was stored";
+    ::kill(static_cast<pid_t>(child->processId()), SIGKILL);
+    ASSERT_TRUE(child->waitForFinished(10000));
+    QFile::remove(stopFile());
+
+    const UnfinishedTakes::Result result = UnfinishedTakes::recover();
+    ASSERT_EQ(result.recovered.size(), 1) << result.left.join(u',').toStdString();
+    // The office program's working folder is no folder of the user's: the take goes into the
+    // voice-message folder (the one take_child set).
+    EXPECT_EQ(QFileInfo(result.recovered[0]).absolutePath(), QString::fromStdString(dir.string()));
+    EXPECT_GT(probe(FileInfo::create(result.recovered[0])).seconds, 0.9);
+    EXPECT_TRUE(recordsLeft().empty());
 }
