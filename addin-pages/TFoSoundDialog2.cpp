@@ -32,7 +32,6 @@
 #include "sounds/AutoPlayer.h"
 #include "sounds/CurrentZavForm.h"
 #include "sounds/DefaultTitleRenderer.h"
-#include "sounds/DirectoryPlayList.h"
 #include "sounds/ISoundStore.h"
 #include "sounds/ISoundTrack.h"
 #include "sounds/ITitleRenderer.h"
@@ -601,7 +600,7 @@ void TFoSoundDialog2::placeTrayControls()
 
 void TFoSoundDialog2::createDefaultPlaylist()
 {
-    setPlayList(std::make_shared<DirectoryPlayList>(AppProps::getMurmexNotesDirectory()));
+    setPlayList(Startup::voiceFolderPlayList());
 }
 
 void TFoSoundDialog2::setClosedRegion()

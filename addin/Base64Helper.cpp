@@ -107,10 +107,8 @@ void Base64Helper::base64Decode(const QByteArray& encoded, const IFileInfoPtr& t
     QSaveFile file(target->FullName());
     QString reason;
     const QByteArray bytes = decodeText(encoded);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()
-        || !platform::files::commitWhole(file, &reason))
-        throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2")
-                              .arg(target->FullName(), reason.isEmpty() ? file.errorString() : reason));
+    if (!platform::files::saveWhole(file, bytes, &reason))
+        throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(target->FullName(), reason));
 }
 
 } // namespace tellora::addin

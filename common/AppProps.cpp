@@ -3,7 +3,6 @@
 #include "common/SharedCodeVariant.h"
 
 #include "common/DirectoryInfo.h"
-#include "common/ERegistryException.h"
 #include "common/Exception.h"
 #include "common/FileInfo.h"
 #include "common/ProgramFolders.h"
@@ -72,6 +71,79 @@ QString root()
     return AppProps::rootKey();
 }
 
+// The settings files the user has been told about in this process, and the last failed write.
+struct UnstoredSettings {
+    std::mutex mutex;
+    QStringList told;
+    QString lastFailure;
+    unsigned failures = 0;
+};
+
+UnstoredSettings& unstoredSettings()
+{
+    static UnstoredSettings state;
+    return state;
+}
+
+// The sentence about a settings file that is not kept: `refusal` is what keeps it from being
+// rewritten, else `cause` why it cannot be written.
+QString unstoredSentence(const QString& file, const std::string& refusal, const std::string& cause)
+{
+    if (!refusal.empty())
+        return translate("The settings file %1 will not be rewritten: it %2.")
+            .arg(file, QString::fromStdString(refusal));
+    return translate("The settings file %1 cannot be written: %2.")
+        .arg(file, cause.empty() ? translate("the system gave no reason") : QString::fromStdString(cause));
+}
+
+// Tells the user once per process and file that the settings are not kept, and why.
+void tellUnstoredSettings(const std::string& refusal, const std::string& cause)
+{
+    const QString file = QString::fromStdString(reg::Registry::hiveFile(reg::Hive::CurrentUser).string());
+    const QString sentence = unstoredSentence(file, refusal, cause);
+    {
+        UnstoredSettings& state = unstoredSettings();
+        std::lock_guard lock(state.mutex);
+        if (state.told.contains(file))
+            return;
+        state.told.append(file);
+    }
+    const QString text = sentence + u'\n'
+        + translate("The program works on with the settings it could read; "
+                    "changes to the settings will not be kept.");
+    UserDialogs::showWhenEventLoopRuns(MessageKind::Warning, text);
+}
+
+// A write that did not reach the settings file: remembered for the window that asked for it and
+// told once.
+void writeFailed(const reg::RegistryError& error)
+{
+    const std::string refusal = reg::Registry::writeRefusal(reg::Hive::CurrentUser);
+    {
+        UnstoredSettings& state = unstoredSettings();
+        std::lock_guard lock(state.mutex);
+        state.lastFailure = unstoredSentence(
+            QString::fromStdString(reg::Registry::hiveFile(reg::Hive::CurrentUser).string()), refusal,
+            error.cause());
+        ++state.failures;
+    }
+    tellUnstoredSettings(refusal, error.cause());
+}
+
+// Writes one value under subkey of the user's key, creating the key; false when the file did
+// not take it.
+bool storeValue(const QString& subkey, const QString& name, const reg::Value& value)
+{
+    try {
+        reg::Registry::setValue(
+            reg::Hive::CurrentUser, subkey.toUtf8().toStdString(), name.toUtf8().toStdString(), value);
+        return true;
+    } catch (const reg::RegistryError& error) {
+        writeFailed(error);
+        return false;
+    }
+}
+
 QString formClassName(const QWidget* form)
 {
     const QString name = QString::fromLatin1(form->metaObject()->className());
@@ -108,29 +180,42 @@ AppProps* AppProps::createInstance(const QString& moduleName)
     const QString language = getPreferredLanguage();
     if (!language.isEmpty())
         setLanguage(language);
-    reportRefusedSettings();
+    reportUnstoredSettings();
     return created;
 }
 
-void AppProps::reportRefusedSettings()
+void AppProps::reportUnstoredSettings()
 {
     const std::string refusal = reg::Registry::writeRefusal(reg::Hive::CurrentUser);
-    if (refusal.empty())
-        return;
-    const QString file = QString::fromStdString(reg::Registry::hiveFile(reg::Hive::CurrentUser).string());
-    {
-        static std::mutex reportedMutex;
-        static QStringList reported;
-        std::lock_guard lock(reportedMutex);
-        if (reported.contains(file))
-            return;
-        reported.append(file);
-    }
-    const QString text = translate("The settings file %1 will not be rewritten: it %2.\n"
-                                   "The program works on with the settings it could read; "
-                                   "changes to the settings will not be kept.")
-                             .arg(file, QString::fromStdString(refusal));
-    UserDialogs::showWhenEventLoopRuns(MessageKind::Warning, text);
+    const std::string problem = refusal.empty() ? reg::Registry::writeProblem(reg::Hive::CurrentUser) : "";
+    if (!refusal.empty() || !problem.empty())
+        tellUnstoredSettings(refusal, problem);
+}
+
+QString AppProps::lastWriteFailure()
+{
+    UnstoredSettings& state = unstoredSettings();
+    std::lock_guard lock(state.mutex);
+    return state.lastFailure;
+}
+
+namespace {
+unsigned failedWrites()
+{
+    UnstoredSettings& state = unstoredSettings();
+    std::lock_guard lock(state.mutex);
+    return state.failures;
+}
+} // namespace
+
+AppProps::WriteCheck::WriteCheck()
+    : fFailuresBefore(failedWrites())
+{
+}
+
+bool AppProps::WriteCheck::allStored() const
+{
+    return failedWrites() == fFailuresBefore;
 }
 
 AppProps* AppProps::getInstance()
@@ -167,37 +252,28 @@ int AppProps::getIntegerProperty(const QString& subkey, const QString& parameter
     return key->getIntValue(parameter, defaultValue);
 }
 
-void AppProps::setStringProperty(const QString& subkey, const QString& parameter, const QString& value)
+bool AppProps::setStringProperty(const QString& subkey, const QString& parameter, const QString& value)
 {
-    auto key = RegistryKey::CurrentUser(false);
-    if (!key->openSubKey(subkey, true))
-        return;
-    try {
-        key->setStringValue(parameter, value);
-    } catch (const ERegistryException&) {
-    }
+    return storeValue(subkey, parameter, value.toUtf8().toStdString());
 }
 
-void AppProps::setIntegerProperty(const QString& subkey, const QString& parameter, int value)
+bool AppProps::setIntegerProperty(const QString& subkey, const QString& parameter, int value)
 {
-    auto key = RegistryKey::CurrentUser(false);
-    if (!key->openSubKey(subkey, true))
-        return;
-    try {
-        key->setIntValue(parameter, value);
-    } catch (const ERegistryException&) {
-    }
+    return storeValue(subkey, parameter, std::int32_t { value });
 }
 
-void AppProps::deleteProperty(const QString& subkey, const QString& parameter)
+bool AppProps::deleteProperty(const QString& subkey, const QString& parameter)
 {
     auto key = RegistryKey::CurrentUser(false);
     if (!key->openSubKey(subkey))
-        return;
+        return true;
     try {
         reg::Registry::deleteValue(
-            reg::Hive::CurrentUser, key->Name().toStdString(), parameter.toStdString());
-    } catch (const std::exception&) {
+            reg::Hive::CurrentUser, key->Name().toUtf8().toStdString(), parameter.toUtf8().toStdString());
+        return true;
+    } catch (const reg::RegistryError& error) {
+        writeFailed(error);
+        return false;
     }
 }
 
@@ -349,24 +425,9 @@ IDirectoryInfoPtr AppProps::setMurmexNotesDefaultDir()
         documents = DirectoryInfo::create(QString());
     IDirectoryInfoPtr notes = DirectoryInfo::create(documents, translate("My Voice Messages"));
     notes->createDirectories();
-
-    const Exception failed(QStringLiteral(
-        "Unable to create registry entry for: HKCU\\Software\\Brellion\\Tellora\\Paths:NotesDirectory"));
-    // A settings file that is not rewritten was reported once; every later look at the folder
-    // finds it again by its default name.
-    const auto refusedOrFailed = [&failed, &notes] {
-        if (reg::Registry::writeRefusal(reg::Hive::CurrentUser).empty())
-            throw failed;
-        return notes;
-    };
-    auto key = RegistryKey::CurrentUser(false);
-    if (!key->openSubKey(subKey(kPaths), true))
-        return refusedOrFailed();
-    try {
-        key->setStringValue(QStringLiteral("NotesDirectory"), notes->FullName());
-    } catch (const ERegistryException&) {
-        return refusedOrFailed();
-    }
+    // Settings that cannot be stored were told once; every later look at the folder finds it
+    // again by its default name.
+    setStringProperty(subKey(kPaths), QStringLiteral("NotesDirectory"), notes->FullName());
     return notes;
 }
 

@@ -23,8 +23,11 @@ namespace tellora {
 //
 // Nothing is cached: every accessor opens the key, reads or writes, and closes it again, so a
 // value written by one program is seen by the others at their next read. Readers never throw:
-// a missing value, or one of another type, gives the default. Writers fail silently when the key
-// cannot be opened (setMurmexNotesDefaultDir excepted). The accessors keep no state, so they are
+// a missing value, or one of another type, gives the default. Writers never throw either: a
+// write the settings file does not take (read-only, full, or a file whose rewriting is refused)
+// is told to the user once per process (reportUnstoredSettings) and the generic writers answer
+// false, so that a window that stores settings does not act as if they were kept. The
+// accessors keep no state, so they are
 // static and usable before the instance exists (the single-instance hand-over writes
 // FileToLaunch that way); the instance holds only the module name and the mail-thread count.
 class TELLORA_COMMON_EXPORT AppProps {
@@ -45,12 +48,29 @@ public:
     static AppProps* createInstance(const QString& moduleName);
     // Null before createInstance. The instance lives until the process ends.
     static AppProps* getInstance();
-    // When the user's settings file will not be rewritten (it cannot be read whole, and a
-    // rewrite would lose what could not be read), tells the user once per process and file:
-    // which file, why, and that changes to the settings are not kept. The program works on with
-    // what could be read, and the file stays as it is. The message waits for the event loop, so
-    // that it shows over the program's window; createInstance asks this of every program.
-    static void reportRefusedSettings();
+    // When the user's settings cannot be stored, tells the user once per process and file:
+    // which file, why, and that changes to the settings are not kept. Either the file will not
+    // be rewritten (it cannot be read whole, and a rewrite would lose what could not be read) or
+    // it cannot be written (a read-only folder or home, a read-only file system). The program
+    // works on with what could be read, and the file stays as it is. The message waits for the
+    // event loop, so that it shows over the program's window; createInstance asks this of every
+    // program, and every write that fails later tells the same once.
+    static void reportUnstoredSettings();
+    // Why the last write of this process did not reach the settings file, as a sentence that
+    // names the file ("The settings file … cannot be written: Permission denied."); empty while
+    // every write went through.
+    static QString lastWriteFailure();
+    // Watches the settings writes made while it lives: a window whose OK (or a button) stores
+    // settings asks allStored() before it acts as if they were kept, and shows
+    // lastWriteFailure() when they were not.
+    class TELLORA_COMMON_EXPORT WriteCheck {
+    public:
+        WriteCheck();
+        bool allStored() const;
+
+    private:
+        unsigned fFailuresBefore;
+    };
 
     const QString& ModuleName() const { return fModuleName; }
 
@@ -64,11 +84,12 @@ public:
     // Empty when the key or value is missing or the value is not a string.
     static QString getStringProperty(const QString& subkey, const QString& parameter);
     static int getIntegerProperty(const QString& subkey, const QString& parameter, int defaultValue);
-    // Create the key when needed.
-    static void setStringProperty(const QString& subkey, const QString& parameter, const QString& value);
-    static void setIntegerProperty(const QString& subkey, const QString& parameter, int value);
-    // No error when the key or value is missing.
-    static void deleteProperty(const QString& subkey, const QString& parameter);
+    // Create the key when needed. False when the value was not stored (told once, above).
+    static bool setStringProperty(const QString& subkey, const QString& parameter, const QString& value);
+    static bool setIntegerProperty(const QString& subkey, const QString& parameter, int value);
+    // No error when the key or value is missing. False when the settings file could not be
+    // changed (told once, above).
+    static bool deleteProperty(const QString& subkey, const QString& parameter);
     // The value is there, whatever its type.
     static bool hasProperty(const QString& subkey, const QString& parameter);
 
@@ -109,8 +130,8 @@ public:
     static IDirectoryInfoPtr getMurmexNotesDirectory();
     static void setMurmexNotesDirectory(const IDirectoryInfoPtr& dir);
     // Creates "My Voice Messages" (translated) in the documents folder, stores and returns it.
-    // Throws Exception when the Paths key cannot be written, unless the settings file is one
-    // whose rewriting is refused (reportRefusedSettings): then the folder is returned unstored.
+    // When the settings cannot take it (reportUnstoredSettings), the folder is returned unstored
+    // and every later look finds it again by its default name.
     static IDirectoryInfoPtr setMurmexNotesDefaultDir();
     static QString getDiaryDirectory();
     static void setDiaryDirectory(const QString& value);

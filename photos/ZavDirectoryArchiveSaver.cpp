@@ -20,10 +20,8 @@ void ZavDirectoryArchiveSaver::writeEntry(const QString& storedName, const QByte
     const IFileInfoPtr target = FileInfo::create(fDir, storedName);
     QSaveFile file(target->FullName());
     QString reason;
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size()
-        || !platform::files::commitWhole(file, &reason))
-        throw EInOutError(translate("Cannot write the file %1: %2")
-                              .arg(target->FullName(), reason.isEmpty() ? file.errorString() : reason));
+    if (!platform::files::saveWhole(file, data, &reason))
+        throw EInOutError(translate("Cannot write the file %1: %2").arg(target->FullName(), reason));
 }
 
 QString ZavDirectoryArchiveSaver::saveFile(const IFileInfoPtr& aFile, const QString& filename, bool asMp3)

@@ -143,10 +143,8 @@ void ZavXMLContainer::saveToFile(const IFileInfoPtr& target)
     const QByteArray text = saveToUtf8();
     QSaveFile file(target->FullName());
     QString reason;
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()
-        || !platform::files::commitWhole(file, &reason))
-        throw EInOutError(translate("Cannot write the file %1: %2")
-                              .arg(target->FullName(), reason.isEmpty() ? file.errorString() : reason));
+    if (!platform::files::saveWhole(file, text, &reason))
+        throw EInOutError(translate("Cannot write the file %1: %2").arg(target->FullName(), reason));
 }
 
 void ZavXMLContainer::loadFromFile(const IFileInfoPtr& target)

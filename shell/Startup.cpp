@@ -8,6 +8,7 @@
 #include "common/ProgramFolders.h"
 #include "common/ProgramStarts.h"
 #include "common/SystemInfo.h"
+#include "common/Translation.h"
 #include "common/UserDialogs.h"
 #include "sounds/DirectoryPlayList.h"
 #include "sounds/DirectorySoundStore.h"
@@ -15,6 +16,10 @@
 
 #include <QEventLoop>
 #include <QTimer>
+
+#include <atomic>
+#include <filesystem>
+#include <system_error>
 
 namespace tellora {
 
@@ -73,6 +78,26 @@ void Startup::initializeVoiceDir()
     } catch (const EInOutError&) {
         // A name already taken or no recording installed: the folder starts empty.
     }
+}
+
+IPlaylistPtr Startup::voiceFolderPlayList()
+{
+    const IDirectoryInfoPtr voice = AppProps::getMurmexNotesDirectory();
+    if (voice->Exists())
+        return std::make_shared<DirectoryPlayList>(voice);
+    std::error_code made;
+    std::filesystem::create_directories(std::filesystem::path(voice->FullName().toStdString()), made);
+    if (!made && voice->Exists())
+        return std::make_shared<DirectoryPlayList>(voice);
+    static std::atomic<bool> told { false };
+    if (!told.exchange(true)) {
+        const QString why = made ? QString::fromStdString(made.message()) : translate("it is not there");
+        UserDialogs::showWhenEventLoopRuns(MessageKind::Warning,
+            translate("The voice-message folder %1 cannot be made: %2.\nRecordings cannot be kept "
+                      "until it can be made, or another folder is chosen in the options.")
+                .arg(voice->FullName(), why));
+    }
+    return nullptr;
 }
 
 void Startup::installDefaultFactory()

@@ -27,6 +27,10 @@ public:
     // folder playlist of a sound file's folder with the file selected; null for a missing file
     // or any other kind (".zav" starts the photo viewer, ".swf" the movie viewer, others beep).
     static IPlaylistPtr getInitialPlaylist(const QStringList& arguments);
+    // The folder playlist of the voice-message folder. Null when the folder cannot be made (a
+    // read-only home): the user is told once per process which folder and why, and the window
+    // opens without sounds rather than not at all.
+    static IPlaylistPtr voiceFolderPlayList();
     // Waits while the file is shorter than 6000 bytes, at most 15 times 266 ms, under the
     // hourglass; the event loop keeps turning meanwhile.
     static void checkIsFileStreaming(const IFileInfoPtr& f);

@@ -25,7 +25,6 @@
 #include "shell/TriangleArrow.h"
 #include "shell/UpdateCheck.h"
 #include "sounds/CurrentZavForm.h"
-#include "sounds/DirectoryPlayList.h"
 #include "sounds/IDirectoryPlayList.h"
 #include "sounds/SoundAttachment.h"
 #include "sounds/SoundMgr.h"
@@ -179,7 +178,7 @@ void TfoMainSquare::openInitialPlayList(const QStringList& arguments)
         playList = Startup::getInitialPlaylist(arguments);
     }
     if (!playList)
-        playList = std::make_shared<DirectoryPlayList>(AppProps::getMurmexNotesDirectory());
+        playList = Startup::voiceFolderPlayList();
     setPlayList(playList);
 }
 

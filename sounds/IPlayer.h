@@ -12,7 +12,9 @@ namespace tellora {
 // of 100 ns. The view belongs to the client; holders never free it.
 class TELLORA_SOUNDS_EXPORT IPlayer {
 public:
-    virtual void initPlayback(const ISoundTrackPtr& sound, int volume, bool autoPlay) = 0;
+    // False when the file could not be opened for playback; that failure has been reported, and
+    // nothing is to be started, moved or played until the next initPlayback succeeds.
+    virtual bool initPlayback(const ISoundTrackPtr& sound, int volume, bool autoPlay) = 0;
     // A negative position starts at 0.
     virtual void startPlayback(std::int64_t startPos) = 0;
     virtual void continuePlaying() = 0;

@@ -205,10 +205,16 @@ void SoundEditingWorker::convertInto(const IFileInfoPtr& src, const IFileInfoPtr
 {
     const IFileInfoPtr converted = newWorkingFile(target->Extension());
     DeleteOnError cleanUp(converted);
-    if (!FormatMgr::getInstance()->convertWav(src, converted, format))
+    // A result that cannot be written ends the run with its reason, which the step shows on its
+    // page: the component's failure is not reported a second time.
+    const TCoVoiceRecorder::ReportedByCaller reportedByTheStep;
+    if (!FormatMgr::getInstance()->convertWav(src, converted, format)) {
+        const QString why = reportedByTheStep.failureText();
         throw EConvertError(
             QStringLiteral("The sound could not be converted into %1; the file was left as it was.")
-                .arg(target->FullName()));
+                .arg(target->FullName())
+            + (why.isEmpty() ? QString() : QLatin1Char(' ') + why));
+    }
     if (format == tafWma)
         waitUntilWritable(converted);
     checkComplete(converted, format);

@@ -84,7 +84,11 @@ void SoundMgrIdle::play(const ISoundTrackPtr& sound, std::int64_t from)
         return; // the client could not be made; that has been reported
     m.setState(SoundMgrPlaying::instance());
     try {
-        player->initPlayback(sound, m.getVolume(), false);
+        // A file that cannot be opened was reported once; starting it would only report again.
+        if (!player->initPlayback(sound, m.getVolume(), false)) {
+            m.setState(this);
+            return;
+        }
         player->startPlayback(from < 0 ? 0 : from);
     } catch (const std::exception& ex) {
         m.OnSoundError(atPlay, ex);

@@ -197,9 +197,11 @@ void SoundMgrPausingRecord::play(const ISoundTrackPtr&, std::int64_t from)
     IPlayer* player = m.getPlayer();
     if (!player)
         return;
-    m.setState(SoundMgrRecorderPlayback::instance());
     try {
-        player->initPlayback(m.fSound, m.getVolume(), false);
+        // A take that cannot be opened for listening was reported once and stays paused.
+        if (!player->initPlayback(m.fSound, m.getVolume(), false))
+            return;
+        m.setState(SoundMgrRecorderPlayback::instance());
         std::int64_t start = from;
         if (start < 0)
             start = m.fLastRecorderPlaybackPosition >= 0 ? m.fLastRecorderPlaybackPosition : 0;
@@ -217,7 +219,8 @@ void SoundMgrPausingRecord::setPosition(double seconds)
     if (!player)
         return;
     try {
-        player->initPlayback(m.fSound, m.getVolume(), false);
+        if (!player->initPlayback(m.fSound, m.getVolume(), false))
+            return;
         const std::int64_t position = seconds <= 0.1 ? 0 : secondsToHundredNs(seconds);
         m.fLastRecorderPlaybackPosition = position;
         player->setPlaybackPosition(position);

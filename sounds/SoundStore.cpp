@@ -4,13 +4,17 @@
 #include "common/ErrorHandler.h"
 #include "common/File2.h"
 #include "common/FileInfo.h"
+#include "common/PosixFiles.h"
 #include "common/Translation.h"
 #include "sounds/IHeaderEditor.h"
 #include "sounds/SoundMgr.h"
 
 #include <QCoreApplication>
 #include <QThread>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tellora {
 
@@ -21,6 +25,25 @@ constexpr qsizetype kMaxTitleChars = 30;
 bool canWriteNow(const IFileInfoPtr& file)
 {
     return file->Exists() && !file->isInUse(true, false);
+}
+
+// The system's words for why file cannot be opened for writing when nobody holds it and its
+// permissions or its file system refuse it (a recording made read-only, a read-only medium):
+// waiting does not help then, and no player is to blame. Empty otherwise.
+QString refusedWriteReason(const IFileInfoPtr& file)
+{
+    if (!file || !file->Exists() || posix_files::isHeldOpen(file->FullName()))
+        return {};
+    const int fd
+        = ::open(posix_files::nativePath(file->FullName()).constData(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (fd >= 0) {
+        ::close(fd);
+        return {};
+    }
+    const int error = errno;
+    if (error != EACCES && error != EPERM && error != EROFS)
+        return {};
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 QString safeFileTitle(const QString& title)
@@ -104,6 +127,14 @@ bool SoundStore::isWritable(const ISoundTrackPtr& sound, HeldFileWait wait)
 
 void SoundStore::saveHeader(const ISoundTrackPtr& sound, bool)
 {
+    if (sound && !sound->isEmpty()) {
+        const IFileInfoPtr file = sound->getClassification();
+        if (const QString refused = refusedWriteReason(file); !refused.isEmpty()) {
+            ErrorHandler::instance().warn(translate("Error saving header") + QStringLiteral("\r\n")
+                + translate("%1 cannot be written: %2.").arg(file->FullName(), refused));
+            return;
+        }
+    }
     if (!isWritable(sound, fHeldFileWait)) {
         reportUnwritable(sound);
         return;

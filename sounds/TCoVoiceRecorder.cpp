@@ -173,23 +173,38 @@ template <class Call> HRESULT TCoVoiceRecorder::callChecked(Call&& body)
 
 namespace {
 thread_local bool tReportedByCaller = false;
+thread_local HRESULT tHeldBackFailure = S_OK;
 }
 
 TCoVoiceRecorder::ReportedByCaller::ReportedByCaller()
     : fOuter(std::exchange(tReportedByCaller, true))
+    , fOuterFailure(std::exchange(tHeldBackFailure, S_OK))
 {
 }
 
 TCoVoiceRecorder::ReportedByCaller::~ReportedByCaller()
 {
     tReportedByCaller = fOuter;
+    tHeldBackFailure = fOuterFailure;
+}
+
+QString TCoVoiceRecorder::ReportedByCaller::failureText() const
+{
+    if (tHeldBackFailure == S_OK)
+        return {};
+    const QString text = TFoMessenger::recorderErrorText(tHeldBackFailure);
+    return text.isEmpty()
+        ? QStringLiteral("$%1").arg(static_cast<std::uint32_t>(tHeldBackFailure), 8, 16, QChar('0')).toUpper()
+        : text;
 }
 
 bool TCoVoiceRecorder::checkResult(HRESULT hr, int context)
 {
     if (hr == S_OK || hr == S_FALSE)
         return true;
-    if (!tReportedByCaller)
+    if (tReportedByCaller)
+        tHeldBackFailure = hr;
+    else
         TFoMessenger::post(WM_RECORDER_ERROR, hr, context);
     return false;
 }
@@ -596,10 +611,11 @@ void TCoVoiceRecorder::writeWmaTags(const IFileInfoPtr& filePath, const QString&
 
 // --- Players ---------------------------------------------------------------------------------
 
-void TCoVoiceRecorder::initPlayback(const ISoundTrackPtr& sound, int /*volume*/, bool autoPlay)
+bool TCoVoiceRecorder::initPlayback(const ISoundTrackPtr& sound, int /*volume*/, bool autoPlay)
 {
     const ComBstr path = pathOf(playableFileOf(sound));
-    callChecked([&](IVoiceRecorder* r) { return r->initPlayback(path.get(), autoPlay ? 1 : 0); });
+    return checkResult(call([&](IVoiceRecorder* r) { return r->initPlayback(path.get(), autoPlay ? 1 : 0); }),
+        kAudioErrorContext);
 }
 
 void TCoVoiceRecorder::startPlayback(std::int64_t startPos)

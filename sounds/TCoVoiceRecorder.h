@@ -69,9 +69,13 @@ public:
         ~ReportedByCaller();
         ReportedByCaller(const ReportedByCaller&) = delete;
         ReportedByCaller& operator=(const ReportedByCaller&) = delete;
+        // The component's words for the last failure held back on this thread since this one
+        // was made (TFoMessenger::recorderErrorText, or the code itself); empty when none was.
+        QString failureText() const;
 
     private:
         bool fOuter;
+        HRESULT fOuterFailure;
     };
 
     // --- Handlers, kept in the messenger window: set only while it exists, empty without it.
@@ -152,7 +156,7 @@ public:
         const QString& transcript, const QUuid& aGuid, bool IsPrivate);
 
     // --- IPlayer: the main player
-    void initPlayback(const ISoundTrackPtr& sound, int volume, bool autoPlay) override;
+    bool initPlayback(const ISoundTrackPtr& sound, int volume, bool autoPlay) override;
     void startPlayback(std::int64_t startPos) override;
     void continuePlaying() override;
     void stopPlayback() override;

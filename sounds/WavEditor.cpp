@@ -2,11 +2,13 @@
 
 #include "common/EInOutError.h"
 #include "common/Exception.h"
+#include "common/Translation.h"
 #include "platform/riff/LittleEndian.h"
 #include "platform/riff/RiffChunkWalker.h"
 #include "sounds/EInvalidPointer.h"
 #include "sounds/WavFileStream.h"
 
+#include <QFileInfo>
 #include <QStringList>
 #include <cstring>
 
@@ -208,7 +210,9 @@ bool WavEditor::updateBextHeader(const HeaderTags& tags)
     fFormatInfo.Channels = 0;
     WavFileStream stream(path, WavFileStream::Access::ReadWrite);
     if (!findBextChunk(stream))
-        throw Exception(QStringLiteral("bext header not found"));
+        throw Exception(translate("%1 cannot carry a title, a speaker or a skin: it is a WAV file "
+                                  "without the bext block in which they are kept.")
+                            .arg(QFileInfo(path).fileName()));
     fBext->setHeaderTags(tags);
     fTags = tags;
     if (fBext->neededSize() > fBext->chunk().Size)

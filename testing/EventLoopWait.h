@@ -17,4 +17,15 @@ template <class Pred> bool processEventsUntil(Pred pred, int milliseconds = 1000
     return true;
 }
 
+// Lets the event loop run until every event posted so far to this thread has been handled: a
+// marker posted now is handled after them. Reports and messages posted by what the test just did
+// have arrived once this returns; false when the time runs out first.
+inline bool processPostedEvents(int milliseconds = 10000)
+{
+    bool reached = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&reached] { reached = true; }, Qt::QueuedConnection);
+    return processEventsUntil([&reached] { return reached; }, milliseconds);
+}
+
 } // namespace testing_support

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -52,5 +53,14 @@ private:
     std::filesystem::perms fOldPermissions {};
     bool fDropped = false;
 };
+
+// For a program a test starts while a ReadOnlyFolder holds: run in the child between fork and
+// exec (QProcess::setChildProcessModifier). A program started as root gets back every capability
+// at exec, the one that overrides permissions too; taking it out of the child's bounding set
+// keeps it out of the program, so read-only folders stop the program as they stop a user.
+inline void keepPermissionsBindingAfterExec()
+{
+    ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+}
 
 } // namespace testing_support

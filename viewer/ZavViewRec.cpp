@@ -3,6 +3,7 @@
 #include "shell/ShellLook.h"
 #include "shell/TakeEnding.h"
 #include "shell/TemporaryCleanup.h"
+#include "sounds/RecorderRegistration.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackFactory.h"
 #include "sounds/UnfinishedTakes.h"
@@ -27,6 +28,10 @@ int main(int argc, char* argv[])
     tellora::AppProps::createInstance(QStringLiteral("zavviewer"));
     tellora::UnfinishedTakes::recoverAndTell();
     tellora::TFoMessenger::getInstance();
+    // Building the window reads the first photo's spoken comment through the recorder, so the
+    // installed recorder serves this process before that; its registration, which writes the
+    // settings, waits until the photo shows.
+    tellora::serveInstalledRecorder();
     // The desktop's end (log-out, shut-down, kill, Ctrl+C) ends a take as Stop does, then quits.
     // The window's own close during a take only ends the take (TfoFotoShow2).
     const auto sessionEnd = tellora::TakeEnding::quitOnSessionEnd();

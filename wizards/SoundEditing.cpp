@@ -6,6 +6,7 @@
 #include "common/Translation.h"
 #include "common/UserDialogs.h"
 #include "shell/ReportFailures.h"
+#include "sounds/IHeaderEditor.h"
 #include "sounds/ISoundTrackList.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackFactory.h"
@@ -101,6 +102,15 @@ void showErrorLabels(const ErrorLabels& labels, const QString& message)
     labels.info->setText(message);
     labels.title->setVisible(!message.isEmpty());
     labels.info->setVisible(!message.isEmpty());
+}
+
+QString editResultUnwritable(const ISoundTrackPtr& sound)
+{
+    const IHeaderEditorPtr editor = sound ? sound->getHeaderEditor() : nullptr;
+    if (!editor || editor->getAudioFormat(sound) != tafMp3 || !lameEncoderMissing())
+        return {};
+    return translate("This sound is an MP3 file, and the LAME MP3 encoder is not installed: the edited "
+                     "sound cannot be written. Install the encoder, then edit the sound again.");
 }
 
 ISoundTrackPtr soundOverFile(const IFileInfoPtr& file)

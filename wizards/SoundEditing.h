@@ -54,6 +54,10 @@ TELLORA_WIZARDS_EXPORT ErrorLabels addErrorLabels(QWidget* step);
 // Shows message under the title; an empty message hides both.
 TELLORA_WIZARDS_EXPORT void showErrorLabels(const ErrorLabels& labels, const QString& message);
 
+// Why an edit cannot write its result back into sound, said before anything is decoded: the
+// sound is an MP3 file and the MP3 encoder is missing. Empty when the result can be written.
+TELLORA_WIZARDS_EXPORT QString editResultUnwritable(const ISoundTrackPtr& sound);
+
 // A sound over file, as the editing steps make them: no identifier, no host, the file's name kept.
 TELLORA_WIZARDS_EXPORT ISoundTrackPtr soundOverFile(const IFileInfoPtr& file);
 

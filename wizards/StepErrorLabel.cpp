@@ -1,5 +1,7 @@
 #include "wizards/StepErrorLabel.h"
 
+#include "common/UserDialogs.h"
+
 #include <QLabel>
 
 namespace tellora {
@@ -19,6 +21,18 @@ QLabel* makeStepErrorLabel(QWidget* step, int top)
     label->setFont(bold);
     label->hide();
     return label;
+}
+
+bool settingsStoredOrSaid(const AppProps::WriteCheck& check, QLabel* label, const QString& what)
+{
+    if (check.allStored()) {
+        label->hide();
+        return true;
+    }
+    label->setText(what + u' ' + AppProps::lastWriteFailure());
+    label->show();
+    UserDialogs::instance()->beep();
+    return false;
 }
 
 } // namespace tellora

@@ -3,6 +3,7 @@
 #include "common/AppProps.h"
 #include "common/Translation.h"
 #include "shell/ReportFailures.h"
+#include "wizards/StepErrorLabel.h"
 #include "wizards/WizardManager.h"
 
 #include <QCheckBox>
@@ -87,6 +88,7 @@ void TStepGeneralOptions::addComponents()
     lblOk->setObjectName(QStringLiteral("lblOk"));
     lblOk->setGeometry(311, 226, 63, 89);
     lblOk->hide();
+    lblError = makeStepErrorLabel(this, 142);
 }
 
 void TStepGeneralOptions::activate(TWizardStep*)
@@ -109,6 +111,7 @@ void TStepGeneralOptions::doLayout()
     fTitle = translate("General options");
     fButtonState = wbsOkCancel;
     checkWebmail->setChecked(AppProps::useWebmail());
+    lblError->hide();
     // The desktop has no file-association dialog of its own to open.
     btnFileAssoc->hide();
     translateControls();
@@ -116,8 +119,10 @@ void TStepGeneralOptions::doLayout()
 
 void TStepGeneralOptions::onOkButtonClicked()
 {
+    const AppProps::WriteCheck written;
     applyGeneralOptions();
-    fMgr->finish();
+    if (settingsStoredOrSaid(written, lblError, translate("The options were not stored.")))
+        fMgr->finish();
 }
 
 QString TStepGeneralOptions::getPotentialSuccessorSteps()
@@ -154,9 +159,10 @@ void TStepGeneralOptions::btnFileAssocClick() { }
 void TStepGeneralOptions::btnResetDefaultsClick()
 {
     const QString zudevavez = AppProps::subKey(QStringLiteral("Zudevavez"));
+    const AppProps::WriteCheck written;
     AppProps::deleteProperty(zudevavez, QStringLiteral("DontShowDiaryFotoWarning"));
     AppProps::deleteProperty(zudevavez, QStringLiteral("DoDeleteImage"));
-    lblOk->show();
+    lblOk->setVisible(settingsStoredOrSaid(written, lblError, translate("The settings were not reset.")));
 }
 
 void TStepGeneralOptions::translateControls()

@@ -22,7 +22,8 @@ public:
     // Fills the language list, selects the preferred language (English when it is none of them).
     void activate(TWizardStep* oldStep) override;
     void doLayout() override;
-    // Stores the choices and closes the whole wizard.
+    // Stores the choices and closes the whole wizard; choices the settings did not take keep
+    // the step, with the reason on it.
     void onOkButtonClicked() override;
     QString getPotentialSuccessorSteps() override;
 
@@ -31,7 +32,8 @@ public:
     void listLangClick();
     // The file-association dialog of the desktop: there is none here, so the button stays hidden.
     void btnFileAssocClick();
-    // Forgets "DontShowDiaryFotoWarning" and "DoDeleteImage" and shows the check mark.
+    // Forgets "DontShowDiaryFotoWarning" and "DoDeleteImage" and shows the check mark; when the
+    // settings could not be changed, the reason instead.
     void btnResetDefaultsClick();
     void translateControls();
     // Stores webmail and, when it changed, the language, which the running program keeps.
@@ -49,6 +51,7 @@ private:
     QPushButton* btnFileAssoc = nullptr;
     QPushButton* btnResetDefaults = nullptr;
     QWidget* lblOk = nullptr;
+    QLabel* lblError = nullptr;
 };
 
 } // namespace tellora

@@ -99,6 +99,10 @@ void TStepMergeSounds::startMerge()
 {
     if (!fSound || !fSound2)
         return;
+    if (const QString unwritable = editResultUnwritable(fSound); !unwritable.isEmpty()) {
+        showErrorLabels(fErrors, unwritable);
+        return;
+    }
     IFileInfoPtr first = fSound->getOriginal();
     if (!first || !first->Exists())
         first = fSound->getClassification();

@@ -220,6 +220,10 @@ void TStepMixSoundReview::saveMix()
 {
     if (!fMixSucceeded)
         return;
+    if (const QString unwritable = editResultUnwritable(fPreviousStep->Sound1()); !unwritable.isEmpty()) {
+        showErrorLabels(fErrors, unwritable);
+        return;
+    }
     auto* compressor = new SoundTrackCompressor(fPreviousStep->Sound1(), fPreviousStep->MixResult(), nullptr);
     runWorker(compressor, 50, [this](const QString& error) {
         if (error.isEmpty()) {

@@ -7,6 +7,7 @@
 #include "common/Translation.h"
 #include "common/UserDialogs.h"
 #include "shell/ReportFailures.h"
+#include "wizards/StepErrorLabel.h"
 #include "wizards/WizardManager.h"
 
 #include <QFileInfo>
@@ -70,6 +71,7 @@ void TStepPaths::addComponents()
         *row.edit = edit;
         *row.button = button;
     }
+    lblError = makeStepErrorLabel(this, 104);
 }
 
 void TStepPaths::activate(TWizardStep*)
@@ -95,6 +97,7 @@ void TStepPaths::doLayout()
     edDiary->setText(fOldDiary->FullName());
     setTextColour(edNotes, Qt::black);
     setTextColour(edDiary, Qt::black);
+    lblError->hide();
 }
 
 void TStepPaths::btnNotesClick(QPushButton* sender)
@@ -124,6 +127,7 @@ void TStepPaths::onOkButtonClicked()
         { edDiary, fOldDiary, "DiaryDirectory" },
     };
     bool allStored = true;
+    const AppProps::WriteCheck written;
     for (const Folder& folder : folders) {
         const QString text = folder.edit->text();
         if (folder.old && text == folder.old->FullName())
@@ -136,6 +140,8 @@ void TStepPaths::onOkButtonClicked()
             allStored = false;
         }
     }
+    if (!settingsStoredOrSaid(written, lblError, translate("The folders were not stored.")))
+        return;
     if (allStored)
         onCancelButtonClicked();
     else

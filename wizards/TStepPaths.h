@@ -12,7 +12,8 @@ class QPushButton;
 namespace tellora {
 
 // The folders: the voice-message folder and the voice-diary folder. Only folders that changed
-// are written; a typed folder that does not exist turns red, beeps and keeps the step.
+// are written; a typed folder that does not exist turns red, beeps and keeps the step, and so
+// does a folder the settings did not take, with the reason below the folders.
 class TELLORA_WIZARDS_EXPORT TStepPaths : public TWizardStep {
     Q_OBJECT
 public:
@@ -39,6 +40,7 @@ private:
     QLabel* lblDiary = nullptr;
     QLineEdit* edDiary = nullptr;
     QPushButton* btnDiary = nullptr;
+    QLabel* lblError = nullptr;
 };
 
 } // namespace tellora

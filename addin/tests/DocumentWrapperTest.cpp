@@ -235,3 +235,31 @@ TEST_F(DocumentWrapperTest, theButtonOverAnUnreadableCommentOpensTheWindowAndSay
         QCoreApplication::processEvents();
     }
 }
+
+// The button clicked a second time over an unreadable comment while the first report is still in
+// front of the user (the box's own event loop delivers the click): the window stays open without
+// the comment, and the user is told once, not in a second box stacked over the first.
+TEST_F(DocumentWrapperTest, aSecondClickOverAnUnreadableCommentWhileItIsToldSaysItOnce)
+{
+    document = std::make_shared<platform::office::WordDocument>(office_testing::copyOfReport("damaged"));
+    application->setDocument(document);
+    damagedCommentOn(QStringLiteral("annual report"),
+        CommentWrapper::buildFieldHeader(QStringLiteral(".wma"), newGuid()), { 3 });
+    messages.clear();
+    int clicks = 0;
+    ErrorHandler::instance().setErrorListener([&](const QString& text, int) {
+        messages << text;
+        if (++clicks == 1)
+            module->barMurmexWordControls0Click();
+    });
+
+    module->barMurmexWordControls0Click();
+    ASSERT_TRUE(ControlWindow::getLiveInstance());
+    EXPECT_EQ(messages.size(), 1) << messages.join(u'|').toStdString();
+
+    // Once the user has read it, the next click tells it again.
+    module->barMurmexWordControls0Click();
+    EXPECT_EQ(messages.size(), 2) << messages.join(u'|').toStdString();
+    ControlWindow::closeInstance();
+    QCoreApplication::processEvents();
+}

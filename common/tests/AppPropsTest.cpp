@@ -8,6 +8,7 @@
 #include "common/SystemInfo.h"
 #include "common/Translation.h"
 #include "platform/registry/Registry.h"
+#include "testing/ReadOnlyFolder.h"
 #include "testing/RecordingUserDialogs.h"
 #include "testing/TestEnvironment.h"
 
@@ -41,6 +42,12 @@ QString scratch(const char* hint)
 std::optional<Value> stored(Hive hive, const QString& key, const QString& name)
 {
     return Registry::getValue(hive, key.toStdString(), name.toStdString());
+}
+
+std::string fileText(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void writeMachineHive(const std::string& text)
@@ -320,8 +327,8 @@ TEST_F(Settings, ARefusedSettingsFileIsToldOnceAndKeptAsItIs)
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
 
-    AppProps::reportRefusedSettings();
-    AppProps::reportRefusedSettings();
+    AppProps::reportUnstoredSettings();
+    AppProps::reportUnstoredSettings();
     QCoreApplication::processEvents();
     ASSERT_EQ(dialogs->shown.size(), 1u);
     EXPECT_EQ(dialogs->shown[0].kind, MessageKind::Warning);
@@ -341,6 +348,61 @@ TEST_F(Settings, ARefusedSettingsFileIsToldOnceAndKeptAsItIs)
     EXPECT_EQ(fileText(), text);
     EXPECT_EQ(dialogs->shown.size(), 1u);
 }
+
+// Settings that cannot be written, on a first start (the settings folder cannot be made) and
+// over a file written before (its folder read-only): the user is told once in words which file
+// and why, the program goes on, writes answer false and leave the file as it was, and the
+// voice-message folder is still found.
+struct Unwritable {
+    const char* name;
+    bool fileBefore;
+};
+
+void PrintTo(const Unwritable& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class UnwritableSettings : public Settings, public ::testing::WithParamInterface<Unwritable> { };
+
+TEST_P(UnwritableSettings, AreToldOnceAndWritesAnswerFalse)
+{
+    auto dialogs = RecordingUserDialogs::install();
+    const std::filesystem::path file = Registry::hiveFile(Hive::CurrentUser);
+    std::filesystem::path readOnly = file.parent_path().parent_path(); // $XDG_CONFIG_HOME
+    std::string text;
+    std::filesystem::remove_all(file.parent_path());
+    if (GetParam().fileBefore) {
+        ASSERT_TRUE(AppProps::setStringProperty(kRoot, "DefaultAuthor", "Ann"));
+        text = fileText(file);
+        readOnly = file.parent_path();
+    }
+    {
+        const testing_support::ReadOnlyFolder folder(readOnly);
+        AppProps::reportUnstoredSettings();
+        EXPECT_FALSE(AppProps::setStringProperty(kRoot, "DefaultAuthor", "Bob"));
+        EXPECT_FALSE(AppProps::setIntegerProperty(kRoot, "Volume", -100));
+        IDirectoryInfoPtr notes;
+        EXPECT_NO_THROW(notes = AppProps::getMurmexNotesDirectory());
+        ASSERT_TRUE(notes);
+        EXPECT_TRUE(notes->Exists());
+        EXPECT_TRUE(AppProps::lastWriteFailure().contains(QString::fromStdString(file.string())))
+            << AppProps::lastWriteFailure().toStdString();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0].kind, MessageKind::Warning);
+    const QString told = dialogs->shown[0].text;
+    EXPECT_TRUE(told.contains(QString::fromStdString(file.string()))) << told.toStdString();
+    EXPECT_TRUE(told.contains("Permission denied")) << told.toStdString();
+    EXPECT_TRUE(told.contains("will not be kept")) << told.toStdString();
+    EXPECT_EQ(fileText(file), text);
+    EXPECT_EQ(AppProps::getDefaultAuthor(), GetParam().fileBefore ? "Ann" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, UnwritableSettings,
+    ::testing::Values(Unwritable { "FirstStart", false }, Unwritable { "FileWrittenBefore", true }),
+    [](const ::testing::TestParamInfo<Unwritable>& info) { return std::string(info.param.name); });
 
 TEST_F(Settings, WebmailCountsAsAnEmailChoice)
 {

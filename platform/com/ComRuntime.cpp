@@ -56,6 +56,32 @@ ServerLibraries& serverLibraries()
     return *libraries;
 }
 
+// Classes this process serves without a registration (serveClassInProcess), by CLSID text.
+class ProcessClasses {
+public:
+    void serve(const std::string& clsid, const std::string& path)
+    {
+        std::lock_guard lock(fMutex);
+        fPaths[clsid] = path;
+    }
+    std::string pathOf(const std::string& clsid)
+    {
+        std::lock_guard lock(fMutex);
+        const auto it = fPaths.find(clsid);
+        return it == fPaths.end() ? std::string() : it->second;
+    }
+
+private:
+    std::mutex fMutex;
+    std::map<std::string, std::string> fPaths;
+};
+
+ProcessClasses& processClasses()
+{
+    static ProcessClasses* classes = new ProcessClasses; // outlives every static destructor
+    return *classes;
+}
+
 std::string readDefaultString(const std::string& keyPath)
 {
     const auto value = Registry::getValue(Hive::ClassesRoot, keyPath, "");
@@ -71,6 +97,11 @@ std::string readDefaultString(const std::string& keyPath)
 std::string inprocServerPath(REFCLSID clsid)
 {
     return readDefaultString("CLSID\\" + guidToString(clsid) + "\\InprocServer32");
+}
+
+void serveClassInProcess(REFCLSID clsid, const std::string& path)
+{
+    processClasses().serve(guidToString(clsid), path);
 }
 
 std::optional<CLSID> clsidFromProgId(std::string_view progId)
@@ -123,7 +154,9 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD, void*, REFIID riid, void** objec
     *object = nullptr;
     return callGuarded([&] {
         tLastError.clear();
-        const std::string path = inprocServerPath(clsid);
+        std::string path = inprocServerPath(clsid);
+        if (path.empty())
+            path = processClasses().pathOf(guidToString(clsid));
         if (path.empty())
             return failWith(REGDB_E_CLASSNOTREG, "class " + guidToString(clsid) + " is not registered");
         std::string error;

@@ -43,6 +43,11 @@ namespace platform::com {
 std::optional<CLSID> clsidFromProgId(std::string_view progId);
 // The library registered for a class; empty when none is.
 std::string inprocServerPath(REFCLSID clsid);
+// From now on this process creates the class from the library at path whenever the registry
+// names no library for it, as a class object registered with the process on Windows: a program
+// whose registration cannot be stored still creates its objects. Nothing is written or loaded
+// here; the library is loaded at the first creation.
+void serveClassInProcess(REFCLSID clsid, const std::string& path);
 // Loads the server library at path (kept loaded, as for creation) and runs its
 // DllRegisterServer; CLASS_E_CLASSNOTAVAILABLE when it cannot be loaded or has no such export.
 HRESULT registerServerLibrary(const std::string& path);

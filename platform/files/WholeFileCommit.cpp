@@ -22,4 +22,32 @@ bool commitWhole(QSaveFile& file, QString* reason)
     return committed;
 }
 
+bool saveWhole(QSaveFile& file, QByteArrayView bytes, QString* reason)
+{
+    // Unbuffered: a buffered block that the disk takes only in part fails at the flush, where
+    // the system's reason is already lost.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        if (reason)
+            *reason = file.errorString();
+        return false;
+    }
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 n = file.write(bytes.data() + written, bytes.size() - written);
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    if (written < bytes.size()) {
+        if (reason)
+            *reason = file.error() != QFileDevice::NoError
+                ? file.errorString()
+                : QStringLiteral("Not all of the file could be written");
+        file.cancelWriting();
+        file.commit(); // removes the temporary file
+        return false;
+    }
+    return commitWhole(file, reason);
+}
+
 } // namespace platform::files

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArrayView>
+
 class QSaveFile;
 class QString;
 
@@ -12,5 +14,12 @@ namespace platform::files {
 // reason (when given) tells why, and false is answered. A block too big for the buffer is written
 // at once and write() answers how much of it went: callers that write such blocks check that.
 bool commitWhole(QSaveFile& file, QString* reason = nullptr);
+
+// Opens file, writes bytes and commits them whole (commitWhole). A block written at once that
+// the disk takes only in part (a full disk, a file-size limit) is written on from where it
+// stopped until the system refuses it, so that the failure carries the system's own reason
+// ("No space left on device") rather than none. On failure the target keeps what it held,
+// reason tells why, and false is answered.
+bool saveWhole(QSaveFile& file, QByteArrayView bytes, QString* reason);
 
 } // namespace platform::files

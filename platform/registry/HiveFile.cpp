@@ -47,7 +47,7 @@ private:
 
 [[noreturn]] void fail(const std::string& what, const fs::path& file, int error)
 {
-    throw RegistryError(what + " " + file.string() + ": " + std::strerror(error));
+    throw RegistryError(what + " " + file.string() + ": " + std::strerror(error), std::strerror(error));
 }
 
 bool readWhole(int fd, std::string& out)
@@ -93,11 +93,35 @@ fs::path writeTarget(const fs::path& file)
     return file;
 }
 
+// A temporary file beside the hive's target, named after it; -1 with errno when none can be made.
+int createTemporaryBeside(const fs::path& target, std::string& path)
+{
+    path = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    return ::mkostemp(path.data(), O_CLOEXEC);
+}
+
+void createFolderOf(const fs::path& file)
+{
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    if (ec)
+        throw RegistryError(
+            "cannot create the folder of " + file.string() + ": " + ec.message(), ec.message());
+}
+
+// The hive's lock lives in a side file: the hive itself is replaced on every write, and a lock
+// on a file that has just been renamed away would exclude nobody.
+int openLock(const fs::path& file, fs::path& lockPath)
+{
+    lockPath = file.string() + ".lock";
+    return ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+}
+
 void writeReplacing(const fs::path& file, const std::string& text)
 {
     const fs::path target = writeTarget(file);
-    std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    FileDescriptor temp(::mkostemp(pattern.data(), O_CLOEXEC));
+    std::string pattern;
+    FileDescriptor temp(createTemporaryBeside(target, pattern));
     if (temp.get() < 0)
         fail("cannot create a temporary file beside", target, errno);
     const fs::path tempPath = pattern;
@@ -160,17 +184,29 @@ std::string HiveFile::writeRefusal(const Contents& contents)
     return {};
 }
 
+std::string HiveFile::writeProblem(const fs::path& file)
+{
+    try {
+        createFolderOf(file);
+    } catch (const RegistryError& error) {
+        return error.cause();
+    }
+    fs::path lockPath;
+    if (FileDescriptor lock(openLock(file, lockPath)); lock.get() < 0)
+        return std::strerror(errno);
+    std::string temporary;
+    FileDescriptor probe(createTemporaryBeside(writeTarget(file), temporary));
+    if (probe.get() < 0)
+        return std::strerror(errno);
+    ::unlink(temporary.c_str());
+    return {};
+}
+
 bool HiveFile::update(const fs::path& file, const std::function<bool(HiveKey&)>& change)
 {
-    std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
-    if (ec)
-        throw RegistryError("cannot create the folder of " + file.string() + ": " + ec.message());
-
-    // The lock lives in a side file: the hive itself is replaced on every write, and a lock on
-    // a file that has just been renamed away would exclude nobody.
-    const fs::path lockPath = file.string() + ".lock";
-    FileDescriptor lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    createFolderOf(file);
+    fs::path lockPath;
+    FileDescriptor lock(openLock(file, lockPath));
     if (lock.get() < 0)
         fail("cannot open the lock file", lockPath, errno);
     while (::flock(lock.get(), LOCK_EX) != 0) {
@@ -181,7 +217,8 @@ bool HiveFile::update(const fs::path& file, const std::function<bool(HiveKey&)>&
     Contents contents = read(file);
     if (const std::string refusal = writeRefusal(contents); !refusal.empty())
         throw RegistryError("the registry hive " + file.string() + " " + refusal
-            + "; not writing it, so that nothing in it is lost");
+                + "; not writing it, so that nothing in it is lost",
+            refusal);
 
     if (!change(contents.root))
         return false;

@@ -27,6 +27,10 @@ public:
     // it may be written.
     static std::string writeRefusal(const Contents& contents);
 
+    // Why `file` cannot be written now, in the system's words; empty when a write may go ahead
+    // (Registry::writeProblem).
+    static std::string writeProblem(const std::filesystem::path& file);
+
     // Under the hive's lock: reads the file afresh, lets `change` edit the tree and, when it
     // reports a change, writes the tree to a temporary file beside the hive and renames it over.
     // Refuses with RegistryError when the file cannot be read or parsed whole, so a damaged

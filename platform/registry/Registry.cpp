@@ -268,6 +268,12 @@ std::string Registry::writeRefusal(Hive hive)
     return layer ? HiveFile::writeRefusal(HiveFile::read(layer->file)) : std::string();
 }
 
+std::string Registry::writeProblem(Hive hive)
+{
+    const std::optional<Layer> layer = writeLayer(hive);
+    return layer ? HiveFile::writeProblem(layer->file) : std::string();
+}
+
 fs::path Registry::hiveFile(Hive hive)
 {
     switch (hive) {

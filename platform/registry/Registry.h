@@ -28,9 +28,20 @@ ValueType typeOf(const Value& value);
 // A write that cannot be done (read-only hive, the file cannot be written, a bad key path), or a
 // write to a hive file that has lines that cannot be read: such a file is left untouched rather
 // than replaced by the part of it that could be read.
+// cause() says why in a few words for a person: the system's text for a file that cannot be
+// written ("Permission denied", "No space left on device"), or what keeps a hive file from being
+// rewritten; empty when the call itself was wrong (a read-only hive, a bad key path).
 class RegistryError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit RegistryError(const std::string& what, std::string cause = {})
+        : std::runtime_error(what)
+        , fCause(std::move(cause))
+    {
+    }
+    const std::string& cause() const noexcept { return fCause; }
+
+private:
+    std::string fCause;
 };
 
 // Every call reads the hive file afresh, so a value written by one process is seen by another at
@@ -61,6 +72,12 @@ public:
     // Empty when writes may go ahead, and for the read-only hives, which are never written.
     // Reads of a refused hive give what could be read.
     static std::string writeRefusal(Hive hive);
+    // Why a write to the hive's file cannot be done now, in the system's words ("Permission
+    // denied", "Read-only file system"): its folder cannot be made, or nothing can be created in
+    // it to take the file's place. Empty when a write may go ahead (a full disk shows only when a
+    // write fails), and for the read-only hives. Leaves nothing behind but what every write
+    // makes (the folder and the lock beside the file).
+    static std::string writeProblem(Hive hive);
 
     // The file behind a hive (empty for the views that have none). For LocalMachine, the first
     // machine.reg that exists in $XDG_CONFIG_DIRS, else where it would go in the first folder.

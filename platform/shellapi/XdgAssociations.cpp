@@ -124,10 +124,9 @@ bool writeIfDifferent(const QString& path, const QByteArray& content, bool& chan
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile out(path);
     QString reason;
-    if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size()
-        || !platform::files::commitWhole(out, &reason)) {
+    if (!platform::files::saveWhole(out, content, &reason)) {
         if (error)
-            *error = path + QStringLiteral(": ") + (reason.isEmpty() ? out.errorString() : reason);
+            *error = path + QStringLiteral(": ") + reason;
         return false;
     }
     changed = true;

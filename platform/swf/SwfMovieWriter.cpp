@@ -80,12 +80,10 @@ void SwfMovieWriter::save(const std::string& path, bool compressed) const
     const auto data = bytes(compressed);
     QSaveFile file(QString::fromStdString(path));
     QString reason;
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(reinterpret_cast<const char*>(data.data()), static_cast<qint64>(data.size()))
-            != static_cast<qint64>(data.size())
-        || !platform::files::commitWhole(file, &reason))
-        throw std::runtime_error(
-            "cannot write " + path + ": " + (reason.isEmpty() ? file.errorString() : reason).toStdString());
+    const QByteArrayView whole(
+        reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
+    if (!platform::files::saveWhole(file, whole, &reason))
+        throw std::runtime_error("cannot write " + path + ": " + reason.toStdString());
 }
 
 } // namespace platform::swf

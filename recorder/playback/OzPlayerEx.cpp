@@ -1,6 +1,7 @@
 #include "playback/OzPlayerEx.h"
 
 #include "platform/com/Trace.h"
+#include "zavrec/ZavRecErrors.h"
 
 #include <cstdio>
 
@@ -127,7 +128,9 @@ HRESULT OzPlayerEx::initPlayback(const std::filesystem::path& file, bool autoPla
     hr = renderFile(graph(), file, fRendererFactory);
     if (failed(hr)) {
         clear();
-        return hr;
+        // FFmpeg reads every file the player opens: without it the component's own code says
+        // so, and the client has the sentence for it.
+        return hr == HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND) ? ZAVREC_E_FFMPEG_LOAD : hr;
     }
     if (fVolume != kNoVolume) {
         BasicAudio* audio = basicAudio();

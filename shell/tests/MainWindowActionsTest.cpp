@@ -5,6 +5,8 @@
 #include "shell/TfrSoundRecMain.h"
 #include "sounds/IDirectoryPlayList.h"
 #include "sounds/RecordingOptions.h"
+#include "testing/EventLoopWait.h"
+#include "zavrec/ZavRecErrors.h"
 
 #include "platform/shellapi/SoundControlPanel.h"
 
@@ -232,6 +234,39 @@ TEST_F(MainWindowTest, ADamagedWmaOrMp3IsReportedOnce)
         window.reset();
         fake()->setResult(c.reader, S_OK);
     }
+}
+
+// Play on a file the component cannot open (a WMA whose packets are noise, FFmpeg missing, a
+// file whose folder was removed meanwhile): the user hears of it once, in the component's own
+// words where it has them, the player is not started on nothing, and the window is idle again.
+TEST_F(MainWindowTest, APlayWhoseFileCannotBeOpenedIsReportedOnce)
+{
+    struct Case {
+        const char* what;
+        HRESULT opened;
+        const char* words;
+    };
+    const Case cases[] = {
+        { "packets of noise", static_cast<HRESULT>(0x8004022Fu), "$8004022F" },
+        { "FFmpeg missing", zavrec::ZAVREC_E_FFMPEG_LOAD, zavrec::ZAVREC_FFMPEG_LOAD_TEXT },
+        { "folder removed", HRESULT_FROM_WIN32(3), "$80070003" },
+    };
+    open({ voice + "/a.wav" });
+    // What the component answers when asked to start with no file opened.
+    fake()->setResult("startPlayback", E_NOTIMPL);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake()->setResult("initPlayback", c.opened);
+        fake()->clearCalls();
+        reports.clear();
+        window->executeAction(ACTION_PLAY, false);
+        ASSERT_TRUE(testing_support::processPostedEvents());
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_TRUE(reports[0].text.contains(QString::fromLatin1(c.words))) << reports[0].text.toStdString();
+        EXPECT_TRUE(fake()->callsOf("startPlayback").empty());
+        EXPECT_EQ(manager().State(), SoundMgrIdle::instance());
+    }
+    saveGrab(*window, QStringLiteral("MainWindow_after_failed_play"));
 }
 
 // A damaged MP3 opened from the command line in a folder with other sounds: its folder is

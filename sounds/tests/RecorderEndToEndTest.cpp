@@ -7,12 +7,14 @@
 #include "common/ProgramFolders.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/com/ServerRegistration.h"
+#include "platform/registry/Registry.h"
 #include "sounds/RecorderRegistration.h"
 #include "sounds/RecordingOptions.h"
 #include "sounds/SoundUtils.h"
 #include "sounds/TCoVoiceRecorder.h"
 #include "testing/EventLoopWait.h"
 #include "testing/Ffprobe.h"
+#include "testing/ReadOnlyFolder.h"
 #include "testing/RealRecorder.h"
 #include "testing/RecordingUserDialogs.h"
 #include "testing/RiffBuilder.h"
@@ -22,6 +24,7 @@
 #include <QUuid>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 // The recorder client over the real component (libzav-rec.so, registered by zavregsvr in this
@@ -89,6 +92,28 @@ TEST(RecorderEndToEnd, AComponentMissingForTheUserIsRegisteredFromTheInstallRoot
     platform::com::unregisterInprocServer(CLSID_CoVoiceRecorder);
     ASSERT_TRUE(registerRecorderIfMissing());
     EXPECT_NO_THROW(TCoVoiceRecorder client);
+}
+
+// A program whose settings cannot take the registration (their folder read-only, or a file whose
+// rewriting is refused) still records and plays: the installed component serves the process,
+// nothing is written, and the next start tries the registration again.
+TEST(RecorderEndToEnd, TheComponentServesTheProcessWhenItsRegistrationCannotBeStored)
+{
+    const fs::path hive = platform::registry::Registry::hiveFile(platform::registry::Hive::CurrentUser);
+    platform::com::unregisterInprocServer(CLSID_CoVoiceRecorder);
+    platform::registry::Registry::setValue(platform::registry::Hive::CurrentUser,
+        "Software\\Brellion\\Tellora", "DefaultAuthor", std::string("Ann"));
+    const testing_support::Bytes before = testing_support::readFileBytes(hive);
+    {
+        const testing_support::ReadOnlyFolder readOnly(hive.parent_path());
+        EXPECT_TRUE(registerRecorderIfMissing());
+        EXPECT_EQ(platform::com::inprocServerPath(CLSID_CoVoiceRecorder), "") << "nothing was stored";
+        std::unique_ptr<TCoVoiceRecorder> client;
+        EXPECT_NO_THROW(client = std::make_unique<TCoVoiceRecorder>());
+        ASSERT_TRUE(client);
+        EXPECT_NE(client->DefaultInterface(), nullptr);
+    }
+    EXPECT_EQ(testing_support::readFileBytes(hive), before);
 }
 
 TEST(RecorderEndToEnd, RecordsConvertsAndTagsThroughTheRealComponent)

@@ -220,7 +220,7 @@ TEST_F(SoundFilesEndToEnd, WavWithoutBextReportsTheFailureAndStaysAsItWas)
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(levels[0], 2);
     EXPECT_TRUE(reports[0].startsWith("Error saving header")) << reports[0].toStdString();
-    EXPECT_TRUE(reports[0].contains("bext header not found")) << reports[0].toStdString();
+    EXPECT_TRUE(reports[0].contains("cannot carry a title, a speaker or a skin")) << reports[0].toStdString();
     EXPECT_EQ(testing_support::readFileBytes(tone), bytes);
 
     // Into a copy: the failed copy is not left behind and the sound keeps its file.

@@ -3,6 +3,7 @@
 #include "common/DirectoryInfo.h"
 #include "common/ErrorHandler.h"
 #include "common/FileInfo.h"
+#include "platform/media/ffmpeg/tests/FileFixtures.h"
 #include "sounds/DirectoryPlayList.h"
 #include "sounds/RecordingOptions.h"
 #include "sounds/SoundMgr.h"
@@ -93,6 +94,41 @@ TEST_F(SoundMgrEndToEnd, ADamagedWmaOrMp3ChosenInAPlaylistIsReportedOnce)
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_TRUE(reports[0].contains("header")) << reports[0].toStdString();
         EXPECT_FALSE(playlist.getSelectedItem()->getImplementation()->isHeaderLoaded());
+    }
+}
+
+// Play on a file the component cannot open (a WMA whose packets are noise, a sound whose folder
+// was removed since it was listed): the user hears of it once, not once more for a player started
+// on nothing, and the manager is idle again.
+TEST_F(SoundMgrEndToEnd, APlayWhoseFileCannotBeOpenedIsReportedOnce)
+{
+    const ISoundTrackPtr noisy = folderSound("noisy.wma");
+    record(noisy, rmWma, 1.0);
+    ASSERT_TRUE(waitForIdle());
+    const fs::path noisyFile = noisy->getClassification()->FullName().toStdString();
+    testing_support::writeFileBytes(
+        noisyFile, file_fixtures::withNoisePackets(testing_support::readFileBytes(noisyFile)));
+
+    const fs::path gone = testing_support::TestEnvironment::makeScratchDir("removed voice folder");
+    testing_support::writePcmWav(
+        gone / "message.wav", 22050, 1, testing_support::sineSamples(440.0, 22050, 1.0, 9000.0));
+    const ISoundTrackPtr removed = manager().getTrackFactory()->newSoundTrack(
+        TGlob {}, FileInfo::create(QString::fromStdString((gone / "message.wav").string())), nullptr);
+    manager().setSound(removed);
+    ASSERT_GT(removed->getDuration(), 0.5);
+    fs::remove_all(gone);
+
+    for (const ISoundTrackPtr& sound : { noisy, removed }) {
+        SCOPED_TRACE(sound->getClassification()->Name().toStdString());
+        reports.clear();
+        manager().play(sound);
+        ASSERT_TRUE(testing_support::processPostedEvents());
+        ASSERT_TRUE(waitForIdle());
+        ASSERT_TRUE(testing_support::processPostedEvents());
+        QStringList told;
+        for (const QString& report : reports)
+            told << report;
+        EXPECT_EQ(reports.size(), 1u) << told.join(QStringLiteral(" | ")).toStdString();
     }
 }
 

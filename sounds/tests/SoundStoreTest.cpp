@@ -6,9 +6,13 @@
 #include "sounds/IHeaderEditor.h"
 #include "sounds/SoundStore.h"
 #include "sounds/SoundTrack.h"
+#include "testing/ReadOnlyFolder.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTimer>
+
+#include <chrono>
 
 using namespace tellora;
 
@@ -209,6 +213,39 @@ TEST_F(SoundStoreTest, FileHeldByAnotherProcessIsWaitedForThenReported)
     }
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].text, "Error saving header (ENotReady)");
+}
+
+// A recording made read-only (on a read-only medium): no player holds it, so the store neither
+// waits nor blames playback; it says the file cannot be written and why, once, for each store.
+TEST_F(SoundStoreTest, AReadOnlyRecordingIsReportedAsSuchWithoutWaiting)
+{
+    SoundMgr::getInstance(); // a live manager: a held file would be waited for
+    const HeldFileWait wait { 51, 10 };
+    const auto waited = std::chrono::milliseconds(wait.tries * wait.intervalMs);
+    const ISoundStorePtr stores[]
+        = { std::make_shared<DirectorySoundStore>(false), std::make_shared<SoundStore>() };
+    for (const ISoundStorePtr& store : stores) {
+        reports.clear();
+        const IFileInfoPtr file = makeFile("message.wma", "mine");
+        static_cast<SoundStore&>(*store).setHeldFileWait(wait);
+        const auto sound = soundOn(file, store, "Note");
+        fake()->clearCalls();
+        QFile::setPermissions(file->FullName(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        {
+            const testing_support::ReadOnlyFolder readOnly(dir.toStdString());
+            const auto start = std::chrono::steady_clock::now();
+            sound->saveHeaderInfo(false);
+            EXPECT_LT(std::chrono::steady_clock::now() - start, waited) << "waited for a player";
+        }
+        QFile::setPermissions(file->FullName(), QFile::ReadOwner | QFile::WriteOwner);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_TRUE(reports[0].text.contains("Permission denied")) << reports[0].text.toStdString();
+        EXPECT_TRUE(reports[0].text.contains(file->FullName())) << reports[0].text.toStdString();
+        EXPECT_FALSE(reports[0].text.contains("If you just listened")) << reports[0].text.toStdString();
+        EXPECT_TRUE(fake()->callsOf("writeWmaTags").empty());
+        EXPECT_EQ(filesInDir(), QStringList { "message.wma" });
+        QFile::remove(file->FullName());
+    }
 }
 
 TEST_F(SoundStoreTest, FileReleasedDuringTheWaitIsSaved)

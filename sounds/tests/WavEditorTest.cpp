@@ -274,7 +274,9 @@ TEST_F(WavEditorTest, FileWithoutUsableBextIsLeftAlone)
             WavEditor(fileInfo(file)).updateBextHeader(titled("Title"));
             ADD_FAILURE() << "updated";
         } catch (const Exception& e) {
-            EXPECT_EQ(e.message(), "bext header not found");
+            EXPECT_EQ(e.message(),
+                "plain.wav cannot carry a title, a speaker or a skin: it is a WAV file without the bext "
+                "block in which they are kept.");
         }
         EXPECT_EQ(testing_support::readFileBytes(file), before);
     }

@@ -3,6 +3,9 @@
 
 #include "wizards/tests/SoundEditFixture.h"
 
+#include "common/AppProps.h"
+#include "testing/EventLoopWait.h"
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -116,6 +119,28 @@ TEST_F(MergeStep, AFinerFileJoinsOnEitherSideInTheSoundsFormat)
     const QString said = stepChild<QLabel>("lblErrorInfo")->text();
     EXPECT_TRUE(said.contains(QString::fromStdString(coarse.filename().string()))) << said.toStdString();
     EXPECT_FALSE(said.contains(QStringLiteral("wavconv"))) << said.toStdString();
+    EXPECT_EQ(testing_support::readFileBytes(file), before);
+}
+
+// Without the MP3 encoder an MP3 sound cannot take the joined result: the step says so on its
+// page at once, before anything is decoded, no box tells it a second time, and the sound stays
+// as it was.
+TEST_F(MergeStep, AnMp3SoundWithoutTheEncoderIsRefusedBeforeAnythingIsDecoded)
+{
+    const fs::path file = storedTone("message.mp3", Stored::Mp3, 1.5, 440.0);
+    const fs::path second = storedTone("music.wma", Stored::Wma, 1.5, 880.0);
+    const Bytes before = testing_support::readFileBytes(file);
+    AppProps::setLameEncoderPath(fileInfo(folder / "no-encoder.so"));
+    openMerge(soundOn(file), second);
+    click("rbAppend");
+    click("btnOk");
+    ASSERT_TRUE(testing_support::processPostedEvents());
+    EXPECT_TRUE(stepChild<QLabel>("lblErrorInfo")->isVisible());
+    const QString said = stepChild<QLabel>("lblErrorInfo")->text();
+    EXPECT_TRUE(said.contains(QStringLiteral("MP3 encoder"))) << said.toStdString();
+    EXPECT_FALSE(stepChild<QProgressBar>("progress")->isVisible()) << "nothing was decoded";
+    testing_support::saveGrab(*window, QStringLiteral("SoundEdit_merge_without_encoder"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_EQ(testing_support::readFileBytes(file), before);
 }
 

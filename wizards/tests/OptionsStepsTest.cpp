@@ -7,6 +7,7 @@
 #include "common/DirectoryInfo.h"
 #include "common/Translation.h"
 #include "shell/UpdateCheck.h"
+#include "testing/ReadOnlyFolder.h"
 #include "testing/RecordingUserDialogs.h"
 #include "testing/Screenshots.h"
 #include "wizards/TfoWizard.h"
@@ -21,6 +22,8 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -264,4 +267,64 @@ TEST_F(OptionsWizardTest, PathsStoreOnlyChangedFoldersThatExist)
     click("btnCancel");
     EXPECT_EQ(userHive(), stored);
     EXPECT_EQ(mgr()->Step(), menu.data());
+}
+
+// Settings that cannot be stored (their folder read-only): the folders' OK, the general options'
+// OK and their reset neither close their step nor show the check mark as after a success; each
+// says on its step what was not stored and why, and the settings file stays as it was.
+TEST_F(OptionsWizardTest, StepsWhoseSettingsWereNotStoredStayAndSayWhy)
+{
+    const QString base = QDir::tempPath() + QStringLiteral("/unstored");
+    QDir().mkpath(base + QStringLiteral("/notes"));
+    QDir().mkpath(base + QStringLiteral("/new notes"));
+    AppProps::setMurmexNotesDirectory(DirectoryInfo::create(base + QStringLiteral("/notes")));
+    AppProps::setDoDeleteImage(true);
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Brellion");
+    const QByteArray before = userHive();
+    const testing_support::ReadOnlyFolder readOnly(folder.toStdString());
+
+    struct Case {
+        const char* step;
+        std::function<void()> act;
+        const char* said;
+    };
+    const Case cases[] = {
+        { "btnPaths",
+            [&] {
+                dialogs->directoryAnswers.push_back(base + QStringLiteral("/new notes"));
+                click("btnNotes");
+                click("btnOk");
+            },
+            "The folders were not stored." },
+        { "btnGeneral", [&] { click("btnResetDefaults"); }, "The settings were not reset." },
+        { "btnGeneral",
+            [&] {
+                child<QCheckBox>("checkWebmail")->setChecked(!AppProps::useWebmail());
+                click("btnOk");
+            },
+            "The options were not stored." },
+    };
+    int shot = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        click(c.step);
+        const QString step = shownStep();
+        const int beeps = dialogs->beeps;
+        c.act();
+        EXPECT_EQ(shownStep(), step) << "the step stays";
+        EXPECT_EQ(dialogs->beeps, beeps + 1);
+        auto* error = mgr()->Step()->findChild<QLabel*>(QStringLiteral("lblError"));
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->isVisible());
+        EXPECT_TRUE(error->text().startsWith(QLatin1String(c.said))) << error->text().toStdString();
+        EXPECT_TRUE(error->text().contains(QStringLiteral("Permission denied")))
+            << error->text().toStdString();
+        if (auto* mark = mgr()->Step()->findChild<QWidget*>(QStringLiteral("lblOk")))
+            EXPECT_FALSE(mark->isVisible()) << "no check mark for a reset that was not stored";
+        testing_support::saveGrab(*window, QStringLiteral("Options_unstored_%1").arg(++shot));
+        click("btnCancel");
+        ASSERT_EQ(mgr()->Step(), menu.data());
+    }
+    EXPECT_EQ(userHive(), before);
 }

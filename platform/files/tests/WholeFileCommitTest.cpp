@@ -5,12 +5,15 @@
 #include <QFile>
 #include <QImage>
 #include <QSaveFile>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 
 namespace {
 
 using platform::files::commitWhole;
+using platform::files::saveWhole;
 
 const QByteArray kOldContent(50, 'o');
 
@@ -64,6 +67,32 @@ TEST(WholeFileCommitTest, ACutWriteKeepsTheTargetAsItWas)
         EXPECT_EQ(QDir::temp().entryList(QDir::Files), QStringList { QStringLiteral("target.bin") })
             << "the temporary file is removed";
     }
+}
+
+// A save that the disk cuts off says why in the system's words, whether the bytes went through
+// the buffer or straight to the disk in one block the disk took only part of; the target stays.
+TEST(WholeFileCommitTest, ACutSaveGivesTheSystemsReason)
+{
+    const int sizes[] = { 1000, 100000 };
+    for (const int size : sizes) {
+        SCOPED_TRACE(size);
+        const QString target = freshTarget();
+        QString reason;
+        {
+            testing_support::FileSizeLimit limit(200);
+            QSaveFile file(target);
+            EXPECT_FALSE(saveWhole(file, QByteArray(size, 'x'), &reason));
+        }
+        EXPECT_EQ(reason, QString::fromLocal8Bit(std::strerror(EFBIG)));
+        EXPECT_EQ(contentOf(target), kOldContent);
+        EXPECT_EQ(QDir::temp().entryList(QDir::Files), QStringList { QStringLiteral("target.bin") })
+            << "the temporary file is removed";
+    }
+    const QString target = freshTarget();
+    QSaveFile file(target);
+    QString reason;
+    EXPECT_TRUE(saveWhole(file, QByteArray(100000, 'n'), &reason)) << reason.toStdString();
+    EXPECT_EQ(contentOf(target), QByteArray(100000, 'n'));
 }
 
 TEST(WholeFileCommitTest, AWholeWriteReplacesTheTarget)

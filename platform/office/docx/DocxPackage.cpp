@@ -380,10 +380,8 @@ void DocxPackage::write(const QString& path) const
 
     QSaveFile file(path);
     QString reason;
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()
-        || !files::commitWhole(file, &reason))
-        fail(path,
-            "cannot be written (" + (reason.isEmpty() ? file.errorString() : reason).toStdString() + ")");
+    if (!files::saveWhole(file, bytes, &reason))
+        fail(path, "cannot be written (" + reason.toStdString() + ")");
 }
 
 } // namespace platform::office

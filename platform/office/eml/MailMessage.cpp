@@ -349,10 +349,8 @@ void MailMessage::saveAs(const QString& path)
     }
     QSaveFile file(path);
     QString reason;
-    if (!file.open(QIODevice::WriteOnly) || file.write(written) != written.size()
-        || !files::commitWhole(file, &reason))
-        throw MailError("the mail " + path.toStdString()
-            + " cannot be written: " + (reason.isEmpty() ? file.errorString() : reason).toStdString());
+    if (!files::saveWhole(file, written, &reason))
+        throw MailError("the mail " + path.toStdString() + " cannot be written: " + reason.toStdString());
     fPath = path;
     fChanged = false;
 }
@@ -454,10 +452,9 @@ void MailMessage::saveAttachment(int index, const QString& path) const
     const QByteArray content = attachmentContent(index);
     QSaveFile file(path);
     QString reason;
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()
-        || !files::commitWhole(file, &reason))
-        throw MailError("the attachment cannot be saved as " + path.toStdString() + ": "
-            + (reason.isEmpty() ? file.errorString() : reason).toStdString());
+    if (!files::saveWhole(file, content, &reason))
+        throw MailError(
+            "the attachment cannot be saved as " + path.toStdString() + ": " + reason.toStdString());
 }
 
 void MailMessage::addAttachment(const QString& source, int position, const QString& displayName)

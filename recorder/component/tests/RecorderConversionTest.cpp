@@ -21,6 +21,7 @@
 #include "testing/RiffBuilder.h"
 #include "testing/TestEnvironment.h"
 #include "testing/recorder/InProcessRecorderTest.h"
+#include "testing/recorder/WithoutFfmpeg.h"
 
 // The conversions, tags, segment copies and AVI videos as a client reaches them: through the
 // recorder's interface, with real files, judged by ffprobe. The classes behind each method have
@@ -68,38 +69,6 @@ double number(const std::string& text)
     } catch (...) {
         return -1.0;
     }
-}
-
-// The conversions of a machine without FFmpeg: each ends visibly, by its result or by its events,
-// never by neither.
-constexpr const char* kWithoutFfmpeg = "TELLORA_TEST_WITHOUT_FFMPEG";
-
-// FFmpeg is loaded by its sonames at its first use. A process whose library path leads first to
-// files of those names that are no libraries cannot load it, as on a machine without FFmpeg. The
-// loader reads the path when the process starts, so the running case runs again in a child
-// process of its own, which finds kWithoutFfmpeg set; the answer is whether it passed there.
-void runThisCaseWithoutFfmpeg()
-{
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const fs::path fakes = TestEnvironment::makeScratchDir("no-ffmpeg");
-    for (const auto library :
-        { ff::Library::Avutil, ff::Library::Swresample, ff::Library::Avcodec, ff::Library::Avformat })
-        writeFileBytes(fakes / ff::soname(library), { 'n', 'o', ' ', 'l', 'i', 'b', 'r', 'a', 'r', 'y' });
-    const char* old = std::getenv("LD_LIBRARY_PATH");
-    const std::string before = old ? old : "";
-    ::setenv("LD_LIBRARY_PATH", (fakes.string() + (before.empty() ? "" : ":" + before)).c_str(), 1);
-    ::setenv(kWithoutFfmpeg, "1", 1);
-    const ProgramOutput out
-        = runProgram({ fs::canonical("/proc/self/exe").string(),
-                         std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name() },
-            std::chrono::seconds(60));
-    ::unsetenv(kWithoutFfmpeg);
-    if (old)
-        ::setenv("LD_LIBRARY_PATH", before.c_str(), 1);
-    else
-        ::unsetenv("LD_LIBRARY_PATH");
-    EXPECT_EQ(out.exitCode, 0) << out.out << out.err;
-    EXPECT_NE(out.out.find("[  PASSED  ] 1 test."), std::string::npos) << out.out << out.err;
 }
 
 // The length ffprobe gives a file, -1 when it cannot read it.
@@ -448,10 +417,8 @@ TEST_F(RecorderConversionTest, AnAviOfABitmapInMemoryAndAWavFile)
 // where the recording left it, no file is left); MP3 needs only its encoder and ends idle.
 TEST_F(RecorderConversionTest, WithoutFfmpegTheConversionsOfATakeEndVisibly)
 {
-    if (!std::getenv(kWithoutFfmpeg)) {
-        runThisCaseWithoutFfmpeg();
+    if (!runningWithoutFfmpeg())
         return;
-    }
     try {
         ff::loadAll();
         FAIL() << "FFmpeg was loaded: the test cannot take it away";

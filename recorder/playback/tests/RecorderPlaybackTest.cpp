@@ -9,6 +9,8 @@
 #include "testing/RiffBuilder.h"
 #include "testing/TestEnvironment.h"
 #include "testing/recorder/InProcessRecorderTest.h"
+#include "testing/recorder/WithoutFfmpeg.h"
+#include "zavrec/ZavRecErrors.h"
 
 using namespace zavrec;
 using file_fixtures::asSamples;
@@ -66,6 +68,24 @@ protected:
     std::mutex fMutex;
     std::vector<std::shared_ptr<media_testing::CollectingRenderer>> fRenderers;
 };
+
+// Without FFmpeg neither player can open a file: each says so at once with the component's own
+// code, for which the client has a sentence, and no event follows.
+TEST_F(RecorderPlaybackTest, WithoutFfmpegThePlayersSaySoWithTheComponentsOwnCode)
+{
+    if (!testing_support::runningWithoutFfmpeg())
+        return;
+    const std::pair<const char*, HRESULT (IVoiceRecorder::*)(BSTR, std::int32_t)> players[] = {
+        { "main player", &IVoiceRecorder::initPlayback },
+        { "clip player", &IVoiceRecorder::clipInitPlayback },
+    };
+    for (const auto& [name, init] : players) {
+        SCOPED_TRACE(name);
+        for (const std::int32_t autoPlay : { 0, 1 })
+            EXPECT_EQ(((*fRecorder).*init)(ComBstr(fFile.string()).get(), autoPlay), ZAVREC_E_FFMPEG_LOAD);
+    }
+    EXPECT_TRUE(eventIds().empty());
+}
 
 } // namespace
 

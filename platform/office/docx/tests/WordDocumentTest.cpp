@@ -4,11 +4,14 @@
 #include "platform/office/docx/tests/MainPartPackage.h"
 #include "platform/office/docx/tests/PackageReading.h"
 #include "testing/ExternalProgram.h"
+#include "testing/FileSizeLimit.h"
 #include "testing/TestEnvironment.h"
 #include "testing/ZipBuilder.h"
 
 #include <QFile>
 #include <QString>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -268,6 +271,28 @@ TEST(WordDocumentTest, elementsNestedDeeperThanAnyStackAreReadEditedAndSaved)
         }
         EXPECT_EQ(WordDocument(c.path).text(), QStringLiteral("Nested\r"));
     }
+}
+
+// A disk that fills while the document is saved: the failure says so in the system's words and
+// the document on disk stays as it was.
+TEST(WordDocumentTest, aSaveCutByAFullDiskSaysWhyAndKeepsTheFile)
+{
+    const QString path = copyOfLetter();
+    const QByteArray before = bytesOf(path);
+    WordDocument document(path);
+    document.setText(0, 4, QStringLiteral("Dearest"));
+    std::string message;
+    {
+        testing_support::FileSizeLimit limit(before.size() / 2);
+        try {
+            document.save();
+        } catch (const DocxError& error) {
+            message = error.what();
+        }
+    }
+    EXPECT_NE(message.find(std::strerror(EFBIG)), std::string::npos) << message;
+    EXPECT_EQ(message.find("Unknown error"), std::string::npos) << message;
+    EXPECT_EQ(bytesOf(path), before);
 }
 
 } // namespace
