@@ -55,12 +55,14 @@ public:
                 QString::fromStdString(config.string()) });
         ASSERT_TRUE(fProcess.waitForStarted(10000))
             << "openbox did not start (scripts/install-deps.sh installs it)";
-        // wmctrl names the window manager once one has announced itself on the root window.
+        // wmctrl names the window manager once one has announced itself on the root window; the
+        // work area follows.
         ProgramOutput answer;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         for (;;) {
             answer = runProgram({ "wmctrl", "-m" }, std::chrono::seconds(10));
-            if (answer.exitCode == 0 && answer.out.find("Openbox") != std::string::npos)
+            if (answer.exitCode == 0 && answer.out.find("Openbox") != std::string::npos
+                && workArea().isValid())
                 break;
             ASSERT_EQ(fProcess.state(), QProcess::Running) << "openbox ended at once";
             ASSERT_LT(std::chrono::steady_clock::now(), deadline)

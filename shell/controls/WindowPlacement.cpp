@@ -33,6 +33,12 @@ QRect frameInside(const QRect& wanted, const QMargins& frame, const QRect& workA
 
 namespace {
 
+// A maximised or full-screen window is where the window manager puts it.
+bool placedByWindowManager(const QWidget* window)
+{
+    return window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+}
+
 bool frameless(const QWidget* window)
 {
     return window->windowFlags() & Qt::FramelessWindowHint || window->windowType() == Qt::Popup
@@ -84,15 +90,17 @@ private:
             fHandle = handle;
             handle->installEventFilter(this);
         }
+        fWaitingForFrame = false;
+        if (placedByWindowManager(fWindow))
+            return;
         // The window's own frame once it had one; shown for the first time, that of the others.
-        fFrameUsed = fKnownFrame.isNull() ? expectedFrame(fWindow) : fKnownFrame;
+        const QMargins frame = fKnownFrame.isNull() ? expectedFrame(fWindow) : fKnownFrame;
         const QRect workArea = workAreaFor(fWindow);
         if (fWindow->testAttribute(Qt::WA_Moved)) {
-            fWindow->setGeometry(frameInside(fWindow->geometry(), fFrameUsed, workArea));
+            fWindow->setGeometry(frameInside(fWindow->geometry(), frame, workArea));
         } else {
             // The window manager places it; it gets a size that fits anywhere.
-            const QRect fitting
-                = frameInside(QRect(workArea.topLeft(), fWindow->size()), fFrameUsed, workArea);
+            const QRect fitting = frameInside(QRect(workArea.topLeft(), fWindow->size()), frame, workArea);
             fWindow->resize(fitting.size());
         }
         fWaitingForFrame = !frameless(fWindow);
@@ -102,11 +110,9 @@ private:
     {
         fWaitingForFrame = false;
         const QMargins frame = frameOf(fWindow);
-        if (frame.isNull())
+        if (frame.isNull() || placedByWindowManager(fWindow))
             return;
         fKnownFrame = frame;
-        if (frame == fFrameUsed)
-            return;
         const QRect placed = frameInside(fWindow->geometry(), frame, workAreaFor(fWindow));
         if (placed != fWindow->geometry())
             fWindow->setGeometry(placed);
@@ -114,7 +120,6 @@ private:
 
     QWidget* fWindow;
     QPointer<QWindow> fHandle;
-    QMargins fFrameUsed;
     QMargins fKnownFrame;
     bool fWaitingForFrame = false;
 };
@@ -144,7 +149,7 @@ void keepFrameInWorkArea(QWidget* window)
 
 void fitFrameInWorkArea(QWidget* window)
 {
-    if (window)
+    if (window && !placedByWindowManager(window))
         window->setGeometry(frameInside(window->geometry(), expectedFrame(window), workAreaFor(window)));
 }
 
