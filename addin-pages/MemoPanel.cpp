@@ -48,7 +48,15 @@ void MemoPanel::fitTexts()
     lblTitle->resize(
         width(), wraps ? std::max(kMemoTitleHeight, lblTitle->heightForWidth(width())) : kMemoTitleHeight);
     lblText->move(lblText->x(), lblTitle->geometry().bottom() + 1 + 5);
-    lblText->adjustSize();
+    // The text keeps its own line breaks; a line wider than the panel wraps too, as the title does.
+    lblText->setWordWrap(false);
+    const int room = std::max(1, width() - lblText->x());
+    if (lblText->sizeHint().width() > room) {
+        lblText->setWordWrap(true);
+        lblText->resize(room, lblText->heightForWidth(room));
+    } else {
+        lblText->adjustSize();
+    }
 }
 
 void MemoPanel::buildPanel(const ZavSkin& skin)

@@ -19,7 +19,7 @@ public:
 
     void buildPanel(const ZavSkin& skin) override;
     void skinChanged(const ZavSkin& skin) override;
-    // A title wider than the panel wraps; the text follows below it, as large as it is drawn.
+    // A title or a text wider than the panel wraps; the text follows below the title.
     void fitTexts() override;
 
 private:

@@ -448,10 +448,8 @@ void OptionsPage::largeFontsClick()
             if (auto* window = qobject_cast<TFoSoundDialog2*>(getDialog().getForm()))
                 window->setSkin(chosen);
         }
-        checkLargeFonts->setText(QStringLiteral("(Please restart the program.)"));
     } catch (const std::exception&) {
-        // Large fonts are a wish for the next start; a settings file that cannot be written
-        // leaves the box as the user set it.
+        // A settings file that cannot be written leaves the box as the user set it.
     }
 }
 

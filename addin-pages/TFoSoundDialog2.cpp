@@ -25,6 +25,7 @@
 #include "shell/TakeEnding.h"
 #include "shell/TransportPictures.h"
 #include "shell/ZavSkin.h"
+#include "shell/controls/ButtonFocus.h"
 #include "shell/controls/OzAudioProgressBar.h"
 #include "shell/controls/OzBiColorTransButton.h"
 #include "shell/controls/TOzSpeedButton.h"
@@ -126,6 +127,8 @@ public:
         setGlyph(strip);
         setNumGlyphs(2);
         setAttribute(Qt::WA_TranslucentBackground);
+        // The head has no other control a keyboard user could reach.
+        setFocusPolicy(Qt::TabFocus);
     }
 
 protected:
@@ -136,6 +139,30 @@ protected:
         const int index = isEnabled() ? 0 : 1;
         const int shift = Down() ? 1 : 0;
         painter.drawImage(QPoint(shift, shift), fStrip, QRect(index * side, 0, side, side));
+        if (hasFocus())
+            paintFocusRing(painter, rect());
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (!pressesButton(*event)) {
+            TOzSpeedButton::keyPressEvent(event);
+            return;
+        }
+        if (!event->isAutoRepeat() && isEnabled())
+            click();
+    }
+
+    void focusInEvent(QFocusEvent* event) override
+    {
+        TOzSpeedButton::focusInEvent(event);
+        update();
+    }
+
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        TOzSpeedButton::focusOutEvent(event);
+        update();
     }
 
 private:
@@ -426,6 +453,7 @@ void TFoSoundDialog2::createHeadButtons()
         button->setGeometry(QRect(entry.place, QSize(24, 19)));
         button->setGlyph(QImage(trayPicture(entry.glyph)));
         button->setProperty("Tag", entry.tag);
+        button->setFocusPolicy(Qt::TabFocus);
         connect(button, &OzBiColorTransButton::OnClick, this, [this, button] { btn_Click(button); });
         *entry.field = button;
     }
@@ -1376,10 +1404,27 @@ void TFoSoundDialog2::resizeEvent(QResizeEvent* event)
 
 void TFoSoundDialog2::mousePressEvent(QMouseEvent* event)
 {
-    // The head has no title bar: dragging it moves the window through the window system.
-    if (event->button() == Qt::LeftButton && windowHandle())
-        windowHandle()->startSystemMove();
+    if (event->button() == Qt::LeftButton)
+        fMovePressedAt = event->globalPosition().toPoint();
     QWidget::mousePressEvent(event);
+}
+
+void TFoSoundDialog2::mouseMoveEvent(QMouseEvent* event)
+{
+    if (fMovePressedAt && event->buttons() & Qt::LeftButton && windowHandle()
+        && (event->globalPosition().toPoint() - *fMovePressedAt).manhattanLength()
+            >= QApplication::startDragDistance()) {
+        fMovePressedAt.reset();
+        windowHandle()->startSystemMove();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void TFoSoundDialog2::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        fMovePressedAt.reset();
+    QWidget::mouseReleaseEvent(event);
 }
 
 } // namespace tellora

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -129,7 +130,13 @@ protected:
     // is no longer the live instance.
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The head has no title bar: dragging it moves the window through the window manager. The
+    // move starts once the mouse has moved with the button held, never at the press: a window
+    // manager asked to move on a click whose button is already up would hold the mouse and the
+    // keys until the next click.
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     // The tray's page may take the request first; otherwise the quick menu opens.
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool event(QEvent* event) override;
@@ -185,6 +192,8 @@ private:
     AutoPlayer* fAutoPLayMgr = nullptr;
     bool fDestroying = false;
     bool fRecordingDisabled = false;
+    // Where the left button went down on the head, while a drag may still become a move.
+    std::optional<QPoint> fMovePressedAt;
     // How much larger than at the ordinary size the skin draws the texts.
     qreal fTextScale = 1.0;
 

@@ -31,8 +31,9 @@ packages=(
   zlib1g-dev fonts-dejavu-core libpocketsphinx-dev pocketsphinx-en-us
   # tests: windows under Xvfb, spoken fixtures, independent readers
   xvfb xauth espeak-ng unzip libxml2-utils openssl ripmime
-  # tests: a window manager on the virtual screen, and a user's close requests and keys to it
-  openbox wmctrl xdotool
+  # tests: a window manager on the virtual screen, a user's close requests, clicks and keys to it,
+  # and where it put a window and its frame (xwininfo, xprop)
+  openbox wmctrl xdotool x11-utils
   # office documents: LibreOffice headless as the independent reader (tests labelled lo)
   libreoffice-writer-nogui
   libreoffice-calc-nogui

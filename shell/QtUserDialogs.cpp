@@ -1,9 +1,13 @@
 #include "shell/QtUserDialogs.h"
 
+#include "common/AppProps.h"
+#include "common/DirectoryInfo.h"
 #include "shell/TfoExtendedDialog.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <map>
@@ -11,6 +15,27 @@
 namespace tellora {
 
 namespace {
+
+// Where a save dialog starts: at initialName when its folder exists; otherwise with the same name
+// in the voice-message folder, or else the home folder. Never in the process's working folder,
+// where a file dialog puts a relative name or a folder that is not there (My Documents on a
+// desktop that has none).
+QString startingPlace(const QString& initialName)
+{
+    const QFileInfo wanted(initialName);
+    const bool namesFolder = initialName.isEmpty() || initialName.endsWith(QLatin1Char('/'));
+    if (wanted.isAbsolute() && QFileInfo(namesFolder ? initialName : wanted.absolutePath()).isDir())
+        return initialName;
+    QString folder = QDir::homePath();
+    try {
+        const IDirectoryInfoPtr voice = AppProps::getMurmexNotesDirectory();
+        if (voice && QFileInfo(voice->FullName()).isDir())
+            folder = voice->FullName();
+    } catch (const std::exception&) {
+        // No voice folder can be had: the home folder.
+    }
+    return folder + QLatin1Char('/') + (namesFolder ? QString() : wanted.fileName());
+}
 
 QMessageBox::Icon iconOf(MessageKind kind)
 {
@@ -104,7 +129,7 @@ void QtUserDialogs::endWaitCursor()
 QString QtUserDialogs::askSaveFileName(const QString& title, const QString& filters,
     const QString& initialName, const QString& defaultExtension, bool overwritePrompt)
 {
-    QFileDialog dialog(QApplication::activeWindow(), title, initialName, filters);
+    QFileDialog dialog(QApplication::activeWindow(), title, startingPlace(initialName), filters);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     // Qt wants the extension without its dot.
@@ -119,7 +144,7 @@ QString QtUserDialogs::askSaveFileName(const QString& title, const QString& filt
 QString QtUserDialogs::askSaveFileNameFiltered(
     const QString& title, const QString& filters, const QString& initialName, int& filterIndex)
 {
-    QFileDialog dialog(QApplication::activeWindow(), title, initialName, filters);
+    QFileDialog dialog(QApplication::activeWindow(), title, startingPlace(initialName), filters);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     // The caller asks its own question about a file that exists, once the extension is on.

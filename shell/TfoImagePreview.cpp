@@ -4,6 +4,7 @@
 #include "common/Translation.h"
 #include "shell/FotoImageView.h"
 #include "shell/ShellLook.h"
+#include "shell/controls/WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QVBoxLayout>
@@ -25,6 +26,8 @@ TfoImagePreview::TfoImagePreview(QWidget* aOwner, const IFileInfoPtr& img)
     layout->addWidget(fImageView);
     // FormCreate
     AppProps::restorePosition(this, AppProps::subKey(QStringLiteral("Windows")));
+    // Larger than a laptop's screen as it comes, and wherever it was left the last time.
+    keepFrameInWorkArea(this);
     setWindowTitle(translate("File: ") + (img ? img->Name() : QString()));
     connect(fImageView, &FotoImageView::released, this, [this](QPoint, Qt::MouseButton button) {
         if (button == Qt::LeftButton)

@@ -441,6 +441,8 @@ bool TfoMainSquare::event(QEvent* e)
     if (type == WM_REFRESH_SELECTED_SOUND) {
         if (frFiles)
             frFiles->refreshSelectedSound();
+        // A new title may have renamed the file the caption names.
+        updateCaption();
         return true;
     }
     if (type == InstanceHandOver::kFileHandOverMessage) {
@@ -640,9 +642,11 @@ void TfoMainSquare::FormResize()
     if (transcribeOpen && !layout.tooSmall)
         frTranscribe->setGeometry(layout.transcribe);
     panFilesTranscribeResize();
-    // The wide menu switches in once its last tile fits, and stays.
-    if (frTop->Style() == tvZavMain && w >= wideMenuThreshold()) {
-        frTop->initialize(tvZavMainWide);
+    // The wide menu shows while its last tile fits, the narrow one when the window is narrower
+    // again (restored after maximised, given back by the screen snip, shrunk by the user).
+    const int menuFits = w >= wideMenuThreshold() ? tvZavMainWide : tvZavMain;
+    if ((frTop->Style() == tvZavMain || frTop->Style() == tvZavMainWide) && frTop->Style() != menuFits) {
+        frTop->initialize(menuFits);
         SoundMgr* mgr = SoundMgr::getLiveInstance();
         frTop->onStateChanged(SoundMgr::liveState(), mgr ? mgr->Sound() : nullptr);
     }

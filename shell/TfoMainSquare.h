@@ -26,7 +26,7 @@ class TfrFoto;
 class TfrTranscribe;
 
 // The client width from which the top menu shows its wide variant: where the wide variant's
-// last tile ends, so that nothing of it is cut off.
+// last tile ends, so that nothing of it is cut off. A narrower window shows the narrow variant.
 TELLORA_SHELL_EXPORT int wideMenuThreshold();
 
 // The main window: the top menu, the transport and title frame, and the strip with the

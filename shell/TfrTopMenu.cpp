@@ -61,9 +61,15 @@ void TfrTopMenu::initialize(int style)
 {
     const TopMenuTable& table = topMenuTable(style); // raises for an unknown style
     (void)table;
+    // The earlier run's tiles go (later, as one of them may be running its click): a window
+    // that switches between its narrow and wide menus as it is resized does not pile them up.
     for (QObject* child : children())
-        if (auto* w = qobject_cast<QWidget*>(child))
+        if (auto* w = qobject_cast<QWidget*>(child)) {
             w->hide();
+            // The diary's recording display keeps its own controls among them.
+            if (!fRecStateDisplay)
+                w->deleteLater();
+        }
     fStyle = static_cast<TTopMenuVariant>(style);
     buildMenu();
     if (fStyle == tvDiary) {

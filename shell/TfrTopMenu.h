@@ -28,8 +28,8 @@ public:
     TfrTopMenu(QWidget* owner, IZavForm* host);
     ~TfrTopMenu() override;
 
-    // Hides the controls of an earlier run (they stay) and builds the style's headers and
-    // buttons. Raises "unknown menu style: ..." for a value outside the variants.
+    // Removes the controls of an earlier run and builds the style's headers and buttons. Raises
+    // "unknown menu style: ..." for a value outside the variants.
     void initialize(int style);
     TTopMenuVariant Style() const { return fStyle; }
     void onStateChanged(SoundMgrState* newState, const ISoundTrackPtr& sound);

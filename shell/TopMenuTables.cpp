@@ -17,7 +17,7 @@ const TopMenuTable& topMenuTable(int style)
         { { "Photos", 0, 960, 0 }, { "eCard", 0, 962, 1 }, { "Screenshot", 0, 961, 2 }, { "Edit", 1, 50, 19 },
             { "Delete", 1, 21, 4 }, { "Email", 2, 6, 10 }, { "Cloud", 2, 957, 11 },
             { "View && Rec", 3, 1, 15 }, { "Diary", 3, 17, 16 }, { "Options", 4, 7, 9 } } };
-    static const TopMenuTable zavMainWide { { "Insert", "Delete", "Current image", "Send", "Go To",
+    static const TopMenuTable zavMainWide { { "Insert", "Audio", "Current image", "Send", "Go To",
                                                 "Options" },
         { { "Photos", 0, 960, 0 }, { "eCard", 0, 962, 1 }, { "Screenshot", 0, 961, 2 }, { "Edit", 1, 50, 19 },
             { "Delete", 1, 21, 4 }, { "Remove", 2, 950, 5 }, { "Rotate left", 2, 959, 6 },

@@ -5,6 +5,7 @@
 #include "common/File2.h"
 #include "common/FileInfo.h"
 #include "common/ProgramStarts.h"
+#include "shell/controls/WindowPlacement.h"
 #include "swfviewer/TShockwaveFlashEx.h"
 
 #include <QApplication>
@@ -96,6 +97,8 @@ TfoSwfPeek::TfoSwfPeek(const QList<QByteArray>& arguments, QWidget* parent)
     connect(fFlash, &platform::swf::TShockwaveFlash::failed, this, &TfoSwfPeek::showLoadError);
     connect(fFlash, &platform::swf::TShockwaveFlash::loaded, Panel1, &QWidget::hide);
     resize(620, 546 + menuBar()->sizeHint().height());
+    // A movie's size (800 x 800 when none is given) may be more than the screen has.
+    keepFrameInWorkArea(this);
 
     askOpenFile = [](QWidget* owner) { return askMovieFile(owner, QFileDialog::AcceptOpen); };
     askSaveFile = [](QWidget* owner) { return askMovieFile(owner, QFileDialog::AcceptSave); };
@@ -134,6 +137,8 @@ void TfoSwfPeek::loadMovie(QString path, int width, int height)
         resize(width, height + menu);
         fFlash->setScaleMode(platform::swf::TShockwaveFlash::ShowAll);
     }
+    if (isVisible())
+        fitFrameInWorkArea(this);
     if (!isWebAddress(path) && !path.startsWith(QLatin1String("file://")))
         path.prepend(QLatin1String("file://"));
     Panel1->hide();

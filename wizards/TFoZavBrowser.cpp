@@ -10,6 +10,7 @@
 #include "platform/web/BrowserControl.h"
 #include "shell/GreetingCardBrowser.h"
 #include "shell/StartupResources.h"
+#include "shell/controls/WindowPlacement.h"
 #include "sounds/CurrentZavForm.h"
 #include "sounds/IZavForm.h"
 
@@ -21,6 +22,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 
@@ -129,6 +131,11 @@ TFoZavBrowser::TFoZavBrowser(QWidget* owner)
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(QStringLiteral("Tellora Help"));
     resize(400, 500);
+    // Placed by the program, and kept where its title bar and close box can be reached.
+    keepFrameInWorkArea(this);
+    // The page has no close button of its own.
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
     QFont form(QStringLiteral("DejaVu Sans"));
     form.setPixelSize(11);
     setFont(form);
@@ -258,7 +265,8 @@ void TFoZavBrowser::placeForMode(QWidget* owner, TZavBrowserMode mode)
 {
     if (!owner || mode == fBrowserMode)
         return;
-    setGeometry(tellora::placeForMode(owner->frameGeometry(), geometry(), fBrowserMode, mode, monitors()));
+    setGeometry(tellora::placeForMode(
+        owner->frameGeometry(), geometry(), fBrowserMode, mode, monitors(), expectedFrame(this)));
     fBrowserMode = mode;
 }
 

@@ -4,6 +4,7 @@
 #include "common/Translation.h"
 #include "shell/ReportFailures.h"
 #include "shell/ShellLook.h"
+#include "shell/controls/WindowPlacement.h"
 #include "sounds/IZavForm.h"
 #include "wizards/WizardManager.h"
 
@@ -45,6 +46,7 @@ TfoWizard::TfoWizard(QWidget* owner)
     setFont(ShellLook::formFont());
     fill(this, Qt::white);
     resize(kClientWidth, kClientHeight);
+    keepFrameInWorkArea(this);
     // Shrunk by its grip, the window still shows the whole footer with both buttons.
     setMinimumSize(kMinClientWidth, kHeaderHeight + kFooterHeight);
 
@@ -188,17 +190,15 @@ void TfoWizard::showEvent(QShowEvent* e)
         else if (const QScreen* screen = this->screen())
             area = screen->availableGeometry();
         if (area.isValid()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(area.center());
+            // Centred with its title bar and borders, which the window manager adds once shown.
+            const QMargins frame = expectedFrame(this);
+            QRect outer = geometry().marginsAdded(frame);
+            outer.moveCenter(area.center());
+            QRect placed = outer.marginsRemoved(frame);
             // A small owner near a screen edge would push the header off the screen.
-            if (const QScreen* screen = QGuiApplication::screenAt(area.center())) {
-                const QRect free = screen->availableGeometry();
-                frame.moveLeft(
-                    std::max(free.left(), std::min(frame.left(), free.right() - frame.width() + 1)));
-                frame.moveTop(
-                    std::max(free.top(), std::min(frame.top(), free.bottom() - frame.height() + 1)));
-            }
-            move(frame.topLeft());
+            if (const QScreen* screen = QGuiApplication::screenAt(area.center()))
+                placed = frameInside(placed, frame, screen->availableGeometry());
+            setGeometry(placed);
         }
     }
     QDialog::showEvent(e);

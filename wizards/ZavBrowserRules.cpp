@@ -1,6 +1,7 @@
 #include "wizards/ZavBrowserRules.h"
 
 #include "common/ServiceAddresses.h"
+#include "shell/controls/WindowPlacement.h"
 
 #include <QFontMetrics>
 #include <algorithm>
@@ -50,30 +51,24 @@ const BrowserMonitor* monitorNearest(const QPoint& point, const std::vector<Brow
 } // namespace
 
 QRect placeForMode(const QRect& owner, const QRect& window, TZavBrowserMode current, TZavBrowserMode mode,
-    const std::vector<BrowserMonitor>& monitors)
+    const std::vector<BrowserMonitor>& monitors, const QMargins& frame)
 {
     const QSize size = browserModeSize(mode);
     QRect placed(window.topLeft(), size);
     if (current == zbUnknown) {
-        // QRect's right() is one short of the edge: the edges here are left + width.
+        // Beside the owner's frame with its own: the edges here are left + width.
+        const int outerWidth = size.width() + frame.left() + frame.right();
         const int ownerRight = owner.left() + owner.width();
         int left = ownerRight + 10;
         if (const BrowserMonitor* m = monitorNearest(owner.topLeft(), monitors)) {
             const int workRight = m->workArea.left() + m->workArea.width();
-            if (left + size.width() > workRight)
-                left = std::max(owner.left() - 10 - size.width(), m->workArea.left());
+            if (left + outerWidth > workRight)
+                left = std::max(owner.left() - 10 - outerWidth, m->workArea.left());
         }
-        placed = QRect(QPoint(left, owner.top() + 40), size);
+        placed = QRect(QPoint(left + frame.left(), owner.top() + 40 + frame.top()), size);
     }
-    if (const BrowserMonitor* m = monitorNearest(placed.topLeft(), monitors)) {
-        const int monitorBottom = m->bounds.top() + m->bounds.height();
-        if (placed.top() + placed.height() > monitorBottom)
-            placed.moveTop(monitorBottom - placed.height());
-        if (placed.height() > m->bounds.height()) {
-            placed.moveTop(m->bounds.top());
-            placed.setHeight(m->bounds.height());
-        }
-    }
+    if (const BrowserMonitor* m = monitorNearest(placed.topLeft(), monitors))
+        placed = frameInside(placed, frame, m->workArea);
     return placed;
 }
 

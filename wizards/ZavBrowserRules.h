@@ -2,6 +2,7 @@
 
 #include "wizards/WizardsExport.h"
 
+#include <QMargins>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -31,15 +32,18 @@ struct TELLORA_WIZARDS_EXPORT BrowserMonitor {
     QRect workArea;
 };
 
-// Where the window goes when it is shown in mode for an owner window. window is its place now
-// and current the mode it was last placed for (zbUnknown: never placed). A first placement puts it
-// 10 pixels right of the owner and 40 pixels below the owner's top, or left of the owner when the
-// work area (of the monitor nearest to the owner's top-left corner) ends too soon on the right,
-// though never past the work area's left edge; a later one keeps its left and top. Either way it
-// gets the mode's size and is then moved up to end at the bottom of the monitor of its top-left
-// corner (and cut to that monitor's height when taller). No monitors: only the size rules hold.
+// Where the window's client area goes when it is shown in mode for an owner window. owner is the
+// owner's frame, window the window's client area now, current the mode it was last placed for
+// (zbUnknown: never placed) and frame the title bar and borders the window manager puts around
+// it. A first placement puts its frame 10 pixels right of the owner's and 40 pixels below the
+// owner's top, or left of the owner when the work area (of the monitor nearest to the owner's
+// top-left corner) ends too soon on the right, though never past the work area's left edge; a
+// later one keeps its left and top. Either way it gets the mode's size and is then moved and, when
+// larger, cut so that its frame lies inside the work area of the monitor of its top-left corner
+// (see frameInside), where its title bar and close box can be reached. No monitors: only the size
+// rules hold.
 TELLORA_WIZARDS_EXPORT QRect placeForMode(const QRect& owner, const QRect& window, TZavBrowserMode current,
-    TZavBrowserMode mode, const std::vector<BrowserMonitor>& monitors);
+    TZavBrowserMode mode, const std::vector<BrowserMonitor>& monitors, const QMargins& frame = {});
 
 // The addresses the window watches, from the service addresses.
 struct TELLORA_WIZARDS_EXPORT BrowserAddresses {

@@ -120,6 +120,10 @@ std::vector<ShownText> textsOf(QWidget& window)
                 = !list->horizontalScrollBar()->isVisible() && !list->verticalScrollBar()->isVisible();
         } else
             continue;
+        // The side bar's tip is cut where its text reaches past the bar.
+        if (const QWidget* holder = widget->parentWidget();
+            holder && holder->objectName() == QLatin1String("fSidePanel"))
+            entry.whole = entry.whole && inWindow(*holder, holder->rect()).contains(entry.drawn);
         shown.push_back(entry);
     }
     return shown;
@@ -298,6 +302,17 @@ TEST_F(LargeFontsTest, EveryPagesTextsShowWholeAtBothSizes)
         { "folder", showTray("DirectoryListPageFactory") },
         { "speech-to-text", showTray("TranscriptionPageFactory") },
         { "recording-ready", prepareTake },
+        // The side bar's tip is drawn at random: each of them.
+        { "recording-ready-photos-tip",
+            [prepareTake] {
+                PanelMgr::getInstance().setDraw([] { return 60; });
+                prepareTake();
+            } },
+        { "recording-ready-facebook-tip",
+            [prepareTake] {
+                PanelMgr::getInstance().setDraw([] { return 90; });
+                prepareTake();
+            } },
         { "recording-photo", recordingTab(recording_page_rules::tabPhoto) },
         { "recording-skin", recordingTab(recording_page_rules::tabSkin) },
         { "recording-sound-effect",

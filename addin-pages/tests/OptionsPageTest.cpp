@@ -272,7 +272,7 @@ TEST_F(OptionsPageTest, LargeFontsOnAndOff)
     EXPECT_EQ(ZavSkinProvider::getInstance().getDefaultSkin().SkinId(), ZavSkinProvider::largeFontsSkinId());
     EXPECT_GT(textHeight("lblLang"), labelBefore);
     EXPECT_GT(textHeight("lblTitle"), titleBefore);
-    EXPECT_EQ(large->text(), "(Please restart the program.)");
+    EXPECT_EQ(large->text(), QString()) << "the change shows at once: nothing asks for a restart";
     saveGrab(*window, "OptionsPage-large-fonts");
 
     // Shown again, the page tells the choice as it stands now, not as it stood at start.

@@ -1,8 +1,10 @@
 #include "shell/controls/OzBiColorTransButton.h"
 
+#include "shell/controls/ButtonFocus.h"
 #include "shell/controls/ColorKey.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -126,6 +128,30 @@ void OzBiColorTransButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const int offset = FBtnState == bsDown ? 2 : 1;
     painter.drawImage(offset, offset, clearColorKey(FGlyph, colorToQColor(FTransparentColor)));
+    if (hasFocus())
+        paintFocusRing(painter, rect());
+}
+
+void OzBiColorTransButton::keyPressEvent(QKeyEvent* e)
+{
+    if (!pressesButton(*e)) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    if (!e->isAutoRepeat() && isEnabled())
+        click();
+}
+
+void OzBiColorTransButton::focusInEvent(QFocusEvent* e)
+{
+    QWidget::focusInEvent(e);
+    update();
+}
+
+void OzBiColorTransButton::focusOutEvent(QFocusEvent* e)
+{
+    QWidget::focusOutEvent(e);
+    update();
 }
 
 void OzBiColorTransButton::changeEvent(QEvent* e)

@@ -70,6 +70,11 @@ protected:
     void leaveEvent(QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    // A button given the focus policy Qt::TabFocus shows its focus and is pressed with Space or
+    // Return (see ButtonFocus.h); by default it takes no focus.
+    void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
 
 private:
     TColor FTransparentColor = 0xFFFFFF; // clWhite

@@ -1,18 +1,25 @@
 #include <gtest/gtest.h>
 
+#include "common/AppProps.h"
+#include "common/DirectoryInfo.h"
 #include "shell/QtUserDialogs.h"
 #include "shell/TfoExtendedDialog.h"
+#include "testing/FreshHivesTest.h"
 #include "testing/Screenshots.h"
+#include "testing/TestEnvironment.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 using namespace tellora;
 using testing_support::saveGrab;
@@ -41,6 +48,34 @@ TEST(TfoExtendedDialogTest, ShowsTheQuestionUnderTheBlueBandWithTheBoxOnlyWhenIt
     EXPECT_FALSE(plain.CheckBox1->isVisibleTo(&plain));
 }
 
+// A user who acts on the next modal dialog of type Dialog that shows up; a dialog that never
+// shows up is closed after a while, so that the answer comes out wrong instead of hanging.
+template <class Dialog> class ModalUser {
+public:
+    explicit ModalUser(std::function<void(Dialog&)> act)
+    {
+        fUser.setInterval(20);
+        QObject::connect(&fUser, &QTimer::timeout, [this, act] {
+            auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            fUser.stop();
+            act(*dialog);
+        });
+        fUser.start();
+        fGuard.setSingleShot(true);
+        QObject::connect(&fGuard, &QTimer::timeout, [] {
+            if (QWidget* w = QApplication::activeModalWidget())
+                w->close();
+        });
+        fGuard.start(10000);
+    }
+
+private:
+    QTimer fUser;
+    QTimer fGuard;
+};
+
 // The program's dialogs service answers with the real dialog: which button and the box.
 TEST(TfoExtendedDialogTest, TheProgramsConfirmationReportsTheButtonAndTheBox)
 {
@@ -49,31 +84,72 @@ TEST(TfoExtendedDialogTest, TheProgramsConfirmationReportsTheButtonAndTheBox)
         bool pressOk;
     };
     for (const Case c : { Case { true, false }, Case { false, true }, Case { true, true } }) {
-        QTimer user;
-        user.setInterval(20);
-        QObject::connect(&user, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<TfoExtendedDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            user.stop();
+        ModalUser<TfoExtendedDialog> user([&c](TfoExtendedDialog& dialog) {
             if (c.tick)
-                QTest::mouseClick(dialog->CheckBox1, Qt::LeftButton, {}, QPoint(6, 8));
-            QTest::mouseClick(c.pressOk ? dialog->btnOk : dialog->btnCancel, Qt::LeftButton);
+                QTest::mouseClick(dialog.CheckBox1, Qt::LeftButton, {}, QPoint(6, 8));
+            QTest::mouseClick(c.pressOk ? dialog.btnOk : dialog.btnCancel, Qt::LeftButton);
         });
-        user.start();
-        // Should the dialog never show up, it is closed after a while and the answer is wrong.
-        QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, [] {
-            if (QWidget* w = QApplication::activeModalWidget())
-                w->close();
-        });
-        guard.start(10000);
         QtUserDialogs dialogs;
         const ConfirmationAnswer answer = dialogs.askConfirmation(QStringLiteral("Delete image?"),
             QStringLiteral("Sure?"), QStringLiteral("Don't show this message again"));
         EXPECT_EQ(answer.ok, c.pressOk);
         EXPECT_EQ(answer.checked, c.tick);
+    }
+}
+
+// The program's save dialogs start in a folder that is there: the one asked for, else the voice
+// folder, else the home folder; never the process's working folder.
+class SaveDialogStartTest : public testing_support::FreshHivesTest { };
+
+TEST_F(SaveDialogStartTest, ASaveDialogStartsInAFolderThatIsThere)
+{
+    const QString scratch
+        = QString::fromStdString(testing_support::TestEnvironment::makeScratchDir("save-start").string());
+    const QString voice = scratch + "/voice";
+    const QString shows = scratch + "/shows";
+    QDir().mkpath(voice);
+    QDir().mkpath(shows);
+    AppProps::setMurmexNotesDirectory(DirectoryInfo::create(voice));
+    // The working folder is neither.
+    ASSERT_NE(QDir::currentPath(), voice);
+    ASSERT_NE(QDir::currentPath(), shows);
+    struct Case {
+        const char* name;
+        QString initialName;
+        QString folder;
+        QString file;
+    };
+    const Case cases[] = {
+        { "the file's own folder", shows + "/party.zav", shows, "party.zav" },
+        { "My Documents where the desktop has none: the voice folder", scratch + "/Documents/Welcome.wma",
+            voice, "Welcome.wma" },
+        { "a bare name: the voice folder", "audio-show.zav", voice, "audio-show.zav" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString folder;
+        QString file;
+        const auto look = [&](QFileDialog& dialog) {
+            folder = dialog.directory().absolutePath();
+            const QStringList chosen = dialog.selectedFiles();
+            file = chosen.isEmpty() ? QString() : QFileInfo(chosen.first()).fileName();
+            dialog.reject();
+        };
+        QtUserDialogs dialogs;
+        {
+            ModalUser<QFileDialog> user(look);
+            EXPECT_EQ(dialogs.askSaveFileName("Export Dialog", "All Files (*)", c.initialName, ".wma", true),
+                QString());
+        }
+        EXPECT_EQ(folder.toStdString(), c.folder.toStdString());
+        EXPECT_EQ(file.toStdString(), c.file.toStdString());
+        folder.clear();
+        {
+            ModalUser<QFileDialog> user(look);
+            int filter = 1;
+            dialogs.askSaveFileNameFiltered("Save As", "All Files (*)", c.initialName, filter);
+        }
+        EXPECT_EQ(folder.toStdString(), c.folder.toStdString());
     }
 }
 

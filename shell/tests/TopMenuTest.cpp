@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QToolButton>
 
+#include <functional>
+
 using namespace tellora;
 
 TEST(TopMenuTables, HeadersStandAboveTheirButtons)
@@ -145,9 +147,58 @@ TEST_F(TopMenuTest, TheMainWindowSwitchesToTheWideMenuOnceEverythingFits)
     ASSERT_TRUE(options);
     EXPECT_LE(options->geometry().right() + 1, window->width());
     saveGrab(*window, QStringLiteral("MainWindow_wide"));
-    window->resize(732, 400);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(menu.Style(), tvZavMainWide) << "it never switches back";
+}
+
+// Every tile and header of the menu shown lies inside the window.
+void expectMenuInside(TfrTopMenu& menu, int windowWidth)
+{
+    for (const QWidget* shown : menu.findChildren<QWidget*>()) {
+        if (!shown->isVisible())
+            continue;
+        EXPECT_LE(shown->geometry().right() + 1, windowWidth)
+            << shown->objectName().toStdString() << " " << shown->property("Tag").toInt() << " is cut";
+    }
+}
+
+// Maximised and restored under a window manager: DesktopX11Test.
+TEST_F(TopMenuTest, TheNarrowMenuComesBackWhenTheWideOneNoLongerFits)
+{
+    struct Road {
+        const char* name;
+        std::function<void(QWidget&)> widen;
+        std::function<void(QWidget&)> giveBack;
+        int width; // after the give-back
+    };
+    const Road roads[] = {
+        { "widened by the user, then narrowed", [](QWidget& w) { w.resize(1200, 500); },
+            [](QWidget& w) { w.resize(800, 500); }, 800 },
+        { "the screen snip's give-back", [](QWidget& w) { w.resize(1100, 700); },
+            [](QWidget& w) { w.resize(870, 625); }, 870 },
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        open();
+        window->resize(732, 366);
+        TfrTopMenu& menu = *window->topMenu();
+        road.widen(*window);
+        ASSERT_TRUE(testing_support::processEventsUntil([&] { return window->width() >= 926; }))
+            << window->width();
+        EXPECT_EQ(menu.Style(), tvZavMainWide);
+        road.giveBack(*window);
+        ASSERT_TRUE(testing_support::processEventsUntil([&] { return window->width() == road.width; }))
+            << window->width();
+        EXPECT_EQ(menu.Style(), tvZavMain);
+        expectMenuInside(menu, window->width());
+        // Both variants name the group of Edit and Delete alike.
+        EXPECT_EQ(menu.headers().at(1)->text(), QStringLiteral("Audio"));
+        saveGrab(*window, QStringLiteral("MainWindow_narrow_again"));
+        // Back and forth, the menu keeps one set of tiles.
+        window->resize(1000, 500);
+        window->resize(870, 625);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(menu.findChildren<QToolButton*>().size(), menu.buttons().size());
+        window.reset();
+    }
 }
 
 TEST_F(TopMenuTest, TheWindowShowsTheSharedColours)

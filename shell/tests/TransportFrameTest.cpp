@@ -186,7 +186,11 @@ TEST_F(MainWindowTest, EnterInTheTitleWritesTheFileWhileIdleAndOnlyWarnsWhilePla
                                ->newSoundTrack(TGlob {}, FileInfo::create(stored), nullptr);
     fresh->getImplementation()->loadHeaderInfo();
     EXPECT_EQ(fresh->getTitle(), QStringLiteral("Greetings")) << stored.toStdString();
-    (void)path;
+    // The file was renamed after its new title, and the window's caption names it so.
+    EXPECT_NE(stored, path);
+    const QString caption = QStringLiteral("Zav Voice Recorder - ") + QFileInfo(stored).fileName();
+    EXPECT_TRUE(processEventsUntil([&] { return window->windowTitle() == caption; }, 2000))
+        << window->windowTitle().toStdString();
 
     // While playing: the text stays in memory, the file is not touched, a warning shows.
     const QByteArray bytes = contentOf(QFileInfo(stored).fileName().prepend("voice/"));

@@ -37,10 +37,10 @@ TEST(ZavBrowserPlaceTest, FirstPlaceBesideTheOwnerLaterPlacesKeepIt)
             { kWide }, QRect(101, 140, 700, 800) },
         { "left, but never past the work area's left edge", QRect(300, 100, 1400, 300), {}, zbUnknown,
             zbLocalHelp, { kWide }, QRect(0, 140, 700, 800) },
-        { "moved up to end at the monitor's bottom", QRect(100, 400, 400, 600), {}, zbUnknown, zbLocalHelp,
-            { kWide }, QRect(510, 280, 700, 800) },
-        { "taller than the monitor: its height", QRect(0, 0, 200, 200), {}, zbUnknown, zbLocalHelp, { kLow },
-            QRect(210, 0, 700, 720) },
+        { "moved up to end at the work area's bottom, above the panel", QRect(100, 400, 400, 600), {},
+            zbUnknown, zbLocalHelp, { kWide }, QRect(510, 240, 700, 800) },
+        { "taller than the work area: its height", QRect(0, 0, 200, 200), {}, zbUnknown, zbLocalHelp,
+            { kLow }, QRect(210, 0, 700, 690) },
         { "greeting cards first", QRect(100, 100, 400, 300), {}, zbUnknown, zbGreetingCard, { kWide },
             QRect(510, 140, 1024, 768) },
         { "a later mode keeps the place", QRect(100, 100, 400, 600), QRect(510, 140, 700, 800), zbLocalHelp,
@@ -55,6 +55,37 @@ TEST(ZavBrowserPlaceTest, FirstPlaceBesideTheOwnerLaterPlacesKeepIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(placeForMode(c.owner, c.window, c.current, c.mode, c.monitors), c.expected);
+    }
+}
+
+TEST(ZavBrowserPlaceTest, TheFrameWithItsCloseBoxStaysInsideTheWorkArea)
+{
+    // A laptop's screen with a panel of 32 pixels, and openbox's title bar and borders.
+    const BrowserMonitor laptop { QRect(0, 0, 1366, 768), QRect(0, 0, 1366, 736) };
+    const QMargins frame(1, 20, 1, 5);
+    struct Case {
+        const char* name;
+        QRect owner; // its frame
+        QRect window;
+        TZavBrowserMode current;
+        TZavBrowserMode mode;
+        QRect expected; // the client area
+    };
+    const Case cases[] = {
+        { "the greeting cards over the main window: left of it, cut to the work area", QRect(0, 0, 872, 650),
+            {}, zbUnknown, zbGreetingCard, QRect(1, 20, 1024, 711) },
+        { "the recording help beside the round head, which has no frame", QRect(240, 100, 362, 404), {},
+            zbUnknown, zbLocalHelp, QRect(613, 20, 700, 711) },
+        { "beside the owner's frame with its own", QRect(100, 100, 300, 200), {}, zbUnknown, zbBrowser,
+            QRect(411, 131, 800, 600) },
+        { "a later mode keeps the place, moved in by its frame", QRect(100, 100, 300, 200),
+            QRect(600, 100, 800, 600), zbBrowser, zbGreetingCard, QRect(341, 20, 1024, 711) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect placed = placeForMode(c.owner, c.window, c.current, c.mode, { laptop }, frame);
+        EXPECT_EQ(placed, c.expected);
+        EXPECT_TRUE(laptop.workArea.contains(placed.marginsAdded(frame)));
     }
 }
 

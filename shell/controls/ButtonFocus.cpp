@@ -1,0 +1,28 @@
+#include "shell/controls/ButtonFocus.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace tellora {
+
+bool pressesButton(const QKeyEvent& key)
+{
+    const int code = key.key();
+    return (code == Qt::Key_Space || code == Qt::Key_Return || code == Qt::Key_Enter)
+        && (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+void paintFocusRing(QPainter& painter, const QRect& place)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBrush(Qt::NoBrush);
+    // Black dots over white ones: seen on a light face and on a dark one.
+    painter.setPen(QPen(Qt::white, 1));
+    painter.drawRect(place.adjusted(0, 0, -1, -1));
+    painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    painter.drawRect(place.adjusted(0, 0, -1, -1));
+    painter.restore();
+}
+
+} // namespace tellora
