@@ -3,8 +3,11 @@
 #include "addin/IOutlookPlayList.h"
 #include "shell/TfoMainSquare.h"
 #include "shell/TfrTopMenu.h"
+#include "sounds/IZavForm.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundMgrState.h"
+
+#include <QToolButton>
 
 namespace tellora::addin {
 
@@ -42,6 +45,16 @@ TfoMainSquare::PhotoHooks photoHooksFor(TfoMainSquare* window)
     };
     return hooks;
 }
+
+// Only a mail keeps photos, as its attachments: over a workbook or a presentation a photo put in
+// through these tiles would be shown and never stored, so they are not offered there.
+void offerPhotosOnlyToMails(TfoMainSquare* window)
+{
+    const bool kept = mailPlaylistOf(window) != nullptr;
+    for (const int action : { ACTION_ADD_PHOTOS, ACTION_SCREENSHOT, ACTION_ECARD })
+        if (QToolButton* tile = window->topMenu()->trackedButton(action))
+            tile->setEnabled(kept);
+}
 } // namespace
 
 TfoMainSquare* ControlWindow::getLiveInstance()
@@ -72,6 +85,7 @@ TfoMainSquare* ControlWindow::open(QWidget* parent, int topMenuVariant, const IP
     window->setPhotoHooks(photoHooksFor(window));
     window->topMenu()->initialize(topMenuVariant);
     window->setPlayList(playList);
+    offerPhotosOnlyToMails(window);
     window->show();
     return window;
 }

@@ -24,7 +24,8 @@ public:
     // that is not idle is stopped, and the window closes; true.
     static bool closeInstance();
     // Opens the window over parent with the top-menu variant and the playlist, and makes it the
-    // live one.
+    // live one. The photo tiles are offered only over a mail's playlist, the one store that
+    // keeps photos.
     static TfoMainSquare* open(QWidget* parent, int topMenuVariant, const IPlaylistPtr& playList);
 };
 

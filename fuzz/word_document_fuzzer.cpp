@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             TELLORA_FUZZ_REQUIRE(comment.end <= document.storyLength());
             document.text(StoryId { StoryType::Comments, comment.id }, 0, 1 << 20);
         }
-        for (const int footnote : document.footnoteIds())
+        for (const WordId& footnote : document.footnoteIds())
             document.text(StoryId { StoryType::Footnotes, footnote }, 0, 1 << 20);
 
         document.setText(0, 0, kTyped);

@@ -301,6 +301,31 @@ TEST_F(ExcelStoreTest, TheWindowsAudioTileDeletesTheNote)
     ControlWindow::closeInstance();
 }
 
+// A workbook keeps no photos: the window opened from the bar offers none of the photo tiles, and
+// a click on them neither shows a photo frame nor changes the workbook.
+TEST_F(ExcelStoreTest, TheWindowOffersNoPhotosTheWorkbookCannotKeep)
+{
+    book->save();
+    const QByteArray before = bytesOf(FileInfo::create(book->fullName()));
+    module->barMurmexWordControls0Click();
+    TfoMainSquare* window = ControlWindow::getLiveInstance();
+    ASSERT_TRUE(window);
+    for (const int action : { ACTION_ADD_PHOTOS, ACTION_SCREENSHOT, ACTION_ECARD }) {
+        SCOPED_TRACE(action);
+        QToolButton* tile = window->topMenu()->trackedButton(action);
+        ASSERT_TRUE(tile);
+        EXPECT_TRUE(tile->isVisible());
+        EXPECT_FALSE(tile->isEnabled());
+        QTest::mouseClick(tile, Qt::LeftButton);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->fotoFrame());
+    testing_support::saveGrab(*window, "ExcelControlWindow-noPhotos");
+    book->save();
+    EXPECT_EQ(bytesOf(FileInfo::create(book->fullName())), before);
+    ControlWindow::closeInstance();
+}
+
 // A dropped sound becomes the active cell's note; a dropped text file changes nothing.
 TEST_F(ExcelStoreTest, ADroppedSoundBecomesTheCellsNote)
 {

@@ -16,6 +16,7 @@
 #include "shell/TfoAudioSnip.h"
 #include "shell/TfoMainSquare.h"
 #include "shell/TfrFoto.h"
+#include "shell/TfrTopMenu.h"
 #include "sounds/RecordingOptions.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundMgrRecordingPhase.h"
@@ -26,6 +27,7 @@
 #include <QDir>
 #include <QImage>
 #include <QRegularExpression>
+#include <QToolButton>
 #include <QtTest/QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -229,6 +231,8 @@ TEST_F(OutlookModuleTest, photosOfTheControlWindowTravelShrunkAsTheMailsAttachme
     const auto playlist = windowPlaylist();
     ASSERT_TRUE(playlist);
     ASSERT_EQ(playlist->Count(), 0);
+    for (const int action : { ACTION_ADD_PHOTOS, ACTION_SCREENSHOT, ACTION_ECARD })
+        EXPECT_TRUE(window->topMenu()->trackedButton(action)->isEnabled()) << action;
 
     const auto scratch = testing_support::TestEnvironment::makeScratchDir("photos");
     QStringList photos;

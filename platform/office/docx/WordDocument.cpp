@@ -3,7 +3,10 @@
 #include <QDateTime>
 #include <QFile>
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
@@ -32,7 +35,7 @@ struct WordDocument::Story {
     std::vector<std::pair<pugi::xml_node, int>> fields;
     // Comment marks of the main story: range start and end, and the reference.
     struct Mark {
-        int id;
+        WordId id;
         const char* kind;
         pugi::xml_node node;
         int position;
@@ -85,6 +88,19 @@ pugi::xml_node enclosingRun(pugi::xml_node node)
     while (node && !named(node, "w:r"))
         node = node.parent();
     return node;
+}
+
+// What goes with a comment's reference mark: its run when that holds nothing else (as writers
+// make it), else the mark alone, so that text written into the same run stays.
+pugi::xml_node referenceGoing(pugi::xml_node reference)
+{
+    const pugi::xml_node run = enclosingRun(reference);
+    if (!run || reference.parent() != run)
+        return reference;
+    for (const pugi::xml_node child : run.children())
+        if (child.type() == pugi::node_element && child != reference && !named(child, "w:rPr"))
+            return reference;
+    return run;
 }
 
 // Text cut or joined by the system: blanks at either end need xml:space, as they do when the word
@@ -303,7 +319,8 @@ void WordDocument::indexStory(Story& story) const
             return;
         if (named(node, "w:commentRangeStart") || named(node, "w:commentRangeEnd")
             || named(node, "w:commentReference")) {
-            story.marks.push_back({ node.attribute("w:id").as_int(), node.name(), node, int(atoms.size()) });
+            story.marks.push_back(
+                { WordId(node.attribute("w:id").value()), node.name(), node, int(atoms.size()) });
             return;
         }
         if (holdsNoText(node))
@@ -354,6 +371,8 @@ void WordDocument::indexStory(Story& story) const
 void WordDocument::index()
 {
     fComments.reset();
+    fStoryRoots.clear();
+    ++fTextRevision;
     indexStory(*fMain);
     if (fMain->atoms.empty())
         throw DocxError(fPackage.path().toStdString() + ": the document body holds no paragraph");
@@ -375,20 +394,28 @@ std::string WordDocument::storyPartName(StoryId id) const
     return {};
 }
 
+const std::map<std::string, pugi::xml_node>& WordDocument::storyRoots(StoryType type) const
+{
+    if (const auto held = fStoryRoots.find(type); held != fStoryRoots.end())
+        return held->second;
+    std::map<std::string, pugi::xml_node> roots;
+    const std::string name = storyPartName({ type, {} });
+    if (pugi::xml_document* part = name.empty() ? nullptr : fPackage.xmlPart(name)) {
+        const char* container = type == StoryType::Comments ? "w:comments" : "w:footnotes";
+        const char* item = type == StoryType::Comments ? "w:comment" : "w:footnote";
+        for (const pugi::xml_node node : part->child(container).children(item))
+            roots.emplace(node.attribute("w:id").value(), node);
+    }
+    return fStoryRoots[type] = std::move(roots);
+}
+
 pugi::xml_node WordDocument::storyRoot(StoryId id) const
 {
     if (id.type == StoryType::Main)
         return fMain->root;
-    const std::string name = storyPartName(id);
-    pugi::xml_document* part = name.empty() ? nullptr : fPackage.xmlPart(name);
-    if (!part)
-        return {};
-    const char* container = id.type == StoryType::Comments ? "w:comments" : "w:footnotes";
-    const char* item = id.type == StoryType::Comments ? "w:comment" : "w:footnote";
-    for (const pugi::xml_node node : part->child(container).children(item))
-        if (node.attribute("w:id").as_int() == id.id)
-            return node;
-    return {};
+    const auto& roots = storyRoots(id.type);
+    const auto found = roots.find(id.id.text());
+    return found == roots.end() ? pugi::xml_node() : found->second;
 }
 
 WordDocument::Story WordDocument::story(StoryId id) const
@@ -428,14 +455,14 @@ bool WordDocument::hasStory(StoryId id) const
     return id.type == StoryType::Main || storyRoot(id);
 }
 
-std::vector<int> WordDocument::footnoteIds() const
+std::vector<WordId> WordDocument::footnoteIds() const
 {
-    std::vector<int> ids;
+    std::vector<WordId> ids;
     const std::string name = storyPartName({ StoryType::Footnotes, 0 });
     if (pugi::xml_document* part = name.empty() ? nullptr : fPackage.xmlPart(name))
         for (const pugi::xml_node note : part->child("w:footnotes").children("w:footnote"))
             if (!note.attribute("w:type") || std::strcmp(note.attribute("w:type").value(), "normal") == 0)
-                ids.push_back(note.attribute("w:id").as_int());
+                ids.emplace_back(note.attribute("w:id").value());
     return ids;
 }
 
@@ -537,7 +564,7 @@ void WordDocument::setText(StoryId id, int start, int end, const QString& text)
             position += int(pieces[i].size());
         }
     }
-    fSaved = false;
+    textChanged();
 }
 
 void WordDocument::setTextIn(Story& story, int start, int end, const QString& text)
@@ -591,7 +618,7 @@ void WordDocument::removeRange(Story& story, int start, int end)
         }
         --i;
     }
-    fSaved = false;
+    textChanged();
     reindex(story);
 }
 
@@ -599,7 +626,7 @@ void WordDocument::insertAt(Story& story, int position, const QString& text)
 {
     if (text.isEmpty())
         return;
-    fSaved = false;
+    textChanged();
     const std::vector<Atom>& atoms = story.atoms;
     const Atom& at = atoms[size_t(position)];
     const bool fieldStandsHere = std::any_of(story.fields.begin(), story.fields.end(),
@@ -689,7 +716,7 @@ void WordDocument::splitParagraph(Story& story, int position)
         next.append_move(moved);
         moved = following;
     }
-    fSaved = false;
+    textChanged();
     reindex(story);
 }
 
@@ -760,16 +787,16 @@ const std::vector<WordComment>& WordDocument::comments() const
     for (const pugi::xml_node comment : part.child("w:comments").children("w:comment"))
         texts.emplace(comment.attribute("w:id").value(), comment); // the first of an id counts
     std::vector<WordComment> found;
-    std::unordered_map<int, size_t> listed;
+    std::unordered_map<std::string_view, size_t> listed;
     for (const Story::Mark& mark : fMain->marks) {
         const bool opens = std::strcmp(mark.kind, "w:commentRangeStart") == 0;
         const bool isReference = std::strcmp(mark.kind, "w:commentReference") == 0;
-        const auto known = listed.find(mark.id);
+        const auto known = listed.find(mark.id.text());
         if (known == listed.end() && (opens || isReference)) {
-            const auto text = texts.find(mark.node.attribute("w:id").value());
+            const auto text = texts.find(mark.id.text());
             if (text == texts.end())
                 continue;
-            listed.emplace(mark.id, found.size());
+            listed.emplace(mark.id.text(), found.size());
             found.push_back({ mark.id, mark.position, mark.position,
                 QString::fromUtf8(text->second.attribute("w:author").value()) });
         } else if (known != listed.end() && std::strcmp(mark.kind, "w:commentRangeEnd") == 0) {
@@ -786,11 +813,24 @@ int WordDocument::addComment(int start, int end, const QString& author)
     start = std::clamp(start, 0, length - 1);
     end = std::clamp(end, start, length - 1);
     pugi::xml_document& part = commentsPart(true);
+    // One past the largest number written that leaves room for it, and then past every id written
+    // so: ids too large for a number, negative or not numbers at all are never reused either.
+    std::unordered_set<std::string> taken;
     int id = 0;
     for (const pugi::xml_node comment : part.child("w:comments").children("w:comment"))
-        id = std::max(id, comment.attribute("w:id").as_int() + 1);
+        taken.insert(comment.attribute("w:id").value());
     for (const Story::Mark& mark : fMain->marks)
-        id = std::max(id, mark.id + 1);
+        taken.insert(mark.id.text());
+    for (const std::string& written : taken) {
+        char* end = nullptr;
+        errno = 0;
+        const long long number = std::strtoll(written.c_str(), &end, 10);
+        if (errno == 0 && end != written.c_str() && *end == '\0' && number >= id
+            && number < std::numeric_limits<int>::max())
+            id = int(number) + 1;
+    }
+    while (taken.count(std::to_string(id)))
+        ++id;
 
     pugi::xml_node comment = part.child("w:comments").append_child("w:comment");
     comment.append_attribute("w:id") = id;
@@ -816,18 +856,20 @@ int WordDocument::addComment(int start, int end, const QString& author)
     return id;
 }
 
-void WordDocument::deleteComment(int id)
+void WordDocument::deleteComment(const WordId& id)
 {
+    pugi::xml_document& part = commentsPart(false);
+    std::vector<pugi::xml_node> texts;
+    for (const pugi::xml_node comment : part.child("w:comments").children("w:comment"))
+        if (id.text() == comment.attribute("w:id").value())
+            texts.push_back(comment);
+    if (texts.empty())
+        throw std::invalid_argument("the document has no such comment");
     std::vector<pugi::xml_node> marks;
     for (const Story::Mark& mark : fMain->marks)
         if (mark.id == id)
             marks.push_back(
-                std::strcmp(mark.kind, "w:commentReference") == 0 ? enclosingRun(mark.node) : mark.node);
-    pugi::xml_document& part = commentsPart(false);
-    const pugi::xml_node comment
-        = part.child("w:comments").find_child_by_attribute("w:comment", "w:id", std::to_string(id).c_str());
-    if (!comment)
-        throw std::invalid_argument("the document has no such comment");
+                std::strcmp(mark.kind, "w:commentReference") == 0 ? referenceGoing(mark.node) : mark.node);
     removeJoining(marks);
 
     const std::string partName = storyPartName({ StoryType::Comments, id });
@@ -836,8 +878,9 @@ void WordDocument::deleteComment(int id)
     if (rels) {
         // The pictures the comment's text holds, with their relationships.
         std::vector<std::string> ids;
-        for (const pugi::xpath_node blip : comment.select_nodes(".//*[@r:embed]"))
-            ids.emplace_back(blip.node().attribute("r:embed").value());
+        for (const pugi::xml_node comment : texts)
+            for (const pugi::xpath_node blip : comment.select_nodes(".//*[@r:embed]"))
+                ids.emplace_back(blip.node().attribute("r:embed").value());
         for (const std::string& rid : ids) {
             const pugi::xml_node rel
                 = rels->child("Relationships").find_child_by_attribute("Relationship", "Id", rid.c_str());
@@ -851,11 +894,16 @@ void WordDocument::deleteComment(int id)
         }
         fPackage.markChanged(relsName);
     }
-    removeNode(comment);
+    for (const pugi::xml_node comment : texts)
+        removeNode(comment);
     fPackage.markChanged(partName);
 
-    if (!part.child("w:comments").child("w:comment")) {
-        // A comments part left empty goes, with its relationships and content type.
+    const bool partEmpty = !part.child("w:comments").child("w:comment");
+    // Relationships of a part that goes, or none left at all, go with their part.
+    if (rels && (partEmpty || !rels->child("Relationships").child("Relationship")))
+        fPackage.removeEntry(relsName);
+    if (partEmpty) {
+        // A comments part left empty goes, with its relationship and content type.
         const std::string mainRelsName = relsNameOf(fPackage.mainPartName());
         pugi::xml_document* mainRels = fPackage.xmlPart(mainRelsName);
         const std::string target = partName.substr(folderOf(fPackage.mainPartName()).size());
@@ -866,8 +914,6 @@ void WordDocument::deleteComment(int id)
                 removeNode(rel);
                 fPackage.markChanged(mainRelsName);
             }
-        if (rels && !rels->child("Relationships").child("Relationship"))
-            fPackage.removeEntry(relsName);
         fPackage.removeEntry(partName);
         if (pugi::xml_document* types = fPackage.xmlPart("[Content_Types].xml")) {
             if (const pugi::xml_node override = types->child("Types").find_child_by_attribute(
@@ -1060,6 +1106,12 @@ void WordDocument::deleteField(pugi::xml_node begin)
     index();
 }
 
+void WordDocument::textChanged()
+{
+    fSaved = false;
+    ++fTextRevision;
+}
+
 // Marks the part holding node changed, so that saving writes it.
 void WordDocument::touch(pugi::xml_node node)
 {
@@ -1171,7 +1223,7 @@ void WordDocument::addPicture(StoryId id, int position, const QString& file)
     geometry.append_attribute("prst") = "rect";
     geometry.append_child("a:avLst");
     fPackage.markChanged(partName);
-    fSaved = false;
+    textChanged();
     if (id.type == StoryType::Main)
         index();
 }

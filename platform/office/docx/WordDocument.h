@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/office/docx/DocxPackage.h"
@@ -24,16 +25,37 @@ namespace platform::office {
 // position: a field stands at the position of what follows it.
 enum class StoryType { Main = 1, Footnotes = 2, Comments = 4 };
 
-// A story: the main text, or the footnote or comment of that id (w:id in the file).
+// The id of a comment, its marks or a footnote as the file writes it (w:id). Ids are compared as
+// written, never as numbers, so that an id of any size or sign names what it names ("99999999999"
+// is no int, "-1" and "007" are what other writers may write).
+class WordId {
+public:
+    WordId() = default;
+    WordId(int number)
+        : fText(std::to_string(number))
+    {
+    }
+    explicit WordId(std::string written)
+        : fText(std::move(written))
+    {
+    }
+    const std::string& text() const { return fText; }
+    bool operator==(const WordId&) const = default;
+
+private:
+    std::string fText = "0";
+};
+
+// A story: the main text, or the footnote or comment of that id.
 struct StoryId {
     StoryType type = StoryType::Main;
-    int id = 0;
+    WordId id;
     bool operator==(const StoryId&) const = default;
 };
 
 // A comment of the main story: its id, the scope it comments [start, end) and its author.
 struct WordComment {
-    int id = 0;
+    WordId id;
     int start = 0;
     int end = 0;
     QString author;
@@ -88,7 +110,7 @@ public:
     QString text(StoryId story, int start, int end) const;
     void setText(StoryId story, int start, int end, const QString& text);
     // The footnotes of the document, in their part's order (separators left out).
-    std::vector<int> footnoteIds() const;
+    std::vector<WordId> footnoteIds() const;
     StoryId selectionStory() const { return fSelectionStory; }
     // A selection inside any story (clamped to it); throws std::invalid_argument for a missing one.
     void setSelection(StoryId story, int start, int end);
@@ -97,12 +119,16 @@ public:
     // changes.
     const std::vector<WordComment>& comments() const;
     // A new comment on [start, end) of the main story with an empty text (made with the comments
-    // part, its relationship and content type when the document has none); returns its id. Runs
-    // cut by the scope are split, both halves keeping their look.
+    // part, its relationship and content type when the document has none); returns its id, a
+    // number no comment or mark of the document is written with. Runs cut by the scope are split,
+    // both halves keeping their look.
     int addComment(int start, int end, const QString& author);
-    // Removes the comment, its marks and reference and what its text holds (pictures included),
-    // joins the runs its scope split, and drops the comments part once it holds no comment.
-    void deleteComment(int id);
+    // Removes the comment's marks (its range marks and its reference, never the text standing
+    // beside them in their runs), its text (every text written with its id) and what that holds
+    // (pictures included); joins the runs its scope split; drops a relationships part left empty
+    // and the comments part once it holds no comment. Throws std::invalid_argument for an id the
+    // comments part does not hold.
+    void deleteComment(const WordId& id);
 
     // The fields standing in [start, end] of a story, in story order.
     std::vector<WordField> fields(StoryId story, int start, int end) const;
@@ -124,6 +150,10 @@ public:
 
     // False once the text was changed and until it was saved.
     bool saved() const { return fSaved; }
+    // Grows with every change of the text of the main story or of a comment (a comment added or
+    // deleted too); saving, the selection and a field's data leave it as it is. A view showing the
+    // text and the comments keeps what it showed while it stays the same.
+    quint64 textRevision() const { return fTextRevision; }
     // Writes the file through a temporary file and a rename when anything was changed; an
     // unchanged document is not written at all (its file stays byte for byte as it was). Throws
     // DocxError; the file then keeps what it held and the document stays unsaved.
@@ -138,6 +168,9 @@ private:
     // indexed into made.
     const Story& readStory(StoryId id, Story& made) const;
     pugi::xml_node storyRoot(StoryId id) const;
+    // The comments' and footnotes' texts by id (the first of an id counts), made on first use and
+    // until their part changes: a story is looked up once per comment a view lists.
+    const std::map<std::string, pugi::xml_node>& storyRoots(StoryType type) const;
     void indexStory(Story& story) const;
     void setTextIn(Story& story, int start, int end, const QString& text);
     void insertAt(Story& story, int position, const QString& text);
@@ -155,6 +188,8 @@ private:
     // part of the package's own structure (the main part, the content types, relationships).
     bool relatedElsewhere(const std::string& entry);
     void touch(pugi::xml_node node);
+    // The document's text changed (not yet saved).
+    void textChanged();
     static WordField describe(pugi::xml_node begin, int position);
 
     mutable DocxPackage fPackage;
@@ -162,6 +197,8 @@ private:
     std::map<const void*, bool> fShowCodes;
     // The comments as last listed; none once the document changed.
     mutable std::optional<std::vector<WordComment>> fComments;
+    mutable std::map<StoryType, std::map<std::string, pugi::xml_node>> fStoryRoots;
+    quint64 fTextRevision = 0;
     StoryId fSelectionStory;
     int fSelectionStart = 0;
     int fSelectionEnd = 0;

@@ -457,7 +457,7 @@ void MailMessage::saveAttachment(int index, const QString& path) const
             "the attachment cannot be saved as " + path.toStdString() + ": " + reason.toStdString());
 }
 
-void MailMessage::addAttachment(const QString& source, int position, const QString& displayName)
+int MailMessage::addAttachment(const QString& source, int position, const QString& displayName)
 {
     QFile file(source);
     if (!file.open(QIODevice::ReadOnly))
@@ -478,21 +478,24 @@ void MailMessage::addAttachment(const QString& source, int position, const QStri
     g_mime_part_set_content_encoding(part.get(), GMIME_CONTENT_ENCODING_BASE64);
     g_mime_part_set_filename(part.get(), name.toUtf8().constData());
 
+    // The file goes into the mail's top-level multipart/mixed, whatever the body's structure: a
+    // part put inside the body's multipart/related or one of its alternatives would be an inline
+    // picture of the HTML, or missing for readers that show the other alternative. It stands in
+    // front of the first top-level attachment from position on, or after the last part.
+    GMimeMultipart* mixed = fParts->mixedRoot();
     const std::vector<Leaf> existing = fParts->attachmentLeaves();
-    if (position >= 1 && position <= int(existing.size()) && existing[std::size_t(position - 1)].parent) {
-        const Leaf& before = existing[std::size_t(position - 1)];
-        g_mime_multipart_insert(before.parent, before.index, GMIME_OBJECT(part.get()));
-    } else {
-        // In front of the attachments (as position 1 on a mail without any) or after the last one.
-        GMimeMultipart* mixed = fParts->mixedRoot();
-        if (position <= 1 && existing.empty())
-            g_mime_multipart_add(mixed, GMIME_OBJECT(part.get()));
-        else if (position >= 1 && position <= int(existing.size()))
-            g_mime_multipart_insert(mixed, 0, GMIME_OBJECT(part.get())); // the old root was that attachment
-        else
-            g_mime_multipart_add(mixed, GMIME_OBJECT(part.get()));
+    int landed = 1;
+    int at = g_mime_multipart_get_count(mixed);
+    for (const Leaf& leaf : existing) {
+        if (leaf.parent == mixed && landed >= position) {
+            at = leaf.index;
+            break;
+        }
+        ++landed;
     }
+    g_mime_multipart_insert(mixed, at, GMIME_OBJECT(part.get()));
     fChanged = true;
+    return landed;
 }
 
 void MailMessage::deleteAttachment(int index)

@@ -70,10 +70,12 @@ public:
     // Writes attachment index's decoded bytes to path (through a temporary file); throws
     // std::out_of_range or MailError.
     void saveAttachment(int index, const QString& path) const;
-    // Attaches a copy of the file, carried base64-encoded, so that it becomes attachment position
-    // (1-based; a position past the end appends) under displayName (the file's own name when
-    // empty). Throws MailError when the file cannot be read.
-    void addAttachment(const QString& file, int position, const QString& displayName);
+    // Attaches a copy of the file, carried base64-encoded, under displayName (the file's own name
+    // when empty), as a part of the mail's top-level multipart/mixed (made around the body when the
+    // mail has none), never inside the body's related or alternative parts. It stands in front of
+    // the first top-level attachment numbered position or more (1-based), else after the last part;
+    // returns the number it has among the attachments. Throws MailError when the file cannot be read.
+    int addAttachment(const QString& file, int position, const QString& displayName);
     // Throws std::out_of_range.
     void deleteAttachment(int index);
 

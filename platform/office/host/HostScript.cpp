@@ -207,7 +207,7 @@ QString HostScript::run(const QString& command, const QString& argument)
             return QStringLiteral("select-footnote needs a footnote, a start and an end");
         if (!document)
             return QStringLiteral("no document is open");
-        const std::vector<int> notes = document->footnoteIds();
+        const std::vector<WordId> notes = document->footnoteIds();
         if (values[0] < 1 || size_t(values[0]) > notes.size())
             return QStringLiteral("the document has no footnote %1").arg(values[0]);
         document->setSelection({ StoryType::Footnotes, notes[size_t(values[0]) - 1] }, values[1], values[2]);

@@ -38,6 +38,9 @@ QString displayText(const QString& story)
     return text;
 }
 
+// How much of a comment's text and of its scope the list beside the text shows.
+constexpr int kShownCommentText = 200;
+
 } // namespace
 
 OfficeHostWindow::OfficeHostWindow(WordApplication& application, QWidget* parent)
@@ -198,19 +201,28 @@ void OfficeHostWindow::showDocument()
     if (!document) {
         setWindowTitle(tr("Word"));
         fText->clear();
+        fShownText.clear();
+        fShownDocument.reset();
     } else {
         setWindowTitle(
             tr("%1%2 - Word")
                 .arg(QFileInfo(document->fullName()).fileName(), document->saved() ? QString() : tr(" *")));
-        const QString text = displayText(document->text());
-        if (fShownText != text)
-            fText->setPlainText(text);
-        fShownText = text;
+        // Most changes the window hears of leave the text as it is (the selection, the bars, a
+        // save, a field's data): the text and the comments are shown again only when it changed.
+        if (fShownDocument.lock() != document || fShownRevision != document->textRevision()) {
+            const QString text = displayText(document->text());
+            if (fShownText != text)
+                fText->setPlainText(text);
+            fShownText = text;
+            showComments(*document, int(text.size()));
+            fShownDocument = document;
+            fShownRevision = document->textRevision();
+        }
+        const int shownLength = int(fShownText.size());
         QTextCursor cursor(fText->document());
-        cursor.setPosition(std::min(document->selectionStart(), int(text.size())));
-        cursor.setPosition(std::min(document->selectionEnd(), int(text.size())), QTextCursor::KeepAnchor);
+        cursor.setPosition(std::min(document->selectionStart(), shownLength));
+        cursor.setPosition(std::min(document->selectionEnd(), shownLength), QTextCursor::KeepAnchor);
         fText->setTextCursor(cursor);
-        showComments(*document, int(text.size()));
     }
     if (!document)
         fComments->hide();
@@ -228,14 +240,16 @@ void OfficeHostWindow::showComments(const WordDocument& document, int shownLengt
         mark.cursor.setPosition(std::min(comment.end, shownLength), QTextCursor::KeepAnchor);
         mark.format.setBackground(QColor(255, 226, 128));
         marks.append(mark);
-        // The comment's first paragraph, as the margin of a word processor shows it.
-        const StoryId story { StoryType::Comments, comment.id };
-        const QString text = document.text(story, 0, document.storyLength(story))
+        // The comment's first paragraph, as the margin of a word processor shows it, and the
+        // beginning of what it comments: scopes may each span the whole document.
+        const QString text = document.text({ StoryType::Comments, comment.id }, 0, kShownCommentText)
                                  .section(QChar(WordDocument::kParagraphEnd), 0, 0);
-        auto* item
-            = new QListWidgetItem(QStringLiteral("%1: %2\n\u00bb%3\u00ab")
-                                      .arg(comment.author, text, document.text(comment.start, comment.end)),
-                fComments);
+        QString scope
+            = document.text(comment.start, std::min(comment.end, comment.start + kShownCommentText));
+        if (comment.end - comment.start > kShownCommentText)
+            scope += QChar(0x2026);
+        auto* item = new QListWidgetItem(
+            QStringLiteral("%1: %2\n\u00bb%3\u00ab").arg(comment.author, text, scope), fComments);
         item->setBackground(QColor(255, 244, 200));
     }
     fText->setExtraSelections(marks);

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <functional>
+#include <memory>
 
 #include "platform/office/om/WordApplication.h"
 
@@ -71,6 +72,9 @@ private:
     MailPane* fMailPane = nullptr;
     QList<QToolBar*> fBars;
     QString fShownText;
+    // The document and its text's revision as the text field and the comment list show them.
+    std::weak_ptr<WordDocument> fShownDocument;
+    quint64 fShownRevision = 0;
     bool fShowing = false;
 };
 

@@ -124,10 +124,10 @@ public:
         return member(plan(), "Attachments.Add", [&] {
             if (type != olByValue)
                 return E_INVALIDARG;
-            const LONG count = LONG(fMail->attachments().size());
-            const LONG at = position < 1 ? 1 : std::min(position, count + 1);
+            LONG at = 0;
             try {
-                fMail->addAttachment(qstringOf(source), int(at), qstringOf(displayName));
+                at = fMail->addAttachment(
+                    qstringOf(source), int(std::max<LONG>(position, 1)), qstringOf(displayName));
             } catch (const MailError&) {
                 return E_FAIL;
             }

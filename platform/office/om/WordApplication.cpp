@@ -374,7 +374,7 @@ HRESULT WordRangeModel::get_InlineShapes(IWordInlineShapes** shapes)
 
 class WordCommentModel final : public com::ComObject<IWordComment> {
 public:
-    WordCommentModel(WordApplication& application, std::shared_ptr<WordDocument> document, int id)
+    WordCommentModel(WordApplication& application, std::shared_ptr<WordDocument> document, WordId id)
         : fApplication(application)
         , fDocument(std::move(document))
         , fId(id)
@@ -431,7 +431,7 @@ private:
 
     WordApplication& fApplication;
     std::shared_ptr<WordDocument> fDocument;
-    int fId;
+    WordId fId;
 };
 
 class WordCommentsModel final : public com::ComObject<IWordComments> {

@@ -20,4 +20,21 @@ inline testing_support::ZipBuilder packageOf(const QByteArray& document)
     return package;
 }
 
+// A package of a body (what stands inside w:body) and a comments part of texts (w:comment
+// elements), related from the main part.
+inline testing_support::ZipBuilder commentedPackageOf(const QByteArray& body, const QByteArray& texts)
+{
+    const QByteArray w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    testing_support::ZipBuilder package
+        = packageOf("<w:document " + w + "><w:body>" + body + "</w:body></w:document>");
+    package
+        .add("word/_rels/document.xml.rels",
+            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+            "<Relationship Id=\"rId1\" "
+            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments\" "
+            "Target=\"comments.xml\"/></Relationships>")
+        .add("word/comments.xml", "<w:comments " + w + ">" + texts + "</w:comments>");
+    return package;
+}
+
 } // namespace office_testing

@@ -167,7 +167,7 @@ TEST(WordCommentTest, fieldsAndCommentsAreDeletedOneByOne)
 TEST(WordCommentTest, footnotesAreStoriesOfTheirOwn)
 {
     WordDocument document(copyOfReport());
-    ASSERT_EQ(document.footnoteIds(), std::vector<int> { 2 });
+    ASSERT_EQ(document.footnoteIds(), std::vector<platform::office::WordId> { 2 });
     const StoryId note { StoryType::Footnotes, 2 };
     EXPECT_EQ(document.text(note, 0, 100), QStringLiteral("\tAsk the board first.\r"));
     document.setSelection(note, 1, 4);
@@ -248,6 +248,155 @@ TEST(WordCommentTest, aCommentOnRunsWithoutPropertiesGoesAndLeavesTheirText)
     }
 }
 
+// A document of one body and a comment text for each id, as other writers lay out the marks.
+QString commentedDocument(const QByteArray& body, const std::vector<QByteArray>& ids, const char* name)
+{
+    const QString path = QString::fromStdString(
+        (testing_support::TestEnvironment::makeScratchDir(name) / "commented.docx").string());
+    QByteArray texts;
+    for (const QByteArray& id : ids)
+        texts += "<w:comment w:id=\"" + id + "\" w:author=\"A\"><w:p><w:r><w:t>on " + id
+            + "</w:t></w:r></w:p></w:comment>";
+    office_testing::commentedPackageOf(body, texts).write(path);
+    return path;
+}
+
+TEST(WordCommentTest, deletingACommentRemovesItsMarksAndNeverACharacterOfTheStory)
+{
+    // Each layout's comments are deleted one by one as listed; every character stays each time.
+    const struct {
+        const char* layout;
+        QByteArray body;
+        std::vector<QByteArray> ids; // as listed, as written
+        QString text;
+    } cases[] = {
+        { "reference inside a run of text",
+            "<w:p><w:r><w:t>ab</w:t><w:commentReference w:id=\"1\"/><w:t>cd</w:t></w:r>"
+            "<w:commentRangeStart w:id=\"1\"/><w:r><w:t>ef</w:t></w:r><w:commentRangeEnd w:id=\"1\"/></w:p>",
+            { "1" }, "abcdef\r" },
+        { "reference at the end of a run of text",
+            "<w:p><w:commentRangeStart w:id=\"1\"/><w:r><w:t>ab</w:t></w:r><w:commentRangeEnd w:id=\"1\"/>"
+            "<w:r><w:t>cd</w:t><w:commentReference w:id=\"1\"/></w:r><w:r><w:t>ef</w:t></w:r></w:p>",
+            { "1" }, "abcdef\r" },
+        { "overlapping",
+            "<w:p><w:commentRangeStart w:id=\"1\"/><w:r><w:t>ab</w:t></w:r><w:commentRangeStart w:id=\"2\"/>"
+            "<w:r><w:t>cd</w:t></w:r><w:commentRangeEnd w:id=\"1\"/><w:r><w:commentReference "
+            "w:id=\"1\"/></w:r>"
+            "<w:r><w:t>ef</w:t></w:r><w:commentRangeEnd w:id=\"2\"/><w:r><w:commentReference "
+            "w:id=\"2\"/></w:r>"
+            "</w:p>",
+            { "1", "2" }, "abcdef\r" },
+        { "nested",
+            "<w:p><w:commentRangeStart w:id=\"1\"/><w:commentRangeStart w:id=\"2\"/><w:r><w:t>ab</w:t></w:r>"
+            "<w:commentRangeEnd w:id=\"2\"/><w:r><w:commentReference w:id=\"2\"/><w:t>cd</w:t></w:r>"
+            "<w:commentRangeEnd w:id=\"1\"/><w:r><w:commentReference w:id=\"1\"/></w:r></w:p>",
+            { "1", "2" }, "abcd\r" },
+        { "duplicate ids",
+            "<w:p><w:commentRangeStart w:id=\"1\"/><w:r><w:t>ab</w:t></w:r><w:commentRangeEnd w:id=\"1\"/>"
+            "<w:r><w:commentReference w:id=\"1\"/><w:t>cd</w:t></w:r><w:commentRangeStart w:id=\"1\"/>"
+            "<w:r><w:t>ef</w:t></w:r><w:commentRangeEnd w:id=\"1\"/><w:r><w:commentReference "
+            "w:id=\"1\"/></w:r>"
+            "</w:p>",
+            { "1", "1" }, "abcdef\r" },
+        { "no end",
+            "<w:p><w:commentRangeStart w:id=\"1\"/><w:r><w:t>ab</w:t><w:commentReference w:id=\"1\"/>"
+            "<w:t>cd</w:t></w:r></w:p>",
+            { "1" }, "abcd\r" },
+        { "end before start",
+            "<w:p><w:commentRangeEnd w:id=\"1\"/><w:r><w:t>ab</w:t></w:r><w:commentRangeStart w:id=\"1\"/>"
+            "<w:r><w:t>cd</w:t><w:commentReference w:id=\"1\"/></w:r></w:p>",
+            { "1" }, "abcd\r" },
+        { "across paragraphs",
+            "<w:p><w:r><w:t>ab</w:t></w:r><w:commentRangeStart w:id=\"1\"/><w:r><w:t>cd</w:t></w:r></w:p>"
+            "<w:p><w:r><w:t>ef</w:t></w:r><w:commentRangeEnd w:id=\"1\"/>"
+            "<w:r><w:commentReference w:id=\"1\"/><w:tab/><w:t>gh</w:t></w:r></w:p>",
+            { "1" }, "abcd\ref\tgh\r" },
+        { "no reference",
+            "<w:p><w:r><w:t>ab</w:t></w:r><w:commentRangeStart w:id=\"1\"/><w:r><w:t>cd</w:t></w:r>"
+            "<w:commentRangeEnd w:id=\"1\"/><w:r><w:t>ef</w:t></w:r></w:p>",
+            { "1" }, "abcdef\r" },
+        { "in a hyperlink",
+            "<w:p><w:hyperlink w:anchor=\"top\"><w:commentRangeStart w:id=\"1\"/><w:r><w:t>ab</w:t></w:r>"
+            "<w:commentRangeEnd w:id=\"1\"/><w:r><w:commentReference w:id=\"1\"/><w:t>cd</w:t></w:r>"
+            "</w:hyperlink><w:r><w:t>ef</w:t></w:r></w:p>",
+            { "1" }, "abcdef\r" },
+        { "reference only",
+            "<w:p><w:r><w:t>ab</w:t></w:r><w:r><w:commentReference w:id=\"1\"/></w:r><w:r><w:t>cd</w:t></w:r>"
+            "<w:r><w:commentReference w:id=\"2\"/><w:t>ef</w:t></w:r></w:p>",
+            { "1", "2" }, "abcdef\r" },
+        { "negative and huge ids",
+            "<w:p><w:commentRangeStart w:id=\"-1\"/><w:r><w:t>ab</w:t></w:r><w:commentRangeEnd w:id=\"-1\"/>"
+            "<w:r><w:commentReference w:id=\"-1\"/><w:t>cd</w:t></w:r>"
+            "<w:commentRangeStart w:id=\"99999999999\"/><w:r><w:t>ef</w:t></w:r>"
+            "<w:commentRangeEnd w:id=\"99999999999\"/><w:r><w:t>gh</w:t>"
+            "<w:commentReference w:id=\"99999999999\"/><w:t>ij</w:t></w:r>"
+            "<w:commentRangeStart w:id=\"123456789012345678901234567890\"/><w:r><w:t>kl</w:t></w:r>"
+            "<w:commentRangeEnd w:id=\"123456789012345678901234567890\"/>"
+            "<w:r><w:commentReference w:id=\"123456789012345678901234567890\"/></w:r></w:p>",
+            { "-1", "99999999999", "123456789012345678901234567890" }, "abcdefghijkl\r" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout);
+        const QString path = commentedDocument(c.body, c.ids, "layouts");
+        {
+            WordDocument document(path);
+            ASSERT_EQ(document.text(), c.text);
+            // A comment added gets an id nobody wrote, and goes again as it came.
+            const int added = document.addComment(0, 1, QStringLiteral("Tellora"));
+            for (const QByteArray& id : c.ids)
+                EXPECT_NE(std::to_string(added), id.toStdString());
+            document.deleteComment(added);
+            ASSERT_EQ(document.text(), c.text);
+            std::vector<std::string> listed;
+            for (const auto& comment : document.comments())
+                listed.push_back(comment.id.text());
+            std::vector<std::string> written;
+            for (const QByteArray& id : c.ids)
+                if (written.empty() || written.back() != id.toStdString())
+                    written.push_back(id.toStdString());
+            ASSERT_EQ(listed, written) << "ids are listed as they are written";
+            for (const std::string& id : listed) {
+                document.deleteComment(platform::office::WordId(id));
+                EXPECT_EQ(document.text(), c.text) << "after deleting " << id;
+                EXPECT_THROW(document.deleteComment(platform::office::WordId(id)), std::invalid_argument);
+            }
+            EXPECT_TRUE(document.comments().empty());
+            document.save();
+        }
+        const WordDocument read(path);
+        EXPECT_EQ(read.text(), c.text);
+        EXPECT_TRUE(read.comments().empty());
+        EXPECT_EQ(entryOf(path, "word/document.xml").find("comment"), std::string::npos);
+        EXPECT_FALSE(entriesOf(path).count("word/comments.xml"));
+    }
+}
+
+TEST(WordCommentTest, deletingTheLastVoiceCommentBesideAnOtherLeavesNoEmptyRelationships)
+{
+    const QString path = copyOfReport();
+    {
+        WordDocument document(path);
+        document.addComment(0, 9, QStringLiteral("Other"));
+        writeVoiceComment(document, 23, 32, { QStringLiteral("one") });
+        document.save();
+    }
+    ASSERT_TRUE(entriesOf(path).count("word/_rels/comments.xml.rels"));
+    {
+        WordDocument document(path);
+        ASSERT_EQ(document.comments().size(), 2u);
+        document.deleteComment(document.comments().back().id);
+        document.save();
+    }
+    const std::set<std::string> entries = entriesOf(path);
+    EXPECT_TRUE(entries.count("word/comments.xml"));
+    EXPECT_FALSE(entries.count("word/_rels/comments.xml.rels"));
+    EXPECT_FALSE(entries.count("word/media/image2.png"));
+    const WordDocument read(path);
+    ASSERT_EQ(read.comments().size(), 1u);
+    EXPECT_EQ(read.comments().front().author, QStringLiteral("Other"));
+    EXPECT_EQ(read.text(), kReportText);
+}
+
 TEST(WordCommentTest, deletingACommentKeepsEveryPartAnotherRelationshipStillNames)
 {
     // The comment's picture is the header's too (writers store an identical picture once), and a
@@ -291,15 +440,7 @@ TEST(WordCommentTest, listingThousandsOfCommentsTakesTimeInProportion)
             + "\"/><w:r><w:commentReference w:id=\"" + id + "\"/></w:r></w:p>";
         texts += "<w:comment w:id=\"" + id + "\" w:author=\"A" + id + "\"><w:p/></w:comment>";
     }
-    const QByteArray w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
-    office_testing::packageOf("<w:document " + w + "><w:body>" + body + "</w:body></w:document>")
-        .add("word/_rels/document.xml.rels",
-            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-            "<Relationship Id=\"rId1\" "
-            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments\" "
-            "Target=\"comments.xml\"/></Relationships>")
-        .add("word/comments.xml", "<w:comments " + w + ">" + texts + "</w:comments>")
-        .write(path);
+    office_testing::commentedPackageOf(body, texts).write(path);
     WordDocument document(path);
     const std::clock_t started = std::clock();
     // As Comments.Count and Comments.Item(k) ask, a few times over.

@@ -1,5 +1,12 @@
 // Mails as .eml files: what the object model reads from them, and that writing one changes only
 // what was changed (checked with ripmime, which decodes the parts on its own).
+// GMime reads the written mails' trees on its own. Its GIO headers use "signals" as a name, which
+// Qt's headers (already in through the precompiled ones) make a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <gmime/gmime.h>
+#pragma pop_macro("signals")
+
 #include "platform/office/eml/MailMessage.h"
 #include "platform/office/eml/Mailbox.h"
 #include "platform/office/eml/tests/ReceivedMail.h"
@@ -174,6 +181,126 @@ TEST(MailMessageTest, attachmentsGoInAtTheirPositionAndComeOutOneByOne)
 
     EXPECT_THROW(
         mail.addAttachment(fixture.dir.filePath(QStringLiteral("absent.wma")), 1, QString()), MailError);
+}
+
+// The tree of a written mail as GMime parses it: "mixed(alternative(plain html) audio:x.wav)".
+QString shapeOf(GMimeObject* object)
+{
+    GMimeContentType* type = g_mime_object_get_content_type(object);
+    QString shape = QString::fromUtf8(g_mime_content_type_get_media_subtype(type));
+    if (GMIME_IS_MULTIPART(object)) {
+        QStringList children;
+        for (int i = 0; i < g_mime_multipart_get_count(GMIME_MULTIPART(object)); ++i)
+            children << shapeOf(g_mime_multipart_get_part(GMIME_MULTIPART(object), i));
+        return shape + QLatin1Char('(') + children.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    if (GMIME_IS_PART(object) && g_mime_part_get_filename(GMIME_PART(object)))
+        shape = QString::fromUtf8(g_mime_content_type_get_media_type(type)) + QLatin1Char(':')
+            + QString::fromUtf8(g_mime_part_get_filename(GMIME_PART(object)));
+    return shape;
+}
+
+QString shapeOfFile(const QString& path)
+{
+    g_mime_init();
+    const QByteArray bytes = readFile(path);
+    GMimeStream* stream = g_mime_stream_mem_new_with_buffer(bytes.constData(), std::size_t(bytes.size()));
+    GMimeParser* parser = g_mime_parser_new_with_stream(stream);
+    GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
+    const QString shape
+        = message ? shapeOf(g_mime_message_get_mime_part(message)) : QStringLiteral("no mail");
+    if (message)
+        g_object_unref(message);
+    g_object_unref(parser);
+    g_object_unref(stream);
+    return shape;
+}
+
+// A part of a mail as mail programs write it, in a multipart of the given boundary.
+QByteArray mimePart(const QByteArray& boundary, const QByteArray& headers, const QByteArray& body)
+{
+    return "--" + boundary + "\r\n" + headers + "\r\n\r\n" + body + "\r\n";
+}
+
+QByteArray multipart(const QByteArray& subtype, const QByteArray& boundary, const QByteArray& parts)
+{
+    return "Content-Type: multipart/" + subtype + "; boundary=\"" + boundary + "\"\r\n\r\n" + parts + "--"
+        + boundary + "--";
+}
+
+TEST(MailMessageTest, aRecordingIsAnAttachmentOfTheWholeMailWhateverTheBodyHolds)
+{
+    const auto plain
+        = [](const QByteArray& b) { return mimePart(b, "Content-Type: text/plain; charset=utf-8", "Hello"); };
+    const auto html = [](const QByteArray& b) {
+        return mimePart(b, "Content-Type: text/html; charset=utf-8", "<p>Hello <img src=\"cid:logo\"></p>");
+    };
+    const auto inline_ = [](const QByteArray& b) {
+        return mimePart(b,
+            "Content-Type: image/png; name=\"logo.png\"\r\nContent-ID: <logo>\r\n"
+            "Content-Disposition: inline; filename=\"logo.png\"\r\nContent-Transfer-Encoding: base64",
+            "iVBORw0KGgo=");
+    };
+    const auto pdf = [](const QByteArray& b) {
+        return mimePart(b,
+            "Content-Type: application/pdf; name=\"doc.pdf\"\r\nContent-Disposition: attachment; "
+            "filename=\"doc.pdf\"\r\nContent-Transfer-Encoding: base64",
+            "JVBERi0=");
+    };
+    const auto nested = [](const QByteArray& subtype, const QByteArray& outer, const QByteArray& parts) {
+        return "--" + outer + "\r\n" + multipart(subtype, subtype + "-b", parts) + "\r\n";
+    };
+    const struct {
+        const char* writer;
+        QByteArray root;
+        QString before;
+        QString after;
+        int number;
+    } mails[] = {
+        { "HTML with an attachment",
+            multipart("mixed", "m",
+                nested("alternative", "m", plain("alternative-b") + html("alternative-b")) + pdf("m")),
+            "mixed(alternative(plain html) application:doc.pdf)",
+            "mixed(alternative(plain html) audio:rec.wav application:doc.pdf)", 1 },
+        { "inline picture and an attachment",
+            multipart("mixed", "m",
+                nested("related", "m",
+                    nested("alternative", "related-b", plain("alternative-b") + html("alternative-b"))
+                        + inline_("related-b"))
+                    + pdf("m")),
+            "mixed(related(alternative(plain html) image:logo.png) application:doc.pdf)",
+            "mixed(related(alternative(plain html) image:logo.png) audio:rec.wav application:doc.pdf)", 2 },
+        { "inline picture in the HTML alternative",
+            multipart("alternative", "a",
+                plain("a") + nested("related", "a", html("related-b") + inline_("related-b"))),
+            "alternative(plain related(html image:logo.png))",
+            "mixed(alternative(plain related(html image:logo.png)) audio:rec.wav)", 2 },
+        { "inline picture only", multipart("related", "r", html("r") + inline_("r")),
+            "related(html image:logo.png)", "mixed(related(html image:logo.png) audio:rec.wav)", 2 },
+        { "mixed body without attachments",
+            multipart("mixed", "m", nested("related", "m", html("related-b") + inline_("related-b"))),
+            "mixed(related(html image:logo.png))", "mixed(related(html image:logo.png) audio:rec.wav)", 2 },
+    };
+    QTemporaryDir dir;
+    const QString recording = dir.filePath(QStringLiteral("rec.wav"));
+    const QByteArray recorded = noise(3000, 9);
+    writeFile(recording, recorded);
+    for (const auto& each : mails) {
+        SCOPED_TRACE(each.writer);
+        const QString path = dir.filePath(QStringLiteral("mail.eml"));
+        writeFile(path,
+            "From: a@example.org\r\nTo: b@example.org\r\nSubject: s\r\nMIME-Version: 1.0\r\n" + each.root
+                + "\r\n");
+        ASSERT_EQ(shapeOfFile(path), each.before);
+        {
+            MailMessage mail(path);
+            EXPECT_EQ(mail.addAttachment(recording, 1, QString()), each.number);
+            EXPECT_EQ(mail.attachmentContent(each.number), recorded);
+            mail.save();
+        }
+        EXPECT_EQ(shapeOfFile(path), each.after);
+        EXPECT_EQ(MailMessage(path).attachmentContent(each.number), recorded);
+    }
 }
 
 TEST(MailMessageTest, aNewMailIsUnsentAndTakesBodyAndAttachments)

@@ -194,6 +194,46 @@ TEST(OfficeHostWindowTest, commentedTextIsHighlightedAndTheCommentsListedBesideI
     EXPECT_FALSE(list->isVisible());
 }
 
+// The window hears of every change (the selection, the bars, a save): the text and the comments
+// are shown again only when the text changed, and then as it stands.
+TEST(OfficeHostWindowTest, theCommentsAreListedAgainOnlyWhenTheTextChanged)
+{
+    const auto application = platform::com::makeComObject<WordApplication>(nullptr);
+    const auto document = std::make_shared<WordDocument>(office_testing::copyOfReport("window-relist"));
+    document->addComment(22, 35, QStringLiteral("Tellora"));
+    application->setDocument(document);
+    OfficeHostWindow window(*application);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* list = window.findChild<QListWidget*>(QStringLiteral("comments"));
+    auto* text = window.findChild<QPlainTextEdit*>(QStringLiteral("text"));
+    ASSERT_TRUE(list && text);
+    ASSERT_EQ(list->count(), 1);
+    const int kListed = Qt::UserRole + 1;
+    list->item(0)->setData(kListed, true);
+
+    document->setSelection(4, 9);
+    application->changed();
+    EXPECT_EQ(text->textCursor().selectedText(), QStringLiteral("terly"));
+    ComPtr<ICommandBars> bars;
+    application->get_CommandBars(bars.put());
+    ComPtr<ICommandBar> bar;
+    bars->Add(ComBstr(std::string_view("Tellora")).get(), msoBarTop, VARIANT_TRUE, bar.put());
+    document->save();
+    application->changed();
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_TRUE(list->item(0)->data(kListed).toBool()) << "listed again though the text stayed";
+
+    document->setText(0, 0, QStringLiteral("New "));
+    application->changed();
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_FALSE(list->item(0)->data(kListed).toBool());
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("Tellora: \n\u00bbannual report\u00ab"));
+    ASSERT_EQ(text->extraSelections().size(), 1);
+    EXPECT_EQ(text->extraSelections()[0].cursor.selectedText(), QStringLiteral("annual report"));
+    EXPECT_TRUE(text->toPlainText().startsWith(QStringLiteral("New Quarterly")));
+}
+
 // An add-in's pictures: a bar button with one shows it in place of its caption, a large ribbon
 // button shows its glyph over the caption; a button without a readable picture keeps its caption.
 TEST(OfficeHostWindowTest, buttonPicturesShowOnTheBarAndTheRibbon)
