@@ -213,6 +213,14 @@ std::string helpBesideTheHead(DesktopTest& t, const QPoint& headAt)
 
 const Opening kOpenings[] = {
     { "HelpBesideTheRoundHead", [](DesktopTest& t) { return helpBesideTheHead(t, QPoint(240, 100)); } },
+    { "RoundHeadsTrayOpenedNearTheBottom",
+        [](DesktopTest& t) {
+            // The tray grows down from the head: it has to move up to stay above the panel.
+            TFoSoundDialog2& head = t.openHead(QPoint(240, 400));
+            WindowManager::pressKeys({ "keydown", "alt", "key", "m", "keyup", "alt" });
+            processEventsUntil([&] { return head.isTrayOpen(); }, 5000);
+            return head.isTrayOpen() ? idOf(head) : std::string();
+        } },
     { "GreetingCardsOverTheMainWindow",
         [](DesktopTest& t) {
             QWidget& main = t.openOwner(QRect(0, 0, 870, 625));
