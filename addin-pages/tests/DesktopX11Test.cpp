@@ -129,6 +129,24 @@ public:
         EXPECT_TRUE(processEventsUntil([&] { return head.isActiveWindow(); }, 5000));
         return head;
     }
+    // A click on a window of this process, once the window has had it: the keys pressed after it
+    // come after the click, as a user's do.
+    static bool clickOn(QWidget& window, const QPoint& where)
+    {
+        struct Release : QObject {
+            bool seen = false;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                seen = seen || event->type() == QEvent::MouseButtonRelease;
+                return false;
+            }
+        } release;
+        window.installEventFilter(&release);
+        const bool clicked
+            = WindowManager::click(where) && processEventsUntil([&] { return release.seen; }, 5000);
+        window.removeEventFilter(&release);
+        return clicked;
+    }
     // A framed window of the program, as the main window or a document's window stands there.
     QWidget& openOwner(const QRect& place)
     {
@@ -195,6 +213,14 @@ std::string helpBesideTheHead(DesktopTest& t, const QPoint& headAt)
 
 const Opening kOpenings[] = {
     { "HelpBesideTheRoundHead", [](DesktopTest& t) { return helpBesideTheHead(t, QPoint(240, 100)); } },
+    { "RoundHeadsTrayOpenedNearTheBottom",
+        [](DesktopTest& t) {
+            // The tray grows down from the head: it has to move up to stay above the panel.
+            TFoSoundDialog2& head = t.openHead(QPoint(240, 400));
+            WindowManager::pressKeys({ "keydown", "alt", "key", "m", "keyup", "alt" });
+            processEventsUntil([&] { return head.isTrayOpen(); }, 5000);
+            return head.isTrayOpen() ? idOf(head) : std::string();
+        } },
     { "GreetingCardsOverTheMainWindow",
         [](DesktopTest& t) {
             QWidget& main = t.openOwner(QRect(0, 0, 870, 625));
@@ -252,12 +278,12 @@ TEST_F(DesktopTest, TheRoundHeadsKeysWorkAfterAClickOnIt)
     // Left of the transport, inside the head's outline and on none of its controls.
     const QPoint empty = head.geometry().topLeft() + QPoint(40, 80);
     ASSERT_EQ(head.childAt(QPoint(40, 80)), nullptr);
-    ASSERT_TRUE(WindowManager::click(empty));
+    ASSERT_TRUE(clickOn(head, empty));
     ASSERT_TRUE(WindowManager::pressKeys({ "keydown", "alt", "key", "m", "keyup", "alt" }));
     EXPECT_TRUE(processEventsUntil([&] { return head.isTrayOpen(); }, 5000)) << "Alt+M opens the menu page";
     saveScreen(QStringLiteral("Desktop-HeadKeysAfterAClick"));
 
-    ASSERT_TRUE(WindowManager::click(head.geometry().topLeft() + QPoint(40, 80)));
+    ASSERT_TRUE(clickOn(head, head.geometry().topLeft() + QPoint(40, 80)));
     QWidget* focused = nullptr;
     for (int tab = 0; tab < 30 && focused != head.findChild<QWidget*>("btnHelp"); ++tab) {
         ASSERT_TRUE(WindowManager::pressKeys({ "key", "Tab" }));

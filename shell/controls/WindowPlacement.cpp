@@ -33,12 +33,6 @@ QRect frameInside(const QRect& wanted, const QMargins& frame, const QRect& workA
 
 namespace {
 
-// A maximised or full-screen window is where the window manager puts it.
-bool placedByWindowManager(const QWidget* window)
-{
-    return window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
-}
-
 bool frameless(const QWidget* window)
 {
     return window->windowFlags() & Qt::FramelessWindowHint || window->windowType() == Qt::Popup
@@ -90,17 +84,15 @@ private:
             fHandle = handle;
             handle->installEventFilter(this);
         }
-        fWaitingForFrame = false;
-        if (placedByWindowManager(fWindow))
-            return;
         // The window's own frame once it had one; shown for the first time, that of the others.
-        const QMargins frame = fKnownFrame.isNull() ? expectedFrame(fWindow) : fKnownFrame;
+        fFrameUsed = fKnownFrame.isNull() ? expectedFrame(fWindow) : fKnownFrame;
         const QRect workArea = workAreaFor(fWindow);
         if (fWindow->testAttribute(Qt::WA_Moved)) {
-            fWindow->setGeometry(frameInside(fWindow->geometry(), frame, workArea));
+            fWindow->setGeometry(frameInside(fWindow->geometry(), fFrameUsed, workArea));
         } else {
             // The window manager places it; it gets a size that fits anywhere.
-            const QRect fitting = frameInside(QRect(workArea.topLeft(), fWindow->size()), frame, workArea);
+            const QRect fitting
+                = frameInside(QRect(workArea.topLeft(), fWindow->size()), fFrameUsed, workArea);
             fWindow->resize(fitting.size());
         }
         fWaitingForFrame = !frameless(fWindow);
@@ -110,9 +102,11 @@ private:
     {
         fWaitingForFrame = false;
         const QMargins frame = frameOf(fWindow);
-        if (frame.isNull() || placedByWindowManager(fWindow))
+        if (frame.isNull())
             return;
         fKnownFrame = frame;
+        if (frame == fFrameUsed)
+            return;
         const QRect placed = frameInside(fWindow->geometry(), frame, workAreaFor(fWindow));
         if (placed != fWindow->geometry())
             fWindow->setGeometry(placed);
@@ -120,6 +114,7 @@ private:
 
     QWidget* fWindow;
     QPointer<QWindow> fHandle;
+    QMargins fFrameUsed;
     QMargins fKnownFrame;
     bool fWaitingForFrame = false;
 };
@@ -149,7 +144,7 @@ void keepFrameInWorkArea(QWidget* window)
 
 void fitFrameInWorkArea(QWidget* window)
 {
-    if (window && !placedByWindowManager(window))
+    if (window)
         window->setGeometry(frameInside(window->geometry(), expectedFrame(window), workAreaFor(window)));
 }
 

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QMenu>
+#include <QScreen>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -132,9 +133,15 @@ TEST(TfoSwfPeekTest, CommandLinesSetSizeScaleAndPath)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Window w(c.args);
-        EXPECT_EQ(w.peek.centralWidget()->size(), c.area);
+        // The area the command line asks for, cut where the screen has no room for it: the
+        // window's frame and menu stay inside the work area.
+        const QRect workArea = w.peek.screen()->availableGeometry();
+        EXPECT_TRUE(workArea.contains(w.peek.frameGeometry()));
+        const QSize room = workArea.size() - (w.peek.frameGeometry().size() - w.peek.centralWidget()->size());
+        const QSize area = c.area.boundedTo(room);
+        EXPECT_EQ(w.peek.centralWidget()->size(), area);
         if (c.plays) {
-            EXPECT_EQ(w.peek.flash()->size(), c.area);
+            EXPECT_EQ(w.peek.flash()->size(), area);
         }
         EXPECT_EQ(w.peek.flash()->ScaleMode(), c.scaleMode);
         EXPECT_EQ(w.peek.flash()->player() != nullptr, c.plays) << w.peek.flash()->lastError().toStdString();
