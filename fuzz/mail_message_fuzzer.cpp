@@ -80,6 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const MailMessage without(written);
     TELLORA_FUZZ_REQUIRE(without.attachments().empty());
     TELLORA_FUZZ_REQUIRE(without.subject() == kSubject);
-    TELLORA_FUZZ_REQUIRE(without.htmlBody() == kBody);
+    // A body that ends a mail without its closing boundary reads with the line end ending the file.
+    QString body = without.htmlBody();
+    while (body.endsWith(u'\n') || body.endsWith(u'\r'))
+        body.chop(1);
+    TELLORA_FUZZ_REQUIRE(body == kBody);
     return 0;
 }

@@ -78,7 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (kept[std::size_t(index)])
                     kept[std::size_t(index)]->push_back(shape.id);
             } else {
-                again.deleteShape(index, shape.id);
+                try {
+                    again.deleteShape(index, shape.id);
+                } catch (const DocxError&) {
+                    return 0; // a part the delete must edit is damaged: refused as promised
+                }
             }
         }
     }

@@ -79,6 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return 0;
     } catch (const std::invalid_argument&) {
         return 0; // a comment listed twice (a duplicate id) is gone with its first delete
+    } catch (const DocxError&) {
+        return 0; // a part the delete must edit is damaged: refused as promised
     }
     const WordDocument without(path);
     TELLORA_FUZZ_REQUIRE(without.text() == expected);

@@ -90,12 +90,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TELLORA_FUZZ_REQUIRE(note->author == u"Fuzzer");
     TELLORA_FUZZ_REQUIRE(corner(again, sheet) == values);
 
-    const std::vector<CellNote> notes = again.notes(sheet);
-    for (const CellNote& each : notes)
-        again.deleteNote(sheet, each.row, each.column);
-    TELLORA_FUZZ_REQUIRE(again.notes(sheet).empty());
-    if (!tellora::fuzz::savedOrLeftAsItWas<DocxError>(file, [&] { again.save(); }))
-        return 0;
+    try {
+        const std::vector<CellNote> notes = again.notes(sheet);
+        for (const CellNote& each : notes)
+            again.deleteNote(sheet, each.row, each.column);
+        TELLORA_FUZZ_REQUIRE(again.notes(sheet).empty());
+        if (!tellora::fuzz::savedOrLeftAsItWas<DocxError>(file, [&] { again.save(); }))
+            return 0;
+    } catch (const DocxError&) {
+        return 0; // a part the delete must edit is damaged: refused as promised
+    }
     const Workbook without(path);
     TELLORA_FUZZ_REQUIRE(without.notes(sheet).empty());
     TELLORA_FUZZ_REQUIRE(corner(without, sheet) == values);
