@@ -7,6 +7,7 @@
 // should take about twice the time.
 //
 //   bench_docx_comment [folder]   (a fresh temporary folder when none is given)
+#include "bench/BenchFolder.h"
 #include "bench/BenchMeasures.h"
 #include "bench/BenchOfficeText.h"
 #include "platform/office/om/WordApplication.h"
@@ -118,8 +119,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir scratch;
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : scratch.path();
-    QDir().mkpath(folder);
+    const QString folder = bench::workFolder(argc, argv, scratch);
     const QString path = folder + QStringLiteral("/long-report.docx");
     QFile::remove(path);
     makeLongDocument(path);

@@ -6,6 +6,7 @@
 // bench_docx_comment, which carries the same recording in a word-processor comment.
 //
 //   bench_xlsx_note [folder] [minutes]   (a fresh temporary folder and 10 minutes when none are given)
+#include "bench/BenchFolder.h"
 #include "bench/BenchMeasures.h"
 #include "bench/BenchOfficeText.h"
 #include "platform/office/om/WordApplication.h"
@@ -73,9 +74,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir scratch;
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : scratch.path();
+    const QString folder = bench::workFolder(argc, argv, scratch);
     const int minutes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
-    QDir().mkpath(folder);
     const QString path = folder + QStringLiteral("/budget.xlsx");
     QFile::remove(path);
     QFile::copy(QStringLiteral(BENCH_XLSX_FIXTURES "/budget.xlsx"), path);

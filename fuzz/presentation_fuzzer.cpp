@@ -1,6 +1,8 @@
 // Presentations as other programs write them, and the recordings the add-in links on slides: a
 // presentation that opens gives its slides, titles and shapes; a recording linked on the first
-// slide is saved and read back with its link, and a refused save leaves the file as it was.
+// slide is saved and read back with its link, and a refused save leaves the file as it was. Then
+// every media shape, the one added and those that were there, is deleted: saved and read back,
+// the slides keep their titles and every other shape.
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/OfficeInput.h"
 #include "fuzz/QtApplication.h"
@@ -9,7 +11,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <set>
 #include <stdexcept>
+#include <vector>
 
 using namespace platform::office;
 
@@ -54,5 +59,47 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const SlideShape& shape : again.shapes(1))
         linked |= shape.id == shapeId && shape.type == SlideShapeType::Media && shape.link == u"voice.wma";
     TELLORA_FUZZ_REQUIRE(linked);
+
+    // Every media shape of every slide goes, the one added and those that were there; the titles
+    // and the other shapes stay.
+    // A slide whose shapes share ids (shapes are deleted by id) is not checked.
+    std::vector<QString> titles;
+    std::vector<std::optional<std::vector<int>>> kept(std::size_t(slides) + 1);
+    for (int index = 1; index <= slides; ++index) {
+        titles.push_back(again.title(index));
+        const std::vector<SlideShape> shapes = again.shapes(index);
+        std::set<int> ids;
+        for (const SlideShape& shape : shapes)
+            ids.insert(shape.id);
+        if (ids.size() == shapes.size())
+            kept[std::size_t(index)].emplace();
+        for (const SlideShape& shape : shapes) {
+            if (shape.type != SlideShapeType::Media) {
+                if (kept[std::size_t(index)])
+                    kept[std::size_t(index)]->push_back(shape.id);
+            } else {
+                try {
+                    again.deleteShape(index, shape.id);
+                } catch (const DocxError&) {
+                    return 0; // a part the delete must edit is damaged: refused as promised
+                }
+            }
+        }
+    }
+    if (!tellora::fuzz::savedOrLeftAsItWas<DocxError>(file, [&] { again.save(); }))
+        return 0;
+    const Presentation without(path);
+    TELLORA_FUZZ_REQUIRE(without.slideCount() == slides);
+    for (int index = 1; index <= slides; ++index) {
+        TELLORA_FUZZ_REQUIRE(without.title(index) == titles[std::size_t(index - 1)]);
+        if (!kept[std::size_t(index)])
+            continue;
+        std::vector<int> left;
+        for (const SlideShape& shape : without.shapes(index)) {
+            TELLORA_FUZZ_REQUIRE(shape.type != SlideShapeType::Media);
+            left.push_back(shape.id);
+        }
+        TELLORA_FUZZ_REQUIRE(left == *kept[std::size_t(index)]);
+    }
     return 0;
 }

@@ -1,7 +1,9 @@
 // Word-processor documents as other programs write them, and the add-in's edits of them: a
 // document that opens gives its stories and comments, text typed at its start and a comment on
 // it are saved and read back from the file as they were made, and a refused save leaves the file
-// as it was. An input that is no zip file is the main part of the smallest package.
+// as it was. Then every comment, the one added and those that were there, is deleted, one by one:
+// each delete keeps every character of the text, and so does the file saved and read back. An
+// input that is no zip file is the main part of the smallest package.
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/OfficeInput.h"
 #include "fuzz/ScratchFiles.h"
@@ -10,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
+#include <vector>
 
 using namespace platform::office;
 
@@ -62,5 +65,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const WordComment& comment : again.comments())
         commentFound |= comment.author == u"Fuzzer" && comment.start == 0 && comment.end == kTyped.size();
     TELLORA_FUZZ_REQUIRE(commentFound);
+
+    try {
+        std::vector<WordId> ids;
+        for (const WordComment& comment : again.comments())
+            ids.push_back(comment.id);
+        for (const WordId& id : ids) {
+            again.deleteComment(id);
+            TELLORA_FUZZ_REQUIRE(again.text() == expected);
+        }
+        TELLORA_FUZZ_REQUIRE(again.comments().empty());
+        if (!tellora::fuzz::savedOrLeftAsItWas<DocxError>(file, [&] { again.save(); }))
+            return 0;
+    } catch (const std::invalid_argument&) {
+        return 0; // a comment listed twice (a duplicate id) is gone with its first delete
+    } catch (const DocxError&) {
+        return 0; // a part the delete must edit is damaged: refused as promised
+    }
+    const WordDocument without(path);
+    TELLORA_FUZZ_REQUIRE(without.text() == expected);
+    TELLORA_FUZZ_REQUIRE(without.comments().empty());
     return 0;
 }

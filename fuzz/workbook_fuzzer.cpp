@@ -1,7 +1,9 @@
 // Spreadsheet workbooks as other programs write them, and notes the add-in puts on cells: a
 // workbook that opens gives its sheets, values and notes; a note added is saved and read back
-// with every value as it was; a refused save leaves the file as it was. An input that is no zip
-// file is the first worksheet of the smallest workbook.
+// with every value as it was; a refused save leaves the file as it was. Then every note of the
+// sheet, the one added and those that were there, is deleted: the sheet keeps every value, saved
+// and read back with no note left. An input that is no zip file is the first worksheet of the
+// smallest workbook.
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/OfficeInput.h"
 #include "fuzz/ScratchFiles.h"
@@ -13,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
+#include <vector>
 
 using namespace platform::office;
 
@@ -86,5 +89,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TELLORA_FUZZ_REQUIRE(note->text == u"Fuzz note\nline two");
     TELLORA_FUZZ_REQUIRE(note->author == u"Fuzzer");
     TELLORA_FUZZ_REQUIRE(corner(again, sheet) == values);
+
+    try {
+        const std::vector<CellNote> notes = again.notes(sheet);
+        for (const CellNote& each : notes)
+            again.deleteNote(sheet, each.row, each.column);
+        TELLORA_FUZZ_REQUIRE(again.notes(sheet).empty());
+        if (!tellora::fuzz::savedOrLeftAsItWas<DocxError>(file, [&] { again.save(); }))
+            return 0;
+    } catch (const DocxError&) {
+        return 0; // a part the delete must edit is damaged: refused as promised
+    }
+    const Workbook without(path);
+    TELLORA_FUZZ_REQUIRE(without.notes(sheet).empty());
+    TELLORA_FUZZ_REQUIRE(corner(without, sheet) == values);
     return 0;
 }

@@ -28,6 +28,13 @@ using Source = std::unique_ptr<zip_source_t, SourceFreer>;
 // compressed bomb, refused before it costs the memory and minutes of inflating it whole.
 constexpr zip_uint64_t kLargestPart = 48u << 20;
 
+// The most elements (with comments and processing instructions) any one part may hold. Each
+// costs the reader about a hundred bytes however few bytes it is written in, and the office
+// program's text view several times that: an empty paragraph is six bytes of XML, and 48 MB of
+// them deflate to 74 KB. A thousand-page document holds about half a million; a part past this
+// costs more memory and time than any real document needs, and is refused before it is parsed.
+constexpr std::size_t kMostElements = 1'000'000;
+
 [[noreturn]] void fail(const QString& path, const std::string& what)
 {
     throw DocxError(path.toStdString() + ": " + what);
@@ -86,6 +93,11 @@ std::string readEntry(zip_t* archive, const std::string& name, const QString& pa
     }
     if (data.size() != stat.size)
         fail(path, "the part " + name + " is damaged");
+    std::size_t elements = 0;
+    for (std::size_t at = data.find('<'); at != std::string::npos; at = data.find('<', at + 1))
+        if (at + 1 == data.size() || data[at + 1] != '/')
+            if (++elements > kMostElements)
+                fail(path, "the part " + name + " is too large (more than a million elements)");
     return data;
 }
 

@@ -176,6 +176,35 @@ bool readsTheSame(const Reading& held, const Reading& written)
     return true;
 }
 
+// The most part boundaries and header lines a mail may hold. GMime makes an object of each, a
+// part costing it over a kilobyte and a header line about five hundred bytes however few bytes
+// they are written in: 7 MB of empty parts cost 1.3 GB and twenty seconds. Real mails hold tens of
+// parts and a few hundred header lines; a mail past this is refused before it is parsed.
+constexpr qsizetype kMostPartsAndHeaders = 100'000;
+
+// The lines that may begin a part ("--" and a boundary) or a header ("Name:"), counted up to the
+// first past the bound.
+qsizetype partAndHeaderLines(const QByteArray& bytes)
+{
+    qsizetype count = 0;
+    for (qsizetype at = 0; at < bytes.size() && count <= kMostPartsAndHeaders;) {
+        qsizetype end = bytes.indexOf('\n', at);
+        if (end < 0)
+            end = bytes.size();
+        if (bytes.at(at) == '-' && at + 1 < end && bytes.at(at + 1) == '-') {
+            ++count;
+        } else {
+            qsizetype name = at;
+            while (name < end && bytes.at(name) > ' ' && bytes.at(name) < 127 && bytes.at(name) != ':')
+                ++name;
+            if (name > at && name < end && bytes.at(name) == ':')
+                ++count;
+        }
+        at = end + 1;
+    }
+    return count;
+}
+
 } // namespace
 
 struct MailMessage::Parts {
@@ -280,6 +309,9 @@ MailMessage::MailMessage(const QString& path)
         throw MailError(
             "the mail " + path.toStdString() + " cannot be read: " + file.errorString().toStdString());
     QByteArray bytes = file.readAll();
+    if (partAndHeaderLines(bytes) > kMostPartsAndHeaders)
+        throw MailError("the mail " + path.toStdString()
+            + " is too large: it holds more parts and header lines than any mail");
     const qsizetype firstEnd = bytes.indexOf('\n');
     fParts->dosLines = firstEnd < 0 || (firstEnd > 0 && bytes[firstEnd - 1] == '\r');
     // A mail of headers alone may end without a line end; its last header gets one, or it would

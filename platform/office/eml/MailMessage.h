@@ -28,7 +28,8 @@ struct MailAttachment {
 // A mail made in memory (a new mail, a reply) has no path until saveAs gives it one.
 class MailMessage {
 public:
-    // Reads the file; throws MailError when it cannot be read or holds no message.
+    // Reads the file; throws MailError when it cannot be read, holds no message or holds more
+    // parts and header lines than any mail (a hundred thousand), which would cost gigabytes.
     explicit MailMessage(const QString& path);
     // A new, unsent mail in memory, with an empty body.
     MailMessage();

@@ -182,6 +182,14 @@ TEST(WordDocumentTest, damagedPackagesGiveAClearErrorAndStayAsTheyWere)
         "Target=\"word/document.xml\"/></Relationships>");
     const QString folder
         = QString::fromStdString(testing_support::TestEnvironment::makeScratchDir("bad").string());
+    // A body of a million and one elements, each as short as the format allows.
+    const auto crammed = [](const QString& path, const QByteArray& open, const QByteArray& element,
+                             const QByteArray& close) {
+        office_testing::packageOf(
+            "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>"
+            + open + element.repeated(1'000'001) + close + "</w:body></w:document>")
+            .write(path);
+    };
     const struct {
         const char* name;
         std::function<void(const QString&)> make;
@@ -213,6 +221,12 @@ TEST(WordDocumentTest, damagedPackagesGiveAClearErrorAndStayAsTheyWere)
                 writeBytes(p, bytesOf(QStringLiteral(OFFICE_FIXTURES "/../data/field-bomb.docx")));
             },
             "too large" },
+        // Parts whose every few bytes make an element: they deflate to a few KB, and filled up to
+        // the size limit they would cost the reader gigabytes.
+        { "paragraphs.docx", [&](const QString& p) { crammed(p, "", "<w:p/>", ""); }, "too large" },
+        { "tabs.docx", [&](const QString& p) { crammed(p, "<w:p><w:r>", "<w:tab/>", "</w:r></w:p>"); },
+            "too large" },
+        { "runs.docx", [&](const QString& p) { crammed(p, "<w:p>", "<w:r/>", "</w:p>"); }, "too large" },
         { "broken.docx",
             [&](const QString& p) {
                 testing_support::ZipBuilder()
@@ -241,12 +255,13 @@ TEST(WordDocumentTest, damagedPackagesGiveAClearErrorAndStayAsTheyWere)
 TEST(WordDocumentTest, elementsNestedDeeperThanAnyStackAreReadEditedAndSaved)
 {
     // deep-nesting.docx is 1.8 KB of 60,000 nested elements in the body. The document made here
-    // nests a million, in the body and in a picture that the edit removes: deeper than any
-    // thread's stack would take in calls, whether reading or removing.
+    // nests 400,000, in the body and in a picture that the edit removes: deeper than any thread's
+    // stack would take in calls, whether reading or removing, and within the elements a part may
+    // hold.
     const QString folder
         = QString::fromStdString(testing_support::TestEnvironment::makeScratchDir("deep").string());
     const QString made = folder + QStringLiteral("/million.docx");
-    constexpr int kDepth = 1'000'000;
+    constexpr int kDepth = 400'000;
     const QByteArray nested = QByteArray("<w:x>").repeated(kDepth) + QByteArray("</w:x>").repeated(kDepth);
     office_testing::packageOf(
         "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>"

@@ -355,6 +355,38 @@ TEST(MailMessageTest, aFileThatHoldsNoMailIsRefusedAndLeftAsItWas)
     EXPECT_THROW(MailMessage { dir.filePath(QStringLiteral("absent.eml")) }, MailError);
 }
 
+// A few MB of empty parts or header lines would cost GMime gigabytes: such a mail is refused as
+// too large before it is parsed, and stays as it was.
+TEST(MailMessageTest, aMailOfMorePartsOrHeadersThanAnyMailIsRefusedAsTooLarge)
+{
+    QTemporaryDir dir;
+    const QByteArray head = "From: a@example.org\r\nSubject: s\r\nMIME-Version: 1.0\r\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        { "parts.eml",
+            head + "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+                + QByteArray("--b\r\n\r\n").repeated(100'001) + "--b--\r\n" },
+        { "headers.eml", head + QByteArray("X-A: b\r\n").repeated(100'001) + "\r\nbody\r\n" },
+        { "part-headers.eml",
+            head + "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
+                + QByteArray("X-A: b\n").repeated(100'001) + "\n\nx\r\n--b--\r\n" },
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        const QString path = dir.filePath(QString::fromLatin1(each.name));
+        writeFile(path, each.bytes);
+        try {
+            MailMessage mail(path);
+            ADD_FAILURE() << "opened";
+        } catch (const MailError& error) {
+            EXPECT_NE(std::string(error.what()).find("too large"), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(readFile(path), each.bytes);
+    }
+}
+
 // Odd mails other programs wrote that once were saved in part (kept for the fuzz targets too).
 QString oddMail(const char* name)
 {

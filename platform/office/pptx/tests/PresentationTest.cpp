@@ -199,6 +199,15 @@ TEST(PresentationTest, refusesWhatIsNoPresentation)
         package.removeEntry("ppt/slides/slide3.xml");
         package.write(damaged);
     }
+    // The talk with a slide of a million and one empty shapes' worth of elements.
+    const QString crammed = copyOfTalk("crammed");
+    {
+        DocxPackage package(crammed, "p:presentation");
+        package.putEntry("ppt/slides/slide2.xml",
+            "<p:sld xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\"><p:cSld><p:spTree>"
+                + QByteArray("<p:sp/>").repeated(1'000'001) + "</p:spTree></p:cSld></p:sld>");
+        package.write(crammed);
+    }
     const struct {
         const char* name;
         QByteArray bytes;
@@ -211,6 +220,7 @@ TEST(PresentationTest, refusesWhatIsNoPresentation)
                 QStringLiteral(OFFICE_FIXTURES "/../../../docx/tests/fixtures/letter.docx")),
             "is no p:presentation part" },
         { "missing-slide.pptx", office_testing::bytesOf(damaged), "names a slide the package does not hold" },
+        { "crammed.pptx", office_testing::bytesOf(crammed), "too large" },
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.name);

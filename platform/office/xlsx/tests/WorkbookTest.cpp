@@ -209,6 +209,10 @@ TEST(WorkbookTest, damagedPartsAreRefusedAtOpening)
         { "xl/worksheets/sheet2.xml", "", "xl/worksheets/sheet2.xml" },
         { "xl/sharedStrings.xml", "<sst><si>", "xl/sharedStrings.xml" },
         { "xl/workbook.xml", "<workbook xmlns=\"x\"><sheets/></workbook>", "no sheet" },
+        // 7 MB of empty rows that deflate to 7 KB: more elements than any part may cost.
+        { "xl/worksheets/sheet1.xml",
+            worksheetPart("<sheetData>" + QByteArray("<row/>").repeated(1'000'001) + "</sheetData>"),
+            "too large" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
