@@ -1,7 +1,6 @@
 #include "photos/FotoUtils.h"
 
-#include "common/ERegistryException.h"
-#include "common/Exception.h"
+#include "common/AppProps.h"
 #include "common/FileInfo.h"
 #include "common/RegistryKey.h"
 #include "common/SoundFiles.h"
@@ -26,16 +25,9 @@ IFileInfoPtr FotoUtils::getMostRecentFotoFile()
 
 void FotoUtils::setMostRecentFotoFile(const IFileInfoPtr& aFile)
 {
-    const Exception failure(QStringLiteral(
-        "Unable to create registry entry for: HKCU\\Software\\Brellion\\Tellora\\Paths:FotoFile"));
-    auto key = RegistryKey::CurrentUser(false);
-    if (!key->openSubKey(kPathsKey, true))
-        throw failure;
-    try {
-        key->setStringValue(kFotoFile, aFile ? aFile->FullName() : QString());
-    } catch (const ERegistryException&) {
-        throw failure;
-    }
+    // A name the settings cannot remember was told once by the settings; the show is saved or
+    // opened all the same.
+    AppProps::setFotoFile(aFile ? aFile->FullName() : QString());
 }
 
 bool FotoUtils::isPhotoFile(const IFileInfoPtr& file)

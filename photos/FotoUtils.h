@@ -14,9 +14,8 @@ class TELLORA_PHOTOS_EXPORT FotoUtils {
 public:
     // Null when the key, the value or its text is missing; the file need not exist.
     static IFileInfoPtr getMostRecentFotoFile();
-    // Stores the file's full path, or an empty text for null. Throws Exception "Unable to create
-    // registry entry for: HKCU\Software\Brellion\Tellora\Paths:FotoFile" when the key cannot
-    // be made or written.
+    // Stores the file's full path, or an empty text for null. Never throws: settings that cannot
+    // be stored are told to the user once (AppProps::reportUnstoredSettings).
     static void setMostRecentFotoFile(const IFileInfoPtr& aFile);
 
     // Photos are ".jpg", ".jpeg" and ".png" files, any case.

@@ -382,10 +382,8 @@ QStringList choosePhotoFiles(const QString& title, const QString& filter)
         UserDialogs::instance()->beep();
         return {};
     }
+    // A folder the settings cannot remember was told once by the settings; the photos are added.
     AppProps::setAttachFotoDir(QFileInfo(files.first()).absolutePath());
-    if (AppProps::getAttachFotoDir() != QFileInfo(files.first()).absolutePath())
-        throw Exception(QStringLiteral(
-            "Unable to create registry entry for: HKCU\\Software\\Brellion\\Tellora\\Paths:AttachFotoDir"));
     return files;
 }
 

@@ -18,6 +18,7 @@
 #include <QVariant>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -368,6 +369,14 @@ class UnwritableSettings : public Settings, public ::testing::WithParamInterface
 TEST_P(UnwritableSettings, AreToldOnceAndWritesAnswerFalse)
 {
     auto dialogs = RecordingUserDialogs::install();
+    // A settings file of its own, which this process has not told of yet: each file is told
+    // once per process, and the cases may run in one.
+    const std::string configHome = std::getenv("XDG_CONFIG_HOME");
+    ::setenv("XDG_CONFIG_HOME", scratch(GetParam().name).toUtf8().constData(), 1);
+    struct RestoreConfigHome {
+        std::string path;
+        ~RestoreConfigHome() { ::setenv("XDG_CONFIG_HOME", path.c_str(), 1); }
+    } restore { configHome };
     const std::filesystem::path file = Registry::hiveFile(Hive::CurrentUser);
     std::filesystem::path readOnly = file.parent_path().parent_path(); // $XDG_CONFIG_HOME
     std::string text;

@@ -16,12 +16,14 @@
 #include "sounds/SoundTrackList.h"
 #include "testing/ReadOnlyFolder.h"
 #include "testing/RecordingUserDialogs.h"
+#include "testing/TestEnvironment.h"
 #include "testing/ZipBuilder.h"
 #include "testing/fakes/FakeVoiceRecorderServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
+#include <filesystem>
 
 using namespace tellora;
 using namespace photo_fixtures;
@@ -379,6 +381,29 @@ TEST_F(FotoPlayList, WhatAShowDoesNotProvide)
     EXPECT_EQ(show->getHelpPage(), "fotomessages.html");
     EXPECT_EQ(show->getTrayFactoryClassName(), "FotoPageFactory");
     EXPECT_EQ(show->refresh(), -1);
+}
+
+// Settings that cannot be stored keep no show from being saved or opened: the show name not
+// remembered is told once, as every settings write that fails.
+TEST_F(FotoPlayList, AShowIsSavedAndOpenedWhenItsNameCannotBeRemembered)
+{
+    auto show = showOf({ "a.jpg", "b.jpg" });
+    auto other = FotoPlayList2::create(FileInfo::create(dir + "/other.zav"), false);
+    const std::filesystem::path settings = testing_support::TestEnvironment::configHome() / "Brellion";
+    std::filesystem::create_directories(settings);
+    {
+        testing_support::ReadOnlyFolder locked(settings);
+        EXPECT_NO_THROW(show->save());
+        EXPECT_FALSE(show->getNeedToSave());
+        EXPECT_TRUE(show->getXmlFile()->Exists());
+        EXPECT_NO_THROW(other->setXmlFile(show->getXmlFile()));
+        EXPECT_EQ(entries(*other), entries(*show));
+    }
+    EXPECT_TRUE(reports.isEmpty()) << reports.join('\n').toStdString();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("Permission denied")))
+        << dialogs->shown[0].text.toStdString();
 }
 
 TEST_F(FotoPlayList, SwitchingShowFiles)

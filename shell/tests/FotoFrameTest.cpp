@@ -3,6 +3,7 @@
 #include "common/AppProps.h"
 #include "common/SystemInfo.h"
 #include "common/tests/JpegFixtures.h"
+#include "platform/registry/Registry.h"
 #include "shell/FotoImageView.h"
 #include "shell/FotoThumbStrip.h"
 #include "shell/GreetingCardBrowser.h"
@@ -19,6 +20,7 @@
 #include "sounds/SoundImageAttachment.h"
 #include "testing/LoopbackHttpServer.h"
 #include "testing/PictureSourceFakes.h"
+#include "testing/ReadOnlyFolder.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -29,9 +31,13 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
+#include <filesystem>
 
 using namespace tellora;
+using platform::registry::Hive;
+using platform::registry::Registry;
 using testing_support::processEventsUntil;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -275,6 +281,28 @@ TEST_F(FotoFrameTest, OnlyPicturesAreAddedAndAFirstFileOfAnotherKindStopsTheWhol
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].text, QStringLiteral("Can not add image to attachment"));
     EXPECT_EQ(reports[0].level, 2);
+}
+
+// Settings that cannot be stored keep no photo out: the photos the user chose are added, and the
+// folder not remembered is told once, as every settings write that fails.
+TEST_F(FotoFrameTest, PhotosAreAddedWhenTheirFolderCannotBeRemembered)
+{
+    TfrFoto& frame = openWithFrame();
+    const ISoundTrackPtr sound = window->getSound();
+    ASSERT_TRUE(sound);
+    const fs::path settings = Registry::hiveFile(Hive::CurrentUser).parent_path();
+    fs::create_directories(settings);
+    const testing_support::ReadOnlyFolder readOnly(settings);
+    dialogs->openAnswers.push_back({ red, green });
+    reports.clear();
+    window->executeAction(ACTION_ADD_PHOTOS, false);
+    ASSERT_TRUE(processEventsUntil([&] { return !dialogs->shown.empty(); }));
+    ASSERT_TRUE(settled(frame));
+    EXPECT_EQ(filesOf(attachmentOf(sound)), (QStringList { red, green }));
+    EXPECT_TRUE(reports.empty()) << reports[0].text.toStdString();
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("Permission denied")))
+        << dialogs->shown[0].text.toStdString();
 }
 
 TEST_F(FotoFrameTest, WithoutASelectedSoundPhotosGoToThePendingPhotos)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -103,7 +104,8 @@ TEST(ZavViewRecX11Test, ProgramShowsThePicturesFolderWithTheComment)
 
 // The first start of the viewer for this user, before any program of the suite registered the
 // recorder, on a photo with a spoken comment (as a show received by mail is opened): the photo
-// comes up with its comment read, and no box comes before it or over it.
+// comes up with its comment read, and no box comes before it or over it. The comment is an MP3,
+// whose header the window reads through the recorder while it is built.
 TEST(ZavViewRecX11Test, AFirstStartOnAPhotoWithACommentShowsNoBox)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
@@ -111,6 +113,10 @@ TEST(ZavViewRecX11Test, AFirstStartOnAPhotoWithACommentShowsNoBox)
     }
     testing_support::TestEnvironment::clearHives();
     const QString folder = photoFolder("x11 first start", { { "a.png", QColor(Qt::green) } }, "a.wav");
+    const auto encoded = testing_support::runProgram({ "ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i",
+        (folder + "/a.wav").toStdString(), (folder + "/a.mp3").toStdString() });
+    ASSERT_EQ(encoded.exitCode, 0) << encoded.err;
+    ASSERT_TRUE(QFile::remove(folder + "/a.wav"));
     QProcess viewer;
     ASSERT_NO_FATAL_FAILURE(startViewer(viewer, folder + "/a.png"));
 

@@ -320,8 +320,9 @@ TEST_F(OptionsWizardTest, StepsWhoseSettingsWereNotStoredStayAndSayWhy)
         EXPECT_TRUE(error->text().startsWith(QLatin1String(c.said))) << error->text().toStdString();
         EXPECT_TRUE(error->text().contains(QStringLiteral("Permission denied")))
             << error->text().toStdString();
-        if (auto* mark = mgr()->Step()->findChild<QWidget*>(QStringLiteral("lblOk")))
+        if (auto* mark = mgr()->Step()->findChild<QWidget*>(QStringLiteral("lblOk"))) {
             EXPECT_FALSE(mark->isVisible()) << "no check mark for a reset that was not stored";
+        }
         testing_support::saveGrab(*window, QStringLiteral("Options_unstored_%1").arg(++shot));
         click("btnCancel");
         ASSERT_EQ(mgr()->Step(), menu.data());
