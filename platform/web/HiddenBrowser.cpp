@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
+#include <climits>
 #include <utility>
 
 namespace platform::web {
@@ -109,7 +111,9 @@ void HiddenBrowser::navigate(const QString& address, const QByteArray& postData,
         request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     QNetworkReply* reply = postData.isNull() ? fNetwork->get(request) : fNetwork->post(request, postData);
     fReply = reply;
-    fDeadline->start(fRequestDeadlineMs);
+    // The slowest line an upload still counts on: 16 KiB a second.
+    const qint64 postingMs = postData.size() / 16;
+    fDeadline->start(static_cast<int>(std::min<qint64>(fRequestDeadlineMs + postingMs, INT_MAX)));
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { readPiece(reply); });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finished(reply); });
 }

@@ -48,8 +48,9 @@ public:
     // told); taken by the next navigation.
     int requestTimeout() const { return fRequestTimeoutMs; }
     void setRequestTimeout(int milliseconds) { fRequestTimeoutMs = milliseconds; }
-    // How long a navigation may take in all, the upload of its post included, before it fails
-    // (10 minutes unless told); taken by the next navigation.
+    // How long a navigation may take in all before it fails (10 minutes unless told), and a second
+    // more for every 16 KiB it posts (a recording uploaded over a slow line); taken by the next
+    // navigation.
     int requestDeadline() const { return fRequestDeadlineMs; }
     void setRequestDeadline(int milliseconds) { fRequestDeadlineMs = milliseconds; }
     // The most a document may hold (1 MiB unless told).
