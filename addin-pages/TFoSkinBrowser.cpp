@@ -308,6 +308,8 @@ bool TFoSkinBrowser::selectSoundEffect(const QStringList& items)
     if (settings.url.isEmpty())
         return false;
     auto* loader = new WebLoader(settings.url, settings.filename);
+    SoundEffect::limitWebSoundDownload(
+        *loader->Loader(), ServiceAddresses::productSite(), ServiceAddresses::skinServer());
     loader->setProgressUi();
     loader->Tag = QFileInfo(settings.filename).fileName();
     loader->SoundSettings = QVariant::fromValue(settings);
@@ -395,7 +397,7 @@ bool TFoSkinBrowser::applySkinId(const QUuid& id)
         if (auto* page = qobject_cast<RecordingPage*>(window->getTrayManager().getRecordingPage()))
             if (auto* tabbed = dynamic_cast<RecordingPageMgrMaxi*>(&page->PageMgr()))
                 tabbed->setWaitingForSkinSelect(true);
-    ZavSkin* skin = ZavSkinProvider::getInstance().requestSkin(id, window);
+    ZavSkin* skin = window ? window->requestSkinForSound(id) : ZavSkinProvider::getInstance().requestSkin(id);
     if (!skin)
         return true; // it is being fetched; the window takes it when it comes
     if (!window)

@@ -790,17 +790,31 @@ TEST_F(SkinBrowserWebTest, ACommandOfASiteListPageIsNoNetworkFailure)
     EXPECT_FALSE(QFile::exists(skins + "/" + braced(kRed) + ".zip"));
 }
 
+// A web sound that does not arrive whole, or that arrives as what no real sound is (a page, far
+// more bytes than any sound, something from another server), is reported and leaves nothing in the
+// library.
 TEST_F(SkinBrowserWebTest, ASoundThatCannotBeFetchedIsReported)
 {
     const QString library = freshLibrary({});
     const QByteArray wav(4000, 'x');
     site.serve("/sounds/cut.wav", HttpAnswer::dropped(wav, 1000));
-    site.serve("/listsounds.php",
-        HttpAnswer::page(
-            "<html><body><a class=\"missing\" href=\"/selectitem.php?sound1=missing.wav\">Missing</a>"
-            "<a class=\"cut\" href=\"/selectitem.php?sound1=cut.wav\">Cut</a></body></html>"));
+    site.serve("/sounds/page.wav", HttpAnswer::page("<html><body>no such sound</body></html>"));
+    site.serve("/sounds/huge.wav", HttpAnswer::sized(QByteArray(SoundEffect::kMaxDownloadBytes + 1, 'x')));
+    LoopbackHttpServer elsewhere;
+    const QString real = dir + "/real.wav";
+    writeWav(real, 0.5);
+    QFile realFile(real);
+    ASSERT_TRUE(realFile.open(QIODevice::ReadOnly));
+    elsewhere.serve("/real.wav", HttpAnswer::sized(realFile.readAll()));
+    site.serve("/sounds/elsewhere.wav", HttpAnswer::redirect(302, elsewhere.url("/real.wav").toEncoded()));
+    const char* links[] = { "missing", "cut", "page", "huge", "elsewhere" };
+    QByteArray page = "<html><body>";
+    for (const char* link : links)
+        page += QByteArray("<a class=\"") + link + "\" href=\"/selectitem.php?sound1=" + link + ".wav\">"
+            + link + "</a>";
+    site.serve("/listsounds.php", HttpAnswer::page(page + "</body></html>"));
     open();
-    for (const char* link : { "missing", "cut" }) {
+    for (const char* link : links) {
         SCOPED_TRACE(link);
         reports.clear();
         browser = new TFoSkinBrowser(window.get(), site.url("/listsounds.php?view=client"));
@@ -813,6 +827,35 @@ TEST_F(SkinBrowserWebTest, ASoundThatCannotBeFetchedIsReported)
         EXPECT_TRUE(reports[0].text.contains(QString("/sounds/%1.wav").arg(link)))
             << reports[0].text.toStdString();
         EXPECT_TRUE(processEventsUntil([&] { return browser.isNull(); }));
+        EXPECT_TRUE(QDir(library).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
-    EXPECT_TRUE(QDir(library).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_EQ(elsewhere.requestCount("/real.wav"), 0) << "a redirect off the site is not followed";
+}
+
+// A web skin picked on the site whose archive does not come (the server has none) is said, and
+// the selected sound's file keeps its name and its skin: nothing of a skin that never arrived is
+// stored.
+TEST_F(SkinBrowserWebTest, AWebSkinThatDoesNotArriveIsToldAndStoredNowhere)
+{
+    const QUuid missing("{2c3d4e5f-6071-8293-a4b5-c6d7e8f9a0b1}");
+    site.serve("/listskins.php",
+        HttpAnswer::page("<html><body><a class=\"missing\" href=\"/selectskin.php?skinid="
+            + braced(missing).toUtf8() + "\">Missing</a></body></html>"));
+    TFoSoundDialog2& w = open();
+    ASSERT_TRUE(w.getSound());
+    const QString soundFile = w.getSound()->getClassification()->FullName();
+    const QByteArray soundBytes = fileBytes(soundFile);
+    const QStringList voiceFiles = QDir(voice).entryList(QDir::Files);
+    browser = new TFoSkinBrowser(&w, site.url("/listskins.php?view=client"));
+    browser->show();
+    ASSERT_TRUE(processEventsUntil([&] { return countOf("missing") == 1; }, kPageWait));
+    browser->browser()->runScript("document.querySelector('.missing').click()");
+    ASSERT_TRUE(processEventsUntil([&] { return !reports.empty(); }, kPageWait));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].text.startsWith("The skin could not be fetched")) << reports[0].text.toStdString();
+    EXPECT_EQ(fileBytes(soundFile), soundBytes);
+    EXPECT_EQ(QDir(voice).entryList(QDir::Files), voiceFiles);
+    EXPECT_NE(w.skin().SkinId(), missing);
+    EXPECT_EQ(site.requestCount("/selectskin.php"), 0);
 }
