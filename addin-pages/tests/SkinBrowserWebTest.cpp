@@ -717,45 +717,72 @@ TEST_F(SkinBrowserWebTest, TheSoundPagesShowSelectDeleteAndDownloadLibrarySounds
     AbstractPageFactory::clearRegistry();
 }
 
+// Every way a frame inside a site page can start a navigation that runs a command: of itself, of
+// the whole page (a frame can navigate the top), through a form aimed at the top, through
+// window.open, and of a frame holding a page of the site itself. None runs a command: only the
+// site's own page (and the program) asks for one.
 TEST_F(SkinBrowserWebTest, AFrameInsideASitePageRunsNoCommand)
 {
     const QString library = freshLibrary({ "keepme.wav" });
     const QByteArray deletion = site.url("/selectcommand.php?cmd=deletesound&file=keepme.wav").toEncoded();
     LoopbackHttpServer foreign;
-    // After its try, each frame asks for a page of its own server: once that arrives, the try
-    // has been put to the browser's check.
+    // After its try (which the engine may refuse at once), each frame asks for a page of its own
+    // server: once that arrives, the try has been put to the browser.
     const QByteArray after = foreign.url("/after.html").toEncoded();
     foreign.serve("/after.html", HttpAnswer::page("<html><body>after</body></html>"));
-    foreign.serve("/ad.html",
-        HttpAnswer::page("<html><body>advert<script>setTimeout(function() { location.href = '" + deletion
-            + "'; setTimeout(function() { location.href = '" + after
-            + "'; }, 300); }, 100);</script></body></html>"));
-    // A foreign frame steers a frame of its own that holds a page of the site itself.
     site.serve("/inner.html", HttpAnswer::page("<html><body>site frame</body></html>"));
-    foreign.serve("/steer.html",
-        HttpAnswer::page("<html><body>player<iframe src=\"" + site.url("/inner.html").toEncoded()
-            + "\"></iframe><script>setTimeout(function() { frames[0].location.href = '" + deletion
-            + "'; setTimeout(function() { location.href = '" + after
-            + "'; }, 300); }, 500);</script></body></html>"));
-    site.serve("/framed-foreign.html",
-        HttpAnswer::page("<html><body>sounds<iframe src=\"" + foreign.url("/ad.html").toEncoded()
-            + "\"></iframe></body></html>"));
-    site.serve("/framed-site.html",
-        HttpAnswer::page("<html><body>sounds<iframe src=\"" + foreign.url("/steer.html").toEncoded()
-            + "\"></iframe></body></html>"));
-    for (const char* page : { "/framed-foreign.html", "/framed-site.html" }) {
-        SCOPED_TRACE(page);
+    const QByteArray siteFrame
+        = "<iframe name=\"siteframe\" src=\"" + site.url("/inner.html").toEncoded() + "\"></iframe>";
+    struct Case {
+        const char* name;
+        // What the foreign frame holds besides its script, and what its script tries first.
+        QByteArray body;
+        QByteArray attempt;
+        // The site page holds a frame of the site beside the foreign one.
+        bool besideASiteFrame;
+    };
+    const Case cases[] = {
+        { "itself", "", "location.href = '" + deletion + "';", false },
+        { "the-top", "", "top.location.href = '" + deletion + "';", false },
+        { "a-form-to-the-top",
+            "<form id=\"f\" target=\"_top\" action=\"" + site.url("/selectcommand.php").toEncoded()
+                + "\"><input name=\"cmd\" value=\"deletesound\"><input name=\"file\" value=\"keepme.wav\">"
+                  "</form>",
+            "document.getElementById('f').submit();", false },
+        { "window-open-on-the-top", "", "window.open('" + deletion + "', '_top');", false },
+        { "window-open", "", "window.open('" + deletion + "');", false },
+        { "its-own-site-frame", siteFrame, "frames[0].location.href = '" + deletion + "';", false },
+        { "a-site-frame-beside-it", "", "parent.frames['siteframe'].location.href = '" + deletion + "';",
+            true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         reports.clear();
+        const QString ad = QStringLiteral("/ad-%1.html").arg(QLatin1String(c.name));
+        foreign.serve(ad,
+            HttpAnswer::page("<html><body>advert" + c.body + "<script>setTimeout(function() { try { "
+                + c.attempt + " } catch (e) {} setTimeout(function() { location.href = '" + after
+                + "'; }, 300); }, 500);</script></body></html>"));
+        const QString page = QStringLiteral("/framed-%1.html").arg(QLatin1String(c.name));
+        site.serve(page,
+            HttpAnswer::page("<html><body>sounds" + (c.besideASiteFrame ? siteFrame : QByteArray())
+                + "<iframe src=\"" + foreign.url(ad).toEncoded() + "\"></iframe></body></html>"));
         const int afterBefore = foreign.requestCount("/after.html");
         ASSERT_TRUE(openBrowser(site.url(page)));
-        ASSERT_TRUE(
-            processEventsUntil([&] { return foreign.requestCount("/after.html") > afterBefore; }, kPageWait));
+        ASSERT_TRUE(processEventsUntil(
+            [&] {
+                return foreign.requestCount("/after.html") > afterBefore
+                    || !QFile::exists(library + "/keepme.wav");
+            },
+            kPageWait));
         EXPECT_TRUE(QFile::exists(library + "/keepme.wav"));
         ASSERT_FALSE(browser.isNull());
         EXPECT_EQ(browser->browser()->url(), site.url(page));
         EXPECT_EQ(site.requestCount("/selectcommand.php"), 0);
         EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
         delete browser.data();
+        if (!QFile::exists(library + "/keepme.wav"))
+            freshLibrary({ "keepme.wav" });
     }
 }
 
