@@ -7,7 +7,10 @@
 //    card prefix of a web address;
 // 2: a whole HTTP answer of a server to a download (HttpDownload), over a loopback connection:
 //    nothing beyond the largest body is taken, a redirect is followed only where the address check
-//    lets it (another port here is elsewhere), and what the sink took is what the download counts.
+//    lets it (another port here is elsewhere), and what the sink took is what the download counts;
+// 3: the list of recipients the posting steps offer (TStepFacebookFriendsEtc): only an answer
+//    that starts with "ok" gives rows, sorted and none empty, and each row splits into what it
+//    shows and what it stands for at its first "=".
 // Every input stays within a bound of processor time and memory.
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/InputBudget.h"
@@ -15,6 +18,7 @@
 #include "platform/net/HttpDownload.h"
 #include "platform/web/DocumentText.h"
 #include "platform/web/HiddenBrowser.h"
+#include "wizards/TStepFacebookFriendsEtc.h"
 #include "wizards/TStepUploadInitialize.h"
 #include "wizards/ZavBrowserRules.h"
 
@@ -87,6 +91,26 @@ void checkBrowserNavigation(const QByteArray& text)
         if (address.startsWith(addresses.advertisementPrefix))
             TELLORA_FUZZ_REQUIRE(!verdict.endsConditionalPage && !verdict.cancels());
         (void)watchLoad(url, mode, 1, addresses);
+    }
+}
+
+void checkRecipientList(const QByteArray& page)
+{
+    const QString reply = platform::web::documentText(page, "text/html");
+    bool ok = false;
+    const QStringList lines = TStepFacebookFriendsEtc::recipientLines(reply, ok);
+    if (!ok)
+        return;
+    TELLORA_FUZZ_REQUIRE(lines.size() <= reply.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& line = lines[i];
+        TELLORA_FUZZ_REQUIRE(!line.isEmpty() && !line.contains(u'|') && !line.contains(u'\n'));
+        if (i > 0)
+            TELLORA_FUZZ_REQUIRE(QString::compare(lines[i - 1], line, Qt::CaseInsensitive) <= 0);
+        const QString name = TStepFacebookFriendsEtc::rowName(line, QStringLiteral("friends"));
+        const QString id = TStepFacebookFriendsEtc::rowId(line);
+        TELLORA_FUZZ_REQUIRE(!name.contains(u'='));
+        TELLORA_FUZZ_REQUIRE(line.contains(u'=') ? name + u'=' + id == line : name.isEmpty() && id.isEmpty());
     }
 }
 
@@ -206,15 +230,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const tellora::fuzz::InputBudget budget(4.0, 256);
     const QByteArray rest = QByteArray(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));
-    switch (data[0] % 3) {
+    switch (data[0] % 4) {
     case 0:
         checkActivationReply(rest);
         break;
     case 1:
         checkBrowserNavigation(rest);
         break;
-    default:
+    case 2:
         checkDownload(rest);
+        break;
+    default:
+        checkRecipientList(rest);
         break;
     }
     return 0;
