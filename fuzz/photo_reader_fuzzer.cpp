@@ -116,7 +116,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const tellora::fuzz::InputBudget budget(4.0, 768);
+    // A header may claim up to the photo limit (120 megapixels) in a few hundred bytes, and such a
+    // picture is read: the lossless turn holds all its blocks, the readers make up its picture.
+    // Under the sanitizers that takes up to several seconds; a claim past the limit costs nothing.
+    const tellora::fuzz::InputBudget budget(12.0, 768);
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     checkExifWalk(bytes);
     checkScaledDecode(bytes);
