@@ -46,6 +46,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <utility>
 
 namespace tellora {
 
@@ -476,24 +477,39 @@ bool SoundDialogActions::storeSoundSkin(const ISoundTrackPtr& sound, const QUuid
     return true;
 }
 
-void SoundDialogActions::onSkinDownloadComplete()
+void SoundDialogActions::skinBeingFetched(const QUuid& id, const ISoundTrackPtr& sound)
 {
-    const ISoundTrackPtr sound = fWindow.getSound();
-    if (!sound)
-        return;
+    fSkinPick = { id, sound };
+}
+
+void SoundDialogActions::onSkinDownloadComplete(bool arrived)
+{
     QUuid id = ZavSkinProvider::lastRequestedSkinId();
     if (id == ZavSkin::defaultSkinId())
         id = QUuid();
-    SoundMgr& mgr = SoundMgr::getInstance();
-    if (mgr.State() && mgr.State()->isInTake()) {
-        // The take saves it with the recording.
-        if (!id.isNull())
-            sound->setSkinId(id);
-    } else {
-        const IFileInfoPtr file = sound->getClassification();
-        if (file && file->Exists() && !id.isNull() && id != sound->getSkinId() && !storeSoundSkin(sound, id))
-            return;
+    // Only the pick this download was fetching: a sound selected meanwhile was not picked for.
+    const SkinPick pick = fSkinPick.id == id ? std::exchange(fSkinPick, {}) : SkinPick {};
+    if (!arrived) {
+        if (!pick.id.isNull())
+            ErrorHandler::instance().warn(translate("The skin could not be fetched from ")
+                + ZavSkinProvider::archiveAddress(pick.id).toString() + QStringLiteral("."));
+        return;
     }
+    const ISoundTrackPtr sound = fWindow.getSound();
+    if (const ISoundTrackPtr picked = pick.sound; picked && !id.isNull()) {
+        SoundMgr& mgr = SoundMgr::getInstance();
+        if (mgr.State() && mgr.State()->isInTake()) {
+            // Only the take's own sound takes it, in memory: the take saves it with the recording.
+            if (picked == sound)
+                picked->setSkinId(id);
+        } else {
+            const IFileInfoPtr file = picked->getClassification();
+            if (file && file->Exists() && id != picked->getSkinId() && !storeSoundSkin(picked, id))
+                return;
+        }
+    }
+    if (!sound)
+        return;
     if (ZavSkin* skin = ZavSkinProvider::getInstance().requestSkin(sound->getSkinId(), &fWindow))
         fWindow.setSkin(skin);
 }

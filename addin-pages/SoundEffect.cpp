@@ -14,6 +14,7 @@
 #include "common/TGlob.h"
 #include "common/Translation.h"
 #include "common/UserDialogs.h"
+#include "platform/wmf/PcmReader.h"
 #include "shell/TFoDownloadProgress.h"
 #include "shell/WebLoader.h"
 #include "sounds/CurrentZavForm.h"
@@ -23,6 +24,7 @@
 #include "zavrec/VoiceRecorder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 #include <algorithm>
@@ -198,6 +200,26 @@ void SoundEffect::onSoundLoaded(const WebLoader& loader)
         return;
     if (ISoundEffectTarget* page = recordingPageOfCurrentWindow())
         page->setSoundEffectEx(loader.SoundSettings.value<SoundEffectSettings>());
+}
+
+void SoundEffect::limitWebSoundDownload(TDownLoadURLEx& download, const QUrl& site, const QUrl& skinServer)
+{
+    download.setMaximumSize(kMaxDownloadBytes);
+    download.setAddressCheck([site, skinServer](const QUrl& address) {
+        return skin_browser_rules::sameServer(address, site)
+            || skin_browser_rules::sameServer(address, skinServer);
+    });
+    // What plays the library's sounds reads it: a page of the site, or sound that does not decode,
+    // stays out of the library.
+    download.setContentCheck([](const QString& file) {
+        try {
+            platform::wmf::PcmReader reader(QFile::encodeName(file).toStdString());
+            std::int16_t first[1];
+            return reader.readSamples(first, 1) > 0;
+        } catch (const std::exception&) {
+            return false;
+        }
+    });
 }
 
 IFileInfoPtr SoundEffect::importLocalSound()

@@ -7,6 +7,7 @@
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 namespace tellora {
 
@@ -25,6 +26,7 @@ struct SoundEffectSettings {
 // Whatever takes a chosen background sound while a recording is being prepared: the recording
 // page and its sound panel.
 class WebLoader;
+class TDownLoadURLEx;
 
 class TELLORA_ADDIN_PAGES_EXPORT ISoundEffectTarget {
 public:
@@ -88,6 +90,12 @@ public:
     // and a file that arrived goes with the loader's settings to the current window's recording
     // page.
     static void onSoundLoaded(const WebLoader& loader);
+    // Sets the limits of a web sound's download: only from the site or the skin server (redirects
+    // too), at most kMaxDownloadBytes, and only a sound the sound reader takes arrives in the
+    // library.
+    static void limitWebSoundDownload(TDownLoadURLEx& download, const QUrl& site, const QUrl& skinServer);
+    // No background sound needs more: three minutes of CD-quality WAV.
+    static constexpr qint64 kMaxDownloadBytes = 32 * 1024 * 1024;
 
 private:
     IFileInfoPtr fFile;

@@ -60,6 +60,11 @@ bool inTake()
     return mgr && mgr->State() && mgr->State()->isInTake();
 }
 
+bool isWebPage(const QUrl& page)
+{
+    return page.scheme() == QLatin1String("http") || page.scheme() == QLatin1String("https");
+}
+
 } // namespace
 
 TFoSkinBrowser::TFoSkinBrowser(QWidget* AOwner, const QUrl& url)
@@ -116,6 +121,9 @@ TFoSkinBrowser::TFoSkinBrowser(QWidget* AOwner, const QUrl& url)
     connect(btnClose, &QPushButton::clicked, this, [this] { release(); });
     fBrowser->setNavigationCheck(
         [this](const QUrl& target, bool mainFrame) { return !browserBeforeNavigate2(target, mainFrame); });
+    fBrowser->setRequestCheck([this](const platform::web::BrowserControl::Request& request) {
+        return !browserBeforeRequest(request);
+    });
     connect(fBrowser, &platform::web::BrowserControl::loadFinished, this,
         &TFoSkinBrowser::browserDocumentComplete);
     connect(fBrowser, &platform::web::BrowserControl::statusTextChanged, lblStatus, &QLabel::setText);
@@ -211,18 +219,56 @@ bool TFoSkinBrowser::browserBeforeNavigate2(const QUrl& url, bool mainFrame)
 bool TFoSkinBrowser::carryOutNavigation(const QUrl& url, bool mainFrame)
 {
     stopWatch();
-    const Navigation navigation
-        = classify(fBrowser->url(), url, ServiceAddresses::productSite(), localFolders());
+    const QUrl page = fBrowser->url();
+    const Navigation navigation = classify(page, url, ServiceAddresses::productSite(), localFolders());
     // The page shown vouches only for itself: a frame inside it (an advert, a player) may hold
     // anybody's page, or a page of the site that another frame has navigated.
     if (!mainFrame)
         return navigation.kind != NavigationKind::Load;
-    bool cancel = false;
     switch (navigation.kind) {
     case NavigationKind::Load:
         return reopenFromLocalPage(url);
     case NavigationKind::Refused:
         return true;
+    default:
+        break;
+    }
+    // A frame of a web page can navigate the whole page too: whether the site's own page asked
+    // is known only once the request is about to leave (browserBeforeRequest). Our local pages
+    // hold no frames.
+    if (isWebPage(page)) {
+        fAwaitingRequest << url;
+        return false;
+    }
+    return carryOutAction(navigation, url);
+}
+
+bool TFoSkinBrowser::browserBeforeRequest(const platform::web::BrowserControl::Request& request)
+{
+    // Only what the navigation check left to this moment: everything else was judged there.
+    if (!fAwaitingRequest.removeOne(request.url))
+        return false;
+    const QUrl site = ServiceAddresses::productSite();
+    const Navigation navigation = classify(fBrowser->url(), request.url, site, localFolders());
+    // Only the site's own pages (their origin started it) and the program itself ask for actions;
+    // a frame of anybody else's that navigates the page asks for nothing, and its address goes
+    // nowhere either.
+    const bool hold = request.byProgram || skin_browser_rules::sameServer(request.initiator, site)
+        ? carryOutAction(navigation, request.url)
+        : true;
+    // The engine ends a held-back navigation as a failed load of the page shown.
+    if (hold)
+        fCancelledLoadEnding = true;
+    return hold;
+}
+
+bool TFoSkinBrowser::carryOutAction(const Navigation& navigation, const QUrl& url)
+{
+    bool cancel = false;
+    switch (navigation.kind) {
+    case NavigationKind::Load:
+    case NavigationKind::Refused:
+        return navigation.kind == NavigationKind::Refused;
     case NavigationKind::PlaySound:
         // The page stays; a name that is not in the library plays nothing.
         SoundEffect::playLibrarySound(navigation.argument);
@@ -308,6 +354,8 @@ bool TFoSkinBrowser::selectSoundEffect(const QStringList& items)
     if (settings.url.isEmpty())
         return false;
     auto* loader = new WebLoader(settings.url, settings.filename);
+    SoundEffect::limitWebSoundDownload(
+        *loader->Loader(), ServiceAddresses::productSite(), ServiceAddresses::skinServer());
     loader->setProgressUi();
     loader->Tag = QFileInfo(settings.filename).fileName();
     loader->SoundSettings = QVariant::fromValue(settings);
@@ -395,7 +443,7 @@ bool TFoSkinBrowser::applySkinId(const QUuid& id)
         if (auto* page = qobject_cast<RecordingPage*>(window->getTrayManager().getRecordingPage()))
             if (auto* tabbed = dynamic_cast<RecordingPageMgrMaxi*>(&page->PageMgr()))
                 tabbed->setWaitingForSkinSelect(true);
-    ZavSkin* skin = ZavSkinProvider::getInstance().requestSkin(id, window);
+    ZavSkin* skin = window ? window->requestSkinForSound(id) : ZavSkinProvider::getInstance().requestSkin(id);
     if (!skin)
         return true; // it is being fetched; the window takes it when it comes
     if (!window)

@@ -2,6 +2,7 @@
 
 #include "addin-pages/AddinPagesExport.h"
 #include "addin-pages/SkinBrowserRules.h"
+#include "platform/web/BrowserControl.h"
 
 #include <QUrl>
 #include <QUuid>
@@ -14,16 +15,15 @@ class QPushButton;
 class QTimer;
 class QToolButton;
 
-namespace platform::web {
-class BrowserControl;
-}
-
 namespace tellora {
 
 // The small browser in which skins and sound effects are chosen: the catalogue site's pages and
 // our local catalogue pages. Addresses on the site that select something or run a command (see
-// SkinBrowserRules) are caught before they leave the computer and carried out here; a choice
-// that was carried out closes the window. While the window is open, a skin identifier copied to
+// SkinBrowserRules) are caught before they leave the computer and carried out here, when the
+// page that asked for them may: our local pages, the site's own page (a frame inside it holds
+// anybody's page, and may navigate the whole page: on a web page, what counts is the document
+// that started the navigation), the program itself. A choice that was carried out closes the
+// window. While the window is open, a skin identifier copied to
 // the clipboard (from the skin applet) is taken up by itself for 30 minutes. Freed when closed;
 // its place is kept under the "Windows" settings. Main thread only.
 class TELLORA_ADDIN_PAGES_EXPORT TFoSkinBrowser : public QWidget {
@@ -55,6 +55,11 @@ private:
     // True cancels the navigation; mainFrame false for a frame inside the page.
     bool browserBeforeNavigate2(const QUrl& url, bool mainFrame);
     bool carryOutNavigation(const QUrl& url, bool mainFrame);
+    // The request of a navigation of the page shown, about to leave; true holds it back.
+    bool browserBeforeRequest(const platform::web::BrowserControl::Request& request);
+    // An address the site's rules turn into an action, asked for by a page that may; true when it
+    // was carried out (the navigation goes no further).
+    bool carryOutAction(const skin_browser_rules::Navigation& navigation, const QUrl& url);
     void browserDocumentComplete(const QUrl& url, bool ok);
     void browserNavigateError(const QUrl& url);
     void btnPrevClick(bool back);
@@ -84,6 +89,8 @@ private:
     int fWatchTicks = 0;
     // The address the browser opens for a local page, let through once.
     QUrl fLetThrough;
+    // Actions a web page navigated to, judged once their requests are about to leave.
+    QList<QUrl> fAwaitingRequest;
     // Set from a navigation of the page we cancelled until the engine reports its end.
     bool fCancelledLoadEnding = false;
     bool fReleased = false;

@@ -933,6 +933,15 @@ void TFoSoundDialog2::executeAction(int action, bool async)
     fActions->runAction(action);
 }
 
+ZavSkin* TFoSoundDialog2::requestSkinForSound(const QUuid& id)
+{
+    ZavSkinProvider& provider = ZavSkinProvider::getInstance();
+    ZavSkin* skin = provider.requestSkin(id, this);
+    if (!skin && provider.isDownloading() && ZavSkinProvider::lastRequestedSkinId() == id)
+        fActions->skinBeingFetched(id, getSound());
+    return skin;
+}
+
 bool TFoSoundDialog2::event(QEvent* event)
 {
     if (event->type() == QEvent::Type(WM_EXECUTE_ACTION)) {
@@ -941,7 +950,8 @@ bool TFoSoundDialog2::event(QEvent* event)
         return true;
     }
     if (event->type() == QEvent::Type(WM_SKIN_DOWNLOAD_COMPLETE)) {
-        fActions->runReported([&] { fActions->onSkinDownloadComplete(); });
+        const bool arrived = static_cast<WindowMessageEvent*>(event)->WParam() != 0;
+        fActions->runReported([&] { fActions->onSkinDownloadComplete(arrived); });
         return true;
     }
     if (event->type() == QEvent::Type(WM_LAUNCH_FILE)) {

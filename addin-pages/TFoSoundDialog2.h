@@ -88,6 +88,10 @@ public:
     ZavSkin::Pictures ownPictures() const;
     // Shows skin (the provider keeps it).
     void setSkin(ZavSkin& skin) { setSkin(&skin); }
+    // The skin the user picked for the window's sound: the provider's when it has it at hand;
+    // otherwise none, and its download starts, after which it goes into the sound current now
+    // (SoundDialogActions::onSkinDownloadComplete).
+    ZavSkin* requestSkinForSound(const QUuid& id);
     // The skin shown; never none.
     const ZavSkin& skin() const { return *fSkin; }
     // Shows value on the window when it differs from the skin shown, and tells the tray's pages

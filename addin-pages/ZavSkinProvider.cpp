@@ -2,6 +2,7 @@
 
 #include "addin-pages/BuiltInSkin.h"
 #include "addin-pages/HtmlWriter.h"
+#include "addin-pages/SkinBrowserRules.h"
 
 #include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
@@ -298,13 +299,25 @@ void ZavSkinProvider::loadFromWeb(const QUuid& skinId)
         gLastRequestedSkinId = skinId;
     }
     try {
-        const QString text = skinId.toString(QUuid::WithBraces).toLower();
-        const QString target = fSkinDir->FullName() + u'/' + text + QStringLiteral(".zip");
-        const QUrl address
-            = ServiceAddresses::skinServerPage(QStringLiteral("archive/") + text + QStringLiteral(".zip"));
-        auto* loader = new WebLoader(address.toString(QUrl::FullyEncoded), target);
+        const QString target = fSkinDir->FullName() + u'/' + skinId.toString(QUuid::WithBraces).toLower()
+            + QStringLiteral(".zip");
+        auto* loader = new WebLoader(archiveAddress(skinId).toString(QUrl::FullyEncoded), target);
+        TDownLoadURLEx* download = loader->Loader();
+        download->setMaximumSize(kMaxArchiveBytes);
+        download->setAddressCheck([server = ServiceAddresses::skinServer()](const QUrl& address) {
+            return skin_browser_rules::sameServer(address, server);
+        });
+        // Only an archive of the skin that loads takes the place of the skin's file.
+        download->setContentCheck([skinId](const QString& file) {
+            try {
+                ZavSkin(skinId).loadFromZip(ZipReader(file));
+                return true;
+            } catch (const std::exception&) {
+                return false;
+            }
+        });
         // Runs on the download's thread when the download fails or cannot start.
-        loader->Loader()->setOnDownloadAborted([this](QObject*) { skinDownloadAborted(); });
+        download->setOnDownloadAborted([this](QObject*) { skinDownloadAborted(); });
         loader->setOnTerminate([this, skinId](QObject*) { skinDownloadEnded(skinId); });
         loader->setFreeOnTerminate(true);
         fLoader = loader;
@@ -313,6 +326,12 @@ void ZavSkinProvider::loadFromWeb(const QUuid& skinId)
         const std::lock_guard lock(fCritical);
         fDownloadingSkin = QUuid();
     }
+}
+
+QUrl ZavSkinProvider::archiveAddress(const QUuid& skinId)
+{
+    return ServiceAddresses::skinServerPage(
+        QStringLiteral("archive/") + skinId.toString(QUuid::WithBraces).toLower() + QStringLiteral(".zip"));
 }
 
 void ZavSkinProvider::skinDownloadAborted()
@@ -332,8 +351,9 @@ void ZavSkinProvider::skinDownloadEnded(const QUuid& skinId)
             fDownloadingSkin = QUuid();
     }
     // The window takes the skin, or learns that it will not come.
+    const bool arrived = !isBlacklisted(skinId) && findSkinFile(skinId);
     if (const std::shared_ptr<IZavForm> form = getCurrentZavForm())
-        postWindowMessage(form->getForm(), WM_SKIN_DOWNLOAD_COMPLETE, 0, 0);
+        postWindowMessage(form->getForm(), WM_SKIN_DOWNLOAD_COMPLETE, arrived ? 1 : 0, 0);
 }
 
 bool ZavSkinProvider::deleteSkinFiles(const QString& skinId)

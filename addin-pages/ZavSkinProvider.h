@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QStringList>
+#include <QUrl>
 #include <QUuid>
 #include <memory>
 #include <mutex>
@@ -65,10 +66,17 @@ public:
 
     // Downloads the skin's archive from the skin server ("archive/{guid}.zip") into the skin
     // folder, one download at a time: nothing while another runs or when an earlier download of
-    // that skin failed (it is not tried again in this process). When the download ends, well or
-    // not, the mark is idle again and the current host window gets WM_SKIN_DOWNLOAD_COMPLETE; a
-    // failed one also deletes "skinlist.html", so the list is written anew without it.
+    // that skin failed (it is not tried again in this process). Only the skin server is asked, also
+    // by a redirect; an answer larger than kMaxArchiveBytes, or one that is no archive of a skin
+    // that loads, is a failed download and stores nothing. When the download ends, well or not, the
+    // mark is idle again and the current host window gets WM_SKIN_DOWNLOAD_COMPLETE, its WParam 1
+    // when the skin arrived and 0 when it did not; a failed one also deletes "skinlist.html", so
+    // the list is written anew without it.
     void loadFromWeb(const QUuid& skinId);
+    // Where loadFromWeb fetches a skin's archive.
+    static QUrl archiveAddress(const QUuid& skinId);
+    // No skin needs more: its pictures are a few hundred kilobytes.
+    static constexpr qint64 kMaxArchiveBytes = 16 * 1024 * 1024;
     // The skin last asked for from the skin server.
     static QUuid lastRequestedSkinId();
     bool isDownloading() const;

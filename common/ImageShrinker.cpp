@@ -6,6 +6,7 @@
 #include "common/Exception.h"
 #include "common/IDirectoryInfo.h"
 #include "common/PictureFileBytes.h"
+#include "common/PictureSizeLimit.h"
 #include "common/PosixFiles.h"
 #include "common/ScaledJpegDecoder.h"
 #include "common/Translation.h"
@@ -73,6 +74,7 @@ ImageShrinker::ImageIo::Picture ImageShrinker::ImageIo::read(const QString& path
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer);
         reader.setAutoTransform(autoRotate);
+        picture_size::check(reader.size());
         QImage image;
         if (reader.read(&image))
             return { image, image.size() };

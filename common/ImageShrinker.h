@@ -36,7 +36,8 @@ public:
         // The picture at path, turned by its orientation mark when autoRotate. JPEG pictures are
         // decoded at the smallest scale (1/8, 1/4, 1/2) still covering their size fitted into
         // box; an empty box asks for the full size. Throws EInOutError when the file cannot be
-        // opened or read, Exception when its content is no picture we can decode,
+        // opened or read, Exception when its content is no picture we can decode or states more
+        // pixels than photos have (picture_size, checked before decoding),
         // EOutOfResources when there is no memory for it.
         virtual Picture read(const QString& path, bool autoRotate, QSize box);
         // Width and height of the picture at path from its header, upright when autoRotate.

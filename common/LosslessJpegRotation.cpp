@@ -1,5 +1,6 @@
 #include "common/LosslessJpegRotation.h"
 
+#include "common/PictureSizeLimit.h"
 #include "common/PosixFiles.h"
 #include "common/ScaledJpegDecoder.h"
 
@@ -114,6 +115,9 @@ QByteArray rotateJpegData(const QByteArray& jpeg, bool clockwise, QString* error
     };
     if (!scaled_jpeg::isJpeg(jpeg))
         return fail(QStringLiteral("not a JPEG picture"));
+    // The turn holds every block of the picture at once.
+    if (const auto size = scaled_jpeg::size(jpeg, false); size && picture_size::tooLarge(*size))
+        return fail(picture_size::tooLargeText(*size));
     std::unique_ptr<void, HandleCloser> handle(tjInitTransform());
     if (!handle)
         return fail(QString::fromLocal8Bit(tjGetErrorStr2(nullptr)));

@@ -1,5 +1,6 @@
 #include "common/PosixFiles.h"
 
+#include "platform/files/FileOwner.h"
 #include "platform/files/InProgressFile.h"
 
 #include <QFile>
@@ -74,18 +75,6 @@ void syncFolderOf(const QString& path)
     Fd dir(::open(nativePath(folderOf(path)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.valid())
         ::fsync(dir.get());
-}
-
-// A file put in the place of an existing one is still the user's file: it keeps that file's owner
-// (where we may give it) and mode, not those of the working file it was made from.
-void takeOwnerAndMode(int fd, const struct stat& of)
-{
-    struct stat now { };
-    if (::fstat(fd, &now) == 0 && (now.st_uid != of.st_uid || now.st_gid != of.st_gid)) {
-        if (::fchown(fd, of.st_uid, of.st_gid) != 0)
-            static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), of.st_gid));
-    }
-    ::fchmod(fd, of.st_mode & 07777);
 }
 
 // A fresh file beside target to copy into, held locked while it exists (a killed copy's leftover is
@@ -208,7 +197,7 @@ bool copyFile(const QString& source, const QString& target, bool replace, QStrin
                     return false;
             }
             if (targetExists)
-                takeOwnerAndMode(out, dstStat);
+                platform::files::takeOwnerAndMode(out, dstStat);
             else
                 ::fchmod(out, srcStat.st_mode & 07777);
             const struct timespec times[2] = { srcStat.st_atim, srcStat.st_mtim };
@@ -228,7 +217,7 @@ bool replaceContent(const QString& target, const QByteArray& data, QString* erro
             if (!writeAll(out, data.constData(), static_cast<size_t>(data.size())))
                 return false;
             if (exists)
-                takeOwnerAndMode(out, targetStat);
+                platform::files::takeOwnerAndMode(out, targetStat);
             return true;
         },
         error);

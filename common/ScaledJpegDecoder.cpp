@@ -1,5 +1,7 @@
 #include "common/ScaledJpegDecoder.h"
 
+#include "common/PictureSizeLimit.h"
+
 #include <QTransform>
 #include <cstring>
 #include <memory>
@@ -159,6 +161,7 @@ std::optional<QImage> decode(const QByteArray& data, QSize cover, bool autoRotat
     if (!handle
         || tjDecompressHeader3(handle.get(), bytes, length, &width, &height, &subsampling, &colourspace) != 0)
         return std::nullopt;
+    picture_size::check(QSize(width, height));
     if (colourspace == TJCS_CMYK || colourspace == TJCS_YCCK)
         return std::nullopt;
     const int orientation = autoRotate ? exifOrientation(data) : 1;

@@ -290,6 +290,10 @@ void FotoImageView::paintEvent(QPaintEvent*)
             fScaled.setDevicePixelRatio(devicePixelRatioF());
         }
         painter.drawPixmap(target.topLeft(), fScaled);
+    } else if (!fError.isEmpty()) {
+        // The user asked for this picture: the view says why it shows none.
+        painter.setPen(qGray(fBackground.rgb()) < 128 ? Qt::white : Qt::black);
+        painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, fError);
     }
     drawOverlay(painter);
 }

@@ -79,7 +79,8 @@ public:
 signals:
     // The file asked for last is shown.
     void pictureLoaded(const QString& path);
-    // The file asked for last could not be read as a picture; the view is blank.
+    // The file asked for last could not be read as a picture; the view shows why (loadError) in
+    // its middle.
     void pictureFailed(const QString& path, const QString& error);
     // A mouse button was released over the view, at pos in view coordinates.
     void released(QPoint pos, Qt::MouseButton button);

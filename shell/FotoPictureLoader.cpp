@@ -2,6 +2,7 @@
 
 #include "common/Exception.h"
 #include "common/PictureFileBytes.h"
+#include "common/PictureSizeLimit.h"
 #include "common/ScaledJpegDecoder.h"
 
 #include <QFutureWatcher>
@@ -52,6 +53,10 @@ void readWithQt(const QString& path, QSize bound, FotoPicture& result)
     const QSize stored = reader.size();
     const bool sideways = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
     if (stored.isValid()) {
+        if (picture_size::tooLarge(stored)) {
+            result.error = picture_size::tooLargeText(stored);
+            return;
+        }
         result.fullSize = sideways ? stored.transposed() : stored;
         const QSize fitted = fittedInto(result.fullSize, bound);
         // The reader scales before it turns: the wanted size in the stored picture's axes.

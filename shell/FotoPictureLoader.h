@@ -26,7 +26,9 @@ struct TELLORA_SHELL_EXPORT FotoPicture {
 
 // Reads path turned upright by its orientation mark. With a bound the picture is fitted into it
 // (proportions kept, never enlarged); a JPEG is then decoded at the smallest reduced scale that
-// still covers the fitted size, so a camera photo shown in a window is never decoded whole.
+// still covers the fitted size, so a camera photo shown in a window is never decoded whole. A
+// picture whose header states more pixels than photos have is not decoded at all: its error says
+// so (picture_size).
 TELLORA_SHELL_EXPORT FotoPicture readFotoPicture(const QString& path, QSize bound = {});
 
 // A request under way; dropping it before a thread takes it up skips its read.

@@ -63,7 +63,7 @@ HRESULT TDownLoadURLEx::OnStopBinding(HRESULT hresult, const QString& error)
 void TDownLoadURLEx::ExecuteTarget()
 {
     const QUrl url(fURL, QUrl::StrictMode);
-    if (!platform::net::isWebAddress(url) || FFilename.isEmpty()) {
+    if (!platform::net::isWebAddress(url) || FFilename.isEmpty() || (fAddressCheck && !fAddressCheck(url))) {
         if (FOnDownloadAborted)
             FOnDownloadAborted(nullptr);
         return;
@@ -82,6 +82,8 @@ void TDownLoadURLEx::ExecuteTarget()
     platform::net::HttpDownload transfer(url);
     transfer.setMaximumRedirects(kMaximumRedirects);
     transfer.setIdleTimeout(kTransferTimeout);
+    transfer.setMaximumSize(fMaximumSize);
+    transfer.setAddressCheck(fAddressCheck);
     const QString statusText = url.toString();
     bool begun = false;
     const auto result = transfer.run(
@@ -99,6 +101,10 @@ void TDownLoadURLEx::ExecuteTarget()
         if (OnProgress(end, end, BINDSTATUS_ENDDOWNLOADDATA, statusText) == E_ABORT)
             ok = false;
     }
+    // The check reads what arrived before it replaces anything: the temporary file, through its
+    // open descriptor (the save file keeps its name to itself).
+    if (ok && fContentCheck)
+        ok = target.flush() && fContentCheck(QStringLiteral("/proc/self/fd/%1").arg(target.handle()));
     if (ok)
         ok = platform::files::commitWhole(target);
     else

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <functional>
 
 #include "common/RecorderEvents.h"
@@ -27,10 +28,13 @@ enum TBindStatus : quint32 {
 // thread, which needs no event loop. Every event fires on that thread during the call.
 //
 // Only http and https addresses are fetched, and redirects are followed only to http and
-// https. An HTTP status of 400 or more is a failure, and so is an answer that does not say where
-// its body ends (neither a Content-Length nor chunked coding) or that ends short of it. The data goes into a
-// temporary file beside the target, renamed onto it only when the whole download succeeded: a failed or
-// cancelled download leaves no target behind, and a file that was there before stays as it was.
+// https; with an address check, only to the addresses it lets through (the first one too). An HTTP
+// status of 400 or more is a failure, and so is an answer that does not say where its body ends
+// (neither a Content-Length nor chunked coding), that ends short of it or that is larger than the
+// largest size set. The data goes into a temporary file beside the target, which the content check
+// (when set) reads first, and which is renamed onto the target only when the whole download
+// succeeded and the check took it: a failed, refused or cancelled download leaves no target
+// behind, and a file that was there before stays as it was.
 //
 // Events of one download: BeforeDownload(the object) once the transfer begins; any number of
 // OnDownloadProgress(nil, ...) reports, each of which may cancel; then exactly one of
@@ -54,6 +58,13 @@ public:
     void setAfterDownload(TNotifyEvent value) { FAfterDownload = std::move(value); }
     const TNotifyEvent& OnDownloadAborted() const { return FOnDownloadAborted; }
     void setOnDownloadAborted(TNotifyEvent value) { FOnDownloadAborted = std::move(value); }
+    // The largest download taken, in bytes; 0 (unless told) for no limit.
+    void setMaximumSize(qint64 bytes) { fMaximumSize = bytes; }
+    // Whether an address may be fetched: the address and every address a redirect leads to.
+    void setAddressCheck(std::function<bool(const QUrl& url)> check) { fAddressCheck = std::move(check); }
+    // Whether what arrived may replace the target: given a path to read the whole download at
+    // (not the target's), on the download's thread; false fails the download.
+    void setContentCheck(std::function<bool(const QString& file)> check) { fContentCheck = std::move(check); }
 
     // Runs the download; returns when it has ended, after its last event.
     void ExecuteTarget();
@@ -72,6 +83,9 @@ private:
     TNotifyEvent FBeforeDownload;
     TNotifyEvent FAfterDownload;
     TNotifyEvent FOnDownloadAborted;
+    qint64 fMaximumSize = 0;
+    std::function<bool(const QUrl&)> fAddressCheck;
+    std::function<bool(const QString&)> fContentCheck;
 };
 
 } // namespace tellora

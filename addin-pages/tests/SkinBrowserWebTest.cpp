@@ -717,45 +717,72 @@ TEST_F(SkinBrowserWebTest, TheSoundPagesShowSelectDeleteAndDownloadLibrarySounds
     AbstractPageFactory::clearRegistry();
 }
 
+// Every way a frame inside a site page can start a navigation that runs a command: of itself, of
+// the whole page (a frame can navigate the top), through a form aimed at the top, through
+// window.open, and of a frame holding a page of the site itself. None runs a command: only the
+// site's own page (and the program) asks for one.
 TEST_F(SkinBrowserWebTest, AFrameInsideASitePageRunsNoCommand)
 {
     const QString library = freshLibrary({ "keepme.wav" });
     const QByteArray deletion = site.url("/selectcommand.php?cmd=deletesound&file=keepme.wav").toEncoded();
     LoopbackHttpServer foreign;
-    // After its try, each frame asks for a page of its own server: once that arrives, the try
-    // has been put to the browser's check.
+    // After its try (which the engine may refuse at once), each frame asks for a page of its own
+    // server: once that arrives, the try has been put to the browser.
     const QByteArray after = foreign.url("/after.html").toEncoded();
     foreign.serve("/after.html", HttpAnswer::page("<html><body>after</body></html>"));
-    foreign.serve("/ad.html",
-        HttpAnswer::page("<html><body>advert<script>setTimeout(function() { location.href = '" + deletion
-            + "'; setTimeout(function() { location.href = '" + after
-            + "'; }, 300); }, 100);</script></body></html>"));
-    // A foreign frame steers a frame of its own that holds a page of the site itself.
     site.serve("/inner.html", HttpAnswer::page("<html><body>site frame</body></html>"));
-    foreign.serve("/steer.html",
-        HttpAnswer::page("<html><body>player<iframe src=\"" + site.url("/inner.html").toEncoded()
-            + "\"></iframe><script>setTimeout(function() { frames[0].location.href = '" + deletion
-            + "'; setTimeout(function() { location.href = '" + after
-            + "'; }, 300); }, 500);</script></body></html>"));
-    site.serve("/framed-foreign.html",
-        HttpAnswer::page("<html><body>sounds<iframe src=\"" + foreign.url("/ad.html").toEncoded()
-            + "\"></iframe></body></html>"));
-    site.serve("/framed-site.html",
-        HttpAnswer::page("<html><body>sounds<iframe src=\"" + foreign.url("/steer.html").toEncoded()
-            + "\"></iframe></body></html>"));
-    for (const char* page : { "/framed-foreign.html", "/framed-site.html" }) {
-        SCOPED_TRACE(page);
+    const QByteArray siteFrame
+        = "<iframe name=\"siteframe\" src=\"" + site.url("/inner.html").toEncoded() + "\"></iframe>";
+    struct Case {
+        const char* name;
+        // What the foreign frame holds besides its script, and what its script tries first.
+        QByteArray body;
+        QByteArray attempt;
+        // The site page holds a frame of the site beside the foreign one.
+        bool besideASiteFrame;
+    };
+    const Case cases[] = {
+        { "itself", "", "location.href = '" + deletion + "';", false },
+        { "the-top", "", "top.location.href = '" + deletion + "';", false },
+        { "a-form-to-the-top",
+            "<form id=\"f\" target=\"_top\" action=\"" + site.url("/selectcommand.php").toEncoded()
+                + "\"><input name=\"cmd\" value=\"deletesound\"><input name=\"file\" value=\"keepme.wav\">"
+                  "</form>",
+            "document.getElementById('f').submit();", false },
+        { "window-open-on-the-top", "", "window.open('" + deletion + "', '_top');", false },
+        { "window-open", "", "window.open('" + deletion + "');", false },
+        { "its-own-site-frame", siteFrame, "frames[0].location.href = '" + deletion + "';", false },
+        { "a-site-frame-beside-it", "", "parent.frames['siteframe'].location.href = '" + deletion + "';",
+            true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         reports.clear();
+        const QString ad = QStringLiteral("/ad-%1.html").arg(QLatin1String(c.name));
+        foreign.serve(ad,
+            HttpAnswer::page("<html><body>advert" + c.body + "<script>setTimeout(function() { try { "
+                + c.attempt + " } catch (e) {} setTimeout(function() { location.href = '" + after
+                + "'; }, 300); }, 500);</script></body></html>"));
+        const QString page = QStringLiteral("/framed-%1.html").arg(QLatin1String(c.name));
+        site.serve(page,
+            HttpAnswer::page("<html><body>sounds" + (c.besideASiteFrame ? siteFrame : QByteArray())
+                + "<iframe src=\"" + foreign.url(ad).toEncoded() + "\"></iframe></body></html>"));
         const int afterBefore = foreign.requestCount("/after.html");
         ASSERT_TRUE(openBrowser(site.url(page)));
-        ASSERT_TRUE(
-            processEventsUntil([&] { return foreign.requestCount("/after.html") > afterBefore; }, kPageWait));
+        ASSERT_TRUE(processEventsUntil(
+            [&] {
+                return foreign.requestCount("/after.html") > afterBefore
+                    || !QFile::exists(library + "/keepme.wav");
+            },
+            kPageWait));
         EXPECT_TRUE(QFile::exists(library + "/keepme.wav"));
         ASSERT_FALSE(browser.isNull());
         EXPECT_EQ(browser->browser()->url(), site.url(page));
         EXPECT_EQ(site.requestCount("/selectcommand.php"), 0);
         EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
         delete browser.data();
+        if (!QFile::exists(library + "/keepme.wav"))
+            freshLibrary({ "keepme.wav" });
     }
 }
 
@@ -790,17 +817,31 @@ TEST_F(SkinBrowserWebTest, ACommandOfASiteListPageIsNoNetworkFailure)
     EXPECT_FALSE(QFile::exists(skins + "/" + braced(kRed) + ".zip"));
 }
 
+// A web sound that does not arrive whole, or that arrives as what no real sound is (a page, far
+// more bytes than any sound, something from another server), is reported and leaves nothing in the
+// library.
 TEST_F(SkinBrowserWebTest, ASoundThatCannotBeFetchedIsReported)
 {
     const QString library = freshLibrary({});
     const QByteArray wav(4000, 'x');
     site.serve("/sounds/cut.wav", HttpAnswer::dropped(wav, 1000));
-    site.serve("/listsounds.php",
-        HttpAnswer::page(
-            "<html><body><a class=\"missing\" href=\"/selectitem.php?sound1=missing.wav\">Missing</a>"
-            "<a class=\"cut\" href=\"/selectitem.php?sound1=cut.wav\">Cut</a></body></html>"));
+    site.serve("/sounds/page.wav", HttpAnswer::page("<html><body>no such sound</body></html>"));
+    site.serve("/sounds/huge.wav", HttpAnswer::sized(QByteArray(SoundEffect::kMaxDownloadBytes + 1, 'x')));
+    LoopbackHttpServer elsewhere;
+    const QString real = dir + "/real.wav";
+    writeWav(real, 0.5);
+    QFile realFile(real);
+    ASSERT_TRUE(realFile.open(QIODevice::ReadOnly));
+    elsewhere.serve("/real.wav", HttpAnswer::sized(realFile.readAll()));
+    site.serve("/sounds/elsewhere.wav", HttpAnswer::redirect(302, elsewhere.url("/real.wav").toEncoded()));
+    const char* links[] = { "missing", "cut", "page", "huge", "elsewhere" };
+    QByteArray page = "<html><body>";
+    for (const char* link : links)
+        page += QByteArray("<a class=\"") + link + "\" href=\"/selectitem.php?sound1=" + link + ".wav\">"
+            + link + "</a>";
+    site.serve("/listsounds.php", HttpAnswer::page(page + "</body></html>"));
     open();
-    for (const char* link : { "missing", "cut" }) {
+    for (const char* link : links) {
         SCOPED_TRACE(link);
         reports.clear();
         browser = new TFoSkinBrowser(window.get(), site.url("/listsounds.php?view=client"));
@@ -813,6 +854,35 @@ TEST_F(SkinBrowserWebTest, ASoundThatCannotBeFetchedIsReported)
         EXPECT_TRUE(reports[0].text.contains(QString("/sounds/%1.wav").arg(link)))
             << reports[0].text.toStdString();
         EXPECT_TRUE(processEventsUntil([&] { return browser.isNull(); }));
+        EXPECT_TRUE(QDir(library).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
-    EXPECT_TRUE(QDir(library).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_EQ(elsewhere.requestCount("/real.wav"), 0) << "a redirect off the site is not followed";
+}
+
+// A web skin picked on the site whose archive does not come (the server has none) is said, and
+// the selected sound's file keeps its name and its skin: nothing of a skin that never arrived is
+// stored.
+TEST_F(SkinBrowserWebTest, AWebSkinThatDoesNotArriveIsToldAndStoredNowhere)
+{
+    const QUuid missing("{2c3d4e5f-6071-8293-a4b5-c6d7e8f9a0b1}");
+    site.serve("/listskins.php",
+        HttpAnswer::page("<html><body><a class=\"missing\" href=\"/selectskin.php?skinid="
+            + braced(missing).toUtf8() + "\">Missing</a></body></html>"));
+    TFoSoundDialog2& w = open();
+    ASSERT_TRUE(w.getSound());
+    const QString soundFile = w.getSound()->getClassification()->FullName();
+    const QByteArray soundBytes = fileBytes(soundFile);
+    const QStringList voiceFiles = QDir(voice).entryList(QDir::Files);
+    browser = new TFoSkinBrowser(&w, site.url("/listskins.php?view=client"));
+    browser->show();
+    ASSERT_TRUE(processEventsUntil([&] { return countOf("missing") == 1; }, kPageWait));
+    browser->browser()->runScript("document.querySelector('.missing').click()");
+    ASSERT_TRUE(processEventsUntil([&] { return !reports.empty(); }, kPageWait));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].text.startsWith("The skin could not be fetched")) << reports[0].text.toStdString();
+    EXPECT_EQ(fileBytes(soundFile), soundBytes);
+    EXPECT_EQ(QDir(voice).entryList(QDir::Files), voiceFiles);
+    EXPECT_NE(w.skin().SkinId(), missing);
+    EXPECT_EQ(site.requestCount("/selectskin.php"), 0);
 }

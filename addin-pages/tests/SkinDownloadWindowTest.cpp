@@ -10,7 +10,9 @@
 #include "testing/ReadOnlyFolder.h"
 #include "testing/SkinFixtures.h"
 
+#include <QDir>
 #include <QFile>
+#include <functional>
 
 using testing_support::HttpAnswer;
 using testing_support::processEventsUntil;
@@ -79,7 +81,7 @@ TEST_F(SkinDownloadWindowTest, ACompletedDownloadGoesOntoTheSoundAndTheWindow)
     const QString path = serveSkin(id, "title=Fetched\r\nversion=2.0\r\ncolor.display.foreground=CC2200\r\n");
     EXPECT_EQ(volumeThumb(w, "SkinDownloadWindowTest-before"), QColor(0x80, 0x80, 0x80));
 
-    EXPECT_EQ(ZavSkinProvider::getInstance().requestSkin(id, &w), nullptr);
+    EXPECT_EQ(w.requestSkinForSound(id), nullptr);
     ASSERT_TRUE(processEventsUntil([&] { return w.skin().SkinId() == id; }));
     EXPECT_EQ(messages.count, 1);
     EXPECT_EQ(server.requestCount(path), 1);
@@ -90,25 +92,109 @@ TEST_F(SkinDownloadWindowTest, ACompletedDownloadGoesOntoTheSoundAndTheWindow)
     // The next missing skin is fetched in turn.
     const QUuid next = QUuid::createUuid();
     const QString nextPath = serveSkin(next, "title=Next\r\nversion=2.0\r\n");
-    ZavSkinProvider::getInstance().requestSkin(next, &w);
+    w.requestSkinForSound(next);
     ASSERT_TRUE(processEventsUntil([&] { return w.skin().SkinId() == next; }));
     EXPECT_EQ(server.requestCount(nextPath), 1);
 }
 
-TEST_F(SkinDownloadWindowTest, AFailedDownloadReachesTheWindowAndChangesNothing)
+// A skin picked for the sound that does not arrive, however it fails (the server has none, the
+// answer is no skin, far larger than any skin or from another server), is said once and goes
+// nowhere: the sound's file keeps its name and its skin, and the skin folder holds nothing of it.
+TEST_F(SkinDownloadWindowTest, ASkinThatDoesNotArriveIsToldAndStoredNowhere)
 {
     TFoSoundDialog2& w = open();
     ASSERT_TRUE(w.getSound());
-    MessageCounter messages;
-    w.installEventFilter(&messages);
-    const QUuid id = QUuid::createUuid();
+    testing_support::LoopbackHttpServer elsewhere;
+    const auto archivePath = [](const QUuid& id) {
+        return "/archive/"
+            + QString::fromLatin1(QUrl::toPercentEncoding(id.toString(QUuid::WithBraces).toLower())) + ".zip";
+    };
+    struct Case {
+        const char* name;
+        std::function<HttpAnswer(const QUuid& id)> answer;
+    };
+    const Case cases[] = {
+        { "missing", [](const QUuid&) { return HttpAnswer::failing(404); } },
+        { "cut", [](const QUuid&) { return HttpAnswer::dropped(QByteArray(4000, 'z'), 1000); } },
+        { "not-a-skin",
+            [](const QUuid&) { return HttpAnswer::page("<html><body>no such skin</body></html>"); } },
+        { "larger-than-any-skin",
+            [](const QUuid&) {
+                return HttpAnswer::sized(QByteArray(ZavSkinProvider::kMaxArchiveBytes + 1, 'z'));
+            } },
+        { "from-another-server",
+            [&](const QUuid& id) {
+                const QString file = dir + "/elsewhere.zip";
+                skin_fixtures::SkinEntries("title=Elsewhere\r\nversion=2.0\r\n").write(file);
+                QFile archive(file);
+                archive.open(QIODevice::ReadOnly);
+                elsewhere.serve(archivePath(id), HttpAnswer::sized(archive.readAll()));
+                return HttpAnswer::redirect(302, elsewhere.url(archivePath(id)).toEncoded());
+            } },
+    };
+    const QString soundFile = w.getSound()->getClassification()->FullName();
+    const QByteArray soundBytes = fileBytes(soundFile);
+    const QStringList voiceFiles = QDir(voice).entryList(QDir::Files);
+    const QString skins = ZavSkinProvider::getInstance().SkinDir()->FullName();
     const QUuid before = w.skin().SkinId();
+    QStringList tried;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        const QUuid id = QUuid::createUuid();
+        tried << id.toString(QUuid::WithoutBraces);
+        server.serve(archivePath(id), c.answer(id));
 
-    EXPECT_EQ(ZavSkinProvider::getInstance().requestSkin(id, &w), nullptr);
-    ASSERT_TRUE(processEventsUntil([&] { return messages.count == 1; }));
+        EXPECT_EQ(w.requestSkinForSound(id), nullptr);
+        ASSERT_TRUE(processEventsUntil([&] { return !reports.empty(); }));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_TRUE(reports[0].text.startsWith("The skin could not be fetched"))
+            << reports[0].text.toStdString();
+        EXPECT_EQ(w.skin().SkinId(), before);
+        EXPECT_TRUE(ZavSkinProvider::getInstance().isBlacklisted(id));
+        EXPECT_FALSE(ZavSkinProvider::getInstance().findSkinFile(id));
+        EXPECT_EQ(fileBytes(soundFile), soundBytes);
+        EXPECT_EQ(QDir(voice).entryList(QDir::Files), voiceFiles);
+    }
+    // Nothing of a refused download stays behind, nor its working file.
+    const QStringList left = QDir(skins).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& id : tried)
+        EXPECT_EQ(left.filter(id), QStringList {});
+}
+
+// A skin arrives into the sound it was picked for, and into no other: the user went on to
+// another sound meanwhile, which keeps its own skin and shows it.
+TEST_F(SkinDownloadWindowTest, AnArrivingSkinGoesIntoTheSoundItWasPickedFor)
+{
+    TFoSoundDialog2& w = open();
+    ASSERT_TRUE(w.getSound());
+    const QUuid id = QUuid::createUuid();
+    const QString path = serveSkin(id, "title=Fetched\r\nversion=2.0\r\n");
+    // Held back until the user has moved on: pieces a fifth of a second apart.
+    QFile archive(dir + "/served.zip");
+    ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
+    server.serve(path, HttpAnswer::slow(archive.readAll(), 512, 200));
+    const QString picked = w.getSound()->getClassification()->FullName();
+    const QUuid skinBefore = w.skin().SkinId();
+
+    EXPECT_EQ(w.requestSkinForSound(id), nullptr);
+    const int other = w.getPlayList()->getSelectedIndex() == 0 ? 1 : 0;
+    w.getPlayList()->setSelectedIndex(other);
     QCoreApplication::processEvents();
-    EXPECT_EQ(w.skin().SkinId(), before);
-    EXPECT_TRUE(ZavSkinProvider::getInstance().isBlacklisted(id));
+    const QString selected = w.getSound()->getClassification()->FullName();
+    ASSERT_NE(selected, picked);
+    const QByteArray selectedBytes = fileBytes(selected);
+    ASSERT_TRUE(processEventsUntil([&] { return !ZavSkinProvider::getInstance().isDownloading(); }, 30000));
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(fileBytes(selected), selectedBytes);
+    EXPECT_EQ(skinInFile(), QUuid());
+    EXPECT_EQ(w.skin().SkinId(), skinBefore);
+    w.getPlayList()->setSelectedIndex(other == 0 ? 1 : 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(skinInFile(), id);
+    EXPECT_EQ(w.skin().SkinId(), id);
     EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
 }
 
@@ -124,7 +210,7 @@ TEST_F(SkinDownloadWindowTest, AFailingHeaderSaveKeepsTheSoundsSkinAndIsReported
     {
         QFile::setPermissions(w.getSound()->getClassification()->FullName(), QFileDevice::ReadOwner);
         testing_support::ReadOnlyFolder readOnly(voice.toStdString());
-        ZavSkinProvider::getInstance().requestSkin(id, &w);
+        w.requestSkinForSound(id);
         ASSERT_TRUE(processEventsUntil([&] { return !reports.empty(); }));
     }
     QFile::setPermissions(

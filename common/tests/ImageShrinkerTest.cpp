@@ -232,6 +232,38 @@ TEST(ImageShrinker, APictureThatCannotBeReadRaisesAfterTheRetries)
     EXPECT_THROW(shrinker.shrinkToStreamAsJpeg(FileInfo::create(dir + "/gone.jpg"), stream), EInOutError);
 }
 
+// A few hundred bytes can claim a picture larger than any photo (65,500 x 65,500 pixels, 17 GB
+// decoded): the shrinker refuses it by its header, before decoding, and says why; a photo of the
+// largest cameras' size still shrinks. Every road reads through the same reader: the file
+// shrink, the stream and the stage picture of the movies.
+TEST(ImageShrinker, APictureLargerThanAnyPhotoIsRefusedBeforeDecoding)
+{
+    const QString dir = scratchDir("too-large");
+    const auto cases = jpeg_fixtures::picturesLargerThanPhotos();
+    ImageShrinker shrinker;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.isEmpty());
+        writeFile(dir + "/" + c.name, c.bytes);
+        const IFileInfoPtr photo = FileInfo::create(dir + "/" + c.name);
+        try {
+            shrinker.shrink(photo, FileInfo::create(dir + "/out.jpg"));
+            FAIL() << "a picture larger than any photo was shrunk";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.message().contains("too large")) << e.message().toStdString();
+        }
+        QBuffer stream;
+        stream.open(QIODevice::WriteOnly);
+        EXPECT_THROW(shrinker.shrinkToStreamAsJpeg(photo, stream), Exception);
+        EXPECT_TRUE(stream.data().isEmpty());
+        EXPECT_FALSE(QFile::exists(dir + "/out.jpg"));
+    }
+    // 10,000 x 10,000, the size of the largest camera photos' order: shrunk.
+    writeFile(dir + "/large.jpg", jpeg_fixtures::jpegClaiming(10000, 10000));
+    EXPECT_EQ(shrinker.shrink(FileInfo::create(dir + "/large.jpg"), FileInfo::create(dir + "/out.jpg")),
+        QPoint(800, 800));
+}
+
 namespace {
 
 // A picture with a marked top-left corner (green) on grey, so every turn and mirror shows.

@@ -99,6 +99,8 @@ TEST(LosslessJpegRotation, AFailedTurnLeavesTheFileByteForByte)
         const char* name;
         QByteArray content;
         bool fullDisk;
+        // What the error says, when it says something in particular.
+        const char* says = "";
     };
     QByteArray png;
     {
@@ -115,6 +117,9 @@ TEST(LosslessJpegRotation, AFailedTurnLeavesTheFileByteForByte)
         // fill the rest with grey.
         { "cut-in-scan.jpg", jpeg.left(jpeg.size() * 3 / 4), false },
         { "full-disk.jpg", jpeg, true },
+        // A few hundred bytes that claim 65,500 x 65,500 pixels: the turn would hold every block
+        // of them at once (a gigabyte); refused by its header.
+        { "claims-65500.jpg", jpeg_fixtures::jpegClaiming(65500, 65500), false, "too large" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,6 +133,7 @@ TEST(LosslessJpegRotation, AFailedTurnLeavesTheFileByteForByte)
             error = lossless_jpeg::rotateJpegFile(path, true);
         }
         EXPECT_FALSE(error.isEmpty());
+        EXPECT_TRUE(error.contains(QLatin1String(c.says))) << error.toStdString();
         EXPECT_EQ(readFile(path), c.content);
         EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList { c.name })
             << "nothing left beside it";

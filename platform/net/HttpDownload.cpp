@@ -26,14 +26,22 @@ void initialiseOnce()
 }
 
 struct Transfer {
+    CURL* curl;
     const HttpDownload::Sink& sink;
     const HttpDownload::Progress& progress;
+    qint64 maximumSize = 0;
     qint64 received = 0;
     qint64 reported = 0;
     std::chrono::steady_clock::time_point lastReport {};
     bool cancelled = false;
     bool writeFailed = false;
+    bool tooLarge = false;
 };
+
+bool redirectStatus(long status)
+{
+    return status >= 300 && status < 400;
+}
 
 size_t takeBody(char* data, size_t size, size_t count, void* context)
 {
@@ -41,6 +49,16 @@ size_t takeBody(char* data, size_t size, size_t count, void* context)
     const size_t bytes = size * count;
     if (bytes == 0)
         return 0;
+    // Redirects are followed here, hop by hop: what an answer that leads elsewhere says of
+    // itself is no part of the body.
+    long status = 0;
+    curl_easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
+    if (redirectStatus(status))
+        return bytes;
+    if (transfer.maximumSize > 0 && static_cast<qint64>(bytes) > transfer.maximumSize - transfer.received) {
+        transfer.tooLarge = true;
+        return 0; // stops the transfer with a write error
+    }
     if (!transfer.sink(data, bytes)) {
         transfer.writeFailed = true;
         return 0; // stops the transfer with a write error
@@ -93,26 +111,19 @@ HttpDownload::Result HttpDownload::run(const Sink& sink, const Progress& progres
 {
     fReceived = 0;
     fError.clear();
-    if (!isWebAddress(fUrl)) {
-        fError = QStringLiteral("Not a web address: %1").arg(fUrl.toString());
-        return Result::Refused;
-    }
     initialiseOnce();
     const std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl) {
         fError = QStringLiteral("The network library could not start a transfer.");
         return Result::NetworkError;
     }
-    Transfer transfer { sink, progress };
+    Transfer transfer { curl.get(), sink, progress, fMaximumSize };
     char errorText[CURL_ERROR_SIZE] = {};
-    const QByteArray address = fUrl.toEncoded();
     const long idleSeconds = std::max<long>(1, static_cast<long>((fIdleTimeout.count() + 999) / 1000));
     CURL* h = curl.get();
-    curl_easy_setopt(h, CURLOPT_URL, address.constData());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(fMaximumRedirects));
+    // Every hop is looked at here before it is taken.
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(h, CURLOPT_PROXY, "");
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
@@ -120,6 +131,8 @@ HttpDownload::Result HttpDownload::run(const Sink& sink, const Progress& progres
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(fIdleTimeout.count()));
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, idleSeconds);
+    if (fMaximumSize > 0)
+        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(fMaximumSize));
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, takeBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, reportProgress);
@@ -127,7 +140,36 @@ HttpDownload::Result HttpDownload::run(const Sink& sink, const Progress& progres
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
 
-    const CURLcode code = curl_easy_perform(h);
+    QUrl address = fUrl;
+    CURLcode code = CURLE_OK;
+    long status = 0;
+    for (int hop = 0;; ++hop) {
+        if (!isWebAddress(address)) {
+            fError = QStringLiteral("Not a web address: %1").arg(address.toString());
+            return Result::Refused;
+        }
+        if (fAddressCheck && !fAddressCheck(address)) {
+            fError = hop == 0 ? QStringLiteral("The address may not be fetched: %1").arg(address.toString())
+                              : QStringLiteral("A redirect leads to an address that may not be fetched: %1")
+                                    .arg(address.toString());
+            return Result::Refused;
+        }
+        const QByteArray encoded = address.toEncoded();
+        curl_easy_setopt(h, CURLOPT_URL, encoded.constData());
+        errorText[0] = '\0';
+        code = curl_easy_perform(h);
+        status = 0;
+        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+        const char* next = nullptr;
+        if (code != CURLE_OK || !redirectStatus(status)
+            || curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &next) != CURLE_OK || next == nullptr)
+            break;
+        if (hop >= fMaximumRedirects) {
+            fError = QStringLiteral("The address redirects more than %1 times.").arg(fMaximumRedirects);
+            return Result::NetworkError;
+        }
+        address = QUrl(QString::fromUtf8(next), QUrl::StrictMode);
+    }
     fReceived = transfer.received;
     const auto failure = [&](Result result) {
         fError = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(code));
@@ -135,10 +177,18 @@ HttpDownload::Result HttpDownload::run(const Sink& sink, const Progress& progres
     };
     if (transfer.cancelled || code == CURLE_ABORTED_BY_CALLBACK)
         return failure(Result::Cancelled);
+    if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+        fError = QStringLiteral("The answer is larger than %1 bytes.").arg(fMaximumSize);
+        return Result::TooLarge;
+    }
     if (transfer.writeFailed || code == CURLE_WRITE_ERROR)
         return failure(Result::WriteFailed);
     switch (code) {
     case CURLE_OK:
+        if (redirectStatus(status)) {
+            fError = QStringLiteral("The answer leads elsewhere without saying where.");
+            return Result::NetworkError;
+        }
         break;
     case CURLE_HTTP_RETURNED_ERROR:
         return failure(Result::HttpError);

@@ -13,19 +13,22 @@ namespace platform::net {
 // The body goes to the sink as it arrives. Only an answer that says where its body ends (a
 // Content-Length, or chunked coding) and that reached that end counts as complete: a body that
 // only the connection's close ends cannot be told from one cut off mid-way. Redirects are followed
-// to http and https only; an HTTP status of 400 or more fails before its body is read. The transfer
-// fails when nothing arrives for the idle time. No proxy is used.
+// to http and https only, and only to addresses the address check lets through (each hop is put to
+// it, as the first address is); an HTTP status of 400 or more fails before its body is read. The
+// transfer fails when nothing arrives for the idle time, and as soon as an answer announces or
+// brings more than the largest body allowed. No proxy is used.
 class HttpDownload {
 public:
     enum class Result {
         Complete,
-        Refused, // not an http or https address
+        Refused, // not an http or https address, or one the address check refused (a redirect too)
         Cancelled, // the progress handler said stop
         HttpError, // a status of 400 or more
         Unframed, // the connection's close was the only end of the body
         Cut, // the body ended short of what the answer promised
         WriteFailed, // the sink took less than it was given
-        NetworkError, // no connection, a timeout, a redirect elsewhere, a broken answer, ...
+        TooLarge, // the body is larger than the largest allowed
+        NetworkError, // no connection, a timeout, too many redirects, a broken answer, ...
     };
 
     // Takes the next piece of the body; false when it could not keep all of it.
@@ -34,10 +37,18 @@ public:
     // while the body arrives and at most every 100 ms; false cancels the download.
     using Progress = std::function<bool(qint64 received, qint64 total)>;
 
+    // Whether an address may be fetched; false refuses it.
+    using AddressCheck = std::function<bool(const QUrl& url)>;
+
     explicit HttpDownload(QUrl url);
 
     void setMaximumRedirects(int count) { fMaximumRedirects = count; }
     void setIdleTimeout(std::chrono::milliseconds timeout) { fIdleTimeout = timeout; }
+    // The largest body taken, in bytes; 0 (unless told) for no limit.
+    void setMaximumSize(qint64 bytes) { fMaximumSize = bytes; }
+    // Put to the address and to every address a redirect leads to; without one, any web address
+    // goes.
+    void setAddressCheck(AddressCheck check) { fAddressCheck = std::move(check); }
 
     Result run(const Sink& sink, const Progress& progress);
 
@@ -50,6 +61,8 @@ private:
     QUrl fUrl;
     int fMaximumRedirects = 10;
     std::chrono::milliseconds fIdleTimeout { 60000 };
+    qint64 fMaximumSize = 0;
+    AddressCheck fAddressCheck;
     qint64 fReceived = 0;
     QString fError;
 };

@@ -19,6 +19,7 @@ namespace platform::web {
 struct BrowserControl::Hooks {
     BrowserEngine::Hooks engine;
     NavigationCheck check;
+    RequestCheck request;
 };
 
 namespace {
@@ -85,6 +86,16 @@ BrowserControl::BrowserControl(QWidget* parent)
             refused();
         return accepted;
     };
+    fHooks->engine.request = [this](const QUrl& url, const QUrl& initiator, bool byProgram) {
+        if (!fHooks->request)
+            return true;
+        const bool wasChecking = std::exchange(fChecking, true);
+        const bool accepted = fHooks->request(Request { url, initiator, byProgram });
+        fChecking = wasChecking;
+        if (!accepted)
+            refused();
+        return accepted;
+    };
     fHooks->engine.loaded = [this](const QUrl& url, bool ok) {
         emit loadFinished(url, ok);
         if (std::exchange(fRefusalEnding, false))
@@ -106,6 +117,11 @@ BrowserControl::~BrowserControl()
 void BrowserControl::setNavigationCheck(NavigationCheck check)
 {
     fHooks->check = std::move(check);
+}
+
+void BrowserControl::setRequestCheck(RequestCheck check)
+{
+    fHooks->request = std::move(check);
 }
 
 void BrowserControl::setEngineModule(const QString& path)

@@ -23,7 +23,12 @@ class BrowserEngine;
 // Every navigation of the page (a followed link, a redirect, a form, back and forward, frames)
 // is put to the navigation check before it happens; the check answers whether it goes ahead,
 // so the owner can turn an address into an action of its own and cancel it (the engine then
-// reports the end of the loading as failed). Loads, titles and history changes are reported as
+// reports the end of the loading as failed). The check knows the frame, not who started the
+// navigation: a frame inside the page may navigate the whole page. So a navigation of the page it
+// lets through is put to the request check as well, when its request is about to leave the
+// computer, with the origin of the document that started it; the request check may hold it back
+// (it never reaches the network, the page stays and the engine reports a failed load), turning it
+// into an action of the owner's or refusing it. Loads, titles and history changes are reported as
 // signals. Main thread only.
 class BrowserControl : public QWidget {
     Q_OBJECT
@@ -31,16 +36,31 @@ public:
     // url: the address about to be opened; mainFrame: false for a frame inside the page.
     // Answers true to let the navigation through.
     using NavigationCheck = std::function<bool(const QUrl& url, bool mainFrame)>;
+    // A navigation of the page whose request is about to leave.
+    struct Request {
+        QUrl url;
+        // The origin of the document that started it ("http://host:port"); empty when the program
+        // started it, and for a document without an origin to tell (a sandboxed frame's).
+        QUrl initiator;
+        // The program's own load (navigate, back and forward, reload), which no page can start
+        // with an address of its own.
+        bool byProgram = false;
+    };
+    // Answers true to let the request leave.
+    using RequestCheck = std::function<bool(const Request& request)>;
 
     explicit BrowserControl(QWidget* parent = nullptr);
     ~BrowserControl() override;
 
     // Without a check every navigation goes ahead.
     void setNavigationCheck(NavigationCheck check);
+    // Without one every request leaves. Loads asked for inside it wait as those of the navigation
+    // check do.
+    void setRequestCheck(RequestCheck check);
 
-    // Called from inside the navigation check (a check that turns an address into a page of its
-    // own), the load starts once the refused navigation has ended, or after kRefusalWait: started
-    // before, the engine may end the new load with the refused one.
+    // Called from inside the navigation or the request check (a check that turns an address into a
+    // page of its own), the load starts once the refused navigation has ended, or after
+    // kRefusalWait: started before, the engine may end the new load with the refused one.
     void navigate(const QUrl& url);
     // Shows html as the document of baseUrl (relative links resolve against it); from inside the
     // check it waits as navigate() does.

@@ -17,6 +17,11 @@ public:
     // What the engine reports to its control; all on the main thread.
     struct Hooks {
         std::function<bool(const QUrl& url, bool mainFrame)> check; // before every navigation
+        // Before the request of a main-frame navigation the check let through leaves: initiator
+        // the origin of the document that started it (empty for none), byProgram for the
+        // program's own loads. False holds the request back: the navigation ends as a failed
+        // load, the page stays.
+        std::function<bool(const QUrl& url, const QUrl& initiator, bool byProgram)> request;
         std::function<void(const QUrl& url, bool ok)> loaded;
         std::function<void(const QString& title)> titleChanged;
         std::function<void(const QUrl& url)> urlChanged;

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
+#include <climits>
 #include <utility>
 
 namespace platform::web {
@@ -42,7 +44,10 @@ QString errorPage(const QString& reason)
 HiddenBrowser::HiddenBrowser(QObject* parent)
     : QObject(parent)
     , fNetwork(std::make_unique<QNetworkAccessManager>())
+    , fDeadline(new QTimer(this))
 {
+    fDeadline->setSingleShot(true);
+    connect(fDeadline, &QTimer::timeout, this, &HiddenBrowser::deadlinePassed);
     fNetwork->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     // Cookies live in memory with the browser; no cache is set, so nothing is kept on disk.
     fNetwork->setCookieJar(new QNetworkCookieJar(fNetwork.get()));
@@ -72,6 +77,7 @@ void HiddenBrowser::stop()
 {
     ++fNavigation;
     fBody.clear();
+    fDeadline->stop();
     if (QNetworkReply* reply = fReply) {
         fReply = nullptr;
         reply->disconnect(this);
@@ -105,6 +111,9 @@ void HiddenBrowser::navigate(const QString& address, const QByteArray& postData,
         request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     QNetworkReply* reply = postData.isNull() ? fNetwork->get(request) : fNetwork->post(request, postData);
     fReply = reply;
+    // The slowest line an upload still counts on: 16 KiB a second.
+    const qint64 postingMs = postData.size() / 16;
+    fDeadline->start(static_cast<int>(std::min<qint64>(fRequestDeadlineMs + postingMs, INT_MAX)));
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { readPiece(reply); });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finished(reply); });
 }
@@ -130,6 +139,7 @@ void HiddenBrowser::finished(QNetworkReply* reply)
     if (reply != fReply)
         return;
     fReply = nullptr;
+    fDeadline->stop();
     reply->deleteLater();
     const QUrl url = reply->url();
     const QByteArray body = std::exchange(fBody, QByteArray());
@@ -151,6 +161,16 @@ void HiddenBrowser::finished(QNetworkReply* reply)
     const QByteArray contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
     fStatus = status;
     complete(url, documentText(body, contentType));
+}
+
+void HiddenBrowser::deadlinePassed()
+{
+    QNetworkReply* reply = fReply;
+    if (!reply)
+        return;
+    const QUrl url = reply->url();
+    stop();
+    fail(url, 0, QStringLiteral("The server did not answer in time."));
 }
 
 void HiddenBrowser::fail(const QUrl& url, int status, const QString& reason)

@@ -9,6 +9,7 @@
 #include <memory>
 
 class QNetworkAccessManager;
+class QTimer;
 
 namespace platform::web {
 
@@ -24,7 +25,9 @@ namespace platform::web {
 //
 // The service's replies are a few hundred bytes of text: a document is read as it arrives, in
 // pieces, and one longer than maxDocumentBytes() fails the navigation, as does a request that sees
-// nothing sent or received for requestTimeout() (a service that accepts and never answers).
+// nothing sent or received for requestTimeout() (a service that accepts and never answers) or that
+// has not ended after requestDeadline() (one that answers a byte now and then, never idle long
+// enough for the time-out).
 // Main thread (the thread it lives on) only.
 class HiddenBrowser : public QObject {
     Q_OBJECT
@@ -45,6 +48,11 @@ public:
     // told); taken by the next navigation.
     int requestTimeout() const { return fRequestTimeoutMs; }
     void setRequestTimeout(int milliseconds) { fRequestTimeoutMs = milliseconds; }
+    // How long a navigation may take in all before it fails (10 minutes unless told), and a second
+    // more for every 16 KiB it posts (a recording uploaded over a slow line); taken by the next
+    // navigation.
+    int requestDeadline() const { return fRequestDeadlineMs; }
+    void setRequestDeadline(int milliseconds) { fRequestDeadlineMs = milliseconds; }
     // The most a document may hold (1 MiB unless told).
     qint64 maxDocumentBytes() const { return fMaxDocumentBytes; }
     void setMaxDocumentBytes(qint64 bytes) { fMaxDocumentBytes = bytes; }
@@ -76,6 +84,8 @@ private:
     // Takes what arrived of the document; one that grows past the limit fails the navigation.
     void readPiece(QNetworkReply* reply);
     void finished(QNetworkReply* reply);
+    // The navigation in flight has had its time.
+    void deadlinePassed();
     // Queues navigateError and the error page's documentComplete for url.
     void fail(const QUrl& url, int status, const QString& reason);
     void complete(const QUrl& url, const QString& text);
@@ -85,6 +95,9 @@ private:
     // The document of the navigation in flight, as far as it arrived.
     QByteArray fBody;
     int fRequestTimeoutMs = 60000;
+    int fRequestDeadlineMs = 10 * 60000;
+    // Runs from the start of a navigation to its end.
+    QTimer* fDeadline = nullptr;
     qint64 fMaxDocumentBytes = 1024 * 1024;
     // Counts navigations, so that events queued for an earlier one are dropped.
     quint64 fNavigation = 0;

@@ -5,13 +5,23 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 namespace platform::web {
 
 namespace {
 
-// The page that asks its control before each navigation.
+// Where a request held back at its interception is redirected to: a host in a domain that never
+// resolves, numbered, so that the navigation check knows it for what it is and ends it.
+constexpr char kHeldBackHost[] = "held-back.invalid";
+
+// The page that asks its control before each navigation. A request of the main frame is asked
+// about once more when it is about to leave, now with who started it (the engine knows that only
+// there); one held back then is redirected to a held-back address, and the navigation check,
+// which the engine puts every redirect to, ends it there: the engine ends the navigation as
+// cancelled and the page stays as it was.
 class GuardedPage : public QWebEnginePage {
 public:
     GuardedPage(QObject* parent, const BrowserEngine::Hooks& hooks)
@@ -20,13 +30,56 @@ public:
     {
     }
 
+    // The held-back address a request goes to instead.
+    QUrl holdBack()
+    {
+        return QUrl(QStringLiteral("http://%1/%2").arg(QLatin1String(kHeldBackHost)).arg(++fHeldBack));
+    }
+
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
     {
+        if (url.host() == QLatin1String(kHeldBackHost))
+            return false;
         return !fHooks.check || fHooks.check(url, isMainFrame);
     }
 
 private:
+    const BrowserEngine::Hooks& fHooks;
+    quint64 fHeldBack = 0;
+};
+
+// Puts the requests of the page's main frame to the request hook (Qt calls it on the main thread).
+class RequestGuard : public QWebEngineUrlRequestInterceptor {
+public:
+    RequestGuard(GuardedPage& page, const BrowserEngine::Hooks& hooks)
+        : fPage(page)
+        , fHooks(hooks)
+    {
+    }
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame || !fHooks.request
+            || info.requestUrl().host() == QLatin1String(kHeldBackHost))
+            return;
+        // The program's own loads; a page's script can start none of these with a new address.
+        const auto type = info.navigationType();
+        const bool byProgram = type == QWebEngineUrlRequestInfo::NavigationTypeTyped
+            || type == QWebEngineUrlRequestInfo::NavigationTypeBackForward
+            || type == QWebEngineUrlRequestInfo::NavigationTypeReload;
+        if (fHooks.request(info.requestUrl(), info.initiator(), byProgram))
+            return;
+        // A request with a body cannot be redirected: it is blocked, which shows the engine's page
+        // of a blocked address instead.
+        if (info.requestMethod() == "GET" || info.requestMethod() == "HEAD")
+            info.redirect(fPage.holdBack());
+        else
+            info.block(true);
+    }
+
+private:
+    GuardedPage& fPage;
     const BrowserEngine::Hooks& fHooks;
 };
 
@@ -35,7 +88,9 @@ public:
     WebEngine(QWidget* parent, const Hooks& hooks)
         : fView(new QWebEngineView(parent))
         , fPage(new GuardedPage(fView, hooks))
+        , fRequests(*fPage, hooks)
     {
+        fPage->setUrlRequestInterceptor(&fRequests);
         fView->setPage(fPage);
         QObject::connect(fPage, &QWebEnginePage::loadFinished, fView, [this, &hooks](bool ok) {
             if (hooks.loaded)
@@ -56,8 +111,9 @@ public:
     }
     ~WebEngine() override
     {
-        // The page goes before the view that shows it, as the engine asks.
+        // The page goes before the view that shows it, as the engine asks; the interceptor after it.
         fView->setPage(nullptr);
+        fPage->setUrlRequestInterceptor(nullptr);
         delete fPage;
         delete fView;
     }
@@ -84,6 +140,7 @@ public:
 private:
     QWebEngineView* fView;
     GuardedPage* fPage;
+    RequestGuard fRequests;
 };
 
 } // namespace

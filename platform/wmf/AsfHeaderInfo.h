@@ -42,6 +42,15 @@ struct AsfHeaderInfo {
 // object holding a File Properties object.
 std::optional<AsfHeaderInfo> readAsfHeaderInfo(const std::filesystem::path& file);
 
+// Whether the header of an ASF file holds together before a tag library walks it: the header lies
+// inside the file and every object inside the header (and inside the header extension, for the
+// objects it carries); the descriptions, the codec list and the metadata objects hold no more
+// entries than fit in them, and every name, value and text of an entry lies inside its object. A
+// tag reader trusts those counts and lengths: a few hundred bytes that claim 65,535 attributes
+// cost it seconds and hundreds of megabytes. False for a file that is no ASF file or cannot be
+// read.
+bool asfHeaderFits(const std::filesystem::path& file);
+
 // Sets the File Properties' file size to the file's length. A tag editor that grows the header
 // (TagLib does) leaves the old length there, which strict readers take for a cut-off file.
 // False when the file has no ASF header or cannot be written.

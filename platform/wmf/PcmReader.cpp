@@ -87,6 +87,8 @@ struct PcmReader::State {
     std::optional<std::int64_t> leadIn;
     std::int64_t skip = 0;
     std::optional<std::int64_t> declaredLength;
+    // Source frames the ASF header's play duration gives, for a finished file of another writer.
+    std::optional<std::int64_t> headerLength;
     std::int64_t delivered = 0; // source frames passed to the resampler
 
     // Resampler input format, fixed by the first decoded frame.
@@ -104,6 +106,7 @@ struct PcmReader::State {
     void convert(const std::uint8_t** data, int frames);
     void finishStream();
     void checkNotCutOff();
+    void checkWholeSound() const;
 };
 
 PcmReader::PcmReader(const std::filesystem::path& file, std::optional<PcmFormat> output)
@@ -143,9 +146,12 @@ PcmReader::PcmReader(const std::filesystem::path& file, std::optional<PcmFormat>
         throw WmfError(WmfError::Kind::NotSupported, file.string() + " is not a WAV, WMA or MP3 file");
     s.asf = s.container == "asf";
 
+    std::uint64_t asfDuration = 0; // 100-ns units; 0 when the header states none
     if (s.asf) {
         if (const auto info = readAsfHeaderInfo(file)) {
             info->checkReadable(file);
+            if (!info->broadcast)
+                asfDuration = info->duration();
             s.asfDeclaredSize = info->fileSize;
             s.unfinished = info->fileSize == 0 && !info->broadcast;
             std::error_code sizeError;
@@ -194,6 +200,9 @@ PcmReader::PcmReader(const std::filesystem::path& file, std::optional<PcmFormat>
                 s.declaredLength = length;
         }
     }
+    if (s.asf && !s.unfinished && !s.declaredLength)
+        s.headerLength = static_cast<std::int64_t>(
+            static_cast<long double>(asfDuration) * s.source.sampleRate / 10'000'000);
 
     s.frame.reset(av_frame_alloc());
     s.packet.reset(av_packet_alloc());
@@ -392,13 +401,37 @@ void PcmReader::State::checkNotCutOff()
             WmfError::Kind::Truncated, file.string() + " is cut off: it ends before its header says");
 }
 
-void PcmReader::State::finishStream()
+void PcmReader::State::checkWholeSound() const
 {
-    checkNotCutOff();
     if (declaredLength && delivered < *declaredLength)
         throw WmfError(WmfError::Kind::Truncated,
             file.string() + " ends " + std::to_string(*declaredLength - delivered)
                 + " samples before the length it declares");
+    // Packets that turn to noise read as the end of the file: a file of another writer is only
+    // whole when its sound reaches about as far as its header says. The decoder keeps back a
+    // frame or two at the start; a quarter of a second, or a twentieth, is more than any writer
+    // leaves out.
+    if (headerLength) {
+        const std::int64_t allowed = std::max<std::int64_t>(source.sampleRate / 4, *headerLength / 20);
+        if (*headerLength - delivered > allowed)
+            throw WmfError(WmfError::Kind::Truncated,
+                file.string() + " gives " + std::to_string(delivered) + " of the "
+                    + std::to_string(*headerLength)
+                    + " samples its header declares: the rest does not decode");
+    }
+    // A WMA or MP3 file is packets of sound: one whose packets give none at all is damaged (a
+    // WAV file without samples is an empty recording, and so is one of our WMA files that says
+    // it holds none).
+    const bool emptyByDeclaration
+        = container == "wav" || (declaredLength && *declaredLength == 0) || unfinished;
+    if (delivered == 0 && !emptyByDeclaration)
+        throw WmfError(WmfError::Kind::DecodeFailed, file.string() + " holds no sound that decodes");
+}
+
+void PcmReader::State::finishStream()
+{
+    checkNotCutOff();
+    checkWholeSound();
     if (resampler)
         convert(nullptr, 0);
     ended = true;

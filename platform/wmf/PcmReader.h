@@ -17,7 +17,10 @@ namespace platform::wmf {
 // with exactly the samples that were written (lead-in and end padding removed).
 //
 // A failure, at opening or in the middle of the file, throws WmfError; a file that ends
-// before its header says (a cut-off download or copy) is a failure, not an early end.
+// before its header says (a cut-off download or copy) is a failure, not an early end, and so is
+// a finished WMA file whose sound ends well short of the play time its header states (packets
+// that turn to noise read as the end) or a WMA or MP3 file that gives no sound at all: the error
+// comes at the end of the reading, in place of the end.
 //
 // An unfinished WMA file, one whose writer never completed it (a take cut off by a kill, a power
 // loss or a full disk: its header still has no sizes, as WmaWriter and FFmpeg's ASF muxer write it

@@ -1,5 +1,7 @@
 #include "TagFileRewrite.h"
 
+#include "platform/files/FileOwner.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
@@ -96,7 +98,8 @@ TagResult TagFileRewrite::begin(const std::filesystem::path& target)
     if (work.get() < 0)
         return kTagsAccessDenied;
     m_work = pattern;
-    if (::fchmod(work.get(), info.st_mode & 07777) != 0 || !copyAll(source.get(), work.get())
+    // The copy becomes the user's file: it keeps that file's owner, group and mode.
+    if (!platform::files::takeOwnerAndMode(work.get(), info) || !copyAll(source.get(), work.get())
         || !work.close())
         return kTagsWriteFault;
     return kTagsOk;

@@ -8,7 +8,9 @@ namespace zavrec::tags {
 
 // Tags are changed on a copy beside the file, which replaces the file by a rename only when
 // everything went well. A failed save, a full disk or a crash therefore leaves the user's file
-// exactly as it was. The copy is removed unless it was committed.
+// exactly as it was. The copy is removed unless it was committed. The file that results keeps the
+// owner and group of the file it replaces where the process may give them (see
+// platform/files/FileOwner.h), and its mode.
 class TagFileRewrite {
 public:
     TagFileRewrite() = default;

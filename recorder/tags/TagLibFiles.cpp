@@ -2,6 +2,8 @@
 
 #include "AudioFileCheck.h"
 
+#include "platform/wmf/AsfHeaderInfo.h"
+
 #include <taglib/id3v2framefactory.h>
 #include <taglib/xingheader.h>
 
@@ -29,6 +31,9 @@ TagResult TagLibFiles::openAsf(const std::filesystem::path& file, bool readOnly,
 {
     if (const TagResult r = openStream(file, readOnly, out.stream); !tagSucceeded(r))
         return r;
+    // TagLib believes the header's counts and lengths: they are checked against the file first.
+    if (!platform::wmf::asfHeaderFits(file))
+        return kTagsBadFormat;
     out.file = std::make_unique<TagLib::ASF::File>(out.stream.get(), true, TagLib::AudioProperties::Average);
     if (!out.file->isValid() || out.file->audioProperties() == nullptr || out.file->tag() == nullptr)
         return kTagsBadFormat;

@@ -22,7 +22,8 @@ using OpenedMpeg = OpenedTagFile<TagLib::MPEG::File>;
 
 // Opens WMA and MP3 files for the tag editors. A file is handed out only when TagLib takes it
 // as valid, finds its audio properties and AudioFileCheck finds it whole, so an editor never
-// saves over a damaged file.
+// saves over a damaged file. A WMA header whose counts or lengths do not fit in it is refused
+// before TagLib reads it (platform::wmf::asfHeaderFits).
 class TagLibFiles {
 public:
     static TagResult openAsf(const std::filesystem::path& file, bool readOnly, OpenedAsf& out);

@@ -17,6 +17,9 @@ namespace {
 // skin are binary, ratings are numbers), so the typed attributes are set again on the copy.
 bool copyAttributes(const std::filesystem::path& source, const std::filesystem::path& target)
 {
+    // TagLib believes the header's counts and lengths: they are checked against the file first.
+    if (!platform::wmf::asfHeaderFits(source))
+        return false;
     {
         TagLib::ASF::File from(source.c_str(), false);
         TagLib::ASF::File to(target.c_str(), false);

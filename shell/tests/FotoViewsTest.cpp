@@ -295,6 +295,55 @@ TEST(FotoImageView, PicturesAreReadAtTheSizeShownAndTheCacheStaysBounded)
 
 namespace {
 
+// A few hundred bytes can claim a picture larger than any photo (65,500 x 65,500 pixels): such
+// a file lying in the folder of the photo opened is refused by its header, before anything is
+// decoded, by the picture reader of the view and of the thumbnails; the view says why, the
+// thumbnail stays an empty box.
+TEST(FotoImageView, APictureLargerThanAnyPhotoIsRefusedAndTheViewSaysWhy)
+{
+    const QString dir = scratchDir("too-large");
+    const auto cases = jpeg_fixtures::picturesLargerThanPhotos();
+    QStringList paths;
+    FotoImageView view;
+    view.resize(400, 300);
+    view.show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.isEmpty());
+        const QString path = dir + "/" + c.name;
+        writeFile(path, c.bytes);
+        paths << path;
+        for (const QSize bound : { QSize(), QSize(256, 256) }) {
+            const FotoPicture picture = readFotoPicture(path, bound);
+            EXPECT_TRUE(picture.image.isNull());
+            EXPECT_TRUE(picture.error.contains("too large")) << picture.error.toStdString();
+        }
+        QSignalSpy failed(&view, &FotoImageView::pictureFailed);
+        view.loadAsync(path);
+        ASSERT_TRUE(processEventsUntil([&] { return !view.isLoading(); }));
+        ASSERT_EQ(failed.size(), 1);
+        EXPECT_TRUE(view.loadError().contains("too large")) << view.loadError().toStdString();
+        // The reason stands in the middle of the view, in a colour apart from the background.
+        const QImage grab
+            = saveGrab(view, QStringLiteral("FotoImageView_too_large_%1").arg(QLatin1String(c.name)));
+        int written = 0;
+        for (int x = 0; x < grab.width(); ++x)
+            written += grab.pixelColor(x, grab.height() / 2) != view.background() ? 1 : 0;
+        EXPECT_GT(written, 0) << "nothing said in the view";
+    }
+    // A photo after them: once its thumbnail is in, theirs have been read as well.
+    FotoThumbStrip strip;
+    strip.resize(600, 108);
+    strip.setFiles(paths + QStringList { writeJpeg(dir + "/photo.jpg", solid(320, 240, Qt::red)) });
+    strip.show();
+    ASSERT_TRUE(processEventsUntil([&] {
+        saveGrab(strip, QStringLiteral("FotoThumbStrip_too_large"));
+        return !strip.thumbnailAt(paths.size()).isNull() && !strip.thumbnailsPending();
+    }));
+    for (int i = 0; i < paths.size(); ++i)
+        EXPECT_TRUE(strip.thumbnailAt(i).isNull()) << paths[i].toStdString();
+}
+
 class ThumbStripTest : public ::testing::Test {
 protected:
     void SetUp() override

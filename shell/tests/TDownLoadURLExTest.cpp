@@ -159,3 +159,61 @@ TEST(TDownLoadURLEx, ATargetThatCannotBeWrittenAborts)
     EXPECT_EQ(d.log.after, 0);
     EXPECT_FALSE(QFile::exists(dir + "/no/such/folder/a.bin"));
 }
+
+// The limits a caller sets: the largest body (announced or not), the addresses it may come from
+// (every hop of a redirect), and a check of what arrived before it replaces anything. Each refusal
+// aborts once and leaves the target as it was.
+TEST(TDownLoadURLEx, LimitsRefuseTooLargeElsewhereAndUncheckedDownloads)
+{
+    LoopbackHttpServer server;
+    LoopbackHttpServer elsewhere;
+    const QByteArray body = pattern(5000);
+    server.serve("/fits.bin", HttpAnswer::sized(body));
+    server.serve("/large.bin", HttpAnswer::sized(pattern(20000)));
+    server.serve("/large-unsized.bin", HttpAnswer::unsized(pattern(20000)));
+    server.serve("/here", HttpAnswer::redirect(302, server.url("/fits.bin").toEncoded()));
+    server.serve("/away", HttpAnswer::redirect(302, elsewhere.url("/fits.bin").toEncoded()));
+    server.serve("/away-and-back", HttpAnswer::redirect(302, elsewhere.url("/back").toEncoded()));
+    elsewhere.serve("/fits.bin", HttpAnswer::sized(body));
+    elsewhere.serve("/back", HttpAnswer::redirect(302, server.url("/fits.bin").toEncoded()));
+    server.serve("/refused.bin", HttpAnswer::sized("not what was asked for"));
+    struct Case {
+        QString url;
+        bool arrives;
+    };
+    const Case cases[] = {
+        { server.url("/fits.bin").toString(), true },
+        { server.url("/here").toString(), true },
+        { server.url("/large.bin").toString(), false },
+        { server.url("/large-unsized.bin").toString(), false },
+        { server.url("/away").toString(), false },
+        { server.url("/away-and-back").toString(), false },
+        { server.url("/refused.bin").toString(), false },
+        { elsewhere.url("/fits.bin").toString(), false },
+    };
+    const QString dir = scratchDir("downloads");
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        const QString target = dir + QStringLiteral("/target%1.bin").arg(n++);
+        writeFile(target, "what was there before");
+        TDownLoadURLEx loader;
+        DownloadLog log;
+        log.attach(loader);
+        loader.setURL(c.url);
+        loader.setFilename(target);
+        loader.setMaximumSize(10000);
+        loader.setAddressCheck([&server](const QUrl& url) { return url.port() == server.port(); });
+        // What arrived is checked while the target still holds what it held.
+        loader.setContentCheck([&target](const QString& file) {
+            EXPECT_EQ(readFile(target), "what was there before");
+            return readFile(file).startsWith(pattern(16));
+        });
+        loader.ExecuteTarget();
+        EXPECT_EQ(log.after + log.aborted, 1);
+        EXPECT_EQ(log.after, c.arrives ? 1 : 0);
+        EXPECT_EQ(readFile(target), c.arrives ? body : QByteArray("what was there before"));
+    }
+    EXPECT_EQ(elsewhere.requestCount("/fits.bin"), 0) << "a refused hop is never fetched";
+    EXPECT_EQ(filesIn(dir).size(), n) << filesIn(dir).join(", ").toStdString();
+}

@@ -252,16 +252,19 @@ TEST_F(SessionStart, AClosedPortSaysTheServerCannotBeReached)
     testing_support::saveGrab(*window, QStringLiteral("Upload_start_unreachable"));
 }
 
-// A service that accepts and never answers, or answers with far more than a reply holds, ends in
-// the same words as one that cannot be reached, and Cancel still closes the wizard.
-TEST_F(SessionStart, ASilentOrFloodingServiceSaysTheServerCannotBeReached)
+// A service that accepts and never answers, answers a byte now and then for ever, or answers with
+// far more than a reply holds, ends in the same words as one that cannot be reached, and Cancel
+// still closes the wizard.
+TEST_F(SessionStart, ASilentTricklingOrFloodingServiceSaysTheServerCannotBeReached)
 {
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
     server.serve(
         "/flood/Tellora.php", HttpAnswer::page(QByteArray(30 * 1024 * 1024, 'x') + "|nextaction=upload"));
+    // 100,000 bytes, one every fifth of a second: never idle long enough for the time-out.
+    server.serve("/trickle/Tellora.php", HttpAnswer::slow(QByteArray(100000, 'x'), 1, 200));
     const QString hosts[] = { QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()),
-        server.url(QStringLiteral("/flood")).toString() };
+        server.url(QStringLiteral("/flood")).toString(), server.url(QStringLiteral("/trickle")).toString() };
     for (const QString& host : hosts) {
         SCOPED_TRACE(host.toStdString());
         openWizard(wpUpload, &owner);
@@ -270,6 +273,9 @@ TEST_F(SessionStart, ASilentOrFloodingServiceSaysTheServerCannotBeReached)
         // a minute.
         if (host.contains(QString::number(silent.serverPort())))
             manager->Browser()->setRequestTimeout(300);
+        // Nor the trickling one an upload's whole deadline.
+        if (host.endsWith(QLatin1String("/trickle")))
+            manager->Browser()->setRequestDeadline(1000);
         manager->startWith(QStringLiteral("TStepUploadInitialize"));
         ASSERT_TRUE(testing_support::processEventsUntil([&] { return !errorShown().isEmpty(); }));
         EXPECT_EQ(errorShown(), "Can not reach server. ");

@@ -122,6 +122,65 @@ TEST_F(BrowserControlTest, APageOpenedFromTheCheckInPlaceOfTheCancelledOneLoads)
     EXPECT_EQ(server.requestCount("/stopped.html"), 0);
 }
 
+// The navigation check knows the frame of a navigation, not who started it: a frame inside the
+// page can navigate the whole page. The request check learns that: the origin of the document
+// that started the navigation, or the program. A request it holds back never leaves the computer
+// and the page stays.
+TEST_F(BrowserControlTest, TheRequestCheckKnowsWhoStartedANavigationOfThePage)
+{
+    testing_support::LoopbackHttpServer foreign;
+    const QByteArray stopped = server.url("/stopped.html").toEncoded();
+    foreign.serve("/frame.html",
+        HttpAnswer::page("<html><body>frame<script>window.addEventListener('message', function(e) {"
+                         " if (e.data == 'top') top.location.href = '"
+            + stopped + "?by=frame'; });</script></body></html>"));
+    server.serve("/framed.html",
+        HttpAnswer::page("<html><body>page<iframe src=\"" + foreign.url("/frame.html").toEncoded()
+            + "\"></iframe></body></html>"));
+    QList<BrowserControl::Request> asked;
+    control.setRequestCheck([&](const BrowserControl::Request& request) {
+        asked << request;
+        return !request.url.path().startsWith(QLatin1String("/stopped"));
+    });
+    ASSERT_TRUE(load(server.url("/framed.html")));
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_EQ(asked.first().url, server.url("/framed.html"));
+    EXPECT_TRUE(asked.first().byProgram);
+
+    const auto origin = [](const QUrl& url) { return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery); };
+    struct Case {
+        const char* by;
+        // Run by the page's own script, as a click on it would.
+        QString script;
+        QUrl initiator;
+    };
+    const Case cases[] = {
+        { "page", QStringLiteral("location.href = '%1?by=page'").arg(QString::fromLatin1(stopped)),
+            origin(server.url("/")) },
+        { "frame", QStringLiteral("frames[0].postMessage('top', '*')"), origin(foreign.url("/")) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.by);
+        asked.clear();
+        QSignalSpy ended(&control, &BrowserControl::loadFinished);
+        control.runScript(QStringLiteral("var e = document.createElement('span');"
+                                         " e.setAttribute('onclick', \"%1\"); document.body.appendChild(e);"
+                                         " e.click(); e.remove();")
+                              .arg(c.script));
+        ASSERT_TRUE(processEventsUntil([&] { return !asked.isEmpty(); }, 20000));
+        const BrowserControl::Request request = asked.first();
+        EXPECT_EQ(request.url.query(), QStringLiteral("by=") + c.by);
+        EXPECT_EQ(origin(request.initiator), c.initiator) << request.initiator.toString().toStdString();
+        EXPECT_FALSE(request.byProgram);
+        // Held back: the engine ends it as a failed load, and the page stays.
+        ASSERT_TRUE(processEventsUntil([&] { return !ended.isEmpty(); }, 20000));
+        EXPECT_FALSE(ended.first().at(1).toBool());
+        EXPECT_EQ(control.url(), server.url("/framed.html"));
+    }
+    EXPECT_EQ(server.requestCount("/stopped.html"), 0) << "a request held back never leaves";
+    testing_support::saveGrab(control, "BrowserControl-held-back");
+}
+
 TEST_F(BrowserControlTest, BackAndForwardFollowTheHistoryAndRefuseWhereThereIsNone)
 {
     EXPECT_FALSE(control.goBack()) << "nothing shown yet";

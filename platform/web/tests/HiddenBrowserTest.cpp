@@ -97,8 +97,9 @@ TEST_F(BrowserTest, NoConnectionReportsTheErrorThenCompletes)
 }
 
 // The service's replies are a few hundred bytes: a reply far larger (a page, a chunked one, or
-// one whose end only the closing connection tells) and a service that accepts and never answers
-// each end in the error and the error page, not in a document or a navigation that never ends.
+// one whose end only the closing connection tells), a service that accepts and never answers and
+// one that answers a byte now and then, never idle for long, each end in the error and the error
+// page, not in a document or a navigation that never ends.
 TEST_F(BrowserTest, AnOversizedReplyOrAServiceThatNeverAnswersFails)
 {
     const QByteArray huge(30 * 1024 * 1024, 'a');
@@ -109,19 +110,22 @@ TEST_F(BrowserTest, AnOversizedReplyOrAServiceThatNeverAnswersFails)
     server.serve("/sized", HttpAnswer::page(huge, "text/plain"));
     server.serve("/chunked", chunked);
     server.serve("/untilClose", untilClose);
+    // A byte every fifth of a second: the whole reply would take hours.
+    server.serve("/trickle", HttpAnswer::slow(QByteArray(100000, 'a'), 1, 200));
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
 
     const QString addresses[] = { server.url("/sized").toString(), server.url("/chunked").toString(),
-        server.url("/untilClose").toString(),
+        server.url("/untilClose").toString(), server.url("/trickle").toString(),
         QStringLiteral("http://127.0.0.1:%1/silent").arg(silent.serverPort()) };
     int count = 0;
     for (const QString& address : addresses) {
         SCOPED_TRACE(address.toStdString());
         events.clear();
-        // Only the silent service waits for the time-out: a short one, so the test need not wait
-        // a minute.
+        // Only the silent service waits for the time-out and only the trickling one for the
+        // deadline: short ones, so the test need not wait minutes.
         browser.setRequestTimeout(address.endsWith("/silent") ? 300 : 60000);
+        browser.setRequestDeadline(address.endsWith("/trickle") ? 1000 : 10 * 60000);
         browser.navigate(address);
         ASSERT_TRUE(completed(++count));
         const QString path = QUrl(address).path();

@@ -260,6 +260,69 @@ TEST_F(RecorderConversionTest, Wav2Mp3AndTheRecorderState)
     }
 }
 
+namespace {
+
+// A 4 s tone as another program writes WMA (ffmpeg), its packets turned to noise from `keep`
+// bytes into the data on; without a length, its header's play and send durations are 0.
+fs::path wmaTurningToNoise(const fs::path& dir, const std::string& name, std::size_t keep, bool withLength)
+{
+    const fs::path wav = dir / (name + ".wav");
+    writePcmWav(wav, 22050, 1, sineSamples(440.0, 22050, 4.0));
+    const fs::path wma = dir / name;
+    const ProgramOutput made = runProgram(
+        { "ffmpeg", "-v", "error", "-y", "-i", wav.string(), "-c:a", "wmav2", "-b:a", "32k", wma.string() });
+    EXPECT_EQ(made.exitCode, 0) << made.err;
+    Bytes bytes = readFileBytes(wma);
+    const auto le64 = [&bytes](std::size_t at) {
+        std::uint64_t v = 0;
+        for (int i = 7; i >= 0; --i)
+            v = v << 8 | bytes.at(at + static_cast<std::size_t>(i));
+        return v;
+    };
+    // The data object follows the header; its packets follow its own 50 bytes.
+    const std::size_t packets = static_cast<std::size_t>(le64(16)) + 50;
+    std::uint32_t seed = 4711;
+    for (std::size_t at = packets + keep; at < bytes.size(); ++at)
+        bytes[at] = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+    if (!withLength) {
+        // The file properties object comes first in the header: play and send durations.
+        const std::size_t properties = 30;
+        for (std::size_t at = properties + 64; at < properties + 80; ++at)
+            bytes[at] = 0;
+    }
+    writeFileBytes(wma, bytes);
+    return wma;
+}
+
+} // namespace
+
+// A WMA file of another writer whose packets turn to noise reads as a sound that ends where the
+// noise starts (0.5 s of 4 s, or nothing at all when its header states no length): a conversion
+// of it into WAV or MP3 fails and leaves no file, instead of answering success for a sound that
+// lost most of itself.
+TEST_F(RecorderConversionTest, AWmaWhosePacketsTurnToNoiseConvertsToNothing)
+{
+    struct Case {
+        const char* name;
+        std::size_t keep;
+        bool withLength;
+    };
+    const Case cases[] = {
+        { "noise after 3 KB", 3072, true },
+        { "noise throughout, no length stated", 0, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path wma = wmaTurningToNoise(fDir, "noise.wma", c.keep, c.withLength);
+        const fs::path wav = fDir / "noise.wav.out";
+        const fs::path mp3 = fDir / "noise.mp3";
+        EXPECT_NE(call(&IVoiceRecorder::wma2wav, wma, wav), S_OK);
+        EXPECT_FALSE(fs::exists(wav));
+        EXPECT_NE(call(&IVoiceRecorder::wma2mp3, wma, mp3), S_OK);
+        EXPECT_FALSE(fs::exists(mp3));
+    }
+}
+
 TEST_F(RecorderConversionTest, TagsRoundTripAndFollowTheWmaIntoItsMp3)
 {
     const fs::path wma = makeWma("message.wma");

@@ -12,6 +12,8 @@
 
 #include "platform/wmf/AsfHeaderInfo.h"
 
+#include <algorithm>
+#include <array>
 #include <functional>
 
 using namespace zavrec::tags;
@@ -253,6 +255,36 @@ TEST_F(TagsWma, FailedSaveIsReportedAndTheFileStaysAsItWas)
     EXPECT_EQ(namesIn(folder), std::vector<std::string> { "message.wma" });
 }
 
+// Where the header object with that GUID (as it lies in the file: its first three fields
+// little-endian) starts, for damaging its fields; the file's size when there is none.
+std::size_t objectAt(const std::vector<std::uint8_t>& bytes, const std::array<std::uint8_t, 16>& guid)
+{
+    return static_cast<std::size_t>(
+        std::search(bytes.begin(), bytes.end(), guid.begin(), guid.end()) - bytes.begin());
+}
+
+void put16(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint16_t value)
+{
+    bytes.at(at) = static_cast<std::uint8_t>(value);
+    bytes.at(at + 1) = static_cast<std::uint8_t>(value >> 8);
+}
+
+// The file with a title, which puts a content description object into its header.
+std::vector<std::uint8_t> withTitle(const std::filesystem::path& file)
+{
+    editAsf(file, [](TagLib::ASF::Tag& tag) { tag.setTitle("Greetings"); });
+    return readBytes(file);
+}
+
+constexpr std::array<std::uint8_t, 16> kContentDescription
+    = { 0x33, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11, 0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C };
+constexpr std::array<std::uint8_t, 16> kExtendedContentDescription
+    = { 0x40, 0xA4, 0xD0, 0xD2, 0x07, 0xE3, 0xD2, 0x11, 0x97, 0xF0, 0x00, 0xA0, 0xC9, 0x5E, 0xA8, 0x50 };
+constexpr std::array<std::uint8_t, 16> kCodecList
+    = { 0x40, 0x52, 0xD1, 0x86, 0x1D, 0x31, 0xD0, 0x11, 0xA3, 0xA4, 0x00, 0xA0, 0xC9, 0x03, 0x48, 0xF6 };
+// An object's GUID and size come before its own fields.
+constexpr std::size_t kFields = 24;
+
 struct WmaDamageCase {
     const char* name;
     std::function<void(const std::filesystem::path& file, std::vector<std::uint8_t>& bytes)> damage;
@@ -297,6 +329,31 @@ const WmaDamageCase kWmaDamageCases[] = {
     { "CutInsideTheAudio", [](const auto&, auto& b) { b.resize(b.size() / 2); }, kTagsBadFormat },
     { "LastBytesMissing", [](const auto&, auto& b) { b.resize(b.size() - 1); }, kTagsBadFormat },
     { "HeaderSizeBeyondTheFile", [](const auto&, auto& b) { b[16 + 7] = 0x40; }, kTagsBadFormat },
+    // Counts and lengths in the header that its objects cannot hold: a tag library that believes
+    // them reads far past the object, and 65,535 attributes cost it seconds.
+    { "AttributeCountPastItsObject",
+        [](const auto&, auto& b) { put16(b, objectAt(b, kExtendedContentDescription) + kFields, 0xFFFF); },
+        kTagsBadFormat },
+    { "AttributeNamePastItsObject",
+        [](const auto&, auto& b) {
+            put16(b, objectAt(b, kExtendedContentDescription) + kFields + 2, 0xFFFF);
+        },
+        kTagsBadFormat },
+    { "TitlePastItsObject",
+        [](const auto& f, auto& b) {
+            b = withTitle(f);
+            put16(b, objectAt(b, kContentDescription) + kFields, 0xFFFF);
+        },
+        kTagsBadFormat },
+    { "CodecCountPastItsObject",
+        [](const auto&, auto& b) { put16(b, objectAt(b, kCodecList) + kFields + 16 + 2, 0xFFFF); },
+        kTagsBadFormat },
+    { "ObjectPastTheHeader",
+        [](const auto& f, auto& b) {
+            b = withTitle(f);
+            put16(b, objectAt(b, kContentDescription) + 16 + 2, 0x10);
+        },
+        kTagsBadFormat },
 };
 
 INSTANTIATE_TEST_SUITE_P(Tags, WmaDamaged, ::testing::ValuesIn(kWmaDamageCases),

@@ -185,7 +185,8 @@ TEST(AudioFileSource, RefusesWhatItCannotOpen)
 
 // WMA files whose packets are noise, made by our own writer and by ffmpeg, are refused when
 // they are opened (so initPlayback and clipInitPlayback answer at once), as a packet size of 0
-// is; an empty WAV still opens, with nothing to play.
+// is, also when the header states no length to miss; an empty WAV still opens, with nothing to
+// play.
 TEST(AudioFileSource, RefusesWmaFilesWhosePacketsAreNoise)
 {
     const fs::path dir = testing_support::TestEnvironment::makeScratchDir("noise");
@@ -213,6 +214,7 @@ TEST(AudioFileSource, RefusesWmaFilesWhosePacketsAreNoise)
         { "our own, packet size 0", ours, VFW_E_UNKNOWN_FILE_TYPE },
         { "our own, packets of noise", ours, VFW_E_INVALID_FILE_FORMAT },
         { "ffmpeg's, packets of noise", ffmpegs, VFW_E_INVALID_FILE_FORMAT },
+        { "ffmpeg's, packets of noise, no length", ffmpegs, VFW_E_INVALID_FILE_FORMAT },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,9 +223,12 @@ TEST(AudioFileSource, RefusesWmaFilesWhosePacketsAreNoise)
         if (name.find("packet") != std::string::npos) {
             const auto whole = testing_support::readFileBytes(c.file);
             file = dir / "bad.wma";
-            testing_support::writeFileBytes(file,
-                name.find("noise") != std::string::npos ? file_fixtures::withNoisePackets(whole)
-                                                        : file_fixtures::withAsfPacketSize(whole, 0));
+            testing_support::Bytes bad = name.find("noise") != std::string::npos
+                ? file_fixtures::withNoisePackets(whole)
+                : file_fixtures::withAsfPacketSize(whole, 0);
+            if (name.find("no length") != std::string::npos)
+                bad = file_fixtures::withoutAsfDuration(std::move(bad));
+            testing_support::writeFileBytes(file, bad);
         }
         AudioFileSource source;
         EXPECT_EQ(source.load(file), c.expected);

@@ -80,12 +80,23 @@ inline testing_support::Bytes withAsfPacketSize(testing_support::Bytes file, std
         withAsfField(std::move(file), fileProperties, 92, size, 4), fileProperties, 96, size, 4);
 }
 
-// The header and the data object's own 50 bytes stay; every packet becomes noise.
-inline testing_support::Bytes withNoisePackets(const testing_support::Bytes& file)
+// The File Properties' play and send durations set to 0: a header that states no length.
+inline testing_support::Bytes withoutAsfDuration(testing_support::Bytes file)
+{
+    const testing_support::Bytes fileProperties
+        = { 0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11, 0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65 };
+    for (const std::size_t offset : { 64, 68, 72, 76 })
+        file = withAsfField(std::move(file), fileProperties, offset, 0, 4);
+    return file;
+}
+
+// The header and the data object's own 50 bytes stay, and the first `keep` bytes of packets;
+// every packet after them becomes noise.
+inline testing_support::Bytes withNoisePackets(const testing_support::Bytes& file, std::size_t keep = 0)
 {
     const testing_support::Bytes dataObject
         = { 0x36, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11, 0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C };
-    const std::size_t packets = std::min(file.size(), asfObjectAt(file, dataObject) + 50);
+    const std::size_t packets = std::min(file.size(), asfObjectAt(file, dataObject) + 50 + keep);
     testing_support::Bytes noise(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(packets));
     std::uint32_t seed = 12345;
     while (noise.size() < file.size())
