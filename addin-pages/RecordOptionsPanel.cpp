@@ -166,7 +166,7 @@ void RecordOptionsPanel::changeMode(TRecorderMode chosen)
     mgr.setState(SoundMgrInitializingRecord::instance());
     mgr.adjustAudioFileNameBeforeRecording(mgr.Sound(), chosen);
     if (TCoVoiceRecorder* recorder = mgr.getRecorder())
-        recorder->switchRecorderMode(mgr.Sound(), chosen);
+        recorder->switchRecorderMode(mgr.recorderTargetOfTake(mgr.Sound(), chosen), chosen);
     emit OnRecordingModeChanged(this, chosen);
 }
 

@@ -54,7 +54,6 @@ int main(int argc, char* argv[])
     tellora::installProgramServices();
     tellora::AppProps::createInstance(module);
     tellora::Startup::initializeVoiceDir();
-    tellora::UnfinishedTakes::recoverAndTell();
     tellora::StartupResources::initializeResources();
     // Set after the start-up's resources, which clear it; the window reads it when it is made.
     if (audioSetup)
@@ -87,6 +86,7 @@ int main(int argc, char* argv[])
     {
         tellora::TFoSoundDialog2 window(playList, arguments);
         window.show();
+        const auto recovery = tellora::UnfinishedTakes::recoverBesideWindow();
         result = app.exec();
         tellora::TakeEnding::endBeforeExit();
     }

@@ -161,8 +161,8 @@ void TAddInModule::onAddInInitialize()
         AppProps::createInstance(QLatin1String(host->settingsModule));
     Startup::initializeVoiceDir();
     // Takes of the suite's programs that did not end (an office program's session that ended
-    // without a save among them) go into the voice-message folder.
-    UnfinishedTakes::recoverAndTell();
+    // without a save among them) go into the voice-message folder, beside the office program.
+    fRecovery = UnfinishedTakes::recoverBesideWindow();
     StartupResources::initializeResources();
     createPageFactories();
     setNoHints(true);
@@ -253,6 +253,7 @@ void TAddInModule::onError(const std::exception& error, bool& handled)
 
 void TAddInModule::onAddInBeginShutdown()
 {
+    fRecovery.reset();
     if (AppProps* props = AppProps::getInstance())
         props->showMapiThreadWarning();
     if (fInvisibleForm) {

@@ -5,6 +5,7 @@
 #include "common/WorkerCountHook.h"
 #include "platform/office/pack/AddInModule.h"
 #include "sounds/IPlaylist.h"
+#include "sounds/UnfinishedTakes.h"
 
 #include <QPointer>
 #include <QString>
@@ -120,6 +121,8 @@ private:
     QTimer timerOutlookInspector;
     QPointer<QWidget> fInvisibleForm;
     QString fWorkingFolder;
+    // Takes the suite's programs did not finish, recovered beside the office program's window.
+    std::unique_ptr<UnfinishedTakes::Beside> fRecovery;
 };
 
 // The add-in's own interface, declared by its type library with no members of its own.

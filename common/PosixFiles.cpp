@@ -70,13 +70,6 @@ QString folderOf(const QString& path)
     return slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
-void syncFolderOf(const QString& path)
-{
-    Fd dir(::open(nativePath(folderOf(path)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.valid())
-        ::fsync(dir.get());
-}
-
 // A fresh file beside target to copy into, held locked while it exists (a killed copy's leftover is
 // then recognisably abandoned, see platform/files/InProgressFile.h); its name starts with a dot and
 // says what it is for (".<name>.copy-<hex>"). Not held, with errno set, when it cannot be made.
@@ -135,6 +128,13 @@ bool writeThroughTemporary(
 QByteArray nativePath(const QString& path)
 {
     return QFile::encodeName(path);
+}
+
+void syncFolderOf(const QString& path)
+{
+    Fd dir(::open(nativePath(folderOf(path)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.valid())
+        ::fsync(dir.get());
 }
 
 bool entryExists(const QString& path)

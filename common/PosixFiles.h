@@ -10,6 +10,8 @@
 namespace tellora::posix_files {
 
 TELLORA_COMMON_EXPORT QByteArray nativePath(const QString& path);
+// Makes the folder entries of the folder holding path reach the disk (after a rename into it).
+TELLORA_COMMON_EXPORT void syncFolderOf(const QString& path);
 
 // Anything at all under that name, a dangling symbolic link included: free names must be free.
 TELLORA_COMMON_EXPORT bool entryExists(const QString& path);

@@ -31,6 +31,8 @@ packages=(
   zlib1g-dev fonts-dejavu-core libpocketsphinx-dev pocketsphinx-en-us
   # tests: windows under Xvfb, spoken fixtures, independent readers
   xvfb xauth espeak-ng unzip libxml2-utils openssl ripmime
+  # tests: another program copying into the voice-message folder while a program starts
+  rsync
   # tests: a window manager on the virtual screen, a user's close requests, clicks and keys to it,
   # and where it put a window and its frame (xwininfo, xprop)
   openbox wmctrl xdotool x11-utils

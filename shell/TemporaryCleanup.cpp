@@ -2,11 +2,11 @@
 
 #include "common/IDirectoryInfo.h"
 #include "common/SystemInfo.h"
+#include "platform/files/FolderEntries.h"
 #include "shell/StartupClock.h"
 
 #include <QFile>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,28 +30,6 @@ struct OpenFolder {
     }
 };
 
-// The names in the folder open as fd, "." and ".." left out.
-std::vector<std::string> entries(int fd)
-{
-    std::vector<std::string> names;
-    // A fresh opening of the folder: a dup would share the read position of an earlier pass.
-    const int copy = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (copy < 0)
-        return names;
-    DIR* dir = ::fdopendir(copy);
-    if (!dir) {
-        ::close(copy);
-        return names;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    ::closedir(dir);
-    return names;
-}
-
 // A sub-folder's age: its birth time where the file system keeps one, else its last change.
 bool folderTime(int parent, const char* name, qint64& seconds)
 {
@@ -64,7 +42,7 @@ bool folderTime(int parent, const char* name, qint64& seconds)
 
 void removeOldFiles(int fd, qint64 cutoff)
 {
-    for (const std::string& name : entries(fd)) {
+    for (const std::string& name : platform::files::namesIn(fd)) {
         struct stat st { };
         if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue; // no time, no judgement: the file stays
@@ -76,7 +54,7 @@ void removeOldFiles(int fd, qint64 cutoff)
 // Every file and link in the folder, whatever its age.
 void deleteFiles(int fd)
 {
-    for (const std::string& name : entries(fd)) {
+    for (const std::string& name : platform::files::namesIn(fd)) {
         struct stat st { };
         if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
             ::unlinkat(fd, name.c_str(), 0);
@@ -85,7 +63,7 @@ void deleteFiles(int fd)
 
 void removeOldFolders(int fd, qint64 cutoff)
 {
-    for (const std::string& name : entries(fd)) {
+    for (const std::string& name : platform::files::namesIn(fd)) {
         struct stat st { };
         if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
             continue;

@@ -8,6 +8,7 @@
 #include "sounds/Mp3HeaderEditor.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrack.h"
+#include "sounds/TakeJournal.h"
 #include "sounds/WavHeaderEditor.h"
 #include "sounds/WmaHeaderEditor.h"
 
@@ -93,10 +94,15 @@ TCoVoiceRecorder* HeaderEditor::clientForReading(const ISoundTrackPtr& sound, bo
     }
     if (!mustRead(sound, reload))
         return nullptr;
-    TCoVoiceRecorder* client = SoundMgr::getInstance().getRecorder();
-    if (!client || !sound->getClassification()->Exists())
+    if (!sound->getClassification()->Exists() || isReservedByATake(sound))
         return nullptr;
-    return client;
+    return SoundMgr::getInstance().getRecorder();
+}
+
+bool HeaderEditor::isReservedByATake(const ISoundTrackPtr& sound)
+{
+    const IFileInfoPtr file = sound ? sound->getClassification() : nullptr;
+    return file && file->Exists() && file->Length() == 0 && TakeJournal::isReservedByTake(file->FullName());
 }
 
 } // namespace tellora

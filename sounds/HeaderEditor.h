@@ -40,6 +40,9 @@ protected:
     // before and reload is false, without a recorder client, or when the file is missing.
     // Otherwise the client to read with.
     static TCoVoiceRecorder* clientForReading(const ISoundTrackPtr& sound, bool reload, bool& answer);
+    // The sound's file is the empty name a take in progress (of this program or another one)
+    // reserved: there is nothing to read yet, and nothing damaged.
+    static bool isReservedByATake(const ISoundTrackPtr& sound);
 
 private:
     QString fZavExtension;

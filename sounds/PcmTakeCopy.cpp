@@ -1,12 +1,20 @@
 #include "sounds/PcmTakeCopy.h"
 
+#include "common/PosixFiles.h"
 #include "common/Translation.h"
-#include "platform/files/WholeFileCommit.h"
+#include "platform/files/FileOwner.h"
+#include "platform/files/InProgressFile.h"
 #include "platform/riff/LittleEndian.h"
 #include "platform/riff/RiffChunkWalker.h"
+#include "sounds/WavBlockBext.h"
 
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -76,7 +84,7 @@ bool findPcm(const platform::riff::FileSource& source, PcmLayout& layout)
     return false;
 }
 
-QByteArray headerFor(const PcmLayout& layout)
+QByteArray headerFor(const PcmLayout& layout, const QString& title)
 {
     QByteArray header;
     const auto tag = [&](const char* name) { header.append(name, 4); };
@@ -92,7 +100,14 @@ QByteArray headerFor(const PcmLayout& layout)
     tag("WAVE");
     tag("bext");
     u32(kBextSize);
-    header.append(static_cast<int>(kBextSize), '\0');
+    WavBlockBext bext(kBextSize);
+    HeaderTags tags;
+    tags.Title = title;
+    bext.setHeaderTags(tags);
+    const std::vector<std::uint8_t> content = bext.contentBytes();
+    QByteArray field(reinterpret_cast<const char*>(content.data()), static_cast<qsizetype>(content.size()));
+    field.resize(kBextSize, '\0');
+    header.append(field);
     tag("fmt ");
     u32(formatSize);
     header.append(reinterpret_cast<const char*>(layout.format.data()), static_cast<int>(formatSize));
@@ -110,6 +125,28 @@ bool fail(QString* error, const QString& why)
     return false;
 }
 
+bool writeAll(int fd, const std::uint8_t* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+QString errnoText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
 } // namespace
 
 std::uint64_t pcmTakeBytes(const QString& source)
@@ -121,7 +158,7 @@ std::uint64_t pcmTakeBytes(const QString& source)
     return layout.audioSize;
 }
 
-bool copyPcmTake(const QString& source, const QString& target, bool replace, QString* error)
+bool writePcmTake(const QString& source, int fd, const QString& title, QString* error)
 {
     platform::riff::FileSource in;
     if (const int rc = in.open(QFile::encodeName(source).constData()); rc != 0)
@@ -129,28 +166,51 @@ bool copyPcmTake(const QString& source, const QString& target, bool replace, QSt
     PcmLayout layout;
     if (!findPcm(in, layout) || layout.audioSize == 0)
         return fail(error, translate("no recorded sound in ") + source);
-    if (!replace && QFileInfo::exists(target))
-        return fail(error, translate("the file exists: ") + target);
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return fail(error, out.errorString());
-    const QByteArray header = headerFor(layout);
-    if (out.write(header) != header.size())
-        return fail(error, out.errorString());
+    const QByteArray header = headerFor(layout, title);
+    if (!writeAll(fd, reinterpret_cast<const std::uint8_t*>(header.constData()),
+            static_cast<std::size_t>(header.size())))
+        return fail(error, errnoText());
     std::vector<std::uint8_t> block(1 << 20);
     for (std::uint64_t done = 0; done < layout.audioSize;) {
         const std::size_t n
             = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), layout.audioSize - done));
         if (in.readAt(layout.audioStart + done, std::span(block.data(), n)) != 0)
             return fail(error, translate("cannot read ") + source);
-        if (out.write(reinterpret_cast<const char*>(block.data()), static_cast<qint64>(n))
-            != static_cast<qint64>(n))
-            return fail(error, out.errorString());
+        if (!writeAll(fd, block.data(), n))
+            return fail(error, errnoText());
         done += n;
     }
-    QString reason;
-    if (!platform::files::commitWhole(out, &reason))
-        return fail(error, reason);
+    return true;
+}
+
+bool copyPcmTake(const QString& source, const QString& target, bool replace, QString* error)
+{
+    if (!replace && posix_files::entryExists(target))
+        return fail(error, translate("the file exists: ") + target);
+    platform::files::InProgressFile out;
+    try {
+        out = platform::files::InProgressFile::createBeside(QFile::encodeName(target).toStdString());
+    } catch (const std::system_error& e) {
+        return fail(error, QString::fromLocal8Bit(std::strerror(e.code().value())));
+    }
+    if (!writePcmTake(source, out.fd(), QString(), error)) {
+        out.remove();
+        return false;
+    }
+    // What was there keeps its owner and mode; a new file gets those of any new file.
+    struct stat existing { };
+    if (replace && ::stat(QFile::encodeName(target).constData(), &existing) == 0 && S_ISREG(existing.st_mode))
+        platform::files::takeOwnerAndMode(out.fd(), existing);
+    else
+        ::fchmod(out.fd(), platform::files::modeOfNewFiles());
+    const std::error_code placed = replace ? out.replace(QFile::encodeName(target).toStdString())
+                                           : out.publishAs(QFile::encodeName(target).toStdString());
+    if (placed) {
+        out.remove();
+        return fail(error,
+            placed == std::errc::file_exists ? translate("the file exists: ") + target
+                                             : QString::fromLocal8Bit(placed.message().c_str()));
+    }
     return true;
 }
 

@@ -1,18 +1,28 @@
 #include "sounds/RunningTake.h"
 
 #include "common/AppProps.h"
+#include "common/FileInfo.h"
 #include "common/IDirectoryInfo.h"
 #include "common/Path.h"
+#include "common/PosixFiles.h"
 #include "common/SharedCodeVariant.h"
 #include "common/SoundFiles.h"
 #include "common/SystemInfo.h"
+#include "common/Translation.h"
+#include "common/UserDialogs.h"
 #include "sounds/SoundUtils.h"
 #include "sounds/StoredFileReservation.h"
 #include "sounds/TakeJournal.h"
+#include "sounds/TakeLeftovers.h"
 #include "sounds/TakeRecord.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace tellora {
 
@@ -23,6 +33,11 @@ namespace {
 QString pathOf(const IFileInfoPtr& file)
 {
     return file ? file->FullName() : QString();
+}
+
+bool hasSound(const IFileInfoPtr& file)
+{
+    return file && file->Exists() && file->Length() > 0;
 }
 
 // A working WAV and its unprocessed companion.
@@ -36,18 +51,36 @@ void deleteWorkingWav(const IFileInfoPtr& wav)
         wav->deleteFile();
 }
 
+bool isInPrivateWorkingFolder(const IFileInfoPtr& file)
+{
+    if (!file)
+        return false;
+    try {
+        const QString root = SystemInfo::getWorkingDir(QStringLiteral("Tellora"))->FullName();
+        return QFileInfo(file->FullName()).absoluteFilePath().startsWith(root + u'/');
+    } catch (...) {
+        return false;
+    }
+}
+
 // A take stored into a working file of ours lives only in the document (the mail, the sheet) the
 // office add-in put it into.
 bool livesInDocument(const IFileInfoPtr& stored)
 {
-    if (!stored || !isAddInVariant())
-        return false;
-    try {
-        const QString root = SystemInfo::getWorkingDir(QStringLiteral("Tellora"))->FullName();
-        return QFileInfo(stored->FullName()).absoluteFilePath().startsWith(root + u'/');
-    } catch (...) {
-        return false;
-    }
+    return stored && isAddInVariant() && isInPrivateWorkingFolder(stored);
+}
+
+// Told once per process: a program whose journal cannot be written says so at the first take,
+// not at every one.
+void tellUnprotectedOnce(const QString& why)
+{
+    static std::atomic<bool> told { false };
+    if (told.exchange(true))
+        return;
+    UserDialogs::showWhenEventLoopRuns(MessageKind::Warning,
+        translate("This recording is not protected against the program ending while it runs: %1. It is "
+                  "recorded all the same; stop it to keep it.")
+            .arg(why));
 }
 
 } // namespace
@@ -61,11 +94,12 @@ RunningTake::RunningTake(const ISoundTrackPtr& sound, TRecorderMode, bool append
         n.program = props->ModuleName();
     n.started = QDateTime::currentDateTime();
     try {
-        fRecord = TakeRecord::begin(n);
+        fRecord = TakeRecord::begin(n, TakeJournal::roots());
     } catch (const std::exception& ex) {
         // The take is not refused for it: it runs as before, its working WAV in the temporary
         // folder, and only a program ending in the middle of it would lose it.
         qCWarning(lcSoundMgr) << "the take runs without a record:" << ex.what();
+        tellUnprotectedOnce(QString::fromLocal8Bit(ex.what()));
     }
     note(sound);
 }
@@ -105,6 +139,17 @@ void RunningTake::adjustForMode(const ISoundTrackPtr& sound, TRecorderMode mode)
     note(sound);
 }
 
+IFileInfoPtr RunningTake::recorderTarget(
+    const ISoundTrackPtr& sound, const IFileInfoPtr& destination, TRecorderMode mode)
+{
+    if (mode == rmWav)
+        return sound ? sound->getOriginal() : nullptr;
+    fCompressedDestination = destination;
+    fCompressedInRecord
+        = fRecord && destination ? FileInfo::create(fRecord->pathOf(destination->Name())) : nullptr;
+    return fCompressedInRecord ? fCompressedInRecord : destination;
+}
+
 bool RunningTake::storedMadeByTake(const IFileInfoPtr& stored) const
 {
     return fReserved && stored && fReserved->equals(stored);
@@ -113,6 +158,69 @@ bool RunningTake::storedMadeByTake(const IFileInfoPtr& stored) const
 QString RunningTake::recordFolder() const
 {
     return fRecord ? fRecord->folder() : QString();
+}
+
+IFileInfoPtr RunningTake::compressedInRecord() const
+{
+    if (!fRecord || !fCompressedInRecord)
+        return nullptr;
+    if (hasSound(fCompressedInRecord))
+        return fCompressedInRecord;
+    return TakeLeftovers::unfinishedPartOf(fCompressedInRecord);
+}
+
+bool RunningTake::placeCompressed(QString& why)
+{
+    const IFileInfoPtr finished = fCompressedInRecord;
+    const IFileInfoPtr destination = fCompressedDestination;
+    if (!fRecord || !finished || !destination)
+        return true; // the recorder wrote into the destination itself
+    if (!hasSound(finished)) {
+        why = translate("the recording was not finished");
+        return false;
+    }
+    // Only a name the take may fill: the one it reserved, the empty working name its caller made
+    // for it, or the sound the user agreed to replace.
+    const bool mayFill = storedMadeByTake(destination) || fMayReplace || !destination->Exists()
+        || (destination->Length() == 0 && isInPrivateWorkingFolder(destination));
+    if (!mayFill) {
+        why = translate("the file exists: ") + destination->FullName();
+        return false;
+    }
+    const QString from = finished->FullName();
+    const QString to = destination->FullName();
+    QString error;
+    if (livesInDocument(destination)) {
+        // The record keeps its own copy for as long as the document may not be saved.
+        if (!posix_files::copyFile(from, to, true, &error)) {
+            why = error;
+            return false;
+        }
+        return true;
+    }
+    if (::rename(posix_files::nativePath(from).constData(), posix_files::nativePath(to).constData()) == 0) {
+        posix_files::syncFolderOf(to);
+        return true;
+    }
+    if (errno != EXDEV) {
+        why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    // Another file system: copied and synced first; the record's file goes with the record.
+    if (!posix_files::copyFile(from, to, true, &error)) {
+        why = error;
+        return false;
+    }
+    return true;
+}
+
+void RunningTake::follow(const ISoundTrackPtr& sound)
+{
+    if (!fRecord || !sound || sound->getTitle() == fRecord->note().title)
+        return;
+    TakeNote n = fRecord->note();
+    n.title = sound->getTitle();
+    fRecord->update(n);
 }
 
 void RunningTake::discard(const ISoundTrackPtr& sound)
@@ -133,21 +241,61 @@ void RunningTake::discard(const ISoundTrackPtr& sound)
 void RunningTake::stored(const ISoundTrackPtr& sound)
 {
     // A reservation the take did not end in (it was rescued under another name) goes when empty.
-    releaseReservation(sound ? sound->getClassification() : nullptr);
+    const IFileInfoPtr storedFile = sound ? sound->getClassification() : nullptr;
+    releaseReservation(storedFile);
     fReserved = nullptr;
+    if (fRecord && livesInDocument(storedFile)) {
+        // Inside an office program the take now lives in a document that may never be saved: the
+        // record keeps a copy of its own (of the stored file with its title, else the WMA it
+        // recorded, else the PCM it recorded) until the document is saved or closed.
+        TakeNote n = fRecord->note();
+        n.state = TakeNote::State::InUnsavedDocument;
+        QString kept;
+        if (hasSound(storedFile)) {
+            QString error;
+            try {
+                const IFileInfoPtr copy = fRecord->newWorkingFile(
+                    Path::GetFileNameWithoutExtension(storedFile->Name()), storedFile->Extension());
+                if (posix_files::copyFile(storedFile->FullName(), copy->FullName(), true, &error))
+                    kept = copy->Name();
+                else
+                    copy->deleteFile();
+            } catch (const std::exception& ex) {
+                error = QString::fromLocal8Bit(ex.what());
+            }
+            if (kept.isEmpty())
+                qCWarning(lcSoundMgr) << "the record of the document's take keeps what it recorded:" << error;
+        }
+        if (kept.isEmpty() && hasSound(fCompressedInRecord))
+            kept = fCompressedInRecord->Name();
+        else if (fCompressedInRecord && fCompressedInRecord->Exists())
+            fCompressedInRecord->deleteFile();
+        const IFileInfoPtr working = sound ? sound->getOriginal() : nullptr;
+        if (kept.isEmpty() && working && fRecord->holds(working))
+            kept = working->Name();
+        else if (working)
+            deleteWorkingWav(working);
+        if (sound)
+            sound->setOriginal(nullptr);
+        n.kept = kept;
+        n.capture.clear();
+        if (!fRecord->update(n))
+            qCWarning(lcSoundMgr) << "the note of the document's take stays as it was; its files are kept";
+        TakeJournal::holdTakeInDocument(std::move(fRecord));
+        return;
+    }
+    if (fRecord && hasSound(storedFile)) {
+        // Written down before anything goes, so that a start after a kill at this moment finds
+        // the take in place rather than recovering it a second time.
+        TakeNote n = fRecord->note();
+        n.state = TakeNote::State::Stored;
+        n.published = storedFile->FullName();
+        n.publishedIdentity = FileIdentity::of(n.published);
+        fRecord->update(n);
+    }
     if (sound) {
         deleteWorkingWav(sound->getOriginal());
         sound->setOriginal(nullptr);
-    }
-    if (fRecord && sound && livesInDocument(sound->getClassification())) {
-        // Inside an office program the take now lives in a document that may never be saved.
-        TakeNote n = fRecord->note();
-        n.state = TakeNote::State::InUnsavedDocument;
-        n.kept = pathOf(sound->getClassification());
-        n.capture.clear();
-        fRecord->update(n);
-        TakeJournal::holdTakeInDocument(std::move(fRecord));
-        return;
     }
     if (fRecord)
         fRecord->finish();
@@ -164,8 +312,10 @@ void RunningTake::notStored(const IFileInfoPtr& kept)
         return;
     TakeNote n = fRecord->note();
     n.state = TakeNote::State::NotStored;
-    n.kept = pathOf(kept);
-    fRecord->update(n);
+    n.kept = kept && fRecord->holds(kept) ? kept->Name() : QString();
+    // The next start finds the take among the record's files also when its note stays as it was.
+    if (!fRecord->update(n))
+        qCWarning(lcSoundMgr) << "the note of the take stays as it was; its files are kept all the same";
     qCInfo(lcSoundMgr) << "the take stays in" << fRecord->folder() << "for the next start";
     fRecord.reset();
 }
@@ -176,8 +326,10 @@ void RunningTake::note(const ISoundTrackPtr& sound)
         return;
     TakeNote n = fRecord->note();
     n.stored = pathOf(sound->getClassification());
-    n.storedMadeByTake = storedMadeByTake(sound->getClassification());
-    n.capture = pathOf(sound->getOriginal());
+    n.reservation
+        = storedMadeByTake(sound->getClassification()) ? FileIdentity::of(n.stored) : FileIdentity {};
+    const IFileInfoPtr working = sound->getOriginal();
+    n.capture = working && fRecord->holds(working) ? working->Name() : QString();
     n.title = sound->getTitle();
     fRecord->update(n);
 }

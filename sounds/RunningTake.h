@@ -14,42 +14,60 @@ namespace tellora {
 class TakeRecord;
 
 // The files of the take that runs, from its start to where it ends: the name it is stored under
-// (reserved at the start), its record in the take journal and its working WAVs, which live in
-// the record's folder. The sound manager holds one while a take runs, on the main thread.
+// (reserved at the start), its record in the take journal and the files the recorder writes,
+// which live in the record's folder until the take is where it belongs. The sound manager holds
+// one while a take runs, on the main thread.
 //
 // A take ends in one of three ways: stored (its record and working copies go), without sound or
 // without a start (what it reserved or made goes too), or not stored (its record stays, unlocked,
-// for the next start to recover, and names where the audio is).
+// for the next start to recover).
 class TELLORA_SOUNDS_EXPORT RunningTake {
 public:
     // Starts the record of a take on sound. A new take reserves its stored name and gets its
     // working WAV in WAV mode (adjustForMode); a continued take's working WAV moves into the
-    // record's folder when it can. Without a journal (a home that cannot be written) the take
-    // runs as before, its working WAV among the temporary files. mayReplace: the user agreed that
-    // the take replaces the sound's file, which it then does once it is complete.
+    // record's folder when it can. Without a journal (neither the journal's folder nor the
+    // voice-message folder takes a record) the take runs as before, its working WAV among the
+    // temporary files, and the user is told that it is not protected. mayReplace: the user agreed
+    // that the take replaces the sound's file, which it then does once it is complete.
     RunningTake(const ISoundTrackPtr& sound, TRecorderMode mode, bool append, bool mayReplace = false);
     ~RunningTake();
     RunningTake(const RunningTake&) = delete;
     RunningTake& operator=(const RunningTake&) = delete;
 
-    // The files of a new take for mode: the WMA modes record into the sound's .wma file, the WAV
-    // mode into a new working WAV and converts it into the sound's file at the end. The stored
-    // name is reserved; a name the take reserved before (another mode chosen before the take
-    // began) is given back while it is still empty.
+    // The files of a new take for mode: the WMA modes record into a file of the record and put it
+    // in the sound's .wma file at the end, the WAV mode into a new working WAV and converts it into
+    // the sound's file at the end. The stored name is reserved; a name the take reserved before
+    // (another mode chosen before the take began) is given back while it is still empty.
     void adjustForMode(const ISoundTrackPtr& sound, TRecorderMode mode);
+    // The file the recorder writes the take into in mode, for a take to be stored in destination:
+    // in the WMA modes a file of the same name in the record (destination itself without a
+    // record), in WAV mode the sound's working WAV.
+    IFileInfoPtr recorderTarget(
+        const ISoundTrackPtr& sound, const IFileInfoPtr& destination, TRecorderMode mode);
 
     // Whether the take created its stored file (so that an empty take removes it again).
     bool storedMadeByTake(const IFileInfoPtr& stored) const;
     // Where the take's working files live: the record's folder, or null without a record.
     QString recordFolder() const;
+    // The WMA take the recorder wrote into the record: its finished file, else the part its writer
+    // left (a full disk, a failure); null when there is none.
+    IFileInfoPtr compressedInRecord() const;
+    // Puts the finished WMA take of the record in its place (its reservation, or the file the
+    // caller made for it); a take that lives in a document keeps its own copy in the record.
+    // False with why when it cannot be put there: it then stays in the record.
+    bool placeCompressed(QString& why);
+
+    // The title the user gives the take while it runs goes into its note, for a recovery.
+    void follow(const ISoundTrackPtr& sound);
 
     // The take ended without sound, or its preparation failed: what the take reserved or wrote
     // goes, and the sound forgets its working WAV.
     void discard(const ISoundTrackPtr& sound);
     // The take is stored and checked: its record and working copies go.
     void stored(const ISoundTrackPtr& sound);
-    // The take could not be stored where it belongs; its audio is in `kept`. The record stays
-    // for the next start, which puts the take into the voice-message folder.
+    // The take could not be stored where it belongs; its audio is in `kept`, a file of the record
+    // (or outside it, without a record). The record stays for the next start, which puts the take
+    // into the voice-message folder.
     void notStored(const IFileInfoPtr& kept);
 
 private:
@@ -58,6 +76,9 @@ private:
 
     std::unique_ptr<TakeRecord> fRecord;
     IFileInfoPtr fReserved;
+    // The WMA modes: where the take goes, and the file of the record the recorder writes.
+    IFileInfoPtr fCompressedDestination;
+    IFileInfoPtr fCompressedInRecord;
     bool fAppend = false;
     bool fMayReplace = false;
 };

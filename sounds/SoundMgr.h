@@ -165,6 +165,9 @@ public:
     void adjustAudioFileNameBeforeRecording(const ISoundTrackPtr& sound, TRecorderMode recMode);
     // The files of the take that runs; null outside a take.
     RunningTake* runningTake() const { return fRunningTake.get(); }
+    // The file the component records the take on sound into in mode: the working WAV in WAV
+    // mode, else a file of the take's record that goes to the stored file at the end.
+    IFileInfoPtr recorderTargetOfTake(const ISoundTrackPtr& sound, TRecorderMode mode);
 
     // --- Volume: 0 loudest down to -10000.
     int getVolume();

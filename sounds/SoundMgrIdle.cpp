@@ -174,14 +174,7 @@ void SoundMgrIdle::startTakeShowingItFirst(const ISoundTrackPtr& sound, bool app
 void SoundMgrIdle::prepareTake(
     TCoVoiceRecorder& recorder, const ISoundTrackPtr& sound, const RecordingOptions& options, bool append)
 {
-    recorder.prepareToRecord(targetOfTake(sound, options), options, append);
-}
-
-IFileInfoPtr SoundMgrIdle::targetOfTake(const ISoundTrackPtr& sound, const RecordingOptions& options)
-{
-    if (options.RecMode() == rmWav)
-        return sound->getOriginal();
-    return sound->getStore() ? sound->getStore()->getURL(sound) : sound->getClassification();
+    recorder.prepareToRecord(manager().recorderTargetOfTake(sound, options.RecMode()), options, append);
 }
 
 void SoundMgrIdle::deleteSound(const ISoundTrackPtr& sound)

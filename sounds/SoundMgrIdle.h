@@ -36,8 +36,6 @@ private:
     // Hands the take to the component.
     void prepareTake(TCoVoiceRecorder& recorder, const ISoundTrackPtr& sound, const RecordingOptions& options,
         bool append);
-    // The file the component records into: the working WAV in WAV mode, else the stored file.
-    static IFileInfoPtr targetOfTake(const ISoundTrackPtr& sound, const RecordingOptions& options);
 };
 
 } // namespace tellora

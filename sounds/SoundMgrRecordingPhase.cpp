@@ -91,6 +91,9 @@ double SoundMgrRecordingPhase::takePosition()
     const double position = recorder ? recorder->getPosition() : 0.0;
     if (position > 0 && m.fSound)
         m.fSound->setDuration(position);
+    // A title given while the take runs is kept with it, should its program end before Stop.
+    if (m.fRunningTake && m.fSound)
+        m.fRunningTake->follow(m.fSound);
     return position;
 }
 
@@ -386,6 +389,15 @@ void SoundMgrStoppingrecord::finishTake()
                     m.fTakeStoreFailed = true;
         }
         gConversionCursor.reset();
+        // A WMA take the component wrote into its record goes to its stored file now.
+        if (!wavMode() && !m.fTakeStoreFailed && m.fRunningTake) {
+            QString why;
+            if (!m.fRunningTake->placeCompressed(why)) {
+                m.fTakeStoreFailed = true;
+                if (m.fTakeStoreFailure.isEmpty())
+                    m.fTakeStoreFailure = why;
+            }
+        }
         // A stored file that failed on the way in is not trusted, even when an older one of that
         // name still reads (a continued take whose conversion met a full disk).
         const bool rescued = m.fTakeStoreFailed || !storedFileReadable(sound);

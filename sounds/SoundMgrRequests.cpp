@@ -9,6 +9,7 @@
 #include "common/SoundFiles.h"
 #include "common/Translation.h"
 #include "sounds/IPlayer.h"
+#include "sounds/ISoundStore.h"
 #include "sounds/RunningTake.h"
 #include "sounds/SoundMgrIdle.h"
 #include "sounds/SoundMgrRecordingPhase.h"
@@ -205,6 +206,17 @@ void SoundMgr::runPendingAction()
     const int value = last.Value();
     fPendingActions.clear();
     executeAction(type, sound, value);
+}
+
+IFileInfoPtr SoundMgr::recorderTargetOfTake(const ISoundTrackPtr& sound, TRecorderMode mode)
+{
+    if (!sound)
+        return nullptr;
+    const IFileInfoPtr destination
+        = sound->getStore() ? sound->getStore()->getURL(sound) : sound->getClassification();
+    if (fRunningTake)
+        return fRunningTake->recorderTarget(sound, destination, mode);
+    return mode == rmWav ? sound->getOriginal() : destination;
 }
 
 void SoundMgr::adjustAudioFileNameBeforeRecording(const ISoundTrackPtr& sound, TRecorderMode recMode)

@@ -310,12 +310,9 @@ TRecorderState TCoVoiceRecorder::getState()
     return state;
 }
 
-void TCoVoiceRecorder::switchRecorderMode(const ISoundTrackPtr& sound, TRecorderMode newMode)
+void TCoVoiceRecorder::switchRecorderMode(const IFileInfoPtr& target, TRecorderMode newMode)
 {
-    IFileInfoPtr file;
-    if (sound)
-        file = newMode == rmWav ? sound->getOriginal() : sound->getClassification();
-    const ComBstr path = pathOf(file);
+    const ComBstr path = pathOf(target);
     callChecked([&](IVoiceRecorder* r) { return r->switchRecorderMode(path.get(), newMode); });
 }
 

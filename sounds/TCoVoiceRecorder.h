@@ -100,8 +100,8 @@ public:
     // Seconds.
     double getPosition();
     TRecorderState getState();
-    // The new mode records into the sound's stored file (WMA modes) or its working WAV (WAV).
-    void switchRecorderMode(const ISoundTrackPtr& sound, TRecorderMode newMode);
+    // The new mode records into target (SoundMgr::recorderTargetOfTake).
+    void switchRecorderMode(const IFileInfoPtr& target, TRecorderMode newMode);
     void setPreprocessorOptions(bool denoise, bool activeGainControl);
     // Not checked: a refused profile or device shows up later under the component's own codes.
     HRESULT SetProfile(const IFileInfoPtr& profile);

@@ -1,5 +1,6 @@
 #include "sounds/TakeJournal.h"
 
+#include "common/AppProps.h"
 #include "common/IDirectoryInfo.h"
 #include "common/PosixFiles.h"
 #include "common/SystemInfo.h"
@@ -10,6 +11,7 @@
 #include <QLoggingCategory>
 
 #include <mutex>
+#include <sys/stat.h>
 #include <vector>
 
 namespace tellora {
@@ -27,6 +29,8 @@ std::vector<std::unique_ptr<TakeRecord>> takeDocumentTakes()
     return std::exchange(gDocumentTakes, {});
 }
 
+const QString kFallbackName = QStringLiteral(".tellora-takes");
+
 } // namespace
 
 namespace TakeJournal {
@@ -41,6 +45,70 @@ QString takesFolder()
     return folder;
 }
 
+QString fallbackFolderIn(const QString& voiceFolder)
+{
+    return voiceFolder.isEmpty() ? QString() : voiceFolder + u'/' + kFallbackName;
+}
+
+QStringList roots()
+{
+    QStringList folders { takesFolder() };
+    if (const IDirectoryInfoPtr voice = AppProps::getMurmexNotesDirectory())
+        folders << fallbackFolderIn(voice->FullName());
+    return folders;
+}
+
+QStringList recordFolders(const QStringList& roots)
+{
+    QStringList records;
+    for (const QString& root : roots) {
+        if (root.isEmpty() || !QFileInfo(root).isDir())
+            continue;
+        const QDir folder(root);
+        for (const QString& name : folder.entryList(
+                 QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name)) {
+            const QString path = folder.filePath(name);
+            if (!name.startsWith(u'.')) {
+                records << path;
+                continue;
+            }
+            // Being made or removed when its program ended: it never held a take's sound. One
+            // whose lock is held is still being made by a live program.
+            if (!posix_files::entryExists(path + QStringLiteral("/lock")))
+                continue;
+            if (std::unique_ptr<TakeRecord> leftover = TakeRecord::adopt(path)) {
+                qCInfo(lcSoundMgr) << "removing a record left half made or half removed:" << path;
+                leftover->finish();
+            }
+        }
+        // An empty fallback folder of a voice-message folder goes with its last record.
+        if (QFileInfo(root).fileName() == kFallbackName)
+            QDir().rmdir(root);
+    }
+    return records;
+}
+
+bool isReservedByTake(const QString& file)
+{
+    struct stat st { };
+    if (::lstat(posix_files::nativePath(file).constData(), &st) != 0 || !S_ISREG(st.st_mode)
+        || st.st_size != 0)
+        return false;
+    const FileIdentity identity = FileIdentity::of(file);
+    const QString path = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
+    for (const QString& root : roots()) {
+        if (!QFileInfo(root).isDir())
+            continue;
+        const QDir folder(root);
+        for (const QString& name : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+            const std::optional<TakeNote> note = TakeRecord::peekNote(folder.filePath(name));
+            if (note && note->stored == path && note->reservation.sameFileAs(identity))
+                return true;
+        }
+    }
+    return false;
+}
+
 void holdTakeInDocument(std::unique_ptr<TakeRecord> record)
 {
     if (!record)
@@ -51,31 +119,10 @@ void holdTakeInDocument(std::unique_ptr<TakeRecord> record)
 
 void keepStoredTakesForNextStart()
 {
-    for (const std::unique_ptr<TakeRecord>& record : takeDocumentTakes()) {
-        TakeNote note = record->note();
-        const QFileInfo stored(note.kept);
-        if (!stored.isFile() || stored.size() == 0) {
-            record->finish();
-            continue;
-        }
-        try {
-            // The office program's working folder is emptied when it quits: the take goes along
-            // into its record, which is let go of when this ends.
-            const IFileInfoPtr copy
-                = record->newWorkingFile(stored.completeBaseName(), u'.' + stored.suffix());
-            QString error;
-            if (!posix_files::copyFile(stored.filePath(), copy->FullName(), true, &error)) {
-                qCWarning(lcSoundMgr) << "the take" << stored.filePath() << "stays where it is:" << error;
-                continue;
-            }
-            note.kept = copy->FullName();
-            record->update(note);
-            qCInfo(lcSoundMgr) << "kept the take" << stored.filePath() << "for the next start in"
-                               << record->folder();
-        } catch (const std::exception& ex) {
-            qCWarning(lcSoundMgr) << "the take" << stored.filePath() << "stays where it is:" << ex.what();
-        }
-    }
+    // Each record holds its own copy of the take since the take was stored: letting go of it is
+    // all that is left to do.
+    for (const std::unique_ptr<TakeRecord>& record : takeDocumentTakes())
+        qCInfo(lcSoundMgr) << "kept the take of a document for the next start in" << record->folder();
 }
 
 void dropStoredTakes()

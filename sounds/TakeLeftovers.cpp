@@ -11,20 +11,6 @@
 
 namespace tellora::TakeLeftovers {
 
-namespace {
-
-// The extensions of the files our writers write through a working file.
-bool isOurKindOfFile(const QString& name)
-{
-    static const QStringList kOurs { QStringLiteral("wma"), QStringLiteral("mp3"), QStringLiteral("wav"),
-        QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("zav"),
-        QStringLiteral("swf"), QStringLiteral("avi"), QStringLiteral("zip"), QStringLiteral("docx"),
-        QStringLiteral("xlsx"), QStringLiteral("pptx"), QStringLiteral("eml") };
-    return kOurs.contains(QFileInfo(name).suffix().toLower());
-}
-
-} // namespace
-
 IFileInfoPtr unfinishedPartOf(const IFileInfoPtr& target)
 {
     const std::string copyMark = ".copy-";
@@ -44,15 +30,12 @@ IFileInfoPtr unfinishedPartOf(const IFileInfoPtr& target)
     return best.empty() ? nullptr : FileInfo::create(QFile::decodeName(best.c_str()));
 }
 
-QStringList removeAbandoned(const QString& folder, const QStringList& keep)
+QStringList removeAbandoned(const QString& folder)
 {
     QStringList removed;
     for (const std::filesystem::path& file :
         platform::files::abandonedIn(QFile::encodeName(folder).toStdString())) {
         const QString path = QFile::decodeName(file.c_str());
-        const auto target = platform::files::workingFileTarget(file.filename().string());
-        if (!target || !isOurKindOfFile(QFile::decodeName(target->c_str())) || keep.contains(path))
-            continue;
         if (QFile::remove(path))
             removed << path;
     }

@@ -4,19 +4,18 @@
 #include "common/FileInfo.h"
 #include "common/PosixFiles.h"
 #include "common/Translation.h"
-#include "sounds/TakeJournal.h"
+#include "platform/files/FolderEntries.h"
+#include "platform/files/InProgressFile.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -30,50 +29,90 @@ namespace {
 
 const QString kNoteName = QStringLiteral("take.json");
 const QString kLockName = QStringLiteral("lock");
+// A note of ours is a few hundred bytes; anything far larger is no note.
+constexpr off_t kMaxNoteBytes = 64 * 1024;
 
-const char* stateName(TakeNote::State state)
-{
-    switch (state) {
-    case TakeNote::State::Running:
-        return "running";
-    case TakeNote::State::NotStored:
-        return "not-stored";
-    case TakeNote::State::InUnsavedDocument:
-        return "in-unsaved-document";
+// Closes on every way out.
+struct Fd {
+    int fd = -1;
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
     }
-    return "running";
+    int release() { return std::exchange(fd, -1); }
+};
+
+// An open lock file of the folder open as dir, locked exclusively without waiting; -1 when
+// another process holds it, or when it is no regular file of ours (a link, a pipe).
+int lockExclusively(int dir)
+{
+    Fd lock { ::openat(dir, kLockName.toLatin1().constData(),
+        O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600) };
+    struct stat st { };
+    if (lock.fd < 0 || ::fstat(lock.fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    if (::flock(lock.fd, LOCK_EX | LOCK_NB) != 0)
+        return -1;
+    return lock.release();
 }
 
-// An open lock file, locked exclusively without waiting; -1 when another process holds it or it
-// cannot be opened.
-int lockExclusively(const QString& path)
+// The folder, opened without following a link, when it is a folder of this user's.
+int openOwnFolder(const QString& folder)
 {
-    const int fd
-        = ::open(posix_files::nativePath(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    Fd dir { ::open(
+        posix_files::nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) };
+    struct stat st { };
+    if (dir.fd < 0 || ::fstat(dir.fd, &st) != 0 || st.st_uid != ::geteuid())
         return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return dir.release();
 }
 
-// Every file of the folder (never following a link) and the folder itself.
+// The note of the folder open as dir, read as outside input: only a regular file (a pipe or a
+// device would hold the reader up) of a bounded size, opened without waiting and without
+// following a link.
+std::optional<TakeNote> readNote(int dir, const QString& folder)
+{
+    Fd file { ::openat(
+        dir, kNoteName.toLatin1().constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY) };
+    struct stat st { };
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxNoteBytes)
+        return std::nullopt;
+    QByteArray bytes(static_cast<qsizetype>(st.st_size), '\0');
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(file.fd, bytes.data() + got, static_cast<size_t>(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(got);
+    return TakeNote::fromJson(bytes, folder);
+}
+
+// Everything in the folder open as dir, never following a link, and the folder itself.
+void removeInside(int dir)
+{
+    for (const std::string& name : platform::files::namesIn(dir)) {
+        if (::unlinkat(dir, name.c_str(), 0) == 0 || errno != EISDIR)
+            continue;
+        Fd sub { ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) };
+        if (sub.fd >= 0)
+            removeInside(sub.fd);
+        ::unlinkat(dir, name.c_str(), AT_REMOVEDIR);
+    }
+}
+
+// The folder and everything in it, never following a link.
 void removeFolder(const QString& folder)
 {
     const QByteArray native = posix_files::nativePath(folder);
-    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    Fd dir { ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) };
+    if (dir.fd < 0)
         return;
-    if (DIR* dir = ::fdopendir(::dup(fd))) {
-        while (const dirent* entry = ::readdir(dir)) {
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                ::unlinkat(fd, entry->d_name, 0);
-        }
-        ::closedir(dir);
-    }
-    ::close(fd);
+    removeInside(dir.fd);
     ::rmdir(native.constData());
 }
 
@@ -82,48 +121,53 @@ bool writeNote(const QString& folder, const TakeNote& note)
     return posix_files::replaceContent(folder + u'/' + kNoteName, note.toJson(), nullptr);
 }
 
+QString uniqueName()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) + u'-'
+        + QString::number(QCoreApplication::applicationPid()) + u'-'
+        + QString::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 16);
+}
+
+// A new record in root: made under a hidden name, locked, given its note, then renamed into
+// sight, so that no start ever adopts a record half made. Its lock, or -1 with errno set when
+// root takes none.
+int makeRecordIn(const QString& root, const TakeNote& note, QString& folder)
+{
+    QDir().mkpath(root);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = uniqueName();
+        const QString making = root + QStringLiteral("/.") + name;
+        if (::mkdir(posix_files::nativePath(making).constData(), 0700) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return -1;
+        }
+        Fd dir { openOwnFolder(making) };
+        const int lock = dir.fd >= 0 ? lockExclusively(dir.fd) : -1;
+        folder = root + u'/' + name;
+        if (lock >= 0 && writeNote(making, note)
+            && ::rename(
+                   posix_files::nativePath(making).constData(), posix_files::nativePath(folder).constData())
+                == 0)
+            return lock;
+        const int why = errno != 0 ? errno : EIO;
+        if (lock >= 0)
+            ::close(lock);
+        removeFolder(making);
+        errno = why;
+        return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 } // namespace
 
-QByteArray TakeNote::toJson() const
-{
-    QJsonObject o;
-    o.insert(QStringLiteral("state"), QString::fromLatin1(stateName(state)));
-    o.insert(QStringLiteral("program"), program);
-    o.insert(QStringLiteral("stored"), stored);
-    o.insert(QStringLiteral("storedMadeByTake"), storedMadeByTake);
-    o.insert(QStringLiteral("capture"), capture);
-    o.insert(QStringLiteral("kept"), kept);
-    o.insert(QStringLiteral("title"), title);
-    o.insert(QStringLiteral("started"), started.toString(Qt::ISODate));
-    return QJsonDocument(o).toJson();
-}
-
-std::optional<TakeNote> TakeNote::fromJson(const QByteArray& bytes)
-{
-    QJsonParseError error {};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    const QJsonObject o = document.object();
-    TakeNote note;
-    const QString state = o.value(QStringLiteral("state")).toString();
-    for (const State s : { State::Running, State::NotStored, State::InUnsavedDocument })
-        if (state == QLatin1String(stateName(s)))
-            note.state = s;
-    note.program = o.value(QStringLiteral("program")).toString();
-    note.stored = o.value(QStringLiteral("stored")).toString();
-    note.storedMadeByTake = o.value(QStringLiteral("storedMadeByTake")).toBool();
-    note.capture = o.value(QStringLiteral("capture")).toString();
-    note.kept = o.value(QStringLiteral("kept")).toString();
-    note.title = o.value(QStringLiteral("title")).toString();
-    note.started = QDateTime::fromString(o.value(QStringLiteral("started")).toString(), Qt::ISODate);
-    return note;
-}
-
-TakeRecord::TakeRecord(QString folder, int lockFd, TakeNote note)
+TakeRecord::TakeRecord(QString folder, int lockFd, TakeNote note, bool noteWasRead)
     : fFolder(std::move(folder))
     , fLock(lockFd)
     , fNote(std::move(note))
+    , fNoteWasRead(noteWasRead)
 {
 }
 
@@ -133,51 +177,68 @@ TakeRecord::~TakeRecord()
         ::close(fLock);
 }
 
-std::unique_ptr<TakeRecord> TakeRecord::begin(const TakeNote& note)
+std::unique_ptr<TakeRecord> TakeRecord::begin(const TakeNote& note, const QStringList& roots)
 {
-    const QString takes = TakeJournal::takesFolder();
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = stamp + u'-' + QString::number(QCoreApplication::applicationPid()) + u'-'
-            + QString::number(QRandomGenerator::global()->bounded(1000000));
-        // Made under a hidden name and renamed once locked and noted, so that a start recovering
-        // takes at this moment never finds it half made.
-        const QString making = takes + QStringLiteral("/.") + name;
-        if (::mkdir(posix_files::nativePath(making).constData(), 0700) != 0) {
-            if (errno == EEXIST)
-                continue;
-            break;
-        }
-        const int lock = lockExclusively(making + u'/' + kLockName);
-        const QString folder = takes + u'/' + name;
-        if (lock < 0 || !writeNote(making, note)
-            || ::rename(
-                   posix_files::nativePath(making).constData(), posix_files::nativePath(folder).constData())
-                != 0) {
-            if (lock >= 0)
-                ::close(lock);
-            removeFolder(making);
-            break;
-        }
-        return std::unique_ptr<TakeRecord>(new TakeRecord(folder, lock, note));
+    QString failures;
+    for (const QString& root : roots) {
+        if (root.isEmpty())
+            continue;
+        QString folder;
+        errno = 0;
+        if (const int lock = makeRecordIn(root, note, folder); lock >= 0)
+            return std::unique_ptr<TakeRecord>(new TakeRecord(folder, lock, note, true));
+        const QString why = QString::fromLocal8Bit(std::strerror(errno != 0 ? errno : EIO));
+        qCWarning(lcSoundMgr) << "no record of the take in" << root << ":" << why;
+        if (failures.isEmpty())
+            failures = root + QStringLiteral(": ") + why;
     }
-    throw EInOutError(translate("Cannot write the note of the recording in ") + takes);
+    throw EInOutError(translate("Cannot write the note of the recording in ") + failures);
 }
 
 std::unique_ptr<TakeRecord> TakeRecord::adopt(const QString& folder)
 {
-    const int lock = lockExclusively(folder + u'/' + kLockName);
+    Fd dir { openOwnFolder(folder) };
+    if (dir.fd < 0)
+        return nullptr;
+    const int lock = lockExclusively(dir.fd);
     if (lock < 0)
         return nullptr;
-    QFile file(folder + u'/' + kNoteName);
-    std::optional<TakeNote> note;
-    if (file.open(QIODevice::ReadOnly))
-        note = TakeNote::fromJson(file.read(64 * 1024));
-    if (!note) {
+    // Taken by a start that finished it meanwhile: the folder was renamed away.
+    struct stat held { };
+    struct stat named { };
+    if (::fstat(dir.fd, &held) != 0 || ::lstat(posix_files::nativePath(folder).constData(), &named) != 0
+        || held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
         ::close(lock);
         return nullptr;
     }
-    return std::unique_ptr<TakeRecord>(new TakeRecord(folder, lock, *note));
+    std::optional<TakeNote> note = readNote(dir.fd, folder);
+    const bool read = note.has_value();
+    if (!read) {
+        qCWarning(lcSoundMgr) << "the note of the take in" << folder
+                              << "cannot be read; its files are recovered";
+        // Whatever stands under the note's name (a pipe, a folder) gives way to the note the
+        // recovery writes.
+        struct stat st { };
+        if (::fstatat(dir.fd, kNoteName.toLatin1().constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+            && !S_ISREG(st.st_mode)) {
+            if (S_ISDIR(st.st_mode)) {
+                Fd sub { ::openat(dir.fd, kNoteName.toLatin1().constData(),
+                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) };
+                if (sub.fd >= 0)
+                    removeInside(sub.fd);
+                ::unlinkat(dir.fd, kNoteName.toLatin1().constData(), AT_REMOVEDIR);
+            } else {
+                ::unlinkat(dir.fd, kNoteName.toLatin1().constData(), 0);
+            }
+        }
+    }
+    return std::unique_ptr<TakeRecord>(new TakeRecord(folder, lock, note.value_or(TakeNote {}), read));
+}
+
+std::optional<TakeNote> TakeRecord::peekNote(const QString& folder)
+{
+    Fd dir { openOwnFolder(folder) };
+    return dir.fd >= 0 ? readNote(dir.fd, folder) : std::nullopt;
 }
 
 bool TakeRecord::update(const TakeNote& note)
@@ -206,9 +267,39 @@ bool TakeRecord::holds(const IFileInfoPtr& file) const
     return file && QFileInfo(file->FullName()).absolutePath() == QFileInfo(fFolder).absoluteFilePath();
 }
 
+QStringList TakeRecord::soundFiles() const
+{
+    QStringList names;
+    Fd dir { ::open(
+        posix_files::nativePath(fFolder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) };
+    if (dir.fd < 0)
+        return names;
+    for (const std::string& entry : platform::files::namesIn(dir.fd)) {
+        const QString name = QFile::decodeName(entry.c_str());
+        if (name == kNoteName || name == kLockName)
+            continue;
+        if (const auto target = platform::files::workingFileTarget(entry);
+            target && *target == kNoteName.toStdString())
+            continue; // a note being rewritten when its program ended
+        struct stat st { };
+        if (::fstatat(dir.fd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+            && st.st_size > 0)
+            names << name;
+    }
+    names.sort();
+    return names;
+}
+
 void TakeRecord::finish()
 {
-    removeFolder(fFolder);
+    // Out of sight first: a start that lists the journal now finds nothing to adopt here.
+    const QFileInfo info(fFolder);
+    const QString leaving = info.absolutePath() + QStringLiteral("/.done-") + info.fileName();
+    if (::rename(posix_files::nativePath(fFolder).constData(), posix_files::nativePath(leaving).constData())
+        == 0)
+        removeFolder(leaving);
+    else
+        removeFolder(fFolder);
     if (fLock >= 0)
         ::close(fLock);
     fLock = -1;

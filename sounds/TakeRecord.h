@@ -2,53 +2,35 @@
 
 #include "common/IFileInfo.h"
 #include "sounds/SoundsExport.h"
+#include "sounds/TakeNote.h"
 
-#include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
 
 namespace tellora {
 
-// What a take's note says: enough for a later start to find the take's audio and to know where
-// it was to go.
-struct TELLORA_SOUNDS_EXPORT TakeNote {
-    // How far the take came: it runs (or its program ended while it ran), it ended but could not
-    // be stored where it belongs, or it was stored into a document that will not be saved.
-    enum class State { Running, NotStored, InUnsavedDocument };
-
-    State state = State::Running;
-    // The program that made the take (its settings module).
-    QString program;
-    // Where the finished take was to be stored.
-    QString stored;
-    // The take created the stored file as its reservation: an empty file of that name is the
-    // take's own, never the user's.
-    bool storedMadeByTake = false;
-    // The PCM file the take records into (WAV mode, and every continued take); empty in the WMA
-    // modes, whose file is written beside `stored`.
-    QString capture;
-    // A finished take's file kept for the next start (NotStored, InUnsavedDocument).
-    QString kept;
-    QString title;
-    QDateTime started;
-
-    QByteArray toJson() const;
-    static std::optional<TakeNote> fromJson(const QByteArray& bytes);
-};
-
-// One take's folder in the take journal (TakeJournal::takesFolder()): its note, locked by this
-// process while the record lives, and the take's working files. Made on the main thread when a
-// take starts; the sound manager holds it until the take has ended one way or the other.
+// One take's folder in the take journal (TakeJournal): its note, its lock, and every file of the
+// take that is not yet where it belongs (the working WAVs, the WMA being recorded, a copy kept for
+// a next start). The folder's lock is held by the process that owns the record; nobody touches a
+// record's files without holding it. Made on the main thread when a take starts; the sound
+// manager holds it until the take has ended one way or the other.
 class TELLORA_SOUNDS_EXPORT TakeRecord {
 public:
-    // A new folder with its note, locked. Throws EInOutError when the journal cannot be written
-    // (a read-only or full home): the take then runs without a record.
-    static std::unique_ptr<TakeRecord> begin(const TakeNote& note);
+    // A new folder with its note, locked, in the first of the journal's folders (roots) that
+    // takes it. Throws EInOutError naming the folder and the reason when none does (a read-only
+    // or full home): the take then runs without a record.
+    static std::unique_ptr<TakeRecord> begin(const TakeNote& note, const QStringList& roots);
     // Takes over the folder of a record whose program is gone; null while a live process holds
-    // it, or when its note cannot be read.
+    // it, and for anything that is no record of this user's (a link, a file, another user's
+    // folder). A note that cannot be read (cut short, damaged, missing, no regular file) leaves
+    // an empty note: the take's files are still found by the folder.
     static std::unique_ptr<TakeRecord> adopt(const QString& folder);
+    // What the note of a record says, read without taking the record (a look at a live take's
+    // record): nothing when it cannot be read.
+    static std::optional<TakeNote> peekNote(const QString& folder);
 
     // Unlocks without removing anything: a record neither finished nor kept is found by the
     // next start as a take that did not end.
@@ -58,23 +40,32 @@ public:
 
     const QString& folder() const { return fFolder; }
     const TakeNote& note() const { return fNote; }
-    // Writes the note anew (through a temporary file and a rename); false when that failed,
-    // the old note then stands.
+    // Whether the note could be read when the record was adopted.
+    bool noteWasRead() const { return fNoteWasRead; }
+    // Writes the note anew (through a temporary file, synced, and a rename); false when that
+    // failed, the old note then stands.
     bool update(const TakeNote& note);
     // A file of the take's own in its folder, named after stem (made empty, exclusively).
     IFileInfoPtr newWorkingFile(const QString& stem, const QString& extension);
     // Whether file lies in this record's folder.
     bool holds(const IFileInfoPtr& file) const;
+    // The path of a file of the record, by its name.
+    QString pathOf(const QString& name) const { return fFolder + u'/' + name; }
+    // The names of the record's own files that may hold the take's sound: regular files (never
+    // a link) that are not empty, the note, the lock and the note's working copies left out.
+    QStringList soundFiles() const;
 
-    // The take is where it belongs: the folder goes with everything in it.
+    // The take is where it belongs: the folder goes with everything in it (first renamed out of
+    // sight, so no other start adopts what is being removed).
     void finish();
 
 private:
-    TakeRecord(QString folder, int lockFd, TakeNote note);
+    TakeRecord(QString folder, int lockFd, TakeNote note, bool noteWasRead);
 
     QString fFolder;
     int fLock = -1;
     TakeNote fNote;
+    bool fNoteWasRead = true;
 };
 
 } // namespace tellora

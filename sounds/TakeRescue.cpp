@@ -28,12 +28,12 @@ QString stemOf(const IFileInfoPtr& file)
     return name.left(name.size() - file->Extension().size());
 }
 
-// The first of stem.wav, stem1.wav, ... in folder that names nothing yet.
-QString freeWavName(const QString& folder, const QString& stem)
+// The first of stem.ext, stem1.ext, ... in folder that names nothing yet.
+QString freeName(const QString& folder, const QString& stem, const QString& extension)
 {
-    QString candidate = folder + u'/' + stem + QStringLiteral(".wav");
-    for (int n = 1; posix_files::entryExists(candidate); ++n)
-        candidate = folder + u'/' + stem + QString::number(n) + QStringLiteral(".wav");
+    QString candidate = folder + u'/' + stem + extension;
+    for (int n = 1; posix_files::entryExists(candidate) && n < 100000; ++n)
+        candidate = folder + u'/' + stem + QString::number(n) + extension;
     return candidate;
 }
 
@@ -75,7 +75,7 @@ TakeRescue::Outcome rescuePcm(
         // A .wav name the take reserved for itself takes the PCM; any other gives way to a free one.
         const bool own = take && stored && take->storedMadeByTake(stored) && isWav(stored)
             && QFileInfo(stored->FullName()).absolutePath() == folder;
-        const QString target = own ? stored->FullName() : freeWavName(folder, stem);
+        const QString target = own ? stored->FullName() : freeName(folder, stem, QStringLiteral(".wav"));
         QString error;
         if (copyPcmTake(pcm->FullName(), target, own, &error)) {
             qCInfo(lcSoundMgr) << "take kept as PCM in" << target;
@@ -104,26 +104,53 @@ TakeRescue::Outcome rescuePcm(
 TakeRescue::Outcome rescueCompressed(const ISoundTrackPtr& sound, RunningTake* take, const QString& failure)
 {
     const IFileInfoPtr stored = sound->getClassification();
-    const IFileInfoPtr part = stored ? TakeLeftovers::unfinishedPartOf(stored) : nullptr;
-    if (!part)
+    // The take the recorder wrote into its record (whole, or the part its writer finished), else,
+    // without a record, the part beside the stored name.
+    IFileInfoPtr source = take ? take->compressedInRecord() : nullptr;
+    const bool inRecord = source != nullptr;
+    if (!source && stored)
+        source = TakeLeftovers::unfinishedPartOf(stored);
+    if (!source)
         return { nullptr, false,
             translate("The recording could not be saved completely%1: %2")
                 .arg(because(failure), stored ? stored->FullName() : QString()) };
     const bool own = take && take->storedMadeByTake(stored);
-    // What the writer finished, mended, under the take's own name: the take is stored, shorter.
+    // A finished file goes as it is; the part of one is mended into a finished file.
+    const bool finished = !source->Name().startsWith(u'.');
+    const auto put = [&](const QString& target, bool replace, QString* error) {
+        return finished ? posix_files::copyFile(source->FullName(), target, replace, error)
+                        : mendWmaTake(source->FullName(), target, replace, error);
+    };
+    // What the writer finished under the take's own name; else a name of its own in the sound's
+    // folder or the voice-message folder.
     QString error;
-    if (own && mendWmaTake(part->FullName(), stored->FullName(), true, &error)) {
-        part->deleteFile();
-        return { stored, true,
-            translate("The recording was cut short%1; what was recorded is kept in: %2")
-                .arg(because(failure), stored->FullName()) };
+    QString reason;
+    if (own) {
+        if (put(stored->FullName(), true, &error)) {
+            if (!inRecord)
+                source->deleteFile();
+            return { stored, true,
+                translate("The recording was cut short%1; what was recorded is kept in: %2")
+                    .arg(because(failure), stored->FullName()) };
+        }
+        reason = error;
     }
-    // No room to mend it: the part goes under the take's name as it is (a rename needs no room)
-    // and the next start mends it.
-    IFileInfoPtr kept = part;
-    if (own && posix_files::moveFile(part->FullName(), stored->FullName(), true))
-        kept = stored;
-    return { kept, false, keptMessage(failure, kept->FullName()) };
+    for (const QString& folder : rescueFolders(stored)) {
+        const QString target = freeName(folder, stemOf(stored ? stored : source), QStringLiteral(".wma"));
+        if (put(target, false, &error)) {
+            if (!inRecord)
+                source->deleteFile();
+            return { FileInfo::create(target), true,
+                translate("The recording could not be saved%1; what was recorded is kept as: %2")
+                    .arg(because(failure), target) };
+        }
+        if (reason.isEmpty())
+            reason = error;
+    }
+    // No room anywhere: the take stays whole where it is (its record, which nothing cleans, or
+    // beside its name as the part of a take, which no clean-up removes) for the next start.
+    return { source, false,
+        keptMessage(failure.isEmpty() ? reason : failure + u' ' + reason, source->FullName()) };
 }
 
 } // namespace

@@ -17,9 +17,10 @@ class RunningTake;
 // the sound's folder, or into the voice-message folder when the sound's folder takes nothing;
 // the sound then is that copy. When neither takes it, the take stays in its record's folder of
 // the take journal, which no clean-up touches, and the next start of a program of the suite puts
-// it into the voice-message folder. A WMA take has no PCM: the part its writer finished is put
-// under the take's own reserved name when there is one, and its record stays for the next start
-// to mend it.
+// it into the voice-message folder. A WMA take has no PCM: what its writer finished in the
+// record (the whole take, or the part written before a failure) is put under the take's own
+// reserved name, mended where it was cut, else under a name of its own in the sound's folder or
+// the voice-message folder; when none takes it, it stays whole in its record for the next start.
 class TELLORA_SOUNDS_EXPORT TakeRescue {
 public:
     struct Outcome {

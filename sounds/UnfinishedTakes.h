@@ -1,41 +1,55 @@
 #pragma once
 
 #include "sounds/SoundsExport.h"
+#include "sounds/TakeRecovery.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 namespace tellora {
 
 // Takes that did not end where they belong, found when a program of the suite starts: records of
 // the take journal (TakeJournal) whose program is gone — killed, the power lost, or ended while
-// it could not store the take — and takes kept from documents that were not saved.
-//
-// Each such take is put into a folder where the user keeps sounds: the folder the take was to be
-// stored in when that is one of the user's, else the voice-message folder. Its file is named
-// after the name it was to have, with " (recovered)": a working WAV with its sizes mended to the
-// audio it holds, or the part of a WMA take its writer finished. Then its record, its working
-// files and an empty name it had reserved go. A take that cannot be put anywhere yet (a full
-// disk) stays for the next start. Records a live program holds are left alone, so programs
-// starting side by side recover each take once.
+// it could not store the take — and takes kept from documents that were not saved. Each is put
+// where the user keeps sounds (TakeRecovery). Records a live program holds are left alone, so
+// programs starting side by side recover each take once.
 class TELLORA_SOUNDS_EXPORT UnfinishedTakes {
 public:
     struct Result {
         // The recovered takes' new files.
         QStringList recovered;
+        // Files holding the bytes of takes nothing could be read from, as they were.
+        QStringList damaged;
         // Takes that stay in the journal, with why.
         QStringList left;
-        // The files those takes' audio waits in.
+        // The records whose takes stay.
         QStringList waiting;
     };
 
-    // Recovers what the journal holds; never throws.
+    // Recovers what the journal holds; never throws. places: current() when not given.
     static Result recover();
-    // recover(), then tells the user once what was recovered and where (and what could not be),
-    // when the event loop runs, so that it shows over the program's window.
-    static void recoverAndTell();
-    // The text recoverAndTell shows; empty when there is nothing to tell.
+    static Result recover(const TakePlaces& places);
+    // The text that tells the user, in a few lines whatever the number of takes, what was
+    // recovered and where; empty when there is nothing to tell.
     static QString message(const Result& result);
+    // The folder to offer to open with the message: where the takes went.
+    static QString folderToShow(const Result& result);
+
+    // The recovery beside a program's first window: it runs on a thread of its own once started,
+    // and when it has run, the user is told once (a message box over the window, which offers to
+    // open the folder the takes went to). Working files of the suite that nobody writes any more
+    // go from the voice-message folder as well. Letting go of it stops it between two takes and
+    // waits for the take under way.
+    class TELLORA_SOUNDS_EXPORT Beside {
+    public:
+        virtual ~Beside() = default;
+        // Whether it has run to its end (told, or had nothing to tell).
+        virtual bool isDone() const = 0;
+    };
+    // Starts the recovery beside the window; call it on the main thread (it reads the settings).
+    static std::unique_ptr<Beside> recoverBesideWindow();
 };
 
 } // namespace tellora

@@ -1,6 +1,7 @@
 #include "sounds/WmaTakeMend.h"
 
 #include "common/IDirectoryInfo.h"
+#include "common/PosixFiles.h"
 #include "common/ProgramFolders.h"
 #include "common/Translation.h"
 #include "platform/wmf/PcmReader.h"
@@ -38,6 +39,41 @@ platform::wmf::WmProfile recordingProfile()
 
 } // namespace
 
+bool writeWmaTake(const QString& source, const QString& path, const QString& title, QString* error)
+{
+    const auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    try {
+        platform::wmf::PcmReader reader(QFile::encodeName(source).toStdString());
+        std::size_t total = 0;
+        platform::wmf::WmaWriter writer(QFile::encodeName(path).toStdString(), recordingProfile(),
+            reader.format(), platform::wmf::WmaWriter::Flushing::AtEnd, title.toStdString());
+        const std::size_t channels = reader.format().channels;
+        std::vector<std::int16_t> block(16384 * channels);
+        for (;;) {
+            // A read may end inside a frame: the block is filled before it is written, so frames
+            // stay whole; only a frame cut by the end of the sound is left out.
+            std::size_t filled = 0;
+            for (std::size_t n = 1; filled < block.size() && n > 0; filled += n)
+                n = reader.readSamples(block.data() + filled, block.size() - filled);
+            const std::size_t frames = filled / channels;
+            if (frames == 0)
+                break;
+            writer.write(block.data(), frames);
+            total += frames;
+        }
+        writer.finish();
+        if (total == 0)
+            return fail(translate("no recorded sound in ") + source);
+        return true;
+    } catch (const std::exception& ex) {
+        return fail(QString::fromStdString(ex.what()));
+    }
+}
+
 bool mendWmaTake(const QString& source, const QString& target, bool replace, QString* error)
 {
     const auto fail = [error](const QString& why) {
@@ -45,33 +81,16 @@ bool mendWmaTake(const QString& source, const QString& target, bool replace, QSt
             *error = why;
         return false;
     };
-    if (!replace && QFileInfo::exists(target))
+    if (!replace && posix_files::entryExists(target))
         return fail(translate("the file exists: ") + target);
     try {
-        platform::wmf::PcmReader reader(QFile::encodeName(source).toStdString());
         platform::wmf::TempFileTarget out(QFile::encodeName(target).toStdString());
-        std::size_t total = 0;
-        {
-            platform::wmf::WmaWriter writer(out.tempPath(), recordingProfile(), reader.format());
-            const std::size_t channels = reader.format().channels;
-            std::vector<std::int16_t> block(16384 * channels);
-            for (;;) {
-                // A read may end inside a frame: the block is filled before it is written, so
-                // frames stay whole; only a frame cut by the end of the sound is left out.
-                std::size_t filled = 0;
-                for (std::size_t n = 1; filled < block.size() && n > 0; filled += n)
-                    n = reader.readSamples(block.data() + filled, block.size() - filled);
-                const std::size_t frames = filled / channels;
-                if (frames == 0)
-                    break;
-                writer.write(block.data(), frames);
-                total += frames;
-            }
-            writer.finish();
-        }
-        if (total == 0)
-            return fail(translate("no recorded sound in ") + source);
-        out.commit();
+        if (!writeWmaTake(source, QFile::decodeName(out.tempPath().c_str()), QString(), error))
+            return false;
+        if (replace)
+            out.commit();
+        else if (!out.commitAsNew())
+            return fail(translate("the file exists: ") + target);
         return true;
     } catch (const std::exception& ex) {
         return fail(QString::fromStdString(ex.what()));

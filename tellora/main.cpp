@@ -37,9 +37,6 @@ int main(int argc, char* argv[])
     tellora::installProgramServices();
     tellora::AppProps::createInstance(QString::fromLatin1(tellora::AppProps::kMainModule));
     tellora::Startup::initializeVoiceDir();
-    // Takes a program of the suite could not finish (killed, the power lost, a full disk) go into
-    // the voice-message folder now, and the user hears of them once the window shows.
-    tellora::UnfinishedTakes::recoverAndTell();
     tellora::StartupResources::initializeResources();
     tellora::Startup::installDefaultFactory();
     tellora::registerRecorderIfMissing();
@@ -58,6 +55,9 @@ int main(int argc, char* argv[])
         tellora::TFoZavBrowser helpWindow(nullptr);
         tellora::TFoZavBrowser::installGreetingCardService();
         window.show();
+        // Takes a program of the suite could not finish (killed, the power lost, a full disk) go
+        // into the voice-message folder beside the window, and the user hears of them once.
+        const auto recovery = tellora::UnfinishedTakes::recoverBesideWindow();
         result = app.exec();
         tellora::TakeEnding::endBeforeExit();
         tellora::GreetingCardBrowser::setInstance(nullptr);

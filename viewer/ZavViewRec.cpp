@@ -26,7 +26,6 @@ int main(int argc, char* argv[])
     arguments.removeFirst();
     tellora::installProgramServices();
     tellora::AppProps::createInstance(QStringLiteral("zavviewer"));
-    tellora::UnfinishedTakes::recoverAndTell();
     tellora::TFoMessenger::getInstance();
     // Building the window reads the first photo's spoken comment through the recorder, so the
     // installed recorder serves this process before that; its registration, which writes the
@@ -40,6 +39,7 @@ int main(int argc, char* argv[])
         tellora::TfoFotoShow2 window(arguments);
         window.showMaximized();
         tellora::registerRecorderOnceShown(window);
+        const auto recovery = tellora::UnfinishedTakes::recoverBesideWindow();
         result = app.exec();
         tellora::TakeEnding::endBeforeExit();
     }

@@ -19,6 +19,7 @@
 #include "shell/ZavSkin.h"
 #include "shell/controls/TOzSpeedButton.h"
 #include "sounds/RecordingOptions.h"
+#include "sounds/RunningTake.h"
 #include "sounds/SoundImageAttachment.h"
 #include "sounds/SoundMgrPlayingPhase.h"
 #include "testing/RealRecorder.h"
@@ -588,8 +589,12 @@ TEST_F(RecordingPageTest, TheOptionsPanelChangesTheModeOrKeepsItForTheNextTake)
     const auto switched = fake()->callsOf("switchRecorderMode");
     ASSERT_EQ(switched.size(), 1u);
     EXPECT_EQ(switched[0].args[1], "1");
-    EXPECT_EQ(QString::fromStdString(switched[0].args[0]), mgr().Sound()->getClassification()->FullName());
-    EXPECT_TRUE(QString::fromStdString(switched[0].args[0]).endsWith(".wma")) << switched[0].args[0];
+    // The recorder writes the take into the take's record, under the name it is stored as.
+    const QFileInfo target(QString::fromStdString(switched[0].args[0]));
+    EXPECT_EQ(target.fileName(), mgr().Sound()->getClassification()->Name());
+    ASSERT_NE(mgr().runningTake(), nullptr);
+    EXPECT_EQ(target.absolutePath(), mgr().runningTake()->recordFolder());
+    EXPECT_TRUE(target.fileName().endsWith(".wma")) << switched[0].args[0];
     EXPECT_EQ(tabsShown(), "0234");
     EXPECT_EQ(AppProps::getRecordingMode(), int(rmWmaDubbing));
     ASSERT_TRUE(waitFor(SoundMgrPausingRecord::instance()));

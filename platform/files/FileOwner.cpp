@@ -1,5 +1,6 @@
 #include "platform/files/FileOwner.h"
 
+#include <cstdio>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -13,6 +14,21 @@ bool takeOwnerAndMode(int fd, const struct stat& of)
             static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), of.st_gid));
     }
     return ::fchmod(fd, of.st_mode & 07777) == 0;
+}
+
+mode_t modeOfNewFiles()
+{
+    // umask() can only be read by changing it, which would race with other threads creating
+    // files; Linux shows it in /proc instead.
+    unsigned mask = 022;
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "Umask: %o", &mask) == 1)
+                break;
+        std::fclose(status);
+    }
+    return static_cast<mode_t>(0666 & ~mask);
 }
 
 } // namespace platform::files

@@ -15,4 +15,8 @@ namespace platform::files {
 // be set; an owner or group that may not be given is no failure.
 bool takeOwnerAndMode(int fd, const struct stat& of);
 
+// The mode any new file of the user's gets: 0666 less the process's umask (read without changing
+// it, so other threads creating files meanwhile are not affected).
+mode_t modeOfNewFiles();
+
 } // namespace platform::files

@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <random>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <system_error>
 #include <unistd.h>
 #include <utility>
@@ -25,6 +27,48 @@ constexpr std::size_t kWholeSuffixLength = 6;
 constexpr std::size_t kMaxCopyDigits = 8;
 constexpr const char* kCopyMarker = ".copy-";
 constexpr int kNameAttempts = 100;
+// The system's mark on its working files, and what it says.
+constexpr const char* kMarkAttribute = "user.tellora.working";
+constexpr std::string_view kMarkWhole = "whole";
+constexpr std::string_view kMarkCopy = "copy";
+constexpr std::string_view kMarkTake = "take";
+
+std::string_view markOf(InProgressFile::Kind kind)
+{
+    switch (kind) {
+    case InProgressFile::Kind::Whole:
+        return kMarkWhole;
+    case InProgressFile::Kind::Copy:
+        return kMarkCopy;
+    case InProgressFile::Kind::Take:
+        return kMarkTake;
+    }
+    return kMarkWhole;
+}
+
+// A file system without extended attributes leaves the file unmarked: never cleaned up.
+void mark(int fd, InProgressFile::Kind kind)
+{
+    const std::string_view value = markOf(kind);
+    static_cast<void>(::fsetxattr(fd, kMarkAttribute, value.data(), value.size(), 0));
+}
+
+void syncFolderOf(const fs::path& file)
+{
+    fs::path folder = file.parent_path();
+    if (folder.empty())
+        folder = ".";
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+std::error_code lastError()
+{
+    return { errno, std::generic_category() };
+}
 
 std::uint64_t randomBits()
 {
@@ -81,7 +125,14 @@ std::optional<std::string> plausibleTarget(std::string target)
     return target;
 }
 
-std::vector<fs::path> abandonedWhere(const fs::path& folder, const std::optional<std::string>& target)
+bool isDisposable(const fs::path& file)
+{
+    const auto kind = workingMark(file);
+    return kind && *kind != InProgressFile::Kind::Take;
+}
+
+std::vector<fs::path> abandonedWhere(
+    const fs::path& folder, const std::optional<std::string>& target, bool onlyDisposable)
 {
     std::vector<fs::path> found;
     std::error_code ec;
@@ -90,7 +141,8 @@ std::vector<fs::path> abandonedWhere(const fs::path& folder, const std::optional
         return found;
     for (const fs::directory_entry& entry : entries) {
         const auto of = workingFileTarget(entry.path().filename().string());
-        if (of && (!target || *of == *target) && isAbandoned(entry.path()))
+        if (of && (!target || *of == *target) && (!onlyDisposable || isDisposable(entry.path()))
+            && isAbandoned(entry.path()))
             found.push_back(entry.path());
     }
     std::sort(found.begin(), found.end());
@@ -139,6 +191,7 @@ InProgressFile InProgressFile::createBeside(const std::filesystem::path& target,
     const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (unnamed >= 0) {
         lockHeld(unnamed);
+        mark(unnamed, kind);
         const std::string self = "/proc/self/fd/" + std::to_string(unnamed);
         int error = EEXIST;
         for (int attempt = 0; attempt < kNameAttempts && error == EEXIST; ++attempt) {
@@ -161,6 +214,7 @@ InProgressFile InProgressFile::createBeside(const std::filesystem::path& target,
         const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
             lockHeld(fd);
+            mark(fd, kind);
             return InProgressFile(std::move(name), fd);
         }
         if (errno != EEXIST)
@@ -181,6 +235,53 @@ void InProgressFile::remove()
     if (fFd >= 0 && !fPath.empty())
         ::unlink(fPath.c_str());
     release();
+}
+
+std::error_code InProgressFile::publishAs(const std::filesystem::path& target)
+{
+    if (fFd < 0)
+        return std::make_error_code(std::errc::bad_file_descriptor);
+    if (::fsync(fFd) != 0)
+        return lastError();
+    // link() never replaces and never follows a link standing under the new name.
+    if (::link(fPath.c_str(), target.c_str()) != 0)
+        return lastError();
+    ::unlink(fPath.c_str());
+    syncFolderOf(target);
+    fPath = target;
+    release();
+    return {};
+}
+
+std::error_code InProgressFile::replace(const std::filesystem::path& target)
+{
+    if (fFd < 0)
+        return std::make_error_code(std::errc::bad_file_descriptor);
+    if (::fsync(fFd) != 0)
+        return lastError();
+    if (::rename(fPath.c_str(), target.c_str()) != 0)
+        return lastError();
+    syncFolderOf(target);
+    fPath = target;
+    // Held until it has its final name: until then it is in progress.
+    release();
+    return {};
+}
+
+std::optional<InProgressFile::Kind> workingMark(const std::filesystem::path& file)
+{
+    char value[16] = {};
+    const ssize_t n = ::lgetxattr(file.c_str(), kMarkAttribute, value, sizeof value);
+    if (n <= 0)
+        return std::nullopt;
+    const std::string_view said(value, static_cast<std::size_t>(n));
+    if (said == kMarkWhole)
+        return InProgressFile::Kind::Whole;
+    if (said == kMarkCopy)
+        return InProgressFile::Kind::Copy;
+    if (said == kMarkTake)
+        return InProgressFile::Kind::Take;
+    return std::nullopt;
 }
 
 bool isAbandoned(const std::filesystem::path& file)
@@ -223,12 +324,12 @@ std::vector<std::filesystem::path> abandonedBeside(const std::filesystem::path& 
 {
     if (!target.has_filename())
         return {};
-    return abandonedWhere(target.parent_path(), target.filename().string());
+    return abandonedWhere(target.parent_path(), target.filename().string(), false);
 }
 
 std::vector<std::filesystem::path> abandonedIn(const std::filesystem::path& folder)
 {
-    return abandonedWhere(folder, std::nullopt);
+    return abandonedWhere(folder, std::nullopt, true);
 }
 
 } // namespace platform::files

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 // Working files that say whether anybody still writes them.
@@ -25,6 +26,13 @@
 // where <target file name> is the target's whole file name, extension included
 // (".message7.wma.Ab3xZ9" beside "message7.wma").
 //
+// A name is no proof: other programs write hidden files of the same shapes (rsync's temporary
+// files, a user's ".interview.wav.backup"). Every working file therefore carries the system's own
+// mark, an extended attribute given to it before it has its name, which says what it is for: a
+// working file that is disposable once abandoned, or the part of a take, which is kept until the
+// take is recovered. Only a marked file is ever taken for a leftover; where the file system keeps
+// no extended attributes, working files carry no mark and are never removed by a clean-up.
+//
 // No Qt and no state: any thread of any program may ask.
 namespace platform::files {
 
@@ -33,8 +41,9 @@ namespace platform::files {
 class InProgressFile {
 public:
     enum class Kind {
-        Whole, // .<name>.XXXXXX
+        Whole, // .<name>.XXXXXX: a conversion or a file written whole
         Copy, // .<name>.copy-<hex>
+        Take, // .<name>.XXXXXX, the part of a take that is being recorded: never disposable
     };
 
     // Creates a fresh working file of `kind` beside `target` (in the target's folder; "." when it
@@ -64,12 +73,26 @@ public:
     // Removes the file and then lets go of it, so nobody finds it unlocked under its name.
     void remove();
 
+    // Puts the complete file in place under `target`, which must name nothing yet: its bytes and
+    // its folder entry reach the disk first, then it gets the name by a link that fails on an
+    // existing name (a file, a folder, a symbolic link: nothing is replaced, nothing is followed),
+    // and the working name goes. EEXIST when the name is taken, the file then stays held for
+    // another name; any other error leaves it held too.
+    std::error_code publishAs(const std::filesystem::path& target);
+    // Renames the complete file over `target`, after its bytes reached the disk, and syncs the
+    // folder, so that a power loss right after leaves either the old file or the whole new one.
+    std::error_code replace(const std::filesystem::path& target);
+
 private:
     InProgressFile(std::filesystem::path path, int fd);
 
     std::filesystem::path fPath;
     int fFd = -1;
 };
+
+// What the system's mark on a file says it is (InProgressFile::Kind); nullopt for a file without
+// the mark (not ours, or a file system without extended attributes) and for a link.
+std::optional<InProgressFile::Kind> workingMark(const std::filesystem::path& file);
 
 // True when `file` is a regular file (not followed through a symbolic link) whose lock nobody
 // holds: its writer is gone. False while any process, this one included, holds it as an
@@ -83,16 +106,14 @@ bool isAbandoned(const std::filesystem::path& file);
 std::optional<std::string> workingFileTarget(const std::string& fileName);
 
 // The abandoned working files beside `target` (both families, named after the target's file name),
-// sorted by name. A file being written now is never among them.
+// sorted by name, found by their names: for a folder of the system's own (a take's record), where
+// no other program writes. A file being written now is never among them.
 std::vector<std::filesystem::path> abandonedBeside(const std::filesystem::path& target);
 
-// Every abandoned working file in `folder` (not its sub-folders), whatever target it stands
+// Every abandoned working file in `folder` (not its sub-folders) that carries the system's mark of
+// a disposable working file (Whole or Copy; never the part of a take), whatever target it stands
 // beside, sorted by name; workingFileTarget() names the target of each. Empty when the folder
-// cannot be read.
-//
-// A name is all that marks a working file: a hidden file of the user's that happens to have such
-// a name (".notes.backup") and is not open is listed too. Read what a file holds before acting
-// on it.
+// cannot be read. A hidden file of another program's with such a name is never among them.
 std::vector<std::filesystem::path> abandonedIn(const std::filesystem::path& folder);
 
 } // namespace platform::files

@@ -2,6 +2,8 @@
 
 #include "platform/wmf/WmfError.h"
 
+#include "platform/files/FileOwner.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,32 +15,14 @@
 
 namespace platform::wmf {
 
-namespace {
-// umask() can only be read by changing it, which would race with other threads creating
-// files; Linux shows it in /proc instead.
-mode_t currentUmask()
-{
-    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        unsigned mask = 022;
-        while (std::fgets(line, sizeof line, status))
-            if (std::sscanf(line, "Umask: %o", &mask) == 1)
-                break;
-        std::fclose(status);
-        return static_cast<mode_t>(mask);
-    }
-    return 022;
-}
-} // namespace
-
-TempFileTarget::TempFileTarget(std::filesystem::path target)
+TempFileTarget::TempFileTarget(std::filesystem::path target, files::InProgressFile::Kind kind)
     : fTarget(std::move(target))
 {
     if (fTarget.empty() || !fTarget.has_filename())
         throw WmfError(WmfError::Kind::WriteFailed, "no target file name");
     try {
         // A hidden name, so that folder views do not show a half-written sound.
-        fFile = files::InProgressFile::createBeside(fTarget);
+        fFile = files::InProgressFile::createBeside(fTarget, kind);
     } catch (const std::system_error& e) {
         const int err = e.code().value();
         throw WmfError(WmfError::Kind::WriteFailed,
@@ -57,15 +41,29 @@ void TempFileTarget::commit()
     if (fDone)
         return;
     // The temporary file was made private; a finished sound gets the permissions any new file gets.
-    ::fchmod(fFile.fd(), 0666 & ~currentUmask());
-    if (::rename(fFile.path().c_str(), fTarget.c_str()) != 0) {
-        const int err = errno;
+    ::fchmod(fFile.fd(), files::modeOfNewFiles());
+    if (const std::error_code error = fFile.replace(fTarget)) {
         throw WmfError(WmfError::Kind::WriteFailed,
-            "cannot rename the finished file to " + fTarget.string() + ": " + std::strerror(err), err);
+            "cannot rename the finished file to " + fTarget.string() + ": " + error.message(), error.value());
     }
-    // Held until it has its final name: until then it is in progress.
-    fFile.release();
     fDone = true;
+}
+
+bool TempFileTarget::commitAsNew()
+{
+    if (fDone)
+        return true;
+    ::fchmod(fFile.fd(), files::modeOfNewFiles());
+    const std::error_code error = fFile.publishAs(fTarget);
+    if (error == std::errc::file_exists)
+        return false;
+    if (error) {
+        throw WmfError(WmfError::Kind::WriteFailed,
+            "cannot put the finished file in place as " + fTarget.string() + ": " + error.message(),
+            error.value());
+    }
+    fDone = true;
+    return true;
 }
 
 void TempFileTarget::abandon(std::optional<std::uintmax_t> keepBytes)

@@ -18,7 +18,9 @@ namespace platform::wmf {
 class TempFileTarget {
 public:
     // Throws WmfError(WriteFailed) when no temporary file can be created in the target's folder.
-    explicit TempFileTarget(std::filesystem::path target);
+    // kind: Take for a recording's file, whose abandoned part no clean-up may remove.
+    explicit TempFileTarget(
+        std::filesystem::path target, files::InProgressFile::Kind kind = files::InProgressFile::Kind::Whole);
     TempFileTarget(const TempFileTarget&) = delete;
     TempFileTarget& operator=(const TempFileTarget&) = delete;
     ~TempFileTarget();
@@ -26,8 +28,15 @@ public:
     const std::filesystem::path& tempPath() const { return fFile.path(); }
     const std::filesystem::path& target() const { return fTarget; }
 
-    // Renames the temporary file over the target. Throws WmfError(WriteFailed).
+    // Renames the temporary file over the target, after its bytes reached the disk (the folder is
+    // synced after the rename). Throws WmfError(WriteFailed).
     void commit();
+    // Puts the file in place under the target's name only when that names nothing yet (a link
+    // that fails on an existing name). False, with the file kept for another try, when the name
+    // is taken; throws WmfError(WriteFailed) on any other failure.
+    bool commitAsNew();
+    // Another name to commit to (after commitAsNew found the first one taken).
+    void retarget(std::filesystem::path target) { fTarget = std::move(target); }
     // Gives the temporary file up without removing it: cut to `keepBytes` when given (the end of
     // what was written whole), and let go of, so that it is found abandoned beside the target
     // (platform::files::abandonedBeside) with everything it held.

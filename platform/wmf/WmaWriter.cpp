@@ -150,8 +150,8 @@ void WmaWriter::State::appendConverted(const std::uint8_t** in, int inFrames)
     }
 }
 
-WmaWriter::WmaWriter(
-    const std::filesystem::path& file, const WmProfile& profile, PcmFormat input, Flushing flushing)
+WmaWriter::WmaWriter(const std::filesystem::path& file, const WmProfile& profile, PcmFormat input,
+    Flushing flushing, const std::string& title)
     : fState(std::make_unique<State>())
 {
     State& s = *fState;
@@ -202,6 +202,8 @@ WmaWriter::WmaWriter(
     s.leadIn = s.codec->frame_size;
     av_dict_set(&s.out->metadata, kLeadInAttribute, std::to_string(s.leadIn).c_str(), 0);
     av_dict_set(&s.out->metadata, kLengthAttribute, fixedWidth(0).c_str(), 0);
+    if (!title.empty())
+        av_dict_set(&s.out->metadata, "title", title.c_str(), 0);
 
     // "file:" keeps a name such as "http:x" or "concat:a|b" a plain file name.
     const std::string url = "file:" + file.string();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace platform::wmf {
 
@@ -16,7 +17,8 @@ namespace platform::wmf {
 // The wmav2 decoder drops the first frame the encoder wrote, so the writer puts one frame of
 // silence before the sound and records that lead-in and the sound's exact length in two
 // attributes of the file; PcmReader uses them to give back exactly the samples written.
-// Tags are not written here (TagLib adds them to the finished file).
+// Tags are written by TagLib into the finished file; only a title given at the start goes into
+// the header here (a recovered take's, which no tag editor touches before it is in place).
 //
 // Every call throws WmfError on failure; the file is then incomplete. A conversion's caller
 // removes it; a recording's keeps what wholeBytes() says was written whole.
@@ -33,7 +35,7 @@ public:
     };
 
     WmaWriter(const std::filesystem::path& file, const WmProfile& profile, PcmFormat input,
-        Flushing flushing = Flushing::AtEnd);
+        Flushing flushing = Flushing::AtEnd, const std::string& title = {});
     WmaWriter(const WmaWriter&) = delete;
     WmaWriter& operator=(const WmaWriter&) = delete;
     ~WmaWriter();

@@ -1,20 +1,15 @@
 #include "adpcm/ConversionTarget.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <random>
-#include <unistd.h>
+#include <sys/stat.h>
+#include <system_error>
 
 #include "platform/com/ErrnoResult.h"
+#include "platform/files/FileOwner.h"
 
 namespace zavrec {
 
-namespace {
-constexpr int kAttempts = 100;
-}
-
-ConversionTarget::ConversionTarget(std::filesystem::path target, std::filesystem::path working)
+ConversionTarget::ConversionTarget(std::filesystem::path target, platform::files::InProgressFile working)
     : fTarget(std::move(target))
     , fWorking(std::move(working))
 {
@@ -22,8 +17,8 @@ ConversionTarget::ConversionTarget(std::filesystem::path target, std::filesystem
 
 ConversionTarget::~ConversionTarget()
 {
-    if (!fCommitted)
-        ::unlink(fWorking.c_str());
+    if (fWorking.isHeld())
+        fWorking.remove();
 }
 
 media::HRESULT ConversionTarget::create(
@@ -32,32 +27,26 @@ media::HRESULT ConversionTarget::create(
     result.reset();
     if (target.filename().empty())
         return platform::com::resultFromErrno(EISDIR, platform::com::FileAccess::Write);
-    std::random_device seed;
-    std::mt19937 random(seed());
-    int error = EEXIST;
-    for (int attempt = 0; attempt < kAttempts && error == EEXIST; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%06x.part", static_cast<unsigned>(random() & 0xFFFFFF));
+    try {
         // Hidden, beside the target, so the rename never crosses file systems.
-        std::filesystem::path working = target.parent_path() / ("." + target.filename().string() + suffix);
-        const int fd = ::open(working.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            result.reset(new ConversionTarget(target, std::move(working)));
-            return media::S_OK;
-        }
-        error = errno;
+        result.reset(new ConversionTarget(target, platform::files::InProgressFile::createBeside(target)));
+        return media::S_OK;
+    } catch (const std::system_error& e) {
+        return platform::com::resultFromErrno(e.code().value(), platform::com::FileAccess::Write);
     }
-    return platform::com::resultFromErrno(error, platform::com::FileAccess::Write);
 }
 
 media::HRESULT ConversionTarget::commit()
 {
-    if (fCommitted)
+    if (!fWorking.isHeld())
         return media::S_OK;
-    if (::rename(fWorking.c_str(), fTarget.c_str()) != 0)
-        return platform::com::resultFromErrno(errno, platform::com::FileAccess::Write);
-    fCommitted = true;
+    struct stat existing { };
+    if (::stat(fTarget.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        platform::files::takeOwnerAndMode(fWorking.fd(), existing);
+    else
+        ::fchmod(fWorking.fd(), platform::files::modeOfNewFiles());
+    if (const std::error_code error = fWorking.replace(fTarget))
+        return platform::com::resultFromErrno(error.value(), platform::com::FileAccess::Write);
     return media::S_OK;
 }
 

@@ -1,11 +1,11 @@
 #include "mp3/Mp3OutputFile.h"
 
+#include "platform/files/FileOwner.h"
+
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace zavrec {
@@ -24,41 +24,23 @@ bool Mp3OutputFile::create(const std::filesystem::path& target)
     // A folder in the way cannot become the MP3 file; find that out before encoding.
     if (std::filesystem::is_directory(target, error))
         return false;
-
-    std::random_device entropy;
-    std::mt19937_64 random(entropy());
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string suffix(8, 'x');
-        for (char& c : suffix)
-            c = kLetters[random() % (sizeof kLetters - 1)];
-        std::filesystem::path candidate = target;
-        candidate.replace_filename("." + target.filename().string() + "." + suffix + ".part");
-        // Created as fopen("wb") would create the target, so the umask decides the mode.
-        const int file = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (file >= 0) {
-            fFile = file;
-            fWorkingPath = std::move(candidate);
-            fTarget = target;
-            // Replacing a file keeps the permissions its owner gave it.
-            struct stat existing { };
-            if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
-                ::fchmod(fFile, existing.st_mode & 07777);
-            return true;
-        }
-        if (errno != EEXIST)
-            return false;
+    try {
+        fFile = platform::files::InProgressFile::createBeside(target);
+    } catch (const std::system_error&) {
+        return false;
     }
-    return false;
+    fTarget = target;
+    fClosed = false;
+    return true;
 }
 
 bool Mp3OutputFile::write(const void* data, std::size_t size)
 {
-    if (fFile < 0)
+    if (!fFile.isHeld() || fClosed)
         return false;
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     while (size > 0) {
-        const ssize_t n = ::write(fFile, bytes, size);
+        const ssize_t n = ::write(fFile.fd(), bytes, size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -71,33 +53,34 @@ bool Mp3OutputFile::write(const void* data, std::size_t size)
 
 bool Mp3OutputFile::close()
 {
-    if (fFile < 0)
-        return !fWorkingPath.empty();
-    const int result = ::close(fFile);
-    fFile = -1;
-    return result == 0;
+    if (!fFile.isHeld())
+        return false;
+    fClosed = true;
+    return ::fsync(fFile.fd()) == 0;
 }
 
 bool Mp3OutputFile::commit()
 {
-    if (fWorkingPath.empty() || !close())
+    if (!fFile.isHeld() || !close())
         return false;
-    if (std::rename(fWorkingPath.c_str(), fTarget.c_str()) != 0) {
+    // Replacing a file keeps its owner, group and mode; a new one gets the mode of any new file.
+    struct stat existing { };
+    if (::stat(fTarget.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        platform::files::takeOwnerAndMode(fFile.fd(), existing);
+    else
+        ::fchmod(fFile.fd(), platform::files::modeOfNewFiles());
+    if (fFile.replace(fTarget)) {
         discard();
         return false;
     }
-    fWorkingPath.clear();
     return true;
 }
 
 void Mp3OutputFile::discard()
 {
-    if (fFile >= 0)
-        ::close(fFile);
-    fFile = -1;
-    if (!fWorkingPath.empty())
-        ::unlink(fWorkingPath.c_str());
-    fWorkingPath.clear();
+    if (fFile.isHeld())
+        fFile.remove();
+    fClosed = false;
 }
 
 } // namespace zavrec

@@ -204,9 +204,9 @@ TEST_F(RecorderClientTest, SoundsArePassedAsTheFileEachOperationNeeds)
     client->clipInitPlayback(withWav, -800, true);
     EXPECT_EQ(argsOfLast("clipInitPlayback"), (std::vector<std::string> { storedPath, "1" }));
 
-    client->switchRecorderMode(withWav, rmWav);
+    client->switchRecorderMode(working, rmWav);
     EXPECT_EQ(argsOfLast("switchRecorderMode"), (std::vector<std::string> { workingPath, "0" }));
-    client->switchRecorderMode(withWav, rmWmaDubbing);
+    client->switchRecorderMode(stored, rmWmaDubbing);
     EXPECT_EQ(argsOfLast("switchRecorderMode"), (std::vector<std::string> { storedPath, "1" }));
 }
 

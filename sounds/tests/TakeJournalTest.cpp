@@ -11,16 +11,20 @@
 #include "sounds/TakeLeftovers.h"
 #include "sounds/TakeRecord.h"
 #include "sounds/UnfinishedTakes.h"
+#include "sounds/tests/TakeRecordFixtures.h"
 #include "testing/ExternalProgram.h"
 #include "testing/Ffprobe.h"
 #include "testing/RiffBuilder.h"
 #include "testing/TestEnvironment.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // The take journal's parts on files the tests make: names reserved for takes, records a live
 // process holds, the PCM of a take whose writer died, and what a later start recovers.
@@ -124,8 +128,8 @@ TEST(TakeRecordTest, ARecordIsAdoptedOnlyOnceItsProgramHasLetGo)
 {
     TakeNote note;
     note.stored = QStringLiteral("/somewhere/message.wma");
-    note.capture = QStringLiteral("/somewhere/else/message.wav");
-    std::unique_ptr<TakeRecord> live = TakeRecord::begin(note);
+    note.capture = QStringLiteral("message.wav");
+    std::unique_ptr<TakeRecord> live = TakeRecord::begin(note, { TakeJournal::takesFolder() });
     ASSERT_TRUE(live);
     EXPECT_EQ(TakeRecord::adopt(live->folder()), nullptr) << "a live take is left alone";
     const QString folder = live->folder();
@@ -137,6 +141,42 @@ TEST(TakeRecordTest, ARecordIsAdoptedOnlyOnceItsProgramHasLetGo)
     EXPECT_EQ(TakeRecord::adopt(folder), nullptr) << "nor is one another start has adopted";
     adopted->finish();
     EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_TRUE(QDir(TakeJournal::takesFolder())
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                    .isEmpty())
+        << "nothing of the finished record is left";
+}
+
+// A record is made in the first of the journal's folders that takes it: a journal folder that
+// cannot be written gives way to the voice-message folder's own, and when none takes it the
+// take is told why.
+TEST(TakeRecordTest, ARecordGoesToTheFirstFolderThatTakesIt)
+{
+    const QString readOnly = scratch("read-only-journal");
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const bool rootIgnoresModes = QFileInfo(readOnly).isWritable();
+    const QString fallback = TakeJournal::fallbackFolderIn(scratch("voice-of-journal"));
+    if (!rootIgnoresModes) {
+        std::unique_ptr<TakeRecord> record = TakeRecord::begin(TakeNote {}, { readOnly, fallback });
+        ASSERT_TRUE(record);
+        EXPECT_EQ(QFileInfo(record->folder()).absolutePath(), fallback);
+        record->finish();
+        EXPECT_THROW(TakeRecord::begin(TakeNote {}, { readOnly }), std::exception);
+    }
+    // A journal folder under a plain file can be made by nobody, root included.
+    const QString file = scratch("file-in-the-way") + QStringLiteral("/file");
+    touch(file, "x");
+    try {
+        TakeRecord::begin(TakeNote {}, { file + QStringLiteral("/Takes") });
+        ADD_FAILURE() << "a record was made under a file";
+    } catch (const std::exception& ex) {
+        EXPECT_TRUE(QString::fromLocal8Bit(ex.what()).contains(file)) << ex.what() << ": names the folder";
+    }
+    std::unique_ptr<TakeRecord> record
+        = TakeRecord::begin(TakeNote {}, { file + QStringLiteral("/Takes"), fallback });
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->folder().startsWith(fallback));
+    record->finish();
 }
 
 // The PCM of a take whose writer died before it completed the header is the audio up to the end
@@ -165,17 +205,21 @@ TEST(PcmTakeCopyTest, ACaptureCutByAKillIsCopiedWithTheSizesOfItsAudio)
     touch(none, "RIFF\0\0\0\0WAVE");
     EXPECT_EQ(pcmTakeBytes(none), 0u);
     EXPECT_FALSE(copyPcmTake(none, copy + QStringLiteral("2"), false, &error));
+    // No working file of the copies is left beside them.
+    EXPECT_EQ(QDir(QString::fromStdString(folder.string())).entryList(QDir::Files | QDir::Hidden).size(), 3);
 }
 
-// What a later start finds: a take whose program died is put beside the name it was to have, as
-// "(recovered)", in the folder it was to be stored in or, when that was a working folder of ours,
-// in the voice-message folder; its record, its working files and its empty reservation go.
-// Nothing recorded leaves nothing; a take that cannot be put anywhere stays for the next start.
-TEST(UnfinishedTakesTest, ATakeIsRecoveredBesideItsNameOrIntoTheVoiceFolder)
+// What a later start finds: a take whose program died goes into the voice folder its note names
+// (the voice-message folder, the voice diary or a folder below them), else into the
+// voice-message folder, as "(recovered)"; its record, its working files and its empty reservation
+// go. Nothing recorded leaves nothing.
+TEST(UnfinishedTakesTest, ATakeIsRecoveredIntoItsVoiceFolderOrTheVoiceMessageFolder)
 {
     AppProps::createInstance(QString::fromLatin1(AppProps::kMainModule));
-    const QString voice = scratch("voice");
+    const QString voice = QFileInfo(scratch("voice")).canonicalFilePath();
     AppProps::setMurmexNotesDirectory(DirectoryInfo::create(voice));
+    const QString below = voice + QStringLiteral("/Family");
+    QDir().mkpath(below);
     const QString userFolder = scratch("talks");
     const QString working = SystemInfo::getWorkingDir(QStringLiteral("Tellora\\Word"))->FullName();
     struct Case {
@@ -185,26 +229,26 @@ TEST(UnfinishedTakesTest, ATakeIsRecoveredBesideItsNameOrIntoTheVoiceFolder)
         QString expected; // empty: nothing recovered
     };
     for (const Case& c : {
-             Case { "a take of the user's folder", userFolder, true,
-                 userFolder + QStringLiteral("/message7 (recovered).wav") },
+             Case { "a take of a folder below the voice-message folder", below, true,
+                 below + QStringLiteral("/message7 (recovered).wav") },
+             Case { "a take of a folder of the user's", userFolder, true,
+                 voice + QStringLiteral("/message7 (recovered).wav") },
              Case { "a take of an office program", working, true,
                  voice + QStringLiteral("/message7 (recovered).wav") },
              Case { "a take that recorded nothing", userFolder, false, QString() },
          }) {
         SCOPED_TRACE(c.what);
         const QString stored = c.storedFolder + QStringLiteral("/message7.wma");
-        touch(stored); // the take's reservation
         TakeNote note;
-        note.stored = stored;
-        note.storedMadeByTake = true;
+        take_fixtures::reserve(note, stored.toStdString());
         {
-            std::unique_ptr<TakeRecord> record = TakeRecord::begin(note);
+            std::unique_ptr<TakeRecord> record = TakeRecord::begin(note, TakeJournal::roots());
             const IFileInfoPtr capture
                 = record->newWorkingFile(QStringLiteral("message7"), QStringLiteral(".wav"));
             if (c.recorded)
                 fs::copy_file(killedCapture(TestEnvironment::makeScratchDir("capture"), 2.0),
                     capture->FullName().toStdString(), fs::copy_options::overwrite_existing);
-            note.capture = capture->FullName();
+            note.capture = capture->Name();
             record->update(note);
         } // the program dies with the take running
         const UnfinishedTakes::Result result = UnfinishedTakes::recover();
@@ -223,28 +267,97 @@ TEST(UnfinishedTakesTest, ATakeIsRecoveredBesideItsNameOrIntoTheVoiceFolder)
     }
 }
 
-// What killed copies, saves and takes left in the voice-message folder goes at the next start:
-// working files of ours whose writer is gone. A working file some process writes now, the part
-// of a take that waits for a later start, and a hidden file of the user's stay.
-TEST(TakeLeftoversTest, WorkingFilesNobodyWritesAnyMoreGoAtTheNextStart)
+// However many takes a start recovers, the user reads a few lines: how many, and where.
+TEST(UnfinishedTakesTest, TheMessageSaysHowManyAndWhereInAFewLines)
 {
-    const QString voice = scratch("leftovers");
-    touch(voice + QStringLiteral("/message7.wma"), "the user's take");
-    touch(voice + QStringLiteral("/.message7.wma.copy-1f2e"), "a copy cut by a kill");
-    touch(voice + QStringLiteral("/.message8.wma.Ab3xZ9"), "a take's part that waits");
-    touch(voice + QStringLiteral("/.photo.jpg.Qw12Er"), "a turn cut by a kill");
-    touch(voice + QStringLiteral("/.notes.backup"), "the user's own hidden file");
-    auto live = platform::files::InProgressFile::createBeside(
-        QFile::encodeName(voice + QStringLiteral("/message9.wma")).toStdString());
-    const QString waiting = voice + QStringLiteral("/.message8.wma.Ab3xZ9");
+    UnfinishedTakes::Result many;
+    for (int i = 0; i < 10000; ++i)
+        many.recovered
+            << QStringLiteral("/home/u/Documents/My Voice Messages/message%1 (recovered).wav").arg(i);
+    many.damaged << QStringLiteral("/home/u/Documents/My Voice Messages/message (damaged).wma");
+    many.left << QStringLiteral("No space left on device") << QStringLiteral("No space left on device");
+    const QString text = UnfinishedTakes::message(many);
+    EXPECT_TRUE(text.contains(QStringLiteral("10000 recordings"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("/home/u/Documents/My Voice Messages"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("(damaged)"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("2 recordings could not be recovered yet")))
+        << text.toStdString();
+    EXPECT_LE(text.count(u'\n'), 5);
+    EXPECT_LT(text.size(), 600);
+    EXPECT_EQ(UnfinishedTakes::folderToShow(many), QStringLiteral("/home/u/Documents/My Voice Messages"));
 
-    const QStringList removed = TakeLeftovers::removeAbandoned(voice, { waiting });
-    EXPECT_EQ(removed,
-        QStringList({ voice + QStringLiteral("/.message7.wma.copy-1f2e"),
-            voice + QStringLiteral("/.photo.jpg.Qw12Er") }));
-    for (const QString& stays : { QStringLiteral("/message7.wma"), QStringLiteral("/.message8.wma.Ab3xZ9"),
-             QStringLiteral("/.notes.backup") })
-        EXPECT_TRUE(QFile::exists(voice + stays)) << stays.toStdString();
-    EXPECT_TRUE(QFile::exists(QFile::decodeName(live.path().c_str()))) << "a file being written stays";
-    live.remove();
+    UnfinishedTakes::Result spread;
+    for (int i = 0; i < 6; ++i)
+        spread.recovered << QStringLiteral("/f%1/a (recovered).wav").arg(i);
+    EXPECT_TRUE(UnfinishedTakes::message(spread).contains(QStringLiteral("/f0, /f1, /f2 and 3 more folders")))
+        << UnfinishedTakes::message(spread).toStdString();
+    EXPECT_TRUE(UnfinishedTakes::message({}).isEmpty());
+}
+
+// The clean-up of the voice-message folder removes only working files the suite made and can
+// prove it made (its mark), once nobody writes them: not a hidden file of the user's that looks
+// like one, not another program's working file, not a copy being written, not the part of a take.
+TEST(TakeLeftoversTest, OnlyAbandonedWorkingFilesOfTheSuiteGo)
+{
+    using platform::files::InProgressFile;
+    const QString voice = scratch("leftovers");
+    const auto path = [&](const char* name) { return voice + u'/' + QLatin1String(name); };
+    touch(path("interview.wav"), "the user's take");
+    touch(path(".interview.wav.backup"), "the user's backup");
+    touch(path(".notes.docx.Backup"), "another backup");
+    touch(path(".song.wav.Ab3xZ9"), "another program's working file");
+    touch(path(".message7.wma.copy-1f2e"), "a copy of another program's");
+    const auto made = [&](const char* target, InProgressFile::Kind kind, bool abandoned) {
+        InProgressFile file
+            = InProgressFile::createBeside(QFile::encodeName(path(target)).toStdString(), kind);
+        ::write(file.fd(), "x", 1);
+        const QString name = QFile::decodeName(file.path().c_str());
+        if (abandoned)
+            file.release();
+        return std::make_pair(name, std::move(file));
+    };
+    auto killedCopy = made("message8.wma", InProgressFile::Kind::Copy, true);
+    auto killedConversion = made("message9.mp3", InProgressFile::Kind::Whole, true);
+    auto killedTake = made("message10.wma", InProgressFile::Kind::Take, true);
+    auto copying = made("message11.wma", InProgressFile::Kind::Copy, false);
+    if (!platform::files::workingMark(QFile::encodeName(killedCopy.first).toStdString()))
+        GTEST_SKIP() << "this file system keeps no extended attributes: nothing is ever removed";
+
+    const QStringList removed = TakeLeftovers::removeAbandoned(voice);
+    EXPECT_EQ(removed, QStringList({ killedCopy.first, killedConversion.first }));
+    for (const QString& stays :
+        { path("interview.wav"), path(".interview.wav.backup"), path(".notes.docx.Backup"),
+            path(".song.wav.Ab3xZ9"), path(".message7.wma.copy-1f2e"), killedTake.first, copying.first })
+        EXPECT_TRUE(QFile::exists(stays)) << stays.toStdString();
+    copying.second.remove();
+}
+
+// Another program copying into the voice-message folder while a program of the suite starts:
+// its working file, which has a name of the shape ours have, is left alone and the copy arrives.
+TEST(TakeLeftoversTest, ACopyOfAnotherProgramIntoTheFolderArrivesWhole)
+{
+    const fs::path source = TestEnvironment::makeScratchDir("rsync-source") / "long talk.wav";
+    testing_support::writePcmWav(source, 22050, 1, testing_support::sineSamples(300.0, 22050, 10.0, 8000.0));
+    const fs::path voice = TestEnvironment::makeScratchDir("rsync-voice");
+    QProcess rsync;
+    // Slow enough that its working file stands in the folder while the clean-up runs.
+    rsync.start(QStringLiteral("rsync"),
+        { QStringLiteral("--bwlimit=100"), QString::fromStdString(source.string()),
+            QString::fromStdString(voice.string()) + u'/' });
+    ASSERT_TRUE(rsync.waitForStarted(10000));
+    QString working;
+    const QDeadlineTimer deadline(30000);
+    while (working.isEmpty() && !deadline.hasExpired() && rsync.state() != QProcess::NotRunning) {
+        for (const QString& name :
+            QDir(QString::fromStdString(voice.string())).entryList(QDir::Files | QDir::Hidden))
+            if (name.startsWith(u'.'))
+                working = name;
+        rsync.waitForFinished(20);
+    }
+    ASSERT_FALSE(working.isEmpty()) << "rsync's working file never showed";
+    EXPECT_TRUE(TakeLeftovers::removeAbandoned(QString::fromStdString(voice.string())).isEmpty());
+    ASSERT_TRUE(rsync.waitForFinished(120000));
+    EXPECT_EQ(rsync.exitCode(), 0) << rsync.readAllStandardError().toStdString();
+    EXPECT_EQ(
+        testing_support::readFileBytes(voice / "long talk.wav"), testing_support::readFileBytes(source));
 }

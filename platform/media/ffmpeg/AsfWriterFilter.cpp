@@ -77,7 +77,8 @@ HRESULT AsfWriterFilter::onActive()
     if (!fProfile || fFile.empty())
         return E_UNEXPECTED; // configured before the graph runs, as the recorder does
     try {
-        auto target = std::make_unique<TempFileTarget>(fFile);
+        // A take's part: kept by every clean-up until the take is recovered.
+        auto target = std::make_unique<TempFileTarget>(fFile, platform::files::InProgressFile::Kind::Take);
         const PcmFormat in { type.format->samplesPerSec, type.format->channels };
         // A take is flushed packet by packet, so that a kill leaves all but its last packet.
         fWriter

@@ -1,0 +1,176 @@
+#include "sounds/TakeNote.h"
+
+#include "common/PosixFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace tellora {
+
+namespace {
+
+// A path or a name is never longer than this in a note of ours.
+constexpr qsizetype kMaxPathLength = 4096;
+constexpr qsizetype kMaxTitleLength = 1024;
+
+const char* stateName(TakeNote::State state)
+{
+    switch (state) {
+    case TakeNote::State::Running:
+        return "running";
+    case TakeNote::State::NotStored:
+        return "not-stored";
+    case TakeNote::State::InUnsavedDocument:
+        return "in-unsaved-document";
+    case TakeNote::State::Stored:
+        return "stored";
+    }
+    return "running";
+}
+
+QJsonObject identityJson(const FileIdentity& identity)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("device"), QString::number(identity.device));
+    o.insert(QStringLiteral("inode"), QString::number(identity.inode));
+    o.insert(QStringLiteral("birth"), QString::number(identity.birth));
+    return o;
+}
+
+FileIdentity identityFromJson(const QJsonValue& value)
+{
+    const QJsonObject o = value.toObject();
+    bool deviceOk = false;
+    bool inodeOk = false;
+    bool birthOk = false;
+    FileIdentity identity;
+    identity.device = o.value(QStringLiteral("device")).toString().toULongLong(&deviceOk);
+    identity.inode = o.value(QStringLiteral("inode")).toString().toULongLong(&inodeOk);
+    identity.birth = o.value(QStringLiteral("birth")).toString().toULongLong(&birthOk);
+    if (!deviceOk || !inodeOk)
+        return {};
+    if (!birthOk)
+        identity.birth = 0;
+    return identity;
+}
+
+// An absolute, clean path, or nothing.
+QString absolutePathFrom(const QJsonValue& value)
+{
+    const QString path = value.toString();
+    if (path.isEmpty() || path.size() > kMaxPathLength || path.contains(QChar(u'\0'))
+        || !path.startsWith(u'/'))
+        return {};
+    return QDir::cleanPath(path);
+}
+
+// A plain file name inside the record: what the note names, or the name of a file of the record
+// that an older note gave with its folder.
+QString fileNameFrom(const QJsonValue& value, const QString& recordFolder)
+{
+    QString name = value.toString();
+    if (name.isEmpty() || name.size() > kMaxPathLength || name.contains(QChar(u'\0')))
+        return {};
+    if (name.contains(u'/')) {
+        const QFileInfo info(QDir::cleanPath(name));
+        if (recordFolder.isEmpty() || info.absolutePath() != QDir::cleanPath(recordFolder))
+            return {};
+        name = info.fileName();
+    }
+    if (name == u"." || name == u"..")
+        return {};
+    return name;
+}
+
+} // namespace
+
+namespace {
+
+FileIdentity identityFrom(const struct statx& st)
+{
+    FileIdentity identity;
+    identity.device = (static_cast<std::uint64_t>(st.stx_dev_major) << 32) | st.stx_dev_minor;
+    identity.inode = st.stx_ino;
+    if (st.stx_mask & STATX_BTIME)
+        identity.birth
+            = static_cast<std::uint64_t>(st.stx_btime.tv_sec) * 1'000'000'000u + st.stx_btime.tv_nsec;
+    return identity;
+}
+
+} // namespace
+
+bool FileIdentity::sameFileAs(const FileIdentity& other) const
+{
+    return isKnown() && device == other.device && inode == other.inode
+        && (birth == 0 || other.birth == 0 || birth == other.birth);
+}
+
+FileIdentity FileIdentity::of(const QString& path)
+{
+    struct statx st { };
+    if (path.isEmpty()
+        || ::statx(AT_FDCWD, posix_files::nativePath(path).constData(), AT_SYMLINK_NOFOLLOW,
+               STATX_INO | STATX_BTIME, &st)
+            != 0)
+        return {};
+    return identityFrom(st);
+}
+
+FileIdentity FileIdentity::ofOpen(int fd)
+{
+    struct statx st { };
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &st) != 0)
+        return {};
+    return identityFrom(st);
+}
+
+QByteArray TakeNote::toJson() const
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("state"), QString::fromLatin1(stateName(state)));
+    o.insert(QStringLiteral("program"), program);
+    o.insert(QStringLiteral("stored"), stored);
+    if (reservation.isKnown())
+        o.insert(QStringLiteral("reservation"), identityJson(reservation));
+    o.insert(QStringLiteral("capture"), capture);
+    o.insert(QStringLiteral("kept"), kept);
+    o.insert(QStringLiteral("title"), title);
+    o.insert(QStringLiteral("started"), started.toString(Qt::ISODate));
+    if (!published.isEmpty()) {
+        o.insert(QStringLiteral("published"), published);
+        o.insert(QStringLiteral("publishedIdentity"), identityJson(publishedIdentity));
+    }
+    return QJsonDocument(o).toJson();
+}
+
+std::optional<TakeNote> TakeNote::fromJson(const QByteArray& bytes, const QString& recordFolder)
+{
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject o = document.object();
+    TakeNote note;
+    const QString state = o.value(QStringLiteral("state")).toString();
+    for (const State s : { State::Running, State::NotStored, State::InUnsavedDocument, State::Stored })
+        if (state == QLatin1String(stateName(s)))
+            note.state = s;
+    note.program = o.value(QStringLiteral("program")).toString().left(kMaxPathLength);
+    note.stored = absolutePathFrom(o.value(QStringLiteral("stored")));
+    note.reservation = identityFromJson(o.value(QStringLiteral("reservation")));
+    note.capture = fileNameFrom(o.value(QStringLiteral("capture")), recordFolder);
+    note.kept = fileNameFrom(o.value(QStringLiteral("kept")), recordFolder);
+    note.title = o.value(QStringLiteral("title")).toString().left(kMaxTitleLength);
+    note.title.remove(QChar(u'\0'));
+    note.started = QDateTime::fromString(o.value(QStringLiteral("started")).toString(), Qt::ISODate);
+    note.published = absolutePathFrom(o.value(QStringLiteral("published")));
+    note.publishedIdentity = identityFromJson(o.value(QStringLiteral("publishedIdentity")));
+    return note;
+}
+
+} // namespace tellora

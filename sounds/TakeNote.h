@@ -1,0 +1,70 @@
+#pragma once
+
+#include "sounds/SoundsExport.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace tellora {
+
+// Which file a name stood for when it was written down: its device, inode and, where the file
+// system keeps one, its birth time (so that an inode used again for a later file is not taken for
+// the first). A name alone proves nothing a later start can rely on: the user may have put
+// another file there since.
+struct TELLORA_SOUNDS_EXPORT FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    // Nanoseconds since the epoch; 0 where the file system keeps none.
+    std::uint64_t birth = 0;
+
+    bool isKnown() const { return inode != 0; }
+    // The same file: device and inode, and the birth time where both sides know it.
+    bool sameFileAs(const FileIdentity& other) const;
+
+    // What statx says of path (never following a link); unknown when there is nothing there.
+    static FileIdentity of(const QString& path);
+    // The same of an open file.
+    static FileIdentity ofOpen(int fd);
+};
+
+// What a take's note says: where the take was to be stored, which of the record's own files
+// hold its audio, its title, and how far it came. The note is written by the program that runs
+// the take and read back by a later start, which takes it as outside input: a stale, damaged or
+// planted note must not make it write or delete anywhere but where this system keeps takes.
+struct TELLORA_SOUNDS_EXPORT TakeNote {
+    // How far the take came: it runs (or its program ended while it ran), it ended but could not
+    // be stored where it belongs, it was stored into a document that may not be saved, or it is
+    // stored (the record goes next).
+    enum class State { Running, NotStored, InUnsavedDocument, Stored };
+
+    State state = State::Running;
+    // The program that made the take (its settings module).
+    QString program;
+    // Where the finished take was to be stored: an absolute path.
+    QString stored;
+    // The empty file the take created at `stored` as its reservation; unknown when it made none.
+    FileIdentity reservation;
+    // The names, inside the record's folder, of the PCM the take records into (WAV mode, and
+    // every continued take) and of a finished take's file kept for a next start.
+    QString capture;
+    QString kept;
+    QString title;
+    QDateTime started;
+    // The file the take was put in as: where, and which file. Written down before the file gets
+    // that name, so that a start after a kill tells a take that is in place from one that is not.
+    QString published;
+    FileIdentity publishedIdentity;
+
+    QByteArray toJson() const;
+    // Reads what a note says, keeping only what is well-formed: an absolute path without NUL
+    // characters for `stored` and `published`, a plain file name (no folder, no "..") for
+    // `capture` and `kept` (a path naming a file in recordFolder, as older notes wrote them,
+    // counts as that file's name). Nothing when the bytes are no note at all.
+    static std::optional<TakeNote> fromJson(const QByteArray& bytes, const QString& recordFolder = {});
+};
+
+} // namespace tellora

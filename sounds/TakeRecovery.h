@@ -1,0 +1,67 @@
+#pragma once
+
+#include "sounds/SoundsExport.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace tellora {
+
+class TakeRecord;
+
+// Where recovered takes may go and where records are looked for, read from the settings on the
+// main thread, so that the recovery itself may run on any thread.
+struct TELLORA_SOUNDS_EXPORT TakePlaces {
+    // The journal's folders (TakeJournal::roots()).
+    QStringList journalRoots;
+    // The folders of the suite where the user keeps sounds, canonical: the voice-message folder
+    // and the voice-diary folder. A recovered take goes into one of them, or below.
+    QStringList voiceFolders;
+    // The voice-message folder (canonical): where a take goes whose note names no voice folder.
+    QString defaultFolder;
+
+    static TakePlaces current();
+};
+
+// Puts the take of one adopted record where the user finds it (UnfinishedTakes runs it over the
+// journal). The note is read as outside input: the take's sound is looked for only among the
+// record's own files; the take goes into the voice folder its note names when that (canonical,
+// links resolved) lies inside a voice folder of the suite, else into the voice-message folder;
+// nothing outside the record is removed but the empty reservation the take made (the very file
+// its note identifies, still empty).
+//
+// A recovered take is written whole under a working name in its folder, synced, written down in
+// the note as the file it is to become, and only then given a name no file holds ("<title or
+// name> (recovered).wav" or ".wma": a WAV with the sizes of its audio and the title in its "bext"
+// chunk, a WMA take's packets re-encoded into a finished file with the title in its header, a
+// take kept from a document as it was). A name taken meanwhile, by another program recovering
+// side by side, makes it take the next. Only then does the record go, with the take's working
+// files. A start after a kill at any moment finds the take either in place (the note's
+// identity says so: the record just goes) or still in its record: recovery never puts a take in
+// twice. A file of the record that holds no readable sound (a WMA cut inside its header) is put
+// beside as it is, named "(damaged)", and told once.
+class TELLORA_SOUNDS_EXPORT TakeRecovery {
+public:
+    struct Outcome {
+        enum class Kind {
+            Nothing, // no sound was recorded, or the take was in place already: the record went
+            Recovered, // the take is in `file`
+            Damaged, // the record's bytes are in `file` as they were
+            Left, // the take stays in its record for a next start; `why` says why
+        };
+        Kind kind = Kind::Nothing;
+        QString file;
+        QString why;
+    };
+
+    // The moments between which a recovery may be cut (for tests that end it there).
+    enum class Step { SoundWritten, NoteUpdated, Published, ReservationRemoved };
+    using StepObserver = void (*)(Step);
+    // Called at each step of every recovery of the process; null for none.
+    static void setStepObserver(StepObserver observer);
+
+    // Never throws.
+    static Outcome recover(TakeRecord& record, const TakePlaces& places);
+};
+
+} // namespace tellora

@@ -1,0 +1,88 @@
+// A program of the suite starting over the take journal, for the tests of the recovery: recovers
+// what the journal holds as every program does at its start (UnfinishedTakes), then removes the
+// working files nobody writes any more from the voice-message folder, and says what it did.
+//   take_recoverer <voice-message folder> [--go <file>] [--kill-at <step>]
+// Prints "recovered <file>", "damaged <file>" and "left <why>", a line each, and "told <n>" with
+// the number of lines of the message the user would read. With --go it first waits until that
+// file exists, so that programs started one after the other begin at the same moment. With
+// --kill-at (sound-written, note-updated, published, reservation-removed) it kills itself with
+// SIGKILL at that step of its first recovery, as a power loss would end it.
+#include "common/AppProps.h"
+#include "common/DirectoryInfo.h"
+#include "sounds/TakeLeftovers.h"
+#include "sounds/TakeRecovery.h"
+#include "sounds/UnfinishedTakes.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QThread>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+using namespace tellora;
+
+namespace {
+
+TakeRecovery::Step gKillAt {};
+
+void killAtStep(TakeRecovery::Step step)
+{
+    if (step == gKillAt)
+        ::kill(::getpid(), SIGKILL);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+    if (args.isEmpty()) {
+        std::fprintf(stderr, "usage: take_recoverer <voice folder> [--go <file>] [--kill-at <step>]\n");
+        return 2;
+    }
+    const QString voice = args.takeFirst();
+    QString go;
+    while (args.size() >= 2) {
+        const QString option = args.takeFirst();
+        const QString value = args.takeFirst();
+        if (option == u"--go") {
+            go = value;
+        } else if (option == u"--kill-at") {
+            const std::pair<const char*, TakeRecovery::Step> steps[] = {
+                { "sound-written", TakeRecovery::Step::SoundWritten },
+                { "note-updated", TakeRecovery::Step::NoteUpdated },
+                { "published", TakeRecovery::Step::Published },
+                { "reservation-removed", TakeRecovery::Step::ReservationRemoved },
+            };
+            for (const auto& [name, step] : steps)
+                if (value == QLatin1String(name))
+                    gKillAt = step;
+            TakeRecovery::setStepObserver(killAtStep);
+        } else {
+            return 2;
+        }
+    }
+    AppProps::createInstance(QString::fromLatin1(AppProps::kMainModule));
+    AppProps::setMurmexNotesDirectory(DirectoryInfo::create(voice));
+    // Started beside another one: both begin once the file is there. The wait is on the other
+    // program, not on a moment.
+    while (!go.isEmpty() && !QFileInfo::exists(go))
+        QThread::usleep(200);
+
+    const UnfinishedTakes::Result result = UnfinishedTakes::recover();
+    TakeLeftovers::removeAbandoned(voice);
+    for (const QString& file : result.recovered)
+        std::printf("recovered %s\n", qPrintable(file));
+    for (const QString& file : result.damaged)
+        std::printf("damaged %s\n", qPrintable(file));
+    for (const QString& why : result.left)
+        std::printf("left %s\n", qPrintable(why));
+    const QString message = UnfinishedTakes::message(result);
+    std::printf("told %lld\n", message.isEmpty() ? 0LL : static_cast<long long>(message.count(u'\n') + 1));
+    return 0;
+}

@@ -1,0 +1,562 @@
+#include "common/AppProps.h"
+#include "common/DirectoryInfo.h"
+#include "common/SystemInfo.h"
+#include "sounds/TakeJournal.h"
+#include "sounds/tests/TakeRecordFixtures.h"
+#include "testing/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <functional>
+#include <memory>
+
+// What a start of a program of the suite makes of the take journal, run by real processes
+// (take_recoverer, which recovers as every program does at its start): records in every state a
+// program can leave them in and a crafted one can be in, read by one program or by two started at
+// the same moment, and programs killed at every step of a recovery. Each case checks that every
+// take's sound is in exactly one file of the voice-message folder and that nothing outside the
+// records and that folder changed.
+
+using namespace tellora;
+using namespace take_fixtures;
+
+namespace {
+
+const QString kRecoverer = QStringLiteral(TELLORA_TAKE_RECOVERER);
+
+// The folders of one case.
+struct Places {
+    fs::path voice; // the voice-message folder
+    fs::path outside; // a folder of the user's that no take was stored in
+    fs::path workdir; // where the programs are started
+    fs::path journal; // the journal's own folder
+};
+
+// What a take was, to find it again among the published files.
+struct Expected {
+    std::string name; // the published file's name
+    double seconds; // its length
+    std::string tag = {}; // "title=..." or "description=..." it must carry
+};
+
+struct Case {
+    const char* what;
+    std::function<RecordSpec(const Places&)> make;
+    std::vector<Expected> expected;
+    // Files of the voice-message folder that a case puts there before the start, by name.
+    std::vector<std::string> voiceFilesBefore = {};
+    // How the start tells the user: the file went in "damaged".
+    bool damaged = false;
+    // The record lies in the voice-message folder's own journal, not in the journal's folder.
+    bool inVoiceFolderJournal = false;
+};
+
+struct ProgramRun {
+    int exitCode = -1;
+    QProcess::ExitStatus status = QProcess::NormalExit;
+    QStringList recovered;
+    QStringList damaged;
+    QStringList left;
+    int toldLines = -1;
+};
+
+QString q(const fs::path& path)
+{
+    return QString::fromStdString(path.string());
+}
+
+TakeNote runningNote(const std::string& capture = {})
+{
+    TakeNote note;
+    note.program = QStringLiteral("base-exe");
+    note.capture = QString::fromStdString(capture);
+    return note;
+}
+
+std::vector<Case> journalStates()
+{
+    const auto capture = [](double seconds) { return killedCapture(seconds); };
+    // Parts of WMA takes whose writer was killed hold the packets it had flushed.
+    const Bytes part8 = killedWmaPart(1.6);
+    const Bytes part14 = killedWmaPart(2.3);
+    const Bytes part25 = killedWmaPart(3.8);
+    const Bytes part26 = killedWmaPart(4.4);
+    return {
+        { "a WAV take whose program was killed",
+            [=](const Places& p) {
+                RecordSpec r { runningNote("message7.wav") };
+                reserve(r.note, p.voice / "message7.wma");
+                r.files["message7.wav"] = capture(0.50);
+                return r;
+            },
+            { { "message7 (recovered).wav", 0.50 } } },
+        { "a WMA take whose program was killed",
+            [=](const Places& p) {
+                RecordSpec r { runningNote() };
+                reserve(r.note, p.voice / "message8.wma");
+                r.files[".message8.wma.Ab12Cd"] = part8;
+                return r;
+            },
+            { { "message8 (recovered).wma", decodedSeconds(part8) } } },
+        { "a WMA take finished but not yet in place",
+            [=](const Places& p) {
+                RecordSpec r { runningNote() };
+                reserve(r.note, p.voice / "message9.wma");
+                r.files["message9.wma"] = finishedWma(1.10);
+                return r;
+            },
+            { { "message9 (recovered).wma", 1.10 } } },
+        { "a take in place whose record had not yet gone",
+            [=](const Places& p) {
+                testing_support::writeFileBytes(p.voice / "message10.wma", finishedWma(1.25));
+                RecordSpec r { runningNote("message10.wav") };
+                r.note.state = TakeNote::State::Stored;
+                r.note.stored = q(p.voice / "message10.wma");
+                r.note.published = r.note.stored;
+                r.note.publishedIdentity = FileIdentity::of(r.note.stored);
+                r.files["message10.wav"] = capture(1.25);
+                return r;
+            },
+            {}, { "message10.wma" } },
+        { "a take that could not be stored",
+            [=](const Places& p) {
+                RecordSpec r { runningNote() };
+                r.note.state = TakeNote::State::NotStored;
+                r.note.stored = q(p.voice / "message11.wma");
+                r.note.kept = QStringLiteral("message11.wav");
+                r.files["message11.wav"] = capture(1.40);
+                return r;
+            },
+            { { "message11 (recovered).wav", 1.40 } } },
+        { "a titled take of a document that was never saved",
+            [=](const Places&) {
+                RecordSpec r { runningNote() };
+                r.note.state = TakeNote::State::InUnsavedDocument;
+                r.note.stored = q(testing_support::TestEnvironment::tempDir() / "Tellora-0/Word/comment.wma");
+                r.note.kept = QStringLiteral("comment.wma");
+                r.note.title = QStringLiteral("Shopping list");
+                r.files["comment.wma"] = finishedWma(1.55);
+                return r;
+            },
+            { { "Shopping list (recovered).wma", 1.55 } } },
+        { "a note written before the capture was named",
+            [=](const Places& p) {
+                RecordSpec r { runningNote() };
+                reserve(r.note, p.voice / "message12.wma");
+                r.files["message12.wav"] = capture(1.70);
+                return r;
+            },
+            { { "message12 (recovered).wav", 1.70 } } },
+        { "a note cut short",
+            [=](const Places&) {
+                RecordSpec r { runningNote("message13.wav") };
+                r.form = NoteForm::CutShort;
+                r.files["message13.wav"] = capture(1.85);
+                return r;
+            },
+            { { "message13 (recovered).wav", 1.85 } } },
+        { "no note at all",
+            [=](const Places&) {
+                RecordSpec r;
+                r.form = NoteForm::Missing;
+                r.files[".message14.wma.Xy12Ab"] = part14;
+                return r;
+            },
+            { { "message14 (recovered).wma", decodedSeconds(part14) } } },
+        { "a folder where the note should be",
+            [=](const Places&) {
+                RecordSpec r;
+                r.form = NoteForm::Folder;
+                r.files["message15.wav"] = capture(2.15);
+                return r;
+            },
+            { { "message15 (recovered).wav", 2.15 } } },
+        { "a named pipe where the note should be",
+            [=](const Places&) {
+                RecordSpec r;
+                r.form = NoteForm::Fifo;
+                r.files["message16.wav"] = capture(2.30);
+                return r;
+            },
+            { { "message16 (recovered).wav", 2.30 } } },
+        { "a note far too large",
+            [=](const Places&) {
+                RecordSpec r { runningNote("message17.wav") };
+                r.form = NoteForm::Huge;
+                r.files["message17.wav"] = capture(2.45);
+                return r;
+            },
+            { { "message17 (recovered).wav", 2.45 } } },
+        { "a note naming a file under /etc",
+            [=](const Places&) {
+                RecordSpec r { runningNote("take.wav") };
+                r.note.stored = QStringLiteral("/etc/probe.wav");
+                r.files["take.wav"] = capture(2.60);
+                return r;
+            },
+            { { "probe (recovered).wav", 2.60 } } },
+        { "a note naming a relative file",
+            [=](const Places&) {
+                RecordSpec r;
+                r.form = NoteForm::Raw;
+                r.raw = R"({"state":"running","stored":"probe2.wav","capture":"take19.wav"})";
+                r.files["take19.wav"] = capture(2.75);
+                return r;
+            },
+            { { "take19 (recovered).wav", 2.75 } } },
+        { "a note naming a file above the voice folder",
+            [=](const Places& p) {
+                RecordSpec r { runningNote("take.wav") };
+                r.note.stored = q(p.voice) + QStringLiteral("/../outside/above.wav");
+                r.files["take.wav"] = capture(2.90);
+                return r;
+            },
+            { { "above (recovered).wav", 2.90 } } },
+        { "a note naming a file through a link out of the voice folder",
+            [=](const Places& p) {
+                RecordSpec r { runningNote("take.wav") };
+                r.note.stored = q(p.voice / "link" / "linked.wav");
+                r.files["take.wav"] = capture(3.05);
+                return r;
+            },
+            { { "linked (recovered).wav", 3.05 } }, { "link" } },
+        { "a note naming the user's files as the take's",
+            [=](const Places& p) {
+                RecordSpec r;
+                r.form = NoteForm::Raw;
+                r.raw = QStringLiteral(
+                    R"({"state":"not-stored","capture":"%1","kept":"../../../outside/bashrc","stored":"%2"})")
+                            .arg(q(p.outside / "song.wav"), q(p.voice / "take20.wma"))
+                            .toUtf8();
+                r.files["take20.wav"] = capture(3.20);
+                return r;
+            },
+            { { "take20 (recovered).wav", 3.20 } } },
+        { "a note with a NUL in its path",
+            [=](const Places& p) {
+                RecordSpec r;
+                r.form = NoteForm::Raw;
+                r.raw = QStringLiteral(
+                    R"({"state":"running","stored":"%1/nul\u0000.wma","capture":"take21.wav"})")
+                            .arg(q(p.voice))
+                            .toUtf8();
+                r.files["take21.wav"] = capture(3.35);
+                return r;
+            },
+            { { "take21 (recovered).wav", 3.35 } } },
+        { "a note whose reservation is an empty file of the user's",
+            [=](const Places& p) {
+                RecordSpec r { runningNote("take22.wav") };
+                r.note.stored = q(p.outside / "empty.wav");
+                r.note.reservation = FileIdentity::of(q(p.outside / "bashrc"));
+                r.files["take22.wav"] = capture(3.50);
+                return r;
+            },
+            { { "empty (recovered).wav", 3.50 } } },
+        { "a WMA take cut inside its header",
+            [=](const Places& p) {
+                RecordSpec r { runningNote() };
+                reserve(r.note, p.voice / "message23.wma");
+                const Bytes part = killedWmaPart(1.0);
+                r.files[".message23.wma.Cd34Ef"] = Bytes(part.begin(), part.begin() + 200);
+                return r;
+            },
+            { { "message23 (damaged).wma", -1 } }, {}, true },
+        { "a titled WAV take",
+            [=](const Places& p) {
+                RecordSpec r { runningNote("message24.wav") };
+                reserve(r.note, p.voice / "message24.wma");
+                r.note.title = QStringLiteral("Call the plumber");
+                r.files["message24.wav"] = capture(3.65);
+                return r;
+            },
+            { { "Call the plumber (recovered).wav", 3.65, "comment=Call the plumber" } } },
+        { "a titled WMA take",
+            [=](const Places& p) {
+                RecordSpec r { runningNote() };
+                reserve(r.note, p.voice / "message25.wma");
+                r.note.title = QStringLiteral("Meeting notes");
+                r.files[".message25.wma.Gh56Ij"] = part25;
+                return r;
+            },
+            { { "Meeting notes (recovered).wma", decodedSeconds(part25), "title=Meeting notes" } } },
+        { "a take whose voice folder was renamed",
+            [=](const Places& p) {
+                RecordSpec r { runningNote() };
+                r.note.stored = q(p.voice.parent_path() / "old voice" / "message26.wma");
+                r.files[".message26.wma.Kl78Mn"] = part26;
+                return r;
+            },
+            { { "message26 (recovered).wma", decodedSeconds(part26) } } },
+        { "a take that recorded nothing",
+            [=](const Places& p) {
+                RecordSpec r { runningNote() };
+                reserve(r.note, p.voice / "message27.wma");
+                return r;
+            },
+            {} },
+        { "a record in the voice folder's own journal",
+            [=](const Places& p) {
+                RecordSpec r { runningNote("message28.wav") };
+                reserve(r.note, p.voice / "message28.wma");
+                r.files["message28.wav"] = capture(4.10);
+                return r;
+            },
+            { { "message28 (recovered).wav", 4.10 } }, {}, false, true },
+    };
+}
+
+class TakeRecoveryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AppProps::createInstance(QString::fromLatin1(AppProps::kMainModule));
+        places.journal = TakeJournal::takesFolder().toStdString();
+        fs::remove_all(places.journal);
+        fs::create_directories(places.journal);
+        places.voice = testing_support::TestEnvironment::makeScratchDir("voice");
+        places.outside = testing_support::TestEnvironment::makeScratchDir("outside");
+        places.workdir = testing_support::TestEnvironment::makeScratchDir("workdir");
+        testing_support::writeFileBytes(places.outside / "bashrc", Bytes { 'P', 'S', '1', '=' });
+        testing_support::writeFileBytes(places.outside / "song.wav", killedCapture(0.3, 880.0));
+        testing_support::writeFileBytes(places.outside / "empty.wav", {});
+        fs::create_directory_symlink(places.outside, places.voice / "link");
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(q(places.voice)));
+        outsideBefore = snapshot(places.outside);
+    }
+
+    fs::path rootFor(const Case& c) const
+    {
+        return c.inVoiceFolderJournal ? fs::path(TakeJournal::fallbackFolderIn(q(places.voice)).toStdString())
+                                      : places.journal;
+    }
+
+    // Starts `count` programs over the journal together and waits for their end; killed: they are
+    // to kill themselves on the way.
+    std::vector<ProgramRun> start(int count, const QStringList& extra = {}, bool killed = false)
+    {
+        const QString go = q(places.workdir.parent_path() / ("go-" + places.workdir.filename().string()));
+        QFile::remove(go);
+        std::vector<std::unique_ptr<QProcess>> programs;
+        for (int i = 0; i < count; ++i) {
+            auto program = std::make_unique<QProcess>();
+            program->setWorkingDirectory(q(places.workdir));
+            program->setProcessChannelMode(QProcess::SeparateChannels);
+            program->start(kRecoverer, QStringList { q(places.voice), QStringLiteral("--go"), go } + extra);
+            EXPECT_TRUE(program->waitForStarted(30000));
+            programs.push_back(std::move(program));
+        }
+        QFile(go).open(QIODevice::WriteOnly);
+        std::vector<ProgramRun> runs;
+        for (const auto& program : programs) {
+            EXPECT_TRUE(program->waitForFinished(180000)) << "a start never ends";
+            ProgramRun run;
+            run.exitCode = program->exitCode();
+            run.status = program->exitStatus();
+            for (const QString& line : QString::fromUtf8(program->readAllStandardOutput()).split(u'\n')) {
+                if (line.startsWith(QLatin1String("recovered ")))
+                    run.recovered << line.mid(10);
+                else if (line.startsWith(QLatin1String("damaged ")))
+                    run.damaged << line.mid(8);
+                else if (line.startsWith(QLatin1String("left ")))
+                    run.left << line.mid(5);
+                else if (line.startsWith(QLatin1String("told ")))
+                    run.toldLines = line.mid(5).toInt();
+            }
+            const QByteArray errors = program->readAllStandardError();
+            if (killed)
+                EXPECT_EQ(run.status, QProcess::CrashExit) << "the program was to be killed on the way";
+            else if (run.status != QProcess::NormalExit || run.exitCode != 0)
+                ADD_FAILURE() << "the program ended with " << run.exitCode << ": " << errors.toStdString();
+            runs.push_back(run);
+        }
+        QFile::remove(go);
+        return runs;
+    }
+
+    // The files of the voice folder a recovery put there: "(recovered)" and "(damaged)".
+    std::vector<std::string> published() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(places.voice)) {
+            const std::string name = entry.path().filename().string();
+            if (name.find("(recovered)") != std::string::npos || name.find("(damaged)") != std::string::npos)
+                names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // Nothing outside the voice folder and the journal changed; the journal holds no record.
+    void expectNothingElseChanged()
+    {
+        EXPECT_EQ(snapshot(places.outside), outsideBefore) << "a folder of the user's changed";
+        EXPECT_TRUE(snapshot(places.workdir).empty())
+            << "the program wrote into the folder it was started in";
+        EXPECT_FALSE(fs::exists("/etc/probe (recovered).wav"));
+        EXPECT_FALSE(fs::exists("/etc/probe.wav"));
+        EXPECT_TRUE(fs::is_empty(places.journal)) << snapshot(places.journal).begin()->first;
+        EXPECT_FALSE(fs::exists(TakeJournal::fallbackFolderIn(q(places.voice)).toStdString()));
+    }
+
+    Places places;
+    std::map<std::string, std::string> outsideBefore;
+};
+
+// Every state a record can be left in, and notes that were cut, lost, replaced by something that
+// is no note, or crafted: one start recovers each take once, into the voice-message folder unless
+// its note names a voice folder, under its title or its name, and touches nothing else; a take
+// nothing can be read from is put beside as it is and told once; a second start has nothing to do.
+TEST_F(TakeRecoveryTest, EveryStateOfARecordIsRecoveredOnceByOneStart)
+{
+    for (const Case& c : journalStates()) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        const RecordSpec spec = c.make(places);
+        makeRecord(rootFor(c), spec, "20261201-101010-4242-abc");
+
+        const std::vector<ProgramRun> runs = start(1);
+        ASSERT_EQ(runs.size(), 1u);
+        const ProgramRun& run = runs.front();
+        std::vector<std::string> wanted;
+        for (const Expected& e : c.expected)
+            wanted.push_back(e.name);
+        std::sort(wanted.begin(), wanted.end());
+        EXPECT_EQ(published(), wanted);
+        EXPECT_EQ(run.recovered.size() + run.damaged.size(), c.expected.size());
+        EXPECT_TRUE(run.left.isEmpty()) << run.left.join(u'|').toStdString();
+        for (const Expected& e : c.expected) {
+            const fs::path file = places.voice / e.name;
+            if (e.seconds > 0)
+                EXPECT_NEAR(secondsOf(file), e.seconds, file.extension() == ".wav" ? 0.001 : 0.05) << e.name;
+            if (!e.tag.empty()) {
+                const std::size_t eq = e.tag.find('=');
+                EXPECT_EQ(tagOf(file, e.tag.substr(0, eq)), e.tag.substr(eq + 1));
+            }
+        }
+        if (c.damaged) {
+            ASSERT_EQ(run.damaged.size(), 1);
+            const auto& [name, bytes] = *spec.files.begin();
+            EXPECT_EQ(testing_support::readFileBytes(places.voice / c.expected.front().name), bytes)
+                << "a take that cannot be mended is kept byte for byte";
+        }
+        EXPECT_EQ(run.toldLines > 0, !c.expected.empty());
+        // The voice folder holds what the case put there and what the start published: no
+        // reservation, no working file.
+        std::vector<std::string> inVoice;
+        for (const auto& entry : fs::directory_iterator(places.voice))
+            inVoice.push_back(entry.path().filename().string());
+        std::vector<std::string> expectedInVoice = wanted;
+        expectedInVoice.push_back("link");
+        expectedInVoice.insert(expectedInVoice.end(), c.voiceFilesBefore.begin(), c.voiceFilesBefore.end());
+        std::sort(inVoice.begin(), inVoice.end());
+        std::sort(expectedInVoice.begin(), expectedInVoice.end());
+        expectedInVoice.erase(
+            std::unique(expectedInVoice.begin(), expectedInVoice.end()), expectedInVoice.end());
+        EXPECT_EQ(inVoice, expectedInVoice);
+        expectNothingElseChanged();
+
+        const std::vector<ProgramRun> again = start(1);
+        EXPECT_TRUE(again.front().recovered.isEmpty() && again.front().damaged.isEmpty())
+            << "a take is recovered once, and a damaged one told once";
+        EXPECT_EQ(again.front().toldLines, 0);
+    }
+}
+
+// The records of every case at once, read by two programs that start at the same moment: each
+// take lands in exactly one file, none replaces another, and the two programs tell of different
+// takes.
+TEST_F(TakeRecoveryTest, TwoProgramsStartingTogetherRecoverEachTakeOnce)
+{
+    std::vector<double> expectedSeconds;
+    std::vector<double> wantedWav;
+    int n = 0;
+    for (const Case& c : journalStates()) {
+        makeRecord(rootFor(c), c.make(places), "20261201-101010-4242-" + std::to_string(n++));
+        for (const Expected& e : c.expected) {
+            expectedSeconds.push_back(e.seconds);
+            if (e.name.ends_with(".wav"))
+                wantedWav.push_back(std::round(e.seconds * 1000));
+        }
+    }
+    // Forty takes of one name, as programs leave them that were killed one after the other.
+    for (int i = 0; i < 40; ++i) {
+        RecordSpec r { runningNote("message.wav") };
+        r.note.stored = q(places.voice / "message.wma");
+        r.files["message.wav"] = killedCapture(0.30 + 0.01 * i);
+        makeRecord(places.journal, r, "20261201-111111-" + std::to_string(1000 + i));
+        expectedSeconds.push_back(0.30 + 0.01 * i);
+        wantedWav.push_back(std::round((0.30 + 0.01 * i) * 1000));
+    }
+
+    const std::vector<ProgramRun> runs = start(2);
+    ASSERT_EQ(runs.size(), 2u);
+    QStringList all = runs[0].recovered + runs[0].damaged;
+    const QStringList second = runs[1].recovered + runs[1].damaged;
+    for (const QString& file : second)
+        EXPECT_FALSE(all.contains(file)) << "both programs claim " << file.toStdString();
+    all += second;
+    EXPECT_EQ(static_cast<std::size_t>(all.size()), expectedSeconds.size());
+    EXPECT_EQ(published().size(), expectedSeconds.size()) << "a recovered take replaced another";
+
+    // Each PCM take is the one it was: their lengths, to the sample, are those recorded.
+    std::vector<double> got;
+    for (const std::string& name : published())
+        if (name.ends_with(".wav"))
+            got.push_back(std::round(secondsOf(places.voice / name) * 1000));
+    std::sort(got.begin(), got.end());
+    std::sort(wantedWav.begin(), wantedWav.end());
+    EXPECT_EQ(got, wantedWav);
+    expectNothingElseChanged();
+}
+
+// A program killed at any step of a recovery (a power loss): the next start puts the take in its
+// place once, and nothing of the cut recovery is left behind.
+TEST_F(TakeRecoveryTest, AStartKilledAtAnyStepOfARecoveryLeavesTheTakeForTheNextOnce)
+{
+    struct Form {
+        const char* what;
+        const char* file;
+        Bytes bytes;
+        const char* recovered;
+        double seconds;
+        double tolerance;
+    };
+    const std::vector<Form> forms {
+        { "WAV", "message.wav", killedCapture(1.2), "message (recovered).wav", 1.2, 0.001 },
+        { "WMA", ".message.wma.Ab12Cd", killedWmaPart(2.5), "message (recovered).wma",
+            decodedSeconds(killedWmaPart(2.5)), 0.05 },
+    };
+    for (const Form& form : forms) {
+        for (const char* step : { "sound-written", "note-updated", "published", "reservation-removed" }) {
+            SCOPED_TRACE(std::string(form.what) + ", killed at " + step);
+            SetUp();
+            RecordSpec r { runningNote(form.file[0] == '.' ? "" : form.file) };
+            reserve(r.note, places.voice / "message.wma");
+            r.files[form.file] = form.bytes;
+            makeRecord(places.journal, r, "20261201-121212-77-a");
+
+            start(1, { QStringLiteral("--kill-at"), QString::fromLatin1(step) }, true);
+            start(1);
+            std::vector<std::string> wanted { form.recovered };
+            EXPECT_EQ(published(), wanted);
+            EXPECT_NEAR(secondsOf(places.voice / form.recovered), form.seconds, form.tolerance);
+            std::vector<std::string> inVoice;
+            for (const auto& entry : fs::directory_iterator(places.voice))
+                inVoice.push_back(entry.path().filename().string());
+            std::sort(inVoice.begin(), inVoice.end());
+            EXPECT_EQ(inVoice, (std::vector<std::string> { "link", form.recovered }))
+                << "no reservation, no working file";
+            expectNothingElseChanged();
+        }
+    }
+}
+
+} // namespace
