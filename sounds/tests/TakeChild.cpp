@@ -1,18 +1,20 @@
 // A second program recording into a folder, for the tests of takes that meet another process
 // or end with their process: records one take from the folder's playlist through the real
 // recorder component, as the programs of the suite do, and tells its parent on standard output.
-//   take_child <folder> <wav|wma> <default format: wma|mp3|wav> <stop file> [office]
+//   take_child <folder> <wav|wma> <default format: wma|mp3|wav> <stop file> [office] [title:<text>]
 // Prints "recording <stored file>" once the take has recorded a second, then waits for the stop
 // file, stops the take and prints "stored <stored file>" once it has ended, and exits 0. The
-// parent may kill it at any moment instead. Every report the user would see comes as a line
-// "report <text>" (its line ends as spaces). With "office" it records as the office add-in does,
-// into a working file of its own as the take of a document, and stays after "stored" until it is
-// killed.
+// parent may kill it at any moment instead. Every report and message the user would see comes as
+// a line "report <text>" (its line ends as spaces). With "office" it records as the office add-in
+// does, into a working file of its own as the take of a document, and stays after "stored" until
+// it is killed. With a title the user types that title while the take runs (once it has recorded
+// a second, before "recording" is printed).
 #include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
 #include "common/ErrorHandler.h"
 #include "common/SharedCodeVariant.h"
 #include "common/SystemInfo.h"
+#include "common/UserDialogs.h"
 #include "sounds/DirectoryPlayList.h"
 #include "sounds/RecordingOptions.h"
 #include "sounds/SoundMgr.h"
@@ -28,15 +30,43 @@
 
 using namespace tellora;
 
+namespace {
+
+void report(const QString& text)
+{
+    std::printf("report %s\n", qPrintable(QString(text).replace(u'\n', u' ')));
+    std::fflush(stdout);
+}
+
+// The messages a user would read in a box.
+class PrintedDialogs final : public UserDialogs {
+public:
+    void showMessage(MessageKind, const QString& text) override { report(text); }
+    DialogButton askQuestion(
+        MessageKind, const QString& text, const std::vector<DialogButton>& buttons, DialogButton) override
+    {
+        report(text);
+        return buttons.back();
+    }
+    void restoreCursor() override { }
+};
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    const QStringList args = QApplication::arguments();
-    if (args.size() != 5 && !(args.size() == 6 && args.at(5) == u"office")) {
-        std::fprintf(stderr, "usage: take_child <folder> <wav|wma> <wma|mp3|wav> <stop file> [office]\n");
+    QStringList args = QApplication::arguments();
+    const bool office = args.size() > 5 && args.contains(QStringLiteral("office"));
+    QString title;
+    for (const QString& arg : args.mid(5))
+        if (arg.startsWith(QLatin1String("title:")))
+            title = arg.mid(6);
+    if (args.size() < 5 || args.size() > 5 + int(office) + int(!title.isEmpty())) {
+        std::fprintf(stderr,
+            "usage: take_child <folder> <wav|wma> <wma|mp3|wav> <stop file> [office] [title:<text>]\n");
         return 2;
     }
-    const bool office = args.size() == 6;
     if (office)
         setSharedCodeVariant(SharedCodeVariant::AddIn);
     const QString folder = args.at(1);
@@ -44,10 +74,8 @@ int main(int argc, char* argv[])
     const TAudioFormat format = args.at(3) == u"mp3" ? tafMp3 : args.at(3) == u"wav" ? tafWav : tafWma;
     const QString stopFile = args.at(4);
 
-    ErrorHandler::instance().setErrorListener([](const QString& text, int) {
-        std::printf("report %s\n", qPrintable(QString(text).replace(u'\n', u' ')));
-        std::fflush(stdout);
-    });
+    ErrorHandler::instance().setErrorListener([](const QString& text, int) { report(text); });
+    UserDialogs::setInstance(std::make_shared<PrintedDialogs>());
     AppProps::createInstance(QString::fromLatin1(AppProps::kMainModule));
     AppProps::setMurmexNotesDirectory(DirectoryInfo::create(folder));
     AppProps::setPreferredAudioFormat(QStringLiteral("default"), format);
@@ -78,6 +106,11 @@ int main(int argc, char* argv[])
     QObject::connect(&poll, &QTimer::timeout, [&] {
         const QString stored = sound->getClassification()->FullName();
         if (!told && manager.State() == SoundMgrRecording::instance() && manager.getPosition() >= 1.0) {
+            if (!title.isEmpty()) {
+                // Typed while the take runs; the manager notes it with the take's position.
+                sound->setTitle(title);
+                manager.getPosition();
+            }
             std::printf("recording %s\n", qPrintable(stored));
             std::fflush(stdout);
             told = true;

@@ -10,10 +10,13 @@
 #include "sounds/TakeJournal.h"
 #include "sounds/TakeLeftovers.h"
 #include "sounds/TakeRecord.h"
+#include "sounds/TakeRecovery.h"
 #include "sounds/UnfinishedTakes.h"
 #include "sounds/tests/TakeRecordFixtures.h"
+#include "testing/EventLoopWait.h"
 #include "testing/ExternalProgram.h"
 #include "testing/Ffprobe.h"
+#include "testing/RecordingUserDialogs.h"
 #include "testing/RiffBuilder.h"
 #include "testing/TestEnvironment.h"
 
@@ -21,6 +24,10 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
 
 #include <filesystem>
 #include <sys/stat.h>
@@ -360,4 +367,61 @@ TEST(TakeLeftoversTest, ACopyOfAnotherProgramIntoTheFolderArrivesWhole)
     EXPECT_EQ(rsync.exitCode(), 0) << rsync.readAllStandardError().toStdString();
     EXPECT_EQ(
         testing_support::readFileBytes(voice / "long talk.wav"), testing_support::readFileBytes(source));
+}
+
+namespace {
+
+// The recovery's steps, held up by the test: where they run, and a gate the test opens.
+std::atomic<bool> gGateOpen { false };
+std::atomic<bool> gStepReached { false };
+std::atomic<bool> gStepOnMainThread { false };
+
+void heldStep(TakeRecovery::Step)
+{
+    gStepOnMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+    gStepReached = true;
+    while (!gGateOpen)
+        QThread::usleep(100);
+}
+
+} // namespace
+
+// A program's start does not wait for the recovery: it runs on a thread of its own while the
+// window's events go on, and when it is done the user is told once, in one box that offers to open
+// the folder the takes went to.
+TEST(UnfinishedTakesTest, TheRecoveryRunsBesideTheWindowAndTellsOnce)
+{
+    AppProps::createInstance(QString::fromLatin1(AppProps::kMainModule));
+    QDir(TakeJournal::takesFolder()).removeRecursively();
+    const QString voice = QFileInfo(scratch("beside")).canonicalFilePath();
+    AppProps::setMurmexNotesDirectory(DirectoryInfo::create(voice));
+    for (int i = 0; i < 3; ++i) {
+        take_fixtures::RecordSpec record;
+        record.note.capture = QStringLiteral("message.wav");
+        record.files["message.wav"] = take_fixtures::killedCapture(0.2 + 0.1 * i);
+        take_fixtures::makeRecord(
+            TakeJournal::takesFolder().toStdString(), record, "take-" + std::to_string(i));
+    }
+    const auto dialogs = RecordingUserDialogs::install();
+    dialogs->answers = { DialogButton::No };
+    TakeRecovery::setStepObserver(heldStep);
+
+    const auto beside = UnfinishedTakes::recoverBesideWindow();
+    bool windowTicked = false;
+    QTimer::singleShot(0, [&] { windowTicked = true; });
+    EXPECT_TRUE(testing_support::processEventsUntil([&] { return gStepReached.load() && windowTicked; }))
+        << "the window's events run while a take is being recovered";
+    EXPECT_FALSE(gStepOnMainThread.load());
+    EXPECT_TRUE(dialogs->asked.empty() && dialogs->shown.empty()) << "nothing is told before the end";
+    gGateOpen = true;
+    EXPECT_TRUE(testing_support::processEventsUntil([&] { return beside->isDone(); }, 30000));
+    TakeRecovery::setStepObserver(nullptr);
+
+    ASSERT_EQ(dialogs->asked.size(), 1u);
+    EXPECT_TRUE(dialogs->shown.empty());
+    EXPECT_TRUE(dialogs->asked[0].text.contains(QStringLiteral("3 recordings")))
+        << dialogs->asked[0].text.toStdString();
+    EXPECT_TRUE(dialogs->asked[0].text.contains(voice)) << dialogs->asked[0].text.toStdString();
+    EXPECT_EQ(QDir(voice).entryList(QDir::Files).size(), 3);
+    UserDialogs::setInstance(nullptr);
 }

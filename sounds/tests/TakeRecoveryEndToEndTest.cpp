@@ -29,7 +29,13 @@ using namespace take_fixtures;
 
 namespace {
 
-const QString kRecoverer = QStringLiteral(TELLORA_TAKE_RECOVERER);
+// The program under test; TELLORA_TAKE_RECOVERER names another build of it (an older one, to see
+// these tests fail where the faults they guard against were).
+QString recoverer()
+{
+    const QString other = qEnvironmentVariable("TELLORA_TAKE_RECOVERER");
+    return other.isEmpty() ? QStringLiteral(TELLORA_TAKE_RECOVERER) : other;
+}
 
 // The folders of one case.
 struct Places {
@@ -349,7 +355,7 @@ protected:
             auto program = std::make_unique<QProcess>();
             program->setWorkingDirectory(q(places.workdir));
             program->setProcessChannelMode(QProcess::SeparateChannels);
-            program->start(kRecoverer, QStringList { q(places.voice), QStringLiteral("--go"), go } + extra);
+            program->start(recoverer(), QStringList { q(places.voice), QStringLiteral("--go"), go } + extra);
             EXPECT_TRUE(program->waitForStarted(30000));
             programs.push_back(std::move(program));
         }

@@ -5,10 +5,12 @@
 #include "common/SystemInfo.h"
 #include "platform/wmf/FfmpegLibrary.h"
 #include "sounds/DirectoryPlayList.h"
+#include "sounds/IHeaderEditor.h"
 #include "sounds/TakeJournal.h"
 #include "sounds/UnfinishedTakes.h"
 #include "testing/ExternalProgram.h"
 #include "testing/ReadOnlyFolder.h"
+#include "testing/SmallTmpfs.h"
 
 #include <QDir>
 #include <QFile>
@@ -92,10 +94,12 @@ protected:
 
     // take_child recording into the folder; started, and told to stop through stopFile.
     std::unique_ptr<QProcess> startChild(TRecorderMode mode, const char* format, QString& stored,
-        const QString& libraryPath = {}, bool office = false)
+        const QString& libraryPath = {}, bool office = false, const QString& title = {})
     {
         auto child = std::make_unique<QProcess>();
         child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Folders a test made read-only are read-only for the child too.
+        child->setChildProcessModifier(testing_support::keepPermissionsBindingAfterExec);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         if (!libraryPath.isEmpty())
@@ -106,14 +110,24 @@ protected:
             stopFile() };
         if (office)
             arguments << QStringLiteral("office");
+        if (!title.isEmpty())
+            arguments << QStringLiteral("title:") + title;
         child->start(kTakeChild, arguments);
+        // Messages the child showed before its take recorded a second come first.
+        earlyReports.clear();
+        QString line;
         const bool recording = processEventsUntil(
             [&] {
                 child->waitForReadyRead(10);
-                return child->canReadLine() || child->state() == QProcess::NotRunning;
+                while (child->canReadLine()) {
+                    line = QString::fromUtf8(child->readLine()).trimmed();
+                    if (!line.startsWith(QLatin1String("report ")))
+                        return true;
+                    earlyReports << line.mid(7);
+                }
+                return child->state() == QProcess::NotRunning;
             },
             30000);
-        const QString line = QString::fromUtf8(child->readLine()).trimmed();
         EXPECT_TRUE(recording && line.startsWith(QLatin1String("recording "))) << line.toStdString();
         stored = line.mid(10);
         return child;
@@ -148,6 +162,9 @@ protected:
     }
 
     static std::vector<std::string> recordsLeft() { return namesIn(TakeJournal::takesFolder()); }
+
+    // What the last child started said before its take ran.
+    QStringList earlyReports;
 };
 
 } // namespace
@@ -387,6 +404,8 @@ TEST_F(TakeSurvival, ATakeInADocumentOfAKilledOfficeProgramIsRecovered)
     ::kill(static_cast<pid_t>(child->processId()), SIGKILL);
     ASSERT_TRUE(child->waitForFinished(10000));
     QFile::remove(stopFile());
+    // The next boot empties the temporary folders, the office program's working files with them.
+    QDir(SystemInfo::getWorkingDir(QStringLiteral("Tellora"))->FullName()).removeRecursively();
 
     const UnfinishedTakes::Result result = UnfinishedTakes::recover();
     ASSERT_EQ(result.recovered.size(), 1) << result.left.join(u',').toStdString();
@@ -394,5 +413,126 @@ TEST_F(TakeSurvival, ATakeInADocumentOfAKilledOfficeProgramIsRecovered)
     // voice-message folder (the one take_child set).
     EXPECT_EQ(QFileInfo(result.recovered[0]).absolutePath(), QString::fromStdString(dir.string()));
     EXPECT_GT(probe(FileInfo::create(result.recovered[0])).seconds, 0.9);
+    EXPECT_TRUE(recordsLeft().empty());
+}
+
+// The journal's folder cannot be written (a read-only or full home) when a take starts: the take's
+// record goes into the voice-message folder's own journal, and a take whose program is killed is
+// recovered whole by the next start. When the voice-message folder takes no record either, the
+// user is told at Record that the take is not protected.
+TEST_F(TakeSurvival, ATakeIsJournalledWhereTheNextStartFindsItWhenTheJournalCannotBeWritten)
+{
+    for (const TRecorderMode mode : { rmWav, rmWma }) {
+        SCOPED_TRACE(mode == rmWav ? "WAV mode" : "WMA mode");
+        dir = testing_support::TestEnvironment::makeScratchDir("unjournalled");
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(dir.string())));
+        useMicrophone(mode, 8.0);
+        {
+            testing_support::ReadOnlyFolder readOnlyJournal(TakeJournal::takesFolder().toStdString());
+            QString stored;
+            const auto child = startChild(mode, "wma", stored);
+            EXPECT_TRUE(earlyReports.isEmpty()) << earlyReports.join(u'|').toStdString();
+            ::kill(static_cast<pid_t>(child->processId()), SIGKILL);
+            ASSERT_TRUE(child->waitForFinished(10000));
+        }
+        ASSERT_TRUE(
+            fs::exists(TakeJournal::fallbackFolderIn(QString::fromStdString(dir.string())).toStdString()))
+            << "the record went into the voice-message folder's own journal";
+        const UnfinishedTakes::Result result = UnfinishedTakes::recover();
+        ASSERT_EQ(result.recovered.size(), 1) << result.left.join(u',').toStdString();
+        EXPECT_GE(probe(FileInfo::create(result.recovered[0])).seconds, 0.75);
+        EXPECT_EQ(namesIn(QString::fromStdString(dir.string())),
+            std::vector<std::string> { QFileInfo(result.recovered[0]).fileName().toStdString() })
+            << "no reservation, no record, no working file is left in the voice-message folder";
+    }
+
+    dir = testing_support::TestEnvironment::makeScratchDir("unprotected");
+    AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(dir.string())));
+    useMicrophone(rmWav, 8.0);
+    testing_support::ReadOnlyFolder readOnlyJournal(TakeJournal::takesFolder().toStdString());
+    testing_support::ReadOnlyFolder readOnlyVoice(dir);
+    QString stored;
+    const auto child = startChild(rmWav, "wma", stored);
+    ASSERT_EQ(earlyReports.size(), 1) << earlyReports.join(u'|').toStdString();
+    EXPECT_TRUE(earlyReports[0].contains(QLatin1String("not protected"))) << earlyReports[0].toStdString();
+    stopChild(*child);
+}
+
+// A title the user types while a take runs is the title of the take a later start recovers, in its
+// name and in the file.
+TEST_F(TakeSurvival, ATitleTypedDuringAKilledTakeIsTheRecoveredTakesTitle)
+{
+    struct Case {
+        TRecorderMode mode;
+        const char* recovered;
+    };
+    for (const Case& c : { Case { rmWav, "Shopping list (recovered).wav" },
+             Case { rmWma, "Shopping list (recovered).wma" } }) {
+        SCOPED_TRACE(c.recovered);
+        dir = testing_support::TestEnvironment::makeScratchDir("titled");
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(dir.string())));
+        useMicrophone(c.mode, 8.0);
+        QString stored;
+        const auto child = startChild(c.mode, "wma", stored, {}, false, QStringLiteral("Shopping list"));
+        ::kill(static_cast<pid_t>(child->processId()), SIGKILL);
+        ASSERT_TRUE(child->waitForFinished(10000));
+        const UnfinishedTakes::Result result = UnfinishedTakes::recover();
+        ASSERT_EQ(result.recovered.size(), 1) << result.left.join(u',').toStdString();
+        EXPECT_EQ(result.recovered[0], QString::fromStdString((dir / c.recovered).string()));
+        const Probe recovered = probe(FileInfo::create(result.recovered[0]));
+        EXPECT_EQ(c.mode == rmWav ? recovered.comment : recovered.title, "Shopping list");
+    }
+}
+
+// A program starting while another records into the same folder shows the other take's reserved,
+// still empty name as nothing to read yet, not as a damaged sound; an empty sound file no take
+// reserved is reported as before.
+TEST_F(TakeSurvival, ANameAnotherProgramReservedIsNoDamagedSound)
+{
+    useMicrophone(rmWma, 8.0);
+    QString theirs;
+    const auto child = startChild(rmWma, "wma", theirs);
+    ASSERT_TRUE(QFileInfo::exists(theirs));
+    ASSERT_EQ(QFileInfo(theirs).size(), 0) << "the other take's name is reserved and still empty";
+    reports.clear();
+    DirectoryPlayList playlist(DirectoryInfo::create(QString::fromStdString(dir.string())));
+    const ISoundTrackPtr reserved
+        = manager().getTrackFactory()->newSoundTrackForRecording(TGlob {}, FileInfo::create(theirs), nullptr);
+    ASSERT_NE(reserved->getHeaderEditor(), nullptr);
+    reserved->getHeaderEditor()->loadHeaderInfo(reserved, true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(reports.empty()) << reports.front().toStdString();
+    stopChild(*child);
+
+    QFile(QString::fromStdString((dir / "stray.wma").string())).open(QIODevice::WriteOnly);
+    const ISoundTrackPtr stray = folderSound("stray.wma");
+    stray->getHeaderEditor()->loadHeaderInfo(stray, true);
+    EXPECT_TRUE(processEventsUntil([&] { return !reports.empty(); }, 10000))
+        << "an empty sound file nobody reserved is reported as unreadable";
+}
+
+// A WMA take into a voice-message folder that fills up during the take: the take is recorded
+// whole into its record, stays there when the folder cannot take it, and one message says where;
+// the next start with room puts all of it into the voice-message folder.
+TEST_F(TakeSurvival, AWmaTakeIntoAFullVoiceFolderIsKeptWhole)
+{
+    testing_support::SmallTmpfs small(
+        testing_support::TestEnvironment::makeScratchDir("small") / "voice", 16);
+    if (!small.mounted())
+        GTEST_SKIP() << "no small file system can be mounted here: " << small.why();
+    dir = small.folder();
+    AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(dir.string())));
+    const ISoundTrackPtr sound = folderSound("long.wma");
+    record(sound, rmWma, 8.0);
+    ASSERT_TRUE(waitForIdle());
+    ASSERT_EQ(reports.size(), 1u) << QStringList(reports.begin(), reports.end()).join(u'|').toStdString();
+    EXPECT_TRUE(reports[0].contains(QLatin1String("No space left on device"))) << reports[0].toStdString();
+    EXPECT_TRUE(reports[0].contains(TakeJournal::takesFolder())) << reports[0].toStdString();
+
+    const fs::path roomy = testing_support::TestEnvironment::makeScratchDir("roomy");
+    AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(roomy.string())));
+    const UnfinishedTakes::Result result = UnfinishedTakes::recover();
+    ASSERT_EQ(result.recovered.size(), 1) << result.left.join(u',').toStdString();
+    EXPECT_NEAR(probe(FileInfo::create(result.recovered[0])).seconds, 8.0, 0.4) << "the whole take";
     EXPECT_TRUE(recordsLeft().empty());
 }

@@ -8,7 +8,10 @@
 #include "Mp3Probe.h"
 #include "mp3/KLameEncoder.h"
 #include "mp3/KWavFileReader.h"
+#include "mp3/Mp3OutputFile.h"
+#include "platform/files/InProgressFile.h"
 #include "testing/FileSizeLimit.h"
+#include "testing/KilledChild.h"
 #include "testing/ReadOnlyFolder.h"
 #include "testing/RiffBuilder.h"
 #include "testing/TestEnvironment.h"
@@ -172,6 +175,27 @@ TEST_F(KLameEncoderTest, AFailureAfterOutputStartedKeepsTheOldFileAndLeavesNoPar
     KLameEncoder encoder(fake("fake_lame_ok"));
     EXPECT_EQ(encoder.wav2mp3(wav, dir / "out.mp3", false, {}), 0);
     EXPECT_EQ(testing_support::readFileBytes(dir / "out.mp3").size(), 8 * 100 + 10u);
+}
+
+// A conversion whose program is killed half-way leaves its working file beside the MP3, held by
+// nobody and marked as the system's own: a later start's clean-up knows it for a leftover, while
+// one being written is never taken for one, and the older file stays as it was.
+TEST_F(KLameEncoderTest, AConversionKilledHalfWayLeavesAWorkingFileTheCleanUpKnows)
+{
+    testing_support::writeFileBytes(dir / "out.mp3", { 'o', 'l', 'd' });
+    testing_support::KilledChild writer([&](testing_support::KilledChild& child) {
+        Mp3OutputFile out;
+        if (out.create(dir / "out.mp3") && out.write("abc", 3))
+            child.tell(out.workingPath().string());
+        child.waitForKill();
+    });
+    const fs::path working = writer.nextLine().value_or("");
+    ASSERT_FALSE(working.empty()) << "the conversion made no working file";
+    EXPECT_EQ(working.parent_path(), dir);
+    EXPECT_TRUE(platform::files::abandonedIn(dir).empty()) << "a conversion under way is no leftover";
+    EXPECT_TRUE(writer.kill());
+    EXPECT_EQ(platform::files::abandonedIn(dir), std::vector<fs::path> { working });
+    EXPECT_EQ(testing_support::readFileBytes(dir / "out.mp3"), (Bytes { 'o', 'l', 'd' }));
 }
 
 // A disk that fills up while the MP3 is written answers the short write's code, a folder that

@@ -1,0 +1,166 @@
+// Takes left by killed programs, met by the real programs starting over them on a laptop's
+// desktop (Xvfb at 1366 x 768 with openbox): Tellora and SoundDialog2 started at the same moment
+// over two hundred records of the take journal each show their window, recover the takes beside
+// it (each take once, between the two of them), and each tells what it recovered once, in a box
+// that lies inside the work area.
+#include "common/AppProps.h"
+#include "common/DirectoryInfo.h"
+#include "testing/EventLoopWait.h"
+#include "testing/FreshHivesTest.h"
+#include "testing/RiffBuilder.h"
+#include "testing/Screenshots.h"
+#include "testing/TestEnvironment.h"
+#include "testing/WindowManager.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <deque>
+#include <memory>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::processEventsUntil;
+using testing_support::WindowManager;
+
+// A WAV as the recorder leaves it when its program is killed: sizes never written.
+testing_support::Bytes killedCapture(double seconds, double frequency)
+{
+    testing_support::Bytes bytes
+        = testing_support::pcmWav(22050, 1, testing_support::sineSamples(frequency, 22050, seconds, 8000.0));
+    for (const std::size_t at : { std::size_t(4), std::size_t(40) })
+        for (std::size_t i = 0; i < 4; ++i)
+            bytes[at + i] = 0;
+    return bytes;
+}
+
+struct Started {
+    const char* name;
+    std::unique_ptr<QProcess> process;
+    QString log;
+    std::vector<std::string> windows;
+};
+
+class TakeRecoveryDesktopTest : public testing_support::FreshHivesTest {
+protected:
+    void SetUp() override
+    {
+        FreshHivesTest::SetUp();
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        ASSERT_NO_FATAL_FAILURE(windowManager.start());
+        voice = QString::fromStdString(testing_support::TestEnvironment::makeScratchDir("voice").string());
+        tellora::AppProps::createInstance(QString::fromLatin1(tellora::AppProps::kMainModule));
+        tellora::AppProps::setMurmexNotesDirectory(tellora::DirectoryInfo::create(voice));
+        journal = testing_support::TestEnvironment::dataHome() / "Tellora" / "Takes";
+    }
+
+    void TearDown() override
+    {
+        for (Started& program : programs)
+            if (program.process && program.process->state() != QProcess::NotRunning) {
+                program.process->kill();
+                program.process->waitForFinished(5000);
+            }
+        windowManager.stop();
+    }
+
+    Started& start(const char* name, const char* path, const QStringList& arguments)
+    {
+        programs.push_back({ name, std::make_unique<QProcess>(), {}, {} });
+        Started& started = programs.back();
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.insert("QT_LOGGING_RULES", "tellora.soundmgr.info=true");
+        started.process->setProcessEnvironment(environment);
+        QProcess* process = started.process.get();
+        QString* log = &started.log;
+        QObject::connect(process, &QProcess::readyReadStandardError,
+            [process, log] { *log += QString::fromLocal8Bit(process->readAllStandardError()); });
+        process->start(QString::fromLatin1(path), arguments);
+        EXPECT_TRUE(process->waitForStarted(10000)) << name;
+        return started;
+    }
+
+    WindowManager windowManager;
+    QString voice;
+    fs::path journal;
+    std::deque<Started> programs;
+};
+
+TEST_F(TakeRecoveryDesktopTest, TwoProgramsStartedTogetherShowTheirWindowsAndTellOnceInABoxThatFits)
+{
+    constexpr int kTakes = 200;
+    for (int i = 0; i < kTakes; ++i) {
+        const fs::path record = journal / ("20261201-101010-" + std::to_string(10000 + i));
+        fs::create_directories(record);
+        testing_support::writeFileBytes(record / "message.wav", killedCapture(0.05, 300.0 + i));
+    }
+
+    Started& tellora = start("Tellora", TELLORA_PROGRAM, {});
+    Started& dialog = start(
+        "SoundDialog2", SOUNDDIALOG2_PROGRAM, { QStringLiteral("--module"), QStringLiteral("base-exe") });
+    for (Started* program : { &tellora, &dialog })
+        ASSERT_TRUE(processEventsUntil(
+            [&] {
+                return !(program->windows = WindowManager::windowsOf(program->process->processId())).empty();
+            },
+            60000))
+            << program->name << " showed no window: " << program->log.toStdString();
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return fs::is_empty(journal) && QDir(voice).entryList(QDir::Files).size() == kTakes; }, 120000))
+        << "the takes were not all recovered";
+
+    // Together they recovered each take once; each tells of the takes it recovered, once.
+    const auto recoveredBy = [](const Started& program) {
+        return static_cast<int>(program.log.count(QStringLiteral("recovered a take into")));
+    };
+    EXPECT_TRUE(
+        processEventsUntil([&] { return recoveredBy(tellora) + recoveredBy(dialog) >= kTakes; }, 30000));
+    EXPECT_EQ(recoveredBy(tellora) + recoveredBy(dialog), kTakes);
+    for (Started* program : { &tellora, &dialog }) {
+        SCOPED_TRACE(program->name);
+        if (recoveredBy(*program) == 0)
+            continue;
+        std::vector<std::string> windows;
+        ASSERT_TRUE(processEventsUntil(
+            [&] {
+                windows = WindowManager::windowsOf(program->process->processId());
+                return windows.size() >= 2;
+            },
+            30000))
+            << "no message about the recovered takes";
+        const QRect work = WindowManager::workArea();
+        for (const std::string& window : windows) {
+            QRect frame;
+            ASSERT_TRUE(
+                processEventsUntil([&] { return !(frame = WindowManager::frameOf(window)).isEmpty(); }));
+            EXPECT_TRUE(work.contains(frame))
+                << program->name << ": a window of " << frame.width() << " x " << frame.height() << " at ("
+                << frame.x() << ", " << frame.y() << ") is not inside the work area";
+        }
+        testing_support::saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+            QStringLiteral("TakeRecovery-%1").arg(QLatin1String(program->name)));
+        EXPECT_EQ(windows.size(), 2u) << "one window and one box";
+        // The box answered No: the folder is not opened.
+        for (const std::string& window : windows)
+            if (window != program->windows.front()) {
+                ASSERT_TRUE(WindowManager::activate(window));
+                ASSERT_TRUE(WindowManager::pressKeys({ "key", "Escape" }));
+            }
+        EXPECT_TRUE(processEventsUntil(
+            [&] { return WindowManager::windowsOf(program->process->processId()).size() == 1; }, 30000));
+    }
+
+    for (Started* program : { &tellora, &dialog }) {
+        ::kill(static_cast<pid_t>(program->process->processId()), SIGTERM);
+        EXPECT_TRUE(
+            processEventsUntil([&] { return program->process->state() == QProcess::NotRunning; }, 60000));
+    }
+}
+
+} // namespace
