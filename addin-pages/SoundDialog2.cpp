@@ -86,8 +86,9 @@ int main(int argc, char* argv[])
     {
         tellora::TFoSoundDialog2 window(playList, arguments);
         window.show();
-        const auto recovery = tellora::UnfinishedTakes::recoverBesideWindow();
+        auto recovery = tellora::UnfinishedTakes::recoverBesideWindow();
         result = app.exec();
+        recovery.reset();
         tellora::TakeEnding::endBeforeExit();
     }
     tellora::SoundMgr::freeInstance();

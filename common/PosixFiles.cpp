@@ -223,13 +223,18 @@ bool replaceContent(const QString& target, const QByteArray& data, QString* erro
         error);
 }
 
-bool moveFile(const QString& source, const QString& target, bool replace)
+bool moveFile(const QString& source, const QString& target, bool replace, QString* error)
 {
+    const auto fail = [error] {
+        if (error)
+            *error = errnoText();
+        return false;
+    };
     const QByteArray from = nativePath(source);
     const QByteArray to = nativePath(target);
     struct stat st { };
     if (::lstat(from.constData(), &st) != 0)
-        return false;
+        return fail();
     int result;
     if (replace) {
         result = ::rename(from.constData(), to.constData());
@@ -247,10 +252,10 @@ bool moveFile(const QString& source, const QString& target, bool replace)
         return true;
     }
     if (errno != EXDEV || S_ISDIR(st.st_mode))
+        return fail();
+    if (!copyFile(source, target, replace, error))
         return false;
-    if (!copyFile(source, target, replace, nullptr))
-        return false;
-    return ::unlink(from.constData()) == 0;
+    return ::unlink(from.constData()) == 0 || fail();
 }
 
 bool createExclusive(const QString& path)

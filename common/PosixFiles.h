@@ -34,8 +34,9 @@ TELLORA_COMMON_EXPORT bool replaceContent(const QString& target, const QByteArra
 
 // rename(2) when source and target share a file system (without replace it never replaces an
 // existing target, also under a race), else a copy written to disk followed by removing the
-// source.
-TELLORA_COMMON_EXPORT bool moveFile(const QString& source, const QString& target, bool replace);
+// source. False, with the system's reason in error when given, on failure.
+TELLORA_COMMON_EXPORT bool moveFile(
+    const QString& source, const QString& target, bool replace, QString* error = nullptr);
 
 // Creates the file with O_CREAT|O_EXCL and mode 0600; false when the name exists or the file
 // cannot be created (errno tells which).

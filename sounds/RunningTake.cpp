@@ -20,9 +20,6 @@
 #include <QLoggingCategory>
 
 #include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace tellora {
 
@@ -187,31 +184,13 @@ bool RunningTake::placeCompressed(QString& why)
         why = translate("the file exists: ") + destination->FullName();
         return false;
     }
-    const QString from = finished->FullName();
-    const QString to = destination->FullName();
-    QString error;
-    if (livesInDocument(destination)) {
-        // The record keeps its own copy for as long as the document may not be saved.
-        if (!posix_files::copyFile(from, to, true, &error)) {
-            why = error;
-            return false;
-        }
-        return true;
-    }
-    if (::rename(posix_files::nativePath(from).constData(), posix_files::nativePath(to).constData()) == 0) {
-        posix_files::syncFolderOf(to);
-        return true;
-    }
-    if (errno != EXDEV) {
-        why = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    // Another file system: copied and synced first; the record's file goes with the record.
-    if (!posix_files::copyFile(from, to, true, &error)) {
-        why = error;
-        return false;
-    }
-    return true;
+    // On another file system the file is copied and synced first, and only then goes from the
+    // record. The record keeps its own copy of a take that lives in a document for as long as the
+    // document may not be saved.
+    const bool replace = destination->Exists();
+    return livesInDocument(destination)
+        ? posix_files::copyFile(finished->FullName(), destination->FullName(), replace, &why)
+        : posix_files::moveFile(finished->FullName(), destination->FullName(), replace, &why);
 }
 
 void RunningTake::follow(const ISoundTrackPtr& sound)

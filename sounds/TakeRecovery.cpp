@@ -104,14 +104,18 @@ Reading readingOf(const QString& path)
 }
 
 // The record's files that may hold the take, most trusted first: the kept copy and the capture
-// its note names, then PCM, then the parts a WMA writer left, then finished files, then anything.
+// its note names, then PCM, then finished files, then the parts a WMA writer left, then anything
+// (a copy cut short among them: the file it copied is still there).
 std::vector<Source> sourcesOf(const TakeRecord& record)
 {
     const TakeNote& note = record.note();
     std::vector<Source> sources;
     for (const QString& name : record.soundFiles()) {
         Source s { SourceKind::Unknown, name, record.pathOf(name), QFileInfo(record.pathOf(name)).size() };
-        if (pcmTakeBytes(s.path) > 0)
+        const bool copyCutShort = name.startsWith(u'.') && name.contains(QLatin1String(".copy-"));
+        if (copyCutShort)
+            s.kind = SourceKind::Unknown;
+        else if (pcmTakeBytes(s.path) > 0)
             s.kind = SourceKind::Pcm;
         else if (name.startsWith(u'.')
             && platform::files::workingFileTarget(QFile::encodeName(name).toStdString()))
@@ -128,9 +132,9 @@ std::vector<Source> sourcesOf(const TakeRecord& record)
         switch (s.kind) {
         case SourceKind::Pcm:
             return isTranscriptionCompanion(s.name) ? 3 : 2;
-        case SourceKind::WmaPart:
-            return 4;
         case SourceKind::Finished:
+            return 4;
+        case SourceKind::WmaPart:
             return 5;
         case SourceKind::Unknown:
             return 6;

@@ -112,10 +112,11 @@ public:
     ~RecoveryThread() override
     {
         fStop = true;
+        fState->programEnds = true;
         if (fThread.joinable())
             fThread.join();
     }
-    bool isDone() const override { return fDone->load(); }
+    bool isDone() const override { return fState->done.load(); }
 
 private:
     void run()
@@ -124,17 +125,24 @@ private:
         // Working files of the suite that nobody writes any more; never a file of anybody else's.
         if (!fStop.load() && !fVoiceFolder.isEmpty())
             TakeLeftovers::removeAbandoned(fVoiceFolder);
-        UserDialogs::onMainThread([result, done = fDone] {
-            tell(result);
-            done->store(true);
+        UserDialogs::onMainThread([result, state = fState] {
+            // A program on its way out asks nothing any more; the log keeps what was recovered.
+            if (!state->programEnds)
+                tell(result);
+            state->done = true;
         });
     }
+
+    // Shared with the telling, which may run after this is gone.
+    struct State {
+        std::atomic<bool> done { false };
+        std::atomic<bool> programEnds { false };
+    };
 
     TakePlaces fPlaces;
     QString fVoiceFolder;
     std::atomic<bool> fStop { false };
-    // Shared with the telling, which may run after this is gone.
-    std::shared_ptr<std::atomic<bool>> fDone = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<State> fState = std::make_shared<State>();
     std::thread fThread;
 };
 

@@ -41,7 +41,8 @@ public:
     // and when it has run, the user is told once (a message box over the window, which offers to
     // open the folder the takes went to). Working files of the suite that nobody writes any more
     // go from the voice-message folder as well. Letting go of it stops it between two takes and
-    // waits for the take under way.
+    // waits for the take under way; a program lets go of it when its event loop has ended, and
+    // nothing is asked after that.
     class TELLORA_SOUNDS_EXPORT Beside {
     public:
         virtual ~Beside() = default;

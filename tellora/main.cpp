@@ -57,8 +57,9 @@ int main(int argc, char* argv[])
         window.show();
         // Takes a program of the suite could not finish (killed, the power lost, a full disk) go
         // into the voice-message folder beside the window, and the user hears of them once.
-        const auto recovery = tellora::UnfinishedTakes::recoverBesideWindow();
+        auto recovery = tellora::UnfinishedTakes::recoverBesideWindow();
         result = app.exec();
+        recovery.reset();
         tellora::TakeEnding::endBeforeExit();
         tellora::GreetingCardBrowser::setInstance(nullptr);
     }

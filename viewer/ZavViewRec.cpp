@@ -39,8 +39,9 @@ int main(int argc, char* argv[])
         tellora::TfoFotoShow2 window(arguments);
         window.showMaximized();
         tellora::registerRecorderOnceShown(window);
-        const auto recovery = tellora::UnfinishedTakes::recoverBesideWindow();
+        auto recovery = tellora::UnfinishedTakes::recoverBesideWindow();
         result = app.exec();
+        recovery.reset();
         tellora::TakeEnding::endBeforeExit();
     }
     tellora::SoundMgr::freeInstance();
