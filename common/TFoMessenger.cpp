@@ -106,6 +106,11 @@ QString TFoMessenger::recorderErrorText(HRESULT hr)
     case 0xE7FB0126u:
         text = translate("Error") + ": " + QStringLiteral("LAME Mp3 encoder not found");
         break;
+    case 0x800700DFu:
+        // A WAV take's file reached 4 GiB: the component ended the take there, with its audio.
+        text = translate("The recording has reached the largest size of a WAV file (4 GB) and has ended. "
+                         "Everything recorded up to then is kept.");
+        break;
     case static_cast<std::uint32_t>(zavrec::ZAVREC_E_FFMPEG_LOAD):
         text = translate(zavrec::ZAVREC_FFMPEG_LOAD_TEXT);
         break;

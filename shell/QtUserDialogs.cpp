@@ -2,12 +2,14 @@
 
 #include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
+#include "platform/shellapi/SessionEnd.h"
 #include "shell/TfoExtendedDialog.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
 #include <map>
@@ -15,6 +17,16 @@
 namespace tellora {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcDialogs, "tellora.dialogs")
+
+// A box of the session's end, which nobody answers (the session end closes it), leaves its words
+// in the log.
+void logWhenUnanswered(const QString& text)
+{
+    if (platform::shellapi::SessionEnd::ending())
+        qCWarning(lcDialogs).noquote() << "the session ends; the box said:" << text;
+}
 
 // Where a save dialog starts: at initialName when its folder exists; otherwise with the same name
 // in the voice-message folder, or else the home folder. Never in the process's working folder,
@@ -84,6 +96,7 @@ void QtUserDialogs::showMessage(MessageKind kind, const QString& text)
 {
     QMessageBox box(iconOf(kind), boxTitle(), text, QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
+    logWhenUnanswered(text);
 }
 
 DialogButton QtUserDialogs::askQuestion(MessageKind kind, const QString& text,
@@ -100,6 +113,7 @@ DialogButton QtUserDialogs::askQuestion(MessageKind kind, const QString& text,
     if (!buttons.empty())
         box.setEscapeButton(box.button(standardOf(buttons.back())));
     box.exec();
+    logWhenUnanswered(text);
     auto it = answers.find(box.clickedButton());
     return it != answers.end() ? it->second : (buttons.empty() ? DialogButton::Ok : buttons.back());
 }

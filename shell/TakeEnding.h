@@ -44,11 +44,14 @@ public:
     // For a program's main(): from now on SIGTERM (a log-out, a shut-down, kill), SIGINT (Ctrl+C)
     // and SIGHUP (the terminal went away) end a running take as Stop does and then end the
     // application's event loop with 0, without closing the windows first (a window's close may
-    // ask a question, and nobody answers one at a log-out). A further signal while the take ends
-    // is ignored, so the take's file is always complete when the program ends; a program whose
+    // ask a question, and nobody answers one at a log-out). A box or dialog that shows then (a
+    // failed take's error, which holds the take's preparation up until it is answered) is closed
+    // unanswered, so the ending never waits on one. A further signal while the take ends is
+    // ignored, so the take's file is always complete when the program ends; a program whose
     // component never finishes the take is ended only by SIGKILL. The signals keep this meaning
-    // while the answer lives; null when they could not be caught (they then end the program at
-    // once).
+    // while the answer lives, and once it is gone (the teardown after the event loop) they are
+    // still caught and change nothing; null when they could not be caught (they then end the
+    // program at once).
     static std::unique_ptr<QObject> quitOnSessionEnd();
 
     // For a program's main() after its event loop returned, before the sound manager is freed: a

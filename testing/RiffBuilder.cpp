@@ -1,5 +1,6 @@
 #include "testing/RiffBuilder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -115,6 +116,33 @@ void writePcmWav(const std::filesystem::path& file, std::uint32_t sampleRate, st
     const std::vector<std::int16_t>& samples)
 {
     writeFileBytes(file, pcmWav(sampleRate, channels, samples));
+}
+
+void writeSparsePcmWav(const std::filesystem::path& file, std::uint32_t sampleRate, std::uint16_t channels,
+    const std::vector<std::int16_t>& samples, std::uint64_t dataBytes)
+{
+    Bytes bytes = pcmWav(sampleRate, channels, samples);
+    // The RIFF and data sizes of the canonical header, then the length.
+    const auto setU32 = [&bytes](std::size_t at, std::uint64_t value) {
+        for (std::size_t i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    setU32(4, 36 + dataBytes);
+    setU32(40, dataBytes);
+    writeFileBytes(file, bytes);
+    std::filesystem::resize_file(file, 44 + dataBytes);
+}
+
+Bytes readFileBytesAt(const std::filesystem::path& file, std::uint64_t offset, std::size_t count)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + file.string());
+    Bytes bytes(count);
+    in.seekg(static_cast<std::streamoff>(offset));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count));
+    bytes.resize(in ? count : static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return bytes;
 }
 
 Bytes readFileBytes(const std::filesystem::path& file)

@@ -46,6 +46,13 @@ Bytes pcmWav(std::uint32_t sampleRate, std::uint16_t channels, const std::vector
 void writePcmWav(const std::filesystem::path& file, std::uint32_t sampleRate, std::uint16_t channels,
     const std::vector<std::int16_t>& samples);
 
+// A canonical 16-bit PCM WAV whose data chunk holds dataBytes: the samples, then silence that is
+// a hole of the file (it takes no room on the disk), so a file of gibibytes costs nothing.
+void writeSparsePcmWav(const std::filesystem::path& file, std::uint32_t sampleRate, std::uint16_t channels,
+    const std::vector<std::int16_t>& samples, std::uint64_t dataBytes);
+// count bytes of a file from offset on, without reading the rest; fewer where the file ends.
+Bytes readFileBytesAt(const std::filesystem::path& file, std::uint64_t offset, std::size_t count);
+
 Bytes readFileBytes(const std::filesystem::path& file);
 void writeFileBytes(const std::filesystem::path& file, const Bytes& bytes);
 

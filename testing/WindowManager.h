@@ -95,6 +95,19 @@ public:
         return windows;
     }
 
+    // The visible windows of process pid that hold its other windows up (a message box, a question
+    // shown modally): the window manager was told so (_NET_WM_STATE_MODAL).
+    static std::vector<std::string> modalWindowsOf(qint64 pid)
+    {
+        std::vector<std::string> modal;
+        for (const std::string& window : windowsOf(pid)) {
+            const std::string state = runProgram({ "xprop", "-id", window, "_NET_WM_STATE" }).out;
+            if (state.find("_NET_WM_STATE_MODAL") != std::string::npos)
+                modal.push_back(window);
+        }
+        return modal;
+    }
+
     // Makes window the active one, with the keyboard focus, and waits until it is.
     static bool activate(const std::string& window)
     {

@@ -14,10 +14,13 @@
 #include "testing/Ffprobe.h"
 #include "testing/FreshHivesTest.h"
 #include "testing/RealRecorder.h"
+#include "testing/RepeatedSignals.h"
+#include "testing/Screenshots.h"
 #include "testing/SpokenPhrases.h"
 #include "testing/TestEnvironment.h"
 
 #include <QDirIterator>
+#include <QImage>
 #include <QProcess>
 #include <csignal>
 #include <cstdlib>
@@ -117,6 +120,26 @@ protected:
         return names;
     }
 
+    // Starts the office program over opened with a script of lines, which then grabs what shows
+    // into picture and waits for the session's end; returns once the picture is whole (its last
+    // chunk written), so what the lines lead to shows now.
+    void startShowing(const QString& opened, const std::string& lines, const fs::path& picture)
+    {
+        const fs::path script = scratch / "script.txt";
+        std::ofstream(script) << lines << "grab " << picture.string() << "\nwait theEndOfTheSession 120000\n";
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QStringLiteral(OFFICE_HOST_PATH),
+            { opened, QStringLiteral("--script"), QString::fromStdString(script.string()) });
+        ASSERT_TRUE(program.waitForStarted(10000));
+        const auto whole = [&] {
+            return office_testing::bytesOf(QString::fromStdString(picture.string()))
+                .endsWith("IEND\xAE\x42\x60\x82");
+        };
+        ASSERT_TRUE(
+            processEventsUntil([&] { return whole() || program.state() == QProcess::NotRunning; }, 60000));
+        ASSERT_TRUE(whole()) << "the script did not get to its picture";
+    }
+
     fs::path scratch;
     QProcess program;
 };
@@ -180,5 +203,50 @@ INSTANTIATE_TEST_SUITE_P(EachEndSignal, OfficeHostSessionEndTest,
         SessionEndCase { "wordInt", SIGINT, false }, SessionEndCase { "wordHup", SIGHUP, false },
         SessionEndCase { "mailTerm", SIGTERM, true }),
     [](const ::testing::TestParamInfo<SessionEndCase>& info) { return std::string(info.param.name); });
+
+// A take whose preparation fails (the microphone cannot be opened) shows the failure in a box of
+// the add-in; the session ends while that box waits for its OK. Nobody answers a box at a
+// log-out: the program ends by itself with 0, nothing is written into the document, and no take
+// is left for the next start.
+TEST_F(OfficeHostSessionEndTest, aBoxOfAFailedTakeDoesNotHoldUpTheEnd)
+{
+    ::setenv("TELLORA_CAPTURE_FILE", (scratch / "unplugged.wav").c_str(), 1);
+    const QString file = office_testing::copyOfReport("session-end-box");
+    const QByteArray before = office_testing::bytesOf(file);
+    const fs::path box = scratch / "box.png";
+    ASSERT_NO_FATAL_FAILURE(startShowing(file,
+        std::string("wait ") + tellora::addin::kRibbonZavButton + " 10000\nselect 22 35\nclick "
+            + tellora::addin::kRibbonZavButton + "\nwait btnRecord 10000\npress btnRecord\nwait OK 60000\n",
+        box));
+    testing_support::saveScreenshot(
+        QImage(QString::fromStdString(box.string())), QStringLiteral("OfficeHostSessionEnd-failed-take-box"));
+    const QString working = workingFolder("Word");
+
+    ASSERT_EQ(::kill(program.processId(), SIGTERM), 0);
+    ASSERT_TRUE(program.waitForFinished(30000)) << "the program waits for its box to be answered";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(office_testing::bytesOf(file), before);
+    EXPECT_FALSE(QFileInfo::exists(working)) << filesUnder(privateFolder());
+    const tellora::UnfinishedTakes::Result next = tellora::UnfinishedTakes::recover();
+    EXPECT_TRUE(next.recovered.isEmpty()) << next.recovered.join(u',').toStdString();
+    EXPECT_TRUE(next.left.isEmpty()) << filesUnder(tellora::TakeJournal::takesFolder());
+}
+
+// The end signal sent over and over, from the first until the program is gone: the last ones
+// come while it tears down after its main loop, and none of them ends it another way than the
+// first, by itself with 0.
+TEST_F(OfficeHostSessionEndTest, signalsUntilTheProgramIsGoneEndItWithZero)
+{
+    const QString file = office_testing::copyOfReport("session-end-repeated");
+    const QByteArray before = office_testing::bytesOf(file);
+    ASSERT_NO_FATAL_FAILURE(startShowing(
+        file, std::string("wait ") + tellora::addin::kRibbonZavButton + " 10000\n", scratch / "up.png"));
+    const int sent = testing_support::signalUntilEnded(program, SIGTERM);
+    ASSERT_GE(sent, 1) << "the program did not end";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by a signal after " << sent << " signals";
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(office_testing::bytesOf(file), before);
+}
 
 } // namespace

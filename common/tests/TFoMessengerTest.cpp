@@ -99,6 +99,9 @@ TEST(TFoMessengerText, RecorderErrorTextByCodeAndGroup)
             "This version of the LAME MP3 encoder is not supported. Please use version 3.98 instead. "
             "($E7FB0124)" },
         { 0xE7FB0126, "Error: LAME Mp3 encoder not found ($E7FB0126)" },
+        { 0x800700DF,
+            "The recording has reached the largest size of a WAV file (4 GB) and has ended. Everything "
+            "recorded up to then is kept. ($800700DF)" },
         // Codes without a text of their own.
         { 0xE7FB0123, "" },
         { 0xE7FB0205, "" },

@@ -1,6 +1,10 @@
 #include "platform/shellapi/SessionEnd.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QSocketNotifier>
+#include <QWindow>
 
 #include <atomic>
 #include <cerrno>
@@ -17,10 +21,14 @@ namespace {
 
 constexpr int kSignals[] = { SIGTERM, SIGINT, SIGHUP };
 
-// The pipe's two ends; the write end is all a signal handler touches.
+// One pipe a process, made by the first installation and never closed: a signal handler may run
+// on any thread at any moment, so the end it writes to must never go away (or turn into another
+// file) under it. Installations only take turns reading it.
 std::atomic<int> gReadEnd { -1 };
 std::atomic<int> gWriteEnd { -1 };
 std::atomic<bool> gEnding { false };
+// The installation whose handler is called; main thread only.
+SessionEnd* gCurrent = nullptr;
 
 extern "C" void onSignal(int signalNumber)
 {
@@ -35,10 +43,10 @@ extern "C" void onSignal(int signalNumber)
     errno = saved;
 }
 
-void setAction(void (*handler)(int))
+void catchSignals()
 {
     struct sigaction action { };
-    action.sa_handler = handler;
+    action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     // Interrupted system calls go on, so a signal never fails a read or a write of the program.
     action.sa_flags = SA_RESTART;
@@ -46,11 +54,19 @@ void setAction(void (*handler)(int))
         ::sigaction(signalNumber, &action, nullptr);
 }
 
-void closeEnd(std::atomic<int>& end)
+// Reads what waits in the pipe, without waiting; the number of bytes read into numbers.
+ssize_t readWaiting(unsigned char* numbers, std::size_t size)
 {
-    const int fd = end.exchange(-1);
-    if (fd >= 0)
-        ::close(fd);
+    ssize_t n;
+    do
+        n = ::read(gReadEnd.load(), numbers, size);
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
+bool isModal(const QWindow* window)
+{
+    return window->isTopLevel() && window->modality() != Qt::NonModal;
 }
 
 } // namespace
@@ -59,29 +75,34 @@ SessionEnd::SessionEnd(Handler handler, QObject* parent)
     : QObject(parent)
     , fHandler(std::move(handler))
 {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
-        throw std::runtime_error(
-            std::string("cannot make the pipe for the end signals: ") + std::strerror(errno));
+    if (gReadEnd.load() < 0) {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+            throw std::runtime_error(
+                std::string("cannot make the pipe for the end signals: ") + std::strerror(errno));
+        gReadEnd = ends[0];
+        gWriteEnd = ends[1];
+    } else {
+        // Signals that came while no installation read them were answered by the process going
+        // on; this installation hears only of those to come.
+        unsigned char numbers[64];
+        while (readWaiting(numbers, sizeof numbers) > 0) { }
+    }
     // An earlier installation gives way: its handler is no longer called.
-    setAction(SIG_DFL);
-    closeEnd(gWriteEnd);
-    closeEnd(gReadEnd);
-    gReadEnd = ends[0];
-    gWriteEnd = ends[1];
-    fNotifier = new QSocketNotifier(ends[0], QSocketNotifier::Read, this);
+    if (gCurrent) {
+        delete gCurrent->fNotifier;
+        gCurrent->fNotifier = nullptr;
+    }
+    gCurrent = this;
+    fNotifier = new QSocketNotifier(gReadEnd.load(), QSocketNotifier::Read, this);
     connect(fNotifier, &QSocketNotifier::activated, this, [this] { readSignals(); });
-    setAction(onSignal);
+    catchSignals();
 }
 
 SessionEnd::~SessionEnd()
 {
-    // Only the installation that still owns the pipe gives the signals back.
-    if (fNotifier && gReadEnd.load() == static_cast<int>(fNotifier->socket())) {
-        setAction(SIG_DFL);
-        closeEnd(gWriteEnd);
-        closeEnd(gReadEnd);
-    }
+    if (gCurrent == this)
+        gCurrent = nullptr;
 }
 
 bool SessionEnd::ending()
@@ -91,17 +112,43 @@ bool SessionEnd::ending()
 
 void SessionEnd::readSignals()
 {
-    const int fd = static_cast<int>(fNotifier->socket());
     unsigned char numbers[16];
     for (;;) {
-        const ssize_t n = ::read(fd, numbers, sizeof numbers);
+        const ssize_t n = readWaiting(numbers, sizeof numbers);
         if (n <= 0)
             return;
+        closeModalWindows();
         for (ssize_t i = 0; i < n; ++i) {
             if (fHandler)
                 fHandler(numbers[i]);
         }
     }
+}
+
+void SessionEnd::closeModalWindows()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    if (!fClosingModalWindows) {
+        fClosingModalWindows = true;
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible() && isModal(window))
+            window->close();
+    }
+}
+
+bool SessionEnd::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show) {
+        if (auto* window = qobject_cast<QWindow*>(watched); window && isModal(window)) {
+            // Once it has shown: its own event loop, if it runs one, ends with the close.
+            QMetaObject::invokeMethod(
+                window, [window] { window->close(); }, Qt::QueuedConnection);
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace platform::shellapi

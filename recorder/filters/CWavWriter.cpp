@@ -40,7 +40,11 @@ void appendBytes(std::vector<std::uint8_t>& out, std::span<const std::int16_t> s
 
 } // namespace
 
-CWavWriter::CWavWriter() = default;
+CWavWriter::CWavWriter(std::int64_t largestFile)
+    : fTarget(largestFile)
+    , fCopy(largestFile)
+{
+}
 
 CWavWriter::~CWavWriter()
 {
@@ -462,12 +466,26 @@ HRESULT CWavWriter::flushBlockLocked()
 HRESULT CWavWriter::writeBothLocked(
     std::span<const std::uint8_t> raw, std::span<const std::uint8_t> processed)
 {
-    if (fCopy.isOpen() && fCopy.hasHeader()) {
+    // Near the largest size only the whole samples that fit go in, the same ones into both files,
+    // so that they end together.
+    const bool copying = fCopy.isOpen() && fCopy.hasHeader();
+    std::size_t fits = std::min<std::size_t>(processed.size(), fTarget.room());
+    if (copying)
+        fits = std::min<std::size_t>(fits, fCopy.room());
+    const std::size_t block = std::max<std::size_t>(fFormat.blockAlign, 1);
+    fits -= fits % block;
+    const bool cut = fits < processed.size();
+    if (cut) {
+        raw = raw.first(std::min(raw.size(), fits));
+        processed = processed.first(fits);
+    }
+    if (copying) {
         const HRESULT hr = fCopy.writeAudio(raw);
         if (media::failed(hr))
             return hr;
     }
-    return fTarget.writeAudio(processed);
+    const HRESULT hr = fTarget.writeAudio(processed);
+    return media::succeeded(hr) && cut ? kResultFileTooLarge : hr;
 }
 
 void CWavWriter::applyGainLocked(std::span<std::int16_t> samples) const

@@ -26,14 +26,17 @@ namespace zavrec {
 // EC_ERRORABORT with its code and the samples of that run are not written; a refused file is
 // left exactly as it was for the rest of the recording. A failed write posts EC_ERRORABORT
 // too, after completing the file with what it holds, so a full disk ends the recording with
-// the audio written so far kept.
+// the audio written so far kept. So does the largest size of a WAV file (4 GiB): the samples that
+// still fit are written, in the file and in its unprocessed copy alike, and the recording ends
+// with kResultFileTooLarge.
 class CWavWriter final : public media::BaseRenderer, public IWavWriter, public IFileSinkFilter {
 public:
     static constexpr const char* kFilterName = "WavWriter";
     // Names of this many UTF-16 units or more are refused.
     static constexpr std::size_t kMaxPath = 260;
 
-    CWavWriter();
+    // largestFile: the size neither file grows past (WavDataFile::kLargestFile but in tests).
+    explicit CWavWriter(std::int64_t largestFile = WavDataFile::kLargestFile);
     // Completes the headers of files still open.
     ~CWavWriter() override;
 

@@ -7,6 +7,8 @@ namespace zavrec {
 
 // Win32 errors the writer reports, as HRESULTs (0x8007xxxx).
 inline constexpr media::HRESULT kResultDiskFull = HRESULT_FROM_WIN32(ERROR_DISK_FULL);
+// A WAV file holds no more: its sizes are 32-bit, so it ends at 4 GiB.
+inline constexpr media::HRESULT kResultFileTooLarge = HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
 inline constexpr media::HRESULT kResultFilenameTooLong = HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
 inline constexpr media::HRESULT kResultInvalidName = HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
 inline constexpr media::HRESULT kResultSeek
@@ -22,10 +24,10 @@ inline media::HRESULT resultFromFileError(int error)
 }
 
 // True for the failures that mean no more audio fits: the disk, or the space the process may
-// fill, is used up.
+// fill, is used up, or the file has reached the largest size its format holds.
 inline bool isOutOfSpace(media::HRESULT hr)
 {
-    return hr == kResultDiskFull;
+    return hr == kResultDiskFull || hr == kResultFileTooLarge;
 }
 
 } // namespace zavrec

@@ -24,6 +24,11 @@ void putTag(std::vector<std::uint8_t>& out, const char* tag)
 
 } // namespace
 
+WavDataFile::WavDataFile(std::int64_t largestFile)
+    : fLargestFile(std::min(largestFile, kLargestFile))
+{
+}
+
 WavDataFile::~WavDataFile()
 {
     close();
@@ -82,10 +87,18 @@ void WavDataFile::continueAfter(std::int64_t dataChunkPosition, std::uint32_t da
     fHasHeader = true;
 }
 
+std::uint32_t WavDataFile::room() const
+{
+    const std::int64_t left = fLargestFile - (audioStart() + fWrittenSize);
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(left, 0, 0xFFFFFFFFLL - fWrittenSize));
+}
+
 media::HRESULT WavDataFile::writeAudio(std::span<const std::uint8_t> bytes)
 {
     if (bytes.empty())
         return media::S_OK;
+    if (bytes.size() > room())
+        return kResultFileTooLarge;
     const std::int64_t start = audioStart() + fWrittenSize;
     const auto grown = static_cast<std::uint32_t>(fWrittenSize + bytes.size());
     media::HRESULT hr = writeAt(start, bytes);
@@ -138,7 +151,8 @@ media::HRESULT WavDataFile::complete()
     struct stat st { };
     if (::fstat(fFile, &st) != 0)
         return resultFromFileError(errno);
-    const auto riffSize = static_cast<std::uint32_t>(std::max<std::int64_t>(st.st_size - 8, 0));
+    const auto riffSize
+        = static_cast<std::uint32_t>(std::clamp<std::int64_t>(st.st_size - 8, 0, 0xFFFFFFFFLL));
     media::HRESULT hr = writeU32At(4, riffSize);
     if (media::failed(hr))
         return hr;

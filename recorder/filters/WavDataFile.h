@@ -17,14 +17,22 @@ namespace zavrec {
 // that describe the audio up to its current end, the RIFF chunk ending with it. After a rewind
 // the old audio past the new end lies outside the RIFF chunk until complete() turns it into a
 // "JUNK" chunk. A pause or a stop completes the file as before.
+//
+// A WAV file ends at 4 GiB: its RIFF size counts the bytes after its first eight in 32 bits.
+// Audio that would take the file past its largest size is refused whole (kResultFileTooLarge), so
+// the file keeps every byte written before, each in its place.
 class WavDataFile {
 public:
     static constexpr std::uint32_t kBextSize = 802;
     // Bytes before the format block, and after it up to the first sample.
     static constexpr std::int64_t kHeaderBeforeFormat = 12 + 8 + kBextSize + 8;
     static constexpr std::int64_t kHeaderAfterFormat = 8;
+    // The largest WAV file: a RIFF size of 0xFFFFFFFF and the eight bytes it does not count.
+    static constexpr std::int64_t kLargestFile = 0xFFFFFFFFLL + 8;
 
-    WavDataFile() = default;
+    // largestFile: the size the file never grows past; smaller than kLargestFile only in tests,
+    // which so meet the limit without writing gibibytes.
+    explicit WavDataFile(std::int64_t largestFile = kLargestFile);
     ~WavDataFile();
     WavDataFile(const WavDataFile&) = delete;
     WavDataFile& operator=(const WavDataFile&) = delete;
@@ -41,8 +49,10 @@ public:
     void continueAfter(std::int64_t dataChunkPosition, std::uint32_t dataSize);
     // Appends audio to the data chunk and brings the sizes on disk up to its new end. On a
     // failure nothing of these bytes stays in the file beyond the audio written before, so the
-    // file can still be completed.
+    // file can still be completed. Bytes beyond room() are refused whole: kResultFileTooLarge.
     media::HRESULT writeAudio(std::span<const std::uint8_t> bytes);
+    // How many bytes of audio the file still takes before it reaches its largest size.
+    std::uint32_t room() const;
     // The audio ends at bytePosition from now on, and the sizes on disk say so; what followed
     // it, up to the most the file ever held, is overwritten with zeros.
     media::HRESULT rewindTo(std::uint32_t bytePosition);
@@ -64,6 +74,7 @@ private:
     media::HRESULT writeU32At(std::int64_t offset, std::uint32_t value);
     std::int64_t audioStart() const { return fDataChunkPosition + 8; }
 
+    std::int64_t fLargestFile;
     int fFile = -1;
     std::int64_t fDataChunkPosition = 0;
     std::uint32_t fWrittenSize = 0;

@@ -13,6 +13,7 @@
 #include "testing/Ffprobe.h"
 #include "testing/FreshHivesTest.h"
 #include "testing/RealRecorder.h"
+#include "testing/RepeatedSignals.h"
 #include "testing/RiffBuilder.h"
 #include "testing/Screenshots.h"
 #include "testing/TestEnvironment.h"
@@ -140,7 +141,7 @@ void writePicture(const QString& path, const QColor& colour)
     ASSERT_TRUE(picture.save(path));
 }
 
-class ProgramEndTest : public testing_support::FreshHivesTest, public ::testing::WithParamInterface<Case> {
+class ProgramEndFixture : public testing_support::FreshHivesTest {
 protected:
     void SetUp() override
     {
@@ -225,6 +226,36 @@ protected:
     }
     static void saveScreen(const QString& name) { testing_support::saveScreenshot(screen(), name); }
 
+    // Starts the program over a folder with an earlier take that a new one must not replace:
+    // message.wma in the voice folder; for the photo viewer, the first photo's comment in the
+    // photo folder, the viewer showing the second photo, whose comment a take records.
+    void startOverAnEarlierTake(const Program& which)
+    {
+        QStringList arguments;
+        if (which.photoViewer) {
+            for (auto [picture, colour] : { std::pair { "a.png", QColor(Qt::red) },
+                     std::pair { "b.png", QColor(Qt::green) }, std::pair { "c.png", QColor(Qt::blue) } })
+                ASSERT_NO_FATAL_FAILURE(writePicture(folder + "/" + picture, colour));
+            ASSERT_NO_FATAL_FAILURE(writeEarlierTake(scratch / "a.wav", folder + "/a.wma"));
+            arguments << folder + "/b.png";
+        } else {
+            ASSERT_NO_FATAL_FAILURE(writeEarlierTake(scratch / "message.wav", folder + "/message.wma"));
+        }
+        ASSERT_NO_FATAL_FAILURE(startProgram(which, arguments));
+        if (which.photoViewer) {
+            // The take is the shown photo's comment: the user waits for the green photo.
+            ASSERT_TRUE(processEventsUntil([&] { return greenPixels(screen()) > 300 * 200; }, 30000))
+                << "the photo is not shown";
+        }
+    }
+
+    // Alt+R on the program's window, as the user starts a take.
+    void pressRecord()
+    {
+        ASSERT_TRUE(WindowManager::activate(windows.front()));
+        ASSERT_TRUE(WindowManager::pressKeys({ "keydown", "alt", "key", "r", "keyup", "alt" }));
+    }
+
     WindowManager windowManager;
     fs::path scratch;
     fs::path microphone;
@@ -234,36 +265,18 @@ protected:
     std::vector<std::string> windows;
 };
 
+class ProgramEndTest : public ProgramEndFixture, public ::testing::WithParamInterface<Case> { };
+
 TEST_P(ProgramEndTest, TheTakeIsStoredWholeAndTheProgramEndsByItself)
 {
     const Case& c = GetParam();
     const QString name
         = QStringLiteral("ProgramEnd-%1-%2").arg(QLatin1String(c.program.name), QLatin1String(c.ending.name));
 
-    // An earlier take the new one must not replace: message.wma in the voice folder, the first
-    // photo's comment in the photo folder.
-    QStringList arguments;
-    if (c.program.photoViewer) {
-        for (auto [picture, colour] : { std::pair { "a.png", QColor(Qt::red) },
-                 std::pair { "b.png", QColor(Qt::green) }, std::pair { "c.png", QColor(Qt::blue) } })
-            ASSERT_NO_FATAL_FAILURE(writePicture(folder + "/" + picture, colour));
-        ASSERT_NO_FATAL_FAILURE(writeEarlierTake(scratch / "a.wav", folder + "/a.wma"));
-        arguments << folder + "/b.png";
-    } else {
-        ASSERT_NO_FATAL_FAILURE(writeEarlierTake(scratch / "message.wav", folder + "/message.wma"));
-    }
-
-    ASSERT_NO_FATAL_FAILURE(startProgram(c.program, arguments));
-    if (c.program.photoViewer) {
-        // The take is the shown photo's comment: the user waits for the green photo.
-        ASSERT_TRUE(processEventsUntil([&] { return greenPixels(screen()) > 300 * 200; }, 30000))
-            << "the photo is not shown";
-    }
+    ASSERT_NO_FATAL_FAILURE(startOverAnEarlierTake(c.program));
     const std::map<QString, QByteArray> before = folderContents(folder);
 
-    // Alt+R on the program's window, as the user starts a take.
-    ASSERT_TRUE(WindowManager::activate(windows.front()));
-    ASSERT_TRUE(WindowManager::pressKeys({ "keydown", "alt", "key", "r", "keyup", "alt" }));
+    ASSERT_NO_FATAL_FAILURE(pressRecord());
     ASSERT_TRUE(waitForLog(QStringLiteral("new state: SoundMgrRecording"))) << log.toStdString();
     QString take;
     ASSERT_TRUE(processEventsUntil([&] {
@@ -340,6 +353,96 @@ INSTANTIATE_TEST_SUITE_P(Programs, ProgramEndTest,
         Case { kSoundDialog2, kInterrupt }, Case { kSoundDialog2, kHangUp },
         Case { kSoundDialog2, kStopThenAltF4 }, Case { kZavViewRec, kCloseRequest },
         Case { kZavViewRec, kTerminate }, Case { kZavViewRec, kInterrupt }, Case { kZavViewRec, kHangUp }),
+    [](const ::testing::TestParamInfo<Case>& info) {
+        return std::string(info.param.program.name) + "_" + info.param.ending.name;
+    });
+
+// A take whose preparation fails shows the failure in a box; a log-out (or Ctrl+C, or the
+// terminal going away) while that box waits for its OK does not wait for it: the program ends by
+// itself with 0, as with no take, and the box's words stay in its log. The microphone cannot be
+// opened (its file is not there), so the component answers "Error configuring audio subsystem"
+// in either mode.
+struct FailedTakeCase {
+    Program program;
+    Ending ending;
+    TRecorderMode mode;
+};
+
+void PrintTo(const FailedTakeCase& c, std::ostream* out)
+{
+    *out << c.program.name << " " << c.ending.name << (c.mode == rmWav ? " WAV" : " WMA");
+}
+
+class FailedTakeEndTest : public ProgramEndFixture, public ::testing::WithParamInterface<FailedTakeCase> { };
+
+TEST_P(FailedTakeEndTest, TheErrorBoxOfAFailedTakeDoesNotHoldUpTheEnd)
+{
+    const FailedTakeCase& c = GetParam();
+    const QString name = QStringLiteral("ProgramEnd-failed-take-%1-%2-%3")
+                             .arg(QLatin1String(c.program.name), QLatin1String(c.ending.name),
+                                 QLatin1String(c.mode == rmWav ? "wav" : "wma"));
+    tellora::AppProps::setRecordingMode(c.mode);
+    microphone = scratch / "unplugged.wav";
+    ASSERT_NO_FATAL_FAILURE(startOverAnEarlierTake(c.program));
+    const std::map<QString, QByteArray> before = folderContents(folder);
+
+    ASSERT_NO_FATAL_FAILURE(pressRecord());
+    std::vector<std::string> boxes;
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+            boxes = WindowManager::modalWindowsOf(program.processId());
+            return !boxes.empty() || program.state() == QProcess::NotRunning;
+        },
+        60000))
+        << "no box told of the failed take:\n"
+        << log.toStdString();
+    ASSERT_FALSE(boxes.empty()) << log.toStdString();
+    saveScreen(name);
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), c.ending.signal), 0);
+    ASSERT_TRUE(waitForExit()) << c.program.name << " waits for its box to be answered:\n"
+                               << log.toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << log.toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << log.toStdString();
+    EXPECT_TRUE(logShows(QStringLiteral("Error configuring audio subssystem"))) << log.toStdString();
+    // No take was made: the folder is as it was, with no name left reserved.
+    EXPECT_EQ(folderContents(folder), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, FailedTakeEndTest,
+    ::testing::Values(FailedTakeCase { kTellora, kTerminate, rmWma },
+        FailedTakeCase { kTellora, kHangUp, rmWav }, FailedTakeCase { kSoundDialog2, kTerminate, rmWma },
+        FailedTakeCase { kSoundDialog2, kInterrupt, rmWav },
+        FailedTakeCase { kZavViewRec, kTerminate, rmWma }),
+    [](const ::testing::TestParamInfo<FailedTakeCase>& info) {
+        return std::string(info.param.program.name) + "_" + info.param.ending.name
+            + (info.param.mode == rmWav ? "_WAV" : "_WMA");
+    });
+
+// The desktop may send its end signals more than once (a log-out's SIGTERM and then the terminal's
+// SIGHUP, Ctrl+C pressed again): the test sends the signal over and over, from the first until the
+// process is gone, so that some arrive while the program tears down after its main loop. Each one
+// ends the program no other way than the first: by itself, with 0, and the folder as it was.
+class RepeatedEndSignalsTest : public ProgramEndFixture, public ::testing::WithParamInterface<Case> { };
+
+TEST_P(RepeatedEndSignalsTest, SignalsUntilTheProgramIsGoneEndItWithZero)
+{
+    const Case& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(startOverAnEarlierTake(c.program));
+    const std::map<QString, QByteArray> before = folderContents(folder);
+    const int sent = testing_support::signalUntilEnded(program, c.ending.signal);
+    ASSERT_GE(sent, 0) << c.program.name << " did not end:\n" << log.toStdString();
+    EXPECT_GE(sent, 1);
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit)
+        << "ended by a signal after " << sent << " signals:\n"
+        << log.toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << log.toStdString();
+    EXPECT_EQ(folderContents(folder), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, RepeatedEndSignalsTest,
+    ::testing::Values(
+        Case { kTellora, kTerminate }, Case { kSoundDialog2, kHangUp }, Case { kZavViewRec, kInterrupt }),
     [](const ::testing::TestParamInfo<Case>& info) {
         return std::string(info.param.program.name) + "_" + info.param.ending.name;
     });

@@ -539,25 +539,40 @@ TEST_F(SoundMgrStatesTest, WhenTheCopyFailsTooTheReportNamesTheWorkingWav)
     EXPECT_TRUE(filesInDir().filter("full").isEmpty()) << filesInDir().join(",").toStdString();
 }
 
+// The component's error during a take is told once and ends the take as Stop does: the take is
+// stored with what it holds. Its file reaching the largest size of a WAV file is such an error,
+// told in words of its own.
 TEST_F(SoundMgrStatesTest, AnErrorDuringATakeEndsItByItsNormalRoad)
 {
-    for (bool paused : { false, true }) {
-        SCOPED_TRACE(paused);
+    struct Case {
+        const char* file;
+        bool paused;
+        HRESULT error;
+        const char* told;
+    };
+    const Case cases[] = {
+        { "error.wav", false, E_FAIL, "$80004005" },
+        { "paused-error.wav", true, E_FAIL, "$80004005" },
+        { "largest.wav", false, static_cast<HRESULT>(0x800700DFu), "largest size of a WAV file (4 GB)" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
         setMode(rmWav, true);
         reports.clear();
         heard = {};
-        const ISoundTrackPtr sound = folderSound(paused ? "paused-error.wav" : "error.wav");
+        const ISoundTrackPtr sound = folderSound(c.file);
         startTake(sound);
-        if (paused)
+        if (c.paused)
             manager().pause();
-        fake()->raiseAudioError(E_FAIL);
+        fake()->raiseAudioError(c.error);
         ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
         fake()->waitForEvents(std::chrono::seconds(5));
         processEventsUntil([] { return false; }, 200);
         EXPECT_EQ(manager().Sound(), sound);
         EXPECT_EQ(fake()->callsOf("stop").size(), 1u);
         EXPECT_NEAR(probe(sound->getClassification()).first, 1.0, 0.01);
-        EXPECT_EQ(reports.size(), 1u);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_TRUE(reports[0].text.contains(QLatin1String(c.told))) << reports[0].text.toStdString();
         EXPECT_TRUE(heard.modifications.empty());
         EXPECT_EQ(sound->getOriginal(), nullptr) << "the working copies go once the take is stored";
         fake()->clearCalls();

@@ -141,15 +141,18 @@ int main(int argc, char* argv[])
     AddInHost addIns(*application, window);
     addIns.onFailure = complain;
     // The desktop's session ends (a log-out, a shut-down; Ctrl+C or a hang-up in a terminal): the
-    // program ends as on a close with nobody to ask. The add-ins' shut-down ends their work into the
-    // open document or mail (a take as Stop ends it), nothing is saved into the user's files, and
-    // the program quits. A second signal while that shut-down runs changes nothing.
+    // program ends as on a close with nobody to ask. The event loop ends first, and with it every
+    // loop nested in it (a box that waits for an answer, whose caller then goes on as after its
+    // Cancel); then the add-ins' shut-down ends their work into the open document or mail (a take as
+    // Stop ends it), nothing is saved into the user's files, and the program quits. A second signal
+    // while that runs changes nothing.
+    bool sessionEnds = false;
     std::unique_ptr<platform::shellapi::SessionEnd> sessionEnd;
     try {
         sessionEnd = std::make_unique<platform::shellapi::SessionEnd>([&](int) {
-            if (application->sessionEnding())
+            if (sessionEnds || application->sessionEnding())
                 return;
-            addIns.endSession();
+            sessionEnds = true;
             QApplication::exit(0);
         });
     } catch (const std::runtime_error& error) {
@@ -182,6 +185,8 @@ int main(int argc, char* argv[])
     QObject::connect(&window, &OfficeHostWindow::closed, &app, end);
     QObject::connect(&app, &QApplication::lastWindowClosed, &app, end);
     const int result = QApplication::exec();
+    if (sessionEnds)
+        addIns.endSession();
     addIns.shutDown();
     return scripted ? exitCode : result;
 }

@@ -349,6 +349,52 @@ TEST_F(RecordingTest, AFullDiskEndsTheRecordingWithAnErrorEvent)
     EXPECT_EQ(fRecorder->stop(), S_OK);
 }
 
+// A WAV take appended to a file whose audio nearly reaches 4 GiB (sparse), as the user's Record
+// on an earlier long take does: the take fills the file, and its unprocessed copy, up to the last
+// whole sample the file holds, and ends there with the error the main program tells the user of;
+// what both files hold reads back whole.
+TEST_F(RecordingTest, AWavTakeThatReachesFourGibibytesEndsWithAnErrorAndKeepsWhatFitted)
+{
+    const auto tone = testing_support::sineSamples(440.0, 22050, 1.0, 9000.0);
+    writeSource(tone);
+    create();
+    // The largest WAV file (a RIFF size of 0xFFFFFFFF, and 8 bytes), less its odd last byte.
+    constexpr std::uint64_t kLargest = 0xFFFFFFFFull + 8 - 1;
+    constexpr std::uint32_t kRoom = 22050; // half a second
+    constexpr std::uint64_t kHeld = kLargest - 44 - kRoom;
+    const auto head = testing_support::sineSamples(300.0, 22050, 0.1, 7000.0);
+    const fs::path target = dir / "long.wav";
+    const fs::path copy = dir / "long.original.wav";
+    testing_support::writeSparsePcmWav(target, 22050, 1, head, kHeld);
+
+    ASSERT_EQ(fRecorder->setAppend(1), S_OK);
+    ASSERT_EQ(fRecorder->setWavFileOriginal(ComBstr(copy.string()).get()), S_OK);
+    ASSERT_EQ(prepare(rmWav, target), S_OK);
+    ASSERT_EQ(fRecorder->resume(), S_OK);
+    clock->advance(kSecond);
+    ASSERT_TRUE(waitForAudioError());
+    EXPECT_EQ(audioErrors().front(), kResultFileTooLarge);
+    EXPECT_EQ(fRecorder->stop(), S_OK);
+
+    EXPECT_EQ(fs::file_size(target), kLargest);
+    const Bytes header = testing_support::readFileBytesAt(target, 0, 44);
+    ASSERT_EQ(header.size(), 44u);
+    EXPECT_TRUE(
+        testing_support::readFileBytesAt(target, 44, head.size() * 2) == testing_support::pcmBytes(head));
+    const std::vector<std::int16_t> added(tone.begin(), tone.begin() + kRoom / 2);
+    EXPECT_TRUE(
+        testing_support::readFileBytesAt(target, 44 + kHeld, kRoom) == testing_support::pcmBytes(added));
+    const auto probe = testing_support::ffprobe(target.string());
+    ASSERT_TRUE(probe && probe->exitCode == 0);
+    EXPECT_NEAR(std::stod(probe->formatValue("duration")), double(kHeld + kRoom) / 44100.0, 0.01);
+    const auto chunks = chunksOf(copy);
+    ASSERT_NE(find(chunks, "data"), nullptr);
+    EXPECT_TRUE(find(chunks, "data")->payload == testing_support::pcmBytes(added));
+    const auto copyProbe = testing_support::ffprobe(copy.string());
+    ASSERT_TRUE(copyProbe && copyProbe->exitCode == 0);
+    EXPECT_NEAR(std::stod(copyProbe->formatValue("duration")), 0.5, 0.001);
+}
+
 TEST_F(RecordingTest, AWmaRecordingHasTheRecordedLength)
 {
     writeSource(testing_support::sineSamples(440.0, 44100, 2.0, 9000.0), 44100);

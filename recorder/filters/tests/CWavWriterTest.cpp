@@ -92,6 +92,25 @@ double soxSeconds(const std::filesystem::path& file)
     return out.exitCode == 0 ? std::stod(out.out) : -1.0;
 }
 
+// The samples sox decodes from a WAV file, from the sample `from` on: what any player gets.
+std::vector<std::int16_t> soxSamples(const std::filesystem::path& file, std::uint64_t from = 0)
+{
+    const ProgramOutput out = runProgram({ "sox", file.string(), "-t", "raw", "-e", "signed", "-b", "16", "-",
+        "trim", std::to_string(from) + "s" });
+    EXPECT_EQ(out.exitCode, 0) << out.err;
+    std::vector<std::int16_t> samples(out.out.size() / 2);
+    std::memcpy(samples.data(), out.out.data(), samples.size() * 2);
+    return samples;
+}
+
+// Seconds of audio ffprobe finds in a file; -1 when it cannot read it.
+double ffprobeSeconds(const std::filesystem::path& file)
+{
+    const ProgramOutput out = runProgram(
+        { "ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", file.string() });
+    return out.exitCode == 0 && !out.out.empty() ? std::stod(out.out) : -1.0;
+}
+
 // Pushes seconds of a tone in pieces of a twentieth of a second, as a capture device hands them.
 void pushSeconds(FilterHarness& h, double seconds)
 {
@@ -709,6 +728,122 @@ TEST_F(WavWriterTest, RunningOutOfSpaceKeepsWhatWasWrittenAsACompleteFile)
     EXPECT_GT(w.dataSize, 20000u);
     EXPECT_EQ(w.dataSize % 4410, 0u); // whole pushes only: a piece that did not fit is not half there
     EXPECT_TRUE(std::equal(w.samples.begin(), w.samples.end(), tone.begin()));
+}
+
+// The most a WAV file holds is 4 GiB: its RIFF size counts the bytes after its first eight in 32
+// bits. A take that reaches it ends there, as on a full disk: the writer's error stops the
+// recording, and what it wrote is a whole file, every sample that fitted in its place, in the
+// processed file and in its unprocessed companion alike, the two ending on the same sample. The
+// writer is made with a smaller largest size here, so that no test writes 4 GiB; the next test
+// meets the real one.
+TEST_F(WavWriterTest, ATakeThatReachesTheLargestWavFileEndsThereWithEverySampleThatFitted)
+{
+    // Odd, so that the last sample would only half fit.
+    constexpr std::int64_t kLargest = kHeaderSize + 30001;
+    struct Case {
+        const char* name;
+        double existingSeconds; // a file to append to, of this many seconds (a 44-byte header)
+        bool companion; // an unprocessed copy beside the processed file
+        bool preprocessed;
+    };
+    const Case cases[] = {
+        { "a take alone", 0, false, false },
+        { "a processed take and its companion", 0, true, true },
+        { "a take appended to a file, and its companion", 0.2, true, true },
+    };
+    const auto tone = sineSamples(440.0, kRate, 1.0, 9000.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = dir / (std::string(c.name) + ".wav");
+        const auto copy = dir / (std::string(c.name) + ".original.wav");
+        const auto existing = sineSamples(200.0, kRate, c.existingSeconds, 6000.0);
+        if (c.existingSeconds > 0)
+            writePcmWav(file, kRate, 1, existing);
+        FilterHarness h;
+        auto w = std::make_shared<CWavWriter>(kLargest);
+        ASSERT_EQ(w->SetFileName(file.u16string(), nullptr), S_OK);
+        if (c.companion) {
+            ASSERT_EQ(w->setWavFileOriginal(copy.u16string()), S_OK);
+        }
+        w->setAppend(c.existingSeconds > 0 ? 1 : 0);
+        w->setPreprocessorOptions(c.preprocessed, c.preprocessed, 20000);
+        ASSERT_EQ(h.attach(w, MediaType::pcm(kRate, 1, 16), kPool), S_OK);
+        ASSERT_EQ(h.run(), S_OK);
+        HRESULT pushed = S_OK;
+        for (std::size_t at = 0; at < tone.size() && succeeded(pushed); at += 2205)
+            pushed = h.pushPcm16(std::span(tone).subspan(at, std::min<std::size_t>(2205, tone.size() - at)));
+        MediaEvent event;
+        ASSERT_TRUE(h.waitForEvent(EC_ERRORABORT, 5s, &event)) << "the take went on past the largest size";
+        EXPECT_EQ(static_cast<HRESULT>(event.param1), kResultFileTooLarge);
+        EXPECT_TRUE(isOutOfSpace(static_cast<HRESULT>(event.param1)));
+        EXPECT_TRUE(failed(pushed));
+        EXPECT_EQ(h.stop(), S_OK);
+
+        // Filled up to the last whole sample, with sizes that say so.
+        const Bytes bytes = readFileBytes(file);
+        const std::size_t header = c.existingSeconds > 0 ? 44 : kHeaderSize;
+        ASSERT_EQ(bytes.size(), static_cast<std::size_t>(kLargest - 1));
+        EXPECT_EQ(u32At(bytes, 4), bytes.size() - 8);
+        EXPECT_EQ(u32At(bytes, header - 4), bytes.size() - header);
+        const std::size_t added = (bytes.size() - header) / 2 - existing.size();
+        // Read back whole by sox and ffprobe: the audio before, then every sample the take wrote.
+        const std::vector<std::int16_t> read = soxSamples(file);
+        ASSERT_EQ(read.size(), existing.size() + added);
+        EXPECT_TRUE(std::equal(existing.begin(), existing.end(), read.begin()));
+        if (!c.preprocessed) {
+            EXPECT_TRUE(std::equal(read.begin() + existing.size(), read.end(), tone.begin()));
+        }
+        EXPECT_NEAR(ffprobeSeconds(file), double(read.size()) / kRate, 0.001);
+        if (c.companion) {
+            // The companion holds the captured samples the take added to the file, no more.
+            const WrittenWav original = readWritten(copy);
+            EXPECT_EQ(original.dataSize, original.file.size() - kHeaderSize);
+            EXPECT_EQ(soxSamples(copy), std::vector<std::int16_t>(tone.begin(), tone.begin() + added));
+        }
+    }
+}
+
+// The real largest size, met through a file to append to whose audio ends a third of a second
+// short of 4 GiB (sparse: its holes take no room on the disk). The take fills the file up to its
+// last whole sample and ends there; the audio the file had stays as it was, its first samples too (a take
+// once counted its bytes past 4 GiB in 32 bits, went on at the start of the file's audio and wrote over it).
+// The companion holds what was added.
+TEST_F(WavWriterTest, AtFourGibibytesATakeEndsAndTheAudioBeforeItStaysAsItWas)
+{
+    // The RIFF size counts all but eight bytes in 32 bits; the last byte would be half a sample.
+    constexpr std::uint64_t kLargest = 0xFFFFFFFFull + 8 - 1;
+    constexpr std::uint32_t kRoom = 14700;
+    constexpr std::uint64_t kHeld = kLargest - 44 - kRoom;
+    const auto head = sineSamples(300.0, kRate, 0.1, 7000.0);
+    writeSparsePcmWav(target, kRate, 1, head, kHeld);
+    const auto copy = dir / "original.wav";
+    ASSERT_EQ(writer->setWavFileOriginal(copy.u16string()), S_OK);
+    attach(kRate, true);
+    ASSERT_EQ(harness.run(), S_OK);
+    const auto tone = sineSamples(440.0, kRate, 1.0, 9000.0);
+    HRESULT pushed = S_OK;
+    for (std::size_t at = 0; at < tone.size() && succeeded(pushed); at += 2205)
+        pushed
+            = harness.pushPcm16(std::span(tone).subspan(at, std::min<std::size_t>(2205, tone.size() - at)));
+    MediaEvent event {};
+    EXPECT_TRUE(harness.waitForEvent(EC_ERRORABORT, 5s, &event)) << "the take went on past 4 GiB";
+    EXPECT_EQ(static_cast<HRESULT>(event.param1), kResultFileTooLarge);
+    EXPECT_EQ(harness.stop(), S_OK);
+
+    EXPECT_EQ(std::filesystem::file_size(target), kLargest);
+    const Bytes header = readFileBytesAt(target, 0, 44);
+    ASSERT_EQ(header.size(), 44u);
+    EXPECT_EQ(u32At(header, 4), kLargest - 8);
+    EXPECT_EQ(u32At(header, 40), kHeld + kRoom);
+    const Bytes first = readFileBytesAt(target, 44, head.size() * 2);
+    EXPECT_TRUE(first == pcmBytes(head)) << "the take wrote over the file's first samples";
+    const std::vector<std::int16_t> added(tone.begin(), tone.begin() + kRoom / 2);
+    const Bytes last = readFileBytesAt(target, 44 + kHeld, kRoom);
+    EXPECT_TRUE(last == pcmBytes(added));
+    // Players read it to its end: sox from where the take began, ffprobe the whole length.
+    EXPECT_EQ(soxSamples(target, kHeld / 2), added);
+    EXPECT_NEAR(ffprobeSeconds(target), double(kHeld + kRoom) / (2.0 * kRate), 0.01);
+    EXPECT_EQ(soxSamples(copy), added);
 }
 
 TEST_F(WavWriterTest, NamesOfTwoHundredSixtyUnitsAreRefused)
