@@ -354,7 +354,6 @@ void FotoPlayList2::loadArchive(const IFileInfoPtr& archiveFile)
         clear();
         dropUnpacked();
         fUnpacked = unpacked;
-        fUnpacking = true;
         fTemporary = true;
         setRecordEnabled(false);
         fXmlFile = unpacked->document();
@@ -372,7 +371,6 @@ void FotoPlayList2::unpackingEnded(const std::shared_ptr<UnpackedShow>& show, co
 {
     if (show != fUnpacked)
         return; // another show took its place meanwhile
-    fUnpacking = false;
     std::vector<ISoundTrackPtr> sounds;
     QString failure = error;
     if (failure.isEmpty()) {
@@ -411,7 +409,6 @@ void FotoPlayList2::dropUnpacked()
     if (fUnpacked)
         fUnpacked->stop();
     fUnpacked.reset();
-    fUnpacking = false;
 }
 
 void FotoPlayList2::setXmlFile(const IFileInfoPtr& value)

@@ -78,8 +78,6 @@ public:
     bool imageHasSoundTrack(int index) override;
     bool hasTitle() override { return false; }
     void setTemporary(bool value) override { fTemporary = value; }
-    // The files of an archive's show are being unpacked; the show is empty meanwhile.
-    bool isUnpacking() const { return fUnpacking; }
     bool getTemporary() override { return fTemporary; }
     void updateMultiselected(const std::vector<int>&) override { }
     int getMultiSelectedIndex(int msIndex) override;
@@ -163,7 +161,6 @@ private:
     bool fRecordingOverComment = false;
     // The folder an archive's show is unpacked into; null for a show of a file.
     std::shared_ptr<UnpackedShow> fUnpacked;
-    bool fUnpacking = false;
     // Where the end of an unpacking is delivered; it goes with the show.
     std::unique_ptr<QObject> fUnpackReceiver;
 };

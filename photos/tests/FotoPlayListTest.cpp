@@ -338,8 +338,7 @@ TEST_F(FotoPlayList, ShowFromAnArchiveIsTemporaryAndDoesNotRecord)
     auto show = FotoPlayList2::create(FileInfo::create(dir + "/sent.zav"), false);
     EXPECT_TRUE(show->getTemporary());
     EXPECT_FALSE(show->getRecordEnabled());
-    ASSERT_TRUE(testing_support::processEventsUntil([&] { return !show->isUnpacking(); }));
-    ASSERT_EQ(show->Count(), 2);
+    ASSERT_TRUE(testing_support::processEventsUntil([&] { return show->Count() == 2; }));
     EXPECT_TRUE(show->getXmlFile()->Directory()->Name().startsWith("fotoarc_"));
     EXPECT_EQ(readBytes(show->getImageFileForSound(0, false)->FullName()), "p");
     show->setSelectedIndex(1);
