@@ -98,6 +98,9 @@ FotoPicture readFotoPicture(const QString& path, QSize bound)
     try {
         {
             const PictureFileBytes file(path);
+            // Before either road: Qt's reader holds what libjpeg-turbo's would.
+            if (scaled_jpeg::isJpeg(file.bytes()))
+                picture_size::checkJpeg(file.bytes(), picture_size::JpegRead::Decode);
             if (readScaledJpeg(file.bytes(), bound, result))
                 return result;
         }

@@ -129,6 +129,19 @@ inline QByteArray withCodedData(const QByteArray& jpeg, qsizetype bytes)
     return jpeg.left(end) + jpeg.mid(last, 2 + length) + QByteArray(bytes, '\0') + jpeg.mid(end);
 }
 
+// jpeg with its first component sampled at horizontal x vertical, its picture data left as it was.
+inline QByteArray withSampling(QByteArray jpeg, int horizontal, int vertical)
+{
+    qsizetype at = headerMarker(jpeg, 0xC0);
+    if (at < 0)
+        at = headerMarker(jpeg, 0xC2);
+    if (at < 0)
+        return {};
+    // Marker, length, precision, height, width, count, then the first component's id and sampling.
+    jpeg[at + 11] = char((horizontal << 4) | vertical);
+    return jpeg;
+}
+
 // A baseline JPEG whose first scan carries only its first component: a sequential picture coded
 // in several scans, which a decoder holds whole as it holds a progressive one.
 inline QByteArray firstScanOfOneComponent(const QByteArray& baseline)
@@ -206,6 +219,9 @@ inline std::vector<CostlyPicture> jpegsCostingMoreThanPhotos()
         { "progressive-claims-4000.jpg", claimingSize(progressive, 4000, 4000), "too short" },
         // Data enough for a bit a block, and the coefficients of 10,000 x 10,000 pixels: 300 MB.
         { "progressive-coded-10000.jpg", withCodedData(claimingSize(progressive, 10000, 10000), 300 << 10),
+            "too large" },
+        // A sampling (3 x 1) libjpeg-turbo's own reader takes but cannot name: read by Qt's.
+        { "progressive-3x1-claims-10950.jpg", withSampling(claimingSize(progressive, 10950, 10950), 3, 1),
             "too large" },
         // 600 scans, each walking the whole picture.
         { "scans-600.jpg", withScans(progressive, 10, 600), "scans" },
