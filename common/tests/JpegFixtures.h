@@ -78,13 +78,18 @@ inline qsizetype headerMarker(const QByteArray& jpeg, uchar code)
     return -1;
 }
 
-// jpeg with its frame header (baseline or progressive) claiming width x height pixels, its
-// picture data left as it was; empty when it has no such header.
+// Where the frame header (baseline or progressive) starts; -1 when there is none.
+inline qsizetype frameHeader(const QByteArray& jpeg)
+{
+    const qsizetype baseline = headerMarker(jpeg, 0xC0);
+    return baseline >= 0 ? baseline : headerMarker(jpeg, 0xC2);
+}
+
+// jpeg with its frame header claiming width x height pixels, its picture data left as it was;
+// empty when it has no frame header.
 inline QByteArray claimingSize(QByteArray jpeg, int width, int height)
 {
-    qsizetype at = headerMarker(jpeg, 0xC0);
-    if (at < 0)
-        at = headerMarker(jpeg, 0xC2);
+    const qsizetype at = frameHeader(jpeg);
     if (at < 0)
         return {};
     // Marker, length, precision, height, width.
@@ -132,9 +137,7 @@ inline QByteArray withCodedData(const QByteArray& jpeg, qsizetype bytes)
 // jpeg with its first component sampled at horizontal x vertical, its picture data left as it was.
 inline QByteArray withSampling(QByteArray jpeg, int horizontal, int vertical)
 {
-    qsizetype at = headerMarker(jpeg, 0xC0);
-    if (at < 0)
-        at = headerMarker(jpeg, 0xC2);
+    const qsizetype at = frameHeader(jpeg);
     if (at < 0)
         return {};
     // Marker, length, precision, height, width, count, then the first component's id and sampling.
