@@ -1,6 +1,7 @@
 #include "common/JpegLayout.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tellora::jpeg_layout {
 
@@ -90,8 +91,10 @@ private:
     int nextMarker()
     {
         for (;;) {
-            while (fAt < fSize && fBytes[fAt] != 0xFF)
-                ++fAt;
+            const auto* mark = fAt < fSize
+                ? static_cast<const uchar*>(std::memchr(fBytes + fAt, 0xFF, size_t(fSize - fAt)))
+                : nullptr;
+            fAt = mark ? mark - fBytes : fSize;
             while (fAt < fSize && fBytes[fAt] == 0xFF)
                 ++fAt;
             if (fAt >= fSize)
@@ -165,8 +168,11 @@ private:
     {
         while (fAt < fSize) {
             if (fBytes[fAt] != 0xFF) {
-                ++fLayout.codedBytes;
-                ++fAt;
+                const auto* mark
+                    = static_cast<const uchar*>(std::memchr(fBytes + fAt, 0xFF, size_t(fSize - fAt)));
+                const qint64 next = mark ? mark - fBytes : fSize;
+                fLayout.codedBytes += next - fAt;
+                fAt = next;
                 continue;
             }
             qint64 next = fAt + 1;
