@@ -484,8 +484,10 @@ TEST_F(FotoPlayList, TheUnpackedFolderGoesWhenTheShowCloses)
         }
         EXPECT_TRUE(testing_support::processEventsUntil([&] { return !QFileInfo::exists(folder); }))
             << folder.toStdString() << " stayed";
-        if (show && show->getXmlFile() && show->getXmlFile()->Directory()->Name().startsWith("fotoarc_"))
+        // The received show that took its place comes in whole.
+        if (show && show->getXmlFile() && show->getXmlFile()->Directory()->Name().startsWith("fotoarc_")) {
             EXPECT_TRUE(testing_support::processEventsUntil([&] { return show->Count() == 1; }));
+        }
     }
     EXPECT_TRUE(reports.isEmpty()) << reports.join("\n").toStdString();
 }
