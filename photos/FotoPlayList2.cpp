@@ -361,6 +361,7 @@ void FotoPlayList2::loadArchive(const IFileInfoPtr& archiveFile)
     }
     fireContentChange();
     fireSelectedItemChange();
+    fUnpackHourglass = std::make_unique<WaitCursor>();
     if (!fUnpackReceiver)
         fUnpackReceiver = std::make_unique<QObject>();
     UnpackedShow::unpackAsync(unpacked, fUnpackReceiver.get(),
@@ -371,6 +372,7 @@ void FotoPlayList2::unpackingEnded(const std::shared_ptr<UnpackedShow>& show, co
 {
     if (show != fUnpacked)
         return; // another show took its place meanwhile
+    fUnpackHourglass.reset();
     std::vector<ISoundTrackPtr> sounds;
     QString failure = error;
     if (failure.isEmpty()) {
@@ -409,6 +411,7 @@ void FotoPlayList2::dropUnpacked()
     if (fUnpacked)
         fUnpacked->stop();
     fUnpacked.reset();
+    fUnpackHourglass.reset();
 }
 
 void FotoPlayList2::setXmlFile(const IFileInfoPtr& value)

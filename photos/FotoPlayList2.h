@@ -13,6 +13,7 @@
 namespace tellora {
 
 class UnpackedShow;
+class WaitCursor;
 
 // The playlist of a photo show: one entry per photo (or per comment of a photo), each a sound
 // whose file is the photo's spoken comment (none for a photo without comment) and whose
@@ -161,6 +162,8 @@ private:
     bool fRecordingOverComment = false;
     // The folder an archive's show is unpacked into; null for a show of a file.
     std::shared_ptr<UnpackedShow> fUnpacked;
+    // The hourglass while the show's files are unpacked.
+    std::unique_ptr<WaitCursor> fUnpackHourglass;
     // Where the end of an unpacking is delivered; it goes with the show.
     std::unique_ptr<QObject> fUnpackReceiver;
 };

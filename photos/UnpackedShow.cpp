@@ -6,7 +6,6 @@
 #include "common/FileInfo.h"
 #include "common/SystemInfo.h"
 #include "common/Translation.h"
-#include "common/UserDialogs.h"
 #include "common/ZipReader.h"
 #include "photos/ZavArchive.h"
 #include "photos/ZavXMLContainer.h"
@@ -70,7 +69,6 @@ void UnpackedShow::unpackAsync(const std::shared_ptr<UnpackedShow>& show, QObjec
         *QThreadPool::globalInstance(), context,
         [show] {
             try {
-                const WaitCursor hourglass;
                 show->unpack();
             } catch (const std::exception& e) {
                 return Exception::messageOf(e);

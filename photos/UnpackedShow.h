@@ -45,8 +45,8 @@ public:
     // Throws EInOutError as the constructor does, and when the archive cannot be read or the
     // unpacking was stopped.
     void unpack() const;
-    // Unpacks show on a thread of its own under the hourglass, then calls done on context's thread
-    // with an empty text, or with what went wrong; nothing when context has gone by then.
+    // Unpacks show on a thread of its own, then calls done on context's thread with an empty text,
+    // or with what went wrong; nothing when context has gone by then.
     static void unpackAsync(const std::shared_ptr<UnpackedShow>& show, QObject* context,
         std::function<void(const QString& error)> done);
     // Ends an unpacking under way at its next piece of data.
