@@ -62,6 +62,8 @@ ImageShrinker::ImageIo::Picture ImageShrinker::ImageIo::read(const QString& path
     const QByteArray& data = file.bytes();
     try {
         if (scaled_jpeg::isJpeg(data)) {
+            // Before either road: Qt's reader holds what libjpeg-turbo's would.
+            picture_size::checkJpeg(data, picture_size::JpegRead::Decode);
             if (const auto full = scaled_jpeg::size(data, autoRotate)) {
                 const QSize cover = box.isEmpty() ? QSize() : fitInto(*full, box);
                 if (auto image = scaled_jpeg::decode(data, cover, autoRotate); image && !image->isNull())

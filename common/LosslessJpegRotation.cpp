@@ -1,5 +1,6 @@
 #include "common/LosslessJpegRotation.h"
 
+#include "common/Exception.h"
 #include "common/PictureSizeLimit.h"
 #include "common/PosixFiles.h"
 #include "common/ScaledJpegDecoder.h"
@@ -118,6 +119,11 @@ QByteArray rotateJpegData(const QByteArray& jpeg, bool clockwise, QString* error
     // The turn holds every block of the picture at once.
     if (const auto size = scaled_jpeg::size(jpeg, false); size && picture_size::tooLarge(*size))
         return fail(picture_size::tooLargeText(*size));
+    try {
+        picture_size::checkJpeg(jpeg, picture_size::JpegRead::Turn);
+    } catch (const Exception& e) {
+        return fail(e.message());
+    }
     std::unique_ptr<void, HandleCloser> handle(tjInitTransform());
     if (!handle)
         return fail(QString::fromLocal8Bit(tjGetErrorStr2(nullptr)));
@@ -129,7 +135,8 @@ QByteArray rotateJpegData(const QByteArray& jpeg, bool clockwise, QString* error
     // A warning is a failure too: for a damaged photo (premature end of data) libjpeg-turbo goes
     // on and stores grey where the picture was missing, which the turn would make permanent.
     const int result = tjTransform(handle.get(), reinterpret_cast<const unsigned char*>(jpeg.constData()),
-        static_cast<unsigned long>(jpeg.size()), 1, &out, &outSize, &transform, TJFLAG_STOPONWARNING);
+        static_cast<unsigned long>(jpeg.size()), 1, &out, &outSize, &transform,
+        TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS);
     std::unique_ptr<unsigned char, BufferFree> owned(out);
     if (result != 0)
         return fail(QString::fromLocal8Bit(tjGetErrorStr2(handle.get())));

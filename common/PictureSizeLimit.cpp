@@ -1,6 +1,7 @@
 #include "common/PictureSizeLimit.h"
 
 #include "common/Exception.h"
+#include "common/JpegLayout.h"
 #include "common/Translation.h"
 
 namespace tellora::picture_size {
@@ -14,6 +15,28 @@ void check(QSize size)
 {
     if (tooLarge(size))
         throw Exception(tooLargeText(size));
+}
+
+void checkJpeg(const QByteArray& data, JpegRead read)
+{
+    const auto layout = jpeg_layout::read(data);
+    if (!layout)
+        return;
+    const QSize size = layout->size;
+    if (layout->scans > kMaxScans)
+        throw Exception(
+            translate("The picture cannot be read: it is stored in more than %1 scans").arg(kMaxScans));
+    if (read == JpegRead::Decode && !layout->holdsEveryCoefficient())
+        return;
+    if (layout->holdsEveryCoefficient() && layout->coefficientBytes() > kMaxCoefficientBytes)
+        throw Exception(translate("The picture is too large to show: %1 x %2 pixels in a progressive JPEG")
+                            .arg(size.width())
+                            .arg(size.height()));
+    // Arithmetic coding can give a block less than a bit.
+    if (!layout->arithmetic && layout->blocks() > 8 * layout->codedBytes)
+        throw Exception(translate("The picture is damaged: its data is too short for %1 x %2 pixels")
+                            .arg(size.width())
+                            .arg(size.height()));
 }
 
 } // namespace tellora::picture_size

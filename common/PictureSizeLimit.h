@@ -2,6 +2,7 @@
 
 #include "common/CommonExport.h"
 
+#include <QByteArray>
 #include <QSize>
 #include <QString>
 
@@ -26,5 +27,28 @@ TELLORA_COMMON_EXPORT QString tooLargeText(QSize size);
 
 // Throws Exception with tooLargeText when the size is too large.
 TELLORA_COMMON_EXPORT void check(QSize size);
+
+// A JPEG coded in several scans (progressive) keeps every coefficient of the whole picture while
+// it is read, at whatever scale it is shown: 6 bytes a pixel in full colour, 720 MB at the pixel
+// limit. The most a read of such a picture may hold: every progressive picture of up to 89
+// megapixels with its colour at half resolution (as cameras and editors store it), of up to 44
+// megapixels with its colour at full resolution.
+inline constexpr qint64 kMaxCoefficientBytes = qint64(256) << 20;
+// Each scan walks every block of the components it covers, and a scan takes a dozen bytes: the
+// most scans a JPEG may have, ten times what encoders write. Counted before any decoder runs, Qt's
+// reader included; libjpeg-turbo's own limit (500) stays on behind it.
+inline constexpr int kMaxScans = 100;
+
+// How a JPEG is read: decoded for showing or shrinking, or turned without decoding (which holds
+// every coefficient of any JPEG).
+enum class JpegRead { Decode, Turn };
+
+// Throws Exception, before anything is decoded, when the JPEG data would cost more than a photo
+// does: more than kMaxScans scans; for a read that holds every coefficient of a picture coded in
+// several scans, more than kMaxCoefficientBytes of them; for every read that holds all
+// coefficients, Huffman-coded data too short to give each block of the picture the one bit it
+// takes at least (a few hundred bytes claiming a hundred megapixels). Data that is no JPEG, or
+// whose layout no decoder takes, passes: the decoder refuses it itself.
+TELLORA_COMMON_EXPORT void checkJpeg(const QByteArray& data, JpegRead read);
 
 } // namespace tellora::picture_size

@@ -1,5 +1,6 @@
 #include "common/ScaledJpegDecoder.h"
 
+#include "common/Exception.h"
 #include "common/PictureSizeLimit.h"
 
 #include <QTransform>
@@ -162,6 +163,7 @@ std::optional<QImage> decode(const QByteArray& data, QSize cover, bool autoRotat
         || tjDecompressHeader3(handle.get(), bytes, length, &width, &height, &subsampling, &colourspace) != 0)
         return std::nullopt;
     picture_size::check(QSize(width, height));
+    picture_size::checkJpeg(data, picture_size::JpegRead::Decode);
     if (colourspace == TJCS_CMYK || colourspace == TJCS_YCCK)
         return std::nullopt;
     const int orientation = autoRotate ? exifOrientation(data) : 1;
@@ -187,9 +189,14 @@ std::optional<QImage> decode(const QByteArray& data, QSize cover, bool autoRotat
         throw std::bad_alloc();
     // Format_RGB32 holds B, G, R, 0xFF in memory on little-endian machines.
     const int result = tjDecompress2(handle.get(), bytes, length, image.bits(), scaledWidth,
-        static_cast<int>(image.bytesPerLine()), scaledHeight, TJPF_BGRA, 0);
-    if (result != 0 && tjGetErrorCode(handle.get()) != TJERR_WARNING)
+        static_cast<int>(image.bytesPerLine()), scaledHeight, TJPF_BGRA, TJFLAG_LIMITSCANS);
+    if (result != 0 && tjGetErrorCode(handle.get()) != TJERR_WARNING) {
+        // The library's own count of scans stopped it: no other reader is to try again.
+        const QString reason = QString::fromLocal8Bit(tjGetErrorStr2(handle.get()));
+        if (reason.contains(QLatin1String("scans")))
+            throw Exception(reason);
         return std::nullopt;
+    }
     return orient(image, orientation);
 }
 

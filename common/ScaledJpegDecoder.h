@@ -30,8 +30,9 @@ TELLORA_COMMON_EXPORT std::optional<QSize> size(const QByteArray& data, bool aut
 // Decodes data at the smallest scale whose upright picture still covers cover in both sides
 // (the full size when cover is empty), turned upright when autoRotate. nullopt when
 // libjpeg-turbo cannot decode it (a CMYK picture, damaged data): the caller reads it otherwise.
-// Throws Exception for a picture larger than photos are (picture_size::check), before any of it
-// is decoded, and std::bad_alloc when there is no memory for the picture.
+// Throws Exception for a picture larger than photos are (picture_size::check) or one whose
+// reading would cost more than a photo does (picture_size::checkJpeg), before any of it is
+// decoded, and std::bad_alloc when there is no memory for the picture.
 TELLORA_COMMON_EXPORT std::optional<QImage> decode(const QByteArray& data, QSize cover, bool autoRotate);
 
 } // namespace tellora::scaled_jpeg

@@ -190,9 +190,12 @@ void ZipReader::streamEntry(qint64 index, const QString& name, qint64 sizeLimit,
         throw EInOutError(translate("The entry %1 of %2 is truncated").arg(name, fFileName));
 }
 
-void ZipReader::copyEntry(qint64 index, const QString& name, int fd, qint64 sizeLimit) const
+void ZipReader::copyEntry(
+    qint64 index, const QString& name, int fd, qint64 sizeLimit, const std::atomic_bool* stop) const
 {
     streamEntry(index, name, sizeLimit, [&](const char* bytes, qint64 n) {
+        if (stop && stop->load())
+            throw EInOutError(translate("Unpacking %1 was stopped").arg(fFileName));
         for (qint64 written = 0; written < n;) {
             const ssize_t w = ::write(fd, bytes + written, static_cast<size_t>(n - written));
             if (w < 0 && errno == EINTR)
@@ -226,9 +229,13 @@ void ZipReader::extractAll(const QString& targetDir, qint64 totalLimit) const
     extractEntries(entryNames(), targetDir, totalLimit);
 }
 
-void ZipReader::extractEntries(const QStringList& names, const QString& targetDir, qint64 totalLimit) const
+void ZipReader::checkEntries(const QStringList& names, qint64 totalLimit) const
 {
-    // Every entry is judged before the first byte is written.
+    judgedEntries(names, totalLimit);
+}
+
+QList<qint64> ZipReader::judgedEntries(const QStringList& names, qint64 totalLimit) const
+{
     QList<qint64> indexes;
     qint64 total = 0;
     for (const QString& name : names) {
@@ -244,7 +251,14 @@ void ZipReader::extractEntries(const QStringList& names, const QString& targetDi
             throw EInOutError(translate("The archive %1 is too large to unpack").arg(fFileName));
         indexes << index;
     }
+    return indexes;
+}
 
+void ZipReader::extractEntries(
+    const QStringList& names, const QString& targetDir, qint64 totalLimit, const std::atomic_bool* stop) const
+{
+    // Every entry is judged before the first byte is written.
+    const QList<qint64> indexes = judgedEntries(names, totalLimit);
     Descriptor root { ::open(QFile::encodeName(targetDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) };
     if (root.fd < 0)
         throw EInOutError(
@@ -278,7 +292,7 @@ void ZipReader::extractEntries(const QStringList& names, const QString& targetDi
             throw EInOutError(
                 translate("Cannot unpack the entry %1 of %2: %3").arg(name, fFileName, errnoText(errno)));
         try {
-            copyEntry(indexes[i], name, out.fd, totalLimit);
+            copyEntry(indexes[i], name, out.fd, totalLimit, stop);
         } catch (...) {
             ::unlinkat(parent.fd, leaf.constData(), 0);
             throw;

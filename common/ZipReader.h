@@ -3,8 +3,10 @@
 #include "common/CommonExport.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -55,8 +57,15 @@ public:
     // anything is written. Errors while writing throw EInOutError too; the file being written is
     // then removed.
     void extractAll(const QString& targetDir, qint64 totalLimit) const;
-    // The same for the listed entries only; a missing entry is an error.
-    void extractEntries(const QStringList& names, const QString& targetDir, qint64 totalLimit) const;
+    // The same for the listed entries only; a missing entry is an error. A stop flag that is set
+    // meanwhile ends the unpacking at its next piece with EInOutError, the file being written
+    // removed.
+    void extractEntries(const QStringList& names, const QString& targetDir, qint64 totalLimit,
+        const std::atomic_bool* stop = nullptr) const;
+    // Judges the listed entries as extractEntries does before it writes anything (names, links,
+    // a missing entry, the stored sizes together against totalLimit) and throws as it does;
+    // nothing is read but the archive's directory.
+    void checkEntries(const QStringList& names, qint64 totalLimit) const;
     // Writes the entry into the file target (created, or emptied when it is there; a symbolic
     // link at target is refused, not followed). Throws EInOutError as read does.
     void extractTo(const QString& name, const QString& target, qint64 sizeLimit) const;
@@ -69,8 +78,11 @@ private:
     // size as read describes.
     void streamEntry(qint64 index, const QString& name, qint64 sizeLimit,
         const std::function<void(const char*, qint64)>& sink) const;
-    // Streams the entry into the open file descriptor fd.
-    void copyEntry(qint64 index, const QString& name, int fd, qint64 sizeLimit) const;
+    // Streams the entry into the open file descriptor fd, stopping when stop is set.
+    void copyEntry(qint64 index, const QString& name, int fd, qint64 sizeLimit,
+        const std::atomic_bool* stop = nullptr) const;
+    // The indexes of the listed entries, judged as checkEntries says.
+    QList<qint64> judgedEntries(const QStringList& names, qint64 totalLimit) const;
 
     struct Closer {
         void operator()(zip* archive) const;

@@ -1,10 +1,11 @@
 // Photos as cameras, editors and senders leave them: the EXIF walk stays inside the file and gives
 // an orientation of 1 to 8; a picture is decoded (at a reduced scale, turned upright) only when its
-// header states no more pixels than photos have, and then no larger than it states; the viewer's
-// reader and the shrinker give a picture that fits what was asked for or say why not; the lossless
-// turn gives a JPEG of the turned size, marked upright, or says why not. Every input stays within a
-// bound of processor time and memory: a header may claim 65,500 x 65,500 pixels in a few hundred
-// bytes.
+// header states no more pixels than photos have and its reading costs no more than a photo's
+// (scans, and the coefficients a progressive picture holds), and then no larger than it states;
+// the viewer's reader and the shrinker give a picture that fits what was asked for or say why not;
+// the lossless turn gives a JPEG of the turned size, marked upright, or says why not. Every input
+// stays within a bound of processor time and memory: a header may claim 65,500 x 65,500 pixels in
+// a few hundred bytes, and a progressive one 120 megapixels of coefficients.
 #include "common/Exception.h"
 #include "common/FileInfo.h"
 #include "common/ImageShrinker.h"
@@ -47,6 +48,17 @@ void checkExifWalk(const QByteArray& bytes)
     TELLORA_FUZZ_REQUIRE(orientation >= 1 && orientation <= 8);
 }
 
+// Whether reading the JPEG that way costs more than a photo's reading does.
+bool costsTooMuch(const QByteArray& bytes, picture_size::JpegRead read)
+{
+    try {
+        picture_size::checkJpeg(bytes, read);
+        return false;
+    } catch (const Exception&) {
+        return true;
+    }
+}
+
 void checkScaledDecode(const QByteArray& bytes)
 {
     const auto stated = scaled_jpeg::size(bytes, true);
@@ -54,10 +66,12 @@ void checkScaledDecode(const QByteArray& bytes)
         const auto image = scaled_jpeg::decode(bytes, kView, true);
         if (image && !image->isNull()) {
             TELLORA_FUZZ_REQUIRE(stated && !picture_size::tooLarge(*stated));
+            TELLORA_FUZZ_REQUIRE(!costsTooMuch(bytes, picture_size::JpegRead::Decode));
             TELLORA_FUZZ_REQUIRE(image->width() <= stated->width() && image->height() <= stated->height());
         }
     } catch (const Exception&) {
-        TELLORA_FUZZ_REQUIRE(stated && picture_size::tooLarge(*stated));
+        TELLORA_FUZZ_REQUIRE(stated
+            && (picture_size::tooLarge(*stated) || costsTooMuch(bytes, picture_size::JpegRead::Decode)));
     } catch (const std::bad_alloc&) {
     }
 }
@@ -101,6 +115,7 @@ void checkTurn(const QByteArray& bytes)
     const auto after = scaled_jpeg::size(turned, true);
     TELLORA_FUZZ_REQUIRE(before && after);
     TELLORA_FUZZ_REQUIRE(!picture_size::tooLarge(*before));
+    TELLORA_FUZZ_REQUIRE(!costsTooMuch(bytes, picture_size::JpegRead::Turn));
     TELLORA_FUZZ_REQUIRE(std::abs(after->width() - before->height()) <= 15);
     TELLORA_FUZZ_REQUIRE(std::abs(after->height() - before->width()) <= 15);
     TELLORA_FUZZ_REQUIRE(scaled_jpeg::exifOrientation(turned) == 1);

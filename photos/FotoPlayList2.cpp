@@ -8,7 +8,9 @@
 #include "common/SystemInfo.h"
 #include "common/Translation.h"
 #include "common/UserDialogs.h"
+#include "common/ZipReader.h"
 #include "photos/FotoUtils.h"
+#include "photos/UnpackedShow.h"
 #include "photos/ZavArchive.h"
 #include "photos/ZavXMLContainer.h"
 #include "photos/ZavXMLSlideShow.h"
@@ -68,7 +70,10 @@ FotoPlayList2::FotoPlayList2()
     fAutoPlay = false;
 }
 
-FotoPlayList2::~FotoPlayList2() = default;
+FotoPlayList2::~FotoPlayList2()
+{
+    dropUnpacked();
+}
 
 std::shared_ptr<FotoPlayList2> FotoPlayList2::create(const IFileInfoPtr& xmlFile, bool temporary)
 {
@@ -307,34 +312,106 @@ void FotoPlayList2::addSoundsAndImagesFromFolder(const std::vector<IFileInfoPtr>
 
 void FotoPlayList2::loadFromXmlContainer(const IFileInfoPtr& xmlFile)
 {
-    IFileInfoPtr file = xmlFile;
-    bool confined = fConfined;
-    bool temporary = false;
-    if (const IFileInfoPtr unpacked = ZavArchive::unzipToTempConditional(xmlFile)) {
-        file = unpacked;
-        temporary = true;
-        confined = true;
+    if (ZipReader::isZipArchive(xmlFile->FullName())) {
+        loadArchive(xmlFile);
+        return;
     }
     // A document that cannot be read (damaged, or of a newer version) leaves the show as it was.
-    const std::unique_ptr<ZavArchive> archive = ZavArchive::fromFile(file);
-    fTemporary = temporary;
-    setRecordEnabled(!fTemporary);
+    const std::unique_ptr<ZavArchive> archive = ZavArchive::fromFile(xmlFile);
     if (!archive->Container().hasSlideShow()) {
         ErrorHandler::instance().error(QStringLiteral("Invalid file"));
         return;
     }
     std::vector<ISoundTrackPtr> sounds;
     ZavXMLSlideShow show(archive->Container().getSlideShow(true), &archive->Container());
-    show.getSounds(sounds, fStore, file->Directory(), confined);
+    show.getSounds(sounds, fStore, xmlFile->Directory(), fConfined);
     {
         FlagOn pause(fPauseListeners);
         clear();
-        fXmlFile = file;
+        dropUnpacked();
+        fTemporary = false;
+        setRecordEnabled(true);
+        fXmlFile = xmlFile;
         fList = std::move(sounds);
         fSelectedIndex = fList.empty() ? -1 : 0;
     }
     fireContentChange();
     fireSelectedItemChange();
+}
+
+void FotoPlayList2::loadArchive(const IFileInfoPtr& archiveFile)
+{
+    // What the archive names is judged first: a document that cannot be read, or a show that
+    // names what it may not, leaves the show as it was.
+    const std::unique_ptr<ZavArchive> archive = ZavArchive::fromFile(archiveFile);
+    if (!archive->Container().hasSlideShow()) {
+        ErrorHandler::instance().error(QStringLiteral("Invalid file"));
+        return;
+    }
+    auto unpacked = std::make_shared<UnpackedShow>(*archive);
+    {
+        FlagOn pause(fPauseListeners);
+        clear();
+        dropUnpacked();
+        fUnpacked = unpacked;
+        fTemporary = true;
+        setRecordEnabled(false);
+        fXmlFile = unpacked->document();
+        fSelectedIndex = -1;
+    }
+    fireContentChange();
+    fireSelectedItemChange();
+    fUnpackHourglass = std::make_unique<WaitCursor>();
+    if (!fUnpackReceiver)
+        fUnpackReceiver = std::make_unique<QObject>();
+    UnpackedShow::unpackAsync(unpacked, fUnpackReceiver.get(),
+        [this, unpacked](const QString& error) { unpackingEnded(unpacked, error); });
+}
+
+void FotoPlayList2::unpackingEnded(const std::shared_ptr<UnpackedShow>& show, const QString& error)
+{
+    if (show != fUnpacked)
+        return; // another show took its place meanwhile
+    fUnpackHourglass.reset();
+    std::vector<ISoundTrackPtr> sounds;
+    QString failure = error;
+    if (failure.isEmpty()) {
+        try {
+            const std::unique_ptr<ZavArchive> archive = ZavArchive::fromFile(show->document());
+            ZavXMLSlideShow slides(archive->Container().getSlideShow(true), &archive->Container());
+            slides.getSounds(sounds, fStore, show->folder(), true);
+        } catch (const std::exception& e) {
+            failure = Exception::messageOf(e);
+        }
+    }
+    if (!failure.isEmpty()) {
+        // Nothing of the archive is shown: the show is a new one, without a file.
+        dropUnpacked();
+        fXmlFile = nullptr;
+        fTemporary = false;
+        setRecordEnabled(true);
+        fireContentChange();
+        ErrorHandler::instance().error(failure);
+        return;
+    }
+    {
+        // Pictures the user added meanwhile follow the archive's, and stay selected.
+        FlagOn pause(fPauseListeners);
+        fList.insert(fList.begin(), sounds.begin(), sounds.end());
+        fSelectedIndex = fSelectedIndex < 0 ? 0 : fSelectedIndex + static_cast<int>(sounds.size());
+        if (fList.empty())
+            fSelectedIndex = -1;
+    }
+    fireContentChange();
+    fireSelectedItemChange();
+}
+
+void FotoPlayList2::dropUnpacked()
+{
+    if (fUnpacked)
+        fUnpacked->stop();
+    fUnpacked.reset();
+    fUnpackHourglass.reset();
 }
 
 void FotoPlayList2::setXmlFile(const IFileInfoPtr& value)
@@ -344,6 +421,7 @@ void FotoPlayList2::setXmlFile(const IFileInfoPtr& value)
             askToSave();
         fXmlFile = nullptr;
         clear();
+        dropUnpacked();
         return;
     }
     if (fXmlFile && fXmlFile->FullName().compare(value->FullName(), Qt::CaseInsensitive) == 0)
@@ -487,6 +565,8 @@ void FotoPlayList2::saveAs()
         return;
     fXmlFile = FileInfo::create(chosen);
     save();
+    if (fUnpacked && fXmlFile->Directory()->FullName() != fUnpacked->folder()->FullName())
+        fUnpacked->keep();
 }
 
 void FotoPlayList2::askToSave()

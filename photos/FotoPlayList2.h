@@ -6,9 +6,14 @@
 #include "sounds/ISoundStore.h"
 #include "sounds/ISoundTrackList.h"
 
+#include <QObject>
 #include <functional>
+#include <memory>
 
 namespace tellora {
+
+class UnpackedShow;
+class WaitCursor;
 
 // The playlist of a photo show: one entry per photo (or per comment of a photo), each a sound
 // whose file is the photo's spoken comment (none for a photo without comment) and whose
@@ -16,8 +21,12 @@ namespace tellora {
 // named after it (Beach.png: Beach.wma, or Beach.<n>.wma when that is taken). The show is kept
 // in a show file of relative paths, written only by save.
 //
-// A show unpacked from an archive is temporary: it does not record, and its document is read
-// confined to the folder it was unpacked into.
+// A show of an archive is temporary: it does not record, and its document is read confined to
+// the folder it is unpacked into. Only the document and the files it names are unpacked, no more
+// than UnpackedShow::kMaxBytes, and on a thread of its own: the show is empty until they are in,
+// and a failure meanwhile is reported and leaves it empty. The folder is removed when the show
+// closes (another show loaded, a new one begun, the playlist gone), unless the show was saved
+// elsewhere, which still names the files in it.
 //
 // Main thread only.
 class TELLORA_PHOTOS_EXPORT FotoPlayList2 : public AbstractPlaylist, public IFotoPlayList {
@@ -135,6 +144,11 @@ private:
     bool containsImage(const IFileInfoPtr& file) const;
     // The selected entry becomes its photo without comment.
     void dropComment();
+    // The show of an archive, empty until its unpacking ends.
+    void loadArchive(const IFileInfoPtr& archive);
+    void unpackingEnded(const std::shared_ptr<UnpackedShow>& show, const QString& error);
+    // Stops the unpacking under way and lets go of the unpacked folder.
+    void dropUnpacked();
 
     bool fTemporary = false;
     ISoundStorePtr fStore;
@@ -146,6 +160,12 @@ private:
     bool fConfined = false;
     // The take now running records over an existing comment.
     bool fRecordingOverComment = false;
+    // The folder an archive's show is unpacked into; null for a show of a file.
+    std::shared_ptr<UnpackedShow> fUnpacked;
+    // The hourglass while the show's files are unpacked.
+    std::unique_ptr<WaitCursor> fUnpackHourglass;
+    // Where the end of an unpacking is delivered; it goes with the show.
+    std::unique_ptr<QObject> fUnpackReceiver;
 };
 
 } // namespace tellora

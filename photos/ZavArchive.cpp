@@ -1,10 +1,7 @@
 #include "photos/ZavArchive.h"
 
 #include "common/Exception.h"
-#include "common/FileInfo.h"
-#include "common/SystemInfo.h"
 #include "common/Translation.h"
-#include "common/UserDialogs.h"
 #include "common/ZipReader.h"
 #include "photos/ZavArchiveSaver.h"
 #include "photos/ZavXMLContainer.h"
@@ -44,18 +41,6 @@ std::unique_ptr<ZavArchive> ZavArchive::fromFile(const IFileInfoPtr& archive)
     result->fXmlContainer = std::make_unique<ZavXMLContainer>(QString::fromUtf8(text));
     result->fXmlContainer->checkReadableVersion();
     return result;
-}
-
-IFileInfoPtr ZavArchive::unzipToTempConditional(const IFileInfoPtr& source)
-{
-    if (!source || !ZipReader::isZipArchive(source->FullName()))
-        return nullptr;
-    const ZipReader zip(source->FullName());
-    const IDirectoryInfoPtr folder
-        = SystemInfo::getWorkingDir(kWorkingFolder)->uniqueSubdir(QStringLiteral("fotoarc_"));
-    WaitCursor hourglass;
-    zip.extractAll(folder->FullName(), kMaxUnpackedBytes);
-    return FileInfo::create(folder, ZavXMLContainer::kDocumentEntry);
 }
 
 void ZavArchive::setSaver(std::unique_ptr<ZavArchiveSaver> value)

@@ -27,7 +27,8 @@ public:
     // Where archives are unpacked and movies and converted comments are put; the program's exit
     // clears what is older than 36 hours.
     static inline const QString kWorkingFolder = QStringLiteral("Tellora\\FotoMail");
-    // The most an archive may unpack to, and the most one entry may hold.
+    // The most an archive of our own making may unpack to, and the most one entry may hold (the
+    // show of an archive from outside: UnpackedShow).
     static constexpr qint64 kMaxUnpackedBytes = qint64(4) << 30;
     static constexpr qint64 kMaxEntryBytes = qint64(2) << 30;
     static constexpr qint64 kMaxDocumentBytes = qint64(16) << 20;
@@ -39,17 +40,12 @@ public:
     // (the reader's errors pass on). A document of a version this program cannot read is refused
     // (ZavXMLContainer::checkReadableVersion): every road that reads a show comes through here.
     static std::unique_ptr<ZavArchive> fromFile(const IFileInfoPtr& archive);
-    // Null when source is no zip archive; otherwise unpacks every entry into a new folder
-    // "fotoarc_<n>" of the working folder and answers its "Tellora.xml". An archive with an
-    // entry that would land outside that folder (or is a link) is refused with EInOutError
-    // before anything is written.
-    static IFileInfoPtr unzipToTempConditional(const IFileInfoPtr& source);
-
     // Opens a .zav file for the user, with the hourglass, on the main thread: a movie plays in
     // the movie viewer (from the archive, or from its address when that is http or https), a
-    // photo show is unpacked into a new "fotoarc_<n>" folder and answered as a temporary
-    // photo-show playlist. Anything else, a newer document version and every failure are
-    // reported through ErrorHandler and answer null.
+    // photo show is answered as a photo-show playlist (a show of an archive as a temporary one,
+    // unpacked into a folder of its own as FotoPlayList2 says). Anything else, a newer document
+    // version and every failure found before the show is answered are reported through
+    // ErrorHandler and answer null.
     static IPlaylistPtr activateArchive(const IFileInfoPtr& target);
 
     ~ZavArchive();

@@ -12,7 +12,6 @@
 #include "photos/FotoPlayList2.h"
 #include "photos/ZavXMLContainer.h"
 #include "photos/ZavXMLFlashMovie.h"
-#include "photos/ZavXMLSlideShow.h"
 
 #include <QUrl>
 
@@ -60,15 +59,8 @@ IPlaylistPtr ZavArchive::activateArchive(const IFileInfoPtr& target)
         // The office add-in has no photo-show playlist: it neither opens nor unpacks a show.
         if (!document.hasSlideShow() || isAddInVariant())
             return nullptr;
-        // A plain document opens in place: there is nothing to unpack.
-        if (!archive->Zip())
-            return FotoPlayList2::create(target, false);
-        const IDirectoryInfoPtr folder
-            = SystemInfo::getWorkingDir(kWorkingFolder)->uniqueSubdir(QStringLiteral("fotoarc_"));
-        const IFileInfoPtr documentFile = FileInfo::create(folder, ZavXMLContainer::kDocumentEntry);
-        document.saveToFile(documentFile);
-        ZavXMLSlideShow(document.getSlideShow(true), &document).extractFiles(folder, *archive->Zip());
-        return FotoPlayList2::create(documentFile, true);
+        // A plain document opens in place; the show of an archive is unpacked as it opens.
+        return FotoPlayList2::create(target, false);
     } catch (const std::exception& e) {
         ErrorHandler::instance().error(Exception::messageOf(e));
         return nullptr;

@@ -7,7 +7,6 @@
 #include "common/ImageShrinker.h"
 #include "common/SoundFiles.h"
 #include "common/Translation.h"
-#include "common/ZipReader.h"
 #include "photos/ZavArchive.h"
 #include "photos/ZavArchiveSaver.h"
 #include "photos/ZavXMLContainer.h"
@@ -271,7 +270,7 @@ bool ZavXMLSlideShow::isPlainName(const QString& name)
     return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(u'\\');
 }
 
-void ZavXMLSlideShow::extractFiles(const IDirectoryInfoPtr& targetDir, const ZipReader& zip)
+QStringList ZavXMLSlideShow::archiveEntries() const
 {
     QStringList names { ZavXMLContainer::kDocumentEntry };
     auto add = [&names](const pugi::xml_node& element) {
@@ -290,17 +289,12 @@ void ZavXMLSlideShow::extractFiles(const IDirectoryInfoPtr& targetDir, const Zip
         }
     }
     names.removeDuplicates();
-    const QString failure = translate("Error writing archive file.") + QStringLiteral("\r\n");
     for (const QString& name : names) {
         if (!isPlainName(name))
-            throw EInOutError(failure + translate("The show names a file outside its folder: %1").arg(name));
+            throw EInOutError(translate("Error writing archive file.") + QStringLiteral("\r\n")
+                + translate("The show names a file outside its folder: %1").arg(name));
     }
-    targetDir->createDirectories();
-    try {
-        zip.extractEntries(names, targetDir->FullName(), ZavArchive::kMaxUnpackedBytes);
-    } catch (const Exception& e) {
-        throw EInOutError(failure + e.message());
-    }
+    return names;
 }
 
 IFileInfoPtr ZavXMLSlideShow::resolve(

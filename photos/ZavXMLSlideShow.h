@@ -7,6 +7,7 @@
 
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <pugixml.hpp>
 #include <vector>
 
@@ -17,7 +18,6 @@ namespace tellora {
 class ImageShrinker;
 class ZavArchive;
 class ZavXMLContainer;
-class ZipReader;
 
 // The "slideshow" element of a show document: one "image" per photo in show order, each with
 // its spoken comments as "audio" children, and at most one "introduction".
@@ -73,10 +73,10 @@ public:
     // Stores an audio file through the archive's saver and reports one audio file of progress.
     QString saveAudioFile(const IFileInfoPtr& audio, ZavArchive& archive, bool asMp3);
 
-    // Unpacks the document and the files it names from zip into targetDir (created). A named
-    // file that is no plain name, or any failure, throws EInOutError "Error writing archive
-    // file." with the reason on the next line.
-    void extractFiles(const IDirectoryInfoPtr& targetDir, const ZipReader& zip);
+    // The entries an archive's show is unpacked from: the document and the files it names, each
+    // once. A named file that is no plain name throws EInOutError "Error writing archive file."
+    // with the reason on the next line.
+    QStringList archiveEntries() const;
     // Appends the show's entries: one sound per comment (or one without a file for a photo
     // without comment), each with an attachment of its own holding the photo. Files resolve
     // against baseDir; confined (a document from an archive) refuses names that are no plain

@@ -59,5 +59,10 @@ done <"$build/fuzz/$target.inputs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1:detect_odr_violation=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
-"$build/tests/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+# libFuzzer's time-out (the wall-clock seconds one input may take) only catches a hang. Slow inputs
+# are judged by each target's own budget (fuzz/InputBudget.h: processor time, at most 12 s), which
+# says what went over; the time-out stays well above the largest budget, since on a busy machine an
+# input's wall-clock time is several times its processor time.
+timeout=60
+"$build/tests/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout="$timeout" \
     -artifact_prefix="$findings/" -print_final_stats=1 "$@" "$corpus"

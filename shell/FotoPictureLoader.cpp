@@ -1,14 +1,14 @@
 #include "shell/FotoPictureLoader.h"
 
+#include "common/DeliveredTask.h"
 #include "common/Exception.h"
 #include "common/PictureFileBytes.h"
 #include "common/PictureSizeLimit.h"
 #include "common/ScaledJpegDecoder.h"
+#include "common/TwoColourShrink.h"
 
-#include <QFutureWatcher>
 #include <QImageReader>
 #include <QMutex>
-#include <QPromise>
 #include <QThreadPool>
 #include <new>
 
@@ -46,12 +46,22 @@ bool readScaledJpeg(const QByteArray& data, QSize bound, FotoPicture& result)
     return true;
 }
 
+// Qt's PNG reader makes noise of a picture of one bit a pixel when asked for it smaller, and
+// leaves its two colours behind: such pictures are read whole (an eighth of a byte a pixel) and
+// shrunk afterwards.
+bool scalesWhileReading(const QImageReader& reader)
+{
+    const QImage::Format format = reader.imageFormat();
+    return format != QImage::Format_Mono && format != QImage::Format_MonoLSB;
+}
+
 void readWithQt(const QString& path, QSize bound, FotoPicture& result)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
     const bool sideways = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    QSize shrinkAfterwards;
     if (stored.isValid()) {
         if (picture_size::tooLarge(stored)) {
             result.error = picture_size::tooLargeText(stored);
@@ -60,13 +70,20 @@ void readWithQt(const QString& path, QSize bound, FotoPicture& result)
         result.fullSize = sideways ? stored.transposed() : stored;
         const QSize fitted = fittedInto(result.fullSize, bound);
         // The reader scales before it turns: the wanted size in the stored picture's axes.
-        if (fitted != result.fullSize)
+        if (fitted != result.fullSize && scalesWhileReading(reader))
             reader.setScaledSize(sideways ? fitted.transposed() : fitted);
+        else if (fitted != result.fullSize)
+            shrinkAfterwards = fitted;
     }
     result.image = reader.read();
     if (result.image.isNull()) {
         result.error = reader.errorString();
         return;
+    }
+    if (!shrinkAfterwards.isEmpty()) {
+        result.image = shrinkTwoColour(result.image, shrinkAfterwards);
+        if (result.image.isNull())
+            throw std::bad_alloc();
     }
     if (!result.fullSize.isValid())
         result.fullSize = result.image.size();
@@ -81,6 +98,9 @@ FotoPicture readFotoPicture(const QString& path, QSize bound)
     try {
         {
             const PictureFileBytes file(path);
+            // Before either road: Qt's reader holds what libjpeg-turbo's would.
+            if (scaled_jpeg::isJpeg(file.bytes()))
+                picture_size::checkJpeg(file.bytes(), picture_size::JpegRead::Decode);
             if (readScaledJpeg(file.bytes(), bound, result))
                 return result;
         }
@@ -116,36 +136,25 @@ std::shared_ptr<FotoLoadRequest> loadFotoPictureAsync(QObject* context, const QS
     std::function<void(const FotoPicture&)> done, FotoLoadPriority priority)
 {
     auto request = std::make_shared<FotoLoadRequest>();
-    auto promise = std::make_shared<QPromise<FotoPicture>>();
-    auto* watcher = new QFutureWatcher<FotoPicture>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, done = std::move(done)] {
-        watcher->deleteLater();
-        if (watcher->future().resultCount() > 0)
-            done(watcher->future().result());
-    });
-    watcher->setFuture(promise->future());
-    promise->start();
-    // The task holds only the promise: a context that goes away meanwhile takes its watcher along.
-    fotoDecodePool().start(
-        [promise, request, path, bound] {
+    runAndDeliver<FotoPicture>(
+        fotoDecodePool(), context,
+        [request, path, bound] {
             FotoPicture picture;
             if (request->isDropped()) {
                 picture.path = path;
                 picture.dropped = true;
-            } else {
-                std::function<void(const QString&)> hook;
-                {
-                    const QMutexLocker lock(&gHookMutex);
-                    hook = gDecodeHook;
-                }
-                if (hook)
-                    hook(path);
-                picture = readFotoPicture(path, bound);
+                return picture;
             }
-            promise->addResult(std::move(picture));
-            promise->finish();
+            std::function<void(const QString&)> hook;
+            {
+                const QMutexLocker lock(&gHookMutex);
+                hook = gDecodeHook;
+            }
+            if (hook)
+                hook(path);
+            return readFotoPicture(path, bound);
         },
-        static_cast<int>(priority));
+        std::move(done), static_cast<int>(priority));
     return request;
 }
 

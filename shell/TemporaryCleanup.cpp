@@ -96,6 +96,18 @@ void TemporaryCleanup::cleanFolder(const QString& folder, const QDateTime& cutof
         removeOldFolders(fd, seconds);
 }
 
+void TemporaryCleanup::removeFolder(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    {
+        const OpenFolder open { ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) };
+        if (open.fd < 0)
+            return;
+        deleteFiles(open.fd);
+    }
+    ::rmdir(path.constData());
+}
+
 void TemporaryCleanup::cleanTemporaryDirectories(const QDateTime& now)
 {
     const QDateTime cutoff = now.addSecs(-kMaxAgeSeconds);

@@ -19,6 +19,10 @@ public:
     // One folder: files (and links) last written before cutoff, and with subFolders the
     // sub-folders born before it, emptied of files and removed when nothing else is left in them.
     static void cleanFolder(const QString& folder, const QDateTime& cutoff, bool subFolders);
+    // A working folder of ours that holds files only, removed now whatever its age: its files and
+    // links first (links as links), then the folder. A folder that is a link, or one that holds
+    // folders, stays.
+    static void removeFolder(const QString& folder);
 };
 
 } // namespace tellora

@@ -48,26 +48,119 @@ inline QImage markedCorner(int width, int height)
     return image;
 }
 
-// A small JPEG whose frame header claims width x height pixels: a few hundred bytes, the picture
-// data of 16 x 16 pixels, as a hostile sender makes one. Empty when Qt writes no frame header.
-inline QByteArray jpegClaiming(int width, int height)
+// The picture as Qt writes a JPEG: baseline, or progressive in the ten scans of libjpeg's simple
+// progression; the colour at half resolution (4:2:0) either way.
+inline QByteArray jpegOf(const QImage& image, bool progressive = false)
 {
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
-    if (!QImageWriter(&buffer, "jpeg").write(markedCorner(16, 16)))
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(progressive);
+    if (!writer.write(image))
         return {};
-    // The frame header (baseline or progressive): marker, length, precision, height, width.
-    for (qsizetype at = 2; at + 9 <= jpeg.size(); ++at) {
-        if (uchar(jpeg[at]) == 0xFF && (uchar(jpeg[at + 1]) == 0xC0 || uchar(jpeg[at + 1]) == 0xC2)) {
-            jpeg[at + 5] = char(height >> 8);
-            jpeg[at + 6] = char(height & 0xFF);
-            jpeg[at + 7] = char(width >> 8);
-            jpeg[at + 8] = char(width & 0xFF);
-            return jpeg;
-        }
+    return jpeg;
+}
+
+// Where the first marker of this code starts among the segments before the picture data; -1
+// when there is none.
+inline qsizetype headerMarker(const QByteArray& jpeg, uchar code)
+{
+    for (qsizetype at = 2; at + 4 <= jpeg.size();) {
+        if (uchar(jpeg[at]) != 0xFF)
+            return -1;
+        if (uchar(jpeg[at + 1]) == code)
+            return at;
+        if (uchar(jpeg[at + 1]) == 0xDA)
+            return -1;
+        at += 2 + ((uchar(jpeg[at + 2]) << 8) | uchar(jpeg[at + 3]));
     }
-    return {};
+    return -1;
+}
+
+// Where the frame header (baseline or progressive) starts; -1 when there is none.
+inline qsizetype frameHeader(const QByteArray& jpeg)
+{
+    const qsizetype baseline = headerMarker(jpeg, 0xC0);
+    return baseline >= 0 ? baseline : headerMarker(jpeg, 0xC2);
+}
+
+// jpeg with its frame header claiming width x height pixels, its picture data left as it was;
+// empty when it has no frame header.
+inline QByteArray claimingSize(QByteArray jpeg, int width, int height)
+{
+    const qsizetype at = frameHeader(jpeg);
+    if (at < 0)
+        return {};
+    // Marker, length, precision, height, width.
+    jpeg[at + 5] = char(height >> 8);
+    jpeg[at + 6] = char(height & 0xFF);
+    jpeg[at + 7] = char(width >> 8);
+    jpeg[at + 8] = char(width & 0xFF);
+    return jpeg;
+}
+
+// A small JPEG whose frame header claims width x height pixels: a few hundred bytes, the picture
+// data of 16 x 16 pixels, as a hostile sender makes one. Empty when Qt writes no frame header.
+inline QByteArray jpegClaiming(int width, int height, bool progressive = false)
+{
+    return claimingSize(jpegOf(markedCorner(16, 16), progressive), width, height);
+}
+
+// jpeg with its last scan, header and data, repeated until it has scans scans in all (its own
+// count given in has).
+inline QByteArray withScans(const QByteArray& jpeg, int has, int scans)
+{
+    const qsizetype last = jpeg.lastIndexOf(QByteArray("\xFF\xDA", 2));
+    const qsizetype end = jpeg.lastIndexOf(QByteArray("\xFF\xD9", 2));
+    if (last < 0 || end < last)
+        return {};
+    const QByteArray scan = jpeg.mid(last, end - last);
+    QByteArray more;
+    for (int i = has; i < scans; ++i)
+        more += scan;
+    return jpeg.left(end) + more + jpeg.mid(end);
+}
+
+// jpeg with one more scan before its end: the header of its last scan and bytes of coded data
+// (zeros), as much as a claimed size needs to be believed.
+inline QByteArray withCodedData(const QByteArray& jpeg, qsizetype bytes)
+{
+    const qsizetype last = jpeg.lastIndexOf(QByteArray("\xFF\xDA", 2));
+    const qsizetype end = jpeg.lastIndexOf(QByteArray("\xFF\xD9", 2));
+    if (last < 0 || end < last)
+        return {};
+    const int length = (uchar(jpeg[last + 2]) << 8) | uchar(jpeg[last + 3]);
+    return jpeg.left(end) + jpeg.mid(last, 2 + length) + QByteArray(bytes, '\0') + jpeg.mid(end);
+}
+
+// jpeg with its first component sampled at horizontal x vertical, its picture data left as it was.
+inline QByteArray withSampling(QByteArray jpeg, int horizontal, int vertical)
+{
+    const qsizetype at = frameHeader(jpeg);
+    if (at < 0)
+        return {};
+    // Marker, length, precision, height, width, count, then the first component's id and sampling.
+    jpeg[at + 11] = char((horizontal << 4) | vertical);
+    return jpeg;
+}
+
+// A baseline JPEG whose first scan carries only its first component: a sequential picture coded
+// in several scans, which a decoder holds whole as it holds a progressive one.
+inline QByteArray firstScanOfOneComponent(const QByteArray& baseline)
+{
+    const qsizetype at = headerMarker(baseline, 0xDA);
+    if (at < 0)
+        return {};
+    const int count = uchar(baseline[at + 4]);
+    const qsizetype rest = at + 5 + 2 * count; // spectral selection and approximation follow
+    QByteArray header = baseline.mid(at, 2);
+    header += char(0);
+    header += char(8);
+    header += char(1);
+    header += baseline.mid(at + 5, 2);
+    header += baseline.mid(rest, 3);
+    return baseline.left(at) + header + baseline.mid(rest + 3);
 }
 
 // A small PNG whose header claims width x height pixels (its checksum made to match).
@@ -108,6 +201,35 @@ inline std::vector<ClaimedPicture> picturesLargerThanPhotos()
         { "claims.jpg", jpegClaiming(65500, 65500) },
         { "just-over.jpg", jpegClaiming(11000, 11000) },
         { "claims.png", pngClaiming(65500, 65500) },
+    };
+}
+
+// JPEGs whose reading would cost more than any photo, though their headers claim fewer pixels
+// than photos have, by file name, with a word of what the user is told.
+struct CostlyPicture {
+    const char* name;
+    QByteArray bytes;
+    const char* says;
+};
+inline std::vector<CostlyPicture> jpegsCostingMoreThanPhotos()
+{
+    const QByteArray progressive = jpegOf(markedCorner(16, 16), true);
+    return {
+        // A few hundred bytes claiming 10,950 x 10,950 pixels: every coefficient of the picture,
+        // 360 MB, would be held at any scale it is shown at.
+        { "progressive-claims-10950.jpg", claimingSize(progressive, 10950, 10950), "too large" },
+        // Coefficients within the bound, but a few hundred bytes cannot code 375,000 blocks.
+        { "progressive-claims-4000.jpg", claimingSize(progressive, 4000, 4000), "too short" },
+        // Data enough for a bit a block, and the coefficients of 10,000 x 10,000 pixels: 300 MB.
+        { "progressive-coded-10000.jpg", withCodedData(claimingSize(progressive, 10000, 10000), 300 << 10),
+            "too large" },
+        // A sampling (3 x 1) libjpeg-turbo's own reader takes but cannot name: read by Qt's.
+        { "progressive-3x1-claims-10950.jpg", withSampling(claimingSize(progressive, 10950, 10950), 3, 1),
+            "too large" },
+        // 600 scans, each walking the whole picture.
+        { "scans-600.jpg", withScans(progressive, 10, 600), "scans" },
+        { "sequential-scans-4000.jpg",
+            claimingSize(firstScanOfOneComponent(jpegOf(markedCorner(16, 16))), 4000, 4000), "too short" },
     };
 }
 

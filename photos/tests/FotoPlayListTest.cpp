@@ -4,8 +4,10 @@
 #include "common/ErrorHandler.h"
 #include "common/Exception.h"
 #include "common/MurmexException.h"
+#include "common/SystemInfo.h"
 #include "photos/FotoPlayList2.h"
 #include "photos/FotoUtils.h"
+#include "photos/ZavArchive.h"
 #include "photos/tests/PhotoFixtures.h"
 #include "sounds/CurrentZavForm.h"
 #include "sounds/IZavForm.h"
@@ -14,6 +16,7 @@
 #include "sounds/SoundTrack.h"
 #include "sounds/SoundTrackFactory.h"
 #include "sounds/SoundTrackList.h"
+#include "testing/EventLoopWait.h"
 #include "testing/ReadOnlyFolder.h"
 #include "testing/RecordingUserDialogs.h"
 #include "testing/TestEnvironment.h"
@@ -22,6 +25,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <filesystem>
 
@@ -334,7 +338,7 @@ TEST_F(FotoPlayList, ShowFromAnArchiveIsTemporaryAndDoesNotRecord)
     auto show = FotoPlayList2::create(FileInfo::create(dir + "/sent.zav"), false);
     EXPECT_TRUE(show->getTemporary());
     EXPECT_FALSE(show->getRecordEnabled());
-    ASSERT_EQ(show->Count(), 2);
+    ASSERT_TRUE(testing_support::processEventsUntil([&] { return show->Count() == 2; }));
     EXPECT_TRUE(show->getXmlFile()->Directory()->Name().startsWith("fotoarc_"));
     EXPECT_EQ(readBytes(show->getImageFileForSound(0, false)->FullName()), "p");
     show->setSelectedIndex(1);
@@ -348,6 +352,144 @@ TEST_F(FotoPlayList, ShowFromAnArchiveIsTemporaryAndDoesNotRecord)
     show->loadFromXmlContainer(FileInfo::create(dir + "/movie.zav"));
     EXPECT_EQ(reports, QStringList({ "Invalid file" }));
     EXPECT_EQ(show->Count(), 2) << "the show keeps its entries";
+}
+
+namespace {
+
+const QByteArray kOnePhotoShow
+    = "<zav-archive><slideshow><image filename=\"p.jpg\"><audio filename=\"p.wma\"/>"
+      "</image></slideshow></zav-archive>";
+
+// The folders shows of archives are unpacked into.
+QStringList unpackedFolders()
+{
+    return QDir(SystemInfo::getWorkingDir(ZavArchive::kWorkingFolder)->FullName())
+        .entryList({ "fotoarc_*" }, QDir::Dirs);
+}
+
+// count entries of 60 MB of zeros each, a few hundred kilobytes packed, named as given.
+void addZeros(testing_support::ZipBuilder& zip, const QString& prefix, int count)
+{
+    const QByteArray zeros(60 << 20, '\0');
+    for (int i = 0; i < count; ++i)
+        zip.add(prefix + QString::number(i), zeros);
+}
+
+} // namespace
+
+// A received show unpacks only the files its document names, and off the window's thread: the
+// show comes back at once, empty, and fills once its files are in. Entries it does not name (300
+// MB of zeros, packed into a few hundred kilobytes) are never written.
+TEST_F(FotoPlayList, AnArchiveUnpacksOnlyWhatItsShowNamesOffTheWindowsThread)
+{
+    testing_support::ZipBuilder zip;
+    zip.add("Tellora.xml", kOnePhotoShow).add("p.jpg", "photo").add("p.wma", "comment");
+    addZeros(zip, "filler", 5);
+    zip.write(dir + "/filled.zav");
+    ASSERT_LT(QFileInfo(dir + "/filled.zav").size(), 1 << 20);
+
+    auto show = FotoPlayList2::create(FileInfo::create(dir + "/filled.zav"), false);
+    EXPECT_EQ(show->Count(), 0) << "the show came back only once it was unpacked";
+    EXPECT_TRUE(show->getTemporary());
+    ASSERT_TRUE(testing_support::processEventsUntil([&] { return show->Count() == 1; }));
+    EXPECT_EQ(readBytes(show->getImage()->FullName()), "photo");
+    EXPECT_EQ(filesBelow(show->getXmlFile()->Directory()->FullName()),
+        QStringList({ "Tellora.xml", "p.jpg", "p.wma" }));
+    EXPECT_TRUE(reports.isEmpty()) << reports.join("\n").toStdString();
+}
+
+// What a show names may unpack to 256 MB at most: a show naming 300 MB (a few hundred kilobytes
+// packed) is refused before anything is unpacked, and the show shown before stays.
+TEST_F(FotoPlayList, AShowNamingMoreThanTheBoundIsRefusedBeforeAnythingIsUnpacked)
+{
+    testing_support::ZipBuilder zip;
+    QByteArray document = "<zav-archive><slideshow>";
+    for (int i = 0; i < 5; ++i)
+        document += "<image filename=\"p" + QByteArray::number(i) + ".jpg\"/>";
+    zip.add("Tellora.xml", document + "</slideshow></zav-archive>");
+    const QByteArray zeros(60 << 20, '\0');
+    for (int i = 0; i < 5; ++i)
+        zip.add(QString("p%1.jpg").arg(i), zeros);
+    zip.write(dir + "/large.zav");
+
+    auto show = showOf({ "a.jpg" });
+    const QStringList before = unpackedFolders();
+    try {
+        show->loadFromXmlContainer(FileInfo::create(dir + "/large.zav"));
+        ADD_FAILURE() << "a show of 300 MB was taken";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.message().contains("too large")) << e.message().toStdString();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(unpackedFolders(), before);
+    EXPECT_EQ(entries(*show), QStringList({ "a.jpg:" }));
+}
+
+// The folder a received show was unpacked into goes when the show closes, whichever way it
+// closes, also while its files are still being unpacked; a show saved elsewhere keeps it, as it
+// names the files in it.
+TEST_F(FotoPlayList, TheUnpackedFolderGoesWhenTheShowCloses)
+{
+    testing_support::ZipBuilder()
+        .add("Tellora.xml", kOnePhotoShow)
+        .add("p.jpg", "photo")
+        .add("p.wma", "comment")
+        .write(dir + "/sent.zav");
+    photo(dir + "/other/q.jpg");
+    writeBytes(dir + "/other/q.zav",
+        "<zav-archive><slideshow><image filename=\"q.jpg\"/></slideshow></zav-archive>");
+    auto host = std::make_shared<FakeHostWindow>();
+    setCurrentZavForm(host);
+    struct Close {
+        const char* how;
+        bool unpackedFirst;
+        std::function<void(std::shared_ptr<FotoPlayList2>&)> close;
+        bool kept;
+    };
+    const Close closes[] = {
+        { "the show let go", true, [](auto& show) { show.reset(); }, false },
+        { "let go while unpacking", false, [](auto& show) { show.reset(); }, false },
+        { "another show loaded", true,
+            [&](auto& show) { show->loadFromXmlContainer(FileInfo::create(dir + "/other/q.zav")); }, false },
+        { "another received show loaded", true,
+            [&](auto& show) { show->loadFromXmlContainer(FileInfo::create(dir + "/sent.zav")); }, false },
+        { "a new show begun", true, [](auto& show) { show->setXmlFile(nullptr); }, false },
+        { "saved elsewhere, then let go", true,
+            [&](auto& show) {
+                dialogs->saveAnswers.push_back(dir + "/kept.zav");
+                show->saveAs();
+                show.reset();
+            },
+            true },
+    };
+    for (const Close& c : closes) {
+        SCOPED_TRACE(c.how);
+        const QStringList before = unpackedFolders();
+        auto show = FotoPlayList2::create(FileInfo::create(dir + "/sent.zav"), false);
+        const QStringList during = unpackedFolders();
+        ASSERT_EQ(during.size(), before.size() + 1);
+        QString folder;
+        for (const QString& name : during)
+            if (!before.contains(name))
+                folder = SystemInfo::getWorkingDir(ZavArchive::kWorkingFolder)->FullName() + "/" + name;
+        if (c.unpackedFirst) {
+            ASSERT_TRUE(testing_support::processEventsUntil([&] { return show->Count() == 1; }));
+            EXPECT_TRUE(QFile::exists(folder + "/p.jpg"));
+        }
+        c.close(show);
+        if (c.kept) {
+            QCoreApplication::processEvents();
+            EXPECT_EQ(readBytes(folder + "/p.jpg"), "photo");
+            continue;
+        }
+        EXPECT_TRUE(testing_support::processEventsUntil([&] { return !QFileInfo::exists(folder); }))
+            << folder.toStdString() << " stayed";
+        // The received show that took its place comes in whole.
+        if (show && show->getXmlFile() && show->getXmlFile()->Directory()->Name().startsWith("fotoarc_")) {
+            EXPECT_TRUE(testing_support::processEventsUntil([&] { return show->Count() == 1; }));
+        }
+    }
+    EXPECT_TRUE(reports.isEmpty()) << reports.join("\n").toStdString();
 }
 
 TEST_F(FotoPlayList, WhatAShowDoesNotProvide)

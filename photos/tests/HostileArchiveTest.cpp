@@ -3,6 +3,7 @@
 #include "common/EInOutError.h"
 #include "common/SystemInfo.h"
 #include "common/ZipReader.h"
+#include "photos/UnpackedShow.h"
 #include "photos/ZavArchive.h"
 #include "photos/ZavXMLContainer.h"
 #include "photos/ZavXMLSlideShow.h"
@@ -55,36 +56,54 @@ QStringList newFilesOutside(const QStringList& before, const QString& root, cons
 
 } // namespace
 
+// A show unpacks only what its document names. A hostile entry the document names is refused
+// before anything is made; one it does not name stays in the archive, and only the named files
+// land in the show's folder.
 TEST(HostileArchive, EntriesLeadingOutOfTheFolderAreRefusedBeforeAnythingIsWritten)
 {
     const QString root = QString::fromStdString(testing_support::TestEnvironment::root().string());
     const QString dir = scratch("hostile");
     const QString unpackRoot = SystemInfo::getWorkingDir(ZavArchive::kWorkingFolder)->FullName();
     for (const HostileEntry& c : kHostileEntries) {
-        const QString path = dir + "/" + QString::fromUtf8(c.what) + ".zav";
-        ZipBuilder zip;
-        zip.add("Tellora.xml", kShow).add("ok.jpg", "photo bytes");
-        if (c.link)
-            zip.addSymlink(c.name, dir.toUtf8()).add("link/x", "through the link");
-        else
-            zip.add(c.name, "escaped");
-        zip.write(path);
-        const QStringList before = filesBelow(root);
+        for (const bool named : { true, false }) {
+            SCOPED_TRACE(std::string(c.what) + (named ? ", named by the show" : ", not named"));
+            const QString path = dir + "/" + QString::fromUtf8(c.what) + ".zav";
+            const QByteArray show = named
+                ? "<zav-archive><slideshow><image filename=\"ok.jpg\"/><image filename=\""
+                    + QByteArray(c.name) + "\"/></slideshow></zav-archive>"
+                : kShow;
+            ZipBuilder zip;
+            zip.add("Tellora.xml", show).add("ok.jpg", "photo bytes");
+            if (c.link)
+                zip.addSymlink(c.name, dir.toUtf8()).add("link/x", "through the link");
+            else
+                zip.add(c.name, "escaped");
+            zip.write(path);
+            const QStringList before = filesBelow(root);
 
-        try {
-            ZavArchive::unzipToTempConditional(FileInfo::create(path));
-            ADD_FAILURE() << c.what << ": unpacked";
-        } catch (const EInOutError& e) {
-            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.name)) || c.link)
-                << e.message().toStdString();
+            auto archive = ZavArchive::fromFile(FileInfo::create(path));
+            if (named) {
+                try {
+                    UnpackedShow refused(*archive);
+                    ADD_FAILURE() << "unpacked";
+                } catch (const EInOutError& e) {
+                    EXPECT_TRUE(e.message().startsWith("Error writing archive file.\r\n"))
+                        << e.message().toStdString();
+                    EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.name))) << e.message().toStdString();
+                }
+                EXPECT_EQ(filesBelow(root), before) << "nothing was made";
+            } else {
+                const UnpackedShow unpacked(*archive);
+                unpacked.unpack();
+                EXPECT_EQ(
+                    filesBelow(unpacked.folder()->FullName()), QStringList({ "Tellora.xml", "ok.jpg" }));
+                EXPECT_EQ(newFilesOutside(before, root, unpacked.folder()->FullName()), QStringList());
+            }
+            EXPECT_EQ(newFilesOutside(before, root, unpackRoot), QStringList());
         }
-        EXPECT_EQ(newFilesOutside(before, root, unpackRoot), QStringList()) << c.what;
-        // Not even the harmless entries were written.
-        for (const QString& f : filesBelow(unpackRoot))
-            EXPECT_FALSE(f.endsWith("ok.jpg")) << c.what << ": " << f.toStdString();
 
-        // The listed form refuses the same way.
-        const ZipReader reader(path);
+        // The listed form of the zip reader refuses the same way.
+        const ZipReader reader(dir + "/" + QString::fromUtf8(c.what) + ".zav");
         const QString target = scratch("listed");
         EXPECT_THROW(
             reader.extractEntries({ "ok.jpg", QString::fromUtf8(c.name) }, target, 1 << 20), EInOutError)
@@ -122,6 +141,8 @@ TEST(HostileArchive, ArchivesPastTheSizeLimitAreRefused)
     EXPECT_EQ(filesBelow(target), QStringList({ "a.jpg", "b.jpg" }));
 }
 
+// The zip reader unpacking a whole archive (the photo worker's own) keeps its folders as stored,
+// inside the target.
 TEST(HostileArchive, SubFoldersAsStoredStayInside)
 {
     const QString dir = scratch("nested");
@@ -131,10 +152,9 @@ TEST(HostileArchive, SubFoldersAsStoredStayInside)
         .add("trip\\day 1/ok.jpg", "p")
         .add("./b.jpg", "q")
         .write(dir + "/nested.zav");
-    const IFileInfoPtr document = ZavArchive::unzipToTempConditional(FileInfo::create(dir + "/nested.zav"));
-    ASSERT_TRUE(document);
-    EXPECT_EQ(filesBelow(document->Directory()->FullName()),
-        QStringList({ "Tellora.xml", "b.jpg", "trip/day 1/ok.jpg" }));
+    const QString target = scratch("nestedout");
+    ZipReader(dir + "/nested.zav").extractAll(target, 1 << 20);
+    EXPECT_EQ(filesBelow(target), QStringList({ "Tellora.xml", "b.jpg", "trip/day 1/ok.jpg" }));
 }
 
 // A document names only plain files of its own archive: "../../x" or a "dir" pointing elsewhere
@@ -163,24 +183,27 @@ TEST(HostileArchive, DocumentNamingFilesOutsideIsConfined)
 
         auto archive = ZavArchive::fromFile(FileInfo::create(path));
         ZavXMLSlideShow show(archive->Container().getSlideShow(true), &archive->Container());
-        const QString target = scratch("extract");
-        const IDirectoryInfoPtr targetDir = DirectoryInfo::create(target);
+        const QString unpackRoot = SystemInfo::getWorkingDir(ZavArchive::kWorkingFolder)->FullName();
         std::vector<ISoundTrackPtr> sounds;
         if (c.refused) {
+            const QStringList before = filesBelow(unpackRoot);
             try {
-                show.extractFiles(targetDir, *archive->Zip());
+                UnpackedShow refused(*archive);
                 ADD_FAILURE() << c.what << ": extracted";
             } catch (const EInOutError& e) {
                 EXPECT_TRUE(e.message().startsWith("Error writing archive file.\r\n"))
                     << e.message().toStdString();
             }
-            EXPECT_EQ(filesBelow(target), QStringList()) << c.what;
+            EXPECT_EQ(filesBelow(unpackRoot), before) << c.what;
+            const IDirectoryInfoPtr targetDir = DirectoryInfo::create(scratch("extract"));
             EXPECT_THROW(show.getSounds(sounds, std::make_shared<SoundStore>(), targetDir, true), Exception)
                 << c.what;
             continue;
         }
-        show.extractFiles(targetDir, *archive->Zip());
-        show.getSounds(sounds, std::make_shared<SoundStore>(), targetDir, true);
+        const UnpackedShow unpacked(*archive);
+        unpacked.unpack();
+        const QString target = unpacked.folder()->FullName();
+        show.getSounds(sounds, std::make_shared<SoundStore>(), unpacked.folder(), true);
         ASSERT_EQ(sounds.size(), 1u) << c.what;
         const QString shown = sounds[0]->getAttachment()->getImage(0)->FullName();
         EXPECT_EQ(QFileInfo(shown).path(), target) << c.what << ": " << shown.toStdString();

@@ -11,6 +11,7 @@
 #include "platform/shellapi/tests/StubProgram.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackFactory.h"
+#include "testing/EventLoopWait.h"
 #include "testing/RecordingUserDialogs.h"
 #include "testing/ZipBuilder.h"
 
@@ -114,6 +115,7 @@ TEST_F(ActivateArchive, ShowsUnpackIntoAFolderOfTheirOwn)
     auto* a = dynamic_cast<FotoPlayList2*>(first.get());
     auto* b = dynamic_cast<FotoPlayList2*>(second.get());
     ASSERT_TRUE(a && b) << reports.join("\n").toStdString();
+    ASSERT_TRUE(testing_support::processEventsUntil([&] { return a->Count() == 1 && b->Count() == 1; }));
     EXPECT_TRUE(a->getTemporary());
     EXPECT_FALSE(a->getRecordEnabled());
     EXPECT_NE(a->getXmlFile()->Directory()->FullName(), b->getXmlFile()->Directory()->FullName());

@@ -4,6 +4,7 @@
 #include "common/ErrorHandler.h"
 #include "common/SystemInfo.h"
 #include "common/ZipReader.h"
+#include "photos/UnpackedShow.h"
 #include "photos/ZavArchive.h"
 #include "photos/ZavDirectoryArchiveSaver.h"
 #include "photos/ZavXMLContainer.h"
@@ -187,7 +188,7 @@ TEST(ZavArchive, OpensArchivesAndPlainDocuments)
     auto plain = ZavArchive::fromFile(FileInfo::create(dir + "/plain.zav"));
     EXPECT_EQ(plain->Zip(), nullptr);
     EXPECT_TRUE(plain->Container().hasSlideShow());
-    EXPECT_EQ(ZavArchive::unzipToTempConditional(FileInfo::create(dir + "/plain.zav")), nullptr);
+    EXPECT_THROW(UnpackedShow { *plain }, Exception) << "a plain document has nothing to unpack";
 
     ZipBuilder().add("a.jpg", "p").write(dir + "/nodoc.zav");
     try {
@@ -203,13 +204,14 @@ TEST(ZavArchive, OpensArchivesAndPlainDocuments)
     auto zipped = ZavArchive::fromFile(FileInfo::create(dir + "/show.zav"));
     ASSERT_NE(zipped->Zip(), nullptr);
     EXPECT_TRUE(zipped->Container().hasSlideShow());
-    const IFileInfoPtr first = ZavArchive::unzipToTempConditional(FileInfo::create(dir + "/show.zav"));
-    const IFileInfoPtr second = ZavArchive::unzipToTempConditional(FileInfo::create(dir + "/show.zav"));
-    ASSERT_TRUE(first && second);
-    EXPECT_TRUE(first->Directory()->Name().startsWith("fotoarc_"));
-    EXPECT_NE(first->Directory()->FullName(), second->Directory()->FullName());
-    EXPECT_EQ(readBytes(first->FullName()), document);
-    EXPECT_EQ(readBytes(first->Directory()->FullName() + "/a.jpg"), "p");
+    const UnpackedShow first(*zipped);
+    const UnpackedShow second(*zipped);
+    first.unpack();
+    second.unpack();
+    EXPECT_TRUE(first.folder()->Name().startsWith("fotoarc_"));
+    EXPECT_NE(first.folder()->FullName(), second.folder()->FullName());
+    EXPECT_EQ(readBytes(first.document()->FullName()), document);
+    EXPECT_EQ(readBytes(first.folder()->FullName() + "/a.jpg"), "p");
 }
 
 TEST(ZavArchive, DocumentsOfAVersionItCannotReadAreRefused)

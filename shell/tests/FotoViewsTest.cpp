@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "common/Exception.h"
+#include "common/FileInfo.h"
+#include "common/ImageShrinker.h"
 #include "common/LosslessJpegRotation.h"
 #include "common/tests/FileFixtures.h"
 #include "common/tests/JpegFixtures.h"
@@ -42,6 +45,33 @@ bool near(const QColor& a, const QColor& b, int tolerance = 40)
 {
     return std::abs(a.red() - b.red()) < tolerance && std::abs(a.green() - b.green()) < tolerance
         && std::abs(a.blue() - b.blue()) < tolerance;
+}
+
+// A picture of one bit a pixel, 401 x 301, each column of the colour colourOf gives its index.
+QImage twoColours(QRgb zero, QRgb one, const std::function<int(int x)>& colourOf)
+{
+    QImage image(401, 301, QImage::Format_Mono);
+    image.setColorTable({ zero, one });
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, uint(colourOf(x)));
+    return image;
+}
+
+// The thumbnails of refused pictures stay empty boxes. A photo after them shows that they were
+// read: once its thumbnail is in, theirs have been read as well.
+void expectEmptyThumbnails(const QStringList& refused, const QString& photo, const QString& grabName)
+{
+    FotoThumbStrip strip;
+    strip.resize(100 * int(refused.size() + 1), 108);
+    strip.setFiles(refused + QStringList { photo });
+    strip.show();
+    ASSERT_TRUE(processEventsUntil([&] {
+        saveGrab(strip, grabName);
+        return !strip.thumbnailAt(int(refused.size())).isNull() && !strip.thumbnailsPending();
+    }));
+    for (int i = 0; i < refused.size(); ++i)
+        EXPECT_TRUE(strip.thumbnailAt(i).isNull()) << refused[i].toStdString();
 }
 
 } // namespace
@@ -331,17 +361,120 @@ TEST(FotoImageView, APictureLargerThanAnyPhotoIsRefusedAndTheViewSaysWhy)
             written += grab.pixelColor(x, grab.height() / 2) != view.background() ? 1 : 0;
         EXPECT_GT(written, 0) << "nothing said in the view";
     }
-    // A photo after them: once its thumbnail is in, theirs have been read as well.
+    expectEmptyThumbnails(paths, writeJpeg(dir + "/photo.jpg", solid(320, 240, Qt::red)),
+        QStringLiteral("FotoThumbStrip_too_large"));
+}
+
+// JPEGs under the pixel limit whose reading would cost more than any photo's: a few hundred bytes
+// of progressive picture whose every coefficient would be held (360 MB), a claim its data cannot
+// code, 600 scans each walking the whole picture, a sequential picture split into scans. Every
+// reader of photos refuses them before decoding and says why: the one the viewer and the photo
+// frame read pictures and thumbnails with, the shrinker and the lossless turn (which leaves the
+// file as it was). A progressive photo as editors write them still reads, shrinks and turns.
+TEST(FotoImageView, AJpegCostingMoreThanAPhotoIsRefusedByEveryReader)
+{
+    const QString dir = scratchDir("costly");
+    QStringList paths;
+    FotoImageView view;
+    view.resize(400, 300);
+    view.show();
+    ImageShrinker shrinker;
+    for (const auto& c : jpeg_fixtures::jpegsCostingMoreThanPhotos()) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.isEmpty());
+        const QString path = dir + "/" + c.name;
+        writeFile(path, c.bytes);
+        paths << path;
+        for (const QSize bound : { QSize(100, 100), QSize(), QSize(1024, 768) }) {
+            const FotoPicture picture = readFotoPicture(path, bound);
+            EXPECT_TRUE(picture.image.isNull());
+            EXPECT_TRUE(picture.error.contains(c.says)) << picture.error.toStdString();
+        }
+        QSignalSpy failed(&view, &FotoImageView::pictureFailed);
+        view.loadAsync(path);
+        ASSERT_TRUE(processEventsUntil([&] { return !view.isLoading(); }));
+        ASSERT_EQ(failed.size(), 1);
+        EXPECT_TRUE(view.loadError().contains(c.says)) << view.loadError().toStdString();
+        saveGrab(view, QStringLiteral("FotoImageView_costly_%1").arg(QLatin1String(c.name)));
+
+        try {
+            shrinker.shrink(FileInfo::create(path), FileInfo::create(dir + "/out.jpg"));
+            ADD_FAILURE() << "shrunk";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.message().contains(c.says)) << e.message().toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(dir + "/out.jpg"));
+
+        const QString error = lossless_jpeg::rotateJpegFile(path, true);
+        EXPECT_TRUE(error.contains(c.says)) << error.toStdString();
+        EXPECT_EQ(readFile(path), c.bytes);
+    }
+
+    // A progressive photo, grey with a green corner, beside them.
+    const QString photo = dir + "/progressive-photo.jpg";
+    writeFile(photo, jpeg_fixtures::jpegOf(markedCorner(640, 480), true));
+    const FotoPicture read = readFotoPicture(photo, QSize(160, 120));
+    EXPECT_EQ(read.image.size(), QSize(160, 120)) << read.error.toStdString();
+    EXPECT_EQ(read.fullSize, QSize(640, 480));
+    EXPECT_EQ(shrinker.shrink(FileInfo::create(photo), FileInfo::create(dir + "/out.jpg")), QPoint(640, 480));
+    EXPECT_EQ(lossless_jpeg::rotateJpegFile(photo, true), QString());
+    EXPECT_EQ(readFotoPicture(photo).fullSize, QSize(480, 640));
+
+    expectEmptyThumbnails(paths, photo, QStringLiteral("FotoThumbStrip_costly"));
+}
+
+// Qt's PNG reader, asked for a smaller picture of one bit a pixel, gives noise in black and white:
+// thumbnails and fitted pictures of such photos (scans, drawings) show the shades their pixels
+// make together, in the photo's own two colours.
+TEST(FotoImageView, PicturesOfOneBitAPixelShrinkToTheirShadesAndColours)
+{
+    const QString dir = scratchDir("one-bit");
+    // Lines a pixel wide, black and white in turn: grey from afar.
+    const QImage lines = twoColours(qRgb(0, 0, 0), qRgb(255, 255, 255), [](int x) { return x % 2; });
+    // Navy on the left, yellow on the right.
+    const QImage halves
+        = twoColours(qRgb(0, 0, 128), qRgb(255, 255, 0), [](int x) { return x < 200 ? 0 : 1; });
+    struct Case {
+        const char* name;
+        QImage picture;
+        QColor left;
+        QColor right;
+    };
+    const Case cases[] = {
+        { "lines.png", lines, QColor(128, 128, 128), QColor(128, 128, 128) },
+        { "halves.png", halves, QColor(0, 0, 128), QColor(255, 255, 0) },
+    };
+    QStringList paths;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir + "/" + c.name;
+        ASSERT_TRUE(c.picture.save(path, "png"));
+        paths << path;
+        const FotoPicture picture = readFotoPicture(path, QSize(100, 100));
+        ASSERT_EQ(picture.image.size(), QSize(100, 75)) << picture.error.toStdString();
+        EXPECT_EQ(picture.fullSize, QSize(401, 301));
+        // Every pixel of each side, not only some: noise shows as pixels far from the shade.
+        for (int y = 0; y < 75; ++y) {
+            for (int x : { 5, 20, 40, 60, 80, 95 }) {
+                const QColor wanted = x < 50 ? c.left : c.right;
+                ASSERT_TRUE(near(picture.image.pixelColor(x, y), wanted, 24))
+                    << x << "," << y << ": " << picture.image.pixelColor(x, y).name().toStdString();
+            }
+        }
+    }
     FotoThumbStrip strip;
-    strip.resize(600, 108);
-    strip.setFiles(paths + QStringList { writeJpeg(dir + "/photo.jpg", solid(320, 240, Qt::red)) });
+    strip.resize(300, 108);
+    strip.setFiles(paths);
     strip.show();
-    ASSERT_TRUE(processEventsUntil([&] {
-        saveGrab(strip, QStringLiteral("FotoThumbStrip_too_large"));
-        return !strip.thumbnailAt(paths.size()).isNull() && !strip.thumbnailsPending();
-    }));
-    for (int i = 0; i < paths.size(); ++i)
-        EXPECT_TRUE(strip.thumbnailAt(i).isNull()) << paths[i].toStdString();
+    ASSERT_TRUE(
+        processEventsUntil([&] { return !strip.thumbnailsPending() && !strip.thumbnailAt(1).isNull(); }));
+    const QImage grab = saveGrab(strip, QStringLiteral("FotoThumbStrip_one_bit_pictures"));
+    for (int i = 0; i < 2; ++i) {
+        const QImage thumb = strip.thumbnailAt(i);
+        EXPECT_TRUE(near(thumb.pixelColor(thumb.width() / 4, thumb.height() / 2), cases[i].left, 24)) << i;
+        EXPECT_TRUE(near(thumb.pixelColor(thumb.width() * 3 / 4, thumb.height() / 2), cases[i].right, 24))
+            << i;
+    }
 }
 
 class ThumbStripTest : public ::testing::Test {

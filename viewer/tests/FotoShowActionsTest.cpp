@@ -11,6 +11,7 @@
 #include "testing/EventLoopWait.h"
 #include "testing/PictureSourceFakes.h"
 #include "testing/RecordingWizardLauncher.h"
+#include "testing/ZipBuilder.h"
 #include "wizards/TStepPrepareFiles.h"
 #include "wizards/TfoWizard.h"
 #include "wizards/WindowWizardLauncher.h"
@@ -514,6 +515,36 @@ TEST_F(FotoShowActionsTest, OpeningAddsEveryChosenPictureOrLoadsAShowAfterAsking
     window->executeAction(ACTION_ADD_PHOTOS, false);
     EXPECT_EQ(dialogs->asked.size() + dialogs->savesAsked.size(), 1u);
     EXPECT_EQ(show()->Count(), 0);
+    EXPECT_TRUE(reports.empty());
+}
+
+// A show received as an archive, named on the command line: the window comes up without waiting
+// for the show's files, the photo follows once they are unpacked, and their folder goes with the
+// window.
+TEST_F(FotoShowActionsTest, AReceivedShowComesUpAtOnceAndItsFolderGoesWithTheWindow)
+{
+    QImage picture(120, 80, QImage::Format_RGB32);
+    picture.fill(Qt::magenta);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "JPG", 95));
+    testing_support::ZipBuilder()
+        .add("Tellora.xml", "<zav-archive><slideshow><image filename=\"p.jpg\"/></slideshow></zav-archive>")
+        .add("p.jpg", jpeg)
+        .write(dir + "/received.zav");
+
+    window = std::make_unique<TfoFotoShow2>(QStringList { dir + "/received.zav" });
+    EXPECT_EQ(show()->Count(), 0) << "the window waited for the show's files";
+    window->show();
+    ASSERT_TRUE(testing_support::processEventsUntil([&] { return show()->Count() == 1; }));
+    EXPECT_TRUE(near(shownCentre(), Qt::magenta));
+    saveGrab(*window, QStringLiteral("FotoShow_received_show"));
+    const QString folder = show()->getXmlFile()->Directory()->FullName();
+    EXPECT_TRUE(QFile::exists(folder + "/p.jpg")) << folder.toStdString();
+    window.reset();
+    EXPECT_TRUE(testing_support::processEventsUntil([&] { return !QFileInfo::exists(folder); }))
+        << folder.toStdString() << " stayed after the window closed";
     EXPECT_TRUE(reports.empty());
 }
 

@@ -1,0 +1,238 @@
+// Reads pictures made to cost a photo reader time and memory, and opens .zav archives made to
+// unpack far more than their show names:
+//
+//   bench_hostile_photos
+//
+// Pictures: progressive JPEGs of a few hundred bytes claiming 2,000 to 10,950 pixels a side;
+// progressive JPEGs whose coded data is enough for a bit a block, at the largest size the bound
+// on coefficients lets through and past it; JPEGs of 100 and 600 scans over 9,000 x 9,000 pixels;
+// a genuine progressive photo of 4,000 x 3,000. Each is read in a child process of its own as the
+// viewer reads a thumbnail (100 x 100), as the shrinker reads it (800 x 600) and as the lossless
+// turn reads it; printed: the file's size, what the readers said, the child's processor time and
+// its peak memory above that of a child that reads nothing.
+// Archives: one photo with 1 GB of zeros it does not name (a megabyte packed), and a show naming
+// 300 MB: the time the window's thread spends before the show comes back (the document read, the
+// entries judged, the folder made), the time the unpacking then takes on its own thread, the
+// bytes it wrote, and whether the folder is gone once the show let go of it.
+// Target: a refused picture under 0.01 s and 10 MB for all three readers; the costliest picture the
+// bounds let through (up to 256 MB of coefficients in 100 scans) under 1 s of processor time a
+// reader and 300 MB; the window's thread back within 0.05 s whatever the archive holds; nothing of
+// a show left once closed.
+
+#include "bench/BenchMeasures.h"
+#include "common/Exception.h"
+#include "common/FileInfo.h"
+#include "common/ImageShrinker.h"
+#include "common/LosslessJpegRotation.h"
+#include "common/tests/JpegFixtures.h"
+#include "photos/UnpackedShow.h"
+#include "photos/ZavArchive.h"
+#include "shell/FotoPictureLoader.h"
+#include "testing/ZipBuilder.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace tellora;
+using namespace jpeg_fixtures;
+
+struct Child {
+    bool ok = false;
+    double cpuSeconds = 0;
+    long peakKiB = 0;
+    std::string said;
+};
+
+// Runs read in a child process and measures it; what it said comes back through a pipe.
+Child inChild(const std::function<std::string()>& read)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return {};
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipeEnds[0]);
+        const std::string said = read();
+        if (write(pipeEnds[1], said.data(), said.size()) < 0)
+            _exit(1);
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    Child child;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        child.said.append(buffer, size_t(n));
+    close(pipeEnds[0]);
+    int status = 0;
+    rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return child;
+    child.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    child.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    child.peakKiB = usage.ru_maxrss;
+    return child;
+}
+
+// What each reader of photos makes of the file: the thumbnail's size or its error, the shrinker's,
+// the turn's.
+std::string readAsEveryReaderDoes(const QString& path, const QString& folder)
+{
+    std::string said;
+    const FotoPicture thumbnail = readFotoPicture(path, QSize(100, 100));
+    said += "thumbnail: "
+        + (thumbnail.image.isNull()
+                ? thumbnail.error.toStdString()
+                : std::to_string(thumbnail.image.width()) + " x " + std::to_string(thumbnail.image.height()));
+    try {
+        ImageShrinker shrinker;
+        const QPoint size
+            = shrinker.shrink(FileInfo::create(path), FileInfo::create(folder + QStringLiteral("/out.jpg")));
+        said += "; shrunk to " + std::to_string(size.x()) + " x " + std::to_string(size.y());
+    } catch (const Exception& e) {
+        said += "; shrinker: " + e.message().toStdString();
+    }
+    const QString turned = lossless_jpeg::rotateJpegFile(path, true);
+    said += "; turn: " + (turned.isEmpty() ? std::string("turned") : turned.toStdString());
+    return said;
+}
+
+QByteArray noisyPhoto(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = qRgb((x * 7 + y) & 255, (x ^ y) & 255, (x * y) & 255);
+    }
+    return jpegOf(image, true);
+}
+
+struct Picture {
+    std::string what;
+    std::function<QByteArray()> make;
+};
+
+void benchPictures(const QString& folder)
+{
+    const QByteArray progressive = jpegOf(markedCorner(16, 16), true);
+    // Coded data of a bit a block for a 4:2:0 picture of side x side.
+    const auto codedFor = [](int side) { return qsizetype(qint64(side) * side * 3 / 2 / 64 / 8 + 1024); };
+    const std::vector<Picture> pictures {
+        { "progressive, 2,000 x 2,000 claimed", [&] { return claimingSize(progressive, 2000, 2000); } },
+        { "progressive, 6,000 x 6,000 claimed", [&] { return claimingSize(progressive, 6000, 6000); } },
+        { "progressive, 10,950 x 10,950 claimed", [&] { return claimingSize(progressive, 10950, 10950); } },
+        { "progressive, 9,000 x 9,000 with data (232 MB of coefficients)",
+            [&] { return withCodedData(claimingSize(progressive, 9000, 9000), codedFor(9000)); } },
+        { "progressive, 9,000 x 9,000, 100 scans with data",
+            [&] {
+                return withCodedData(
+                    withScans(claimingSize(progressive, 9000, 9000), 10, 99), codedFor(9000));
+            } },
+        { "progressive, 9,000 x 9,000, 600 scans with data",
+            [&] {
+                return withCodedData(
+                    withScans(claimingSize(progressive, 9000, 9000), 10, 599), codedFor(9000));
+            } },
+        { "progressive, 10,000 x 10,000 with data (286 MB of coefficients)",
+            [&] { return withCodedData(claimingSize(progressive, 10000, 10000), codedFor(10000)); } },
+        { "progressive photo, 4,000 x 3,000", [] { return noisyPhoto(4000, 3000); } },
+    };
+    const Child idle = inChild([] { return std::string(); });
+    std::printf("a child that reads nothing: %.3f s, peak %ld KiB\n\n", idle.cpuSeconds, idle.peakKiB);
+    for (const Picture& picture : pictures) {
+        const QString path = folder + QStringLiteral("/picture.jpg");
+        const QByteArray bytes = picture.make();
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return;
+        file.close();
+        const Child child = inChild([&] { return readAsEveryReaderDoes(path, folder); });
+        std::printf("%s (%lld bytes): %.3f s, peak +%ld KiB%s\n  %s\n", picture.what.c_str(),
+            static_cast<long long>(bytes.size()), child.cpuSeconds, child.peakKiB - idle.peakKiB,
+            child.ok ? "" : " (the child failed)", child.said.c_str());
+    }
+}
+
+qint64 bytesBelow(const QString& folder)
+{
+    qint64 total = 0;
+    for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files))
+        total += entry.size();
+    return total;
+}
+
+void benchArchive(const char* what, const QString& path)
+{
+    const auto start = bench::Clock::now();
+    QString folder;
+    try {
+        const std::unique_ptr<ZavArchive> archive = ZavArchive::fromFile(FileInfo::create(path));
+        UnpackedShow show(*archive);
+        const double windowSeconds = bench::since(start);
+        folder = show.folder()->FullName();
+        const auto unpackStart = bench::Clock::now();
+        show.unpack();
+        std::printf("%s (%lld bytes): the window's thread %.4f s; unpacked on its own thread in %.3f s, "
+                    "%lld bytes\n",
+            what, static_cast<long long>(QFileInfo(path).size()), windowSeconds, bench::since(unpackStart),
+            static_cast<long long>(bytesBelow(folder)));
+    } catch (const Exception& e) {
+        std::printf("%s (%lld bytes): refused after %.4f s: %s\n", what,
+            static_cast<long long>(QFileInfo(path).size()), bench::since(start),
+            qPrintable(e.message().simplified()));
+    }
+    if (!folder.isEmpty())
+        std::printf("  its folder %s once the show let go of it\n",
+            QFileInfo::exists(folder) ? "is still there" : "is gone");
+}
+
+void benchArchives(const QString& folder)
+{
+    const QByteArray zeros(100 << 20, '\0');
+    const QByteArray show = "<zav-archive><slideshow><image filename=\"p.jpg\"/></slideshow></zav-archive>";
+    testing_support::ZipBuilder unnamed;
+    unnamed.add(QStringLiteral("Tellora.xml"), show).add(QStringLiteral("p.jpg"), noisyPhoto(800, 600));
+    for (int i = 0; i < 10; ++i)
+        unnamed.add(QStringLiteral("filler%1.bin").arg(i), zeros);
+    unnamed.write(folder + QStringLiteral("/unnamed.zav"));
+    benchArchive("1 GB of zeros the show does not name", folder + QStringLiteral("/unnamed.zav"));
+
+    QByteArray naming = "<zav-archive><slideshow>";
+    testing_support::ZipBuilder named;
+    for (int i = 0; i < 3; ++i) {
+        naming += "<image filename=\"p" + QByteArray::number(i) + ".jpg\"/>";
+        named.add(QStringLiteral("p%1.jpg").arg(i), zeros);
+    }
+    named.add(QStringLiteral("Tellora.xml"), naming + "</slideshow></zav-archive>");
+    named.write(folder + QStringLiteral("/named.zav"));
+    benchArchive("a show naming 300 MB", folder + QStringLiteral("/named.zav"));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return 1;
+    benchPictures(scratch.path());
+    std::printf("\n");
+    benchArchives(scratch.path());
+    return 0;
+}
