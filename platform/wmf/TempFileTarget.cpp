@@ -1,5 +1,6 @@
 #include "platform/wmf/TempFileTarget.h"
 
+#include "platform/files/FileOwner.h"
 #include "platform/wmf/WmfError.h"
 
 #include <cerrno>
@@ -56,8 +57,14 @@ void TempFileTarget::commit()
 {
     if (fDone)
         return;
-    // The temporary file was made private; a finished sound gets the permissions any new file gets.
-    ::fchmod(fFile.fd(), 0666 & ~currentUmask());
+    // The temporary file was made private. A finished sound that takes the place of a file is
+    // still the user's file: it keeps that file's owner, group and mode; a new one gets the
+    // permissions any new file gets.
+    struct stat replaced { };
+    if (::stat(fTarget.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode))
+        files::takeOwnerAndMode(fFile.fd(), replaced);
+    else
+        ::fchmod(fFile.fd(), 0666 & ~currentUmask());
     if (::rename(fFile.path().c_str(), fTarget.c_str()) != 0) {
         const int err = errno;
         throw WmfError(WmfError::Kind::WriteFailed,
