@@ -1,5 +1,6 @@
 #include "sounds/SoundMgrIdle.h"
 
+#include "common/ErrorHandler.h"
 #include "common/SharedCodeVariant.h"
 #include "common/Translation.h"
 #include "sounds/IHeaderEditor.h"
@@ -27,6 +28,7 @@ void SoundMgrIdle::activated(SoundMgrState* previous)
     SoundMgr& m = manager();
     // The take's files are settled before anybody hears of Idle.
     std::unique_ptr<RunningTake> take = std::move(m.fRunningTake);
+    const bool tellEmptyTake = std::exchange(m.fTellEmptyTake, false);
     if (previous == SoundMgrStoppingrecord::instance()) {
         if (const ISoundTrackPtr sound = m.fSound) {
             if (sound->isEmpty()) {
@@ -35,6 +37,11 @@ void SoundMgrIdle::activated(SoundMgrState* previous)
                     take->discard(sound);
                 m.fRecordingAborted = true;
                 m.OnSoundModified(sound, smRecordingAborted);
+                // Whoever pressed Stop hears why no recording came of it.
+                if (tellEmptyTake)
+                    ErrorHandler::instance().info(
+                        translate("Nothing was recorded: the recording was stopped before it took in "
+                                  "any sound, so no file was made."));
             } else if (!m.fTakeLeftForNextStart) {
                 qCDebug(lcSoundMgr) << "request saving sound";
                 try {
