@@ -5,6 +5,7 @@
 #include "common/DirectoryInfo.h"
 #include "common/Exception.h"
 #include "common/FileInfo.h"
+#include "common/FileStamp.h"
 #include "common/ProgramFolders.h"
 #include "common/RegistryKey.h"
 #include "common/SystemInfo.h"
@@ -19,7 +20,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -27,7 +27,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <sys/stat.h>
 
 namespace tellora {
 
@@ -47,24 +46,20 @@ constexpr const char* kOwnProgId = "Tellora.Recorder.1";
 std::mutex gInstanceMutex;
 std::unique_ptr<AppProps> gInstance;
 
-// What a settings file is now, to tell whether it has changed since: its device, inode, size and
-// time of last change; for a file that is missing, those of its folder (or that both are
-// missing), so that a folder made again later counts as a change too.
-using FileState = std::array<std::int64_t, 5>;
+// What a settings file is now, to tell whether it has changed since; for a file that is missing,
+// what its folder is too, so that a folder made again later counts as a change.
+struct SettingsFileState {
+    FileStamp file;
+    FileStamp folder;
+    bool operator==(const SettingsFileState&) const = default;
+};
 
-FileState fileStateOf(const std::filesystem::path& file)
+SettingsFileState settingsFileStateOf(const std::filesystem::path& file)
 {
-    std::int64_t which = 1;
-    for (const std::filesystem::path& path : { file, file.parent_path() }) {
-        struct stat st { };
-        if (::stat(path.c_str(), &st) == 0) {
-            return { which, static_cast<std::int64_t>(st.st_dev), static_cast<std::int64_t>(st.st_ino),
-                static_cast<std::int64_t>(st.st_size),
-                static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec };
-        }
-        ++which;
-    }
-    return {};
+    SettingsFileState state { FileStamp::of(QString::fromStdString(file.string())), {} };
+    if (state.file == FileStamp {})
+        state.folder = FileStamp::of(QString::fromStdString(file.parent_path().string()));
+    return state;
 }
 
 // The values this process meant to store in the user's settings file and that the file did not
@@ -75,7 +70,7 @@ FileState fileStateOf(const std::filesystem::path& file)
 struct KeptValues {
     std::mutex mutex;
     std::filesystem::path file;
-    FileState fileState {};
+    SettingsFileState fileState {};
     std::map<QString, std::optional<reg::Value>> values;
 };
 
@@ -97,7 +92,7 @@ std::map<QString, std::optional<reg::Value>>& currentKeptValues(KeptValues& kept
     if (kept.values.empty())
         return kept.values;
     const std::filesystem::path file = reg::Registry::hiveFile(reg::Hive::CurrentUser);
-    if (file != kept.file || fileStateOf(file) != kept.fileState)
+    if (file != kept.file || settingsFileStateOf(file) != kept.fileState)
         kept.values.clear();
     return kept.values;
 }
@@ -126,7 +121,7 @@ void keepValue(const QString& subkey, const QString& name, std::optional<reg::Va
         return;
     }
     kept.file = reg::Registry::hiveFile(reg::Hive::CurrentUser);
-    kept.fileState = fileStateOf(kept.file);
+    kept.fileState = settingsFileStateOf(kept.file);
     values[keptValueKey(subkey, name)] = std::move(value);
 }
 
@@ -368,7 +363,10 @@ bool AppProps::deleteProperty(const QString& subkey, const QString& parameter)
 {
     auto key = RegistryKey::CurrentUser(false);
     if (!key->openSubKey(subkey)) {
-        keepValue(subkey, parameter, std::nullopt, true);
+        // Nothing to delete; but a file that cannot be read may hold the value still: the
+        // program works on without it.
+        keepValue(
+            subkey, parameter, std::nullopt, reg::Registry::writeRefusal(reg::Hive::CurrentUser).empty());
         return true;
     }
     try {

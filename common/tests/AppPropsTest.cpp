@@ -472,12 +472,9 @@ TEST_F(Settings, ValuesTheFileDidNotTakeAreReadBackWhileTheFileStaysAsItWas)
             EXPECT_FALSE(AppProps::useWebmail());
         }
         EXPECT_EQ(fileText(file), before) << "the file stays as it was";
-        // (Giving the folder or file its permissions back changed it: there the test ends.)
-        if (c.refusal == Refusal::ReadOnlyFolder || c.refusal == Refusal::Damaged) {
-            EXPECT_EQ(AppProps::getVolume(), -100) << "for as long as the file stays as it was";
-            EXPECT_EQ(AppProps::getRecordingOptions(), 7);
-            EXPECT_FALSE(AppProps::useWebmail());
-        }
+        EXPECT_EQ(AppProps::getVolume(), -100) << "for as long as the file stays as it was";
+        EXPECT_EQ(AppProps::getRecordingOptions(), 7);
+        EXPECT_FALSE(AppProps::useWebmail());
 
         // Another program stores the settings again: the file's values count.
         std::filesystem::remove(file);
