@@ -11,6 +11,7 @@
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundMgrPlayingPhase.h"
 #include "sounds/SoundMgrRecordingPhase.h"
+#include "sounds/SoundTrack.h"
 #include "sounds/SoundTrackFactory.h"
 #include "sounds/TCoVoiceRecorder.h"
 
@@ -81,7 +82,11 @@ void SoundMgrIdle::play(const ISoundTrackPtr& sound, std::int64_t from)
         return;
     SoundMgr& m = manager();
     m.setSound(sound);
-    if (sound->getDuration() <= 1e-6) {
+    // An empty sound has nothing to play. A sound whose header could not be read has no known
+    // length: its file is tried, and one that cannot be played is told.
+    const SoundTrack* impl = sound->getImplementation();
+    const bool lengthUnknown = impl && impl->isHeaderUnreadable();
+    if (sound->getDuration() <= 1e-6 && !lengthUnknown) {
         m.fPreviousState = this;
         m.notifyStateChanged(this);
         return;
