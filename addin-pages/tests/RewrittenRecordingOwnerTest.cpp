@@ -176,6 +176,7 @@ TEST_F(RewrittenRecordingOwner, EveryRoadThatRewritesOrRenamesARecordingKeepsIts
                 QTest::keyClick(edit, Qt::Key_Return);
                 flushEvents();
                 const QString file = head->getSound()->getClassification()->FullName();
+                saveGrab(*head, QStringLiteral("RewrittenRecordingOwner_head_title"));
                 head.reset();
                 return file;
             },
@@ -219,6 +220,10 @@ TEST_F(RewrittenRecordingOwner, EveryRoadThatRewritesOrRenamesARecordingKeepsIts
         ASSERT_EQ(::chmod(recording.toLocal8Bit().constData(), kPrivateMode), 0);
 
         const QString result = road.take(recording);
+        if (window)
+            saveGrab(*window,
+                QStringLiteral("RewrittenRecordingOwner_%1")
+                    .arg(QString::fromLatin1(road.name).replace(u' ', u'_')));
         window.reset();
         flushEvents();
 

@@ -302,6 +302,7 @@ TEST_F(MainWindowTest, EachPlayOfADamagedMp3IsTold)
             << reports[0].text.toStdString();
         EXPECT_EQ(manager().State(), SoundMgrIdle::instance());
     }
+    saveGrab(*window, QStringLiteral("MainWindow_after_damaged_mp3_play"));
     fake()->setResult("readMp3Tags", S_OK);
     fake()->setResult("initPlayback", S_OK);
     fake()->setResult("startPlayback", S_OK);

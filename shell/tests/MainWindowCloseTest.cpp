@@ -143,6 +143,7 @@ TEST_F(MainWindowTest, AStopOnATakeThatRecordedNothingSaysSoAndAClosingWindowDoe
             EXPECT_TRUE(reports[0].text.startsWith(QStringLiteral("Nothing was recorded")))
                 << reports[0].text.toStdString();
             EXPECT_EQ(reports[0].level, 0) << "an information, not an error";
+            saveGrab(*window, QStringLiteral("MainWindow_after_empty_take"));
         } else {
             EXPECT_TRUE(processEventsUntil([&] { return !window->isVisible(); }));
             EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
