@@ -307,7 +307,7 @@ void SoundDialogActions::runAction(int action)
         SoundMgr::getInstance().pause();
         break;
     case 82:
-        SoundMgr::getInstance().stop();
+        SoundMgr::getInstance().userStop();
         break;
     case 83:
         if (playList)

@@ -1151,7 +1151,7 @@ void TFoSoundDialog2::btn_Click(QObject* sender)
         } else if (sender == btnStop) {
             if (fAutoPLayMgr)
                 fAutoPLayMgr->release();
-            mgr->stop();
+            mgr->userStop();
             updateTitle();
         } else if (sender == btnRecord) {
             if (btnRecord->Down()) {

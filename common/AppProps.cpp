@@ -5,6 +5,7 @@
 #include "common/DirectoryInfo.h"
 #include "common/Exception.h"
 #include "common/FileInfo.h"
+#include "common/FileStamp.h"
 #include "common/ProgramFolders.h"
 #include "common/RegistryKey.h"
 #include "common/SystemInfo.h"
@@ -20,7 +21,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -43,11 +46,94 @@ constexpr const char* kOwnProgId = "Tellora.Recorder.1";
 std::mutex gInstanceMutex;
 std::unique_ptr<AppProps> gInstance;
 
+// What a settings file is now, to tell whether it has changed since; for a file that is missing,
+// what its folder is too, so that a folder made again later counts as a change.
+struct SettingsFileState {
+    FileStamp file;
+    FileStamp folder;
+    bool operator==(const SettingsFileState&) const = default;
+};
+
+SettingsFileState settingsFileStateOf(const std::filesystem::path& file)
+{
+    SettingsFileState state { FileStamp::of(QString::fromStdString(file.string())), {} };
+    if (state.file == FileStamp {})
+        state.folder = FileStamp::of(QString::fromStdString(file.parent_path().string()));
+    return state;
+}
+
+// The values this process meant to store in the user's settings file and that the file did not
+// take (its folder read-only, the file refused or unreadable): the program works on with them,
+// as if they were stored, for as long as it runs and the file stays as it was when it refused
+// them. An empty value stands for a value deleted. Keys and names match without case, as the
+// registry matches them.
+struct KeptValues {
+    std::mutex mutex;
+    std::filesystem::path file;
+    SettingsFileState fileState {};
+    std::map<QString, std::optional<reg::Value>> values;
+};
+
+KeptValues& keptValues()
+{
+    static KeptValues kept;
+    return kept;
+}
+
+QString keptValueKey(const QString& subkey, const QString& name)
+{
+    return subkey.split(u'\\', Qt::SkipEmptyParts).join(u'\\').toLower() + u'\n' + name.toLower();
+}
+
+// The kept values, forgotten first when they were kept for another file or for this one as it
+// was before a change. Called with the mutex held.
+std::map<QString, std::optional<reg::Value>>& currentKeptValues(KeptValues& kept)
+{
+    if (kept.values.empty())
+        return kept.values;
+    const std::filesystem::path file = reg::Registry::hiveFile(reg::Hive::CurrentUser);
+    if (file != kept.file || settingsFileStateOf(file) != kept.fileState)
+        kept.values.clear();
+    return kept.values;
+}
+
+// What the process keeps of a value instead of the file: nothing when the file holds what was
+// stored last; an empty value when the value was deleted.
+std::optional<std::optional<reg::Value>> keptValue(const QString& subkey, const QString& name)
+{
+    KeptValues& kept = keptValues();
+    std::lock_guard lock(kept.mutex);
+    auto& values = currentKeptValues(kept);
+    const auto found = values.find(keptValueKey(subkey, name));
+    if (found == values.end())
+        return std::nullopt;
+    return found->second;
+}
+
+// After a write: the value the file did not take is kept; a value the file took is the file's.
+void keepValue(const QString& subkey, const QString& name, std::optional<reg::Value> value, bool stored)
+{
+    KeptValues& kept = keptValues();
+    std::lock_guard lock(kept.mutex);
+    auto& values = currentKeptValues(kept);
+    if (stored) {
+        values.erase(keptValueKey(subkey, name));
+        return;
+    }
+    kept.file = reg::Registry::hiveFile(reg::Hive::CurrentUser);
+    kept.fileState = settingsFileStateOf(kept.file);
+    values[keptValueKey(subkey, name)] = std::move(value);
+}
+
 // The raw value under a key of the hive, or nothing when the key or value is missing or the hive
 // cannot be read. The key is opened through RegistryKey so paths are read the same way
 // everywhere ("Software\Brellion\Tellora\" and "Software\Brellion\Tellora" are one key).
 std::optional<reg::Value> rawValue(reg::Hive hive, const QString& subkey, const QString& name)
 {
+    if (hive == reg::Hive::CurrentUser) {
+        if (auto kept = keptValue(subkey, name))
+            return *kept;
+    }
     RegistryKey key(hive, true);
     if (!key.openSubKey(subkey))
         return std::nullopt;
@@ -137,8 +223,10 @@ bool storeValue(const QString& subkey, const QString& name, const reg::Value& va
     try {
         reg::Registry::setValue(
             reg::Hive::CurrentUser, subkey.toUtf8().toStdString(), name.toUtf8().toStdString(), value);
+        keepValue(subkey, name, value, true);
         return true;
     } catch (const reg::RegistryError& error) {
+        keepValue(subkey, name, value, false);
         writeFailed(error);
         return false;
     }
@@ -238,6 +326,11 @@ QString AppProps::subKey(const QString& name)
 
 QString AppProps::getStringProperty(const QString& subkey, const QString& parameter)
 {
+    if (const auto kept = keptValue(subkey, parameter)) {
+        return *kept && std::holds_alternative<std::string>(**kept)
+            ? QString::fromUtf8(std::get<std::string>(**kept))
+            : QString();
+    }
     auto key = RegistryKey::CurrentUser(true);
     if (!key->openSubKey(subkey))
         return {};
@@ -246,6 +339,10 @@ QString AppProps::getStringProperty(const QString& subkey, const QString& parame
 
 int AppProps::getIntegerProperty(const QString& subkey, const QString& parameter, int defaultValue)
 {
+    if (const auto kept = keptValue(subkey, parameter)) {
+        return *kept && std::holds_alternative<std::int32_t>(**kept) ? std::get<std::int32_t>(**kept)
+                                                                     : defaultValue;
+    }
     auto key = RegistryKey::CurrentUser(true);
     if (!key->openSubKey(subkey))
         return defaultValue;
@@ -265,13 +362,20 @@ bool AppProps::setIntegerProperty(const QString& subkey, const QString& paramete
 bool AppProps::deleteProperty(const QString& subkey, const QString& parameter)
 {
     auto key = RegistryKey::CurrentUser(false);
-    if (!key->openSubKey(subkey))
+    if (!key->openSubKey(subkey)) {
+        // Nothing to delete; but a file that cannot be read may hold the value still: the
+        // program works on without it.
+        keepValue(
+            subkey, parameter, std::nullopt, reg::Registry::writeRefusal(reg::Hive::CurrentUser).empty());
         return true;
+    }
     try {
         reg::Registry::deleteValue(
             reg::Hive::CurrentUser, key->Name().toUtf8().toStdString(), parameter.toUtf8().toStdString());
+        keepValue(subkey, parameter, std::nullopt, true);
         return true;
     } catch (const reg::RegistryError& error) {
+        keepValue(subkey, parameter, std::nullopt, false);
         writeFailed(error);
         return false;
     }

@@ -26,8 +26,12 @@ namespace tellora {
 // a missing value, or one of another type, gives the default. Writers never throw either: a
 // write the settings file does not take (read-only, full, or a file whose rewriting is refused)
 // is told to the user once per process (reportUnstoredSettings) and the generic writers answer
-// false, so that a window that stores settings does not act as if they were kept. The
-// accessors keep no state, so they are
+// false, so that a window that stores settings does not act as if they were kept. The program
+// still works on with what it meant to store: a value the file did not take (or a deletion) is
+// kept in the process and read back in place of the file's, for as long as the program runs and
+// the file stays as it was when it refused the value, so a first start over a settings folder
+// that cannot be written records with the first-run options it could not store. The accessors
+// keep no other state, so they are
 // static and usable before the instance exists (the single-instance hand-over writes
 // FileToLaunch that way); the instance holds only the module name and the mail-thread count.
 class TELLORA_COMMON_EXPORT AppProps {

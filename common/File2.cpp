@@ -6,10 +6,23 @@
 
 namespace tellora {
 
+namespace {
+[[noreturn]] void copyFailed(const QString& source, const QString& target)
+{
+    throw EInOutError(QStringLiteral("Error copying ") + source + QStringLiteral(" to ") + target);
+}
+} // namespace
+
 void File2::copy(const QString& source, const QString& target, bool failOnError)
 {
     if (!posix_files::copyFile(source, target, !failOnError, nullptr))
-        throw EInOutError(QStringLiteral("Error copying ") + source + QStringLiteral(" to ") + target);
+        copyFailed(source, target);
+}
+
+void File2::copyAsRenamed(const QString& source, const QString& target)
+{
+    if (!posix_files::copyAsRenamed(source, target, nullptr))
+        copyFailed(source, target);
 }
 
 void File2::deleteFile(const QString& path)

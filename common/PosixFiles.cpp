@@ -155,7 +155,11 @@ bool isDirectory(const QString& path)
     return !path.isEmpty() && ::stat(nativePath(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool copyFile(const QString& source, const QString& target, bool replace, QString* error)
+namespace {
+
+// A copy of source through a temporary file; renamed: the copy is source under a new name.
+bool copyThroughTemporary(
+    const QString& source, const QString& target, bool replace, bool renamed, QString* error)
 {
     const auto fail = [error](const QString& why) {
         if (error)
@@ -198,6 +202,8 @@ bool copyFile(const QString& source, const QString& target, bool replace, QStrin
             }
             if (targetExists)
                 platform::files::takeOwnerAndMode(out, dstStat);
+            else if (renamed)
+                platform::files::takeOwnerAndMode(out, srcStat);
             else
                 ::fchmod(out, srcStat.st_mode & 07777);
             const struct timespec times[2] = { srcStat.st_atim, srcStat.st_mtim };
@@ -205,6 +211,18 @@ bool copyFile(const QString& source, const QString& target, bool replace, QStrin
             return true;
         },
         error);
+}
+
+} // namespace
+
+bool copyFile(const QString& source, const QString& target, bool replace, QString* error)
+{
+    return copyThroughTemporary(source, target, replace, false, error);
+}
+
+bool copyAsRenamed(const QString& source, const QString& target, QString* error)
+{
+    return copyThroughTemporary(source, target, false, true, error);
 }
 
 bool replaceContent(const QString& target, const QByteArray& data, QString* error)

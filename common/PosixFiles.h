@@ -26,6 +26,11 @@ TELLORA_COMMON_EXPORT bool isDirectory(const QString& path); // follows links
 TELLORA_COMMON_EXPORT bool copyFile(
     const QString& source, const QString& target, bool replace, QString* error);
 
+// A rename made by copying (the caller removes source once the copy is complete): as copyFile
+// into a new name (an existing target makes it fail), and the copy also takes source's owner and
+// group, where this process may give them, so a recording renamed so stays the user's file.
+TELLORA_COMMON_EXPORT bool copyAsRenamed(const QString& source, const QString& target, QString* error);
+
 // Replaces the content of target with data: written to a temporary file beside it, flushed to
 // disk and renamed over it only when all of it was written, so a failure (a full disk) leaves
 // target as it was. The new file keeps target's mode bits and (where it may) its owner and

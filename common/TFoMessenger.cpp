@@ -96,6 +96,10 @@ QString TFoMessenger::recorderErrorText(HRESULT hr)
     case 0xE7FB0121u:
     case 0xE7FB0122u:
     case 0xE7FB0128u:
+    // The players' answers for a file that holds no sound they can read: damaged, cut off, or of
+    // another kind (VFW_E_INVALID_FILE_FORMAT, VFW_E_UNKNOWN_FILE_TYPE).
+    case 0x8004022Fu:
+    case 0x80040240u:
         text = translate("Error reading audio file");
         break;
     case 0xE7FB0124u:

@@ -2,12 +2,10 @@
 
 #include "shell/FotoPictureLoader.h"
 
-#include <QFile>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
-#include <sys/stat.h>
 
 namespace tellora {
 
@@ -213,7 +211,7 @@ void FotoImageView::showImage(const QImage& image, QSize fullSize)
 
 void FotoImageView::remember(const QString& path, const QImage& image, QSize fullSize)
 {
-    fCache.insert(path, Cached { image, fullSize, stampOf(path) });
+    fCache.insert(path, Cached { image, fullSize, FileStamp::of(path) });
     fCacheOrder.removeAll(path);
     fCacheOrder << path;
     while (fCacheOrder.size() > fCacheSize + 1)
@@ -226,18 +224,9 @@ const FotoImageView::Cached* FotoImageView::cached(const QString& path) const
     if (it == fCache.constEnd())
         return nullptr;
     // A file changed since it was read (a turned photo) is read again.
-    if (stampOf(path) != it->stamp)
+    if (FileStamp::of(path) != it->stamp)
         return nullptr;
     return &*it;
-}
-
-FotoImageView::FileStamp FotoImageView::stampOf(const QString& path)
-{
-    struct stat st { };
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return {};
-    return { quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
-        qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec };
 }
 
 QSize FotoImageView::decodeBound() const

@@ -2,6 +2,8 @@
 
 #include "shell/ShellExport.h"
 
+#include "common/FileStamp.h"
+
 #include <QColor>
 #include <QHash>
 #include <QImage>
@@ -93,17 +95,11 @@ protected:
     virtual void drawOverlay(QPainter& painter);
 
 private:
-    // Which file version a cached picture was read from: a photo replaced or rewritten since
-    // differs in one of these.
-    struct FileStamp {
-        quint64 device = 0, inode = 0;
-        qint64 size = -1, modifiedNs = 0;
-        bool operator==(const FileStamp&) const = default;
-    };
-    static FileStamp stampOf(const QString& path);
     struct Cached {
         QImage image;
         QSize fullSize;
+        // The file version the picture was read from: a photo replaced or rewritten since is read
+        // again.
         FileStamp stamp;
     };
     // Starts the next read when none is under way: the picture asked for, else the next one to

@@ -318,7 +318,7 @@ void TfoMainSquare::executeAction(int action, bool async)
         break;
     case ACTION_STOP:
         if (!mgr.testTakeRunning())
-            mgr.stop();
+            mgr.userStop();
         break;
     case ACTION_RECORD:
         if (idle && fPlayList)

@@ -62,7 +62,7 @@ void HeaderEditor::writeInto(const ISoundTrackPtr& sound, const IFileInfoPtr& ta
             write(current);
             return;
         }
-        File2::copy(current->FullName(), target->FullName(), false);
+        File2::copyAsRenamed(current->FullName(), target->FullName());
         copied = true;
         write(target);
         copied = false;

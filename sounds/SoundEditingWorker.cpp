@@ -8,6 +8,7 @@
 #include "common/File2.h"
 #include "common/RecorderMessages.h"
 #include "common/SystemInfo.h"
+#include "common/Translation.h"
 #include "common/WindowMessageEvent.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/riff/LittleEndian.h"
@@ -201,7 +202,8 @@ IFileInfoPtr SoundEditingWorker::toPcmWav(const IFileInfoPtr& file)
     return pcm;
 }
 
-void SoundEditingWorker::convertInto(const IFileInfoPtr& src, const IFileInfoPtr& target, TAudioFormat format)
+void SoundEditingWorker::convertInto(const IFileInfoPtr& src, const IFileInfoPtr& target, TAudioFormat format,
+    const std::optional<FileStamp>& readAs)
 {
     const IFileInfoPtr converted = newWorkingFile(target->Extension());
     DeleteOnError cleanUp(converted);
@@ -218,8 +220,17 @@ void SoundEditingWorker::convertInto(const IFileInfoPtr& src, const IFileInfoPtr
     if (format == tafWma)
         waitUntilWritable(converted);
     checkComplete(converted, format);
+    if (readAs && FileStamp::of(target->FullName()) != *readAs)
+        throw EInOutError(changedSinceReadText(target));
     File2::copy(converted->FullName(), target->FullName(), false);
     converted->deleteFile();
+}
+
+QString SoundEditingWorker::changedSinceReadText(const IFileInfoPtr& file)
+{
+    return translate("%1 was changed by another program after it was read for this edit, so it was not "
+                     "replaced: it keeps what the other program wrote.")
+        .arg(file->FullName());
 }
 
 } // namespace tellora

@@ -2,6 +2,7 @@
 
 #include "common/WorkerCountHook.h"
 
+#include "common/FileStamp.h"
 #include "common/IFileInfo.h"
 #include "common/TAudioFormat.h"
 #include "platform/media/WaveFormat.h"
@@ -12,6 +13,8 @@
 #include <QPointer>
 #include <QString>
 #include <QThread>
+
+#include <optional>
 
 namespace tellora {
 
@@ -43,6 +46,9 @@ public:
     static constexpr int kTicks = 0;
     static constexpr int kLongPhase = 99;
 
+    // What an edit says of a file another program changed after the edit read it.
+    static QString changedSinceReadText(const IFileInfoPtr& file);
+
 protected:
     explicit SoundEditingWorker(QObject* parent = nullptr);
 
@@ -63,8 +69,11 @@ protected:
     static IFileInfoPtr emptyWorkingWav(const media::WaveFormat& format);
     // Converts the PCM WAV src into a new temporary file with the extension of target in format,
     // checks that the result is complete, then puts it in target's place. Until then target is
-    // left as it was; a failure throws with the reason.
-    static void convertInto(const IFileInfoPtr& src, const IFileInfoPtr& target, TAudioFormat format);
+    // left as it was; a failure throws with the reason. With readAs, target is replaced only
+    // while it is still that version of the file: one another program changed meanwhile is left
+    // as that program wrote it, and EInOutError says so.
+    static void convertInto(const IFileInfoPtr& src, const IFileInfoPtr& target, TAudioFormat format,
+        const std::optional<FileStamp>& readAs = std::nullopt);
     // Waits until nobody holds file open, trying every tryIntervalMs. After every
     // triesPerLengthCheck-th failed try the length is compared with the length seen at the
     // previous such check: a file that stopped growing while still held is given up on with

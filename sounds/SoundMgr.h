@@ -146,6 +146,10 @@ public:
     // A take runs that is not the user's: the windows lock their transport.
     bool testTakeRunning() const;
     void stop();
+    // Stop as the user asks for it (a window's Stop button or key): as stop(), and a take that
+    // ends holding nothing (stopped while it waited paused, say) is told, since no file comes of
+    // it. A take ended for a window's close or the program's end is not told.
+    void userStop();
     // Pause or resume, whichever applies.
     void pause();
     void deleteSound();
@@ -248,6 +252,8 @@ private:
 
     double fPlaybackRate = 1.0;
     bool fRecordingAborted = false;
+    // The user's Stop asked for the end of the running take: an empty take is told at its end.
+    bool fTellEmptyTake = false;
     std::int64_t fLastRecorderPlaybackPosition = -1;
     int fVolume = kUnsetVolume;
     SoundMgrState* fState = nullptr;

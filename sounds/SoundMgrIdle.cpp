@@ -1,5 +1,6 @@
 #include "sounds/SoundMgrIdle.h"
 
+#include "common/ErrorHandler.h"
 #include "common/SharedCodeVariant.h"
 #include "common/Translation.h"
 #include "sounds/IHeaderEditor.h"
@@ -10,6 +11,7 @@
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundMgrPlayingPhase.h"
 #include "sounds/SoundMgrRecordingPhase.h"
+#include "sounds/SoundTrack.h"
 #include "sounds/SoundTrackFactory.h"
 #include "sounds/TCoVoiceRecorder.h"
 
@@ -27,6 +29,7 @@ void SoundMgrIdle::activated(SoundMgrState* previous)
     SoundMgr& m = manager();
     // The take's files are settled before anybody hears of Idle.
     std::unique_ptr<RunningTake> take = std::move(m.fRunningTake);
+    const bool tellEmptyTake = std::exchange(m.fTellEmptyTake, false);
     if (previous == SoundMgrStoppingrecord::instance()) {
         if (const ISoundTrackPtr sound = m.fSound) {
             if (sound->isEmpty()) {
@@ -35,6 +38,11 @@ void SoundMgrIdle::activated(SoundMgrState* previous)
                     take->discard(sound);
                 m.fRecordingAborted = true;
                 m.OnSoundModified(sound, smRecordingAborted);
+                // Whoever pressed Stop hears why no recording came of it.
+                if (tellEmptyTake)
+                    ErrorHandler::instance().info(
+                        translate("Nothing was recorded: the recording was stopped before it took in "
+                                  "any sound, so no file was made."));
             } else if (!m.fTakeLeftForNextStart) {
                 qCDebug(lcSoundMgr) << "request saving sound";
                 try {
@@ -74,7 +82,11 @@ void SoundMgrIdle::play(const ISoundTrackPtr& sound, std::int64_t from)
         return;
     SoundMgr& m = manager();
     m.setSound(sound);
-    if (sound->getDuration() <= 1e-6) {
+    // An empty sound has nothing to play. A sound whose header could not be read has no known
+    // length: its file is tried, and one that cannot be played is told.
+    const SoundTrack* impl = sound->getImplementation();
+    const bool lengthUnknown = impl && impl->isHeaderUnreadable();
+    if (sound->getDuration() <= 1e-6 && !lengthUnknown) {
         m.fPreviousState = this;
         m.notifyStateChanged(this);
         return;

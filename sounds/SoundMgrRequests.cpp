@@ -128,6 +128,12 @@ void SoundMgr::stop()
     fState->stop();
 }
 
+void SoundMgr::userStop()
+{
+    fTellEmptyTake = fState->isInTake();
+    stop();
+}
+
 void SoundMgr::pause()
 {
     fLateTakeErrors = false;

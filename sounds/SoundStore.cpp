@@ -182,7 +182,7 @@ bool SoundStore::changeClassification(const ISoundTrackPtr& sound, const IFileIn
     if (!current || !current->Exists() || newClassification->Exists())
         return false;
     try {
-        File2::copy(current->FullName(), newClassification->FullName(), false);
+        File2::copyAsRenamed(current->FullName(), newClassification->FullName());
     } catch (const std::exception&) {
         return false;
     }

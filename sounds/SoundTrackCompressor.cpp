@@ -26,7 +26,7 @@ void SoundTrackCompressor::Execute()
     const IHeaderEditorPtr editor = fSound->getHeaderEditor();
     editor->loadHeaderInfo(fSound, false);
     postProgress(kLongPhase, 1);
-    convertInto(fWavFile, fSound->getClassification(), editor->getAudioFormat(fSound));
+    convertInto(fWavFile, fSound->getClassification(), editor->getAudioFormat(fSound), fReadAs);
     fSound->setOriginal(fWavFile);
     editor->writeHeaderInfo(fSound, nullptr);
     editor->loadHeaderInfo(fSound, true);

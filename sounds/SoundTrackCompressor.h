@@ -16,6 +16,9 @@ public:
     ~SoundTrackCompressor() override;
 
     const QString& ErrorMessage() const { return fErrorMessage; }
+    // The sound's file is replaced only while it is still the version the edit was made from: a
+    // file another program changed since is left as that program wrote it, and the error says so.
+    void replaceOnlyIfStill(const FileStamp& readAs) { fReadAs = readAs; }
 
 protected:
     void Execute() override;
@@ -23,6 +26,7 @@ protected:
 private:
     ISoundTrackPtr fSound;
     IFileInfoPtr fWavFile;
+    std::optional<FileStamp> fReadAs;
 };
 
 } // namespace tellora

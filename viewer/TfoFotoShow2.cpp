@@ -489,7 +489,7 @@ void TfoFotoShow2::executeAction(int action, bool async)
         break;
     case ACTION_STOP:
         setAutoPlay(false);
-        mgr.stop();
+        mgr.userStop();
         break;
     case ACTION_RECORD:
         if (mgr.State() && mgr.State()->isIdle() && fPlayList)

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
+#include <algorithm>
 
 namespace tellora {
 
@@ -76,6 +77,10 @@ QPushButton* addStepButton(QWidget* step, const char* name, const QRect& place, 
     return button;
 }
 
+namespace {
+constexpr int kErrorInfoHeight = 33;
+} // namespace
+
 ErrorLabels addErrorLabels(QWidget* step)
 {
     ErrorLabels labels { new QLabel(step), new QLabel(step) };
@@ -90,7 +95,7 @@ ErrorLabels addErrorLabels(QWidget* step)
     labels.title->setPalette(red);
     labels.title->setText(translate("Error"));
     labels.info->setObjectName(QStringLiteral("lblErrorInfo"));
-    labels.info->setGeometry(40, 312, 377, 33);
+    labels.info->setGeometry(40, 312, 377, kErrorInfoHeight);
     labels.info->setWordWrap(true);
     labels.info->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     showErrorLabels(labels, QString());
@@ -100,6 +105,9 @@ ErrorLabels addErrorLabels(QWidget* step)
 void showErrorLabels(const ErrorLabels& labels, const QString& message)
 {
     labels.info->setText(message);
+    // A reason that needs more lines than the place has gets them rather than being cut off.
+    labels.info->resize(
+        labels.info->width(), std::max(kErrorInfoHeight, labels.info->heightForWidth(labels.info->width())));
     labels.title->setVisible(!message.isEmpty());
     labels.info->setVisible(!message.isEmpty());
 }

@@ -162,6 +162,7 @@ void TStepMixSoundReview::startMix()
 {
     progress->setMinimum(0);
     fMixSucceeded = false;
+    fSoundReadAs = FileStamp::of(fPreviousStep->Sound1()->getClassification()->FullName());
     auto* mixer = new SoundTrackMixer(
         fPreviousStep->Sound1(), fPreviousStep->Sound2(), fPreviousStep->MixResult(), nullptr);
     mixer->setLoop(fPreviousStep->Loop());
@@ -224,7 +225,10 @@ void TStepMixSoundReview::saveMix()
         showErrorLabels(fErrors, unwritable);
         return;
     }
+    if (soundChangedSinceMix())
+        return;
     auto* compressor = new SoundTrackCompressor(fPreviousStep->Sound1(), fPreviousStep->MixResult(), nullptr);
+    compressor->replaceOnlyIfStill(fSoundReadAs);
     runWorker(compressor, 50, [this](const QString& error) {
         if (error.isEmpty()) {
             Timer1->stop();
@@ -232,7 +236,21 @@ void TStepMixSoundReview::saveMix()
             return;
         }
         workerEnded(error);
+        soundChangedSinceMix();
     });
+}
+
+bool TStepMixSoundReview::soundChangedSinceMix()
+{
+    const ISoundTrackPtr sound = fPreviousStep->Sound1();
+    const IFileInfoPtr file = sound->getClassification();
+    if (FileStamp::of(file->FullName()) == fSoundReadAs)
+        return false;
+    sound->setOriginal(nullptr);
+    showErrorLabels(fErrors,
+        SoundEditingWorker::changedSinceReadText(file) + QLatin1Char(' ')
+            + translate("Go back to mix the sound as it is now, or export the mix."));
+    return true;
 }
 
 void TStepMixSoundReview::btnExportClick()

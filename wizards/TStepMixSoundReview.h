@@ -2,6 +2,7 @@
 
 #include "wizards/WizardsExport.h"
 
+#include "common/FileStamp.h"
 #include "common/IFileInfo.h"
 #include "wizards/SoundEditing.h"
 #include "wizards/TWizardStep.h"
@@ -25,7 +26,9 @@ class TStepMixSounds;
 // listen to the result, go back and change the levels, export the result into a file of its own,
 // or save it over the sound in the sound's format (SoundTrackCompressor). What the mixer or the
 // compressor reports as failed is shown here: Save is offered only after a mix that succeeded,
-// and a failed save or export leaves the wizard open with the sound's file as it was.
+// and a failed save or export leaves the wizard open with the sound's file as it was. Save never
+// replaces a sound's file that another program changed after the mix read it: it says so, and
+// Back mixes the file as it is then.
 class TELLORA_WIZARDS_EXPORT TStepMixSoundReview : public TWizardStep {
     Q_OBJECT
 public:
@@ -61,10 +64,15 @@ private:
     void runWorker(SoundEditingWorker* worker, int maximum, std::function<void(const QString&)> done);
     // The worker's end: the bar stops, and an error is shown.
     void workerEnded(const QString& error);
+    // Whether the sound's file is no longer the version the mix was made from; then its working
+    // copy is of the old version too, and the next mix decodes the file afresh.
+    bool soundChangedSinceMix();
 
     QPointer<TStepMixSounds> fPreviousStep;
     bool fPlaying = false;
     bool fMixSucceeded = false;
+    // The version of the sound's file the mix was made from.
+    FileStamp fSoundReadAs;
     QPushButton* btnPlay1 = nullptr;
     QPushButton* btnBack = nullptr;
     QLabel* lblBack = nullptr;

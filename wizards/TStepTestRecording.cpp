@@ -46,19 +46,36 @@ TStepTestRecording::~TStepTestRecording()
 
 void TStepTestRecording::stopAwaiting()
 {
-    if (!fAwaitingStop)
-        return;
     fAwaitingStop = false;
+    fBoostLent = false;
+    if (!fListening)
+        return;
+    fListening = false;
     if (SoundMgr* mgr = SoundMgr::getLiveInstance())
         mgr->StateChangedHandler().removeListener(this, &TStepTestRecording::onManagerStateChanged);
 }
 
+void TStepTestRecording::listenForTheTakesEnd()
+{
+    if (fListening)
+        return;
+    fListening = true;
+    SoundMgr::getInstance().StateChangedHandler().addListener(
+        this, &TStepTestRecording::onManagerStateChanged);
+}
+
 void TStepTestRecording::onManagerStateChanged(SoundMgrState* state)
 {
-    if (!fAwaitingStop || state != SoundMgrIdle::instance())
+    if (state != SoundMgrIdle::instance())
         return;
+    const bool evaluate = fAwaitingStop;
+    // The test's take has ended, however it ended: the next take, the user's own in the main
+    // window too, records with the user's boost again.
+    if (fBoostLent)
+        reportFailures([this] { handBoostToRecorder(fOldAudioBoost); });
     stopAwaiting();
-    reportFailures([this] { evaluateRecording(); });
+    if (evaluate)
+        reportFailures([this] { evaluateRecording(); });
 }
 
 QString TStepTestRecording::exclusiveModeHint(const QString& shortLanguage)
@@ -148,7 +165,6 @@ void TStepTestRecording::prepareTestRecording()
     fOldOnVolumeLevel = mgr.OnVolumeLevel();
     fOwnsSettings = true;
     fSoundReplaced = false;
-    handBoostToRecorder(1.0);
     QPointer<TStepTestRecording> self(this);
     mgr.setOnVolumeLevel([self](QObject*, double level) {
         if (self && self->fVuMeter)
@@ -192,8 +208,15 @@ void TStepTestRecording::btnRecClick()
         // its take only: the settings keep the user's, and a take of another window after this
         // one has them again.
         recordingOptions().holdForTake(rmWma, true, false, true);
+        // The microphone is judged at boost 1.0, and only the test's own take gets it: the boost
+        // is lent to the recorder for this take and given back when it ends.
+        handBoostToRecorder(1.0);
+        fBoostLent = true;
+        listenForTheTakesEnd();
         mgr.doRecord(fSound, false, TakeOwner::Test);
         fSoundReplaced = fSoundReplaced || mgr.Sound() == fSound;
+        if (!mgr.testTakeRunning())
+            onManagerStateChanged(mgr.State());
         btnRec->setText(translate("Stop recording"));
         lblInfo->clear();
         fVuMeter->show();
@@ -204,10 +227,8 @@ void TStepTestRecording::btnRecClick()
     if (!mgr.testTakeRunning())
         return;
     btnRec->setText(translate("Test recording"));
-    if (!fAwaitingStop) {
-        fAwaitingStop = true;
-        mgr.StateChangedHandler().addListener(this, &TStepTestRecording::onManagerStateChanged);
-    }
+    fAwaitingStop = true;
+    listenForTheTakesEnd();
     mgr.stop();
     comboMic->setEnabled(true);
     fVuMeter->hide();

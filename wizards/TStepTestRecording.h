@@ -17,13 +17,14 @@ class VuMeter;
 
 // The recording test: a short take at boost 1.0, its loudest sample, and the verdict on the
 // microphone level with the boost it recommends. From its activation until it is left (Back or
-// Done) the step owns the sound manager's level event and the boost handed to the recorder, and
-// gives each back when it is left; a boost the user chose with the slider is kept, and then
-// without automatic gain control. The take's own recording options are held in memory for the take
-// only, never stored as the user's settings, and the take is the test's own, so that no window's
-// transport acts on it. The main window may record or play beside the open step: every way out of
-// the step stops the test's own take and no other, and puts the sound selected before back only
-// where the test's take took its place.
+// Done) the step owns the sound manager's level event, and gives it back when it is left; boost
+// 1.0 is handed to the recorder for the test's own take only and the user's boost given back
+// when that take ends, so a take the user records beside the open step has the user's boost. A
+// boost the user chose with the slider is kept, and then without automatic gain control. The take's own
+// recording options are held in memory for the take only, never stored as the user's settings, and the take
+// is the test's own, so that no window's transport acts on it. The main window may record or play beside the
+// open step: every way out of the step stops the test's own take and no other, and puts the sound selected
+// before back only where the test's take took its place.
 class TELLORA_WIZARDS_EXPORT TStepTestRecording : public TWizardStep {
     Q_OBJECT
 public:
@@ -62,7 +63,13 @@ private:
     bool fSoundReplaced = false;
     // The take is stopping: the verdict waits for the manager's Idle, when the file is complete.
     bool fAwaitingStop = false;
+    // The recorder has boost 1.0 for the test's take; the user's boost goes back at its end.
+    bool fBoostLent = false;
+    // Listening to the manager's states for the end of the test's take.
+    bool fListening = false;
     void onManagerStateChanged(SoundMgrState* state);
+    void listenForTheTakesEnd();
+    // Stops listening; nothing is awaited or lent any more.
     void stopAwaiting();
     // Stops the take when it is the test's own; a take of the user's records on.
     void stopOwnTake();

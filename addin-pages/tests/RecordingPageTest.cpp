@@ -1042,9 +1042,9 @@ TEST_F(RecordingPageTest, AfterTheTakeTheSkinTabsPanelTakesSkinsAsTheTraysDoes)
     ZavSkinProvider::freeInstance();
 }
 
-// A take stopped while it was still ready to record holds no sound (the manager drops it): the
-// page offers nothing to review and stays ready for the next take, which ends as finished once
-// it has recorded.
+// A take stopped while it was still ready to record holds no sound (the manager drops it, and the
+// user hears why no file came of it): the page offers nothing to review and stays ready for the
+// next take, which ends as finished once it has recorded.
 TEST_F(RecordingPageEndToEnd, ATakeStoppedBeforeItRecordedLeavesThePageReadyForTheNext)
 {
     for (const TRecorderMode mode : { rmWma, rmWav }) {
@@ -1087,7 +1087,12 @@ TEST_F(RecordingPageEndToEnd, ATakeStoppedBeforeItRecordedLeavesThePageReadyForT
         EXPECT_FALSE(showsDone());
         EXPECT_TRUE(shown("panRecOptions"));
         stopOnTheHead();
-        EXPECT_TRUE(reports.empty()) << firstReport();
+        // The two takes that recorded nothing are each told once, and nothing else is.
+        QCoreApplication::processEvents();
+        ASSERT_EQ(reports.size(), 2u) << firstReport();
+        for (const Report& report : reports)
+            EXPECT_TRUE(report.text.startsWith(QStringLiteral("Nothing was recorded")))
+                << report.text.toStdString();
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

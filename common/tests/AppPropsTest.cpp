@@ -24,6 +24,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <optional>
 
 using namespace tellora;
 using platform::registry::Hive;
@@ -340,7 +341,7 @@ TEST_F(Settings, ARefusedSettingsFileIsToldOnceAndKeptAsItIs)
 
     EXPECT_EQ(AppProps::getDefaultAuthor(), "Ann");
     AppProps::setDefaultAuthor("Bob");
-    EXPECT_EQ(AppProps::getDefaultAuthor(), "Ann");
+    EXPECT_EQ(AppProps::getDefaultAuthor(), "Bob") << "the program works on with what it meant to store";
     IDirectoryInfoPtr notes;
     EXPECT_NO_THROW(notes = AppProps::getMurmexNotesDirectory());
     ASSERT_TRUE(notes);
@@ -406,12 +407,85 @@ TEST_P(UnwritableSettings, AreToldOnceAndWritesAnswerFalse)
     EXPECT_TRUE(told.contains("Permission denied")) << told.toStdString();
     EXPECT_TRUE(told.contains("will not be kept")) << told.toStdString();
     EXPECT_EQ(fileText(file), text);
-    EXPECT_EQ(AppProps::getDefaultAuthor(), GetParam().fileBefore ? "Ann" : "");
+    // The program works on with the values it meant to store, as long as the file stays as it was.
+    EXPECT_EQ(AppProps::getDefaultAuthor(), "Bob");
+    EXPECT_EQ(AppProps::getVolume(), -100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, UnwritableSettings,
     ::testing::Values(Unwritable { "FirstStart", false }, Unwritable { "FileWrittenBefore", true }),
     [](const ::testing::TestParamInfo<Unwritable>& info) { return std::string(info.param.name); });
+
+// Settings the file does not take are still what the program works with: a value written, and a
+// value deleted, read back as written for as long as the file stays as it was when it refused
+// them, whatever keeps them out of the file; the file itself stays byte for byte. Once the file
+// has changed (another program stored the settings again), the file's values count.
+TEST_F(Settings, ValuesTheFileDidNotTakeAreReadBackWhileTheFileStaysAsItWas)
+{
+    auto dialogs = RecordingUserDialogs::install();
+    enum class Refusal { ReadOnlyFolder, ReadOnlyFolderFirstStart, Damaged, Unreadable };
+    const struct {
+        const char* name;
+        Refusal refusal;
+    } cases[] = {
+        { "read-only settings folder", Refusal::ReadOnlyFolder },
+        { "read-only settings folder, no file yet", Refusal::ReadOnlyFolderFirstStart },
+        { "a file the registry will not rewrite", Refusal::Damaged },
+        { "a file that cannot be read", Refusal::Unreadable },
+    };
+    const std::string configHome = std::getenv("XDG_CONFIG_HOME");
+    struct RestoreConfigHome {
+        std::string path;
+        ~RestoreConfigHome() { ::setenv("XDG_CONFIG_HOME", path.c_str(), 1); }
+    } restore { configHome };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A settings file of each case's own: each file is told once per process.
+        ::setenv("XDG_CONFIG_HOME", scratch("kept").toUtf8().constData(), 1);
+        const std::filesystem::path file = Registry::hiveFile(Hive::CurrentUser);
+        if (c.refusal != Refusal::ReadOnlyFolderFirstStart) {
+            ASSERT_TRUE(AppProps::setIntegerProperty(kRoot, "Volume", -800));
+            ASSERT_TRUE(AppProps::setStringProperty(kRoot, "Webmail", "true"));
+        } else {
+            std::filesystem::create_directories(file.parent_path());
+        }
+        if (c.refusal == Refusal::Damaged) {
+            // Keys nested deeper than a hive holds, as a script or a broken tool might leave them.
+            std::string deep = "K";
+            for (int i = 1; i < 1000; ++i)
+                deep += "\\K";
+            std::ofstream(file, std::ios::app) << "[" << deep << "]\n\"Deep\"=int:1\n";
+        }
+        const std::string before = fileText(file);
+        {
+            std::optional<testing_support::ReadOnlyFolder> readOnly;
+            std::optional<testing_support::UnreadableFile> unreadable;
+            if (c.refusal == Refusal::Unreadable)
+                unreadable.emplace(file);
+            else if (c.refusal != Refusal::Damaged)
+                readOnly.emplace(file.parent_path());
+            EXPECT_FALSE(AppProps::setIntegerProperty(kRoot, "Volume", -100));
+            AppProps::setRecordingOptions(7);
+            AppProps::setUseWebmail(false);
+            EXPECT_EQ(AppProps::getVolume(), -100);
+            EXPECT_EQ(AppProps::getRecordingOptions(), 7);
+            EXPECT_FALSE(AppProps::useWebmail());
+        }
+        EXPECT_EQ(fileText(file), before) << "the file stays as it was";
+        EXPECT_EQ(AppProps::getVolume(), -100) << "for as long as the file stays as it was";
+        EXPECT_EQ(AppProps::getRecordingOptions(), 7);
+        EXPECT_FALSE(AppProps::useWebmail());
+
+        // Another program stores the settings again: the file's values count.
+        std::filesystem::remove(file);
+        ASSERT_TRUE(AppProps::setIntegerProperty(kRoot, "Volume", -300));
+        EXPECT_EQ(AppProps::getVolume(), -300);
+        EXPECT_EQ(AppProps::getRecordingOptions(), 1) << "the default, as the file has none";
+        EXPECT_FALSE(AppProps::useWebmail());
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs->shown.size(), std::size(cases)) << "each file told once";
+}
 
 TEST_F(Settings, WebmailCountsAsAnEmailChoice)
 {

@@ -95,6 +95,8 @@ TEST(TFoMessengerText, RecorderErrorTextByCodeAndGroup)
             "($E7FB0110)" },
         { 0xE7FB0121, "Error reading audio file ($E7FB0121)" },
         { 0xE7FB0128, "Error reading audio file ($E7FB0128)" },
+        { 0x8004022F, "Error reading audio file ($8004022F)" },
+        { 0x80040240, "Error reading audio file ($80040240)" },
         { 0xE7FB0124,
             "This version of the LAME MP3 encoder is not supported. Please use version 3.98 instead. "
             "($E7FB0124)" },

@@ -92,4 +92,16 @@ void loadAll()
         handleOf(library);
 }
 
+bool loads(std::string* why)
+{
+    try {
+        loadAll();
+        return true;
+    } catch (const WmfError& e) {
+        if (why)
+            *why = e.what();
+        return false;
+    }
+}
+
 } // namespace platform::wmf::ff

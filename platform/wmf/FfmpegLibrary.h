@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace platform::wmf::ff {
 
 // FFmpeg is loaded when it is first called, not when a program starts: most starts of most
@@ -25,6 +27,11 @@ void* function(Library library, const char* name);
 // the first that cannot be loaded: for a caller that must tell "FFmpeg is missing" from its own
 // failures after one.
 void loadAll();
+
+// Whether FFmpeg's four libraries load (loadAll without the throw), for a caller that answers a
+// missing FFmpeg with its own code before anything of its work fails for it; why, when given,
+// gets the reason of a failure.
+bool loads(std::string* why = nullptr);
 
 // The shared library `soname`, loaded and kept for the life of the process (objects and threads
 // of FFmpeg may outlive any one user). Throws WmfError (LibraryMissing) when it cannot be loaded.

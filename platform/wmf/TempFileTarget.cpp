@@ -1,8 +1,7 @@
 #include "platform/wmf/TempFileTarget.h"
 
-#include "platform/wmf/WmfError.h"
-
 #include "platform/files/FileOwner.h"
+#include "platform/wmf/WmfError.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -40,8 +39,14 @@ void TempFileTarget::commit()
 {
     if (fDone)
         return;
-    // The temporary file was made private; a finished sound gets the permissions any new file gets.
-    ::fchmod(fFile.fd(), files::modeOfNewFiles());
+    // The temporary file was made private. A finished sound that takes the place of a file is
+    // still the user's file: it keeps that file's owner, group and mode; a new one gets the
+    // permissions any new file gets.
+    struct stat replaced { };
+    if (::stat(fTarget.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode))
+        files::takeOwnerAndMode(fFile.fd(), replaced);
+    else
+        ::fchmod(fFile.fd(), files::modeOfNewFiles());
     if (const std::error_code error = fFile.replace(fTarget)) {
         throw WmfError(WmfError::Kind::WriteFailed,
             "cannot rename the finished file to " + fTarget.string() + ": " + error.message(), error.value());

@@ -11,7 +11,8 @@ namespace platform::wmf {
 // A file written under a temporary name beside its target and renamed over the target only
 // when it is complete, so a failed conversion never leaves a file that looks finished and
 // never destroys the file that was there before. The temporary file (".<target name>.XXXXXX") is
-// created exclusively (mode 0600, then widened to the usual 0666 less umask on commit) and held
+// created exclusively (mode 0600; on commit it takes the owner, group and mode of the file it
+// replaces, or the usual 0666 less umask when there was none) and held
 // locked as a platform::files::InProgressFile until it is renamed or removed: another process
 // tells by the lock whether anybody still writes it. It is removed when the holder goes without
 // commit() or abandon().

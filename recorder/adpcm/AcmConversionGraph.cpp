@@ -12,7 +12,6 @@
 #include "platform/media/acm/AcmResult.h"
 #include "platform/media/acm/WavParserSource.h"
 #include "platform/wmf/FfmpegLibrary.h"
-#include "platform/wmf/WmfError.h"
 
 namespace zavrec::dshow {
 
@@ -31,13 +30,11 @@ using platform::com::trace;
 // Whether FFmpeg, which the codecs stand on, can be loaded: without it a codec takes no audio.
 bool ffmpegLoads()
 {
-    try {
-        platform::wmf::ff::loadAll();
+    std::string why;
+    if (platform::wmf::ff::loads(&why))
         return true;
-    } catch (const platform::wmf::WmfError& e) {
-        trace(e.what());
-        return false;
-    }
+    trace(why);
+    return false;
 }
 
 } // namespace

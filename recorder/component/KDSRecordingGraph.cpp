@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <new>
+#include <string>
 
 #include "component/InterfaceArguments.h"
 #include "component/RecorderLevels.h"
@@ -11,6 +12,7 @@
 #include "filters/CWavWriter.h"
 #include "filters/KVolumeMetter.h"
 #include "filters/OzAutoGainFilter.h"
+#include "platform/com/Trace.h"
 #include "platform/media/BasicAudio.h"
 #include "platform/media/InfiniteTee.h"
 #include "platform/media/ReferenceClock.h"
@@ -18,6 +20,7 @@
 #include "platform/media/ffmpeg/AsfWriterFilter.h"
 #include "platform/media/ffmpeg/RenderFile.h"
 #include "platform/media/pulse/CaptureDeviceList.h"
+#include "platform/wmf/FfmpegLibrary.h"
 #include "wma/LoadWmaProfile.h"
 #include "zavrec/ZavRecErrors.h"
 
@@ -197,6 +200,15 @@ HRESULT KDSRecordingGraph::build(const RecordingSetup& setup)
 {
     if (setup.mode != 1)
         releaseDubBranch();
+    // The WMA modes write (and the dubbing mode also reads) through FFmpeg: without it they are
+    // refused for what they are, before a step of the graph fails for it in other words.
+    if (setup.mode != 0) {
+        std::string why;
+        if (!platform::wmf::ff::loads(&why)) {
+            platform::com::trace(why);
+            return ZAVREC_E_FFMPEG_LOAD;
+        }
+    }
 
     // Capture filter: the device's id is what the sound layer's list calls its moniker.
     std::shared_ptr<media::SourceFilter> capture;

@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
+
 using namespace tellora;
 using testing_support::processEventsUntil;
 
@@ -267,6 +269,43 @@ TEST_F(MainWindowTest, APlayWhoseFileCannotBeOpenedIsReportedOnce)
         EXPECT_EQ(manager().State(), SoundMgrIdle::instance());
     }
     saveGrab(*window, QStringLiteral("MainWindow_after_failed_play"));
+}
+
+// A damaged MP3 whose tags could not be read has no known length: Play (its button, then its key)
+// tries the file each time, and a file the component cannot read is told once each time, in words.
+TEST_F(MainWindowTest, EachPlayOfADamagedMp3IsTold)
+{
+    testing_support::writeFileBytes(
+        (voice + "/damaged.mp3").toStdString(), testing_support::Bytes(3000, 0x5a));
+    fake()->setResult("readMp3Tags", E_FAIL);
+    open({ voice + "/damaged.mp3" });
+    ASSERT_EQ(window->getSound()->getClassification()->Name(), QStringLiteral("damaged.mp3"));
+    fake()->setResult("initPlayback", static_cast<HRESULT>(0x80040240u));
+    fake()->setResult("startPlayback", E_NOTIMPL);
+    const struct {
+        const char* what;
+        std::function<void()> play;
+    } plays[] = {
+        { "the Play button",
+            [this] { QTest::mouseClick(window->transportFrame()->btnPlay, Qt::LeftButton); } },
+        { "the Play key", [this] { window->executeAction(ACTION_PLAY, true); } },
+    };
+    for (const auto& p : plays) {
+        SCOPED_TRACE(p.what);
+        reports.clear();
+        fake()->clearCalls();
+        p.play();
+        ASSERT_TRUE(testing_support::processPostedEvents());
+        EXPECT_EQ(fake()->callsOf("initPlayback").size(), 1u) << "the file is tried";
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_TRUE(reports[0].text.contains(QStringLiteral("Error reading audio file")))
+            << reports[0].text.toStdString();
+        EXPECT_EQ(manager().State(), SoundMgrIdle::instance());
+    }
+    saveGrab(*window, QStringLiteral("MainWindow_after_damaged_mp3_play"));
+    fake()->setResult("readMp3Tags", S_OK);
+    fake()->setResult("initPlayback", S_OK);
+    fake()->setResult("startPlayback", S_OK);
 }
 
 // A damaged MP3 opened from the command line in a folder with other sounds: its folder is

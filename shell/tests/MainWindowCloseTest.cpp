@@ -105,3 +105,49 @@ TEST_F(MainWindowTest, ClosingWhileIdleClosesAtOnce)
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(fake()->callsOf("stop").empty());
 }
+
+// A take that recorded nothing (it waited paused, and nobody resumed it) leaves no file. When the
+// user's Stop ends it, the user hears why no recording came of it, once; a close of the window
+// that ends it tells nothing, since the window is going.
+TEST_F(MainWindowTest, AStopOnATakeThatRecordedNothingSaysSoAndAClosingWindowDoesNot)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> end;
+        bool told;
+    };
+    const Case cases[] = {
+        { "the Stop button", [this] { QTest::mouseClick(window->transportFrame()->btnStop, Qt::LeftButton); },
+            true },
+        { "the Stop key", [this] { window->executeAction(ACTION_STOP, true); }, true },
+        { "the window closed", [this] { window->close(); }, false },
+    };
+    manager().getRecordingOptions()->setInstantRecording(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open();
+        QApplication::setActiveWindow(window.get());
+        fake()->setTakeSeconds(0.0);
+        recordThroughWindow();
+        ASSERT_EQ(manager().State(), SoundMgrPausingRecord::instance());
+        const ISoundTrackPtr take = manager().Sound();
+        ASSERT_TRUE(take);
+        reports.clear();
+
+        c.end();
+        ASSERT_TRUE(processEventsUntil([&] { return manager().State()->isIdle(); }));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(take->getClassification()->Exists()) << "no file comes of it";
+        if (c.told) {
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_TRUE(reports[0].text.startsWith(QStringLiteral("Nothing was recorded")))
+                << reports[0].text.toStdString();
+            EXPECT_EQ(reports[0].level, 0) << "an information, not an error";
+            saveGrab(*window, QStringLiteral("MainWindow_after_empty_take"));
+        } else {
+            EXPECT_TRUE(processEventsUntil([&] { return !window->isVisible(); }));
+            EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
+        }
+        window.reset();
+    }
+}

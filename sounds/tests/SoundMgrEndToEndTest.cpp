@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
 #include "common/ErrorHandler.h"
 #include "common/FileInfo.h"
@@ -19,10 +20,13 @@
 #include "testing/RecordingUserDialogs.h"
 #include "testing/RiffBuilder.h"
 #include "testing/TestEnvironment.h"
+#include "testing/recorder/WithoutFfmpeg.h"
+#include "zavrec/ZavRecErrors.h"
 
 #include <QCoreApplication>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 // Takes through the sound manager and the real recorder component (libzav-rec.so, registered by
 // zavregsvr in this process's private registry), recording in real time from the file-backed
@@ -33,6 +37,33 @@ namespace fs = std::filesystem;
 using testing_support::processEventsUntil;
 
 using namespace sound_takes;
+
+namespace {
+
+// A take of the folder's playlist started as Record starts it, in mode; the playlist it runs in.
+std::unique_ptr<DirectoryPlayList> startFolderTake(const fs::path& folder, TRecorderMode mode, bool instant)
+{
+    RecordingOptions* options = SoundMgr::getInstance().getRecordingOptions();
+    EXPECT_NE(options, nullptr);
+    if (options) {
+        options->setRecMode(mode);
+        options->setInstantRecording(instant);
+    }
+    auto playlist
+        = std::make_unique<DirectoryPlayList>(DirectoryInfo::create(QString::fromStdString(folder.string())));
+    playlist->doRecord(false);
+    return playlist;
+}
+
+std::vector<std::string> entriesOf(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+} // namespace
 
 TEST_F(SoundMgrEndToEnd, TakesEndInTheirStoredFilesWithTheirTitles)
 {
@@ -132,6 +163,51 @@ TEST_F(SoundMgrEndToEnd, APlayWhoseFileCannotBeOpenedIsReportedOnce)
     }
 }
 
+// A recording cut to its first 3000 bytes (a copy broken off, a disk that filled), within its
+// tags: chosen, its damaged header is told once; each Play after that tells once, in words, that
+// the file cannot be read, and the manager is idle again.
+TEST_F(SoundMgrEndToEnd, EachPlayOfADamagedMp3IsTold)
+{
+    AppProps::createInstance(QString::fromLatin1(AppProps::kMainModule));
+    const ISoundTrackPtr take = folderSound("take.mp3");
+    take->setTitle("Greeting");
+    take->setAuthor("Ann");
+    // A transcript with its time marks: the tags alone take more than the 3000 bytes kept.
+    QString transcript;
+    for (int i = 0; i < 200; ++i)
+        transcript += QStringLiteral("word {%1.0sec} ").arg(i % 2);
+    take->setTranscript(transcript);
+    record(take, rmWav, 2.0);
+    ASSERT_TRUE(waitForIdle());
+    ASSERT_EQ(probe(take->getClassification()).codec, "mp3")
+        << (reports.empty() ? "" : reports[0].toStdString());
+    const fs::path file = take->getClassification()->FullName().toStdString();
+    testing_support::Bytes bytes = testing_support::readFileBytes(file);
+    ASSERT_GT(bytes.size(), 3000u);
+    bytes.resize(3000);
+    testing_support::writeFileBytes(file, bytes);
+
+    reports.clear();
+    const ISoundTrackPtr damaged = manager().getTrackFactory()->newSoundTrack(
+        TGlob {}, FileInfo::create(QString::fromStdString(file.string())), nullptr);
+    manager().setSound(damaged);
+    // A second report would come as a posted event: give it time to arrive.
+    processEventsUntil([&] { return reports.size() > 1; }, 1500);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].contains("header")) << reports[0].toStdString();
+    for (int click = 1; click <= 2; ++click) {
+        SCOPED_TRACE(click);
+        reports.clear();
+        manager().play(damaged);
+        ASSERT_TRUE(testing_support::processPostedEvents());
+        ASSERT_TRUE(waitForIdle());
+        ASSERT_TRUE(testing_support::processPostedEvents());
+        ASSERT_EQ(reports.size(), 1u) << (reports.empty() ? "nothing told" : reports[0].toStdString());
+        EXPECT_TRUE(reports[0].contains(QStringLiteral("Error reading audio file")))
+            << reports[0].toStdString();
+    }
+}
+
 // A new take from the folder's playlist, stopped while it was still ready to record, holds no
 // sound: it ends as aborted and leaves nothing in the folder, whichever file the mode records into.
 TEST_F(SoundMgrEndToEnd, ATakeStoppedBeforeItRecordedLeavesNoFile)
@@ -140,12 +216,7 @@ TEST_F(SoundMgrEndToEnd, ATakeStoppedBeforeItRecordedLeavesNoFile)
         SCOPED_TRACE(static_cast<int>(mode));
         const fs::path folder = testing_support::TestEnvironment::makeScratchDir("empty-takes");
         useMicrophone(mode, 2.0);
-        RecordingOptions* options = manager().getRecordingOptions();
-        ASSERT_NE(options, nullptr);
-        options->setRecMode(mode);
-        options->setInstantRecording(false);
-        DirectoryPlayList playlist(DirectoryInfo::create(QString::fromStdString(folder.string())));
-        playlist.doRecord(false);
+        const auto playlist = startFolderTake(folder, mode, false);
         ASSERT_TRUE(processEventsUntil([&] {
             return manager().State() == SoundMgrPausingRecord::instance() || manager().State()->isIdle();
         })) << (reports.empty() ? std::string() : reports[0].toStdString());
@@ -155,9 +226,30 @@ TEST_F(SoundMgrEndToEnd, ATakeStoppedBeforeItRecordedLeavesNoFile)
         ASSERT_TRUE(waitForIdle());
         EXPECT_TRUE(manager().RecordingAborted());
         EXPECT_TRUE(reports.empty()) << reports.front().toStdString();
-        std::vector<std::string> left;
-        for (const auto& entry : fs::directory_iterator(folder))
-            left.push_back(entry.path().filename().string());
+        const std::vector<std::string> left = entriesOf(folder);
+        EXPECT_TRUE(left.empty()) << left.front();
+    }
+}
+
+// Without FFmpeg a take in a WMA mode cannot be written: Record is refused with the component's
+// own sentence about FFmpeg, once, and nothing is left in the folder.
+TEST_F(SoundMgrEndToEnd, WithoutFfmpegAWmaTakeIsRefusedInTheComponentsOwnWords)
+{
+    if (!testing_support::runningWithoutFfmpeg())
+        return;
+    for (const TRecorderMode mode : { rmWma, rmWmaDubbing }) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        const fs::path folder = testing_support::TestEnvironment::makeScratchDir("no-ffmpeg-takes");
+        useMicrophone(rmWma, 2.0);
+        reports.clear();
+        const auto playlist = startFolderTake(folder, mode, true);
+        ASSERT_TRUE(waitForIdle());
+        ASSERT_TRUE(testing_support::processPostedEvents());
+        ASSERT_EQ(reports.size(), 1u) << reports.front().toStdString();
+        EXPECT_TRUE(reports[0].contains(QString::fromLatin1(zavrec::ZAVREC_FFMPEG_LOAD_TEXT)))
+            << reports[0].toStdString();
+        EXPECT_FALSE(reports[0].contains(QStringLiteral("read-only"))) << "the file is not to blame";
+        const std::vector<std::string> left = entriesOf(folder);
         EXPECT_TRUE(left.empty()) << left.front();
     }
 }

@@ -261,6 +261,62 @@ TEST_F(MixSteps, AFailedSaveOrExportKeepsTheWizardOpenAndSaysWhy)
     }
 }
 
+// Another program writes the sound after the mix read it, by either road programs take: a new
+// file renamed into its place, or its bytes written over in place. Save does not put the mix of
+// the old sound over what the other program wrote: it says why on the review, and the file keeps
+// the other program's sound. Back mixes the sound as it is now, and that mix is saved.
+TEST_F(MixSteps, SaveNeverReplacesWhatAnotherProgramWroteAfterTheMix)
+{
+    const fs::path overlay = toneWav("music.wav", 0.5, 880.0);
+    const struct {
+        const char* road;
+        bool inPlace;
+    } roads[] = { { "a new file renamed into its place", false }, { "its bytes written over", true } };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        const fs::path file = storedTone("message.zav.wma", Stored::Wma, 2.0, 440.0);
+        openMix(soundOn(file), overlay);
+        mix();
+
+        // The other program's sound: 1.5 s of 660 Hz, written by ffmpeg.
+        const fs::path theirs = folder / "theirs.wma";
+        const auto made = testing_support::runProgram({ "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+            "sine=f=660:d=1.5", "-ar", "22050", "-ac", "1", "-c:a", "wmav2", theirs.string() });
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+        if (road.inPlace) {
+            testing_support::writeFileBytes(file, testing_support::readFileBytes(theirs));
+            fs::remove(theirs);
+        } else {
+            fs::rename(theirs, file);
+        }
+        const Bytes written = testing_support::readFileBytes(file);
+
+        click("btnOk");
+        flushEvents();
+        ASSERT_FALSE(wizardClosed());
+        EXPECT_EQ(stepName(), QStringLiteral("TStepMixSoundReview"));
+        auto* said = stepChild<QLabel>("lblErrorInfo");
+        EXPECT_TRUE(said->isVisible());
+        EXPECT_TRUE(said->text().contains(QStringLiteral("was changed by another program")))
+            << said->text().toStdString();
+        EXPECT_EQ(testing_support::readFileBytes(file), written) << "what the other program wrote stays";
+        if (!road.inPlace)
+            testing_support::saveGrab(*window, QStringLiteral("MixSteps_sound_changed_since_mix"));
+
+        click("btnBack");
+        ASSERT_EQ(stepName(), QStringLiteral("TStepMixSounds"));
+        mix();
+        ASSERT_TRUE(saveShown());
+        click("btnOk");
+        ASSERT_TRUE(testing_support::processEventsUntil([&] { return wizardClosed(); }, 60000));
+        EXPECT_EQ(codecOf(file), "wmav2");
+        EXPECT_NEAR(secondsOf(file), 1.5, 0.1)
+            << "the mix keeps the length of the sound the other program left";
+        fs::remove(file);
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
 TEST_F(MixSteps, WithoutAnOverlayContinueStaysAndAPreviewOfTheMixEndsInPlay)
 {
     const fs::path file = storedTone("message.zav.wma", Stored::Wma, 1.0, 440.0);

@@ -1,17 +1,11 @@
 // The sound-edit wizard from the real main window on a virtual X screen (test.sh runs the x11
 // label in xvfb-run), over the real recorder component: Edit, Append…, Continue.
 
-#include "shell/tests/MainWindowFixture.h"
-#include "wizards/tests/WizardFixture.h"
+#include "wizards/tests/RealMainWindowFixture.h"
 
 #include "shell/TfrTopMenu.h"
-#include "sounds/FormatMgr.h"
 #include "testing/Ffprobe.h"
-#include "testing/RealRecorder.h"
-#include "wizards/TfoWizard.h"
-#include "wizards/WindowWizardLauncher.h"
 
-#include <QApplication>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -30,48 +24,9 @@ double secondsOf(const QString& file)
     return probe && probe->exitCode == 0 ? std::stod(probe->formatValue("duration")) : -1.0;
 }
 
-TfoWizard* openWizard()
-{
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* wizard = qobject_cast<TfoWizard*>(w); wizard && wizard->isVisible())
-            return wizard;
-    }
-    return nullptr;
-}
-
-// A WMA tone made by the component, as the program stores sounds.
-QString wmaTone(const QString& path, double seconds, double frequency)
-{
-    const QString pcm = path + QStringLiteral(".src.wav");
-    testing_support::writePcmWav(
-        pcm.toStdString(), 22050, 1, testing_support::sineSamples(frequency, 22050, seconds, 8000.0));
-    EXPECT_TRUE(FormatMgr::getInstance()->convertWav(FileInfo::create(pcm), FileInfo::create(path), tafWma));
-    QFile::remove(pcm);
-    return path;
-}
-
 } // namespace
 
-class SoundEditOnX11 : public MainWindowTest {
-protected:
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        // The fixture's manager talks to the fake component: start again over the real one.
-        SoundMgr::freeInstance();
-        const auto registered = testing_support::registerRealRecorder();
-        ASSERT_EQ(registered.exitCode, 0) << registered.err;
-        ASSERT_TRUE(manager().getRecordingOptions());
-        WindowWizardLauncher::install();
-    }
-    void TearDown() override
-    {
-        if (TfoWizard* wizard = openWizard())
-            wizard->close();
-        flushEvents();
-        MainWindowTest::TearDown();
-    }
-};
+using SoundEditOnX11 = RealMainWindowTest;
 
 TEST_F(SoundEditOnX11, AppendingAFileThroughTheMenuLengthensTheStoredSound)
 {
@@ -93,7 +48,7 @@ TEST_F(SoundEditOnX11, AppendingAFileThroughTheMenuLengthensTheStoredSound)
     ASSERT_TRUE(edit && edit->isVisible() && edit->isEnabled());
     QTest::mouseClick(edit, Qt::LeftButton);
     QCoreApplication::processEvents();
-    QPointer<TfoWizard> wizard = openWizard();
+    QPointer<TfoWizard> wizard = shownWizard();
     ASSERT_TRUE(wizard);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard.data(), 5000));
     const auto button = [&](const char* name) {

@@ -139,7 +139,7 @@ TEST_F(TestRecordingTest, TheTestsOptionsHoldForItsTakeOnlyAndNeverReachTheSetti
         EXPECT_FALSE(options().InstantRecording());
     };
     userOptionsEverywhere("the test step open");
-    EXPECT_EQ(boostsHanded(), std::vector<std::string> { "1" }) << "the test is measured at boost 1.0";
+    EXPECT_TRUE(boostsHanded().empty()) << "a take of the user's beside the open step keeps the user's boost";
     SoundMgr::getInstance().OnVolumeLevel()(nullptr, 100.0);
     EXPECT_EQ(ownLevels, 0) << "the levels go to the step's meter";
 
@@ -149,6 +149,7 @@ TEST_F(TestRecordingTest, TheTestsOptionsHoldForItsTakeOnlyAndNeverReachTheSetti
     fake->setPositionMs(1000.0);
     click("btnRec");
     ASSERT_TRUE(processEventsUntil([&] { return mgr.State() == SoundMgrRecording::instance(); }));
+    EXPECT_EQ(boostsHanded(), std::vector<std::string> { "1" }) << "the test's take is measured at boost 1.0";
     EXPECT_EQ(options().RecMode(), rmWma) << "the take itself is the test's";
     EXPECT_TRUE(options().Denoise());
     EXPECT_FALSE(options().GainControl());
@@ -158,6 +159,8 @@ TEST_F(TestRecordingTest, TheTestsOptionsHoldForItsTakeOnlyAndNeverReachTheSetti
     click("btnRec");
     ASSERT_TRUE(processEventsUntil([&] { return mgr.State() == SoundMgrIdle::instance(); }));
     userOptionsEverywhere("after the take, the step still open");
+    EXPECT_EQ(boostsHanded(), (std::vector<std::string> { "1", "2" }))
+        << "the user's boost again once the test's take has ended";
 
     fake->clearCalls();
     click("btnCancel");
