@@ -4,6 +4,7 @@
 // restored.
 #include "addin-pages/tests/DesktopFixture.h"
 
+#include "addin-pages/TFoSkinBrowser.h"
 #include "common/FileInfo.h"
 #include "shell/FotoImageView.h"
 #include "shell/TfoImagePreview.h"
@@ -98,6 +99,14 @@ const Opening kOpenings[] = {
             auto* wizard = new TfoWizard(&near);
             wizard->show();
             return idOf(*wizard);
+        } },
+    { "SkinBrowserFromTheRoundHead",
+        [](DesktopTest& t) {
+            // The quick menu's "More skins..." opens the skin catalogue in a browser of 1008 x 726.
+            TFoSoundDialog2& head = t.openHead(QPoint(240, 100));
+            head.executeAction(41, false);
+            TFoSkinBrowser* browser = head.findChild<TFoSkinBrowser*>();
+            return browser ? idOf(*browser) : std::string();
         } },
     { "SwfPeekStartedWithoutASize",
         [](DesktopTest& t) {
