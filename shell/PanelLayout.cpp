@@ -47,6 +47,7 @@ PanelRoom reservePanelArea(const PanelRoomRequest& r)
     const int spare = h.photo > 0 ? std::max(0, h.photo - kLeastPhotoHeight) : std::max(0, freeHeight);
     const int taken = std::min(spare, wanted - room.growBy);
     const int panelHeight = room.growBy + taken;
+    room.borrowed = taken;
     if (h.photo > 0) {
         // The photo frame gives up what it takes; the panel lies at the grown window's bottom.
         room.panel = QRect(0, r.client.height() + room.growBy - panelHeight, clientWidth, panelHeight);

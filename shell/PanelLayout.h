@@ -62,6 +62,10 @@ struct TELLORA_SHELL_EXPORT PanelRoom {
     // The window grows by this many pixels, after its frame moved to windowTop.
     int growBy = 0;
     int windowTop = 0;
+    // What the panel took from the photo frame or from the room above the transport frame
+    // because the window could not grow enough: closing the panel gives the window back only
+    // the rest of its height.
+    int borrowed = 0;
 };
 // A client area with at least kPanelHeight free below the fixed frames gives its bottom
 // kPanelHeight pixels. Otherwise the window grows: by the room left below it in the work area,

@@ -45,6 +45,8 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTextEdit>
+#include <algorithm>
+#include <utility>
 
 namespace tellora {
 
@@ -720,6 +722,7 @@ QRect TfoMainSquare::reservePanelArea()
         move(pos().x(), room.windowTop);
     if (room.growBy > 0)
         resize(width(), height() + room.growBy);
+    fPanelBorrowed = room.borrowed;
     return room.panel;
 }
 
@@ -757,8 +760,9 @@ void TfoMainSquare::togglePanel(bool files)
     if (ownOpen) {
         setPanelHeader(files, false);
         ownFrame->hide();
-        if (width() < kSideBySideWidth || !otherVisible)
-            resize(width(), height() - ownFrame->height());
+        if (width() < kSideBySideWidth || !otherVisible) {
+            resize(width(), height() - std::max(0, ownFrame->height() - std::exchange(fPanelBorrowed, 0)));
+        }
         panFilesTranscribeResize();
         return;
     }

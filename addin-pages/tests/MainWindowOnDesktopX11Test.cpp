@@ -17,6 +17,7 @@
 #include "wizards/TfoWizard.h"
 #include "wizards/WindowWizardLauncher.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QToolButton>
@@ -93,7 +94,9 @@ TEST_P(PanelsOnDesktop, AnOpenedPanelAndTheWholeWindowStayInsideTheWorkArea)
         ASSERT_TRUE(processEventsUntil([&] { return !dialogs->opensAsked.empty(); }, 5000))
             << "the Photos tile asks for photos";
     }
-    ASSERT_TRUE(clickOnControl(road.files ? *window.filesHeader() : *window.transcribeHeader()));
+    const QSize beforePanel = window.size();
+    QLabel& header = road.files ? *window.filesHeader() : *window.transcribeHeader();
+    ASSERT_TRUE(clickOnControl(header));
     const auto panel = [&]() -> QWidget* {
         return road.files ? static_cast<QWidget*>(window.filesFrame())
                           : static_cast<QWidget*>(window.transcribeFrame());
@@ -136,6 +139,13 @@ TEST_P(PanelsOnDesktop, AnOpenedPanelAndTheWholeWindowStayInsideTheWorkArea)
     if (road.photosFirst) {
         EXPECT_GE(window.fotoFrame()->height(), kLeastPhotoHeight) << "the photos still show";
     }
+
+    // Closed again, the panel gives back what the window grew by.
+    ASSERT_TRUE(clickOnControl(header));
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return !panel()->isVisible() && window.size() == beforePanel && framedAsItIs(); }, 5000))
+        << "closed at " << describe(window.geometry()) << ", before " << beforePanel.width() << "x"
+        << beforePanel.height();
 }
 
 const PanelRoad kPanelRoads[] = {

@@ -156,8 +156,13 @@ TEST_F(FotoFrameTest, AddPhotosWithoutAFrameMakesOneSizesTheWindowAndAsksOnlyAft
     window->executeAction(ACTION_ADD_PHOTOS, false);
     ASSERT_TRUE(window->fotoFrame());
     EXPECT_EQ(window->recordingDisplay(), nullptr) << "the frame brings its own recording display";
-    const QRect monitor = window->screen()->geometry();
-    EXPECT_EQ(window->size(), QSize(std::min(monitor.width(), 940), std::min(monitor.height(), 660)));
+    // 940 x 660, or as much of it as the work area holds with the window's frame.
+    const QRect work = window->screen()->availableGeometry();
+    const QSize borders = window->frameGeometry().size() - window->size();
+    EXPECT_EQ(window->size(),
+        QSize(
+            std::min(work.width() - borders.width(), 940), std::min(work.height() - borders.height(), 660)));
+    EXPECT_TRUE(work.contains(window->frameGeometry()));
     EXPECT_TRUE(dialogs->opensAsked.empty()) << "the dialog waits for the posted action";
     ASSERT_TRUE(processEventsUntil([&] { return !dialogs->opensAsked.empty(); }));
     EXPECT_TRUE(dialogs->opensAsked[0].multiple);

@@ -91,6 +91,8 @@ TEST(PanelLayout, APanelOpensInTheRoomLeftOrTheWindowGrowsWithinItsWorkArea)
         }
         EXPECT_EQ(room.growBy, c.growBy);
         EXPECT_EQ(room.windowTop, c.windowTop);
+        EXPECT_EQ(room.borrowed, room.stripTop >= 0 && room.growBy == 0 ? 0 : c.panel.height() - c.growBy)
+            << "what the window does not grow by comes from elsewhere";
         const QRect grown(c.window.left(), room.windowTop, c.window.width(), c.window.height() + room.growBy);
         EXPECT_TRUE(c.workArea.contains(grown) || room.growBy == 0)
             << "the frame " << str(grown) << " reaches past the work area";
