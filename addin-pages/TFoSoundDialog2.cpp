@@ -715,8 +715,9 @@ void TFoSoundDialog2::connectActionsToTray()
         AbstractPage* page = getTrayManager().showTray(factoryName);
         if (!page && factoryName == QLatin1String("SkinPageFactory"))
             onTrayPageAdjust(true, 0, 0);
-        // A page the user asked for takes the keys: Tab goes on from its first control.
-        if (page && isActiveWindow())
+        // A page the user asked for takes the keys, Tab going on from its first control; a title
+        // or speaker being typed on the head keeps them.
+        if (page && isActiveWindow() && lblTitle->isVisible() && lblAuthor->isVisible())
             page->takeKeyboardFocus();
     };
     tray.hideTray = [this] { getTrayManager().hideTray(); };
