@@ -5,6 +5,7 @@
 #include "shell/ZavSkin.h"
 #include "sounds/IZavForm.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMetaObject>
 #include <QVariant>
@@ -158,6 +159,33 @@ void AbstractPage::tagButtonClick(QObject* sender)
 {
     if (qobject_cast<QWidget*>(sender))
         executeAction(sender->property("Tag").toInt(), false);
+}
+
+bool AbstractPage::takeKeyboardFocus()
+{
+    const QWidget* focused = QApplication::focusWidget();
+    QWidget* first = nullptr;
+    for (QObject* control : components()) {
+        auto* widget = qobject_cast<QWidget*>(control);
+        if (!widget || !widget->isVisible())
+            continue;
+        if (focused && (focused == widget || widget->isAncestorOf(focused)))
+            return true;
+        if (first)
+            continue;
+        QList<QWidget*> candidates { widget };
+        candidates += widget->findChildren<QWidget*>();
+        for (QWidget* candidate : candidates)
+            if (candidate->isVisible() && candidate->isEnabled()
+                && (candidate->focusPolicy() & Qt::TabFocus)) {
+                first = candidate;
+                break;
+            }
+    }
+    if (!first)
+        return false;
+    first->setFocus(Qt::TabFocusReason);
+    return true;
 }
 
 int AbstractPage::widthToRightMargin(int left) const

@@ -80,6 +80,9 @@ public:
     int widthToRightMargin(int left) const;
     // The controls the page owns, in the order it made them (those still alive).
     std::vector<QObject*> components() const;
+    // The keyboard focus goes to the first control of the page that Tab reaches, unless a control
+    // of the page has it already; false when the page has no such control.
+    bool takeKeyboardFocus();
     bool isReleased() const { return fReleased; }
 
     // A class name of the page, as the tray manager compares it ("MenuPage").

@@ -193,6 +193,7 @@ AudioSetUpPanel::AudioSetUpPanel(QWidget* parent, IZavForm& dlg, const QRect& bo
     const auto smallButton = [&](const char* name, Face face, int action) {
         auto* button = new OzBiColorTransButton(this, kTrayIconColour);
         button->setObjectName(QLatin1String(name));
+        button->setFocusPolicy(Qt::TabFocus);
         button->setGlyph(faceGlyph(face));
         button->resize(24, 19);
         button->setProperty("Tag", action);

@@ -2,6 +2,7 @@
 
 #include "addin-pages/PageLook.h"
 #include "addin-pages/PanelGlyphs.h"
+#include "addin-pages/controls/RowKeys.h"
 #include "common/DirectoryInfo.h"
 #include "common/Exception.h"
 #include "common/IFileInfo.h"
@@ -87,6 +88,8 @@ void DirectoryFileListPage::buildControls()
     listFiles->setGeometry(kPageLeft, listTop, form()->width() - 450, form()->height() - listTop - 45);
     connect(listFiles, &QListWidget::itemClicked, this, [this] { selectClickedItem(); });
     connect(listFiles, &QListWidget::itemDoubleClicked, this, [this] { listDoubleClick(); });
+    actOnRowKeys(
+        listFiles, [this] { selectClickedItem(); }, [this] { listDoubleClick(); });
     if (form()->isVisible())
         listFiles->setFocus();
     applyColours(skin);

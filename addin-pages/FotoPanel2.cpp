@@ -197,6 +197,7 @@ void FotoPanel2::buildControls(const ZavSkin& skin)
 
     btnStopwatch = new OzBiColorTransButton(this, 0);
     btnStopwatch->setObjectName(QStringLiteral("btnStopwatch"));
+    btnStopwatch->setFocusPolicy(Qt::TabFocus);
     btnStopwatch->setGeometry(btnPreviewMovie->geometry().right() + 1 + 8, btnImage->y() + 5, 23, 18);
     btnStopwatch->setGlyph(panelGlyph(PanelGlyph::Stopwatch));
     btnStopwatch->setToolTip(NoHints() ? QString() : panelText("Timing") + QChar(0x2026));

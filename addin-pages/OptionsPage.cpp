@@ -7,6 +7,7 @@
 #include "addin-pages/TFoSoundDialog2.h"
 #include "addin-pages/ZavSkinProvider.h"
 #include "addin-pages/controls/OzBiColorTabControl.h"
+#include "addin-pages/controls/RowKeys.h"
 #include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
 #include "common/Exception.h"
@@ -214,6 +215,7 @@ void OptionsPage::buildFormatsTab()
     selectStoredFormat();
     connect(lboxFormats, &QListWidget::itemClicked, this,
         [this](QListWidgetItem* item) { formatClick(lboxFormats->row(item)); });
+    actOnRowKeys(lboxFormats, [this] { formatClick(lboxFormats->currentRow()); });
 
     lblMp3Title = new QLabel(panMp3);
     lblMp3Title->setObjectName(QStringLiteral("lblMp3Title"));

@@ -6,6 +6,7 @@
 #include "addin-pages/SkinApplication.h"
 #include "addin-pages/TFoSkinBrowser.h"
 #include "addin-pages/ZavSoundEffectMenu.h"
+#include "addin-pages/controls/RowKeys.h"
 #include "common/Exception.h"
 #include "common/FileInfo.h"
 #include "common/RecorderWindowHooks.h"
@@ -126,6 +127,7 @@ void RecordingSoundPanel::buildControls(const ZavSkin& skin)
 
     btnPlaySound = new OzBiColorTransButton(this, kGlyphForeground);
     btnPlaySound->setObjectName(QStringLiteral("btnPlaySound"));
+    btnPlaySound->setFocusPolicy(Qt::TabFocus);
     btnPlaySound->setGeometry(edSoundFile->geometry().right() + 1 + 8, lblSound->y(), 24, 19);
     btnPlaySound->setGlyph(panelGlyph(PanelGlyph::Play));
     setHint(btnPlaySound, translate("Play"));
@@ -135,6 +137,7 @@ void RecordingSoundPanel::buildControls(const ZavSkin& skin)
 
     btnStopSound = new OzBiColorTransButton(this, kGlyphForeground);
     btnStopSound->setObjectName(QStringLiteral("btnStopSound"));
+    btnStopSound->setFocusPolicy(Qt::TabFocus);
     btnStopSound->setGeometry(btnPlaySound->geometry().right() + 1 + 8, lblSound->y(), 24, 19);
     btnStopSound->setGlyph(panelGlyph(PanelGlyph::Stop));
     setHint(btnStopSound, translate("Stop"));
@@ -159,6 +162,9 @@ void RecordingSoundPanel::buildControls(const ZavSkin& skin)
         listSounds, &QListWidget::itemClicked, this, [this] { reportFailures([this] { onListClicked(); }); });
     connect(
         listSounds, &QListWidget::itemDoubleClicked, this, [this] { reportFailures([this] { play(); }); });
+    actOnRowKeys(
+        listSounds, [this] { reportFailures([this] { onListClicked(); }); },
+        [this] { reportFailures([this] { play(); }); });
 
     btnWebSounds = skinButton(skin, "btnWebSounds", 0);
     btnWebSounds->setCaption(translate("Select web sound effect") + QStringLiteral("..."));

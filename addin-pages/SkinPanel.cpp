@@ -4,6 +4,7 @@
 #include "addin-pages/TFoSkinBrowser.h"
 #include "addin-pages/TFoSoundDialog2.h"
 #include "addin-pages/ZavSkinProvider.h"
+#include "addin-pages/controls/RowKeys.h"
 #include "common/AppProps.h"
 #include "common/RecorderWindowHooks.h"
 #include "common/ServiceAddresses.h"
@@ -146,6 +147,7 @@ SkinPanel::SkinPanel(IZavForm& dlg, int aLeft, int aTop, int aWidth, int aHeight
         [this](const QPoint& at) { skinIconMenu->popup(thumbSkins->viewport()->mapToGlobal(at)); });
     connect(thumbSkins, &QListWidget::itemClicked, this,
         [this](QListWidgetItem* item) { thumbSelected(thumbSkins->row(item)); });
+    actOnRowKeys(thumbSkins, [this] { thumbSelected(thumbSkins->currentRow()); });
 
     btnSkinChange = skin.ButtonBuilder().createButton(this, kSkinButtonWidth, true);
     btnSkinChange->setObjectName(QStringLiteral("btnSkinChange"));

@@ -137,6 +137,14 @@ void SoundDialogActions::hideTray()
         fWindow.onTrayPageAdjust(false, 0, 0);
 }
 
+bool SoundDialogActions::menuPageShown() const
+{
+    if (!fWindow.isTrayOpen())
+        return false;
+    const AbstractPage* page = fWindow.getTrayManager().getActivePage();
+    return page && page->visible() && page->pageClassName() == QLatin1String("MenuPage");
+}
+
 bool SoundDialogActions::recordingPageActive() const
 {
     return fTray.recordingPageActive && fTray.recordingPageActive();
@@ -594,7 +602,11 @@ bool SoundDialogActions::onKeyReleased(const QKeyEvent& key, const QWidget* rece
         }
         break;
     case Qt::Key_M:
-        runAction(12);
+        // A second Alt+M closes the menu the first one opened.
+        if (menuPageShown())
+            hideTray();
+        else
+            runAction(12);
         break;
     case Qt::Key_MediaNext:
         fWindow.btnNext->click();

@@ -90,6 +90,8 @@ private:
     void hideTray();
     void openEmptyTray();
     bool recordingPageActive() const;
+    // The open tray shows the menu page.
+    bool menuPageShown() const;
     void convertBesideSound();
     void exportFlashMovie();
     void showOptionsWizard();

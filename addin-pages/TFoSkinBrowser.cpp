@@ -20,6 +20,7 @@
 #include "shell/TFoDownloadProgress.h"
 #include "shell/WebLoader.h"
 #include "shell/ZavSkin.h"
+#include "shell/controls/WindowPlacement.h"
 #include "sounds/CurrentZavForm.h"
 #include "sounds/ISoundTrack.h"
 #include "sounds/IZavForm.h"
@@ -131,6 +132,8 @@ TFoSkinBrowser::TFoSkinBrowser(QWidget* AOwner, const QUrl& url)
         [this](const QUrl& shown) { edUrl->setText(shown.toString()); });
 
     AppProps::restorePosition(this, AppProps::subKey(QStringLiteral("Windows")));
+    // Taller than a laptop's work area as it comes, and wherever it was left the last time.
+    keepFrameInWorkArea(this);
     startWatch();
     fBrowser->navigate(url);
     translate();

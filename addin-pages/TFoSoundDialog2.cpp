@@ -143,44 +143,24 @@ protected:
             paintFocusRing(painter, rect());
     }
 
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (!pressesButton(*event)) {
-            TOzSpeedButton::keyPressEvent(event);
-            return;
-        }
-        if (!event->isAutoRepeat() && isEnabled())
-            click();
-    }
-
-    void focusInEvent(QFocusEvent* event) override
-    {
-        TOzSpeedButton::focusInEvent(event);
-        update();
-    }
-
-    void focusOutEvent(QFocusEvent* event) override
-    {
-        TOzSpeedButton::focusOutEvent(event);
-        update();
-    }
-
 private:
     QImage fStrip;
 };
 
-// A picture from the library's resources that runs an action when clicked.
-class PictureButton : public QWidget {
+// A picture from the library's resources that runs an action when clicked, or when Space, Return
+// or Enter is pressed on it: the tray's tab, close and maximise boxes.
+class PictureButton : public TOzSpeedButton {
 public:
     PictureButton(QWidget* parent, const char* name, const QString& resource, std::function<void()> onClick)
-        : QWidget(parent)
+        : TOzSpeedButton(parent)
         , fPicture(resource)
-        , fOnClick(std::move(onClick))
     {
         setObjectName(QLatin1String(name));
         setAttribute(Qt::WA_TranslucentBackground);
         resize(fPicture.size());
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        connect(this, &TOzSpeedButton::OnClick, this, std::move(onClick));
     }
 
     const QImage& picture() const { return fPicture; }
@@ -190,16 +170,12 @@ protected:
     {
         QPainter painter(this);
         painter.drawImage(0, 0, fPicture);
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && fOnClick)
-            fOnClick();
+        if (hasFocus())
+            paintFocusRing(painter, rect());
     }
 
 private:
     QImage fPicture;
-    std::function<void()> fOnClick;
 };
 
 QString trayPicture(const char* name)
@@ -425,6 +401,13 @@ void TFoSoundDialog2::createSkinnedControls()
 
     createTrayControls();
     createHeadButtons();
+    // Tab goes from the head's buttons to the tray's tab and boxes, then to the page's controls.
+    QWidget* previous = btnTranscript;
+    for (QWidget* box :
+        { imgTrayButton, imgTrayButtonUp, imgTrayClose, imgTrayMaximize, imgTrayUnmaximize }) {
+        setTabOrder(previous, box);
+        previous = box;
+    }
     translate();
 
     Timer1 = new QTimer(this);
@@ -729,8 +712,13 @@ void TFoSoundDialog2::connectActionsToTray()
 {
     SoundDialogActions::TrayAccess tray;
     tray.showTray = [this](const QString& factoryName) {
-        if (!getTrayManager().showTray(factoryName) && factoryName == QLatin1String("SkinPageFactory"))
+        AbstractPage* page = getTrayManager().showTray(factoryName);
+        if (!page && factoryName == QLatin1String("SkinPageFactory"))
             onTrayPageAdjust(true, 0, 0);
+        // A page the user asked for takes the keys, Tab going on from its first control; a title
+        // or speaker being typed on the head keeps them.
+        if (page && isActiveWindow() && lblTitle->isVisible() && lblAuthor->isVisible())
+            page->takeKeyboardFocus();
     };
     tray.hideTray = [this] { getTrayManager().hideTray(); };
     tray.executeAction = [this](int action) { getTrayManager().executeAction(action); };
@@ -940,6 +928,16 @@ ZavSkin* TFoSoundDialog2::requestSkinForSound(const QUuid& id)
     if (!skin && provider.isDownloading() && ZavSkinProvider::lastRequestedSkinId() == id)
         fActions->skinBeingFetched(id, getSound());
     return skin;
+}
+
+void TFoSoundDialog2::keyPressEvent(QKeyEvent* event)
+{
+    // Escape closes the tray as its cross does, unless the control that has the focus used it.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && isTrayOpen()) {
+        fActions->runReported([this] { getTrayManager().hideTray(); });
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool TFoSoundDialog2::event(QEvent* event)

@@ -143,6 +143,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     // The tray's page may take the request first; otherwise the quick menu opens.
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Escape that no control took closes the open tray.
+    void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -16,6 +16,8 @@ TranscribeEdit::TranscribeEdit(QWidget* AOwner)
 {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // A transcript has no use for tab characters: Tab goes on to the page's buttons.
+    setTabChangesFocus(true);
 }
 
 void TranscribeEdit::transcriptionStarts()

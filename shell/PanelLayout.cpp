@@ -28,25 +28,36 @@ PanelRoom reservePanelArea(const PanelRoomRequest& r)
     const FrameHeights& h = r.heights;
     const int clientWidth = r.client.width();
     const int freeHeight = r.client.height() - h.photo - h.topMenu - h.transport - h.strip;
+    room.windowTop = r.window.top();
     if (freeHeight >= kPanelHeight) {
         room.panel = QRect(0, r.client.height() - kPanelHeight, clientWidth, kPanelHeight);
         room.stripTop = room.panel.top() - h.strip;
         room.transportTop = room.stripTop - h.transport;
-        room.windowTop = r.window.top();
         return room;
     }
-    const int monitorBottom = r.monitor.top() + r.monitor.height();
-    const int windowBottom = r.window.top() + r.window.height();
-    int below = monitorBottom - windowBottom;
-    room.windowTop = r.window.top();
+    const int workTop = r.workArea.top();
+    const int workBottom = workTop + r.workArea.height();
+    const int below = workBottom - (r.window.top() + r.window.height());
+    int wanted = std::min(below, kPanelHeight);
     if (below <= kLeastPanelGrowth) {
-        room.windowTop = std::max(r.monitor.top(), monitorBottom - r.window.height() - kLeastPanelGrowth);
-        below = kLeastPanelGrowth;
-    } else if (below >= kPanelHeight) {
-        below = kPanelHeight;
+        wanted = kLeastPanelGrowth;
+        room.windowTop = std::max(workTop, workBottom - r.window.height() - kLeastPanelGrowth);
     }
-    room.growBy = below;
-    room.panel = QRect(0, r.stripTop + h.strip, clientWidth, below);
+    room.growBy = std::clamp(workBottom - (room.windowTop + r.window.height()), 0, wanted);
+    const int spare = h.photo > 0 ? std::max(0, h.photo - kLeastPhotoHeight) : std::max(0, freeHeight);
+    const int taken = std::min(spare, wanted - room.growBy);
+    const int panelHeight = room.growBy + taken;
+    room.borrowed = taken;
+    if (h.photo > 0) {
+        // The photo frame gives up what it takes; the panel lies at the grown window's bottom.
+        room.panel = QRect(0, r.client.height() + room.growBy - panelHeight, clientWidth, panelHeight);
+        return room;
+    }
+    if (taken > 0) {
+        room.stripTop = r.stripTop - taken;
+        room.transportTop = room.stripTop - h.transport;
+    }
+    room.panel = QRect(0, r.stripTop - taken + h.strip, clientWidth, panelHeight);
     return room;
 }
 

@@ -17,8 +17,10 @@ inline constexpr int kSideBySideWidth = 800;
 // The height a panel gets below the strip, and the least it may shrink to before both close.
 inline constexpr int kPanelHeight = 350;
 inline constexpr int kLeastPanelHeight = 50;
-// The least a window near its monitor's bottom grows by, after moving up to make room.
+// The least a window near its work area's bottom grows by, after moving up to make room.
 inline constexpr int kLeastPanelGrowth = 250;
+// The least the photo frame keeps of its height when it gives a panel room.
+inline constexpr int kLeastPhotoHeight = 150;
 
 // The strip with the two panel headers below the transport frame.
 struct TELLORA_SHELL_EXPORT StripLayout {
@@ -49,22 +51,29 @@ struct TELLORA_SHELL_EXPORT PanelRoomRequest {
     FrameHeights heights;
     int stripTop = 0;
     QRect window; // the window's frame on the desktop
-    QRect monitor; // the monitor the window is on, on the desktop
+    QRect workArea; // what panels and docks leave free of the window's monitor, on the desktop
 };
 struct TELLORA_SHELL_EXPORT PanelRoom {
-    QRect panel; // where the panel goes
-    // With room to spare the strip and the transport frame move down to just above the panel;
-    // -1 when they stay where they are.
+    QRect panel; // where the panel goes, in the client area as it is once the window has grown
+    // The strip and the transport frame move to just above the panel; -1 when they stay where
+    // they are (or, with a photo frame, go where the window's layout puts them).
     int stripTop = -1;
     int transportTop = -1;
-    // Otherwise the window grows by this many pixels, after its frame moved to windowTop.
+    // The window grows by this many pixels, after its frame moved to windowTop.
     int growBy = 0;
     int windowTop = 0;
+    // What the panel took from the photo frame or from the room above the transport frame
+    // because the window could not grow enough: closing the panel gives the window back only
+    // the rest of its height.
+    int borrowed = 0;
 };
 // A client area with at least kPanelHeight free below the fixed frames gives its bottom
-// kPanelHeight pixels. Otherwise the window grows: by the room left below it on the monitor,
-// at least kLeastPanelGrowth (moving the window up as far as the monitor's top allows when there
-// is less room than that below it) and at most kPanelHeight.
+// kPanelHeight pixels. Otherwise the window grows: by the room left below it in the work area,
+// at least kLeastPanelGrowth (moving the window up as far as the work area's top allows when
+// there is less room than that below it) and at most kPanelHeight. The frame never grows past
+// the work area's bottom: what the growth falls short of comes out of the photo frame (down to
+// kLeastPhotoHeight) or, without one, out of the free room above the transport frame, which
+// moves up with the strip; the panel is lower by what neither can give.
 TELLORA_SHELL_EXPORT PanelRoom reservePanelArea(const PanelRoomRequest& request);
 
 // The window's layout after a resize.

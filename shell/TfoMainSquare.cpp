@@ -24,6 +24,7 @@
 #include "shell/TopMenuTables.h"
 #include "shell/TriangleArrow.h"
 #include "shell/UpdateCheck.h"
+#include "shell/controls/WindowPlacement.h"
 #include "sounds/CurrentZavForm.h"
 #include "sounds/IDirectoryPlayList.h"
 #include "sounds/SoundAttachment.h"
@@ -44,6 +45,8 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTextEdit>
+#include <algorithm>
+#include <utility>
 
 namespace tellora {
 
@@ -582,10 +585,13 @@ void TfoMainSquare::showFotoFrame()
     frFoto->show();
     frFoto->refresh(getSound());
     frFoto->onStateChanged(SoundMgr::liveState());
-    const QRect monitor = screen() ? screen()->geometry() : QRect(0, 0, 940, 660);
-    const QSize least(std::min(monitor.width(), 940), std::min(monitor.height(), 660));
+    // The window grows for the photos, moving where it would reach past the work area.
+    const QRect workArea = screen() ? screen()->availableGeometry() : QRect(0, 0, 940, 660);
+    const QMargins frame = expectedFrame(this);
+    const QSize least(std::min(workArea.width() - frame.left() - frame.right(), 940),
+        std::min(workArea.height() - frame.top() - frame.bottom(), 660));
     if (width() < least.width() || height() < least.height())
-        resize(least);
+        setGeometry(frameInside(QRect(geometry().topLeft(), least), frame, workArea));
     FormResize();
 }
 
@@ -705,17 +711,18 @@ QRect TfoMainSquare::reservePanelArea()
     request.heights = frameHeights();
     request.stripTop = panFilesTranscribe->y();
     request.window = frameGeometry();
-    // The monitor nearest the window is the one it stands on.
-    request.monitor = screen() ? screen()->geometry() : QRect(QPoint(0, 0), size());
+    // The monitor nearest the window is the one it stands on; its panels and docks stay clear.
+    request.workArea = screen() ? screen()->availableGeometry() : QRect(QPoint(0, 0), size());
     const PanelRoom room = tellora::reservePanelArea(request);
     if (room.stripTop >= 0) {
         panFilesTranscribe->move(0, room.stripTop);
         frSoundRec->move(0, room.transportTop);
-    } else {
-        if (room.windowTop != request.window.top())
-            move(pos().x(), room.windowTop);
-        resize(width(), height() + room.growBy);
     }
+    if (room.windowTop != request.window.top())
+        move(pos().x(), room.windowTop);
+    if (room.growBy > 0)
+        resize(width(), height() + room.growBy);
+    fPanelBorrowed = room.borrowed;
     return room.panel;
 }
 
@@ -753,8 +760,9 @@ void TfoMainSquare::togglePanel(bool files)
     if (ownOpen) {
         setPanelHeader(files, false);
         ownFrame->hide();
-        if (width() < kSideBySideWidth || !otherVisible)
-            resize(width(), height() - ownFrame->height());
+        if (width() < kSideBySideWidth || !otherVisible) {
+            resize(width(), height() - std::max(0, ownFrame->height() - std::exchange(fPanelBorrowed, 0)));
+        }
         panFilesTranscribeResize();
         return;
     }
@@ -798,6 +806,9 @@ void TfoMainSquare::togglePanel(bool files)
         setPanelHeader(!files, false);
         ownFrame->setGeometry(0, otherFrame->y(), width(), otherFrame->height());
     }
+    // The photo frame gives the open panel what the window could not grow by.
+    if (frFoto)
+        FormResize();
 }
 
 } // namespace tellora

@@ -137,6 +137,9 @@ private:
     // What the expand arrows show: the panel is open.
     bool fFilesExpanded = false;
     bool fTranscribeExpanded = false;
+    // Of the open panel's height, what it took from the photo frame or the room above the
+    // transport frame rather than from the window's growth (see PanelRoom::borrowed).
+    int fPanelBorrowed = 0;
     IPlaylistPtr fPlayList;
     bool fIgnoreResize = false;
     bool fDestroying = false;

@@ -22,6 +22,7 @@
 #include "shell/TfoMainSquare.h"
 #include "shell/WebLoader.h"
 #include "shell/controls/OzSplitterEx.h"
+#include "shell/controls/WindowPlacement.h"
 #include "sounds/IDirectoryPlayList.h"
 #include "sounds/IZavForm.h"
 #include "sounds/SoundImageAttachment.h"
@@ -446,7 +447,12 @@ void sizeHostWithinWorkArea(QWidget* host, QSize wanted)
     if (!screen)
         screen = host->screen();
     const QRect work = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), wanted);
-    host->setGeometry(hostBoundsFor(host->geometry(), wanted, work));
+    // The title bar and borders the window manager draws around the host count: its frame stays
+    // inside the work area.
+    const QMargins frame = expectedFrame(host);
+    const QSize borders(frame.left() + frame.right(), frame.top() + frame.bottom());
+    host->setGeometry(
+        hostBoundsFor(host->geometry().marginsAdded(frame), wanted + borders, work).marginsRemoved(frame));
 }
 
 void TfrFoto::sizeHost(int w, int h)

@@ -28,8 +28,8 @@ class TfoMainSquare;
 // size would pass the work area's right or bottom edge; then it moves back inside, and a size
 // larger than the work area becomes the work area's, at its left or top edge.
 TELLORA_SHELL_EXPORT QRect hostBoundsFor(const QRect& current, QSize wanted, const QRect& workArea);
-// Sizes host to wanted by hostBoundsFor on the work area of the monitor at its top-left corner;
-// nothing when it has that size already.
+// Sizes host to wanted by hostBoundsFor on the work area of the monitor at its top-left corner,
+// with the frame around it (see expectedFrame); nothing when it has that size already.
 TELLORA_SHELL_EXPORT void sizeHostWithinWorkArea(QWidget* host, QSize wanted);
 // Asks for photo files, starting in the folder last used ("AttachFotoDir") or else the pictures
 // folder, and remembers the chosen files' folder. Empty when cancelled; a first file that is not

@@ -475,8 +475,12 @@ bool TfrSoundRecMain::eventFilter(QObject* watched, QEvent* event)
             showTitle(managerSound(), 0);
         } else if ((watched == lblTitle || watched == lblSpeaker || watched == imgEdit)
             && edTitle->isHidden()) {
-            if (ISoundTrackPtr sound = managerSound())
+            if (ISoundTrackPtr sound = managerSound()) {
                 showTitle(sound, 1);
+                // What the user types next goes into the field they clicked, never to the
+                // control that had the focus before (a space would press a tile).
+                (watched == lblSpeaker ? edSpeaker : edTitle)->setFocus(Qt::MouseFocusReason);
+            }
         }
     }
     return QFrame::eventFilter(watched, event);

@@ -15,6 +15,7 @@
 #include "shell/ShellLook.h"
 #include "shell/TakeEnding.h"
 #include "shell/TfrTopMenu.h"
+#include "shell/TopMenuTables.h"
 #include "shell/TransportPictures.h"
 #include "shell/controls/OzColorizeImageList.h"
 #include "shell/controls/OzSplitterEx.h"
@@ -57,6 +58,8 @@ namespace tellora {
 namespace {
 
 constexpr int kTopMenuHeight = 94;
+// The room left of the top menu's first tile.
+constexpr int kTopMenuMargin = 16;
 constexpr int kBottomHeight = 48;
 constexpr int kThumbsHeight = 108;
 constexpr int kButtonPanelWidth = 340;
@@ -102,7 +105,9 @@ TfoFotoShow2::TfoFotoShow2(const QStringList& arguments, QWidget* parent)
     setWindowTitle(QStringLiteral("Zav View & Record"));
     setFont(ShellLook::formFont());
     setAttribute(Qt::WA_QuitOnClose);
-    resize(1072, 620);
+    // Wide enough for the whole top menu, with the margin it keeps on its left on its right too:
+    // where nobody maximises the window (no window manager), it opens at this size.
+    resize(std::max(1072, topMenuRightEdge(tvFoto) + kTopMenuMargin), 620);
     setMinimumSize(800, 600);
     buildControls();
     // The popup menu's masks: auto-play, stop, previous, next, record, play.

@@ -202,6 +202,9 @@ void TfoWizard::showEvent(QShowEvent* e)
         }
     }
     QDialog::showEvent(e);
+    // A tool window gets no focus from the window manager when it appears; the keys the user
+    // presses next (Escape, Alt+F4) are meant for the wizard, not for the window behind it.
+    activateWindow();
 }
 
 void TfoWizard::placeFrame()

@@ -1,6 +1,9 @@
 #include "addin-pages/controls/OzBiColorTabControl.h"
 
+#include "shell/controls/ButtonFocus.h"
+
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -35,6 +38,7 @@ OzBiColorTabControl::OzBiColorTabControl(QWidget* parent, const QColor& foregrou
     bold.setBold(true);
     setFont(bold);
     setColors(foreground, background);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 OzBiColorTabControl::~OzBiColorTabControl() = default;
@@ -269,6 +273,35 @@ void OzBiColorTabControl::paintEvent(QPaintEvent*)
         painter.setPen(fBackground);
         painter.drawLine(edges.back().left + 1, bottom, edges.back().right - 2, bottom);
         painter.setPen(fForeground);
+    }
+    if (QLabel* selected = hasFocus() ? tabLabel(FTabIndex) : nullptr)
+        paintFocusRing(painter, selected->geometry().adjusted(-3, 3, 3, -2));
+}
+
+void OzBiColorTabControl::keyPressEvent(QKeyEvent* event)
+{
+    // The arrows select the visible tab before or after the selected one; Space, Return and
+    // Enter the one after it, from the last going round to the first.
+    const bool pressed = pressesButton(*event);
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const bool next = pressed || (plain && event->key() == Qt::Key_Right);
+    const bool previous = plain && event->key() == Qt::Key_Left;
+    if (!next && !previous) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int count = int(FTabs.size());
+    int i = FTabIndex;
+    for (int tried = 0; tried < count; ++tried) {
+        i += next ? 1 : -1;
+        if (pressed)
+            i = (i + count) % count;
+        if (i < 0 || i >= count)
+            return;
+        if (isTabVisible(i)) {
+            setTabIndex(i);
+            return;
+        }
     }
 }
 

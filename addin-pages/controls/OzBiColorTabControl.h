@@ -16,7 +16,8 @@ namespace tellora {
 // The two-colour tab strip of the tray's pages: each visible tab is a bold label child drawn over
 // a tab outline with round top corners; the selected tab stands taller, 6 pixels wider on each
 // side, over its neighbours, and opens into the content below it. Only tabs 0 to 31 can be shown
-// and hidden apart (one bit each). Main thread only.
+// and hidden apart (one bit each). Tab reaches the strip, which then rings the selected caption;
+// the arrows select the tab beside it, Space, Return and Enter the next one. Main thread only.
 class TELLORA_ADDIN_PAGES_EXPORT OzBiColorTabControl : public QWidget {
     Q_OBJECT
 public:
@@ -81,6 +82,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // A new font (a larger one from a skin) places the captions anew at its widths.

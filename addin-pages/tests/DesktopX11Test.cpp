@@ -1,171 +1,22 @@
-// The suite's windows on a laptop's desktop: a virtual X screen of 1366 x 768 with openbox, which
-// frames the windows and keeps a panel at the screen's bottom free (testing/WindowManager.h). The
-// windows are this process's own over the fake recorder component, and SwfPeek as a program of
-// its own; they are driven as a user drives them, through the window manager (xdotool's clicks
-// and keys), and measured as the window manager placed them (xwininfo, xprop). What counts: each
+// Where the window manager puts the suite's windows on a laptop's desktop (DesktopFixture.h): each
 // window's frame, with its title bar and close box, lies inside the work area; the keys of the
 // round head work after a click on it; the main window's menu fits it after maximised and
 // restored.
-#include "addin-pages/tests/SoundDialogFixture.h"
+#include "addin-pages/tests/DesktopFixture.h"
 
-#include "common/ErrorHandler.h"
+#include "addin-pages/TFoSkinBrowser.h"
 #include "common/FileInfo.h"
-#include "platform/web/BrowserControl.h"
 #include "shell/FotoImageView.h"
 #include "shell/TfoImagePreview.h"
-#include "shell/TfoMainSquare.h"
 #include "shell/TfrTopMenu.h"
 #include "shell/TopMenuTables.h"
 #include "shell/controls/OzBiColorTransButton.h"
 #include "shell/controls/TOzSpeedButton.h"
-#include "testing/EventLoopWait.h"
-#include "testing/ExternalProgram.h"
-#include "testing/TestEnvironment.h"
-#include "testing/WindowManager.h"
-#include "wizards/TFoZavBrowser.h"
 #include "wizards/TfoWizard.h"
 
-#include <QGuiApplication>
-#include <QProcess>
-#include <QScreen>
 #include <functional>
-#include <string>
 
 namespace {
-
-using testing_support::processEventsUntil;
-using testing_support::WindowManager;
-
-bool runProgramOk(const std::vector<std::string>& args)
-{
-    return testing_support::runProgram(args).exitCode == 0;
-}
-
-std::string idOf(const QWidget& window)
-{
-    return std::to_string(window.winId());
-}
-
-std::string describe(const QRect& r)
-{
-    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
-}
-
-class DesktopTest : public SoundDialogWindowTest {
-protected:
-    void SetUp() override
-    {
-        SoundDialogWindowTest::SetUp();
-        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run";
-        ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(),
-            QRect(0, 0, WindowManager::kScreenWidth, WindowManager::kScreenHeight))
-            << "a laptop's screen (xvfb-run -s \"-screen 0 1366x768x24\")";
-        ASSERT_NO_FATAL_FAILURE(windowManager.start());
-        workArea = QRect(
-            0, 0, WindowManager::kScreenWidth, WindowManager::kScreenHeight - WindowManager::kPanelHeight);
-        ASSERT_EQ(WindowManager::workArea(), workArea);
-        useModule(AppProps::kMainModule);
-        ZavSkinProvider::freeInstance();
-        AbstractPageFactory::clearRegistry();
-        createRecorderWindowPageFactories();
-        // The pages do not matter here: no browser engine, and whatever it cannot show is told.
-        platform::web::BrowserControl::setEngineModule(QString::fromStdString(
-            (testing_support::TestEnvironment::makeScratchDir("no-engine") / "missing.so").string()));
-        ErrorHandler::instance().setErrorListener([this](const QString& text, int) { reports << text; });
-        TFoZavBrowser::setConnectivityCheck([] { return false; });
-    }
-    void TearDown() override
-    {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished(5000);
-        }
-        owner.reset();
-        mainWindow.reset();
-        TFoZavBrowser::setConnectivityCheck(nullptr);
-        ErrorHandler::instance().setErrorListener(nullptr);
-        platform::web::BrowserControl::setEngineModule(QString());
-        SoundDialogWindowTest::TearDown();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        AbstractPageFactory::clearRegistry();
-        ZavSkinProvider::freeInstance();
-        windowManager.stop();
-    }
-
-public:
-    // For the ways of opening windows below.
-    using SoundDialogWindowTest::voice;
-
-    // Waits until the window manager framed the window and the frame lies inside the work area,
-    // and a window of this process knows where it stands; false (the frame as it stands in
-    // frame) when it does not come to lie there.
-    bool frameComesInside(const std::string& window, QRect& frame)
-    {
-        const QWidget* own = QWidget::find(static_cast<WId>(std::stoull(window)));
-        return processEventsUntil(
-            [&] {
-                frame = WindowManager::frameOf(window);
-                return frame.isValid() && workArea.contains(frame) && (!own || own->frameGeometry() == frame);
-            },
-            5000);
-    }
-    // The screen as the user sees it, once this process's windows have drawn themselves at the
-    // size they have now.
-    static void saveScreen(const QString& name)
-    {
-        QCoreApplication::sendPostedEvents();
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (window->isVisible())
-                window->repaint();
-        testing_support::saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), name);
-    }
-    // The round head at a place of the screen, active, as the user left it.
-    TFoSoundDialog2& openHead(const QPoint& where)
-    {
-        TFoSoundDialog2& head = open();
-        head.move(where);
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&head, 5000));
-        EXPECT_TRUE(WindowManager::activate(idOf(head)));
-        EXPECT_TRUE(processEventsUntil([&] { return head.isActiveWindow(); }, 5000));
-        return head;
-    }
-    // A click on a window of this process, once the window has had it: the keys pressed after it
-    // come after the click, as a user's do.
-    static bool clickOn(QWidget& window, const QPoint& where)
-    {
-        struct Release : QObject {
-            bool seen = false;
-            bool eventFilter(QObject*, QEvent* event) override
-            {
-                seen = seen || event->type() == QEvent::MouseButtonRelease;
-                return false;
-            }
-        } release;
-        window.installEventFilter(&release);
-        const bool clicked
-            = WindowManager::click(where) && processEventsUntil([&] { return release.seen; }, 5000);
-        window.removeEventFilter(&release);
-        return clicked;
-    }
-    // A framed window of the program, as the main window or a document's window stands there.
-    QWidget& openOwner(const QRect& place)
-    {
-        owner = std::make_unique<QWidget>();
-        owner->setWindowTitle(QStringLiteral("Owner"));
-        owner->setGeometry(place);
-        owner->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(owner.get(), 5000));
-        EXPECT_TRUE(processEventsUntil([&] { return WindowManager::frameOf(idOf(*owner)).isValid(); }, 5000));
-        return *owner;
-    }
-
-    WindowManager windowManager;
-    QRect workArea;
-    QStringList reports;
-    std::unique_ptr<QWidget> owner;
-    std::unique_ptr<TfoMainSquare> mainWindow;
-    QProcess program;
-};
 
 struct Opening {
     const char* name;
@@ -248,6 +99,14 @@ const Opening kOpenings[] = {
             auto* wizard = new TfoWizard(&near);
             wizard->show();
             return idOf(*wizard);
+        } },
+    { "SkinBrowserFromTheRoundHead",
+        [](DesktopTest& t) {
+            // The quick menu's "More skins..." opens the skin catalogue in a browser of 1008 x 726.
+            TFoSoundDialog2& head = t.openHead(QPoint(240, 100));
+            head.executeAction(41, false);
+            TFoSkinBrowser* browser = head.findChild<TFoSkinBrowser*>();
+            return browser ? idOf(*browser) : std::string();
         } },
     { "SwfPeekStartedWithoutASize",
         [](DesktopTest& t) {

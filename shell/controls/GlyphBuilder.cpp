@@ -97,6 +97,8 @@ void GlyphBuilder::createGlyph(QImage& bm, int centerWidth) const
 TOzSpeedButton* GlyphBuilder::createButton(QWidget* owner, int centerWidth, bool makeTransparent) const
 {
     auto* button = new TOzSpeedButton(owner);
+    // A button of a page: Tab reaches it like any other control.
+    button->setFocusPolicy(Qt::TabFocus);
     button->setTransparent(makeTransparent);
     button->resize(centerWidth + fLeftUp.width() + fRightUp.width(), fLeftUp.height());
     button->setNumGlyphs(fLeftDown.isNull() ? 1 : 4);

@@ -43,7 +43,8 @@ public:
     // into bm. bm becomes a null image while there are no pieces.
     void createGlyph(QImage& bm, int centerWidth) const;
     // A new button owned by owner, as wide as the centre width plus both caps and as high as the
-    // pieces, with a strip of four images (one before setGlyph has run) as its glyph.
+    // pieces, with a strip of four images (one before setGlyph has run) as its glyph; Tab
+    // reaches it.
     TOzSpeedButton* createButton(QWidget* owner, int centerWidth, bool makeTransparent) const;
     // Rebuilds btn's glyph from the present pieces at the width of its present glyph, so a skin
     // change keeps the width of each button.

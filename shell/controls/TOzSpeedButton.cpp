@@ -1,5 +1,8 @@
 #include "shell/controls/TOzSpeedButton.h"
 
+#include "shell/controls/ButtonFocus.h"
+
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
@@ -169,22 +172,24 @@ void TOzSpeedButton::paintEvent(QPaintEvent*)
     if (!image.isNull())
         painter.drawImage(0, 0, image);
 
-    if (fCaption.isEmpty())
-        return;
-    const int flags = Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic | Qt::TextDontClip;
-    const QRect client = rect();
-    if (FState == bsDisabled) {
-        painter.setPen(palette().color(QPalette::Light));
-        painter.drawText(client.translated(1, 1), flags, fCaption);
-        painter.setPen(palette().color(QPalette::Dark));
-        painter.drawText(client, flags, fCaption);
-    } else if (FState == bsDown) {
-        painter.setPen(palette().color(foregroundRole()));
-        painter.drawText(client.translated(2, 2), flags, fCaption);
-    } else {
-        painter.setPen(palette().color(foregroundRole()));
-        painter.drawText(client, flags, fCaption);
+    if (!fCaption.isEmpty()) {
+        const int flags = Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic | Qt::TextDontClip;
+        const QRect client = rect();
+        if (FState == bsDisabled) {
+            painter.setPen(palette().color(QPalette::Light));
+            painter.drawText(client.translated(1, 1), flags, fCaption);
+            painter.setPen(palette().color(QPalette::Dark));
+            painter.drawText(client, flags, fCaption);
+        } else if (FState == bsDown) {
+            painter.setPen(palette().color(foregroundRole()));
+            painter.drawText(client.translated(2, 2), flags, fCaption);
+        } else {
+            painter.setPen(palette().color(foregroundRole()));
+            painter.drawText(client, flags, fCaption);
+        }
     }
+    if (hasFocus())
+        paintFocusRing(painter, rect());
 }
 
 bool TOzSpeedButton::isInside(const QPoint& p) const
@@ -286,6 +291,20 @@ void TOzSpeedButton::leaveEvent(QEvent* e)
 {
     mouseLeft();
     QWidget::leaveEvent(e);
+}
+
+void TOzSpeedButton::keyPressEvent(QKeyEvent* e)
+{
+    if (!pressesButton(*e)) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    // The key presses the button as a click inside it does: a button of a group goes down or up.
+    if (!e->isAutoRepeat() && isEnabled()) {
+        if (FGroupIndex != 0)
+            setDown(!FDown);
+        click();
+    }
 }
 
 } // namespace tellora

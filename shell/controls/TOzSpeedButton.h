@@ -14,7 +14,9 @@ namespace tellora {
 // A frameless speed button drawn entirely from its glyph strip: it paints the image of its
 // present state at its top-left corner and its caption centred over it, and nothing else (no
 // frame, no background). Buttons with a GroupIndex stay down when clicked, but a group never
-// releases its other buttons: two buttons of one group can both be down.
+// releases its other buttons: two buttons of one group can both be down. A button given a focus
+// policy shows the keyboard focus as a dotted ring, and Space, Return or Enter press it as a
+// click does.
 class TELLORA_CONTROLS_EXPORT TOzSpeedButton : public QWidget {
     Q_OBJECT
 public:
@@ -77,6 +79,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void enterEvent(QEnterEvent* e) override;
     void leaveEvent(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     // The state follows the enabled flag: a disabled button is bsDisabled and stops dragging.

@@ -156,8 +156,13 @@ TEST_F(FotoFrameTest, AddPhotosWithoutAFrameMakesOneSizesTheWindowAndAsksOnlyAft
     window->executeAction(ACTION_ADD_PHOTOS, false);
     ASSERT_TRUE(window->fotoFrame());
     EXPECT_EQ(window->recordingDisplay(), nullptr) << "the frame brings its own recording display";
-    const QRect monitor = window->screen()->geometry();
-    EXPECT_EQ(window->size(), QSize(std::min(monitor.width(), 940), std::min(monitor.height(), 660)));
+    // 940 x 660, or as much of it as the work area holds with the window's frame.
+    const QRect work = window->screen()->availableGeometry();
+    const QSize borders = window->frameGeometry().size() - window->size();
+    EXPECT_EQ(window->size(),
+        QSize(
+            std::min(work.width() - borders.width(), 940), std::min(work.height() - borders.height(), 660)));
+    EXPECT_TRUE(work.contains(window->frameGeometry()));
     EXPECT_TRUE(dialogs->opensAsked.empty()) << "the dialog waits for the posted action";
     ASSERT_TRUE(processEventsUntil([&] { return !dialogs->opensAsked.empty(); }));
     EXPECT_TRUE(dialogs->opensAsked[0].multiple);
@@ -545,6 +550,41 @@ TEST_F(FotoFrameTest, HostBoundsStayInsideTheWorkArea)
     };
     for (const Case& c : cases)
         EXPECT_EQ(hostBoundsFor(c.current, c.wanted, work), c.expected);
+}
+
+// The window sized for a screen snip's picture keeps its frame, title bar included, inside the
+// work area: a picture taller or wider than the work area holds gets the window the work area's
+// room less its frame.
+TEST_F(FotoFrameTest, AWindowSizedForAPictureKeepsItsFrameInsideTheWorkArea)
+{
+    open();
+    const QRect work = window->screen()->availableGeometry();
+    const QSize borders = window->frameGeometry().size() - window->size();
+    ASSERT_FALSE(borders.isEmpty()) << "the platform draws no frame here";
+    const QSize room = work.size() - borders;
+    struct Case {
+        const char* name;
+        QSize wanted;
+        QPoint at;
+    };
+    const Case cases[] = {
+        { "fits", { 700, 500 }, { 40, 30 } },
+        { "near the bottom right", { 700, 500 }, { work.right() - 100, work.bottom() - 100 } },
+        { "taller than the work area", { 700, work.height() + 50 }, { 40, 30 } },
+        { "wider than the work area", { work.width() + 50, 500 }, { 40, 30 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->move(c.at);
+        window->resize(664, 362);
+        QCoreApplication::processEvents();
+        sizeHostWithinWorkArea(window.get(), c.wanted);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->size(), c.wanted.boundedTo(room));
+        EXPECT_TRUE(work.contains(window->frameGeometry()))
+            << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
+            << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+    }
 }
 
 TEST_F(FotoFrameTest, TheRecordingStateAndLevelShowOverThePicture)

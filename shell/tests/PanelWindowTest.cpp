@@ -130,7 +130,7 @@ TEST_F(PanelWindowTest, APanelLowerThan50ClosesBothAndTheWindowFitsTheStrip)
     saveGrab(w, QStringLiteral("Panels_closed_too_low_") + screenName());
 }
 
-TEST_F(PanelWindowTest, TheWindowGrowsWithinItsMonitorMovingUpWhenNearTheBottom)
+TEST_F(PanelWindowTest, TheWindowGrowsWithinItsWorkAreaMovingUpWhenNearTheBottom)
 {
     struct Case {
         const char* name;
@@ -146,15 +146,21 @@ TEST_F(PanelWindowTest, TheWindowGrowsWithinItsMonitorMovingUpWhenNearTheBottom)
         const QRect before = w.frameGeometry();
         QTest::mouseClick(w.filesHeader(), Qt::LeftButton);
         ASSERT_TRUE(filesOpen());
-        const int growth = c.below <= 250 ? 250 : std::min(c.below, 350);
+        // A monitor too low for 250 more: the growth stops at its bottom, and the room above the
+        // transport frame gives the panel the rest.
+        const int growth = c.below <= 250 ? std::min(250, monitor().height() - 366) : std::min(c.below, 350);
         EXPECT_EQ(w.height(), 366 + growth);
-        EXPECT_EQ(w.filesFrame()->height(), growth);
+        EXPECT_EQ(w.filesFrame()->height(), c.below <= 250 ? 250 : growth);
         if (c.below <= 250) {
             EXPECT_EQ(w.frameGeometry().top(), std::max(monitor().top(), monitor().bottom() + 1 - 366 - 250));
         } else {
             EXPECT_EQ(w.frameGeometry().top(), before.top()) << "room below: the window stays";
         }
         EXPECT_EQ(w.frameGeometry().left(), before.left());
+        EXPECT_TRUE(monitor().contains(w.frameGeometry()));
+        // Closed, the panel gives back what the window grew by.
+        QTest::mouseClick(w.filesHeader(), Qt::LeftButton);
+        EXPECT_EQ(w.height(), 366);
         window.reset();
     }
 }
