@@ -65,6 +65,8 @@ HiddenBrowser::HiddenBrowser(QObject* parent)
     , fPostWatch(new QTimer(this))
 {
     fDeadline->setSingleShot(true);
+    // Never early: a deadline shared with the caller has passed for it too when this fires.
+    fDeadline->setTimerType(Qt::PreciseTimer);
     fIdle->setSingleShot(true);
     for (QTimer* timer : { fDeadline, fIdle })
         connect(timer, &QTimer::timeout, this, [this] { abandon(notInTime()); });
