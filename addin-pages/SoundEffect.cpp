@@ -14,6 +14,7 @@
 #include "common/TGlob.h"
 #include "common/Translation.h"
 #include "common/UserDialogs.h"
+#include "platform/net/WebAddress.h"
 #include "platform/wmf/PcmReader.h"
 #include "shell/TFoDownloadProgress.h"
 #include "shell/WebLoader.h"
@@ -206,8 +207,7 @@ void SoundEffect::limitWebSoundDownload(TDownLoadURLEx& download, const QUrl& si
 {
     download.setMaximumSize(kMaxDownloadBytes);
     download.setAddressCheck([site, skinServer](const QUrl& address) {
-        return skin_browser_rules::sameServer(address, site)
-            || skin_browser_rules::sameServer(address, skinServer);
+        return platform::net::sameServer(address, site) || platform::net::sameServer(address, skinServer);
     });
     // What plays the library's sounds reads it: a page of the site, or sound that does not decode,
     // stays out of the library.
