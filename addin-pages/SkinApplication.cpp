@@ -9,6 +9,7 @@
 #include "common/SystemUtils.h"
 #include "shell/TFoDownloadProgress.h"
 #include "shell/WebLoader.h"
+#include "shell/WebPicture.h"
 #include "shell/ZavSkin.h"
 #include "shell/controls/OzBiColorTransButton.h"
 #include "shell/controls/TOzSpeedButton.h"
@@ -153,6 +154,7 @@ IFileInfoPtr requestPreviewFile(const ZavSkin& skin)
     const QUrl address
         = ServiceAddresses::skinServerPage(QStringLiteral("preview/") + name + QStringLiteral(".png"));
     auto* loader = new WebLoader(address.toString(QUrl::FullyEncoded), file->FullName());
+    web_picture::limitDownload(*loader->Loader(), ServiceAddresses::skinServer());
     fetching.insert(file->FullName());
     loader->setOnTerminate([path = file->FullName()](QObject*) { fetching.remove(path); });
     loader->setFreeOnTerminate(true);

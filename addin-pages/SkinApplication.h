@@ -40,9 +40,10 @@ TELLORA_ADDIN_PAGES_EXPORT std::unique_ptr<ZavSkin> loadFromForm(const QUuid& sk
 // provider's skin folder, whether they exist or not.
 TELLORA_ADDIN_PAGES_EXPORT IFileInfoPtr thumbnailFile(const ZavSkin& skin);
 TELLORA_ADDIN_PAGES_EXPORT IFileInfoPtr previewFile(const ZavSkin& skin);
-// The preview file, fetched from the skin server ("preview/{guid}.png") when it is not there yet;
-// the file exists once that download has ended well (nothing waits for it). None while offline.
-// A preview being fetched is not asked for a second time.
+// The preview file, fetched from the skin server ("preview/{guid}.png") when it is not there yet,
+// with the limits of web pictures (web_picture: only from the skin server, only a picture that
+// reads); the file exists once that download has ended well (nothing waits for it). None while
+// offline. A preview being fetched is not asked for a second time.
 TELLORA_ADDIN_PAGES_EXPORT IFileInfoPtr requestPreviewFile(const ZavSkin& skin);
 // The page a skin's "alert" property names on the catalogue site: only letters, digits and
 // "&-./=?_" of the text are kept. Empty for no alert or one of 255 characters or more.

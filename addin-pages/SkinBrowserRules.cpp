@@ -1,5 +1,7 @@
 #include "addin-pages/SkinBrowserRules.h"
 
+#include "platform/net/WebAddress.h"
+
 #include <QDir>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -7,11 +9,6 @@
 namespace tellora::skin_browser_rules {
 
 namespace {
-
-int defaultPort(const QUrl& url)
-{
-    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
-}
 
 // Percent-decoded as UTF-8; empty when the bytes are no UTF-8.
 QString decoded(const QString& text)
@@ -72,7 +69,7 @@ bool isTrustedPage(const QUrl& page, const QUrl& site, const QStringList& localF
         }
         return false;
     }
-    return sameServer(page, site);
+    return platform::net::sameServer(page, site);
 }
 
 Navigation classify(const QUrl& page, const QUrl& target, const QUrl& site, const QStringList& localFolders)
@@ -81,7 +78,7 @@ Navigation classify(const QUrl& page, const QUrl& target, const QUrl& site, cons
         return playNavigation(page, target, localFolders);
     const QString base = siteText(site);
     const QString text = target.toString(QUrl::FullyEncoded);
-    if (!text.startsWith(base) || !sameServer(target, site))
+    if (!text.startsWith(base) || !platform::net::sameServer(target, site))
         return {};
     const QString rest = text.mid(base.size());
     const auto after = [&rest](const char* prefix) { return rest.mid(int(qstrlen(prefix))); };
@@ -134,13 +131,6 @@ bool isPlainFileName(const QString& name)
         && !name.contains(u'/') && !name.contains(u'\\') && !name.contains(QChar(0));
 }
 
-bool sameServer(const QUrl& a, const QUrl& b)
-{
-    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
-        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
-        && a.port(defaultPort(a)) == b.port(defaultPort(b));
-}
-
 SoundSelection readSoundEffectSettings(
     const QStringList& items, const QString& folder, const QUrl& site, const QUrl& skinServer, int n)
 {
@@ -152,7 +142,8 @@ SoundSelection readSoundEffectSettings(
         return settings;
     if (isWebAddress(text)) {
         const QUrl address(text);
-        if (address.isValid() && (sameServer(address, site) || sameServer(address, skinServer)))
+        if (address.isValid()
+            && (platform::net::sameServer(address, site) || platform::net::sameServer(address, skinServer)))
             settings.url = address.toString(QUrl::FullyEncoded);
     } else if (!text.contains(QLatin1String("://"))) {
         // A name relative to the site's sound folder: a "." or ".." step would take the server

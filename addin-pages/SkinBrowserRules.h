@@ -57,11 +57,6 @@ TELLORA_ADDIN_PAGES_EXPORT QStringList splitItems(const QString& query);
 // The value of the item name=value; empty when there is none.
 TELLORA_ADDIN_PAGES_EXPORT QString itemValue(const QStringList& items, const QString& name);
 
-// Whether two addresses name the same server: scheme, host (ignoring case) and port (the scheme's
-// own when none is given). The site's downloads come only from the site's servers, redirects
-// included.
-TELLORA_ADDIN_PAGES_EXPORT bool sameServer(const QUrl& a, const QUrl& b);
-
 // One sound of a selection.
 struct SoundSelection {
     QString filename; // in the sound-effect folder; empty for none

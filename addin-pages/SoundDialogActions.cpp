@@ -487,20 +487,35 @@ bool SoundDialogActions::storeSoundSkin(const ISoundTrackPtr& sound, const QUuid
 
 void SoundDialogActions::skinBeingFetched(const QUuid& id, const ISoundTrackPtr& sound)
 {
-    fSkinPick = { id, sound };
+    // The latest pick of a skin is the one it goes into.
+    std::erase_if(fSkinPicks, [&id](const SkinPick& pick) { return pick.id == id; });
+    fSkinPicks.push_back({ id, sound });
 }
 
-void SoundDialogActions::onSkinDownloadComplete(bool arrived)
+void SoundDialogActions::reportSkinNotFetched(const QUuid& id)
 {
-    QUuid id = ZavSkinProvider::lastRequestedSkinId();
+    ErrorHandler::instance().warn(translate("The skin could not be fetched from ")
+        + ZavSkinProvider::archiveAddress(id).toString() + QStringLiteral("."));
+}
+
+void SoundDialogActions::onSkinDownloadComplete(bool arrived, std::intptr_t download)
+{
+    QUuid id = ZavSkinProvider::getInstance().skinOfDownload(download);
     if (id == ZavSkin::defaultSkinId())
         id = QUuid();
     // Only the pick this download was fetching: a sound selected meanwhile was not picked for.
-    const SkinPick pick = fSkinPick.id == id ? std::exchange(fSkinPick, {}) : SkinPick {};
+    SkinPick pick;
+    if (!id.isNull()) {
+        const auto it = std::find_if(fSkinPicks.begin(), fSkinPicks.end(),
+            [&id](const SkinPick& candidate) { return candidate.id == id; });
+        if (it != fSkinPicks.end()) {
+            pick = *it;
+            fSkinPicks.erase(it);
+        }
+    }
     if (!arrived) {
         if (!pick.id.isNull())
-            ErrorHandler::instance().warn(translate("The skin could not be fetched from ")
-                + ZavSkinProvider::archiveAddress(pick.id).toString() + QStringLiteral("."));
+            reportSkinNotFetched(pick.id);
         return;
     }
     const ISoundTrackPtr sound = fWindow.getSound();

@@ -59,15 +59,17 @@ public:
     void acceptFiles(const QStringList& files);
     // The file a second start stored under "FileToLaunch"; the value is gone afterwards.
     void launchHandedOverFile();
-    // A skin picked for sound is being fetched (skin provider's download): once it has arrived it
-    // goes into that sound, and into no other.
+    // A skin picked for sound is being fetched (skin provider's download, now or after the one
+    // running): once it has arrived it goes into that sound, and into no other.
     void skinBeingFetched(const QUuid& id, const ISoundTrackPtr& sound);
-    // The skin provider's download ended; arrived: the skin's archive is at hand. An arrived skin
-    // that was picked for a sound (skinBeingFetched) goes into that sound (during its take only
-    // in memory; otherwise saved into its file, and a failed save keeps the sound's old skin and
-    // is reported); a picked skin that did not arrive is reported and goes nowhere. Then the
-    // window shows its current sound's skin when it is here.
-    void onSkinDownloadComplete(bool arrived);
+    // The skin provider's download of that number ended; arrived: the skin's archive is at hand.
+    // An arrived skin that was picked for a sound (skinBeingFetched) goes into that sound (during
+    // its take only in memory; otherwise saved into its file, and a failed save keeps the sound's
+    // old skin and is reported); a picked skin that did not arrive is reported and goes nowhere.
+    // Then the window shows its current sound's skin when it is here.
+    void onSkinDownloadComplete(bool arrived, std::intptr_t download);
+    // Says that the skin could not be fetched from the skin server.
+    static void reportSkinNotFetched(const QUuid& id);
     // The sound's skin saved into its file; false when the file did not take it (a failure is
     // reported) and the sound keeps its old skin.
     static bool storeSoundSkin(const ISoundTrackPtr& sound, const QUuid& id);
@@ -105,12 +107,12 @@ private:
 
     TFoSoundDialog2& fWindow;
     TrayAccess fTray;
-    // The skin being fetched for a sound, until its download ends.
+    // The skins being fetched for sounds, each until its download ends.
     struct SkinPick {
         QUuid id;
         ISoundTrackPtr sound;
     };
-    SkinPick fSkinPick;
+    std::vector<SkinPick> fSkinPicks;
 };
 
 } // namespace tellora

@@ -14,6 +14,8 @@
 #include "common/TGlob.h"
 #include "common/Translation.h"
 #include "common/UserDialogs.h"
+#include "platform/net/WebAddress.h"
+#include "platform/riff/WavChunks.h"
 #include "platform/wmf/PcmReader.h"
 #include "shell/TFoDownloadProgress.h"
 #include "shell/WebLoader.h"
@@ -28,6 +30,8 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <algorithm>
+#include <filesystem>
+#include <vector>
 
 namespace tellora {
 
@@ -54,6 +58,30 @@ QString audioFilter()
 {
     return translate("Audio Files") + QStringLiteral(" (*.wma *.mp3 *.wav *.WMA *.MP3 *.WAV);;")
         + translate("All Files") + QStringLiteral(" (*)");
+}
+
+// Whether file is a whole sound: every sample of it decodes, and a WAV file holds all the audio
+// its header announces (a download cut short, or a header that claims minutes for a few bytes,
+// is no sound to keep, though a reader plays what there is).
+bool isWholeSound(const QString& file)
+{
+    try {
+        const std::filesystem::path path = QFile::encodeName(file).toStdString();
+        platform::riff::FileSource source;
+        if (source.open(path) == 0) {
+            const platform::riff::WavChunks wav = platform::riff::findWavChunks(source);
+            if (wav.ok() && wav.data.cut())
+                return false;
+        }
+        platform::wmf::PcmReader reader(path);
+        std::vector<std::int16_t> samples(64 * 1024);
+        std::size_t total = 0;
+        while (const std::size_t got = reader.readSamples(samples.data(), samples.size()))
+            total += got;
+        return total > 0;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 } // namespace
@@ -206,20 +234,11 @@ void SoundEffect::limitWebSoundDownload(TDownLoadURLEx& download, const QUrl& si
 {
     download.setMaximumSize(kMaxDownloadBytes);
     download.setAddressCheck([site, skinServer](const QUrl& address) {
-        return skin_browser_rules::sameServer(address, site)
-            || skin_browser_rules::sameServer(address, skinServer);
+        return platform::net::sameServer(address, site) || platform::net::sameServer(address, skinServer);
     });
-    // What plays the library's sounds reads it: a page of the site, or sound that does not decode,
-    // stays out of the library.
-    download.setContentCheck([](const QString& file) {
-        try {
-            platform::wmf::PcmReader reader(QFile::encodeName(file).toStdString());
-            std::int16_t first[1];
-            return reader.readSamples(first, 1) > 0;
-        } catch (const std::exception&) {
-            return false;
-        }
-    });
+    // What plays the library's sounds reads it, all of it: a page of the site, sound that does not
+    // decode, or a sound shorter than it says, stays out of the library.
+    download.setContentCheck([](const QString& file) { return isWholeSound(file); });
 }
 
 IFileInfoPtr SoundEffect::importLocalSound()

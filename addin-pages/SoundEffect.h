@@ -91,8 +91,8 @@ public:
     // page.
     static void onSoundLoaded(const WebLoader& loader);
     // Sets the limits of a web sound's download: only from the site or the skin server (redirects
-    // too), at most kMaxDownloadBytes, and only a sound the sound reader takes arrives in the
-    // library.
+    // too), at most kMaxDownloadBytes, and only a sound the sound reader takes whole (every sample
+    // decodes, a WAV file holds all the audio its header announces) arrives in the library.
     static void limitWebSoundDownload(TDownLoadURLEx& download, const QUrl& site, const QUrl& skinServer);
     // No background sound needs more: three minutes of CD-quality WAV.
     static constexpr qint64 kMaxDownloadBytes = 32 * 1024 * 1024;

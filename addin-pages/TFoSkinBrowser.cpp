@@ -16,6 +16,7 @@
 #include "common/SystemUtils.h"
 #include "common/Translation.h"
 #include "common/UserDialogs.h"
+#include "platform/net/WebAddress.h"
 #include "platform/web/BrowserControl.h"
 #include "shell/TFoDownloadProgress.h"
 #include "shell/WebLoader.h"
@@ -256,7 +257,7 @@ bool TFoSkinBrowser::browserBeforeRequest(const platform::web::BrowserControl::R
     // Only the site's own pages (their origin started it) and the program itself ask for actions;
     // a frame of anybody else's that navigates the page asks for nothing, and its address goes
     // nowhere either.
-    const bool hold = request.byProgram || skin_browser_rules::sameServer(request.initiator, site)
+    const bool hold = request.byProgram || platform::net::sameServer(request.initiator, site)
         ? carryOutAction(navigation, request.url)
         : true;
     // The engine ends a held-back navigation as a failed load of the page shown.

@@ -925,9 +925,21 @@ ZavSkin* TFoSoundDialog2::requestSkinForSound(const QUuid& id)
 {
     ZavSkinProvider& provider = ZavSkinProvider::getInstance();
     ZavSkin* skin = provider.requestSkin(id, this);
-    if (!skin && provider.isDownloading() && ZavSkinProvider::lastRequestedSkinId() == id)
+    if (skin)
+        return skin;
+    switch (provider.fetchState(id)) {
+    case ZavSkinProvider::Fetch::Running:
+    case ZavSkinProvider::Fetch::Waiting:
         fActions->skinBeingFetched(id, getSound());
-    return skin;
+        break;
+    case ZavSkinProvider::Fetch::Failed:
+        // Asked for again after it failed: said again, as it is not fetched again.
+        SoundDialogActions::reportSkinNotFetched(id);
+        break;
+    case ZavSkinProvider::Fetch::None:
+        break;
+    }
+    return nullptr;
 }
 
 void TFoSoundDialog2::keyPressEvent(QKeyEvent* event)
@@ -948,8 +960,9 @@ bool TFoSoundDialog2::event(QEvent* event)
         return true;
     }
     if (event->type() == QEvent::Type(WM_SKIN_DOWNLOAD_COMPLETE)) {
-        const bool arrived = static_cast<WindowMessageEvent*>(event)->WParam() != 0;
-        fActions->runReported([&] { fActions->onSkinDownloadComplete(arrived); });
+        const auto* message = static_cast<WindowMessageEvent*>(event);
+        const bool arrived = message->WParam() != 0;
+        fActions->runReported([&] { fActions->onSkinDownloadComplete(arrived, message->LParam()); });
         return true;
     }
     if (event->type() == QEvent::Type(WM_LAUNCH_FILE)) {

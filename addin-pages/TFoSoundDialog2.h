@@ -89,8 +89,9 @@ public:
     // Shows skin (the provider keeps it).
     void setSkin(ZavSkin& skin) { setSkin(&skin); }
     // The skin the user picked for the window's sound: the provider's when it has it at hand;
-    // otherwise none, and its download starts, after which it goes into the sound current now
-    // (SoundDialogActions::onSkinDownloadComplete).
+    // otherwise none, and its download starts (now, or after the one running), after which it
+    // goes into the sound current now (SoundDialogActions::onSkinDownloadComplete); a skin whose
+    // download failed before is not fetched again, and that is said.
     ZavSkin* requestSkinForSound(const QUuid& id);
     // The skin shown; never none.
     const ZavSkin& skin() const { return *fSkin; }

@@ -16,6 +16,7 @@
 #include "common/WindowMessageEvent.h"
 #include "common/ZipReader.h"
 #include "common/ZipWriter.h"
+#include "platform/net/WebAddress.h"
 #include "shell/TFoDownloadProgress.h"
 #include "shell/WebLoader.h"
 #include "shell/ZavSkin.h"
@@ -283,21 +284,61 @@ bool ZavSkinProvider::isBlacklisted(const QUuid& skinId) const
     return std::find(fBlackList.begin(), fBlackList.end(), skinId) != fBlackList.end();
 }
 
+ZavSkinProvider::Fetch ZavSkinProvider::fetchState(const QUuid& skinId) const
+{
+    const std::lock_guard lock(fCritical);
+    if (!skinId.isNull() && fDownloadingSkin == skinId)
+        return Fetch::Running;
+    if (std::find(fWaitingSkins.begin(), fWaitingSkins.end(), skinId) != fWaitingSkins.end())
+        return Fetch::Waiting;
+    if (std::find(fBlackList.begin(), fBlackList.end(), skinId) != fBlackList.end())
+        return Fetch::Failed;
+    return Fetch::None;
+}
+
+QUuid ZavSkinProvider::skinOfDownload(std::intptr_t number) const
+{
+    for (const auto& [downloadNumber, skinId] : fDownloadNumbers) {
+        if (downloadNumber == number)
+            return skinId;
+    }
+    return {};
+}
+
 void ZavSkinProvider::loadFromWeb(const QUuid& skinId)
 {
     if (skinId.isNull())
         return;
     {
         const std::lock_guard lock(fCritical);
-        if (!fDownloadingSkin.isNull()
-            || std::find(fBlackList.begin(), fBlackList.end(), skinId) != fBlackList.end())
+        if (fDownloadingSkin == skinId
+            || std::find(fBlackList.begin(), fBlackList.end(), skinId) != fBlackList.end()
+            || std::find(fWaitingSkins.begin(), fWaitingSkins.end(), skinId) != fWaitingSkins.end())
             return;
+        // One at a time: the skin comes once the running download has ended.
+        if (!fDownloadingSkin.isNull()) {
+            fWaitingSkins.push_back(skinId);
+            return;
+        }
         fDownloadingSkin = skinId;
     }
+    if (!startDownload(skinId)) {
+        const std::lock_guard lock(fCritical);
+        fDownloadingSkin = QUuid();
+    }
+}
+
+bool ZavSkinProvider::startDownload(const QUuid& skinId)
+{
     {
         const std::lock_guard lock(gLastRequestedLock);
         gLastRequestedSkinId = skinId;
     }
+    // The window learns which skin an ended download brought by its number.
+    const std::intptr_t number = ++fLastDownloadNumber;
+    fDownloadNumbers.emplace_back(number, skinId);
+    if (fDownloadNumbers.size() > 16)
+        fDownloadNumbers.erase(fDownloadNumbers.begin());
     try {
         const QString target = fSkinDir->FullName() + u'/' + skinId.toString(QUuid::WithBraces).toLower()
             + QStringLiteral(".zip");
@@ -305,7 +346,7 @@ void ZavSkinProvider::loadFromWeb(const QUuid& skinId)
         TDownLoadURLEx* download = loader->Loader();
         download->setMaximumSize(kMaxArchiveBytes);
         download->setAddressCheck([server = ServiceAddresses::skinServer()](const QUrl& address) {
-            return skin_browser_rules::sameServer(address, server);
+            return platform::net::sameServer(address, server);
         });
         // Only an archive of the skin that loads takes the place of the skin's file.
         download->setContentCheck([skinId](const QString& file) {
@@ -318,13 +359,13 @@ void ZavSkinProvider::loadFromWeb(const QUuid& skinId)
         });
         // Runs on the download's thread when the download fails or cannot start.
         download->setOnDownloadAborted([this](QObject*) { skinDownloadAborted(); });
-        loader->setOnTerminate([this, skinId](QObject*) { skinDownloadEnded(skinId); });
+        loader->setOnTerminate([this, skinId, number](QObject*) { skinDownloadEnded(skinId, number); });
         loader->setFreeOnTerminate(true);
         fLoader = loader;
         loader->start();
+        return true;
     } catch (const std::exception&) {
-        const std::lock_guard lock(fCritical);
-        fDownloadingSkin = QUuid();
+        return false;
     }
 }
 
@@ -342,7 +383,7 @@ void ZavSkinProvider::skinDownloadAborted()
     fDownloadingSkin = QUuid();
 }
 
-void ZavSkinProvider::skinDownloadEnded(const QUuid& skinId)
+void ZavSkinProvider::skinDownloadEnded(const QUuid& skinId, std::intptr_t number)
 {
     {
         // A completed download leaves the mark idle too, so that the next missing skin can come.
@@ -353,7 +394,25 @@ void ZavSkinProvider::skinDownloadEnded(const QUuid& skinId)
     // The window takes the skin, or learns that it will not come.
     const bool arrived = !isBlacklisted(skinId) && findSkinFile(skinId);
     if (const std::shared_ptr<IZavForm> form = getCurrentZavForm())
-        postWindowMessage(form->getForm(), WM_SKIN_DOWNLOAD_COMPLETE, arrived ? 1 : 0, 0);
+        postWindowMessage(form->getForm(), WM_SKIN_DOWNLOAD_COMPLETE, arrived ? 1 : 0, number);
+    // The next skin asked for meanwhile, unless it came another way.
+    for (;;) {
+        QUuid next;
+        {
+            const std::lock_guard lock(fCritical);
+            if (!fDownloadingSkin.isNull() || fWaitingSkins.empty())
+                return;
+            next = fWaitingSkins.front();
+            fWaitingSkins.erase(fWaitingSkins.begin());
+            if (findSkinFile(next))
+                continue;
+            fDownloadingSkin = next;
+        }
+        if (startDownload(next))
+            return;
+        const std::lock_guard lock(fCritical);
+        fDownloadingSkin = QUuid();
+    }
 }
 
 bool ZavSkinProvider::deleteSkinFiles(const QString& skinId)

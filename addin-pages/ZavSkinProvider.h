@@ -9,8 +9,10 @@
 #include <QStringList>
 #include <QUrl>
 #include <QUuid>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -65,14 +67,27 @@ public:
     bool firstAlertOf(const ZavSkin& skin);
 
     // Downloads the skin's archive from the skin server ("archive/{guid}.zip") into the skin
-    // folder, one download at a time: nothing while another runs or when an earlier download of
-    // that skin failed (it is not tried again in this process). Only the skin server is asked, also
-    // by a redirect; an answer larger than kMaxArchiveBytes, or one that is no archive of a skin
-    // that loads, is a failed download and stores nothing. When the download ends, well or not, the
-    // mark is idle again and the current host window gets WM_SKIN_DOWNLOAD_COMPLETE, its WParam 1
-    // when the skin arrived and 0 when it did not; a failed one also deletes "skinlist.html", so
-    // the list is written anew without it.
+    // folder, one download at a time: a skin asked for while another downloads waits its turn and
+    // comes after it (each once); nothing when an earlier download of that skin failed (it is not
+    // tried again in this process). Only the skin server is asked, also by a redirect; an answer
+    // larger than kMaxArchiveBytes, one that is no archive of a skin that loads, or one that has
+    // not ended by the download's deadline, is a failed download and stores nothing. When the
+    // download ends, well or not, the current host window gets WM_SKIN_DOWNLOAD_COMPLETE, its
+    // WParam 1 when the skin arrived and 0 when it did not, its LParam the download's number
+    // (skinOfDownload); a failed one also deletes "skinlist.html", so the list is written anew
+    // without it. Then the next waiting skin's download starts.
     void loadFromWeb(const QUuid& skinId);
+    // Where a skin is on its way from the skin server.
+    enum class Fetch {
+        None, // not asked for
+        Running, // downloading now
+        Waiting, // downloading after the running one
+        Failed, // its download failed: it is not asked for again
+    };
+    Fetch fetchState(const QUuid& skinId) const;
+    // The skin a download of that number (a WM_SKIN_DOWNLOAD_COMPLETE's LParam) fetched; the null
+    // GUID for one long gone.
+    QUuid skinOfDownload(std::intptr_t number) const;
     // Where loadFromWeb fetches a skin's archive.
     static QUrl archiveAddress(const QUuid& skinId);
     // No skin needs more: its pictures are a few hundred kilobytes.
@@ -113,8 +128,10 @@ private:
     std::unique_ptr<ZavSkin> drawnBuiltInSkin(const QUuid& skinId) const;
     void moveToFront(ZavSkin* skin);
 
+    // Starts the download of skinId (the mark set already); false when it cannot start.
+    bool startDownload(const QUuid& skinId);
     void skinDownloadAborted();
-    void skinDownloadEnded(const QUuid& skinId);
+    void skinDownloadEnded(const QUuid& skinId, std::intptr_t number);
 
     IDirectoryInfoPtr fSkinDir;
     IDirectoryInfoPtr fSkinCache;
@@ -125,7 +142,12 @@ private:
     // fails.
     mutable std::mutex fCritical;
     QUuid fDownloadingSkin;
+    // The skins asked for while one downloads, in turn.
+    std::vector<QUuid> fWaitingSkins;
     std::vector<QUuid> fBlackList;
+    // The numbers of the latest downloads with their skins, the newest last.
+    std::vector<std::pair<std::intptr_t, QUuid>> fDownloadNumbers;
+    std::intptr_t fLastDownloadNumber = 0;
     // The download running, stopped and waited for before the provider goes.
     QPointer<WebLoader> fLoader;
 };

@@ -6,8 +6,9 @@
 //    service's own addresses turn into actions, and a greeting card is only what follows the
 //    card prefix of a web address;
 // 2: a whole HTTP answer of a server to a download (HttpDownload), over a loopback connection:
-//    nothing beyond the largest body is taken, a redirect is followed only where the address check
-//    lets it (another port here is elsewhere), and what the sink took is what the download counts;
+//    nothing beyond the largest body is taken (what redirects bring counts against it too), a
+//    redirect is followed only where the address check lets it (another port here is elsewhere),
+//    and what the sink took is what the download counts;
 // 3: the list of recipients the posting steps offer (TStepFacebookFriendsEtc): only an answer
 //    that starts with "ok" gives rows, sorted and none empty, and each row splits into what it
 //    shows and what it stands for at its first "=".

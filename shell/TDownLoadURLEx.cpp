@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QUrl>
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 namespace tellora {
@@ -16,6 +17,11 @@ namespace {
 // A transfer that delivers nothing for this long fails.
 constexpr std::chrono::milliseconds kTransferTimeout { 60000 };
 constexpr int kMaximumRedirects = 10;
+// Every download's time in all, and the slowest line a large one still counts on.
+constexpr std::chrono::milliseconds kDeadline { 10 * 60000 };
+constexpr qint64 kSlowestBytesPerSecond = 16 * 1024;
+
+std::atomic<std::chrono::milliseconds::rep> gDeadlineCap { 0 };
 
 quint32 reportedSize(qint64 bytes)
 {
@@ -32,6 +38,19 @@ TDownLoadURLEx::TDownLoadURLEx(QObject* parent)
 }
 
 TDownLoadURLEx::~TDownLoadURLEx() = default;
+
+std::chrono::milliseconds TDownLoadURLEx::deadlineFor(qint64 maximumSize)
+{
+    const std::chrono::milliseconds deadline = kDeadline
+        + std::chrono::milliseconds(std::max<qint64>(maximumSize, 0) * 1000 / kSlowestBytesPerSecond);
+    const std::chrono::milliseconds cap { gDeadlineCap.load() };
+    return cap.count() > 0 ? std::min(deadline, cap) : deadline;
+}
+
+void TDownLoadURLEx::setDeadlineCap(std::chrono::milliseconds cap)
+{
+    gDeadlineCap = cap.count();
+}
 
 HRESULT TDownLoadURLEx::OnStartBinding()
 {
@@ -82,6 +101,7 @@ void TDownLoadURLEx::ExecuteTarget()
     platform::net::HttpDownload transfer(url);
     transfer.setMaximumRedirects(kMaximumRedirects);
     transfer.setIdleTimeout(kTransferTimeout);
+    transfer.setDeadline(deadlineFor(fMaximumSize));
     transfer.setMaximumSize(fMaximumSize);
     transfer.setAddressCheck(fAddressCheck);
     const QString statusText = url.toString();

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <chrono>
 #include <functional>
 
 #include "common/RecorderEvents.h"
@@ -31,7 +32,8 @@ enum TBindStatus : quint32 {
 // https; with an address check, only to the addresses it lets through (the first one too). An HTTP
 // status of 400 or more is a failure, and so is an answer that does not say where its body ends
 // (neither a Content-Length nor chunked coding), that ends short of it or that is larger than the
-// largest size set. The data goes into a temporary file beside the target, which the content check
+// largest size set (with what redirects brought), and a download that has not ended by its
+// deadline (see deadlineFor). The data goes into a temporary file beside the target, which the content check
 // (when set) reads first, and which is renamed onto the target only when the whole download
 // succeeded and the check took it: a failed, refused or cancelled download leaves no target
 // behind, and a file that was there before stays as it was.
@@ -60,6 +62,13 @@ public:
     void setOnDownloadAborted(TNotifyEvent value) { FOnDownloadAborted = std::move(value); }
     // The largest download taken, in bytes; 0 (unless told) for no limit.
     void setMaximumSize(qint64 bytes) { fMaximumSize = bytes; }
+    // How long a download whose largest size is maximumSize (0: none) may take in all, redirects
+    // included: ten minutes, and a second more for every 16 KiB it may bring (a sound over a slow
+    // line); never more than the cap tests set.
+    static std::chrono::milliseconds deadlineFor(qint64 maximumSize);
+    // Every download started after this ends at the latest after cap (tests, which cannot wait
+    // minutes for a server that holds a download up); zero puts back the deadlines above.
+    static void setDeadlineCap(std::chrono::milliseconds cap);
     // Whether an address may be fetched: the address and every address a redirect leads to.
     void setAddressCheck(std::function<bool(const QUrl& url)> check) { fAddressCheck = std::move(check); }
     // Whether what arrived may replace the target: given a path to read the whole download at

@@ -11,6 +11,7 @@
 #include "common/Translation.h"
 #include "common/UserDialogs.h"
 #include "common/WindowMessageEvent.h"
+#include "platform/net/WebAddress.h"
 #include "shell/FotoImageView.h"
 #include "shell/FotoThumbStrip.h"
 #include "shell/GreetingCardBrowser.h"
@@ -21,6 +22,7 @@
 #include "shell/TfoImagePreview.h"
 #include "shell/TfoMainSquare.h"
 #include "shell/WebLoader.h"
+#include "shell/WebPicture.h"
 #include "shell/controls/OzSplitterEx.h"
 #include "shell/controls/WindowPlacement.h"
 #include "sounds/IDirectoryPlayList.h"
@@ -31,11 +33,13 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QPainter>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include <atomic>
+#include <memory>
 
 namespace tellora {
 
@@ -479,23 +483,26 @@ void TfrFoto::addGreetingCard()
 void fetchGreetingCard(
     const QString& cardUrl, QObject* receiver, std::function<void(const QString& file)> onPicture)
 {
-    // The address comes from a web page: only web addresses are fetched.
+    // The address comes from a web page: only a picture of the site is fetched.
     const QUrl url(cardUrl);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    const QUrl site = ServiceAddresses::productSite();
+    if (!platform::net::isWebAddress(url) || !platform::net::sameServer(url, site)) {
         UserDialogs::instance()->beep();
         return;
     }
     const IFileInfoPtr file = SystemInfo::getTemporaryFile(
         QStringLiteral("Tellora\\Wav"), QStringLiteral("greetingcard"), QStringLiteral(".jpg"));
     auto* loader = new WebLoader(cardUrl, file->FullName());
+    web_picture::limitDownload(*loader->Loader(), site);
+    // Only a picture is handed on: an error page, an empty answer, a picture too large or one of
+    // another server is not. The download's check has read it.
+    auto arrived = std::make_shared<std::atomic<bool>>(false);
+    loader->Loader()->setAfterDownload([arrived](QObject*) { *arrived = true; });
     loader->setFreeOnTerminate(true);
     QPointer<QObject> alive(receiver);
     const QString path = file->FullName();
-    loader->setOnTerminate([alive, path, onPicture = std::move(onPicture)](QObject*) {
-        // Only a picture is handed on: an error page or an empty answer is not.
-        QImageReader reader(path);
-        if (!alive || !QFileInfo(path).isFile() || reader.read().isNull()) {
+    loader->setOnTerminate([alive, path, arrived, onPicture = std::move(onPicture)](QObject*) {
+        if (!alive || !*arrived) {
             QFile::remove(path);
             if (alive)
                 UserDialogs::instance()->beep();

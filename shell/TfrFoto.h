@@ -36,8 +36,9 @@ TELLORA_SHELL_EXPORT void sizeHostWithinWorkArea(QWidget* host, QSize wanted);
 // there beeps and gives none. Throws Exception when the folder cannot be remembered.
 TELLORA_SHELL_EXPORT QStringList choosePhotoFiles(const QString& title, const QString& filter);
 // Downloads the greeting card a web page chose into a new working file "greetingcard….jpg" of
-// "Tellora\Wav" and hands it to onPicture while receiver lives. Only web addresses are fetched,
-// and only a picture is handed on: anything else beeps and leaves no file behind.
+// "Tellora\Wav" and hands it to onPicture while receiver lives. Only pictures of the product site
+// are fetched, with the limits of web pictures (web_picture), and only a picture is handed on:
+// anything else beeps and leaves no file behind.
 TELLORA_SHELL_EXPORT void fetchGreetingCard(
     const QString& cardUrl, QObject* receiver, std::function<void(const QString& file)> onPicture);
 

@@ -35,7 +35,8 @@ public:
 
 // Messages of the host windows (WM_USER + n), posted as WindowMessageEvents.
 enum ZavFormMessage : int {
-    // The skin provider's download of a skin ended (lastRequestedSkinId names it); no parameters.
+    // The skin provider's download of a skin ended: parameter 1 is 1 when the skin arrived,
+    // parameter 2 the download's number (ZavSkinProvider::skinOfDownload names its skin).
     WM_SKIN_DOWNLOAD_COMPLETE = 0x046F,
     // A second start stored its file argument under Paths "FileToLaunch".
     WM_LAUNCH_FILE = 0x0471,

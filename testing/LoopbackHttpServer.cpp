@@ -9,7 +9,9 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 
 namespace testing_support {
@@ -41,6 +43,13 @@ HttpAnswer HttpAnswer::slow(QByteArray body, int pieceSize, int pieceDelayMs, bo
     answer.chunked = chunked;
     answer.pieceSize = pieceSize;
     answer.pieceDelayMs = pieceDelayMs;
+    return answer;
+}
+
+HttpAnswer HttpAnswer::endless(QByteArray pattern, int pieceSize, int pieceDelayMs)
+{
+    HttpAnswer answer = slow(std::move(pattern), pieceSize, pieceDelayMs, true);
+    answer.length = std::numeric_limits<qint64>::max();
     return answer;
 }
 
@@ -140,28 +149,80 @@ HttpRequest parseRequest(const QByteArray& head, const QByteArray& body)
     return request;
 }
 
+// How a connection reads what the client sends: all at once, or slowly.
+struct RequestReading {
+    int pieceSize = 0;
+    int pieceDelayMs = 0;
+};
+
+// What a connection reports to its server.
+struct ExchangeReports {
+    std::function<HttpAnswer(const HttpRequest&)> lookup;
+    // Request bytes read; answer bytes written for a path.
+    std::function<void(qint64 bytes)> read;
+    std::function<void(const QString& path, qint64 bytes)> written;
+    std::function<void(int change)> opened;
+};
+
+// An answer's body goes out in pieces of at most this many bytes, and no more is put into the
+// socket while this much waits there: a large or endless body goes out as fast as the client
+// takes it, never as one piece in memory.
+constexpr qint64 kWritePiece = 64 * 1024;
+constexpr qint64 kWriteAhead = 256 * 1024;
+
 // One connection: reads the request head and its body, then sends the answer piece by piece.
 class Exchange : public QObject {
 public:
-    Exchange(QTcpSocket* socket, std::function<HttpAnswer(const HttpRequest&)> lookup)
+    Exchange(QTcpSocket* socket, ExchangeReports reports, RequestReading reading)
         : QObject(socket)
         , fSocket(socket)
-        , fLookup(std::move(lookup))
+        , fReports(std::move(reports))
+        , fReading(reading)
     {
+        fReports.opened(1);
+        if (fReading.pieceSize > 0) {
+            // Little room in either buffer: the client's bytes wait on its side.
+            socket->setReadBufferSize(fReading.pieceSize);
+            socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, fReading.pieceSize);
+            fReadTimer.setSingleShot(true);
+            connect(&fReadTimer, &QTimer::timeout, this, [this] { readPiece(); });
+        }
         connect(socket, &QTcpSocket::readyRead, this, [this] { onReadyRead(); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::bytesWritten, this, [this](qint64 bytes) {
+            fReports.written(fPath, bytes);
+            if (fAnswering && fAnswer.pieceDelayMs == 0)
+                sendPiece();
+        });
         connect(&fTimer, &QTimer::timeout, this, [this] { sendPiece(); });
         fTimer.setSingleShot(true);
     }
+    ~Exchange() override { fReports.opened(-1); }
 
 private:
     void onReadyRead()
     {
-        if (fAnswering) {
-            fSocket->readAll();
+        if (fReading.pieceSize > 0) {
+            if (!fReadTimer.isActive())
+                fReadTimer.start(fReading.pieceDelayMs);
             return;
         }
-        fHead += fSocket->readAll();
+        take(fSocket->readAll());
+    }
+
+    void readPiece()
+    {
+        take(fSocket->read(fReading.pieceSize));
+        if (fSocket->bytesAvailable() > 0)
+            fReadTimer.start(fReading.pieceDelayMs);
+    }
+
+    void take(const QByteArray& data)
+    {
+        fReports.read(data.size());
+        if (fAnswering)
+            return;
+        fHead += data;
         const qsizetype end = fHead.indexOf("\r\n\r\n");
         if (end < 0)
             return;
@@ -171,9 +232,27 @@ private:
             return;
         request.body = fHead.mid(end + 4, length);
         fAnswering = true;
-        fAnswer = fLookup(request);
+        fPath = QString::fromLatin1(request.target).section(u'?', 0, 0);
+        fAnswer = fReports.lookup(request);
         sendHead();
         sendPiece();
+    }
+
+    qint64 bodyLength() const { return fAnswer.length >= 0 ? fAnswer.length : fAnswer.body.size(); }
+
+    // size bytes of the body from at.
+    QByteArray bodyBytes(qint64 at, qint64 size) const
+    {
+        if (fAnswer.length < 0)
+            return fAnswer.body.mid(at, size);
+        QByteArray piece;
+        piece.reserve(size);
+        const qint64 period = fAnswer.body.size();
+        while (period > 0 && piece.size() < size) {
+            const qint64 offset = (at + piece.size()) % period;
+            piece += fAnswer.body.mid(offset, std::min(period - offset, size - piece.size()));
+        }
+        return piece;
     }
 
     void sendHead()
@@ -188,35 +267,43 @@ private:
         if (fAnswer.chunked)
             head += "Transfer-Encoding: chunked\r\n";
         else if (!fAnswer.untilClose)
-            head += "Content-Length: " + QByteArray::number(fAnswer.body.size()) + "\r\n";
+            head += "Content-Length: " + QByteArray::number(bodyLength()) + "\r\n";
         head += "\r\n";
         fSocket->write(head);
     }
 
     void sendPiece()
     {
-        qint64 end = fAnswer.body.size();
+        if (fEnded)
+            return;
+        qint64 end = bodyLength();
         if (fAnswer.dropAfter >= 0)
             end = std::min(end, fAnswer.dropAfter);
-        qint64 size = end - fSent;
-        if (fAnswer.pieceSize > 0)
-            size = std::min<qint64>(size, fAnswer.pieceSize);
-        if (size > 0) {
-            const QByteArray piece = fAnswer.body.mid(fSent, size);
-            if (fAnswer.chunked && fSent + size == end && end < fAnswer.body.size()) {
+        // Paced pieces go one at a time; otherwise as many as the socket takes ahead.
+        do {
+            if (fAnswer.pieceDelayMs == 0 && fSocket->bytesToWrite() >= kWriteAhead)
+                return;
+            qint64 size
+                = std::min(end - fSent, fAnswer.pieceSize > 0 ? qint64(fAnswer.pieceSize) : kWritePiece);
+            if (size <= 0)
+                break;
+            const QByteArray piece = bodyBytes(fSent, size);
+            if (fAnswer.chunked && fSent + size == end && end < bodyLength()) {
                 // A dropped chunked answer is cut inside its last chunk: the chunk's header
                 // promises the rest of the body.
-                fSocket->write(QByteArray::number(fAnswer.body.size() - fSent, 16) + "\r\n" + piece);
+                fSocket->write(QByteArray::number(std::min<qint64>(bodyLength() - fSent, 0x7fffffff), 16)
+                    + "\r\n" + piece);
             } else if (fAnswer.chunked)
                 fSocket->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
             else
                 fSocket->write(piece);
             fSent += size;
-        }
-        if (fSent < end) {
-            fTimer.start(fAnswer.pieceDelayMs);
-            return;
-        }
+            if (fSent < end && fAnswer.pieceDelayMs > 0) {
+                fTimer.start(fAnswer.pieceDelayMs);
+                return;
+            }
+        } while (fSent < end);
+        fEnded = true;
         if (fAnswer.chunked && fAnswer.dropAfter < 0)
             fSocket->write("0\r\n\r\n");
         // Closes once everything written has gone out; a dropped answer ends here too,
@@ -225,11 +312,15 @@ private:
     }
 
     QTcpSocket* fSocket;
-    std::function<HttpAnswer(const HttpRequest&)> fLookup;
+    ExchangeReports fReports;
+    RequestReading fReading;
+    QTimer fReadTimer;
     QByteArray fHead;
     bool fAnswering = false;
+    QString fPath;
     HttpAnswer fAnswer;
     qint64 fSent = 0;
+    bool fEnded = false;
     QTimer fTimer;
 };
 
@@ -245,6 +336,10 @@ struct LoopbackHttpServer::State {
     QHash<QString, HttpAnswer> answers;
     QHash<QString, QList<HttpAnswer>> queued;
     QHash<QString, QList<HttpRequest>> requests;
+    QHash<QString, qint64> written;
+    qint64 read = 0;
+    RequestReading reading;
+    std::atomic<int> open { 0 };
 
     HttpAnswer lookup(const HttpRequest& request)
     {
@@ -275,9 +370,23 @@ LoopbackHttpServer::LoopbackHttpServer()
         [state, &listening] {
             state->server = new QTcpServer();
             QObject::connect(state->server, &QTcpServer::newConnection, state->server, [state] {
-                while (QTcpSocket* socket = state->server->nextPendingConnection())
-                    new Exchange(
-                        socket, [state](const HttpRequest& request) { return state->lookup(request); });
+                while (QTcpSocket* socket = state->server->nextPendingConnection()) {
+                    ExchangeReports reports;
+                    reports.lookup = [state](const HttpRequest& request) { return state->lookup(request); };
+                    reports.read = [state](qint64 bytes) {
+                        QMutexLocker lock(&state->mutex);
+                        state->read += bytes;
+                    };
+                    reports.written = [state](const QString& path, qint64 bytes) {
+                        QMutexLocker lock(&state->mutex);
+                        state->written[path] += bytes;
+                    };
+                    reports.opened = [state](int change) { state->open += change; };
+                    QMutexLocker lock(&state->mutex);
+                    const RequestReading reading = state->reading;
+                    lock.unlock();
+                    new Exchange(socket, std::move(reports), reading);
+                }
             });
             listening = state->server->listen(QHostAddress::LocalHost, 0);
             state->port = state->server->serverPort();
@@ -344,6 +453,29 @@ QList<HttpRequest> LoopbackHttpServer::requests(const QString& path) const
 {
     QMutexLocker lock(&fState->mutex);
     return fState->requests.value(path);
+}
+
+void LoopbackHttpServer::readRequestsSlowly(int pieceSize, int pieceDelayMs)
+{
+    QMutexLocker lock(&fState->mutex);
+    fState->reading = { pieceSize, pieceDelayMs };
+}
+
+qint64 LoopbackHttpServer::requestBytesRead() const
+{
+    QMutexLocker lock(&fState->mutex);
+    return fState->read;
+}
+
+qint64 LoopbackHttpServer::bytesSent(const QString& path) const
+{
+    QMutexLocker lock(&fState->mutex);
+    return fState->written.value(path);
+}
+
+int LoopbackHttpServer::openConnections() const
+{
+    return fState->open;
 }
 
 } // namespace testing_support

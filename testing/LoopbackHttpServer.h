@@ -30,6 +30,9 @@ struct HttpAnswer {
     QByteArray contentType = "application/octet-stream";
     // One Set-Cookie header each, as given ("sid=1; Path=/; HttpOnly").
     QList<QByteArray> setCookies;
+    // The body holds this many bytes: body over and over (-1: body once). Without pieces it goes
+    // out as fast as the client takes it.
+    qint64 length = -1;
 
     static HttpAnswer sized(QByteArray body);
     // A JPEG picture, as a browser shows it.
@@ -39,6 +42,9 @@ struct HttpAnswer {
     static HttpAnswer failing(int status);
     static HttpAnswer dropped(QByteArray body, qint64 after);
     static HttpAnswer redirect(int status, QByteArray location);
+    // A body without end in chunked coding: pattern over and over, as fast as the client takes it
+    // (a flood), or a piece of pieceSize bytes every pieceDelayMs (a trickle).
+    static HttpAnswer endless(QByteArray pattern, int pieceSize = 0, int pieceDelayMs = 0);
     // A page of the given content type (text/html; charset=utf-8 unless told).
     static HttpAnswer page(QByteArray body, QByteArray contentType = "text/html; charset=utf-8");
 };
@@ -83,6 +89,17 @@ public:
     int requestCount(const QString& path) const;
     // The requests for path so far, in the order they arrived.
     QList<HttpRequest> requests(const QString& path) const;
+
+    // Connections accepted from now on read what the client sends slowly, as a server behind a
+    // slow line does: pieceSize bytes every pieceDelayMs, with small socket buffers, so that the
+    // client can put little more than a piece ahead.
+    void readRequestsSlowly(int pieceSize, int pieceDelayMs);
+    // The bytes of requests read so far (heads and bodies of every path).
+    qint64 requestBytesRead() const;
+    // The bytes of answers for path written into their connections so far (heads and bodies).
+    qint64 bytesSent(const QString& path) const;
+    // The connections open now.
+    int openConnections() const;
 
 private:
     void stop();

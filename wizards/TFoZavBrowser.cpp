@@ -7,6 +7,7 @@
 #include "common/SystemUtils.h"
 #include "common/Translation.h"
 #include "common/UserDialogs.h"
+#include "platform/net/WebAddress.h"
 #include "platform/web/BrowserControl.h"
 #include "shell/GreetingCardBrowser.h"
 #include "shell/StartupResources.h"
@@ -164,7 +165,11 @@ TFoZavBrowser::TFoZavBrowser(QWidget* owner)
     connect(btnNext, &QToolButton::clicked, this, [this] { btnUpClick(Button::Next); });
 
     Browser = new platform::web::BrowserControl(this);
-    Browser->setNavigationCheck([this](const QUrl& url, bool) { return BrowserBeforeNavigate2(url); });
+    Browser->setNavigationCheck(
+        [this](const QUrl& url, bool mainFrame) { return BrowserBeforeNavigate2(url, mainFrame); });
+    Browser->setRequestCheck([this](const platform::web::BrowserControl::Request& request) {
+        return BrowserBeforeRequest(request);
+    });
     connect(
         Browser, &platform::web::BrowserControl::loadFinished, this, &TFoZavBrowser::BrowserDocumentComplete);
     connect(Browser, &platform::web::BrowserControl::titleChanged, this, &TFoZavBrowser::BrowserTitleChange);
@@ -354,7 +359,7 @@ void TFoZavBrowser::checkNotAgainClick()
     AppProps::setHelpPageHidden(name, checkNotAgain->isChecked());
 }
 
-bool TFoZavBrowser::BrowserBeforeNavigate2(const QUrl& url)
+bool TFoZavBrowser::BrowserBeforeNavigate2(const QUrl& url, bool mainFrame)
 {
     const NavigationVerdict verdict = watchNavigation(url, fBrowserMode, BrowserAddresses::current());
     if (verdict.endsConditionalPage) {
@@ -364,11 +369,42 @@ bool TFoZavBrowser::BrowserBeforeNavigate2(const QUrl& url)
         }
         fNextShowConditional = false;
     }
+    if (!verdict.cancels())
+        return true;
+    // A frame inside the page (an advert, a player) may hold anybody's page, or a page of the
+    // site that another frame has navigated: it asks for nothing.
+    if (!mainFrame)
+        return false;
+    // A frame of a web page can navigate the whole page too: whether the site's own page asked is
+    // known only once the request is about to leave (BrowserBeforeRequest). The window's own pages
+    // hold no frames.
+    if (platform::net::isWebAddress(Browser->url())) {
+        fAwaitingRequest << url;
+        return true;
+    }
+    carryOut(verdict, url);
+    return false;
+}
+
+bool TFoZavBrowser::BrowserBeforeRequest(const platform::web::BrowserControl::Request& request)
+{
+    // Only what the navigation check left to this moment: everything else was judged there.
+    if (!fAwaitingRequest.removeOne(request.url))
+        return true;
+    // Held back either way: an action's address never leaves, and one that a foreign document
+    // asked for goes nowhere.
+    if (mayRunActions(request.initiator, request.byProgram, ServiceAddresses::productSite()))
+        carryOut(watchNavigation(request.url, fBrowserMode, BrowserAddresses::current()), request.url);
+    return false;
+}
+
+void TFoZavBrowser::carryOut(const NavigationVerdict& verdict, const QUrl& url)
+{
     // The actions run once the engine is done asking: they may show boxes or hide this window.
     QPointer<TFoZavBrowser> self(this);
     switch (verdict.kind) {
     case NavigationVerdict::LetThrough:
-        return true;
+        break;
     case NavigationVerdict::OpenInDefaultBrowser:
         QTimer::singleShot(0, this, [url] { openUrl(url); });
         break;
@@ -389,7 +425,6 @@ bool TFoZavBrowser::BrowserBeforeNavigate2(const QUrl& url)
         break;
     }
     }
-    return false;
 }
 
 void TFoZavBrowser::BrowserDocumentComplete(const QUrl& url, bool ok)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/web/BrowserControl.h"
 #include "wizards/WizardsExport.h"
 #include "wizards/ZavBrowserRules.h"
 
+#include <QList>
+#include <QUrl>
 #include <QWidget>
 #include <functional>
 
@@ -11,10 +14,6 @@ class QFrame;
 class QLabel;
 class QToolButton;
 
-namespace platform::web {
-class BrowserControl;
-}
-
 namespace tellora {
 
 // The suite's one web window. It shows the online help pages (with a "Don't show this window
@@ -22,8 +21,11 @@ namespace tellora {
 // sign-in, the greeting-card site and plain browsing. While a page is shown it watches where the
 // page goes and turns a few addresses into the program's own actions: the sound settings of the
 // host window, a chosen greeting card handed to the caller, a finished sign-in, and the skin
-// catalogue opened in the desktop's browser. One window per owner window, made on first use and
-// kept hidden between uses; the browser engine starts with the first page shown. Main thread only.
+// catalogue opened in the desktop's browser. Only the product site's own page (and the program)
+// asks for an action: a frame inside the page holds anybody's page, and may navigate the whole
+// page too, so on a web page what counts is the document that started the navigation, known when
+// its request is about to leave. One window per owner window, made on first use and kept hidden
+// between uses; the browser engine starts with the first page shown. Main thread only.
 class TELLORA_WIZARDS_EXPORT TFoZavBrowser : public QWidget {
     Q_OBJECT
 public:
@@ -73,7 +75,12 @@ private:
     enum class Button { Up, Prev, Next };
     void btnUpClick(Button button);
     void checkNotAgainClick();
-    bool BrowserBeforeNavigate2(const QUrl& url);
+    // True lets the navigation through; mainFrame false for a frame inside the page.
+    bool BrowserBeforeNavigate2(const QUrl& url, bool mainFrame);
+    // The request of a navigation of the page, about to leave; true lets it leave.
+    bool BrowserBeforeRequest(const platform::web::BrowserControl::Request& request);
+    // Runs the action of the verdict, once the engine is done asking.
+    void carryOut(const NavigationVerdict& verdict, const QUrl& url);
     void BrowserDocumentComplete(const QUrl& url, bool ok);
     void BrowserTitleChange(const QString& title);
     void showConnectionError(const QString& url);
@@ -85,6 +92,8 @@ private:
     std::function<void(TFoZavBrowser*)> fOnFacebookAuthorized;
     TGreetingCardEvent fOnGreetingCardCommand;
     QString fTitle;
+    // Actions a web page navigated to, judged once their requests are about to leave.
+    QList<QUrl> fAwaitingRequest;
 
     QFrame* panNavigate = nullptr;
     QToolButton* btnUp = nullptr;

@@ -1,11 +1,14 @@
 #include "wizards/TStepPrepareFiles.h"
 
 #include "common/AppProps.h"
+#include "common/ErrorHandler.h"
 #include "common/Exception.h"
 #include "common/SystemInfo.h"
 #include "common/Translation.h"
 #include "photos/FotoWorker.h"
 #include "shell/ReportFailures.h"
+#include "sounds/SoundAttachment.h"
+#include "sounds/SoundTrackList.h"
 #include "wizards/EmailMgr.h"
 #include "wizards/IWizardContainer.h"
 #include "wizards/WizardManager.h"
@@ -56,7 +59,38 @@ void TStepPrepareFiles::activate(TWizardStep* oldStep)
     fMgr->View()->setUploadProgressListener([this](WindowMessageEvent& msg) { onWorkerProgress(msg); });
     doLayout();
     fMgr->display(this);
+    // An uploaded slide show carries only recordings with photos: one without is told, never
+    // silently left behind, and with none left nothing is uploaded.
+    if (variant == wpUpload && !fMgr->ConvertToFlashMovie()) {
+        const QStringList leftOut = recordingsWithoutPhotos();
+        if (!leftOut.isEmpty()) {
+            const QString why = translate("These recordings have no photo and are not uploaded: a slide show "
+                                          "carries only recordings with photos.")
+                + QStringLiteral("\n") + leftOut.join(u'\n');
+            if (fMgr->getImageFileCount() == 0) {
+                onError(why);
+                return;
+            }
+            ErrorHandler::instance().warn(why);
+        }
+    }
     startFotoWorker();
+}
+
+QStringList TStepPrepareFiles::recordingsWithoutPhotos() const
+{
+    QStringList names;
+    for (int i = 0; i < fMgr->Sounds()->Count(); ++i) {
+        const ISoundTrackPtr sound = fMgr->Sounds()->getItem(i);
+        const IFileInfoPtr file = sound ? sound->getClassification() : nullptr;
+        if (!file || !file->Exists() || sound->isEmpty())
+            continue;
+        if (const SoundAttachment* attachment = sound->getAttachment();
+            attachment && attachment->getImageCount() > 0)
+            continue;
+        names << (sound->getTitle().isEmpty() ? file->Name() : sound->getTitle());
+    }
+    return names;
 }
 
 void TStepPrepareFiles::doLayout()

@@ -25,7 +25,10 @@ public:
 
     void addComponents() override;
     // With a precondition, that step comes first. Raises "Unexpected process variant: <n>
-    // (743357)" for a variant other than posting, mail or upload.
+    // (743357)" for a variant other than posting, mail or upload. An upload of a slide show (no
+    // movie) names the recordings without a photo, which the show cannot carry: in a warning
+    // before it goes on with the others, or, when no recording has a photo, as the step's error,
+    // and nothing is prepared.
     void activate(TWizardStep* oldStep) override;
     void doLayout() override;
     // Shows msg in red with status "Error"; only Cancel is left.
@@ -44,6 +47,9 @@ public:
     static void setWorkerObserver(std::function<void(FotoWorker*)> observer);
 
 private:
+    // The titles (or file names) of the wizard's recordings that have no photo.
+    QStringList recordingsWithoutPhotos() const;
+
     QPointer<FotoWorker> fFotoWorker;
     std::unique_ptr<WorkerProgressPanel> fProgress;
     bool fCancelled = false;

@@ -11,6 +11,7 @@
 #include "wizards/StepErrorLabel.h"
 #include "wizards/WizardManager.h"
 
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QProgressBar>
 
@@ -103,6 +104,11 @@ void TStepTransferring::startTransfer()
     if (const IDirectoryInfoPtr dir = fMgr->TempShrinkedImagesDir())
         dir->getFileNames(QStringLiteral("*.*"), fHttpFiles, true);
     fHttpIndex = 0;
+    // One deadline for every post of the transfer, those sent again too.
+    qint64 bytes = 0;
+    for (const QString& name : std::as_const(fHttpFiles))
+        bytes += FileInfo::create(fMgr->TempShrinkedImagesDir(), name)->Length();
+    browser->setSharedDeadline(QDeadlineTimer(browser->deadlineForPosting(bytes)));
 
     // The service names where the files go: only a web address is posted to, never a local file
     // or a script.
@@ -181,7 +187,11 @@ void TStepTransferring::onBrowserNavigateError()
         return;
     ++fHttpErrors;
     fHttpFailed = true;
-    if (fHttpErrors <= kRetries) {
+    const platform::web::HiddenBrowser* browser = fMgr->Browser();
+    if (browser && browser->sharedDeadline().hasExpired()) {
+        onError(translate("The upload did not end in time."));
+        fHttpIndex = static_cast<int>(fHttpFiles.size()) + 1;
+    } else if (fHttpErrors <= kRetries) {
         --fHttpIndex;
         fPreviousHttpFile = FileInfo::create(fMgr->TempShrinkedImagesDir(), fHttpFiles.value(fHttpIndex));
     } else {
@@ -203,17 +213,23 @@ void TStepTransferring::onError(const QString& msg)
 
 void TStepTransferring::onCancelButtonClicked()
 {
-    fEnded = true;
     if (platform::web::HiddenBrowser* browser = fMgr->Browser())
         browser->stop();
-    fMgr->View()->setUploadProgressListener({});
+    endTransfer();
     TWizardStep::onCancelButtonClicked();
+}
+
+void TStepTransferring::endTransfer()
+{
+    fEnded = true;
+    if (platform::web::HiddenBrowser* browser = fMgr->Browser())
+        browser->setSharedDeadline(QDeadlineTimer(QDeadlineTimer::Forever));
+    fMgr->View()->setUploadProgressListener({});
 }
 
 void TStepTransferring::showResult()
 {
-    fEnded = true;
-    fMgr->View()->setUploadProgressListener({});
+    endTransfer();
     fMgr->activate(QStringLiteral("TStepActivatePage"), this);
 }
 

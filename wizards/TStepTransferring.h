@@ -17,8 +17,10 @@ namespace tellora {
 // Posts the prepared files of the wizard's upload folder to the service's PostUrl, one request a
 // file in the order of their names (ignoring case), the next one when the previous page is
 // complete. The last request also carries "finished" and the title. A failed post is sent again,
-// up to three times in a row; the fourth failure ends the transfer as failed. The result page
-// follows either way. Made afresh at every activation (its factory name is not its class name).
+// up to three times in a row; the fourth failure ends the transfer as failed. The whole transfer,
+// posts sent again included, has the time the browser gives one request that posts every file;
+// once it has passed, the transfer ends as failed. The result page follows either way. Made
+// afresh at every activation (its factory name is not its class name).
 class TELLORA_WIZARDS_EXPORT TStepTransferring : public TWizardStep {
     Q_OBJECT
 public:
@@ -45,6 +47,8 @@ public:
 private:
     void startTransfer();
     void postNextFile();
+    // The transfer has ended: the browser's navigations no longer share its deadline.
+    void endTransfer();
     void showResult();
     void showProgress();
 

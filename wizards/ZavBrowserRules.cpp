@@ -1,6 +1,7 @@
 #include "wizards/ZavBrowserRules.h"
 
 #include "common/ServiceAddresses.h"
+#include "platform/net/WebAddress.h"
 #include "shell/controls/WindowPlacement.h"
 
 #include <QFontMetrics>
@@ -110,6 +111,11 @@ NavigationVerdict watchNavigation(const QUrl& url, TZavBrowserMode mode, const B
     else if (address == addresses.speakerCommand)
         verdict.kind = NavigationVerdict::SpeakerSettings;
     return verdict;
+}
+
+bool mayRunActions(const QUrl& initiator, bool byProgram, const QUrl& site)
+{
+    return byProgram || platform::net::sameServer(initiator, site);
 }
 
 LoadVerdict watchLoad(

@@ -78,6 +78,11 @@ struct TELLORA_WIZARDS_EXPORT NavigationVerdict {
 TELLORA_WIZARDS_EXPORT NavigationVerdict watchNavigation(
     const QUrl& url, TZavBrowserMode mode, const BrowserAddresses& addresses);
 
+// Whether a navigation of the page shown may run the window's actions: when the program started
+// it (byProgram), or a document of the product site did (initiator its origin). A frame inside
+// the page may hold anybody's page and may navigate the whole page: what it asks for is not run.
+TELLORA_WIZARDS_EXPORT bool mayRunActions(const QUrl& initiator, bool byProgram, const QUrl& site);
+
 // What the window does once a page has loaded.
 enum class LoadVerdict {
     Plain, // nothing

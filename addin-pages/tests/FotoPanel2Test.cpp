@@ -1,6 +1,7 @@
 #include "addin-pages/tests/SoundDialogFixture.h"
 
 #include "addin-pages/FotoPanel2.h"
+#include "common/ServiceAddresses.h"
 #include "common/SystemInfo.h"
 #include "photos/FlashWorker.h"
 #include "platform/swf/SwfReader.h"
@@ -378,6 +379,9 @@ TEST_F(FotoPanel2Test, AGreetingCardChosenOnItsPageIsFetchedAndAdded)
     ASSERT_TRUE(browser->handler);
     EXPECT_EQ(browser->owners.at(0), window.get());
     EXPECT_TRUE(browser->urls.at(0).endsWith(QStringLiteral("/tellora/index.php")));
+    // Cards are pictures of the product site: the loopback server stands for it from here on.
+    AppProps::setStringProperty(ServiceAddresses::settingsKey(),
+        QLatin1String(ServiceAddresses::kProductSite), server.url(QString()).toString());
 
     browser->handler(&browser->page, server.url(QStringLiteral("/cards/error.html")).toString());
     EXPECT_FALSE(browser->page.isVisible()) << "the page goes once a card is chosen";

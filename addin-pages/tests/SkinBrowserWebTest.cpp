@@ -29,6 +29,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStandardPaths>
+#include <QtEndian>
 #include <memory>
 #include <optional>
 
@@ -818,8 +819,8 @@ TEST_F(SkinBrowserWebTest, ACommandOfASiteListPageIsNoNetworkFailure)
 }
 
 // A web sound that does not arrive whole, or that arrives as what no real sound is (a page, far
-// more bytes than any sound, something from another server), is reported and leaves nothing in the
-// library.
+// more bytes than any sound, something from another server, a sound whose header announces
+// minutes it does not hold), is reported and leaves nothing in the library.
 TEST_F(SkinBrowserWebTest, ASoundThatCannotBeFetchedIsReported)
 {
     const QString library = freshLibrary({});
@@ -834,7 +835,18 @@ TEST_F(SkinBrowserWebTest, ASoundThatCannotBeFetchedIsReported)
     ASSERT_TRUE(realFile.open(QIODevice::ReadOnly));
     elsewhere.serve("/real.wav", HttpAnswer::sized(realFile.readAll()));
     site.serve("/sounds/elsewhere.wav", HttpAnswer::redirect(302, elsewhere.url("/real.wav").toEncoded()));
-    const char* links[] = { "missing", "cut", "page", "huge", "elsewhere" };
+    // A whole answer of 1,000 bytes whose header says 19 minutes: its first sample decodes.
+    realFile.seek(0);
+    QByteArray lie = realFile.read(1000);
+    ASSERT_EQ(lie.size(), 1000);
+    const qsizetype dataAt = lie.indexOf("data");
+    ASSERT_GT(dataAt, 0);
+    ASSERT_LT(dataAt + 8, lie.size());
+    const quint32 announced = 19 * 60 * 8000 * 2;
+    qToLittleEndian(announced, lie.data() + dataAt + 4);
+    qToLittleEndian(quint32(dataAt + announced), lie.data() + 4);
+    site.serve("/sounds/lie.wav", HttpAnswer::sized(lie));
+    const char* links[] = { "missing", "cut", "page", "huge", "elsewhere", "lie" };
     QByteArray page = "<html><body>";
     for (const char* link : links)
         page += QByteArray("<a class=\"") + link + "\" href=\"/selectitem.php?sound1=" + link + ".wav\">"

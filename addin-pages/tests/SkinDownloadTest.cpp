@@ -4,6 +4,7 @@
 #include "addin-pages/tests/ZavSkinProviderFixture.h"
 #include "common/ServiceAddresses.h"
 #include "common/SystemUtils.h"
+#include "common/tests/JpegFixtures.h"
 #include "testing/EventLoopWait.h"
 #include "testing/ExternalProgram.h"
 #include "testing/LoopbackHttpServer.h"
@@ -141,6 +142,38 @@ TEST_F(SkinDownloadTest, APreviewIsFetchedOnceAndNotWhileOffline)
     EXPECT_EQ(file->FullName(), userSkins + "/preview/" + braced(kOther, false) + ".png");
     EXPECT_EQ(skin_application::requestPreviewFile(*skin)->FullName(), file->FullName());
     EXPECT_EQ(server.requestCount(previewPath), 1);
+}
+
+// A preview is a picture of the skin server: a page, a picture of another server (by a redirect)
+// or one whose header claims more pixels than photos have is not kept, and is asked for again
+// the next time.
+TEST_F(SkinDownloadTest, APreviewThatIsNoPictureOfTheSkinServerIsNotKept)
+{
+    LoopbackHttpServer elsewhere;
+    const QByteArray png = skin_fixtures::encode(skin_fixtures::flat(Qt::red), "PNG");
+    elsewhere.serve("/red.png", HttpAnswer::sized(png));
+    const HttpAnswer answers[] = { HttpAnswer::page("<html><body>no preview</body></html>"),
+        HttpAnswer::redirect(302, elsewhere.url("/red.png").toEncoded()),
+        HttpAnswer::sized(jpeg_fixtures::jpegClaiming(65500, 65500)) };
+    setInternetConnectedCheck([] { return true; });
+    for (const HttpAnswer& answer : answers) {
+        const QUuid id = QUuid::createUuid();
+        SCOPED_TRACE(answer.body.left(40).toStdString());
+        writeSkin(userSkins + "/" + braced(id, false) + ".zip", "Other");
+        const QString previewPath = "/preview/" + encodedName(id) + ".png";
+        server.serve(previewPath, answer);
+        ZavSkin* skin = ZavSkinProvider::getInstance().requestSkin(id);
+        ASSERT_TRUE(skin);
+        const IFileInfoPtr file = skin_application::requestPreviewFile(*skin);
+        ASSERT_TRUE(file);
+        // Once the first download has ended without a preview, the next request fetches again.
+        ASSERT_TRUE(processEventsUntil([&] {
+            skin_application::requestPreviewFile(*skin);
+            return server.requestCount(previewPath) >= 2;
+        }));
+        EXPECT_FALSE(QFileInfo::exists(file->FullName()));
+    }
+    EXPECT_EQ(elsewhere.requestCount("/red.png"), 0);
 }
 
 TEST_F(SkinDownloadTest, SkinsBeforeVersionTwoAreFetchedAgainWhileOnline)

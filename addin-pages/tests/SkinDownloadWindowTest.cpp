@@ -3,6 +3,7 @@
 #include "addin-pages/ZavSkinProvider.h"
 #include "addin-pages/controls/OzCurvedSlider.h"
 #include "common/ServiceAddresses.h"
+#include "shell/TDownLoadURLEx.h"
 #include "sounds/SoundStore.h"
 #include "sounds/SoundTrack.h"
 #include "testing/EventLoopWait.h"
@@ -196,6 +197,63 @@ TEST_F(SkinDownloadWindowTest, AnArrivingSkinGoesIntoTheSoundItWasPickedFor)
     EXPECT_EQ(skinInFile(), id);
     EXPECT_EQ(w.skin().SkinId(), id);
     EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
+}
+
+// The skin server cannot hold the one download slot: a skin that comes a byte now and then, or
+// whose redirect's body runs on, ends as failed (by the download's deadline or its largest size)
+// and is told, and a good skin picked meanwhile comes after it and goes onto the sound. A skin
+// that failed, picked again, is told again and not asked for.
+TEST_F(SkinDownloadWindowTest, AHeldUpSkinDoesNotKeepTheNextPickAwayAndAFailedOnePickedAgainIsTold)
+{
+    TFoSoundDialog2& w = open();
+    ASSERT_TRUE(w.getSound());
+    struct Case {
+        const char* name;
+        std::function<HttpAnswer(const QString& goodPath)> answer;
+    };
+    const Case cases[] = {
+        { "a-byte-now-and-then",
+            [](const QString&) { return HttpAnswer::slow(QByteArray(100000, 'z'), 1, 200); } },
+        { "a-redirect-whose-body-runs-on",
+            [this](const QString& goodPath) {
+                HttpAnswer runsOn = HttpAnswer::endless(QByteArray(4096, 'z'));
+                runsOn.status = 302;
+                runsOn.location = server.url(goodPath).toEncoded();
+                return runsOn;
+            } },
+    };
+    // Two seconds in place of the minutes a real download has.
+    TDownLoadURLEx::setDeadlineCap(std::chrono::milliseconds(2000));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        const QUuid held = QUuid::createUuid();
+        const QUuid good = QUuid::createUuid();
+        const QString goodPath = serveSkin(good, "title=Good\r\nversion=2.0\r\n");
+        const QString heldPath = "/archive/"
+            + QString::fromLatin1(QUrl::toPercentEncoding(held.toString(QUuid::WithBraces).toLower()))
+            + ".zip";
+        server.serve(heldPath, c.answer(goodPath));
+
+        EXPECT_EQ(w.requestSkinForSound(held), nullptr);
+        EXPECT_EQ(w.requestSkinForSound(good), nullptr);
+        ASSERT_TRUE(processEventsUntil([&] { return w.skin().SkinId() == good; }, 60000));
+        EXPECT_EQ(w.getSound()->getSkinId(), good);
+        EXPECT_EQ(skinInFile(), good);
+        EXPECT_EQ(server.requestCount(goodPath), 1);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].text,
+            "The skin could not be fetched from " + ZavSkinProvider::archiveAddress(held).toString() + ".");
+
+        reports.clear();
+        EXPECT_EQ(w.requestSkinForSound(held), nullptr);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_TRUE(reports[0].text.startsWith("The skin could not be fetched"))
+            << reports[0].text.toStdString();
+        EXPECT_EQ(server.requestCount(heldPath), 1);
+        EXPECT_FALSE(ZavSkinProvider::getInstance().findSkinFile(held));
+    }
+    TDownLoadURLEx::setDeadlineCap(std::chrono::milliseconds(0));
 }
 
 TEST_F(SkinDownloadWindowTest, AFailingHeaderSaveKeepsTheSoundsSkinAndIsReported)

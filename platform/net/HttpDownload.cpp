@@ -31,6 +31,8 @@ struct Transfer {
     const HttpDownload::Progress& progress;
     qint64 maximumSize = 0;
     qint64 received = 0;
+    // What the redirects brought, which goes nowhere.
+    qint64 discarded = 0;
     qint64 reported = 0;
     std::chrono::steady_clock::time_point lastReport {};
     bool cancelled = false;
@@ -51,13 +53,18 @@ size_t takeBody(char* data, size_t size, size_t count, void* context)
         return 0;
     // Redirects are followed here, hop by hop: what an answer that leads elsewhere says of
     // itself is no part of the body.
-    long status = 0;
-    curl_easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
-    if (redirectStatus(status))
-        return bytes;
-    if (transfer.maximumSize > 0 && static_cast<qint64>(bytes) > transfer.maximumSize - transfer.received) {
+    // A redirect's body is read and dropped, but it costs as much as any: it counts against the
+    // largest size, so one that runs on ends there.
+    if (transfer.maximumSize > 0
+        && static_cast<qint64>(bytes) > transfer.maximumSize - transfer.received - transfer.discarded) {
         transfer.tooLarge = true;
         return 0; // stops the transfer with a write error
+    }
+    long status = 0;
+    curl_easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
+    if (redirectStatus(status)) {
+        transfer.discarded += static_cast<qint64>(bytes);
+        return bytes;
     }
     if (!transfer.sink(data, bytes)) {
         transfer.writeFailed = true;
@@ -84,6 +91,11 @@ int reportProgress(void* context, curl_off_t total, curl_off_t now, curl_off_t, 
         return 1; // stops the transfer as aborted by us
     }
     return 0;
+}
+
+QString notInTime()
+{
+    return QStringLiteral("The download did not end in time.");
 }
 
 // Whether the last answer's body was sent in chunked coding.
@@ -143,6 +155,7 @@ HttpDownload::Result HttpDownload::run(const Sink& sink, const Progress& progres
     QUrl address = fUrl;
     CURLcode code = CURLE_OK;
     long status = 0;
+    const auto started = std::chrono::steady_clock::now();
     for (int hop = 0;; ++hop) {
         if (!isWebAddress(address)) {
             fError = QStringLiteral("Not a web address: %1").arg(address.toString());
@@ -153,6 +166,17 @@ HttpDownload::Result HttpDownload::run(const Sink& sink, const Progress& progres
                               : QStringLiteral("A redirect leads to an address that may not be fetched: %1")
                                     .arg(address.toString());
             return Result::Refused;
+        }
+        // Every hop has what is left of the whole download's time.
+        if (fDeadline.count() > 0) {
+            const auto left = fDeadline
+                - std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - started);
+            if (left.count() <= 0) {
+                fError = notInTime();
+                return Result::NetworkError;
+            }
+            curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
         }
         const QByteArray encoded = address.toEncoded();
         curl_easy_setopt(h, CURLOPT_URL, encoded.constData());
@@ -196,6 +220,12 @@ HttpDownload::Result HttpDownload::run(const Sink& sink, const Progress& progres
         return failure(Result::Cut);
     case CURLE_UNSUPPORTED_PROTOCOL:
         return failure(Result::Refused);
+    case CURLE_OPERATION_TIMEDOUT:
+        if (fDeadline.count() > 0 && std::chrono::steady_clock::now() - started >= fDeadline) {
+            fError = notInTime();
+            return Result::NetworkError;
+        }
+        return failure(Result::NetworkError);
     default:
         return failure(Result::NetworkError);
     }

@@ -15,8 +15,10 @@ namespace platform::net {
 // only the connection's close ends cannot be told from one cut off mid-way. Redirects are followed
 // to http and https only, and only to addresses the address check lets through (each hop is put to
 // it, as the first address is); an HTTP status of 400 or more fails before its body is read. The
-// transfer fails when nothing arrives for the idle time, and as soon as an answer announces or
-// brings more than the largest body allowed. No proxy is used.
+// transfer fails when nothing arrives for the idle time, when it has not ended by its deadline
+// (redirects included), and as soon as an answer announces or brings more than the largest body
+// allowed; the bodies of redirects, which go nowhere, count against that size too. No proxy is
+// used.
 class HttpDownload {
 public:
     enum class Result {
@@ -28,7 +30,7 @@ public:
         Cut, // the body ended short of what the answer promised
         WriteFailed, // the sink took less than it was given
         TooLarge, // the body is larger than the largest allowed
-        NetworkError, // no connection, a timeout, too many redirects, a broken answer, ...
+        NetworkError, // no connection, a timeout, the deadline, too many redirects, a broken answer, ...
     };
 
     // Takes the next piece of the body; false when it could not keep all of it.
@@ -44,6 +46,8 @@ public:
 
     void setMaximumRedirects(int count) { fMaximumRedirects = count; }
     void setIdleTimeout(std::chrono::milliseconds timeout) { fIdleTimeout = timeout; }
+    // How long the whole download may take, every hop of it; zero (unless told) for no limit.
+    void setDeadline(std::chrono::milliseconds deadline) { fDeadline = deadline; }
     // The largest body taken, in bytes; 0 (unless told) for no limit.
     void setMaximumSize(qint64 bytes) { fMaximumSize = bytes; }
     // Put to the address and to every address a redirect leads to; without one, any web address
@@ -61,6 +65,7 @@ private:
     QUrl fUrl;
     int fMaximumRedirects = 10;
     std::chrono::milliseconds fIdleTimeout { 60000 };
+    std::chrono::milliseconds fDeadline { 0 };
     qint64 fMaximumSize = 0;
     AddressCheck fAddressCheck;
     qint64 fReceived = 0;

@@ -8,4 +8,8 @@ namespace platform::net {
 // downloads from, browses to or sends to a web service.
 bool isWebAddress(const QUrl& url);
 
+// Whether two addresses name the same server: scheme, host (ignoring case) and port (the scheme's
+// own when none is given).
+bool sameServer(const QUrl& a, const QUrl& b);
+
 } // namespace platform::net

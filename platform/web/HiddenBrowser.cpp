@@ -1,5 +1,6 @@
 #include "platform/web/HiddenBrowser.h"
 
+#include "platform/net/ConnectionQueue.h"
 #include "platform/net/WebAddress.h"
 #include "platform/web/DocumentText.h"
 
@@ -39,15 +40,37 @@ QString errorPage(const QString& reason)
     return QStringLiteral("This page can't be displayed.\n") + reason;
 }
 
+// The slowest line an upload still counts on: 16 KiB a second.
+constexpr qint64 kSlowestPostBytesPerSecond = 16 * 1024;
+// The most of a reply the network layer holds before the browser has read it.
+constexpr qint64 kReplyBuffer = 64 * 1024;
+
+QString notInTime()
+{
+    return QStringLiteral("The server did not answer in time.");
+}
+
+QString tooLarge(qint64 limit)
+{
+    return QStringLiteral("The page is larger than %1 bytes.").arg(limit);
+}
+
 } // namespace
 
 HiddenBrowser::HiddenBrowser(QObject* parent)
     : QObject(parent)
     , fNetwork(std::make_unique<QNetworkAccessManager>())
     , fDeadline(new QTimer(this))
+    , fIdle(new QTimer(this))
+    , fPostWatch(new QTimer(this))
 {
     fDeadline->setSingleShot(true);
-    connect(fDeadline, &QTimer::timeout, this, &HiddenBrowser::deadlinePassed);
+    // Never early: a deadline shared with the caller has passed for it too when this fires.
+    fDeadline->setTimerType(Qt::PreciseTimer);
+    fIdle->setSingleShot(true);
+    for (QTimer* timer : { fDeadline, fIdle })
+        connect(timer, &QTimer::timeout, this, [this] { abandon(notInTime()); });
+    connect(fPostWatch, &QTimer::timeout, this, &HiddenBrowser::lookAtThePost);
     fNetwork->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     // Cookies live in memory with the browser; no cache is set, so nothing is kept on disk.
     fNetwork->setCookieJar(new QNetworkCookieJar(fNetwork.get()));
@@ -78,6 +101,8 @@ void HiddenBrowser::stop()
     ++fNavigation;
     fBody.clear();
     fDeadline->stop();
+    fIdle->stop();
+    fPostWatch->stop();
     if (QNetworkReply* reply = fReply) {
         fReply = nullptr;
         reply->disconnect(this);
@@ -94,12 +119,13 @@ void HiddenBrowser::navigate(const QString& address, const QByteArray& postData,
         fail(url, 0, QStringLiteral("Only web addresses (http, https) are opened: ") + address);
         return;
     }
+    if (fSharedDeadline.hasExpired()) {
+        fail(url, 0, notInTime());
+        return;
+    }
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    // Counted from the last byte sent or received: an upload of a large file that moves on is
-    // not cut, a service that has stopped is.
-    request.setTransferTimeout(fRequestTimeoutMs);
     bool ownCookies = false;
     for (const auto& [name, value] : headerLines(headers)) {
         request.setRawHeader(name, value);
@@ -111,11 +137,62 @@ void HiddenBrowser::navigate(const QString& address, const QByteArray& postData,
         request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     QNetworkReply* reply = postData.isNull() ? fNetwork->get(request) : fNetwork->post(request, postData);
     fReply = reply;
-    // The slowest line an upload still counts on: 16 KiB a second.
-    const qint64 postingMs = postData.size() / 16;
-    fDeadline->start(static_cast<int>(std::min<qint64>(fRequestDeadlineMs + postingMs, INT_MAX)));
+    // The network layer reads no more of the reply than this ahead of the browser: a service that
+    // floods its answer waits for the browser, which fails it at its limit.
+    reply->setReadBufferSize(std::min(fMaxDocumentBytes + 1, kReplyBuffer));
+    qint64 deadline = deadlineForPosting(postData.size());
+    if (!fSharedDeadline.isForever())
+        deadline = std::min(deadline, fSharedDeadline.remainingTime());
+    fDeadline->start(static_cast<int>(std::clamp<qint64>(deadline, 0, INT_MAX)));
+    // Idle is counted from the last byte received, or sent and taken by the server: an upload of
+    // a large file that moves on is not cut, a service that has stopped is. What the connection's
+    // buffers hold of a post reaches the server long after the network layer handed it over, so
+    // the server's taking is looked at as well.
+    fIdle->start(fRequestTimeoutMs);
+    if (!postData.isEmpty()) {
+        const bool https = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+        fPostPort = static_cast<quint16>(url.port(https ? 443 : 80));
+        fPostNotTaken = platform::net::bytesNotTakenBy(fPostPort);
+        fPostWatch->start(std::clamp(fRequestTimeoutMs / 4, 50, 1000));
+    }
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] { headersArrived(reply); });
+    connect(reply, &QNetworkReply::uploadProgress, this, [this] { progressed(); });
+    connect(reply, &QNetworkReply::downloadProgress, this, [this] { progressed(); });
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { readPiece(reply); });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finished(reply); });
+}
+
+qint64 HiddenBrowser::deadlineForPosting(qint64 postedBytes) const
+{
+    return fRequestDeadlineMs + postedBytes * 1000 / kSlowestPostBytesPerSecond;
+}
+
+void HiddenBrowser::progressed()
+{
+    if (fReply)
+        fIdle->start(fRequestTimeoutMs);
+}
+
+void HiddenBrowser::lookAtThePost()
+{
+    const qint64 notTaken = platform::net::bytesNotTakenBy(fPostPort);
+    if (notTaken < fPostNotTaken)
+        progressed();
+    fPostNotTaken = notTaken;
+}
+
+void HiddenBrowser::headersArrived(QNetworkReply* reply)
+{
+    if (reply != fReply)
+        return;
+    progressed();
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (!length.isValid() || length.toLongLong() <= fMaxDocumentBytes)
+        return;
+    // Only the final answer's: a redirect's own body is never read.
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status < 300 || status >= 400)
+        abandon(tooLarge(fMaxDocumentBytes));
 }
 
 void HiddenBrowser::readPiece(QNetworkReply* reply)
@@ -124,11 +201,8 @@ void HiddenBrowser::readPiece(QNetworkReply* reply)
     if (reply != fReply || !reply->isOpen())
         return;
     fBody += reply->read(fMaxDocumentBytes + 1 - fBody.size());
-    if (fBody.size() <= fMaxDocumentBytes)
-        return;
-    const QUrl url = reply->url();
-    stop();
-    fail(url, 0, QStringLiteral("The page is larger than %1 bytes.").arg(fMaxDocumentBytes));
+    if (fBody.size() > fMaxDocumentBytes)
+        abandon(tooLarge(fMaxDocumentBytes));
 }
 
 void HiddenBrowser::finished(QNetworkReply* reply)
@@ -140,6 +214,8 @@ void HiddenBrowser::finished(QNetworkReply* reply)
         return;
     fReply = nullptr;
     fDeadline->stop();
+    fIdle->stop();
+    fPostWatch->stop();
     reply->deleteLater();
     const QUrl url = reply->url();
     const QByteArray body = std::exchange(fBody, QByteArray());
@@ -147,11 +223,6 @@ void HiddenBrowser::finished(QNetworkReply* reply)
     if (status >= 400) {
         const QString reasonText = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         fail(url, status, QStringLiteral("HTTP %1 %2").arg(status).arg(reasonText).trimmed());
-        return;
-    }
-    if (reply->error() == QNetworkReply::OperationCanceledError) {
-        // Only the transfer time-out cancels a reply that is still ours.
-        fail(url, status, QStringLiteral("The server did not answer in time."));
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {
@@ -163,14 +234,14 @@ void HiddenBrowser::finished(QNetworkReply* reply)
     complete(url, documentText(body, contentType));
 }
 
-void HiddenBrowser::deadlinePassed()
+void HiddenBrowser::abandon(const QString& reason)
 {
     QNetworkReply* reply = fReply;
     if (!reply)
         return;
     const QUrl url = reply->url();
     stop();
-    fail(url, 0, QStringLiteral("The server did not answer in time."));
+    fail(url, 0, reason);
 }
 
 void HiddenBrowser::fail(const QUrl& url, int status, const QString& reason)

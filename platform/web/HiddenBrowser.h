@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
@@ -24,10 +25,12 @@ namespace platform::web {
 // written for did. A new navigation drops the one in flight without any event for it.
 //
 // The service's replies are a few hundred bytes of text: a document is read as it arrives, in
-// pieces, and one longer than maxDocumentBytes() fails the navigation, as does a request that sees
-// nothing sent or received for requestTimeout() (a service that accepts and never answers) or that
-// has not ended after requestDeadline() (one that answers a byte now and then, never idle long
-// enough for the time-out).
+// pieces, and one that announces or brings more than maxDocumentBytes() fails the navigation; the
+// connection takes no more of a reply than the browser is about to read, also while its thread is
+// busy elsewhere. A request also fails when it sees no progress for requestTimeout() (a service
+// that accepts and never answers; bytes of a post the server takes are progress, also those the
+// connection's buffers held) or has not ended after requestDeadline() or the shared deadline
+// (one that answers a byte now and then, never idle long enough for the time-out).
 // Main thread (the thread it lives on) only.
 class HiddenBrowser : public QObject {
     Q_OBJECT
@@ -44,8 +47,8 @@ public:
     // here is sent as it stands: the browser's own cookies are not added to that request.
     void navigate(const QString& address, const QByteArray& postData = QByteArray(),
         const QByteArray& headers = QByteArray());
-    // How long a navigation may go without a byte sent or received before it fails (60 s unless
-    // told); taken by the next navigation.
+    // How long a navigation may go without a byte received or taken by the server before it fails
+    // (60 s unless told); taken by the next navigation.
     int requestTimeout() const { return fRequestTimeoutMs; }
     void setRequestTimeout(int milliseconds) { fRequestTimeoutMs = milliseconds; }
     // How long a navigation may take in all before it fails (10 minutes unless told), and a second
@@ -53,6 +56,13 @@ public:
     // navigation.
     int requestDeadline() const { return fRequestDeadlineMs; }
     void setRequestDeadline(int milliseconds) { fRequestDeadlineMs = milliseconds; }
+    // The time requestDeadline() gives requests that post postedBytes in all.
+    qint64 deadlineForPosting(qint64 postedBytes) const;
+    // A deadline the navigations from now on share besides their own (a transfer of several
+    // posts, each sent again when it fails): a navigation fails once it has passed, one started
+    // after it at once. QDeadlineTimer::Forever (unless told) for none.
+    void setSharedDeadline(QDeadlineTimer deadline) { fSharedDeadline = deadline; }
+    QDeadlineTimer sharedDeadline() const { return fSharedDeadline; }
     // The most a document may hold (1 MiB unless told).
     qint64 maxDocumentBytes() const { return fMaxDocumentBytes; }
     void setMaxDocumentBytes(qint64 bytes) { fMaxDocumentBytes = bytes; }
@@ -83,9 +93,15 @@ signals:
 private:
     // Takes what arrived of the document; one that grows past the limit fails the navigation.
     void readPiece(QNetworkReply* reply);
+    // The headers arrived: a document announced larger than the limit fails the navigation.
+    void headersArrived(QNetworkReply* reply);
+    // The navigation in flight moves on: its idle time starts anew.
+    void progressed();
+    // Whether the server took bytes of the post in flight since the last look.
+    void lookAtThePost();
     void finished(QNetworkReply* reply);
-    // The navigation in flight has had its time.
-    void deadlinePassed();
+    // Ends the navigation in flight as failed for reason.
+    void abandon(const QString& reason);
     // Queues navigateError and the error page's documentComplete for url.
     void fail(const QUrl& url, int status, const QString& reason);
     void complete(const QUrl& url, const QString& text);
@@ -98,6 +114,14 @@ private:
     int fRequestDeadlineMs = 10 * 60000;
     // Runs from the start of a navigation to its end.
     QTimer* fDeadline = nullptr;
+    QDeadlineTimer fSharedDeadline { QDeadlineTimer::Forever };
+    // Runs from the last progress of a navigation.
+    QTimer* fIdle = nullptr;
+    // Looks at what the server took of a post while the navigation runs, and at what it had left
+    // last time.
+    QTimer* fPostWatch = nullptr;
+    quint16 fPostPort = 0;
+    qint64 fPostNotTaken = 0;
     qint64 fMaxDocumentBytes = 1024 * 1024;
     // Counts navigations, so that events queued for an earlier one are dropped.
     quint64 fNavigation = 0;

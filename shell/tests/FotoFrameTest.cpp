@@ -1,6 +1,7 @@
 #include "shell/tests/MainWindowFixture.h"
 
 #include "common/AppProps.h"
+#include "common/ServiceAddresses.h"
 #include "common/SystemInfo.h"
 #include "common/tests/JpegFixtures.h"
 #include "platform/registry/Registry.h"
@@ -439,9 +440,14 @@ TEST_F(FotoFrameTest, ThePreviewComesBackWhereItWasLeft)
     EXPECT_EQ(second.windowTitle(), QStringLiteral("File: blue.jpg"));
 }
 
-TEST_F(FotoFrameTest, AGreetingCardIsDownloadedAndAddedOnlyWhenItIsAWebPicture)
+// A greeting card is a picture of the product site: only that is fetched and added. Anything else
+// beeps and leaves nothing behind: a page, a local file, a picture of another server (also by a
+// redirect), and a "picture" no photo is (one without end, one announced far larger than any
+// picture a page offers, one whose header claims more pixels than photos have).
+TEST_F(FotoFrameTest, AGreetingCardIsDownloadedAndAddedOnlyWhenItIsAPictureOfTheSite)
 {
     testing_support::LoopbackHttpServer server;
+    testing_support::LoopbackHttpServer elsewhere;
     QByteArray card;
     {
         QBuffer buffer(&card);
@@ -451,6 +457,16 @@ TEST_F(FotoFrameTest, AGreetingCardIsDownloadedAndAddedOnlyWhenItIsAWebPicture)
     server.serve(QStringLiteral("/cards/birthday.jpg"), testing_support::HttpAnswer::sized(card));
     server.serve(QStringLiteral("/cards/page.html"),
         testing_support::HttpAnswer::sized("<html><body>Choose a card</body></html>"));
+    elsewhere.serve(QStringLiteral("/x.jpg"), testing_support::HttpAnswer::sized(card));
+    server.serve(QStringLiteral("/cards/away.jpg"),
+        testing_support::HttpAnswer::redirect(302, elsewhere.url(QStringLiteral("/x.jpg")).toEncoded()));
+    server.serve(QStringLiteral("/cards/claims.jpg"),
+        testing_support::HttpAnswer::sized(jpeg_fixtures::jpegClaiming(65500, 65500)));
+    // The start of a picture, and then more of it without end.
+    server.serve(QStringLiteral("/cards/endless.jpg"), testing_support::HttpAnswer::endless(card.left(2000)));
+    testing_support::HttpAnswer announced = testing_support::HttpAnswer::sized(card);
+    announced.length = qint64(2) << 30;
+    server.serve(QStringLiteral("/cards/announced.jpg"), announced);
 
     TfrFoto& frame = openWithFrame();
     dialogs->beeps = 0;
@@ -463,6 +479,9 @@ TEST_F(FotoFrameTest, AGreetingCardIsDownloadedAndAddedOnlyWhenItIsAWebPicture)
     ASSERT_TRUE(browser->handler);
     EXPECT_EQ(browser->owners.at(0), window.get());
     EXPECT_TRUE(browser->urls.at(0).startsWith(QStringLiteral("https://")));
+    // The loopback server stands for the product site from here on.
+    AppProps::setStringProperty(ServiceAddresses::settingsKey(),
+        QLatin1String(ServiceAddresses::kProductSite), server.url(QString()).toString());
     const ISoundTrackPtr sound = window->getSound();
 
     struct Case {
@@ -471,20 +490,27 @@ TEST_F(FotoFrameTest, AGreetingCardIsDownloadedAndAddedOnlyWhenItIsAWebPicture)
         bool added;
         bool fetched;
     };
+    const auto site = [&](const char* path) { return server.url(QLatin1String(path)).toString(); };
     const Case cases[] = {
-        { "a card picture", server.url(QStringLiteral("/cards/birthday.jpg")).toString(), true, true },
-        { "a web page", server.url(QStringLiteral("/cards/page.html")).toString(), false, true },
+        { "a card picture", site("/cards/birthday.jpg"), true, true },
+        { "a web page", site("/cards/page.html"), false, true },
         { "a local file", QUrl::fromLocalFile(red).toString(), false, false },
+        { "a picture of another server", elsewhere.url(QStringLiteral("/x.jpg")).toString(), false, false },
+        { "a redirect to another server", site("/cards/away.jpg"), false, true },
+        { "a picture larger than photos are", site("/cards/claims.jpg"), false, true },
+        { "a picture announced far too large", site("/cards/announced.jpg"), false, true },
+        { "a picture without end", site("/cards/endless.jpg"), false, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sound->setAttachment(nullptr);
         frame.refresh(sound);
         dialogs->beeps = 0;
-        const int pageRequests = server.requestCount(QStringLiteral("/cards/page.html"));
+        const QString path = QUrl(c.url).path();
+        const int requests = server.requestCount(path);
         browser->handler(&browser->page, c.url);
         EXPECT_FALSE(browser->page.isVisible()) << "the page goes once a card is chosen";
-        ASSERT_TRUE(processEventsUntil([&] { return dialogs->beeps > 0 || attachmentOf(sound); }));
+        ASSERT_TRUE(processEventsUntil([&] { return dialogs->beeps > 0 || attachmentOf(sound); }, 30000));
         if (c.added) {
             const QStringList files = filesOf(attachmentOf(sound));
             ASSERT_EQ(files.size(), 1);
@@ -495,10 +521,12 @@ TEST_F(FotoFrameTest, AGreetingCardIsDownloadedAndAddedOnlyWhenItIsAWebPicture)
             EXPECT_EQ(dialogs->beeps, 1);
             EXPECT_EQ(attachmentOf(sound), nullptr);
         }
-        if (std::string(c.name) == "a web page") {
-            EXPECT_EQ(server.requestCount(QStringLiteral("/cards/page.html")), pageRequests + 1);
+        if (QUrl(c.url).port() == server.port()) {
+            EXPECT_EQ(server.requestCount(path), requests + (c.fetched ? 1 : 0));
         }
     }
+    EXPECT_EQ(elsewhere.requestCount(QStringLiteral("/x.jpg")), 0)
+        << "nothing is fetched from another server";
     // Refused downloads leave no files behind in the working folder.
     const QStringList left = QDir(SystemInfo::getWorkingDir(QStringLiteral("Tellora/Wav"))->FullName())
                                  .entryList({ QStringLiteral("greetingcard*") }, QDir::Files);

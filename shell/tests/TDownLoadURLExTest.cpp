@@ -217,3 +217,53 @@ TEST(TDownLoadURLEx, LimitsRefuseTooLargeElsewhereAndUncheckedDownloads)
     EXPECT_EQ(elsewhere.requestCount("/fits.bin"), 0) << "a refused hop is never fetched";
     EXPECT_EQ(filesIn(dir).size(), n) << filesIn(dir).join(", ").toStdString();
 }
+
+// A server cannot hold a download up: one that answers a byte now and then, even after a redirect,
+// ends at the download's deadline, and a redirect whose own body runs on ends at the largest size,
+// which its body counts against though it goes nowhere. Each aborts once and leaves no target;
+// a download that comes in time arrives.
+TEST(TDownLoadURLEx, AHeldUpDownloadEndsAtItsDeadlineAndARedirectsBodyCounts)
+{
+    LoopbackHttpServer server;
+    const QByteArray body = pattern(5000);
+    server.serve("/fits.bin", HttpAnswer::sized(body));
+    // A byte every fifth of a second: the whole would take hours.
+    server.serve("/trickle.bin", HttpAnswer::slow(pattern(100000), 1, 200));
+    server.serve("/to-trickle", HttpAnswer::redirect(302, server.url("/trickle.bin").toEncoded()));
+    HttpAnswer runsOn = HttpAnswer::endless(pattern(4096));
+    runsOn.status = 302;
+    runsOn.location = server.url("/fits.bin").toEncoded();
+    server.serve("/redirect-runs-on", runsOn);
+    struct Case {
+        const char* path;
+        bool arrives;
+    };
+    const Case cases[] = {
+        { "/fits.bin", true },
+        { "/trickle.bin", false },
+        { "/to-trickle", false },
+        { "/redirect-runs-on", false },
+    };
+    // Three seconds in place of the minutes a real download has.
+    TDownLoadURLEx::setDeadlineCap(std::chrono::milliseconds(3000));
+    const QString dir = scratchDir("downloads");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const QString target = dir + c.path + ".out";
+        TDownLoadURLEx loader;
+        DownloadLog log;
+        log.attach(loader);
+        loader.setURL(server.url(c.path).toString());
+        loader.setFilename(target);
+        loader.setMaximumSize(1024 * 1024);
+        loader.ExecuteTarget();
+        EXPECT_EQ(log.after, c.arrives ? 1 : 0);
+        EXPECT_EQ(log.aborted, c.arrives ? 0 : 1);
+        EXPECT_EQ(readFile(target), c.arrives ? body : QByteArray());
+    }
+    TDownLoadURLEx::setDeadlineCap(std::chrono::milliseconds(0));
+    EXPECT_EQ(filesIn(dir).size(), 1) << filesIn(dir).join(", ").toStdString();
+    EXPECT_EQ(
+        TDownLoadURLEx::deadlineFor(16 * 1024 * 1024), std::chrono::milliseconds((10 * 60 + 1024) * 1000))
+        << "ten minutes and a second for every 16 KiB";
+}

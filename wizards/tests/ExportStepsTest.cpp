@@ -10,6 +10,7 @@
 #include "common/ZipReader.h"
 #include "photos/ZavXMLContainer.h"
 #include "sounds/SoundTrackList.h"
+#include "testing/LoopbackHttpServer.h"
 #include "testing/ReadOnlyFolder.h"
 #include "testing/Screenshots.h"
 #include "wizards/EmailMgr.h"
@@ -26,6 +27,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 // Keeps the web addresses the desktop was asked to open.
@@ -249,6 +251,78 @@ TEST_F(ExportStepsTest, CancelDuringPreparationMailsNothing)
     EXPECT_EQ(mails, 0);
     EXPECT_TRUE(window.isNull());
     EXPECT_TRUE(reports.isEmpty()) << reports.join('\n').toStdString();
+}
+
+// An uploaded slide show carries only recordings with photos. A recording without one is named
+// before anything is uploaded: alone, as the preparation's error, and nothing is posted; beside
+// one with photos, in a warning, and the other goes up whole and the upload completes.
+TEST_F(ExportStepsTest, AnUploadNamesTheRecordingsWithoutAPhotoItCannotCarry)
+{
+    testing_support::LoopbackHttpServer service;
+    AppProps::setStringProperty(ServiceAddresses::settingsKey(),
+        QLatin1String(ServiceAddresses::kUploadService), service.url(QString()).toString());
+    service.serve("/Tellora.php",
+        testing_support::HttpAnswer::page(
+            "nextaction=upload| posturl=" + service.url(QStringLiteral("/upload.php")).toEncoded()));
+    service.serve("/upload.php", testing_support::HttpAnswer::page("status=ok|url=http://127.0.0.1/album/1"));
+    const auto stepName = [&] { return window ? window->Manager()->Step()->className() : QString(); };
+    // The label of the step shown (the steps before it keep theirs).
+    const auto stepLabel = [&](const char* name) {
+        return window->Manager()->Step()->findChild<QLabel*>(QLatin1String(name));
+    };
+    const auto postedFiles = [&] {
+        QStringList names;
+        for (const testing_support::HttpRequest& post : service.requests(QStringLiteral("/upload.php"))) {
+            const qsizetype at = post.body.indexOf("filename=\"");
+            names << QString::fromUtf8(post.body.mid(at + 10, post.body.indexOf('"', at + 10) - at - 10));
+        }
+        return names;
+    };
+    struct Case {
+        const char* name;
+        bool besideOneWithPhotos;
+    };
+    const Case cases[] = { { "alone", false }, { "beside-one-with-photos", true } };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        const int postsBefore = service.requestCount(QStringLiteral("/upload.php"));
+        std::vector<ISoundTrackPtr> sounds { wmaSound(
+            QStringLiteral("voice%1.wma").arg(n), QStringLiteral("Voice only")) };
+        if (c.besideOneWithPhotos)
+            sounds.push_back(withPhotos(wmaSound(QStringLiteral("trip%1.wma").arg(n), QStringLiteral("Trip")),
+                { QStringLiteral("t.jpg") }));
+        ++n;
+        open(sounds);
+        click("btnUpload");
+        if (!c.besideOneWithPhotos) {
+            ASSERT_TRUE(testing_support::processEventsUntil([&] {
+                return stepName() == QLatin1String("TStepPrepareFiles") && stepLabel("lblError")->isVisible();
+            }));
+            EXPECT_TRUE(stepLabel("lblError")->text().contains(QStringLiteral("Voice only")))
+                << stepLabel("lblError")->text().toStdString();
+            EXPECT_EQ(stepLabel("lblStatus")->text(), QStringLiteral("Error"));
+            EXPECT_FALSE(child<QPushButton>("btnOk")->isVisible());
+            testing_support::saveGrab(*window, QStringLiteral("Export_upload_without_photo"));
+            flushEvents();
+            EXPECT_EQ(stepName(), QStringLiteral("TStepPrepareFiles"));
+            EXPECT_TRUE(reports.isEmpty()) << reports.join('\n').toStdString();
+            EXPECT_EQ(service.requestCount(QStringLiteral("/upload.php")), postsBefore);
+            click("btnCancel");
+            continue;
+        }
+        ASSERT_TRUE(testing_support::processEventsUntil(
+            [&] { return stepName() == QLatin1String("TStepActivatePage"); }, 120000));
+        ASSERT_EQ(reports.size(), 1);
+        EXPECT_TRUE(reports[0].contains(QStringLiteral("Voice only"))) << reports[0].toStdString();
+        EXPECT_FALSE(reports[0].contains(QStringLiteral("Trip"))) << reports[0].toStdString();
+        EXPECT_EQ(window->Manager()->Step()->title(), QStringLiteral("Transfer complete"));
+        const QStringList files = postedFiles().mid(postsBefore);
+        EXPECT_EQ(files.filter(QRegularExpression(QStringLiteral("\\.(wma|mp3)$"))).size(), 1)
+            << files.join(", ").toStdString();
+        click("btnCancel");
+    }
 }
 
 // Two sounds with three photos: what each kind of progress moves.

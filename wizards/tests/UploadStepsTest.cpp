@@ -399,6 +399,26 @@ TEST_F(Transfer, FourFailuresInARowEndAtAResultThatSaysTheTransferFailed)
     testing_support::saveGrab(*window, QStringLiteral("Upload_result_failed"));
 }
 
+// The transfer has one deadline, however often a post is sent again: a service that answers a
+// byte now and then is not given the whole time anew for every try.
+TEST_F(Transfer, ThePostsSentAgainShareTheTransfersDeadline)
+{
+    uploadFolder({ { "a.jpg", QByteArray(4000, 'a') } });
+    sessionDone();
+    server.serve("/upload.php", HttpAnswer::slow(QByteArray(100000, 'x'), 1, 200));
+    // A short deadline, so the test need not wait an upload's whole time.
+    manager->Browser()->setRequestDeadline(1000);
+
+    manager->startWith(QStringLiteral("TStepTranferring"));
+    ASSERT_TRUE(resultShown());
+    settle();
+    EXPECT_EQ(posts().size(), 1);
+    EXPECT_EQ(resultTitle(), "Transfer failed");
+    EXPECT_EQ(errorShown(), "The upload did not end in time.");
+    // The browser's next navigations have their own deadlines again.
+    EXPECT_TRUE(manager->Browser()->sharedDeadline().isForever());
+}
+
 TEST_F(Transfer, AFinalStatusOtherThanOkIsShownAsAFailure)
 {
     const struct {

@@ -135,6 +135,31 @@ TEST(ZavBrowserWatchTest, AddressesBecomeActionsOnlyWhereTheyBelong)
     }
 }
 
+// Who may ask for an action: the program, or a document of the product site's own server (its
+// origin, as the engine gives it); anybody else's frame, a sandboxed one without an origin, or
+// the site's name at another port or scheme may not.
+TEST(ZavBrowserWatchTest, OnlyTheProgramAndTheSitesOwnDocumentsRunActions)
+{
+    const QUrl site(QStringLiteral("https://www.tellora.net/"));
+    const struct {
+        const char* initiator;
+        bool byProgram;
+        bool runs;
+    } cases[] = {
+        { "", true, true },
+        { "https://www.tellora.net", false, true },
+        { "https://WWW.Tellora.net:443", false, true },
+        { "https://ads.example", false, false },
+        { "http://www.tellora.net", false, false },
+        { "https://www.tellora.net:8443", false, false },
+        { "", false, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.initiator) + (c.byProgram ? " by the program" : ""));
+        EXPECT_EQ(mayRunActions(QUrl(QLatin1String(c.initiator)), c.byProgram, site), c.runs);
+    }
+}
+
 TEST(ZavBrowserWatchTest, ALoadedPageIsAnAuthorisationOnlyInSocialModeElseItIsMadeAccessible)
 {
     const BrowserAddresses site = BrowserAddresses::current();

@@ -17,6 +17,7 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QImageReader>
 #include <QLabel>
 #include <QSignalSpy>
@@ -27,6 +28,25 @@ using namespace tellora;
 using platform::web::BrowserControl;
 using testing_support::HttpAnswer;
 using testing_support::processEventsUntil;
+
+// Receives the web addresses the desktop would open, for as long as it lives.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    OpenedUrls()
+    {
+        for (const char* scheme : { "http", "https" })
+            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "open");
+    }
+    ~OpenedUrls() override
+    {
+        for (const char* scheme : { "http", "https" })
+            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    }
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
 
 namespace {
 
@@ -323,6 +343,102 @@ TEST_F(ZavBrowserTest, InsertECardPutsTheChosenCardIntoThePhotoFrame)
     EXPECT_LT(middle.blue(), 120);
 }
 
+// Every way a frame inside a page of the site can start a navigation, for every action the
+// window runs: a foreign frame navigating itself, the whole page (by its address, a form aimed at
+// the top, window.open on the top or into a new window) or a frame that holds a page of the site
+// (its own, or one beside it). None of them runs the action: no greeting card is taken (the card
+// is even one of the site's), no sound settings open, no skin catalogue goes to the desktop's
+// browser, and the page stays. Only the site's own page and the program ask for actions.
+TEST_F(ZavBrowserTest, AFrameInsideASitePageRunsNoAction)
+{
+    server.serve("/cards/birthday.jpg", HttpAnswer::picture(QByteArray()));
+    server.serve("/greetingcards/", HttpAnswer::page(page("Greeting cards", "cards")));
+    const QString card = site("/cards/birthday.jpg");
+    const QStringList actions
+        = { site("/getaudiocard.php?card=") + card, site("/selectcommand.php?cmd=micsettings"),
+              site("/selectcommand.php?cmd=speakersettings"), site("/listskins.php?view=client") };
+    testing_support::LoopbackHttpServer foreign;
+    // After its tries (which the engine may refuse at once), each frame asks for a page of its own
+    // server: once that arrives, every try has been put to the window.
+    const QString after = foreign.url("/after.html").toString();
+    foreign.serve("/after.html", HttpAnswer::page("<html><body>after</body></html>"));
+    server.serve("/inner.html", HttpAnswer::page("<html><body>site frame</body></html>"));
+    const QString siteFrame = "<iframe name=\"siteframe\" src=\"" + site("/inner.html") + "\"></iframe>";
+    struct Case {
+        const char* name;
+        // What the foreign frame holds besides its script, and how it tries an address u.
+        QString body;
+        QString attempt;
+        // The site page holds a frame of the site beside the foreign one.
+        bool besideASiteFrame;
+    };
+    const Case cases[] = {
+        { "itself", "", "location.href = u;", false },
+        { "the-top", "", "top.location.href = u;", false },
+        { "a-form-to-the-top", "",
+            "var a = new URL(u); var f = document.createElement('form'); f.target = '_top';"
+            " f.action = a.origin + a.pathname; a.searchParams.forEach(function(v, k) {"
+            " var i = document.createElement('input'); i.name = k; i.value = v; f.appendChild(i); });"
+            " document.body.appendChild(f); f.submit();",
+            false },
+        { "window-open-on-the-top", "", "window.open(u, '_top');", false },
+        { "window-open", "", "window.open(u);", false },
+        { "its-own-site-frame", siteFrame, "frames[0].location.href = u;", false },
+        { "a-site-frame-beside-it", "", "parent.frames['siteframe'].location.href = u;", true },
+    };
+    QStringList errors;
+    ErrorHandler::instance().setErrorListener([&](const QString& msg, int) { errors << msg; });
+    // Without the sound settings program every start of it is an error that says so.
+    qputenv("PATH", QFile::encodeName(dir + "/no-programs"));
+    OpenedUrls opened;
+    TFoZavBrowser::installGreetingCardService();
+    open();
+    window->showFotoFrame();
+    window->executeAction(ACTION_ECARD, false);
+    TFoZavBrowser* cards = TFoZavBrowser::getLiveInstance(window.get());
+    ASSERT_NE(cards, nullptr);
+    ASSERT_TRUE(shows(cards, "Greeting cards"));
+    QString tries;
+    for (const QString& action : actions)
+        tries += "'" + action + "', ";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString ad = QStringLiteral("/ad-%1.html").arg(QLatin1String(c.name));
+        foreign.serve(ad,
+            HttpAnswer::page(("<html><body>advert" + c.body + "<script>var tries = [" + tries
+                + "]; function attempt(u) { " + c.attempt
+                + " } tries.forEach(function(u, n) { setTimeout(function() { try { attempt(u); } catch (e) "
+                  "{} },"
+                  " 500 + 200 * n); }); setTimeout(function() { location.href = '"
+                + after + "'; }, 800 + 200 * tries.length);</script></body></html>")
+                                 .toUtf8()));
+        const QString framed = QStringLiteral("/framed-%1.html").arg(QLatin1String(c.name));
+        server.serve(framed,
+            HttpAnswer::page(page("Cards of the week",
+                "cards" + (c.besideASiteFrame ? siteFrame : QString()) + "<iframe src=\""
+                    + foreign.url(ad).toString() + "\"></iframe>")));
+        const int afterBefore = foreign.requestCount("/after.html");
+        EXPECT_EQ(TFoZavBrowser::showExternalPage(window.get(), site(framed), zbGreetingCard), cards);
+        ASSERT_TRUE(
+            processEventsUntil([&] { return foreign.requestCount("/after.html") > afterBefore; }, 30000));
+        ASSERT_TRUE(testing_support::processPostedEvents());
+        EXPECT_TRUE(cards->isVisible()) << "no card was taken";
+        EXPECT_EQ(browserOf(cards)->url(), QUrl(site(framed)));
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        EXPECT_TRUE(opened.urls.isEmpty()) << opened.urls.value(0).toString().toStdString();
+        errors.clear();
+        opened.urls.clear();
+    }
+    EXPECT_EQ(server.requestCount("/cards/birthday.jpg"), 0);
+    for (const char* path : { "/getaudiocard.php", "/selectcommand.php", "/listskins.php" })
+        EXPECT_EQ(server.requestCount(path), 0) << path;
+    auto* attachment = dynamic_cast<SoundImageAttachment*>(window->getSound()->getAttachment());
+    EXPECT_TRUE(!attachment || attachment->getImageCount() == 0);
+    QTest::qWait(300);
+    saveGrab(*cards, "ZavBrowser-framed-card-page");
+    ErrorHandler::instance().setErrorListener(nullptr);
+}
+
 } // namespace
 
 namespace {
@@ -342,3 +458,5 @@ TEST_F(ZavBrowserTest, AMissingBrowserEngineIsReportedInsteadOfABlankWindow)
 }
 
 } // namespace
+
+#include "ZavBrowserTest.moc"

@@ -4,8 +4,10 @@
 #include "testing/EventLoopWait.h"
 #include "testing/LoopbackHttpServer.h"
 
+#include <QDeadlineTimer>
 #include <QStringList>
 #include <QTcpServer>
+#include <QThread>
 
 using platform::web::HiddenBrowser;
 using testing_support::HttpAnswer;
@@ -241,4 +243,73 @@ TEST_F(BrowserTest, ANewNavigationDropsTheOneInFlight)
     processEventsUntil([] { return false; }, 1500);
     EXPECT_EQ(events, QStringList { "complete /fast" });
     EXPECT_EQ(browser.innerText(), "fast page");
+}
+
+// A post that the server takes slowly but steadily goes through whole, however long it takes: the
+// bytes the server takes are progress, also while the connection's buffers hold the rest of the
+// post and the network layer can hand them nothing more for a long while. A server that stops
+// taking the post fails it after the idle time-out, buffers or not.
+TEST_F(BrowserTest, APostTheServerTakesSlowlyGoesThroughAndOneItStopsTakingFails)
+{
+    // 16 KiB every 80 ms: a megabyte takes several idle time-outs, most of it lying in the
+    // connection's buffers from the start.
+    server.readRequestsSlowly(16 * 1024, 80);
+    server.serve("/post", HttpAnswer::page("status=ok", "text/plain"));
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    QByteArray body(1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < body.size(); ++i)
+        body[i] = static_cast<char>(i * 7 + i / 4093);
+    struct Case {
+        QString address;
+        QStringList events;
+    };
+    const Case cases[] = {
+        { server.url("/post").toString(), { "complete /post" } },
+        { QStringLiteral("http://127.0.0.1:%1/post").arg(silent.serverPort()),
+            { "error 0 /post", "complete /post" } },
+    };
+    browser.setRequestTimeout(1000);
+    int count = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        events.clear();
+        browser.navigate(c.address, body, "Content-Type: application/octet-stream\r\n");
+        ASSERT_TRUE(processEventsUntil([&] { return texts.size() > count; }, 180000));
+        ++count;
+        EXPECT_EQ(events, c.events);
+    }
+    EXPECT_EQ(texts.first(), "status=ok");
+    ASSERT_EQ(server.requests("/post").size(), 1);
+    EXPECT_TRUE(server.requests("/post")[0].body == body);
+}
+
+// A service that floods its answer holds no more of the computer's memory than the largest
+// document, even while the browser's thread is busy elsewhere: the connection takes only what
+// the browser can read, and it is closed once the document is too large.
+TEST_F(BrowserTest, AFloodingServiceFillsNoMoreThanTheBrowserReads)
+{
+    server.serve("/flood", HttpAnswer::endless(QByteArray(4096, 'f')));
+    browser.navigate(server.url("/flood").toString());
+    ASSERT_TRUE(processEventsUntil([&] { return server.bytesSent("/flood") > 0; }));
+    // The browser's thread is busy (it takes no events) until the service has sent far more than
+    // any buffer of the connection holds, or its sending has stood still for a while.
+    constexpr qint64 kFarMore = 256 * 1024 * 1024;
+    qint64 last = -1;
+    int still = 0;
+    QDeadlineTimer busy(60000);
+    while (!busy.hasExpired() && server.bytesSent("/flood") < kFarMore && still < 20) {
+        const qint64 now = server.bytesSent("/flood");
+        still = now == last ? still + 1 : 0;
+        last = now;
+        QThread::msleep(50);
+    }
+    EXPECT_LT(server.bytesSent("/flood"), 64 * 1024 * 1024)
+        << "the service sent on while nobody read what it sent";
+    ASSERT_TRUE(completed());
+    EXPECT_EQ(events, (QStringList { "error 0 /flood", "complete /flood" }));
+    EXPECT_TRUE(texts.last().startsWith("This page can't be displayed.")) << texts.last().toStdString();
+    // Nothing of the flood is kept open.
+    EXPECT_TRUE(processEventsUntil([&] { return server.openConnections() == 0; }));
+    EXPECT_FALSE(browser.busy());
 }
