@@ -290,6 +290,13 @@ WordDocument::WordDocument(const QString& path)
     , fMain(std::make_unique<Story>())
 {
     fMain->root = fPackage.mainPart().child("w:document").child("w:body");
+    // Every part the document reads later is read now: a damaged one, or one that takes the
+    // document past what it may cost, is refused at opening, while the file is only read, rather
+    // than failing a view or an edit long after.
+    for (const StoryType type : { StoryType::Comments, StoryType::Footnotes })
+        if (const std::string name = storyPartName({ type, {} }); !name.empty() && fPackage.xmlPart(name))
+            fPackage.xmlPart(relsNameOf(name));
+    fPackage.xmlPart("[Content_Types].xml");
     index();
 }
 

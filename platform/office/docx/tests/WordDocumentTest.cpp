@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <map>
 #include <stdexcept>
 
 namespace {
@@ -249,6 +250,145 @@ TEST(WordDocumentTest, damagedPackagesGiveAClearErrorAndStayAsTheyWere)
             EXPECT_NE(std::string(error.what()).find(c.name), std::string::npos) << error.what();
         }
         EXPECT_EQ(bytesOf(path), before) << c.name;
+    }
+}
+
+// A document with every part a word processor reads after the main one: its relationships, a
+// comment with a picture (its own relationships), a footnote and the content types; each entry
+// given in parts stands instead of the one made here.
+QString documentWithParts(const QString& path, const std::map<QString, QByteArray>& parts)
+{
+    const QByteArray w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    const QByteArray relationships
+        = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    const QByteArray type = "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    std::map<QString, QByteArray> entries {
+        { "[Content_Types].xml",
+            "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default "
+            "Extension=\"xml\" ContentType=\"application/xml\"/></Types>" },
+        { "_rels/.rels",
+            relationships + "<Relationship Id=\"rId1\" " + type
+                + "officeDocument\" Target=\"word/document.xml\"/></Relationships>" },
+        { "word/document.xml",
+            "<w:document " + w
+                + "><w:body><w:p><w:commentRangeStart w:id=\"1\"/><w:r><w:t>Hello</w:t></w:r>"
+                  "<w:commentRangeEnd w:id=\"1\"/><w:r><w:commentReference "
+                  "w:id=\"1\"/></w:r></w:p></w:body></w:document>" },
+        { "word/_rels/document.xml.rels",
+            relationships + "<Relationship Id=\"rId1\" " + type
+                + "comments\" Target=\"comments.xml\"/>"
+                  "<Relationship Id=\"rId2\" "
+                + type + "footnotes\" Target=\"footnotes.xml\"/></Relationships>" },
+        { "word/comments.xml",
+            "<w:comments " + w
+                + "><w:comment w:id=\"1\" "
+                  "w:author=\"Anna\"><w:p><w:r><w:t>Nice</w:t></w:r></w:p></w:comment></w:comments>" },
+        { "word/_rels/comments.xml.rels",
+            relationships + "<Relationship Id=\"rId1\" " + type
+                + "image\" Target=\"media/image1.png\"/></Relationships>" },
+        { "word/footnotes.xml",
+            "<w:footnotes " + w
+                + "><w:footnote "
+                  "w:id=\"1\"><w:p><w:r><w:t>Note</w:t></w:r></w:p></w:footnote></w:footnotes>" },
+    };
+    for (const auto& [name, bytes] : parts)
+        entries[name] = bytes;
+    testing_support::ZipBuilder package;
+    for (const auto& [name, bytes] : entries)
+        package.add(name, bytes);
+    package.write(path);
+    return path;
+}
+
+// Parts read after the main one, damaged or over a bound: the document is refused when it is
+// opened, naming the part, rather than failing a view or an edit later; the file stays as it was.
+TEST(WordDocumentTest, aDamagedPartReadAfterTheMainOneIsRefusedAtOpening)
+{
+    const QString folder
+        = QString::fromStdString(testing_support::TestEnvironment::makeScratchDir("late").string());
+    EXPECT_EQ(
+        WordDocument(documentWithParts(folder + QStringLiteral("/whole.docx"), {})).comments().size(), 1u);
+    const QByteArray w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    const struct {
+        const char* entry;
+        QByteArray bytes;
+        const char* error;
+    } cases[] = {
+        { "word/comments.xml", "<w:comments " + w + "><w:comment w:id=\"1\"><w:p>",
+            "word/comments.xml is not well-formed" },
+        { "word/_rels/document.xml.rels", "<Relationships><Relationship Id=\"rId1\"",
+            "document.xml.rels is not well-formed" },
+        { "word/footnotes.xml", "<w:footnotes " + w + "><w:footnote",
+            "word/footnotes.xml is not well-formed" },
+        { "word/_rels/comments.xml.rels", "<Relationships", "comments.xml.rels is not well-formed" },
+        { "[Content_Types].xml", "<Types><Default", "[Content_Types].xml is not well-formed" },
+        { "word/comments.xml",
+            "<w:comments " + w + ">" + QByteArray("<w:p/>").repeated(1'000'001) + "</w:comments>",
+            "word/comments.xml is too large" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        const QString path
+            = documentWithParts(folder + QStringLiteral("/damaged.docx"), { { c.entry, c.bytes } });
+        const QByteArray before = bytesOf(path);
+        try {
+            WordDocument document(path);
+            ADD_FAILURE() << "opened";
+        } catch (const DocxError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.error), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(bytesOf(path), before);
+    }
+}
+
+// Each part may hold up to a million elements, but a document as a whole no more than one and a
+// half million: a document whose parts each stay just under the bound of one is refused as too
+// large when they pass it together.
+TEST(WordDocumentTest, whatADocumentCostsIsBoundedAsAWhole)
+{
+    const QString folder
+        = QString::fromStdString(testing_support::TestEnvironment::makeScratchDir("budget").string());
+    const QByteArray w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    const QByteArray relationships
+        = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    const QByteArray type = "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    const int justUnder = 999'990;
+    const struct {
+        const char* name;
+        std::map<QString, QByteArray> parts;
+    } cases[] = {
+        { "four parts just under the bound of one",
+            { { "word/document.xml",
+                  "<w:document " + w + "><w:body>" + QByteArray("<w:p/>").repeated(justUnder)
+                      + "</w:body></w:document>" },
+                { "word/comments.xml",
+                    "<w:comments " + w + ">" + QByteArray("<w:p/>").repeated(justUnder) + "</w:comments>" },
+                { "word/_rels/document.xml.rels",
+                    relationships + "<Relationship Id=\"rId1\" " + type
+                        + "comments\" Target=\"comments.xml\"/>" + QByteArray("<x/>").repeated(justUnder)
+                        + "</Relationships>" },
+                { "[Content_Types].xml",
+                    "<Types>" + QByteArray("<x/>").repeated(justUnder) + "</Types>" } } },
+        { "two parts just under the bound of one",
+            { { "word/document.xml",
+                  "<w:document " + w + "><w:body>" + QByteArray("<w:p/>").repeated(justUnder)
+                      + "</w:body></w:document>" },
+                { "word/comments.xml",
+                    "<w:comments " + w + ">" + QByteArray("<w:p/>").repeated(justUnder)
+                        + "</w:comments>" } } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = documentWithParts(folder + QStringLiteral("/heavy.docx"), c.parts);
+        const QByteArray before = bytesOf(path);
+        try {
+            WordDocument document(path);
+            ADD_FAILURE() << "opened";
+        } catch (const DocxError& error) {
+            EXPECT_NE(std::string(error.what()).find("the document is too large"), std::string::npos)
+                << error.what();
+        }
+        EXPECT_EQ(bytesOf(path), before);
     }
 }
 
