@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <map>
 #include <stdexcept>
 
@@ -390,6 +391,57 @@ TEST(WordDocumentTest, whatADocumentCostsIsBoundedAsAWhole)
         }
         EXPECT_EQ(bytesOf(path), before);
     }
+}
+
+// The bytes the heap holds now, as glibc counts them (what malloc handed out, mapped blocks too).
+std::size_t heapInUse()
+{
+    const struct mallinfo2 heap = mallinfo2();
+    return heap.uordblks + heap.hblkhd;
+}
+
+// One paragraph of millions of characters, as a few KB of a file can hold: it is read as the text
+// it is written in, never a position each, so what the open document holds grows with the bytes
+// of its text and not tens of bytes a character. Positions in its middle read, take an edit and a
+// comment, and save, as in any paragraph.
+TEST(WordDocumentTest, aParagraphOfMillionsOfCharactersIsReadWithoutStateForEachCharacter)
+{
+    const int size = 8'000'000;
+    const QString path = QString::fromStdString(
+        (testing_support::TestEnvironment::makeScratchDir("long") / "long.docx").string());
+    office_testing::packageOf("<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
+                              "main\"><w:body><w:p><w:r><w:t>"
+        + QByteArray("abcdefgh").repeated(size / 8) + "</w:t></w:r></w:p></w:body></w:document>")
+        .add("[Content_Types].xml",
+            "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>")
+        .write(path);
+
+    const std::size_t before = heapInUse();
+    WordDocument document(path);
+    const std::size_t held = heapInUse() - before;
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) // their heaps are not glibc's
+    EXPECT_LT(held, std::size_t(3) * size) << "bytes held for " << size << " characters";
+#endif
+    EXPECT_EQ(document.storyLength(), size + 1);
+    const int middle = size / 2 + 3; // a "d"
+    EXPECT_EQ(document.text(middle - 3, middle + 5), QStringLiteral("abcdefgh"));
+    EXPECT_EQ(document.text(size - 2, size + 1), QStringLiteral("gh\r"));
+
+    document.setText(middle, middle + 1, QStringLiteral("[D]"));
+    EXPECT_EQ(document.text(middle - 1, middle + 4), QStringLiteral("c[D]e"));
+    EXPECT_EQ(document.storyLength(), size + 3);
+    EXPECT_EQ(document.addComment(middle, middle + 3, QStringLiteral("Anna")), 0);
+    ASSERT_EQ(document.comments().size(), 1u);
+    EXPECT_EQ(document.comments()[0].start, middle);
+    EXPECT_EQ(document.comments()[0].end, middle + 3);
+    document.save();
+
+    const WordDocument again(path);
+    EXPECT_EQ(again.storyLength(), size + 3);
+    EXPECT_EQ(again.text(middle - 1, middle + 4), QStringLiteral("c[D]e"));
+    EXPECT_EQ(again.text(0, 4), QStringLiteral("abcd"));
+    ASSERT_EQ(again.comments().size(), 1u);
+    EXPECT_EQ(again.text(again.comments()[0].start, again.comments()[0].end), QStringLiteral("[D]"));
 }
 
 TEST(WordDocumentTest, elementsNestedDeeperThanAnyStackAreReadEditedAndSaved)
