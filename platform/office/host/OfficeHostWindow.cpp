@@ -22,22 +22,6 @@ namespace platform::office {
 
 namespace {
 
-// The main story as the text field shows it: a paragraph end starts a block, a line or page break
-// is a line separator, so that every position of the field is the model's position.
-QString displayText(const QString& story)
-{
-    QString text = story;
-    if (text.endsWith(QChar(WordDocument::kParagraphEnd)))
-        text.chop(1);
-    for (QChar& c : text) {
-        if (c == QChar(WordDocument::kParagraphEnd))
-            c = QChar::ParagraphSeparator;
-        else if (c == QChar(WordDocument::kLineBreak) || c == QChar(WordDocument::kPageBreak))
-            c = QChar::LineSeparator;
-    }
-    return text;
-}
-
 // How much of a comment's text and of its scope the list beside the text shows.
 constexpr int kShownCommentText = 200;
 
@@ -68,7 +52,8 @@ OfficeHostWindow::OfficeHostWindow(WordApplication& application, QWidget* parent
         if (fShowing || !fApplication.document())
             return;
         const QTextCursor cursor = fText->textCursor();
-        fApplication.document()->setSelection(cursor.selectionStart(), cursor.selectionEnd());
+        fApplication.document()->setSelection(
+            fShown.storyPosition(cursor.selectionStart()), fShown.storyPosition(cursor.selectionEnd()));
     });
 
     auto* central = new QWidget(this);
@@ -201,7 +186,7 @@ void OfficeHostWindow::showDocument()
     if (!document) {
         setWindowTitle(tr("Word"));
         fText->clear();
-        fShownText.clear();
+        fShown = ShownText();
         fShownDocument.reset();
     } else {
         setWindowTitle(
@@ -210,18 +195,19 @@ void OfficeHostWindow::showDocument()
         // Most changes the window hears of leave the text as it is (the selection, the bars, a
         // save, a field's data): the text and the comments are shown again only when it changed.
         if (fShownDocument.lock() != document || fShownRevision != document->textRevision()) {
-            const QString text = displayText(document->text());
-            if (fShownText != text)
-                fText->setPlainText(text);
-            fShownText = text;
-            showComments(*document, int(text.size()));
+            ShownText shown(document->text());
+            if (fShown.text() != shown.text())
+                fText->setPlainText(shown.text());
+            fShown = std::move(shown);
+            showComments(*document);
             fShownDocument = document;
             fShownRevision = document->textRevision();
         }
-        const int shownLength = int(fShownText.size());
+        const int shownLength = int(fShown.text().size());
         QTextCursor cursor(fText->document());
-        cursor.setPosition(std::min(document->selectionStart(), shownLength));
-        cursor.setPosition(std::min(document->selectionEnd(), shownLength), QTextCursor::KeepAnchor);
+        cursor.setPosition(std::min(fShown.shownPosition(document->selectionStart()), shownLength));
+        cursor.setPosition(
+            std::min(fShown.shownPosition(document->selectionEnd()), shownLength), QTextCursor::KeepAnchor);
         fText->setTextCursor(cursor);
     }
     if (!document)
@@ -229,15 +215,17 @@ void OfficeHostWindow::showDocument()
     fShowing = false;
 }
 
-void OfficeHostWindow::showComments(const WordDocument& document, int shownLength)
+void OfficeHostWindow::showComments(const WordDocument& document)
 {
+    const int shownLength = int(fShown.text().size());
     QList<QTextEdit::ExtraSelection> marks;
     fComments->clear();
     for (const WordComment& comment : document.comments()) {
         QTextEdit::ExtraSelection mark;
         mark.cursor = QTextCursor(fText->document());
-        mark.cursor.setPosition(std::min(comment.start, shownLength));
-        mark.cursor.setPosition(std::min(comment.end, shownLength), QTextCursor::KeepAnchor);
+        mark.cursor.setPosition(std::min(fShown.shownPosition(comment.start), shownLength));
+        mark.cursor.setPosition(
+            std::min(fShown.shownPosition(comment.end), shownLength), QTextCursor::KeepAnchor);
         mark.format.setBackground(QColor(255, 226, 128));
         marks.append(mark);
         // The comment's first paragraph, as the margin of a word processor shows it, and the

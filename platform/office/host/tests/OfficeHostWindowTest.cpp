@@ -2,6 +2,8 @@
 #include "platform/office/host/OfficeHostWindow.h"
 #include "platform/office/docx/tests/CommentFixture.h"
 #include "platform/office/docx/tests/LetterFixture.h"
+#include "platform/office/docx/tests/MainPartPackage.h"
+#include "platform/office/host/ShownText.h"
 #include "platform/office/pack/EventSink.h"
 #include "testing/Screenshots.h"
 #include "testing/TestEnvironment.h"
@@ -14,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBlock>
 #include <QToolBar>
 #include <QToolButton>
 #include <filesystem>
@@ -232,6 +235,61 @@ TEST(OfficeHostWindowTest, theCommentsAreListedAgainOnlyWhenTheTextChanged)
     ASSERT_EQ(text->extraSelections().size(), 1);
     EXPECT_EQ(text->extraSelections()[0].cursor.selectedText(), QStringLiteral("annual report"));
     EXPECT_TRUE(text->toPlainText().startsWith(QStringLiteral("New Quarterly")));
+}
+
+// A paragraph of two and a half blocks of the text field: it shows in blocks of the field's own,
+// none longer than a block is laid out in at once, and the story's positions hold across them both
+// ways: the selection the model sets, a selection the user makes, and a comment over a break.
+TEST(OfficeHostWindowTest, aParagraphLongerThanABlockShowsInBlocksAndKeepsTheStorysPositions)
+{
+    const int block = ShownText::kLongestBlock;
+    const QString path = QString::fromStdString(
+        (testing_support::TestEnvironment::makeScratchDir("long") / "long.docx").string());
+    office_testing::packageOf("<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
+                              "main\"><w:body><w:p><w:r><w:t>"
+        + QByteArray("0123456789").repeated(block / 4)
+        + "</w:t></w:r></w:p><w:p><w:r><w:t>end</w:t></w:r></w:p></w:body></w:document>")
+        .add("[Content_Types].xml",
+            "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>")
+        .write(path);
+    const auto application = platform::com::makeComObject<WordApplication>(nullptr);
+    const auto document = std::make_shared<WordDocument>(path);
+    document->addComment(2 * block - 5, 2 * block + 5, QStringLiteral("Anna"));
+    application->setDocument(document);
+    OfficeHostWindow window(*application);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* text = window.findChild<QPlainTextEdit*>(QStringLiteral("text"));
+    ASSERT_NE(text, nullptr);
+
+    // The story's paragraphs: two blocks and a half, then "end".
+    QStringList blocks;
+    for (QTextBlock each = text->document()->begin(); each.isValid(); each = each.next())
+        blocks << each.text();
+    ASSERT_EQ(blocks.size(), 4);
+    for (const QString& each : blocks)
+        EXPECT_LE(each.size(), block);
+    EXPECT_EQ(blocks.mid(0, 3).join(QString()), document->text(0, 5 * block / 2));
+    EXPECT_EQ(blocks[3], QStringLiteral("end"));
+    const auto withoutBreaks = [](QString shown) { return shown.remove(QChar::ParagraphSeparator); };
+
+    const auto marks = text->extraSelections();
+    ASSERT_EQ(marks.size(), 1);
+    EXPECT_EQ(withoutBreaks(marks[0].cursor.selectedText()), document->text(2 * block - 5, 2 * block + 5));
+
+    document->setSelection(block - 3, 2 * block + 3);
+    application->changed();
+    EXPECT_EQ(withoutBreaks(text->textCursor().selectedText()), document->selectionText());
+
+    // The user selects from the field's own first break (the field's position block) to three
+    // characters past its second (which stands at 2 * block + 1).
+    QTextCursor selecting(text->document());
+    selecting.setPosition(block);
+    selecting.setPosition(2 * block + 2 + 3, QTextCursor::KeepAnchor);
+    text->setTextCursor(selecting);
+    EXPECT_EQ(document->selectionStart(), block);
+    EXPECT_EQ(document->selectionEnd(), 2 * block + 3);
+    testing_support::saveGrab(window, QStringLiteral("OfficeHostWindowTest-long-paragraph"));
 }
 
 // An add-in's pictures: a bar button with one shows it in place of its caption, a large ribbon
