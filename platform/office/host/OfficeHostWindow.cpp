@@ -25,6 +25,9 @@ namespace {
 // How much of a comment's text and of its scope the list beside the text shows.
 constexpr int kShownCommentText = 200;
 
+// The background of commented text.
+const QColor kCommentMark(255, 226, 128);
+
 } // namespace
 
 OfficeHostWindow::OfficeHostWindow(WordApplication& application, QWidget* parent)
@@ -47,6 +50,7 @@ OfficeHostWindow::OfficeHostWindow(WordApplication& application, QWidget* parent
 
     fText->setObjectName(QStringLiteral("text"));
     fText->setReadOnly(true);
+    fText->setUndoRedoEnabled(false); // the marks of the comments are no edits
     fText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     connect(fText, &QPlainTextEdit::selectionChanged, this, [this] {
         if (fShowing || !fApplication.document())
@@ -218,16 +222,23 @@ void OfficeHostWindow::showDocument()
 void OfficeHostWindow::showComments(const WordDocument& document)
 {
     const int shownLength = int(fShown.text().size());
-    QList<QTextEdit::ExtraSelection> marks;
     fComments->clear();
-    for (const WordComment& comment : document.comments()) {
-        QTextEdit::ExtraSelection mark;
-        mark.cursor = QTextCursor(fText->document());
-        mark.cursor.setPosition(std::min(fShown.shownPosition(comment.start), shownLength));
-        mark.cursor.setPosition(
+    // The commented text is marked in the field's text itself, as a word processor marks it. Marks
+    // kept beside the text (extra selections) lay out every block one starts or ends in, and the
+    // marks of a thousand comments in one long paragraph lay out all of it; inside an edit block
+    // nothing is laid out before the field shows it.
+    QTextCursor marking(fText->document());
+    marking.beginEditBlock();
+    marking.select(QTextCursor::Document);
+    marking.setCharFormat(QTextCharFormat());
+    QTextCharFormat mark;
+    mark.setBackground(kCommentMark);
+    const std::vector<WordComment>& comments = document.comments();
+    for (const WordComment& comment : comments) {
+        marking.setPosition(std::min(fShown.shownPosition(comment.start), shownLength));
+        marking.setPosition(
             std::min(fShown.shownPosition(comment.end), shownLength), QTextCursor::KeepAnchor);
-        mark.format.setBackground(QColor(255, 226, 128));
-        marks.append(mark);
+        marking.mergeCharFormat(mark);
         // The comment's first paragraph, as the margin of a word processor shows it, and the
         // beginning of what it comments: scopes may each span the whole document.
         const QString text = document.text({ StoryType::Comments, comment.id }, 0, kShownCommentText)
@@ -240,8 +251,8 @@ void OfficeHostWindow::showComments(const WordDocument& document)
             QStringLiteral("%1: %2\n\u00bb%3\u00ab").arg(comment.author, text, scope), fComments);
         item->setBackground(QColor(255, 244, 200));
     }
-    fText->setExtraSelections(marks);
-    fComments->setVisible(!marks.isEmpty());
+    marking.endEditBlock();
+    fComments->setVisible(!comments.empty());
 }
 
 void OfficeHostWindow::closeEvent(QCloseEvent* event)
