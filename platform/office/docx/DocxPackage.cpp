@@ -39,10 +39,13 @@ constexpr std::size_t kMostElements = 1'000'000;
 // and the ones read later. A document's parts beside its main story (comments, footnotes,
 // relationships, content types, a workbook's sheets) stay small in real documents; four parts
 // each just under the bound of one, or sixteen sheets of a million empty rows, cost the office
-// program gigabytes. Every part read also costs a tree of its own however little it holds, which
-// counts as that many elements: ten thousand empty sheets are no cheaper than their elements
-// say. Past either bound the document is refused as too large.
-constexpr std::size_t kMostDocumentElements = 1'500'000;
+// program gigabytes. A main story of a million empty paragraphs alone costs the office program's
+// text view over half a GB, so the other parts together may add a quarter of that. Every part
+// read also costs a tree of its own however little it holds, which counts as a thousand
+// elements: a thousand empty sheets are no cheaper than their elements say. The bytes of all parts
+// together may be twice those of the largest part (two recordings of an hour). Past any of these
+// the document is refused as too large.
+constexpr std::size_t kMostDocumentElements = 1'250'000;
 constexpr std::size_t kElementsPerPart = 1'000;
 constexpr zip_uint64_t kLargestDocument = 96u << 20;
 
@@ -196,8 +199,7 @@ std::string DocxPackage::readPart(const std::string& name)
     fElementsRead += elements + kElementsPerPart;
     fBytesRead += text.size();
     if (fElementsRead > kMostDocumentElements)
-        fail(fPath,
-            "the document is too large: its parts hold more than one and a half million elements in all");
+        fail(fPath, "the document is too large: its parts hold more than 1,250,000 elements in all");
     if (fBytesRead > kLargestDocument)
         fail(fPath, "the document is too large: its parts hold more than 96 MB in all");
     return text;

@@ -342,8 +342,8 @@ TEST(WordDocumentTest, aDamagedPartReadAfterTheMainOneIsRefusedAtOpening)
     }
 }
 
-// Each part may hold up to a million elements, but a document as a whole no more than one and a
-// half million: a document whose parts each stay just under the bound of one is refused as too
+// Each part may hold up to a million elements, but a document as a whole no more than a million
+// and a quarter: a document whose parts each stay just under the bound of one is refused as too
 // large when they pass it together.
 TEST(WordDocumentTest, whatADocumentCostsIsBoundedAsAWhole)
 {
