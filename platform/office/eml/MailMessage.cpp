@@ -484,9 +484,11 @@ bool MailMessage::sent() const
 std::vector<MailAttachment> MailMessage::attachments() const
 {
     std::vector<MailAttachment> found;
-    for (const Leaf& leaf : fParts->attachmentLeaves())
+    for (const Leaf& leaf : fParts->attachmentLeaves()) {
+        const char* id = g_mime_object_get_content_id(leaf.object);
         found.push_back({ QString::fromUtf8(g_mime_part_get_filename(GMIME_PART(leaf.object))),
-            qint64(decodedContent(GMIME_PART(leaf.object)).size()) });
+            qint64(decodedContent(GMIME_PART(leaf.object)).size()), id ? QString::fromUtf8(id) : QString() });
+    }
     return found;
 }
 

@@ -294,6 +294,10 @@ TEST(MailMessageTest, aRecordingIsAnAttachmentOfTheWholeMailWhateverTheBodyHolds
         ASSERT_EQ(shapeOfFile(path), each.before);
         {
             MailMessage mail(path);
+            // The inline picture carries its Content-ID, which the HTML body shows it by.
+            for (const MailAttachment& attached : mail.attachments())
+                EXPECT_EQ(attached.contentId,
+                    attached.fileName == QLatin1String("logo.png") ? QStringLiteral("logo") : QString());
             EXPECT_EQ(mail.addAttachment(recording, 1, QString()), each.number);
             EXPECT_EQ(mail.attachmentContent(each.number), recorded);
             mail.save();
