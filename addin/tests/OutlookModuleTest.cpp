@@ -318,8 +318,8 @@ bool nearly(QColor a, QColor b)
 
 // A draft read again whose photos share their names: turning the second "pic.jpg" replaces exactly
 // its attachment where it stood, under its name, and removing the blue "pic.png" removes exactly
-// that one. Saved, the draft read by GMime on its own holds the red photo, the turned blue one and
-// the red picture, each with its bytes.
+// that one. Saved, the draft read by GMime on its own holds every part it held with its bytes (the
+// bodies, the red photo, the red picture) but the blue picture, and the blue photo turned.
 TEST_F(OutlookModuleTest, photosOfOneNameAreTurnedAndRemovedEachAsItself)
 {
     const QByteArray redJpeg = pictureBytes(Qt::red, "JPEG");
@@ -330,6 +330,8 @@ TEST_F(OutlookModuleTest, photosOfOneNameAreTurnedAndRemovedEachAsItself)
         { { "pic.jpg", redJpeg }, { "pic.jpg", blueJpeg }, { "pic.png", redPng }, { "pic.png", bluePng } },
         true);
     const QString draft = root + QStringLiteral("/Drafts/pictures.eml");
+    std::vector<office_testing::MailPart> expected = office_testing::mailParts(draft);
+    ASSERT_EQ(expected.size(), 6u); // two bodies, four pictures
     session().open(draft);
     TfoMainSquare* window = openDraftWindow(*application);
     ASSERT_TRUE(window);
@@ -349,21 +351,22 @@ TEST_F(OutlookModuleTest, photosOfOneNameAreTurnedAndRemovedEachAsItself)
     const platform::office::MailSession::Inspector* shown = session().find(session().activeInspector());
     ASSERT_TRUE(shown);
     session().save(*shown->mail);
-    const auto attached = office_testing::attachedParts(draft);
-    ASSERT_EQ(attached.size(), 3u);
-    EXPECT_EQ(attached[0], std::make_pair(QStringLiteral("pic.jpg"), redJpeg));
-    EXPECT_EQ(attached[1].first, QStringLiteral("pic.jpg"));
-    const QImage turned = QImage::fromData(attached[1].second);
+    std::vector<office_testing::MailPart> parts = office_testing::mailParts(draft);
+    ASSERT_EQ(parts.size(), 5u);
+    EXPECT_EQ(parts[2], expected[2]);
+    EXPECT_EQ(parts[3].fileName, QStringLiteral("pic.jpg"));
+    const QImage turned = QImage::fromData(parts[3].content);
     // Shrunk to fit 800 x 800 and standing (a lossless turn drops the rows that fill no JPEG block).
     EXPECT_EQ(turned.height(), 800);
     EXPECT_LT(turned.width(), turned.height());
-    EXPECT_TRUE(nearly(middleColour(attached[1].second), Qt::blue));
-    EXPECT_EQ(attached[2], std::make_pair(QStringLiteral("pic.png"), redPng));
-    // The bodies are as they were.
-    int bodies = 0;
-    for (const office_testing::MailPart& part : office_testing::mailParts(draft))
-        bodies += part.fileName.isEmpty();
-    EXPECT_EQ(bodies, 2);
+    EXPECT_TRUE(nearly(middleColour(parts[3].content), Qt::blue));
+    // Every other part as it was, the blue picture gone.
+    expected.erase(expected.begin() + 5);
+    expected.erase(expected.begin() + 3);
+    parts.erase(parts.begin() + 3);
+    EXPECT_TRUE(parts == expected);
+    EXPECT_EQ(parts[2].content, redJpeg);
+    EXPECT_EQ(parts[3].content, redPng);
 }
 
 // A draft as another mail program writes one with a signature logo: an HTML body that shows
@@ -390,8 +393,8 @@ QByteArray draftWithLogo(
 
 // The picture the body shows by its Content-ID is the body's own, not a photo of the voice
 // message: the recorder window shows only the attached photo, whose cross removes only it. Saved,
-// the draft read by GMime on its own still holds the logo with its bytes and id, which the body
-// still shows.
+// the draft read by GMime on its own holds every part it held but the photo, each with its bytes:
+// the body that shows the logo, the logo with its id, the recording.
 TEST_F(OutlookModuleTest, thePictureTheBodyShowsIsNoPhotoOfTheVoiceMessage)
 {
     const QByteArray logo = pictureBytes(Qt::darkYellow, "PNG");
@@ -401,6 +404,10 @@ TEST_F(OutlookModuleTest, thePictureTheBodyShowsIsNoPhotoOfTheVoiceMessage)
     file.write(draftWithLogo(
         logo, { { "message.wma", "recorded" }, { "photo.jpg", pictureBytes(Qt::blue, "JPEG") } }));
     file.close();
+    std::vector<office_testing::MailPart> expected = office_testing::mailParts(draft);
+    ASSERT_EQ(expected.size(), 4u);
+    ASSERT_EQ(expected[3].fileName, QStringLiteral("photo.jpg"));
+    expected.pop_back();
     session().open(draft);
     TfoMainSquare* window = openDraftWindow(*application);
     ASSERT_TRUE(window);
@@ -418,18 +425,12 @@ TEST_F(OutlookModuleTest, thePictureTheBodyShowsIsNoPhotoOfTheVoiceMessage)
     const platform::office::MailSession::Inspector* shown = session().find(session().activeInspector());
     ASSERT_TRUE(shown);
     session().save(*shown->mail);
-    bool logoKept = false;
-    bool photoKept = false;
-    for (const office_testing::MailPart& part : office_testing::mailParts(draft)) {
-        if (part.fileName == QLatin1String("logo.png")) {
-            logoKept = part.content == logo && part.contentId == QLatin1String("logo.4711@example.org");
-        }
-        photoKept = photoKept || part.fileName == QLatin1String("photo.jpg");
-        if (part.type == "text/html")
-            EXPECT_TRUE(part.content.contains("cid:logo.4711@example.org"));
-    }
-    EXPECT_TRUE(logoKept);
-    EXPECT_FALSE(photoKept);
+    const std::vector<office_testing::MailPart> parts = office_testing::mailParts(draft);
+    EXPECT_TRUE(parts == expected);
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_TRUE(parts[0].content.contains("cid:logo.4711@example.org"));
+    EXPECT_EQ(parts[1].content, logo);
+    EXPECT_EQ(parts[1].contentId, QStringLiteral("logo.4711@example.org"));
 }
 
 // The desktop as a test paints it; at each grab it notes whether the control window was on the

@@ -317,7 +317,8 @@ TEST_F(OutlookConversionTest, aRetitledRecordingOfAReopenedDraftReplacesItsOwnAt
 
 // A draft read again carries two "voice.wma" of different recordings. Retitled, the first replaces
 // exactly its own attachment, where it stood, and the second stays. Saved, the draft read by GMime
-// on its own holds both under their name: the first with its new title, the second as it was.
+// on its own holds every part it held, the bodies and the second recording with their bytes, and the
+// first recording with its new title, all under their names.
 TEST_F(OutlookConversionTest, aRetitledRecordingReplacesOnlyItsOwnAttachmentOfItsName)
 {
     const auto bytesOf = [](const IFileInfoPtr& file) {
@@ -333,6 +334,8 @@ TEST_F(OutlookConversionTest, aRetitledRecordingReplacesOnlyItsOwnAttachmentOfIt
     ASSERT_TRUE(playlist);
     ASSERT_EQ(playlist->Count(), 2);
 
+    const std::vector<office_testing::MailPart> before = office_testing::mailParts(voices.path());
+    ASSERT_EQ(before.size(), 4u);
     const ISoundTrackPtr first = playlist->getItem(0);
     first->setTitle(QStringLiteral("Retitled"));
     factory.getStore()->saveHeader(first, false);
@@ -341,12 +344,14 @@ TEST_F(OutlookConversionTest, aRetitledRecordingReplacesOnlyItsOwnAttachmentOfIt
     ASSERT_NE(retitled, low);
     application->mail()->save(voices);
 
-    const auto attached = office_testing::attachedParts(voices.path());
-    ASSERT_EQ(attached.size(), 2u);
-    EXPECT_EQ(attached[0].first, QStringLiteral("voice.wma"));
-    EXPECT_TRUE(attached[0].second == retitled) << "the first recording, retitled";
-    EXPECT_EQ(attached[1].first, QStringLiteral("voice.wma"));
-    EXPECT_TRUE(attached[1].second == high) << "the second recording, as it was";
+    // Read by GMime on its own: the bodies as they were, then both recordings.
+    const std::vector<office_testing::MailPart> parts = office_testing::mailParts(voices.path());
+    ASSERT_EQ(parts.size(), 4u);
+    EXPECT_TRUE(parts[0] == before[0] && parts[1] == before[1]);
+    EXPECT_EQ(parts[2].fileName, QStringLiteral("voice.wma"));
+    EXPECT_TRUE(parts[2].content == retitled) << "the first recording, retitled";
+    EXPECT_TRUE(parts[3] == before[3]) << "the second recording, as it was";
+    EXPECT_TRUE(parts[3].content == high);
 }
 
 // Two drafts saved into one after the other while the first movie is still being built: each

@@ -21,6 +21,7 @@ struct MailPart {
     QString fileName;
     QString contentId;
     QByteArray content;
+    bool operator==(const MailPart&) const = default;
 };
 
 namespace detail {
@@ -74,16 +75,6 @@ inline std::vector<MailPart> mailParts(const QString& path)
     g_object_unref(parser);
     g_object_unref(stream);
     return parts;
-}
-
-// The parts that carry a file name, by name and bytes, in order.
-inline std::vector<std::pair<QString, QByteArray>> attachedParts(const QString& path)
-{
-    std::vector<std::pair<QString, QByteArray>> attached;
-    for (const MailPart& part : mailParts(path))
-        if (!part.fileName.isEmpty())
-            attached.emplace_back(part.fileName, part.content);
-    return attached;
 }
 
 } // namespace office_testing
