@@ -155,16 +155,17 @@ QByteArray digestOfAttachment(IMailAttachment* attachment)
 
 // The attachment a file of the add-in stands for. A file the add-in read or attached is found by
 // its name and bytes as they were then, the nearest to its old place when several carry both; a
-// file it knows nothing of, by its own name when exactly one attachment carries it. None when the
-// mail no longer holds it.
+// file it knows nothing of, by the name it would be mailed under when exactly one attachment
+// carries it. None when the mail no longer holds it.
 std::optional<Attached> attachmentFor(IMailItem* mail, const IFileInfoPtr& file)
 {
     const std::vector<Attached> attached = attachedTo(attachmentsOf(mail).get());
     const std::optional<AttachmentIdentity> identity = AttachedFiles::identityOf(file->FullName());
     std::optional<Attached> found;
     if (!identity) {
+        const QString name = isImageFile(file) ? mailedImageName(file->Name()) : file->Name();
         for (const Attached& each : attached) {
-            if (each.name != file->Name())
+            if (each.name != name)
                 continue;
             if (found)
                 return std::nullopt; // which of them the file is, nothing tells
@@ -359,18 +360,19 @@ bool EmailWrapper::updateAttachedFile(IMailItem* mail, const IFileInfoPtr& targe
     const std::optional<Attached> found = attachmentFor(mail, target);
     if (!found)
         return false;
-    const QString name = attachedNameOf(target);
     deleteLogged(*found);
     if (!updateElseDelete) {
         AttachedFiles::forget(target->FullName());
         return true;
     }
-    // A photo is attached as its shrunk copy, under its mailed name.
+    // The file goes under the name of the attachment it replaces; a photo as its shrunk copy,
+    // under its mailed name.
     if (isImageFile(target)) {
         ImageShrinker shrinker;
-        return attachShrunk(mail, shrinker, newImageFolder(), target, mailedImageName(name), found->place);
+        return attachShrunk(
+            mail, shrinker, newImageFolder(), target, mailedImageName(found->name), found->place);
     }
-    return attachPath(mail, target->FullName(), name, found->place, target->FullName());
+    return attachPath(mail, target->FullName(), found->name, found->place, target->FullName());
 }
 
 QString EmailWrapper::getSubject(IMailItem* mail)
