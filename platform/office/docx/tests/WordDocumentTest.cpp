@@ -342,9 +342,9 @@ TEST(WordDocumentTest, aDamagedPartReadAfterTheMainOneIsRefusedAtOpening)
     }
 }
 
-// Each part may hold up to a million elements, but a document as a whole no more than a million
-// and a quarter: a document whose parts each stay just under the bound of one is refused as too
-// large when they pass it together.
+// Each part may hold up to a million elements and 48 MB, but a document as a whole no more than a
+// million and a quarter elements and 96 MB: a document whose parts each stay under the bounds of
+// one is refused as too large when they pass the document's together.
 TEST(WordDocumentTest, whatADocumentCostsIsBoundedAsAWhole)
 {
     const QString folder
@@ -354,6 +354,7 @@ TEST(WordDocumentTest, whatADocumentCostsIsBoundedAsAWhole)
         = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
     const QByteArray type = "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
     const int justUnder = 999'990;
+    const QByteArray text = QByteArray("Spoken words ").repeated(35'000'000 / 13);
     const struct {
         const char* name;
         std::map<QString, QByteArray> parts;
@@ -377,6 +378,16 @@ TEST(WordDocumentTest, whatADocumentCostsIsBoundedAsAWhole)
                 { "word/comments.xml",
                     "<w:comments " + w + ">" + QByteArray("<w:p/>").repeated(justUnder)
                         + "</w:comments>" } } },
+        { "three parts of 35 MB of text",
+            { { "word/document.xml",
+                  "<w:document " + w + "><w:body><w:p><w:r><w:t>" + text
+                      + "</w:t></w:r></w:p></w:body></w:document>" },
+                { "word/comments.xml",
+                    "<w:comments " + w + "><w:comment w:id=\"1\"><w:p><w:r><w:t>" + text
+                        + "</w:t></w:r></w:p></w:comment></w:comments>" },
+                { "word/footnotes.xml",
+                    "<w:footnotes " + w + "><w:footnote w:id=\"1\"><w:p><w:r><w:t>" + text
+                        + "</w:t></w:r></w:p></w:footnote></w:footnotes>" } } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
