@@ -1,5 +1,6 @@
 #include "addin/EmailWrapper.h"
 
+#include "addin/AttachedFiles.h"
 #include "common/AppProps.h"
 #include "common/FileInfo.h"
 #include "common/ImageShrinker.h"
@@ -14,8 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QRandomGenerator>
+#include <cstdlib>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -46,10 +48,12 @@ ComPtr<IMailAttachments> attachmentsOf(IMailItem* mail)
     return attachments;
 }
 
-// The attachments in order, each with its name; empty when the mail program refuses.
+// The attachments in order, each with its name and place (from 1); empty when the mail program
+// refuses.
 struct Attached {
     ComPtr<IMailAttachment> attachment;
     QString name;
+    int place = 0;
 };
 std::vector<Attached> attachedTo(IMailAttachments* attachments)
 {
@@ -64,18 +68,25 @@ std::vector<Attached> attachedTo(IMailAttachments* attachments)
             || FAILED(each.attachment->get_FileName(name.out())))
             continue;
         each.name = qstringOf(name.get());
+        each.place = int(i);
         found.push_back(std::move(each));
     }
     return found;
 }
 
-bool attachPath(IMailItem* mail, const QString& path, const QString& displayName)
+// Attaches the file at source under name, standing at place (from 1; the first attachment from
+// there on moves behind it), as the attachment the add-in's file kept stands for: a take and the
+// MP3 it went as, a photo and its shrunk copy, or the same file.
+bool attachPath(IMailItem* mail, const QString& source, const QString& name, int place, const QString& kept)
 {
     const ComPtr<IMailAttachments> attachments = attachmentsOf(mail);
     if (!attachments)
         return false;
     ComPtr<IMailAttachment> added;
-    return SUCCEEDED(attachments->Add(bstr(path).get(), olByValue, 1, bstr(displayName).get(), added.put()));
+    if (FAILED(attachments->Add(bstr(source).get(), olByValue, place, bstr(name).get(), added.put())))
+        return false;
+    AttachedFiles::remember(kept, { name, AttachedFiles::digestOf(source), place });
+    return true;
 }
 
 // The name a photo is mailed under: a PNG keeps its name, any other picture goes as JPEG.
@@ -99,9 +110,10 @@ QString newImageFolder()
     }
 }
 
-// Attaches a copy of the photo shrunk to fit the shrinker's box, under its mailed name; a picture
-// that cannot be shrunk goes as it is rather than not at all.
-bool attachShrunk(IMailItem* mail, ImageShrinker& shrinker, const QString& folder, const IFileInfoPtr& image)
+// Attaches a copy of the photo shrunk to fit the shrinker's box under name (the photo's mailed
+// name), standing at place; a picture that cannot be shrunk goes as it is rather than not at all.
+bool attachShrunk(IMailItem* mail, ImageShrinker& shrinker, const QString& folder, const IFileInfoPtr& image,
+    const QString& name, int place)
 {
     const IFileInfoPtr target = FileInfo::create(folder + QLatin1Char('/') + mailedImageName(image->Name()));
     try {
@@ -109,31 +121,65 @@ bool attachShrunk(IMailItem* mail, ImageShrinker& shrinker, const QString& folde
     } catch (const std::exception& error) {
         log()->warn(QStringLiteral("Cannot shrink ") + image->FullName() + QStringLiteral(": ")
             + QString::fromUtf8(error.what()));
-        return attachPath(mail, image->FullName(), image->Name());
+        return attachPath(mail, image->FullName(), name, place, image->FullName());
     }
-    return attachPath(mail, target->FullName(), target->Name());
+    return attachPath(mail, target->FullName(), name, place, image->FullName());
 }
 
-// The attachment each working copy was saved from, by name, keyed by the copy's path. The copy's
-// own name can differ (a number when the working folder held that name already, a stem cut to the
-// file system's length), so the attachment a recording came from is found by the name it carries.
-QHash<QString, QString>& attachedNames()
-{
-    static QHash<QString, QString> names;
-    return names;
-}
-
-// The name the file goes into the mail under, and its attachment is found by.
+// The name the file goes into the mail under: the name of the attachment it stands for, else its
+// own (a working copy's own name can differ from its attachment's: a number when the working
+// folder held that name already, a stem cut to the file system's length).
 QString attachedNameOf(const IFileInfoPtr& file)
 {
-    return attachedNames().value(file->FullName(), file->Name());
+    const std::optional<AttachmentIdentity> identity = AttachedFiles::identityOf(file->FullName());
+    return identity ? identity->name : file->Name();
 }
 
-// A copy deleted again leaves its path to files that are no copy.
-void deleteCopy(const IFileInfoPtr& copy)
+// A digest of an attachment's bytes, read through a working file of its own; empty when they
+// cannot be read.
+QByteArray digestOfAttachment(IMailAttachment* attachment)
 {
-    attachedNames().remove(copy->FullName());
+    IFileInfoPtr copy;
+    try {
+        copy = SystemInfo::getTemporaryFile(outlookWorkingSubFolder(), QStringLiteral("attachment"));
+    } catch (const std::exception& error) {
+        log()->warn(QStringLiteral("Cannot read an attachment: ") + QString::fromUtf8(error.what()));
+        return {};
+    }
+    const QByteArray digest = SUCCEEDED(attachment->SaveAsFile(bstr(copy->FullName()).get()))
+        ? AttachedFiles::digestOf(copy->FullName())
+        : QByteArray();
     copy->deleteFile();
+    return digest;
+}
+
+// The attachment a file of the add-in stands for. A file the add-in read or attached is found by
+// its name and bytes as they were then, the nearest to its old place when several carry both; a
+// file it knows nothing of, by the name it would be mailed under when exactly one attachment
+// carries it. None when the mail no longer holds it.
+std::optional<Attached> attachmentFor(IMailItem* mail, const IFileInfoPtr& file)
+{
+    const std::vector<Attached> attached = attachedTo(attachmentsOf(mail).get());
+    const std::optional<AttachmentIdentity> identity = AttachedFiles::identityOf(file->FullName());
+    std::optional<Attached> found;
+    if (!identity) {
+        const QString name = isImageFile(file) ? mailedImageName(file->Name()) : file->Name();
+        for (const Attached& each : attached) {
+            if (each.name != name)
+                continue;
+            if (found)
+                return std::nullopt; // which of them the file is, nothing tells
+            found = each;
+        }
+        return found;
+    }
+    for (const Attached& each : attached) {
+        if (each.name != identity->name || digestOfAttachment(each.attachment.get()) != identity->digest)
+            continue;
+        if (!found || std::abs(each.place - identity->place) < std::abs(found->place - identity->place))
+            found = each;
+    }
+    return found;
 }
 
 void deleteLogged(const Attached& each)
@@ -155,11 +201,12 @@ bool EmailWrapper::isAudioAttachmentName(const QString& name)
     return lower.endsWith(QLatin1String(".wma")) || lower.endsWith(QLatin1String(".mp3"));
 }
 
-bool EmailWrapper::attachSound(IMailItem* mail, const ISoundTrackPtr& sound)
+bool EmailWrapper::attachSound(IMailItem* mail, const ISoundTrackPtr& sound, int place)
 {
     if (!mail || !sound)
         return false;
-    IFileInfoPtr file = sound->getClassification();
+    const IFileInfoPtr kept = sound->getClassification();
+    IFileInfoPtr file = kept;
     if (!file)
         return false;
     if (AppProps::getPreferredAudioFormat(QStringLiteral("email")) == tafMp3
@@ -173,12 +220,12 @@ bool EmailWrapper::attachSound(IMailItem* mail, const ISoundTrackPtr& sound)
         else if (mp3)
             QFile::remove(mp3->FullName());
     }
-    return file && attachPath(mail, file->FullName(), attachedNameOf(file));
+    return file && attachPath(mail, file->FullName(), attachedNameOf(file), place, kept->FullName());
 }
 
 bool EmailWrapper::attachFile(IMailItem* mail, const IFileInfoPtr& file, const QString& displayName)
 {
-    return mail && file && attachPath(mail, file->FullName(), displayName);
+    return mail && file && attachPath(mail, file->FullName(), displayName, 1, file->FullName());
 }
 
 bool EmailWrapper::attachImage(IMailItem* mail, const IFileInfoPtr& image, const QString& displayName)
@@ -194,10 +241,10 @@ void EmailWrapper::attachImages(IMailItem* mail, const std::vector<IFileInfoPtr>
     ImageShrinker shrinker;
     for (const IFileInfoPtr& image : images)
         if (image)
-            attachShrunk(mail, shrinker, folder, image);
+            attachShrunk(mail, shrinker, folder, image, mailedImageName(image->Name()), 1);
 }
 
-IFileInfoPtr EmailWrapper::saveAttachmentCopy(IMailAttachment* attachment)
+IFileInfoPtr EmailWrapper::saveAttachmentCopy(IMailAttachment* attachment, int place)
 {
     ComBstr sent;
     if (!attachment || FAILED(attachment->get_FileName(sent.out())))
@@ -219,7 +266,8 @@ IFileInfoPtr EmailWrapper::saveAttachmentCopy(IMailAttachment* attachment)
         copy->deleteFile();
         return nullptr;
     }
-    attachedNames().insert(copy->FullName(), attachedName);
+    AttachedFiles::remember(
+        copy->FullName(), { attachedName, AttachedFiles::digestOf(copy->FullName()), place });
     return copy;
 }
 
@@ -229,11 +277,13 @@ bool EmailWrapper::extractAttachments(IMailItem* mail, IPlaylist* host, SoundTra
         return false;
     host->clear();
     SoundTrackList found;
+    ComBstr body;
+    const QString html = SUCCEEDED(mail->get_HTMLBody(body.out())) ? qstringOf(body.get()) : QString();
     for (const Attached& each : attachedTo(attachmentsOf(mail).get())) {
         const bool audio = isAudioAttachmentName(each.name);
-        if (!audio && !isImageFile(FileInfo::create(each.name)))
+        if (!audio && (!isImageFile(FileInfo::create(each.name)) || showsInBody(each.attachment.get(), html)))
             continue;
-        const IFileInfoPtr copy = saveAttachmentCopy(each.attachment.get());
+        const IFileInfoPtr copy = saveAttachmentCopy(each.attachment.get(), each.place);
         if (!copy)
             continue;
         if (audio) {
@@ -270,15 +320,24 @@ bool EmailWrapper::attachmentExists(IMailAttachments* attachments, const QString
     return false;
 }
 
-void EmailWrapper::deleteAttachment(IMailItem* mail, const IFileInfoPtr& attach)
+int EmailWrapper::deleteAttachment(IMailItem* mail, const IFileInfoPtr& attach)
 {
     if (!mail || !attach)
-        return;
-    const std::vector<Attached> attached = attachedTo(attachmentsOf(mail).get());
-    const QString name = attachedNameOf(attach);
-    for (auto each = attached.rbegin(); each != attached.rend(); ++each)
-        if (each->name == name)
-            return deleteLogged(*each);
+        return 0;
+    const std::optional<Attached> found = attachmentFor(mail, attach);
+    if (!found)
+        return 0;
+    deleteLogged(*found);
+    return found->place;
+}
+
+void EmailWrapper::deleteSoundAttachment(
+    IMailItem* mail, const IFileInfoPtr& file, int sequenceNo, int audioMessageCount)
+{
+    if (file && AttachedFiles::identityOf(file->FullName()))
+        deleteAttachment(mail, file);
+    else
+        deleteAudioAttachment(mail, sequenceNo, audioMessageCount);
 }
 
 void EmailWrapper::deleteAudioAttachment(IMailItem* mail, int sequenceNo, int audioMessageCount)
@@ -294,44 +353,26 @@ void EmailWrapper::deleteAudioAttachment(IMailItem* mail, int sequenceNo, int au
     }
 }
 
-bool EmailWrapper::updateAttachedFile(
-    IMailItem* mail, const IFileInfoPtr& target, qint64 originalLength, bool updateElseDelete)
+bool EmailWrapper::updateAttachedFile(IMailItem* mail, const IFileInfoPtr& target, bool updateElseDelete)
 {
     if (!mail || !target)
         return false;
-    const std::vector<Attached> attached = attachedTo(attachmentsOf(mail).get());
-    // A photo is attached as its shrunk copy, under its mailed name.
-    const bool image = isImageFile(target);
-    const QString name = image ? mailedImageName(target->Name()) : target->Name();
-    auto replace = [&](const Attached& each) {
-        deleteLogged(each);
-        if (!updateElseDelete)
-            return true;
-        if (image) {
-            ImageShrinker shrinker;
-            return attachShrunk(mail, shrinker, newImageFolder(), target);
-        }
-        return attachPath(mail, target->FullName(), name);
-    };
-    for (const Attached& each : attached)
-        if (each.name == name)
-            return replace(each);
-    // The file was renamed since it was attached: the attachment of the same kind and length is
-    // its older state. Only the first such one is: another may be a different recording that
-    // happens to be as long, and must stay.
-    const QString extension = QFileInfo(name).suffix();
-    for (const Attached& each : attached) {
-        if (name.isEmpty() || !each.name.startsWith(name.front())
-            || QFileInfo(each.name).suffix() != extension)
-            continue;
-        const IFileInfoPtr copy = saveAttachmentCopy(each.attachment.get());
-        const bool same = copy && copy->Length() == originalLength;
-        if (copy)
-            deleteCopy(copy);
-        if (same)
-            return replace(each);
+    const std::optional<Attached> found = attachmentFor(mail, target);
+    if (!found)
+        return false;
+    deleteLogged(*found);
+    if (!updateElseDelete) {
+        AttachedFiles::forget(target->FullName());
+        return true;
     }
-    return false;
+    // The file goes under the name of the attachment it replaces; a photo as its shrunk copy,
+    // under its mailed name.
+    if (isImageFile(target)) {
+        ImageShrinker shrinker;
+        return attachShrunk(
+            mail, shrinker, newImageFolder(), target, mailedImageName(found->name), found->place);
+    }
+    return attachPath(mail, target->FullName(), found->name, found->place, target->FullName());
 }
 
 QString EmailWrapper::getSubject(IMailItem* mail)
@@ -340,6 +381,15 @@ QString EmailWrapper::getSubject(IMailItem* mail)
     if (!mail || FAILED(mail->get_Subject(subject.out())))
         return {};
     return qstringOf(subject.get());
+}
+
+bool EmailWrapper::showsInBody(IMailAttachment* attachment, const QString& html)
+{
+    ComBstr id;
+    if (!attachment || FAILED(attachment->get_ContentId(id.out())))
+        return false;
+    const QString contentId = qstringOf(id.get());
+    return !contentId.isEmpty() && html.contains(QStringLiteral("cid:") + contentId, Qt::CaseInsensitive);
 }
 
 bool EmailWrapper::isMailItemEditable(IMailItem* mail)

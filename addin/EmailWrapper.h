@@ -17,44 +17,55 @@ QString outlookWorkingSubFolder();
 
 // The attachment work on a mail that the mail program's playlists and store share. Every
 // function takes the mail as the mail program hands it over; without a mail it does nothing and
-// answers false (or an empty text). Attachments are added by value, in front of the others.
+// answers false (or an empty text). Attachments are added by value, in front of the others; an
+// attachment replaced stands where the one it replaces stood.
+//
+// Each file the add-in reads from a mail or attaches to it stands for one attachment (see
+// AttachedFiles): editing or deleting the file's attachment edits that one, and no other of the
+// same name.
 class EmailWrapper {
 public:
     // ".zav.wma", ".zav.mp3", ".wma" or ".mp3", in any case.
     static bool isAudioAttachmentName(const QString& name);
 
     // The sound's file, converted to MP3 first when "email" prefers MP3 and it is no ".mp3"
-    // file (the extension compared as it stands), under its own name; a working copy of an
-    // attachment goes under that attachment's name. False without a file.
-    static bool attachSound(IMailItem* mail, const ISoundTrackPtr& sound);
+    // file (the extension compared as it stands), under its own name, at place (from 1); a working
+    // copy of an attachment goes under that attachment's name. False without a file.
+    static bool attachSound(IMailItem* mail, const ISoundTrackPtr& sound, int place = 1);
     static bool attachFile(IMailItem* mail, const IFileInfoPtr& file, const QString& displayName);
     static bool attachImage(IMailItem* mail, const IFileInfoPtr& image, const QString& displayName);
     // Each image under its own name.
     static void attachImages(IMailItem* mail, const std::vector<IFileInfoPtr>& images);
 
-    // An attachment's bytes in a new working file of outlookWorkingSubFolder. The name comes from the
-    // sender: only its last part is used, so the copy stays in that folder whatever it says.
-    // Null when the copy cannot be made (logged): a mail's other attachments stay readable.
-    static IFileInfoPtr saveAttachmentCopy(IMailAttachment* attachment);
+    // An attachment's bytes in a new working file of outlookWorkingSubFolder, which stands for the
+    // attachment at place (from 1; 0 when not known). The name comes from the sender: only its
+    // last part is used, so the copy stays in that folder whatever it says. Null when the copy
+    // cannot be made (logged): a mail's other attachments stay readable.
+    static IFileInfoPtr saveAttachmentCopy(IMailAttachment* attachment, int place = 0);
 
     // The mail's sounds into host (cleared first): each audio attachment a sound on factory over a
     // working copy; the photos all go to the first sound (a sound without file is made for photos
-    // that come before any recording, and takes the first recording). True when host holds a
-    // sound then.
+    // that come before any recording, and takes the first recording). A picture the HTML body
+    // shows (see showsInBody) is the body's own and no photo. True when host holds a sound then.
     static bool extractAttachments(IMailItem* mail, IPlaylist* host, SoundTrackFactory* factory);
+    // Whether the body shows the attachment: it carries a Content-ID that html names by "cid:".
+    static bool showsInBody(IMailAttachment* attachment, const QString& html);
 
     static bool checkSoundAttachments(IMailItem* mail);
     static bool attachmentExists(IMailAttachments* attachments, const QString& fileName);
-    // The last attachment named as the file (case counts); for a working copy of an attachment,
-    // named as that attachment.
-    static void deleteAttachment(IMailItem* mail, const IFileInfoPtr& attach);
+    // The attachment the file stands for; for a file the add-in neither read nor attached, the
+    // only one named as the file (case counts). The place (from 1) it stood at; 0 when the mail
+    // holds no such attachment.
+    static int deleteAttachment(IMailItem* mail, const IFileInfoPtr& attach);
     // The audio attachment at place sequenceNo (from 1) among the mail's audioMessageCount ones.
     static void deleteAudioAttachment(IMailItem* mail, int sequenceNo, int audioMessageCount);
-    // Replaces (updateElseDelete) or removes the attachment that holds an older state of target:
-    // the one of the same name, else the first of the same extension and first letter whose
-    // bytes are originalLength long. True when one was found.
-    static bool updateAttachedFile(
-        IMailItem* mail, const IFileInfoPtr& target, qint64 originalLength, bool updateElseDelete);
+    // The attachment of a sound of the mail's playlist, whose file is file (may be null): the one
+    // the file stands for, else the audio attachment at sequenceNo of audioMessageCount.
+    static void deleteSoundAttachment(
+        IMailItem* mail, const IFileInfoPtr& file, int sequenceNo, int audioMessageCount);
+    // Replaces (updateElseDelete) or removes the attachment target stands for (as deleteAttachment
+    // finds it); the replacement stands where it stood. True when it was found.
+    static bool updateAttachedFile(IMailItem* mail, const IFileInfoPtr& target, bool updateElseDelete);
 
     static QString getSubject(IMailItem* mail);
     // Not sent yet.

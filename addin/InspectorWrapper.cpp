@@ -127,7 +127,8 @@ void InspectorWrapper::deleteSelected()
     if (!getDeleteEnabled() || !sound)
         return;
     const int index = getSelectedIndex();
-    EmailWrapper::deleteAudioAttachment(getActiveMailItem().get(), index + 1, Count());
+    EmailWrapper::deleteSoundAttachment(
+        getActiveMailItem().get(), sound->getClassification(), index + 1, Count());
     sound->deleteSound();
     RemoveAt(index);
 }

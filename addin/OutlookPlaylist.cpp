@@ -34,10 +34,11 @@ bool OutlookPlaylist::sendViaEmail()
     return false;
 }
 
-bool OutlookPlaylist::updateAttachedFile(const IFileInfoPtr& target, qint64 fileLength, bool updateElseDelete)
+bool OutlookPlaylist::updateAttachedFile(const IFileInfoPtr& target, qint64, bool updateElseDelete)
 {
+    // The attachment is the one the file stands for, whatever its length was.
     const platform::com::ComPtr<IMailItem> mail = getActiveMailItem();
-    return mail && EmailWrapper::updateAttachedFile(mail.get(), target, fileLength, updateElseDelete);
+    return mail && EmailWrapper::updateAttachedFile(mail.get(), target, updateElseDelete);
 }
 
 void OutlookPlaylist::addImages(const std::vector<IFileInfoPtr>& imageFiles)

@@ -1,5 +1,6 @@
 #include "addin/OutlookStore.h"
 
+#include "addin/AttachedFiles.h"
 #include "addin/BodyWriter.h"
 #include "addin/EmailWrapper.h"
 #include "addin/TAddInModule.h"
@@ -16,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <algorithm>
 
 namespace tellora::addin {
 
@@ -145,16 +147,19 @@ void OutlookStore::saveHeader(const ISoundTrackPtr& sound, bool dontUpdate)
     if (dontUpdate)
         return;
     if (const ComPtr<IMailItem> mail = targetMail()) {
-        EmailWrapper::deleteAttachment(mail.get(), remembered);
-        EmailWrapper::attachSound(mail.get(), sound);
+        // The file as it is now takes the place of the attachment it stands for.
+        const int place = EmailWrapper::deleteAttachment(mail.get(), remembered);
+        EmailWrapper::attachSound(mail.get(), sound, std::max(place, 1));
     }
 }
 
 void OutlookStore::close(const ISoundTrackPtr& sound)
 {
     try {
-        if (const IFileInfoPtr file = sound ? sound->getClassification() : nullptr)
+        if (const IFileInfoPtr file = sound ? sound->getClassification() : nullptr) {
+            AttachedFiles::forget(file->FullName());
             file->deleteFile();
+        }
     } catch (const std::exception&) {
         // the working copy goes with the working folder at the latest
     }

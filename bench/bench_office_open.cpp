@@ -3,7 +3,14 @@
 // and 8,000 comments (the comment list is built once, in time linear in their number), and
 // documents a few KB small whose parts are nothing but elements (empty paragraphs, tabs, empty
 // runs, empty rows) just under the most elements a part may hold and just over it, where they are
-// refused as too large. Prints the seconds, the processor seconds and the peak memory of each run.
+// refused as too large. Then what one document may cost as a whole: a paragraph of 40 million
+// characters in 41 KB, with and without comments in it; the most text the parts of a document may
+// hold; a document and its comments just under the most elements a document may hold, and four
+// parts each just under the bound of one; workbooks of sheets just under and over that bound,
+// and of as many empty sheets as a workbook may hold; and the mail program over a mailbox holding
+// a mail of two million header lines that GMime reads as headers ("X :1"). Each must open within
+// 30 s and 600 MB or be refused. Prints the seconds, the processor seconds and the peak memory of
+// each run.
 //
 //   bench_office_open [folder]   (a fresh temporary folder when none is given)
 #include "bench/BenchFolder.h"
@@ -16,6 +23,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -28,6 +36,10 @@ QByteArray relationship(const QByteArray& type, const QByteArray& target)
     return "<Relationships xmlns=\"" + kRelationships + "\"><Relationship Id=\"rId1\" Type=\""
         + kOfficeDocument + "/" + type + "\" Target=\"" + target + "\"/></Relationships>";
 }
+
+// The most elements one document's parts may hold together, and what each part read costs of them.
+constexpr int kMostDocumentElements = 1'250'000;
+constexpr int kElementsPerPart = 1'000;
 
 void writeDocument(const QString& path, const QByteArray& body, const QByteArray& comments = {})
 {
@@ -57,19 +69,66 @@ void writeCommented(const QString& path, int count)
     writeDocument(path, body, comments);
 }
 
-void writeWorkbook(const QString& path, int rows)
+// A workbook of one sheet a count of empty rows given.
+void writeWorkbook(const QString& path, const std::vector<int>& sheetRows)
 {
     const QByteArray main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-    testing_support::ZipBuilder()
-        .add(QStringLiteral("_rels/.rels"), relationship("officeDocument", "xl/workbook.xml"))
+    QByteArray sheets;
+    QByteArray relationships;
+    testing_support::ZipBuilder package;
+    for (std::size_t i = 0; i < sheetRows.size(); ++i) {
+        const QByteArray n = QByteArray::number(qulonglong(i + 1));
+        sheets += "<sheet name=\"S" + n + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+        relationships += "<Relationship Id=\"rId" + n + "\" Type=\"" + kOfficeDocument
+            + "/worksheet\" Target=\"worksheets/sheet" + n + ".xml\"/>";
+        package.add(QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1),
+            "<worksheet xmlns=\"" + main + "\"><sheetData>" + QByteArray("<row/>").repeated(sheetRows[i])
+                + "</sheetData></worksheet>");
+    }
+    package.add(QStringLiteral("_rels/.rels"), relationship("officeDocument", "xl/workbook.xml"))
         .add(QStringLiteral("xl/workbook.xml"),
-            "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + kOfficeDocument
-                + "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>")
-        .add(QStringLiteral("xl/_rels/workbook.xml.rels"), relationship("worksheet", "worksheets/sheet1.xml"))
-        .add(QStringLiteral("xl/worksheets/sheet1.xml"),
-            "<worksheet xmlns=\"" + main + "\"><sheetData>" + QByteArray("<row/>").repeated(rows)
-                + "</sheetData></worksheet>")
+            "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + kOfficeDocument + "\"><sheets>" + sheets
+                + "</sheets></workbook>")
+        .add(QStringLiteral("xl/_rels/workbook.xml.rels"),
+            "<Relationships xmlns=\"" + kRelationships + "\">" + relationships + "</Relationships>")
         .write(path);
+}
+
+// One paragraph of that many characters, in runs cut by comments when there are any.
+void writeLongParagraph(const QString& path, int characters, int comments)
+{
+    const QByteArray text = QByteArray("Spoken words ").repeated(characters / 13);
+    const qsizetype piece = text.size() / (comments + 1);
+    QByteArray body = "<w:p>";
+    QByteArray texts;
+    for (int id = 0; id <= comments; ++id) {
+        const QByteArray n = QByteArray::number(id);
+        if (id > 0)
+            body += "<w:commentRangeStart w:id=\"" + n + "\"/>";
+        body += "<w:r><w:t>" + text.mid(piece * id, id == comments ? -1 : piece) + "</w:t></w:r>";
+        if (id > 0) {
+            body += "<w:commentRangeEnd w:id=\"" + n + "\"/><w:r><w:commentReference w:id=\"" + n
+                + "\"/></w:r>";
+            texts += "<w:comment w:id=\"" + n + "\" w:author=\"Anna\"><w:p><w:r><w:t>Comment " + n
+                + "</w:t></w:r></w:p></w:comment>";
+        }
+    }
+    writeDocument(path, body + "</w:p>", texts);
+}
+
+// A mailbox whose inbox holds one mail of that many header lines written "X :1".
+void writeMailbox(const QString& root, int lines)
+{
+    for (const char* folder : { "Inbox", "Drafts", "Outbox", "Sent" })
+        QDir().mkpath(root + QLatin1Char('/') + QLatin1String(folder));
+    QFile mail(root + QStringLiteral("/Inbox/headers.eml"));
+    if (!mail.open(QIODevice::WriteOnly))
+        return;
+    mail.write("From: a@example.org\r\nSubject: s\r\n");
+    const QByteArray block = QByteArray("X :1\r\n").repeated(10'000);
+    for (int written = 0; written < lines; written += 10'000)
+        mail.write(block);
+    mail.write("\r\nbody\r\n");
 }
 
 void run(const char* what, const QString& document, const QString& script)
@@ -122,8 +181,67 @@ int main(int argc, char** argv)
         }
     for (const int rows : { 999'990, 1'000'001 }) {
         const QString path = folder + QStringLiteral("/rows.xlsx");
-        writeWorkbook(path, rows);
+        writeWorkbook(path, { rows });
         run(qPrintable(QStringLiteral("%1 empty rows").arg(rows)), path, script);
+    }
+
+    // What a document may cost as a whole.
+    for (const int comments : { 0, 1000 }) {
+        const QString path = folder + QStringLiteral("/paragraph.docx");
+        writeLongParagraph(path, 40'000'000, comments);
+        run(qPrintable(QStringLiteral("40 M characters, %1 comments").arg(comments)), path, script);
+    }
+    {
+        // Just under the most bytes a document's parts may hold, in two parts of text.
+        const QString path = folder + QStringLiteral("/text.docx");
+        const QByteArray words = QByteArray("Spoken words ").repeated(47'000'000 / 13);
+        writeDocument(path, "<w:p><w:r><w:t>" + words + "</w:t></w:r></w:p>",
+            "<w:comment w:id=\"0\" w:author=\"Anna\"><w:p><w:r><w:t>" + words
+                + "</w:t></w:r></w:p></w:comment>");
+        run("2 parts of 47 MB text", path, script);
+    }
+    {
+        // The document and its comments, each part costing its elements and its tree.
+        const int comments = kMostDocumentElements - 999'990 - 5 * kElementsPerPart;
+        const QString path = folder + QStringLiteral("/two.docx");
+        writeDocument(path, QByteArray("<w:p/>").repeated(999'990), QByteArray("<w:p/>").repeated(comments));
+        run(qPrintable(QStringLiteral("999990 + %1 paragraphs").arg(comments)), path, script);
+    }
+    {
+        const QString path = folder + QStringLiteral("/four.docx");
+        const QByteArray many = QByteArray("<w:p/>").repeated(999'990);
+        testing_support::ZipBuilder()
+            .add(QStringLiteral("[Content_Types].xml"), "<Types>" + many + "</Types>")
+            .add(QStringLiteral("_rels/.rels"), relationship("officeDocument", "word/document.xml"))
+            .add(QStringLiteral("word/document.xml"),
+                "<w:document " + kW + "><w:body>" + many + "</w:body></w:document>")
+            .add(QStringLiteral("word/_rels/document.xml.rels"),
+                "<Relationships xmlns=\"" + kRelationships + "\"><Relationship Id=\"rId1\" Type=\""
+                    + kOfficeDocument + "/comments\" Target=\"comments.xml\"/>" + many + "</Relationships>")
+            .add(QStringLiteral("word/comments.xml"), "<w:comments " + kW + ">" + many + "</w:comments>")
+            .write(path);
+        run("4 parts of 999990 elements", path, script);
+    }
+    const int lastSheet = kMostDocumentElements - 999'990 - 6 * kElementsPerPart;
+    const int mostSheets = (kMostDocumentElements - 10'000) / kElementsPerPart;
+    const struct {
+        const char* name;
+        std::vector<int> rows;
+    } workbooks[] = {
+        { "sheets of 999990 + rest rows", { 999'990, lastSheet } },
+        { "16 sheets of 999990 rows", std::vector<int>(16, 999'990) },
+        { "most empty sheets", std::vector<int>(std::size_t(mostSheets), 0) },
+    };
+    for (const auto& workbook : workbooks) {
+        const QString path = folder + QStringLiteral("/sheets.xlsx");
+        writeWorkbook(path, workbook.rows);
+        run(qPrintable(QStringLiteral("%1 (%2)").arg(QLatin1String(workbook.name)).arg(workbook.rows.size())),
+            path, script);
+    }
+    {
+        const QString root = folder + QStringLiteral("/Mail");
+        writeMailbox(root, 2'000'000);
+        run("mailbox, 2 M lines \"X :1\"", root, script);
     }
     return 0;
 }

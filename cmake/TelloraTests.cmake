@@ -156,6 +156,11 @@ function(tellora_add_test name)
   if(lock)
     string(APPEND properties " RESOURCE_LOCK ${lock}")
   endif()
+  # A case that runs LibreOffice waits for its conversion: with every core busy, the conversion
+  # alone can take minutes. The limit only stops a hang.
+  if("lo" IN_LIST T_LABELS)
+    string(APPEND properties " TIMEOUT 600")
+  endif()
   set(file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
   file(CONFIGURE OUTPUT ${file} @ONLY CONTENT "if(${name}_TESTS)
   set_tests_properties(\${${name}_TESTS} PROPERTIES ${properties})

@@ -97,31 +97,104 @@ TEST(EmailWrapperTest, deletingTheNthRecordingRemovesExactlyIt)
     EXPECT_FALSE(EmailWrapper::checkSoundAttachments(photos.mail.get()));
 }
 
-TEST(EmailWrapperTest, anUpdatedFileReplacesOnlyTheAttachmentOfItsOlderState)
+// A file the add-in neither read from the mail nor attached to it stands for the one attachment of
+// its name, when exactly one carries it: that one is replaced where it stands, or removed. A file of
+// another name stands for none, whatever the lengths, and nothing changes.
+TEST(EmailWrapperTest, aFileTheAddInDidNotReadStandsForTheOnlyAttachmentOfItsName)
 {
-    // A renamed recording: its old state is the first attachment of the same kind and length; a
-    // second recording that happens to be as long is another message and stays.
     OpenMail open(
         { { "message1.zav.wma", "12345" }, { "photo.jpg", "12345" }, { "message2.zav.wma", "54321" } });
     const tellora::IFileInfoPtr renamed
         = fileWith(open.dir.filePath(QStringLiteral("message3.zav.wma")), "new content");
-    EXPECT_TRUE(EmailWrapper::updateAttachedFile(open.mail.get(), renamed, 5, true));
-    EXPECT_EQ(open.names(), (QStringList { "message3.zav.wma", "photo.jpg", "message2.zav.wma" }));
-    EXPECT_EQ(open.content(1), QByteArray("new content"));
-    EXPECT_EQ(open.content(3), QByteArray("54321"));
+    EXPECT_FALSE(EmailWrapper::updateAttachedFile(open.mail.get(), renamed, true));
+    EXPECT_EQ(open.names(), (QStringList { "message1.zav.wma", "photo.jpg", "message2.zav.wma" }));
+    EXPECT_EQ(open.content(1), QByteArray("12345"));
 
-    // The same name is replaced whatever its length, or removed.
     const tellora::IFileInfoPtr same = fileWith(open.dir.filePath(QStringLiteral("photo.jpg")), "rotated");
-    EXPECT_TRUE(EmailWrapper::updateAttachedFile(open.mail.get(), same, 0, true));
-    EXPECT_EQ(open.names(), (QStringList { "photo.jpg", "message3.zav.wma", "message2.zav.wma" }));
-    EXPECT_EQ(open.content(1), QByteArray("rotated"));
-    EXPECT_TRUE(EmailWrapper::updateAttachedFile(open.mail.get(), same, 0, false));
-    EXPECT_EQ(open.names(), (QStringList { "message3.zav.wma", "message2.zav.wma" }));
+    EXPECT_TRUE(EmailWrapper::updateAttachedFile(open.mail.get(), same, true));
+    EXPECT_EQ(open.names(), (QStringList { "message1.zav.wma", "photo.jpg", "message2.zav.wma" }));
+    EXPECT_EQ(open.content(2), QByteArray("rotated"));
+    EXPECT_TRUE(EmailWrapper::updateAttachedFile(open.mail.get(), same, false));
+    EXPECT_EQ(open.names(), (QStringList { "message1.zav.wma", "message2.zav.wma" }));
 
-    // Nothing of that kind and length: nothing changes.
-    const tellora::IFileInfoPtr other = fileWith(open.dir.filePath(QStringLiteral("talk.zav.wma")), "x");
-    EXPECT_FALSE(EmailWrapper::updateAttachedFile(open.mail.get(), other, 5, true));
-    EXPECT_EQ(open.names(), (QStringList { "message3.zav.wma", "message2.zav.wma" }));
+    OpenMail twice({ { "photo.jpg", "one" }, { "photo.jpg", "two" } });
+    const tellora::IFileInfoPtr unknown = fileWith(twice.dir.filePath(QStringLiteral("photo.jpg")), "three");
+    EXPECT_FALSE(EmailWrapper::updateAttachedFile(twice.mail.get(), unknown, false));
+    EXPECT_EQ(twice.names(), (QStringList { "photo.jpg", "photo.jpg" }));
+}
+
+// The working copies of a mail's attachments, as the playlists read them.
+std::vector<tellora::IFileInfoPtr> copiesOf(OpenMail& open)
+{
+    std::vector<tellora::IFileInfoPtr> copies;
+    ComPtr<IMailAttachments> attachments;
+    LONG count = 0;
+    EXPECT_EQ(open.mail->get_Attachments(attachments.put()), S_OK);
+    EXPECT_EQ(attachments->get_Count(&count), S_OK);
+    for (LONG i = 1; i <= count; ++i) {
+        ComPtr<IMailAttachment> attachment;
+        EXPECT_EQ(attachments->Item(i, attachment.put()), S_OK);
+        copies.push_back(EmailWrapper::saveAttachmentCopy(attachment.get(), int(i)));
+    }
+    return copies;
+}
+
+// A mail of several attachments of one name: editing the working copy of one replaces exactly the
+// attachment it was read from, where it stands, under its name; deleting removes exactly that one,
+// also of two alike in name and bytes. A copy whose attachment went meanwhile changes nothing.
+TEST(EmailWrapperTest, aWorkingCopyStandsForTheAttachmentItWasReadFromWhateverTheNames)
+{
+    using Parts = std::vector<std::pair<QString, QByteArray>>;
+    const Attachments attachments
+        = { { "voice.wma", "first" }, { "pic.jpg", "one" }, { "voice.wma", "second" }, { "pic.jpg", "two" },
+              { "pic.png", "red" }, { "pic.png", "blue" }, { "same.wma", "alike" }, { "same.wma", "alike" } };
+    const struct {
+        const char* edit;
+        int copy; // from 0
+        QByteArray written; // null: the attachment is deleted
+        bool goneFirst; // the attachment was removed from the mail before
+        Parts after;
+    } cases[] = {
+        { "the first recording retitled", 0, "first, titled", false,
+            { { "voice.wma", "first, titled" }, { "pic.jpg", "one" }, { "voice.wma", "second" },
+                { "pic.jpg", "two" }, { "pic.png", "red" }, { "pic.png", "blue" }, { "same.wma", "alike" },
+                { "same.wma", "alike" } } },
+        { "the second photo turned", 3, "two, turned", false,
+            { { "voice.wma", "first" }, { "pic.jpg", "one" }, { "voice.wma", "second" },
+                { "pic.jpg", "two, turned" }, { "pic.png", "red" }, { "pic.png", "blue" },
+                { "same.wma", "alike" }, { "same.wma", "alike" } } },
+        { "the blue picture removed", 5, {}, false,
+            { { "voice.wma", "first" }, { "pic.jpg", "one" }, { "voice.wma", "second" }, { "pic.jpg", "two" },
+                { "pic.png", "red" }, { "same.wma", "alike" }, { "same.wma", "alike" } } },
+        { "the second of two alike removed", 7, {}, false,
+            { { "voice.wma", "first" }, { "pic.jpg", "one" }, { "voice.wma", "second" }, { "pic.jpg", "two" },
+                { "pic.png", "red" }, { "pic.png", "blue" }, { "same.wma", "alike" } } },
+        { "a recording whose attachment went", 2, "second, titled", true,
+            { { "voice.wma", "first" }, { "pic.jpg", "one" }, { "pic.jpg", "two" }, { "pic.png", "red" },
+                { "pic.png", "blue" }, { "same.wma", "alike" }, { "same.wma", "alike" } } },
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.edit);
+        OpenMail open(attachments);
+        const std::vector<tellora::IFileInfoPtr> copies = copiesOf(open);
+        ASSERT_EQ(copies.size(), attachments.size());
+        if (each.goneFirst) {
+            ComPtr<IMailAttachments> held;
+            ASSERT_EQ(open.mail->get_Attachments(held.put()), S_OK);
+            ComPtr<IMailAttachment> going;
+            ASSERT_EQ(held->Item(each.copy + 1, going.put()), S_OK);
+            ASSERT_EQ(going->Delete(), S_OK);
+        }
+        const tellora::IFileInfoPtr copy = copies[std::size_t(each.copy)];
+        if (!each.written.isNull())
+            fileWith(copy->FullName(), each.written);
+        EXPECT_EQ(
+            EmailWrapper::updateAttachedFile(open.mail.get(), copy, !each.written.isNull()), !each.goneFirst);
+        Parts after;
+        for (int i = 0; i < open.names().size(); ++i)
+            after.emplace_back(open.names()[i], open.content(i + 1));
+        EXPECT_EQ(after, each.after);
+    }
 }
 
 TEST(EmailWrapperTest, copiesOfReceivedAttachmentsStayInTheWorkingFolder)
@@ -162,7 +235,7 @@ TEST(EmailWrapperTest, withoutAMailNothingHappensAndSentMailsAreNotEditable)
     EXPECT_FALSE(EmailWrapper::checkSoundAttachments(nullptr));
     EXPECT_FALSE(EmailWrapper::isMailItemEditable(nullptr));
     EXPECT_EQ(EmailWrapper::getSubject(nullptr), QString());
-    EXPECT_FALSE(EmailWrapper::updateAttachedFile(nullptr, nullptr, 0, true));
+    EXPECT_FALSE(EmailWrapper::updateAttachedFile(nullptr, nullptr, true));
     EmailWrapper::deleteAudioAttachment(nullptr, 1, 1);
 
     OpenMail draft({}, true), received({}, false);

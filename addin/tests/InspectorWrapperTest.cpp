@@ -140,6 +140,32 @@ TEST_F(InspectorWrapperTest, deletingTheSecondOfThreeSoundsDeletesExactlyItsAtta
     EXPECT_EQ(playlist->getItem(1)->getClassification()->Name(), QStringLiteral("c.zav.wma"));
 }
 
+// A take made into the mail goes in front of its attachments while the playlist lists it last:
+// deleting the mail's first recording from the playlist deletes exactly its attachment, and the
+// take stays.
+TEST_F(InspectorWrapperTest, deletingASoundDeletesItsOwnAttachmentAfterATakeWentInFront)
+{
+    const auto playlist = openMail({ { "a.zav.wma", "1" }, { "b.zav.wma", "2" } }, true);
+    ASSERT_EQ(playlist->Count(), 2);
+    const IFileInfoPtr file = SystemInfo::getTemporaryFile(
+        outlookWorkingSubFolder(), QStringLiteral("message"), QStringLiteral(".wma"));
+    {
+        QFile take(file->FullName());
+        ASSERT_TRUE(take.open(QIODevice::WriteOnly));
+        take.write("taken");
+    }
+    const ISoundTrackPtr take = factory.newSoundTrackForRecording(TGlob {}, file, nullptr);
+    playlist->addAndSelect(take);
+    factory.getStore()->save(take);
+    ASSERT_EQ(attachmentNames(), (QStringList { file->Name(), "a.zav.wma", "b.zav.wma" }));
+
+    playlist->setSelectedIndex(0);
+    playlist->deleteSelected();
+    EXPECT_EQ(attachmentNames(), (QStringList { file->Name(), "b.zav.wma" }));
+    ASSERT_EQ(playlist->Count(), 2);
+    EXPECT_EQ(playlist->getItem(1), take);
+}
+
 TEST_F(InspectorWrapperTest, aTakeOnAReceivedMailOpensAReplyToEverybodyToRecordInto)
 {
     const auto playlist = openMail({ { "a.zav.wma", "1" } }, false);

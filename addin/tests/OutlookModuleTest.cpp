@@ -8,6 +8,7 @@
 #include "addin/ExplorerWrapper.h"
 #include "addin/InspectorWrapper.h"
 #include "addin/ZavForMSOIdentifiers.h"
+#include "platform/office/eml/tests/MailParts.h"
 #include "platform/office/eml/tests/ReceivedMail.h"
 #include "platform/office/om/MailSession.h"
 #include "shell/FotoImageView.h"
@@ -24,6 +25,7 @@
 #include "testing/EventLoopWait.h"
 #include "testing/Screenshots.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QRegularExpression>
@@ -268,16 +270,17 @@ TEST_F(OutlookModuleTest, photosOfTheControlWindowTravelShrunkAsTheMailsAttachme
     EXPECT_EQ(attached[QStringLiteral("beach.jpg")].size(), QSize(595, 800));
     EXPECT_EQ(dialogs->beeps, 0);
 
-    // Its attachment gone meanwhile, a turn cannot follow: a beep.
+    // Its attachment gone meanwhile, a turn cannot follow: a beep. (The turned photo stands where
+    // it stood: behind "hills.jpg", which went in front of it.)
     {
         ComPtr<IMailAttachments> attachments;
         ASSERT_EQ(mail->get_Attachments(attachments.put()), S_OK);
-        ComPtr<IMailAttachment> first;
-        ASSERT_EQ(attachments->Item(1, first.put()), S_OK);
+        ComPtr<IMailAttachment> second;
+        ASSERT_EQ(attachments->Item(2, second.put()), S_OK);
         platform::com::ComBstr name;
-        first->get_FileName(name.out());
+        second->get_FileName(name.out());
         ASSERT_EQ(name.toUtf8(), "beach.jpg");
-        ASSERT_EQ(first->Delete(), S_OK);
+        ASSERT_EQ(second->Delete(), S_OK);
     }
     window->fotoFrame()->executeAction(958, false);
     EXPECT_EQ(dialogs->beeps, 1);
@@ -286,6 +289,148 @@ TEST_F(OutlookModuleTest, photosOfTheControlWindowTravelShrunkAsTheMailsAttachme
     window->fotoFrame()->thumbs()->setCurrentRow(1);
     window->fotoFrame()->executeAction(950, false);
     EXPECT_TRUE(attachedPictures(mail.get(), scratch / "saved").empty());
+}
+
+// A picture of one colour as a file's bytes, in the format given ("JPEG", "PNG").
+QByteArray pictureBytes(QColor colour, const char* format)
+{
+    QImage picture(1200, 900, QImage::Format_RGB32);
+    picture.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, format);
+    return bytes;
+}
+
+// The colour in the middle of a picture's bytes.
+QColor middleColour(const QByteArray& bytes)
+{
+    const QImage picture = QImage::fromData(bytes);
+    return picture.isNull() ? QColor() : picture.pixelColor(picture.width() / 2, picture.height() / 2);
+}
+
+bool nearly(QColor a, QColor b)
+{
+    return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24
+        && std::abs(a.blue() - b.blue()) < 24;
+}
+
+// A draft read again whose photos share their names: turning the second "pic.jpg" replaces exactly
+// its attachment where it stood, under its name, and removing the blue "pic.png" removes exactly
+// that one. Saved, the draft read by GMime on its own holds every part it held with its bytes (the
+// bodies, the red photo, the red picture) but the blue picture, and the blue photo turned.
+TEST_F(OutlookModuleTest, photosOfOneNameAreTurnedAndRemovedEachAsItself)
+{
+    const QByteArray redJpeg = pictureBytes(Qt::red, "JPEG");
+    const QByteArray blueJpeg = pictureBytes(Qt::blue, "JPEG");
+    const QByteArray redPng = pictureBytes(Qt::red, "PNG");
+    const QByteArray bluePng = pictureBytes(Qt::blue, "PNG");
+    write("Drafts/pictures.eml",
+        { { "pic.jpg", redJpeg }, { "pic.jpg", blueJpeg }, { "pic.png", redPng }, { "pic.png", bluePng } },
+        true);
+    const QString draft = root + QStringLiteral("/Drafts/pictures.eml");
+    std::vector<office_testing::MailPart> expected = office_testing::mailParts(draft);
+    ASSERT_EQ(expected.size(), 6u); // two bodies, four pictures
+    session().open(draft);
+    TfoMainSquare* window = openDraftWindow(*application);
+    ASSERT_TRUE(window);
+    window->showFotoFrame();
+    TfrFoto* frame = window->fotoFrame();
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(processEventsUntil([frame] { return frame->thumbs()->count() == 4; }, 5000));
+
+    frame->thumbs()->setCurrentRow(1);
+    frame->executeAction(ACTION_ROTATE_RIGHT, false);
+    frame->thumbs()->setCurrentRow(3);
+    frame->executeAction(ACTION_REMOVE_IMAGE, false);
+    EXPECT_EQ(dialogs->beeps, 0);
+    processEventsUntil([frame] { return frame->imageView()->hasPicture(); }, 2000);
+    testing_support::saveGrab(*window, QStringLiteral("OutlookModuleTest-pictures-of-one-name"));
+
+    const platform::office::MailSession::Inspector* shown = session().find(session().activeInspector());
+    ASSERT_TRUE(shown);
+    session().save(*shown->mail);
+    std::vector<office_testing::MailPart> parts = office_testing::mailParts(draft);
+    ASSERT_EQ(parts.size(), 5u);
+    EXPECT_EQ(parts[2], expected[2]);
+    EXPECT_EQ(parts[3].fileName, QStringLiteral("pic.jpg"));
+    const QImage turned = QImage::fromData(parts[3].content);
+    // Shrunk to fit 800 x 800 and standing (a lossless turn drops the rows that fill no JPEG block).
+    EXPECT_EQ(turned.height(), 800);
+    EXPECT_LT(turned.width(), turned.height());
+    EXPECT_TRUE(nearly(middleColour(parts[3].content), Qt::blue));
+    // Every other part as it was, the blue picture gone.
+    expected.erase(expected.begin() + 5);
+    expected.erase(expected.begin() + 3);
+    parts.erase(parts.begin() + 3);
+    EXPECT_TRUE(parts == expected);
+    EXPECT_EQ(parts[2].content, redJpeg);
+    EXPECT_EQ(parts[3].content, redPng);
+}
+
+// A draft as another mail program writes one with a signature logo: an HTML body that shows
+// logo.png by its Content-ID inside multipart/related, then the attachments.
+QByteArray draftWithLogo(
+    const QByteArray& logo, const std::vector<std::pair<QByteArray, QByteArray>>& attachments)
+{
+    QByteArray mail
+        = "From: Anna Berg <anna@example.org>\r\nTo: Ben Cole <ben@example.org>\r\n"
+          "Subject: Signed\r\nX-Unsent: 1\r\nMIME-Version: 1.0\r\n"
+          "Content-Type: multipart/mixed; boundary=\"outer\"\r\n\r\n"
+          "--outer\r\nContent-Type: multipart/related; boundary=\"related\"\r\n\r\n"
+          "--related\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+          "<html><body><p>Hello</p><img src=\"cid:logo.4711@example.org\"></body></html>\r\n"
+          "--related\r\nContent-Type: image/png; name=\"logo.png\"\r\n"
+          "Content-ID: <logo.4711@example.org>\r\nContent-Disposition: inline; filename=\"logo.png\"\r\n"
+          "Content-Transfer-Encoding: base64\r\n\r\n"
+        + office_testing::base64Lines(logo) + "--related--\r\n";
+    for (const auto& [name, content] : attachments)
+        mail += office_testing::attachmentPart(
+            name.endsWith(".jpg") ? "image/jpeg" : "audio/x-ms-wma", name, content);
+    return mail + "--outer--\r\n";
+}
+
+// The picture the body shows by its Content-ID is the body's own, not a photo of the voice
+// message: the recorder window shows only the attached photo, whose cross removes only it. Saved,
+// the draft read by GMime on its own holds every part it held but the photo, each with its bytes:
+// the body that shows the logo, the logo with its id, the recording.
+TEST_F(OutlookModuleTest, thePictureTheBodyShowsIsNoPhotoOfTheVoiceMessage)
+{
+    const QByteArray logo = pictureBytes(Qt::darkYellow, "PNG");
+    const QString draft = root + QStringLiteral("/Drafts/signed.eml");
+    QFile file(draft);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(draftWithLogo(
+        logo, { { "message.wma", "recorded" }, { "photo.jpg", pictureBytes(Qt::blue, "JPEG") } }));
+    file.close();
+    std::vector<office_testing::MailPart> expected = office_testing::mailParts(draft);
+    ASSERT_EQ(expected.size(), 4u);
+    ASSERT_EQ(expected[3].fileName, QStringLiteral("photo.jpg"));
+    expected.pop_back();
+    session().open(draft);
+    TfoMainSquare* window = openDraftWindow(*application);
+    ASSERT_TRUE(window);
+    const auto playlist = windowPlaylist();
+    ASSERT_TRUE(playlist);
+    ASSERT_EQ(playlist->Count(), 1);
+    window->showFotoFrame();
+    TfrFoto* frame = window->fotoFrame();
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(processEventsUntil([frame] { return frame->imageView()->hasPicture(); }, 5000));
+    EXPECT_EQ(frame->thumbs()->count(), 1);
+    testing_support::saveGrab(*window, QStringLiteral("OutlookModuleTest-body-picture"));
+
+    frame->executeAction(ACTION_REMOVE_IMAGE, false);
+    const platform::office::MailSession::Inspector* shown = session().find(session().activeInspector());
+    ASSERT_TRUE(shown);
+    session().save(*shown->mail);
+    const std::vector<office_testing::MailPart> parts = office_testing::mailParts(draft);
+    EXPECT_TRUE(parts == expected);
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_TRUE(parts[0].content.contains("cid:logo.4711@example.org"));
+    EXPECT_EQ(parts[1].content, logo);
+    EXPECT_EQ(parts[1].contentId, QStringLiteral("logo.4711@example.org"));
 }
 
 // The desktop as a test paints it; at each grab it notes whether the control window was on the

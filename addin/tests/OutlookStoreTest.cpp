@@ -10,6 +10,7 @@
 #include "common/SystemInfo.h"
 #include "photos/FlashWorker.h"
 #include "platform/office/eml/MailMessage.h"
+#include "platform/office/eml/tests/MailParts.h"
 #include "platform/office/eml/tests/ReceivedMail.h"
 #include "platform/office/om/MailSession.h"
 #include "platform/office/om/WordApplication.h"
@@ -174,14 +175,13 @@ protected:
         SoundMgr::freeInstance();
     }
 
-    // A draft of its own in Drafts, opened in an inspector in front of the others.
-    platform::office::MailMessage& openDraft(const QString& name)
+    // A draft of its own in Drafts with these attachments, opened in an inspector in front of the
+    // others.
+    platform::office::MailMessage& openDraft(
+        const QString& name, const std::vector<std::pair<QByteArray, QByteArray>>& attachments = {})
     {
         const QString path = dir.filePath(QStringLiteral("Mail/Drafts/") + name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(office_testing::receivedMail({}, true));
-        file.close();
+        office_testing::writeFile(path, office_testing::receivedMail(attachments, true));
         application->mail()->open(path);
         for (const auto& each : application->mail()->inspectors())
             if (each.object.get() == application->mail()->activeInspector())
@@ -189,11 +189,11 @@ protected:
         throw std::runtime_error("the draft did not open in front");
     }
     // A one-second tone as the component writes it into the working folder, under that name.
-    IFileInfoPtr tone(const QString& extension, TAudioFormat format)
+    IFileInfoPtr tone(const QString& extension, TAudioFormat format, double frequency = 440.0)
     {
         const QString pcm = dir.filePath(QStringLiteral("tone.wav"));
         testing_support::writePcmWav(
-            pcm.toStdString(), 22050, 1, testing_support::sineSamples(440.0, 22050, 1.0, 9000.0));
+            pcm.toStdString(), 22050, 1, testing_support::sineSamples(frequency, 22050, 1.0, 9000.0));
         const IFileInfoPtr file = SystemInfo::getTemporaryFile(
             QStringLiteral("Tellora/Outlook"), QStringLiteral("message"), extension);
         if (format != tafWav) {
@@ -294,16 +294,8 @@ TEST_F(OutlookConversionTest, aRetitledRecordingOfAReopenedDraftReplacesItsOwnAt
     const IFileInfoPtr recorded = tone(QStringLiteral(".wma"), tafWma);
     QFile take(recorded->FullName());
     ASSERT_TRUE(take.open(QIODevice::ReadOnly));
-    const QString path = dir.filePath(QStringLiteral("Mail/Drafts/reply.eml"));
-    office_testing::writeFile(
-        path, office_testing::receivedMail({ { "message.wma", take.readAll() } }, true));
-    application->mail()->open(path);
-    platform::office::MailMessage* front = nullptr;
-    for (const auto& each : application->mail()->inspectors())
-        if (each.object.get() == application->mail()->activeInspector())
-            front = &*each.mail;
-    ASSERT_TRUE(front);
-    platform::office::MailMessage& reply = *front;
+    platform::office::MailMessage& reply
+        = openDraft(QStringLiteral("reply.eml"), { { "message.wma", take.readAll() } });
     ASSERT_TRUE(InspectorWrapper::getActiveInspectorWrapper(application.get(), &factory));
     const auto again = InspectorWrapper::getActiveInspectorWrapper(application.get(), &factory);
     ASSERT_TRUE(again);
@@ -321,6 +313,45 @@ TEST_F(OutlookConversionTest, aRetitledRecordingOfAReopenedDraftReplacesItsOwnAt
     ASSERT_TRUE(retitled.open(QIODevice::ReadOnly));
     EXPECT_EQ(reply.attachmentContent(1), retitled.readAll());
     EXPECT_TRUE(dialogs->shown.empty());
+}
+
+// A draft read again carries two "voice.wma" of different recordings. Retitled, the first replaces
+// exactly its own attachment, where it stood, and the second stays. Saved, the draft read by GMime
+// on its own holds every part it held, the bodies and the second recording with their bytes, and the
+// first recording with its new title, all under their names.
+TEST_F(OutlookConversionTest, aRetitledRecordingReplacesOnlyItsOwnAttachmentOfItsName)
+{
+    const auto bytesOf = [](const IFileInfoPtr& file) {
+        QFile read(file->FullName());
+        return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
+    };
+    const QByteArray low = bytesOf(tone(QStringLiteral(".wma"), tafWma, 330.0));
+    const QByteArray high = bytesOf(tone(QStringLiteral(".wma"), tafWma, 880.0));
+    ASSERT_NE(low, high);
+    platform::office::MailMessage& voices
+        = openDraft(QStringLiteral("voices.eml"), { { "voice.wma", low }, { "voice.wma", high } });
+    const auto playlist = InspectorWrapper::getActiveInspectorWrapper(application.get(), &factory);
+    ASSERT_TRUE(playlist);
+    ASSERT_EQ(playlist->Count(), 2);
+
+    const std::vector<office_testing::MailPart> before = office_testing::mailParts(voices.path());
+    ASSERT_EQ(before.size(), 4u);
+    const ISoundTrackPtr first = playlist->getItem(0);
+    first->setTitle(QStringLiteral("Retitled"));
+    factory.getStore()->saveHeader(first, false);
+    EXPECT_TRUE(dialogs->shown.empty());
+    const QByteArray retitled = bytesOf(first->getClassification());
+    ASSERT_NE(retitled, low);
+    application->mail()->save(voices);
+
+    // Read by GMime on its own: the bodies as they were, then both recordings.
+    const std::vector<office_testing::MailPart> parts = office_testing::mailParts(voices.path());
+    ASSERT_EQ(parts.size(), 4u);
+    EXPECT_TRUE(parts[0] == before[0] && parts[1] == before[1]);
+    EXPECT_EQ(parts[2].fileName, QStringLiteral("voice.wma"));
+    EXPECT_TRUE(parts[2].content == retitled) << "the first recording, retitled";
+    EXPECT_TRUE(parts[3] == before[3]) << "the second recording, as it was";
+    EXPECT_TRUE(parts[3].content == high);
 }
 
 // Two drafts saved into one after the other while the first movie is still being built: each

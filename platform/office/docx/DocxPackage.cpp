@@ -35,6 +35,20 @@ constexpr zip_uint64_t kLargestPart = 48u << 20;
 // costs more memory and time than any real document needs, and is refused before it is parsed.
 constexpr std::size_t kMostElements = 1'000'000;
 
+// What one document may cost as a whole: every part read counts, the ones read when it is opened
+// and the ones read later. A document's parts beside its main story (comments, footnotes,
+// relationships, content types, a workbook's sheets) stay small in real documents; four parts
+// each just under the bound of one, or sixteen sheets of a million empty rows, cost the office
+// program gigabytes. A main story of a million empty paragraphs alone costs the office program's
+// text view over half a GB, so the other parts together may add a quarter of that. Every part
+// read also costs a tree of its own however little it holds, which counts as a thousand
+// elements: a thousand empty sheets are no cheaper than their elements say. The bytes of all parts
+// together may be twice those of the largest part (two recordings of an hour). Past any of these
+// the document is refused as too large.
+constexpr std::size_t kMostDocumentElements = 1'250'000;
+constexpr std::size_t kElementsPerPart = 1'000;
+constexpr zip_uint64_t kLargestDocument = 96u << 20;
+
 [[noreturn]] void fail(const QString& path, const std::string& what)
 {
     throw DocxError(path.toStdString() + ": " + what);
@@ -61,7 +75,8 @@ Archive openArchive(const QByteArray& bytes, const QString& path)
     return archive;
 }
 
-std::string readEntry(zip_t* archive, const std::string& name, const QString& path)
+// The part's text; elements is how many it holds.
+std::string readEntry(zip_t* archive, const std::string& name, const QString& path, std::size_t& elements)
 {
     zip_stat_t stat;
     zip_stat_init(&stat);
@@ -93,7 +108,7 @@ std::string readEntry(zip_t* archive, const std::string& name, const QString& pa
     }
     if (data.size() != stat.size)
         fail(path, "the part " + name + " is damaged");
-    std::size_t elements = 0;
+    elements = 0;
     for (std::size_t at = data.find('<'); at != std::string::npos; at = data.find('<', at + 1))
         if (at + 1 == data.size() || data[at + 1] != '/')
             if (++elements > kMostElements)
@@ -101,11 +116,11 @@ std::string readEntry(zip_t* archive, const std::string& name, const QString& pa
     return data;
 }
 
-// The main document part: the target of the package relationship of type officeDocument.
-std::string mainPartOf(zip_t* archive, const QString& path)
+// The main document part: the target of the package relationship of type officeDocument, as
+// the package's own relationships (_rels/.rels) name it.
+std::string mainPartOf(const std::string& text, const QString& path)
 {
     pugi::xml_document rels;
-    const std::string text = readEntry(archive, "_rels/.rels", path);
     if (!rels.load_buffer(text.data(), text.size()))
         fail(path, "_rels/.rels is not well-formed XML");
     for (const pugi::xml_node rel : rels.child("Relationships").children("Relationship")) {
@@ -157,9 +172,9 @@ DocxPackage::DocxPackage(const QString& path, const char* mainRoot)
     if (!file.open(QIODevice::ReadOnly))
         fail(path, "cannot be read (" + file.errorString().toStdString() + ")");
     fOriginal = file.readAll();
-    const Archive archive = openArchive(fOriginal, path);
-    fMainPartName = mainPartOf(archive.get(), path);
-    const std::string text = readEntry(archive.get(), fMainPartName, path);
+    fArchive.reset(openArchive(fOriginal, path).release());
+    fMainPartName = mainPartOf(readPart("_rels/.rels"), path);
+    const std::string text = readPart(fMainPartName);
     const pugi::xml_parse_result parsed = fMainPart.load_buffer(text.data(), text.size(), kParseFlags);
     if (!parsed)
         fail(path, fMainPartName + " is not well-formed XML (" + parsed.description() + ")");
@@ -167,9 +182,27 @@ DocxPackage::DocxPackage(const QString& path, const char* mainRoot)
         fail(path, fMainPartName + " is no " + mainRoot + " part");
     if (std::string_view(mainRoot) == "w:document" && !fMainPart.child("w:document").child("w:body"))
         fail(path, fMainPartName + " holds no document body");
-    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    const zip_int64_t count = zip_get_num_entries(fArchive.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i)
-        fOriginalNames.emplace_back(zip_get_name(archive.get(), zip_uint64_t(i), 0));
+        fOriginalNames.emplace_back(zip_get_name(fArchive.get(), zip_uint64_t(i), 0));
+}
+
+void DocxPackage::ArchiveRelease::operator()(zip_t* archive) const
+{
+    zip_discard(archive);
+}
+
+std::string DocxPackage::readPart(const std::string& name)
+{
+    std::size_t elements = 0;
+    std::string text = readEntry(fArchive.get(), name, fPath, elements);
+    fElementsRead += elements + kElementsPerPart;
+    fBytesRead += text.size();
+    if (fElementsRead > kMostDocumentElements)
+        fail(fPath, "the document is too large: its parts hold more than 1,250,000 elements in all");
+    if (fBytesRead > kLargestDocument)
+        fail(fPath, "the document is too large: its parts hold more than 96 MB in all");
+    return text;
 }
 
 bool DocxPackage::hasEntry(const std::string& name) const
@@ -188,8 +221,7 @@ pugi::xml_document* DocxPackage::xmlPart(const std::string& name)
         return held->second.get();
     if (!hasEntry(name))
         return nullptr;
-    const Archive archive = openArchive(fOriginal, fPath);
-    const std::string text = readEntry(archive.get(), name, fPath);
+    const std::string text = readPart(name);
     auto part = std::make_unique<pugi::xml_document>();
     const pugi::xml_parse_result parsed = part->load_buffer(text.data(), text.size(), kParseFlags);
     if (!parsed)

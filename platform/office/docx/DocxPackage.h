@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+struct zip;
+
 namespace platform::office {
 
 // Why a document could not be opened or saved; the text names the file and what is wrong with it.
@@ -42,7 +44,8 @@ public:
 
     // Other parts by entry name. An XML part is read on first use (nullptr when the package has no
     // such entry) and written back only once it was marked changed, so a part that was only read
-    // stays byte for byte as it was. Throws DocxError for a part that is not well-formed.
+    // stays byte for byte as it was. Throws DocxError for a part that is not well-formed, or one
+    // that takes the parts read so far past what one document may cost (see readPart).
     bool hasEntry(const std::string& name) const;
     pugi::xml_document* xmlPart(const std::string& name);
     // A new, empty XML part (replacing what stood under that name), marked changed.
@@ -59,7 +62,19 @@ public:
     void write(const QString& path) const;
 
 private:
+    // Reads an entry's text, counting it towards what the document costs as a whole: the
+    // elements and bytes of every part read, opening included. Throws DocxError for a part past
+    // its own bounds or one past the document's.
+    std::string readPart(const std::string& name);
+
+    struct ArchiveRelease {
+        void operator()(struct zip* archive) const;
+    };
+
     QByteArray fOriginal;
+    // The original file's archive, open over fOriginal while the package lives: a part read late
+    // does not read the archive's directory again.
+    std::unique_ptr<struct zip, ArchiveRelease> fArchive;
     QString fPath;
     std::string fMainPartName;
     bool fMainPartAlwaysWritten;
@@ -70,6 +85,8 @@ private:
     std::vector<std::string> fAddedOrder;
     std::map<std::string, bool> fRemoved;
     std::vector<std::string> fOriginalNames;
+    std::size_t fElementsRead = 0;
+    std::size_t fBytesRead = 0;
 };
 
 // A relationship's internal target as an entry name: relative to the folder of the part that holds

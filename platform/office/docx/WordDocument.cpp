@@ -15,14 +15,20 @@
 
 namespace platform::office {
 
-// One position of the main story: its character and the node it stands for (the w:t element of a
-// text character, with the character's UTF-16 offset in it; the element of a tab, break or
-// picture; the paragraph of a paragraph end).
+// A piece of a story and the node it stands for: the text of one w:t element, as many positions
+// as it has UTF-16 units, or one position that is a tab, a break or a picture (its element) or a
+// paragraph end (its paragraph). A story is kept as its pieces, never a position each: one
+// paragraph may hold millions of characters.
+//
+// Story::at gives one position as a piece of its own: offset is then the UTF-16 unit of the text
+// that stands there.
 struct WordDocument::Atom {
-    char16_t ch;
+    char16_t ch; // a tab, a break, a picture or a paragraph end; 0 for text
     pugi::xml_node node;
     int offset;
     pugi::xml_node paragraph;
+    int start = 0; // the story's position of the piece's first unit
+    int length = 1;
 
     bool isText() const { return std::strcmp(node.name(), "w:t") == 0; }
 };
@@ -30,7 +36,25 @@ struct WordDocument::Atom {
 struct WordDocument::Story {
     StoryId id;
     pugi::xml_node root;
+    // In story order, each piece starting where the one before it ends.
     std::vector<Atom> atoms;
+
+    int length() const { return atoms.empty() ? 0 : atoms.back().start + atoms.back().length; }
+    // The index of the piece that holds a position of the story (0 <= position < length()).
+    std::size_t pieceAt(int position) const
+    {
+        const auto after = std::upper_bound(
+            atoms.begin(), atoms.end(), position, [](int at, const Atom& piece) { return at < piece.start; });
+        return std::size_t(after - atoms.begin()) - 1;
+    }
+    // What stands at a position of the story.
+    Atom at(int position) const
+    {
+        Atom atom = atoms[pieceAt(position)];
+        if (atom.isText())
+            atom.offset = position - atom.start;
+        return atom;
+    }
     // The begin runs of the story's fields with the position each stands at.
     std::vector<std::pair<pugi::xml_node, int>> fields;
     // Comment marks of the main story: range start and end, and the reference.
@@ -290,6 +314,13 @@ WordDocument::WordDocument(const QString& path)
     , fMain(std::make_unique<Story>())
 {
     fMain->root = fPackage.mainPart().child("w:document").child("w:body");
+    // Every part the document reads later is read now: a damaged one, or one that takes the
+    // document past what it may cost, is refused at opening, while the file is only read, rather
+    // than failing a view or an edit long after.
+    for (const StoryType type : { StoryType::Comments, StoryType::Footnotes })
+        if (const std::string name = storyPartName({ type, {} }); !name.empty() && fPackage.xmlPart(name))
+            fPackage.xmlPart(relsNameOf(name));
+    fPackage.xmlPart("[Content_Types].xml");
     index();
 }
 
@@ -306,6 +337,11 @@ void WordDocument::indexStory(Story& story) const
     story.fields.clear();
     story.marks.clear();
     std::vector<Atom>& atoms = story.atoms;
+    int position = 0;
+    auto add = [&](char16_t ch, pugi::xml_node node, pugi::xml_node paragraph, int length) {
+        atoms.push_back({ ch, node, 0, paragraph, position, length });
+        position += length;
+    };
     // The tree is walked with a stack of our own: a crafted file nests elements deeper than any
     // thread's stack would take in calls.
     struct Level {
@@ -319,8 +355,7 @@ void WordDocument::indexStory(Story& story) const
             return;
         if (named(node, "w:commentRangeStart") || named(node, "w:commentRangeEnd")
             || named(node, "w:commentReference")) {
-            story.marks.push_back(
-                { WordId(node.attribute("w:id").value()), node.name(), node, int(atoms.size()) });
+            story.marks.push_back({ WordId(node.attribute("w:id").value()), node.name(), node, position });
             return;
         }
         if (holdsNoText(node))
@@ -328,23 +363,22 @@ void WordDocument::indexStory(Story& story) const
         if (named(node, "w:p")) {
             levels.push_back({ node.first_child(), node, true });
         } else if (named(node, "w:t")) {
-            const QString text = textOf(node);
-            for (int i = 0; i < text.size(); ++i)
-                atoms.push_back({ text[i].unicode(), node, i, paragraph });
+            if (const int length = int(textOf(node).size()); length > 0)
+                add(0, node, paragraph, length);
         } else if (named(node, "w:fldChar")) {
             if (std::strcmp(node.attribute("w:fldCharType").value(), "begin") == 0)
-                story.fields.emplace_back(enclosingRun(node), int(atoms.size()));
+                story.fields.emplace_back(enclosingRun(node), position);
         } else if (named(node, "w:tab") && paragraph) {
-            atoms.push_back({ u'\t', node, 0, paragraph });
+            add(u'\t', node, paragraph, 1);
         } else if (named(node, "w:br")) {
             const bool page = std::strcmp(node.attribute("w:type").value(), "page") == 0;
-            atoms.push_back({ page ? kPageBreak : kLineBreak, node, 0, paragraph });
+            add(page ? kPageBreak : kLineBreak, node, paragraph, 1);
         } else if (named(node, "w:cr")) {
-            atoms.push_back({ kLineBreak, node, 0, paragraph });
+            add(kLineBreak, node, paragraph, 1);
         } else if (named(node, "w:drawing") || named(node, "w:pict") || named(node, "w:object")
             || named(node, "mc:AlternateContent")) {
             // A picture is one position whatever it holds (its alternatives, a text box).
-            atoms.push_back({ kPicture, node, 0, paragraph });
+            add(kPicture, node, paragraph, 1);
         } else {
             levels.push_back({ node.first_child(), paragraph, false });
         }
@@ -357,7 +391,7 @@ void WordDocument::indexStory(Story& story) const
         Level& level = levels.back();
         if (!level.next) {
             if (level.endsParagraph)
-                atoms.push_back({ kParagraphEnd, level.paragraph, 0, level.paragraph });
+                add(kParagraphEnd, level.paragraph, level.paragraph, 1);
             levels.pop_back();
             continue;
         }
@@ -428,9 +462,10 @@ WordDocument::Story WordDocument::story(StoryId id) const
     if (!made.root)
         throw std::invalid_argument("the document has no such story");
     indexStory(made);
-    if (made.atoms.empty()) // a story holds at least its paragraph end
-        made.atoms.push_back({ kParagraphEnd, made.root.append_child("w:p"), 0, {} }),
-            made.atoms.back().paragraph = made.atoms.back().node;
+    if (made.atoms.empty()) { // a story holds at least its paragraph end
+        const pugi::xml_node paragraph = made.root.append_child("w:p");
+        made.atoms.push_back({ kParagraphEnd, paragraph, 0, paragraph });
+    }
     return made;
 }
 
@@ -468,13 +503,13 @@ std::vector<WordId> WordDocument::footnoteIds() const
 
 int WordDocument::storyLength() const
 {
-    return int(fMain->atoms.size());
+    return fMain->length();
 }
 
 int WordDocument::storyLength(StoryId id) const
 {
     Story made;
-    return int(readStory(id, made).atoms.size());
+    return readStory(id, made).length();
 }
 
 QString WordDocument::text() const
@@ -491,13 +526,24 @@ QString WordDocument::text(StoryId id, int start, int end) const
 {
     Story made;
     const Story& read = readStory(id, made);
-    const int length = int(read.atoms.size());
+    const int length = read.length();
     start = std::clamp(start, 0, length);
     end = std::clamp(end, start, length);
     QString result;
     result.reserve(end - start);
-    for (int i = start; i < end; ++i)
-        result.append(QChar(read.atoms[size_t(i)].ch));
+    if (start == end)
+        return result;
+    for (std::size_t i = read.pieceAt(start); i < read.atoms.size() && read.atoms[i].start < end; ++i) {
+        const Atom& piece = read.atoms[i];
+        if (!piece.isText()) {
+            result.append(QChar(piece.ch));
+            continue;
+        }
+        const int from = std::max(start, piece.start) - piece.start;
+        const int to = std::min(end, piece.start + piece.length) - piece.start;
+        const QString text = textOf(piece.node);
+        result.append(QStringView(text).mid(from, to - from));
+    }
     return result;
 }
 
@@ -529,7 +575,7 @@ void WordDocument::setText(StoryId id, int start, int end, const QString& text)
         return setText(start, end, text);
     Story edited = story(id);
     fPackage.markChanged(storyPartName(id));
-    const int length = int(edited.atoms.size());
+    const int length = edited.length();
     start = std::clamp(start, 0, length - 1);
     end = std::clamp(end, start, length - 1);
     // Paragraph ends in the text become paragraphs of the story; CR LF is one paragraph end.
@@ -569,22 +615,23 @@ void WordDocument::setText(StoryId id, int start, int end, const QString& text)
 
 void WordDocument::setTextIn(Story& story, int start, int end, const QString& text)
 {
-    std::vector<Atom>& atoms = story.atoms;
-    const int length = int(atoms.size());
+    const std::vector<Atom>& atoms = story.atoms;
+    const int length = story.length();
     start = std::clamp(start, 0, length - 1);
     end = std::clamp(end, start, length - 1); // the last paragraph end stays
     if (start == end && text.isEmpty())
         return;
 
     // Every join is checked before the tree is touched, so a refused edit changes nothing.
-    for (int i = start; i < end; ++i) {
-        const Atom& atom = atoms[size_t(i)];
-        if (atom.ch == kParagraphEnd && atom.node == atom.paragraph
-            && nextElement(atom.paragraph) != atoms[size_t(i) + 1].paragraph)
-            throw std::invalid_argument("the range joins paragraphs of different tables or cells");
-    }
+    if (start < end)
+        for (std::size_t i = story.pieceAt(start); i < atoms.size() && atoms[i].start < end; ++i) {
+            const Atom& atom = atoms[i];
+            if (atom.ch == kParagraphEnd && atom.node == atom.paragraph
+                && nextElement(atom.paragraph) != atoms[i + 1].paragraph)
+                throw std::invalid_argument("the range joins paragraphs of different tables or cells");
+        }
     // Replaced text takes the look of its first character, as typing over a selection does.
-    if (start < end && atoms[size_t(start)].isText()) {
+    if (start < end && story.at(start).isText()) {
         insertAt(story, start, text);
         reindex(story);
         removeRange(story, start + int(text.size()), end + int(text.size()));
@@ -599,24 +646,20 @@ void WordDocument::removeRange(Story& story, int start, int end)
 {
     const std::vector<Atom>& atoms = story.atoms;
     // From the end backwards, so that the nodes and offsets of earlier positions stay as indexed.
-    for (int i = end - 1; i >= start;) {
-        const Atom& atom = atoms[size_t(i)];
+    for (std::size_t i = start < end ? story.pieceAt(end - 1) + 1 : 0;
+         i-- > 0 && atoms[i].start + atoms[i].length > start;) {
+        const Atom& atom = atoms[i];
         if (atom.isText()) {
-            int first = i;
-            while (first > start && atoms[size_t(first) - 1].node == atom.node)
-                --first;
+            const int from = std::max(start, atom.start) - atom.start;
+            const int to = std::min(end, atom.start + atom.length) - atom.start;
             QString value = textOf(atom.node);
-            value.remove(atoms[size_t(first)].offset, i - first + 1);
+            value.remove(from, to - from);
             setTextOf(atom.node, value);
-            i = first - 1;
-            continue;
-        }
-        if (atom.ch == kParagraphEnd && atom.node == atom.paragraph) {
-            absorb(atom.paragraph, atoms[size_t(i) + 1].paragraph, "w:pPr");
+        } else if (atom.ch == kParagraphEnd && atom.node == atom.paragraph) {
+            absorb(atom.paragraph, atoms[i + 1].paragraph, "w:pPr");
         } else {
             removeNode(atom.node);
         }
-        --i;
     }
     textChanged();
     reindex(story);
@@ -627,19 +670,19 @@ void WordDocument::insertAt(Story& story, int position, const QString& text)
     if (text.isEmpty())
         return;
     textChanged();
-    const std::vector<Atom>& atoms = story.atoms;
-    const Atom& at = atoms[size_t(position)];
+    const Atom at = story.at(position);
     const bool fieldStandsHere = std::any_of(story.fields.begin(), story.fields.end(),
         [&](const auto& field) { return field.second == position; });
     if (at.isText() && !fieldStandsHere) {
         setTextOf(at.node, textOf(at.node).insert(at.offset, text));
         return;
     }
-    if (position > 0 && atoms[size_t(position) - 1].isText()
-        && atoms[size_t(position) - 1].paragraph == at.paragraph) {
-        const Atom& before = atoms[size_t(position) - 1];
-        setTextOf(before.node, textOf(before.node).insert(before.offset + 1, text));
-        return;
+    if (position > 0) {
+        const Atom before = story.at(position - 1);
+        if (before.isText() && before.paragraph == at.paragraph) {
+            setTextOf(before.node, textOf(before.node).insert(before.offset + 1, text));
+            return;
+        }
     }
     // A run of its own, looking like the run it stands before (or, at a paragraph end, the last
     // run of the paragraph).
@@ -662,7 +705,7 @@ std::pair<pugi::xml_node, pugi::xml_node> WordDocument::pointBefore(
         for (const auto& [begin, at] : story.fields)
             if (at == position)
                 return { begin.parent(), begin };
-    const Atom& atom = story.atoms[size_t(position)];
+    const Atom atom = story.at(position);
     if (atom.ch == kParagraphEnd && atom.node == atom.paragraph)
         return { atom.paragraph, {} };
     pugi::xml_node element = atom.node;
@@ -674,13 +717,13 @@ std::pair<pugi::xml_node, pugi::xml_node> WordDocument::pointBefore(
 
 std::pair<pugi::xml_node, pugi::xml_node> WordDocument::pointAfter(Story& story, int position)
 {
-    const Atom& atom = story.atoms[size_t(position)];
+    const Atom atom = story.at(position);
     if (atom.ch == kParagraphEnd && atom.node == atom.paragraph) {
-        if (size_t(position) + 1 < story.atoms.size())
+        if (position + 1 < story.length())
             return pointBefore(story, position + 1, false);
         return { atom.paragraph, {} };
     }
-    if (atom.isText() && atom.offset + 1 < textOf(atom.node).size()) {
+    if (atom.isText() && atom.offset + 1 < atom.length) {
         const Point point = splitRunBefore(cutText(atom.node, atom.offset + 1));
         return { point.parent, point.before };
     }
@@ -701,7 +744,7 @@ std::pair<pugi::xml_node, pugi::xml_node> WordDocument::pointAfter(Story& story,
 
 void WordDocument::splitParagraph(Story& story, int position)
 {
-    const pugi::xml_node paragraph = story.atoms[size_t(position)].paragraph;
+    const pugi::xml_node paragraph = story.at(position).paragraph;
     const auto [parent, before] = pointBefore(story, position, true);
     pugi::xml_node moved = before;
     while (moved && moved.parent() != paragraph)
@@ -1033,7 +1076,7 @@ std::optional<WordField> WordDocument::field(StoryId id, pugi::xml_node begin) c
 pugi::xml_node WordDocument::addAddInField(StoryId id, int position, const QString& code)
 {
     Story edited = story(id);
-    position = std::clamp(position, 0, int(edited.atoms.size()) - 1);
+    position = std::clamp(position, 0, edited.length() - 1);
     const Point point = toPoint(pointBefore(edited, position, true));
     auto fieldChar = [&](const char* kind) {
         pugi::xml_node run = point.insert("w:r");
@@ -1146,7 +1189,7 @@ void WordDocument::addPicture(StoryId id, int position, const QString& file)
     const std::string cy = std::to_string(bigEndian(20) * emuPerPixel);
 
     Story edited = story(id);
-    position = std::clamp(position, 0, int(edited.atoms.size()) - 1);
+    position = std::clamp(position, 0, edited.length() - 1);
     const std::string partName = id.type == StoryType::Main ? fPackage.mainPartName() : storyPartName(id);
     const std::string folder = folderOf(partName);
     std::string media;

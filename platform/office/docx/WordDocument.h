@@ -79,7 +79,9 @@ public:
     static constexpr char16_t kPageBreak = u'\f';
     static constexpr char16_t kPicture = u'/';
 
-    // Throws DocxError (see DocxPackage); the file is only read.
+    // Throws DocxError (see DocxPackage), also for a damaged part the document reads after the main
+    // one (its relationships, comments, footnotes, content types): all are read here. The file is
+    // only read.
     explicit WordDocument(const QString& path);
     ~WordDocument();
 

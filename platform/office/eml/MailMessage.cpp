@@ -182,24 +182,40 @@ bool readsTheSame(const Reading& held, const Reading& written)
 // parts and a few hundred header lines; a mail past this is refused before it is parsed.
 constexpr qsizetype kMostPartsAndHeaders = 100'000;
 
-// The lines that may begin a part ("--" and a boundary) or a header ("Name:"), counted up to the
-// first past the bound.
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// Whether a line is one GMime takes for a header wherever it stands in a header block: a name of
+// any bytes but blanks, control characters and the colon (8-bit bytes and no byte at all are
+// names too), blanks after it, then the colon. A line that starts with a blank continues the
+// header before it.
+bool isHeaderLine(const char* line, const char* end)
+{
+    if (line == end || isBlank(*line))
+        return false;
+    const char* at = line;
+    while (at < end && *at != ':' && !isBlank(*at) && quint8(*at) >= 0x20 && quint8(*at) != 0x7f)
+        ++at;
+    while (at < end && isBlank(*at))
+        ++at;
+    return at < end && *at == ':';
+}
+
+// The lines that may begin a part ("--" and a boundary) or a header, counted up to the first past
+// the bound.
 qsizetype partAndHeaderLines(const QByteArray& bytes)
 {
     qsizetype count = 0;
+    const char* const data = bytes.constData();
     for (qsizetype at = 0; at < bytes.size() && count <= kMostPartsAndHeaders;) {
         qsizetype end = bytes.indexOf('\n', at);
         if (end < 0)
             end = bytes.size();
-        if (bytes.at(at) == '-' && at + 1 < end && bytes.at(at + 1) == '-') {
+        if ((bytes.at(at) == '-' && at + 1 < end && bytes.at(at + 1) == '-')
+            || isHeaderLine(data + at, data + end))
             ++count;
-        } else {
-            qsizetype name = at;
-            while (name < end && bytes.at(name) > ' ' && bytes.at(name) < 127 && bytes.at(name) != ':')
-                ++name;
-            if (name > at && name < end && bytes.at(name) == ':')
-                ++count;
-        }
         at = end + 1;
     }
     return count;
@@ -468,9 +484,11 @@ bool MailMessage::sent() const
 std::vector<MailAttachment> MailMessage::attachments() const
 {
     std::vector<MailAttachment> found;
-    for (const Leaf& leaf : fParts->attachmentLeaves())
+    for (const Leaf& leaf : fParts->attachmentLeaves()) {
+        const char* id = g_mime_object_get_content_id(leaf.object);
         found.push_back({ QString::fromUtf8(g_mime_part_get_filename(GMIME_PART(leaf.object))),
-            qint64(decodedContent(GMIME_PART(leaf.object)).size()) });
+            qint64(decodedContent(GMIME_PART(leaf.object)).size()), id ? QString::fromUtf8(id) : QString() });
+    }
     return found;
 }
 

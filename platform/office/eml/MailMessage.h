@@ -18,6 +18,7 @@ public:
 struct MailAttachment {
     QString fileName; // as the sender wrote it; may name folders or climb out of them
     qint64 size = 0; // decoded bytes
+    QString contentId; // without its angle brackets; empty when the part carries none
 };
 
 // A mail kept as one .eml file, read and written through GMime. Attachments are the parts that

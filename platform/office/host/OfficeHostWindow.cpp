@@ -22,24 +22,11 @@ namespace platform::office {
 
 namespace {
 
-// The main story as the text field shows it: a paragraph end starts a block, a line or page break
-// is a line separator, so that every position of the field is the model's position.
-QString displayText(const QString& story)
-{
-    QString text = story;
-    if (text.endsWith(QChar(WordDocument::kParagraphEnd)))
-        text.chop(1);
-    for (QChar& c : text) {
-        if (c == QChar(WordDocument::kParagraphEnd))
-            c = QChar::ParagraphSeparator;
-        else if (c == QChar(WordDocument::kLineBreak) || c == QChar(WordDocument::kPageBreak))
-            c = QChar::LineSeparator;
-    }
-    return text;
-}
-
 // How much of a comment's text and of its scope the list beside the text shows.
 constexpr int kShownCommentText = 200;
+
+// The background of commented text.
+const QColor kCommentMark(255, 226, 128);
 
 } // namespace
 
@@ -63,12 +50,14 @@ OfficeHostWindow::OfficeHostWindow(WordApplication& application, QWidget* parent
 
     fText->setObjectName(QStringLiteral("text"));
     fText->setReadOnly(true);
+    fText->setUndoRedoEnabled(false); // the marks of the comments are no edits
     fText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     connect(fText, &QPlainTextEdit::selectionChanged, this, [this] {
         if (fShowing || !fApplication.document())
             return;
         const QTextCursor cursor = fText->textCursor();
-        fApplication.document()->setSelection(cursor.selectionStart(), cursor.selectionEnd());
+        fApplication.document()->setSelection(
+            fShown.storyPosition(cursor.selectionStart()), fShown.storyPosition(cursor.selectionEnd()));
     });
 
     auto* central = new QWidget(this);
@@ -201,7 +190,7 @@ void OfficeHostWindow::showDocument()
     if (!document) {
         setWindowTitle(tr("Word"));
         fText->clear();
-        fShownText.clear();
+        fShown = ShownText();
         fShownDocument.reset();
     } else {
         setWindowTitle(
@@ -210,18 +199,19 @@ void OfficeHostWindow::showDocument()
         // Most changes the window hears of leave the text as it is (the selection, the bars, a
         // save, a field's data): the text and the comments are shown again only when it changed.
         if (fShownDocument.lock() != document || fShownRevision != document->textRevision()) {
-            const QString text = displayText(document->text());
-            if (fShownText != text)
-                fText->setPlainText(text);
-            fShownText = text;
-            showComments(*document, int(text.size()));
+            ShownText shown(document->text());
+            if (fShown.text() != shown.text())
+                fText->setPlainText(shown.text());
+            fShown = std::move(shown);
+            showComments(*document);
             fShownDocument = document;
             fShownRevision = document->textRevision();
         }
-        const int shownLength = int(fShownText.size());
+        const int shownLength = int(fShown.text().size());
         QTextCursor cursor(fText->document());
-        cursor.setPosition(std::min(document->selectionStart(), shownLength));
-        cursor.setPosition(std::min(document->selectionEnd(), shownLength), QTextCursor::KeepAnchor);
+        cursor.setPosition(std::min(fShown.shownPosition(document->selectionStart()), shownLength));
+        cursor.setPosition(
+            std::min(fShown.shownPosition(document->selectionEnd()), shownLength), QTextCursor::KeepAnchor);
         fText->setTextCursor(cursor);
     }
     if (!document)
@@ -229,17 +219,26 @@ void OfficeHostWindow::showDocument()
     fShowing = false;
 }
 
-void OfficeHostWindow::showComments(const WordDocument& document, int shownLength)
+void OfficeHostWindow::showComments(const WordDocument& document)
 {
-    QList<QTextEdit::ExtraSelection> marks;
+    const int shownLength = int(fShown.text().size());
     fComments->clear();
-    for (const WordComment& comment : document.comments()) {
-        QTextEdit::ExtraSelection mark;
-        mark.cursor = QTextCursor(fText->document());
-        mark.cursor.setPosition(std::min(comment.start, shownLength));
-        mark.cursor.setPosition(std::min(comment.end, shownLength), QTextCursor::KeepAnchor);
-        mark.format.setBackground(QColor(255, 226, 128));
-        marks.append(mark);
+    // The commented text is marked in the field's text itself, as a word processor marks it. Marks
+    // kept beside the text (extra selections) lay out every block one starts or ends in, and the
+    // marks of a thousand comments in one long paragraph lay out all of it; inside an edit block
+    // nothing is laid out before the field shows it.
+    QTextCursor marking(fText->document());
+    marking.beginEditBlock();
+    marking.select(QTextCursor::Document);
+    marking.setCharFormat(QTextCharFormat());
+    QTextCharFormat mark;
+    mark.setBackground(kCommentMark);
+    const std::vector<WordComment>& comments = document.comments();
+    for (const WordComment& comment : comments) {
+        marking.setPosition(std::min(fShown.shownPosition(comment.start), shownLength));
+        marking.setPosition(
+            std::min(fShown.shownPosition(comment.end), shownLength), QTextCursor::KeepAnchor);
+        marking.mergeCharFormat(mark);
         // The comment's first paragraph, as the margin of a word processor shows it, and the
         // beginning of what it comments: scopes may each span the whole document.
         const QString text = document.text({ StoryType::Comments, comment.id }, 0, kShownCommentText)
@@ -252,8 +251,8 @@ void OfficeHostWindow::showComments(const WordDocument& document, int shownLengt
             QStringLiteral("%1: %2\n\u00bb%3\u00ab").arg(comment.author, text, scope), fComments);
         item->setBackground(QColor(255, 244, 200));
     }
-    fText->setExtraSelections(marks);
-    fComments->setVisible(!marks.isEmpty());
+    marking.endEditBlock();
+    fComments->setVisible(!comments.empty());
 }
 
 void OfficeHostWindow::closeEvent(QCloseEvent* event)

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/office/host/ShownText.h"
 #include "platform/office/om/WordApplication.h"
 
 class QListWidget;
@@ -60,7 +61,7 @@ protected:
 private:
     void rebuildBars();
     void showDocument();
-    void showComments(const WordDocument& document, int shownLength);
+    void showComments(const WordDocument& document);
     QWidget* ribbonTab(const QString& id, const QString& label);
 
     WordApplication& fApplication;
@@ -71,7 +72,7 @@ private:
     SlidePane* fSlidePane;
     MailPane* fMailPane = nullptr;
     QList<QToolBar*> fBars;
-    QString fShownText;
+    ShownText fShown;
     // The document and its text's revision as the text field and the comment list show them.
     std::weak_ptr<WordDocument> fShownDocument;
     quint64 fShownRevision = 0;

@@ -36,6 +36,10 @@ public:
     // Writes the attachment's decoded bytes to that path (E_FAIL when it cannot be written).
     virtual HRESULT SaveAsFile(BSTR path) = 0;
     virtual HRESULT Delete() = 0;
+    // The Content-ID the attachment carries, without its angle brackets; empty when it carries
+    // none. The HTML body shows such a picture by "cid:" and the id, as mail programs write a
+    // signature's logo: it is the body's own, not an attachment a reader opens.
+    virtual HRESULT get_ContentId(BSTR* id) = 0;
 
 protected:
     ~IMailAttachment() = default;

@@ -71,6 +71,17 @@ public:
             return S_OK;
         });
     }
+    HRESULT get_ContentId(BSTR* id) override
+    {
+        if (FAILED(outOf(id)))
+            return E_POINTER;
+        return member(plan(), "Attachment.ContentId", [&] {
+            if (!stillThere())
+                return E_FAIL;
+            *id = bstrOf(fMail->attachments()[std::size_t(fIndex - 1)].contentId);
+            return S_OK;
+        });
+    }
     HRESULT Delete() override
     {
         return member(plan(), "Attachment.Delete", [&] {

@@ -31,10 +31,8 @@ TEST(WordDocumentLibreOfficeTest, savedEditReadsBackInLibreOffice)
         document.setText(21, 22, QString());
         document.save();
     }
-    const auto converted
-        = runProgram({ "libreoffice", "--headless", "--convert-to", "txt:Text (encoded):UTF8", "--outdir",
-                         folder.string(), path.toStdString() },
-            std::chrono::seconds(90));
+    const auto converted = office_testing::runLibreOffice(
+        { "--convert-to", "txt:Text (encoded):UTF8", "--outdir", folder.string(), path.toStdString() });
     ASSERT_EQ(converted.exitCode, 0) << converted.err;
     QFile text(QString::fromStdString((folder / "letter.txt").string()));
     ASSERT_TRUE(text.open(QIODevice::ReadOnly)) << converted.out << converted.err;

@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <map>
 #include <stdexcept>
 
 namespace {
@@ -250,6 +252,207 @@ TEST(WordDocumentTest, damagedPackagesGiveAClearErrorAndStayAsTheyWere)
         }
         EXPECT_EQ(bytesOf(path), before) << c.name;
     }
+}
+
+// A document with every part a word processor reads after the main one: its relationships, a
+// comment with a picture (its own relationships), a footnote and the content types; each entry
+// given in parts stands instead of the one made here.
+QString documentWithParts(const QString& path, const std::map<QString, QByteArray>& parts)
+{
+    const QByteArray w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    const QByteArray relationships
+        = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    const QByteArray type = "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    std::map<QString, QByteArray> entries {
+        { "[Content_Types].xml",
+            "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default "
+            "Extension=\"xml\" ContentType=\"application/xml\"/></Types>" },
+        { "_rels/.rels",
+            relationships + "<Relationship Id=\"rId1\" " + type
+                + "officeDocument\" Target=\"word/document.xml\"/></Relationships>" },
+        { "word/document.xml",
+            "<w:document " + w
+                + "><w:body><w:p><w:commentRangeStart w:id=\"1\"/><w:r><w:t>Hello</w:t></w:r>"
+                  "<w:commentRangeEnd w:id=\"1\"/><w:r><w:commentReference "
+                  "w:id=\"1\"/></w:r></w:p></w:body></w:document>" },
+        { "word/_rels/document.xml.rels",
+            relationships + "<Relationship Id=\"rId1\" " + type
+                + "comments\" Target=\"comments.xml\"/>"
+                  "<Relationship Id=\"rId2\" "
+                + type + "footnotes\" Target=\"footnotes.xml\"/></Relationships>" },
+        { "word/comments.xml",
+            "<w:comments " + w
+                + "><w:comment w:id=\"1\" "
+                  "w:author=\"Anna\"><w:p><w:r><w:t>Nice</w:t></w:r></w:p></w:comment></w:comments>" },
+        { "word/_rels/comments.xml.rels",
+            relationships + "<Relationship Id=\"rId1\" " + type
+                + "image\" Target=\"media/image1.png\"/></Relationships>" },
+        { "word/footnotes.xml",
+            "<w:footnotes " + w
+                + "><w:footnote "
+                  "w:id=\"1\"><w:p><w:r><w:t>Note</w:t></w:r></w:p></w:footnote></w:footnotes>" },
+    };
+    for (const auto& [name, bytes] : parts)
+        entries[name] = bytes;
+    testing_support::ZipBuilder package;
+    for (const auto& [name, bytes] : entries)
+        package.add(name, bytes);
+    package.write(path);
+    return path;
+}
+
+// Parts read after the main one, damaged or over a bound: the document is refused when it is
+// opened, naming the part, rather than failing a view or an edit later; the file stays as it was.
+TEST(WordDocumentTest, aDamagedPartReadAfterTheMainOneIsRefusedAtOpening)
+{
+    const QString folder
+        = QString::fromStdString(testing_support::TestEnvironment::makeScratchDir("late").string());
+    EXPECT_EQ(
+        WordDocument(documentWithParts(folder + QStringLiteral("/whole.docx"), {})).comments().size(), 1u);
+    const QByteArray w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    const struct {
+        const char* entry;
+        QByteArray bytes;
+        const char* error;
+    } cases[] = {
+        { "word/comments.xml", "<w:comments " + w + "><w:comment w:id=\"1\"><w:p>",
+            "word/comments.xml is not well-formed" },
+        { "word/_rels/document.xml.rels", "<Relationships><Relationship Id=\"rId1\"",
+            "document.xml.rels is not well-formed" },
+        { "word/footnotes.xml", "<w:footnotes " + w + "><w:footnote",
+            "word/footnotes.xml is not well-formed" },
+        { "word/_rels/comments.xml.rels", "<Relationships", "comments.xml.rels is not well-formed" },
+        { "[Content_Types].xml", "<Types><Default", "[Content_Types].xml is not well-formed" },
+        { "word/comments.xml",
+            "<w:comments " + w + ">" + QByteArray("<w:p/>").repeated(1'000'001) + "</w:comments>",
+            "word/comments.xml is too large" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        const QString path
+            = documentWithParts(folder + QStringLiteral("/damaged.docx"), { { c.entry, c.bytes } });
+        const QByteArray before = bytesOf(path);
+        try {
+            WordDocument document(path);
+            ADD_FAILURE() << "opened";
+        } catch (const DocxError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.error), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(bytesOf(path), before);
+    }
+}
+
+// Each part may hold up to a million elements and 48 MB, but a document as a whole no more than a
+// million and a quarter elements and 96 MB: a document whose parts each stay under the bounds of
+// one is refused as too large when they pass the document's together.
+TEST(WordDocumentTest, whatADocumentCostsIsBoundedAsAWhole)
+{
+    const QString folder
+        = QString::fromStdString(testing_support::TestEnvironment::makeScratchDir("budget").string());
+    const QByteArray w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    const QByteArray relationships
+        = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    const QByteArray type = "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    const int justUnder = 999'990;
+    const QByteArray text = QByteArray("Spoken words ").repeated(35'000'000 / 13);
+    const struct {
+        const char* name;
+        std::map<QString, QByteArray> parts;
+    } cases[] = {
+        { "four parts just under the bound of one",
+            { { "word/document.xml",
+                  "<w:document " + w + "><w:body>" + QByteArray("<w:p/>").repeated(justUnder)
+                      + "</w:body></w:document>" },
+                { "word/comments.xml",
+                    "<w:comments " + w + ">" + QByteArray("<w:p/>").repeated(justUnder) + "</w:comments>" },
+                { "word/_rels/document.xml.rels",
+                    relationships + "<Relationship Id=\"rId1\" " + type
+                        + "comments\" Target=\"comments.xml\"/>" + QByteArray("<x/>").repeated(justUnder)
+                        + "</Relationships>" },
+                { "[Content_Types].xml",
+                    "<Types>" + QByteArray("<x/>").repeated(justUnder) + "</Types>" } } },
+        { "two parts just under the bound of one",
+            { { "word/document.xml",
+                  "<w:document " + w + "><w:body>" + QByteArray("<w:p/>").repeated(justUnder)
+                      + "</w:body></w:document>" },
+                { "word/comments.xml",
+                    "<w:comments " + w + ">" + QByteArray("<w:p/>").repeated(justUnder)
+                        + "</w:comments>" } } },
+        { "three parts of 35 MB of text",
+            { { "word/document.xml",
+                  "<w:document " + w + "><w:body><w:p><w:r><w:t>" + text
+                      + "</w:t></w:r></w:p></w:body></w:document>" },
+                { "word/comments.xml",
+                    "<w:comments " + w + "><w:comment w:id=\"1\"><w:p><w:r><w:t>" + text
+                        + "</w:t></w:r></w:p></w:comment></w:comments>" },
+                { "word/footnotes.xml",
+                    "<w:footnotes " + w + "><w:footnote w:id=\"1\"><w:p><w:r><w:t>" + text
+                        + "</w:t></w:r></w:p></w:footnote></w:footnotes>" } } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = documentWithParts(folder + QStringLiteral("/heavy.docx"), c.parts);
+        const QByteArray before = bytesOf(path);
+        try {
+            WordDocument document(path);
+            ADD_FAILURE() << "opened";
+        } catch (const DocxError& error) {
+            EXPECT_NE(std::string(error.what()).find("the document is too large"), std::string::npos)
+                << error.what();
+        }
+        EXPECT_EQ(bytesOf(path), before);
+    }
+}
+
+// The bytes the heap holds now, as glibc counts them (what malloc handed out, mapped blocks too).
+std::size_t heapInUse()
+{
+    const struct mallinfo2 heap = mallinfo2();
+    return heap.uordblks + heap.hblkhd;
+}
+
+// One paragraph of millions of characters, as a few KB of a file can hold: it is read as the text
+// it is written in, never a position each, so what the open document holds grows with the bytes
+// of its text and not tens of bytes a character. Positions in its middle read, take an edit and a
+// comment, and save, as in any paragraph.
+TEST(WordDocumentTest, aParagraphOfMillionsOfCharactersIsReadWithoutStateForEachCharacter)
+{
+    const int size = 8'000'000;
+    const QString path = QString::fromStdString(
+        (testing_support::TestEnvironment::makeScratchDir("long") / "long.docx").string());
+    office_testing::packageOf("<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
+                              "main\"><w:body><w:p><w:r><w:t>"
+        + QByteArray("abcdefgh").repeated(size / 8) + "</w:t></w:r></w:p></w:body></w:document>")
+        .add("[Content_Types].xml",
+            "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>")
+        .write(path);
+
+    const std::size_t before = heapInUse();
+    WordDocument document(path);
+    const std::size_t held = heapInUse() - before;
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) // their heaps are not glibc's
+    EXPECT_LT(held, std::size_t(3) * size) << "bytes held for " << size << " characters";
+#endif
+    EXPECT_EQ(document.storyLength(), size + 1);
+    const int middle = size / 2 + 3; // a "d"
+    EXPECT_EQ(document.text(middle - 3, middle + 5), QStringLiteral("abcdefgh"));
+    EXPECT_EQ(document.text(size - 2, size + 1), QStringLiteral("gh\r"));
+
+    document.setText(middle, middle + 1, QStringLiteral("[D]"));
+    EXPECT_EQ(document.text(middle - 1, middle + 4), QStringLiteral("c[D]e"));
+    EXPECT_EQ(document.storyLength(), size + 3);
+    EXPECT_EQ(document.addComment(middle, middle + 3, QStringLiteral("Anna")), 0);
+    ASSERT_EQ(document.comments().size(), 1u);
+    EXPECT_EQ(document.comments()[0].start, middle);
+    EXPECT_EQ(document.comments()[0].end, middle + 3);
+    document.save();
+
+    const WordDocument again(path);
+    EXPECT_EQ(again.storyLength(), size + 3);
+    EXPECT_EQ(again.text(middle - 1, middle + 4), QStringLiteral("c[D]e"));
+    EXPECT_EQ(again.text(0, 4), QStringLiteral("abcd"));
+    ASSERT_EQ(again.comments().size(), 1u);
+    EXPECT_EQ(again.text(again.comments()[0].start, again.comments()[0].end), QStringLiteral("[D]"));
 }
 
 TEST(WordDocumentTest, elementsNestedDeeperThanAnyStackAreReadEditedAndSaved)

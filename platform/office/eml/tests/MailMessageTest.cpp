@@ -294,6 +294,10 @@ TEST(MailMessageTest, aRecordingIsAnAttachmentOfTheWholeMailWhateverTheBodyHolds
         ASSERT_EQ(shapeOfFile(path), each.before);
         {
             MailMessage mail(path);
+            // The inline picture carries its Content-ID, which the HTML body shows it by.
+            for (const MailAttachment& attached : mail.attachments())
+                EXPECT_EQ(attached.contentId,
+                    attached.fileName == QLatin1String("logo.png") ? QStringLiteral("logo") : QString());
             EXPECT_EQ(mail.addAttachment(recording, 1, QString()), each.number);
             EXPECT_EQ(mail.attachmentContent(each.number), recorded);
             mail.save();
@@ -384,6 +388,59 @@ TEST(MailMessageTest, aMailOfMorePartsOrHeadersThanAnyMailIsRefusedAsTooLarge)
             EXPECT_NE(std::string(error.what()).find("too large"), std::string::npos) << error.what();
         }
         EXPECT_EQ(readFile(path), each.bytes);
+    }
+}
+
+// The header lines GMime makes an object of, whatever their names hold, are what the bound counts:
+// a mail of a hundred thousand and one of any of them is refused as too large and stays as it was.
+// Lines GMime does not take for headers cost it nothing and are read as before.
+TEST(MailMessageTest, everyLineGMimeTakesForAHeaderCountsTowardsTheBound)
+{
+    const struct {
+        const char* form;
+        QByteArray line;
+        bool header; // as GMime reads it
+    } lines[] = {
+        { "a name", "X-A: b", true },
+        { "a blank before the colon", "X :b", true },
+        { "a tab before the colon", "X\t: b", true },
+        { "an 8-bit name", "X\xe4\xf6: b", true },
+        { "a name of 8-bit bytes only", "\xff\xfe: b", true },
+        { "no name", ": b", true },
+        { "a blank inside the name", "X Y: b", false },
+        { "a control character in the name", "X\x01Y: b", false },
+        { "no colon", "Xb", false },
+    };
+    QTemporaryDir dir;
+    for (const auto& each : lines) {
+        SCOPED_TRACE(each.form);
+        // GMime on its own: three such lines between From and Subject.
+        const QByteArray few
+            = "From: a@example.org\r\n" + (each.line + "\r\n").repeated(3) + "Subject: s\r\n\r\nx\r\n";
+        g_mime_init();
+        GMimeStream* stream = g_mime_stream_mem_new_with_buffer(few.constData(), std::size_t(few.size()));
+        GMimeParser* parser = g_mime_parser_new_with_stream(stream);
+        GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(g_mime_header_list_get_count(g_mime_object_get_header_list(GMIME_OBJECT(message))),
+            each.header ? 5 : 2);
+        g_object_unref(message);
+        g_object_unref(parser);
+        g_object_unref(stream);
+
+        const QString path = dir.filePath(QStringLiteral("many.eml"));
+        const QByteArray many
+            = "From: a@example.org\r\n" + (each.line + "\r\n").repeated(100'001) + "Subject: s\r\n\r\nx\r\n";
+        writeFile(path, many);
+        try {
+            const MailMessage mail(path);
+            EXPECT_FALSE(each.header) << "opened";
+            EXPECT_EQ(mail.subject(), QStringLiteral("s"));
+        } catch (const MailError& error) {
+            EXPECT_TRUE(each.header) << error.what();
+            EXPECT_NE(std::string(error.what()).find("too large"), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(readFile(path), many);
     }
 }
 

@@ -52,7 +52,10 @@ inline QByteArray receivedMail(
             "<html><head></head><BODY class=3Dx><p>See you at the l=C3=A4ke</p></BODY></html>\r\n"
             "--inner--\r\n";
     for (const auto& [name, content] : attachments)
-        mail += attachmentPart(name.endsWith(".jpg") ? "image/jpeg" : "audio/x-ms-wma", name, content);
+        mail += attachmentPart(name.endsWith(".jpg") ? "image/jpeg"
+                : name.endsWith(".png")              ? "image/png"
+                                                     : "audio/x-ms-wma",
+            name, content);
     return mail + "--outer--\r\n";
 }
 

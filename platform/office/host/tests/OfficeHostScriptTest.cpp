@@ -2,6 +2,7 @@
 // add-in registered into this test's own hives.
 #include "platform/office/docx/WordDocument.h"
 #include "platform/office/docx/tests/LetterFixture.h"
+#include "platform/office/docx/tests/MainPartPackage.h"
 #include "platform/office/host/tests/addin/TestAddIn.h"
 #include "platform/office/host/tests/addin/TestAddInRegistration.h"
 #include "platform/office/pack/Registration.h"
@@ -15,6 +16,7 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string_view>
 
@@ -203,14 +205,75 @@ TEST_F(OfficeHostScriptTest, closingTheDocumentDuringATakeStoresItAndAsksToSave)
     }
 }
 
+// A damaged document is refused at its start, in words, whatever part is damaged: the package
+// itself, or a part read after the main one (the comments the window lists beside the text, the
+// relationships that lead to them), or parts that cost more than one document may. The file stays
+// as it was.
 TEST_F(OfficeHostScriptTest, damagedDocumentIsRefusedAndStaysAsItWas)
 {
-    const std::string cut = readAll(fDocument).substr(0, 900);
-    std::ofstream(fDocument, std::ios::binary | std::ios::trunc) << cut;
-    const auto out = runScript("quit\n");
-    EXPECT_EQ(out.exitCode, 254);
-    EXPECT_NE(out.err.find("not a zip package"), std::string::npos) << out.err;
-    EXPECT_EQ(readAll(fDocument), cut);
+    const QByteArray w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    const QByteArray body
+        = "<w:document " + w + "><w:body><w:p><w:r><w:t>Hello</w:t></w:r></w:p></w:body></w:document>";
+    const QByteArray commentsRelationship
+        = "<Relationships "
+          "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+          "Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments\" "
+          "Target=\"comments.xml\"/></Relationships>";
+    const QByteArray paragraphs = QByteArray("<w:p/>").repeated(999'990);
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> write;
+        const char* error;
+    } cases[] = {
+        { "a cut package",
+            [&](const QString& path) {
+                const std::string cut = readAll(fDocument).substr(0, 900);
+                std::ofstream(path.toStdString(), std::ios::binary | std::ios::trunc) << cut;
+            },
+            "not a zip package" },
+        { "a cut comments part",
+            [&](const QString& path) {
+                office_testing::packageOf(body)
+                    .add("word/_rels/document.xml.rels", commentsRelationship)
+                    .add("word/comments.xml", "<w:comments " + w + "><w:comment w:id=\"0\"><w:p>")
+                    .write(path);
+            },
+            "word/comments.xml is not well-formed" },
+        { "cut relationships",
+            [&](const QString& path) {
+                office_testing::packageOf(body)
+                    .add("word/_rels/document.xml.rels", commentsRelationship.left(80))
+                    .write(path);
+            },
+            "document.xml.rels is not well-formed" },
+        { "a comments part over the bound of a part",
+            [&](const QString& path) {
+                office_testing::packageOf(body)
+                    .add("word/_rels/document.xml.rels", commentsRelationship)
+                    .add("word/comments.xml",
+                        "<w:comments " + w + ">" + QByteArray("<w:p/>").repeated(1'000'001) + "</w:comments>")
+                    .write(path);
+            },
+            "word/comments.xml is too large" },
+        { "two parts over the bound of a document",
+            [&](const QString& path) {
+                office_testing::packageOf(
+                    "<w:document " + w + "><w:body>" + paragraphs + "</w:body></w:document>")
+                    .add("word/_rels/document.xml.rels", commentsRelationship)
+                    .add("word/comments.xml", "<w:comments " + w + ">" + paragraphs + "</w:comments>")
+                    .write(path);
+            },
+            "the document is too large" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.write(QString::fromStdString(fDocument.string()));
+        const std::string before = readAll(fDocument);
+        const auto out = runScript("quit\n");
+        EXPECT_EQ(out.exitCode, 254) << out.err;
+        EXPECT_NE(out.err.find(c.error), std::string::npos) << out.err;
+        EXPECT_EQ(readAll(fDocument), before);
+    }
 }
 
 // The spreadsheet program over budget.xlsx, with the add-in loaded by hand: a click on another tab

@@ -2,6 +2,8 @@
 #include "platform/office/host/OfficeHostWindow.h"
 #include "platform/office/docx/tests/CommentFixture.h"
 #include "platform/office/docx/tests/LetterFixture.h"
+#include "platform/office/docx/tests/MainPartPackage.h"
+#include "platform/office/host/ShownText.h"
 #include "platform/office/pack/EventSink.h"
 #include "testing/Screenshots.h"
 #include "testing/TestEnvironment.h"
@@ -14,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBlock>
 #include <QToolBar>
 #include <QToolButton>
 #include <filesystem>
@@ -164,6 +167,31 @@ TEST(OfficeHostWindowTest, closingTellsTheAddInsBeforeAskingSoTheQuestionCoversT
     }
 }
 
+// The texts the field marks as commented, each run of marked characters one text (runs that go on
+// into the next block joined).
+QStringList markedTexts(const QPlainTextEdit& text)
+{
+    QStringList marked;
+    QString run;
+    bool open = false;
+    for (QTextBlock block = text.document()->begin(); block.isValid(); block = block.next())
+        for (auto each = block.begin(); !each.atEnd(); ++each) {
+            const QTextCharFormat format = each.fragment().charFormat();
+            if (format.hasProperty(QTextFormat::BackgroundBrush)
+                && format.background().color() == QColor(255, 226, 128)) {
+                run += each.fragment().text();
+                open = true;
+            } else if (open) {
+                marked << run;
+                run.clear();
+                open = false;
+            }
+        }
+    if (open)
+        marked << run;
+    return marked;
+}
+
 TEST(OfficeHostWindowTest, commentedTextIsHighlightedAndTheCommentsListedBesideIt)
 {
     const auto application = platform::com::makeComObject<WordApplication>(nullptr);
@@ -180,9 +208,7 @@ TEST(OfficeHostWindowTest, commentedTextIsHighlightedAndTheCommentsListedBesideI
     application->changed();
     auto* text = window.findChild<QPlainTextEdit*>(QStringLiteral("text"));
     ASSERT_NE(text, nullptr);
-    const auto marks = text->extraSelections();
-    ASSERT_EQ(marks.size(), 1);
-    EXPECT_EQ(marks[0].cursor.selectedText(), QStringLiteral("annual report"));
+    EXPECT_EQ(markedTexts(*text), QStringList { QStringLiteral("annual report") });
     ASSERT_TRUE(list->isVisible());
     ASSERT_EQ(list->count(), 1);
     EXPECT_EQ(list->item(0)->text(), QStringLiteral("Tellora: Tellora\n\u00bbannual report\u00ab"));
@@ -190,7 +216,7 @@ TEST(OfficeHostWindowTest, commentedTextIsHighlightedAndTheCommentsListedBesideI
 
     document->deleteComment(document->comments().front().id);
     application->changed();
-    EXPECT_TRUE(text->extraSelections().isEmpty());
+    EXPECT_TRUE(markedTexts(*text).isEmpty());
     EXPECT_FALSE(list->isVisible());
 }
 
@@ -229,9 +255,67 @@ TEST(OfficeHostWindowTest, theCommentsAreListedAgainOnlyWhenTheTextChanged)
     ASSERT_EQ(list->count(), 1);
     EXPECT_FALSE(list->item(0)->data(kListed).toBool());
     EXPECT_EQ(list->item(0)->text(), QStringLiteral("Tellora: \n\u00bbannual report\u00ab"));
-    ASSERT_EQ(text->extraSelections().size(), 1);
-    EXPECT_EQ(text->extraSelections()[0].cursor.selectedText(), QStringLiteral("annual report"));
+    EXPECT_EQ(markedTexts(*text), QStringList { QStringLiteral("annual report") });
     EXPECT_TRUE(text->toPlainText().startsWith(QStringLiteral("New Quarterly")));
+}
+
+// A paragraph of three and a half blocks of the text field: it shows in blocks of the field's own,
+// none longer than a block is laid out in at once, and the story's positions hold across them both
+// ways: the selection the model sets, a selection the user makes, and a comment over a break,
+// marked without laying out the blocks it stands in.
+TEST(OfficeHostWindowTest, aParagraphLongerThanABlockShowsInBlocksAndKeepsTheStorysPositions)
+{
+    const int block = ShownText::kLongestBlock;
+    const QString path = QString::fromStdString(
+        (testing_support::TestEnvironment::makeScratchDir("long") / "long.docx").string());
+    office_testing::packageOf("<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
+                              "main\"><w:body><w:p><w:r><w:t>"
+        + QByteArray("0123456789").repeated(block * 7 / 20)
+        + "</w:t></w:r></w:p><w:p><w:r><w:t>end</w:t></w:r></w:p></w:body></w:document>")
+        .add("[Content_Types].xml",
+            "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>")
+        .write(path);
+    const auto application = platform::com::makeComObject<WordApplication>(nullptr);
+    // As the office program opens a document: its window first, then the document, then shown.
+    const auto document = std::make_shared<WordDocument>(path);
+    document->addComment(2 * block - 5, 2 * block + 5, QStringLiteral("Anna"));
+    OfficeHostWindow window(*application);
+    application->setDocument(document);
+    auto* text = window.findChild<QPlainTextEdit*>(QStringLiteral("text"));
+    ASSERT_NE(text, nullptr);
+    // Marking the comment lays out none of the blocks it stands in: a block laid out holds tens of
+    // bytes a character, and a thousand comments would lay out all of a long paragraph.
+    for (const int number : { 1, 2 })
+        EXPECT_EQ(text->document()->findBlockByNumber(number).layout()->lineCount(), 0) << number;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    // The story's paragraphs: three blocks and a half, then "end".
+    QStringList blocks;
+    for (QTextBlock each = text->document()->begin(); each.isValid(); each = each.next())
+        blocks << each.text();
+    ASSERT_EQ(blocks.size(), 5);
+    for (const QString& each : blocks)
+        EXPECT_LE(each.size(), block);
+    EXPECT_EQ(blocks.mid(0, 4).join(QString()), document->text(0, 7 * block / 2));
+    EXPECT_EQ(blocks[4], QStringLiteral("end"));
+    const auto withoutBreaks = [](QString shown) { return shown.remove(QChar::ParagraphSeparator); };
+
+    EXPECT_EQ(markedTexts(*text), QStringList { document->text(2 * block - 5, 2 * block + 5) });
+
+    document->setSelection(block - 3, 2 * block + 3);
+    application->changed();
+    EXPECT_EQ(withoutBreaks(text->textCursor().selectedText()), document->selectionText());
+
+    // The user selects from the field's own first break (the field's position block) to three
+    // characters past its second (which stands at 2 * block + 1).
+    QTextCursor selecting(text->document());
+    selecting.setPosition(block);
+    selecting.setPosition(2 * block + 2 + 3, QTextCursor::KeepAnchor);
+    text->setTextCursor(selecting);
+    EXPECT_EQ(document->selectionStart(), block);
+    EXPECT_EQ(document->selectionEnd(), 2 * block + 3);
+    testing_support::saveGrab(window, QStringLiteral("OfficeHostWindowTest-long-paragraph"));
 }
 
 // An add-in's pictures: a bar button with one shows it in place of its caption, a large ribbon

@@ -233,6 +233,7 @@ TEST(MailModelTest, attachmentsAreAddedSavedAndDeletedThroughTheMailItem)
                   ComBstr(photo.toStdString()).get(), olByValue, 1, ComBstr("photo.jpg").get(), added.put()),
         S_OK);
     EXPECT_EQ(textOf([&](BSTR* t) { return added->get_FileName(t); }), "photo.jpg");
+    EXPECT_EQ(textOf([&](BSTR* t) { return added->get_ContentId(t); }), "");
     ComPtr<IMailAttachment> missing;
     EXPECT_EQ(attachments->Add(ComBstr(program.dir.filePath(QStringLiteral("absent")).toStdString()).get(),
                   olByValue, 1, ComBstr("").get(), missing.put()),

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/office/docx/tests/LetterFixture.h"
+#include "platform/office/docx/tests/LibreOfficeRun.h"
 #include "platform/office/docx/tests/PackageReading.h"
 #include "platform/office/pptx/Presentation.h"
 #include "testing/ExternalProgram.h"
@@ -101,19 +102,15 @@ struct LibreOfficeSlide {
 };
 
 // LibreOffice 7.4 fails to write a flat presentation holding linked media ("Error Area:Io
-// Class:Write"), so the presentation is converted to its packaged form (odp) with a profile of
-// its own and the content read from that. Empty, with LibreOffice's output in `failure`, when
-// the conversion fails.
+// Class:Write"), so the presentation is converted to its packaged form (odp) and the content read
+// from that. Empty, with LibreOffice's output in `failure`, when the conversion fails.
 inline std::vector<LibreOfficeSlide> readWithLibreOffice(const QString& path, std::string& failure)
 {
     namespace fs = std::filesystem;
     const fs::path folder = fs::path(path.toStdString()).parent_path();
-    const fs::path profile = testing_support::TestEnvironment::makeScratchDir("lo-profile");
     const fs::path out = testing_support::TestEnvironment::makeScratchDir("lo-out");
-    const auto converted = testing_support::runProgram(
-        { "libreoffice", "-env:UserInstallation=file://" + profile.string(), "--headless", "--convert-to",
-            "odp", "--outdir", out.string(), path.toStdString() },
-        std::chrono::seconds(120));
+    const auto converted
+        = runLibreOffice({ "--convert-to", "odp", "--outdir", out.string(), path.toStdString() });
     const fs::path odp = out / (QFileInfo(path).completeBaseName().toStdString() + ".odp");
     const std::string content
         = testing_support::runProgram({ "unzip", "-p", odp.string(), "content.xml" }).out;

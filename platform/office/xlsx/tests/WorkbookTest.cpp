@@ -226,6 +226,71 @@ TEST(WorkbookTest, damagedPartsAreRefusedAtOpening)
     }
 }
 
+// A workbook of as many sheets as given, each the same worksheet part.
+QString workbookOfSheets(const QString& path, int sheets, const QByteArray& sheet)
+{
+    const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    QByteArray list;
+    QByteArray relationships;
+    testing_support::ZipBuilder package;
+    for (int n = 1; n <= sheets; ++n) {
+        const QByteArray number = QByteArray::number(n);
+        list += "<sheet name=\"S" + number + "\" sheetId=\"" + number + "\" r:id=\"rId" + number + "\"/>";
+        relationships += "<Relationship Id=\"rId" + number + "\" Type=\"" + rel
+            + "/worksheet\" Target=\"worksheets/sheet" + number + ".xml\"/>";
+        package.add(QStringLiteral("xl/worksheets/sheet%1.xml").arg(n), sheet);
+    }
+    const QByteArray relationshipsOpen
+        = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    package
+        .add(QStringLiteral("_rels/.rels"),
+            relationshipsOpen + "<Relationship Id=\"rId1\" Type=\"" + rel
+                + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>")
+        .add(QStringLiteral("xl/workbook.xml"),
+            "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns:r=\"" + rel
+                + "\"><sheets>" + list + "</sheets></workbook>")
+        .add(QStringLiteral("xl/_rels/workbook.xml.rels"),
+            relationshipsOpen + relationships + "</Relationships>")
+        .write(path);
+    return path;
+}
+
+// Every sheet is read when the workbook opens, and together they may cost no more than one
+// document may: sheets each just under the bound of one part, or so many sheets that their
+// trees alone cost that much, are refused as too large; the file stays as it was.
+TEST(WorkbookTest, whatAWorkbookCostsIsBoundedOverAllItsSheets)
+{
+    const QString folder
+        = QString::fromStdString(testing_support::TestEnvironment::makeScratchDir("sheets").string());
+    const QByteArray empty = worksheetPart("<sheetData/>");
+    const QByteArray full
+        = worksheetPart("<sheetData>" + QByteArray("<row/>").repeated(999'990) + "</sheetData>");
+    EXPECT_EQ(
+        Workbook(workbookOfSheets(folder + QStringLiteral("/hundred.xlsx"), 100, empty)).sheetCount(), 100);
+    EXPECT_EQ(Workbook(workbookOfSheets(folder + QStringLiteral("/full.xlsx"), 1, full)).sheetCount(), 1);
+    const struct {
+        const char* name;
+        int sheets;
+        QByteArray sheet;
+    } cases[] = {
+        { "two sheets of a million empty rows", 2, full },
+        { "fifteen hundred empty sheets", 1500, empty },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = workbookOfSheets(folder + QStringLiteral("/heavy.xlsx"), c.sheets, c.sheet);
+        const QByteArray before = office_testing::bytesOf(path);
+        try {
+            Workbook book(path);
+            ADD_FAILURE() << "opened";
+        } catch (const DocxError& error) {
+            EXPECT_NE(std::string(error.what()).find("the document is too large"), std::string::npos)
+                << error.what();
+        }
+        EXPECT_EQ(office_testing::bytesOf(path), before);
+    }
+}
+
 // A note is read from its part once: reading it again, as the add-in reads a long note slice by
 // slice, hands out the text read before rather than reading and un-escaping every note of the sheet
 // again. Adding or deleting a note reads them anew.

@@ -1,0 +1,58 @@
+#include "addin/AttachedFiles.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QHash>
+#include <mutex>
+
+namespace tellora::addin {
+
+namespace {
+
+struct Remembered {
+    std::mutex lock;
+    QHash<QString, AttachmentIdentity> identities;
+};
+
+Remembered& remembered()
+{
+    static Remembered files;
+    return files;
+}
+
+} // namespace
+
+void AttachedFiles::remember(const QString& path, const AttachmentIdentity& identity)
+{
+    Remembered& files = remembered();
+    const std::lock_guard<std::mutex> held(files.lock);
+    files.identities.insert(path, identity);
+}
+
+std::optional<AttachmentIdentity> AttachedFiles::identityOf(const QString& path)
+{
+    Remembered& files = remembered();
+    const std::lock_guard<std::mutex> held(files.lock);
+    const auto found = files.identities.constFind(path);
+    if (found == files.identities.cend())
+        return std::nullopt;
+    return *found;
+}
+
+void AttachedFiles::forget(const QString& path)
+{
+    Remembered& files = remembered();
+    const std::lock_guard<std::mutex> held(files.lock);
+    files.identities.remove(path);
+}
+
+QByteArray AttachedFiles::digestOf(const QString& path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return {};
+    return hash.result();
+}
+
+} // namespace tellora::addin
