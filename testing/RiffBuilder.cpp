@@ -118,6 +118,17 @@ void writePcmWav(const std::filesystem::path& file, std::uint32_t sampleRate, st
     writeFileBytes(file, pcmWav(sampleRate, channels, samples));
 }
 
+Bytes pcmWavWithoutSizes(
+    std::uint32_t sampleRate, std::uint16_t channels, const std::vector<std::int16_t>& samples)
+{
+    Bytes bytes = pcmWav(sampleRate, channels, samples);
+    // The RIFF size, and the data chunk's after "RIFF....WAVE", the 24-byte fmt chunk and "data".
+    for (const std::size_t at : { std::size_t(4), std::size_t(40) })
+        for (std::size_t i = 0; i < 4; ++i)
+            bytes[at + i] = 0;
+    return bytes;
+}
+
 void writeSparsePcmWav(const std::filesystem::path& file, std::uint32_t sampleRate, std::uint16_t channels,
     const std::vector<std::int16_t>& samples, std::uint64_t dataBytes)
 {

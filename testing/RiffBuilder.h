@@ -45,6 +45,10 @@ Bytes pcmBytes(const std::vector<std::int16_t>& samples);
 Bytes pcmWav(std::uint32_t sampleRate, std::uint16_t channels, const std::vector<std::int16_t>& samples);
 void writePcmWav(const std::filesystem::path& file, std::uint32_t sampleRate, std::uint16_t channels,
     const std::vector<std::int16_t>& samples);
+// The same as the recorder leaves it when its program is killed before it completes the header:
+// the RIFF and data sizes still 0, the samples after them.
+Bytes pcmWavWithoutSizes(
+    std::uint32_t sampleRate, std::uint16_t channels, const std::vector<std::int16_t>& samples);
 
 // A canonical 16-bit PCM WAV whose data chunk holds dataBytes: the samples, then silence that is
 // a hole of the file (it takes no room on the disk), so a file of gibibytes costs nothing.

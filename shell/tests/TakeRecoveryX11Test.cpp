@@ -28,17 +28,6 @@ namespace fs = std::filesystem;
 using testing_support::processEventsUntil;
 using testing_support::WindowManager;
 
-// A WAV as the recorder leaves it when its program is killed: sizes never written.
-testing_support::Bytes killedCapture(double seconds, double frequency)
-{
-    testing_support::Bytes bytes
-        = testing_support::pcmWav(22050, 1, testing_support::sineSamples(frequency, 22050, seconds, 8000.0));
-    for (const std::size_t at : { std::size_t(4), std::size_t(40) })
-        for (std::size_t i = 0; i < 4; ++i)
-            bytes[at + i] = 0;
-    return bytes;
-}
-
 struct Started {
     const char* name;
     std::unique_ptr<QProcess> process;
@@ -98,7 +87,9 @@ TEST_F(TakeRecoveryDesktopTest, TwoProgramsStartedTogetherShowTheirWindowsAndTel
     for (int i = 0; i < kTakes; ++i) {
         const fs::path record = journal / ("20261201-101010-" + std::to_string(10000 + i));
         fs::create_directories(record);
-        testing_support::writeFileBytes(record / "message.wav", killedCapture(0.05, 300.0 + i));
+        testing_support::writeFileBytes(record / "message.wav",
+            testing_support::pcmWavWithoutSizes(
+                22050, 1, testing_support::sineSamples(300.0 + i, 22050, 0.05)));
     }
 
     Started& tellora = start("Tellora", TELLORA_PROGRAM, {});

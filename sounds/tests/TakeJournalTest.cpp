@@ -59,13 +59,7 @@ void touch(const QString& path, const QByteArray& bytes = {})
 fs::path killedCapture(const fs::path& folder, double seconds)
 {
     const fs::path file = folder / "message.wav";
-    testing_support::writePcmWav(file, 22050, 1, testing_support::sineSamples(440.0, 22050, seconds, 8000.0));
-    auto bytes = testing_support::readFileBytes(file);
-    // RIFF and data sizes as a writer that never got to complete the header left them.
-    for (std::size_t at : { std::size_t(4), std::size_t(40) })
-        for (std::size_t i = 0; i < 4; ++i)
-            bytes[at + i] = 0;
-    testing_support::writeFileBytes(file, bytes);
+    testing_support::writeFileBytes(file, take_fixtures::killedCapture(seconds));
     return file;
 }
 

@@ -47,12 +47,8 @@ Bytes wmaBytes(double seconds, bool cut)
 
 Bytes killedCapture(double seconds, double frequency)
 {
-    Bytes bytes
-        = testing_support::pcmWav(kRate, 1, testing_support::sineSamples(frequency, kRate, seconds, 8000.0));
-    for (const std::size_t at : { std::size_t(4), std::size_t(40) })
-        for (std::size_t i = 0; i < 4; ++i)
-            bytes[at + i] = 0;
-    return bytes;
+    return testing_support::pcmWavWithoutSizes(
+        kRate, 1, testing_support::sineSamples(frequency, kRate, seconds, 8000.0));
 }
 
 Bytes killedWmaPart(double seconds)
