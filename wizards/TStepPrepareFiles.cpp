@@ -59,13 +59,17 @@ void TStepPrepareFiles::activate(TWizardStep* oldStep)
     fMgr->View()->setUploadProgressListener([this](WindowMessageEvent& msg) { onWorkerProgress(msg); });
     doLayout();
     fMgr->display(this);
-    // An uploaded slide show carries only recordings with photos: one without is told, never
-    // silently left behind, and with none left nothing is uploaded.
-    if (variant == wpUpload && !fMgr->ConvertToFlashMovie()) {
+    // A slide show, uploaded or mailed, carries only recordings with photos: one without is told,
+    // never silently left behind, and with none left nothing is uploaded or mailed.
+    if ((variant == wpUpload || variant == wpEmail) && !fMgr->ConvertToFlashMovie()) {
         const QStringList leftOut = recordingsWithoutPhotos();
         if (!leftOut.isEmpty()) {
-            const QString why = translate("These recordings have no photo and are not uploaded: a slide show "
-                                          "carries only recordings with photos.")
+            const QString why
+                = (variant == wpUpload
+                          ? translate("These recordings have no photo and are not uploaded: a slide "
+                                      "show carries only recordings with photos.")
+                          : translate("These recordings have no photo and are not mailed: a slide "
+                                      "show carries only recordings with photos."))
                 + QStringLiteral("\n") + leftOut.join(u'\n');
             if (fMgr->getImageFileCount() == 0) {
                 onError(why);

@@ -25,8 +25,8 @@ public:
 
     void addComponents() override;
     // With a precondition, that step comes first. Raises "Unexpected process variant: <n>
-    // (743357)" for a variant other than posting, mail or upload. An upload of a slide show (no
-    // movie) names the recordings without a photo, which the show cannot carry: in a warning
+    // (743357)" for a variant other than posting, mail or upload. An upload or a mail of a slide show
+    // (no movie) names the recordings without a photo, which the show cannot carry: in a warning
     // before it goes on with the others, or, when no recording has a photo, as the step's error,
     // and nothing is prepared.
     void activate(TWizardStep* oldStep) override;

@@ -116,31 +116,80 @@ TEST_F(ExportStepsTest, TheChooserCountsAndOpensTheUploadRoadAndItsInformationPa
     EXPECT_EQ(window->Manager()->Host, ServiceAddresses::uploadService().toString());
 }
 
-// One sound without photos: the counts start at "0 [1]" and "0 [0]" of a bar of 5 steps; the
-// packed show goes to the mail program and the wizard closes.
-TEST_F(ExportStepsTest, MailRoadPreparesTheShowAndMailsIt)
+// The mail road packs a slide show, which carries only recordings with photos, and mails it: a
+// recording with its photos arrives inside the show; one without photos is named in a warning
+// while the others go; alone it is the preparation's error and nothing is mailed (it was mailed as
+// an empty show before, and the wizard closed as if the recording had gone).
+TEST_F(ExportStepsTest, MailRoadMailsTheShowWithItsRecordingsOrSaysWhichItCannotCarry)
 {
-    open({ wmaSound(QStringLiteral("only.wma"), QStringLiteral("Only")) });
-    QPointer<FotoWorker> worker;
-    TStepPrepareFiles::setWorkerObserver([&](FotoWorker* w) { worker = w; });
-    click("btnEmail");
-    EXPECT_EQ(window->Manager()->Step()->className(), QStringLiteral("TStepPrepareFiles"));
-    EXPECT_EQ(text("lblSounds"), QStringLiteral("0 [1]"));
-    EXPECT_EQ(text("lblImages"), QStringLiteral("0 [0]"));
-    EXPECT_EQ(child<QProgressBar>("pbProgress")->maximum(), 5);
-    testing_support::saveGrab(*window, QStringLiteral("Export_preparation"));
-
-    const auto mail = mailWhenDone(1, 120000);
-    ASSERT_TRUE(mail);
-    EXPECT_TRUE(reports.isEmpty()) << reports.join('\n').toStdString();
-    EXPECT_TRUE(mail->subject.isEmpty());
-    EXPECT_TRUE(mail->body.startsWith(QStringLiteral("I have attached a slide show for you")));
-    ASSERT_EQ(mail->attachments.size(), 1);
-    EXPECT_EQ(QFileInfo(mail->attachments[0]).suffix(), QStringLiteral("zav"));
-    const auto test = unzipTest(mail->attachments[0]);
-    EXPECT_EQ(test.exitCode, 0) << test.out;
-    flushEvents();
-    EXPECT_TRUE(window.isNull()) << "the wizard closes once the mail is handed over";
+    struct Case {
+        const char* name;
+        bool withoutPhotos;
+        bool withPhotos;
+    };
+    const Case cases[] = {
+        { "with photos", false, true },
+        { "without photos, beside one with", true, true },
+        { "without photos, alone", true, false },
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        const int mailsBefore = static_cast<int>(mailer->addresses().size());
+        std::vector<ISoundTrackPtr> sounds;
+        if (c.withoutPhotos)
+            sounds.push_back(wmaSound(QStringLiteral("voice%1.wma").arg(n), QStringLiteral("Voice only")));
+        if (c.withPhotos)
+            sounds.push_back(withPhotos(wmaSound(QStringLiteral("trip%1.wma").arg(n), QStringLiteral("Trip")),
+                { QStringLiteral("t%1.jpg").arg(n) }));
+        ++n;
+        open(sounds);
+        click("btnEmail");
+        EXPECT_EQ(window->Manager()->Step()->className(), QStringLiteral("TStepPrepareFiles"));
+        if (!c.withPhotos) {
+            auto* error = window->Manager()->Step()->findChild<QLabel*>(QStringLiteral("lblError"));
+            ASSERT_TRUE(error);
+            ASSERT_TRUE(testing_support::processEventsUntil([&] { return error->isVisible(); }));
+            EXPECT_TRUE(error->text().contains(QStringLiteral("Voice only"))) << error->text().toStdString();
+            EXPECT_TRUE(error->text().contains(QStringLiteral("not mailed"))) << error->text().toStdString();
+            testing_support::saveGrab(*window, QStringLiteral("Export_mail_without_photo"));
+            flushEvents();
+            EXPECT_EQ(static_cast<int>(mailer->addresses().size()), mailsBefore) << "nothing is mailed";
+            EXPECT_FALSE(window.isNull()) << "the wizard stays and says why";
+            click("btnCancel");
+            continue;
+        }
+        if (!c.withoutPhotos)
+            testing_support::saveGrab(*window, QStringLiteral("Export_preparation"));
+        const auto mail = mailWhenDone(mailsBefore + 1, 120000);
+        ASSERT_TRUE(mail);
+        EXPECT_EQ(reports.size(), c.withoutPhotos ? 1 : 0) << reports.join('\n').toStdString();
+        if (c.withoutPhotos && !reports.isEmpty()) {
+            EXPECT_TRUE(reports[0].contains(QStringLiteral("Voice only"))) << reports[0].toStdString();
+            EXPECT_FALSE(reports[0].contains(QStringLiteral("Trip"))) << reports[0].toStdString();
+        }
+        EXPECT_TRUE(mail->subject.isEmpty());
+        EXPECT_TRUE(mail->body.startsWith(QStringLiteral("I have attached a slide show for you")));
+        ASSERT_EQ(mail->attachments.size(), 1);
+        EXPECT_EQ(QFileInfo(mail->attachments[0]).suffix(), QStringLiteral("zav"));
+        const auto test = unzipTest(mail->attachments[0]);
+        EXPECT_EQ(test.exitCode, 0) << test.out;
+        // The recording with photos is in the show, with its photo.
+        const auto listing
+            = testing_support::runProgram({ "unzip", "-Z1", mail->attachments[0].toStdString() });
+        const QStringList entries = QString::fromStdString(listing.out).split(u'\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(entries.filter(QRegularExpression(QStringLiteral("\\.(wma|mp3)$"))).size(), 1)
+            << listing.out;
+        EXPECT_EQ(entries
+                      .filter(QRegularExpression(
+                          QStringLiteral("\\.jpg$"), QRegularExpression::CaseInsensitiveOption))
+                      .size(),
+            1)
+            << listing.out;
+        flushEvents();
+        EXPECT_TRUE(window.isNull()) << "the wizard closes once the mail is handed over";
+    }
 }
 
 // With webmail chosen the packed show is the one file the webmail step offers.
