@@ -77,15 +77,15 @@ double decodedSeconds(const Bytes& wma)
     }
 }
 
-fs::path makeRecord(const fs::path& root, const RecordSpec& spec, const std::string& name)
+fs::path makeRecord(const fs::path& root, const RecordSpec& made, const std::string& name)
 {
     const fs::path folder = root / name;
     fs::create_directories(folder);
-    for (const auto& [file, bytes] : spec.files)
+    for (const auto& [file, bytes] : made.files)
         testing_support::writeFileBytes(folder / file, bytes);
     const fs::path note = folder / "take.json";
-    const QByteArray json = spec.note.toJson();
-    switch (spec.form) {
+    const QByteArray json = made.note.toJson();
+    switch (made.form) {
     case NoteForm::Written:
         testing_support::writeFileBytes(note, Bytes(json.begin(), json.end()));
         break;
@@ -107,7 +107,7 @@ fs::path makeRecord(const fs::path& root, const RecordSpec& spec, const std::str
         break;
     }
     case NoteForm::Raw:
-        testing_support::writeFileBytes(note, Bytes(spec.raw.begin(), spec.raw.end()));
+        testing_support::writeFileBytes(note, Bytes(made.raw.begin(), made.raw.end()));
         break;
     }
     return folder;

@@ -53,7 +53,7 @@ struct RecordSpec {
 
 // Makes the record in root (the journal's folder) under name, unlocked, as a program that ended
 // leaves it. Answers its folder.
-fs::path makeRecord(const fs::path& root, const RecordSpec& spec, const std::string& name);
+fs::path makeRecord(const fs::path& root, const RecordSpec& made, const std::string& name);
 
 // An empty file at file, as a take reserves its name, and the note's reservation naming it.
 void reserve(tellora::TakeNote& note, const fs::path& file);

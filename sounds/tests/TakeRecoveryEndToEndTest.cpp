@@ -425,8 +425,8 @@ TEST_F(TakeRecoveryTest, EveryStateOfARecordIsRecoveredOnceByOneStart)
     for (const Case& c : journalStates()) {
         SCOPED_TRACE(c.what);
         SetUp();
-        const RecordSpec spec = c.make(places);
-        makeRecord(rootFor(c), spec, "20261201-101010-4242-abc");
+        const RecordSpec made = c.make(places);
+        makeRecord(rootFor(c), made, "20261201-101010-4242-abc");
 
         const std::vector<ProgramRun> runs = start(1);
         ASSERT_EQ(runs.size(), 1u);
@@ -449,7 +449,7 @@ TEST_F(TakeRecoveryTest, EveryStateOfARecordIsRecoveredOnceByOneStart)
         }
         if (c.damaged) {
             ASSERT_EQ(run.damaged.size(), 1);
-            const auto& [name, bytes] = *spec.files.begin();
+            const auto& [name, bytes] = *made.files.begin();
             EXPECT_EQ(testing_support::readFileBytes(places.voice / c.expected.front().name), bytes)
                 << "a take that cannot be mended is kept byte for byte";
         }
