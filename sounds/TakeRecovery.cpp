@@ -21,7 +21,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
 #include <system_error>
@@ -53,7 +52,7 @@ Outcome left(const QString& why)
     return { Outcome::Kind::Left, QString(), why };
 }
 
-// The canonical form of folder, when it lies inside one of roots (canonical too).
+// Whether a folder, by its canonical path, is one of roots (canonical too) or lies inside one.
 bool isInside(const QString& canonical, const QStringList& roots)
 {
     return std::any_of(roots.begin(), roots.end(), [&](const QString& root) {
