@@ -163,25 +163,30 @@ protected:
         // SoundDialog2 opens its recording page in the browser engine when a take starts.
         testing_support::prepareWebEngine();
         ASSERT_NO_FATAL_FAILURE(startProgram(path, {}, "xcb"));
-        std::vector<std::string> windows;
-        ASSERT_TRUE(processEventsUntil([&] {
-            windows = WindowManager::windowsOf(process.processId());
-            return !windows.empty() || process.state() == QProcess::NotRunning;
-        })) << log.toStdString();
-        ASSERT_FALSE(windows.empty()) << log.toStdString();
-        const std::string main = windows.front();
-
         // The one message about the settings file, in a box over the window: the user reads it
-        // and closes it.
+        // and closes it. The box may map before the window or after it: of the program's two
+        // windows, the box is the smaller.
         ASSERT_TRUE(waitForLog(kTold)) << log.toStdString();
-        std::string box;
-        ASSERT_TRUE(processEventsUntil([&] {
-            for (const std::string& window : WindowManager::windowsOf(process.processId())) {
-                if (std::find(windows.begin(), windows.end(), window) == windows.end())
-                    box = window;
-            }
-            return !box.empty();
-        })) << "no message box";
+        std::vector<std::string> windows;
+        ASSERT_TRUE(processEventsUntil(
+            [&] {
+                windows = WindowManager::windowsOf(process.processId());
+                const bool framed = std::all_of(windows.begin(), windows.end(),
+                    [](const std::string& window) { return !WindowManager::frameOf(window).isEmpty(); });
+                return (windows.size() >= 2 && framed) || process.state() == QProcess::NotRunning;
+            },
+            30000))
+            << "no message box beside the window:\n"
+            << log.toStdString();
+        ASSERT_GE(windows.size(), 2u) << log.toStdString();
+        const auto area = [](const std::string& window) {
+            const QRect frame = WindowManager::frameOf(window);
+            return frame.width() * frame.height();
+        };
+        std::sort(windows.begin(), windows.end(),
+            [&](const std::string& a, const std::string& b) { return area(a) > area(b); });
+        const std::string main = windows.front();
+        const std::string box = windows.back();
         saveScreen(name + QStringLiteral("-told"));
         ASSERT_TRUE(WindowManager::activate(box));
         ASSERT_TRUE(WindowManager::pressKeys({ "key", "Return" }));
