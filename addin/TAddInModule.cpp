@@ -101,7 +101,7 @@ TAddInModule::TAddInModule()
     timerOutlookInspector.setSingleShot(true);
     QObject::connect(&timerOutlookInspector, &QTimer::timeout, [this] {
         log->debug(QStringLiteral("timerInspectorOutlook fired"));
-        launchOutlookControlPanelForInspector();
+        showNewInspector();
     });
 
     // The buttons' faces, drawn by the build into the install folder's images.
@@ -678,6 +678,23 @@ void TAddInModule::launchOutlookControlPanel()
     } catch (const std::exception& error) {
         log->warn(QStringLiteral(".Controls0Click: ignored error ") + QString::fromUtf8(error.what()));
     }
+}
+
+void TAddInModule::showNewInspector()
+{
+    // The user may have opened the window over the new inspector already, through its button
+    // before the timer ran: that window stays as the user left it (its photos shown, a take
+    // running), rather than be closed and opened again.
+    TfoMainSquare* window = ControlWindow::getLiveInstance();
+    const auto playlist
+        = window ? std::dynamic_pointer_cast<IOutlookPlayList>(window->getPlayList()) : nullptr;
+    ComPtr<IOutlookApplication> outlook;
+    ComPtr<IMailInspector> inspector;
+    if (playlist && !playlist->isExplorer() && !InspectorWrapper::recordOnOpen()
+        && SUCCEEDED(hostApplication()->QueryInterface(IOutlookApplication::iid, outlook.putVoid()))
+        && outlook->ActiveInspector(inspector.put()) == S_OK && playlist->sameBase(inspector.get()))
+        return;
+    launchOutlookControlPanelForInspector();
 }
 
 void TAddInModule::launchOutlookControlPanelForInspector()

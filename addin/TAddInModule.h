@@ -93,6 +93,8 @@ private:
     void launchControlPanel(const char* logText);
     void launchWordControlPanel();
     void outlookEventsNewInspector(IUnknown* inspector);
+    // The window over the inspector that opened last, once it is complete.
+    void showNewInspector();
     void outlookEventsExplorerSelectionChange();
     void outlookEventsExplorerClose();
     void initPowerPoint();

@@ -28,6 +28,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QToolButton>
 #include <QtTest/QTest>
@@ -291,6 +292,28 @@ TEST_F(OutlookModuleTest, photosOfTheControlWindowTravelShrunkAsTheMailsAttachme
     EXPECT_TRUE(attachedPictures(mail.get(), scratch / "saved").empty());
 }
 
+// The user opens the window through the inspector's button before the new inspector is complete
+// (on a busy machine the module's timer for it runs late): once the timer ran, the window the user
+// opened is still the one shown, with the photo frame the user opened in it.
+TEST_F(OutlookModuleTest, aWindowOpenedOverANewInspectorStaysWhenTheInspectorsTimerRuns)
+{
+    write("Drafts/early.eml", { { "message.wma", "recorded" } }, true);
+    session().open(root + QStringLiteral("/Drafts/early.eml"));
+    ASSERT_TRUE(module->outlookInspectorTimerActive());
+    const QPointer<TfoMainSquare> window = openDraftWindow(*application);
+    ASSERT_TRUE(window);
+    window->showFotoFrame();
+    const QPointer<TfrFoto> frame = window->fotoFrame();
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(processEventsUntil([this] { return !module->outlookInspectorTimerActive(); }, 5000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ControlWindow::getLiveInstance(), window.data());
+    EXPECT_TRUE(window && window->isVisible());
+    EXPECT_TRUE(frame);
+    ASSERT_TRUE(windowPlaylist());
+    EXPECT_EQ(windowPlaylist()->Count(), 1);
+}
+
 // A picture of one colour as a file's bytes, in the format given ("JPEG", "PNG").
 QByteArray pictureBytes(QColor colour, const char* format)
 {
@@ -409,19 +432,22 @@ TEST_F(OutlookModuleTest, thePictureTheBodyShowsIsNoPhotoOfTheVoiceMessage)
     ASSERT_EQ(expected[3].fileName, QStringLiteral("photo.jpg"));
     expected.pop_back();
     session().open(draft);
-    TfoMainSquare* window = openDraftWindow(*application);
-    ASSERT_TRUE(window);
+    ASSERT_TRUE(openDraftWindow(*application));
     const auto playlist = windowPlaylist();
     ASSERT_TRUE(playlist);
     ASSERT_EQ(playlist->Count(), 1);
-    window->showFotoFrame();
-    TfrFoto* frame = window->fotoFrame();
-    ASSERT_TRUE(frame);
-    ASSERT_TRUE(processEventsUntil([frame] { return frame->imageView()->hasPicture(); }, 5000));
-    EXPECT_EQ(frame->thumbs()->count(), 1);
-    testing_support::saveGrab(*window, QStringLiteral("OutlookModuleTest-body-picture"));
+    ControlWindow::getLiveInstance()->showFotoFrame();
+    // The photo frame as the window on the screen shows it now, asked afresh at every look.
+    const auto frame = [] {
+        TfoMainSquare* window = ControlWindow::getLiveInstance();
+        return window ? window->fotoFrame() : nullptr;
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return frame() && frame()->imageView()->hasPicture(); }, 5000));
+    EXPECT_EQ(frame()->thumbs()->count(), 1);
+    testing_support::saveGrab(
+        *ControlWindow::getLiveInstance(), QStringLiteral("OutlookModuleTest-body-picture"));
 
-    frame->executeAction(ACTION_REMOVE_IMAGE, false);
+    frame()->executeAction(ACTION_REMOVE_IMAGE, false);
     const platform::office::MailSession::Inspector* shown = session().find(session().activeInspector());
     ASSERT_TRUE(shown);
     session().save(*shown->mail);
