@@ -46,6 +46,16 @@ void AttachedFiles::forget(const QString& path)
     files.identities.remove(path);
 }
 
+std::vector<std::pair<QString, AttachmentIdentity>> AttachedFiles::all()
+{
+    Remembered& files = remembered();
+    const std::lock_guard<std::mutex> held(files.lock);
+    std::vector<std::pair<QString, AttachmentIdentity>> every;
+    for (auto each = files.identities.cbegin(); each != files.identities.cend(); ++each)
+        every.emplace_back(each.key(), each.value());
+    return every;
+}
+
 QByteArray AttachedFiles::digestOf(const QString& path)
 {
     QFile file(path);

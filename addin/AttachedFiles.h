@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace tellora::addin {
 
@@ -24,6 +26,8 @@ public:
     static void remember(const QString& path, const AttachmentIdentity& identity);
     static std::optional<AttachmentIdentity> identityOf(const QString& path);
     static void forget(const QString& path);
+    // Every file remembered, with its identity.
+    static std::vector<std::pair<QString, AttachmentIdentity>> all();
 
     // A digest of the file's bytes; empty when it cannot be read.
     static QByteArray digestOf(const QString& path);

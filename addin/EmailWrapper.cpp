@@ -16,7 +16,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <optional>
 #include <unistd.h>
 #include <vector>
@@ -74,6 +77,86 @@ std::vector<Attached> attachedTo(IMailAttachments* attachments)
     return found;
 }
 
+// A digest of an attachment's bytes, read through a working file of its own; empty when they
+// cannot be read.
+QByteArray digestOfAttachment(IMailAttachment* attachment)
+{
+    IFileInfoPtr copy;
+    try {
+        copy = SystemInfo::getTemporaryFile(outlookWorkingSubFolder(), QStringLiteral("attachment"));
+    } catch (const std::exception& error) {
+        log()->warn(QStringLiteral("Cannot read an attachment: ") + QString::fromUtf8(error.what()));
+        return {};
+    }
+    const QByteArray digest = SUCCEEDED(attachment->SaveAsFile(bstr(copy->FullName()).get()))
+        ? AttachedFiles::digestOf(copy->FullName())
+        : QByteArray();
+    copy->deleteFile();
+    return digest;
+}
+
+// The digests of a mail's attachments (listed by attachedTo), each read when first asked.
+class Digests {
+public:
+    explicit Digests(const std::vector<Attached>& attached)
+        : fAttached(attached)
+    {
+    }
+    QByteArray at(int place)
+    {
+        auto found = fRead.find(place);
+        if (found == fRead.end())
+            found
+                = fRead.emplace(place, digestOfAttachment(fAttached[std::size_t(place - 1)].attachment.get()))
+                      .first;
+        return found->second;
+    }
+    // Whether the attachment at place carries the identity's name and bytes. Bytes that could not
+    // be read, then or now, match nothing.
+    bool holds(const AttachmentIdentity& identity, int place)
+    {
+        return place >= 1 && place <= int(fAttached.size()) && !identity.digest.isEmpty()
+            && fAttached[std::size_t(place - 1)].name == identity.name && at(place) == identity.digest;
+    }
+
+private:
+    const std::vector<Attached>& fAttached;
+    std::map<int, QByteArray> fRead;
+};
+
+// The add-in's files that stand for an attachment of this mail, by its place: those whose
+// remembered attachment is still where they remember it, with its name and bytes.
+std::multimap<int, QString> claimedPlaces(Digests& digests)
+{
+    std::multimap<int, QString> claimed;
+    for (const auto& [path, identity] : AttachedFiles::all())
+        if (digests.holds(identity, identity.place))
+            claimed.emplace(identity.place, path);
+    return claimed;
+}
+
+// Keeps the places the add-in's files remember current across a change the add-in makes to the
+// mail: the files that stood for an attachment before it (claimedPlaces) move with their
+// attachments, by step from place from on. (The mail program's own changes are not followed: a
+// file whose attachment moved there is found by its name and bytes where no other file stands.)
+void moveClaims(const std::multimap<int, QString>& claimed, int from, int step)
+{
+    for (const auto& [place, path] : claimed) {
+        std::optional<AttachmentIdentity> identity = AttachedFiles::identityOf(path);
+        if (place < from || !identity || identity->place != place)
+            continue;
+        identity->place = place + step;
+        AttachedFiles::remember(path, *identity);
+    }
+}
+
+std::multimap<int, QString> claimedIn(IMailItem* mail)
+{
+    const std::vector<Attached> attached = attachedTo(attachmentsOf(mail).get());
+    Digests digests(attached);
+    return claimedPlaces(digests);
+}
+
 // Attaches the file at source under name, standing at place (from 1; the first attachment from
 // there on moves behind it), as the attachment the add-in's file kept stands for: a take and the
 // MP3 it went as, a photo and its shrunk copy, or the same file.
@@ -82,9 +165,11 @@ bool attachPath(IMailItem* mail, const QString& source, const QString& name, int
     const ComPtr<IMailAttachments> attachments = attachmentsOf(mail);
     if (!attachments)
         return false;
+    const std::multimap<int, QString> claimed = claimedIn(mail);
     ComPtr<IMailAttachment> added;
     if (FAILED(attachments->Add(bstr(source).get(), olByValue, place, bstr(name).get(), added.put())))
         return false;
+    moveClaims(claimed, place, 1);
     AttachedFiles::remember(kept, { name, AttachedFiles::digestOf(source), place });
     return true;
 }
@@ -135,28 +220,10 @@ QString attachedNameOf(const IFileInfoPtr& file)
     return identity ? identity->name : file->Name();
 }
 
-// A digest of an attachment's bytes, read through a working file of its own; empty when they
-// cannot be read.
-QByteArray digestOfAttachment(IMailAttachment* attachment)
-{
-    IFileInfoPtr copy;
-    try {
-        copy = SystemInfo::getTemporaryFile(outlookWorkingSubFolder(), QStringLiteral("attachment"));
-    } catch (const std::exception& error) {
-        log()->warn(QStringLiteral("Cannot read an attachment: ") + QString::fromUtf8(error.what()));
-        return {};
-    }
-    const QByteArray digest = SUCCEEDED(attachment->SaveAsFile(bstr(copy->FullName()).get()))
-        ? AttachedFiles::digestOf(copy->FullName())
-        : QByteArray();
-    copy->deleteFile();
-    return digest;
-}
-
 // The attachment a file of the add-in stands for. A file the add-in read or attached is found by
-// its name and bytes as they were then, the nearest to its old place when several carry both; a
-// file it knows nothing of, by the name it would be mailed under when exactly one attachment
-// carries it. None when the mail no longer holds it.
+// its name and bytes as they were then: at its place, else the nearest to it that no other file of
+// the add-in stands for. A file it knows nothing of, by the name it would be mailed under when
+// exactly one attachment carries it. None when the mail no longer holds it.
 std::optional<Attached> attachmentFor(IMailItem* mail, const IFileInfoPtr& file)
 {
     const std::vector<Attached> attached = attachedTo(attachmentsOf(mail).get());
@@ -173,8 +240,15 @@ std::optional<Attached> attachmentFor(IMailItem* mail, const IFileInfoPtr& file)
         }
         return found;
     }
+    Digests digests(attached);
+    if (digests.holds(*identity, identity->place))
+        return attached[std::size_t(identity->place - 1)];
+    const std::multimap<int, QString> claimed = claimedPlaces(digests);
     for (const Attached& each : attached) {
-        if (each.name != identity->name || digestOfAttachment(each.attachment.get()) != identity->digest)
+        const auto [from, to] = claimed.equal_range(each.place);
+        const bool another
+            = std::any_of(from, to, [&](const auto& other) { return other.second != file->FullName(); });
+        if (another || !digests.holds(*identity, each.place))
             continue;
         if (!found || std::abs(each.place - identity->place) < std::abs(found->place - identity->place))
             found = each;
@@ -182,10 +256,37 @@ std::optional<Attached> attachmentFor(IMailItem* mail, const IFileInfoPtr& file)
     return found;
 }
 
-void deleteLogged(const Attached& each)
+void deleteLogged(IMailItem* mail, const Attached& each)
 {
     log()->info(QStringLiteral("Deleting attachment ") + each.name);
-    each.attachment->Delete();
+    const std::multimap<int, QString> claimed = claimedIn(mail);
+    if (SUCCEEDED(each.attachment->Delete()))
+        moveClaims(claimed, each.place + 1, -1);
+}
+
+// Puts the replacement of old into the mail (add, at old's place) and only then takes old out, so
+// that a replacement the mail program refuses (an unreadable file, a full disk) leaves old where it
+// stood. False when add failed.
+bool replaceAttached(IMailItem* mail, const Attached& old, const std::function<bool(int place)>& add)
+{
+    const QByteArray oldDigest = digestOfAttachment(old.attachment.get());
+    if (!add(old.place))
+        return false;
+    // The replacement stands in front of old, unless the mail program put it behind (old stands
+    // inside the body's related part, which no attachment joins): old is found by its name and
+    // bytes there.
+    const std::vector<Attached> now = attachedTo(attachmentsOf(mail).get());
+    for (const int place : { old.place + 1, old.place }) {
+        if (place < 1 || place > int(now.size()))
+            continue;
+        const Attached& each = now[std::size_t(place - 1)];
+        if (each.name == old.name && !oldDigest.isEmpty()
+            && digestOfAttachment(each.attachment.get()) == oldDigest) {
+            deleteLogged(mail, each);
+            break;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -327,7 +428,7 @@ int EmailWrapper::deleteAttachment(IMailItem* mail, const IFileInfoPtr& attach)
     const std::optional<Attached> found = attachmentFor(mail, attach);
     if (!found)
         return 0;
-    deleteLogged(*found);
+    deleteLogged(mail, *found);
     return found->place;
 }
 
@@ -348,9 +449,25 @@ void EmailWrapper::deleteAudioAttachment(IMailItem* mail, int sequenceNo, int au
         if (!isAudioAttachmentName(each->name))
             continue;
         if (countDown == 0)
-            return deleteLogged(*each);
+            return deleteLogged(mail, *each);
         --countDown;
     }
+}
+
+EmailWrapper::Replaced EmailWrapper::replaceSoundAttachment(
+    IMailItem* mail, const IFileInfoPtr& attached, const ISoundTrackPtr& sound)
+{
+    if (!mail || !attached || !sound)
+        return Replaced::Refused;
+    if (const std::optional<Attached> found = attachmentFor(mail, attached))
+        return replaceAttached(mail, *found, [&](int place) { return attachSound(mail, sound, place); })
+            ? Replaced::Done
+            : Replaced::Refused;
+    // A recording the mail never took (the mail program refused it) goes in now; one whose
+    // attachment the user removed or replaced since is not put back over the user's choice.
+    if (AttachedFiles::identityOf(attached->FullName()))
+        return Replaced::Gone;
+    return attachSound(mail, sound) ? Replaced::Done : Replaced::Refused;
 }
 
 bool EmailWrapper::updateAttachedFile(IMailItem* mail, const IFileInfoPtr& target, bool updateElseDelete)
@@ -360,19 +477,21 @@ bool EmailWrapper::updateAttachedFile(IMailItem* mail, const IFileInfoPtr& targe
     const std::optional<Attached> found = attachmentFor(mail, target);
     if (!found)
         return false;
-    deleteLogged(*found);
     if (!updateElseDelete) {
+        deleteLogged(mail, *found);
         AttachedFiles::forget(target->FullName());
         return true;
     }
     // The file goes under the name of the attachment it replaces; a photo as its shrunk copy,
     // under its mailed name.
-    if (isImageFile(target)) {
-        ImageShrinker shrinker;
-        return attachShrunk(
-            mail, shrinker, newImageFolder(), target, mailedImageName(found->name), found->place);
-    }
-    return attachPath(mail, target->FullName(), found->name, found->place, target->FullName());
+    return replaceAttached(mail, *found, [&](int place) {
+        if (isImageFile(target)) {
+            ImageShrinker shrinker;
+            return attachShrunk(
+                mail, shrinker, newImageFolder(), target, mailedImageName(found->name), place);
+        }
+        return attachPath(mail, target->FullName(), found->name, place, target->FullName());
+    });
 }
 
 QString EmailWrapper::getSubject(IMailItem* mail)

@@ -64,8 +64,20 @@ public:
     static void deleteSoundAttachment(
         IMailItem* mail, const IFileInfoPtr& file, int sequenceNo, int audioMessageCount);
     // Replaces (updateElseDelete) or removes the attachment target stands for (as deleteAttachment
-    // finds it); the replacement stands where it stood. True when it was found.
+    // finds it); the replacement stands where it stood, and the old one goes only once the
+    // replacement is in. True when it was found and, replaced, the mail program took the new one.
     static bool updateAttachedFile(IMailItem* mail, const IFileInfoPtr& target, bool updateElseDelete);
+
+    enum class Replaced {
+        Done,
+        Gone, // the attachment the file stood for is no longer in the mail: nothing changed
+        Refused, // the mail program did not take the new attachment: the old one stays
+    };
+    // The sound's file as it is now (as attachSound sends it) in place of the attachment attached
+    // stands for (as deleteAttachment finds it), put in before the old one goes. A file that never
+    // reached the mail is attached now.
+    static Replaced replaceSoundAttachment(
+        IMailItem* mail, const IFileInfoPtr& attached, const ISoundTrackPtr& sound);
 
     static QString getSubject(IMailItem* mail);
     // Not sent yet.

@@ -17,7 +17,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <algorithm>
 
 namespace tellora::addin {
 
@@ -146,10 +145,22 @@ void OutlookStore::saveHeader(const ISoundTrackPtr& sound, bool dontUpdate)
     SoundStore::saveHeader(sound, dontUpdate);
     if (dontUpdate)
         return;
-    if (const ComPtr<IMailItem> mail = targetMail()) {
-        // The file as it is now takes the place of the attachment it stands for.
-        const int place = EmailWrapper::deleteAttachment(mail.get(), remembered);
-        EmailWrapper::attachSound(mail.get(), sound, std::max(place, 1));
+    const ComPtr<IMailItem> mail = targetMail();
+    if (!mail || !remembered)
+        return;
+    // The file as it is now takes the place of the attachment it stands for. One the user removed
+    // or replaced in the mail program stays as the user left it, and the user hears so (as a
+    // photo's turn does); one the mail program refuses leaves the old recording in the mail.
+    switch (EmailWrapper::replaceSoundAttachment(mail.get(), remembered, sound)) {
+    case EmailWrapper::Replaced::Done:
+        return;
+    case EmailWrapper::Replaced::Gone:
+        outlookStoreLog()->warn(QStringLiteral("the recording's attachment is no longer in the mail"));
+        UserDialogs::instance()->beep();
+        return;
+    case EmailWrapper::Replaced::Refused:
+        reportRefusal(application(), mail.get());
+        return;
     }
 }
 

@@ -1,5 +1,6 @@
 // The attachment work of the mail program's playlists, on real mails of a mailbox.
 #include "addin/EmailWrapper.h"
+#include "addin/AttachedFiles.h"
 #include "common/FileInfo.h"
 #include "common/SystemInfo.h"
 #include "platform/office/eml/tests/ReceivedMail.h"
@@ -33,9 +34,9 @@ using Attachments = std::vector<std::pair<QByteArray, QByteArray>>;
 // A mail of the Inbox, open in an inspector as the playlists see it.
 struct OpenMail {
     QTemporaryDir dir;
+    std::shared_ptr<platform::office::FailurePlan> plan = std::make_shared<platform::office::FailurePlan>();
     ComPtr<platform::office::WordApplication> application
-        = platform::com::makeComObject<platform::office::WordApplication>(
-            std::make_shared<platform::office::FailurePlan>(), ohtOutlook);
+        = platform::com::makeComObject<platform::office::WordApplication>(plan, ohtOutlook);
     ComPtr<IMailItem> mail;
 
     explicit OpenMail(const Attachments& attachments, bool unsent = true)
@@ -195,6 +196,106 @@ TEST(EmailWrapperTest, aWorkingCopyStandsForTheAttachmentItWasReadFromWhateverTh
             after.emplace_back(open.names()[i], open.content(i + 1));
         EXPECT_EQ(after, each.after);
     }
+}
+
+// A replacement the mail program refuses (Attachments.Add fails: an unreadable copy, a full disk)
+// leaves the attachment as it was, where it was, for a photo turned as for a recording edited; once
+// the mail program takes it, the edit goes in there.
+TEST(EmailWrapperTest, aReplacementTheMailProgramRefusesLeavesTheAttachment)
+{
+    for (const QByteArray name : { QByteArray("pic.jpg"), QByteArray("voice.wma") }) {
+        SCOPED_TRACE(name.toStdString());
+        OpenMail open({ { "notes.txt", "notes" }, { name, "before" } });
+        const tellora::IFileInfoPtr copy = copiesOf(open)[1];
+        fileWith(copy->FullName(), "after");
+        open.plan->fail("Attachments.Add", E_FAIL);
+        EXPECT_FALSE(EmailWrapper::updateAttachedFile(open.mail.get(), copy, true));
+        open.plan->clear();
+        EXPECT_EQ(open.names(), (QStringList { "notes.txt", QString::fromLatin1(name) }));
+        EXPECT_EQ(open.content(2), QByteArray("before"));
+
+        EXPECT_TRUE(EmailWrapper::updateAttachedFile(open.mail.get(), copy, true));
+        EXPECT_EQ(open.names(), (QStringList { "notes.txt", QString::fromLatin1(name) }));
+        EXPECT_EQ(open.content(2), QByteArray("after"));
+    }
+}
+
+// Two photos alike in name and bytes, each read into a working copy; the mail changes in the mail
+// program or through the add-in before the first or second photo is turned or removed. Each working
+// copy stands for exactly its own attachment: one the user replaced is gone (nothing changes, the
+// caller beeps) and never found in the other's attachment, also when a take in front went meanwhile.
+TEST(EmailWrapperTest, aWorkingCopyNeverStandsForTheAttachmentOfAnother)
+{
+    using Parts = std::vector<std::pair<QString, QByteArray>>;
+    const struct {
+        const char* change;
+        bool takeInFront; // a recording stands in front of the photos and the add-in removes it first
+        int replaced; // the photo (from 0) the user replaces by other bytes in the mail program
+        int edited; // the photo whose working copy is then turned or removed
+        QByteArray written; // null: the photo is removed
+        bool found;
+        Parts after;
+    } cases[] = {
+        { "the first replaced, the first removed", false, 0, 0, {}, false,
+            { { "pic.jpg", "b" }, { "pic.jpg", "a" }, { "notes.txt", "n" } } },
+        { "the first replaced, the first turned", false, 0, 0, "a turned", false,
+            { { "pic.jpg", "b" }, { "pic.jpg", "a" }, { "notes.txt", "n" } } },
+        { "the first replaced, the second removed", false, 0, 1, {}, true,
+            { { "pic.jpg", "b" }, { "notes.txt", "n" } } },
+        { "a take gone, the second replaced, the second removed", true, 1, 1, {}, false,
+            { { "pic.jpg", "a" }, { "pic.jpg", "b" }, { "notes.txt", "n" } } },
+        { "a take gone, the second replaced, the first turned", true, 1, 0, "a turned", true,
+            { { "pic.jpg", "a turned" }, { "pic.jpg", "b" }, { "notes.txt", "n" } } },
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.change);
+        Attachments attachments = { { "pic.jpg", "a" }, { "pic.jpg", "a" }, { "notes.txt", "n" } };
+        if (each.takeInFront)
+            attachments.insert(attachments.begin(), { "voice.wma", "v" });
+        OpenMail open(attachments);
+        std::vector<tellora::IFileInfoPtr> copies = copiesOf(open);
+        if (each.takeInFront) {
+            EXPECT_TRUE(EmailWrapper::updateAttachedFile(open.mail.get(), copies.front(), false));
+            copies.erase(copies.begin());
+        }
+        // The mail program replaces the photo: the old one out, the user's in at its place.
+        ComPtr<IMailAttachments> held;
+        ASSERT_EQ(open.mail->get_Attachments(held.put()), S_OK);
+        ComPtr<IMailAttachment> going;
+        ASSERT_EQ(held->Item(each.replaced + 1, going.put()), S_OK);
+        ASSERT_EQ(going->Delete(), S_OK);
+        const tellora::IFileInfoPtr users = fileWith(open.dir.filePath(QStringLiteral("users.jpg")), "b");
+        ComPtr<IMailAttachment> added;
+        ASSERT_EQ(held->Add(ComBstr(users->FullName().toStdString()).get(), olByValue, each.replaced + 1,
+                      ComBstr("pic.jpg").get(), added.put()),
+            S_OK);
+
+        const tellora::IFileInfoPtr copy = copies[std::size_t(each.edited)];
+        if (!each.written.isNull())
+            fileWith(copy->FullName(), each.written);
+        EXPECT_EQ(
+            EmailWrapper::updateAttachedFile(open.mail.get(), copy, !each.written.isNull()), each.found);
+        Parts after;
+        for (int i = 0; i < open.names().size(); ++i)
+            after.emplace_back(open.names()[i], open.content(i + 1));
+        EXPECT_EQ(after, each.after);
+    }
+}
+
+// A file whose bytes the add-in could not read when it went into the mail stands for no
+// attachment by them, not even one the mail program cannot hand over now.
+TEST(EmailWrapperTest, aFileOfUnknownBytesStandsForNoAttachmentOfItsName)
+{
+    OpenMail open({ { "pic.jpg", "a" }, { "pic.jpg", "b" } });
+    const tellora::IFileInfoPtr copy = fileWith(open.dir.filePath(QStringLiteral("copy.jpg")), "c");
+    AttachedFiles::remember(copy->FullName(), { QStringLiteral("pic.jpg"), QByteArray(), 1 });
+    open.plan->fail("Attachment.SaveAsFile", E_FAIL);
+    EXPECT_FALSE(EmailWrapper::updateAttachedFile(open.mail.get(), copy, false));
+    EXPECT_FALSE(EmailWrapper::updateAttachedFile(open.mail.get(), copy, true));
+    open.plan->clear();
+    EXPECT_EQ(open.names(), (QStringList { "pic.jpg", "pic.jpg" }));
+    EXPECT_EQ(open.content(1), QByteArray("a"));
+    AttachedFiles::forget(copy->FullName());
 }
 
 TEST(EmailWrapperTest, copiesOfReceivedAttachmentsStayInTheWorkingFolder)

@@ -188,6 +188,11 @@ protected:
                 return *each.mail;
         throw std::runtime_error("the draft did not open in front");
     }
+    static QByteArray bytesOf(const IFileInfoPtr& file)
+    {
+        QFile read(file->FullName());
+        return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
+    }
     // A one-second tone as the component writes it into the working folder, under that name.
     IFileInfoPtr tone(const QString& extension, TAudioFormat format, double frequency = 440.0)
     {
@@ -321,10 +326,6 @@ TEST_F(OutlookConversionTest, aRetitledRecordingOfAReopenedDraftReplacesItsOwnAt
 // first recording with its new title, all under their names.
 TEST_F(OutlookConversionTest, aRetitledRecordingReplacesOnlyItsOwnAttachmentOfItsName)
 {
-    const auto bytesOf = [](const IFileInfoPtr& file) {
-        QFile read(file->FullName());
-        return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
-    };
     const QByteArray low = bytesOf(tone(QStringLiteral(".wma"), tafWma, 330.0));
     const QByteArray high = bytesOf(tone(QStringLiteral(".wma"), tafWma, 880.0));
     ASSERT_NE(low, high);
@@ -352,6 +353,85 @@ TEST_F(OutlookConversionTest, aRetitledRecordingReplacesOnlyItsOwnAttachmentOfIt
     EXPECT_TRUE(parts[2].content == retitled) << "the first recording, retitled";
     EXPECT_TRUE(parts[3] == before[3]) << "the second recording, as it was";
     EXPECT_TRUE(parts[3].content == high);
+}
+
+// A draft read again carries a recording and notes; the recording is retitled after the user
+// changed the mail in the mail program, or while the mail program refuses new attachments. The
+// mail keeps what the user left and never loses the recording: an attachment the user replaced or
+// removed is not put back (a beep says the title did not reach the mail), and a refused one leaves
+// the old recording where it stood (the refusal is explained). Read back by GMime on its own.
+TEST_F(OutlookConversionTest, aRetitledRecordingNeverPutsBackNorLosesAnAttachment)
+{
+    const QByteArray recorded = bytesOf(tone(QStringLiteral(".wma"), tafWma, 330.0));
+    const QByteArray users = bytesOf(tone(QStringLiteral(".wma"), tafWma, 880.0));
+    const QByteArray retitled; // stands for the retitled recording's bytes
+    const struct {
+        const char* name;
+        bool userReplaces;
+        bool userRemoves;
+        bool addFails;
+        std::vector<std::pair<QString, QByteArray>> after;
+        int beeps;
+        bool refusal;
+    } cases[] = {
+        { "nothing in the way", false, false, false,
+            { { QStringLiteral("voice.wma"), retitled }, { QStringLiteral("notes.txt"), "notes" } }, 0,
+            false },
+        { "the user replaced the recording", true, false, false,
+            { { QStringLiteral("voice.wma"), users }, { QStringLiteral("notes.txt"), "notes" } }, 1, false },
+        { "the user removed the recording", false, true, false, { { QStringLiteral("notes.txt"), "notes" } },
+            1, false },
+        { "the mail program refuses the new attachment", false, false, true,
+            { { QStringLiteral("voice.wma"), recorded }, { QStringLiteral("notes.txt"), "notes" } }, 0,
+            true },
+    };
+    int draft = 0;
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        dialogs->shown.clear();
+        dialogs->beeps = 0;
+        platform::office::MailMessage& mail = openDraft(QStringLiteral("retitled%1.eml").arg(++draft),
+            { { "voice.wma", recorded }, { "notes.txt", "notes" } });
+        const auto playlist = InspectorWrapper::getActiveInspectorWrapper(application.get(), &factory);
+        ASSERT_TRUE(playlist);
+        ASSERT_EQ(playlist->Count(), 1);
+        ComPtr<IMailAttachments> attachments;
+        ASSERT_EQ(playlist->getActiveMailItem()->get_Attachments(attachments.put()), S_OK);
+        if (each.userReplaces || each.userRemoves) {
+            ComPtr<IMailAttachment> voice;
+            ASSERT_EQ(attachments->Item(1, voice.put()), S_OK);
+            ASSERT_EQ(voice->Delete(), S_OK);
+        }
+        if (each.userReplaces) {
+            const QString theirs = dir.filePath(QStringLiteral("theirs.wma"));
+            office_testing::writeFile(theirs, users);
+            ComPtr<IMailAttachment> added;
+            ASSERT_EQ(attachments->Add(platform::com::ComBstr(theirs.toStdString()).get(), olByValue, 1,
+                          platform::com::ComBstr("voice.wma").get(), added.put()),
+                S_OK);
+        }
+        if (each.addFails)
+            plan->fail("Attachments.Add", E_FAIL);
+        const ISoundTrackPtr sound = playlist->getItem(0);
+        sound->setTitle(QStringLiteral("Retitled"));
+        factory.getStore()->saveHeader(sound, false);
+        plan->clear();
+        EXPECT_EQ(dialogs->beeps, each.beeps);
+        EXPECT_EQ(dialogs->shown.size(), each.refusal ? 1u : 0u);
+        const QByteArray title = bytesOf(sound->getClassification());
+        ASSERT_NE(title, recorded);
+
+        application->mail()->save(mail);
+        std::vector<std::pair<QString, QByteArray>> after;
+        for (const office_testing::MailPart& part : office_testing::mailParts(mail.path()))
+            if (!part.fileName.isEmpty())
+                after.emplace_back(part.fileName, part.content);
+        std::vector<std::pair<QString, QByteArray>> expected = each.after;
+        for (auto& [name, content] : expected)
+            if (content.isNull())
+                content = title;
+        EXPECT_TRUE(after == expected) << after.size() << " attachments";
+    }
 }
 
 // Two drafts saved into one after the other while the first movie is still being built: each
