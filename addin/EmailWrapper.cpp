@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QUrl>
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -504,11 +505,19 @@ QString EmailWrapper::getSubject(IMailItem* mail)
 
 bool EmailWrapper::showsInBody(IMailAttachment* attachment, const QString& html)
 {
-    ComBstr id;
-    if (!attachment || FAILED(attachment->get_ContentId(id.out())))
+    if (!attachment)
         return false;
-    const QString contentId = qstringOf(id.get());
-    return !contentId.isEmpty() && html.contains(QStringLiteral("cid:") + contentId, Qt::CaseInsensitive);
+    VARIANT_BOOL hidden = VARIANT_FALSE;
+    if (SUCCEEDED(attachment->get_Hidden(&hidden)) && hidden != VARIANT_FALSE)
+        return true;
+    ComBstr id;
+    if (FAILED(attachment->get_ContentId(id.out())))
+        return false;
+    const QString cid = QStringLiteral("cid:") + qstringOf(id.get());
+    // The HTML may name the id with its characters escaped, as in any URL ("logo%401" for "logo@1").
+    return cid.size() > 4
+        && (html.contains(cid, Qt::CaseInsensitive)
+            || QUrl::fromPercentEncoding(html.toUtf8()).contains(cid, Qt::CaseInsensitive));
 }
 
 bool EmailWrapper::isMailItemEditable(IMailItem* mail)

@@ -48,7 +48,8 @@ public:
     // that come before any recording, and takes the first recording). A picture the HTML body
     // shows (see showsInBody) is the body's own and no photo. True when host holds a sound then.
     static bool extractAttachments(IMailItem* mail, IPlaylist* host, SoundTrackFactory* factory);
-    // Whether the body shows the attachment: it carries a Content-ID that html names by "cid:".
+    // Whether the body shows the attachment: a part of the HTML body's multipart/related, however
+    // the HTML names it, or one carrying a Content-ID that html names by "cid:" (escaped or not).
     static bool showsInBody(IMailAttachment* attachment, const QString& html);
 
     static bool checkSoundAttachments(IMailItem* mail);

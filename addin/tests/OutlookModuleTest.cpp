@@ -392,20 +392,29 @@ TEST_F(OutlookModuleTest, photosOfOneNameAreTurnedAndRemovedEachAsItself)
     EXPECT_EQ(parts[3].content, redPng);
 }
 
+// How a draft's HTML body shows its signature logo from inside its multipart/related.
+struct LogoNaming {
+    const char* name;
+    QByteArray src; // what the HTML's img names
+    QByteArray headers; // the logo part's naming headers
+};
+
 // A draft as another mail program writes one with a signature logo: an HTML body that shows
-// logo.png by its Content-ID inside multipart/related, then the attachments.
-QByteArray draftWithLogo(
-    const QByteArray& logo, const std::vector<std::pair<QByteArray, QByteArray>>& attachments)
+// logo.png inside multipart/related, then the attachments.
+QByteArray draftWithLogo(const QByteArray& logo, const LogoNaming& naming,
+    const std::vector<std::pair<QByteArray, QByteArray>>& attachments)
 {
-    QByteArray mail
-        = "From: Anna Berg <anna@example.org>\r\nTo: Ben Cole <ben@example.org>\r\n"
-          "Subject: Signed\r\nX-Unsent: 1\r\nMIME-Version: 1.0\r\n"
-          "Content-Type: multipart/mixed; boundary=\"outer\"\r\n\r\n"
-          "--outer\r\nContent-Type: multipart/related; boundary=\"related\"\r\n\r\n"
-          "--related\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
-          "<html><body><p>Hello</p><img src=\"cid:logo.4711@example.org\"></body></html>\r\n"
+    QByteArray mail = "From: Anna Berg <anna@example.org>\r\nTo: Ben Cole <ben@example.org>\r\n"
+                      "Subject: Signed\r\nX-Unsent: 1\r\nMIME-Version: 1.0\r\n"
+                      "Content-Type: multipart/mixed; boundary=\"outer\"\r\n\r\n"
+                      "--outer\r\nContent-Type: multipart/related; boundary=\"related\"\r\n\r\n"
+                      "--related\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+                      "<html><body><p>Hello</p><img src=\""
+        + naming.src
+        + "\"></body></html>\r\n"
           "--related\r\nContent-Type: image/png; name=\"logo.png\"\r\n"
-          "Content-ID: <logo.4711@example.org>\r\nContent-Disposition: inline; filename=\"logo.png\"\r\n"
+        + naming.headers
+        + "Content-Disposition: inline; filename=\"logo.png\"\r\n"
           "Content-Transfer-Encoding: base64\r\n\r\n"
         + office_testing::base64Lines(logo) + "--related--\r\n";
     for (const auto& [name, content] : attachments)
@@ -414,49 +423,60 @@ QByteArray draftWithLogo(
     return mail + "--outer--\r\n";
 }
 
-// The picture the body shows by its Content-ID is the body's own, not a photo of the voice
-// message: the recorder window shows only the attached photo, whose cross removes only it. Saved,
-// the draft read by GMime on its own holds every part it held but the photo, each with its bytes:
-// the body that shows the logo, the logo with its id, the recording.
+// The picture the body shows from its multipart/related is the body's own, not a photo of the voice
+// message, however the HTML names it: the recorder window shows only the attached photo, whose cross
+// removes only it. Saved, the draft read by GMime on its own holds every part it held but the photo,
+// each with its bytes: the body that shows the logo, the logo, the recording.
 TEST_F(OutlookModuleTest, thePictureTheBodyShowsIsNoPhotoOfTheVoiceMessage)
 {
-    const QByteArray logo = pictureBytes(Qt::darkYellow, "PNG");
-    const QString draft = root + QStringLiteral("/Drafts/signed.eml");
-    QFile file(draft);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(draftWithLogo(
-        logo, { { "message.wma", "recorded" }, { "photo.jpg", pictureBytes(Qt::blue, "JPEG") } }));
-    file.close();
-    std::vector<office_testing::MailPart> expected = office_testing::mailParts(draft);
-    ASSERT_EQ(expected.size(), 4u);
-    ASSERT_EQ(expected[3].fileName, QStringLiteral("photo.jpg"));
-    expected.pop_back();
-    session().open(draft);
-    ASSERT_TRUE(openDraftWindow(*application));
-    const auto playlist = windowPlaylist();
-    ASSERT_TRUE(playlist);
-    ASSERT_EQ(playlist->Count(), 1);
-    ControlWindow::getLiveInstance()->showFotoFrame();
-    // The photo frame as the window on the screen shows it now, asked afresh at every look.
-    const auto frame = [] {
-        TfoMainSquare* window = ControlWindow::getLiveInstance();
-        return window ? window->fotoFrame() : nullptr;
+    const LogoNaming namings[] = {
+        { "by its Content-ID", "cid:logo.4711@example.org", "Content-ID: <logo.4711@example.org>\r\n" },
+        { "by its escaped Content-ID", "cid:logo%401%40x", "Content-ID: <logo@1@x>\r\n" },
+        { "by its Content-Location", "http://example.org/logo.png",
+            "Content-Location: http://example.org/logo.png\r\n" },
     };
-    ASSERT_TRUE(processEventsUntil([&] { return frame() && frame()->imageView()->hasPicture(); }, 5000));
-    EXPECT_EQ(frame()->thumbs()->count(), 1);
-    testing_support::saveGrab(
-        *ControlWindow::getLiveInstance(), QStringLiteral("OutlookModuleTest-body-picture"));
+    const QByteArray logo = pictureBytes(Qt::darkYellow, "PNG");
+    int drafts = 0;
+    for (const LogoNaming& naming : namings) {
+        SCOPED_TRACE(naming.name);
+        const QString draft = root + QStringLiteral("/Drafts/signed%1.eml").arg(++drafts);
+        QFile file(draft);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(draftWithLogo(logo, naming,
+            { { "message.wma", "recorded" }, { "photo.jpg", pictureBytes(Qt::blue, "JPEG") } }));
+        file.close();
+        std::vector<office_testing::MailPart> expected = office_testing::mailParts(draft);
+        ASSERT_EQ(expected.size(), 4u);
+        ASSERT_EQ(expected[3].fileName, QStringLiteral("photo.jpg"));
+        expected.pop_back();
+        session().open(draft);
+        ASSERT_TRUE(openDraftWindow(*application));
+        const auto playlist = windowPlaylist();
+        ASSERT_TRUE(playlist);
+        ASSERT_EQ(playlist->Count(), 1);
+        ControlWindow::getLiveInstance()->showFotoFrame();
+        // The photo frame as the window on the screen shows it now, asked afresh at every look.
+        const auto frame = [] {
+            TfoMainSquare* window = ControlWindow::getLiveInstance();
+            return window ? window->fotoFrame() : nullptr;
+        };
+        ASSERT_TRUE(processEventsUntil([&] { return frame() && frame()->imageView()->hasPicture(); }, 5000));
+        EXPECT_EQ(frame()->thumbs()->count(), 1);
+        testing_support::saveGrab(*ControlWindow::getLiveInstance(),
+            QStringLiteral("OutlookModuleTest-body-picture-%1").arg(drafts));
 
-    frame()->executeAction(ACTION_REMOVE_IMAGE, false);
-    const platform::office::MailSession::Inspector* shown = session().find(session().activeInspector());
-    ASSERT_TRUE(shown);
-    session().save(*shown->mail);
-    const std::vector<office_testing::MailPart> parts = office_testing::mailParts(draft);
-    EXPECT_TRUE(parts == expected);
-    ASSERT_EQ(parts.size(), 3u);
-    EXPECT_TRUE(parts[0].content.contains("cid:logo.4711@example.org"));
-    EXPECT_EQ(parts[1].content, logo);
-    EXPECT_EQ(parts[1].contentId, QStringLiteral("logo.4711@example.org"));
+        frame()->executeAction(ACTION_REMOVE_IMAGE, false);
+        const platform::office::MailSession::Inspector* shown = session().find(session().activeInspector());
+        ASSERT_TRUE(shown);
+        session().save(*shown->mail);
+        const std::vector<office_testing::MailPart> parts = office_testing::mailParts(draft);
+        EXPECT_TRUE(parts == expected);
+        ASSERT_EQ(parts.size(), 3u);
+        EXPECT_TRUE(parts[0].content.contains(naming.src));
+        EXPECT_EQ(parts[1].content, logo);
+        ControlWindow::closeInstance();
+        session().close(session().activeInspector());
+    }
 }
 
 // The desktop as a test paints it; at each grab it notes whether the control window was on the

@@ -45,25 +45,30 @@ QString fromGText(char* text)
     return owned ? QString::fromUtf8(owned.get()) : QString();
 }
 
-// A leaf part of the mail's tree, with the multipart that holds it (none for the message's root).
+// A leaf part of the mail's tree, with the multipart that holds it (none for the message's root)
+// and whether a multipart/related holds it at any depth.
 struct Leaf {
     GMimeObject* object;
     GMimeMultipart* parent;
     int index;
+    bool inRelated = false;
 };
 
-void collectLeaves(GMimeObject* object, GMimeMultipart* parent, int index, std::vector<Leaf>& leaves)
+void collectLeaves(
+    GMimeObject* object, GMimeMultipart* parent, int index, std::vector<Leaf>& leaves, bool inRelated = false)
 {
     if (!object)
         return;
     if (GMIME_IS_MULTIPART(object)) {
         GMimeMultipart* multipart = GMIME_MULTIPART(object);
+        const bool related = inRelated
+            || g_mime_content_type_is_type(g_mime_object_get_content_type(object), "multipart", "related");
         const int count = g_mime_multipart_get_count(multipart);
         for (int i = 0; i < count; ++i)
-            collectLeaves(g_mime_multipart_get_part(multipart, i), multipart, i, leaves);
+            collectLeaves(g_mime_multipart_get_part(multipart, i), multipart, i, leaves, related);
         return;
     }
-    leaves.push_back({ object, parent, index });
+    leaves.push_back({ object, parent, index, inRelated });
 }
 
 bool isAttachment(GMimeObject* object)
@@ -487,7 +492,8 @@ std::vector<MailAttachment> MailMessage::attachments() const
     for (const Leaf& leaf : fParts->attachmentLeaves()) {
         const char* id = g_mime_object_get_content_id(leaf.object);
         found.push_back({ QString::fromUtf8(g_mime_part_get_filename(GMIME_PART(leaf.object))),
-            qint64(decodedContent(GMIME_PART(leaf.object)).size()), id ? QString::fromUtf8(id) : QString() });
+            qint64(decodedContent(GMIME_PART(leaf.object)).size()), id ? QString::fromUtf8(id) : QString(),
+            leaf.inRelated });
     }
     return found;
 }

@@ -19,6 +19,7 @@ struct MailAttachment {
     QString fileName; // as the sender wrote it; may name folders or climb out of them
     qint64 size = 0; // decoded bytes
     QString contentId; // without its angle brackets; empty when the part carries none
+    bool inBody = false; // inside a multipart/related: a part of the HTML body it belongs to
 };
 
 // A mail kept as one .eml file, read and written through GMime. Attachments are the parts that

@@ -40,6 +40,9 @@ public:
     // none. The HTML body shows such a picture by "cid:" and the id, as mail programs write a
     // signature's logo: it is the body's own, not an attachment a reader opens.
     virtual HRESULT get_ContentId(BSTR* id) = 0;
+    // VARIANT_TRUE for a part of the HTML body's multipart/related (a picture the body shows,
+    // however its HTML names it), which mail programs keep out of the attachments a reader opens.
+    virtual HRESULT get_Hidden(VARIANT_BOOL* hidden) = 0;
 
 protected:
     ~IMailAttachment() = default;

@@ -82,6 +82,17 @@ public:
             return S_OK;
         });
     }
+    HRESULT get_Hidden(VARIANT_BOOL* hidden) override
+    {
+        if (FAILED(outOf(hidden)))
+            return E_POINTER;
+        return member(plan(), "Attachment.Hidden", [&] {
+            if (!stillThere())
+                return E_FAIL;
+            *hidden = fMail->attachments()[std::size_t(fIndex - 1)].inBody ? VARIANT_TRUE : VARIANT_FALSE;
+            return S_OK;
+        });
+    }
     HRESULT Delete() override
     {
         return member(plan(), "Attachment.Delete", [&] {

@@ -294,14 +294,20 @@ TEST(MailMessageTest, aRecordingIsAnAttachmentOfTheWholeMailWhateverTheBodyHolds
         ASSERT_EQ(shapeOfFile(path), each.before);
         {
             MailMessage mail(path);
-            // The inline picture carries its Content-ID, which the HTML body shows it by.
-            for (const MailAttachment& attached : mail.attachments())
-                EXPECT_EQ(attached.contentId,
-                    attached.fileName == QLatin1String("logo.png") ? QStringLiteral("logo") : QString());
+            // The inline picture carries its Content-ID, which the HTML body shows it by, and
+            // belongs to the body, inside its multipart/related.
+            for (const MailAttachment& attached : mail.attachments()) {
+                const bool logo = attached.fileName == QLatin1String("logo.png");
+                EXPECT_EQ(attached.contentId, logo ? QStringLiteral("logo") : QString());
+                EXPECT_EQ(attached.inBody, logo);
+            }
             EXPECT_EQ(mail.addAttachment(recording, 1, QString()), each.number);
             EXPECT_EQ(mail.attachmentContent(each.number), recorded);
             mail.save();
         }
+        for (const MailAttachment& attached : MailMessage(path).attachments())
+            EXPECT_EQ(attached.inBody, attached.fileName == QLatin1String("logo.png"))
+                << "the recording is none";
         EXPECT_EQ(shapeOfFile(path), each.after);
         EXPECT_EQ(MailMessage(path).attachmentContent(each.number), recorded);
     }
