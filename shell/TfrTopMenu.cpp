@@ -121,10 +121,13 @@ void TfrTopMenu::buildMenu()
         button->setIconSize(QSize(32, 32));
         button->setToolTip(caption);
         button->setAttribute(Qt::WA_TranslucentBackground);
-        button->setStyleSheet(
-            QStringLiteral("QToolButton { border: none; background: transparent; padding-bottom: 14px; }"
-                           "QToolButton:hover { background: rgba(255, 255, 255, 40); }"
-                           "QToolButton:pressed { background: rgba(0, 0, 0, 40); }"));
+        // A tile the keyboard reaches (Tab) shows it with a frame in the captions' white; the
+        // frame is there, unseen, on every tile, so that the icon does not move when it shows.
+        button->setStyleSheet(QStringLiteral("QToolButton { border: 2px solid transparent; margin-top: 1px; "
+                                             "background: transparent; padding-bottom: 11px; }"
+                                             "QToolButton:focus { border-color: white; }"
+                                             "QToolButton:hover { background: rgba(255, 255, 255, 40); }"
+                                             "QToolButton:pressed { background: rgba(0, 0, 0, 40); }"));
         button->setProperty(kActionProperty, item.action);
         const int action = item.action;
         connect(button, &QToolButton::clicked, this, [this, action] { executeAction(action, true); });

@@ -7,7 +7,9 @@
 #include "shell/TopMenuTables.h"
 #include "sounds/SoundImageAttachment.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QTest>
 #include <QToolButton>
 
 #include <functional>
@@ -127,6 +129,44 @@ TEST_F(TopMenuTest, ButtonsFollowTheStateAndTheSelectedSound)
     menu.onStateChanged(SoundMgrIdle::instance(), nullptr);
     EXPECT_FALSE(menu.trackedButton(50)->isEnabled()) << "nothing to edit without a sound";
     saveGrab(menu, QStringLiteral("TopMenu_wide_no_sound"));
+}
+
+// The tiles the keyboard reaches show it: Tab walks the enabled tiles in their order, and the
+// focused tile is drawn with a white frame over its blue, which no other tile shows.
+TEST_F(TopMenuTest, TabWalksTheTilesAndTheFocusedTileShowsAFrame)
+{
+    open();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(testing_support::processEventsUntil([&] { return window->isActiveWindow(); }));
+    for (int width : { 732, 940 }) {
+        window->resize(width, 400);
+        QCoreApplication::processEvents();
+        TfrTopMenu& menu = *window->topMenu();
+        SCOPED_TRACE(menu.Style() == tvZavMainWide ? "wide menu" : "narrow menu");
+        std::vector<QToolButton*> reachable;
+        for (QToolButton* b : menu.buttons())
+            if (b->isVisible() && b->isEnabled())
+                reachable.push_back(b);
+        ASSERT_GE(reachable.size(), 2u);
+        const auto tileShot = [&](QToolButton* tile) { return menu.grab(tile->geometry()).toImage(); };
+        const QImage unfocused = tileShot(reachable[0]);
+        reachable[0]->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(reachable[0]->hasFocus());
+        for (std::size_t i = 0; i + 1 < reachable.size(); ++i) {
+            QToolButton* tile = reachable[i];
+            const QImage focused = tileShot(tile);
+            EXPECT_NE(focused, unfocused) << "tile " << tile->property("Tag").toInt();
+            EXPECT_EQ(focused.pixelColor(0, focused.height() / 2), QColor(Qt::white))
+                << "tile " << tile->property("Tag").toInt() << ": its frame's left edge";
+            EXPECT_EQ(focused.pixelColor(focused.width() / 2, 1), QColor(Qt::white))
+                << "its top edge, on the tile";
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), reachable[i + 1])
+                << "after tile " << tile->property("Tag").toInt();
+        }
+        EXPECT_EQ(tileShot(reachable[0]), unfocused) << "the frame goes with the focus";
+        saveGrab(*window, QStringLiteral("TopMenu_focused_last_tile_%1").arg(width));
+    }
 }
 
 TEST_F(TopMenuTest, TheMainWindowSwitchesToTheWideMenuOnceEverythingFits)
