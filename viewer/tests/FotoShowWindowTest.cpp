@@ -129,10 +129,11 @@ TEST_F(FotoShowTest, WithoutArgumentTheTeaserInvitesToAddPhotos)
     EXPECT_EQ(posted.actions, std::vector<int> { ACTION_ADD_PHOTOS });
 }
 
-// The top menu at the sizes the viewer has on small screens: maximised on a 1024 x 768 screen
-// under a panel, and at its smallest. Every control of the menu that shows stands whole inside
-// the window, and the tiles with no room are reached through the More tile, which lists them
-// with their enabling and runs their actions (here: Hide).
+// The window at the sizes the viewer has on small screens: maximised on a 1024 x 768 screen
+// under a panel, and at its smallest. Every control of the top menu that shows stands whole
+// inside the window, and the tiles with no room are reached through the More tile, which lists
+// them with their enabling and runs their actions (here: Hide); the bottom bar's controls do not
+// overlap.
 TEST_F(FotoShowTest, OnASmallScreenTheTopMenuShowsWholeTilesAndListsTheRestUnderMore)
 {
     for (const QSize size : { QSize(1024, 740), QSize(800, 600) }) {
@@ -151,6 +152,14 @@ TEST_F(FotoShowTest, OnASmallScreenTheTopMenuShowsWholeTilesAndListsTheRestUnder
                 EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width() + 2)
                     << label->text().toStdString() << " shows whole";
         }
+        // The bottom bar: the turn buttons end before the state text, which ends before Next.
+        const QRect turnRight(
+            window->btnRotateRight->mapTo(window->panBottom, QPoint(0, 0)), window->btnRotateRight->size());
+        EXPECT_LT(turnRight.right(), window->lblState->x());
+        EXPECT_LT(turnRight.right(), window->lblImageCount->x());
+        EXPECT_LT(window->lblState->geometry().right(), window->btnNext->x());
+        EXPECT_LE(window->btnLast->geometry().right() + 1, size.width());
+
         QToolButton* more = menu.moreButton();
         ASSERT_TRUE(more);
         ASSERT_FALSE(more->isHidden());
