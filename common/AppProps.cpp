@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <memory>
@@ -62,16 +63,27 @@ SettingsFileState settingsFileStateOf(const std::filesystem::path& file)
     return state;
 }
 
-// The values this process meant to store in the user's settings file and that the file did not
-// take (its folder read-only, the file refused or unreadable): the program works on with them,
-// as if they were stored, for as long as it runs and the file stays as it was when it refused
-// them. An empty value stands for a value deleted. Keys and names match without case, as the
-// registry matches them.
+// A value this process meant to store in the user's settings file and that the file did not
+// take (its folder read-only, the file refused or unreadable, the disk full). An empty value
+// stands for a value deleted. `fileValue` is what the file held under that name when it refused
+// the value (nothing known when the file could not be read), so that a later write of that name
+// by another program can be told from the file's other changes.
+struct KeptValue {
+    QString subkey;
+    QString name;
+    std::optional<reg::Value> value;
+    std::optional<std::optional<reg::Value>> fileValue;
+};
+
+// The values the file did not take: the program works on with them for as long as it runs, and
+// stores them the next time the file takes a write of this process. Only another program's
+// later write of the same name in the same file wins over one. Keys and names match without
+// case, as the registry matches them.
 struct KeptValues {
     std::mutex mutex;
     std::filesystem::path file;
     SettingsFileState fileState {};
-    std::map<QString, std::optional<reg::Value>> values;
+    std::map<QString, KeptValue> values;
 };
 
 KeptValues& keptValues()
@@ -80,20 +92,60 @@ KeptValues& keptValues()
     return kept;
 }
 
-QString keptValueKey(const QString& subkey, const QString& name)
+// A key path as the registry reads it ("Software\\Brellion\\Tellora\\" is "Software\\Brellion\\Tellora").
+std::string keyPath(const QString& subkey)
 {
-    return subkey.split(u'\\', Qt::SkipEmptyParts).join(u'\\').toLower() + u'\n' + name.toLower();
+    return subkey.split(u'\\', Qt::SkipEmptyParts).join(u'\\').toUtf8().toStdString();
 }
 
-// The kept values, forgotten first when they were kept for another file or for this one as it
-// was before a change. Called with the mutex held.
-std::map<QString, std::optional<reg::Value>>& currentKeptValues(KeptValues& kept)
+QString keptValueKey(const QString& subkey, const QString& name)
+{
+    return QString::fromStdString(keyPath(subkey)).toLower() + u'\n' + name.toLower();
+}
+
+// What the user's settings file holds under a name now: an empty value when it holds none,
+// nothing when the file cannot be read.
+std::optional<std::optional<reg::Value>> fileValueOf(const QString& subkey, const QString& name)
+{
+    // The registry reads an unreadable file as an empty one, which would look like a change.
+    const std::filesystem::path file = reg::Registry::hiveFile(reg::Hive::CurrentUser);
+    std::error_code error;
+    if (std::filesystem::exists(file, error) && !std::ifstream(file).is_open())
+        return std::nullopt;
+    try {
+        return reg::Registry::getValue(reg::Hive::CurrentUser, keyPath(subkey), name.toUtf8().toStdString());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// The kept values, all forgotten when they were kept for another settings file; once the file
+// has changed, each one whose name the file now holds differently from when it refused the value
+// is forgotten too (another program stored it later). Called with the mutex held.
+std::map<QString, KeptValue>& currentKeptValues(KeptValues& kept)
 {
     if (kept.values.empty())
         return kept.values;
     const std::filesystem::path file = reg::Registry::hiveFile(reg::Hive::CurrentUser);
-    if (file != kept.file || settingsFileStateOf(file) != kept.fileState)
+    if (file != kept.file) {
         kept.values.clear();
+        return kept.values;
+    }
+    const SettingsFileState state = settingsFileStateOf(file);
+    if (state == kept.fileState)
+        return kept.values;
+    kept.fileState = state;
+    for (auto it = kept.values.begin(); it != kept.values.end();) {
+        KeptValue& value = it->second;
+        const auto now = fileValueOf(value.subkey, value.name);
+        if (now && !value.fileValue)
+            value.fileValue = now; // the first the file shows of it, after refusing it unread
+        // Nothing can be told from a file that cannot be read.
+        if (now && *now != *value.fileValue)
+            it = kept.values.erase(it);
+        else
+            ++it;
+    }
     return kept.values;
 }
 
@@ -107,22 +159,51 @@ std::optional<std::optional<reg::Value>> keptValue(const QString& subkey, const 
     const auto found = values.find(keptValueKey(subkey, name));
     if (found == values.end())
         return std::nullopt;
-    return found->second;
+    return found->second.value;
 }
 
-// After a write: the value the file did not take is kept; a value the file took is the file's.
+// Stores the kept values in the file, which has just taken a write; those it takes are the
+// file's from then on. Called with the mutex held.
+void storeKeptValues(KeptValues& kept)
+{
+    for (auto it = kept.values.begin(); it != kept.values.end();) {
+        const KeptValue& value = it->second;
+        const std::string subkey = keyPath(value.subkey);
+        try {
+            if (value.value)
+                reg::Registry::setValue(
+                    reg::Hive::CurrentUser, subkey, value.name.toUtf8().toStdString(), *value.value);
+            else
+                reg::Registry::deleteValue(reg::Hive::CurrentUser, subkey, value.name.toUtf8().toStdString());
+        } catch (const std::exception&) {
+            break; // the file refuses again: the rest wait for the next write that succeeds
+        }
+        it = kept.values.erase(it);
+    }
+    kept.fileState = settingsFileStateOf(kept.file);
+}
+
+// After a write: the value the file did not take is kept; a value the file took is the file's,
+// and the file takes the values kept before it too.
 void keepValue(const QString& subkey, const QString& name, std::optional<reg::Value> value, bool stored)
 {
     KeptValues& kept = keptValues();
     std::lock_guard lock(kept.mutex);
     auto& values = currentKeptValues(kept);
+    const QString key = keptValueKey(subkey, name);
     if (stored) {
-        values.erase(keptValueKey(subkey, name));
+        values.erase(key);
+        if (!values.empty())
+            storeKeptValues(kept);
         return;
     }
     kept.file = reg::Registry::hiveFile(reg::Hive::CurrentUser);
     kept.fileState = settingsFileStateOf(kept.file);
-    values[keptValueKey(subkey, name)] = std::move(value);
+    auto found = values.find(key);
+    if (found != values.end())
+        found->second.value = std::move(value);
+    else
+        values.emplace(key, KeptValue { subkey, name, std::move(value), fileValueOf(subkey, name) });
 }
 
 // The raw value under a key of the hive, or nothing when the key or value is missing or the hive

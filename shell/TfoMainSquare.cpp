@@ -123,9 +123,6 @@ TfoMainSquare::TfoMainSquare(const QStringList& arguments, QWidget* parent)
         l->setPixmap(expandArrow(false));
         l->setGeometry(32, 3, 13, 13);
     }
-    panTranscribe->installEventFilter(this);
-    if (!addIn)
-        panFiles->installEventFilter(this);
 
     fRecStateDisplay = new RecordingStateDisplay(this, QPoint(220, 100), true, nullptr);
     if (!addIn)
@@ -477,7 +474,10 @@ bool TfoMainSquare::eventFilter(QObject* watched, QEvent* e)
                 return true;
             }
         }
-    } else if (e->type() == QEvent::MouseButtonRelease && (watched == panFiles || watched == panTranscribe)) {
+    } else if (e->type() == QEvent::MouseButtonRelease
+        && ((watched == panFiles && !isAddInVariant()) || watched == panTranscribe)) {
+        // The window filters every event of the program (for its keys); in the add-in the Files
+        // header is a blank strip whose clicks open nothing.
         reportFailures([&] { togglePanel(watched == panFiles); });
         return true;
     }

@@ -11,6 +11,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QToolButton>
 #include <set>
@@ -39,6 +40,19 @@ QLabel* tileLabel(QWidget* parent, const QRect& r, int action)
     label->setProperty(kActionProperty, action);
     label->show();
     return label;
+}
+
+// A tile the keyboard reaches (Tab) shows it with a frame in the captions' white; the frame is
+// there, unseen, on every tile, so that the icon does not move when it shows.
+void styleTileButton(QToolButton* button)
+{
+    button->setAutoRaise(true);
+    button->setAttribute(Qt::WA_TranslucentBackground);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: 2px solid transparent; margin-top: 1px; "
+                                         "background: transparent; padding-bottom: 11px; }"
+                                         "QToolButton:focus { border-color: white; }"
+                                         "QToolButton:hover { background: rgba(255, 255, 255, 40); }"
+                                         "QToolButton:pressed { background: rgba(0, 0, 0, 40); }"));
 }
 
 } // namespace
@@ -70,6 +84,9 @@ void TfrTopMenu::initialize(int style)
             if (!fRecStateDisplay)
                 w->deleteLater();
         }
+    fMoreButton = nullptr;
+    fMoreIcon = nullptr;
+    fMoreCaption = nullptr;
     fStyle = static_cast<TTopMenuVariant>(style);
     buildMenu();
     if (fStyle == tvDiary) {
@@ -86,6 +103,7 @@ void TfrTopMenu::buildMenu()
     fTracked.clear();
     fButtons.clear();
     fHeaders.clear();
+    fTileLabels.clear();
     QFont bold = font();
     bold.setBold(true);
     for (std::size_t i = 0; i < table.groups.size(); ++i) {
@@ -116,23 +134,101 @@ void TfrTopMenu::buildMenu()
         auto* button = new QToolButton(this);
         button->setObjectName(QStringLiteral("button%1").arg(item.action));
         button->setGeometry(g.buttons[i]);
-        button->setAutoRaise(true);
         button->setIcon(twoGlyphIcon(topMenuPicture(item.icon)));
         button->setIconSize(QSize(32, 32));
         button->setToolTip(caption);
-        button->setAttribute(Qt::WA_TranslucentBackground);
-        button->setStyleSheet(
-            QStringLiteral("QToolButton { border: none; background: transparent; padding-bottom: 14px; }"
-                           "QToolButton:hover { background: rgba(255, 255, 255, 40); }"
-                           "QToolButton:pressed { background: rgba(0, 0, 0, 40); }"));
+        styleTileButton(button);
         button->setProperty(kActionProperty, item.action);
         const int action = item.action;
         connect(button, &QToolButton::clicked, this, [this, action] { executeAction(action, true); });
         button->show();
         button->raise();
         fButtons.push_back(button);
+        fTileLabels.emplace_back(icon, text);
         if (isTrackedAction(item.action))
             fTracked[item.action] = button;
+    }
+    fitToWidth();
+}
+
+void TfrTopMenu::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    fitToWidth();
+}
+
+void TfrTopMenu::fitToWidth()
+{
+    if (fButtons.empty())
+        return;
+    const TopMenuTable& table = topMenuTable(fStyle);
+    const TopMenuFit fit = topMenuFit(table, topMenuGeometry(table), width());
+    for (std::size_t i = 0; i < fButtons.size(); ++i) {
+        const bool shown = i < fit.shownTiles;
+        fButtons[i]->setVisible(shown);
+        fTileLabels[i].first->setVisible(shown);
+        fTileLabels[i].second->setVisible(shown);
+    }
+    for (std::size_t h = 0; h < fHeaders.size(); ++h) {
+        fHeaders[h]->setVisible(!fit.headers[h].isEmpty());
+        if (!fit.headers[h].isEmpty())
+            fHeaders[h]->setGeometry(fit.headers[h]);
+    }
+    if (fit.moreButton.isEmpty()) {
+        if (fMoreButton)
+            for (QWidget* w : { static_cast<QWidget*>(fMoreButton), static_cast<QWidget*>(fMoreIcon),
+                     static_cast<QWidget*>(fMoreCaption) })
+                w->hide();
+        return;
+    }
+    if (!fMoreButton)
+        buildMoreTile();
+    fMoreIcon->setGeometry(fit.moreIcon);
+    fMoreCaption->setGeometry(fit.moreCaption);
+    fMoreButton->setGeometry(fit.moreButton);
+    for (QWidget* w : { static_cast<QWidget*>(fMoreIcon), static_cast<QWidget*>(fMoreCaption),
+             static_cast<QWidget*>(fMoreButton) }) {
+        w->show();
+        w->raise();
+    }
+}
+
+void TfrTopMenu::buildMoreTile()
+{
+    fMoreIcon = tileLabel(this, QRect(), 0);
+    fMoreIcon->setText(QStringLiteral("\u00BB"));
+    QFont large = font();
+    large.setPixelSize(28);
+    large.setBold(true);
+    fMoreIcon->setFont(large);
+    fMoreIcon->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    fMoreCaption = tileLabel(this, QRect(), 0);
+    fMoreCaption->setText(translate("More"));
+    fMoreCaption->installEventFilter(this);
+    fMoreButton = new QToolButton(this);
+    fMoreButton->setObjectName(QStringLiteral("buttonMore"));
+    fMoreButton->setToolTip(translate("More"));
+    styleTileButton(fMoreButton);
+    fMoreButton->setPopupMode(QToolButton::InstantPopup);
+    // The arrow a button with a menu draws has no place on a tile: the picture says it.
+    fMoreButton->setStyleSheet(
+        fMoreButton->styleSheet() + QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    auto* menu = new QMenu(fMoreButton);
+    fMoreButton->setMenu(menu);
+    connect(menu, &QMenu::aboutToShow, this, &TfrTopMenu::fillMoreMenu);
+}
+
+void TfrTopMenu::fillMoreMenu()
+{
+    QMenu* menu = fMoreButton->menu();
+    menu->clear();
+    for (QToolButton* b : fButtons) {
+        if (!b->isHidden())
+            continue;
+        QAction* entry = menu->addAction(b->icon(), b->toolTip());
+        entry->setEnabled(b->isEnabled());
+        const int action = b->property(kActionProperty).toInt();
+        connect(entry, &QAction::triggered, this, [this, action] { executeAction(action, true); });
     }
 }
 
@@ -146,6 +242,10 @@ bool TfrTopMenu::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (fMoreButton && watched == fMoreCaption) {
+            fMoreButton->showMenu();
+            return true;
+        }
         const QVariant action = watched->property(kActionProperty);
         if (action.isValid())
             labelClicked(action.toInt());

@@ -42,13 +42,21 @@ public:
     // Every speed button of the current build, in table order.
     const std::vector<QToolButton*>& buttons() const { return fButtons; }
     const std::vector<QLabel*>& headers() const { return fHeaders; }
+    // The tile that lists the tiles a narrow band has no room for; hidden while every tile
+    // stands, null until the band was first too narrow. Its menu is filled as it opens.
+    QToolButton* moreButton() const { return fMoreButton; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildMenu();
     void labelClicked(int action);
+    // Shows the tiles that stand whole at the band's width and the More tile for the rest.
+    void fitToWidth();
+    void buildMoreTile();
+    void fillMoreMenu();
 
     TTopMenuVariant fStyle = tvZavMain;
     IZavForm* fZavForm;
@@ -57,6 +65,10 @@ private:
     std::map<int, QToolButton*> fTracked;
     std::vector<QToolButton*> fButtons;
     std::vector<QLabel*> fHeaders;
+    std::vector<std::pair<QLabel*, QLabel*>> fTileLabels; // icon and caption of each button
+    QToolButton* fMoreButton = nullptr;
+    QLabel* fMoreIcon = nullptr;
+    QLabel* fMoreCaption = nullptr;
 };
 
 } // namespace tellora

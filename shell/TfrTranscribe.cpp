@@ -55,6 +55,8 @@ TfrTranscribe::TfrTranscribe(QWidget* aOwner)
     memTranscribe = new QPlainTextEdit(this);
     memTranscribe->setObjectName(QStringLiteral("memTranscribe"));
     memTranscribe->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A transcript has no use for tab characters: Tab goes on to the panel's other controls.
+    memTranscribe->setTabChangesFocus(true);
 
     progress = new QProgressBar(this);
     progress->setObjectName(QStringLiteral("progress"));

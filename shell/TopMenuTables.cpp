@@ -80,6 +80,38 @@ TopMenuGeometry topMenuGeometry(const TopMenuTable& table)
     return g;
 }
 
+TopMenuFit topMenuFit(const TopMenuTable& table, const TopMenuGeometry& g, int width)
+{
+    TopMenuFit fit;
+    fit.shownTiles = g.buttons.size();
+    fit.headers = g.headers;
+    const int margin = g.buttons.empty() ? 0 : g.buttons.front().x();
+    if (g.buttons.empty() || g.buttons.back().right() + 1 + margin <= width)
+        return fit;
+    const QRect& first = g.buttons.front();
+    const int moreLeft = std::max(margin, width - margin - first.width());
+    fit.moreButton = QRect(moreLeft, first.y(), first.width(), first.height());
+    fit.moreIcon = QRect(moreLeft, g.icons.front().y(), g.icons.front().width(), g.icons.front().height());
+    fit.moreCaption
+        = QRect(moreLeft, g.captions.front().y(), g.captions.front().width(), g.captions.front().height());
+    // A tile stands when it keeps the gap of a group's edge (6 pixels more than between tiles)
+    // before the More tile.
+    constexpr int kGap = 10;
+    fit.shownTiles = 0;
+    while (fit.shownTiles < g.buttons.size() && g.buttons[fit.shownTiles].right() + 1 + kGap <= moreLeft)
+        ++fit.shownTiles;
+    for (std::size_t h = 0; h < fit.headers.size(); ++h) {
+        QRect covered;
+        for (std::size_t i = 0; i < fit.shownTiles; ++i)
+            if (table.items[i].group == static_cast<int>(h))
+                covered |= g.buttons[i];
+        fit.headers[h] = covered.isEmpty()
+            ? QRect()
+            : QRect(covered.x(), g.headers[h].y(), covered.width(), g.headers[h].height());
+    }
+    return fit;
+}
+
 int topMenuRightEdge(int style)
 {
     const TopMenuGeometry g = topMenuGeometry(topMenuTable(style));

@@ -46,6 +46,20 @@ struct TELLORA_SHELL_EXPORT TopMenuGeometry {
 // apart with 6 more between groups, so each header stands exactly above its tiles.
 TELLORA_SHELL_EXPORT TopMenuGeometry topMenuGeometry(const TopMenuTable& table);
 
+// What of a menu stands whole in a band `width` pixels wide. When the last tile does not, the
+// tiles from the first that would reach into the "More" tile give way to it: it stands at the
+// right, as far in from the edge as the first tile from the left edge, and lists them. A header
+// covers only its group's tiles that stand; a header with none of them is left out.
+struct TELLORA_SHELL_EXPORT TopMenuFit {
+    std::size_t shownTiles = 0; // the first shownTiles tiles of the table stand
+    std::vector<QRect> headers; // an empty rectangle for a header left out
+    QRect moreButton; // empty when every tile stands
+    QRect moreIcon;
+    QRect moreCaption;
+};
+
+TELLORA_SHELL_EXPORT TopMenuFit topMenuFit(const TopMenuTable& table, const TopMenuGeometry& g, int width);
+
 // The rightmost pixel any control of the variant reaches (exclusive).
 TELLORA_SHELL_EXPORT int topMenuRightEdge(int style);
 

@@ -1,8 +1,10 @@
 #include "viewer/FotoShowLayout.h"
 
+#include <algorithm>
+
 namespace tellora {
 
-BottomBarLayout bottomBarLayoutFor(int clientWidth, int buttonPanelWidth)
+BottomBarLayout bottomBarLayoutFor(int clientWidth, int buttonPanelWidth, int shownButtonsWidth)
 {
     BottomBarLayout l;
     l.helpLeft = (clientWidth + 424) / 2 - 20;
@@ -19,6 +21,14 @@ BottomBarLayout bottomBarLayoutFor(int clientWidth, int buttonPanelWidth)
     } else {
         l.stripWidth = 550;
         l.buttonsLeft = (clientWidth - 850 - buttonPanelWidth) / 3 + l.stripLeft + l.stripWidth;
+    }
+    // Next and Last take the last 86 pixels; the state text stands 96 pixels left of them.
+    l.stateLeft = clientWidth - 86 - 96;
+    constexpr int kGap = 4;
+    const int lastButtonsLeft = l.stateLeft - kGap - shownButtonsWidth;
+    if (l.buttonsLeft > lastButtonsLeft) {
+        l.stripWidth = std::max(0, l.stripWidth - (l.buttonsLeft - lastButtonsLeft));
+        l.buttonsLeft = lastButtonsLeft;
     }
     return l;
 }

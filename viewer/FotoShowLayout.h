@@ -15,12 +15,16 @@ struct TELLORA_VIEWER_EXPORT BottomBarLayout {
     int stripLeft = 0; // the sound strip
     int stripWidth = 0;
     int buttonsLeft = 0; // panButtons
+    int stateLeft = 0; // lblState above lblImageCount, 92 wide, left of the Next and Last buttons
 };
 
 // The help text centred a little right of the middle, the lamps 50 px left of the middle and
 // the state text right of them. The sound strip starts at 200 and grows with the width the bar
 // has to spare (330 to 550 px); the button panel follows it, further right on wide windows.
-TELLORA_VIEWER_EXPORT BottomBarLayout bottomBarLayoutFor(int clientWidth, int buttonPanelWidth);
+// The panel's buttons that show (shownButtonsWidth from its left) never reach the state text
+// and photo count at the right: where the bar is too narrow for that, the strip gives way.
+TELLORA_VIEWER_EXPORT BottomBarLayout bottomBarLayoutFor(
+    int clientWidth, int buttonPanelWidth, int shownButtonsWidth);
 
 // The close mark's square at the top-right corner of the drawn photo: x above right - 50 up to
 // right, y above top up to top + 50, where right is left + width (the first column outside).

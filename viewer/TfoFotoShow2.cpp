@@ -842,7 +842,9 @@ void TfoFotoShow2::layoutViews()
 void TfoFotoShow2::layoutBottomBar()
 {
     const int w = width();
-    const BottomBarLayout l = bottomBarLayoutFor(w, kButtonPanelWidth);
+    // The panel's delete buttons are hidden: its buttons that show end with Rotate right.
+    const int shownButtons = btnRotateRight->x() + btnRotateRight->width();
+    const BottomBarLayout l = bottomBarLayoutFor(w, kButtonPanelWidth, shownButtons);
     lblGetStarted->setGeometry(0, 10, fotoView->width(), 80);
     lblHelp->move(l.helpLeft, 100);
     // The recording display is anchored to the photo's bottom left.
@@ -856,8 +858,8 @@ void TfoFotoShow2::layoutBottomBar()
     const int y = (kBottomHeight - kGlyphSize) / 2;
     btnLast->move(w - 44, y);
     btnNext->move(w - 86, y);
-    lblState->setGeometry(w - 86 - 96, 2, 92, 16);
-    lblImageCount->setGeometry(w - 86 - 96, 18, 92, 26);
+    lblState->setGeometry(l.stateLeft, 2, 92, 16);
+    lblImageCount->setGeometry(l.stateLeft, 18, 92, 26);
 }
 
 } // namespace tellora

@@ -8,11 +8,13 @@
 #include "common/SystemInfo.h"
 #include "common/Translation.h"
 #include "platform/registry/Registry.h"
+#include "testing/FileSizeLimit.h"
 #include "testing/ReadOnlyFolder.h"
 #include "testing/RecordingUserDialogs.h"
 #include "testing/TestEnvironment.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QVariant>
@@ -416,32 +418,62 @@ INSTANTIATE_TEST_SUITE_P(Settings, UnwritableSettings,
     ::testing::Values(Unwritable { "FirstStart", false }, Unwritable { "FileWrittenBefore", true }),
     [](const ::testing::TestParamInfo<Unwritable>& info) { return std::string(info.param.name); });
 
+// What keeps the user's settings file from taking writes, for the cases that share them.
+enum class Refusal { ReadOnlyFolder, ReadOnlyFolderFirstStart, Damaged, FullDisk, Unreadable };
+
+struct RefusalCase {
+    const char* name;
+    Refusal refusal;
+};
+
+// Holds the refusal for its lifetime (the file's folder read-only, the file unreadable, the disk
+// full); a damaged file refuses by itself.
+class RefusedWrites {
+public:
+    RefusedWrites(Refusal refusal, const std::filesystem::path& file)
+    {
+        if (refusal == Refusal::Unreadable)
+            fUnreadable.emplace(file);
+        else if (refusal == Refusal::FullDisk)
+            fFullDisk.emplace(16);
+        else if (refusal != Refusal::Damaged)
+            fReadOnly.emplace(file.parent_path());
+    }
+
+private:
+    std::optional<testing_support::ReadOnlyFolder> fReadOnly;
+    std::optional<testing_support::UnreadableFile> fUnreadable;
+    std::optional<testing_support::FileSizeLimit> fFullDisk;
+};
+
+// Gives each case a settings file of its own (each file is told once per process) and puts the
+// test's back at the end.
+class ConfigHomePerCase {
+public:
+    ~ConfigHomePerCase() { ::setenv("XDG_CONFIG_HOME", fPath.c_str(), 1); }
+    static void next(const char* hint) { ::setenv("XDG_CONFIG_HOME", scratch(hint).toUtf8().constData(), 1); }
+
+private:
+    std::string fPath = std::getenv("XDG_CONFIG_HOME");
+};
+
 // Settings the file does not take are still what the program works with: a value written, and a
 // value deleted, read back as written for as long as the file stays as it was when it refused
-// them, whatever keeps them out of the file; the file itself stays byte for byte. Once the file
-// has changed (another program stored the settings again), the file's values count.
+// them, whatever keeps them out of the file; the file itself stays byte for byte. Once another
+// program has stored the settings again, the values it wrote count.
 TEST_F(Settings, ValuesTheFileDidNotTakeAreReadBackWhileTheFileStaysAsItWas)
 {
     auto dialogs = RecordingUserDialogs::install();
-    enum class Refusal { ReadOnlyFolder, ReadOnlyFolderFirstStart, Damaged, Unreadable };
-    const struct {
-        const char* name;
-        Refusal refusal;
-    } cases[] = {
+    const RefusalCase cases[] = {
         { "read-only settings folder", Refusal::ReadOnlyFolder },
         { "read-only settings folder, no file yet", Refusal::ReadOnlyFolderFirstStart },
         { "a file the registry will not rewrite", Refusal::Damaged },
         { "a file that cannot be read", Refusal::Unreadable },
     };
-    const std::string configHome = std::getenv("XDG_CONFIG_HOME");
-    struct RestoreConfigHome {
-        std::string path;
-        ~RestoreConfigHome() { ::setenv("XDG_CONFIG_HOME", path.c_str(), 1); }
-    } restore { configHome };
+    const ConfigHomePerCase configHome;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // A settings file of each case's own: each file is told once per process.
-        ::setenv("XDG_CONFIG_HOME", scratch("kept").toUtf8().constData(), 1);
+        ConfigHomePerCase::next("kept");
         const std::filesystem::path file = Registry::hiveFile(Hive::CurrentUser);
         if (c.refusal != Refusal::ReadOnlyFolderFirstStart) {
             ASSERT_TRUE(AppProps::setIntegerProperty(kRoot, "Volume", -800));
@@ -458,12 +490,7 @@ TEST_F(Settings, ValuesTheFileDidNotTakeAreReadBackWhileTheFileStaysAsItWas)
         }
         const std::string before = fileText(file);
         {
-            std::optional<testing_support::ReadOnlyFolder> readOnly;
-            std::optional<testing_support::UnreadableFile> unreadable;
-            if (c.refusal == Refusal::Unreadable)
-                unreadable.emplace(file);
-            else if (c.refusal != Refusal::Damaged)
-                readOnly.emplace(file.parent_path());
+            const RefusedWrites refused(c.refusal, file);
             EXPECT_FALSE(AppProps::setIntegerProperty(kRoot, "Volume", -100));
             AppProps::setRecordingOptions(7);
             AppProps::setUseWebmail(false);
@@ -476,15 +503,71 @@ TEST_F(Settings, ValuesTheFileDidNotTakeAreReadBackWhileTheFileStaysAsItWas)
         EXPECT_EQ(AppProps::getRecordingOptions(), 7);
         EXPECT_FALSE(AppProps::useWebmail());
 
-        // Another program stores the settings again: the file's values count.
+        // Another program stores the settings again, a file of its own: the values it wrote
+        // count; the one the user set here and it did not write holds. (Of a file that could
+        // not be read when it refused, nothing tells which values another program wrote since:
+        // the user's hold.)
         std::filesystem::remove(file);
+        Registry::setValue(Hive::CurrentUser, kRoot.toStdString(), "RecordingOptions", std::int32_t { 3 });
         ASSERT_TRUE(AppProps::setIntegerProperty(kRoot, "Volume", -300));
         EXPECT_EQ(AppProps::getVolume(), -300);
-        EXPECT_EQ(AppProps::getRecordingOptions(), 1) << "the default, as the file has none";
-        EXPECT_FALSE(AppProps::useWebmail());
+        EXPECT_EQ(AppProps::getRecordingOptions(), c.refusal == Refusal::Unreadable ? 7 : 3);
+        EXPECT_FALSE(AppProps::useWebmail()) << "set in this run, written by no one else";
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(dialogs->shown.size(), std::size(cases)) << "each file told once";
+}
+
+// A value the user set while the settings file refused it holds for the whole run: the
+// program's own later writes of other values do not bring back the file's old value, and the
+// first write the file takes stores it too. Another program's write of the same name after the
+// refusal wins; its write of other names does not.
+TEST_F(Settings, AValueSetWhileTheFileRefusedHoldsAndIsStoredOnceTheFileTakesWrites)
+{
+    auto dialogs = RecordingUserDialogs::install();
+    const RefusalCase cases[] = {
+        { "read-only settings folder", Refusal::ReadOnlyFolder },
+        { "read-only settings folder, no file yet", Refusal::ReadOnlyFolderFirstStart },
+        { "a full disk", Refusal::FullDisk },
+        { "a file that cannot be read", Refusal::Unreadable },
+    };
+    const ConfigHomePerCase configHome;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConfigHomePerCase::next("holds");
+        const std::filesystem::path file = Registry::hiveFile(Hive::CurrentUser);
+        if (c.refusal == Refusal::ReadOnlyFolderFirstStart) {
+            std::filesystem::create_directories(file.parent_path());
+        } else {
+            ASSERT_TRUE(AppProps::setIntegerProperty(kRoot, "RecordingMode", 0));
+            ASSERT_TRUE(AppProps::setStringProperty(kRoot, "DefaultAuthor", "Ann"));
+        }
+        {
+            const RefusedWrites refused(c.refusal, file);
+            EXPECT_FALSE(AppProps::setIntegerProperty(kRoot, "RecordingMode", 2));
+            AppProps::setDefaultAuthor("Bob");
+            AppProps::setCaptureDevice("Headset");
+        }
+        // Another program writes the author and a name of its own after the refusal.
+        Registry::setValue(Hive::CurrentUser, kRoot.toStdString(), "DefaultAuthor", std::string("Cy"));
+        Registry::setValue(Hive::CurrentUser, kRoot.toStdString(), "Skin", std::string("Blue"));
+
+        // The program's own next writes, which the file takes.
+        ASSERT_TRUE(AppProps::setIntegerProperty(kRoot, "Volume", -300));
+        AppProps::setLastUpdateCheck(QDate(2026, 12, 16));
+        EXPECT_EQ(AppProps::getRecordingMode(), 2);
+        EXPECT_EQ(AppProps::getCaptureDevice(), "Headset");
+        // Of a file that could not be read when it refused, nothing tells whether another
+        // program wrote a name since: the user's value holds.
+        const QString author = c.refusal == Refusal::Unreadable ? "Bob" : "Cy";
+        EXPECT_EQ(AppProps::getDefaultAuthor(), author) << "the other program's later write";
+        EXPECT_EQ(AppProps::getVolume(), -300);
+        EXPECT_EQ(stored(Hive::CurrentUser, kRoot, "RecordingMode"), Value(std::int32_t { 2 }))
+            << "stored once the file takes writes";
+        EXPECT_EQ(stored(Hive::CurrentUser, kRoot, "CaptureDevice"), Value(std::string("Headset")));
+        EXPECT_EQ(stored(Hive::CurrentUser, kRoot, "DefaultAuthor"), Value(author.toStdString()));
+        EXPECT_EQ(stored(Hive::CurrentUser, kRoot, "Skin"), Value(std::string("Blue")));
+    }
 }
 
 TEST_F(Settings, WebmailCountsAsAnEmailChoice)

@@ -1,9 +1,11 @@
 #include "shell/tests/MainWindowFixture.h"
 
+#include "common/SharedCodeVariant.h"
 #include "shell/PanelLayout.h"
 #include "shell/ShellLook.h"
 #include "shell/TfrDirectoryList.h"
 #include "shell/TfrTranscribe.h"
+#include "testing/RecordingUserDialogs.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -80,6 +82,34 @@ TEST_F(PanelWindowTest, NarrowerThan800OnePanelAtATimeAndEachHeaderShowsItsState
     EXPECT_EQ(w.height(), 366);
     EXPECT_EQ(w.strip()->geometry().bottom(), 365) << "the strip back at the bottom edge";
     EXPECT_EQ(closed, w.filesHeader()->grab().toImage());
+}
+
+// Inside an office program the window has no file list: the Files header is a blank strip, and
+// clicks on it open no panel, show no box and leave the window's size; the Transcribe header
+// beside it still opens its panel.
+TEST_F(PanelWindowTest, InTheAddInTheBlankFilesStripTakesNoClicks)
+{
+    setSharedCodeVariant(SharedCodeVariant::AddIn);
+    struct MainProgramAgain {
+        ~MainProgramAgain() { setSharedCodeVariant(SharedCodeVariant::MainProgram); }
+    } mainProgramAgain;
+    auto dialogs = RecordingUserDialogs::install();
+    TfoMainSquare& w = openAt(732, 366, 10);
+    const QImage blank = w.filesHeader()->grab().toImage();
+    for (int click = 0; click < 3; ++click) {
+        QTest::mouseClick(w.filesHeader(), Qt::LeftButton);
+        QTest::mouseClick(w.filesHeader(), Qt::LeftButton, {}, QPoint(4, 4));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialogs->shown.empty()) << dialogs->shown.front().text.toStdString();
+    EXPECT_FALSE(filesOpen());
+    EXPECT_FALSE(w.filesFrame()) << "no file list is made";
+    EXPECT_EQ(w.height(), 366);
+    EXPECT_EQ(w.filesHeader()->grab().toImage(), blank);
+
+    QTest::mouseClick(w.transcribeHeader(), Qt::LeftButton);
+    EXPECT_TRUE(transcribeOpen());
+    saveGrab(w, QStringLiteral("Panels_addin_files_strip_clicked_") + screenName());
 }
 
 TEST_F(PanelWindowTest, From800OnBothPanelsStandSideBySideAsTheStripsHalves)

@@ -7,7 +7,9 @@
 #include "shell/TopMenuTables.h"
 #include "sounds/SoundImageAttachment.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QTest>
 #include <QToolButton>
 
 #include <functional>
@@ -46,6 +48,59 @@ TEST(TopMenuTables, HeadersStandAboveTheirButtons)
     }
     EXPECT_EQ(topMenuRightEdge(tvZavMain), 716);
     EXPECT_EQ(topMenuRightEdge(tvZavMainWide), 926);
+}
+
+// A band too narrow for the whole menu keeps the tiles that stand whole before a More tile at
+// its right edge, 16 pixels in as the first tile is on the left; each header shrinks to its
+// tiles that stand or is left out. The photo viewer at its size on a 1024-wide screen and at
+// its smallest, and the main window at its smallest.
+TEST(TopMenuTables, ABandTooNarrowKeepsTheTilesThatStandWholeBeforeAMoreTile)
+{
+    struct Case {
+        const char* what;
+        int style;
+        int width;
+        std::size_t shown; // tiles that stand; all of them when there is no More tile
+        std::vector<bool> headers; // which headers stand
+    };
+    const Case cases[] = {
+        { "viewer, whole menu", tvFoto, 1214, 17, { true, true, true, true, true, true } },
+        { "viewer, one pixel short", tvFoto, 1213, 15, { true, true, true, true, false, false } },
+        { "viewer on a 1024-wide screen", tvFoto, 1024, 13, { true, true, true, false, false, false } },
+        { "viewer at its smallest", tvFoto, 800, 10, { true, true, false, false, false, false } },
+        { "main window, narrow menu whole", tvZavMain, 732, 10, { true, true, true, true, true } },
+        { "main window at its smallest", tvZavMain, 664, 8, { true, true, true, true, false } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TopMenuTable& table = topMenuTable(c.style);
+        const TopMenuGeometry g = topMenuGeometry(table);
+        const TopMenuFit fit = topMenuFit(table, g, c.width);
+        EXPECT_EQ(fit.shownTiles, c.shown);
+        const bool whole = c.shown == table.items.size();
+        EXPECT_EQ(fit.moreButton.isEmpty(), whole);
+        int rightmost = 0;
+        for (std::size_t i = 0; i < fit.shownTiles; ++i)
+            rightmost = std::max(rightmost, g.buttons[i].right() + 1);
+        if (whole) {
+            EXPECT_LE(rightmost + 16, c.width);
+        } else {
+            EXPECT_EQ(fit.moreButton.right() + 1 + 16, c.width) << "16 pixels in from the right";
+            EXPECT_EQ(fit.moreButton.size(), g.buttons.front().size());
+            EXPECT_EQ(fit.moreIcon.x(), fit.moreButton.x());
+            EXPECT_EQ(fit.moreCaption.x(), fit.moreButton.x());
+            EXPECT_LE(rightmost + 10, fit.moreButton.x()) << "a group's gap before the More tile";
+        }
+        std::vector<bool> headers;
+        for (std::size_t h = 0; h < fit.headers.size(); ++h) {
+            headers.push_back(!fit.headers[h].isEmpty());
+            if (!fit.headers[h].isEmpty()) {
+                EXPECT_EQ(fit.headers[h].x(), g.headers[h].x());
+                EXPECT_LE(fit.headers[h].right() + 1, rightmost) << "header " << h << " over its tiles only";
+            }
+        }
+        EXPECT_EQ(headers, c.headers);
+    }
 }
 
 TEST(TopMenuTables, AnUnknownStyleIsRefused)
@@ -127,6 +182,44 @@ TEST_F(TopMenuTest, ButtonsFollowTheStateAndTheSelectedSound)
     menu.onStateChanged(SoundMgrIdle::instance(), nullptr);
     EXPECT_FALSE(menu.trackedButton(50)->isEnabled()) << "nothing to edit without a sound";
     saveGrab(menu, QStringLiteral("TopMenu_wide_no_sound"));
+}
+
+// The tiles the keyboard reaches show it: Tab walks the enabled tiles in their order, and the
+// focused tile is drawn with a white frame over its blue, which no other tile shows.
+TEST_F(TopMenuTest, TabWalksTheTilesAndTheFocusedTileShowsAFrame)
+{
+    open();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(testing_support::processEventsUntil([&] { return window->isActiveWindow(); }));
+    for (int width : { 732, 940 }) {
+        window->resize(width, 400);
+        QCoreApplication::processEvents();
+        TfrTopMenu& menu = *window->topMenu();
+        SCOPED_TRACE(menu.Style() == tvZavMainWide ? "wide menu" : "narrow menu");
+        std::vector<QToolButton*> reachable;
+        for (QToolButton* b : menu.buttons())
+            if (b->isVisible() && b->isEnabled())
+                reachable.push_back(b);
+        ASSERT_GE(reachable.size(), 2u);
+        const auto tileShot = [&](QToolButton* tile) { return menu.grab(tile->geometry()).toImage(); };
+        const QImage unfocused = tileShot(reachable[0]);
+        reachable[0]->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(reachable[0]->hasFocus());
+        for (std::size_t i = 0; i + 1 < reachable.size(); ++i) {
+            QToolButton* tile = reachable[i];
+            const QImage focused = tileShot(tile);
+            EXPECT_NE(focused, unfocused) << "tile " << tile->property("Tag").toInt();
+            EXPECT_EQ(focused.pixelColor(0, focused.height() / 2), QColor(Qt::white))
+                << "tile " << tile->property("Tag").toInt() << ": its frame's left edge";
+            EXPECT_EQ(focused.pixelColor(focused.width() / 2, 1), QColor(Qt::white))
+                << "its top edge, on the tile";
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), reachable[i + 1])
+                << "after tile " << tile->property("Tag").toInt();
+        }
+        EXPECT_EQ(tileShot(reachable[0]), unfocused) << "the frame goes with the focus";
+        saveGrab(*window, QStringLiteral("TopMenu_focused_last_tile_%1").arg(width));
+    }
 }
 
 TEST_F(TopMenuTest, TheMainWindowSwitchesToTheWideMenuOnceEverythingFits)

@@ -11,6 +11,7 @@
 #include "testing/ScriptedTranscription.h"
 #include "testing/SpokenPhrases.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -88,6 +89,29 @@ TEST_F(TranscribeFrameTest, AClickWhilePlayingBeepsAndTextInTheBoxIsOnlyOverwrit
     EXPECT_EQ(frame.transcribeButton()->text(), QStringLiteral("Cancel"));
     EXPECT_TRUE(frame.progressBar()->isVisible());
     saveGrab(*window, QStringLiteral("TranscribePanel_running"));
+}
+
+// A transcript has no use for tab characters: Tab and Shift+Tab move the keyboard focus out of
+// the text box, either way, and leave the user's text as it was.
+TEST_F(TranscribeFrameTest, TabLeavesTheTextBoxAndTypesNothingIntoTheTranscript)
+{
+    TfrTranscribe& frame = openTranscribe();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(processEventsUntil([&] { return window->isActiveWindow(); }));
+    frame.textBox()->setPlainText(QStringLiteral("My own words"));
+    frame.textBox()->document()->setModified(false);
+    for (const Qt::KeyboardModifiers modifiers :
+        { Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier) }) {
+        SCOPED_TRACE(modifiers == Qt::ShiftModifier ? "Shift+Tab" : "Tab");
+        frame.textBox()->setFocus();
+        ASSERT_TRUE(frame.textBox()->hasFocus());
+        QTest::keyClick(
+            frame.textBox(), modifiers == Qt::ShiftModifier ? Qt::Key_Backtab : Qt::Key_Tab, modifiers);
+        EXPECT_FALSE(frame.textBox()->hasFocus()) << "the focus went on";
+        EXPECT_EQ(frame.textBox()->toPlainText(), QStringLiteral("My own words"));
+        EXPECT_FALSE(frame.textBox()->document()->isModified());
+    }
+    saveGrab(*window, QStringLiteral("TranscribePanel_after_tab"));
 }
 
 TEST_F(TranscribeFrameTest, TheProgressBarCountsMillisecondsOfTheSoundAndPhrasesJoinWithSingleBlanks)

@@ -39,21 +39,31 @@ TEST(FotoShowRulesTest, TheBottomBarGivesTheSoundStripWhatTheWidthSpares)
         int helpLeft;
         int ledLeft;
     };
+    // The panel's buttons that show (play, stop, record and the two turn buttons) take 228 px.
+    constexpr int kShownButtons = 228;
     const Case cases[] = {
-        { 900, 330, 530, 642, 400 }, // spare -70: the narrow strip, buttons right behind it
+        // spare -170, the viewer at its smallest: the narrow strip would put the turn buttons
+        // under the state text and the Next button; the strip gives way.
+        { 800, 186, 386, 592, 350 },
+        // spare -70: the narrow strip, buttons right behind it, would reach the state text.
+        { 900, 286, 486, 642, 400 },
+        { 990, 330, 550, 687, 445 }, // spare 20: the middle rule from its first width
+        { 1024, 364, 584, 704, 462 }, // spare 54: maximised on a 1024-wide screen
         { 1072, 412, 632, 728, 486 }, // spare 102: the strip takes it, buttons 20 behind
         { 1400, 550, 820, 892, 650 }, // spare 430: the widest strip, buttons a third into the rest
-        { 990, 330, 550, 687, 445 }, // spare 20: the middle rule from its first width
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
-        const BottomBarLayout l = bottomBarLayoutFor(c.width, 340);
+        const BottomBarLayout l = bottomBarLayoutFor(c.width, 340, kShownButtons);
         EXPECT_EQ(l.stripLeft, 200);
         EXPECT_EQ(l.stripWidth, c.stripWidth);
         EXPECT_EQ(l.buttonsLeft, c.buttonsLeft);
         EXPECT_EQ(l.helpLeft, c.helpLeft);
         EXPECT_EQ(l.ledLeft, c.ledLeft);
         EXPECT_EQ(l.recStateLeft, c.ledLeft + 50);
+        EXPECT_EQ(l.stateLeft, c.width - 182);
+        EXPECT_LE(l.stripLeft + l.stripWidth, l.buttonsLeft) << "the strip ends before the buttons";
+        EXPECT_LT(l.buttonsLeft + kShownButtons, l.stateLeft) << "the turn buttons end before the state text";
     }
 }
 

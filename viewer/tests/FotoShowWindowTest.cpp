@@ -13,6 +13,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include <QToolButton>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -125,6 +127,64 @@ TEST_F(FotoShowTest, WithoutArgumentTheTeaserInvitesToAddPhotos)
     EXPECT_TRUE(posted.actions.empty()) << "the click posts its action";
     QCoreApplication::processEvents();
     EXPECT_EQ(posted.actions, std::vector<int> { ACTION_ADD_PHOTOS });
+}
+
+// The window at the sizes the viewer has on small screens: maximised on a 1024 x 768 screen
+// under a panel, and at its smallest. Every control of the top menu that shows stands whole
+// inside the window, and the tiles with no room are reached through the More tile, which lists
+// them with their enabling and runs their actions (here: Hide); the bottom bar's controls do not
+// overlap.
+TEST_F(FotoShowTest, OnASmallScreenTheTopMenuShowsWholeTilesAndListsTheRestUnderMore)
+{
+    for (const QSize size : { QSize(1024, 740), QSize(800, 600) }) {
+        SCOPED_TRACE(size.width());
+        open();
+        window->resize(size);
+        QCoreApplication::processEvents();
+        TfrTopMenu& menu = *window->frTop;
+        ASSERT_EQ(menu.width(), size.width());
+        for (const QWidget* shown : menu.findChildren<QWidget*>()) {
+            if (shown->isHidden())
+                continue;
+            EXPECT_LE(shown->geometry().right() + 1, size.width())
+                << shown->objectName().toStdString() << " " << shown->property("Tag").toInt() << " is cut";
+            if (auto* label = qobject_cast<const QLabel*>(shown); label && !label->text().isEmpty())
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width() + 2)
+                    << label->text().toStdString() << " shows whole";
+        }
+        // The bottom bar: the turn buttons end before the state text, which ends before Next.
+        const QRect turnRight(
+            window->btnRotateRight->mapTo(window->panBottom, QPoint(0, 0)), window->btnRotateRight->size());
+        EXPECT_LT(turnRight.right(), window->lblState->x());
+        EXPECT_LT(turnRight.right(), window->lblImageCount->x());
+        EXPECT_LT(window->lblState->geometry().right(), window->btnNext->x());
+        EXPECT_LE(window->btnLast->geometry().right() + 1, size.width());
+
+        QToolButton* more = menu.moreButton();
+        ASSERT_TRUE(more);
+        ASSERT_FALSE(more->isHidden());
+        saveGrab(*window, QStringLiteral("FotoShow_top_menu_%1x%2").arg(size.width()).arg(size.height()));
+
+        emit more->menu()->aboutToShow();
+        QStringList listed;
+        QAction* hide = nullptr;
+        for (QAction* entry : more->menu()->actions()) {
+            listed << entry->text();
+            if (entry->text() == QStringLiteral("Hide"))
+                hide = entry;
+        }
+        QStringList hidden;
+        for (QToolButton* b : menu.buttons())
+            if (b->isHidden())
+                hidden << b->toolTip();
+        EXPECT_EQ(listed, hidden);
+        EXPECT_TRUE(listed.contains(QStringLiteral("Options")));
+        ASSERT_TRUE(hide);
+        EXPECT_TRUE(hide->isEnabled());
+        hide->trigger();
+        EXPECT_TRUE(processEventsUntil([&] { return menu.isHidden(); })) << "Hide ran";
+        window.reset();
+    }
 }
 
 TEST_F(FotoShowTest, APictureOpensItsFolderAndTheKeysWalkThroughIt)
