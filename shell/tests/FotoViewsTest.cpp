@@ -524,6 +524,44 @@ TEST_F(ThumbStripTest, ThumbnailsAreReadUprightIntoTheBox)
     EXPECT_TRUE(near(strip.thumbnailAt(0).pixelColor(10, 10), Qt::yellow));
 }
 
+// A walk through a big folder, one photo after another, keeps the thumbnails in view and around
+// them, never every one it has passed.
+TEST(ThumbStripCache, AWalkThroughAThousandPhotosKeepsTheCacheBounded)
+{
+    const QString dir = scratchDir("walk");
+    const QByteArray jpeg = jpeg_fixtures::jpegOf(solid(24, 16, Qt::darkCyan));
+    QStringList paths;
+    for (int i = 0; i < 1000; ++i) {
+        paths << dir + QStringLiteral("/%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+        writeFile(paths.back(), jpeg);
+    }
+    FotoThumbStrip strip;
+    strip.resize(600, 108);
+    strip.setFiles(paths);
+    strip.show();
+    int most = 0;
+    for (int i = 0; i < strip.count(); ++i) {
+        strip.setCurrentRow(i);
+        strip.scrollToItem(strip.item(i));
+        ASSERT_TRUE(processEventsUntil([&] { return !strip.thumbnailAt(i).isNull(); })) << i;
+        most = std::max(most, strip.cachedThumbCount());
+        ASSERT_LE(strip.cachedThumbCount(), strip.thumbCacheBound()) << "after photo " << i;
+    }
+    EXPECT_GE(most, FotoThumbStrip::kMinCachedThumbs) << "the cache filled up to its bound on the way";
+    // The thumbnails in view are still shown.
+    ASSERT_TRUE(processEventsUntil([&] { return !strip.thumbnailsPending(); }));
+    const QRect view = strip.viewport()->rect();
+    int inView = 0;
+    for (int i = 0; i < strip.count(); ++i) {
+        if (!view.intersects(strip.visualItemRect(strip.item(i))))
+            continue;
+        ++inView;
+        EXPECT_FALSE(strip.thumbnailAt(i).isNull()) << i;
+    }
+    EXPECT_GT(inView, 3);
+    saveGrab(strip, QStringLiteral("FotoThumbStrip_after_walk"));
+}
+
 TEST_F(ThumbStripTest, DroppingTheSelectedThumbnailPutsItWhereTheTargetWas)
 {
     struct Case {
