@@ -16,6 +16,11 @@ namespace tellora::picture_size {
 // The largest camera photos have about 100 megapixels (11,648 x 8,736): a little more than that.
 inline constexpr qint64 kMaxPixels = 120'000'000;
 
+// The largest file a photo may be: a picture of kMaxPixels stored without compression in four
+// channels of 16 bits (960 MB), and room for the metadata and previews cameras add. A larger file
+// is refused before a byte of it is read.
+inline constexpr qint64 kMaxFileBytes = qint64(1) << 30;
+
 // True when a picture of that size is too large to read.
 inline bool tooLarge(QSize size)
 {

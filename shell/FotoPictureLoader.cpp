@@ -7,6 +7,7 @@
 #include "common/ScaledJpegDecoder.h"
 #include "common/TwoColourShrink.h"
 
+#include <QBuffer>
 #include <QImageReader>
 #include <QMutex>
 #include <QThreadPool>
@@ -55,9 +56,12 @@ bool scalesWhileReading(const QImageReader& reader)
     return format != QImage::Format_Mono && format != QImage::Format_MonoLSB;
 }
 
-void readWithQt(const QString& path, QSize bound, FotoPicture& result)
+void readWithQt(const QByteArray& data, QSize bound, FotoPicture& result)
 {
-    QImageReader reader(path);
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
     const bool sideways = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
@@ -96,16 +100,15 @@ FotoPicture readFotoPicture(const QString& path, QSize bound)
     FotoPicture result;
     result.path = path;
     try {
-        {
-            const PictureFileBytes file(path);
-            // Before either road: Qt's reader holds what libjpeg-turbo's would.
-            if (scaled_jpeg::isJpeg(file.bytes()))
-                picture_size::checkJpeg(file.bytes(), picture_size::JpegRead::Decode);
-            if (readScaledJpeg(file.bytes(), bound, result))
-                return result;
-        }
+        // Read once, by both roads.
+        const PictureFileBytes file(path);
+        // Before either road: Qt's reader holds what libjpeg-turbo's would.
+        if (scaled_jpeg::isJpeg(file.bytes()))
+            picture_size::checkJpeg(file.bytes(), picture_size::JpegRead::Decode);
+        if (readScaledJpeg(file.bytes(), bound, result))
+            return result;
         // Other pictures, and JPEG pictures libjpeg-turbo does not take (CMYK), through Qt.
-        readWithQt(path, bound, result);
+        readWithQt(file.bytes(), bound, result);
     } catch (const Exception& e) {
         result.error = e.message();
     } catch (const std::bad_alloc&) {

@@ -74,6 +74,22 @@ void expectEmptyThumbnails(const QStringList& refused, const QString& photo, con
         EXPECT_TRUE(strip.thumbnailAt(i).isNull()) << refused[i].toStdString();
 }
 
+// Every reader the view and its thumbnails use refuses the picture at path, saying says, at
+// every size asked for; the view reports the failure once.
+void expectRefusedByTheView(FotoImageView& view, const QString& path, const char* says)
+{
+    for (const QSize bound : { QSize(100, 100), QSize(), QSize(1024, 768) }) {
+        const FotoPicture picture = readFotoPicture(path, bound);
+        EXPECT_TRUE(picture.image.isNull());
+        EXPECT_TRUE(picture.error.contains(QLatin1String(says))) << picture.error.toStdString();
+    }
+    QSignalSpy failed(&view, &FotoImageView::pictureFailed);
+    view.loadAsync(path);
+    ASSERT_TRUE(processEventsUntil([&] { return !view.isLoading(); }));
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(view.loadError().contains(QLatin1String(says))) << view.loadError().toStdString();
+}
+
 } // namespace
 
 TEST(FotoImageView, PicturesLieCentredShrunkToFitAndAreNeverEnlargedUnlessAsked)
@@ -343,16 +359,7 @@ TEST(FotoImageView, APictureLargerThanAnyPhotoIsRefusedAndTheViewSaysWhy)
         const QString path = dir + "/" + c.name;
         writeFile(path, c.bytes);
         paths << path;
-        for (const QSize bound : { QSize(), QSize(256, 256) }) {
-            const FotoPicture picture = readFotoPicture(path, bound);
-            EXPECT_TRUE(picture.image.isNull());
-            EXPECT_TRUE(picture.error.contains("too large")) << picture.error.toStdString();
-        }
-        QSignalSpy failed(&view, &FotoImageView::pictureFailed);
-        view.loadAsync(path);
-        ASSERT_TRUE(processEventsUntil([&] { return !view.isLoading(); }));
-        ASSERT_EQ(failed.size(), 1);
-        EXPECT_TRUE(view.loadError().contains("too large")) << view.loadError().toStdString();
+        expectRefusedByTheView(view, path, "too large");
         // The reason stands in the middle of the view, in a colour apart from the background.
         const QImage grab
             = saveGrab(view, QStringLiteral("FotoImageView_too_large_%1").arg(QLatin1String(c.name)));
@@ -385,16 +392,7 @@ TEST(FotoImageView, AJpegCostingMoreThanAPhotoIsRefusedByEveryReader)
         const QString path = dir + "/" + c.name;
         writeFile(path, c.bytes);
         paths << path;
-        for (const QSize bound : { QSize(100, 100), QSize(), QSize(1024, 768) }) {
-            const FotoPicture picture = readFotoPicture(path, bound);
-            EXPECT_TRUE(picture.image.isNull());
-            EXPECT_TRUE(picture.error.contains(c.says)) << picture.error.toStdString();
-        }
-        QSignalSpy failed(&view, &FotoImageView::pictureFailed);
-        view.loadAsync(path);
-        ASSERT_TRUE(processEventsUntil([&] { return !view.isLoading(); }));
-        ASSERT_EQ(failed.size(), 1);
-        EXPECT_TRUE(view.loadError().contains(c.says)) << view.loadError().toStdString();
+        expectRefusedByTheView(view, path, c.says);
         saveGrab(view, QStringLiteral("FotoImageView_costly_%1").arg(QLatin1String(c.name)));
 
         try {
@@ -421,6 +419,38 @@ TEST(FotoImageView, AJpegCostingMoreThanAPhotoIsRefusedByEveryReader)
     EXPECT_EQ(readFotoPicture(photo).fullSize, QSize(480, 640));
 
     expectEmptyThumbnails(paths, photo, QStringLiteral("FotoThumbStrip_costly"));
+}
+
+// A file far larger than any photo (sparse here: it takes no disk) is refused by its size before
+// any of it is read, whatever its first bytes claim, by the view and the thumbnail strip alike.
+TEST(FotoImageView, AFileLargerThanAnyPhotoIsRefusedBeforeItIsRead)
+{
+    const QString dir = scratchDir("huge-file");
+    struct Case {
+        const char* name;
+        QByteArray start;
+    };
+    const Case cases[] = {
+        { "huge.jpg", QByteArray("\xFF\xD8\xFF\xE0", 4) },
+        { "huge.png", QByteArray("\x89PNG\r\n\x1A\n", 8) },
+    };
+    QStringList paths;
+    FotoImageView view;
+    view.resize(400, 300);
+    view.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir + "/" + c.name;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.start);
+        ASSERT_TRUE(file.resize(qint64(1536) << 20));
+        file.close();
+        paths << path;
+        expectRefusedByTheView(view, path, "too large to be a photo");
+    }
+    const QString photo = writeJpeg(dir + "/photo.jpg", solid(320, 240, Qt::red));
+    expectEmptyThumbnails(paths, photo, QStringLiteral("FotoThumbStrip_huge_files"));
 }
 
 // Qt's PNG reader, asked for a smaller picture of one bit a pixel, gives noise in black and white:
