@@ -2,6 +2,8 @@
 
 #include "common/DeliveredTask.h"
 #include "common/Exception.h"
+#include "common/FileStamp.h"
+#include "common/JpegLayout.h"
 #include "common/PictureFileBytes.h"
 #include "common/PictureSizeLimit.h"
 #include "common/ScaledJpegDecoder.h"
@@ -10,8 +12,12 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QMutex>
+#include <QSet>
 #include <QThreadPool>
+#include <QWaitCondition>
+#include <atomic>
 #include <new>
+#include <optional>
 
 namespace tellora {
 
@@ -93,20 +99,124 @@ void readWithQt(const QByteArray& data, QSize bound, FotoPicture& result)
         result.fullSize = result.image.size();
 }
 
+// Reads of one file take turns, so that the second finds what the first decoded.
+class FileTurns {
+public:
+    void enter(const QString& path)
+    {
+        QMutexLocker lock(&fMutex);
+        while (fBusy.contains(path))
+            fFreed.wait(&fMutex);
+        fBusy.insert(path);
+    }
+    void leave(const QString& path)
+    {
+        {
+            const QMutexLocker lock(&fMutex);
+            fBusy.remove(path);
+        }
+        fFreed.wakeAll();
+    }
+
+private:
+    QMutex fMutex;
+    QWaitCondition fFreed;
+    QSet<QString> fBusy;
+};
+
+FileTurns gFileTurns;
+
+class FileTurn {
+public:
+    explicit FileTurn(const QString& path)
+        : fPath(path)
+    {
+        gFileTurns.enter(fPath);
+    }
+    ~FileTurn() { gFileTurns.leave(fPath); }
+    FileTurn(const FileTurn&) = delete;
+    FileTurn& operator=(const FileTurn&) = delete;
+
+private:
+    QString fPath;
+};
+
+// The last costly picture decoded, until another read of the same file takes it. Costly decodes
+// run one at a time (gCostlyDecode): two at once would hold two pictures' coefficients.
+QMutex gCostlyDecode;
+QMutex gLastCostlyMutex;
+struct LastCostly {
+    FileStamp stamp;
+    FotoPicture picture;
+};
+std::optional<LastCostly> gLastCostly;
+std::atomic_int gDecodes { 0 };
+
+// The picture for bound made from decoded, when that covers it.
+std::optional<FotoPicture> fittedFrom(FotoPicture decoded, QSize bound)
+{
+    const QSize fitted = fittedInto(decoded.fullSize, bound);
+    if (fitted.width() > decoded.image.width() || fitted.height() > decoded.image.height())
+        return std::nullopt;
+    if (fitted != decoded.image.size())
+        decoded.image = decoded.image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return decoded;
+}
+
+// The picture for bound made from the last costly decode of path when that covers it.
+std::optional<FotoPicture> takeLastCostly(const QString& path, QSize bound)
+{
+    const QMutexLocker lock(&gLastCostlyMutex);
+    if (!gLastCostly || gLastCostly->picture.path != path || gLastCostly->stamp != FileStamp::of(path))
+        return std::nullopt;
+    auto picture = fittedFrom(gLastCostly->picture, bound);
+    if (picture)
+        gLastCostly.reset();
+    return picture;
+}
+
+bool holdsEveryCoefficient(const QByteArray& data)
+{
+    const auto layout = jpeg_layout::read(data);
+    return layout && layout->holdsEveryCoefficient();
+}
+
 } // namespace
+
+int fotoDecodeCount()
+{
+    return gDecodes.load();
+}
 
 FotoPicture readFotoPicture(const QString& path, QSize bound)
 {
     FotoPicture result;
     result.path = path;
     try {
+        const FileTurn turn(path);
+        if (auto shared = takeLastCostly(path, bound))
+            return *shared;
+        const FileStamp stamp = FileStamp::of(path);
         // Read once, by both roads.
         const PictureFileBytes file(path);
+        ++gDecodes;
         // Before either road: Qt's reader holds what libjpeg-turbo's would.
-        if (scaled_jpeg::isJpeg(file.bytes()))
+        if (scaled_jpeg::isJpeg(file.bytes())) {
             picture_size::checkJpeg(file.bytes(), picture_size::JpegRead::Decode);
-        if (readScaledJpeg(file.bytes(), bound, result))
-            return result;
+            if (holdsEveryCoefficient(file.bytes())) {
+                const QMutexLocker costly(&gCostlyDecode);
+                const QSize decoded = bound.isEmpty() ? bound : bound.expandedTo(kSharedDecodeBound);
+                if (readScaledJpeg(file.bytes(), decoded, result)) {
+                    {
+                        const QMutexLocker lock(&gLastCostlyMutex);
+                        gLastCostly = LastCostly { stamp, result };
+                    }
+                    return fittedFrom(result, bound).value_or(result);
+                }
+            } else if (readScaledJpeg(file.bytes(), bound, result)) {
+                return result;
+            }
+        }
         // Other pictures, and JPEG pictures libjpeg-turbo does not take (CMYK), through Qt.
         readWithQt(file.bytes(), bound, result);
     } catch (const Exception& e) {

@@ -29,7 +29,17 @@ struct TELLORA_SHELL_EXPORT FotoPicture {
 // still covers the fitted size, so a camera photo shown in a window is never decoded whole. A
 // picture whose header states more pixels than photos have is not decoded at all: its error says
 // so (picture_size).
+//
+// A picture whose decoding holds every coefficient (a progressive JPEG) costs nearly as much at a
+// thumbnail's size as at a screen's: such pictures are decoded one at a time, at least at
+// kSharedDecodeBound, and the next read of the same unchanged file (the thumbnail beside the
+// photo, or the photo after its thumbnail) is made from that decode instead of decoding again.
+// Reads of one file wait for each other.
 TELLORA_SHELL_EXPORT FotoPicture readFotoPicture(const QString& path, QSize bound = {});
+inline constexpr QSize kSharedDecodeBound { 1920, 1200 };
+
+// How many times a picture file has been read and decoded since the program started; for tests.
+TELLORA_SHELL_EXPORT int fotoDecodeCount();
 
 // A request under way; dropping it before a thread takes it up skips its read.
 class TELLORA_SHELL_EXPORT FotoLoadRequest {

@@ -275,6 +275,39 @@ bool settle(FotoImageView& view)
 
 } // namespace
 
+// A progressive photo costs nearly as much to decode for its thumbnail as for the view: shown in
+// both at once, it is decoded once, and both are made from that decode. A file changed since is
+// decoded again.
+TEST(FotoImageView, AProgressivePhotoShownWithItsThumbnailIsDecodedOnce)
+{
+    const QString dir = scratchDir("decoded-once");
+    const QString path = dir + "/progressive.jpg";
+    writeFile(path, jpeg_fixtures::jpegOf(markedCorner(1600, 1200), true));
+    for (const bool viewFirst : { true, false }) {
+        SCOPED_TRACE(viewFirst ? "view asked first" : "thumbnail asked first");
+        const int before = fotoDecodeCount();
+        FotoImageView view;
+        view.resize(400, 300);
+        FotoThumbStrip strip;
+        strip.resize(300, 108);
+        if (viewFirst)
+            view.loadAsync(path);
+        strip.setFiles({ path });
+        strip.show();
+        if (!viewFirst)
+            view.loadAsync(path);
+        view.show();
+        ASSERT_TRUE(processEventsUntil([&] { return !view.isLoading() && !strip.thumbnailAt(0).isNull(); }));
+        EXPECT_TRUE(near(view.picture().pixelColor(5, 5), Qt::green));
+        EXPECT_EQ(strip.thumbnailAt(0).size(), QSize(80, 60));
+        EXPECT_TRUE(near(strip.thumbnailAt(0).pixelColor(5, 5), Qt::green));
+        EXPECT_EQ(fotoDecodeCount() - before, 1);
+        saveGrab(strip, QStringLiteral("FotoThumbStrip_decoded_once"));
+    }
+    writeFile(path, jpeg_fixtures::jpegOf(solid(1600, 1200, Qt::yellow), true));
+    EXPECT_TRUE(near(readFotoPicture(path, QSize(80, 80)).image.pixelColor(5, 5), Qt::yellow));
+}
+
 TEST(FotoImageView, ABurstOfRequestsReadsOnlyTheNewestBesidesTheOneAlreadyUnderWay)
 {
     const QString dir = scratchDir("burst");
