@@ -124,16 +124,21 @@ private:
     QSet<QString> fBusy;
 };
 
-FileTurns gFileTurns;
+// Never destroyed: a decoding thread may still be reading as the program ends.
+FileTurns& fileTurns()
+{
+    static auto* turns = new FileTurns;
+    return *turns;
+}
 
 class FileTurn {
 public:
     explicit FileTurn(const QString& path)
         : fPath(path)
     {
-        gFileTurns.enter(fPath);
+        fileTurns().enter(fPath);
     }
-    ~FileTurn() { gFileTurns.leave(fPath); }
+    ~FileTurn() { fileTurns().leave(fPath); }
     FileTurn(const FileTurn&) = delete;
     FileTurn& operator=(const FileTurn&) = delete;
 
@@ -143,13 +148,21 @@ private:
 
 // The last costly picture decoded, until another read of the same file takes it. Costly decodes
 // run one at a time (gCostlyDecode): two at once would hold two pictures' coefficients.
-QMutex gCostlyDecode;
-QMutex gLastCostlyMutex;
 struct LastCostly {
     FileStamp stamp;
     FotoPicture picture;
 };
-std::optional<LastCostly> gLastCostly;
+struct CostlyDecodes {
+    QMutex decoding;
+    QMutex lastMutex;
+    std::optional<LastCostly> last;
+};
+// Never destroyed, as fileTurns.
+CostlyDecodes& costlyDecodes()
+{
+    static auto* decodes = new CostlyDecodes;
+    return *decodes;
+}
 std::atomic_int gDecodes { 0 };
 
 // The picture for bound made from decoded, when that covers it.
@@ -166,12 +179,13 @@ std::optional<FotoPicture> fittedFrom(FotoPicture decoded, QSize bound)
 // The picture for bound made from the last costly decode of path when that covers it.
 std::optional<FotoPicture> takeLastCostly(const QString& path, QSize bound)
 {
-    const QMutexLocker lock(&gLastCostlyMutex);
-    if (!gLastCostly || gLastCostly->picture.path != path || gLastCostly->stamp != FileStamp::of(path))
+    CostlyDecodes& costly = costlyDecodes();
+    const QMutexLocker lock(&costly.lastMutex);
+    if (!costly.last || costly.last->picture.path != path || costly.last->stamp != FileStamp::of(path))
         return std::nullopt;
-    auto picture = fittedFrom(gLastCostly->picture, bound);
+    auto picture = fittedFrom(costly.last->picture, bound);
     if (picture)
-        gLastCostly.reset();
+        costly.last.reset();
     return picture;
 }
 
@@ -204,12 +218,13 @@ FotoPicture readFotoPicture(const QString& path, QSize bound)
         if (scaled_jpeg::isJpeg(file.bytes())) {
             picture_size::checkJpeg(file.bytes(), picture_size::JpegRead::Decode);
             if (holdsEveryCoefficient(file.bytes())) {
-                const QMutexLocker costly(&gCostlyDecode);
+                CostlyDecodes& costly = costlyDecodes();
+                const QMutexLocker decoding(&costly.decoding);
                 const QSize decoded = bound.isEmpty() ? bound : bound.expandedTo(kSharedDecodeBound);
                 if (readScaledJpeg(file.bytes(), decoded, result)) {
                     {
-                        const QMutexLocker lock(&gLastCostlyMutex);
-                        gLastCostly = LastCostly { stamp, result };
+                        const QMutexLocker lock(&costly.lastMutex);
+                        costly.last = LastCostly { stamp, result };
                     }
                     return fittedFrom(result, bound).value_or(result);
                 }
