@@ -10,12 +10,15 @@
 #include "common/TwoColourShrink.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImageReader>
 #include <QMutex>
 #include <QSet>
 #include <QThreadPool>
+#include <QTimer>
 #include <QWaitCondition>
 #include <atomic>
+#include <malloc.h>
 #include <new>
 #include <optional>
 
@@ -197,6 +200,38 @@ bool holdsEveryCoefficient(const QByteArray& data)
 
 } // namespace
 
+namespace {
+
+std::atomic_int gTrims { 0 };
+
+// Gives the memory freed by decoding back once the decoding threads are idle; called on the GUI
+// thread after each large decode, so a run of photos trims once, after the last.
+void trimMemoryWhenIdle()
+{
+    static QTimer* timer = [] {
+        auto* t = new QTimer(QCoreApplication::instance());
+        t->setSingleShot(true);
+        t->setInterval(kMemoryTrimDelayMs);
+        QObject::connect(t, &QTimer::timeout, t, [t] {
+            if (fotoDecodePool().activeThreadCount() > 0) {
+                t->start();
+                return;
+            }
+            ::malloc_trim(0);
+            ++gTrims;
+        });
+        return t;
+    }();
+    timer->start();
+}
+
+} // namespace
+
+int fotoMemoryTrimCount()
+{
+    return gTrims.load();
+}
+
 int fotoDecodeCount()
 {
     return gDecodes.load();
@@ -282,7 +317,13 @@ std::shared_ptr<FotoLoadRequest> loadFotoPictureAsync(QObject* context, const QS
                 hook(path);
             return readFotoPicture(path, bound);
         },
-        std::move(done), static_cast<int>(priority));
+        [done = std::move(done)](const FotoPicture& picture) {
+            const qint64 pixels = qint64(picture.fullSize.width()) * picture.fullSize.height();
+            done(picture);
+            if (pixels >= kLargeDecodePixels && QCoreApplication::instance())
+                trimMemoryWhenIdle();
+        },
+        static_cast<int>(priority));
     return request;
 }
 

@@ -61,6 +61,16 @@ TELLORA_SHELL_EXPORT std::shared_ptr<FotoLoadRequest> loadFotoPictureAsync(QObje
     const QString& path, QSize bound, std::function<void(const FotoPicture&)> done,
     FotoLoadPriority priority = FotoLoadPriority::Thumbnail);
 
+// A picture of this many pixels or more leaves the allocator holding the memory its decoding
+// freed; once the pictures asked for are decoded and no other request comes for
+// kMemoryTrimDelayMs, that memory is given back to the system on the caller's thread (so holding
+// Right through a folder never waits for it).
+inline constexpr qint64 kLargeDecodePixels = 2'000'000;
+inline constexpr int kMemoryTrimDelayMs = 300;
+
+// How many times the decoding memory has been given back since the program started; for tests.
+TELLORA_SHELL_EXPORT int fotoMemoryTrimCount();
+
 // The threads that read pictures for showing: our own and only two, so that a burst of requests
 // neither holds many pictures at once nor queues ahead of the work Qt's painting hands to the
 // process-wide pool and waits for.

@@ -308,6 +308,23 @@ TEST(FotoImageView, AProgressivePhotoShownWithItsThumbnailIsDecodedOnce)
     EXPECT_TRUE(near(readFotoPicture(path, QSize(80, 80)).image.pixelColor(5, 5), Qt::yellow));
 }
 
+// The memory a camera photo's decoding freed is given back to the system once the photo shows and
+// nothing else is being decoded, once.
+TEST(FotoImageView, TheMemoryOfALargeDecodeIsGivenBackOnceThePhotoShows)
+{
+    const QString dir = scratchDir("trim");
+    const QString large = writeJpeg(dir + "/large.jpg", markedCorner(2000, 1500));
+    FotoImageView view;
+    view.resize(400, 300);
+    view.show();
+    const int before = fotoMemoryTrimCount();
+    view.loadAsync(large);
+    ASSERT_TRUE(processEventsUntil([&] { return !view.isLoading(); }));
+    EXPECT_TRUE(near(view.picture().pixelColor(5, 5), Qt::green));
+    ASSERT_TRUE(processEventsUntil([&] { return fotoMemoryTrimCount() > before; }));
+    EXPECT_EQ(fotoMemoryTrimCount(), before + 1);
+}
+
 TEST(FotoImageView, ABurstOfRequestsReadsOnlyTheNewestBesidesTheOneAlreadyUnderWay)
 {
     const QString dir = scratchDir("burst");
