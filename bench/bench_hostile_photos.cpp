@@ -6,10 +6,10 @@
 // Pictures: progressive JPEGs of a few hundred bytes claiming 2,000 to 10,950 pixels a side;
 // progressive JPEGs whose coded data is enough for a bit a block, at the largest size the bound
 // on coefficients lets through and past it; JPEGs of 100 and 600 scans over 9,000 x 9,000 pixels;
-// a genuine progressive photo of 4,000 x 3,000. Each is read in a child process of its own as the
-// viewer reads a thumbnail (100 x 100), as the shrinker reads it (800 x 600) and as the lossless
-// turn reads it; printed: the file's size, what the readers said, the child's processor time and
-// its peak memory above that of a child that reads nothing.
+// a genuine progressive photo of 4,000 x 3,000. Each is read in a child process of its own for
+// each reader: as the viewer reads a thumbnail (100 x 100), as the shrinker reads it (800 x 600)
+// and as the lossless turn reads it; printed: the file's size, and for each reader what it said,
+// its child's processor time and its peak memory above that of a child that reads nothing.
 // Archives: one photo with 1 GB of zeros it does not name (a megabyte packed), and a show naming
 // 300 MB: the time the window's thread spends before the show comes back (the document read, the
 // entries judged, the folder made), the time the unpacking then takes on its own thread, the
@@ -87,27 +87,41 @@ Child inChild(const std::function<std::string()>& read)
     return child;
 }
 
-// What each reader of photos makes of the file: the thumbnail's size or its error, the shrinker's,
-// the turn's.
-std::string readAsEveryReaderDoes(const QString& path, const QString& folder)
+// The readers of photos, each measured in a child of its own: what it makes of the file (its
+// picture's size or its error).
+struct Reader {
+    const char* name;
+    std::function<std::string(const QString& path, const QString& folder)> read;
+};
+
+const std::vector<Reader>& photoReaders()
 {
-    std::string said;
-    const FotoPicture thumbnail = readFotoPicture(path, QSize(100, 100));
-    said += "thumbnail: "
-        + (thumbnail.image.isNull()
-                ? thumbnail.error.toStdString()
-                : std::to_string(thumbnail.image.width()) + " x " + std::to_string(thumbnail.image.height()));
-    try {
-        ImageShrinker shrinker;
-        const QPoint size
-            = shrinker.shrink(FileInfo::create(path), FileInfo::create(folder + QStringLiteral("/out.jpg")));
-        said += "; shrunk to " + std::to_string(size.x()) + " x " + std::to_string(size.y());
-    } catch (const Exception& e) {
-        said += "; shrinker: " + e.message().toStdString();
-    }
-    const QString turned = lossless_jpeg::rotateJpegFile(path, true);
-    said += "; turn: " + (turned.isEmpty() ? std::string("turned") : turned.toStdString());
-    return said;
+    static const std::vector<Reader> readers {
+        { "thumbnail",
+            [](const QString& path, const QString&) {
+                const FotoPicture thumbnail = readFotoPicture(path, QSize(100, 100));
+                return thumbnail.image.isNull() ? thumbnail.error.toStdString()
+                                                : std::to_string(thumbnail.image.width()) + " x "
+                        + std::to_string(thumbnail.image.height());
+            } },
+        { "shrinker",
+            [](const QString& path, const QString& folder) {
+                try {
+                    ImageShrinker shrinker;
+                    const QPoint size = shrinker.shrink(
+                        FileInfo::create(path), FileInfo::create(folder + QStringLiteral("/out.jpg")));
+                    return "shrunk to " + std::to_string(size.x()) + " x " + std::to_string(size.y());
+                } catch (const Exception& e) {
+                    return e.message().toStdString();
+                }
+            } },
+        { "turn",
+            [](const QString& path, const QString&) {
+                const QString turned = lossless_jpeg::rotateJpegFile(path, true);
+                return turned.isEmpty() ? std::string("turned") : turned.toStdString();
+            } },
+    };
+    return readers;
 }
 
 QByteArray noisyPhoto(int width, int height)
@@ -157,13 +171,16 @@ void benchPictures(const QString& folder)
         const QString path = folder + QStringLiteral("/picture.jpg");
         const QByteArray bytes = picture.make();
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            return;
-        file.close();
-        const Child child = inChild([&] { return readAsEveryReaderDoes(path, folder); });
-        std::printf("%s (%lld bytes): %.3f s, peak +%ld KiB%s\n  %s\n", picture.what.c_str(),
-            static_cast<long long>(bytes.size()), child.cpuSeconds, child.peakKiB - idle.peakKiB,
-            child.ok ? "" : " (the child failed)", child.said.c_str());
+        std::printf("%s (%lld bytes)\n", picture.what.c_str(), static_cast<long long>(bytes.size()));
+        for (const Reader& reader : photoReaders()) {
+            // The turn writes over the file it turns: each reader meets the picture as made.
+            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+                return;
+            file.close();
+            const Child child = inChild([&] { return reader.read(path, folder); });
+            std::printf("  %s: %.3f s, peak +%ld KiB%s: %s\n", reader.name, child.cpuSeconds,
+                child.peakKiB - idle.peakKiB, child.ok ? "" : " (the child failed)", child.said.c_str());
+        }
     }
 }
 

@@ -18,15 +18,17 @@
 // Holding Right (offscreen when there is no display): the viewer holds Right for 3 s (a key press
 // every 30 ms, sent to the focused widget as the window system does), waits until the photo asked
 // for last is shown, and prints the time that took, the peak memory and the memory still held
-// once it rests. feh shows the same count of photos as a slide show a photo every 30 ms, quitting
-// after the last, for its memory.
-// Targets: feh's time to the first photo and its peak memory.
+// once it rests. Before Right, it prints what the viewer holds once the first photo has settled
+// (its thumbnails read and the memory their decoding freed given back). feh shows the same count of photos as
+// a slide show a photo every 30 ms, quitting after the last, for its memory. Targets: feh's time to the first
+// photo and its peak memory.
 
 #include "bench/BenchMeasures.h"
 #include "bench/BenchPhotos.h"
 #include "common/AppProps.h"
 #include "common/StderrUserDialogs.h"
 #include "common/UserDialogs.h"
+#include "shell/FotoPictureLoader.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackFactory.h"
 #include "viewer/FotoShowPhotoView.h"
@@ -39,6 +41,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QSet>
+#include <QThreadPool>
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -109,6 +112,15 @@ int runViewerHoldingRight(int argc, char** argv, const fs::path& first, Clock::t
         const double opened = since(start);
         std::printf("ZavViewRec: first photo read and laid out after %.3f s, peak memory %ld KiB\n", opened,
             bench::peakKiB());
+        // Settled: the thumbnails in view read, the memory their decoding freed given back.
+        const int trims = tellora::fotoMemoryTrimCount();
+        waitFor(
+            [&] {
+                return !tellora::fotoDecodePool().activeThreadCount()
+                    && tellora::fotoMemoryTrimCount() > trims;
+            },
+            5000);
+        std::printf("ZavViewRec: with the first photo settled, %ld KiB held\n", residentKiB());
         std::fflush(stdout);
 
         const auto held = Clock::now();

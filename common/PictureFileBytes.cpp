@@ -2,6 +2,8 @@
 
 #include "common/EInOutError.h"
 #include "common/EOutOfResources.h"
+#include "common/Exception.h"
+#include "common/PictureSizeLimit.h"
 #include "common/Translation.h"
 
 #include <new>
@@ -13,6 +15,9 @@ PictureFileBytes::PictureFileBytes(const QString& path)
 {
     if (!fFile.open(QIODevice::ReadOnly))
         throw EInOutError(translate("Cannot read the picture %1: %2").arg(path, fFile.errorString()));
+    if (fFile.size() > picture_size::kMaxFileBytes)
+        throw Exception(
+            translate("The file %1 is too large to be a photo: %2 MB").arg(path).arg(fFile.size() >> 20));
     try {
         fBytes = fFile.readAll();
     } catch (const std::bad_alloc&) {

@@ -13,8 +13,9 @@ namespace tellora {
 // end the program with a bus error.
 class TELLORA_COMMON_EXPORT PictureFileBytes {
 public:
-    // Throws EInOutError when the file cannot be opened or read, EOutOfResources when there is
-    // no memory to read it.
+    // Throws EInOutError when the file cannot be opened or read, Exception when it is larger than
+    // a photo may be (picture_size::kMaxFileBytes; nothing of it is read then), EOutOfResources
+    // when there is no memory to read it.
     explicit PictureFileBytes(const QString& path);
     PictureFileBytes(const PictureFileBytes&) = delete;
     PictureFileBytes& operator=(const PictureFileBytes&) = delete;

@@ -28,12 +28,14 @@ void checkJpeg(const QByteArray& data, JpegRead read)
             translate("The picture cannot be read: it is stored in more than %1 scans").arg(kMaxScans));
     if (read == JpegRead::Decode && !layout->holdsEveryCoefficient())
         return;
-    if (layout->holdsEveryCoefficient() && layout->coefficientBytes() > kMaxCoefficientBytes)
-        throw Exception(translate("The picture is too large to show: %1 x %2 pixels in a progressive JPEG")
+    if (layout->coefficientBytes() > kMaxCoefficientBytes)
+        throw Exception((read == JpegRead::Turn
+                ? translate("The picture is too large to turn: %1 x %2 pixels")
+                : translate("The picture is too large to show: %1 x %2 pixels in a progressive JPEG"))
                             .arg(size.width())
                             .arg(size.height()));
-    // Arithmetic coding can give a block less than a bit.
-    if (!layout->arithmetic && layout->blocks() > 8 * layout->codedBytes)
+    const qint64 blocksPerByte = layout->arithmetic ? kMaxArithmeticBlocksPerByte : 8;
+    if (layout->blocks() > blocksPerByte * layout->codedBytes)
         throw Exception(translate("The picture is damaged: its data is too short for %1 x %2 pixels")
                             .arg(size.width())
                             .arg(size.height()));

@@ -16,6 +16,11 @@ namespace tellora::picture_size {
 // The largest camera photos have about 100 megapixels (11,648 x 8,736): a little more than that.
 inline constexpr qint64 kMaxPixels = 120'000'000;
 
+// The largest file a photo may be: a picture of kMaxPixels stored without compression in four
+// channels of 16 bits (960 MB), and room for the metadata and previews cameras add. A larger file
+// is refused before a byte of it is read.
+inline constexpr qint64 kMaxFileBytes = qint64(1) << 30;
+
 // True when a picture of that size is too large to read.
 inline bool tooLarge(QSize size)
 {
@@ -40,15 +45,23 @@ inline constexpr qint64 kMaxCoefficientBytes = qint64(256) << 20;
 inline constexpr int kMaxScans = 100;
 
 // How a JPEG is read: decoded for showing or shrinking, or turned without decoding (which holds
-// every coefficient of any JPEG).
+// every coefficient of any JPEG, however many scans it has, and a second set for the turned copy:
+// a turn at the bound holds twice kMaxCoefficientBytes).
 enum class JpegRead { Decode, Turn };
 
+// Arithmetic coding can give a block much less than a bit: a picture of a few flat areas takes
+// about one byte for 150 blocks. The most blocks a byte of arithmetic-coded data may stand for,
+// six times that; past it the data ends long before the blocks it claims, and the decoder would
+// make up the rest without a word.
+inline constexpr qint64 kMaxArithmeticBlocksPerByte = 1024;
+
 // Throws Exception, before anything is decoded, when the JPEG data would cost more than a photo
-// does: more than kMaxScans scans; for a read that holds every coefficient of a picture coded in
-// several scans, more than kMaxCoefficientBytes of them; for every read that holds all
-// coefficients, Huffman-coded data too short to give each block of the picture the one bit it
-// takes at least (a few hundred bytes claiming a hundred megapixels). Data that is no JPEG, or
-// whose layout no decoder takes, passes: the decoder refuses it itself.
+// does: more than kMaxScans scans; for a read that holds every coefficient (a turn, or a decode of
+// a picture coded in several scans), more than kMaxCoefficientBytes of them, or coded data too
+// short for the blocks of the picture (Huffman coding gives each block one bit at least,
+// arithmetic coding one byte to kMaxArithmeticBlocksPerByte blocks): a few hundred bytes claiming
+// a hundred megapixels. Data that is no JPEG, or whose layout no decoder takes, passes: the
+// decoder refuses it itself.
 TELLORA_COMMON_EXPORT void checkJpeg(const QByteArray& data, JpegRead read);
 
 } // namespace tellora::picture_size

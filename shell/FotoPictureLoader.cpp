@@ -2,15 +2,25 @@
 
 #include "common/DeliveredTask.h"
 #include "common/Exception.h"
+#include "common/FileStamp.h"
+#include "common/JpegLayout.h"
 #include "common/PictureFileBytes.h"
 #include "common/PictureSizeLimit.h"
 #include "common/ScaledJpegDecoder.h"
 #include "common/TwoColourShrink.h"
 
+#include <QBuffer>
+#include <QCoreApplication>
 #include <QImageReader>
 #include <QMutex>
+#include <QSet>
 #include <QThreadPool>
+#include <QTimer>
+#include <QWaitCondition>
+#include <atomic>
+#include <malloc.h>
 #include <new>
+#include <optional>
 
 namespace tellora {
 
@@ -55,9 +65,12 @@ bool scalesWhileReading(const QImageReader& reader)
     return format != QImage::Format_Mono && format != QImage::Format_MonoLSB;
 }
 
-void readWithQt(const QString& path, QSize bound, FotoPicture& result)
+void readWithQt(const QByteArray& data, QSize bound, FotoPicture& result)
 {
-    QImageReader reader(path);
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
     const bool sideways = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
@@ -89,23 +102,173 @@ void readWithQt(const QString& path, QSize bound, FotoPicture& result)
         result.fullSize = result.image.size();
 }
 
+// Reads of one file take turns, so that the second finds what the first decoded.
+class FileTurns {
+public:
+    void enter(const QString& path)
+    {
+        QMutexLocker lock(&fMutex);
+        while (fBusy.contains(path))
+            fFreed.wait(&fMutex);
+        fBusy.insert(path);
+    }
+    void leave(const QString& path)
+    {
+        {
+            const QMutexLocker lock(&fMutex);
+            fBusy.remove(path);
+        }
+        fFreed.wakeAll();
+    }
+
+private:
+    QMutex fMutex;
+    QWaitCondition fFreed;
+    QSet<QString> fBusy;
+};
+
+// Never destroyed: a decoding thread may still be reading as the program ends.
+FileTurns& fileTurns()
+{
+    static auto* turns = new FileTurns;
+    return *turns;
+}
+
+class FileTurn {
+public:
+    explicit FileTurn(const QString& path)
+        : fPath(path)
+    {
+        fileTurns().enter(fPath);
+    }
+    ~FileTurn() { fileTurns().leave(fPath); }
+    FileTurn(const FileTurn&) = delete;
+    FileTurn& operator=(const FileTurn&) = delete;
+
+private:
+    QString fPath;
+};
+
+// The last costly picture decoded, until another read of the same file takes it. Costly decodes
+// run one at a time (gCostlyDecode): two at once would hold two pictures' coefficients.
+struct LastCostly {
+    FileStamp stamp;
+    FotoPicture picture;
+};
+struct CostlyDecodes {
+    QMutex decoding;
+    QMutex lastMutex;
+    std::optional<LastCostly> last;
+};
+// Never destroyed, as fileTurns.
+CostlyDecodes& costlyDecodes()
+{
+    static auto* decodes = new CostlyDecodes;
+    return *decodes;
+}
+std::atomic_int gDecodes { 0 };
+
+// The picture for bound made from decoded, when that covers it.
+std::optional<FotoPicture> fittedFrom(FotoPicture decoded, QSize bound)
+{
+    const QSize fitted = fittedInto(decoded.fullSize, bound);
+    if (fitted.width() > decoded.image.width() || fitted.height() > decoded.image.height())
+        return std::nullopt;
+    if (fitted != decoded.image.size())
+        decoded.image = decoded.image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return decoded;
+}
+
+// The picture for bound made from the last costly decode of path when that covers it.
+std::optional<FotoPicture> takeLastCostly(const QString& path, QSize bound)
+{
+    CostlyDecodes& costly = costlyDecodes();
+    const QMutexLocker lock(&costly.lastMutex);
+    if (!costly.last || costly.last->picture.path != path || costly.last->stamp != FileStamp::of(path))
+        return std::nullopt;
+    auto picture = fittedFrom(costly.last->picture, bound);
+    if (picture)
+        costly.last.reset();
+    return picture;
+}
+
+bool holdsEveryCoefficient(const QByteArray& data)
+{
+    const auto layout = jpeg_layout::read(data);
+    return layout && layout->holdsEveryCoefficient();
+}
+
 } // namespace
+
+namespace {
+
+std::atomic_int gTrims { 0 };
+
+// Gives the memory freed by decoding back once the decoding threads are idle; called on the GUI
+// thread after each large decode, so a run of photos trims once, after the last.
+void trimMemoryWhenIdle()
+{
+    static QTimer* timer = [] {
+        auto* t = new QTimer(QCoreApplication::instance());
+        t->setSingleShot(true);
+        t->setInterval(kMemoryTrimDelayMs);
+        QObject::connect(t, &QTimer::timeout, t, [t] {
+            if (fotoDecodePool().activeThreadCount() > 0) {
+                t->start();
+                return;
+            }
+            ::malloc_trim(0);
+            ++gTrims;
+        });
+        return t;
+    }();
+    timer->start();
+}
+
+} // namespace
+
+int fotoMemoryTrimCount()
+{
+    return gTrims.load();
+}
+
+int fotoDecodeCount()
+{
+    return gDecodes.load();
+}
 
 FotoPicture readFotoPicture(const QString& path, QSize bound)
 {
     FotoPicture result;
     result.path = path;
     try {
-        {
-            const PictureFileBytes file(path);
-            // Before either road: Qt's reader holds what libjpeg-turbo's would.
-            if (scaled_jpeg::isJpeg(file.bytes()))
-                picture_size::checkJpeg(file.bytes(), picture_size::JpegRead::Decode);
-            if (readScaledJpeg(file.bytes(), bound, result))
+        const FileTurn turn(path);
+        if (auto shared = takeLastCostly(path, bound))
+            return *shared;
+        const FileStamp stamp = FileStamp::of(path);
+        // Read once, by both roads.
+        const PictureFileBytes file(path);
+        ++gDecodes;
+        // Before either road: Qt's reader holds what libjpeg-turbo's would.
+        if (scaled_jpeg::isJpeg(file.bytes())) {
+            picture_size::checkJpeg(file.bytes(), picture_size::JpegRead::Decode);
+            if (holdsEveryCoefficient(file.bytes())) {
+                CostlyDecodes& costly = costlyDecodes();
+                const QMutexLocker decoding(&costly.decoding);
+                const QSize decoded = bound.isEmpty() ? bound : bound.expandedTo(kSharedDecodeBound);
+                if (readScaledJpeg(file.bytes(), decoded, result)) {
+                    {
+                        const QMutexLocker lock(&costly.lastMutex);
+                        costly.last = LastCostly { stamp, result };
+                    }
+                    return fittedFrom(result, bound).value_or(result);
+                }
+            } else if (readScaledJpeg(file.bytes(), bound, result)) {
                 return result;
+            }
         }
         // Other pictures, and JPEG pictures libjpeg-turbo does not take (CMYK), through Qt.
-        readWithQt(path, bound, result);
+        readWithQt(file.bytes(), bound, result);
     } catch (const Exception& e) {
         result.error = e.message();
     } catch (const std::bad_alloc&) {
@@ -154,7 +317,13 @@ std::shared_ptr<FotoLoadRequest> loadFotoPictureAsync(QObject* context, const QS
                 hook(path);
             return readFotoPicture(path, bound);
         },
-        std::move(done), static_cast<int>(priority));
+        [done = std::move(done)](const FotoPicture& picture) {
+            const qint64 pixels = qint64(picture.fullSize.width()) * picture.fullSize.height();
+            done(picture);
+            if (pixels >= kLargeDecodePixels && QCoreApplication::instance())
+                trimMemoryWhenIdle();
+        },
+        static_cast<int>(priority));
     return request;
 }
 

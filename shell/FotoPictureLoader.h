@@ -29,7 +29,17 @@ struct TELLORA_SHELL_EXPORT FotoPicture {
 // still covers the fitted size, so a camera photo shown in a window is never decoded whole. A
 // picture whose header states more pixels than photos have is not decoded at all: its error says
 // so (picture_size).
+//
+// A picture whose decoding holds every coefficient (a progressive JPEG) costs nearly as much at a
+// thumbnail's size as at a screen's: such pictures are decoded one at a time, at least at
+// kSharedDecodeBound, and the next read of the same unchanged file (the thumbnail beside the
+// photo, or the photo after its thumbnail) is made from that decode instead of decoding again.
+// Reads of one file wait for each other.
 TELLORA_SHELL_EXPORT FotoPicture readFotoPicture(const QString& path, QSize bound = {});
+inline constexpr QSize kSharedDecodeBound { 1920, 1200 };
+
+// How many times a picture file has been read and decoded since the program started; for tests.
+TELLORA_SHELL_EXPORT int fotoDecodeCount();
 
 // A request under way; dropping it before a thread takes it up skips its read.
 class TELLORA_SHELL_EXPORT FotoLoadRequest {
@@ -50,6 +60,16 @@ enum class FotoLoadPriority { Thumbnail = 0, Picture = 1 };
 TELLORA_SHELL_EXPORT std::shared_ptr<FotoLoadRequest> loadFotoPictureAsync(QObject* context,
     const QString& path, QSize bound, std::function<void(const FotoPicture&)> done,
     FotoLoadPriority priority = FotoLoadPriority::Thumbnail);
+
+// A picture of this many pixels or more leaves the allocator holding the memory its decoding
+// freed; once the pictures asked for are decoded and no other request comes for
+// kMemoryTrimDelayMs, that memory is given back to the system on the caller's thread (so holding
+// Right through a folder never waits for it).
+inline constexpr qint64 kLargeDecodePixels = 2'000'000;
+inline constexpr int kMemoryTrimDelayMs = 300;
+
+// How many times the decoding memory has been given back since the program started; for tests.
+TELLORA_SHELL_EXPORT int fotoMemoryTrimCount();
 
 // The threads that read pictures for showing: our own and only two, so that a burst of requests
 // neither holds many pictures at once nor queues ahead of the work Qt's painting hands to the

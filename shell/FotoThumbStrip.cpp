@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <algorithm>
+#include <vector>
 
 namespace tellora {
 
@@ -195,17 +197,45 @@ void FotoThumbStrip::reloadThumb(int index)
 
 QImage FotoThumbStrip::thumbnailAt(int index) const
 {
-    return fThumbs.value(fileAt(index));
+    return fThumbs.value(fileAt(index)).image;
 }
 
 QImage FotoThumbStrip::thumbForPainting(int row)
 {
     for (int i = row; i <= row + fLoadAhead && i < count(); ++i) {
         const QString path = fileAt(i);
-        if (!fThumbs.contains(path))
+        const auto cached = fThumbs.find(path);
+        if (cached == fThumbs.end())
             requestThumb(path);
+        else
+            cached->painted = ++fPaintClock;
     }
-    return fThumbs.value(fileAt(row));
+    return fThumbs.value(fileAt(row)).image;
+}
+
+int FotoThumbStrip::thumbCacheBound() const
+{
+    const QSize grid = gridSize().expandedTo(QSize(1, 1));
+    const QSize view = viewport()->size();
+    const int shown = (view.width() / grid.width() + 2) * (view.height() / grid.height() + 1);
+    return std::max(kMinCachedThumbs, 3 * shown + fLoadAhead);
+}
+
+void FotoThumbStrip::trimThumbs()
+{
+    const int bound = thumbCacheBound();
+    if (fThumbs.size() <= bound)
+        return;
+    std::vector<quint64> painted;
+    painted.reserve(fThumbs.size());
+    for (const CachedThumb& thumb : std::as_const(fThumbs))
+        painted.push_back(thumb.painted);
+    // Everything painted before the bound's newest ones goes.
+    const auto keepFrom = painted.end() - bound;
+    std::nth_element(painted.begin(), keepFrom, painted.end());
+    const quint64 oldestKept = *keepFrom;
+    for (auto it = fThumbs.begin(); it != fThumbs.end();)
+        it = it->painted < oldestKept ? fThumbs.erase(it) : std::next(it);
 }
 
 void FotoThumbStrip::requestThumb(const QString& path)
@@ -220,7 +250,8 @@ void FotoThumbStrip::requestThumb(const QString& path)
             return;
         fLoading.remove(path);
         // A picture that cannot be read keeps an empty box (stored null, so it is not asked again).
-        fThumbs.insert(path, picture.image);
+        fThumbs.insert(path, CachedThumb { picture.image, ++fPaintClock });
+        trimThumbs();
         viewport()->update();
     });
 }

@@ -54,6 +54,12 @@ public:
     QImage thumbnailAt(int index) const;
     // True while thumbnails that were asked for are still being read.
     bool thumbnailsPending() const { return !fLoading.isEmpty(); }
+    // The thumbnails kept: those in view and around them, up to thumbCacheBound; the ones painted
+    // longest ago go first, and are read again when they come back into view.
+    int cachedThumbCount() const { return int(fThumbs.size()); }
+    // Three times as many as the strip shows, and never fewer than kMinCachedThumbs.
+    int thumbCacheBound() const;
+    static constexpr int kMinCachedThumbs = 64;
 
     // The drop of a dragged thumbnail at pos (viewport coordinates): the selected thumbnail
     // moves onto the one at pos, or at pos plus 10 pixels to the right when pos lies between two.
@@ -79,6 +85,8 @@ private:
     // The thumbnail for painting row, asked for (with the ones ahead) when not read yet.
     QImage thumbForPainting(int row);
     void requestThumb(const QString& path);
+    // Keeps the cache within thumbCacheBound, dropping the thumbnails painted longest ago.
+    void trimThumbs();
     void updateGridSize();
 
     QSize fThumbSize { 80, 80 };
@@ -88,7 +96,12 @@ private:
     QColor fBackground;
     Decorator fDecorator;
     int fLoadAhead = 2;
-    QHash<QString, QImage> fThumbs;
+    struct CachedThumb {
+        QImage image;
+        quint64 painted = 0; // when it was last asked for painting, on fPaintClock
+    };
+    QHash<QString, CachedThumb> fThumbs;
+    quint64 fPaintClock = 0;
     QSet<QString> fLoading;
     // A generation for every file, so that a reload drops a read that was still running.
     QHash<QString, int> fGeneration;

@@ -134,6 +134,17 @@ inline QByteArray withCodedData(const QByteArray& jpeg, qsizetype bytes)
     return jpeg.left(end) + jpeg.mid(last, 2 + length) + QByteArray(bytes, '\0') + jpeg.mid(end);
 }
 
+// jpeg with its frame marked as arithmetic-coded, its picture data left as it was: libjpeg-turbo
+// reads the bytes as arithmetic-coded data and finds no fault in them.
+inline QByteArray arithmeticCoded(QByteArray jpeg)
+{
+    const qsizetype at = frameHeader(jpeg);
+    if (at < 0)
+        return {};
+    jpeg[at + 1] = uchar(jpeg[at + 1]) == 0xC2 ? char(0xCA) : char(0xC9);
+    return jpeg;
+}
+
 // jpeg with its first component sampled at horizontal x vertical, its picture data left as it was.
 inline QByteArray withSampling(QByteArray jpeg, int horizontal, int vertical)
 {

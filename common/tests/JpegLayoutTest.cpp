@@ -81,8 +81,8 @@ TEST(JpegLayout, WalksTheMarkersAsTheDecoderDoes)
 
 // The same picture data with the frame of each coding: sequential pictures are read scaled without
 // holding their coefficients, unless their first scan leaves out components; arithmetic coding
-// can give a block less than a bit, so only the bound on coefficients holds it; the turn holds the
-// coefficients of every picture.
+// can give a block much less than a bit, but not a few bytes to a picture of millions of blocks;
+// the turn holds the coefficients of every picture, sequential and one-scan ones too.
 TEST(JpegLayout, WhichReadsHoldEveryCoefficientAndWhatTheyMayCost)
 {
     const auto framed = [](int marker, int side, const QByteArray& firstScan) {
@@ -103,7 +103,11 @@ TEST(JpegLayout, WhichReadsHoldEveryCoefficientAndWhatTheyMayCost)
         { "baseline, first scan of one component", framed(0xC0, 4000, kScanOfOne), "too short", "too short" },
         { "progressive, 4,000 x 4,000", framed(0xC2, 4000, kScanOfAll), "too short", "too short" },
         { "progressive, 10,950 x 10,950", framed(0xC2, 10950, kScanOfAll), "too large", "too large" },
-        { "arithmetic progressive, 4,000 x 4,000", framed(0xCA, 4000, kScanOfAll), "", "" },
+        { "arithmetic progressive, 4,000 x 4,000", framed(0xCA, 4000, kScanOfAll), "too short", "too short" },
+        { "arithmetic progressive, 100 x 100", framed(0xCA, 100, kScanOfAll), "", "" },
+        { "arithmetic baseline, 4,000 x 4,000", framed(0xC9, 4000, kScanOfAll), "", "too short" },
+        { "arithmetic baseline, 10,950 x 10,950", framed(0xC9, 10950, kScanOfAll), "", "too large" },
+        { "baseline, 10,950 x 10,950", framed(0xC0, 10950, kScanOfAll), "", "too large" },
         { "arithmetic progressive, 10,950 x 10,950", framed(0xCA, 10950, kScanOfAll), "too large",
             "too large" },
         { "progressive, 16 x 16", framed(0xC2, 16, kScanOfAll), "", "" },

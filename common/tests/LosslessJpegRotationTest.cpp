@@ -11,6 +11,7 @@
 #include <QTransform>
 
 using namespace tellora;
+using jpeg_fixtures::arithmeticCoded;
 using jpeg_fixtures::jpegWithOrientation;
 using jpeg_fixtures::markedCorner;
 
@@ -91,6 +92,17 @@ TEST(LosslessJpegRotation, FourTurnsBringBackTheSamePixels)
     EXPECT_EQ(shown(path), before) << "a lossless turn decodes to the very same pixels";
 }
 
+// Arithmetic coding is no reason to refuse: a photo whose data is there turns (and is written
+// with Huffman coding, as every reader takes it).
+TEST(LosslessJpegRotation, AnArithmeticCodedPhotoTurns)
+{
+    const QString dir = scratchDir("arithmetic");
+    const QString path = dir + "/photo.jpg";
+    writeFile(path, arithmeticCoded(jpeg_fixtures::jpegOf(markedCorner(160, 96))));
+    ASSERT_EQ(lossless_jpeg::rotateJpegFile(path, true), QString());
+    EXPECT_EQ(scaled_jpeg::size(readFile(path), false), QSize(96, 160));
+}
+
 TEST(LosslessJpegRotation, AFailedTurnLeavesTheFileByteForByte)
 {
     const QString dir = scratchDir("refused");
@@ -120,6 +132,17 @@ TEST(LosslessJpegRotation, AFailedTurnLeavesTheFileByteForByte)
         // A few hundred bytes that claim 65,500 x 65,500 pixels: the turn would hold every block
         // of them at once (a gigabyte); refused by its header.
         { "claims-65500.jpg", jpeg_fixtures::jpegClaiming(65500, 65500), false, "too large" },
+        // Within the pixel limit, but the turn would hold the 360 MB of coefficients of a picture
+        // in one scan, and a second set for the turned copy.
+        { "arithmetic-claims-10950.jpg", arithmeticCoded(jpeg_fixtures::jpegClaiming(10950, 10950)), false,
+            "too large" },
+        { "claims-10950-with-data.jpg",
+            jpeg_fixtures::withCodedData(jpeg_fixtures::jpegClaiming(10950, 10950), 360 << 10), false,
+            "too large" },
+        // Arithmetic-coded data that ends long before the blocks: the decoder fills in the rest
+        // without a warning, and the turn would write the made-up picture over the photo.
+        { "arithmetic-claims-4000.jpg", arithmeticCoded(jpeg_fixtures::jpegClaiming(4000, 4000)), false,
+            "too short" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -74,6 +74,22 @@ void expectEmptyThumbnails(const QStringList& refused, const QString& photo, con
         EXPECT_TRUE(strip.thumbnailAt(i).isNull()) << refused[i].toStdString();
 }
 
+// Every reader the view and its thumbnails use refuses the picture at path, saying says, at
+// every size asked for; the view reports the failure once.
+void expectRefusedByTheView(FotoImageView& view, const QString& path, const char* says)
+{
+    for (const QSize bound : { QSize(100, 100), QSize(), QSize(1024, 768) }) {
+        const FotoPicture picture = readFotoPicture(path, bound);
+        EXPECT_TRUE(picture.image.isNull());
+        EXPECT_TRUE(picture.error.contains(QLatin1String(says))) << picture.error.toStdString();
+    }
+    QSignalSpy failed(&view, &FotoImageView::pictureFailed);
+    view.loadAsync(path);
+    ASSERT_TRUE(processEventsUntil([&] { return !view.isLoading(); }));
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(view.loadError().contains(QLatin1String(says))) << view.loadError().toStdString();
+}
+
 } // namespace
 
 TEST(FotoImageView, PicturesLieCentredShrunkToFitAndAreNeverEnlargedUnlessAsked)
@@ -259,6 +275,56 @@ bool settle(FotoImageView& view)
 
 } // namespace
 
+// A progressive photo costs nearly as much to decode for its thumbnail as for the view: shown in
+// both at once, it is decoded once, and both are made from that decode. A file changed since is
+// decoded again.
+TEST(FotoImageView, AProgressivePhotoShownWithItsThumbnailIsDecodedOnce)
+{
+    const QString dir = scratchDir("decoded-once");
+    const QString path = dir + "/progressive.jpg";
+    writeFile(path, jpeg_fixtures::jpegOf(markedCorner(1600, 1200), true));
+    for (const bool viewFirst : { true, false }) {
+        SCOPED_TRACE(viewFirst ? "view asked first" : "thumbnail asked first");
+        const int before = fotoDecodeCount();
+        FotoImageView view;
+        view.resize(400, 300);
+        FotoThumbStrip strip;
+        strip.resize(300, 108);
+        if (viewFirst)
+            view.loadAsync(path);
+        strip.setFiles({ path });
+        strip.show();
+        if (!viewFirst)
+            view.loadAsync(path);
+        view.show();
+        ASSERT_TRUE(processEventsUntil([&] { return !view.isLoading() && !strip.thumbnailAt(0).isNull(); }));
+        EXPECT_TRUE(near(view.picture().pixelColor(5, 5), Qt::green));
+        EXPECT_EQ(strip.thumbnailAt(0).size(), QSize(80, 60));
+        EXPECT_TRUE(near(strip.thumbnailAt(0).pixelColor(5, 5), Qt::green));
+        EXPECT_EQ(fotoDecodeCount() - before, 1);
+        saveGrab(strip, QStringLiteral("FotoThumbStrip_decoded_once"));
+    }
+    writeFile(path, jpeg_fixtures::jpegOf(solid(1600, 1200, Qt::yellow), true));
+    EXPECT_TRUE(near(readFotoPicture(path, QSize(80, 80)).image.pixelColor(5, 5), Qt::yellow));
+}
+
+// The memory a camera photo's decoding freed is given back to the system once the photo shows and
+// nothing else is being decoded, once.
+TEST(FotoImageView, TheMemoryOfALargeDecodeIsGivenBackOnceThePhotoShows)
+{
+    const QString dir = scratchDir("trim");
+    const QString large = writeJpeg(dir + "/large.jpg", markedCorner(2000, 1500));
+    FotoImageView view;
+    view.resize(400, 300);
+    view.show();
+    const int before = fotoMemoryTrimCount();
+    view.loadAsync(large);
+    ASSERT_TRUE(processEventsUntil([&] { return !view.isLoading(); }));
+    EXPECT_TRUE(near(view.picture().pixelColor(5, 5), Qt::green));
+    ASSERT_TRUE(processEventsUntil([&] { return fotoMemoryTrimCount() > before; }));
+    EXPECT_EQ(fotoMemoryTrimCount(), before + 1);
+}
+
 TEST(FotoImageView, ABurstOfRequestsReadsOnlyTheNewestBesidesTheOneAlreadyUnderWay)
 {
     const QString dir = scratchDir("burst");
@@ -343,16 +409,7 @@ TEST(FotoImageView, APictureLargerThanAnyPhotoIsRefusedAndTheViewSaysWhy)
         const QString path = dir + "/" + c.name;
         writeFile(path, c.bytes);
         paths << path;
-        for (const QSize bound : { QSize(), QSize(256, 256) }) {
-            const FotoPicture picture = readFotoPicture(path, bound);
-            EXPECT_TRUE(picture.image.isNull());
-            EXPECT_TRUE(picture.error.contains("too large")) << picture.error.toStdString();
-        }
-        QSignalSpy failed(&view, &FotoImageView::pictureFailed);
-        view.loadAsync(path);
-        ASSERT_TRUE(processEventsUntil([&] { return !view.isLoading(); }));
-        ASSERT_EQ(failed.size(), 1);
-        EXPECT_TRUE(view.loadError().contains("too large")) << view.loadError().toStdString();
+        expectRefusedByTheView(view, path, "too large");
         // The reason stands in the middle of the view, in a colour apart from the background.
         const QImage grab
             = saveGrab(view, QStringLiteral("FotoImageView_too_large_%1").arg(QLatin1String(c.name)));
@@ -385,16 +442,7 @@ TEST(FotoImageView, AJpegCostingMoreThanAPhotoIsRefusedByEveryReader)
         const QString path = dir + "/" + c.name;
         writeFile(path, c.bytes);
         paths << path;
-        for (const QSize bound : { QSize(100, 100), QSize(), QSize(1024, 768) }) {
-            const FotoPicture picture = readFotoPicture(path, bound);
-            EXPECT_TRUE(picture.image.isNull());
-            EXPECT_TRUE(picture.error.contains(c.says)) << picture.error.toStdString();
-        }
-        QSignalSpy failed(&view, &FotoImageView::pictureFailed);
-        view.loadAsync(path);
-        ASSERT_TRUE(processEventsUntil([&] { return !view.isLoading(); }));
-        ASSERT_EQ(failed.size(), 1);
-        EXPECT_TRUE(view.loadError().contains(c.says)) << view.loadError().toStdString();
+        expectRefusedByTheView(view, path, c.says);
         saveGrab(view, QStringLiteral("FotoImageView_costly_%1").arg(QLatin1String(c.name)));
 
         try {
@@ -421,6 +469,38 @@ TEST(FotoImageView, AJpegCostingMoreThanAPhotoIsRefusedByEveryReader)
     EXPECT_EQ(readFotoPicture(photo).fullSize, QSize(480, 640));
 
     expectEmptyThumbnails(paths, photo, QStringLiteral("FotoThumbStrip_costly"));
+}
+
+// A file far larger than any photo (sparse here: it takes no disk) is refused by its size before
+// any of it is read, whatever its first bytes claim, by the view and the thumbnail strip alike.
+TEST(FotoImageView, AFileLargerThanAnyPhotoIsRefusedBeforeItIsRead)
+{
+    const QString dir = scratchDir("huge-file");
+    struct Case {
+        const char* name;
+        QByteArray start;
+    };
+    const Case cases[] = {
+        { "huge.jpg", QByteArray("\xFF\xD8\xFF\xE0", 4) },
+        { "huge.png", QByteArray("\x89PNG\r\n\x1A\n", 8) },
+    };
+    QStringList paths;
+    FotoImageView view;
+    view.resize(400, 300);
+    view.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir + "/" + c.name;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.start);
+        ASSERT_TRUE(file.resize(qint64(1536) << 20));
+        file.close();
+        paths << path;
+        expectRefusedByTheView(view, path, "too large to be a photo");
+    }
+    const QString photo = writeJpeg(dir + "/photo.jpg", solid(320, 240, Qt::red));
+    expectEmptyThumbnails(paths, photo, QStringLiteral("FotoThumbStrip_huge_files"));
 }
 
 // Qt's PNG reader, asked for a smaller picture of one bit a pixel, gives noise in black and white:
@@ -522,6 +602,44 @@ TEST_F(ThumbStripTest, ThumbnailsAreReadUprightIntoTheBox)
     strip.reloadThumb(0);
     ASSERT_TRUE(thumbsRead());
     EXPECT_TRUE(near(strip.thumbnailAt(0).pixelColor(10, 10), Qt::yellow));
+}
+
+// A walk through a big folder, one photo after another, keeps the thumbnails in view and around
+// them, never every one it has passed.
+TEST(ThumbStripCache, AWalkThroughAThousandPhotosKeepsTheCacheBounded)
+{
+    const QString dir = scratchDir("walk");
+    const QByteArray jpeg = jpeg_fixtures::jpegOf(solid(24, 16, Qt::darkCyan));
+    QStringList paths;
+    for (int i = 0; i < 1000; ++i) {
+        paths << dir + QStringLiteral("/%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+        writeFile(paths.back(), jpeg);
+    }
+    FotoThumbStrip strip;
+    strip.resize(600, 108);
+    strip.setFiles(paths);
+    strip.show();
+    int most = 0;
+    for (int i = 0; i < strip.count(); ++i) {
+        strip.setCurrentRow(i);
+        strip.scrollToItem(strip.item(i));
+        ASSERT_TRUE(processEventsUntil([&] { return !strip.thumbnailAt(i).isNull(); })) << i;
+        most = std::max(most, strip.cachedThumbCount());
+        ASSERT_LE(strip.cachedThumbCount(), strip.thumbCacheBound()) << "after photo " << i;
+    }
+    EXPECT_GE(most, FotoThumbStrip::kMinCachedThumbs) << "the cache filled up to its bound on the way";
+    // The thumbnails in view are still shown.
+    ASSERT_TRUE(processEventsUntil([&] { return !strip.thumbnailsPending(); }));
+    const QRect view = strip.viewport()->rect();
+    int inView = 0;
+    for (int i = 0; i < strip.count(); ++i) {
+        if (!view.intersects(strip.visualItemRect(strip.item(i))))
+            continue;
+        ++inView;
+        EXPECT_FALSE(strip.thumbnailAt(i).isNull()) << i;
+    }
+    EXPECT_GT(inView, 3);
+    saveGrab(strip, QStringLiteral("FotoThumbStrip_after_walk"));
 }
 
 TEST_F(ThumbStripTest, DroppingTheSelectedThumbnailPutsItWhereTheTargetWas)
