@@ -363,13 +363,6 @@ void TFoZavBrowser::checkNotAgainClick()
 bool TFoZavBrowser::BrowserBeforeNavigate2(const QUrl& url, bool mainFrame)
 {
     const BrowserAddresses addresses = BrowserAddresses::current();
-    // A frame inside the sign-in page may hold anybody's page and may navigate the whole page to
-    // the end of the sign-in, as if the user had agreed: who asked is known once the request is
-    // about to leave (BrowserBeforeRequest).
-    if (mainFrame && endsSignIn(url, fBrowserMode, addresses)) {
-        fAwaitingSignIn << url;
-        return true;
-    }
     const NavigationVerdict verdict = watchNavigation(url, fBrowserMode, addresses);
     if (verdict.endsConditionalPage) {
         if (panConditional->isVisible() != fNextShowConditional) {
@@ -377,6 +370,13 @@ bool TFoZavBrowser::BrowserBeforeNavigate2(const QUrl& url, bool mainFrame)
             layoutControls();
         }
         fNextShowConditional = false;
+    }
+    // A frame inside the sign-in page may hold anybody's page and may navigate the whole page to
+    // the end of the sign-in, as if the user had agreed: who asked is known once the request is
+    // about to leave (BrowserBeforeRequest).
+    if (mainFrame && endsSignIn(url, fBrowserMode, addresses)) {
+        fAwaitingSignIn << url;
+        return true;
     }
     if (!verdict.cancels())
         return true;
