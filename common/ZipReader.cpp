@@ -102,6 +102,11 @@ QByteArray ZipReader::read(const QString& name, qint64 sizeLimit) const
     return data;
 }
 
+qint64 ZipReader::entrySize(const QString& name) const
+{
+    return storedSize(indexOf(name), name);
+}
+
 bool ZipReader::isZipArchive(const QString& path)
 {
     int code = 0;

@@ -43,6 +43,8 @@ public:
     // sizeLimit, data shorter or longer than its stored size, or a damaged entry (bad
     // compressed data, checksum); at most sizeLimit + 1 bytes are ever held.
     QByteArray read(const QString& name, qint64 sizeLimit) const;
+    // The size the entry claims to unpack to; throws EInOutError for a missing entry.
+    qint64 entrySize(const QString& name) const;
 
     // Whether libzip opens the file as an archive: false for a plain document, an empty, a
     // missing or an unreadable file.

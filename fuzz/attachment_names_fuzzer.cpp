@@ -11,6 +11,7 @@
 // 1-2 its length (little-endian), then the name, then the attachment's bytes.
 #include "addin/EmailWrapper.h"
 #include "common/SystemInfo.h"
+#include "fuzz/FolderTree.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/ScratchFiles.h"
 #include "platform/office/om/MailSession.h"
@@ -66,28 +67,6 @@ QByteArray mailAround(std::uint8_t how, const QByteArray& name, const std::vecto
             + "\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment"
             + headerName(how, name) + "\r\n\r\n" + content.toBase64() + "\r\n";
     return mail + "--outer--\r\n";
-}
-
-// Every file and folder below root with its size and change time, but those below skipped.
-struct Entry {
-    std::uintmax_t size;
-    std::filesystem::file_time_type changed;
-    bool operator==(const Entry&) const = default;
-};
-std::map<std::filesystem::path, Entry> treeOf(
-    const std::filesystem::path& root, const std::filesystem::path& skipped)
-{
-    std::map<std::filesystem::path, Entry> tree;
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator(root, error);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        if (it->path() == skipped) {
-            it.disable_recursion_pending();
-            continue;
-        }
-        tree[it->path()] = { it->is_regular_file() ? it->file_size() : 0, it->last_write_time() };
-    }
-    return tree;
 }
 
 std::set<QString> namesIn(const QString& folder)
@@ -146,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::filesystem::path home = testing_support::TestEnvironment::root();
     const std::filesystem::path working = box.working.toStdString();
-    const auto before = treeOf(home, working);
+    const auto before = fuzz::treeOf(home, working);
     const std::set<QString> workingBefore = namesIn(box.working);
 
     std::set<QString> copies;
@@ -171,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // An encoded name cannot reach the mail's structure: both attachments read.
     TELLORA_FUZZ_REQUIRE(count == 2 || data[0] % 4 == 0 || data[0] % 4 == 3);
     TELLORA_FUZZ_REQUIRE(namesIn(box.working).size() == workingBefore.size() + copies.size());
-    TELLORA_FUZZ_REQUIRE(treeOf(home, working) == before);
+    TELLORA_FUZZ_REQUIRE(fuzz::treeOf(home, working) == before);
 
     for (const QString& copy : copies)
         TELLORA_FUZZ_REQUIRE(QFile::remove(box.working + u'/' + copy));

@@ -31,6 +31,7 @@ std::unique_ptr<ZavArchive> ZavArchive::fromFile(const IFileInfoPtr& archive)
         return result;
     }
     result->openZip(archive);
+    result->checkDocumentSize();
     QByteArray text;
     try {
         text = result->fZip->read(ZavXMLContainer::kDocumentEntry, kMaxDocumentBytes);
@@ -41,6 +42,21 @@ std::unique_ptr<ZavArchive> ZavArchive::fromFile(const IFileInfoPtr& archive)
     result->fXmlContainer = std::make_unique<ZavXMLContainer>(QString::fromUtf8(text));
     result->fXmlContainer->checkReadableVersion();
     return result;
+}
+
+void ZavArchive::checkDocumentSize() const
+{
+    qint64 size = 0;
+    try {
+        size = fZip->entrySize(ZavXMLContainer::kDocumentEntry);
+    } catch (const Exception&) {
+        return; // no document: fromFile says so
+    }
+    if (size > kMaxDocumentBytes)
+        throw Exception(translate("Unable to open archive file: its show document is %1 MB, larger than a "
+                                  "show document may be (%2 MB at most).")
+                            .arg((size + (1 << 20) - 1) >> 20)
+                            .arg(kMaxDocumentBytes >> 20));
 }
 
 void ZavArchive::setSaver(std::unique_ptr<ZavArchiveSaver> value)

@@ -36,7 +36,8 @@ public:
     // A new archive with an empty document, written through aSaver.
     static std::unique_ptr<ZavArchive> createNew(std::unique_ptr<ZavArchiveSaver> aSaver);
     // Opens a .zav file: a zip gives its "Tellora.xml" (Exception "Unable to open archive file."
-    // when it has none or it cannot be read), any other file is read as the document itself
+    // when it has none or it cannot be read, with the reason when it is larger than
+    // kMaxDocumentBytes), any other file is read as the document itself
     // (the reader's errors pass on). A document of a version this program cannot read is refused
     // (ZavXMLContainer::checkReadableVersion): every road that reads a show comes through here.
     static std::unique_ptr<ZavArchive> fromFile(const IFileInfoPtr& archive);
@@ -66,6 +67,8 @@ public:
 
 private:
     ZavArchive();
+    // Refuses a zip whose document claims more than kMaxDocumentBytes, saying so.
+    void checkDocumentSize() const;
 
     std::unique_ptr<ZavXMLContainer> fXmlContainer;
     std::unique_ptr<ZipReader> fZip;

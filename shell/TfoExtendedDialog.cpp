@@ -1,6 +1,7 @@
 #include "shell/TfoExtendedDialog.h"
 
 #include "common/Translation.h"
+#include "shell/FittedText.h"
 #include "shell/ShellLook.h"
 
 #include <QCheckBox>
@@ -44,6 +45,12 @@ TfoExtendedDialog::TfoExtendedDialog(
     lblText->setWordWrap(true);
     lblText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblText->setTextFormat(Qt::PlainText);
+    // The text may name a file (the photo of a show entry): one longer than the label is shortened
+    // in its middle rather than cut at the label's edge, and shown whole on hover.
+    const QString fitted = fittedText(text, lblText->fontMetrics(), lblText->contentsRect().size());
+    lblText->setText(fitted);
+    if (fitted != text)
+        lblText->setToolTip(text);
     lblHeader->setTextFormat(Qt::PlainText);
 
     CheckBox1->setGeometry(40, 182, 265, 17);

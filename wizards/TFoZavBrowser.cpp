@@ -28,6 +28,7 @@
 #include <QToolButton>
 
 #include <exception>
+#include <utility>
 
 namespace tellora {
 
@@ -361,13 +362,21 @@ void TFoZavBrowser::checkNotAgainClick()
 
 bool TFoZavBrowser::BrowserBeforeNavigate2(const QUrl& url, bool mainFrame)
 {
-    const NavigationVerdict verdict = watchNavigation(url, fBrowserMode, BrowserAddresses::current());
+    const BrowserAddresses addresses = BrowserAddresses::current();
+    const NavigationVerdict verdict = watchNavigation(url, fBrowserMode, addresses);
     if (verdict.endsConditionalPage) {
         if (panConditional->isVisible() != fNextShowConditional) {
             panConditional->setVisible(fNextShowConditional);
             layoutControls();
         }
         fNextShowConditional = false;
+    }
+    // A frame inside the sign-in page may hold anybody's page and may navigate the whole page to
+    // the end of the sign-in, as if the user had agreed: who asked is known once the request is
+    // about to leave (BrowserBeforeRequest).
+    if (mainFrame && endsSignIn(url, fBrowserMode, addresses)) {
+        fAwaitingSignIn << url;
+        return true;
     }
     if (!verdict.cancels())
         return true;
@@ -389,6 +398,14 @@ bool TFoZavBrowser::BrowserBeforeNavigate2(const QUrl& url, bool mainFrame)
 bool TFoZavBrowser::BrowserBeforeRequest(const platform::web::BrowserControl::Request& request)
 {
     // Only what the navigation check left to this moment: everything else was judged there.
+    if (fAwaitingSignIn.removeOne(request.url)) {
+        // The service's own page leads to the end of its sign-in; another document's request of it
+        // goes nowhere, so the service never hears of a consent the user did not give.
+        if (!mayRunActions(request.initiator, request.byProgram, ServiceAddresses::uploadService()))
+            return false;
+        fSignInAsked = request.url;
+        return true;
+    }
     if (!fAwaitingRequest.removeOne(request.url))
         return true;
     // Held back either way: an action's address never leaves, and one that a foreign document
@@ -438,6 +455,9 @@ void TFoZavBrowser::BrowserDocumentComplete(const QUrl& url, bool ok)
     const int level = StartupResources::accessibilityLevel();
     switch (watchLoad(url, fBrowserMode, level, BrowserAddresses::current())) {
     case LoadVerdict::Authorised:
+        // Reached some other way (a redirect, the history): not the user's consent.
+        if (url != std::exchange(fSignInAsked, QUrl()))
+            break;
         if (fOnFacebookAuthorized)
             fOnFacebookAuthorized(this);
         break;

@@ -94,6 +94,10 @@ private:
     QString fTitle;
     // Actions a web page navigated to, judged once their requests are about to leave.
     QList<QUrl> fAwaitingRequest;
+    // Navigations of the page to the end of the sign-in, judged once their requests are about to
+    // leave, and the one the service's own document asked for, which counts once it has loaded.
+    QList<QUrl> fAwaitingSignIn;
+    QUrl fSignInAsked;
 
     QFrame* panNavigate = nullptr;
     QToolButton* btnUp = nullptr;

@@ -118,10 +118,15 @@ bool mayRunActions(const QUrl& initiator, bool byProgram, const QUrl& site)
     return byProgram || platform::net::sameServer(initiator, site);
 }
 
+bool endsSignIn(const QUrl& url, TZavBrowserMode mode, const BrowserAddresses& addresses)
+{
+    return mode == zbFacebook && url.toString().startsWith(addresses.authorisedPrefix);
+}
+
 LoadVerdict watchLoad(
     const QUrl& url, TZavBrowserMode mode, int accessibilityLevel, const BrowserAddresses& addresses)
 {
-    if (mode == zbFacebook && url.toString().startsWith(addresses.authorisedPrefix))
+    if (endsSignIn(url, mode, addresses))
         return LoadVerdict::Authorised;
     return accessibilityLevel != 0 ? LoadVerdict::Accessible : LoadVerdict::Plain;
 }

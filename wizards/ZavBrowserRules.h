@@ -83,6 +83,12 @@ TELLORA_WIZARDS_EXPORT NavigationVerdict watchNavigation(
 // the page may hold anybody's page and may navigate the whole page: what it asks for is not run.
 TELLORA_WIZARDS_EXPORT bool mayRunActions(const QUrl& initiator, bool byProgram, const QUrl& site);
 
+// Whether loading url in the page of the window in mode ends the social network's sign-in. The
+// window counts it only when the service's own document (or the program) led there, as it does
+// with actions (mayRunActions).
+TELLORA_WIZARDS_EXPORT bool endsSignIn(
+    const QUrl& url, TZavBrowserMode mode, const BrowserAddresses& addresses);
+
 // What the window does once a page has loaded.
 enum class LoadVerdict {
     Plain, // nothing

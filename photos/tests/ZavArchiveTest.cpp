@@ -214,6 +214,40 @@ TEST(ZavArchive, OpensArchivesAndPlainDocuments)
     EXPECT_EQ(readBytes(first.folder()->FullName() + "/a.jpg"), "p");
 }
 
+// A show document larger than one may be is refused before it is read, saying why: by the size
+// its archive claims for it (200 MB) or by its real size just past the limit.
+TEST(ZavArchive, ADocumentLargerThanAShowDocumentMayBeIsRefusedSayingSo)
+{
+    const QString dir = scratch("large-document");
+    const QByteArray head
+        = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><zav-archive><slideshow/></zav-archive>";
+    ZipBuilder().add("Tellora.xml", head).add("a.jpg", "p").write(dir + "/claims.zav");
+    ZipBuilder::patchDeclaredSize(dir + "/claims.zav", "Tellora.xml", quint32(200) << 20);
+    ZipBuilder()
+        .add("Tellora.xml", head + QByteArray(ZavArchive::kMaxDocumentBytes + 1 - head.size(), ' '))
+        .write(dir + "/past.zav");
+    const struct {
+        const char* file;
+        const char* message;
+    } cases[] = {
+        { "claims.zav",
+            "Unable to open archive file: its show document is 200 MB, larger than a show document may "
+            "be (16 MB at most)." },
+        { "past.zav",
+            "Unable to open archive file: its show document is 17 MB, larger than a show document may "
+            "be (16 MB at most)." },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        try {
+            ZavArchive::fromFile(FileInfo::create(dir + "/" + c.file));
+            ADD_FAILURE() << "opened";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message().toStdString(), c.message);
+        }
+    }
+}
+
 TEST(ZavArchive, DocumentsOfAVersionItCannotReadAreRefused)
 {
     const QString dir = scratch("versions");

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -46,6 +47,60 @@ TEST(TfoExtendedDialogTest, ShowsTheQuestionUnderTheBlueBandWithTheBoxOnlyWhenIt
 
     TfoExtendedDialog plain(nullptr, QString(), QStringLiteral("Sure?"), QStringLiteral("Question"));
     EXPECT_FALSE(plain.CheckBox1->isVisibleTo(&plain));
+}
+
+// The question to delete a show entry names its photo whole, however long the name: a name as
+// long as a file name may be (256 bytes, in one or several bytes a character) is never cut at the
+// label's right edge. A name that does not fit is shortened in its middle, keeping the folder and
+// the extension in view, and the whole text is the label's tool tip.
+TEST(TfoExtendedDialogTest, AnEntrysNameLongerThanTheBoxIsShortenedInItsMiddleAndShownWholeOnHover)
+{
+    const QString question = QStringLiteral(
+        "Click OK to delete the selected image (and associated audio file, if any) and move them to "
+        "the recycle bin.\n\n");
+    struct Case {
+        const char* name;
+        QString path;
+        bool shortened;
+    };
+    const Case cases[] = {
+        { "a short name", QStringLiteral("/home/ann/Pictures/Beach.jpg"), false },
+        { "256 one-byte characters",
+            "/home/ann/Pictures/" + QString(252, QLatin1Char('w')) + QStringLiteral(".jpg"), true },
+        { "256 bytes of two-byte characters",
+            "/home/ann/Pictures/" + QString(126, QChar(0x00E9)) + QStringLiteral(".jpg"), true },
+        { "a long name with spaces",
+            "/home/ann/Pictures/" + QStringList(QList<QString>(50, QStringLiteral("wave"))).join(' ')
+                + QStringLiteral(".jpg"),
+            true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = question + c.path;
+        TfoExtendedDialog dialog(
+            nullptr, QStringLiteral("Don't show this message again"), text, QStringLiteral("Delete image?"));
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 5000));
+        saveGrab(dialog,
+            QStringLiteral("TfoExtendedDialog-%1").arg(QString::fromLatin1(c.name).replace(' ', '-')));
+        const QLabel& label = *dialog.lblText;
+        const QFontMetrics metrics(label.font());
+        // Every word fits in a line of the label, and all the lines fit in its height.
+        for (const QString& word :
+            label.text().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+            EXPECT_LE(metrics.horizontalAdvance(word), label.contentsRect().width()) << word.toStdString();
+        EXPECT_LE(label.heightForWidth(label.width()), label.height());
+        const QString shown = label.text();
+        EXPECT_TRUE(shown.startsWith(question)) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("/home/ann/Pic"))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(c.path.right(8))) << shown.toStdString();
+        if (c.shortened) {
+            EXPECT_NE(shown, text);
+            EXPECT_EQ(label.toolTip(), text) << "the whole name is reachable";
+        } else {
+            EXPECT_EQ(shown, text);
+        }
+    }
 }
 
 // A user who acts on the next modal dialog of type Dialog that shows up; a dialog that never

@@ -439,6 +439,89 @@ TEST_F(ZavBrowserTest, AFrameInsideASitePageRunsNoAction)
     ErrorHandler::instance().setErrorListener(nullptr);
 }
 
+// Every way a foreign frame inside the service's sign-in page can navigate the whole page to the
+// end of the sign-in: by the top's address (set, assigned, replaced), a form or a link aimed at the
+// top, window.open on the top. None of them is the user's consent: the window tells nobody the
+// sign-in is done (the wizard would post the user's photos), the service never hears of it and the
+// sign-in page stays. The service's own page leading there still signs the user in.
+TEST_F(ZavBrowserTest, OnlyTheServicesOwnPageEndsTheSignIn)
+{
+    AppProps::setStringProperty(
+        ServiceAddresses::settingsKey(), QLatin1String(ServiceAddresses::kUploadService), site(""));
+    server.serve("/facebook/authorize.php", HttpAnswer::page(page("Signed in", "done")));
+    const QString signedIn = site("/facebook/authorize.php?confirmed=1");
+    testing_support::LoopbackHttpServer foreign;
+    // After its try (which the engine may refuse at once), the frame asks for a page of its own
+    // server: once that arrives, the try has been put to the window.
+    const QString after = foreign.url("/after.html").toString();
+    foreign.serve("/after.html", HttpAnswer::page("<html><body>after</body></html>"));
+    struct Case {
+        const char* name;
+        // How a document tries the address u.
+        QString attempt;
+        // The service's own sign-in page tries it instead of the frame inside it.
+        bool byTheService;
+    };
+    const Case cases[] = {
+        { "the-tops-address", "top.location.href = u;", false },
+        { "the-top-assigned", "top.location.assign(u);", false },
+        { "the-top-replaced", "top.location.replace(u);", false },
+        { "the-top-set-whole", "top.location = u;", false },
+        { "a-form-to-the-top",
+            "var a = new URL(u); var f = document.createElement('form'); f.target = '_top';"
+            " f.action = a.origin + a.pathname; a.searchParams.forEach(function(v, k) {"
+            " var i = document.createElement('input'); i.name = k; i.value = v; f.appendChild(i); });"
+            " document.body.appendChild(f); f.submit();",
+            false },
+        { "window-open-on-the-top", "window.open(u, '_top');", false },
+        { "a-link-to-the-top-clicked",
+            "var l = document.createElement('a'); l.href = u; l.target = '_top';"
+            " document.body.appendChild(l); l.click();",
+            false },
+        { "the-services-own-page", "location.href = u;", true },
+    };
+    server.serve("/start.html", HttpAnswer::page(page("Start", "start")));
+    open();
+    TFoZavBrowser* browser = TFoZavBrowser::showExternalPage(window.get(), site("/start.html"), zbFacebook);
+    ASSERT_NE(browser, nullptr);
+    int signIns = 0;
+    browser->setOnFacebookAuthorized([&](TFoZavBrowser*) { ++signIns; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        signIns = 0;
+        const QString script = "<script>function attempt(u) { " + c.attempt
+            + " } setTimeout(function() { try { attempt('" + signedIn + "'); } catch (e) {} }, 500);"
+            + (c.byTheService ? QString()
+                              : " setTimeout(function() { location.href = '" + after + "'; }, 1000);")
+            + "</script>";
+        const QString ad = QStringLiteral("/ad-%1.html").arg(QLatin1String(c.name));
+        foreign.serve(ad,
+            HttpAnswer::page(
+                ("<html><body>advert" + (c.byTheService ? QString() : script) + "</body></html>").toUtf8()));
+        const QString signIn = QStringLiteral("/facebook/sign-in-%1.html").arg(QLatin1String(c.name));
+        server.serve(signIn,
+            HttpAnswer::page(page("Sign in",
+                "Allow Tellora to post for you?<iframe src=\"" + foreign.url(ad).toString() + "\"></iframe>"
+                    + (c.byTheService ? script : QString()))));
+        const int afterBefore = foreign.requestCount("/after.html");
+        const int signedInBefore = server.requestCount("/facebook/authorize.php");
+        EXPECT_EQ(TFoZavBrowser::showExternalPage(window.get(), site(signIn), zbFacebook), browser);
+        if (c.byTheService) {
+            EXPECT_TRUE(processEventsUntil([&] { return signIns > 0; }, 30000)) << "the user's own sign-in";
+            EXPECT_EQ(server.requestCount("/facebook/authorize.php"), signedInBefore + 1);
+            continue;
+        }
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return foreign.requestCount("/after.html") > afterBefore || signIns > 0; }, 30000));
+        ASSERT_TRUE(testing_support::processPostedEvents());
+        EXPECT_EQ(signIns, 0) << "signed in by a foreign frame";
+        EXPECT_EQ(server.requestCount("/facebook/authorize.php"), signedInBefore);
+        EXPECT_EQ(browserOf(browser)->url(), QUrl(site(signIn)));
+    }
+    EXPECT_EQ(signIns, 1);
+    saveGrab(*browser, "ZavBrowser-signed-in");
+}
+
 } // namespace
 
 namespace {
