@@ -6,7 +6,8 @@
 // refused as too large. Then what one document may cost as a whole: a paragraph of 40 million
 // characters in 41 KB, with and without comments in it; the most text the parts of a document may
 // hold; a document and its comments just under the most elements a document may hold, and four
-// parts each just under the bound of one; workbooks of sheets just under and over that bound,
+// parts each just under the bound of one; the most attributes a document may hold and two parts
+// of 23 MB of them; workbooks of sheets just under and over that bound,
 // and of as many empty sheets as a workbook may hold; and the mail program over a mailbox holding
 // a mail of two million header lines that GMime reads as headers ("X :1"). Each must open within
 // 30 s and 600 MB or be refused. Prints the seconds, the processor seconds and the peak memory of
@@ -221,6 +222,23 @@ int main(int argc, char** argv)
             .add(QStringLiteral("word/comments.xml"), "<w:comments " + kW + ">" + many + "</w:comments>")
             .write(path);
         run("4 parts of 999990 elements", path, script);
+    }
+    {
+        // Attributes: the document's most, in two parts, then two parts of 23 MB of them (refused).
+        const QByteArray attribute = " a=\"\"";
+        const struct {
+            const char* name;
+            int body, comments;
+        } attributes[] = {
+            { "1999990 + 490000 attributes", 1'999'990, 490'000 },
+            { "2 parts of 23 MB attributes", 23'000'000 / 5, 23'000'000 / 5 },
+        };
+        for (const auto& c : attributes) {
+            const QString path = folder + QStringLiteral("/attributes.docx");
+            writeDocument(path, "<w:p" + attribute.repeated(c.body) + "/>",
+                "<w:p" + attribute.repeated(c.comments) + "/>");
+            run(c.name, path, script);
+        }
     }
     const int lastSheet = kMostDocumentElements - 999'990 - 6 * kElementsPerPart;
     const int mostSheets = (kMostDocumentElements - 10'000) / kElementsPerPart;
