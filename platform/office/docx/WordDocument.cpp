@@ -152,6 +152,17 @@ std::string relsNameOf(const std::string& part)
     return folder + "_rels/" + part.substr(slash == std::string::npos ? 0 : slash + 1) + ".rels";
 }
 
+// The content type the package gives one part by its name ("word/comments.xml"); part names
+// match ignoring case.
+pugi::xml_node overrideOf(const pugi::xml_document& types, const std::string& part)
+{
+    const QString name = QString::fromStdString("/" + part);
+    for (const pugi::xml_node written : types.child("Types").children("Override"))
+        if (QString::fromUtf8(written.attribute("PartName").value()).compare(name, Qt::CaseInsensitive) == 0)
+            return written;
+    return {};
+}
+
 // Where new content goes: before a node of parent, or at its end when before is empty.
 struct Point {
     pugi::xml_node parent;
@@ -790,32 +801,43 @@ pugi::xml_document& WordDocument::commentsPart(bool make)
             return *part;
     if (!make)
         return none;
-    // The part with its relationship from the main part and its content type.
+    pugi::xml_document* types = fPackage.xmlPart("[Content_Types].xml");
+    if (!types)
+        throw DocxError(fPackage.path().toStdString() + ": the package has no content types");
+    // The part with its relationship from the main part and its content type, each once: a
+    // relationship that names a part the package lacks is the one the part gets.
     const std::string folder = folderOf(fPackage.mainPartName());
-    std::string target = "comments.xml";
-    for (int n = 2; fPackage.hasEntry(folder + target); ++n)
-        target = "comments" + std::to_string(n) + ".xml";
-    pugi::xml_document& part = fPackage.newXmlPart(folder + target);
+    std::string name = existing;
+    if (name.empty()) {
+        std::string target = "comments.xml";
+        for (int n = 2; fPackage.hasEntry(folder + target); ++n)
+            target = "comments" + std::to_string(n) + ".xml";
+        name = folder + target;
+        const std::string relsName = relsNameOf(fPackage.mainPartName());
+        pugi::xml_document* rels = fPackage.xmlPart(relsName);
+        if (!rels) {
+            rels = &fPackage.newXmlPart(relsName);
+            rels->append_child("Relationships").append_attribute("xmlns") = kRelationshipsNamespace;
+        }
+        addRelationship(*rels, kCommentsType, target);
+        fPackage.markChanged(relsName);
+    }
+    pugi::xml_document& part = fPackage.newXmlPart(name);
     pugi::xml_node root = part.append_child("w:comments");
     root.append_attribute("xmlns:w") = kWordNamespace;
     root.append_attribute("xmlns:r") = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
-    const std::string relsName = relsNameOf(fPackage.mainPartName());
-    pugi::xml_document* rels = fPackage.xmlPart(relsName);
-    if (!rels) {
-        rels = &fPackage.newXmlPart(relsName);
-        rels->append_child("Relationships").append_attribute("xmlns") = kRelationshipsNamespace;
+    pugi::xml_node override = overrideOf(*types, name);
+    if (!override) {
+        override = types->child("Types").append_child("Override");
+        override.append_attribute("PartName") = ("/" + name).c_str();
     }
-    addRelationship(*rels, kCommentsType, target);
-    fPackage.markChanged(relsName);
-
-    pugi::xml_document* types = fPackage.xmlPart("[Content_Types].xml");
-    if (!types)
-        throw DocxError(fPackage.path().toStdString() + ": the package has no content types");
-    pugi::xml_node override = types->child("Types").append_child("Override");
-    override.append_attribute("PartName") = ("/" + folder + target).c_str();
-    override.append_attribute("ContentType") = kCommentsContentType;
-    fPackage.markChanged("[Content_Types].xml");
+    if (std::strcmp(override.attribute("ContentType").value(), kCommentsContentType) != 0) {
+        if (!override.attribute("ContentType"))
+            override.append_attribute("ContentType");
+        override.attribute("ContentType") = kCommentsContentType;
+        fPackage.markChanged("[Content_Types].xml");
+    }
     return part;
 }
 
@@ -959,8 +981,7 @@ void WordDocument::deleteComment(const WordId& id)
             }
         fPackage.removeEntry(partName);
         if (pugi::xml_document* types = fPackage.xmlPart("[Content_Types].xml")) {
-            if (const pugi::xml_node override = types->child("Types").find_child_by_attribute(
-                    "Override", "PartName", ("/" + partName).c_str()))
+            if (const pugi::xml_node override = overrideOf(*types, partName))
                 removeNode(override);
             fPackage.markChanged("[Content_Types].xml");
         }
