@@ -33,9 +33,13 @@ QString shownSubject(const QString& subject)
 // which would put the cut text in the mail.
 void showInField(QLineEdit* field, const QString& text, bool editable)
 {
-    if (!field->hasFocus())
+    const bool cut = text.size() > kLongestLine;
+    if (!field->hasFocus()) {
         field->setText(shownLine(text));
-    field->setReadOnly(!editable || text.size() > kLongestLine);
+        if (cut)
+            field->setCursorPosition(0); // the beginning is what is shown
+    }
+    field->setReadOnly(!editable || cut);
 }
 
 int askUser(QWidget* parent, const QString& subject)
