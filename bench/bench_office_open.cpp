@@ -6,9 +6,12 @@
 // refused as too large. Then what one document may cost as a whole: a paragraph of 40 million
 // characters in 41 KB, with and without comments in it; the most text the parts of a document may
 // hold; a document and its comments just under the most elements a document may hold, and four
-// parts each just under the bound of one; workbooks of sheets just under and over that bound,
+// parts each just under the bound of one; the most attributes a document may hold and two parts
+// of 23 MB of them; workbooks of sheets just under and over that bound,
 // and of as many empty sheets as a workbook may hold; and the mail program over a mailbox holding
-// a mail of two million header lines that GMime reads as headers ("X :1"). Each must open within
+// a mail of two million header lines that GMime reads as headers ("X :1"); a cell of 40 MB of
+// text; mails of a 20 MB subject or sender name, and of a 40 MB body on one line, in one HTML
+// paragraph or in short lines, selected so that the body shows. Each must open within
 // 30 s and 600 MB or be refused. Prints the seconds, the processor seconds and the peak memory of
 // each run.
 //
@@ -131,6 +134,16 @@ void writeMailbox(const QString& root, int lines)
     mail.write("\r\nbody\r\n");
 }
 
+// A mailbox whose inbox holds one mail, selected at the start so that its body shows too.
+void writeMailboxOf(const QString& root, const QByteArray& mail)
+{
+    for (const char* folder : { "Inbox", "Drafts", "Outbox", "Sent" })
+        QDir().mkpath(root + QLatin1Char('/') + QLatin1String(folder));
+    QFile file(root + QStringLiteral("/Inbox/long.eml"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(mail);
+}
+
 void run(const char* what, const QString& document, const QString& script)
 {
     const bench::ProgramRun run
@@ -222,6 +235,23 @@ int main(int argc, char** argv)
             .write(path);
         run("4 parts of 999990 elements", path, script);
     }
+    {
+        // Attributes: the document's most, in two parts, then two parts of 23 MB of them (refused).
+        const QByteArray attribute = " a=\"\"";
+        const struct {
+            const char* name;
+            int body, comments;
+        } attributes[] = {
+            { "1999990 + 490000 attributes", 1'999'990, 490'000 },
+            { "2 parts of 23 MB attributes", 23'000'000 / 5, 23'000'000 / 5 },
+        };
+        for (const auto& c : attributes) {
+            const QString path = folder + QStringLiteral("/attributes.docx");
+            writeDocument(path, "<w:p" + attribute.repeated(c.body) + "/>",
+                "<w:p" + attribute.repeated(c.comments) + "/>");
+            run(c.name, path, script);
+        }
+    }
     const int lastSheet = kMostDocumentElements - 999'990 - 6 * kElementsPerPart;
     const int mostSheets = (kMostDocumentElements - 10'000) / kElementsPerPart;
     const struct {
@@ -242,6 +272,57 @@ int main(int argc, char** argv)
         const QString root = folder + QStringLiteral("/Mail");
         writeMailbox(root, 2'000'000);
         run("mailbox, 2 M lines \"X :1\"", root, script);
+    }
+    {
+        // A cell of 40 MB of text, in a shared string.
+        const QString path = folder + QStringLiteral("/cell.xlsx");
+        const QByteArray main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+        testing_support::ZipBuilder()
+            .add(QStringLiteral("_rels/.rels"), relationship("officeDocument", "xl/workbook.xml"))
+            .add(QStringLiteral("xl/workbook.xml"),
+                "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + kOfficeDocument
+                    + "\"><sheets><sheet name=\"S1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>")
+            .add(QStringLiteral("xl/_rels/workbook.xml.rels"),
+                "<Relationships xmlns=\"" + kRelationships + "\"><Relationship Id=\"rId1\" Type=\""
+                    + kOfficeDocument + "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>")
+            .add(QStringLiteral("xl/worksheets/sheet1.xml"),
+                "<worksheet xmlns=\"" + main
+                    + "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>"
+                    + QByteArray("Spoken words ").repeated(40'000'000 / 13)
+                    + "</t></is></c></row></sheetData></worksheet>")
+            .write(path);
+        run("a cell of 40 MB text", path, script);
+    }
+    // Mails whose texts are 20 or 40 MB long, each the one mail of its mailbox and selected.
+    const QByteArray words = QByteArray("Spoken words ").repeated(20'000'000 / 13);
+    const QByteArray body = QByteArray("Spoken words ").repeated(40'000'000 / 13);
+    const QByteArray lines
+        = QByteArray("Spoken words in a line of a mail's text, as a mail program folds it.\r\n")
+              .repeated(40'000'000 / 72);
+    const struct {
+        const char* name;
+        QByteArray from, subject, type, body;
+    } mails[] = {
+        { "mail, 20 MB subject", "anna@example.org", words, "text/plain", "Hello" },
+        { "mail, 20 MB sender name", "\"" + words + "\" <anna@example.org>", "Minutes", "text/plain",
+            "Hello" },
+        { "mail, 40 MB body on one line", "anna@example.org", "Minutes", "text/plain", body },
+        { "mail, 40 MB HTML paragraph", "anna@example.org", "Minutes", "text/html",
+            "<html><body><p>" + body + "</p></body></html>" },
+        { "mail, 40 MB body in short lines", "anna@example.org", "Minutes", "text/plain", lines },
+    };
+    for (const auto& mail : mails) {
+        const QString root = folder + QStringLiteral("/Long");
+        QDir(root).removeRecursively();
+        writeMailboxOf(root,
+            "From: " + mail.from + "\r\nTo: ben@example.org\r\nSubject: " + mail.subject
+                + "\r\nMIME-Version: 1.0\r\nContent-Type: " + mail.type + "; charset=utf-8\r\n\r\n"
+                + mail.body + "\r\n");
+        QFile selecting(folder + QStringLiteral("/select.txt"));
+        if (selecting.open(QIODevice::WriteOnly))
+            selecting.write("select-mail long.eml\nquit\n");
+        selecting.close();
+        run(mail.name, root, selecting.fileName());
     }
     return 0;
 }

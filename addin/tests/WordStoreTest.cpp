@@ -8,12 +8,15 @@
 #include "common/IDirectoryInfo.h"
 #include "common/SystemInfo.h"
 #include "platform/office/docx/tests/LetterFixture.h"
+#include "platform/office/docx/tests/PackageReading.h"
 #include "platform/office/om/WordApplication.h"
 #include "sounds/BstrText.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <set>
+#include <string>
 
 using namespace tellora;
 using namespace tellora::addin;
@@ -158,4 +161,52 @@ TEST_F(WordStoreTest, linkedCommentsNameCopiesBesideTheDocument)
     }
     EXPECT_EQ(refusal, QStringLiteral("Linkfile option not supported during update"));
     EXPECT_EQ(document->text(first, 0, document->storyLength(first)), textBefore);
+}
+
+// A take, two titles saved and the comment deleted, through the store as the recorder window
+// does them: the document holds one speaker picture while the comment stands and, once it is
+// deleted, exactly the parts it had before, with no comments relationship or content type left;
+// every entry stays as it was.
+TEST_F(WordStoreTest, titlesAndADeleteLeaveNoPartBehind)
+{
+    ASSERT_TRUE(QFileInfo::exists(CommentWrapper::speakerIconPath()));
+    const QString original = office_testing::copyOfReport("original");
+    const std::set<std::string> before = office_testing::entriesOf(original);
+    const ISoundTrackPtr sound = take();
+    const int start = startOf(QStringLiteral("annual report"));
+    factory.wordStore()->rememberStartRange(sound, start, start + 13);
+    factory.getStore()->save(sound);
+    for (const QString& title : { QStringLiteral("First title"), QStringLiteral("Second title") }) {
+        sound->setTitle(title);
+        factory.getStore()->saveHeader(sound, false);
+    }
+    document->save();
+    const QString path = document->fullName();
+    std::set<std::string> added;
+    for (const std::string& name : office_testing::entriesOf(path))
+        if (!before.count(name))
+            added.insert(name);
+    EXPECT_EQ(added,
+        (std::set<std::string> {
+            "word/comments.xml", "word/_rels/comments.xml.rels", "word/media/image2.png" }));
+    EXPECT_EQ(
+        office_testing::entryOf(path, "word/_rels/comments.xml.rels").find("image3"), std::string::npos);
+    for (const std::string& name : before)
+        if (name != "word/document.xml" && name != "[Content_Types].xml"
+            && name != "word/_rels/document.xml.rels") {
+            EXPECT_EQ(office_testing::entryOf(path, name), office_testing::entryOf(original, name)) << name;
+        }
+
+    ASSERT_TRUE(CommentWrapper::deleteSound(factory.wordStore()->activeDocument(), sound));
+    document->save();
+    EXPECT_EQ(office_testing::entriesOf(path), before);
+    for (const std::string& name : before) {
+        const bool xml = name.ends_with(".xml") || name.ends_with(".rels");
+        if (xml) {
+            EXPECT_EQ(office_testing::canonical(path, name), office_testing::canonical(original, name))
+                << name;
+        } else {
+            EXPECT_EQ(office_testing::entryOf(path, name), office_testing::entryOf(original, name)) << name;
+        }
+    }
 }

@@ -35,6 +35,13 @@ constexpr zip_uint64_t kLargestPart = 48u << 20;
 // costs more memory and time than any real document needs, and is refused before it is parsed.
 constexpr std::size_t kMostElements = 1'000'000;
 
+// The most attributes any one part may hold. Each costs the reader about forty bytes however few
+// bytes it is written in (`a=""` is five), and a reader looking for one attribute of an element
+// walks all the element holds: a part of 23 MB of them deflates to 70 KB and cost the office
+// program minutes and most of a GB. A word processor writes two or three attributes an element;
+// a thousand-page document holds about a million and a half.
+constexpr std::size_t kMostAttributes = 2'000'000;
+
 // What one document may cost as a whole: every part read counts, the ones read when it is opened
 // and the ones read later. A document's parts beside its main story (comments, footnotes,
 // relationships, content types, a workbook's sheets) stay small in real documents; four parts
@@ -48,6 +55,9 @@ constexpr std::size_t kMostElements = 1'000'000;
 constexpr std::size_t kMostDocumentElements = 1'250'000;
 constexpr std::size_t kElementsPerPart = 1'000;
 constexpr zip_uint64_t kLargestDocument = 96u << 20;
+// The attributes of all parts together, their text counted with the bytes: a document's parts
+// beside its main story add a quarter of what one part may hold, as with elements.
+constexpr std::size_t kMostDocumentAttributes = 2'500'000;
 
 [[noreturn]] void fail(const QString& path, const std::string& what)
 {
@@ -75,8 +85,44 @@ Archive openArchive(const QByteArray& bytes, const QString& path)
     return archive;
 }
 
-// The part's text; elements is how many it holds.
-std::string readEntry(zip_t* archive, const std::string& name, const QString& path, std::size_t& elements)
+// What a part's markup costs the reader beside its bytes.
+struct MarkupCount {
+    std::size_t elements = 0;
+    std::size_t attributes = 0;
+};
+
+// Counts the elements (with comments and processing instructions) and the attributes of a part's
+// text, refusing the part once either passes the bound of one part. An attribute stands in a
+// start tag as a name, '=' and a quoted value, which may hold '>' and '=' of its own.
+MarkupCount countMarkup(const std::string& data, const std::string& name, const QString& path)
+{
+    MarkupCount count;
+    const std::size_t size = data.size();
+    for (std::size_t at = data.find('<'); at != std::string::npos; at = data.find('<', at + 1)) {
+        if (at + 1 < size && data[at + 1] == '/')
+            continue;
+        if (++count.elements > kMostElements)
+            fail(path, "the part " + name + " is too large (more than a million elements)");
+        if (at + 1 < size && (data[at + 1] == '!' || data[at + 1] == '?'))
+            continue;
+        for (++at; at < size && data[at] != '>' && data[at] != '<'; ++at) {
+            if (data[at] == '"' || data[at] == '\'') {
+                at = data.find(data[at], at + 1);
+                if (at == std::string::npos)
+                    return count;
+            } else if (data[at] == '=' && ++count.attributes > kMostAttributes)
+                fail(path, "the part " + name + " is too large (more than two million attributes)");
+        }
+        if (at >= size)
+            break;
+        if (data[at] == '<')
+            --at; // a '<' the tag did not close before starts the next one
+    }
+    return count;
+}
+
+// The part's text; count is what its markup holds.
+std::string readEntry(zip_t* archive, const std::string& name, const QString& path, MarkupCount& count)
 {
     zip_stat_t stat;
     zip_stat_init(&stat);
@@ -108,11 +154,7 @@ std::string readEntry(zip_t* archive, const std::string& name, const QString& pa
     }
     if (data.size() != stat.size)
         fail(path, "the part " + name + " is damaged");
-    elements = 0;
-    for (std::size_t at = data.find('<'); at != std::string::npos; at = data.find('<', at + 1))
-        if (at + 1 == data.size() || data[at + 1] != '/')
-            if (++elements > kMostElements)
-                fail(path, "the part " + name + " is too large (more than a million elements)");
+    count = countMarkup(data, name, path);
     return data;
 }
 
@@ -194,12 +236,15 @@ void DocxPackage::ArchiveRelease::operator()(zip_t* archive) const
 
 std::string DocxPackage::readPart(const std::string& name)
 {
-    std::size_t elements = 0;
-    std::string text = readEntry(fArchive.get(), name, fPath, elements);
-    fElementsRead += elements + kElementsPerPart;
+    MarkupCount count;
+    std::string text = readEntry(fArchive.get(), name, fPath, count);
+    fElementsRead += count.elements + kElementsPerPart;
+    fAttributesRead += count.attributes;
     fBytesRead += text.size();
     if (fElementsRead > kMostDocumentElements)
         fail(fPath, "the document is too large: its parts hold more than 1,250,000 elements in all");
+    if (fAttributesRead > kMostDocumentAttributes)
+        fail(fPath, "the document is too large: its parts hold more than 2,500,000 attributes in all");
     if (fBytesRead > kLargestDocument)
         fail(fPath, "the document is too large: its parts hold more than 96 MB in all");
     return text;

@@ -63,7 +63,7 @@ public:
 
 private:
     // Reads an entry's text, counting it towards what the document costs as a whole: the
-    // elements and bytes of every part read, opening included. Throws DocxError for a part past
+    // elements, attributes and bytes of every part read, opening included. Throws DocxError for a part past
     // its own bounds or one past the document's.
     std::string readPart(const std::string& name);
 
@@ -86,6 +86,7 @@ private:
     std::map<std::string, bool> fRemoved;
     std::vector<std::string> fOriginalNames;
     std::size_t fElementsRead = 0;
+    std::size_t fAttributesRead = 0;
     std::size_t fBytesRead = 0;
 };
 

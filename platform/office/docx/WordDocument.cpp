@@ -152,6 +152,17 @@ std::string relsNameOf(const std::string& part)
     return folder + "_rels/" + part.substr(slash == std::string::npos ? 0 : slash + 1) + ".rels";
 }
 
+// The content type the package gives one part by its name ("word/comments.xml"); part names
+// match ignoring case.
+pugi::xml_node overrideOf(const pugi::xml_document& types, const std::string& part)
+{
+    const QString name = QString::fromStdString("/" + part);
+    for (const pugi::xml_node written : types.child("Types").children("Override"))
+        if (QString::fromUtf8(written.attribute("PartName").value()).compare(name, Qt::CaseInsensitive) == 0)
+            return written;
+    return {};
+}
+
 // Where new content goes: before a node of parent, or at its end when before is empty.
 struct Point {
     pugi::xml_node parent;
@@ -645,6 +656,8 @@ void WordDocument::setTextIn(Story& story, int start, int end, const QString& te
 void WordDocument::removeRange(Story& story, int start, int end)
 {
     const std::vector<Atom>& atoms = story.atoms;
+    std::string partName;
+    std::vector<std::string> rids;
     // From the end backwards, so that the nodes and offsets of earlier positions stay as indexed.
     for (std::size_t i = start < end ? story.pieceAt(end - 1) + 1 : 0;
          i-- > 0 && atoms[i].start + atoms[i].length > start;) {
@@ -658,9 +671,17 @@ void WordDocument::removeRange(Story& story, int start, int end)
         } else if (atom.ch == kParagraphEnd && atom.node == atom.paragraph) {
             absorb(atom.paragraph, atoms[i + 1].paragraph, "w:pPr");
         } else {
+            // A picture removed takes its part with it when nothing else shows it.
+            for (const pugi::xpath_node named : atom.node.select_nodes("descendant-or-self::*[@r:embed]")) {
+                if (partName.empty())
+                    partName = partNameOf(atom.node);
+                rids.emplace_back(named.node().attribute("r:embed").value());
+            }
             removeNode(atom.node);
         }
     }
+    if (!rids.empty())
+        dropUnnamedRelationships(partName, rids);
     textChanged();
     reindex(story);
 }
@@ -790,32 +811,43 @@ pugi::xml_document& WordDocument::commentsPart(bool make)
             return *part;
     if (!make)
         return none;
-    // The part with its relationship from the main part and its content type.
+    pugi::xml_document* types = fPackage.xmlPart("[Content_Types].xml");
+    if (!types)
+        throw DocxError(fPackage.path().toStdString() + ": the package has no content types");
+    // The part with its relationship from the main part and its content type, each once: a
+    // relationship that names a part the package lacks is the one the part gets.
     const std::string folder = folderOf(fPackage.mainPartName());
-    std::string target = "comments.xml";
-    for (int n = 2; fPackage.hasEntry(folder + target); ++n)
-        target = "comments" + std::to_string(n) + ".xml";
-    pugi::xml_document& part = fPackage.newXmlPart(folder + target);
+    std::string name = existing;
+    if (name.empty()) {
+        std::string target = "comments.xml";
+        for (int n = 2; fPackage.hasEntry(folder + target); ++n)
+            target = "comments" + std::to_string(n) + ".xml";
+        name = folder + target;
+        const std::string relsName = relsNameOf(fPackage.mainPartName());
+        pugi::xml_document* rels = fPackage.xmlPart(relsName);
+        if (!rels) {
+            rels = &fPackage.newXmlPart(relsName);
+            rels->append_child("Relationships").append_attribute("xmlns") = kRelationshipsNamespace;
+        }
+        addRelationship(*rels, kCommentsType, target);
+        fPackage.markChanged(relsName);
+    }
+    pugi::xml_document& part = fPackage.newXmlPart(name);
     pugi::xml_node root = part.append_child("w:comments");
     root.append_attribute("xmlns:w") = kWordNamespace;
     root.append_attribute("xmlns:r") = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
-    const std::string relsName = relsNameOf(fPackage.mainPartName());
-    pugi::xml_document* rels = fPackage.xmlPart(relsName);
-    if (!rels) {
-        rels = &fPackage.newXmlPart(relsName);
-        rels->append_child("Relationships").append_attribute("xmlns") = kRelationshipsNamespace;
+    pugi::xml_node override = overrideOf(*types, name);
+    if (!override) {
+        override = types->child("Types").append_child("Override");
+        override.append_attribute("PartName") = ("/" + name).c_str();
     }
-    addRelationship(*rels, kCommentsType, target);
-    fPackage.markChanged(relsName);
-
-    pugi::xml_document* types = fPackage.xmlPart("[Content_Types].xml");
-    if (!types)
-        throw DocxError(fPackage.path().toStdString() + ": the package has no content types");
-    pugi::xml_node override = types->child("Types").append_child("Override");
-    override.append_attribute("PartName") = ("/" + folder + target).c_str();
-    override.append_attribute("ContentType") = kCommentsContentType;
-    fPackage.markChanged("[Content_Types].xml");
+    if (std::strcmp(override.attribute("ContentType").value(), kCommentsContentType) != 0) {
+        if (!override.attribute("ContentType"))
+            override.append_attribute("ContentType");
+        override.attribute("ContentType") = kCommentsContentType;
+        fPackage.markChanged("[Content_Types].xml");
+    }
     return part;
 }
 
@@ -917,33 +949,19 @@ void WordDocument::deleteComment(const WordId& id)
 
     const std::string partName = storyPartName({ StoryType::Comments, id });
     const std::string relsName = relsNameOf(partName);
-    pugi::xml_document* rels = fPackage.xmlPart(relsName);
-    if (rels) {
-        // The pictures the comment's text holds, with their relationships.
-        std::vector<std::string> ids;
-        for (const pugi::xml_node comment : texts)
-            for (const pugi::xpath_node blip : comment.select_nodes(".//*[@r:embed]"))
-                ids.emplace_back(blip.node().attribute("r:embed").value());
-        for (const std::string& rid : ids) {
-            const pugi::xml_node rel
-                = rels->child("Relationships").find_child_by_attribute("Relationship", "Id", rid.c_str());
-            if (!rel)
-                continue;
-            const bool external = isExternal(rel);
-            const std::string target = resolveTarget(partName, rel.attribute("Target").value());
-            removeNode(rel);
-            if (!external && !relatedElsewhere(target))
-                fPackage.removeEntry(target);
-        }
-        fPackage.markChanged(relsName);
-    }
+    // The pictures the comment's text holds, with their relationships.
+    std::vector<std::string> ids;
+    for (const pugi::xml_node comment : texts)
+        for (const pugi::xpath_node blip : comment.select_nodes(".//*[@r:embed]"))
+            ids.emplace_back(blip.node().attribute("r:embed").value());
     for (const pugi::xml_node comment : texts)
         removeNode(comment);
     fPackage.markChanged(partName);
+    dropUnnamedRelationships(partName, ids);
 
     const bool partEmpty = !part.child("w:comments").child("w:comment");
-    // Relationships of a part that goes, or none left at all, go with their part.
-    if (rels && (partEmpty || !rels->child("Relationships").child("Relationship")))
+    // Relationships of a part that goes go with their part.
+    if (partEmpty && fPackage.hasEntry(relsName))
         fPackage.removeEntry(relsName);
     if (partEmpty) {
         // A comments part left empty goes, with its relationship and content type.
@@ -959,8 +977,7 @@ void WordDocument::deleteComment(const WordId& id)
             }
         fPackage.removeEntry(partName);
         if (pugi::xml_document* types = fPackage.xmlPart("[Content_Types].xml")) {
-            if (const pugi::xml_node override = types->child("Types").find_child_by_attribute(
-                    "Override", "PartName", ("/" + partName).c_str()))
+            if (const pugi::xml_node override = overrideOf(*types, partName))
                 removeNode(override);
             fPackage.markChanged("[Content_Types].xml");
         }
@@ -981,6 +998,51 @@ std::string WordDocument::addRelationship(
     rel.append_attribute("Type") = type;
     rel.append_attribute("Target") = target.c_str();
     return id;
+}
+
+void WordDocument::dropUnnamedRelationships(const std::string& partName, const std::vector<std::string>& rids)
+{
+    const std::string relsName = relsNameOf(partName);
+    pugi::xml_document* part = partName.empty() ? nullptr : fPackage.xmlPart(partName);
+    pugi::xml_document* rels = part ? fPackage.xmlPart(relsName) : nullptr;
+    if (!rels)
+        return;
+    bool changed = false;
+    for (const std::string& rid : rids) {
+        const pugi::xml_node rel
+            = rels->child("Relationships").find_child_by_attribute("Relationship", "Id", rid.c_str());
+        // Named still by any attribute of a namespace (a picture kept, VML's r:id): it stays.
+        const auto named = [&](pugi::xml_attribute attribute) {
+            return std::strchr(attribute.name(), ':') && rid == attribute.value();
+        };
+        bool stillNamed = false;
+        for (pugi::xml_node node = part->first_child(); node && !stillNamed;) {
+            for (const pugi::xml_attribute attribute : node.attributes())
+                stillNamed = stillNamed || named(attribute);
+            if (node.first_child())
+                node = node.first_child();
+            else {
+                while (node && !node.next_sibling())
+                    node = node.parent();
+                if (node)
+                    node = node.next_sibling();
+            }
+        }
+        if (!rel || stillNamed)
+            continue;
+        const bool external = isExternal(rel);
+        const std::string target = resolveTarget(partName, rel.attribute("Target").value());
+        removeNode(rel);
+        changed = true;
+        if (!external && !relatedElsewhere(target))
+            fPackage.removeEntry(target);
+    }
+    if (!changed)
+        return;
+    if (rels->child("Relationships").child("Relationship"))
+        fPackage.markChanged(relsName);
+    else
+        fPackage.removeEntry(relsName);
 }
 
 bool WordDocument::relatedElsewhere(const std::string& entry)
@@ -1162,12 +1224,22 @@ void WordDocument::touch(pugi::xml_node node)
     const pugi::xml_node root = node.root();
     if (root == fPackage.mainPart().root())
         return;
+    if (const std::string name = partNameOf(node); !name.empty())
+        fPackage.markChanged(name);
+}
+
+std::string WordDocument::partNameOf(pugi::xml_node node) const
+{
+    const pugi::xml_node root = node.root();
+    if (root == fPackage.mainPart().root())
+        return fPackage.mainPartName();
     for (const StoryType type : { StoryType::Comments, StoryType::Footnotes }) {
         const std::string name = storyPartName({ type, 0 });
         pugi::xml_document* part = name.empty() ? nullptr : fPackage.xmlPart(name);
         if (part && part->root() == root)
-            fPackage.markChanged(name);
+            return name;
     }
+    return {};
 }
 
 void WordDocument::addPicture(StoryId id, int position, const QString& file)

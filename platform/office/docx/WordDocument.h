@@ -190,6 +190,12 @@ private:
     // part of the package's own structure (the main part, the content types, relationships).
     bool relatedElsewhere(const std::string& entry);
     void touch(pugi::xml_node node);
+    // The entry of the part a node stands in; empty for a node of no part the document edits.
+    std::string partNameOf(pugi::xml_node node) const;
+    // After the nodes that named them went from the part: each relationship of rids that nothing
+    // left in the part names goes, and its target with it unless another relationship names it;
+    // the part's relationships go once none is left.
+    void dropUnnamedRelationships(const std::string& partName, const std::vector<std::string>& rids);
     // The document's text changed (not yet saved).
     void textChanged();
     static WordField describe(pugi::xml_node begin, int position);

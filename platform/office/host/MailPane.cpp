@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "platform/office/host/RibbonTabs.h"
+#include "platform/office/host/ShownCut.h"
 #include "platform/office/om/MailSession.h"
 #include "platform/office/om/WordApplication.h"
 
@@ -25,7 +26,20 @@ constexpr int kPathRole = Qt::UserRole + 1;
 
 QString shownSubject(const QString& subject)
 {
-    return subject.isEmpty() ? QObject::tr("(no subject)") : subject;
+    return subject.isEmpty() ? QObject::tr("(no subject)") : shownLine(subject);
+}
+
+// A field shows what it can lay out at once; one that cannot show its text whole takes no edit,
+// which would put the cut text in the mail.
+void showInField(QLineEdit* field, const QString& text, bool editable)
+{
+    const bool cut = text.size() > kLongestLine;
+    if (!field->hasFocus()) {
+        field->setText(shownLine(text));
+        if (cut)
+            field->setCursorPosition(0); // the beginning is what is shown
+    }
+    field->setReadOnly(!editable || cut);
 }
 
 int askUser(QWidget* parent, const QString& subject)
@@ -101,13 +115,15 @@ MailInspectorWindow::MailInspectorWindow(
     layout->addWidget(fBody, 1);
 
     connect(fSubject, &QLineEdit::editingFinished, this, [this] {
-        if (const auto shown = mail(); shown && shown->subject() != fSubject->text()) {
+        if (const auto shown = mail();
+            shown && !fSubject->isReadOnly() && shown->subject() != fSubject->text()) {
             shown->setSubject(fSubject->text());
             fSession.changed();
         }
     });
     connect(fRecipients, &QLineEdit::editingFinished, this, [this] {
-        if (const auto shown = mail(); shown && shown->recipients() != fRecipients->text()) {
+        if (const auto shown = mail();
+            shown && !fRecipients->isReadOnly() && shown->recipients() != fRecipients->text()) {
             shown->setRecipients(fRecipients->text());
             fSession.changed();
         }
@@ -143,16 +159,12 @@ void MailInspectorWindow::refresh()
     const bool editable = !shown->sent();
     setWindowTitle(
         tr("%1%2 - Message").arg(shownSubject(shown->subject()), shown->saved() ? QString() : tr(" *")));
-    if (!fSubject->hasFocus())
-        fSubject->setText(shown->subject());
-    if (!fRecipients->hasFocus())
-        fRecipients->setText(shown->recipients());
-    fSubject->setReadOnly(!editable);
-    fRecipients->setReadOnly(!editable);
-    fBody->setHtml(shown->htmlBody());
+    showInField(fSubject, shown->subject(), editable);
+    showInField(fRecipients, shown->recipients(), editable);
+    fBody->setHtml(shownHtml(shown->htmlBody()));
     fAttachments->clear();
     for (const MailAttachment& attachment : shown->attachments())
-        fAttachments->addItem(attachment.fileName);
+        fAttachments->addItem(shownLine(attachment.fileName));
 }
 
 void MailInspectorWindow::replyAll()
@@ -289,7 +301,7 @@ void MailPane::refresh()
         try {
             const auto mail = fSession.mailAt(path);
             rows.emplace_back(
-                path, QStringLiteral("%1    %2").arg(shownSubject(mail->subject()), mail->from()));
+                path, QStringLiteral("%1    %2").arg(shownSubject(mail->subject()), shownLine(mail->from())));
             if (path == fSession.selectedMail())
                 preview = mail->htmlBody();
         } catch (const MailError&) {
@@ -311,7 +323,7 @@ void MailPane::refresh()
     for (int i = 0; i < fMails->count(); ++i)
         if (fMails->item(i)->data(kPathRole).toString() == fSession.selectedMail())
             fMails->setCurrentRow(i);
-    fPreview->setHtml(preview);
+    fPreview->setHtml(shownHtml(preview));
 
     // One window for each inspector shown; a window whose inspector closed goes.
     for (auto each = fWindows.begin(); each != fWindows.end();) {

@@ -14,6 +14,7 @@
 #include "platform/office/host/MailPane.h"
 #include "platform/office/host/RibbonTabs.h"
 #include "platform/office/host/SheetPane.h"
+#include "platform/office/host/ShownCut.h"
 #include "platform/office/host/SlidePane.h"
 #include "platform/office/om/MailSession.h"
 #include "platform/office/pptx/Presentation.h"
@@ -248,7 +249,7 @@ void OfficeHostWindow::showComments(const WordDocument& document)
         if (comment.end - comment.start > kShownCommentText)
             scope += QChar(0x2026);
         auto* item = new QListWidgetItem(
-            QStringLiteral("%1: %2\n\u00bb%3\u00ab").arg(comment.author, text, scope), fComments);
+            QStringLiteral("%1: %2\n\u00bb%3\u00ab").arg(shownLine(comment.author), text, scope), fComments);
         item->setBackground(QColor(255, 244, 200));
     }
     marking.endEditBlock();

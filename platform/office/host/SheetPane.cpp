@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "platform/office/host/ShownCut.h"
 #include "platform/office/om/WordApplication.h"
 
 namespace platform::office {
@@ -142,9 +143,9 @@ void SheetPane::showWorkbook()
             const QString value = book->value(active, row, column);
             if (value.isEmpty())
                 continue;
-            auto* item = new QTableWidgetItem(value);
+            auto* item = new QTableWidgetItem(shownLine(value));
             bool number = false;
-            value.toDouble(&number);
+            item->text().toDouble(&number);
             item->setTextAlignment(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
             fGrid->setItem(row - 1, column - 1, item);
         }
@@ -157,8 +158,9 @@ void SheetPane::showWorkbook()
             fGrid->setItem(note.row - 1, note.column - 1, item);
         }
         item->setData(kHasNoteRole, true);
-        item->setToolTip(
-            note.author.isEmpty() ? note.text : QStringLiteral("%1:\n%2").arg(note.author, note.text));
+        item->setToolTip(shownLine(
+            note.author.isEmpty() ? note.text : QStringLiteral("%1:\n%2").arg(note.author, note.text),
+            kLongestTip));
     }
     fGrid->setCurrentCell(book->activeRow() - 1, book->activeColumn() - 1);
     fShowing = false;

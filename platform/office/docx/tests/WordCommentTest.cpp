@@ -8,6 +8,7 @@
 #include "testing/TestEnvironment.h"
 #include "testing/ZipBuilder.h"
 
+#include <QFile>
 #include <QImage>
 #include <QString>
 #include <ctime>
@@ -421,6 +422,106 @@ TEST(WordCommentTest, deletingACommentKeepsEveryPartAnotherRelationshipStillName
     const WordDocument reopened(path);
     EXPECT_EQ(reopened.text(), QStringLiteral("Shared picture\r"));
     EXPECT_TRUE(reopened.comments().empty());
+}
+
+// How many nodes of a package's XML entry an XPath expression counts, as xmllint reads it.
+int countIn(const QString& docx, const std::string& entry, const std::string& xpath)
+{
+    const auto out = runProgram({ "sh", "-c", "unzip -p \"$0\" \"$1\" | xmllint --xpath \"count($2)\" -",
+        docx.toStdString(), office_testing::literal(entry), xpath });
+    EXPECT_EQ(out.exitCode, 0) << entry << ": " << out.err;
+    return std::atoi(out.out.c_str());
+}
+
+// A document whose comments part is missing while its relationship or content type stays (left by
+// another program, or a part deleted by hand): the first comment makes the part the relationship
+// names, and the package then holds one part, one relationship and one content type for it; the
+// other entries stay byte for byte, and deleting the comment takes all three away.
+TEST(WordCommentTest, aCommentsPartThePackageLacksIsMadeOnceWhateverNamesIt)
+{
+    const QByteArray w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    const QByteArray type = "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    const QByteArray relationships
+        = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    const QByteArray comments
+        = "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.comments+xml\"";
+    const QByteArray footnotes
+        = "<Relationship Id=\"rId1\" " + type + "footnotes\" Target=\"footnotes.xml\"/>";
+    const auto typesWith = [](const QByteArray& overrides) {
+        return "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default "
+               "Extension=\"xml\" ContentType=\"application/xml\"/>"
+            + overrides + "</Types>";
+    };
+    const struct {
+        const char* name;
+        QByteArray rels;
+        QByteArray types;
+        const char* part; // where the comments are written
+    } cases[] = {
+        { "a relationship to a missing part",
+            relationships + footnotes + "<Relationship Id=\"rId7\" " + type
+                + "comments\" Target=\"comments.xml\"/></Relationships>",
+            typesWith(""), "word/comments.xml" },
+        { "a relationship and a content type of a missing part",
+            relationships + "<Relationship Id=\"rId7\" " + type + "comments\" Target=\"comments.xml\"/>"
+                + footnotes + "</Relationships>",
+            typesWith("<Override PartName=\"/word/comments.xml\" " + comments + "/>"), "word/comments.xml" },
+        { "a relationship to a missing part of another name",
+            relationships + "<Relationship Id=\"rId7\" " + type + "comments\" Target=\"notes.xml\"/>"
+                + footnotes + "</Relationships>",
+            typesWith(""), "word/notes.xml" },
+        { "a content type of a missing part, written in other case",
+            relationships + footnotes + "</Relationships>",
+            typesWith("<Override PartName=\"/WORD/Comments.xml\" " + comments + "/>"), "word/comments.xml" },
+    };
+    const QString folder
+        = QString::fromStdString(testing_support::TestEnvironment::makeScratchDir("missing").string());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString original = folder + QStringLiteral("/original.docx");
+        office_testing::packageOf("<w:document " + w
+            + "><w:body><w:p><w:r><w:t>Spoken words</w:t></w:r></w:p></w:body></w:document>")
+            .add("word/_rels/document.xml.rels", c.rels)
+            .add("[Content_Types].xml", c.types)
+            .add("word/footnotes.xml", "<w:footnotes " + w + "/>")
+            .write(original);
+        const QString path = folder + QStringLiteral("/edited.docx");
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::copy(original, path));
+        {
+            WordDocument document(path);
+            document.addComment(0, 6, QStringLiteral("Anna"));
+            document.save();
+        }
+        const std::string rels = "word/_rels/document.xml.rels";
+        const std::string commentsType
+            = "//*[local-name()='Relationship'][@Type='http://schemas.openxmlformats.org/officeDocument/2006/"
+              "relationships/comments']";
+        EXPECT_EQ(countIn(path, rels, commentsType), 1);
+        EXPECT_EQ(countIn(path, rels, "//*[local-name()='Relationship']"), 2);
+        EXPECT_EQ(countIn(path, "[Content_Types].xml",
+                      "//*[local-name()='Override'][translate(@PartName,'WORDCMENTS','wordcments')='/"
+                          + std::string(c.part) + "']"),
+            1);
+        EXPECT_EQ(countIn(path, "[Content_Types].xml", "//*[local-name()='Override']"), 1);
+        EXPECT_EQ(countIn(path, c.part, "//*[local-name()='comment']"), 1);
+        for (const std::string& name : entriesOf(original))
+            if (name != rels && name != "[Content_Types].xml" && name != "word/document.xml") {
+                EXPECT_EQ(entryOf(path, name), entryOf(original, name)) << name;
+            }
+        {
+            WordDocument document(path);
+            ASSERT_EQ(document.comments().size(), 1u);
+            EXPECT_EQ(document.comments().front().author, QStringLiteral("Anna"));
+            document.deleteComment(document.comments().front().id);
+            document.save();
+        }
+        EXPECT_FALSE(entriesOf(path).count(c.part));
+        EXPECT_EQ(countIn(path, rels, commentsType), 0);
+        EXPECT_EQ(countIn(path, rels, "//*[local-name()='Relationship']"), 1);
+        EXPECT_EQ(countIn(path, "[Content_Types].xml", "//*[local-name()='Override']"), 0);
+        EXPECT_EQ(WordDocument(path).text(), QStringLiteral("Spoken words\r"));
+    }
 }
 
 TEST(WordCommentTest, listingThousandsOfCommentsTakesTimeInProportion)

@@ -5,6 +5,7 @@
 #include "platform/office/docx/tests/LibreOfficeRun.h"
 #include "testing/ExternalProgram.h"
 #include "testing/TestEnvironment.h"
+#include "testing/ZipBuilder.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -97,6 +98,56 @@ TEST(WordDocumentLibreOfficeTest, libreOfficeShowsTheAnnotationOnTheCommentedWor
     QString commented = flat.mid(body, closes - body);
     commented.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
     EXPECT_EQ(commented, QStringLiteral("annual report"));
+}
+
+// A comment into a document whose comments relationship names a part it lacks: LibreOffice reads
+// the one comments part the save makes, with the comment on its words.
+TEST(WordDocumentLibreOfficeTest, aCommentIntoAMissingCommentsPartReadsBackInLibreOffice)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("libreoffice")).isEmpty()) {
+        GTEST_SKIP() << "LibreOffice is not installed";
+    }
+    const std::filesystem::path folder = testing_support::TestEnvironment::makeScratchDir("missing-lo");
+    const QString path = QString::fromStdString((folder / "dangling.docx").string());
+    const QByteArray w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    testing_support::ZipBuilder()
+        .add("[Content_Types].xml",
+            "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default "
+            "Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+            "<Default Extension=\"xml\" ContentType=\"application/xml\"/><Override "
+            "PartName=\"/word/document.xml\" "
+            "ContentType=\"application/"
+            "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+            "</Types>")
+        .add("_rels/.rels",
+            "<Relationships "
+            "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+            "Id=\"rId1\" "
+            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+            "Target=\"word/document.xml\"/></Relationships>")
+        .add("word/_rels/document.xml.rels",
+            "<Relationships "
+            "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+            "Id=\"rId3\" "
+            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments\" "
+            "Target=\"comments.xml\"/></Relationships>")
+        .add("word/document.xml",
+            "<w:document " + w
+                + "><w:body><w:p><w:r><w:t>Spoken words</w:t></w:r></w:p></w:body></w:document>")
+        .write(path);
+    {
+        WordDocument document(path);
+        document.addComment(0, 6, QStringLiteral("Anna"));
+        document.save();
+    }
+    convertAll("fodt", { path }, folder);
+    const QString flat = readText(folder / "dangling.fodt");
+    ASSERT_EQ(flat.count(QStringLiteral("<office:annotation ")), 1) << flat.toStdString();
+    EXPECT_TRUE(flat.contains(QStringLiteral("<dc:creator>Anna</dc:creator>")));
+    const qsizetype body = flat.indexOf(QStringLiteral("</office:annotation>"));
+    QString commented = flat.mid(body, flat.indexOf(QStringLiteral("<office:annotation-end"), body) - body);
+    commented.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    EXPECT_EQ(commented, QStringLiteral("Spoken"));
 }
 
 } // namespace

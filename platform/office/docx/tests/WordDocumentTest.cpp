@@ -229,6 +229,10 @@ TEST(WordDocumentTest, damagedPackagesGiveAClearErrorAndStayAsTheyWere)
         { "tabs.docx", [&](const QString& p) { crammed(p, "<w:p><w:r>", "<w:tab/>", "</w:r></w:p>"); },
             "too large" },
         { "runs.docx", [&](const QString& p) { crammed(p, "<w:p>", "<w:r/>", "</w:p>"); }, "too large" },
+        // Attributes cost the reader as elements do, in fewer bytes still.
+        { "attributes.docx",
+            [&](const QString& p) { crammed(p, "<w:p", QByteArray(" a=\"\"").repeated(2), "/>"); },
+            "too large (more than two million attributes)" },
         { "broken.docx",
             [&](const QString& p) {
                 testing_support::ZipBuilder()
@@ -378,6 +382,13 @@ TEST(WordDocumentTest, whatADocumentCostsIsBoundedAsAWhole)
                 { "word/comments.xml",
                     "<w:comments " + w + ">" + QByteArray("<w:p/>").repeated(justUnder)
                         + "</w:comments>" } } },
+        { "two parts of attributes just under the bound of one",
+            { { "word/document.xml",
+                  "<w:document " + w + "><w:body><w:p" + QByteArray(" a=\"\"").repeated(1'999'990)
+                      + "/></w:body></w:document>" },
+                { "word/comments.xml",
+                    "<w:comments " + w + "><w:p" + QByteArray(" a=\"\"").repeated(1'999'990)
+                        + "/></w:comments>" } } },
         { "three parts of 35 MB of text",
             { { "word/document.xml",
                   "<w:document " + w + "><w:body><w:p><w:r><w:t>" + text
@@ -402,6 +413,22 @@ TEST(WordDocumentTest, whatADocumentCostsIsBoundedAsAWhole)
         }
         EXPECT_EQ(bytesOf(path), before);
     }
+}
+
+// An attribute counts once however its value is written: a value may hold '=', '>' and the other
+// quote, and a part just under the most attributes one may hold opens with its text.
+TEST(WordDocumentTest, aPartJustUnderTheMostAttributesOpens)
+{
+    const QString folder
+        = QString::fromStdString(testing_support::TestEnvironment::makeScratchDir("attributes").string());
+    const QByteArray w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    const QString path = documentWithParts(folder + QStringLiteral("/many.docx"),
+        { { "word/document.xml",
+            "<w:document " + w + "><w:body><w:p"
+                + QByteArray(" a=\"b='c'>d=e\" f='g=\"h\"'").repeated(999'990)
+                + "><w:r><w:t>Hello</w:t></w:r></w:p></w:body></w:document>" } });
+    const WordDocument document(path);
+    EXPECT_EQ(document.text(0, 5), QStringLiteral("Hello"));
 }
 
 // The bytes the heap holds now, as glibc counts them (what malloc handed out, mapped blocks too).

@@ -3,6 +3,7 @@
 #include "platform/office/host/MailPane.h"
 #include "platform/office/eml/tests/ReceivedMail.h"
 #include "platform/office/host/OfficeHostWindow.h"
+#include "platform/office/host/ShownCut.h"
 #include "platform/office/om/MailSession.h"
 #include "platform/office/pack/EventSink.h"
 #include "testing/Screenshots.h"
@@ -14,8 +15,10 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -71,6 +74,13 @@ struct MailWindows {
     MailSession& session() { return *application->mail(); }
     QListWidget* mailList() { return window->findChild<QListWidget*>(QStringLiteral("mailList")); }
     MailInspectorWindow* inspector() { return pane().activeInspectorWindow(); }
+    // A new mail of that subject, shown in an inspector as the New mail button shows one.
+    void inspectorOfNewMail(const QString& subject)
+    {
+        auto created = std::make_shared<MailMessage>();
+        created->setSubject(subject);
+        session().display(created);
+    }
 };
 
 TEST(MailPaneTest, theExplorerListsFoldersAndMailsAndOpensOneWithADoubleClick)
@@ -159,6 +169,97 @@ TEST(MailPaneTest, aReplyIsSavedIntoDraftsAndClosingAChangedOneAsksFirst)
     mail.window->close();
     EXPECT_EQ(mail.heard.back(), kApplicationExplorerClose);
     EXPECT_TRUE(mail.session().inspectors().empty());
+}
+
+// A mail's texts of any length: the explorer's item, the preview, the inspector's fields, title
+// and body show a bounded beginning of each, cut with an ellipsis; a field cut so takes no edit,
+// and the mail file stays as it was when its inspector closes.
+TEST(MailPaneTest, aMailsTextsOfAnyLengthShowCut)
+{
+    const QByteArray words = QByteArray("Spoken words ").repeated(80'000); // about a MB
+    const QByteArray lines
+        = QByteArray("Spoken words in a line of a mail's text that goes on.\r\n").repeated(20'000);
+    const struct {
+        const char* name;
+        QByteArray subject, from, to, type, body;
+    } cases[] = {
+        { "a long subject", words, "Anna <anna@example.org>", "ben@example.org", "text/plain", "Hello" },
+        { "a long sender name", "Minutes", "\"" + words + "\" <anna@example.org>", "ben@example.org",
+            "text/plain", "Hello" },
+        { "long recipients", "Minutes", "anna@example.org", "\"" + words + "\" <ben@example.org>",
+            "text/plain", "Hello" },
+        { "a body on one line", "Minutes", "anna@example.org", "ben@example.org", "text/plain", words },
+        { "an HTML paragraph", "Minutes", "anna@example.org", "ben@example.org", "text/html",
+            "<html><body><p><b>" + words + "</b></p></body></html>" },
+        { "a body of short lines", "Minutes", "anna@example.org", "ben@example.org", "text/plain", lines },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MailWindows mail;
+        const QString path = mail.root + QStringLiteral("/Inbox/mail-1.eml");
+        writeFile(path,
+            "From: " + c.from + "\r\nTo: " + c.to + "\r\nSubject: " + c.subject
+                + "\r\nMIME-Version: 1.0\r\nContent-Type: " + c.type + "; charset=utf-8\r\n\r\n" + c.body
+                + "\r\n");
+        const QByteArray written = bytesOf(path);
+        mail.pane().refresh();
+        ASSERT_EQ(mail.mailList()->count(), 2);
+        // Subject and sender, each cut to kLongestLine and an ellipsis, four spaces between.
+        EXPECT_LE(mail.mailList()->item(0)->text().size(), 2 * (kLongestLine + 1) + 4);
+        EXPECT_TRUE(mail.mailList()->item(0)->text().startsWith(QString::fromUtf8(c.subject.left(100))));
+
+        ASSERT_EQ(mail.pane().selectMail(QStringLiteral("mail-1.eml")), QString());
+        auto* preview = mail.window->findChild<QTextBrowser*>(QStringLiteral("mailPreview"));
+        ASSERT_TRUE(preview);
+        EXPECT_LE(preview->toPlainText().size(), kLongestHtml);
+        EXPECT_TRUE(preview->toPlainText().startsWith(
+            QString::fromUtf8(c.body.left(40)).remove(QRegularExpression("<[^>]*>"))));
+
+        ASSERT_EQ(mail.pane().openSelectedMail(), QString());
+        MailInspectorWindow* inspector = mail.inspector();
+        ASSERT_TRUE(inspector);
+        EXPECT_LE(inspector->windowTitle().size(), kLongestLine + 20);
+        for (const char* name : { "subject", "recipients" }) {
+            auto* field = inspector->findChild<QLineEdit*>(QLatin1String(name));
+            EXPECT_LE(field->text().size(), kLongestLine + 1) << name;
+            EXPECT_EQ(field->isReadOnly(), true) << name;
+        }
+        EXPECT_LE(
+            inspector->findChild<QTextBrowser*>(QStringLiteral("body"))->toPlainText().size(), kLongestHtml);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(inspector));
+        saveGrab(*inspector, QStringLiteral("MailPaneTest-long-%1").arg(&c - cases));
+        inspector->findChild<QLineEdit*>(QStringLiteral("subject"))->setFocus();
+        inspector->findChild<QLineEdit*>(QStringLiteral("recipients"))->setFocus();
+        EXPECT_TRUE(inspector->close());
+        EXPECT_TRUE(mail.asked.empty());
+        EXPECT_EQ(bytesOf(path), written);
+    }
+}
+
+// A draft whose subject is too long to show whole keeps it through an edit of its recipients: the
+// cut subject field takes no edit and never writes what it shows into the mail.
+TEST(MailPaneTest, aDraftsSubjectCutForShowingIsKeptWhole)
+{
+    MailWindows mail;
+    const QString subject = QString(kLongestLine + 10, QLatin1Char('s'));
+    ASSERT_EQ(mail.pane().selectFolder(QStringLiteral("Drafts")), QString());
+    mail.inspectorOfNewMail(subject);
+    MailInspectorWindow* draft = mail.inspector();
+    ASSERT_TRUE(draft);
+    auto* field = draft->findChild<QLineEdit*>(QStringLiteral("subject"));
+    EXPECT_TRUE(field->isReadOnly());
+    EXPECT_EQ(field->text().size(), kLongestLine + 1);
+    field->setFocus();
+    auto* recipients = draft->findChild<QLineEdit*>(QStringLiteral("recipients"));
+    EXPECT_FALSE(recipients->isReadOnly());
+    recipients->setFocus();
+    QTest::keyClicks(recipients, QStringLiteral("ben@example.org"));
+    QTest::keyClick(recipients, Qt::Key_Return);
+    draft->findChild<QPushButton*>(QStringLiteral("saveDraft"))->click();
+    const QStringList drafts = mail.session().mailbox().mails(mail.root + QStringLiteral("/Drafts"));
+    ASSERT_EQ(drafts.size(), 1);
+    EXPECT_EQ(MailMessage(drafts.first()).subject(), subject);
+    EXPECT_TRUE(MailMessage(drafts.first()).recipients().contains(QLatin1String("ben@example.org")));
 }
 
 // Closing an inspector tells the add-ins first (InspectorBeforeClose, with that inspector), so

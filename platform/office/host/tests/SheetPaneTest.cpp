@@ -1,6 +1,7 @@
 // The spreadsheet program's window over budget.xlsx, driven as a user drives it: clicks and keys
 // on the grid and the sheet tabs raise the sheet events, and notes show as marked cells.
 #include "platform/office/host/OfficeHostWindow.h"
+#include "platform/office/host/ShownCut.h"
 #include "platform/office/om/tests/ApplicationEventLog.h"
 #include "platform/office/xlsx/tests/WorkbookFixture.h"
 #include "testing/Screenshots.h"
@@ -72,6 +73,36 @@ TEST(SheetPaneTest, clicksAndKeysRaiseTheSheetEventsAndNotesAreMarked)
 
     EXPECT_EQ(events.fired,
         (std::vector<std::string> { "7 Budget $B$2", "7 Budget $B$3", "6 Notes", "7 Notes $B$1" }));
+}
+
+// A cell and a note of a million characters each show their beginning, cut with an ellipsis:
+// the grid lays out what it shows whole each time it paints a cell.
+TEST(SheetPaneTest, aCellAndANoteOfAnyLengthShowCut)
+{
+    const QByteArray words = QByteArray("Spoken words ").repeated(80'000);
+    const QByteArray main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const auto application = platform::com::makeComObject<WordApplication>(nullptr, ohtExcel);
+    application->setWorkbook(std::make_shared<Workbook>(office_testing::smallWorkbook(
+        { { QStringLiteral("xl/sharedStrings.xml"),
+              "<sst xmlns=\"" + main + "\"><si><t>" + words + "</t></si><si><t>short</t></si></sst>" },
+            { QStringLiteral("xl/comments1.xml"),
+                "<comments xmlns=\"" + main
+                    + "\"><authors><author>Ben</author></authors><commentList><comment ref=\"D3\" "
+                      "authorId=\"0\"><text><t>"
+                    + words + "</t></text></comment></commentList></comments>" } })));
+    OfficeHostWindow window(*application);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* grid = window.findChild<QTableWidget*>(QStringLiteral("grid"));
+    ASSERT_NE(grid, nullptr);
+    const QString cut = grid->item(0, 0)->text();
+    EXPECT_EQ(cut.size(), kLongestLine + 1);
+    EXPECT_TRUE(QString::fromLatin1(words).startsWith(cut.chopped(1)));
+    EXPECT_EQ(cut.back(), QChar(0x2026));
+    EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("short"));
+    EXPECT_EQ(grid->item(2, 3)->toolTip().size(), kLongestTip + 1);
+    EXPECT_TRUE(grid->item(2, 3)->toolTip().startsWith(QLatin1String("Ben:\nSpoken words")));
+    testing_support::saveGrab(window, QStringLiteral("SheetPaneTest-long"));
 }
 
 } // namespace
