@@ -48,7 +48,12 @@ UnfinishedTakes::Result recoverUntil(const TakePlaces& places, const std::atomic
                 break;
             case TakeRecovery::Outcome::Kind::Left:
                 qCWarning(lcSoundMgr) << "a take stays in" << folder << ":" << outcome.why;
-                result.left << outcome.why;
+                if (outcome.lasting) {
+                    result.stuck << outcome.why;
+                    result.stuckIn << folder;
+                } else {
+                    result.left << outcome.why;
+                }
                 result.waiting << folder;
                 break;
             }
@@ -177,6 +182,13 @@ QString UnfinishedTakes::message(const Result& result)
             "A recording could not be recovered yet (%1); it is kept for the next start.",
             "%1 recordings could not be recovered yet (%2); they are kept for the next start.")
                      .arg(result.left.first());
+    if (!result.stuck.isEmpty())
+        parts << counted(result.stuck.size(),
+            "A recording could not be recovered (%1), and a later start cannot mend that either; it is kept "
+            "in %2.",
+            "%1 recordings could not be recovered (%2), and a later start cannot mend that either; they are "
+            "kept in %3.")
+                     .arg(result.stuck.first(), foldersOf(result.stuckIn));
     return parts.join(QStringLiteral("\n\n"));
 }
 

@@ -262,7 +262,10 @@ TEST(UnfinishedTakesTest, ATakeIsRecoveredIntoItsVoiceFolderOrTheVoiceMessageFol
             EXPECT_FALSE(UnfinishedTakes::message(result).isEmpty());
             QFile::remove(c.expected);
         }
-        EXPECT_FALSE(QFile::exists(stored)) << "the empty reservation goes";
+        // A note's reservation is removed only where takes go: the voice folders and the suite's
+        // working folder; one anywhere else may be a file of the user's.
+        EXPECT_EQ(QFile::exists(stored), c.storedFolder == userFolder) << "the empty reservation goes";
+        QFile::remove(stored);
         EXPECT_TRUE(
             QDir(TakeJournal::takesFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     }
