@@ -3,6 +3,7 @@
 #include "common/ProgramStarts.h"
 #include "common/Translation.h"
 #include "common/UserDialogs.h"
+#include "sounds/StoredFileReservation.h"
 #include "sounds/TakeJournal.h"
 #include "sounds/TakeLeftovers.h"
 #include "sounds/TakeRecord.h"
@@ -64,6 +65,12 @@ UnfinishedTakes::Result recoverUntil(const TakePlaces& places, const std::atomic
     // A voice-message folder's own journal goes with its last record.
     for (const QString& root : places.journalRoots.mid(1))
         QDir().rmdir(root);
+    // Reservations whose takes ended before anything was stored in them (a take that had no
+    // record, a note cut by a power loss, a home restored from a copy) would read as damaged
+    // sounds at every start: they go once their take is recovered.
+    if (!(stop && stop->load()))
+        for (const QString& folder : places.voiceFolders)
+            StoredFileReservation::removeAbandonedIn(folder);
     return result;
 }
 
