@@ -6,9 +6,9 @@
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/InputBudget.h"
 #include "fuzz/ScratchFiles.h"
-#include "sounds/TakeNote.h"
-#include "sounds/TakeRecord.h"
-#include "sounds/TakeRecovery.h"
+#include "sounds/takes/TakeNote.h"
+#include "sounds/takes/TakeRecord.h"
+#include "sounds/takes/TakeRecovery.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

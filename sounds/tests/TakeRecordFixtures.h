@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sounds/TakeNote.h"
-#include "sounds/TakeRecord.h"
+#include "sounds/takes/TakeNote.h"
+#include "sounds/takes/TakeRecord.h"
 #include "testing/RiffBuilder.h"
 
 #include <QByteArray>

@@ -10,9 +10,9 @@
 // SIGKILL at that step of its first recovery, as a power loss would end it.
 #include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
-#include "sounds/TakeLeftovers.h"
-#include "sounds/TakeRecovery.h"
-#include "sounds/UnfinishedTakes.h"
+#include "sounds/takes/TakeLeftovers.h"
+#include "sounds/takes/TakeRecovery.h"
+#include "sounds/takes/UnfinishedTakes.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

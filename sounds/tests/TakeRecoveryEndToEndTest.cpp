@@ -1,7 +1,7 @@
 #include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
 #include "common/SystemInfo.h"
-#include "sounds/TakeJournal.h"
+#include "sounds/takes/TakeJournal.h"
 #include "sounds/tests/TakeRecordFixtures.h"
 #include "testing/TestEnvironment.h"
 

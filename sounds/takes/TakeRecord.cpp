@@ -1,4 +1,4 @@
-#include "sounds/TakeRecord.h"
+#include "sounds/takes/TakeRecord.h"
 
 #include "common/EInOutError.h"
 #include "common/FileInfo.h"

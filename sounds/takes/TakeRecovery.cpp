@@ -1,4 +1,4 @@
-#include "sounds/TakeRecovery.h"
+#include "sounds/takes/TakeRecovery.h"
 
 #include "common/AppProps.h"
 #include "common/IDirectoryInfo.h"
@@ -9,9 +9,9 @@
 #include "platform/files/InProgressFile.h"
 #include "platform/wmf/PcmReader.h"
 #include "sounds/PcmTakeCopy.h"
-#include "sounds/TakeJournal.h"
-#include "sounds/TakeRecord.h"
 #include "sounds/WmaTakeMend.h"
+#include "sounds/takes/TakeJournal.h"
+#include "sounds/takes/TakeRecord.h"
 
 #include <QDir>
 #include <QFile>

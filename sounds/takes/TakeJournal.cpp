@@ -1,10 +1,10 @@
-#include "sounds/TakeJournal.h"
+#include "sounds/takes/TakeJournal.h"
 
 #include "common/AppProps.h"
 #include "common/IDirectoryInfo.h"
 #include "common/PosixFiles.h"
 #include "common/SystemInfo.h"
-#include "sounds/TakeRecord.h"
+#include "sounds/takes/TakeRecord.h"
 
 #include <QDir>
 #include <QFileInfo>

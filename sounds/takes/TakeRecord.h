@@ -2,7 +2,7 @@
 
 #include "common/IFileInfo.h"
 #include "sounds/SoundsExport.h"
-#include "sounds/TakeNote.h"
+#include "sounds/takes/TakeNote.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "sounds/SoundsExport.h"
-#include "sounds/TakeRecovery.h"
+#include "sounds/takes/TakeRecovery.h"
 
 #include <QString>
 #include <QStringList>

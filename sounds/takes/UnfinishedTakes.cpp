@@ -1,12 +1,12 @@
-#include "sounds/UnfinishedTakes.h"
+#include "sounds/takes/UnfinishedTakes.h"
 
 #include "common/ProgramStarts.h"
 #include "common/Translation.h"
 #include "common/UserDialogs.h"
 #include "sounds/StoredFileReservation.h"
-#include "sounds/TakeJournal.h"
-#include "sounds/TakeLeftovers.h"
-#include "sounds/TakeRecord.h"
+#include "sounds/takes/TakeJournal.h"
+#include "sounds/takes/TakeLeftovers.h"
+#include "sounds/takes/TakeRecord.h"
 
 #include <QDir>
 #include <QFileInfo>

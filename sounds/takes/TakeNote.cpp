@@ -1,4 +1,4 @@
-#include "sounds/TakeNote.h"
+#include "sounds/takes/TakeNote.h"
 
 #include "common/PosixFiles.h"
 
