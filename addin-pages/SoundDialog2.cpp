@@ -15,7 +15,7 @@
 #include "sounds/RecorderRegistration.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackFactory.h"
-#include "sounds/UnfinishedTakes.h"
+#include "sounds/takes/UnfinishedTakes.h"
 #include "wizards/ProgramServices.h"
 
 #include <QApplication>

@@ -31,8 +31,8 @@
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundMgrState.h"
 #include "sounds/SoundTrackFactory.h"
-#include "sounds/TakeJournal.h"
-#include "sounds/UnfinishedTakes.h"
+#include "sounds/takes/TakeJournal.h"
+#include "sounds/takes/UnfinishedTakes.h"
 #include "wizards/ProgramServices.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "common/WorkerCountHook.h"
 #include "platform/office/pack/AddInModule.h"
 #include "sounds/IPlaylist.h"
-#include "sounds/UnfinishedTakes.h"
+#include "sounds/takes/UnfinishedTakes.h"
 
 #include <QPointer>
 #include <QString>

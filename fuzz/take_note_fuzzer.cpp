@@ -6,9 +6,9 @@
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/InputBudget.h"
 #include "fuzz/ScratchFiles.h"
-#include "sounds/TakeNote.h"
-#include "sounds/TakeRecord.h"
-#include "sounds/TakeRecovery.h"
+#include "sounds/takes/TakeNote.h"
+#include "sounds/takes/TakeRecord.h"
+#include "sounds/takes/TakeRecovery.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -102,6 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fs::path record = journal / "20261201-101010-1-a";
     write(record / "take.wav", pcm);
     write(record / "take.json", std::vector<std::uint8_t>(data, data + size));
+    const QByteArray origin = TakeRecord::thisMachine();
+    write(record / "origin", std::vector<std::uint8_t>(origin.begin(), origin.end()));
 
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     if (const std::optional<TakeNote> note

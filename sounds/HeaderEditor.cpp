@@ -8,9 +8,9 @@
 #include "sounds/Mp3HeaderEditor.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrack.h"
-#include "sounds/TakeJournal.h"
 #include "sounds/WavHeaderEditor.h"
 #include "sounds/WmaHeaderEditor.h"
+#include "sounds/takes/TakeJournal.h"
 
 #include <vector>
 

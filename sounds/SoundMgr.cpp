@@ -8,10 +8,10 @@
 #include "common/SystemInfo.h"
 #include "common/UserDialogs.h"
 #include "sounds/RecordingOptions.h"
-#include "sounds/RunningTake.h"
 #include "sounds/SoundMgrIdle.h"
 #include "sounds/SoundMgrRecordingPhase.h"
 #include "sounds/TCoVoiceRecorder.h"
+#include "sounds/takes/RunningTake.h"
 
 #include <QLoggingCategory>
 #include <mutex>

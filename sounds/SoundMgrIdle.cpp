@@ -7,13 +7,13 @@
 #include "sounds/IPlayer.h"
 #include "sounds/ISoundStore.h"
 #include "sounds/RecordingOptions.h"
-#include "sounds/RunningTake.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundMgrPlayingPhase.h"
 #include "sounds/SoundMgrRecordingPhase.h"
 #include "sounds/SoundTrack.h"
 #include "sounds/SoundTrackFactory.h"
 #include "sounds/TCoVoiceRecorder.h"
+#include "sounds/takes/RunningTake.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>

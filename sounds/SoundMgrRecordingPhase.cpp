@@ -10,13 +10,13 @@
 #include "sounds/IHeaderEditor.h"
 #include "sounds/IPlayer.h"
 #include "sounds/RecordingOptions.h"
-#include "sounds/RunningTake.h"
 #include "sounds/SoundDuration.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundMgrIdle.h"
 #include "sounds/TCoVoiceRecorder.h"
-#include "sounds/TakeRescue.h"
 #include "sounds/WavEditor.h"
+#include "sounds/takes/RunningTake.h"
+#include "sounds/takes/TakeRescue.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>

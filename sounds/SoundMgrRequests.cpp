@@ -10,11 +10,11 @@
 #include "common/Translation.h"
 #include "sounds/IPlayer.h"
 #include "sounds/ISoundStore.h"
-#include "sounds/RunningTake.h"
 #include "sounds/SoundMgrIdle.h"
 #include "sounds/SoundMgrRecordingPhase.h"
 #include "sounds/SoundTrackFactory.h"
 #include "sounds/TCoVoiceRecorder.h"
+#include "sounds/takes/RunningTake.h"
 
 #include <QLoggingCategory>
 #include <algorithm>

@@ -5,12 +5,18 @@
 #include "common/PosixFiles.h"
 #include "common/SystemInfo.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace tellora {
@@ -49,16 +55,46 @@ qint64 firstNumber(const QString& name, const QString& extension)
     return ok && digits > 0 && digits < 12 ? current + 1 : 1;
 }
 
+// Marks a reservation as the suite's, naming the process that holds it: "<boot id> <pid>".
+constexpr const char* kReservedAttribute = "user.tellora.reserved";
+
+QByteArray bootId()
+{
+    static const QByteArray id = [] {
+        QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+        return file.open(QIODevice::ReadOnly) ? file.read(64).trimmed() : QByteArray();
+    }();
+    return id;
+}
+
 // Creates the empty reservation, exclusively, with the mode any new file of the user's gets (0666
 // less the umask): writers that fill a file in place (the MP3 encoder) keep the mode they find.
+// Where the file system keeps extended attributes it carries the suite's mark, so that a later
+// start tells a reservation its take left behind from an empty file of the user's.
 bool createReservation(const QString& path)
 {
     const int fd
         = ::open(posix_files::nativePath(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
+    const QByteArray mark = bootId() + ' ' + QByteArray::number(::getpid());
+    static_cast<void>(
+        ::fsetxattr(fd, kReservedAttribute, mark.constData(), static_cast<size_t>(mark.size()), 0));
     ::close(fd);
     return true;
+}
+
+// Whether the process a reservation's mark names may still be running (the same boot, a process
+// of that id alive): its take may still fill it.
+bool holderMayRun(const QByteArray& mark)
+{
+    const QList<QByteArray> parts = mark.split(' ');
+    if (parts.size() != 2 || parts[0].isEmpty() || parts[0] != bootId())
+        return false;
+    bool ok = false;
+    const qint64 pid = parts[1].toLongLong(&ok);
+    return ok && pid > 0 && pid <= std::numeric_limits<pid_t>::max()
+        && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
 }
 
 bool isInPrivateWorkingFolder(const QString& path)
@@ -72,6 +108,34 @@ bool isInPrivateWorkingFolder(const QString& path)
 }
 
 } // namespace
+
+bool StoredFileReservation::isAbandoned(const QString& path)
+{
+    const QByteArray native = posix_files::nativePath(path);
+    struct stat st { };
+    if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0)
+        return false;
+    char value[128];
+    const ssize_t n = ::lgetxattr(native.constData(), kReservedAttribute, value, sizeof value);
+    return n > 0 && !holderMayRun(QByteArray(value, static_cast<qsizetype>(n)));
+}
+
+int StoredFileReservation::removeAbandonedIn(const QString& folder)
+{
+    int removed = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (it.fileInfo().size() != 0 || !isAbandoned(path))
+            continue;
+        if (::unlink(posix_files::nativePath(path).constData()) == 0) {
+            qCInfo(lcSoundMgr) << "removed the empty reservation of a take that ended before it was stored:"
+                               << path;
+            ++removed;
+        }
+    }
+    return removed;
+}
 
 IFileInfoPtr StoredFileReservation::nextFreeName(const IFileInfoPtr& wanted)
 {

@@ -3,6 +3,8 @@
 #include "common/IFileInfo.h"
 #include "sounds/SoundsExport.h"
 
+#include <QString>
+
 namespace tellora {
 
 // The name a new take is stored under, reserved when the take starts: the file is created empty
@@ -22,6 +24,12 @@ struct TELLORA_SOUNDS_EXPORT StoredFileReservation {
     // mayReplace: the user agreed that the take replaces an existing file of the wanted name.
     static StoredFileReservation reserve(
         const IFileInfoPtr& wanted, const IFileInfoPtr& fromCaller, bool mayReplace = false);
+    // Whether path is a reservation whose take ended before it was stored (killed, the power cut,
+    // or a copy of one, as a home restored with cp -a holds): an empty file carrying the suite's
+    // mark whose process no longer runs. An empty file without the mark is never one.
+    static bool isAbandoned(const QString& path);
+    // Removes the abandoned reservations in folder and below it (links not followed); how many.
+    static int removeAbandonedIn(const QString& folder);
     // The next name of wanted's family that names nothing yet (not reserved).
     static IFileInfoPtr nextFreeName(const IFileInfoPtr& wanted);
 };

@@ -6,7 +6,7 @@
 #include "sounds/RecorderRegistration.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackFactory.h"
-#include "sounds/UnfinishedTakes.h"
+#include "sounds/takes/UnfinishedTakes.h"
 #include "viewer/RecorderRegistrationOnceShown.h"
 #include "viewer/TfoFotoShow2.h"
 #include "wizards/ProgramServices.h"

@@ -7,8 +7,8 @@
 #include "platform/office/docx/tests/LetterFixture.h"
 #include "platform/office/eml/Mailbox.h"
 #include "platform/office/eml/tests/ReceivedMail.h"
-#include "sounds/TakeJournal.h"
-#include "sounds/UnfinishedTakes.h"
+#include "sounds/takes/TakeJournal.h"
+#include "sounds/takes/UnfinishedTakes.h"
 #include "testing/EventLoopWait.h"
 #include "testing/ExternalProgram.h"
 #include "testing/Ffprobe.h"
@@ -28,8 +28,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
-#include "sounds/TakeJournal.h"
-#include "sounds/UnfinishedTakes.h"
+#include "sounds/takes/TakeJournal.h"
+#include "sounds/takes/UnfinishedTakes.h"
 #include "testing/Ffprobe.h"
 #include <map>
 #include <string>

@@ -5,6 +5,7 @@
 // that lies inside the work area.
 #include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
+#include "sounds/takes/TakeRecord.h"
 #include "testing/EventLoopWait.h"
 #include "testing/FreshHivesTest.h"
 #include "testing/RiffBuilder.h"
@@ -87,6 +88,10 @@ TEST_F(TakeRecoveryDesktopTest, TwoProgramsStartedTogetherShowTheirWindowsAndTel
     for (int i = 0; i < kTakes; ++i) {
         const fs::path record = journal / ("20261201-101010-" + std::to_string(10000 + i));
         fs::create_directories(record);
+        // The origin the journal makes every record with: this machine's.
+        const QByteArray origin = tellora::TakeRecord::thisMachine();
+        testing_support::writeFileBytes(
+            record / "origin", testing_support::Bytes(origin.begin(), origin.end()));
         testing_support::writeFileBytes(record / "message.wav",
             testing_support::pcmWavWithoutSizes(
                 22050, 1, testing_support::sineSamples(300.0 + i, 22050, 0.05)));

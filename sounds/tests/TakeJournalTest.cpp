@@ -7,11 +7,11 @@
 #include "platform/files/InProgressFile.h"
 #include "sounds/PcmTakeCopy.h"
 #include "sounds/StoredFileReservation.h"
-#include "sounds/TakeJournal.h"
-#include "sounds/TakeLeftovers.h"
-#include "sounds/TakeRecord.h"
-#include "sounds/TakeRecovery.h"
-#include "sounds/UnfinishedTakes.h"
+#include "sounds/takes/TakeJournal.h"
+#include "sounds/takes/TakeLeftovers.h"
+#include "sounds/takes/TakeRecord.h"
+#include "sounds/takes/TakeRecovery.h"
+#include "sounds/takes/UnfinishedTakes.h"
 #include "sounds/tests/TakeRecordFixtures.h"
 #include "testing/EventLoopWait.h"
 #include "testing/ExternalProgram.h"
@@ -31,6 +31,8 @@
 
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 // The take journal's parts on files the tests make: names reserved for takes, records a live
@@ -121,6 +123,54 @@ TEST(StoredFileReservationTest, ATakenNameGivesWayToTheNextOfItsFamily)
     const StoredFileReservation own = StoredFileReservation::reserve(made, made);
     EXPECT_TRUE(own.file->equals(made)) << "the caller's own working name is used as it is";
     EXPECT_FALSE(own.madeByTake);
+}
+
+// The empty reservation of a take whose program ended before it stored anything (killed with no
+// record to recover, a note cut by a power loss), and every copy of one a restored home holds, goes
+// at the next start instead of reading as a damaged sound at every start; the reservation of a
+// take still running, an empty file of the user's and a filled file stay.
+TEST(StoredFileReservationTest, AReservationWhoseTakeEndedGoesAtTheNextStartAndNothingElse)
+{
+    AppProps::createInstance(QString::fromLatin1(AppProps::kMainModule));
+    QDir(TakeJournal::takesFolder()).removeRecursively();
+    const QString voice = QFileInfo(scratch("reservations")).canonicalFilePath();
+    AppProps::setMurmexNotesDirectory(DirectoryInfo::create(voice));
+    QDir().mkpath(voice + QStringLiteral("/Family"));
+    const auto reserveIn = [](const QString& file) {
+        return StoredFileReservation::reserve(FileInfo::create(file), nullptr).file->FullName();
+    };
+    // A program that reserved its take's name and was killed.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        reserveIn(voice + QStringLiteral("/message7.wma"));
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const QString dead = voice + QStringLiteral("/message7.wma");
+    ASSERT_TRUE(QFile::exists(dead));
+    const QString probe = voice + QStringLiteral("/Family/probe");
+    testing_support::writeFileBytes(probe.toStdString(), {});
+    if (::setxattr(QFile::encodeName(probe).constData(), "user.probe", "1", 1, 0) != 0)
+        GTEST_SKIP() << "this file system keeps no extended attributes: nothing is ever removed";
+    QFile::remove(probe);
+    // Copies as a home restored with cp -a holds them, one filled since.
+    ASSERT_EQ(QProcess::execute(QStringLiteral("cp"),
+                  { QStringLiteral("-a"), dead, voice + QStringLiteral("/Family/message8.wma") }),
+        0);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("cp"),
+                  { QStringLiteral("-a"), dead, voice + QStringLiteral("/filled.wma") }),
+        0);
+    testing_support::writeFileBytes((voice + QStringLiteral("/filled.wma")).toStdString(), { 'W', 'M' });
+    const QString live = reserveIn(voice + QStringLiteral("/message9.wma"));
+    testing_support::writeFileBytes((voice + QStringLiteral("/__init__.py")).toStdString(), {});
+
+    UnfinishedTakes::recover();
+    EXPECT_FALSE(QFile::exists(dead)) << "the reservation of a take that ended goes";
+    EXPECT_FALSE(QFile::exists(voice + QStringLiteral("/Family/message8.wma"))) << "and a copy of it";
+    EXPECT_TRUE(QFile::exists(live)) << "a take still running keeps its reservation";
+    EXPECT_TRUE(QFile::exists(voice + QStringLiteral("/__init__.py"))) << "an empty file of the user's stays";
+    EXPECT_TRUE(QFile::exists(voice + QStringLiteral("/filled.wma")));
 }
 
 // A record is the take's while its program lives: nobody else adopts it. Once the program is
@@ -262,7 +312,10 @@ TEST(UnfinishedTakesTest, ATakeIsRecoveredIntoItsVoiceFolderOrTheVoiceMessageFol
             EXPECT_FALSE(UnfinishedTakes::message(result).isEmpty());
             QFile::remove(c.expected);
         }
-        EXPECT_FALSE(QFile::exists(stored)) << "the empty reservation goes";
+        // A note's reservation is removed only where takes go: the voice folders and the suite's
+        // working folder; one anywhere else may be a file of the user's.
+        EXPECT_EQ(QFile::exists(stored), c.storedFolder == userFolder) << "the empty reservation goes";
+        QFile::remove(stored);
         EXPECT_TRUE(
             QDir(TakeJournal::takesFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     }

@@ -83,6 +83,8 @@ fs::path makeRecord(const fs::path& root, const RecordSpec& made, const std::str
     fs::create_directories(folder);
     for (const auto& [file, bytes] : made.files)
         testing_support::writeFileBytes(folder / file, bytes);
+    if (made.origin)
+        testing_support::writeFileBytes(folder / "origin", Bytes(made.origin->begin(), made.origin->end()));
     const fs::path note = folder / "take.json";
     const QByteArray json = made.note.toJson();
     switch (made.form) {

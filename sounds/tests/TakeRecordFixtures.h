@@ -1,6 +1,7 @@
 #pragma once
 
-#include "sounds/TakeNote.h"
+#include "sounds/takes/TakeNote.h"
+#include "sounds/takes/TakeRecord.h"
 #include "testing/RiffBuilder.h"
 
 #include <QByteArray>
@@ -8,6 +9,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,9 @@ struct RecordSpec {
     QByteArray raw;
     // The record's files, by name.
     std::map<std::string, Bytes> files;
+    // The machine its origin names, as the journal writes it when it makes the record; none for a
+    // folder the journal did not make.
+    std::optional<QByteArray> origin = tellora::TakeRecord::thisMachine();
 };
 
 // Makes the record in root (the journal's folder) under name, unlocked, as a program that ended

@@ -2,16 +2,17 @@
 // what the journal holds as every program does at its start (UnfinishedTakes), then removes the
 // working files nobody writes any more from the voice-message folder, and says what it did.
 //   take_recoverer <voice-message folder> [--go <file>] [--kill-at <step>]
-// Prints "recovered <file>", "damaged <file>" and "left <why>", a line each, and "told <n>" with
-// the number of lines of the message the user would read. With --go it first waits until that
-// file exists, so that programs started one after the other begin at the same moment. With
+// Prints "recovered <file>", "damaged <file>", "left <why>" and "stuck <why>", a line each, the
+// message the user would read ("text <line>" a line), and "told <n>" with its number of lines. With --go it
+// first waits until that file exists, so that programs started one after the other begin at the same moment.
+// With
 // --kill-at (sound-written, note-updated, published, reservation-removed) it kills itself with
 // SIGKILL at that step of its first recovery, as a power loss would end it.
 #include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
-#include "sounds/TakeLeftovers.h"
-#include "sounds/TakeRecovery.h"
-#include "sounds/UnfinishedTakes.h"
+#include "sounds/takes/TakeLeftovers.h"
+#include "sounds/takes/TakeRecovery.h"
+#include "sounds/takes/UnfinishedTakes.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -82,7 +83,11 @@ int main(int argc, char* argv[])
         std::printf("damaged %s\n", qPrintable(file));
     for (const QString& why : result.left)
         std::printf("left %s\n", qPrintable(why));
+    for (const QString& why : result.stuck)
+        std::printf("stuck %s\n", qPrintable(why));
     const QString message = UnfinishedTakes::message(result);
+    for (const QString& line : message.split(u'\n', Qt::SkipEmptyParts))
+        std::printf("text %s\n", qPrintable(line));
     std::printf("told %lld\n", message.isEmpty() ? 0LL : static_cast<long long>(message.count(u'\n') + 1));
     return 0;
 }

@@ -1,7 +1,7 @@
 #include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
 #include "common/SystemInfo.h"
-#include "sounds/TakeJournal.h"
+#include "sounds/takes/TakeJournal.h"
 #include "sounds/tests/TakeRecordFixtures.h"
 #include "testing/TestEnvironment.h"
 
@@ -62,6 +62,8 @@ struct Case {
     bool damaged = false;
     // The record lies in the voice-message folder's own journal, not in the journal's folder.
     bool inVoiceFolderJournal = false;
+    // The record's folder name when not the usual one (a record being removed is hidden).
+    std::string recordName = "20261201-101010-4242-abc";
 };
 
 struct ProgramRun {
@@ -70,7 +72,9 @@ struct ProgramRun {
     QStringList recovered;
     QStringList damaged;
     QStringList left;
+    QStringList stuck;
     int toldLines = -1;
+    QString told;
 };
 
 QString q(const fs::path& path)
@@ -319,6 +323,95 @@ std::vector<Case> journalStates()
     };
 }
 
+// Records whose removal was cut, and notes and files crafted to name files of the user's as the
+// take's own or to be published under a name or as bytes no take has.
+std::vector<Case> craftedRecords()
+{
+    const auto capture = [](double seconds) { return killedCapture(seconds); };
+    return {
+        { "a record whose removal was cut once its take was in place",
+            [=](const Places& p) {
+                testing_support::writeFileBytes(p.voice / "message29.wma", finishedWma(1.30));
+                RecordSpec r { runningNote("message29.wav") };
+                r.note.state = TakeNote::State::Stored;
+                r.note.stored = q(p.voice / "message29.wma");
+                r.note.published = r.note.stored;
+                r.note.publishedIdentity = FileIdentity::of(r.note.stored);
+                r.files["message29.wav"] = capture(1.30);
+                return r;
+            },
+            {}, { "message29.wma" }, false, false, ".done-20261201-101010-4242-abc" },
+        { "a note naming an empty file of the user's by its whole identity as its reservation",
+            [=](const Places& p) {
+                RecordSpec r { runningNote("take30.wav") };
+                r.note.stored = q(p.outside / "empty.wav");
+                r.note.reservation = FileIdentity::of(r.note.stored);
+                r.files["take30.wav"] = capture(1.35);
+                return r;
+            },
+            { { "empty (recovered).wav", 1.35 } } },
+        { "a note naming an empty file of the voice folder without its birth as its reservation",
+            [=](const Places& p) {
+                testing_support::writeFileBytes(p.voice / "__init__.wma", {});
+                RecordSpec r { runningNote("take31.wav") };
+                r.note.stored = q(p.voice / "__init__.wma");
+                r.note.reservation = FileIdentity::of(r.note.stored);
+                r.note.reservation.birth = 0;
+                r.files["take31.wav"] = capture(1.45);
+                return r;
+            },
+            { { "__init__ (recovered).wav", 1.45 } }, { "__init__.wma" } },
+        { "a note naming a file of the user's as the take in place",
+            [=](const Places& p) {
+                RecordSpec r { runningNote("take32.wav") };
+                r.note.state = TakeNote::State::Stored;
+                r.note.stored = q(p.voice / "take32.wma");
+                r.note.published = q(p.outside / "bashrc");
+                r.note.publishedIdentity = FileIdentity::of(r.note.published);
+                r.files["take32.wav"] = capture(1.55);
+                return r;
+            },
+            { { "take32 (recovered).wav", 1.55 } } },
+        { "a note naming a sound of the voice folder without its birth as the take in place",
+            [=](const Places& p) {
+                testing_support::writeFileBytes(p.voice / "song.wav", killedCapture(0.3, 880.0));
+                RecordSpec r { runningNote("take33.wav") };
+                r.note.state = TakeNote::State::Stored;
+                r.note.stored = q(p.voice / "take33.wma");
+                r.note.published = q(p.voice / "song.wav");
+                r.note.publishedIdentity = FileIdentity::of(r.note.published);
+                r.note.publishedIdentity.birth = 0;
+                r.files["take33.wav"] = capture(1.65);
+                return r;
+            },
+            { { "take33 (recovered).wav", 1.65 } }, { "song.wav" } },
+        { "a title that would name a hidden file",
+            [=](const Places&) {
+                RecordSpec r { runningNote() };
+                r.note.title = QStringLiteral("../../.local/bin/evil ");
+                r.files["evil.sh"] = capture(1.75);
+                return r;
+            },
+            { { "local bin evil (recovered).wav", 1.75 } } },
+        { "a finished WMA under another extension",
+            [=](const Places&) {
+                RecordSpec r { runningNote() };
+                r.note.title = QStringLiteral("Invoice 2026");
+                r.files["Invoice 2026.html"] = finishedWma(1.85);
+                return r;
+            },
+            { { "Invoice 2026 (recovered).wma", 1.85 } } },
+        { "a WMA cut inside its header under another extension",
+            [=](const Places&) {
+                RecordSpec r { runningNote() };
+                const Bytes part = killedWmaPart(1.0);
+                r.files["message34.sh"] = Bytes(part.begin(), part.begin() + 200);
+                return r;
+            },
+            { { "message34 (damaged).wma", -1 } }, {}, true },
+    };
+}
+
 class TakeRecoveryTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -373,8 +466,12 @@ protected:
                     run.damaged << line.mid(8);
                 else if (line.startsWith(QLatin1String("left ")))
                     run.left << line.mid(5);
+                else if (line.startsWith(QLatin1String("stuck ")))
+                    run.stuck << line.mid(6);
                 else if (line.startsWith(QLatin1String("told ")))
                     run.toldLines = line.mid(5).toInt();
+                else if (line.startsWith(QLatin1String("text ")))
+                    run.told += line.mid(5) + u'\n';
             }
             const QByteArray errors = program->readAllStandardError();
             if (killed)
@@ -412,6 +509,10 @@ protected:
         EXPECT_FALSE(fs::exists(TakeJournal::fallbackFolderIn(q(places.voice)).toStdString()));
     }
 
+    // One start recovers each case's take once and touches nothing else; a second has nothing to
+    // do.
+    void expectEachRecoveredOnce(const std::vector<Case>& cases);
+
     Places places;
     std::map<std::string, std::string> outsideBefore;
 };
@@ -422,11 +523,24 @@ protected:
 // nothing can be read from is put beside as it is and told once; a second start has nothing to do.
 TEST_F(TakeRecoveryTest, EveryStateOfARecordIsRecoveredOnceByOneStart)
 {
-    for (const Case& c : journalStates()) {
+    expectEachRecoveredOnce(journalStates());
+}
+
+// Records a finish left half removed, and crafted ones: the take in place is not put in twice and
+// its record goes; nothing is removed outside the voice folders nor taken for the take in place on
+// an identity without its birth; what is published is sound, named as sound, never hidden.
+TEST_F(TakeRecoveryTest, AHalfRemovedOrCraftedRecordIsRecoveredOnceAsSound)
+{
+    expectEachRecoveredOnce(craftedRecords());
+}
+
+void TakeRecoveryTest::expectEachRecoveredOnce(const std::vector<Case>& cases)
+{
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
         const RecordSpec made = c.make(places);
-        makeRecord(rootFor(c), made, "20261201-101010-4242-abc");
+        makeRecord(rootFor(c), made, c.recordName);
 
         const std::vector<ProgramRun> runs = start(1);
         ASSERT_EQ(runs.size(), 1u);
@@ -485,7 +599,7 @@ TEST_F(TakeRecoveryTest, TwoProgramsStartingTogetherRecoverEachTakeOnce)
     std::vector<double> wantedWav;
     int n = 0;
     for (const Case& c : journalStates()) {
-        makeRecord(rootFor(c), c.make(places), "20261201-101010-4242-" + std::to_string(n++));
+        makeRecord(rootFor(c), c.make(places), c.recordName + "-" + std::to_string(n++));
         for (const Expected& e : c.expected) {
             expectedSeconds.push_back(e.seconds);
             if (e.name.ends_with(".wav"))
@@ -563,6 +677,134 @@ TEST_F(TakeRecoveryTest, AStartKilledAtAnyStepOfARecoveryLeavesTheTakeForTheNext
             expectNothingElseChanged();
         }
     }
+}
+
+// Folders the journal did not make, reached through a link where one of its folders should be
+// (left by a sync tool, or by another user of a shared voice folder), or lying in its folders
+// without the origin every record is made with, and records another machine made in a synced voice
+// folder: a start reads none of them as a record, publishes nothing of them and removes nothing.
+TEST_F(TakeRecoveryTest, FoldersTheJournalDidNotMakeOnThisMachineAreLeftAsTheyWere)
+{
+    struct Planted {
+        const char* what;
+        // Plants in home, whose voice folder is home/Documents/My Voice Messages.
+        std::function<void(const fs::path& home, const fs::path& voice, const fs::path& journal)> plant;
+    };
+    const fs::path journalAbove = fs::path(places.journal).parent_path();
+    const std::vector<Planted> cases {
+        { "the voice folder's journal a link to the music folder",
+            [](const fs::path& home, const fs::path& voice, const fs::path&) {
+                fs::create_directory_symlink(home / "Music", voice / ".tellora-takes");
+            } },
+        { "the voice folder's journal a link to the folder above it",
+            [](const fs::path&, const fs::path& voice, const fs::path&) {
+                fs::create_directory_symlink("..", voice / ".tellora-takes");
+            } },
+        { "the voice folder's journal a link to the home",
+            [](const fs::path&, const fs::path& voice, const fs::path&) {
+                fs::create_directory_symlink("../..", voice / ".tellora-takes");
+            } },
+        { "the journal's folder a link to the music folder",
+            [](const fs::path& home, const fs::path&, const fs::path& journal) {
+                fs::remove_all(journal);
+                fs::create_directory_symlink(home / "Music", journal);
+            } },
+        { "the journal's own folder above it a link",
+            [](const fs::path& home, const fs::path&, const fs::path& journal) {
+                fs::remove_all(journal.parent_path());
+                fs::create_directories(home / "Music" / "Takes");
+                fs::create_directory_symlink(home / "Music", journal.parent_path());
+                fs::create_directories(home / "Music" / "Takes" / "Album0");
+                testing_support::writeFileBytes(
+                    home / "Music" / "Takes" / "Album0" / "track.wav", killedCapture(0.3));
+            } },
+        { "a folder of the user's in the journal's folder",
+            [](const fs::path&, const fs::path&, const fs::path& journal) {
+                RecordSpec r { runningNote("song.wav") };
+                r.origin.reset();
+                r.files["song.wav"] = killedCapture(0.4);
+                makeRecord(journal, r, "Album3");
+            } },
+        { "a record another machine made in the voice folder's journal",
+            [](const fs::path&, const fs::path& voice, const fs::path&) {
+                RecordSpec r { runningNote("message.wav") };
+                r.origin = QByteArray("0123456789abcdef0123456789abcdef");
+                r.files["message.wav"] = killedCapture(0.6);
+                makeRecord(voice / ".tellora-takes", r, "20261201-101010-4242-abc");
+            } },
+        { "a record of this machine's that holds no sound",
+            [](const fs::path&, const fs::path& voice, const fs::path&) {
+                RecordSpec r { runningNote() };
+                r.note.title = QStringLiteral("Invoice 2026");
+                const std::string page = "<html><body>Pay now</body></html>";
+                r.files["Invoice 2026.html"] = Bytes(page.begin(), page.end());
+                makeRecord(voice / ".tellora-takes", r, "20261201-101010-4242-abd");
+            } },
+    };
+    for (const Planted& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        const fs::path home = testing_support::TestEnvironment::makeScratchDir("home");
+        places.voice = home / "Documents" / "My Voice Messages";
+        fs::create_directories(places.voice);
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(q(places.voice)));
+        for (const char* album : { "Album1", "Album2" }) {
+            fs::create_directories(home / "Music" / album);
+            testing_support::writeFileBytes(home / "Music" / album / "track.wav", killedCapture(0.5));
+            testing_support::writeFileBytes(home / "Music" / album / "lyrics.txt", Bytes { 'l', 'a' });
+        }
+        fs::create_directories(home / "Documents" / "Letters");
+        testing_support::writeFileBytes(home / "Documents" / "Letters" / "letter.wav", killedCapture(0.7));
+        testing_support::writeFileBytes(home / "Documents" / "Letters" / "letter.txt", Bytes { 'D', 'e' });
+        c.plant(home, places.voice, places.journal);
+        const auto homeBefore = snapshot(home);
+        const auto dataBefore = snapshot(journalAbove);
+
+        const std::vector<ProgramRun> runs = start(1);
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_TRUE(runs.front().recovered.isEmpty()) << runs.front().recovered.join(u'|').toStdString();
+        EXPECT_TRUE(runs.front().damaged.isEmpty()) << runs.front().damaged.join(u'|').toStdString();
+        EXPECT_EQ(runs.front().toldLines, 0);
+        // A record of this machine's gains the lock of the start that looked at it, nothing else.
+        std::map<std::string, std::string> homeAfter = snapshot(home);
+        std::erase_if(homeAfter, [&](const auto& entry) {
+            return entry.first.ends_with("/lock") && !homeBefore.contains(entry.first);
+        });
+        EXPECT_EQ(homeAfter, homeBefore) << "a folder the journal did not make changed";
+        EXPECT_EQ(snapshot(journalAbove), dataBefore);
+        EXPECT_EQ(snapshot(places.outside), outsideBefore);
+        if (fs::is_symlink(journalAbove))
+            fs::remove(journalAbove);
+        fs::create_directories(places.journal);
+    }
+}
+
+// A take that cannot be put in the voice folder for a reason no start mends by itself (here a
+// folder nothing may be created in, as a file system refuses what it cannot do) stays in its
+// record, and the user is not told that the next start will put it in; once the folder takes it,
+// a start does.
+TEST_F(TakeRecoveryTest, ATakeThatCannotBePutInForGoodIsNotToldToWaitForTheNextStart)
+{
+    RecordSpec r { runningNote("message.wav") };
+    r.files["message.wav"] = killedCapture(0.8);
+    makeRecord(places.journal, r, "20261201-101010-4242-abc");
+    if (QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("+i"), q(places.voice) }) != 0)
+        GTEST_SKIP() << "no immutable folders here (not root, or a file system without them)";
+    const std::vector<ProgramRun> runs = start(1);
+    QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("-i"), q(places.voice) });
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_TRUE(runs.front().left.isEmpty()) << runs.front().left.join(u'|').toStdString();
+    ASSERT_EQ(runs.front().stuck.size(), 1);
+    EXPECT_TRUE(runs.front().stuck.front().contains(QStringLiteral("Operation not permitted")))
+        << runs.front().stuck.front().toStdString();
+    EXPECT_FALSE(runs.front().told.contains(QStringLiteral("next start"))) << runs.front().told.toStdString();
+    EXPECT_TRUE(runs.front().told.contains(QString::fromStdString(places.journal.string())))
+        << runs.front().told.toStdString();
+    EXPECT_TRUE(published().empty());
+
+    const std::vector<ProgramRun> again = start(1);
+    EXPECT_EQ(published(), (std::vector<std::string> { "message (recovered).wav" }));
+    EXPECT_NEAR(secondsOf(places.voice / "message (recovered).wav"), 0.8, 0.001);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "sounds/TakeRecord.h"
+#include "sounds/takes/TakeRecord.h"
 
 #include "common/EInOutError.h"
 #include "common/FileInfo.h"
@@ -13,7 +13,9 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
+#include <QSysInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -29,6 +31,12 @@ namespace {
 
 const QString kNoteName = QStringLiteral("take.json");
 const QString kLockName = QStringLiteral("lock");
+// Written when the journal makes a record, before anything else of the take: a folder without it
+// is none of the journal's, whatever it holds. It names the machine the record was made on, so
+// that a start on another machine sharing the folder (a synced voice folder) leaves it alone.
+const QString kOriginName = QStringLiteral("origin");
+// An origin names a machine in a line; anything longer is no origin of ours.
+constexpr off_t kMaxOriginBytes = 256;
 // A note of ours is a few hundred bytes; anything far larger is no note.
 constexpr off_t kMaxNoteBytes = 64 * 1024;
 
@@ -92,10 +100,46 @@ std::optional<TakeNote> readNote(int dir, const QString& folder)
     return TakeNote::fromJson(bytes, folder);
 }
 
-// Everything in the folder open as dir, never following a link, and the folder itself.
+// What the origin of the folder open as dir says, read as the note is; nothing when there is no
+// origin there.
+std::optional<QByteArray> readOrigin(int dir)
+{
+    Fd file { ::openat(
+        dir, kOriginName.toLatin1().constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY) };
+    struct stat st { };
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxOriginBytes)
+        return std::nullopt;
+    QByteArray bytes(kMaxOriginBytes, '\0');
+    const ssize_t n = ::read(file.fd, bytes.data(), static_cast<size_t>(bytes.size()));
+    if (n < 0)
+        return std::nullopt;
+    bytes.truncate(n);
+    return bytes.trimmed();
+}
+
+// The origin of a record made now, written and synced before the record is named.
+bool writeOrigin(int dir)
+{
+    Fd file { ::openat(dir, kOriginName.toLatin1().constData(),
+        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600) };
+    if (file.fd < 0)
+        return false;
+    const QByteArray line = TakeRecord::thisMachine() + '\n';
+    return ::write(file.fd, line.constData(), static_cast<size_t>(line.size())) == line.size()
+        && ::fsync(file.fd) == 0;
+}
+
+// Everything in the folder open as dir, never following a link; its origin last, so that a
+// removal cut short leaves a folder the next start still knows as a record of the journal's.
 void removeInside(int dir)
 {
-    for (const std::string& name : platform::files::namesIn(dir)) {
+    std::vector<std::string> names = platform::files::namesIn(dir);
+    const auto rank = [](const std::string& name) {
+        return name == kOriginName.toStdString() ? 2 : name == kLockName.toStdString() ? 1 : 0;
+    };
+    std::stable_sort(names.begin(), names.end(),
+        [&](const std::string& a, const std::string& b) { return rank(a) < rank(b); });
+    for (const std::string& name : names) {
         if (::unlinkat(dir, name.c_str(), 0) == 0 || errno != EISDIR)
             continue;
         Fd sub { ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) };
@@ -134,6 +178,10 @@ QString uniqueName()
 int makeRecordIn(const QString& root, const TakeNote& note, QString& folder)
 {
     QDir().mkpath(root);
+    if (!TakeRecord::isJournalRoot(root)) {
+        errno = ENOTDIR;
+        return -1;
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString name = uniqueName();
         const QString making = root + QStringLiteral("/.") + name;
@@ -145,7 +193,7 @@ int makeRecordIn(const QString& root, const TakeNote& note, QString& folder)
         Fd dir { openOwnFolder(making) };
         const int lock = dir.fd >= 0 ? lockExclusively(dir.fd) : -1;
         folder = root + u'/' + name;
-        if (lock >= 0 && writeNote(making, note)
+        if (lock >= 0 && writeOrigin(dir.fd) && writeNote(making, note)
             && ::rename(
                    posix_files::nativePath(making).constData(), posix_files::nativePath(folder).constData())
                 == 0)
@@ -200,6 +248,10 @@ std::unique_ptr<TakeRecord> TakeRecord::adopt(const QString& folder)
     Fd dir { openOwnFolder(folder) };
     if (dir.fd < 0)
         return nullptr;
+    // Only a folder the journal made on this machine: anything else (a folder of the user's, a
+    // record another machine syncs in) is left as it is.
+    if (readOrigin(dir.fd) != thisMachine())
+        return nullptr;
     const int lock = lockExclusively(dir.fd);
     if (lock < 0)
         return nullptr;
@@ -233,6 +285,35 @@ std::unique_ptr<TakeRecord> TakeRecord::adopt(const QString& folder)
         }
     }
     return std::unique_ptr<TakeRecord>(new TakeRecord(folder, lock, note.value_or(TakeNote {}), read));
+}
+
+QByteArray TakeRecord::thisMachine()
+{
+    static const QByteArray machine = [] {
+        QFile file(QStringLiteral("/etc/machine-id"));
+        QByteArray id;
+        if (file.open(QIODevice::ReadOnly))
+            id = file.read(kMaxOriginBytes / 2).trimmed();
+        if (id.isEmpty())
+            id = "host:" + QSysInfo::machineHostName().toUtf8().left(kMaxOriginBytes / 2);
+        return id;
+    }();
+    return machine;
+}
+
+bool TakeRecord::isJournalRoot(const QString& root)
+{
+    // The root, and the journal's own folder above it, as the suite made them: folders of this
+    // user's, never a link to somewhere else.
+    const auto ownFolder = [](const QString& path) {
+        struct stat st { };
+        return ::lstat(posix_files::nativePath(path).constData(), &st) == 0 && S_ISDIR(st.st_mode)
+            && st.st_uid == ::geteuid();
+    };
+    const QFileInfo info(root);
+    if (root.isEmpty() || !ownFolder(root))
+        return false;
+    return info.dir().dirName() != QLatin1String("Tellora") || ownFolder(info.absolutePath());
 }
 
 std::optional<TakeNote> TakeRecord::peekNote(const QString& folder)
@@ -276,7 +357,7 @@ QStringList TakeRecord::soundFiles() const
         return names;
     for (const std::string& entry : platform::files::namesIn(dir.fd)) {
         const QString name = QFile::decodeName(entry.c_str());
-        if (name == kNoteName || name == kLockName)
+        if (name == kNoteName || name == kLockName || name == kOriginName)
             continue;
         if (const auto target = platform::files::workingFileTarget(entry);
             target && *target == kNoteName.toStdString())

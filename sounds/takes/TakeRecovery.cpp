@@ -1,16 +1,17 @@
-#include "sounds/TakeRecovery.h"
+#include "sounds/takes/TakeRecovery.h"
 
 #include "common/AppProps.h"
 #include "common/IDirectoryInfo.h"
 #include "common/PosixFiles.h"
+#include "common/SystemInfo.h"
 #include "common/Translation.h"
 #include "platform/files/FileOwner.h"
 #include "platform/files/InProgressFile.h"
 #include "platform/wmf/PcmReader.h"
 #include "sounds/PcmTakeCopy.h"
-#include "sounds/TakeJournal.h"
-#include "sounds/TakeRecord.h"
 #include "sounds/WmaTakeMend.h"
+#include "sounds/takes/TakeJournal.h"
+#include "sounds/takes/TakeRecord.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,6 +53,36 @@ Outcome left(const QString& why)
     return { Outcome::Kind::Left, QString(), why };
 }
 
+// Errors no later start mends by itself (a file system that refuses links or the way a name is
+// given, a read-only one): the take stays in its record, but nobody is told it waits for the
+// next start.
+bool isLasting(int error)
+{
+    switch (error) {
+    case EPERM:
+    case EINVAL:
+    case ENOTSUP:
+#if EOPNOTSUPP != ENOTSUP
+    case EOPNOTSUPP:
+#endif
+    case EROFS:
+    case EXDEV:
+    case EMLINK:
+    case ENAMETOOLONG:
+    case ENOSYS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+Outcome leftFor(const QString& where, int error)
+{
+    Outcome outcome = left(where + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)));
+    outcome.lasting = isLasting(error);
+    return outcome;
+}
+
 // Whether a folder, by its canonical path, is one of roots (canonical too) or lies inside one.
 bool isInside(const QString& canonical, const QStringList& roots)
 {
@@ -60,16 +91,21 @@ bool isInside(const QString& canonical, const QStringList& roots)
     });
 }
 
-// A title or a name made fit to name a file: no folders, no control characters, no leading dot.
+// A title or a name made fit to name a file: no folders, no control or format characters, no
+// leading dot or space (a hidden file), no trailing one.
 QString fileStem(QString text)
 {
     for (QChar& c : text)
-        if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control || c.isNull())
+        if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control
+            || c.category() == QChar::Other_Format || c.isNull())
             c = u' ';
     text = text.simplified();
-    while (text.startsWith(u'.'))
+    const auto odd = [](QChar c) { return c == u'.' || c.isSpace(); };
+    while (!text.isEmpty() && odd(text.front()))
         text.remove(0, 1);
-    text = text.left(kMaxStemLength).trimmed();
+    text = text.left(kMaxStemLength);
+    while (!text.isEmpty() && odd(text.back()))
+        text.chop(1);
     return text;
 }
 
@@ -80,11 +116,33 @@ struct Source {
     QString name;
     QString path;
     qint64 size = 0;
+    // What its bytes are: ".wav", ".wma", ".mp3", or nothing for bytes that are no sound.
+    QString extension;
 };
 
 bool isTranscriptionCompanion(const QString& name)
 {
     return name.endsWith(QLatin1String(".trans.wav"), Qt::CaseInsensitive);
+}
+
+// The extension of the sound a file's bytes are, by their first bytes: a RIFF WAVE, an ASF file
+// (WMA) or MPEG audio; nothing for any other bytes, which are never put among the user's sounds.
+QString soundExtensionOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = file.read(16);
+    static const QByteArray asf = QByteArray::fromHex("3026b2758e66cf11a6d900aa0062ce6c");
+    if (head.size() >= 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WAVE")
+        return QStringLiteral(".wav");
+    if (head == asf)
+        return QStringLiteral(".wma");
+    if (head.startsWith("ID3")
+        || (head.size() >= 2 && static_cast<unsigned char>(head[0]) == 0xFF
+            && (static_cast<unsigned char>(head[1]) & 0xE0) == 0xE0))
+        return QStringLiteral(".mp3");
+    return {};
 }
 
 // What the decoders make of a file: sound, a sound file without any (a take whose writer was
@@ -110,7 +168,8 @@ std::vector<Source> sourcesOf(const TakeRecord& record)
     const TakeNote& note = record.note();
     std::vector<Source> sources;
     for (const QString& name : record.soundFiles()) {
-        Source s { SourceKind::Unknown, name, record.pathOf(name), QFileInfo(record.pathOf(name)).size() };
+        Source s { SourceKind::Unknown, name, record.pathOf(name), QFileInfo(record.pathOf(name)).size(),
+            soundExtensionOf(record.pathOf(name)) };
         const bool copyCutShort = name.startsWith(u'.') && name.contains(QLatin1String(".copy-"));
         if (copyCutShort)
             s.kind = SourceKind::Unknown;
@@ -148,14 +207,22 @@ std::vector<Source> sourcesOf(const TakeRecord& record)
     return sources;
 }
 
+// The folder of file (canonical) when it lies in a voice folder of the suite (or in one of
+// extra): the only places a note's reservation or published file is looked for.
+QString voiceFolderOf(const QString& file, const TakePlaces& places, const QStringList& extra = {})
+{
+    if (file.isEmpty())
+        return {};
+    const QString canonical = QFileInfo(QFileInfo(file).absolutePath()).canonicalFilePath();
+    return !canonical.isEmpty() && (isInside(canonical, places.voiceFolders) || isInside(canonical, extra))
+        ? canonical
+        : QString();
+}
+
 QString destinationFolder(const TakeNote& note, const TakePlaces& places)
 {
-    if (!note.stored.isEmpty()) {
-        const QString canonical = QFileInfo(QFileInfo(note.stored).absolutePath()).canonicalFilePath();
-        if (!canonical.isEmpty() && isInside(canonical, places.voiceFolders))
-            return canonical;
-    }
-    return places.defaultFolder;
+    const QString folder = voiceFolderOf(note.stored, places);
+    return folder.isEmpty() ? places.defaultFolder : folder;
 }
 
 QString stemFor(const TakeNote& note, const Source& source)
@@ -174,17 +241,6 @@ QString stemFor(const TakeNote& note, const Source& source)
         stem = fileStem(QFileInfo(name).completeBaseName());
     }
     return stem.isEmpty() ? translate("message") : stem;
-}
-
-// The extension a source's file is of: a working file's is its target's.
-QString extensionOf(const Source& source)
-{
-    QString name = source.name;
-    if (source.kind != SourceKind::Pcm)
-        if (const auto target = platform::files::workingFileTarget(QFile::encodeName(name).toStdString()))
-            name = QFile::decodeName(target->c_str());
-    const QString suffix = QFileInfo(name).suffix();
-    return suffix.isEmpty() ? QString() : u'.' + suffix;
 }
 
 bool copyBytes(const QString& source, int fd, QString* error)
@@ -229,7 +285,7 @@ Outcome publish(TakeRecord& record, const QString& folder, const QString& stem, 
         out = platform::files::InProgressFile::createBeside(
             QFile::encodeName(base + extension).toStdString());
     } catch (const std::system_error& e) {
-        return left(folder + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(e.code().value())));
+        return leftFor(folder, e.code().value());
     }
     QString error;
     if (!write(out, &error)) {
@@ -257,34 +313,39 @@ Outcome publish(TakeRecord& record, const QString& folder, const QString& stem, 
         }
         if (placed != std::errc::file_exists) {
             out.remove();
-            return left(candidate + QStringLiteral(": ") + QString::fromLocal8Bit(placed.message().c_str()));
+            return leftFor(candidate, placed.value());
         }
     }
     out.remove();
     return left(translate("no free name in ") + folder);
 }
 
-// The empty file the take made as its reservation, when it is still that very file and empty:
-// nothing else outside the record is ever removed.
-void removeReservation(const TakeNote& note)
+// The empty file the take made as its reservation, when it lies in a voice folder and is still
+// that very file (its whole identity) and empty: nothing else outside the record is ever removed.
+void removeReservation(const TakeNote& note, const TakePlaces& places)
 {
-    if (!note.reservation.isKnown() || note.stored.isEmpty())
+    const QString folder = voiceFolderOf(note.stored, places, { places.workingFolder });
+    if (!note.reservation.isKnown() || folder.isEmpty())
         return;
-    const QByteArray path = posix_files::nativePath(note.stored);
+    const QByteArray path = posix_files::nativePath(folder + u'/' + QFileInfo(note.stored).fileName());
     struct stat st { };
     if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0)
         return;
-    if (!note.reservation.sameFileAs(FileIdentity::of(note.stored)))
+    if (!note.reservation.sameFileAs(FileIdentity::of(QFile::decodeName(path))))
         return;
     ::unlink(path.constData());
     reached(TakeRecovery::Step::ReservationRemoved);
 }
 
-bool isInPlace(const TakeNote& note)
+// Whether the take is where a recovery or its program put it: the file the note names, in a voice
+// folder, by its whole identity.
+bool isInPlace(const TakeNote& note, const TakePlaces& places)
 {
-    return !note.published.isEmpty() && note.publishedIdentity.isKnown()
-        && note.publishedIdentity.sameFileAs(FileIdentity::of(note.published))
-        && QFileInfo(note.published).size() > 0;
+    const QString folder = voiceFolderOf(note.published, places);
+    if (folder.isEmpty() || !note.publishedIdentity.isKnown())
+        return false;
+    const QString published = folder + u'/' + QFileInfo(note.published).fileName();
+    return note.publishedIdentity.sameFileAs(FileIdentity::of(published)) && QFileInfo(published).size() > 0;
 }
 
 Outcome recoverSource(TakeRecord& record, const Source& source, const QString& folder)
@@ -306,7 +367,7 @@ Outcome recoverSource(TakeRecord& record, const Source& source, const QString& f
             });
     case SourceKind::Finished:
     case SourceKind::Unknown:
-        return publish(record, folder, stem, recovered, extensionOf(source), Outcome::Kind::Recovered,
+        return publish(record, folder, stem, recovered, source.extension, Outcome::Kind::Recovered,
             [&](platform::files::InProgressFile& out, QString* error) {
                 return copyBytes(source.path, out.fd(), error);
             });
@@ -330,6 +391,8 @@ TakePlaces TakePlaces::current()
         if (const IDirectoryInfoPtr voice = AppProps::getMurmexNotesDirectory())
             places.defaultFolder = add(voice->FullName());
         add(AppProps::getDiaryDirectory());
+        places.workingFolder
+            = QFileInfo(SystemInfo::getWorkingDir(QStringLiteral("Tellora"))->FullName()).canonicalFilePath();
     } catch (const std::exception& ex) {
         qCWarning(lcSoundMgr) << "the voice folders cannot be read:" << ex.what();
     }
@@ -345,16 +408,16 @@ TakeRecovery::Outcome TakeRecovery::recover(TakeRecord& record, const TakePlaces
 {
     try {
         const TakeNote& note = record.note();
-        if (isInPlace(note)) {
+        if (isInPlace(note, places)) {
             // Put in place before its program (or an earlier recovery) ended: only the rest goes.
-            removeReservation(note);
+            removeReservation(note, places);
             record.finish();
             return {};
         }
         const std::vector<Source> sources = sourcesOf(record);
         if (sources.empty()) {
             // Nothing was recorded.
-            removeReservation(note);
+            removeReservation(note, places);
             record.finish();
             return {};
         }
@@ -364,7 +427,14 @@ TakeRecovery::Outcome TakeRecovery::recover(TakeRecord& record, const TakePlaces
         // The first source that reads as sound is the take; a take of which nothing reads is put
         // beside as it is.
         const Source* unreadable = nullptr;
+        bool noSound = false;
         for (const Source& source : sources) {
+            // Bytes that are no sound file never go among the user's sounds (a record planted in a
+            // shared voice folder may hold anything).
+            if (source.kind != SourceKind::Pcm && source.extension.isEmpty()) {
+                noSound = true;
+                continue;
+            }
             const Reading reading = source.kind == SourceKind::Pcm ? Reading::Sound : readingOf(source.path);
             if (reading == Reading::Unreadable && !unreadable)
                 unreadable = &source;
@@ -373,25 +443,30 @@ TakeRecovery::Outcome TakeRecovery::recover(TakeRecord& record, const TakePlaces
             Outcome outcome = recoverSource(record, source, folder);
             if (outcome.kind == Outcome::Kind::Left)
                 return outcome;
-            removeReservation(record.note());
+            removeReservation(record.note(), places);
             record.finish();
             return outcome;
         }
+        if (!unreadable && noSound) {
+            // Nothing of it is sound: it stays as it is, told to nobody, removed by nobody.
+            qCWarning(lcSoundMgr) << "a record holds no sound file; it is left as it is:" << record.folder();
+            return {};
+        }
         if (!unreadable) {
             // Sound files without any sound: the take ended before anything reached the disk.
-            removeReservation(note);
+            removeReservation(note, places);
             record.finish();
             return {};
         }
         const Source& damaged = *unreadable;
         Outcome outcome
-            = publish(record, folder, stemFor(note, damaged), translate("(damaged)"), extensionOf(damaged),
+            = publish(record, folder, stemFor(note, damaged), translate("(damaged)"), damaged.extension,
                 Outcome::Kind::Damaged, [&](platform::files::InProgressFile& out, QString* error) {
                     return copyBytes(damaged.path, out.fd(), error);
                 });
         if (outcome.kind == Outcome::Kind::Left)
             return outcome;
-        removeReservation(record.note());
+        removeReservation(record.note(), places);
         record.finish();
         return outcome;
     } catch (const std::exception& ex) {

@@ -1,4 +1,4 @@
-#include "sounds/TakeLeftovers.h"
+#include "sounds/takes/TakeLeftovers.h"
 
 #include "common/FileInfo.h"
 #include "platform/files/InProgressFile.h"

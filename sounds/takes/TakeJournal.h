@@ -23,6 +23,7 @@ class TakeRecord;
 // goes. A take whose program ended first (killed, the power lost, a disk that filled) leaves its
 // record behind unlocked, and the next start of any program of the suite recovers it
 // (UnfinishedTakes).
+// The stages of a take's life, and which piece owns each: sounds/takes/TakeLife.h.
 namespace TakeJournal {
 
 // The journal's own folder, made when missing.

@@ -1,10 +1,10 @@
-#include "sounds/TakeJournal.h"
+#include "sounds/takes/TakeJournal.h"
 
 #include "common/AppProps.h"
 #include "common/IDirectoryInfo.h"
 #include "common/PosixFiles.h"
 #include "common/SystemInfo.h"
-#include "sounds/TakeRecord.h"
+#include "sounds/takes/TakeRecord.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -62,7 +62,9 @@ QStringList recordFolders(const QStringList& roots)
 {
     QStringList records;
     for (const QString& root : roots) {
-        if (root.isEmpty() || !QFileInfo(root).isDir())
+        // A link where the journal's folder should be (left by a sync tool, or by another user of
+        // a shared voice folder) leads into folders the journal never made: never read.
+        if (!TakeRecord::isJournalRoot(root))
             continue;
         const QDir folder(root);
         for (const QString& name : folder.entryList(
@@ -72,10 +74,9 @@ QStringList recordFolders(const QStringList& roots)
                 records << path;
                 continue;
             }
-            // Being made or removed when its program ended: it never held a take's sound. One
-            // whose lock is held is still being made by a live program.
-            if (!posix_files::entryExists(path + QStringLiteral("/lock")))
-                continue;
+            // Being made or removed when its program ended: its take never was anywhere else than
+            // in place. One whose lock is held is still being made or removed by a live program;
+            // one the journal did not make is not adopted.
             if (std::unique_ptr<TakeRecord> leftover = TakeRecord::adopt(path)) {
                 qCInfo(lcSoundMgr) << "removing a record left half made or half removed:" << path;
                 leftover->finish();
@@ -97,7 +98,7 @@ bool isReservedByTake(const QString& file)
     const FileIdentity identity = FileIdentity::of(file);
     const QString path = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
     for (const QString& root : roots()) {
-        if (!QFileInfo(root).isDir())
+        if (!TakeRecord::isJournalRoot(root))
             continue;
         const QDir folder(root);
         for (const QString& name : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {

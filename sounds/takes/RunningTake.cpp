@@ -1,4 +1,4 @@
-#include "sounds/RunningTake.h"
+#include "sounds/takes/RunningTake.h"
 
 #include "common/AppProps.h"
 #include "common/FileInfo.h"
@@ -12,9 +12,9 @@
 #include "common/UserDialogs.h"
 #include "sounds/SoundUtils.h"
 #include "sounds/StoredFileReservation.h"
-#include "sounds/TakeJournal.h"
-#include "sounds/TakeLeftovers.h"
-#include "sounds/TakeRecord.h"
+#include "sounds/takes/TakeJournal.h"
+#include "sounds/takes/TakeLeftovers.h"
+#include "sounds/takes/TakeRecord.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>

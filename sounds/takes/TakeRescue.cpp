@@ -1,4 +1,4 @@
-#include "sounds/TakeRescue.h"
+#include "sounds/takes/TakeRescue.h"
 
 #include "common/AppProps.h"
 #include "common/FileInfo.h"
@@ -7,10 +7,10 @@
 #include "common/SoundFiles.h"
 #include "common/Translation.h"
 #include "sounds/PcmTakeCopy.h"
-#include "sounds/RunningTake.h"
 #include "sounds/SoundDuration.h"
-#include "sounds/TakeLeftovers.h"
 #include "sounds/WmaTakeMend.h"
+#include "sounds/takes/RunningTake.h"
+#include "sounds/takes/TakeLeftovers.h"
 
 #include <QDir>
 #include <QFileInfo>

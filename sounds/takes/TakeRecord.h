@@ -2,8 +2,9 @@
 
 #include "common/IFileInfo.h"
 #include "sounds/SoundsExport.h"
-#include "sounds/TakeNote.h"
+#include "sounds/takes/TakeNote.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -24,10 +25,16 @@ public:
     // or full home): the take then runs without a record.
     static std::unique_ptr<TakeRecord> begin(const TakeNote& note, const QStringList& roots);
     // Takes over the folder of a record whose program is gone; null while a live process holds
-    // it, and for anything that is no record of this user's (a link, a file, another user's
-    // folder). A note that cannot be read (cut short, damaged, missing, no regular file) leaves
+    // it, and for anything that is no record the journal made on this machine (a link, a file,
+    // another user's folder, a folder without the origin every record is made with, a record of
+    // another machine's). A note that cannot be read (cut short, damaged, missing, no regular file) leaves
     // an empty note: the take's files are still found by the folder.
     static std::unique_ptr<TakeRecord> adopt(const QString& folder);
+    // What a record's origin names this machine by: its machine id, else its host name.
+    static QByteArray thisMachine();
+    // Whether root is a folder the journal may hold records in: a real folder of this user's (no
+    // link), as is the journal's own folder above it.
+    static bool isJournalRoot(const QString& root);
     // What the note of a record says, read without taking the record (a look at a live take's
     // record): nothing when it cannot be read.
     static std::optional<TakeNote> peekNote(const QString& folder);

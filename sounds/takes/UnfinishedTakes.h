@@ -1,7 +1,7 @@
 #pragma once
 
 #include "sounds/SoundsExport.h"
-#include "sounds/TakeRecovery.h"
+#include "sounds/takes/TakeRecovery.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,8 +22,12 @@ public:
         QStringList recovered;
         // Files holding the bytes of takes nothing could be read from, as they were.
         QStringList damaged;
-        // Takes that stay in the journal, with why.
+        // Takes that stay in the journal for the next start, with why.
         QStringList left;
+        // Takes that stay in the journal for a reason no start mends by itself (a file system that
+        // refuses the way a name is given, a read-only one), with why, and their records.
+        QStringList stuck;
+        QStringList stuckIn;
         // The records whose takes stay.
         QStringList waiting;
     };

@@ -1,11 +1,12 @@
-#include "sounds/UnfinishedTakes.h"
+#include "sounds/takes/UnfinishedTakes.h"
 
 #include "common/ProgramStarts.h"
 #include "common/Translation.h"
 #include "common/UserDialogs.h"
-#include "sounds/TakeJournal.h"
-#include "sounds/TakeLeftovers.h"
-#include "sounds/TakeRecord.h"
+#include "sounds/StoredFileReservation.h"
+#include "sounds/takes/TakeJournal.h"
+#include "sounds/takes/TakeLeftovers.h"
+#include "sounds/takes/TakeRecord.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -48,7 +49,12 @@ UnfinishedTakes::Result recoverUntil(const TakePlaces& places, const std::atomic
                 break;
             case TakeRecovery::Outcome::Kind::Left:
                 qCWarning(lcSoundMgr) << "a take stays in" << folder << ":" << outcome.why;
-                result.left << outcome.why;
+                if (outcome.lasting) {
+                    result.stuck << outcome.why;
+                    result.stuckIn << folder;
+                } else {
+                    result.left << outcome.why;
+                }
                 result.waiting << folder;
                 break;
             }
@@ -59,6 +65,12 @@ UnfinishedTakes::Result recoverUntil(const TakePlaces& places, const std::atomic
     // A voice-message folder's own journal goes with its last record.
     for (const QString& root : places.journalRoots.mid(1))
         QDir().rmdir(root);
+    // Reservations whose takes ended before anything was stored in them (a take that had no
+    // record, a note cut by a power loss, a home restored from a copy) would read as damaged
+    // sounds at every start: they go once their take is recovered.
+    if (!(stop && stop->load()))
+        for (const QString& folder : places.voiceFolders)
+            StoredFileReservation::removeAbandonedIn(folder);
     return result;
 }
 
@@ -177,6 +189,13 @@ QString UnfinishedTakes::message(const Result& result)
             "A recording could not be recovered yet (%1); it is kept for the next start.",
             "%1 recordings could not be recovered yet (%2); they are kept for the next start.")
                      .arg(result.left.first());
+    if (!result.stuck.isEmpty())
+        parts << counted(result.stuck.size(),
+            "A recording could not be recovered (%1), and a later start cannot mend that either; it is kept "
+            "in %2.",
+            "%1 recordings could not be recovered (%2), and a later start cannot mend that either; they are "
+            "kept in %3.")
+                     .arg(result.stuck.first(), foldersOf(result.stuckIn));
     return parts.join(QStringLiteral("\n\n"));
 }
 

@@ -22,7 +22,8 @@ struct TELLORA_SOUNDS_EXPORT FileIdentity {
     std::uint64_t birth = 0;
 
     bool isKnown() const { return inode != 0; }
-    // The same file: device and inode, and the birth time where both sides know it.
+    // The same file: device, inode and birth time; never where either side knows no birth time
+    // (nothing is then deleted or taken as in place on its word).
     bool sameFileAs(const FileIdentity& other) const;
 
     // What statx says of path (never following a link); unknown when there is nothing there.

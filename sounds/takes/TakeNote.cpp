@@ -1,4 +1,4 @@
-#include "sounds/TakeNote.h"
+#include "sounds/takes/TakeNote.h"
 
 #include "common/PosixFiles.h"
 
@@ -106,8 +106,8 @@ FileIdentity identityFrom(const struct statx& st)
 
 bool FileIdentity::sameFileAs(const FileIdentity& other) const
 {
-    return isKnown() && device == other.device && inode == other.inode
-        && (birth == 0 || other.birth == 0 || birth == other.birth);
+    // An unknown birth matches nothing: an inode used again for a later file would pass.
+    return isKnown() && device == other.device && inode == other.inode && birth != 0 && birth == other.birth;
 }
 
 FileIdentity FileIdentity::of(const QString& path)

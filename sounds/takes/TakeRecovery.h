@@ -19,6 +19,10 @@ struct TELLORA_SOUNDS_EXPORT TakePlaces {
     QStringList voiceFolders;
     // The voice-message folder (canonical): where a take goes whose note names no voice folder.
     QString defaultFolder;
+    // The suite's private working folder (canonical), where the office programs keep takes until
+    // their document is saved: with the voice folders, the only place a take's reservation is
+    // removed from.
+    QString workingFolder;
 
     static TakePlaces current();
 };
@@ -52,6 +56,9 @@ public:
         Kind kind = Kind::Nothing;
         QString file;
         QString why;
+        // Left for a reason no later start mends by itself (a file system that refuses the way a
+        // name is given, a read-only one): the take stays in its record all the same.
+        bool lasting = false;
     };
 
     // The moments between which a recovery may be cut (for tests that end it there).
