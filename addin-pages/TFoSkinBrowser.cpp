@@ -21,6 +21,7 @@
 #include "shell/TFoDownloadProgress.h"
 #include "shell/WebLoader.h"
 #include "shell/ZavSkin.h"
+#include "shell/controls/EscapeCloses.h"
 #include "shell/controls/WindowPlacement.h"
 #include "sounds/CurrentZavForm.h"
 #include "sounds/ISoundTrack.h"
@@ -121,6 +122,7 @@ TFoSkinBrowser::TFoSkinBrowser(QWidget* AOwner, const QUrl& url)
     connect(btnPrev, &QToolButton::clicked, this, [this] { btnPrevClick(true); });
     connect(btnNext, &QToolButton::clicked, this, [this] { btnPrevClick(false); });
     connect(btnClose, &QPushButton::clicked, this, [this] { release(); });
+    closeOnEscape(this, [this] { release(); });
     fBrowser->setNavigationCheck(
         [this](const QUrl& target, bool mainFrame) { return !browserBeforeNavigate2(target, mainFrame); });
     fBrowser->setRequestCheck([this](const platform::web::BrowserControl::Request& request) {

@@ -59,6 +59,9 @@
 #include <QWindow>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace tellora {
 
 namespace {
@@ -954,6 +957,13 @@ void TFoSoundDialog2::keyPressEvent(QKeyEvent* event)
 
 bool TFoSoundDialog2::event(QEvent* event)
 {
+    if (event->type() == QEvent::WindowActivate) {
+        // Back from another window (the help a first take opens), the keys go to the transport
+        // when the control that had them is gone.
+        const bool handled = QWidget::event(event);
+        keepFocusOnTransport(focusWidget());
+        return handled;
+    }
     if (event->type() == QEvent::Type(WM_EXECUTE_ACTION)) {
         const auto action = static_cast<int>(static_cast<WindowMessageEvent*>(event)->WParam());
         fActions->runReported([&] { fActions->runAction(action); });
@@ -1047,6 +1057,7 @@ void TFoSoundDialog2::onSoundStateChanged(SoundMgrState* newState)
 
     if (in.selected & (sbRecord | sbPlay | sbPause))
         fProgressBar->setRecordOver(newState->isRecordOver());
+    QWidget* const focusedBefore = focusWidget();
     const auto apply = [](TOzSpeedButton* button, const ButtonLook& look) {
         button->setVisible(look.shown);
         button->setDown(look.down);
@@ -1060,6 +1071,7 @@ void TFoSoundDialog2::onSoundStateChanged(SoundMgrState* newState)
     apply(btnDelete, d.deleteButton);
     apply(btnNext, d.next);
     apply(btnPrevious, d.previous);
+    keepFocusOnTransport(focusedBefore);
     if (d.hideRecordRing)
         imgRecordRing->hide();
     fVuMeter->setVisible(d.meterShown);
@@ -1083,6 +1095,31 @@ void TFoSoundDialog2::onSoundStateChanged(SoundMgrState* newState)
     trayStateChanged(newState);
 }
 
+void TFoSoundDialog2::keepFocusOnTransport(QWidget* lost)
+{
+    const auto usable
+        = [](const QWidget* control) { return control && control->isVisible() && control->isEnabled(); };
+    QWidget* const transport[] = { btnPlay, btnPausePlay, btnRecord, btnPauseRec, btnStop };
+    const bool wasOnTransport
+        = std::find(std::begin(transport), std::end(transport), lost) != std::end(transport);
+    QWidget* const focused = focusWidget();
+    if (usable(focused) && focused != btnClose && !(wasOnTransport && focused != lost))
+        return;
+    QWidget* const twin = lost == btnRecord ? btnPauseRec
+        : lost == btnPauseRec               ? btnRecord
+        : lost == btnPlay                   ? btnPausePlay
+        : lost == btnPausePlay              ? btnPlay
+                                            : nullptr;
+    QWidget* const candidates[]
+        = { twin, wasOnTransport ? lost : nullptr, btnPauseRec, btnRecord, btnStop, btnPlay, btnPausePlay };
+    for (QWidget* candidate : candidates) {
+        if (usable(candidate)) {
+            candidate->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
 void TFoSoundDialog2::timer1Timer()
 {
     if (fDestroying) {
@@ -1099,9 +1136,12 @@ void TFoSoundDialog2::blinkRecordButton()
 {
     updatePosition();
     const sound_dialog_transport::BlinkLook look = sound_dialog_transport::blinkAfter(btnRecord->isVisible());
+    // The pair swaps places: the keyboard stays at their place.
+    QWidget* const focusedBefore = focusWidget();
     btnRecord->setVisible(look.recordShown);
     btnPauseRec->setVisible(look.pauseRecShown);
     imgRecordRing->setVisible(look.ringShown);
+    keepFocusOnTransport(focusedBefore);
 }
 
 void TFoSoundDialog2::sliderVolumeChange()

@@ -164,6 +164,12 @@ private:
     // The tray's share of the window's events; nothing while no tray manager exists, except
     // that a take starting makes one and shows the recording page.
     void trayStateChanged(SoundMgrState* newState);
+    // Keeps the keyboard on the transport when the control that had it (lost) went away, hidden,
+    // disabled or swapped for its twin as a take starts or ends, or when the window comes back
+    // without one: on lost's twin at its place, else Record (Pause while a take records), else
+    // Stop, else Play. The focus never falls to the close button, one Space from ending the
+    // program with its take.
+    void keepFocusOnTransport(QWidget* lost);
     // While the tray's page is modal every transport click beeps and changes nothing.
     bool trayRefusesTransport();
     // The tab on an empty tray: the page the window wants most.

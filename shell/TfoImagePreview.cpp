@@ -4,6 +4,7 @@
 #include "common/Translation.h"
 #include "shell/FotoImageView.h"
 #include "shell/ShellLook.h"
+#include "shell/controls/EscapeCloses.h"
 #include "shell/controls/WindowPlacement.h"
 
 #include <QCloseEvent>
@@ -33,6 +34,7 @@ TfoImagePreview::TfoImagePreview(QWidget* aOwner, const IFileInfoPtr& img)
         if (button == Qt::LeftButton)
             close();
     });
+    closeOnEscape(this);
     if (img)
         fImageView->loadAsync(img->FullName());
 }

@@ -10,7 +10,7 @@ namespace tellora {
 class FotoImageView;
 
 // A window that shows one photo large. It comes back where the user left it the last time
-// (settings under Windows), and a click on the picture closes it. Closing only hides it; it goes
+// (settings under Windows), and a click on the picture or Escape closes it. Closing only hides it; it goes
 // with its owner.
 class TELLORA_SHELL_EXPORT TfoImagePreview : public QWidget {
     Q_OBJECT

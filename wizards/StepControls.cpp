@@ -9,7 +9,6 @@ QPushButton* makeStepButton(QWidget* step, const char* name, QRect geometry)
     auto* b = new QPushButton(step);
     b->setObjectName(QLatin1String(name));
     b->setGeometry(geometry);
-    b->setAutoDefault(false);
     return b;
 }
 

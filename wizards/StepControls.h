@@ -9,8 +9,8 @@ class QWidget;
 
 namespace tellora {
 
-// A push button of a step at its place, named for findChild; it never takes Enter from the
-// wizard's own buttons.
+// A push button of a step at its place, named for findChild; Return presses it while it has the
+// focus, as Space does.
 TELLORA_WIZARDS_EXPORT QPushButton* makeStepButton(QWidget* step, const char* name, QRect geometry);
 
 } // namespace tellora

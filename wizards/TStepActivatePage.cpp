@@ -28,7 +28,6 @@ void TStepActivatePage::addComponents()
     btnOpen = new QPushButton(this);
     btnOpen->setObjectName(QStringLiteral("btnOpen"));
     btnOpen->setGeometry(24, 80, 180, 25);
-    btnOpen->setAutoDefault(false);
     connect(btnOpen, &QPushButton::clicked, this, [this] { reportFailures([this] { btnOpenClick(); }); });
     lblError = makeStepErrorLabel(this, 48);
 }

@@ -154,7 +154,6 @@ QPushButton* buttonAt(QWidget* parent, const char* name, int top)
     auto* button = new QPushButton(parent);
     button->setObjectName(QLatin1String(name));
     button->setGeometry(47, top, 266, 25);
-    button->setAutoDefault(false);
     button->setEnabled(false);
     return button;
 }

@@ -80,7 +80,6 @@ void TStepGeneralOptions::addComponents()
     btnResetDefaults = new QPushButton(this);
     btnResetDefaults->setObjectName(QStringLiteral("btnResetDefaults"));
     btnResetDefaults->setGeometry(80, 232, 225, 25);
-    btnResetDefaults->setAutoDefault(false);
     connect(btnResetDefaults, &QPushButton::clicked, this,
         [this] { reportFailures([this] { btnResetDefaultsClick(); }); });
 

@@ -63,7 +63,6 @@ void TStepPaths::addComponents()
         auto* button = new QPushButton(this);
         button->setObjectName(QLatin1String(row.names[2]));
         button->setGeometry(440, row.top - 2, 113, 25);
-        button->setAutoDefault(false);
         button->setProperty(kTag, row.tag);
         connect(button, &QPushButton::clicked, this,
             [this, button] { reportFailures([&] { btnNotesClick(button); }); });

@@ -41,7 +41,6 @@ void TStepSelectOptions::addComponents()
         auto* button = new QPushButton(this);
         button->setObjectName(QLatin1String(row.name));
         button->setGeometry(kRightEdge - row.width, row.top, row.width, 25);
-        button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this,
             [this, button] { reportFailures([&] { btnRecOptionsClick(button); }); });
         *row.button = button;

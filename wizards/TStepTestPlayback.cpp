@@ -28,7 +28,6 @@ void TStepTestPlayback::addComponents()
     btnPlay = new QPushButton(this);
     btnPlay->setObjectName(QStringLiteral("btnPlay"));
     btnPlay->setGeometry(64, 72, 161, 25);
-    btnPlay->setAutoDefault(false);
     connect(btnPlay, &QPushButton::clicked, this, [this] { reportFailures([this] { btnPlayClick(); }); });
     lblInfo = new QLabel(this);
     lblInfo->setObjectName(QStringLiteral("lblInfo"));
@@ -39,7 +38,6 @@ void TStepTestPlayback::addComponents()
     btnSpeaker = new QPushButton(this);
     btnSpeaker->setObjectName(QStringLiteral("btnSpeaker"));
     btnSpeaker->setGeometry(64, 208, 161, 25);
-    btnSpeaker->setAutoDefault(false);
     btnSpeaker->hide();
     connect(
         btnSpeaker, &QPushButton::clicked, this, [this] { reportFailures([this] { btnSpeakerClick(); }); });

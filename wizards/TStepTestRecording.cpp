@@ -119,7 +119,6 @@ void TStepTestRecording::addComponents()
     btnSetup = placedControl<QPushButton>(this, "btnSetup", 377, 11, 141, 25);
     connect(btnSetup, &QPushButton::clicked, this, [this] { reportFailures([this] { btnSetupClick(); }); });
     btnRec = placedControl<QPushButton>(this, "btnRec", 120, 71, 137, 25);
-    btnRec->setAutoDefault(false);
     connect(btnRec, &QPushButton::clicked, this, [this] { reportFailures([this] { btnRecClick(); }); });
     lblInfo = placedControl<QLabel>(this, "lblInfo", 56, 108, 347, 89);
     lblInfo->setWordWrap(true);

@@ -63,8 +63,9 @@ TfoWizard::TfoWizard(QWidget* owner)
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnOk->setGeometry(136, 24, 75, 25);
     btnCancel->setGeometry(368, 24, 75, 25);
-    btnOk->setAutoDefault(false);
-    btnCancel->setAutoDefault(false);
+    // Return presses the button that has the focus (the dialog's buttons press themselves on it);
+    // anywhere else on the page it presses Continue or OK while that shows.
+    btnOk->setDefault(true);
     connect(btnOk, &QPushButton::clicked, this, &TfoWizard::okButtonClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfoWizard::cancelButtonClick);
     setButtonState(wbsContinueCancel);
@@ -165,8 +166,13 @@ void TfoWizard::closeEvent(QCloseEvent* e)
 void TfoWizard::keyPressEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Escape) {
-        if (btnCancel->isVisible())
-            cancelButtonClick();
+        // Escape is the Cancel of the whole wizard. A page of the options menu goes back to the
+        // menu by its Cancel: once the page has cancelled what it was doing, the window closes.
+        if (!btnCancel->isVisible())
+            return;
+        cancelButtonClick();
+        if (fMgr && fMgr->ProcessVariant() == wpMenu)
+            close();
         return;
     }
     QDialog::keyPressEvent(e);

@@ -12,6 +12,10 @@
 #include "shell/TopMenuTables.h"
 #include "shell/controls/OzBiColorTransButton.h"
 #include "shell/controls/TOzSpeedButton.h"
+#include "sounds/IZavForm.h"
+#include "sounds/SoundMgr.h"
+#include "sounds/SoundMgrIdle.h"
+#include "sounds/SoundMgrRecordingPhase.h"
 #include "wizards/TfoWizard.h"
 
 #include <functional>
@@ -129,6 +133,40 @@ const Opening kOpenings[] = {
 INSTANTIATE_TEST_SUITE_P(Windows, WindowPlacementOnDesktop, ::testing::ValuesIn(kOpenings),
     [](const ::testing::TestParamInfo<Opening>& info) { return std::string(info.param.name); });
 
+// Escape closes the window it is pressed in, as its Close does: the help, the image preview and
+// the skin and sound browser.
+class EscapeOnDesktop : public DesktopTest, public ::testing::WithParamInterface<Opening> { };
+
+TEST_P(EscapeOnDesktop, EscapeClosesTheWindow)
+{
+    const std::string window = GetParam().open(*this);
+    ASSERT_FALSE(window.empty()) << GetParam().name << " did not open";
+    QRect frame;
+    ASSERT_TRUE(frameComesInside(window, frame));
+    ASSERT_TRUE(WindowManager::activate(window));
+    const QWidget* own = QWidget::find(static_cast<WId>(std::stoull(window)));
+    ASSERT_TRUE(own);
+    ASSERT_TRUE(processEventsUntil([&] { return own->isActiveWindow(); }, 5000));
+    saveScreen(QStringLiteral("Desktop-Escape-%1").arg(QLatin1String(GetParam().name)));
+    ASSERT_TRUE(WindowManager::pressKeys({ "key", "Escape" }));
+    EXPECT_TRUE(processEventsUntil([&] { return !WindowManager::frameOf(window).isValid(); }, 5000))
+        << "still shown after Escape";
+}
+
+std::vector<Opening> closedByEscape()
+{
+    std::vector<Opening> openings;
+    for (const Opening& opening : kOpenings) {
+        for (const char* name : { "HelpBesideTheRoundHead", "ImagePreview", "SkinBrowserFromTheRoundHead" })
+            if (std::string(opening.name) == name)
+                openings.push_back(opening);
+    }
+    return openings;
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, EscapeOnDesktop, ::testing::ValuesIn(closedByEscape()),
+    [](const ::testing::TestParamInfo<Opening>& info) { return std::string(info.param.name); });
+
 // The head has no title bar: a click on an empty part of it leaves it the active window, and its
 // keys work at once; Tab reaches its buttons, and Space presses the one that has the focus.
 TEST_F(DesktopTest, TheRoundHeadsKeysWorkAfterAClickOnIt)
@@ -199,3 +237,60 @@ TEST_F(DesktopTest, TheMainWindowsMenuFitsAfterMaximisedAndRestored)
 }
 
 } // namespace
+
+namespace {
+
+// The control of the head that has the keyboard focus, once the head is the active window again
+// and has given the focus to one; null when that does not come.
+QWidget* focusOnceActive(TFoSoundDialog2& head)
+{
+    QWidget* focused = nullptr;
+    processEventsUntil(
+        [&] {
+            focused = QApplication::focusWidget();
+            return head.isActiveWindow() && focused && focused->window() == &head;
+        },
+        5000);
+    return focused && focused->window() == &head ? focused : nullptr;
+}
+
+} // namespace
+
+// On a first start Alt+R records and opens the help beside the head. When the help closes, the
+// focus comes back to the record button the take was started with, never to the head's close
+// box: a Space then pauses or resumes the take, and the window and its take stay.
+TEST_F(DesktopTest, TheFocusComesBackToTheTransportWhenTheHelpOfAFirstTakeCloses)
+{
+    // The help of a first take shows only where its pages can be reached.
+    TFoZavBrowser::setConnectivityCheck([] { return true; });
+    TFoSoundDialog2& head = openHead(QPoint(240, 100));
+    SoundMgr& mgr = SoundMgr::getInstance();
+    ASSERT_TRUE(WindowManager::pressKeys({ "keydown", "alt", "key", "r", "keyup", "alt" }));
+    ASSERT_TRUE(processEventsUntil([&] { return mgr.State() && mgr.State()->isInTake(); }, 10000))
+        << "Alt+R started no take";
+    TFoZavBrowser* help = nullptr;
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+            help = TFoZavBrowser::getLiveInstance(&head);
+            return help && help->isVisible() && help->isActiveWindow();
+        },
+        10000))
+        << "the first take opens the help, which takes the keys";
+    ASSERT_TRUE(WindowManager::pressKeys({ "key", "Escape" }));
+    ASSERT_TRUE(processEventsUntil([&] { return !help->isVisible(); }, 5000));
+
+    QWidget* focused = focusOnceActive(head);
+    saveScreen(QStringLiteral("Desktop-HeadAfterTheHelpOfAFirstTake"));
+    ASSERT_TRUE(focused) << "the head has the keys again";
+    // Record, or Pause in its place (the two take turns there while the take pauses).
+    EXPECT_TRUE(focused->objectName() == QLatin1String("btnRecord")
+        || focused->objectName() == QLatin1String("btnPauseRec"))
+        << "the focus is on " << focused->objectName().toStdString();
+    SoundMgrState* const before = mgr.State();
+    ASSERT_TRUE(WindowManager::pressKeys({ "key", "space" }));
+    EXPECT_TRUE(processEventsUntil([&] { return mgr.State() != before; }, 5000));
+    EXPECT_TRUE(mgr.State() && mgr.State()->isInTake()) << "Space pauses or resumes the take";
+    EXPECT_TRUE(head.isVisible()) << "the window stays";
+    head.executeAction(ACTION_STOP, false);
+    EXPECT_TRUE(processEventsUntil([&] { return mgr.State() == SoundMgrIdle::instance(); }, 10000));
+}

@@ -250,8 +250,8 @@ TEST_F(EnableMp3Test, AFailedInstallationLeavesOnlyActivate)
     }
 }
 
-// The installer's call can wait for an hour: Cancel (the button or Escape) ends the wait and
-// leaves the step as it does otherwise; the installer's later end changes nothing.
+// The installer's call can wait for an hour: Cancel ends the wait and leaves the step as it does
+// otherwise, Escape ends it and closes the wizard; the installer's later end changes nothing.
 TEST_F(EnableMp3Test, CancelWhileInstallingEndsTheWaitAndLeavesTheStep)
 {
     for (const bool escape : { false, true }) {
@@ -266,19 +266,24 @@ TEST_F(EnableMp3Test, CancelWhileInstallingEndsTheWaitAndLeavesTheStep)
         click("btnOk");
         EXPECT_EQ(dialogs->beeps, escape ? 2 : 1) << "OK only beeps while the installer works";
         ASSERT_TRUE(child("btnCancel")->isVisible());
-        if (escape)
+        if (escape) {
             QTest::keyClick(window.data(), Qt::Key_Escape);
-        else
+            flushEvents();
+            EXPECT_FALSE(window) << "Escape closes the whole wizard";
+        } else {
             click("btnCancel");
-        ASSERT_EQ(shownStep(), QStringLiteral("TStepRecordOptions"));
-        EXPECT_TRUE(child<QRadioButton>("rbEncodingWma")->isChecked());
+            ASSERT_EQ(shownStep(), QStringLiteral("TStepRecordOptions"));
+            EXPECT_TRUE(child<QRadioButton>("rbEncodingWma")->isChecked());
+        }
         // The call was ended: the installer's stand-in never sees the go it waited for.
         QFile go(scratch + QStringLiteral("/go"));
         ASSERT_TRUE(go.open(QIODevice::WriteOnly));
         go.close();
         processEventsUntil([] { return false; }, 1000);
         EXPECT_FALSE(QFile::exists(scratch + QStringLiteral("/ended"))) << "the installer call still ran";
-        EXPECT_EQ(shownStep(), QStringLiteral("TStepRecordOptions"));
+        if (!escape) {
+            EXPECT_EQ(shownStep(), QStringLiteral("TStepRecordOptions"));
+        }
         EXPECT_EQ(AppProps::getPreferredAudioFormat(kDefaultUse), tafWma);
         delete window.data();
         SoundMgr::freeInstance();

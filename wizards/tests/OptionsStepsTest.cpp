@@ -44,6 +44,10 @@ protected:
     {
         setLanguage(QStringLiteral("en_US"));
         dialogs = RecordingUserDialogs::install();
+        open();
+    }
+    void open()
+    {
         window = new TfoWizard(nullptr);
         window->setManager(std::make_unique<WizardManager>(window.data(), wpMenu));
         window->show();
@@ -328,4 +332,41 @@ TEST_F(OptionsWizardTest, StepsWhoseSettingsWereNotStoredStayAndSayWhy)
         ASSERT_EQ(mgr()->Step(), menu.data());
     }
     EXPECT_EQ(userHive(), before);
+}
+
+// On every page of the options menu Escape closes the wizard, where the page's Cancel goes back
+// to the menu; Return on a menu button opens its page, Return in a field of a page presses OK.
+TEST_F(OptionsWizardTest, EscapeClosesTheWizardFromEveryPageAndReturnPressesButtons)
+{
+    TestStepRows later({ QStringLiteral("TStepRecordOptions"), QStringLiteral("TStepTestRecording"),
+        QStringLiteral("TStepTestPlayback") });
+    for (const char* button :
+        { "", "btnRecOptions", "btnTestRecord", "btnTestPlayback", "btnGeneral", "btnPaths" }) {
+        SCOPED_TRACE(button);
+        if (!window)
+            open();
+        if (*button)
+            click(button);
+        ASSERT_EQ(mgr()->Step() == menu.data(), !*button);
+        QTest::keyClick(window.data(), Qt::Key_Escape);
+        flushEvents();
+        EXPECT_FALSE(window) << "Escape closes the wizard";
+    }
+
+    open();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.data()));
+    auto* recordingOptions = child<QPushButton>("btnRecOptions");
+    recordingOptions->setFocus();
+    testing_support::saveGrab(*window, QStringLiteral("Options_menu_button_focused"));
+    QTest::keyClick(recordingOptions, Qt::Key_Return);
+    EXPECT_EQ(shownStep(), QStringLiteral("TStepRecordOptions"));
+
+    click("btnCancel");
+    click("btnPaths");
+    ASSERT_EQ(shownStep(), QStringLiteral("TStepPaths"));
+    auto* notes = child<QLineEdit>("edNotes");
+    notes->setFocus();
+    QTest::keyClick(notes, Qt::Key_Return);
+    EXPECT_EQ(mgr()->Step(), menu.data()) << "OK stores the folders and goes back to the menu";
 }

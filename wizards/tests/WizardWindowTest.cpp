@@ -7,10 +7,13 @@
 #include "common/RecorderMessages.h"
 #include "sounds/IZavForm.h"
 #include "testing/Screenshots.h"
+#include "wizards/StepControls.h"
 #include "wizards/TfoWizard.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -41,6 +44,10 @@ protected:
     {
         owner.setGeometry(100, 50, 700, 500);
         owner.show();
+        open();
+    }
+    void open()
+    {
         window = new TfoWizard(&owner);
         auto mgr = std::make_unique<WizardManager>(window.data(), wpExport);
         manager = mgr.get();
@@ -227,4 +234,69 @@ TEST_F(WizardWindowTest, ForwardedActionsGoToTheOwnerAndCancelClosesAndFreesEver
     flushEvents();
     EXPECT_FALSE(endHandled);
     EXPECT_TRUE(owner.isVisible()) << "the owner stays";
+}
+
+// Return (and the keypad's Enter) presses the button that has the focus, the wizard's own or a
+// step's; anywhere else on the page it presses Continue or OK while that shows, and nothing when
+// the page has none. A multi-line field keeps Return for a new line.
+TEST_F(WizardWindowTest, ReturnPressesTheFocusedButtonOrThePagesDefault)
+{
+    enum Focus { kOk, kCancel, kStepButton, kLineEdit, kTextEdit };
+    const struct {
+        const char* what;
+        TWizardButtonState state;
+        Focus focus;
+        Qt::Key key;
+        int okPresses;
+        int stepButtonPresses;
+        bool closed;
+        const char* typed;
+    } rows[] = {
+        { "Return on Continue", wbsContinueCancel, kOk, Qt::Key_Return, 1, 0, false, "" },
+        { "Enter on OK", wbsOkCancel, kOk, Qt::Key_Enter, 1, 0, false, "" },
+        { "Return on Cancel", wbsContinueCancel, kCancel, Qt::Key_Return, 0, 0, true, "" },
+        { "Return on Done", wbsDone, kCancel, Qt::Key_Return, 0, 0, true, "" },
+        { "Return on a step's button", wbsContinueCancel, kStepButton, Qt::Key_Return, 0, 1, false, "" },
+        { "Return on a step's button without Continue", wbsDone, kStepButton, Qt::Key_Return, 0, 1, false,
+            "" },
+        { "Return in a line", wbsContinueCancel, kLineEdit, Qt::Key_Return, 1, 0, false, "" },
+        { "Enter in a line", wbsOkCancel, kLineEdit, Qt::Key_Enter, 1, 0, false, "" },
+        { "Return in a line of a page without Continue", wbsDone, kLineEdit, Qt::Key_Return, 0, 0, false,
+            "" },
+        { "Return in a text of many lines", wbsContinueCancel, kTextEdit, Qt::Key_Return, 0, 0, false, "\n" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (!window)
+            open();
+        window->setButtonState(row.state);
+        QPushButton* stepButton = makeStepButton(step, "btnStep", QRect(24, 24, 120, 25));
+        stepButton->setText(QStringLiteral("Step button"));
+        int stepButtonPresses = 0;
+        QObject::connect(stepButton, &QPushButton::clicked, [&] { ++stepButtonPresses; });
+        auto* line = new QLineEdit(step);
+        line->setGeometry(24, 64, 200, 21);
+        auto* text = new QPlainTextEdit(step);
+        text->setGeometry(24, 100, 200, 80);
+        for (QWidget* control : std::initializer_list<QWidget*> { stepButton, line, text })
+            control->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.data()));
+        QWidget* const focused[] = { ok(), cancel(), stepButton, line, text };
+        QWidget* target = focused[row.focus];
+        target->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), target);
+        if (row.focus == kStepButton)
+            testing_support::saveGrab(*window, QStringLiteral("Wizard_step_button_focused"));
+
+        QTest::keyClick(target, row.key);
+        flushEvents();
+        EXPECT_EQ(!window, row.closed);
+        if (window) {
+            EXPECT_EQ(step->okPresses, row.okPresses);
+            EXPECT_EQ(stepButtonPresses, row.stepButtonPresses);
+            EXPECT_EQ(text->toPlainText(), QLatin1String(row.typed));
+            delete window.data();
+        }
+    }
 }
