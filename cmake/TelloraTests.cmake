@@ -110,7 +110,7 @@ endfunction()
 # pass of CI on a machine with few cores (`ctest -L '^platform$' -L '^input$' -LE
 # 'pulse|x11|web|whole'`; several -L must all match).
 function(tellora_add_test name)
-  cmake_parse_arguments(T "QT;STATELESS;WHOLE_ELSEWHERE" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "QT;STATELESS;WHOLE_ELSEWHERE;LONG" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(T_QT)
@@ -158,8 +158,14 @@ function(tellora_add_test name)
   endif()
   # A case that runs LibreOffice waits for its conversion: with every core busy, the conversion
   # alone can take minutes. The limit only stops a hang.
-  if("lo" IN_LIST T_LABELS)
+  # So does a case that starts whole programs over many files (LONG): on two busy cores it takes
+  # minutes where it takes one alone.
+  set(whole_timeout 600)
+  if("lo" IN_LIST T_LABELS OR T_LONG)
     string(APPEND properties " TIMEOUT 600")
+  endif()
+  if(T_LONG)
+    set(whole_timeout 1500)
   endif()
   set(file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
   file(CONFIGURE OUTPUT ${file} @ONLY CONTENT "if(${name}_TESTS)
@@ -177,7 +183,7 @@ endif()
     return()
   endif()
   add_test(NAME ${name}.whole COMMAND ${name})
-  set_tests_properties(${name}.whole PROPERTIES TIMEOUT 600 ENVIRONMENT "QT_QPA_PLATFORM=${platform}"
+  set_tests_properties(${name}.whole PROPERTIES TIMEOUT ${whole_timeout} ENVIRONMENT "QT_QPA_PLATFORM=${platform}"
     LABELS "whole;${T_LABELS}")
   if(lock)
     set_tests_properties(${name}.whole PROPERTIES RESOURCE_LOCK ${lock})
