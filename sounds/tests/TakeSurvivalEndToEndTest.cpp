@@ -9,6 +9,7 @@
 #include "sounds/TakeJournal.h"
 #include "sounds/UnfinishedTakes.h"
 #include "testing/ExternalProgram.h"
+#include "testing/FatStick.h"
 #include "testing/ReadOnlyFolder.h"
 #include "testing/SmallTmpfs.h"
 
@@ -18,6 +19,7 @@
 
 #include <csignal>
 #include <map>
+#include <optional>
 
 // A take is never lost: not when another take wants its name, another process records into the
 // same folder, its process is killed, or its file cannot be written where it belongs. Takes run
@@ -235,16 +237,28 @@ TEST_F(TakeSurvival, TwoProcessesRecordingIntoOneFolderKeepBothTakes)
 // A program killed in the middle of a take leaves its record; the next start finds the take and
 // puts it into the folder, mended, under a name that says it was recovered, and nothing of the
 // take is left behind.
+// A voice folder on a FAT stick (no hard links, no marks, no rename that refuses a name) is no
+// different.
 TEST_F(TakeSurvival, ATakeWhoseProgramWasKilledIsRecoveredAtTheNextStart)
 {
     struct Case {
         TRecorderMode mode;
         const char* recovered;
+        bool onStick;
     };
     for (const Case& c :
-        { Case { rmWav, "message (recovered).wav" }, Case { rmWma, "message (recovered).wma" } }) {
-        SCOPED_TRACE(c.recovered);
-        dir = testing_support::TestEnvironment::makeScratchDir("killed");
+        { Case { rmWav, "message (recovered).wav", false }, Case { rmWma, "message (recovered).wma", false },
+            Case { rmWav, "message (recovered).wav", true },
+            Case { rmWma, "message (recovered).wma", true } }) {
+        SCOPED_TRACE(std::string(c.recovered) + (c.onStick ? " on a FAT stick" : ""));
+        std::optional<testing_support::FatStick> stick;
+        if (c.onStick) {
+            stick.emplace(testing_support::TestEnvironment::makeScratchDir("stick") / "voice");
+            ASSERT_TRUE(stick->mounted()) << stick->why();
+            dir = stick->folder();
+        } else {
+            dir = testing_support::TestEnvironment::makeScratchDir("killed");
+        }
         AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(dir.string())));
         useMicrophone(c.mode, 8.0);
         QString stored;
@@ -465,11 +479,20 @@ TEST_F(TakeSurvival, ATitleTypedDuringAKilledTakeIsTheRecoveredTakesTitle)
     struct Case {
         TRecorderMode mode;
         const char* recovered;
+        bool onStick;
     };
-    for (const Case& c : { Case { rmWav, "Shopping list (recovered).wav" },
-             Case { rmWma, "Shopping list (recovered).wma" } }) {
-        SCOPED_TRACE(c.recovered);
-        dir = testing_support::TestEnvironment::makeScratchDir("titled");
+    for (const Case& c : { Case { rmWav, "Shopping list (recovered).wav", false },
+             Case { rmWma, "Shopping list (recovered).wma", false },
+             Case { rmWma, "Shopping list (recovered).wma", true } }) {
+        SCOPED_TRACE(std::string(c.recovered) + (c.onStick ? " on a FAT stick" : ""));
+        std::optional<testing_support::FatStick> stick;
+        if (c.onStick) {
+            stick.emplace(testing_support::TestEnvironment::makeScratchDir("stick") / "voice");
+            ASSERT_TRUE(stick->mounted()) << stick->why();
+            dir = stick->folder();
+        } else {
+            dir = testing_support::TestEnvironment::makeScratchDir("titled");
+        }
         AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(dir.string())));
         useMicrophone(c.mode, 8.0);
         QString stored;
@@ -535,4 +558,37 @@ TEST_F(TakeSurvival, AWmaTakeIntoAFullVoiceFolderIsKeptWhole)
     ASSERT_EQ(result.recovered.size(), 1) << result.left.join(u',').toStdString();
     EXPECT_NEAR(probe(FileInfo::create(result.recovered[0])).seconds, 8.0, 0.4) << "the whole take";
     EXPECT_TRUE(recordsLeft().empty());
+}
+
+// A voice folder on a FAT stick (no hard links, no marks, no rename that refuses a name): a take
+// stopped as usual is stored whole, and a title given to it later renames it and tags it.
+TEST_F(TakeSurvival, ATakeOnAFatStickIsStoredAndTakesItsTitleAsItsName)
+{
+    for (const TRecorderMode mode : { rmWav, rmWma }) {
+        SCOPED_TRACE(mode == rmWav ? "WAV mode" : "WMA mode");
+        testing_support::FatStick stick(testing_support::TestEnvironment::makeScratchDir("stick") / "voice");
+        ASSERT_TRUE(stick.mounted()) << stick.why();
+        dir = stick.folder();
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(dir.string())));
+        reports.clear();
+        const ISoundTrackPtr sound = recordFromPlaylist(mode, tafMp3, 1.0);
+        ASSERT_NE(sound, nullptr);
+        EXPECT_TRUE(reports.empty()) << reports.front().toStdString();
+        const QString extension = mode == rmWav ? QStringLiteral(".mp3") : QStringLiteral(".wma");
+        EXPECT_EQ(sound->getClassification()->Name(), QStringLiteral("message") + extension);
+        EXPECT_NEAR(probe(sound->getClassification()).seconds, 1.0, 0.3);
+
+        sound->setTitle(QStringLiteral("Call the plumber"));
+        const IFileInfoPtr titled = FileInfo::create(
+            QString::fromStdString(dir.string()) + QStringLiteral("/Call the plumber") + extension);
+        sound->getHeaderEditor()->writeHeaderInfo(sound, titled);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(reports.empty()) << reports.front().toStdString();
+        EXPECT_EQ(namesIn(QString::fromStdString(dir.string())),
+            std::vector<std::string> { titled->Name().toStdString() });
+        const auto tagged = testing_support::ffprobe(titled->FullName().toStdString());
+        ASSERT_TRUE(tagged && tagged->exitCode == 0);
+        EXPECT_EQ(tagged->formatValue("TAG:title"), "Call the plumber");
+        EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
+    }
 }
