@@ -163,6 +163,18 @@ protected:
         QFile::remove(stopFile());
     }
 
+    // A fresh folder for the case in `dir`: on a FAT stick of its own, held by `stick`, or not.
+    void useFreshFolder(const char* hint, bool onStick, std::optional<testing_support::FatStick>& stick)
+    {
+        if (!onStick) {
+            dir = testing_support::TestEnvironment::makeScratchDir(hint);
+            return;
+        }
+        stick.emplace(testing_support::TestEnvironment::makeScratchDir(hint) / "stick");
+        ASSERT_TRUE(stick->mounted()) << stick->why();
+        dir = stick->folder();
+    }
+
     static std::vector<std::string> recordsLeft() { return namesIn(TakeJournal::takesFolder()); }
 
     // What the last child started said before its take ran.
@@ -252,13 +264,7 @@ TEST_F(TakeSurvival, ATakeWhoseProgramWasKilledIsRecoveredAtTheNextStart)
             Case { rmWma, "message (recovered).wma", true } }) {
         SCOPED_TRACE(std::string(c.recovered) + (c.onStick ? " on a FAT stick" : ""));
         std::optional<testing_support::FatStick> stick;
-        if (c.onStick) {
-            stick.emplace(testing_support::TestEnvironment::makeScratchDir("stick") / "voice");
-            ASSERT_TRUE(stick->mounted()) << stick->why();
-            dir = stick->folder();
-        } else {
-            dir = testing_support::TestEnvironment::makeScratchDir("killed");
-        }
+        ASSERT_NO_FATAL_FAILURE(useFreshFolder("killed", c.onStick, stick));
         AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(dir.string())));
         useMicrophone(c.mode, 8.0);
         QString stored;
@@ -486,13 +492,7 @@ TEST_F(TakeSurvival, ATitleTypedDuringAKilledTakeIsTheRecoveredTakesTitle)
              Case { rmWma, "Shopping list (recovered).wma", true } }) {
         SCOPED_TRACE(std::string(c.recovered) + (c.onStick ? " on a FAT stick" : ""));
         std::optional<testing_support::FatStick> stick;
-        if (c.onStick) {
-            stick.emplace(testing_support::TestEnvironment::makeScratchDir("stick") / "voice");
-            ASSERT_TRUE(stick->mounted()) << stick->why();
-            dir = stick->folder();
-        } else {
-            dir = testing_support::TestEnvironment::makeScratchDir("titled");
-        }
+        ASSERT_NO_FATAL_FAILURE(useFreshFolder("titled", c.onStick, stick));
         AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(dir.string())));
         useMicrophone(c.mode, 8.0);
         QString stored;
@@ -566,9 +566,8 @@ TEST_F(TakeSurvival, ATakeOnAFatStickIsStoredAndTakesItsTitleAsItsName)
 {
     for (const TRecorderMode mode : { rmWav, rmWma }) {
         SCOPED_TRACE(mode == rmWav ? "WAV mode" : "WMA mode");
-        testing_support::FatStick stick(testing_support::TestEnvironment::makeScratchDir("stick") / "voice");
-        ASSERT_TRUE(stick.mounted()) << stick.why();
-        dir = stick.folder();
+        std::optional<testing_support::FatStick> stick;
+        ASSERT_NO_FATAL_FAILURE(useFreshFolder("stick", true, stick));
         AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(dir.string())));
         reports.clear();
         const ISoundTrackPtr sound = recordFromPlaylist(mode, tafMp3, 1.0);
