@@ -166,6 +166,23 @@ IFileInfoPtr RunningTake::compressedInRecord() const
     return TakeLeftovers::unfinishedPartOf(fCompressedInRecord);
 }
 
+QString RunningTake::lostBecause() const
+{
+    if (!fRecord || QFileInfo(fRecord->folder()).isDir())
+        return {};
+    return translate("The recording is lost: the folder that held it while it was recorded, %1, was removed "
+                     "meanwhile (by another program, or by a program started on another computer that shares "
+                     "the voice-message folder).")
+        .arg(fRecord->folder());
+}
+
+void RunningTake::update(const TakeNote& n)
+{
+    if (!fRecord->update(n))
+        qCWarning(lcSoundMgr) << "the note of the take in" << fRecord->folder() << "stays as it was:"
+                              << (lostBecause().isEmpty() ? "it cannot be written" : "its folder is gone");
+}
+
 bool RunningTake::placeCompressed(QString& why)
 {
     const IFileInfoPtr finished = fCompressedInRecord;
@@ -199,7 +216,7 @@ void RunningTake::follow(const ISoundTrackPtr& sound)
         return;
     TakeNote n = fRecord->note();
     n.title = sound->getTitle();
-    fRecord->update(n);
+    update(n);
 }
 
 void RunningTake::discard(const ISoundTrackPtr& sound)
@@ -270,7 +287,7 @@ void RunningTake::stored(const ISoundTrackPtr& sound)
         n.state = TakeNote::State::Stored;
         n.published = storedFile->FullName();
         n.publishedIdentity = FileIdentity::of(n.published);
-        fRecord->update(n);
+        update(n);
     }
     if (sound) {
         deleteWorkingWav(sound->getOriginal());
@@ -310,7 +327,7 @@ void RunningTake::note(const ISoundTrackPtr& sound)
     const IFileInfoPtr working = sound->getOriginal();
     n.capture = working && fRecord->holds(working) ? working->Name() : QString();
     n.title = sound->getTitle();
-    fRecord->update(n);
+    update(n);
 }
 
 void RunningTake::releaseReservation(const IFileInfoPtr& keep)

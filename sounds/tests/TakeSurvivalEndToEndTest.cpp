@@ -18,6 +18,7 @@
 #include <QProcess>
 
 #include <csignal>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -71,8 +72,10 @@ protected:
         AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(dir.string())));
     }
 
-    // Records a take of about `seconds` from a playlist of the folder, as Record does.
-    ISoundTrackPtr recordFromPlaylist(TRecorderMode mode, TAudioFormat format, double seconds)
+    // Records a take of about `seconds` from a playlist of the folder, as Record does; midway runs
+    // once when half of it is recorded.
+    ISoundTrackPtr recordFromPlaylist(
+        TRecorderMode mode, TAudioFormat format, double seconds, const std::function<void()>& midway = {})
     {
         AppProps::setPreferredAudioFormat(QStringLiteral("default"), format);
         useMicrophone(mode, seconds);
@@ -85,9 +88,15 @@ protected:
         DirectoryPlayList playlist(DirectoryInfo::create(QString::fromStdString(dir.string())));
         playlist.doRecord(false);
         const ISoundTrackPtr sound = manager().Sound();
+        bool halfway = !midway;
         EXPECT_TRUE(processEventsUntil([&] {
-            return manager().State() != SoundMgrRecording::instance() ? manager().State()->isIdle()
-                                                                      : manager().getPosition() >= seconds;
+            if (manager().State() != SoundMgrRecording::instance())
+                return manager().State()->isIdle();
+            if (!halfway && manager().getPosition() >= seconds / 2) {
+                halfway = true;
+                midway();
+            }
+            return manager().getPosition() >= seconds;
         })) << (reports.empty() ? std::string() : reports[0].toStdString());
         manager().stop();
         EXPECT_TRUE(waitForIdle());
@@ -589,5 +598,47 @@ TEST_F(TakeSurvival, ATakeOnAFatStickIsStoredAndTakesItsTitleAsItsName)
         ASSERT_TRUE(tagged && tagged->exitCode == 0);
         EXPECT_EQ(tagged->formatValue("TAG:title"), "Call the plumber");
         EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
+    }
+}
+
+// The record of a take removed while it records (as the start of a program on another computer
+// does to a shared voice-message folder): the take recorded sound, so it is never called empty;
+// it is stored, or the user is told in words that it is gone and why.
+TEST_F(TakeSurvival, ATakeWhoseRecordIsRemovedWhileItRecordsIsNeverCalledEmpty)
+{
+    struct Case {
+        const char* what;
+        TRecorderMode mode;
+        TAudioFormat format;
+    };
+    for (const Case& c : { Case { "WAV mode, WAV preferred", rmWav, tafWav },
+             Case { "WAV mode, MP3 preferred", rmWav, tafMp3 }, Case { "WMA mode", rmWma, tafWma } }) {
+        SCOPED_TRACE(c.what);
+        dir = testing_support::TestEnvironment::makeScratchDir("record-removed");
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(dir.string())));
+        reports.clear();
+        QStringList removed;
+        const ISoundTrackPtr sound = recordFromPlaylist(c.mode, c.format, 2.0, [&] {
+            for (const QString& name :
+                QDir(TakeJournal::takesFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                if (QDir(TakeJournal::takesFolder() + u'/' + name).removeRecursively())
+                    removed << name;
+        });
+        ASSERT_NE(sound, nullptr);
+        ASSERT_EQ(removed.size(), 1) << "the take's record was removed while it recorded";
+        QCoreApplication::processEvents();
+        const QString said = QStringList(reports.begin(), reports.end()).join(u'|');
+        EXPECT_FALSE(said.contains(QLatin1String("Nothing was recorded"))) << said.toStdString();
+        const auto files = contentsOf(dir);
+        if (!files.empty()) {
+            EXPECT_EQ(files.size(), 1u);
+            EXPECT_NEAR(probe(FileInfo::create(QString::fromStdString((dir / files.begin()->first).string())))
+                            .seconds,
+                2.0, 0.4);
+        } else {
+            EXPECT_TRUE(said.contains(QLatin1String("removed")))
+                << "told in words why it is gone: " << said.toStdString();
+            EXPECT_FALSE(said.contains(QLatin1String("$8"))) << said.toStdString();
+        }
     }
 }
