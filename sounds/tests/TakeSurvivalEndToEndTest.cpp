@@ -642,3 +642,37 @@ TEST_F(TakeSurvival, ATakeWhoseRecordIsRemovedWhileItRecordsIsNeverCalledEmpty)
         }
     }
 }
+
+// The journal's file system nearly full (a home with a few KiB free) while the voice-message
+// folder has room: the take is recorded whole, its record beside the voice-message folder, and
+// stored as usual with nothing said.
+TEST_F(TakeSurvival, ATakeIsRecordedWholeWhenTheJournalsFileSystemIsNearlyFull)
+{
+    struct Case {
+        const char* what;
+        TRecorderMode mode;
+        TAudioFormat format;
+        const char* stored;
+    };
+    for (const Case& c : { Case { "WAV mode", rmWav, tafWav, "message.wav" },
+             Case { "WMA mode", rmWma, tafWma, "message.wma" } }) {
+        SCOPED_TRACE(c.what);
+        testing_support::SmallTmpfs nearlyFull(TakeJournal::takesFolder().toStdString(), 112);
+        if (!nearlyFull.mounted())
+            GTEST_SKIP() << "no small file system can be mounted here: " << nearlyFull.why();
+        dir = testing_support::TestEnvironment::makeScratchDir("journal-full");
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(dir.string())));
+        reports.clear();
+        const ISoundTrackPtr sound = recordFromPlaylist(c.mode, c.format, 4.0);
+        ASSERT_NE(sound, nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(reports.empty()) << reports.front().toStdString();
+        EXPECT_EQ(sound->getClassification()->Name().toStdString(), c.stored);
+        EXPECT_NEAR(
+            probe(FileInfo::create(QString::fromStdString((dir / c.stored).string()))).seconds, 4.0, 0.4)
+            << "the whole take";
+        const auto files = contentsOf(dir);
+        EXPECT_EQ(files.size(), 1u) << "nothing of the take is left beside it";
+        EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
+    }
+}
