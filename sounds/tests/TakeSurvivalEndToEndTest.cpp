@@ -1,12 +1,15 @@
 #include "sounds/tests/RealTakeFixture.h"
 
 #include "common/AppProps.h"
+#include "common/PosixFiles.h"
 #include "common/SoundFiles.h"
 #include "common/SystemInfo.h"
+#include "platform/files/InProgressFile.h"
 #include "platform/wmf/FfmpegLibrary.h"
 #include "sounds/DirectoryPlayList.h"
 #include "sounds/IHeaderEditor.h"
 #include "sounds/TakeJournal.h"
+#include "sounds/TakeLeftovers.h"
 #include "sounds/UnfinishedTakes.h"
 #include "testing/ExternalProgram.h"
 #include "testing/FatStick.h"
@@ -675,4 +678,43 @@ TEST_F(TakeSurvival, ATakeIsRecordedWholeWhenTheJournalsFileSystemIsNearlyFull)
         EXPECT_EQ(files.size(), 1u) << "nothing of the take is left beside it";
         EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
     }
+}
+
+// Files the suite wrote (a WAV take stored as WAV, a copy, a file given new content) carry no
+// working mark, so the user's backups of them under names of a working file's shape, made by mv,
+// cp -a and rsync -X, survive the next start's sweep of the folder.
+TEST_F(TakeSurvival, BackupsOfTheSuitesFilesSurviveTheNextStartsSweep)
+{
+    dir = testing_support::TestEnvironment::makeScratchDir("backups");
+    AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(dir.string())));
+    const ISoundTrackPtr sound = recordFromPlaylist(rmWav, tafWav, 1.0);
+    ASSERT_NE(sound, nullptr);
+    const QString take = sound->getClassification()->FullName();
+    const QString folder = QString::fromStdString(dir.string());
+    ASSERT_TRUE(posix_files::copyFile(take, folder + QStringLiteral("/copied.wav"), false, nullptr));
+    ASSERT_TRUE(posix_files::replaceContent(folder + QStringLiteral("/notes.txt"), "new notes", nullptr));
+
+    struct Backup {
+        const char* what;
+        std::vector<std::string> command;
+        const char* made;
+    };
+    const std::string d = dir.string() + "/";
+    const Backup backups[] = {
+        { "the take moved aside", { "mv", d + "message.wav", d + ".message.wav.backup" },
+            ".message.wav.backup" },
+        { "the copy copied with cp -a", { "cp", "-a", d + "copied.wav", d + ".copied.wav.copy-2" },
+            ".copied.wav.copy-2" },
+        { "the notes copied with rsync -X", { "rsync", "-X", d + "notes.txt", d + ".notes.txt.Old001" },
+            ".notes.txt.Old001" },
+    };
+    for (const Backup& b : backups) {
+        SCOPED_TRACE(b.what);
+        const auto done = testing_support::runProgram(b.command);
+        ASSERT_EQ(done.exitCode, 0) << done.err;
+        EXPECT_EQ(platform::files::workingMark(d + b.made), std::nullopt);
+    }
+    const auto before = contentsOf(dir);
+    EXPECT_TRUE(TakeLeftovers::removeAbandoned(folder).isEmpty());
+    EXPECT_EQ(contentsOf(dir), before) << "every backup is as it was";
 }
