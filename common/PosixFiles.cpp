@@ -2,6 +2,7 @@
 
 #include "platform/files/FileOwner.h"
 #include "platform/files/InProgressFile.h"
+#include "platform/files/NameWithoutReplacing.h"
 
 #include <QFile>
 
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -85,9 +87,9 @@ platform::files::InProgressFile createTemporaryBeside(const QString& target)
 }
 
 // Fills a temporary file beside target through fill (false with errno set on failure), flushes
-// it to disk and puts it in target's place: renamed over it with replace, else linked under the
-// name, which link() refuses when a target appeared meanwhile. A failure removes the temporary
-// file and leaves target as it was. The temporary file stays open, and so locked, until it is in
+// it to disk and puts it in target's place: renamed over it with replace, else given the name in
+// a way that refuses a target that appeared meanwhile (InProgressFile::publishAs). A failure removes the
+// temporary file and leaves target as it was. The temporary file stays open, and so locked, until it is in
 // place or removed.
 bool writeThroughTemporary(
     const QString& target, bool replace, const std::function<bool(int fd)>& fill, QString* error)
@@ -100,26 +102,16 @@ bool writeThroughTemporary(
     platform::files::InProgressFile out = createTemporaryBeside(target);
     if (!out.isHeld())
         return fail(errnoText());
-    const QByteArray temporaryNative(out.path().c_str());
     const auto discard = [&](const QString& why) {
         out.remove();
         return fail(why);
     };
     if (!fill(out.fd()))
         return discard(errnoText());
-    if (::fsync(out.fd()) != 0)
-        return discard(errnoText());
-    const QByteArray targetNative = nativePath(target);
-    if (replace) {
-        if (::rename(temporaryNative.constData(), targetNative.constData()) != 0)
-            return discard(errnoText());
-    } else {
-        if (::link(temporaryNative.constData(), targetNative.constData()) != 0)
-            return discard(errnoText());
-        ::unlink(temporaryNative.constData());
-    }
-    out.release();
-    syncFolderOf(target);
+    const std::filesystem::path targetNative(nativePath(target).constData());
+    const std::error_code placed = replace ? out.replace(targetNative) : out.publishAs(targetNative);
+    if (placed)
+        return discard(QString::fromLocal8Bit(placed.message().c_str()));
     return true;
 }
 
@@ -257,13 +249,10 @@ bool moveFile(const QString& source, const QString& target, bool replace, QStrin
     if (replace) {
         result = ::rename(from.constData(), to.constData());
     } else {
-        result = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
-        if (result != 0 && errno == EINVAL) {
-            // A file system without RENAME_NOREPLACE: link() refuses an existing name as well.
-            result = ::link(from.constData(), to.constData());
-            if (result == 0)
-                ::unlink(from.constData());
-        }
+        const std::error_code named = platform::files::nameWithoutReplacing(from.constData(), to.constData());
+        result = named ? -1 : 0;
+        if (named)
+            errno = named.value();
     }
     if (result == 0) {
         syncFolderOf(target);

@@ -21,6 +21,8 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev ffmpeg
   libspeexdsp-dev libpulse-dev pulseaudio pulseaudio-utils
   libmp3lame0 lame sox
+  # a FAT USB stick in the tests: an image made by mkfs.vfat, mounted through FUSE
+  dosfstools fusefat fuse
   # files and formats
   libtag1-dev libzip-dev libpugixml-dev libturbojpeg0-dev libpcre2-dev
   # the mail program's stand-in: folders of .eml files

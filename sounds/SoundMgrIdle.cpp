@@ -33,13 +33,17 @@ void SoundMgrIdle::activated(SoundMgrState* previous)
     if (previous == SoundMgrStoppingrecord::instance()) {
         if (const ISoundTrackPtr sound = m.fSound) {
             if (sound->isEmpty()) {
+                // A take whose record went with its audio recorded all the same: never called empty.
+                const QString lost = take ? take->lostBecause() : QString();
                 // What the take reserved or wrote goes; a file that was there before is the user's.
                 if (take)
                     take->discard(sound);
                 m.fRecordingAborted = true;
                 m.OnSoundModified(sound, smRecordingAborted);
                 // Whoever pressed Stop hears why no recording came of it.
-                if (tellEmptyTake)
+                if (!lost.isEmpty())
+                    ErrorHandler::instance().error(lost);
+                else if (tellEmptyTake)
                     ErrorHandler::instance().info(
                         translate("Nothing was recorded: the recording was stopped before it took in "
                                   "any sound, so no file was made."));

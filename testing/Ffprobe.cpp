@@ -20,11 +20,14 @@ std::string ProbeResult::formatValue(const std::string& key) const
     return it == format.end() ? std::string() : it->second;
 }
 
-std::optional<ProbeResult> ffprobe(const std::filesystem::path& file, std::chrono::seconds timeout)
+std::optional<ProbeResult> ffprobe(
+    const std::filesystem::path& file, std::chrono::seconds timeout, ProbeReading reading)
 {
-    const ProgramOutput run = runProgram({ "ffprobe", "-v", "error", "-count_packets", "-show_format",
-                                             "-show_streams", "-of", "default", file.string() },
-        timeout);
+    std::vector<std::string> args { "ffprobe", "-v", "error" };
+    if (reading == ProbeReading::WholeFile)
+        args.push_back("-count_packets");
+    args.insert(args.end(), { "-show_format", "-show_streams", "-of", "default", file.string() });
+    const ProgramOutput run = runProgram(args, timeout);
     if (run.exitCode < 0 && run.out.empty())
         return std::nullopt;
     ProbeResult result;

@@ -24,10 +24,17 @@ struct ProbeResult {
     std::string formatValue(const std::string& key) const;
 };
 
+// How much of the file ffprobe reads.
+enum class ProbeReading {
+    WholeFile, // every packet, counted (nb_read_packets)
+    Headers, // the headers and what the format's reader needs to tell the duration: a bounded
+             // read, for a file of gibibytes whose packets would take minutes to count
+};
+
 // What FFmpeg's own prober makes of a file the test wrote: every stream and the format, with
-// packets counted. The tests judge our files by this independent reader. nullopt when ffprobe
-// cannot be started or does not end within the timeout.
-std::optional<ProbeResult> ffprobe(
-    const std::filesystem::path& file, std::chrono::seconds timeout = std::chrono::seconds(30));
+// packets counted unless only the headers are read. The tests judge our files by this independent
+// reader. nullopt when ffprobe cannot be started or does not end within the timeout.
+std::optional<ProbeResult> ffprobe(const std::filesystem::path& file,
+    std::chrono::seconds timeout = std::chrono::seconds(30), ProbeReading reading = ProbeReading::WholeFile);
 
 } // namespace testing_support

@@ -30,6 +30,14 @@ void putU32(Bytes& out, std::uint32_t v)
         out.push_back(static_cast<std::uint8_t>((v >> shift) & 0xff));
 }
 
+std::uint32_t readU32(const Bytes& in, std::size_t offset)
+{
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | in.at(offset + static_cast<std::size_t>(i));
+    return v;
+}
+
 RiffBuilder::RiffBuilder(std::string formType)
     : fFormType(std::move(formType))
 {

@@ -32,6 +32,8 @@ private:
 // Little-endian writers for payloads.
 void putU16(Bytes& out, std::uint16_t v);
 void putU32(Bytes& out, std::uint32_t v);
+// The little-endian value at `offset` (which must leave four bytes).
+std::uint32_t readU32(const Bytes& in, std::size_t offset);
 
 // A PCM format block (WAVEFORMATEX without the extra size field, 16 bytes).
 Bytes pcmFormat(std::uint16_t channels, std::uint32_t sampleRate, std::uint16_t bitsPerSample);

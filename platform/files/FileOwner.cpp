@@ -1,5 +1,6 @@
 #include "platform/files/FileOwner.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <sys/types.h>
 #include <unistd.h>
@@ -13,7 +14,10 @@ bool takeOwnerAndMode(int fd, const struct stat& of)
         if (::fchown(fd, of.st_uid, of.st_gid) != 0)
             static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), of.st_gid));
     }
-    return ::fchmod(fd, of.st_mode & 07777) == 0;
+    if (::fchmod(fd, of.st_mode & 07777) == 0)
+        return true;
+    // A file system that keeps no modes (FAT, exFAT) refuses any change to a file of our own.
+    return errno == ENOSYS || errno == EOPNOTSUPP || errno == EPERM;
 }
 
 mode_t modeOfNewFiles()

@@ -12,7 +12,8 @@ namespace platform::files {
 // give them (root gives any; another user only a group of its own, so the group is tried alone
 // when both cannot be given), and then its mode (set after the owner: a change of owner clears
 // the set-user-id bits). of: what stat said of the file replaced. False when the mode could not
-// be set; an owner or group that may not be given is no failure.
+// be set; an owner or group that may not be given is no failure, nor a mode on a file system that
+// keeps none (FAT, exFAT).
 bool takeOwnerAndMode(int fd, const struct stat& of);
 
 // The mode any new file of the user's gets: 0666 less the process's umask (read without changing

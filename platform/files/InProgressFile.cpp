@@ -1,5 +1,7 @@
 #include "platform/files/InProgressFile.h"
 
+#include "platform/files/NameWithoutReplacing.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -52,6 +54,47 @@ void mark(int fd, InProgressFile::Kind kind)
     const std::string_view value = markOf(kind);
     static_cast<void>(::fsetxattr(fd, kMarkAttribute, value.data(), value.size(), 0));
 }
+
+std::optional<InProgressFile::Kind> kindOf(std::string_view said)
+{
+    if (said == kMarkWhole)
+        return InProgressFile::Kind::Whole;
+    if (said == kMarkCopy)
+        return InProgressFile::Kind::Copy;
+    if (said == kMarkTake)
+        return InProgressFile::Kind::Take;
+    return std::nullopt;
+}
+
+// Takes the mark off an open working file before it gets its final name, so that neither the
+// finished file nor any copy of it made with its attributes is ever taken for a working file;
+// gives it back when the file keeps its working name after all.
+class Unmarked {
+public:
+    explicit Unmarked(int fd)
+        : fFd(fd)
+    {
+        char value[16] = {};
+        const ssize_t n = ::fgetxattr(fFd, kMarkAttribute, value, sizeof value);
+        const auto kind = n > 0 ? kindOf(std::string_view(value, static_cast<std::size_t>(n))) : std::nullopt;
+        fMarked = kind.has_value();
+        fKind = kind.value_or(InProgressFile::Kind::Whole);
+        ::fremovexattr(fFd, kMarkAttribute);
+    }
+    void keep() { fMarked = false; }
+    ~Unmarked()
+    {
+        if (fMarked)
+            mark(fFd, fKind);
+    }
+    Unmarked(const Unmarked&) = delete;
+    Unmarked& operator=(const Unmarked&) = delete;
+
+private:
+    int fFd;
+    bool fMarked = false;
+    InProgressFile::Kind fKind = InProgressFile::Kind::Whole;
+};
 
 void syncFolderOf(const fs::path& file)
 {
@@ -125,6 +168,17 @@ std::optional<std::string> plausibleTarget(std::string target)
     return target;
 }
 
+// The system's mark says it is a working file, or its file system keeps no marks at all (a FAT
+// stick), where the name and the lock are all there is to go by. A file without the mark on a file
+// system that keeps them is no working file of the system's: a finished file, or a user's copy.
+bool markedOrUnmarkable(const fs::path& file)
+{
+    if (workingMark(file))
+        return true;
+    char value[16];
+    return ::lgetxattr(file.c_str(), kMarkAttribute, value, sizeof value) < 0 && errno == ENOTSUP;
+}
+
 bool isDisposable(const fs::path& file)
 {
     const auto kind = workingMark(file);
@@ -141,7 +195,8 @@ std::vector<fs::path> abandonedWhere(
         return found;
     for (const fs::directory_entry& entry : entries) {
         const auto of = workingFileTarget(entry.path().filename().string());
-        if (of && (!target || *of == *target) && (!onlyDisposable || isDisposable(entry.path()))
+        if (of && (!target || *of == *target)
+            && (onlyDisposable ? isDisposable(entry.path()) : markedOrUnmarkable(entry.path()))
             && isAbandoned(entry.path()))
             found.push_back(entry.path());
     }
@@ -241,12 +296,12 @@ std::error_code InProgressFile::publishAs(const std::filesystem::path& target)
 {
     if (fFd < 0)
         return std::make_error_code(std::errc::bad_file_descriptor);
+    Unmarked unmarked(fFd);
     if (::fsync(fFd) != 0)
         return lastError();
-    // link() never replaces and never follows a link standing under the new name.
-    if (::link(fPath.c_str(), target.c_str()) != 0)
-        return lastError();
-    ::unlink(fPath.c_str());
+    if (const std::error_code error = nameWithoutReplacing(fPath, target))
+        return error;
+    unmarked.keep();
     syncFolderOf(target);
     fPath = target;
     release();
@@ -257,10 +312,12 @@ std::error_code InProgressFile::replace(const std::filesystem::path& target)
 {
     if (fFd < 0)
         return std::make_error_code(std::errc::bad_file_descriptor);
+    Unmarked unmarked(fFd);
     if (::fsync(fFd) != 0)
         return lastError();
     if (::rename(fPath.c_str(), target.c_str()) != 0)
         return lastError();
+    unmarked.keep();
     syncFolderOf(target);
     fPath = target;
     // Held until it has its final name: until then it is in progress.
@@ -274,14 +331,7 @@ std::optional<InProgressFile::Kind> workingMark(const std::filesystem::path& fil
     const ssize_t n = ::lgetxattr(file.c_str(), kMarkAttribute, value, sizeof value);
     if (n <= 0)
         return std::nullopt;
-    const std::string_view said(value, static_cast<std::size_t>(n));
-    if (said == kMarkWhole)
-        return InProgressFile::Kind::Whole;
-    if (said == kMarkCopy)
-        return InProgressFile::Kind::Copy;
-    if (said == kMarkTake)
-        return InProgressFile::Kind::Take;
-    return std::nullopt;
+    return kindOf(std::string_view(value, static_cast<std::size_t>(n)));
 }
 
 bool isAbandoned(const std::filesystem::path& file)

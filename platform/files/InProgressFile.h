@@ -73,15 +73,19 @@ public:
     // Removes the file and then lets go of it, so nobody finds it unlocked under its name.
     void remove();
 
-    // Puts the complete file in place under `target`, which must name nothing yet: its bytes and
-    // its folder entry reach the disk first, then it gets the name by a link that fails on an
-    // existing name (a file, a folder, a symbolic link: nothing is replaced, nothing is followed),
-    // and the working name goes. EEXIST when the name is taken, the file then stays held for
-    // another name; any other error leaves it held too.
+    // Puts the complete file in place under `target`, which must name nothing yet: its bytes reach
+    // the disk first, then it gets the name in a way that fails on an existing name (a file, a
+    // folder, a symbolic link: nothing is replaced, nothing is followed; NameWithoutReplacing.h,
+    // also where the file system keeps no hard links), and the working name goes. EEXIST when the
+    // name is taken, the file then stays held for another name; any other error leaves it held
+    // too.
     std::error_code publishAs(const std::filesystem::path& target);
     // Renames the complete file over `target`, after its bytes reached the disk, and syncs the
     // folder, so that a power loss right after leaves either the old file or the whole new one.
     std::error_code replace(const std::filesystem::path& target);
+    // Both take the system's mark off before the file gets its final name: a finished file, and
+    // any copy of it a user makes with its attributes (cp -a, rsync -X), carries none. A file
+    // that keeps its working name gets it back.
 
 private:
     InProgressFile(std::filesystem::path path, int fd);
@@ -106,8 +110,9 @@ bool isAbandoned(const std::filesystem::path& file);
 std::optional<std::string> workingFileTarget(const std::string& fileName);
 
 // The abandoned working files beside `target` (both families, named after the target's file name),
-// sorted by name, found by their names: for a folder of the system's own (a take's record), where
-// no other program writes. A file being written now is never among them.
+// sorted by name, found by their names and the system's mark of any kind (by the names alone where
+// the file system keeps no marks). A file being written now is never among them, nor a file
+// without the mark where the file system keeps marks (a user's copy of a finished file).
 std::vector<std::filesystem::path> abandonedBeside(const std::filesystem::path& target);
 
 // Every abandoned working file in `folder` (not its sub-folders) that carries the system's mark of

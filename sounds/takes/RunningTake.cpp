@@ -19,7 +19,11 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <atomic>
+#include <sys/statvfs.h>
+#include <utility>
+#include <vector>
 
 namespace tellora {
 
@@ -80,6 +84,47 @@ void tellUnprotectedOnce(const QString& why)
             .arg(why));
 }
 
+// The room a take is given where its record lies: a home with less than this free would cut a
+// take of a few minutes short (a WAV of 44.1 kHz stereo fills 10 MiB a minute) although the
+// voice-message folder may have plenty.
+constexpr unsigned long long kRoomForATake = 256ull * 1024 * 1024;
+
+// The bytes free to this user on the file system of folder (of its nearest existing parent when
+// it does not exist yet); 0 when that cannot be told.
+unsigned long long freeBytesAt(const QString& folder)
+{
+    QString at = folder;
+    struct statvfs fs { };
+    while (!at.isEmpty() && ::statvfs(posix_files::nativePath(at).constData(), &fs) != 0) {
+        const QString up = QFileInfo(at).absolutePath();
+        if (up == at)
+            return 0;
+        at = up;
+    }
+    return at.isEmpty() ? 0 : static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
+}
+
+// The journal's folders in the order a take tries them: the journal first while its file system
+// has room for a take; when it is nearly full, the one with the most room first (the record
+// beside the voice-message folder, written where the take will be stored).
+QStringList rootsWithRoom()
+{
+    QStringList roots = TakeJournal::roots();
+    if (roots.size() < 2 || freeBytesAt(roots.front()) >= kRoomForATake)
+        return roots;
+    std::vector<std::pair<unsigned long long, QString>> byRoom;
+    for (const QString& root : roots)
+        byRoom.emplace_back(freeBytesAt(root), root);
+    std::stable_sort(
+        byRoom.begin(), byRoom.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    roots.clear();
+    for (const auto& [room, root] : byRoom)
+        roots << root;
+    qCInfo(lcSoundMgr) << "the journal's file system is nearly full; the take's record goes to"
+                       << roots.front();
+    return roots;
+}
+
 } // namespace
 
 RunningTake::RunningTake(const ISoundTrackPtr& sound, TRecorderMode, bool append, bool mayReplace)
@@ -91,7 +136,7 @@ RunningTake::RunningTake(const ISoundTrackPtr& sound, TRecorderMode, bool append
         n.program = props->ModuleName();
     n.started = QDateTime::currentDateTime();
     try {
-        fRecord = TakeRecord::begin(n, TakeJournal::roots());
+        fRecord = TakeRecord::begin(n, rootsWithRoom());
     } catch (const std::exception& ex) {
         // The take is not refused for it: it runs as before, its working WAV in the temporary
         // folder, and only a program ending in the middle of it would lose it.
@@ -166,6 +211,23 @@ IFileInfoPtr RunningTake::compressedInRecord() const
     return TakeLeftovers::unfinishedPartOf(fCompressedInRecord);
 }
 
+QString RunningTake::lostBecause() const
+{
+    if (!fRecord || QFileInfo(fRecord->folder()).isDir())
+        return {};
+    return translate("The recording is lost: the folder that held it while it was recorded, %1, was removed "
+                     "meanwhile (by another program, or by a program started on another computer that shares "
+                     "the voice-message folder).")
+        .arg(fRecord->folder());
+}
+
+void RunningTake::update(const TakeNote& n)
+{
+    if (!fRecord->update(n))
+        qCWarning(lcSoundMgr) << "the note of the take in" << fRecord->folder() << "stays as it was:"
+                              << (lostBecause().isEmpty() ? "it cannot be written" : "its folder is gone");
+}
+
 bool RunningTake::placeCompressed(QString& why)
 {
     const IFileInfoPtr finished = fCompressedInRecord;
@@ -199,7 +261,7 @@ void RunningTake::follow(const ISoundTrackPtr& sound)
         return;
     TakeNote n = fRecord->note();
     n.title = sound->getTitle();
-    fRecord->update(n);
+    update(n);
 }
 
 void RunningTake::discard(const ISoundTrackPtr& sound)
@@ -270,7 +332,7 @@ void RunningTake::stored(const ISoundTrackPtr& sound)
         n.state = TakeNote::State::Stored;
         n.published = storedFile->FullName();
         n.publishedIdentity = FileIdentity::of(n.published);
-        fRecord->update(n);
+        update(n);
     }
     if (sound) {
         deleteWorkingWav(sound->getOriginal());
@@ -310,7 +372,7 @@ void RunningTake::note(const ISoundTrackPtr& sound)
     const IFileInfoPtr working = sound->getOriginal();
     n.capture = working && fRecord->holds(working) ? working->Name() : QString();
     n.title = sound->getTitle();
-    fRecord->update(n);
+    update(n);
 }
 
 void RunningTake::releaseReservation(const IFileInfoPtr& keep)

@@ -12,6 +12,7 @@
 namespace tellora {
 
 class TakeRecord;
+struct TakeNote;
 
 // The files of the take that runs, from its start to where it ends: the name it is stored under
 // (reserved at the start), its record in the take journal and the files the recorder writes,
@@ -60,6 +61,12 @@ public:
     // The title the user gives the take while it runs goes into its note, for a recovery.
     void follow(const ISoundTrackPtr& sound);
 
+    // Why the take's audio is gone although it recorded: its record's folder, which held the
+    // audio, was removed while the take ran (by another program, or by a program started on
+    // another computer that shares the voice-message folder). Empty while the record is there, and
+    // for a take without a record.
+    QString lostBecause() const;
+
     // The take ended without sound, or its preparation failed: what the take reserved or wrote
     // goes, and the sound forgets its working WAV.
     void discard(const ISoundTrackPtr& sound);
@@ -72,6 +79,9 @@ public:
 
 private:
     void note(const ISoundTrackPtr& sound);
+    // Writes the record's note; a note that cannot be written leaves the old one, which still
+    // finds the take's files by its folder, and says so in the log.
+    void update(const TakeNote& n);
     void releaseReservation(const IFileInfoPtr& keep);
 
     std::unique_ptr<TakeRecord> fRecord;

@@ -110,6 +110,8 @@ TakeRescue::Outcome rescueCompressed(const ISoundTrackPtr& sound, RunningTake* t
     const bool inRecord = source != nullptr;
     if (!source && stored)
         source = TakeLeftovers::unfinishedPartOf(stored);
+    if (!source && take && !take->lostBecause().isEmpty())
+        return { nullptr, false, take->lostBecause() };
     if (!source)
         return { nullptr, false,
             translate("The recording could not be saved completely%1: %2")

@@ -1,14 +1,18 @@
 #include "sounds/tests/RealTakeFixture.h"
 
 #include "common/AppProps.h"
+#include "common/PosixFiles.h"
 #include "common/SoundFiles.h"
 #include "common/SystemInfo.h"
+#include "platform/files/InProgressFile.h"
 #include "platform/wmf/FfmpegLibrary.h"
 #include "sounds/DirectoryPlayList.h"
 #include "sounds/IHeaderEditor.h"
 #include "sounds/takes/TakeJournal.h"
+#include "sounds/takes/TakeLeftovers.h"
 #include "sounds/takes/UnfinishedTakes.h"
 #include "testing/ExternalProgram.h"
+#include "testing/FatStick.h"
 #include "testing/ReadOnlyFolder.h"
 #include "testing/SmallTmpfs.h"
 
@@ -17,7 +21,9 @@
 #include <QProcess>
 
 #include <csignal>
+#include <functional>
 #include <map>
+#include <optional>
 
 // A take is never lost: not when another take wants its name, another process records into the
 // same folder, its process is killed, or its file cannot be written where it belongs. Takes run
@@ -69,8 +75,10 @@ protected:
         AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(dir.string())));
     }
 
-    // Records a take of about `seconds` from a playlist of the folder, as Record does.
-    ISoundTrackPtr recordFromPlaylist(TRecorderMode mode, TAudioFormat format, double seconds)
+    // Records a take of about `seconds` from a playlist of the folder, as Record does; midway runs
+    // once when half of it is recorded.
+    ISoundTrackPtr recordFromPlaylist(
+        TRecorderMode mode, TAudioFormat format, double seconds, const std::function<void()>& midway = {})
     {
         AppProps::setPreferredAudioFormat(QStringLiteral("default"), format);
         useMicrophone(mode, seconds);
@@ -83,9 +91,15 @@ protected:
         DirectoryPlayList playlist(DirectoryInfo::create(QString::fromStdString(dir.string())));
         playlist.doRecord(false);
         const ISoundTrackPtr sound = manager().Sound();
+        bool halfway = !midway;
         EXPECT_TRUE(processEventsUntil([&] {
-            return manager().State() != SoundMgrRecording::instance() ? manager().State()->isIdle()
-                                                                      : manager().getPosition() >= seconds;
+            if (manager().State() != SoundMgrRecording::instance())
+                return manager().State()->isIdle();
+            if (!halfway && manager().getPosition() >= seconds / 2) {
+                halfway = true;
+                midway();
+            }
+            return manager().getPosition() >= seconds;
         })) << (reports.empty() ? std::string() : reports[0].toStdString());
         manager().stop();
         EXPECT_TRUE(waitForIdle());
@@ -159,6 +173,18 @@ protected:
         EXPECT_TRUE(processEventsUntil([&] { return child.state() == QProcess::NotRunning; }, 30000));
         EXPECT_EQ(child.exitCode(), 0);
         QFile::remove(stopFile());
+    }
+
+    // A fresh folder for the case in `dir`: on a FAT stick of its own, held by `stick`, or not.
+    void useFreshFolder(const char* hint, bool onStick, std::optional<testing_support::FatStick>& stick)
+    {
+        if (!onStick) {
+            dir = testing_support::TestEnvironment::makeScratchDir(hint);
+            return;
+        }
+        stick.emplace(testing_support::TestEnvironment::makeScratchDir(hint) / "stick");
+        ASSERT_TRUE(stick->mounted()) << stick->why();
+        dir = stick->folder();
     }
 
     static std::vector<std::string> recordsLeft() { return namesIn(TakeJournal::takesFolder()); }
@@ -235,16 +261,22 @@ TEST_F(TakeSurvival, TwoProcessesRecordingIntoOneFolderKeepBothTakes)
 // A program killed in the middle of a take leaves its record; the next start finds the take and
 // puts it into the folder, mended, under a name that says it was recovered, and nothing of the
 // take is left behind.
+// A voice folder on a FAT stick (no hard links, no marks, no rename that refuses a name) is no
+// different.
 TEST_F(TakeSurvival, ATakeWhoseProgramWasKilledIsRecoveredAtTheNextStart)
 {
     struct Case {
         TRecorderMode mode;
         const char* recovered;
+        bool onStick;
     };
     for (const Case& c :
-        { Case { rmWav, "message (recovered).wav" }, Case { rmWma, "message (recovered).wma" } }) {
-        SCOPED_TRACE(c.recovered);
-        dir = testing_support::TestEnvironment::makeScratchDir("killed");
+        { Case { rmWav, "message (recovered).wav", false }, Case { rmWma, "message (recovered).wma", false },
+            Case { rmWav, "message (recovered).wav", true },
+            Case { rmWma, "message (recovered).wma", true } }) {
+        SCOPED_TRACE(std::string(c.recovered) + (c.onStick ? " on a FAT stick" : ""));
+        std::optional<testing_support::FatStick> stick;
+        ASSERT_NO_FATAL_FAILURE(useFreshFolder("killed", c.onStick, stick));
         AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(dir.string())));
         useMicrophone(c.mode, 8.0);
         QString stored;
@@ -465,11 +497,14 @@ TEST_F(TakeSurvival, ATitleTypedDuringAKilledTakeIsTheRecoveredTakesTitle)
     struct Case {
         TRecorderMode mode;
         const char* recovered;
+        bool onStick;
     };
-    for (const Case& c : { Case { rmWav, "Shopping list (recovered).wav" },
-             Case { rmWma, "Shopping list (recovered).wma" } }) {
-        SCOPED_TRACE(c.recovered);
-        dir = testing_support::TestEnvironment::makeScratchDir("titled");
+    for (const Case& c : { Case { rmWav, "Shopping list (recovered).wav", false },
+             Case { rmWma, "Shopping list (recovered).wma", false },
+             Case { rmWma, "Shopping list (recovered).wma", true } }) {
+        SCOPED_TRACE(std::string(c.recovered) + (c.onStick ? " on a FAT stick" : ""));
+        std::optional<testing_support::FatStick> stick;
+        ASSERT_NO_FATAL_FAILURE(useFreshFolder("titled", c.onStick, stick));
         AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(dir.string())));
         useMicrophone(c.mode, 8.0);
         QString stored;
@@ -535,4 +570,151 @@ TEST_F(TakeSurvival, AWmaTakeIntoAFullVoiceFolderIsKeptWhole)
     ASSERT_EQ(result.recovered.size(), 1) << result.left.join(u',').toStdString();
     EXPECT_NEAR(probe(FileInfo::create(result.recovered[0])).seconds, 8.0, 0.4) << "the whole take";
     EXPECT_TRUE(recordsLeft().empty());
+}
+
+// A voice folder on a FAT stick (no hard links, no marks, no rename that refuses a name): a take
+// stopped as usual is stored whole, and a title given to it later renames it and tags it.
+TEST_F(TakeSurvival, ATakeOnAFatStickIsStoredAndTakesItsTitleAsItsName)
+{
+    for (const TRecorderMode mode : { rmWav, rmWma }) {
+        SCOPED_TRACE(mode == rmWav ? "WAV mode" : "WMA mode");
+        std::optional<testing_support::FatStick> stick;
+        ASSERT_NO_FATAL_FAILURE(useFreshFolder("stick", true, stick));
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(dir.string())));
+        reports.clear();
+        const ISoundTrackPtr sound = recordFromPlaylist(mode, tafMp3, 1.0);
+        ASSERT_NE(sound, nullptr);
+        EXPECT_TRUE(reports.empty()) << reports.front().toStdString();
+        const QString extension = mode == rmWav ? QStringLiteral(".mp3") : QStringLiteral(".wma");
+        EXPECT_EQ(sound->getClassification()->Name(), QStringLiteral("message") + extension);
+        EXPECT_NEAR(probe(sound->getClassification()).seconds, 1.0, 0.3);
+
+        sound->setTitle(QStringLiteral("Call the plumber"));
+        const IFileInfoPtr titled = FileInfo::create(
+            QString::fromStdString(dir.string()) + QStringLiteral("/Call the plumber") + extension);
+        sound->getHeaderEditor()->writeHeaderInfo(sound, titled);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(reports.empty()) << reports.front().toStdString();
+        EXPECT_EQ(namesIn(QString::fromStdString(dir.string())),
+            std::vector<std::string> { titled->Name().toStdString() });
+        const auto tagged = testing_support::ffprobe(titled->FullName().toStdString());
+        ASSERT_TRUE(tagged && tagged->exitCode == 0);
+        EXPECT_EQ(tagged->formatValue("TAG:title"), "Call the plumber");
+        EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
+    }
+}
+
+// The record of a take removed while it records (as the start of a program on another computer
+// does to a shared voice-message folder): the take recorded sound, so it is never called empty;
+// it is stored, or the user is told in words that it is gone and why.
+TEST_F(TakeSurvival, ATakeWhoseRecordIsRemovedWhileItRecordsIsNeverCalledEmpty)
+{
+    struct Case {
+        const char* what;
+        TRecorderMode mode;
+        TAudioFormat format;
+    };
+    for (const Case& c : { Case { "WAV mode, WAV preferred", rmWav, tafWav },
+             Case { "WAV mode, MP3 preferred", rmWav, tafMp3 }, Case { "WMA mode", rmWma, tafWma } }) {
+        SCOPED_TRACE(c.what);
+        dir = testing_support::TestEnvironment::makeScratchDir("record-removed");
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(dir.string())));
+        reports.clear();
+        QStringList removed;
+        const ISoundTrackPtr sound = recordFromPlaylist(c.mode, c.format, 2.0, [&] {
+            for (const QString& name :
+                QDir(TakeJournal::takesFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                if (QDir(TakeJournal::takesFolder() + u'/' + name).removeRecursively())
+                    removed << name;
+        });
+        ASSERT_NE(sound, nullptr);
+        ASSERT_EQ(removed.size(), 1) << "the take's record was removed while it recorded";
+        QCoreApplication::processEvents();
+        const QString said = QStringList(reports.begin(), reports.end()).join(u'|');
+        EXPECT_FALSE(said.contains(QLatin1String("Nothing was recorded"))) << said.toStdString();
+        const auto files = contentsOf(dir);
+        if (!files.empty()) {
+            EXPECT_EQ(files.size(), 1u);
+            EXPECT_NEAR(probe(FileInfo::create(QString::fromStdString((dir / files.begin()->first).string())))
+                            .seconds,
+                2.0, 0.4);
+        } else {
+            EXPECT_TRUE(said.contains(QLatin1String("removed")))
+                << "told in words why it is gone: " << said.toStdString();
+            EXPECT_FALSE(said.contains(QLatin1String("$8"))) << said.toStdString();
+        }
+    }
+}
+
+// The journal's file system nearly full (a home with a few KiB free) while the voice-message
+// folder has room: the take is recorded whole, its record beside the voice-message folder, and
+// stored as usual with nothing said.
+TEST_F(TakeSurvival, ATakeIsRecordedWholeWhenTheJournalsFileSystemIsNearlyFull)
+{
+    struct Case {
+        const char* what;
+        TRecorderMode mode;
+        TAudioFormat format;
+        const char* stored;
+    };
+    for (const Case& c : { Case { "WAV mode", rmWav, tafWav, "message.wav" },
+             Case { "WMA mode", rmWma, tafWma, "message.wma" } }) {
+        SCOPED_TRACE(c.what);
+        testing_support::SmallTmpfs nearlyFull(TakeJournal::takesFolder().toStdString(), 112);
+        if (!nearlyFull.mounted())
+            GTEST_SKIP() << "no small file system can be mounted here: " << nearlyFull.why();
+        dir = testing_support::TestEnvironment::makeScratchDir("journal-full");
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(dir.string())));
+        reports.clear();
+        const ISoundTrackPtr sound = recordFromPlaylist(c.mode, c.format, 4.0);
+        ASSERT_NE(sound, nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(reports.empty()) << reports.front().toStdString();
+        EXPECT_EQ(sound->getClassification()->Name().toStdString(), c.stored);
+        EXPECT_NEAR(
+            probe(FileInfo::create(QString::fromStdString((dir / c.stored).string()))).seconds, 4.0, 0.4)
+            << "the whole take";
+        const auto files = contentsOf(dir);
+        EXPECT_EQ(files.size(), 1u) << "nothing of the take is left beside it";
+        EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
+    }
+}
+
+// Files the suite wrote (a WAV take stored as WAV, a copy, a file given new content) carry no
+// working mark, so the user's backups of them under names of a working file's shape, made by mv,
+// cp -a and rsync -X, survive the next start's sweep of the folder.
+TEST_F(TakeSurvival, BackupsOfTheSuitesFilesSurviveTheNextStartsSweep)
+{
+    dir = testing_support::TestEnvironment::makeScratchDir("backups");
+    AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(dir.string())));
+    const ISoundTrackPtr sound = recordFromPlaylist(rmWav, tafWav, 1.0);
+    ASSERT_NE(sound, nullptr);
+    const QString take = sound->getClassification()->FullName();
+    const QString folder = QString::fromStdString(dir.string());
+    ASSERT_TRUE(posix_files::copyFile(take, folder + QStringLiteral("/copied.wav"), false, nullptr));
+    ASSERT_TRUE(posix_files::replaceContent(folder + QStringLiteral("/notes.txt"), "new notes", nullptr));
+
+    struct Backup {
+        const char* what;
+        std::vector<std::string> command;
+        const char* made;
+    };
+    const std::string d = dir.string() + "/";
+    const Backup backups[] = {
+        { "the take moved aside", { "mv", d + "message.wav", d + ".message.wav.backup" },
+            ".message.wav.backup" },
+        { "the copy copied with cp -a", { "cp", "-a", d + "copied.wav", d + ".copied.wav.copy-2" },
+            ".copied.wav.copy-2" },
+        { "the notes copied with rsync -X", { "rsync", "-X", d + "notes.txt", d + ".notes.txt.Old001" },
+            ".notes.txt.Old001" },
+    };
+    for (const Backup& b : backups) {
+        SCOPED_TRACE(b.what);
+        const auto done = testing_support::runProgram(b.command);
+        ASSERT_EQ(done.exitCode, 0) << done.err;
+        EXPECT_EQ(platform::files::workingMark(d + b.made), std::nullopt);
+    }
+    const auto before = contentsOf(dir);
+    EXPECT_TRUE(TakeLeftovers::removeAbandoned(folder).isEmpty());
+    EXPECT_EQ(contentsOf(dir), before) << "every backup is as it was";
 }

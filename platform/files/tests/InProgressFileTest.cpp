@@ -1,12 +1,15 @@
 #include "platform/files/InProgressFile.h"
+#include "testing/FatStick.h"
 #include "testing/KilledChild.h"
 #include "testing/TestEnvironment.h"
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -16,12 +19,44 @@ using platform::files::abandonedIn;
 using platform::files::InProgressFile;
 using platform::files::isAbandoned;
 using platform::files::workingFileTarget;
+using platform::files::workingMark;
 
 void touch(const fs::path& file)
 {
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(fd, 0) << file;
     ::close(fd);
+}
+
+void writeText(const fs::path& file, const std::string& text)
+{
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0) << file;
+    EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(fd);
+}
+
+std::string readText(const fs::path& file)
+{
+    std::string text;
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    if (fd < 0)
+        return "<missing>";
+    char buffer[256];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    return text;
+}
+
+// Runs a program by its arguments; its exit status.
+int runProgram(std::vector<std::string> args)
+{
+    std::string line;
+    for (const std::string& a : args)
+        line += "'" + a + "' ";
+    return std::system(line.c_str());
 }
 
 TEST(InProgressFile, WorkingNamesTellTheirTarget)
@@ -177,6 +212,105 @@ TEST(InProgressFile, AbandonedFilesOfAFolderAreFoundByName)
     EXPECT_TRUE(abandonedBeside(dir / "message3.wma").empty());
     EXPECT_TRUE(abandonedIn(dir / "no-such-folder").empty());
     live.remove();
+}
+
+// A name that exists is never replaced nor followed, on a file system with hard links and on a
+// FAT stick without them (nor extended attributes, nor a rename that refuses an existing name):
+// the file stays held under its working name and can be published under a free name after.
+TEST(InProgressFile, PublishAsRefusesANameThatExists)
+{
+    const fs::path local = testing_support::TestEnvironment::makeScratchDir("publish");
+    testing_support::FatStick stick(
+        testing_support::TestEnvironment::makeScratchDir("publish-fat") / "stick");
+    ASSERT_TRUE(stick.mounted()) << stick.why();
+    struct Place {
+        const char* what;
+        fs::path folder;
+        bool links;
+    };
+    for (const Place& place :
+        { Place { "hard links", local, true }, Place { "a FAT stick", stick.folder(), false } }) {
+        SCOPED_TRACE(place.what);
+        const fs::path elsewhere = place.folder / "elsewhere.txt";
+        writeText(elsewhere, "elsewhere");
+        writeText(place.folder / "taken.wav", "the user's");
+        touch(place.folder / "empty.wav");
+        fs::create_directory(place.folder / "folder.wav");
+        std::vector<const char*> taken { "taken.wav", "empty.wav", "folder.wav" };
+        if (place.links) {
+            fs::create_symlink(elsewhere, place.folder / "link.wav");
+            fs::create_symlink(place.folder / "nowhere", place.folder / "dangling.wav");
+            taken.insert(taken.end(), { "link.wav", "dangling.wav" });
+        }
+        InProgressFile out = InProgressFile::createBeside(place.folder / "free.wav");
+        ASSERT_EQ(::write(out.fd(), "take", 4), 4);
+        const fs::path working = out.path();
+        for (const char* name : taken) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(out.publishAs(place.folder / name), std::make_error_code(std::errc::file_exists));
+            EXPECT_TRUE(out.isHeld());
+            EXPECT_EQ(out.path(), working);
+            EXPECT_EQ(readText(working), "take");
+        }
+        EXPECT_EQ(readText(place.folder / "taken.wav"), "the user's");
+        EXPECT_EQ(fs::file_size(place.folder / "empty.wav"), 0u);
+        EXPECT_TRUE(fs::is_directory(place.folder / "folder.wav"));
+        EXPECT_EQ(readText(elsewhere), "elsewhere");
+        EXPECT_FALSE(fs::exists(place.folder / "nowhere"));
+
+        EXPECT_EQ(out.publishAs(place.folder / "free.wav"), std::error_code());
+        EXPECT_FALSE(out.isHeld());
+        EXPECT_EQ(readText(place.folder / "free.wav"), "take");
+        EXPECT_FALSE(fs::exists(working));
+    }
+}
+
+// A finished file carries no working mark, whichever way it got its name, so a user's backup of
+// it under a working file's name (mv, cp -a, rsync -X) is never taken for an abandoned working
+// file; a file that could not be named keeps its mark.
+TEST(InProgressFile, AFinishedFileAndItsBackupsCarryNoMark)
+{
+    const fs::path dir = testing_support::TestEnvironment::makeScratchDir("finished");
+    struct Road {
+        const char* what;
+        InProgressFile::Kind kind;
+        bool replace;
+    };
+    const Road roads[] = {
+        { "a whole file published", InProgressFile::Kind::Whole, false },
+        { "a whole file renamed over its target", InProgressFile::Kind::Whole, true },
+        { "a copy published", InProgressFile::Kind::Copy, false },
+        { "a copy renamed over its target", InProgressFile::Kind::Copy, true },
+        { "a take published", InProgressFile::Kind::Take, false },
+        { "a take renamed over its target", InProgressFile::Kind::Take, true },
+    };
+    int n = 0;
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.what);
+        const fs::path target = dir / ("message" + std::to_string(++n) + ".wav");
+        if (road.replace)
+            writeText(target, "old");
+        InProgressFile out = InProgressFile::createBeside(target, road.kind);
+        ASSERT_EQ(workingMark(out.path()), road.kind) << "a working file is marked";
+        ASSERT_EQ(::write(out.fd(), "take", 4), 4);
+        // A name that cannot be given leaves the mark.
+        EXPECT_TRUE(road.replace ? out.replace(dir / "missing" / "x.wav") : out.publishAs(dir));
+        EXPECT_EQ(workingMark(out.path()), road.kind);
+        EXPECT_FALSE(road.replace ? out.replace(target) : out.publishAs(target));
+        EXPECT_EQ(workingMark(target), std::nullopt);
+
+        const std::string name = target.filename().string();
+        const fs::path moved = dir / ("." + name + ".Old001");
+        const fs::path copied = dir / ("." + name + ".copy-1f2e");
+        const fs::path synced = dir / ("." + name + ".Bak002");
+        EXPECT_EQ(runProgram({ "cp", "-a", target.string(), copied.string() }), 0);
+        EXPECT_EQ(runProgram({ "rsync", "-X", target.string(), synced.string() }), 0);
+        fs::rename(target, moved);
+        EXPECT_TRUE(abandonedIn(dir).empty());
+        EXPECT_TRUE(abandonedBeside(target).empty());
+        for (const fs::path& backup : { moved, copied, synced })
+            EXPECT_EQ(readText(backup), "take") << backup;
+    }
 }
 
 } // namespace

@@ -384,8 +384,15 @@ TEST_F(RecordingTest, AWavTakeThatReachesFourGibibytesEndsWithAnErrorAndKeepsWha
     const std::vector<std::int16_t> added(tone.begin(), tone.begin() + kRoom / 2);
     EXPECT_TRUE(
         testing_support::readFileBytesAt(target, 44 + kHeld, kRoom) == testing_support::pcmBytes(added));
-    const auto probe = testing_support::ffprobe(target.string());
-    ASSERT_TRUE(probe && probe->exitCode == 0);
+    // The sizes the header gives, and what an independent reader makes of them; counting the
+    // packets of 4 GiB would read them all, so ffprobe reads the headers only.
+    EXPECT_EQ(testing_support::readU32(header, 4), kLargest - 8);
+    EXPECT_EQ(testing_support::readU32(header, 40), kHeld + kRoom);
+    const auto probe = testing_support::ffprobe(
+        target.string(), std::chrono::seconds(30), testing_support::ProbeReading::Headers);
+    ASSERT_TRUE(probe && probe->exitCode == 0) << (probe ? probe->errors : "ffprobe did not run");
+    ASSERT_NE(probe->stream("audio"), nullptr);
+    EXPECT_EQ(probe->stream("audio")->at("codec_name"), "pcm_s16le");
     EXPECT_NEAR(std::stod(probe->formatValue("duration")), double(kHeld + kRoom) / 44100.0, 0.01);
     const auto chunks = chunksOf(copy);
     ASSERT_NE(find(chunks, "data"), nullptr);
