@@ -321,7 +321,8 @@ Outcome publish(TakeRecord& record, const QString& folder, const QString& stem, 
 }
 
 // The empty file the take made as its reservation, when it lies in a voice folder and is still
-// that very file (its whole identity) and empty: nothing else outside the record is ever removed.
+// that very file (its whole identity, or device and inode where the file system keeps no birth
+// time) and empty: nothing else outside the record is ever removed.
 void removeReservation(const TakeNote& note, const TakePlaces& places)
 {
     const QString folder = voiceFolderOf(note.stored, places, { places.workingFolder });
@@ -331,7 +332,8 @@ void removeReservation(const TakeNote& note, const TakePlaces& places)
     struct stat st { };
     if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0)
         return;
-    if (!note.reservation.sameFileAs(FileIdentity::of(QFile::decodeName(path))))
+    const FileIdentity onDisk = FileIdentity::of(QFile::decodeName(path));
+    if (!note.reservation.sameFileAs(onDisk) && !note.reservation.sameFileWhereNoBirthIsKept(onDisk))
         return;
     ::unlink(path.constData());
     reached(TakeRecovery::Step::ReservationRemoved);
