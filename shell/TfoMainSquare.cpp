@@ -88,7 +88,10 @@ bool isEditField(QWidget* w)
 
 int wideMenuThreshold()
 {
-    return topMenuRightEdge(tvZavMainWide);
+    // The wide menu only where it stands whole, with the margin the menu keeps at its right edge
+    // (as at its left): narrower, the narrow menu shows every tile instead of a More tile.
+    const TopMenuGeometry g = topMenuGeometry(topMenuTable(tvZavMainWide));
+    return topMenuRightEdge(tvZavMainWide) + (g.buttons.empty() ? 0 : g.buttons.front().x());
 }
 
 TfoMainSquare::TfoMainSquare(const QStringList& arguments, QWidget* parent)

@@ -139,7 +139,7 @@ protected:
 TEST_F(TopMenuTest, ButtonsFollowTheStateAndTheSelectedSound)
 {
     open();
-    window->resize(940, 366); // the wide variant has every button of the main window
+    window->resize(960, 366); // the wide variant has every button of the main window
     QCoreApplication::processEvents();
     TfrTopMenu& menu = *window->topMenu();
     ASSERT_EQ(menu.Style(), tvZavMainWide);
@@ -191,7 +191,7 @@ TEST_F(TopMenuTest, TabWalksTheTilesAndTheFocusedTileShowsAFrame)
     open();
     QApplication::setActiveWindow(window.get());
     ASSERT_TRUE(testing_support::processEventsUntil([&] { return window->isActiveWindow(); }));
-    for (int width : { 732, 940 }) {
+    for (int width : { 732, 960 }) {
         window->resize(width, 400);
         QCoreApplication::processEvents();
         TfrTopMenu& menu = *window->topMenu();
@@ -228,16 +228,17 @@ TEST_F(TopMenuTest, TheMainWindowSwitchesToTheWideMenuOnceEverythingFits)
     TfrTopMenu& menu = *window->topMenu();
     EXPECT_EQ(menu.Style(), tvZavMain);
     saveGrab(*window, QStringLiteral("MainWindow_start"));
-    for (int width : { 800, 925 }) {
+    for (int width : { 800, 925, 941 }) {
         window->resize(width, 400);
         QCoreApplication::processEvents();
-        EXPECT_EQ(menu.Style(), tvZavMain) << "at " << width << " the wide menu's last tile would be cut";
+        EXPECT_EQ(menu.Style(), tvZavMain) << "at " << width << " the wide menu would not stand whole";
     }
-    window->resize(926, 400);
+    window->resize(942, 400);
     QCoreApplication::processEvents();
     EXPECT_EQ(menu.Style(), tvZavMainWide);
     QToolButton* options = menu.trackedButton(ACTION_OPTIONS);
     ASSERT_TRUE(options);
+    EXPECT_TRUE(options->isVisible()) << "the wide menu stands whole, with no More tile";
     EXPECT_LE(options->geometry().right() + 1, window->width());
     saveGrab(*window, QStringLiteral("MainWindow_wide"));
 }
@@ -274,7 +275,7 @@ TEST_F(TopMenuTest, TheNarrowMenuComesBackWhenTheWideOneNoLongerFits)
         window->resize(732, 366);
         TfrTopMenu& menu = *window->topMenu();
         road.widen(*window);
-        ASSERT_TRUE(testing_support::processEventsUntil([&] { return window->width() >= 926; }))
+        ASSERT_TRUE(testing_support::processEventsUntil([&] { return window->width() >= 942; }))
             << window->width();
         EXPECT_EQ(menu.Style(), tvZavMainWide);
         road.giveBack(*window);

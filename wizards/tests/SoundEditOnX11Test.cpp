@@ -41,7 +41,7 @@ TEST_F(SoundEditOnX11, AppendingAFileThroughTheMenuLengthensTheStoredSound)
 
     open({ sound });
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 5000));
-    window->resize(926, 500);
+    window->resize(942, 500);
     QCoreApplication::processEvents();
     ASSERT_EQ(window->getSound()->getClassification()->FullName(), sound);
     QToolButton* edit = window->topMenu()->trackedButton(ACTION_EDIT_SOUND);

@@ -433,7 +433,7 @@ TEST_F(OptionsOnX11, PathsFromTheTopMenuStoreTheNewVoiceFolder)
     }
     open();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 5000));
-    window->resize(926, 500);
+    window->resize(942, 500);
     QCoreApplication::processEvents();
     QToolButton* options = window->topMenu()->trackedButton(ACTION_OPTIONS);
     ASSERT_TRUE(options && options->isVisible());
