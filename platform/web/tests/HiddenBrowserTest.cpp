@@ -251,9 +251,10 @@ TEST_F(BrowserTest, ANewNavigationDropsTheOneInFlight)
 // taking the post fails it after the idle time-out, buffers or not.
 TEST_F(BrowserTest, APostTheServerTakesSlowlyGoesThroughAndOneItStopsTakingFails)
 {
-    // 16 KiB every 80 ms: a megabyte takes several idle time-outs, most of it lying in the
-    // connection's buffers from the start.
-    server.readRequestsSlowly(16 * 1024, 80);
+    // 16 KiB every 200 ms: a megabyte takes about 13 s, four idle time-outs of 3 s, most of it
+    // lying in the connection's buffers from the start. (A time-out of a second was shorter than a
+    // test server's pause on busy cores.)
+    server.readRequestsSlowly(16 * 1024, 200);
     server.serve("/post", HttpAnswer::page("status=ok", "text/plain"));
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
@@ -269,7 +270,7 @@ TEST_F(BrowserTest, APostTheServerTakesSlowlyGoesThroughAndOneItStopsTakingFails
         { QStringLiteral("http://127.0.0.1:%1/post").arg(silent.serverPort()),
             { "error 0 /post", "complete /post" } },
     };
-    browser.setRequestTimeout(1000);
+    browser.setRequestTimeout(3000);
     int count = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address.toStdString());
