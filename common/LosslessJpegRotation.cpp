@@ -1,9 +1,11 @@
 #include "common/LosslessJpegRotation.h"
 
 #include "common/Exception.h"
+#include "common/JpegDataEnd.h"
 #include "common/PictureSizeLimit.h"
 #include "common/PosixFiles.h"
 #include "common/ScaledJpegDecoder.h"
+#include "common/Translation.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -124,6 +126,11 @@ QByteArray rotateJpegData(const QByteArray& jpeg, bool clockwise, QString* error
     } catch (const Exception& e) {
         return fail(e.message());
     }
+    // The decoder of arithmetic-coded data makes up the rows after the end of the data without a
+    // word; the turn would write them over the photo as if they were its own.
+    if (jpeg_data_end::arithmeticDataEndsEarly(jpeg))
+        return fail(translate("The picture is damaged: its picture data ends before its last rows; it was "
+                              "not turned, so that nothing of it is lost"));
     std::unique_ptr<void, HandleCloser> handle(tjInitTransform());
     if (!handle)
         return fail(QString::fromLocal8Bit(tjGetErrorStr2(nullptr)));

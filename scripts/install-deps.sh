@@ -24,7 +24,7 @@ packages=(
   # a FAT USB stick in the tests: an image made by mkfs.vfat, mounted through FUSE
   dosfstools fusefat fuse
   # files and formats
-  libtag1-dev libzip-dev libpugixml-dev libturbojpeg0-dev libpcre2-dev
+  libtag1-dev libzip-dev libpugixml-dev libturbojpeg0-dev libjpeg62-turbo-dev libpcre2-dev
   # the mail program's stand-in: folders of .eml files
   libgmime-3.0-dev
   # desktop hand-over

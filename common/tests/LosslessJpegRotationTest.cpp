@@ -2,6 +2,7 @@
 
 #include "common/LosslessJpegRotation.h"
 #include "common/ScaledJpegDecoder.h"
+#include "common/tests/ArithmeticJpegFixtures.h"
 #include "common/tests/FileFixtures.h"
 #include "common/tests/JpegFixtures.h"
 #include "testing/FileSizeLimit.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QImageReader>
 #include <QTransform>
+#include <string>
 
 using namespace tellora;
 using jpeg_fixtures::arithmeticCoded;
@@ -24,6 +26,31 @@ QImage shown(const QString& path)
     reader.setAutoTransform(true);
     return reader.read();
 }
+
+// The largest difference in any channel of any pixel between two pictures of one size.
+int largestDifference(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB888);
+    const QImage y = b.convertToFormat(QImage::Format_RGB888);
+    int largest = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int i = 0; i < 3 * x.width(); ++i)
+            largest
+                = std::max(largest, std::abs(int(x.constScanLine(row)[i]) - int(y.constScanLine(row)[i])));
+    return largest;
+}
+
+// The codings photos arrive in, arithmetic-coded ones as libjpeg writes them.
+struct NamedCoding {
+    const char* name;
+    arithmetic_jpeg_fixtures::Coding coding;
+};
+const NamedCoding kArithmeticCodings[] = {
+    { "sequential", { true, false, 0 } },
+    { "progressive", { true, true, 0 } },
+    { "sequential-restart-every-row", { true, false, 1 } },
+    { "progressive-restart-every-2-rows", { true, true, 2 } },
+};
 
 bool isGreen(const QColor& c)
 {
@@ -98,9 +125,19 @@ TEST(LosslessJpegRotation, AnArithmeticCodedPhotoTurns)
 {
     const QString dir = scratchDir("arithmetic");
     const QString path = dir + "/photo.jpg";
-    writeFile(path, arithmeticCoded(jpeg_fixtures::jpegOf(markedCorner(160, 96))));
-    ASSERT_EQ(lossless_jpeg::rotateJpegFile(path, true), QString());
-    EXPECT_EQ(scaled_jpeg::size(readFile(path), false), QSize(96, 160));
+    // Photos as libjpeg codes them, whole (whole blocks: nothing is trimmed): the turned photo
+    // shows the same pixels turned, but for the rounding of the decoder's inverse transform.
+    const QImage photo = arithmetic_jpeg_fixtures::grainyPhoto(256, 176);
+    for (const NamedCoding& c : kArithmeticCodings) {
+        SCOPED_TRACE(c.name);
+        writeFile(path, arithmetic_jpeg_fixtures::jpegCoded(photo, c.coding));
+        const QImage before = shown(path);
+        ASSERT_FALSE(before.isNull());
+        ASSERT_EQ(lossless_jpeg::rotateJpegFile(path, true), QString());
+        const QImage after = shown(path);
+        ASSERT_EQ(after.size(), QSize(176, 256));
+        EXPECT_LE(largestDifference(after, before.transformed(QTransform().rotate(90))), 4);
+    }
 }
 
 TEST(LosslessJpegRotation, AFailedTurnLeavesTheFileByteForByte)
@@ -108,7 +145,7 @@ TEST(LosslessJpegRotation, AFailedTurnLeavesTheFileByteForByte)
     const QString dir = scratchDir("refused");
     QImage picture = markedCorner(120, 90);
     struct Case {
-        const char* name;
+        std::string name;
         QByteArray content;
         bool fullDisk;
         // What the error says, when it says something in particular.
@@ -121,7 +158,7 @@ TEST(LosslessJpegRotation, AFailedTurnLeavesTheFileByteForByte)
         picture.save(&buffer, "png");
     }
     const QByteArray jpeg = jpegWithOrientation(picture, 6);
-    const Case cases[] = {
+    std::vector<Case> cases = {
         { "picture.png", png, false },
         { "text.jpg", QByteArray("not a picture at all\n"), false },
         { "cut.jpg", jpeg.left(jpeg.size() / 3), false },
@@ -144,9 +181,35 @@ TEST(LosslessJpegRotation, AFailedTurnLeavesTheFileByteForByte)
         { "arithmetic-claims-4000.jpg", arithmeticCoded(jpeg_fixtures::jpegClaiming(4000, 4000)), false,
             "too short" },
     };
+    // Photos cut short with an end-of-image marker after the cut: arithmetic-coded data read on
+    // with zeros at its end without a warning, and the turn would write the rows made up from
+    // them over the photo. Cut a third and half way through their data, and within the last but
+    // one row of blocks of their last scan.
+    const QImage photo = arithmetic_jpeg_fixtures::grainyPhoto(240, 240);
+    const int rows = 240 / 16;
+    struct Cut {
+        const char* name;
+        double share;
+        bool withinLastScan;
+    };
+    const Cut cuts[] = { { "third", 1.0 / 3, false }, { "half", 0.5, false },
+        { "last-but-one-row", (rows - 1.5) / rows, true } };
+    for (const NamedCoding& coding : kArithmeticCodings)
+        for (const Cut& cut : cuts)
+            cases.push_back({ std::string("arithmetic-") + coding.name + "-cut-" + cut.name + ".jpg",
+                arithmetic_jpeg_fixtures::cutWithEnd(
+                    arithmetic_jpeg_fixtures::jpegCoded(photo, coding.coding), cut.share, cut.withinLastScan),
+                false, "ends before its last rows" });
+    // Huffman-coded data cut so: its decoder warns of the early end itself.
+    for (const bool progressive : { false, true })
+        cases.push_back(
+            { std::string("huffman-") + (progressive ? "progressive" : "sequential") + "-cut-half.jpg",
+                arithmetic_jpeg_fixtures::cutWithEnd(
+                    arithmetic_jpeg_fixtures::jpegCoded(photo, { false, progressive, 0 }), 0.5),
+                false });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = dir + "/" + c.name;
+        const QString path = dir + "/" + QString::fromStdString(c.name);
         writeFile(path, c.content);
         QString error;
         {
@@ -158,7 +221,8 @@ TEST(LosslessJpegRotation, AFailedTurnLeavesTheFileByteForByte)
         EXPECT_FALSE(error.isEmpty());
         EXPECT_TRUE(error.contains(QLatin1String(c.says))) << error.toStdString();
         EXPECT_EQ(readFile(path), c.content);
-        EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList { c.name })
+        EXPECT_EQ(
+            QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList { QString::fromStdString(c.name) })
             << "nothing left beside it";
         QFile::remove(path);
     }

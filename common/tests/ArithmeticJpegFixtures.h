@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <cstdio>
+#include <cstdlib>
+#include <jpeglib.h>
+#include <vector>
+
+// Photos coded as libjpeg writes them when asked for arithmetic coding (or Huffman coding, to
+// compare), sequential or progressive, with or without restart markers; and the same photos cut
+// short with an end-of-image marker put after the cut, as a photo copied off a failing card or a
+// download cut and "repaired" arrives.
+namespace arithmetic_jpeg_fixtures {
+
+struct Coding {
+    bool arithmetic = true;
+    bool progressive = false;
+    int restartRows = 0; // a restart marker every so many rows of blocks; 0 for none
+};
+
+// Something like a photo: a colour gradient with grain all over, so that every row of blocks takes
+// data of its own (a flat band would take none).
+inline QImage grainyPhoto(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB888);
+    unsigned seed = 12345;
+    for (int y = 0; y < height; ++y) {
+        uchar* line = image.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const int grain = int((seed >> 16) % 48) - 24;
+            line[3 * x] = uchar(qBound(0, x * 255 / width + grain, 255));
+            line[3 * x + 1] = uchar(qBound(0, y * 255 / height - grain, 255));
+            line[3 * x + 2] = uchar(qBound(0, 128 + grain, 255));
+        }
+    }
+    return image;
+}
+
+// image (Format_RGB888) as a JPEG coded so; colour at half resolution (4:2:0), quality 90.
+inline QByteArray jpegCoded(const QImage& image, Coding coding)
+{
+    jpeg_compress_struct encoder {};
+    jpeg_error_mgr errors {};
+    encoder.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&encoder);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&encoder, &out, &size);
+    encoder.image_width = JDIMENSION(image.width());
+    encoder.image_height = JDIMENSION(image.height());
+    encoder.input_components = 3;
+    encoder.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&encoder);
+    jpeg_set_quality(&encoder, 90, TRUE);
+    encoder.arith_code = coding.arithmetic ? TRUE : FALSE;
+    if (coding.progressive)
+        jpeg_simple_progression(&encoder);
+    encoder.restart_in_rows = coding.restartRows;
+    jpeg_start_compress(&encoder, TRUE);
+    std::vector<uchar> line;
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* from = image.constScanLine(y);
+        line.assign(from, from + 3 * image.width());
+        JSAMPROW row = line.data();
+        jpeg_write_scanlines(&encoder, &row, 1);
+    }
+    jpeg_finish_compress(&encoder);
+    jpeg_destroy_compress(&encoder);
+    const QByteArray jpeg(reinterpret_cast<const char*>(out), qsizetype(size));
+    std::free(out);
+    return jpeg;
+}
+
+// Where the coded data of the first and of the last scan begin: after the scan header.
+inline qsizetype scanDataStart(const QByteArray& jpeg, bool last)
+{
+    const QByteArray sos("\xFF\xDA", 2);
+    const qsizetype at = last ? jpeg.lastIndexOf(sos) : jpeg.indexOf(sos);
+    if (at < 0)
+        return -1;
+    return at + 2 + ((uchar(jpeg[at + 2]) << 8) | uchar(jpeg[at + 3]));
+}
+
+// jpeg cut after that share of its coded data (from its first scan's data to its end) and closed
+// with an end-of-image marker.
+inline QByteArray cutWithEnd(const QByteArray& jpeg, double share, bool withinLastScan = false)
+{
+    const qsizetype start = scanDataStart(jpeg, withinLastScan);
+    const qsizetype end = jpeg.size() - 2; // the end-of-image marker
+    QByteArray cut = jpeg.left(start + qsizetype(double(end - start) * share));
+    // A cut that leaves an 0xFF last would make a stuffed byte of the end marker.
+    while (cut.endsWith(char(0xFF)))
+        cut.chop(1);
+    return cut + QByteArray("\xFF\xD9", 2);
+}
+
+} // namespace arithmetic_jpeg_fixtures
