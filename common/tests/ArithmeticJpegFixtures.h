@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <jpeglib.h>
+#include <utility>
 #include <vector>
 
 // Photos coded as libjpeg writes them when asked for arithmetic coding (or Huffman coding, to
@@ -33,6 +34,22 @@ inline QImage grainyPhoto(int width, int height)
             line[3 * x] = uchar(qBound(0, x * 255 / width + grain, 255));
             line[3 * x + 1] = uchar(qBound(0, y * 255 / height - grain, 255));
             line[3 * x + 2] = uchar(qBound(0, 128 + grain, 255));
+        }
+    }
+    return image;
+}
+
+// A smooth picture: colour gradients without grain, whose finest detail takes next to no data (a
+// whole progressive picture's last scans code many rows in a byte or two).
+inline QImage smoothPhoto(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y) {
+        uchar* line = image.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            line[3 * x] = uchar(x * 255 / width);
+            line[3 * x + 1] = uchar(y * 255 / height);
+            line[3 * x + 2] = 90;
         }
     }
     return image;
@@ -73,23 +90,47 @@ inline QByteArray jpegCoded(const QImage& image, Coding coding)
     return jpeg;
 }
 
-// Where the coded data of the first and of the last scan begin: after the scan header.
-inline qsizetype scanDataStart(const QByteArray& jpeg, bool last)
+// Where the coded data of each scan lies: from the end of its header to the marker that ends it
+// (restart markers and stuffed bytes inside it), as {begin, end} pairs.
+inline std::vector<std::pair<qsizetype, qsizetype>> scanData(const QByteArray& jpeg)
 {
+    std::vector<std::pair<qsizetype, qsizetype>> scans;
     const QByteArray sos("\xFF\xDA", 2);
-    const qsizetype at = last ? jpeg.lastIndexOf(sos) : jpeg.indexOf(sos);
-    if (at < 0)
-        return -1;
-    return at + 2 + ((uchar(jpeg[at + 2]) << 8) | uchar(jpeg[at + 3]));
+    for (qsizetype at = jpeg.indexOf(sos); at >= 0 && at + 4 <= jpeg.size(); at = jpeg.indexOf(sos, at)) {
+        const qsizetype begin = at + 2 + ((uchar(jpeg[at + 2]) << 8) | uchar(jpeg[at + 3]));
+        qsizetype end = begin;
+        while (end + 1 < jpeg.size()
+            && !(uchar(jpeg[end]) == 0xFF && uchar(jpeg[end + 1]) != 0
+                && !(uchar(jpeg[end + 1]) >= 0xD0 && uchar(jpeg[end + 1]) <= 0xD7)))
+            ++end;
+        scans.emplace_back(begin, end);
+        at = end;
+    }
+    return scans;
 }
 
-// jpeg cut after that share of its coded data (from its first scan's data to its end) and closed
-// with an end-of-image marker.
+// jpeg cut after that share of its coded data (of every scan together, or of its last scan
+// only) and closed with an end-of-image marker.
 inline QByteArray cutWithEnd(const QByteArray& jpeg, double share, bool withinLastScan = false)
 {
-    const qsizetype start = scanDataStart(jpeg, withinLastScan);
-    const qsizetype end = jpeg.size() - 2; // the end-of-image marker
-    QByteArray cut = jpeg.left(start + qsizetype(double(end - start) * share));
+    auto scans = scanData(jpeg);
+    if (scans.empty())
+        return {};
+    if (withinLastScan)
+        scans.erase(scans.begin(), scans.end() - 1);
+    qsizetype total = 0;
+    for (const auto& [begin, end] : scans)
+        total += end - begin;
+    qsizetype left = qsizetype(double(total) * share);
+    qsizetype at = scans.back().second;
+    for (const auto& [begin, end] : scans) {
+        if (left < end - begin) {
+            at = begin + left;
+            break;
+        }
+        left -= end - begin;
+    }
+    QByteArray cut = jpeg.left(at);
     // A cut that leaves an 0xFF last would make a stuffed byte of the end marker.
     while (cut.endsWith(char(0xFF)))
         cut.chop(1);

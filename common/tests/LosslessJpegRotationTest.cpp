@@ -52,6 +52,18 @@ const NamedCoding kArithmeticCodings[] = {
     { "progressive-restart-every-2-rows", { true, true, 2 } },
 };
 
+// Photos of both kinds the coding meets: grain in every block, and smooth gradients whose finest
+// detail takes next to no data.
+struct NamedPicture {
+    std::string name;
+    QImage image;
+};
+std::vector<NamedPicture> grainyAndSmooth(int width, int height)
+{
+    return { { "grainy", arithmetic_jpeg_fixtures::grainyPhoto(width, height) },
+        { "smooth", arithmetic_jpeg_fixtures::smoothPhoto(width, height) } };
+}
+
 bool isGreen(const QColor& c)
 {
     return c.green() > 180 && c.red() < 90 && c.blue() < 90;
@@ -127,17 +139,17 @@ TEST(LosslessJpegRotation, AnArithmeticCodedPhotoTurns)
     const QString path = dir + "/photo.jpg";
     // Photos as libjpeg codes them, whole (whole blocks: nothing is trimmed): the turned photo
     // shows the same pixels turned, but for the rounding of the decoder's inverse transform.
-    const QImage photo = arithmetic_jpeg_fixtures::grainyPhoto(256, 176);
-    for (const NamedCoding& c : kArithmeticCodings) {
-        SCOPED_TRACE(c.name);
-        writeFile(path, arithmetic_jpeg_fixtures::jpegCoded(photo, c.coding));
-        const QImage before = shown(path);
-        ASSERT_FALSE(before.isNull());
-        ASSERT_EQ(lossless_jpeg::rotateJpegFile(path, true), QString());
-        const QImage after = shown(path);
-        ASSERT_EQ(after.size(), QSize(176, 256));
-        EXPECT_LE(largestDifference(after, before.transformed(QTransform().rotate(90))), 4);
-    }
+    for (const NamedPicture& photo : grainyAndSmooth(256, 176))
+        for (const NamedCoding& c : kArithmeticCodings) {
+            SCOPED_TRACE(photo.name + " " + c.name);
+            writeFile(path, arithmetic_jpeg_fixtures::jpegCoded(photo.image, c.coding));
+            const QImage before = shown(path);
+            ASSERT_FALSE(before.isNull());
+            ASSERT_EQ(lossless_jpeg::rotateJpegFile(path, true), QString());
+            const QImage after = shown(path);
+            ASSERT_EQ(after.size(), QSize(176, 256));
+            EXPECT_LE(largestDifference(after, before.transformed(QTransform().rotate(90))), 4);
+        }
 }
 
 TEST(LosslessJpegRotation, AFailedTurnLeavesTheFileByteForByte)
@@ -185,7 +197,6 @@ TEST(LosslessJpegRotation, AFailedTurnLeavesTheFileByteForByte)
     // with zeros at its end without a warning, and the turn would write the rows made up from
     // them over the photo. Cut a third and half way through their data, and within the last but
     // one row of blocks of their last scan.
-    const QImage photo = arithmetic_jpeg_fixtures::grainyPhoto(240, 240);
     const int rows = 240 / 16;
     struct Cut {
         const char* name;
@@ -194,18 +205,27 @@ TEST(LosslessJpegRotation, AFailedTurnLeavesTheFileByteForByte)
     };
     const Cut cuts[] = { { "third", 1.0 / 3, false }, { "half", 0.5, false },
         { "last-but-one-row", (rows - 1.5) / rows, true } };
-    for (const NamedCoding& coding : kArithmeticCodings)
-        for (const Cut& cut : cuts)
-            cases.push_back({ std::string("arithmetic-") + coding.name + "-cut-" + cut.name + ".jpg",
-                arithmetic_jpeg_fixtures::cutWithEnd(
-                    arithmetic_jpeg_fixtures::jpegCoded(photo, coding.coding), cut.share, cut.withinLastScan),
-                false, "ends before its last rows" });
+    const auto photos = grainyAndSmooth(240, 240);
+    for (const NamedPicture& photo : photos)
+        for (const NamedCoding& coding : kArithmeticCodings)
+            for (const Cut& cut : cuts) {
+                // The last scan of a smooth progressive picture codes its last rows in a byte or
+                // two: a cut there cannot be told from its end.
+                if (photo.name == "smooth" && coding.coding.progressive && cut.withinLastScan)
+                    continue;
+                cases.push_back(
+                    { "arithmetic-" + photo.name + "-" + coding.name + "-cut-" + cut.name + ".jpg",
+                        arithmetic_jpeg_fixtures::cutWithEnd(
+                            arithmetic_jpeg_fixtures::jpegCoded(photo.image, coding.coding), cut.share,
+                            cut.withinLastScan),
+                        false, "ends before its last rows" });
+            }
     // Huffman-coded data cut so: its decoder warns of the early end itself.
     for (const bool progressive : { false, true })
         cases.push_back(
             { std::string("huffman-") + (progressive ? "progressive" : "sequential") + "-cut-half.jpg",
                 arithmetic_jpeg_fixtures::cutWithEnd(
-                    arithmetic_jpeg_fixtures::jpegCoded(photo, { false, progressive, 0 }), 0.5),
+                    arithmetic_jpeg_fixtures::jpegCoded(photos[0].image, { false, progressive, 0 }), 0.5),
                 false });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
