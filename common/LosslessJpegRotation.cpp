@@ -129,8 +129,9 @@ QByteArray rotateJpegData(const QByteArray& jpeg, bool clockwise, QString* error
     // The decoder of arithmetic-coded data makes up the rows after the end of the data without a
     // word; the turn would write them over the photo as if they were its own.
     if (jpeg_data_end::arithmeticDataEndsEarly(jpeg))
-        return fail(translate("The picture is damaged: its picture data ends before its last rows; it was "
-                              "not turned, so that nothing of it is lost"));
+        return fail(translate("The picture may be damaged: its picture data ends before its last rows "
+                              "(cut short, or its last rows are of one flat colour, which cannot be told "
+                              "apart); it was not turned, so that nothing of it is lost"));
     std::unique_ptr<void, HandleCloser> handle(tjInitTransform());
     if (!handle)
         return fail(QString::fromLocal8Bit(tjGetErrorStr2(nullptr)));
