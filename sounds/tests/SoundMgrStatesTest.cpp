@@ -590,6 +590,25 @@ TEST_F(SoundMgrStatesTest, AnErrorDuringATakeEndsItByItsNormalRoad)
     }
 }
 
+// A disk that was full before the take held any sound: no file comes of the take, and the user
+// reads why once it has ended, not a code.
+TEST_F(SoundMgrStatesTest, AFullDiskBeforeTheTakeHeldAnySoundIsToldInWords)
+{
+    setMode(rmWav, true);
+    fake()->setTakeSeconds(0.0);
+    const ISoundTrackPtr sound = folderSound("nothing.wav");
+    startTake(sound);
+    fake()->raiseAudioError(static_cast<HRESULT>(0x80070070u));
+    ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
+    ASSERT_TRUE(testing_support::processPostedEvents());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].toldIn, "SoundMgrIdle");
+    EXPECT_TRUE(reports[0].text.contains(QLatin1String("is full, before it took in any sound")))
+        << reports[0].text.toStdString();
+    EXPECT_FALSE(reports[0].text.contains(QLatin1String("$8"))) << reports[0].text.toStdString();
+    EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/nothing.wav"))) << "no file came of it";
+}
+
 TEST_F(SoundMgrStatesTest, AFailedPreparationDropsTheSoundWithoutSamples)
 {
     setMode(rmWav, true);
