@@ -832,6 +832,9 @@ TEST_F(TakeSurvival, ATakeWhoseFileSystemFillsWhileItRecordsEndsWithWhatItHolds)
         } else {
             EXPECT_EQ(kept->Directory()->FullName(), QString::fromStdString(dir.string()));
             EXPECT_TRUE(said.contains(kept->FullName())) << "told where it is: " << said.toStdString();
+            EXPECT_EQ(namesIn(QString::fromStdString(dir.string())),
+                std::vector<std::string> { kept->Name().toStdString() })
+                << "nothing else of the take is left in the folder";
             EXPECT_EQ(recordsLeft(), std::vector<std::string> { "filler" })
                 << "the record went with the stored take";
         }
