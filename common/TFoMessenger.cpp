@@ -2,7 +2,7 @@
 
 #include "common/ErrorHandler.h"
 #include "common/Exception.h"
-#include "common/MurmexException.h"
+#include "common/RecorderFailure.h"
 #include "common/RecorderMessages.h"
 #include "common/SharedCodeVariant.h"
 #include "common/Translation.h"
@@ -211,7 +211,7 @@ void TFoMessenger::onRecorderError(HRESULT hr, std::intptr_t context)
     } else if (context > 1000) {
         ErrorHandler::instance().error(translate("Error while trying to play audio file "), inner);
     } else {
-        const MurmexException wrapped(translate("Error"), 2, inner);
+        const RecorderFailure wrapped(translate("Error"), inner, hr);
         if (fOnAudioError)
             fOnAudioError(this, wrapped);
         else

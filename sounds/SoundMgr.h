@@ -12,6 +12,7 @@
 #include <QString>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QObject;
@@ -203,7 +204,8 @@ public:
     // A failure of the component: a missing MP3 encoder is forgotten in the settings (and new
     // sounds go to WMA), the error is reported, then the current state ends what it was doing
     // (a take by its normal road, keeping its sound; elsewhere the sound is dropped and the
-    // manager goes to Idle).
+    // manager goes to Idle). A full disk under a take that has begun recording is not reported
+    // then: the take ends first, and the user reads when and why it stopped and where it is.
     void onAudioError(QObject* sender, const std::exception& ex);
     void onRecorderStateChanged(QObject* sender, TRecorderState newState);
     void onRecorderVolumeLevel(QObject* sender, double level);
@@ -243,6 +245,15 @@ private:
     void setUpRecorder();
     // A failure's words: the message with the cause a MurmexException carries.
     static QString failureWords(const std::exception& ex);
+    // A new take knows nothing yet of how the last one ended.
+    void forgetLastTakesEnd();
+    // The disk the running take is written to is full: how far the take came and which disk it
+    // was are kept for the words the user reads once the take has ended (fullDiskWords).
+    void noteFullDisk();
+    // What the user reads of a take that a full disk ended: when it stopped and why, and where
+    // what it recorded is now (file, in the voice-message folder when placed, else kept for the
+    // next start); file null when it held nothing.
+    QString fullDiskWords(const IFileInfoPtr& file, bool placed) const;
     // Runs the last deferred request, dropping the others (on entering Idle).
     void runPendingAction();
 
@@ -276,6 +287,15 @@ private:
     // The take could not be put where the user keeps sounds: it waits in its record for the next
     // start, and the sound's file (an older one, or none) is left alone.
     bool fTakeLeftForNextStart = false;
+    // The file the component records the running take into (the last one handed to it).
+    IFileInfoPtr fTakeTarget;
+    // The running take ended because the disk its file lies on filled up: how far it had come,
+    // and the folder on that disk.
+    struct FullDisk {
+        double seconds = 0.0;
+        QString folder;
+    };
+    std::optional<FullDisk> fTakeFullDisk;
     // The take that ended last failed on its way into its stored file: errors the component
     // still tells of it belong to it, until the next request.
     bool fLateTakeErrors = false;

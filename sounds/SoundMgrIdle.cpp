@@ -43,6 +43,8 @@ void SoundMgrIdle::activated(SoundMgrState* previous)
                 // Whoever pressed Stop hears why no recording came of it.
                 if (!lost.isEmpty())
                     ErrorHandler::instance().error(lost);
+                else if (m.fTakeFullDisk)
+                    ErrorHandler::instance().error(m.fullDiskWords(nullptr, false));
                 else if (tellEmptyTake)
                     ErrorHandler::instance().info(
                         translate("Nothing was recorded: the recording was stopped before it took in "
@@ -145,11 +147,7 @@ void SoundMgrIdle::doRecord(const ISoundTrackPtr& given, bool append)
     if (!append)
         m.adjustAudioFileNameBeforeRecording(sound, options->RecMode());
     m.fSound = sound;
-    m.fTakeConversionAsked = false;
-    m.fTakeErrorReported = false;
-    m.fTakeStoreFailed = false;
-    m.fTakeStoreFailure.clear();
-    m.fTakeLeftForNextStart = false;
+    m.forgetLastTakesEnd();
     m.setState(SoundMgrInitializingRecord::instance());
     prepareTake(*recorder, sound, *options, append);
 }
@@ -163,11 +161,7 @@ void SoundMgrIdle::startTakeShowingItFirst(const ISoundTrackPtr& sound, bool app
     SoundMgr& m = manager();
     const SoundMgr::InUse inUse(m);
     m.fSound = sound;
-    m.fTakeConversionAsked = false;
-    m.fTakeErrorReported = false;
-    m.fTakeStoreFailed = false;
-    m.fTakeStoreFailure.clear();
-    m.fTakeLeftForNextStart = false;
+    m.forgetLastTakesEnd();
     m.setState(SoundMgrInitializingRecord::instance());
     QCoreApplication::processEvents();
     if (m.fState != SoundMgrInitializingRecord::instance() || m.fSound != sound)

@@ -401,9 +401,20 @@ void SoundMgrStoppingrecord::finishTake()
         // A stored file that failed on the way in is not trusted, even when an older one of that
         // name still reads (a continued take whose conversion met a full disk).
         const bool rescued = m.fTakeStoreFailed || !storedFileReadable(sound);
+        // A take a full disk ended is told as such, with where it is now.
+        const auto toldFull = [&m](const IFileInfoPtr& file, bool placed) {
+            return [&m, words = m.fullDiskWords(file, placed)] {
+                m.OnSoundError(atRecord, MurmexException(words, 2));
+            };
+        };
         if (rescued) {
-            const QString where = rescueTake(sound);
-            tell.push_back([&m, where] { m.OnSoundError(atRecord, Exception(where)); });
+            const TakeRescue::Outcome outcome = rescueTake(sound);
+            if (m.fTakeFullDisk && outcome.file)
+                tell.push_back(toldFull(outcome.file, outcome.placed));
+            else
+                tell.push_back([&m, where = outcome.message] { m.OnSoundError(atRecord, Exception(where)); });
+        } else if (m.fTakeFullDisk) {
+            tell.push_back(toldFull(sound->getClassification(), true));
         }
         if (storedFileReadable(sound)) {
             try {
@@ -427,13 +438,13 @@ void SoundMgrStoppingrecord::finishTake()
         }
     }
     gConversionCursor.reset();
-    m.fLateTakeErrors = m.fTakeStoreFailed;
+    m.fLateTakeErrors = m.fTakeStoreFailed || m.fTakeFullDisk;
     m.setState(SoundMgrIdle::instance());
     for (const auto& told : tell)
         told();
 }
 
-QString SoundMgrStoppingrecord::rescueTake(const ISoundTrackPtr& sound)
+TakeRescue::Outcome SoundMgrStoppingrecord::rescueTake(const ISoundTrackPtr& sound)
 {
     SoundMgr& m = manager();
     const TakeRescue::Outcome outcome = TakeRescue::rescue(sound, m.fRunningTake.get(), m.fTakeStoreFailure);
@@ -446,8 +457,7 @@ QString SoundMgrStoppingrecord::rescueTake(const ISoundTrackPtr& sound)
             m.fRunningTake->notStored(outcome.file);
         m.fRunningTake.reset();
     }
-    // Whatever was said during the take, this says where the user finds it.
-    return outcome.message;
+    return outcome;
 }
 
 QString SoundMgrStoppingrecord::getLocalizedName() const

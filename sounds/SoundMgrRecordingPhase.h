@@ -2,6 +2,7 @@
 
 #include "sounds/SoundMgrState.h"
 #include "sounds/SoundsExport.h"
+#include "sounds/takes/TakeRescue.h"
 
 namespace tellora {
 
@@ -113,9 +114,9 @@ private:
     // Waits for the take's conversion, keeps the take readable, saves its header and goes to
     // Idle.
     void finishTake();
-    // Puts a take whose stored file failed where the user finds it (TakeRescue); answers the
-    // words that say where.
-    QString rescueTake(const ISoundTrackPtr& sound);
+    // Puts a take whose stored file failed where the user finds it (TakeRescue); answers where
+    // it is now, with the words that say so.
+    TakeRescue::Outcome rescueTake(const ISoundTrackPtr& sound);
 };
 
 class TELLORA_SOUNDS_EXPORT SoundMgrRecorderPlayback final : public SoundMgrRecordingPhase {

@@ -6,16 +6,19 @@
 #include "common/ErrorHandler.h"
 #include "common/Exception.h"
 #include "common/MurmexException.h"
+#include "common/RecorderFailure.h"
 #include "common/SoundFiles.h"
 #include "common/Translation.h"
 #include "sounds/IPlayer.h"
 #include "sounds/ISoundStore.h"
+#include "sounds/SoundDuration.h"
 #include "sounds/SoundMgrIdle.h"
 #include "sounds/SoundMgrRecordingPhase.h"
 #include "sounds/SoundTrackFactory.h"
 #include "sounds/TCoVoiceRecorder.h"
 #include "sounds/takes/RunningTake.h"
 
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <algorithm>
 
@@ -221,8 +224,10 @@ IFileInfoPtr SoundMgr::recorderTargetOfTake(const ISoundTrackPtr& sound, TRecord
     const IFileInfoPtr destination
         = sound->getStore() ? sound->getStore()->getURL(sound) : sound->getClassification();
     if (fRunningTake)
-        return fRunningTake->recorderTarget(sound, destination, mode);
-    return mode == rmWav ? sound->getOriginal() : destination;
+        fTakeTarget = fRunningTake->recorderTarget(sound, destination, mode);
+    else
+        fTakeTarget = mode == rmWav ? sound->getOriginal() : destination;
+    return fTakeTarget;
 }
 
 void SoundMgr::adjustAudioFileNameBeforeRecording(const ISoundTrackPtr& sound, TRecorderMode recMode)
@@ -342,6 +347,11 @@ void SoundMgr::onAudioError(QObject*, const std::exception& ex)
         // it belongs to has ended and been told of, and its sound stays current.
         qCInfo(lcSoundMgr) << "late error of the take that ended:" << failureWords(ex);
         return;
+    } else if (const auto* failure = dynamic_cast<const RecorderFailure*>(&ex); duringTake && failure
+               && failure->isDiskFull() && fState->hasRecordingStarted() && !fTakeErrorReported) {
+        // The take ends below as if Stop had been pressed; the user is told once it has ended,
+        // not in a box over a take that still shows as running.
+        noteFullDisk();
     } else if (duringTake) {
         if (fTakeErrorReported)
             qCInfo(lcSoundMgr) << "further recorder error during the take:" << ex.what();
@@ -357,6 +367,56 @@ void SoundMgr::onAudioError(QObject*, const std::exception& ex)
         qCWarning(lcSoundMgr) << "ending after a recorder error failed:" << failure.what();
         fState->forceStop();
     }
+}
+
+void SoundMgr::forgetLastTakesEnd()
+{
+    fTakeConversionAsked = false;
+    fTakeErrorReported = false;
+    fTakeStoreFailed = false;
+    fTakeStoreFailure.clear();
+    fTakeLeftForNextStart = false;
+    fTakeFullDisk.reset();
+}
+
+void SoundMgr::noteFullDisk()
+{
+    // What the user saw on the counter when the disk filled; the take holds what was written
+    // until then.
+    FullDisk full;
+    full.seconds = fRecorder ? fRecorder->getPosition() : 0.0;
+    if (fTakeTarget) {
+        full.folder = QFileInfo(fTakeTarget->FullName()).absolutePath();
+        // A record's own folder is the journal's to name, not the user's: the journal's folder
+        // says which disk it is.
+        if (fRunningTake && full.folder == QFileInfo(fRunningTake->recordFolder()).absoluteFilePath())
+            full.folder = QFileInfo(full.folder).absolutePath();
+    }
+    qCWarning(lcSoundMgr) << "the disk that holds" << full.folder << "is full: the take ends at"
+                          << full.seconds << "s";
+    fTakeFullDisk = full;
+    // Errors the component still tells of it while it ends are this one's.
+    fTakeErrorReported = true;
+}
+
+QString SoundMgr::fullDiskWords(const IFileInfoPtr& file, bool placed) const
+{
+    const FullDisk full = fTakeFullDisk.value_or(FullDisk {});
+    if (!file)
+        return translate("The recording stopped because the disk that holds %1 is full, before it took in "
+                         "any sound, so no file was made.")
+            .arg(full.folder);
+    const QString stopped = translate("The recording stopped at %1 because the disk that holds %2 is full.")
+                                .arg(formatDuration(full.seconds), full.folder);
+    if (placed)
+        return stopped + u' '
+            + translate("What was recorded until then is stored in %1.").arg(file->FullName());
+    // Kept in its record, under a working name of the journal's: the folder is what the user
+    // can find.
+    return stopped + u' '
+        + translate("What was recorded until then could not be stored in your voice-message folder; it is "
+                    "kept in the folder %1, and the next start of the program puts it there.")
+              .arg(QFileInfo(file->FullName()).absolutePath());
 }
 
 void SoundMgr::onRecorderStateChanged(QObject*, TRecorderState newState)

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/ErrorHandler.h"
-#include "common/MurmexException.h"
+#include "common/RecorderFailure.h"
 #include "common/RecorderMessages.h"
 #include "common/TFoMessenger.h"
 #include "common/WindowMessageEvent.h"
@@ -138,11 +138,14 @@ TEST_F(MessengerTest, RecorderErrorIsRoutedByContext)
         std::vector<QString> causes;
         messenger->setOnAudioError([&](QObject* sender, const std::exception& ex) {
             EXPECT_EQ(sender, messenger.get());
-            const auto* murmex = dynamic_cast<const MurmexException*>(&ex);
-            ASSERT_NE(murmex, nullptr);
-            EXPECT_EQ(murmex->WideMessage(), "Error");
-            EXPECT_EQ(murmex->Level(), 2);
-            causes.push_back(murmex->Cause());
+            // The handler tells a failure by the component's result, which comes with its words.
+            const auto* failure = dynamic_cast<const RecorderFailure*>(&ex);
+            ASSERT_NE(failure, nullptr);
+            EXPECT_EQ(failure->WideMessage(), "Error");
+            EXPECT_EQ(failure->Level(), 2);
+            EXPECT_EQ(static_cast<std::uint32_t>(failure->result()), 0xE7FB0121u);
+            EXPECT_FALSE(failure->isDiskFull());
+            causes.push_back(failure->Cause());
         });
         ASSERT_TRUE(TFoMessenger::post(WM_RECORDER_ERROR, static_cast<HRESULT>(0xE7FB0121u), c.context));
         drainPostedMessages(messenger.get());

@@ -55,8 +55,11 @@ protected:
         const auto registered = testing_support::registerRealRecorder();
         ASSERT_EQ(registered.exitCode, 0) << registered.err;
         dialogs = RecordingUserDialogs::install();
-        ErrorHandler::instance().setErrorListener(
-            [this](const QString& msg, int) { reports.push_back(msg); });
+        ErrorHandler::instance().setErrorListener([this](const QString& msg, int) {
+            reports.push_back(msg);
+            const SoundMgrState* state = SoundMgr::liveState();
+            toldIn.push_back(state ? state->className() : "");
+        });
         dir = testing_support::TestEnvironment::makeScratchDir("takes");
     }
 
@@ -120,6 +123,8 @@ protected:
 
     std::shared_ptr<RecordingUserDialogs> dialogs;
     std::vector<QString> reports;
+    // The manager's state when each report was told.
+    std::vector<std::string> toldIn;
     fs::path dir;
     std::unique_ptr<testing_support::FileSizeLimit> fullDisk;
 };

@@ -7,6 +7,7 @@
 #include "common/FileInfo.h"
 #include "platform/com/ComPtr.h"
 #include "sounds/SoundMgr.h"
+#include "sounds/SoundMgrState.h"
 #include "sounds/SoundTrackFactory.h"
 #include "sounds/TCoVoiceRecorder.h"
 #include "testing/EventLoopWait.h"
@@ -29,13 +30,17 @@ protected:
     struct Report {
         QString text;
         int level;
+        // The manager's state when it was told: a message box over a take that still shows as
+        // running is not what the user should see.
+        std::string toldIn;
     };
 
     void SetUp() override
     {
         dialogs = RecordingUserDialogs::install();
         tellora::ErrorHandler::instance().setErrorListener([this](const QString& msg, int level) {
-            reports.push_back({ msg, level });
+            const tellora::SoundMgrState* state = tellora::SoundMgr::liveState();
+            reports.push_back({ msg, level, state ? state->className() : "" });
         });
         testing_support::TestEnvironment::clearHives();
         ASSERT_EQ(testing_support::registerFakeVoiceRecorder(), S_OK);

@@ -541,7 +541,7 @@ TEST_F(SoundMgrStatesTest, WhenTheCopyFailsTooTheReportNamesTheWorkingWav)
 
 // The component's error during a take is told once and ends the take as Stop does: the take is
 // stored with what it holds. Its file reaching the largest size of a WAV file is such an error,
-// told in words of its own.
+// told in words of its own; so is a full disk, told once the take has ended, with where it is.
 TEST_F(SoundMgrStatesTest, AnErrorDuringATakeEndsItByItsNormalRoad)
 {
     struct Case {
@@ -549,11 +549,16 @@ TEST_F(SoundMgrStatesTest, AnErrorDuringATakeEndsItByItsNormalRoad)
         bool paused;
         HRESULT error;
         const char* told;
+        bool toldOnceEnded;
     };
+    const HRESULT diskFull = static_cast<HRESULT>(0x80070070u);
     const Case cases[] = {
-        { "error.wav", false, E_FAIL, "$80004005" },
-        { "paused-error.wav", true, E_FAIL, "$80004005" },
-        { "largest.wav", false, static_cast<HRESULT>(0x800700DFu), "largest size of a WAV file (4 GB)" },
+        { "error.wav", false, E_FAIL, "$80004005", false },
+        { "paused-error.wav", true, E_FAIL, "$80004005", false },
+        { "largest.wav", false, static_cast<HRESULT>(0x800700DFu), "largest size of a WAV file (4 GB)",
+            false },
+        { "full.wav", false, diskFull, "is full. What was recorded until then is stored in", true },
+        { "paused-full.wav", true, diskFull, "is full. What was recorded until then is stored in", true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -573,10 +578,35 @@ TEST_F(SoundMgrStatesTest, AnErrorDuringATakeEndsItByItsNormalRoad)
         EXPECT_NEAR(probe(sound->getClassification()).first, 1.0, 0.01);
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_TRUE(reports[0].text.contains(QLatin1String(c.told))) << reports[0].text.toStdString();
+        if (c.toldOnceEnded) {
+            EXPECT_EQ(reports[0].toldIn, "SoundMgrIdle");
+            EXPECT_TRUE(reports[0].text.contains(sound->getClassification()->FullName()))
+                << reports[0].text.toStdString();
+            EXPECT_FALSE(reports[0].text.contains(QLatin1String("$8"))) << reports[0].text.toStdString();
+        }
         EXPECT_TRUE(heard.modifications.empty());
         EXPECT_EQ(sound->getOriginal(), nullptr) << "the working copies go once the take is stored";
         fake()->clearCalls();
     }
+}
+
+// A disk that was full before the take held any sound: no file comes of the take, and the user
+// reads why once it has ended, not a code.
+TEST_F(SoundMgrStatesTest, AFullDiskBeforeTheTakeHeldAnySoundIsToldInWords)
+{
+    setMode(rmWav, true);
+    fake()->setTakeSeconds(0.0);
+    const ISoundTrackPtr sound = folderSound("nothing.wav");
+    startTake(sound);
+    fake()->raiseAudioError(static_cast<HRESULT>(0x80070070u));
+    ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
+    ASSERT_TRUE(testing_support::processPostedEvents());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].toldIn, "SoundMgrIdle");
+    EXPECT_TRUE(reports[0].text.contains(QLatin1String("is full, before it took in any sound")))
+        << reports[0].text.toStdString();
+    EXPECT_FALSE(reports[0].text.contains(QLatin1String("$8"))) << reports[0].text.toStdString();
+    EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/nothing.wav"))) << "no file came of it";
 }
 
 TEST_F(SoundMgrStatesTest, AFailedPreparationDropsTheSoundWithoutSamples)

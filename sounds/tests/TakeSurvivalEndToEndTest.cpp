@@ -21,9 +21,12 @@
 #include <QProcess>
 
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <optional>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 // A take is never lost: not when another take wants its name, another process records into the
 // same folder, its process is killed, or its file cannot be written where it belongs. Takes run
@@ -64,6 +67,24 @@ std::vector<std::string> namesIn(const QString& folder)
     return names;
 }
 
+// Fills the file system of folder, as another program writing there does, until `room` bytes are
+// left; false when it could not.
+bool fillLeaving(const fs::path& folder, unsigned long long room)
+{
+    struct statvfs fs { };
+    if (::statvfs(folder.c_str(), &fs) != 0)
+        return false;
+    const unsigned long long free = static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
+    if (free <= room)
+        return true;
+    const int fd = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool filled = ::posix_fallocate(fd, 0, static_cast<off_t>(free - room)) == 0;
+    ::close(fd);
+    return filled;
+}
+
 class TakeSurvival : public SoundMgrEndToEnd {
 protected:
     void SetUp() override
@@ -75,10 +96,9 @@ protected:
         AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(dir.string())));
     }
 
-    // Records a take of about `seconds` from a playlist of the folder, as Record does; midway runs
-    // once when half of it is recorded.
-    ISoundTrackPtr recordFromPlaylist(
-        TRecorderMode mode, TAudioFormat format, double seconds, const std::function<void()>& midway = {})
+    // Starts a take from a playlist of the folder, as Record does, with a microphone that speaks
+    // for a little longer than `seconds`.
+    ISoundTrackPtr startFromPlaylist(TRecorderMode mode, TAudioFormat format, double seconds)
     {
         AppProps::setPreferredAudioFormat(QStringLiteral("default"), format);
         useMicrophone(mode, seconds);
@@ -90,7 +110,17 @@ protected:
         options->setInstantRecording(true);
         DirectoryPlayList playlist(DirectoryInfo::create(QString::fromStdString(dir.string())));
         playlist.doRecord(false);
-        const ISoundTrackPtr sound = manager().Sound();
+        return manager().Sound();
+    }
+
+    // Records a take of about `seconds` from a playlist of the folder, as Record does; midway runs
+    // once when half of it is recorded.
+    ISoundTrackPtr recordFromPlaylist(
+        TRecorderMode mode, TAudioFormat format, double seconds, const std::function<void()>& midway = {})
+    {
+        const ISoundTrackPtr sound = startFromPlaylist(mode, format, seconds);
+        if (!sound)
+            return nullptr;
         bool halfway = !midway;
         EXPECT_TRUE(processEventsUntil([&] {
             if (manager().State() != SoundMgrRecording::instance())
@@ -717,4 +747,106 @@ TEST_F(TakeSurvival, BackupsOfTheSuitesFilesSurviveTheNextStartsSweep)
     const auto before = contentsOf(dir);
     EXPECT_TRUE(TakeLeftovers::removeAbandoned(folder).isEmpty());
     EXPECT_EQ(contentsOf(dir), before) << "every backup is as it was";
+}
+
+// The file system that holds a take's record fills while the take records (another program fills
+// the home): the take ends there as if Stop had been pressed, what was recorded until then is
+// stored in the voice-message folder, and the user reads in words when and why it stopped and
+// where the take is, never a bare code. When the voice-message folder is full too, the take stays
+// in its record, the message says where, and the next start with room puts it in the folder.
+TEST_F(TakeSurvival, ATakeWhoseFileSystemFillsWhileItRecordsEndsWithWhatItHolds)
+{
+    struct Case {
+        const char* what;
+        TRecorderMode mode;
+        TAudioFormat format;
+        const char* extension;
+        // What the take still finds once its file system is full: a second or two.
+        unsigned long long roomLeft;
+        bool voiceFolderFull;
+    };
+    const Case cases[] = {
+        { "WAV mode, stored as WAV", rmWav, tafWav, ".wav", 64 * 1024, false },
+        { "WAV mode, stored as MP3", rmWav, tafMp3, ".mp3", 64 * 1024, false },
+        { "WMA mode", rmWma, tafWma, ".wma", 8 * 1024, false },
+        { "WAV mode, the voice-message folder full too", rmWav, tafWav, ".wav", 64 * 1024, true },
+        { "WMA mode, the voice-message folder full too", rmWma, tafWma, ".wma", 8 * 1024, true },
+    };
+    // Before the fill the take has recorded this long; it cannot reach the end of the microphone.
+    constexpr double kBeforeTheFill = 1.5;
+    constexpr double kMicrophone = 30.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Room for a take at Record, so that its record goes into the journal's own folder.
+        testing_support::SmallTmpfs journal(TakeJournal::takesFolder().toStdString(), 264 * 1024);
+        if (!journal.mounted())
+            GTEST_SKIP() << "no small file system can be mounted here: " << journal.why();
+        std::optional<testing_support::SmallTmpfs> fullVoice;
+        dir = testing_support::TestEnvironment::makeScratchDir("journal-fills");
+        if (c.voiceFolderFull) {
+            fullVoice.emplace(dir / "voice", 4);
+            dir = fullVoice->folder();
+        }
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(dir.string())));
+        reports.clear();
+        toldIn.clear();
+        const ISoundTrackPtr sound = startFromPlaylist(c.mode, c.format, kMicrophone);
+        ASSERT_NE(sound, nullptr);
+        ASSERT_TRUE(processEventsUntil([&] {
+            return manager().State() == SoundMgrRecording::instance()
+                && manager().getPosition() >= kBeforeTheFill;
+        }));
+        ASSERT_EQ(recordsLeft().size(), 1u) << "the take's record is in the journal's own folder";
+        ASSERT_TRUE(fillLeaving(journal.folder(), c.roomLeft));
+        const double filledAt = manager().getPosition();
+        if (fullVoice) {
+            ASSERT_TRUE(fillLeaving(dir, 0));
+        }
+        // No Stop: the take ends by itself.
+        const bool ended = processEventsUntil([&] { return manager().State()->isIdle(); }, 30000);
+        if (!ended)
+            manager().stop();
+        ASSERT_TRUE(ended) << "the take went on as " << manager().State()->className() << " at "
+                           << manager().getPosition() << " s";
+        ASSERT_TRUE(testing_support::processPostedEvents());
+        ASSERT_EQ(reports.size(), 1u) << QStringList(reports.begin(), reports.end()).join(u'|').toStdString();
+        const QString& said = reports[0];
+        // A message box over a take that still shows as recording is what the user must not see.
+        EXPECT_EQ(toldIn, std::vector<std::string> { "SoundMgrIdle" }) << "told once the take had ended";
+        EXPECT_FALSE(said.contains(QLatin1String("$8"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QLatin1String("full"))) << said.toStdString();
+
+        IFileInfoPtr kept = sound->getClassification();
+        if (c.voiceFolderFull) {
+            EXPECT_TRUE(said.contains(TakeJournal::takesFolder()))
+                << "told where it is kept: " << said.toStdString();
+            ASSERT_EQ(recordsLeft().size(), 2u) << "the take stays in its record (beside the filler)";
+            // The next start, after the user made room.
+            fs::remove(journal.folder() / "filler");
+            fullVoice.reset();
+            const fs::path roomy = testing_support::TestEnvironment::makeScratchDir("roomy");
+            AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(roomy.string())));
+            const UnfinishedTakes::Result result = UnfinishedTakes::recover();
+            ASSERT_EQ(result.recovered.size(), 1) << result.left.join(u',').toStdString();
+            kept = FileInfo::create(result.recovered[0]);
+        } else {
+            EXPECT_EQ(kept->Directory()->FullName(), QString::fromStdString(dir.string()));
+            EXPECT_TRUE(said.contains(kept->FullName())) << "told where it is: " << said.toStdString();
+            EXPECT_EQ(namesIn(QString::fromStdString(dir.string())),
+                std::vector<std::string> { kept->Name().toStdString() })
+                << "nothing else of the take is left in the folder";
+            EXPECT_EQ(recordsLeft(), std::vector<std::string> { "filler" })
+                << "the record went with the stored take";
+        }
+        EXPECT_TRUE(kept->Name().endsWith(QLatin1String(c.extension))) << kept->Name().toStdString();
+        const double seconds = probe(kept).seconds;
+        EXPECT_GE(seconds, kBeforeTheFill - 0.2) << "what was recorded before the fill";
+        EXPECT_LT(seconds, filledAt + 4.0) << "and what fitted after it";
+        if (c.mode == rmWav && c.format == tafWav) {
+            const auto sox
+                = testing_support::runProgram({ "sox", "--i", "-D", kept->FullName().toStdString() });
+            ASSERT_EQ(sox.exitCode, 0) << sox.err;
+            EXPECT_NEAR(std::stod(sox.out), seconds, 0.05);
+        }
+    }
 }
