@@ -412,7 +412,10 @@ void SoundMgrStoppingrecord::finishTake()
             if (m.fTakeFullDisk && outcome.file)
                 tell.push_back(toldFull(outcome.file, outcome.placed));
             else
-                tell.push_back([&m, where = outcome.message] { m.OnSoundError(atRecord, Exception(where)); });
+                // Where the take is, in words of its own: a sentence for the user, not the details
+                // of a failure.
+                tell.push_back(
+                    [&m, where = outcome.message] { m.OnSoundError(atRecord, MurmexException(where, 2)); });
         } else if (m.fTakeFullDisk) {
             tell.push_back(toldFull(sound->getClassification(), true));
         }

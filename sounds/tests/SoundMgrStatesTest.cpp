@@ -509,7 +509,10 @@ TEST_F(SoundMgrStatesTest, AFailedConversionKeepsTheTakeAsPcmBesideIt)
         EXPECT_EQ(codec, "pcm_s16le");
         EXPECT_NEAR(seconds, 1.25, 0.01);
         EXPECT_EQ(sound->getOriginal(), nullptr) << "the working copies go once the take is safe";
-        EXPECT_EQ(reports.size(), 1u);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_TRUE(reports.front().text.contains(kept->FullName())) << reports.front().text.toStdString();
+        EXPECT_FALSE(reports.front().text.contains("Further Information"))
+            << "where the take is, told as a sentence of its own: " << reports.front().text.toStdString();
         EXPECT_TRUE(heard.modifications.empty());
         fake()->setResult("convert2adpcm", S_OK);
         fake()->setConversionFailure(S_OK);
