@@ -135,7 +135,9 @@ protected:
         QWidget* view = browserOf(window)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).value(0);
         ASSERT_TRUE(view);
         QWidget* target = view->focusProxy() ? view->focusProxy() : view;
-        const QPoint at(centre[0].toInt(), centre[1].toInt());
+        // The page's pixels are the view's at the page's zoom.
+        const double zoom = browserOf(window)->zoomFactor();
+        const QPoint at(qRound(centre[0].toDouble() * zoom), qRound(centre[1].toDouble() * zoom));
         for (int click = 0; click < 5; ++click) {
             QTest::mouseMove(target, at);
             QTest::mouseClick(target, Qt::LeftButton, {}, at);
