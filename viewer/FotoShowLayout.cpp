@@ -33,6 +33,22 @@ BottomBarLayout bottomBarLayoutFor(int clientWidth, int buttonPanelWidth, int sh
     return l;
 }
 
+QRect helpTextRect(const QSize& view, int helpLeft, const std::function<int(int width)>& heightForWidth)
+{
+    constexpr int kTop = 100;
+    constexpr int kWidth = 365;
+    constexpr int kHeight = 217;
+    constexpr int kMargin = 8;
+    const int right = view.width() - kMargin;
+    const int widest = std::max(0, std::min(kWidth, right - kMargin));
+    int width = std::clamp(right - helpLeft, 0, widest);
+    const int room = view.height() - kMargin - kTop;
+    while (width < widest && heightForWidth(width) > room)
+        width = std::min(widest, width + 10);
+    const int left = std::min(helpLeft, right - width);
+    return { left, kTop, width, std::max(kHeight, heightForWidth(width)) };
+}
+
 bool isInCloseCorner(const QRect& lastImageRect, const QPoint& point)
 {
     const int right = lastImageRect.x() + lastImageRect.width();

@@ -4,6 +4,8 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QSize>
+#include <functional>
 
 namespace tellora {
 
@@ -25,6 +27,14 @@ struct TELLORA_VIEWER_EXPORT BottomBarLayout {
 // and photo count at the right: where the bar is too narrow for that, the strip gives way.
 TELLORA_VIEWER_EXPORT BottomBarLayout bottomBarLayoutFor(
     int clientWidth, int buttonPanelWidth, int shownButtonsWidth);
+
+// Where the teaser's help text stands in a photo view of that size: 100 below the view's top,
+// from helpLeft (bottomBarLayoutFor), 365 wide where the view has that room; else as wide as the
+// room right of helpLeft, 8 pixels inside the view's right edge. Where its lines at that width
+// would run past the view's bottom, it reaches further left, as far as its full width, until they
+// fit. Its height is what its lines need at its width (heightForWidth), at least 217.
+TELLORA_VIEWER_EXPORT QRect helpTextRect(
+    const QSize& view, int helpLeft, const std::function<int(int width)>& heightForWidth);
 
 // The close mark's square at the top-right corner of the drawn photo: x above right - 50 up to
 // right, y above top up to top + 50, where right is left + width (the first column outside).

@@ -230,7 +230,6 @@ void TfoFotoShow2::buildControls()
     lblHelp->setObjectName(QStringLiteral("lblHelp"));
     lblHelp->setWordWrap(true);
     lblHelp->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblHelp->resize(365, 217);
     lblHelp->hide();
 
     panBottom = new QWidget(this);
@@ -442,6 +441,8 @@ void TfoFotoShow2::translate()
                              "You can hide the top menu if you want more space for your images.");
     help.replace(QStringLiteral("\\\\n"), QStringLiteral("\n"));
     lblHelp->setText(help);
+    // Its lines take the height they need at the width it has.
+    layoutBottomBar();
 }
 
 void TfoFotoShow2::beep()
@@ -846,7 +847,8 @@ void TfoFotoShow2::layoutBottomBar()
     const int shownButtons = btnRotateRight->x() + btnRotateRight->width();
     const BottomBarLayout l = bottomBarLayoutFor(w, kButtonPanelWidth, shownButtons);
     lblGetStarted->setGeometry(0, 10, fotoView->width(), 80);
-    lblHelp->move(l.helpLeft, 100);
+    lblHelp->setGeometry(helpTextRect(
+        fotoView->size(), l.helpLeft, [this](int width) { return lblHelp->heightForWidth(width); }));
     // The recording display is anchored to the photo's bottom left.
     const int ledTop = fotoView->height() - 48;
     fRecStateDisplay->LedRed()->move(l.ledLeft, ledTop);

@@ -28,7 +28,9 @@ class BrowserEngine;
 // lets through is put to the request check as well, when its request is about to leave the
 // computer, with the origin of the document that started it; the request check may hold it back
 // (it never reaches the network, the page stays and the engine reports a failed load), turning it
-// into an action of the owner's or refusing it. Loads, titles and history changes are reported as
+// into an action of the owner's or refusing it. A server's redirect of a navigation of the page is
+// put to the request check before the engine follows it (it sends the redirected request at once),
+// with who started the navigation it redirects. Loads, titles and history changes are reported as
 // signals. Main thread only.
 class BrowserControl : public QWidget {
     Q_OBJECT

@@ -67,6 +67,36 @@ TEST(FotoShowRulesTest, TheBottomBarGivesTheSoundStripWhatTheWidthSpares)
     }
 }
 
+TEST(FotoShowRulesTest, TheHelpTextTakesTheRoomItNeedsInsideTheView)
+{
+    // A text of 60,000 square pixels at a line height of 15: 165 high at 365 wide, 315 at 200.
+    const auto heightForWidth = [](int width) { return width <= 0 ? 100000 : (60000 / width / 15 + 1) * 15; };
+    struct Case {
+        const char* name;
+        QSize view;
+        int helpLeft;
+        QRect help;
+    };
+    const Case cases[] = {
+        { "room-for-the-full-width", { 1400, 400 }, 892, { 892, 100, 365, 217 } },
+        // 1072 wide: 728 + 365 would pass the right edge; 336 wide, 180 high.
+        { "wrapped-within-the-room-right-of-it", { 1072, 366 }, 728, { 728, 100, 336, 217 } },
+        { "taller-than-its-least-height", { 900, 500 }, 642, { 642, 100, 250, 255 } },
+        // 800 x 346: at 200 wide its 315 would run past the bottom (238 of room); 260 wide: 240
+        // is still too high, 270: 225 fits.
+        { "reaching-left-until-its-lines-fit", { 800, 346 }, 592, { 522, 100, 270, 225 } },
+        // Too low for its lines at any width: as wide as the view lets it.
+        { "a-view-narrower-than-the-text", { 300, 200 }, 200, { 8, 100, 284, 225 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect r = helpTextRect(c.view, c.helpLeft, heightForWidth);
+        EXPECT_EQ(r, c.help) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+        EXPECT_LE(r.right() + 1, c.view.width() - 8) << "inside the view's right edge";
+        EXPECT_GE(r.left(), 0);
+    }
+}
+
 namespace {
 
 // The enabling of the bar in a state of the sound manager, for a show of three photos with the

@@ -129,6 +129,31 @@ TEST_F(FotoShowTest, WithoutArgumentTheTeaserInvitesToAddPhotos)
     EXPECT_EQ(posted.actions, std::vector<int> { ACTION_ADD_PHOTOS });
 }
 
+// The teaser's help text over the photo stands whole at the size the window opens with, maximised
+// on a 1024 x 768 screen and at its smallest: wrapped within the view, with the height its lines
+// need.
+TEST_F(FotoShowTest, TheTeasersHelpTextShowsWholeAtEverySize)
+{
+    open();
+    const QSize opened = window->size();
+    for (const QSize size : { opened, QSize(1024, 768), QSize(800, 600) }) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        window->resize(size);
+        QCoreApplication::processEvents();
+        const QLabel& help = *window->lblHelp;
+        ASSERT_TRUE(help.isVisible());
+        const QRect inView = help.geometry();
+        EXPECT_TRUE(window->fotoView->rect().contains(inView))
+            << inView.x() << "," << inView.y() << " " << inView.width() << "x" << inView.height() << " in "
+            << window->fotoView->width() << "x" << window->fotoView->height();
+        const QRect text = help.fontMetrics().boundingRect(
+            QRect(0, 0, help.width(), 100000), Qt::TextWordWrap | help.alignment(), help.text());
+        EXPECT_LE(text.width(), help.width());
+        EXPECT_LE(text.height(), help.height()) << "the last lines are cut";
+        saveGrab(*window, QStringLiteral("FotoShow_teaser_help_%1x%2").arg(size.width()).arg(size.height()));
+    }
+}
+
 // The window at the sizes the viewer has on small screens: maximised on a 1024 x 768 screen
 // under a panel, and at its smallest. Every control of the top menu that shows stands whole
 // inside the window, and the tiles with no room are reached through the More tile, which lists

@@ -113,6 +113,39 @@ protected:
         processEventsUntil([&] { return done; }, 10000);
         return result;
     }
+    // Clicks the middle of the page's element of that id with the mouse, as the user does, until
+    // landed() holds: the engine takes a click only once it knows where the document that shows
+    // there lies, which a page's frame (a process of its own) may tell it late. A click that does
+    // not land does nothing.
+    static void clickPageElement(TFoZavBrowser* window, const char* id, const std::function<bool()>& landed)
+    {
+        const QString where = QStringLiteral("(function() { const e = document.getElementById('%1');"
+                                             " if (!e) return []; const r = e.getBoundingClientRect();"
+                                             " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+                                  .arg(QLatin1String(id));
+        QVariantList centre;
+        ASSERT_TRUE(processEventsUntil(
+            [&] {
+                centre = evaluate(window, where).toList();
+                return centre.size() == 2;
+            },
+            20000))
+            << "the page never held " << id;
+        // The engine's view takes the mouse through the widget it draws in.
+        QWidget* view = browserOf(window)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).value(0);
+        ASSERT_TRUE(view);
+        QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+        // The page's pixels are the view's at the page's zoom.
+        const double zoom = browserOf(window)->zoomFactor();
+        const QPoint at(qRound(centre[0].toDouble() * zoom), qRound(centre[1].toDouble() * zoom));
+        for (int click = 0; click < 5; ++click) {
+            QTest::mouseMove(target, at);
+            QTest::mouseClick(target, Qt::LeftButton, {}, at);
+            if (processEventsUntil(landed, 5000))
+                return;
+        }
+        FAIL() << "no click on " << id << " landed";
+    }
     static QWidget* conditionalBar(TFoZavBrowser* window)
     {
         return window->findChild<QCheckBox*>()->parentWidget();
@@ -441,9 +474,12 @@ TEST_F(ZavBrowserTest, AFrameInsideASitePageRunsNoAction)
 
 // Every way a foreign frame inside the service's sign-in page can navigate the whole page to the
 // end of the sign-in: by the top's address (set, assigned, replaced), a form or a link aimed at the
-// top, window.open on the top. None of them is the user's consent: the window tells nobody the
-// sign-in is done (the wizard would post the user's photos), the service never hears of it and the
-// sign-in page stays. The service's own page leading there still signs the user in.
+// top, window.open on the top, or the user's click on the frame's link or form that goes to its
+// own server, which redirects there. None of them is the user's consent: the window tells nobody
+// the sign-in is done (the wizard would post the user's photos), the service never hears of it and
+// the sign-in page stays. The service's own page leading there still signs the user in, once: by
+// its script, or by the user's click on its sign-in form, which its server answers with a
+// redirect to the end of the sign-in.
 TEST_F(ZavBrowserTest, OnlyTheServicesOwnPageEndsTheSignIn)
 {
     AppProps::setStringProperty(
@@ -455,12 +491,24 @@ TEST_F(ZavBrowserTest, OnlyTheServicesOwnPageEndsTheSignIn)
     // server: once that arrives, the try has been put to the window.
     const QString after = foreign.url("/after.html").toString();
     foreign.serve("/after.html", HttpAnswer::page("<html><body>after</body></html>"));
+    // Aimed at the top, filling the frame, so that a click on the frame meets it.
+    const QString aLinkToTheTop
+        = "<a target=\"_top\" href=\"%1\" style=\"position:fixed; inset:0\">advert</a>";
+    const QString aFormToTheTop = "<form target=\"_top\" method=\"post\" action=\"%1\"><button"
+                                  " style=\"position:fixed; inset:0\">advert</button></form>";
+    const QString theSignInForm
+        = "<form method=\"post\" action=\"%1\"><input name=\"user\" value=\"someone\">"
+          "<button id=\"allow\">Allow</button></form>";
     struct Case {
         const char* name;
-        // How a document tries the address u.
+        // How a document tries the address u by script, or the markup of what the user clicks,
+        // whose %1 is the address.
         QString attempt;
-        // The service's own sign-in page tries it instead of the frame inside it.
         bool byTheService;
+        bool byClick = false;
+        // The address tried answers with a redirect of this status to the end of the sign-in, from
+        // the server of the document that tries it (0: the end of the sign-in is tried itself).
+        int redirect = 0;
     };
     const Case cases[] = {
         { "the-tops-address", "top.location.href = u;", false },
@@ -478,7 +526,11 @@ TEST_F(ZavBrowserTest, OnlyTheServicesOwnPageEndsTheSignIn)
             "var l = document.createElement('a'); l.href = u; l.target = '_top';"
             " document.body.appendChild(l); l.click();",
             false },
+        { "the-users-click-on-the-frames-link-redirected", aLinkToTheTop, false, true, 302 },
+        { "the-users-click-on-the-frames-form-redirected", aFormToTheTop, false, true, 303 },
         { "the-services-own-page", "location.href = u;", true },
+        { "the-users-sign-in-redirected-302", theSignInForm, true, true, 302 },
+        { "the-users-sign-in-redirected-303", theSignInForm, true, true, 303 },
     };
     server.serve("/start.html", HttpAnswer::page(page("Start", "start")));
     open();
@@ -486,39 +538,82 @@ TEST_F(ZavBrowserTest, OnlyTheServicesOwnPageEndsTheSignIn)
     ASSERT_NE(browser, nullptr);
     int signIns = 0;
     browser->setOnFacebookAuthorized([&](TFoZavBrowser*) { ++signIns; });
+    int failedLoads = 0;
+    QObject::connect(browserOf(browser), &BrowserControl::loadFinished, browserOf(browser),
+        [&](const QUrl&, bool ok) { failedLoads += ok ? 0 : 1; });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         signIns = 0;
-        const QString script = "<script>function attempt(u) { " + c.attempt
-            + " } setTimeout(function() { try { attempt('" + signedIn + "'); } catch (e) {} }, 500);"
-            + (c.byTheService ? QString()
-                              : " setTimeout(function() { location.href = '" + after + "'; }, 1000);")
-            + "</script>";
+        // What the document tries: the end of the sign-in, or its own server's redirect there.
+        QString target = signedIn;
+        const QString redirect = QStringLiteral("/facebook/redirect-%1.php").arg(QLatin1String(c.name));
+        testing_support::LoopbackHttpServer& trying = c.byTheService ? server : foreign;
+        if (c.redirect) {
+            trying.serve(redirect, HttpAnswer::redirect(c.redirect, signedIn.toUtf8()));
+            target = trying.url(redirect).toString();
+        }
+        // A document clicked on tells its server once it has been drawn.
+        const QString painted = QStringLiteral("/painted-%1").arg(QLatin1String(c.name));
+        trying.serve(painted, HttpAnswer::page(""));
+        const QString attempt = c.byClick ? QString(c.attempt).arg(target)
+                + "<script>requestAnimationFrame(function() { requestAnimationFrame(function() {"
+                  " fetch('"
+                + painted + "'); }); });</script>"
+                                          : "<script>function attempt(u) { " + c.attempt
+                + " } setTimeout(function() { try { attempt('" + target + "'); } catch (e) {} }, 500);"
+                + (c.byTheService ? QString()
+                                  : " setTimeout(function() { location.href = '" + after + "'; }, 1000);")
+                + "</script>";
         const QString ad = QStringLiteral("/ad-%1.html").arg(QLatin1String(c.name));
         foreign.serve(ad,
             HttpAnswer::page(
-                ("<html><body>advert" + (c.byTheService ? QString() : script) + "</body></html>").toUtf8()));
+                ("<html><body>advert" + (c.byTheService ? QString() : attempt) + "</body></html>").toUtf8()));
         const QString signIn = QStringLiteral("/facebook/sign-in-%1.html").arg(QLatin1String(c.name));
         server.serve(signIn,
             HttpAnswer::page(page("Sign in",
-                "Allow Tellora to post for you?<iframe src=\"" + foreign.url(ad).toString() + "\"></iframe>"
-                    + (c.byTheService ? script : QString()))));
+                "Allow Tellora to post for you?<iframe id=\"ad\" src=\"" + foreign.url(ad).toString()
+                    + "\"></iframe>" + (c.byTheService ? attempt : QString()))));
         const int afterBefore = foreign.requestCount("/after.html");
         const int signedInBefore = server.requestCount("/facebook/authorize.php");
         EXPECT_EQ(TFoZavBrowser::showExternalPage(window.get(), site(signIn), zbFacebook), browser);
+        if (c.byClick) {
+            // Once the document clicked on has been drawn, the user clicks it.
+            ASSERT_TRUE(processEventsUntil([&] { return trying.requestCount(painted) > 0; }, 30000));
+            const int failedBefore = failedLoads;
+            clickPageElement(browser, c.byTheService ? "allow" : "ad",
+                [&] { return trying.requestCount(c.redirect ? redirect : "/facebook/authorize.php") > 0; });
+            if (c.redirect) {
+                EXPECT_EQ(trying.requestCount(redirect), 1);
+                EXPECT_EQ(trying.requests(redirect).value(0).method,
+                    c.attempt.contains("<form") ? QByteArray("POST") : QByteArray("GET"));
+            }
+            if (!c.byTheService) {
+                // The foreign server's redirect is put to the window once it has answered: the
+                // window's refusal ends the load as failed.
+                ASSERT_TRUE(processEventsUntil(
+                    [&] {
+                        return failedLoads > failedBefore || signIns > 0
+                            || server.requestCount("/facebook/authorize.php") > signedInBefore;
+                    },
+                    30000));
+            }
+        }
         if (c.byTheService) {
             EXPECT_TRUE(processEventsUntil([&] { return signIns > 0; }, 30000)) << "the user's own sign-in";
+            ASSERT_TRUE(testing_support::processPostedEvents());
+            EXPECT_EQ(signIns, 1);
             EXPECT_EQ(server.requestCount("/facebook/authorize.php"), signedInBefore + 1);
             continue;
         }
-        ASSERT_TRUE(processEventsUntil(
-            [&] { return foreign.requestCount("/after.html") > afterBefore || signIns > 0; }, 30000));
+        if (!c.byClick) {
+            ASSERT_TRUE(processEventsUntil(
+                [&] { return foreign.requestCount("/after.html") > afterBefore || signIns > 0; }, 30000));
+        }
         ASSERT_TRUE(testing_support::processPostedEvents());
         EXPECT_EQ(signIns, 0) << "signed in by a foreign frame";
         EXPECT_EQ(server.requestCount("/facebook/authorize.php"), signedInBefore);
         EXPECT_EQ(browserOf(browser)->url(), QUrl(site(signIn)));
     }
-    EXPECT_EQ(signIns, 1);
     saveGrab(*browser, "ZavBrowser-signed-in");
 }
 

@@ -125,15 +125,16 @@ TEST_F(BrowserControlTest, APageOpenedFromTheCheckInPlaceOfTheCancelledOneLoads)
 // The navigation check knows the frame of a navigation, not who started it: a frame inside the
 // page can navigate the whole page. The request check learns that: the origin of the document
 // that started the navigation, or the program. A request it holds back never leaves the computer
-// and the page stays.
+// and the page stays. A server's redirect is a request of the navigation it redirects: it is asked
+// about with who started that navigation, before it leaves (the engine sends a followed redirect
+// before its request can be intercepted).
 TEST_F(BrowserControlTest, TheRequestCheckKnowsWhoStartedANavigationOfThePage)
 {
     testing_support::LoopbackHttpServer foreign;
     const QByteArray stopped = server.url("/stopped.html").toEncoded();
     foreign.serve("/frame.html",
         HttpAnswer::page("<html><body>frame<script>window.addEventListener('message', function(e) {"
-                         " if (e.data == 'top') top.location.href = '"
-            + stopped + "?by=frame'; });</script></body></html>"));
+                         " top.location.href = e.data; });</script></body></html>"));
     server.serve("/framed.html",
         HttpAnswer::page("<html><body>page<iframe src=\"" + foreign.url("/frame.html").toEncoded()
             + "\"></iframe></body></html>"));
@@ -148,27 +149,46 @@ TEST_F(BrowserControlTest, TheRequestCheckKnowsWhoStartedANavigationOfThePage)
     EXPECT_TRUE(asked.first().byProgram);
 
     const auto origin = [](const QUrl& url) { return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery); };
+    const QString toThePage = QStringLiteral("location.href = '%1'");
+    const QString byTheFrame = QStringLiteral("frames[0].postMessage('%1', '*')");
     struct Case {
         const char* by;
-        // Run by the page's own script, as a click on it would.
+        // Run by the page's own script, as a click on it would; %1 is the address it opens.
         QString script;
         QUrl initiator;
+        // The address opened is the server's redirect to the stopped page (0: the page itself).
+        int redirect = 0;
     };
     const Case cases[] = {
-        { "page", QStringLiteral("location.href = '%1?by=page'").arg(QString::fromLatin1(stopped)),
-            origin(server.url("/")) },
-        { "frame", QStringLiteral("frames[0].postMessage('top', '*')"), origin(foreign.url("/")) },
+        { "page", toThePage, origin(server.url("/")) },
+        { "frame", byTheFrame, origin(foreign.url("/")) },
+        { "page-redirected", toThePage, origin(server.url("/")), 302 },
+        // Without the user's click the engine lets a frame navigate the page only to the page's own
+        // server.
+        { "frame-redirected", byTheFrame, origin(foreign.url("/")), 303 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.by);
         asked.clear();
+        const QString target = QString::fromLatin1(stopped) + QStringLiteral("?by=") + c.by;
+        QString opened = target;
+        if (c.redirect) {
+            const QString path = QStringLiteral("/redirect-%1").arg(QLatin1String(c.by));
+            server.serve(path, HttpAnswer::redirect(c.redirect, target.toUtf8()));
+            opened = server.url(path).toString();
+        }
         QSignalSpy ended(&control, &BrowserControl::loadFinished);
         control.runScript(QStringLiteral("var e = document.createElement('span');"
                                          " e.setAttribute('onclick', \"%1\"); document.body.appendChild(e);"
                                          " e.click(); e.remove();")
-                              .arg(c.script));
-        ASSERT_TRUE(processEventsUntil([&] { return !asked.isEmpty(); }, 20000));
-        const BrowserControl::Request request = asked.first();
+                              .arg(c.script.arg(opened)));
+        const auto stoppedAsked = [&] {
+            return std::find_if(asked.cbegin(), asked.cend(), [](const BrowserControl::Request& r) {
+                return r.url.path().startsWith(QLatin1String("/stopped"));
+            });
+        };
+        ASSERT_TRUE(processEventsUntil([&] { return stoppedAsked() != asked.cend(); }, 20000));
+        const BrowserControl::Request request = *stoppedAsked();
         EXPECT_EQ(request.url.query(), QStringLiteral("by=") + c.by);
         EXPECT_EQ(origin(request.initiator), c.initiator) << request.initiator.toString().toStdString();
         EXPECT_FALSE(request.byProgram);
@@ -176,8 +196,8 @@ TEST_F(BrowserControlTest, TheRequestCheckKnowsWhoStartedANavigationOfThePage)
         ASSERT_TRUE(processEventsUntil([&] { return !ended.isEmpty(); }, 20000));
         EXPECT_FALSE(ended.first().at(1).toBool());
         EXPECT_EQ(control.url(), server.url("/framed.html"));
+        EXPECT_EQ(server.requestCount("/stopped.html"), 0) << "a request held back never leaves";
     }
-    EXPECT_EQ(server.requestCount("/stopped.html"), 0) << "a request held back never leaves";
     testing_support::saveGrab(control, "BrowserControl-held-back");
 }
 
