@@ -5,6 +5,7 @@
 #include "common/FileStamp.h"
 #include "common/JpegLayout.h"
 #include "common/PictureFileBytes.h"
+#include "common/PictureReadStopped.h"
 #include "common/PictureSizeLimit.h"
 #include "common/ScaledJpegDecoder.h"
 #include "common/TwoColourShrink.h"
@@ -237,7 +238,7 @@ int fotoDecodeCount()
     return gDecodes.load();
 }
 
-FotoPicture readFotoPicture(const QString& path, QSize bound)
+FotoPicture readFotoPicture(const QString& path, QSize bound, const std::function<bool()>& stopRequested)
 {
     FotoPicture result;
     result.path = path;
@@ -247,7 +248,7 @@ FotoPicture readFotoPicture(const QString& path, QSize bound)
             return *shared;
         const FileStamp stamp = FileStamp::of(path);
         // Read once, by both roads.
-        const PictureFileBytes file(path);
+        const PictureFileBytes file(path, stopRequested);
         ++gDecodes;
         // Before either road: Qt's reader holds what libjpeg-turbo's would.
         if (scaled_jpeg::isJpeg(file.bytes())) {
@@ -267,8 +268,15 @@ FotoPicture readFotoPicture(const QString& path, QSize bound)
                 return result;
             }
         }
-        // Other pictures, and JPEG pictures libjpeg-turbo does not take (CMYK), through Qt.
+        // Other pictures, and JPEG pictures libjpeg-turbo does not take (CMYK), through Qt; not
+        // when the picture is no longer wanted.
+        if (stopRequested && stopRequested()) {
+            result.dropped = true;
+            return result;
+        }
         readWithQt(file.bytes(), bound, result);
+    } catch (const PictureReadStopped&) {
+        result.dropped = true;
     } catch (const Exception& e) {
         result.error = e.message();
     } catch (const std::bad_alloc&) {
@@ -315,7 +323,7 @@ std::shared_ptr<FotoLoadRequest> loadFotoPictureAsync(QObject* context, const QS
             }
             if (hook)
                 hook(path);
-            return readFotoPicture(path, bound);
+            return readFotoPicture(path, bound, [request] { return request->isDropped(); });
         },
         [done = std::move(done)](const FotoPicture& picture) {
             const qint64 pixels = qint64(picture.fullSize.width()) * picture.fullSize.height();

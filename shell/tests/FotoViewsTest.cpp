@@ -4,6 +4,7 @@
 #include "common/FileInfo.h"
 #include "common/ImageShrinker.h"
 #include "common/LosslessJpegRotation.h"
+#include "common/PictureFileBytes.h"
 #include "common/tests/FileFixtures.h"
 #include "common/tests/JpegFixtures.h"
 #include "shell/FotoImageView.h"
@@ -19,6 +20,17 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QThreadPool>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 using namespace tellora;
 using jpeg_fixtures::jpegWithOrientation;
@@ -501,6 +513,170 @@ TEST(FotoImageView, AFileLargerThanAnyPhotoIsRefusedBeforeItIsRead)
     }
     const QString photo = writeJpeg(dir + "/photo.jpg", solid(320, 240, Qt::red));
     expectEmptyThumbnails(paths, photo, QStringLiteral("FotoThumbStrip_huge_files"));
+}
+
+namespace {
+
+// A picture file that arrives as slowly as the test lets it: a named pipe the test writes a JPEG
+// start and then zeros into, a mebibyte at a time, on a thread of its own, up to kMost bytes. The
+// reader holds the pace (each write waits until it is read), so how much was written tells how
+// far the read went; the writing ends when the reader closes the file (or at kMost, which no
+// photo may reach before its read is refused).
+class SlowPictureFile {
+public:
+    static constexpr qint64 kMost = qint64(256) << 20;
+
+    explicit SlowPictureFile(const QString& path)
+        : fPath(path)
+    {
+        QFile::remove(path);
+        EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        fWriter = std::thread([this] { write(); });
+    }
+    ~SlowPictureFile()
+    {
+        fGiveUp = true;
+        // A writer still waiting for a reader to open the pipe is let go.
+        const int reader = ::open(QFile::encodeName(fPath).constData(), O_RDONLY | O_NONBLOCK);
+        fWriter.join();
+        if (reader >= 0)
+            ::close(reader);
+    }
+    const QString& path() const { return fPath; }
+    qint64 written() const { return fWritten; }
+    // True once the writing ended: the reader closed the pipe, or everything was written.
+    bool ended() const { return fEnded; }
+    bool readerClosed() const { return fReaderClosed; }
+
+private:
+    void write()
+    {
+        // A write to a pipe nobody reads any more fails with EPIPE instead of ending the process.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+        const int fd = ::open(QFile::encodeName(fPath).constData(), O_WRONLY);
+        if (fd >= 0) {
+            std::vector<char> piece(1 << 20, 0);
+            memcpy(piece.data(), "\xFF\xD8\xFF\xE0", 4);
+            while (!fGiveUp && fWritten < kMost) {
+                const ssize_t n = ::write(fd, piece.data(), piece.size());
+                if (n < 0) {
+                    fReaderClosed = errno == EPIPE;
+                    break;
+                }
+                fWritten += n;
+                piece[0] = piece[1] = piece[2] = piece[3] = 0;
+            }
+            ::close(fd);
+        }
+        fEnded = true;
+    }
+
+    QString fPath;
+    std::atomic<qint64> fWritten { 0 };
+    std::atomic_bool fEnded { false };
+    std::atomic_bool fReaderClosed { false };
+    std::atomic_bool fGiveUp { false };
+    std::thread fWriter;
+};
+
+// How many bytes this thread has read from files since it started.
+qint64 bytesReadByThisThread()
+{
+    QFile io(QStringLiteral("/proc/thread-self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+} // namespace
+
+// A read asked to stop ends at the next piece of the file: a large photo file is not read on
+// once nobody waits for it.
+TEST(FotoPictureLoader, AStopRequestEndsTheReadOfALargeFileAfterOnePiece)
+{
+    const QString path = scratchDir("stopped-read") + "/large.jpg";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("\xFF\xD8\xFF\xE0", 4));
+        ASSERT_TRUE(file.resize(qint64(900) << 20));
+    }
+    int asked = 0;
+    const qint64 before = bytesReadByThisThread();
+    ASSERT_GE(before, 0);
+    // Asked before each piece: the first goes ahead, the second finds the stop.
+    const FotoPicture picture = readFotoPicture(path, QSize(400, 300), [&asked] { return ++asked > 1; });
+    const qint64 read = bytesReadByThisThread() - before;
+    EXPECT_TRUE(picture.dropped);
+    EXPECT_TRUE(picture.image.isNull());
+    EXPECT_TRUE(picture.error.isEmpty()) << "a stopped read is no failure: " << picture.error.toStdString();
+    EXPECT_EQ(asked, 2);
+    EXPECT_GT(read, 0);
+    EXPECT_LE(read, PictureFileBytes::kChunkBytes + (1 << 20)) << "bytes read past the stop";
+}
+
+// A photo file on a slow disk being read when whoever asked for it no longer wants it: another
+// picture is asked for, the view closes, the thumbnails close. The read goes no further than the
+// piece under way; the file is closed, and the other picture shows.
+TEST(FotoPictureLoader, AReadNobodyWaitsForAnyMoreStopsAtTheNextPiece)
+{
+    const QString dir = scratchDir("slow-reads");
+    const QString photo = writeJpeg(dir + "/photo.jpg", solid(320, 240, Qt::red));
+    enum class Road { AnotherPicture, ViewCloses, ThumbnailsClose };
+    const struct {
+        const char* name;
+        Road road;
+    } cases[] = {
+        { "another picture asked for", Road::AnotherPicture },
+        { "the view closes", Road::ViewCloses },
+        { "the thumbnails close", Road::ThumbnailsClose },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SlowPictureFile slow(dir + "/slow.jpg");
+        auto view = std::make_unique<FotoImageView>();
+        auto strip = std::make_unique<FotoThumbStrip>();
+        if (c.road == Road::ThumbnailsClose) {
+            strip->resize(300, 108);
+            strip->setFiles({ slow.path() });
+            strip->show();
+        } else {
+            view->resize(400, 300);
+            view->show();
+            view->loadAsync(slow.path());
+        }
+        // Well under way: three pieces read.
+        ASSERT_TRUE(
+            processEventsUntil([&] { return slow.written() >= 3 * PictureFileBytes::kChunkBytes; }, 60000));
+        const qint64 atStop = slow.written();
+        switch (c.road) {
+        case Road::AnotherPicture:
+            view->loadAsync(photo);
+            break;
+        case Road::ViewCloses:
+            view.reset();
+            break;
+        case Road::ThumbnailsClose:
+            strip.reset();
+            break;
+        }
+        ASSERT_TRUE(processEventsUntil([&] { return slow.ended(); }, 60000));
+        EXPECT_TRUE(slow.readerClosed()) << slow.written() << " bytes written";
+        EXPECT_LE(slow.written() - atStop, PictureFileBytes::kChunkBytes + (2 << 20))
+            << "bytes read past the stop";
+        if (c.road == Road::AnotherPicture) {
+            ASSERT_TRUE(processEventsUntil([&] { return !view->isLoading(); }));
+            EXPECT_EQ(view->fileName(), photo);
+            EXPECT_TRUE(view->hasPicture());
+            saveGrab(*view, QStringLiteral("FotoImageView_after_a_stopped_read"));
+        }
+    }
 }
 
 // Qt's PNG reader, asked for a smaller picture of one bit a pixel, gives noise in black and white:
