@@ -12,6 +12,7 @@
 #include "shell/FotoThumbStrip.h"
 #include "testing/EventLoopWait.h"
 #include "testing/Screenshots.h"
+#include "testing/SlowPictureFile.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -21,22 +22,14 @@
 #include <QSignalSpy>
 #include <QThreadPool>
 
-#include <atomic>
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
-#include <vector>
 
 using namespace tellora;
 using jpeg_fixtures::jpegWithOrientation;
 using jpeg_fixtures::markedCorner;
 using testing_support::processEventsUntil;
 using testing_support::saveGrab;
+using testing_support::SlowPictureFile;
 
 namespace {
 
@@ -517,71 +510,6 @@ TEST(FotoImageView, AFileLargerThanAnyPhotoIsRefusedBeforeItIsRead)
 
 namespace {
 
-// A picture file that arrives as slowly as the test lets it: a named pipe the test writes a JPEG
-// start and then zeros into, a mebibyte at a time, on a thread of its own, up to kMost bytes. The
-// reader holds the pace (each write waits until it is read), so how much was written tells how
-// far the read went; the writing ends when the reader closes the file (or at kMost, which no
-// photo may reach before its read is refused).
-class SlowPictureFile {
-public:
-    static constexpr qint64 kMost = qint64(256) << 20;
-
-    explicit SlowPictureFile(const QString& path)
-        : fPath(path)
-    {
-        QFile::remove(path);
-        EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        fWriter = std::thread([this] { write(); });
-    }
-    ~SlowPictureFile()
-    {
-        fGiveUp = true;
-        // A writer still waiting for a reader to open the pipe is let go.
-        const int reader = ::open(QFile::encodeName(fPath).constData(), O_RDONLY | O_NONBLOCK);
-        fWriter.join();
-        if (reader >= 0)
-            ::close(reader);
-    }
-    const QString& path() const { return fPath; }
-    qint64 written() const { return fWritten; }
-    // True once the writing ended: the reader closed the pipe, or everything was written.
-    bool ended() const { return fEnded; }
-    bool readerClosed() const { return fReaderClosed; }
-
-private:
-    void write()
-    {
-        // A write to a pipe nobody reads any more fails with EPIPE instead of ending the process.
-        sigset_t pipeSignal;
-        sigemptyset(&pipeSignal);
-        sigaddset(&pipeSignal, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-        const int fd = ::open(QFile::encodeName(fPath).constData(), O_WRONLY);
-        if (fd >= 0) {
-            std::vector<char> piece(1 << 20, 0);
-            memcpy(piece.data(), "\xFF\xD8\xFF\xE0", 4);
-            while (!fGiveUp && fWritten < kMost) {
-                const ssize_t n = ::write(fd, piece.data(), piece.size());
-                if (n < 0) {
-                    fReaderClosed = errno == EPIPE;
-                    break;
-                }
-                fWritten += n;
-                piece[0] = piece[1] = piece[2] = piece[3] = 0;
-            }
-            ::close(fd);
-        }
-        fEnded = true;
-    }
-
-    QString fPath;
-    std::atomic<qint64> fWritten { 0 };
-    std::atomic_bool fEnded { false };
-    std::atomic_bool fReaderClosed { false };
-    std::atomic_bool fGiveUp { false };
-    std::thread fWriter;
-};
-
 // How many bytes this thread has read from files since it started.
 qint64 bytesReadByThisThread()
 {
@@ -639,7 +567,8 @@ TEST(FotoPictureLoader, AReadNobodyWaitsForAnyMoreStopsAtTheNextPiece)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SlowPictureFile slow(dir + "/slow.jpg");
+        // Three pieces come at once, then the disk keeps the reader waiting.
+        SlowPictureFile slow(dir + "/slow.jpg", 3 * PictureFileBytes::kChunkBytes);
         auto view = std::make_unique<FotoImageView>();
         auto strip = std::make_unique<FotoThumbStrip>();
         if (c.road == Road::ThumbnailsClose) {
@@ -651,7 +580,6 @@ TEST(FotoPictureLoader, AReadNobodyWaitsForAnyMoreStopsAtTheNextPiece)
             view->show();
             view->loadAsync(slow.path());
         }
-        // Well under way: three pieces read.
         ASSERT_TRUE(
             processEventsUntil([&] { return slow.written() >= 3 * PictureFileBytes::kChunkBytes; }, 60000));
         const qint64 atStop = slow.written();
@@ -666,6 +594,8 @@ TEST(FotoPictureLoader, AReadNobodyWaitsForAnyMoreStopsAtTheNextPiece)
             strip.reset();
             break;
         }
+        // The disk gives what is asked for from now on.
+        slow.allow(SlowPictureFile::kMost);
         ASSERT_TRUE(processEventsUntil([&] { return slow.ended(); }, 60000));
         EXPECT_TRUE(slow.readerClosed()) << slow.written() << " bytes written";
         EXPECT_LE(slow.written() - atStop, PictureFileBytes::kChunkBytes + (2 << 20))
