@@ -66,9 +66,35 @@ bool scalesWhileReading(const QImageReader& reader)
     return format != QImage::Format_Mono && format != QImage::Format_MonoLSB;
 }
 
-void readWithQt(const QByteArray& data, QSize bound, FotoPicture& result)
+// The bytes of a picture for Qt's readers, which take them in small reads as they decode: once the
+// picture is not wanted any more the next read fails, and the decode ends there.
+class StoppableBuffer : public QBuffer {
+public:
+    explicit StoppableBuffer(const std::function<bool()>& stopRequested)
+        : fStopRequested(stopRequested)
+    {
+    }
+    bool stopped() const { return fStopped; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (fStopped || (fStopRequested && fStopRequested())) {
+            fStopped = true;
+            return -1;
+        }
+        return QBuffer::readData(data, maxSize);
+    }
+
+private:
+    const std::function<bool()>& fStopRequested;
+    bool fStopped = false;
+};
+
+void readWithQt(
+    const QByteArray& data, QSize bound, FotoPicture& result, const std::function<bool()>& stopRequested)
 {
-    QBuffer buffer;
+    StoppableBuffer buffer(stopRequested);
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
@@ -90,6 +116,11 @@ void readWithQt(const QByteArray& data, QSize bound, FotoPicture& result)
             shrinkAfterwards = fitted;
     }
     result.image = reader.read();
+    if (buffer.stopped()) {
+        result.image = QImage();
+        result.dropped = true;
+        return;
+    }
     if (result.image.isNull()) {
         result.error = reader.errorString();
         return;
@@ -268,13 +299,9 @@ FotoPicture readFotoPicture(const QString& path, QSize bound, const std::functio
                 return result;
             }
         }
-        // Other pictures, and JPEG pictures libjpeg-turbo does not take (CMYK), through Qt; not
-        // when the picture is no longer wanted.
-        if (stopRequested && stopRequested()) {
-            result.dropped = true;
-            return result;
-        }
-        readWithQt(file.bytes(), bound, result);
+        // Other pictures, and JPEG pictures libjpeg-turbo does not take (CMYK), through Qt, which
+        // stops decoding once the picture is no longer wanted.
+        readWithQt(file.bytes(), bound, result, stopRequested);
     } catch (const PictureReadStopped&) {
         result.dropped = true;
     } catch (const Exception& e) {

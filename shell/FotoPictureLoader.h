@@ -37,9 +37,9 @@ struct TELLORA_SHELL_EXPORT FotoPicture {
 // Reads of one file wait for each other.
 //
 // The file is read in pieces (PictureFileBytes); stopRequested, when given, is asked before each,
-// and once it answers true the read ends there: the result is marked dropped. A decode under way
-// is not stopped (libjpeg-turbo cannot be interrupted), but one of a file read in part never
-// starts, nor Qt's reader after libjpeg-turbo's.
+// and once it answers true the read ends there: the result is marked dropped. It is asked again
+// as Qt's readers take the bytes, so their decode ends too; libjpeg-turbo's cannot be interrupted,
+// but a picture read in part is never decoded.
 TELLORA_SHELL_EXPORT FotoPicture readFotoPicture(
     const QString& path, QSize bound = {}, const std::function<bool()>& stopRequested = {});
 inline constexpr QSize kSharedDecodeBound { 1920, 1200 };

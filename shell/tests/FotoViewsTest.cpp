@@ -19,6 +19,7 @@
 #include <QMimeData>
 #include <QMutex>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QThreadPool>
 
@@ -547,6 +548,29 @@ TEST(FotoPictureLoader, AStopRequestEndsTheReadOfALargeFileAfterOnePiece)
     EXPECT_EQ(asked, 2);
     EXPECT_GT(read, 0);
     EXPECT_LE(read, PictureFileBytes::kChunkBytes + (1 << 20)) << "bytes read past the stop";
+}
+
+// Qt's readers (a PNG here) take the bytes as they decode: a stop asked for meanwhile ends the
+// decode, and the picture is dropped, not reported as damaged.
+TEST(FotoPictureLoader, AStopRequestEndsADecodeByQtUnderWay)
+{
+    const QString path = scratchDir("stopped-decode") + "/noise.png";
+    QImage noise(1500, 1500, QImage::Format_RGB32);
+    QRandomGenerator random(92);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, random.generate() | 0xFF000000u);
+    ASSERT_TRUE(noise.save(path));
+    ASSERT_LT(QFileInfo(path).size(), PictureFileBytes::kChunkBytes) << "the file is read in one piece";
+    ASSERT_FALSE(readFotoPicture(path, QSize(400, 300)).image.isNull());
+    // Asked before the piece and at the file's end, then at each of Qt's reads: the stop comes
+    // some way into the decode.
+    int asked = 0;
+    const FotoPicture picture = readFotoPicture(path, QSize(400, 300), [&asked] { return ++asked > 12; });
+    EXPECT_TRUE(picture.dropped);
+    EXPECT_TRUE(picture.image.isNull());
+    EXPECT_TRUE(picture.error.isEmpty()) << picture.error.toStdString();
+    EXPECT_EQ(asked, 13) << "asked on after the stop";
 }
 
 // A photo file on a slow disk being read when whoever asked for it no longer wants it: another
