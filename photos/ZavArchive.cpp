@@ -53,10 +53,15 @@ void ZavArchive::checkDocumentSize() const
         return; // no document: fromFile says so
     }
     if (size > kMaxDocumentBytes)
-        throw Exception(translate("Unable to open archive file: its show document is %1 MB, larger than a "
-                                  "show document may be (%2 MB at most).")
-                            .arg((size + (1 << 20) - 1) >> 20)
-                            .arg(kMaxDocumentBytes >> 20));
+        throw documentTooLarge(size);
+}
+
+Exception ZavArchive::documentTooLarge(qint64 documentBytes)
+{
+    return Exception(translate("Unable to open archive file: its show document is %1 MB, larger than a "
+                               "show document may be (%2 MB at most).")
+                         .arg((documentBytes + (1 << 20) - 1) >> 20)
+                         .arg(kMaxDocumentBytes >> 20));
 }
 
 void ZavArchive::setSaver(std::unique_ptr<ZavArchiveSaver> value)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Exception.h"
 #include "common/IFileInfo.h"
 #include "photos/PhotosExport.h"
 #include "sounds/IPlaylist.h"
@@ -32,14 +33,17 @@ public:
     static constexpr qint64 kMaxUnpackedBytes = qint64(4) << 30;
     static constexpr qint64 kMaxEntryBytes = qint64(2) << 30;
     static constexpr qint64 kMaxDocumentBytes = qint64(16) << 20;
+    // The refusal of a show document of documentBytes, larger than kMaxDocumentBytes: the same
+    // words whether the document lies in a zip or is the file itself.
+    static Exception documentTooLarge(qint64 documentBytes);
 
     // A new archive with an empty document, written through aSaver.
     static std::unique_ptr<ZavArchive> createNew(std::unique_ptr<ZavArchiveSaver> aSaver);
     // Opens a .zav file: a zip gives its "Tellora.xml" (Exception "Unable to open archive file."
-    // when it has none or it cannot be read, with the reason when it is larger than
-    // kMaxDocumentBytes), any other file is read as the document itself
-    // (the reader's errors pass on). A document of a version this program cannot read is refused
-    // (ZavXMLContainer::checkReadableVersion): every road that reads a show comes through here.
+    // when it has none or it cannot be read), any other file is read as the document itself
+    // (the reader's errors pass on). A document larger than kMaxDocumentBytes is refused with
+    // documentTooLarge before it is read, by either road. A document of a version this program cannot read is
+    // refused (ZavXMLContainer::checkReadableVersion): every road that reads a show comes through here.
     static std::unique_ptr<ZavArchive> fromFile(const IFileInfoPtr& archive);
     // Opens a .zav file for the user, with the hourglass, on the main thread: a movie plays in
     // the movie viewer (from the archive, or from its address when that is http or https), a

@@ -153,7 +153,17 @@ void ZavXMLContainer::loadFromFile(const IFileInfoPtr& target)
     if (!file.open(QIODevice::ReadOnly))
         throw EInOutError(
             translate("Cannot read the file %1: %2").arg(target->FullName(), file.errorString()));
-    load(file.readAll(), target->FullName());
+    // Refused before it is read when the file says its size; a file that does not (a pipe) or
+    // grows meanwhile is read no further than one byte past the bound.
+    if (file.size() > ZavArchive::kMaxDocumentBytes)
+        throw ZavArchive::documentTooLarge(file.size());
+    const QByteArray text = file.read(ZavArchive::kMaxDocumentBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        throw EInOutError(
+            translate("Cannot read the file %1: %2").arg(target->FullName(), file.errorString()));
+    if (text.size() > ZavArchive::kMaxDocumentBytes)
+        throw ZavArchive::documentTooLarge(text.size());
+    load(text, target->FullName());
 }
 
 } // namespace tellora

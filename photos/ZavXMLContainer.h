@@ -62,7 +62,8 @@ public:
     // the file as it was and throws EInOutError.
     void saveToFile(const IFileInfoPtr& target);
     // Replaces the document with the file's. Throws EInOutError for a file that cannot be read,
-    // Exception for one that is not XML; the document is unchanged then.
+    // Exception for one that is not XML or larger than a show document may be
+    // (ZavArchive::documentTooLarge, refused before it is read); the document is unchanged then.
     void loadFromFile(const IFileInfoPtr& target);
 
 private:

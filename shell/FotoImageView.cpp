@@ -16,7 +16,12 @@ FotoImageView::FotoImageView(QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-FotoImageView::~FotoImageView() = default;
+FotoImageView::~FotoImageView()
+{
+    // A closing window does not wait for a large picture's read: it ends at its next piece.
+    if (fReading)
+        fReading->drop();
+}
 
 void FotoImageView::setBackground(const QColor& value)
 {

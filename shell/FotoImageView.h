@@ -23,7 +23,8 @@ class FotoLoadRequest;
 // view: when several pictures are asked for in a row the newest request wins, and the ones it
 // replaced are dropped before they are read. A few pictures asked for ahead (preload) are read
 // while nothing else is asked for and wait in a small cache, so stepping through photos shows
-// them at once.
+// them at once. A read no longer wanted (another picture asked for, the view gone) is read no
+// further than the piece of the file under way (PictureFileBytes).
 //
 // Windows that show photos (the photo frame, the preview, the photo viewer) draw their own marks
 // over the picture in drawOverlay and react to mouse releases through `released`.

@@ -5,6 +5,7 @@
 #include "common/FileStamp.h"
 #include "common/JpegLayout.h"
 #include "common/PictureFileBytes.h"
+#include "common/PictureReadStopped.h"
 #include "common/PictureSizeLimit.h"
 #include "common/ScaledJpegDecoder.h"
 #include "common/TwoColourShrink.h"
@@ -65,9 +66,35 @@ bool scalesWhileReading(const QImageReader& reader)
     return format != QImage::Format_Mono && format != QImage::Format_MonoLSB;
 }
 
-void readWithQt(const QByteArray& data, QSize bound, FotoPicture& result)
+// The bytes of a picture for Qt's readers, which take them in small reads as they decode: once the
+// picture is not wanted any more the next read fails, and the decode ends there.
+class StoppableBuffer : public QBuffer {
+public:
+    explicit StoppableBuffer(const std::function<bool()>& stopRequested)
+        : fStopRequested(stopRequested)
+    {
+    }
+    bool stopped() const { return fStopped; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (fStopped || (fStopRequested && fStopRequested())) {
+            fStopped = true;
+            return -1;
+        }
+        return QBuffer::readData(data, maxSize);
+    }
+
+private:
+    const std::function<bool()>& fStopRequested;
+    bool fStopped = false;
+};
+
+void readWithQt(
+    const QByteArray& data, QSize bound, FotoPicture& result, const std::function<bool()>& stopRequested)
 {
-    QBuffer buffer;
+    StoppableBuffer buffer(stopRequested);
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
@@ -89,6 +116,11 @@ void readWithQt(const QByteArray& data, QSize bound, FotoPicture& result)
             shrinkAfterwards = fitted;
     }
     result.image = reader.read();
+    if (buffer.stopped()) {
+        result.image = QImage();
+        result.dropped = true;
+        return;
+    }
     if (result.image.isNull()) {
         result.error = reader.errorString();
         return;
@@ -237,7 +269,7 @@ int fotoDecodeCount()
     return gDecodes.load();
 }
 
-FotoPicture readFotoPicture(const QString& path, QSize bound)
+FotoPicture readFotoPicture(const QString& path, QSize bound, const std::function<bool()>& stopRequested)
 {
     FotoPicture result;
     result.path = path;
@@ -247,7 +279,7 @@ FotoPicture readFotoPicture(const QString& path, QSize bound)
             return *shared;
         const FileStamp stamp = FileStamp::of(path);
         // Read once, by both roads.
-        const PictureFileBytes file(path);
+        const PictureFileBytes file(path, stopRequested);
         ++gDecodes;
         // Before either road: Qt's reader holds what libjpeg-turbo's would.
         if (scaled_jpeg::isJpeg(file.bytes())) {
@@ -267,8 +299,11 @@ FotoPicture readFotoPicture(const QString& path, QSize bound)
                 return result;
             }
         }
-        // Other pictures, and JPEG pictures libjpeg-turbo does not take (CMYK), through Qt.
-        readWithQt(file.bytes(), bound, result);
+        // Other pictures, and JPEG pictures libjpeg-turbo does not take (CMYK), through Qt, which
+        // stops decoding once the picture is no longer wanted.
+        readWithQt(file.bytes(), bound, result, stopRequested);
+    } catch (const PictureReadStopped&) {
+        result.dropped = true;
     } catch (const Exception& e) {
         result.error = e.message();
     } catch (const std::bad_alloc&) {
@@ -315,7 +350,7 @@ std::shared_ptr<FotoLoadRequest> loadFotoPictureAsync(QObject* context, const QS
             }
             if (hook)
                 hook(path);
-            return readFotoPicture(path, bound);
+            return readFotoPicture(path, bound, [request] { return request->isDropped(); });
         },
         [done = std::move(done)](const FotoPicture& picture) {
             const qint64 pixels = qint64(picture.fullSize.width()) * picture.fullSize.height();

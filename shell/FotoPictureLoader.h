@@ -21,7 +21,7 @@ struct TELLORA_SHELL_EXPORT FotoPicture {
     QImage image; // null when the file could not be read as a picture, or the request was dropped
     QSize fullSize; // the upright picture's own size
     QString error; // why image is null
-    bool dropped = false; // the request was dropped before its picture was read
+    bool dropped = false; // the request was dropped before its picture was read whole
 };
 
 // Reads path turned upright by its orientation mark. With a bound the picture is fitted into it
@@ -35,13 +35,20 @@ struct TELLORA_SHELL_EXPORT FotoPicture {
 // kSharedDecodeBound, and the next read of the same unchanged file (the thumbnail beside the
 // photo, or the photo after its thumbnail) is made from that decode instead of decoding again.
 // Reads of one file wait for each other.
-TELLORA_SHELL_EXPORT FotoPicture readFotoPicture(const QString& path, QSize bound = {});
+//
+// The file is read in pieces (PictureFileBytes); stopRequested, when given, is asked before each,
+// and once it answers true the read ends there: the result is marked dropped. It is asked again
+// as Qt's readers take the bytes, so their decode ends too; libjpeg-turbo's cannot be interrupted,
+// but a picture read in part is never decoded.
+TELLORA_SHELL_EXPORT FotoPicture readFotoPicture(
+    const QString& path, QSize bound = {}, const std::function<bool()>& stopRequested = {});
 inline constexpr QSize kSharedDecodeBound { 1920, 1200 };
 
 // How many times a picture file has been read and decoded since the program started; for tests.
 TELLORA_SHELL_EXPORT int fotoDecodeCount();
 
-// A request under way; dropping it before a thread takes it up skips its read.
+// A request under way; dropping it before a thread takes it up skips its read, dropping it while
+// its file is read ends the read at the next piece.
 class TELLORA_SHELL_EXPORT FotoLoadRequest {
 public:
     void drop() { fDropped.store(true, std::memory_order_relaxed); }
@@ -56,7 +63,8 @@ enum class FotoLoadPriority { Thumbnail = 0, Picture = 1 };
 
 // Reads path as readFotoPicture does on one of the few threads that decode pictures, then calls
 // done with the result on context's thread, unless context has gone by then. A request dropped
-// before its read starts is not read: done gets a picture marked dropped.
+// before its read starts is not read, one dropped while its file is read is read no further: done
+// gets a picture marked dropped.
 TELLORA_SHELL_EXPORT std::shared_ptr<FotoLoadRequest> loadFotoPictureAsync(QObject* context,
     const QString& path, QSize bound, std::function<void(const FotoPicture&)> done,
     FotoLoadPriority priority = FotoLoadPriority::Thumbnail);

@@ -95,7 +95,11 @@ FotoThumbStrip::FotoThumbStrip(QWidget* parent)
     connect(this, &QListWidget::currentRowChanged, this, &FotoThumbStrip::thumbSelected);
 }
 
-FotoThumbStrip::~FotoThumbStrip() = default;
+FotoThumbStrip::~FotoThumbStrip()
+{
+    for (const auto& request : std::as_const(fLoading))
+        request->drop();
+}
 
 void FotoThumbStrip::setBackground(const QColor& value)
 {
@@ -242,18 +246,18 @@ void FotoThumbStrip::requestThumb(const QString& path)
 {
     if (path.isEmpty() || fLoading.contains(path))
         return;
-    fLoading.insert(path);
     const int generation = fGeneration.value(path);
     const QSize bound = fThumbSize * devicePixelRatioF();
-    loadFotoPictureAsync(this, path, bound, [this, path, generation](const FotoPicture& picture) {
-        if (fGeneration.value(path) != generation)
-            return;
-        fLoading.remove(path);
-        // A picture that cannot be read keeps an empty box (stored null, so it is not asked again).
-        fThumbs.insert(path, CachedThumb { picture.image, ++fPaintClock });
-        trimThumbs();
-        viewport()->update();
-    });
+    fLoading[path]
+        = loadFotoPictureAsync(this, path, bound, [this, path, generation](const FotoPicture& picture) {
+              if (fGeneration.value(path) != generation)
+                  return;
+              fLoading.remove(path);
+              // A picture that cannot be read keeps an empty box (stored null, so it is not asked again).
+              fThumbs.insert(path, CachedThumb { picture.image, ++fPaintClock });
+              trimThumbs();
+              viewport()->update();
+          });
 }
 
 bool FotoThumbStrip::dropAt(QPoint pos)

@@ -8,8 +8,11 @@
 #include <QListWidget>
 #include <QSet>
 #include <functional>
+#include <memory>
 
 namespace tellora {
+
+class FotoLoadRequest;
 
 // A row of photo thumbnails, read off the main thread as they come into view (and a few ahead),
 // with a coloured frame round the selected one. The user reorders them by dragging a thumbnail
@@ -102,7 +105,8 @@ private:
     };
     QHash<QString, CachedThumb> fThumbs;
     quint64 fPaintClock = 0;
-    QSet<QString> fLoading;
+    // The thumbnails being read; the reads still under way when the strip goes are dropped.
+    QHash<QString, std::shared_ptr<FotoLoadRequest>> fLoading;
     // A generation for every file, so that a reload drops a read that was still running.
     QHash<QString, int> fGeneration;
     QPoint fPressPos;

@@ -22,6 +22,7 @@
 #include "testing/ZipBuilder.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 using namespace tellora;
 using namespace photo_fixtures;
@@ -226,9 +227,23 @@ TEST(ZavArchive, ADocumentLargerThanAShowDocumentMayBeIsRefusedSayingSo)
     ZipBuilder()
         .add("Tellora.xml", head + QByteArray(ZavArchive::kMaxDocumentBytes + 1 - head.size(), ' '))
         .write(dir + "/past.zav");
+    // The show document as a file of its own (no zip): a sparse 200 MB file and one a byte past
+    // the bound, beside one that just fits (spaces after the document) and a small one.
+    const auto plainDocument = [&](const char* name, const QByteArray& text, qint64 size) {
+        QFile file(dir + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(text), text.size());
+        ASSERT_TRUE(file.resize(size));
+    };
+    plainDocument("plain.zav", head, qint64(200) << 20);
+    plainDocument("plain-past.zav", head, ZavArchive::kMaxDocumentBytes + 1);
+    plainDocument("plain-fits.zav", head + QByteArray(ZavArchive::kMaxDocumentBytes - head.size(), ' '),
+        ZavArchive::kMaxDocumentBytes);
+    plainDocument("plain-normal.zav", head, head.size());
+    ZipBuilder().add("Tellora.xml", head).add("a.jpg", "p").write(dir + "/normal.zav");
     const struct {
         const char* file;
-        const char* message;
+        const char* message; // null: the show opens
     } cases[] = {
         { "claims.zav",
             "Unable to open archive file: its show document is 200 MB, larger than a show document may "
@@ -236,13 +251,24 @@ TEST(ZavArchive, ADocumentLargerThanAShowDocumentMayBeIsRefusedSayingSo)
         { "past.zav",
             "Unable to open archive file: its show document is 17 MB, larger than a show document may "
             "be (16 MB at most)." },
+        { "plain.zav",
+            "Unable to open archive file: its show document is 200 MB, larger than a show document may "
+            "be (16 MB at most)." },
+        { "plain-past.zav",
+            "Unable to open archive file: its show document is 17 MB, larger than a show document may "
+            "be (16 MB at most)." },
+        { "plain-fits.zav", nullptr },
+        { "plain-normal.zav", nullptr },
+        { "normal.zav", nullptr },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         try {
-            ZavArchive::fromFile(FileInfo::create(dir + "/" + c.file));
-            ADD_FAILURE() << "opened";
+            const auto archive = ZavArchive::fromFile(FileInfo::create(dir + "/" + c.file));
+            EXPECT_EQ(c.message, nullptr) << "opened";
+            EXPECT_TRUE(archive->Container().hasSlideShow());
         } catch (const Exception& e) {
+            ASSERT_NE(c.message, nullptr) << e.message().toStdString();
             EXPECT_EQ(e.message().toStdString(), c.message);
         }
     }

@@ -4,6 +4,7 @@
 #include "common/FileInfo.h"
 #include "common/ImageShrinker.h"
 #include "common/LosslessJpegRotation.h"
+#include "common/PictureFileBytes.h"
 #include "common/tests/FileFixtures.h"
 #include "common/tests/JpegFixtures.h"
 #include "shell/FotoImageView.h"
@@ -11,20 +12,25 @@
 #include "shell/FotoThumbStrip.h"
 #include "testing/EventLoopWait.h"
 #include "testing/Screenshots.h"
+#include "testing/SlowPictureFile.h"
 
 #include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMutex>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QThreadPool>
+
+#include <memory>
 
 using namespace tellora;
 using jpeg_fixtures::jpegWithOrientation;
 using jpeg_fixtures::markedCorner;
 using testing_support::processEventsUntil;
 using testing_support::saveGrab;
+using testing_support::SlowPictureFile;
 
 namespace {
 
@@ -501,6 +507,130 @@ TEST(FotoImageView, AFileLargerThanAnyPhotoIsRefusedBeforeItIsRead)
     }
     const QString photo = writeJpeg(dir + "/photo.jpg", solid(320, 240, Qt::red));
     expectEmptyThumbnails(paths, photo, QStringLiteral("FotoThumbStrip_huge_files"));
+}
+
+namespace {
+
+// How many bytes this thread has read from files since it started.
+qint64 bytesReadByThisThread()
+{
+    QFile io(QStringLiteral("/proc/thread-self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+} // namespace
+
+// A read asked to stop ends at the next piece of the file: a large photo file is not read on
+// once nobody waits for it.
+TEST(FotoPictureLoader, AStopRequestEndsTheReadOfALargeFileAfterOnePiece)
+{
+    const QString path = scratchDir("stopped-read") + "/large.jpg";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("\xFF\xD8\xFF\xE0", 4));
+        ASSERT_TRUE(file.resize(qint64(900) << 20));
+    }
+    int asked = 0;
+    const qint64 before = bytesReadByThisThread();
+    ASSERT_GE(before, 0);
+    // Asked before each piece: the first goes ahead, the second finds the stop.
+    const FotoPicture picture = readFotoPicture(path, QSize(400, 300), [&asked] { return ++asked > 1; });
+    const qint64 read = bytesReadByThisThread() - before;
+    EXPECT_TRUE(picture.dropped);
+    EXPECT_TRUE(picture.image.isNull());
+    EXPECT_TRUE(picture.error.isEmpty()) << "a stopped read is no failure: " << picture.error.toStdString();
+    EXPECT_EQ(asked, 2);
+    EXPECT_GT(read, 0);
+    EXPECT_LE(read, PictureFileBytes::kChunkBytes + (1 << 20)) << "bytes read past the stop";
+}
+
+// Qt's readers (a PNG here) take the bytes as they decode: a stop asked for meanwhile ends the
+// decode, and the picture is dropped, not reported as damaged.
+TEST(FotoPictureLoader, AStopRequestEndsADecodeByQtUnderWay)
+{
+    const QString path = scratchDir("stopped-decode") + "/noise.png";
+    QImage noise(1500, 1500, QImage::Format_RGB32);
+    QRandomGenerator random(92);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, random.generate() | 0xFF000000u);
+    ASSERT_TRUE(noise.save(path));
+    ASSERT_LT(QFileInfo(path).size(), PictureFileBytes::kChunkBytes) << "the file is read in one piece";
+    ASSERT_FALSE(readFotoPicture(path, QSize(400, 300)).image.isNull());
+    // Asked before the piece and at the file's end, then at each of Qt's reads: the stop comes
+    // some way into the decode.
+    int asked = 0;
+    const FotoPicture picture = readFotoPicture(path, QSize(400, 300), [&asked] { return ++asked > 12; });
+    EXPECT_TRUE(picture.dropped);
+    EXPECT_TRUE(picture.image.isNull());
+    EXPECT_TRUE(picture.error.isEmpty()) << picture.error.toStdString();
+    EXPECT_EQ(asked, 13) << "asked on after the stop";
+}
+
+// A photo file on a slow disk being read when whoever asked for it no longer wants it: another
+// picture is asked for, the view closes, the thumbnails close. The read goes no further than the
+// piece under way; the file is closed, and the other picture shows.
+TEST(FotoPictureLoader, AReadNobodyWaitsForAnyMoreStopsAtTheNextPiece)
+{
+    const QString dir = scratchDir("slow-reads");
+    const QString photo = writeJpeg(dir + "/photo.jpg", solid(320, 240, Qt::red));
+    enum class Road { AnotherPicture, ViewCloses, ThumbnailsClose };
+    const struct {
+        const char* name;
+        Road road;
+    } cases[] = {
+        { "another picture asked for", Road::AnotherPicture },
+        { "the view closes", Road::ViewCloses },
+        { "the thumbnails close", Road::ThumbnailsClose },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Three pieces come at once, then the disk keeps the reader waiting.
+        SlowPictureFile slow(dir + "/slow.jpg", 3 * PictureFileBytes::kChunkBytes);
+        auto view = std::make_unique<FotoImageView>();
+        auto strip = std::make_unique<FotoThumbStrip>();
+        if (c.road == Road::ThumbnailsClose) {
+            strip->resize(300, 108);
+            strip->setFiles({ slow.path() });
+            strip->show();
+        } else {
+            view->resize(400, 300);
+            view->show();
+            view->loadAsync(slow.path());
+        }
+        ASSERT_TRUE(
+            processEventsUntil([&] { return slow.written() >= 3 * PictureFileBytes::kChunkBytes; }, 60000));
+        const qint64 atStop = slow.written();
+        switch (c.road) {
+        case Road::AnotherPicture:
+            view->loadAsync(photo);
+            break;
+        case Road::ViewCloses:
+            view.reset();
+            break;
+        case Road::ThumbnailsClose:
+            strip.reset();
+            break;
+        }
+        // The disk gives what is asked for from now on.
+        slow.allow(SlowPictureFile::kMost);
+        ASSERT_TRUE(processEventsUntil([&] { return slow.ended(); }, 60000));
+        EXPECT_TRUE(slow.readerClosed()) << slow.written() << " bytes written";
+        EXPECT_LE(slow.written() - atStop, PictureFileBytes::kChunkBytes + (2 << 20))
+            << "bytes read past the stop";
+        if (c.road == Road::AnotherPicture) {
+            ASSERT_TRUE(processEventsUntil([&] { return !view->isLoading(); }));
+            EXPECT_EQ(view->fileName(), photo);
+            EXPECT_TRUE(view->hasPicture());
+            saveGrab(*view, QStringLiteral("FotoImageView_after_a_stopped_read"));
+        }
+    }
 }
 
 // Qt's PNG reader, asked for a smaller picture of one bit a pixel, gives noise in black and white:

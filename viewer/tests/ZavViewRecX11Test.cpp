@@ -1,8 +1,11 @@
+#include "testing/EventLoopWait.h"
 #include "testing/ExternalProgram.h"
 #include "testing/RealRecorder.h"
 #include "testing/RiffBuilder.h"
 #include "testing/Screenshots.h"
+#include "testing/SlowPictureFile.h"
 #include "testing/TestEnvironment.h"
+#include "testing/WindowManager.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +18,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include <csignal>
 #include <utility>
 #include <vector>
 
@@ -136,4 +140,63 @@ TEST(ZavViewRecX11Test, AFirstStartOnAPhotoWithACommentShowsNoBox)
     EXPECT_TRUE(shown) << "the photo did not appear; stderr: " << viewer.readAllStandardError().toStdString();
     EXPECT_EQ(QString::fromStdString(windows.out).split('\n', Qt::SkipEmptyParts).size(), 1)
         << windows.out << windows.err;
+}
+
+// The viewer ended from outside while it reads a photo file from a slow disk (a file of a network
+// share or a USB stick that comes as slowly as the test feeds it): through the window manager's
+// close request, as the close box sends it, and by SIGTERM, as a log-out does. The program ends
+// without waiting for the rest of the file, and without a crash.
+TEST(ZavViewRecX11Test, AViewerReadingAPhotoFromASlowDiskEndsWhenAskedWithoutWaitingForTheFile)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        GTEST_SKIP() << "needs an X display (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+    }
+    testing_support::WindowManager windowManager;
+    ASSERT_NO_FATAL_FAILURE(windowManager.start());
+    const QString folder = QDir::temp().filePath(QStringLiteral("x11 slow photo"));
+    QDir().mkpath(folder);
+    enum class Road { CloseRequest, Terminate };
+    const struct {
+        const char* name;
+        Road road;
+    } cases[] = {
+        { "close request", Road::CloseRequest },
+        { "SIGTERM", Road::Terminate },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // 24 MiB come at once, then the disk keeps the reader waiting.
+        testing_support::SlowPictureFile slow(folder + "/slow.jpg", qint64(24) << 20);
+        QProcess viewer;
+        ASSERT_NO_FATAL_FAILURE(startViewer(viewer, slow.path()));
+        std::vector<std::string> windows;
+        // The window is up and the photo's read under way, waiting for the disk.
+        ASSERT_TRUE(testing_support::processEventsUntil(
+            [&] {
+                windows = testing_support::WindowManager::windowsOf(viewer.processId());
+                return !windows.empty() && slow.written() >= (qint64(24) << 20);
+            },
+            60000))
+            << slow.written() << " bytes read; stderr: " << viewer.readAllStandardError().toStdString();
+        testing_support::saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+            QStringLiteral("ZavViewRec-x11-slow-photo-")
+                + (c.road == Road::CloseRequest ? "close" : "sigterm"));
+        if (c.road == Road::CloseRequest)
+            ASSERT_TRUE(testing_support::WindowManager::requestClose(windows.front()));
+        else
+            ::kill(pid_t(viewer.processId()), SIGTERM);
+        // The disk gives what is asked for from now on, as a slow one does, only sooner.
+        slow.allow(testing_support::SlowPictureFile::kMost);
+        const bool ended = viewer.waitForFinished(60000);
+        const qint64 readThen = slow.written();
+        if (!ended) {
+            viewer.kill();
+            viewer.waitForFinished(10000);
+        }
+        EXPECT_TRUE(ended) << "still running after the request, " << readThen << " bytes read";
+        EXPECT_EQ(viewer.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(viewer.exitCode(), 0) << viewer.readAllStandardError().toStdString();
+        ASSERT_TRUE(testing_support::processEventsUntil([&] { return slow.ended(); }, 60000));
+        EXPECT_TRUE(slow.readerClosed()) << "the whole file was read: " << slow.written() << " bytes";
+    }
 }
