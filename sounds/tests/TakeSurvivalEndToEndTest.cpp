@@ -297,6 +297,32 @@ TEST_F(TakeSurvival, ATakeWhoseProgramWasKilledIsRecoveredAtTheNextStart)
     }
 }
 
+// A take whose record is removed while it records and whose program is then killed: its audio
+// went with the program, so the next start has nothing to recover and says nothing of it.
+TEST_F(TakeSurvival, AKilledTakeWhoseRecordWasRemovedLeavesNothingToRecover)
+{
+    for (const TRecorderMode mode : { rmWav, rmWma }) {
+        SCOPED_TRACE(mode == rmWav ? "WAV mode" : "WMA mode");
+        dir = testing_support::TestEnvironment::makeScratchDir("killed-removed");
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(dir.string())));
+        useMicrophone(mode, 8.0);
+        QString stored;
+        const auto child = startChild(mode, "wma", stored);
+        const std::vector<std::string> records = recordsLeft();
+        ASSERT_EQ(records.size(), 1u);
+        ASSERT_TRUE(QDir(TakeJournal::takesFolder() + u'/' + QString::fromStdString(records.front()))
+                        .removeRecursively());
+        ::kill(static_cast<pid_t>(child->processId()), SIGKILL);
+        ASSERT_TRUE(child->waitForFinished(10000));
+
+        const UnfinishedTakes::Result result = UnfinishedTakes::recover();
+        EXPECT_TRUE(result.recovered.isEmpty()) << result.recovered.join(u',').toStdString();
+        EXPECT_TRUE(result.damaged.isEmpty()) << result.damaged.join(u',').toStdString();
+        EXPECT_TRUE(result.left.isEmpty() && result.stuck.isEmpty()) << result.left.join(u',').toStdString();
+        EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
+    }
+}
+
 // A take whose conversion cannot write into the sound's folder (new, or continued from the sound
 // as the sound-edit wizard does): a file the sound had stays as it was; the take goes as PCM into
 // the voice-message folder when that takes it, else stays in its record where no clean-up
