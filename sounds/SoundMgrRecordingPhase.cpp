@@ -91,9 +91,12 @@ double SoundMgrRecordingPhase::takePosition()
     const double position = recorder ? recorder->getPosition() : 0.0;
     if (position > 0 && m.fSound)
         m.fSound->setDuration(position);
-    // A title given while the take runs is kept with it, should its program end before Stop.
-    if (m.fRunningTake && m.fSound)
+    // A title given while the take runs is kept with it, should its program end before Stop; the
+    // file the recorder writes is held open, should its name go.
+    if (m.fRunningTake && m.fSound) {
         m.fRunningTake->follow(m.fSound);
+        m.fRunningTake->holdCapture(m.fSound);
+    }
     return position;
 }
 
@@ -274,6 +277,10 @@ QString SoundMgrPausingRecord::getLocalizedName() const
 
 void SoundMgrRecording::activated(SoundMgrState* previous)
 {
+    SoundMgr& m = manager();
+    // The recorder has made the take's file: the take holds it from now on.
+    if (m.fRunningTake && m.fSound)
+        m.fRunningTake->holdCapture(m.fSound);
     manager().fRecordingStarted = true;
     manager().fPreviousState = previous;
 }
@@ -344,6 +351,9 @@ void SoundMgrStoppingrecord::OnRecordingEvent(TRecorderState trigger)
         const ISoundTrackPtr sound = m.fSound;
         if (!sound || m.fTakeConversionAsked)
             return;
+        // A working WAV whose name went while it was recorded comes back from the open file.
+        if (m.fRunningTake)
+            m.fRunningTake->restoreCapture(sound);
         sound->setDuration(wavFileSeconds(sound->getOriginal()));
         if (sound->getDuration() <= 0.001) {
             m.setState(SoundMgrIdle::instance());
@@ -380,6 +390,7 @@ void SoundMgrStoppingrecord::finishTake()
     // waits for its answer, and the window must not stay in "Stopping" while it does.
     std::vector<std::function<void()>> tell;
     const ISoundTrackPtr sound = m.fSound;
+    bool restoredAfterFailure = false;
     if (sound && !sound->isEmpty()) {
         if (m.fTakeConversionAsked) {
             // Any rsIdle may end up here (also one of an editing worker's conversion), so the
@@ -389,6 +400,14 @@ void SoundMgrStoppingrecord::finishTake()
                     m.fTakeStoreFailed = true;
         }
         gConversionCursor.reset();
+        // A take whose file lost its name while it was recorded comes back from the open file
+        // (a WAV take's already when its WAV was written). The recorder's failure to name a WMA
+        // finished is then no failure of the take, nor is its late word of it.
+        if (m.fRunningTake && m.fRunningTake->restoreCapture(sound) && !wavMode()) {
+            restoredAfterFailure = m.fTakeStoreFailed;
+            m.fTakeStoreFailed = false;
+            m.fTakeStoreFailure.clear();
+        }
         // A WMA take the component wrote into its record goes to its stored file now.
         if (!wavMode() && !m.fTakeStoreFailed && m.fRunningTake) {
             QString why;
@@ -441,7 +460,7 @@ void SoundMgrStoppingrecord::finishTake()
         }
     }
     gConversionCursor.reset();
-    m.fLateTakeErrors = m.fTakeStoreFailed || m.fTakeFullDisk;
+    m.fLateTakeErrors = m.fTakeStoreFailed || m.fTakeFullDisk || restoredAfterFailure;
     m.setState(SoundMgrIdle::instance());
     for (const auto& told : tell)
         told();

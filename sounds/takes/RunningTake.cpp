@@ -10,12 +10,17 @@
 #include "common/SystemInfo.h"
 #include "common/Translation.h"
 #include "common/UserDialogs.h"
+#include "platform/files/InProgressFile.h"
+#include "platform/wmf/AsfHeaderInfo.h"
 #include "sounds/SoundUtils.h"
 #include "sounds/StoredFileReservation.h"
+#include "sounds/WmaTakeMend.h"
 #include "sounds/takes/TakeJournal.h"
 #include "sounds/takes/TakeLeftovers.h"
 #include "sounds/takes/TakeRecord.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
@@ -209,6 +214,94 @@ IFileInfoPtr RunningTake::compressedInRecord() const
     if (hasSound(fCompressedInRecord))
         return fCompressedInRecord;
     return TakeLeftovers::unfinishedPartOf(fCompressedInRecord);
+}
+
+QString RunningTake::capturePath(const ISoundTrackPtr& sound) const
+{
+    if (!fRecord || !sound)
+        return {};
+    if (const IFileInfoPtr working = sound->getOriginal(); working && fRecord->holds(working))
+        return working->FullName();
+    if (!fCompressedInRecord)
+        return {};
+    if (fCompressedInRecord->Exists())
+        return fCompressedInRecord->FullName();
+    // The WMA writer writes under a working name beside the WMA's name and renames it at its end.
+    const std::string target = QFile::encodeName(fCompressedInRecord->Name()).toStdString();
+    for (const QString& name : QDir(fRecord->folder()).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (platform::files::workingFileTarget(QFile::encodeName(name).toStdString()) == target)
+            return fRecord->pathOf(name);
+    }
+    return {};
+}
+
+void RunningTake::holdCapture(const ISoundTrackPtr& sound)
+{
+    if (fCapture.isNamedBy(fCapture.path()))
+        return;
+    if (const QString path = capturePath(sound); !path.isEmpty())
+        fCapture.hold(path);
+}
+
+bool RunningTake::restoreCapture(const ISoundTrackPtr& sound)
+{
+    // Let go of once the recorder has closed: an open file of ours would make the stored file
+    // look in use to the header's editor.
+    const HeldCapture held = std::move(fCapture);
+    if (!fRecord || !sound || !held.isHeld() || held.isNamedBy(capturePath(sound)))
+        return false;
+    const bool wav = !fCompressedInRecord || held.path().endsWith(QLatin1String(".wav"), Qt::CaseInsensitive);
+    const bool recordGone = !QFileInfo(fRecord->folder()).isDir();
+    qCInfo(lcSoundMgr) << "the take's file" << held.path() << "lost its name while it was recorded"
+                       << (recordGone ? "(its record was removed meanwhile);" : ";")
+                       << "its audio is taken from the file the take holds open";
+    // A record whose folder went gets a new one, so that the take stays protected until it is
+    // stored; the old one is let go of without removing anything (there is nothing left).
+    std::unique_ptr<TakeRecord> gone;
+    if (recordGone) {
+        try {
+            std::unique_ptr<TakeRecord> again = TakeRecord::begin(fRecord->note(), rootsWithRoom());
+            gone = std::exchange(fRecord, std::move(again));
+        } catch (const std::exception& ex) {
+            qCWarning(lcSoundMgr) << "the take's audio has no record to go to:" << ex.what();
+            return false;
+        }
+    }
+    const auto giveUp = [&](const QString& why) {
+        qCWarning(lcSoundMgr) << "the take's audio cannot be copied from its open file:" << why;
+        if (gone) {
+            fRecord->finish();
+            fRecord = std::move(gone);
+        }
+        return false;
+    };
+    const IFileInfoPtr named = wav ? sound->getOriginal() : fCompressedInRecord;
+    IFileInfoPtr copy;
+    try {
+        copy = fRecord->newWorkingFile(Path::GetFileNameWithoutExtension(named->Name()), named->Extension());
+    } catch (const std::exception& ex) {
+        return giveUp(QString::fromLocal8Bit(ex.what()));
+    }
+    QString error;
+    if (!held.copyTo(copy->FullName(), &error)) {
+        copy->deleteFile();
+        return giveUp(error);
+    }
+    if (wav) {
+        sound->setOriginal(copy);
+        note(sound);
+        return true;
+    }
+    fCompressedInRecord = copy;
+    // The writer finished the WMA's header at its close unless it failed before: an unfinished
+    // one is mended into a file that plays, and its writer's failure stands.
+    const QByteArray native = QFile::encodeName(copy->FullName());
+    const auto header = platform::wmf::readAsfHeaderInfo(native.toStdString());
+    if (header && header->fileSize > 0 && header->fileSize == static_cast<std::uint64_t>(copy->Length()))
+        return true;
+    if (!mendWmaTake(copy->FullName(), copy->FullName(), true, &error))
+        qCWarning(lcSoundMgr) << "the take's unfinished WMA stays as it was written:" << error;
+    return false;
 }
 
 QString RunningTake::lostBecause() const

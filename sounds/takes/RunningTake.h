@@ -3,6 +3,7 @@
 #include "common/IFileInfo.h"
 #include "sounds/ISoundTrack.h"
 #include "sounds/SoundsExport.h"
+#include "sounds/takes/HeldCapture.h"
 #include "zavrec/VoiceRecorder.h"
 
 #include <QString>
@@ -61,6 +62,18 @@ public:
     // The title the user gives the take while it runs goes into its note, for a recovery.
     void follow(const ISoundTrackPtr& sound);
 
+    // Holds the file the recorder writes the take into (the working WAV, or the WMA being written
+    // in the record) open, once the recorder has made it, so that its audio outlives its name.
+    // Asked again and again while the take runs: a file the recorder made anew is held instead.
+    void holdCapture(const ISoundTrackPtr& sound);
+    // After the recorder has closed the take's file: when its name is gone (its record's folder
+    // was removed while the take ran), the audio is copied from the held file into a new record
+    // (the sound's working WAV, or the WMA the take puts in place) and the take goes on to be
+    // stored as any other. True when the take's file is there to be stored, as it was or put back
+    // whole; false when its audio cannot be had, and for a WMA whose writer never finished it (it
+    // is then put back mended, to be rescued with the writer's failure told).
+    bool restoreCapture(const ISoundTrackPtr& sound);
+
     // Why the take's audio is gone although it recorded: its record's folder, which held the
     // audio, was removed while the take ran (by another program, or by a program started on
     // another computer that shares the voice-message folder). Empty while the record is there, and
@@ -83,12 +96,17 @@ private:
     // finds the take's files by its folder, and says so in the log.
     void update(const TakeNote& n);
     void releaseReservation(const IFileInfoPtr& keep);
+    // The path of the file the recorder writes now: the working WAV in WAV mode; in the WMA modes
+    // the working file beside the WMA's name in the record while it is written, its name after.
+    QString capturePath(const ISoundTrackPtr& sound) const;
 
     std::unique_ptr<TakeRecord> fRecord;
     IFileInfoPtr fReserved;
     // The WMA modes: where the take goes, and the file of the record the recorder writes.
     IFileInfoPtr fCompressedDestination;
     IFileInfoPtr fCompressedInRecord;
+    // The file the recorder writes, held open by the take until it is stored or handed on.
+    HeldCapture fCapture;
     bool fAppend = false;
     bool fMayReplace = false;
 };

@@ -17,7 +17,9 @@ namespace tellora {
 //    was published as. It is rewritten whole at each step (RunningTake follows the take).
 // 4. Stop (RunningTake): the take is stored where it belongs; its record then goes
 //    (TakeRecord::finish). When it cannot be stored, the rescue at Stop (TakeRescue) keeps it
-//    beside its name or in its record, and tells the user where.
+//    beside its name or in its record, and tells the user where. The take holds the file the
+//    recorder writes open while it runs (HeldCapture): a record removed meanwhile loses no audio,
+//    which goes into a new record at Stop.
 // 5. Recovery at the next start (UnfinishedTakes, TakeRecovery): a record no live program holds
 //    is adopted when this machine's journal made it, and its take is published once into a
 //    voice folder, "(recovered)", or as it was, "(damaged)"; then the record goes. Reservations

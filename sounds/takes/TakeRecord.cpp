@@ -117,6 +117,22 @@ std::optional<QByteArray> readOrigin(int dir)
     return bytes.trimmed();
 }
 
+// Whether the folder open as dir is a record as builds before the origin left it: made by
+// makeRecordIn for this user only, with its lock and its note, and no origin at all. A folder of
+// the user's that merely looks like one (a note copied in without a lock, a folder others may
+// read) is none.
+bool isOlderBuildsRecord(int dir, const QString& folder)
+{
+    struct stat self { };
+    struct stat lock { };
+    struct stat origin { };
+    return ::fstat(dir, &self) == 0 && (self.st_mode & 077) == 0
+        && ::fstatat(dir, kLockName.toLatin1().constData(), &lock, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISREG(lock.st_mode)
+        && ::fstatat(dir, kOriginName.toLatin1().constData(), &origin, AT_SYMLINK_NOFOLLOW) != 0
+        && errno == ENOENT && readNote(dir, folder).has_value();
+}
+
 // The origin of a record made now, written and synced before the record is named.
 bool writeOrigin(int dir)
 {
@@ -243,14 +259,14 @@ std::unique_ptr<TakeRecord> TakeRecord::begin(const TakeNote& note, const QStrin
     throw EInOutError(translate("Cannot write the note of the recording in ") + failures);
 }
 
-std::unique_ptr<TakeRecord> TakeRecord::adopt(const QString& folder)
+std::unique_ptr<TakeRecord> TakeRecord::adopt(const QString& folder, bool inOwnJournal)
 {
     Fd dir { openOwnFolder(folder) };
     if (dir.fd < 0)
         return nullptr;
     // Only a folder the journal made on this machine: anything else (a folder of the user's, a
     // record another machine syncs in) is left as it is.
-    if (readOrigin(dir.fd) != thisMachine())
+    if (readOrigin(dir.fd) != thisMachine() && !(inOwnJournal && isOlderBuildsRecord(dir.fd, folder)))
         return nullptr;
     const int lock = lockExclusively(dir.fd);
     if (lock < 0)

@@ -29,7 +29,12 @@ public:
     // another user's folder, a folder without the origin every record is made with, a record of
     // another machine's). A note that cannot be read (cut short, damaged, missing, no regular file) leaves
     // an empty note: the take's files are still found by the folder.
-    static std::unique_ptr<TakeRecord> adopt(const QString& folder);
+    // inOwnJournal: the folder lies in the journal's own folder, private to the user (never in a
+    // voice folder, which may be synced or shared). There a record an older build left, made
+    // before records had an origin, is adopted too, when it is exactly as such a build left it: a
+    // folder of the user's only (no access for others) holding its lock and a note that reads,
+    // and no origin.
+    static std::unique_ptr<TakeRecord> adopt(const QString& folder, bool inOwnJournal = false);
     // What a record's origin names this machine by: its machine id, else its host name.
     static QByteArray thisMachine();
     // Whether root is a folder the journal may hold records in: a real folder of this user's (no

@@ -383,6 +383,7 @@ TakePlaces TakePlaces::current()
 {
     TakePlaces places;
     places.journalRoots = TakeJournal::roots();
+    places.ownJournal = TakeJournal::takesFolder();
     const auto add = [&](const QString& folder) {
         const QString canonical = folder.isEmpty() ? QString() : QFileInfo(folder).canonicalFilePath();
         if (!canonical.isEmpty() && !places.voiceFolders.contains(canonical))

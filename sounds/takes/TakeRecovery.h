@@ -14,6 +14,9 @@ class TakeRecord;
 struct TELLORA_SOUNDS_EXPORT TakePlaces {
     // The journal's folders (TakeJournal::roots()).
     QStringList journalRoots;
+    // The journal's own folder among them (TakeJournal::takesFolder()), private to the user: the
+    // only one where a record an older build left, without an origin, is taken for one.
+    QString ownJournal;
     // The folders of the suite where the user keeps sounds, canonical: the voice-message folder
     // and the voice-diary folder. A recovered take goes into one of them, or below.
     QStringList voiceFolders;

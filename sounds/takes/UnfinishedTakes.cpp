@@ -32,7 +32,9 @@ UnfinishedTakes::Result recoverUntil(const TakePlaces& places, const std::atomic
         for (const QString& folder : TakeJournal::recordFolders(places.journalRoots)) {
             if (stop && stop->load())
                 break;
-            const std::unique_ptr<TakeRecord> record = TakeRecord::adopt(folder);
+            const bool inOwnJournal = !places.ownJournal.isEmpty()
+                && QFileInfo(folder).absolutePath() == QFileInfo(places.ownJournal).absoluteFilePath();
+            const std::unique_ptr<TakeRecord> record = TakeRecord::adopt(folder, inOwnJournal);
             if (!record)
                 continue;
             const TakeRecovery::Outcome outcome = TakeRecovery::recover(*record, places);

@@ -81,6 +81,8 @@ fs::path makeRecord(const fs::path& root, const RecordSpec& made, const std::str
 {
     const fs::path folder = root / name;
     fs::create_directories(folder);
+    // For its user only, as the journal makes every record.
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
     for (const auto& [file, bytes] : made.files)
         testing_support::writeFileBytes(folder / file, bytes);
     if (made.origin)

@@ -90,6 +90,15 @@ TakeNote runningNote(const std::string& capture = {})
     return note;
 }
 
+// A record as builds before the origin left it: its lock, its note and its files, no origin.
+RecordSpec olderBuildsRecord(const std::string& capture)
+{
+    RecordSpec r { runningNote(capture) };
+    r.origin.reset();
+    r.files["lock"] = {};
+    return r;
+}
+
 std::vector<Case> journalStates()
 {
     const auto capture = [](double seconds) { return killedCapture(seconds); };
@@ -320,6 +329,14 @@ std::vector<Case> journalStates()
                 return r;
             },
             { { "message28 (recovered).wav", 4.10 } }, {}, false, true },
+        { "a record an older build left in the journal's own folder, before records had an origin",
+            [=](const Places& p) {
+                RecordSpec r = olderBuildsRecord("message35.wav");
+                reserve(r.note, p.voice / "message35.wma");
+                r.files["message35.wav"] = capture(1.15);
+                return r;
+            },
+            { { "message35 (recovered).wav", 1.15 } } },
     };
 }
 
@@ -731,6 +748,12 @@ TEST_F(TakeRecoveryTest, FoldersTheJournalDidNotMakeOnThisMachineAreLeftAsTheyWe
                 r.origin = QByteArray("0123456789abcdef0123456789abcdef");
                 r.files["message.wav"] = killedCapture(0.6);
                 makeRecord(voice / ".tellora-takes", r, "20261201-101010-4242-abc");
+            } },
+        { "a record an older build left in the voice folder's journal, which may be synced or shared",
+            [](const fs::path&, const fs::path& voice, const fs::path&) {
+                RecordSpec r = olderBuildsRecord("message.wav");
+                r.files["message.wav"] = killedCapture(0.8);
+                makeRecord(voice / ".tellora-takes", r, "20261201-101010-4242-abe");
             } },
         { "a record of this machine's that holds no sound",
             [](const fs::path&, const fs::path& voice, const fs::path&) {

@@ -327,6 +327,32 @@ TEST_F(TakeSurvival, ATakeWhoseProgramWasKilledIsRecoveredAtTheNextStart)
     }
 }
 
+// A take whose record is removed while it records and whose program is then killed: its audio
+// went with the program, so the next start has nothing to recover and says nothing of it.
+TEST_F(TakeSurvival, AKilledTakeWhoseRecordWasRemovedLeavesNothingToRecover)
+{
+    for (const TRecorderMode mode : { rmWav, rmWma }) {
+        SCOPED_TRACE(mode == rmWav ? "WAV mode" : "WMA mode");
+        dir = testing_support::TestEnvironment::makeScratchDir("killed-removed");
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(dir.string())));
+        useMicrophone(mode, 8.0);
+        QString stored;
+        const auto child = startChild(mode, "wma", stored);
+        const std::vector<std::string> records = recordsLeft();
+        ASSERT_EQ(records.size(), 1u);
+        ASSERT_TRUE(QDir(TakeJournal::takesFolder() + u'/' + QString::fromStdString(records.front()))
+                        .removeRecursively());
+        ::kill(static_cast<pid_t>(child->processId()), SIGKILL);
+        ASSERT_TRUE(child->waitForFinished(10000));
+
+        const UnfinishedTakes::Result result = UnfinishedTakes::recover();
+        EXPECT_TRUE(result.recovered.isEmpty()) << result.recovered.join(u',').toStdString();
+        EXPECT_TRUE(result.damaged.isEmpty()) << result.damaged.join(u',').toStdString();
+        EXPECT_TRUE(result.left.isEmpty() && result.stuck.isEmpty()) << result.left.join(u',').toStdString();
+        EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
+    }
+}
+
 // A take whose conversion cannot write into the sound's folder (new, or continued from the sound
 // as the sound-edit wizard does): a file the sound had stays as it was; the take goes as PCM into
 // the voice-message folder when that takes it, else stays in its record where no clean-up
@@ -635,17 +661,20 @@ TEST_F(TakeSurvival, ATakeOnAFatStickIsStoredAndTakesItsTitleAsItsName)
 }
 
 // The record of a take removed while it records (as the start of a program on another computer
-// does to a shared voice-message folder): the take recorded sound, so it is never called empty;
-// it is stored, or the user is told in words that it is gone and why.
-TEST_F(TakeSurvival, ATakeWhoseRecordIsRemovedWhileItRecordsIsNeverCalledEmpty)
+// does to a shared voice-message folder, or a user's rm -rf): the recorder goes on writing into
+// the file whose name went, which the take holds open, so the take is stored whole under its name
+// with nothing said, and no record is left behind.
+TEST_F(TakeSurvival, ATakeWhoseRecordIsRemovedWhileItRecordsIsStoredWhole)
 {
     struct Case {
         const char* what;
         TRecorderMode mode;
         TAudioFormat format;
+        const char* stored;
     };
-    for (const Case& c : { Case { "WAV mode, WAV preferred", rmWav, tafWav },
-             Case { "WAV mode, MP3 preferred", rmWav, tafMp3 }, Case { "WMA mode", rmWma, tafWma } }) {
+    for (const Case& c : { Case { "WAV mode, WAV preferred", rmWav, tafWav, "message.wav" },
+             Case { "WAV mode, MP3 preferred", rmWav, tafMp3, "message.mp3" },
+             Case { "WMA mode", rmWma, tafWma, "message.wma" } }) {
         SCOPED_TRACE(c.what);
         dir = testing_support::TestEnvironment::makeScratchDir("record-removed");
         AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(dir.string())));
@@ -660,19 +689,15 @@ TEST_F(TakeSurvival, ATakeWhoseRecordIsRemovedWhileItRecordsIsNeverCalledEmpty)
         ASSERT_NE(sound, nullptr);
         ASSERT_EQ(removed.size(), 1) << "the take's record was removed while it recorded";
         QCoreApplication::processEvents();
-        const QString said = QStringList(reports.begin(), reports.end()).join(u'|');
-        EXPECT_FALSE(said.contains(QLatin1String("Nothing was recorded"))) << said.toStdString();
+        EXPECT_TRUE(reports.empty()) << QStringList(reports.begin(), reports.end()).join(u'|').toStdString();
+        EXPECT_EQ(sound->getClassification()->Name().toStdString(), c.stored);
         const auto files = contentsOf(dir);
-        if (!files.empty()) {
-            EXPECT_EQ(files.size(), 1u);
-            EXPECT_NEAR(probe(FileInfo::create(QString::fromStdString((dir / files.begin()->first).string())))
-                            .seconds,
-                2.0, 0.4);
-        } else {
-            EXPECT_TRUE(said.contains(QLatin1String("removed")))
-                << "told in words why it is gone: " << said.toStdString();
-            EXPECT_FALSE(said.contains(QLatin1String("$8"))) << said.toStdString();
-        }
+        ASSERT_EQ(files.size(), 1u) << "the take, and nothing else";
+        EXPECT_EQ(files.begin()->first, c.stored);
+        EXPECT_NEAR(
+            probe(FileInfo::create(QString::fromStdString((dir / c.stored).string()))).seconds, 2.0, 0.4)
+            << "all that was recorded, before and after the record went";
+        EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
     }
 }
 

@@ -1,0 +1,119 @@
+#include "sounds/takes/HeldCapture.h"
+
+#include "common/PosixFiles.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <tuple>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace tellora {
+
+HeldCapture::~HeldCapture()
+{
+    release();
+}
+
+HeldCapture::HeldCapture(HeldCapture&& other) noexcept
+{
+    *this = std::move(other);
+}
+
+HeldCapture& HeldCapture::operator=(HeldCapture&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        fFd = std::exchange(other.fFd, -1);
+        fPath = std::move(other.fPath);
+        fDevice = other.fDevice;
+        fInode = other.fInode;
+    }
+    return *this;
+}
+
+bool HeldCapture::hold(const QString& path)
+{
+    const int fd = ::open(posix_files::nativePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat opened { };
+    struct stat named { };
+    // Opened and named are the same file: a name swapped between the two is not taken for it.
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)
+        || ::lstat(posix_files::nativePath(path).constData(), &named) != 0 || named.st_dev != opened.st_dev
+        || named.st_ino != opened.st_ino) {
+        ::close(fd);
+        return false;
+    }
+    release();
+    fFd = fd;
+    fPath = path;
+    fDevice = opened.st_dev;
+    fInode = opened.st_ino;
+    return true;
+}
+
+bool HeldCapture::isNamedBy(const QString& path) const
+{
+    struct stat named { };
+    return isHeld() && !path.isEmpty() && ::lstat(posix_files::nativePath(path).constData(), &named) == 0
+        && named.st_dev == fDevice && named.st_ino == fInode;
+}
+
+bool HeldCapture::copyTo(const QString& target, QString* error) const
+{
+    const auto fail = [error](const QString& file, int why) {
+        if (error)
+            *error = file + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(why));
+        return false;
+    };
+    if (!isHeld())
+        return fail(fPath, EBADF);
+    const int out
+        = ::open(posix_files::nativePath(target).constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    if (out < 0)
+        return fail(target, errno);
+    // The first failure, of the file it happened to; the target is closed either way.
+    QString failedFile;
+    int failure = 0;
+    std::vector<char> block(1 << 20);
+    for (off_t at = 0; failure == 0;) {
+        const ssize_t got = ::pread(fFd, block.data(), block.size(), at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            if (got < 0)
+                std::tie(failedFile, failure) = std::pair(fPath, errno);
+            break;
+        }
+        for (ssize_t done = 0; done < got && failure == 0;) {
+            const ssize_t put = ::write(out, block.data() + done, static_cast<size_t>(got - done));
+            if (put >= 0)
+                done += put;
+            else if (errno != EINTR)
+                std::tie(failedFile, failure) = std::pair(target, errno);
+        }
+        at += got;
+    }
+    if (failure == 0 && ::fsync(out) != 0)
+        std::tie(failedFile, failure) = std::pair(target, errno);
+    if (::close(out) != 0 && failure == 0)
+        std::tie(failedFile, failure) = std::pair(target, errno);
+    return failure == 0 || fail(failedFile, failure);
+}
+
+void HeldCapture::release()
+{
+    if (fFd >= 0)
+        ::close(fFd);
+    fFd = -1;
+    fPath.clear();
+}
+
+} // namespace tellora
