@@ -260,8 +260,12 @@ bool moveFile(const QString& source, const QString& target, bool replace, QStrin
     }
     if (errno != EXDEV || S_ISDIR(st.st_mode))
         return fail();
+    // A working file moved while in progress stays one: its copy is a new file, marked anew.
+    const auto working = platform::files::workingMark(from.constData());
     if (!copyFile(source, target, replace, error))
         return false;
+    if (working)
+        platform::files::markAsWorking(to.constData(), *working);
     return ::unlink(from.constData()) == 0 || fail();
 }
 
