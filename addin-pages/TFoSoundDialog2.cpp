@@ -14,6 +14,7 @@
 #include "common/AppProps.h"
 #include "common/ErrorHandler.h"
 #include "common/Exception.h"
+#include "common/FileStamp.h"
 #include "common/RecorderWindowHooks.h"
 #include "common/SystemUtils.h"
 #include "common/Translation.h"
@@ -57,7 +58,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <iterator>
@@ -67,27 +67,6 @@ namespace tellora {
 namespace {
 
 TFoSoundDialog2* gLiveInstance = nullptr;
-
-// What tells a file that was written from one that was not: a save replaces the file or
-// changes its time and size.
-struct FileStamp {
-    QString path;
-    QDateTime modified;
-    qint64 size = -1;
-    quint64 inode = 0;
-    bool operator==(const FileStamp&) const = default;
-};
-
-FileStamp fileStamp(const IFileInfoPtr& file)
-{
-    if (!file)
-        return {};
-    const QFileInfo info(file->FullName());
-    struct stat status { };
-    const quint64 inode
-        = ::stat(QFile::encodeName(info.filePath()).constData(), &status) == 0 ? quint64(status.st_ino) : 0;
-    return { info.filePath(), info.lastModified(), info.size(), inode };
-}
 
 // The colour the two-colour pictures are drawn in; the skin recolours them.
 const QString kPositionKey = QStringLiteral("Windows");
@@ -1362,7 +1341,7 @@ void TFoSoundDialog2::commitTitleEdit()
     }
     const QString oldTitle = sound->getTitle();
     const QString oldAuthor = sound->getAuthor();
-    const FileStamp before = fileStamp(file);
+    const FileStamp before = file ? FileStamp::of(file->FullName()) : FileStamp {};
     if (titleChanged)
         sound->setTitle(txEditing->text());
     else
@@ -1372,7 +1351,7 @@ void TFoSoundDialog2::commitTitleEdit()
     // The store reports its own failures; the head then goes on showing what the file holds, so
     // that the same text can be entered again.
     const IFileInfoPtr now = sound->getClassification();
-    if (stored && now && now->equals(file) && fileStamp(now) == before) {
+    if (stored && now && now->equals(file) && FileStamp::of(now->FullName()) == before) {
         sound->setTitle(oldTitle);
         sound->setAuthor(oldAuthor);
     }

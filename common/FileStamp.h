@@ -1,17 +1,20 @@
 #pragma once
 
 #include "common/CommonExport.h"
+#include "platform/files/FileIdentity.h"
 
 #include <QString>
 #include <QtGlobal>
 
 namespace tellora {
 
-// Which version of a file was read: a file replaced since (another file renamed into its place),
-// rewritten or cut differs in one of these; a missing file has a stamp of its own (size -1).
+using platform::files::FileIdentity;
+
+// Which version of a file was read: which file the name stood for (another file renamed into its
+// place has another identity) and its size and time of last writing (a file rewritten or cut in
+// place differs in one of these); a missing file has a stamp of its own (size -1).
 struct TELLORA_COMMON_EXPORT FileStamp {
-    quint64 device = 0;
-    quint64 inode = 0;
+    FileIdentity identity;
     qint64 size = -1;
     qint64 modifiedNs = 0;
 
@@ -20,5 +23,8 @@ struct TELLORA_COMMON_EXPORT FileStamp {
     // The file at path now (a symbolic link followed).
     static FileStamp of(const QString& path);
 };
+
+// FileIdentity::of for a path as Qt spells it (never following a link).
+TELLORA_COMMON_EXPORT FileIdentity fileIdentityOf(const QString& path);
 
 } // namespace tellora

@@ -3,6 +3,7 @@
 #include "platform/files/FileOwner.h"
 #include "platform/files/InProgressFile.h"
 #include "platform/files/NameWithoutReplacing.h"
+#include "platform/files/WholeFileCommit.h"
 
 #include <QFile>
 
@@ -12,7 +13,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -70,49 +70,6 @@ QString folderOf(const QString& path)
     if (slash < 0)
         return QStringLiteral(".");
     return slash == 0 ? QStringLiteral("/") : path.left(slash);
-}
-
-// A fresh file beside target to copy into, held locked while it exists (a killed copy's leftover is
-// then recognisably abandoned, see platform/files/InProgressFile.h); its name starts with a dot and
-// says what it is for (".<name>.copy-<hex>"). Not held, with errno set, when it cannot be made.
-platform::files::InProgressFile createTemporaryBeside(const QString& target)
-{
-    try {
-        return platform::files::InProgressFile::createBeside(
-            std::string(nativePath(target).constData()), platform::files::InProgressFile::Kind::Copy);
-    } catch (const std::system_error& e) {
-        errno = e.code().value();
-        return {};
-    }
-}
-
-// Fills a temporary file beside target through fill (false with errno set on failure), flushes
-// it to disk and puts it in target's place: renamed over it with replace, else given the name in
-// a way that refuses a target that appeared meanwhile (InProgressFile::publishAs). A failure removes the
-// temporary file and leaves target as it was. The temporary file stays open, and so locked, until it is in
-// place or removed.
-bool writeThroughTemporary(
-    const QString& target, bool replace, const std::function<bool(int fd)>& fill, QString* error)
-{
-    const auto fail = [error](const QString& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
-    platform::files::InProgressFile out = createTemporaryBeside(target);
-    if (!out.isHeld())
-        return fail(errnoText());
-    const auto discard = [&](const QString& why) {
-        out.remove();
-        return fail(why);
-    };
-    if (!fill(out.fd()))
-        return discard(errnoText());
-    const std::filesystem::path targetNative(nativePath(target).constData());
-    const std::error_code placed = replace ? out.replace(targetNative) : out.publishAs(targetNative);
-    if (placed)
-        return discard(QString::fromLocal8Bit(placed.message().c_str()));
-    return true;
 }
 
 } // namespace
@@ -176,8 +133,8 @@ bool copyThroughTemporary(
             return fail(QStringLiteral("the target exists"));
     }
 
-    return writeThroughTemporary(
-        target, replace,
+    return platform::files::writeWhole(
+        std::string(nativePath(target).constData()), replace,
         [&](int out) {
             char buffer[64 * 1024];
             for (;;) {
@@ -221,8 +178,8 @@ bool replaceContent(const QString& target, const QByteArray& data, QString* erro
 {
     struct stat targetStat { };
     const bool exists = ::stat(nativePath(target).constData(), &targetStat) == 0;
-    return writeThroughTemporary(
-        target, true,
+    return platform::files::writeWhole(
+        std::string(nativePath(target).constData()), true,
         [&](int out) {
             if (!writeAll(out, data.constData(), static_cast<size_t>(data.size())))
                 return false;
@@ -260,8 +217,12 @@ bool moveFile(const QString& source, const QString& target, bool replace, QStrin
     }
     if (errno != EXDEV || S_ISDIR(st.st_mode))
         return fail();
+    // A working file moved while in progress stays one: its copy is a new file, marked anew.
+    const auto working = platform::files::workingMark(from.constData());
     if (!copyFile(source, target, replace, error))
         return false;
+    if (working)
+        platform::files::markAsWorking(to.constData(), *working);
     return ::unlink(from.constData()) == 0 || fail();
 }
 

@@ -63,17 +63,12 @@ std::vector<fs::path> filesBelow(const fs::path& folder)
     return files;
 }
 
-bool sameIdentity(const FileIdentity& a, const FileIdentity& b)
-{
-    return a.device == b.device && a.inode == b.inode && a.birth == b.birth;
-}
-
 bool sameTakeNote(const TakeNote& a, const TakeNote& b)
 {
     return a.state == b.state && a.program == b.program && a.stored == b.stored && a.capture == b.capture
         && a.kept == b.kept && a.title == b.title && a.published == b.published
-        && (!a.reservation.isKnown() || sameIdentity(a.reservation, b.reservation))
-        && (a.published.isEmpty() || sameIdentity(a.publishedIdentity, b.publishedIdentity));
+        && (!a.reservation.isKnown() || a.reservation == b.reservation)
+        && (a.published.isEmpty() || a.publishedIdentity == b.publishedIdentity);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "common/IDirectoryInfo.h"
 #include "common/PosixFiles.h"
 #include "common/SystemInfo.h"
+#include "platform/files/FileMark.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -16,7 +17,6 @@
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace tellora {
@@ -78,8 +78,7 @@ bool createReservation(const QString& path)
     if (fd < 0)
         return false;
     const QByteArray mark = bootId() + ' ' + QByteArray::number(::getpid());
-    static_cast<void>(
-        ::fsetxattr(fd, kReservedAttribute, mark.constData(), static_cast<size_t>(mark.size()), 0));
+    static_cast<void>(platform::files::putMark(fd, kReservedAttribute, mark.toStdString()));
     ::close(fd);
     return true;
 }
@@ -115,9 +114,8 @@ bool StoredFileReservation::isAbandoned(const QString& path)
     struct stat st { };
     if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0)
         return false;
-    char value[128];
-    const ssize_t n = ::lgetxattr(native.constData(), kReservedAttribute, value, sizeof value);
-    return n > 0 && !holderMayRun(QByteArray(value, static_cast<qsizetype>(n)));
+    const std::optional<std::string> mark = platform::files::markOn(native.constData(), kReservedAttribute);
+    return mark && !mark->empty() && !holderMayRun(QByteArray::fromStdString(*mark));
 }
 
 int StoredFileReservation::removeAbandonedIn(const QString& folder)

@@ -4,6 +4,7 @@
 #include "common/ErrorHandler.h"
 #include "common/FileInfo.h"
 #include "common/tests/FileFixtures.h"
+#include "platform/files/InProgressFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -210,6 +211,40 @@ TEST(FileInfo, MoveAcrossFileSystems)
     EXPECT_FALSE(QFile::exists(dir + "/talk.wav"));
     EXPECT_TRUE(FileInfo::create(other + "/talk.wav")->move(FileInfo::create(dir + "/back.wav"), true));
     EXPECT_EQ(readFile(dir + "/back.wav"), "payload");
+}
+
+// A working file of the suite moved to another file system while in progress is copied there: the
+// copy is a working file of its own, marked as one, while a finished file arrives without a mark.
+TEST(FileInfo, AWorkingFileMovedAcrossFileSystemsIsMarkedAnew)
+{
+    const QString dir = scratchDir("cross-working");
+    char pattern[] = "/dev/shm/tellora-move-XXXXXX";
+    if (!QFileInfo("/dev/shm").isDir() || !::mkdtemp(pattern)) {
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    }
+    const std::filesystem::path other(pattern);
+    struct Cleanup {
+        std::filesystem::path p;
+        ~Cleanup() { std::filesystem::remove_all(p); }
+    } cleanup { other };
+    using platform::files::InProgressFile;
+
+    for (const auto kind : { InProgressFile::Kind::Whole, InProgressFile::Kind::Take }) {
+        InProgressFile file
+            = InProgressFile::createBeside(QFile::encodeName(dir + "/talk.wma").toStdString(), kind);
+        ASSERT_EQ(::write(file.fd(), "take", 4), 4);
+        const std::filesystem::path from = file.path();
+        file.release();
+        const std::filesystem::path to = other / from.filename();
+        EXPECT_TRUE(FileInfo::create(QFile::decodeName(from.c_str()))
+                        ->move(FileInfo::create(QFile::decodeName(to.c_str())), false));
+        EXPECT_EQ(readFile(QFile::decodeName(to.c_str())), "take");
+        EXPECT_EQ(platform::files::workingMark(to), kind);
+    }
+    writeFile(dir + "/done.wav", "finished");
+    EXPECT_TRUE(FileInfo::create(dir + "/done.wav")
+                    ->move(FileInfo::create(QFile::decodeName((other / "done.wav").c_str())), false));
+    EXPECT_EQ(platform::files::workingMark(other / "done.wav"), std::nullopt);
 }
 
 namespace {

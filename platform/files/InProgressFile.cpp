@@ -1,9 +1,12 @@
 #include "platform/files/InProgressFile.h"
 
+#include "platform/files/FileIdentity.h"
+#include "platform/files/FileMark.h"
 #include "platform/files/NameWithoutReplacing.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
@@ -12,7 +15,6 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <system_error>
 #include <unistd.h>
 #include <utility>
@@ -29,7 +31,10 @@ constexpr std::size_t kWholeSuffixLength = 6;
 constexpr std::size_t kMaxCopyDigits = 8;
 constexpr const char* kCopyMarker = ".copy-";
 constexpr int kNameAttempts = 100;
-// The system's mark on its working files, and what it says.
+// The system's mark on its working files: what the file is for and which file it was given to,
+// "<kind> <device> <inode> <birth>" (FileIdentity; birth 0 where the file system keeps none). A
+// copy of a working file made with its attributes (cp -a, rsync -X) carries the mark of another
+// file and proves nothing; so does a mark of an older build, which named the kind alone.
 constexpr const char* kMarkAttribute = "user.tellora.working";
 constexpr std::string_view kMarkWhole = "whole";
 constexpr std::string_view kMarkCopy = "copy";
@@ -48,13 +53,6 @@ std::string_view markOf(InProgressFile::Kind kind)
     return kMarkWhole;
 }
 
-// A file system without extended attributes leaves the file unmarked: never cleaned up.
-void mark(int fd, InProgressFile::Kind kind)
-{
-    const std::string_view value = markOf(kind);
-    static_cast<void>(::fsetxattr(fd, kMarkAttribute, value.data(), value.size(), 0));
-}
-
 std::optional<InProgressFile::Kind> kindOf(std::string_view said)
 {
     if (said == kMarkWhole)
@@ -66,34 +64,74 @@ std::optional<InProgressFile::Kind> kindOf(std::string_view said)
     return std::nullopt;
 }
 
+std::optional<std::uint64_t> numberOf(std::string_view digits)
+{
+    std::uint64_t n = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+        return std::nullopt;
+    return n;
+}
+
+struct Mark {
+    InProgressFile::Kind kind;
+    FileIdentity identity;
+};
+
+// A mark of the present format, or nothing.
+std::optional<Mark> parsed(std::string_view said)
+{
+    std::string_view fields[4];
+    for (std::string_view& field : fields) {
+        const std::size_t space = said.find(' ');
+        field = said.substr(0, space);
+        said = space == std::string_view::npos ? std::string_view() : said.substr(space + 1);
+    }
+    if (!said.empty())
+        return std::nullopt;
+    const auto kind = kindOf(fields[0]);
+    const auto device = numberOf(fields[1]);
+    const auto inode = numberOf(fields[2]);
+    const auto birth = numberOf(fields[3]);
+    if (!kind || !device || !inode || !birth || *inode == 0)
+        return std::nullopt;
+    return Mark { *kind, { *device, *inode, *birth } };
+}
+
+// A file system without extended attributes leaves the file unmarked: never cleaned up.
+void mark(int fd, InProgressFile::Kind kind)
+{
+    const FileIdentity self = FileIdentity::ofOpen(fd);
+    if (!self.isKnown())
+        return;
+    const std::string value = std::string(markOf(kind)) + ' ' + std::to_string(self.device) + ' '
+        + std::to_string(self.inode) + ' ' + std::to_string(self.birth);
+    static_cast<void>(putMark(fd, kMarkAttribute, value));
+}
+
 // Takes the mark off an open working file before it gets its final name, so that neither the
-// finished file nor any copy of it made with its attributes is ever taken for a working file;
-// gives it back when the file keeps its working name after all.
+// finished file nor any copy of it made with its attributes carries it; gives it back when the
+// file keeps its working name after all.
 class Unmarked {
 public:
     explicit Unmarked(int fd)
         : fFd(fd)
+        , fMark(markOnOpen(fd, kMarkAttribute))
     {
-        char value[16] = {};
-        const ssize_t n = ::fgetxattr(fFd, kMarkAttribute, value, sizeof value);
-        const auto kind = n > 0 ? kindOf(std::string_view(value, static_cast<std::size_t>(n))) : std::nullopt;
-        fMarked = kind.has_value();
-        fKind = kind.value_or(InProgressFile::Kind::Whole);
-        ::fremovexattr(fFd, kMarkAttribute);
+        removeMark(fFd, kMarkAttribute);
     }
-    void keep() { fMarked = false; }
+    void keep() { fMark.reset(); }
     ~Unmarked()
     {
-        if (fMarked)
-            mark(fFd, fKind);
+        if (fMark)
+            putMark(fFd, kMarkAttribute, *fMark);
     }
     Unmarked(const Unmarked&) = delete;
     Unmarked& operator=(const Unmarked&) = delete;
 
 private:
     int fFd;
-    bool fMarked = false;
-    InProgressFile::Kind fKind = InProgressFile::Kind::Whole;
+    std::optional<std::string> fMark;
 };
 
 void syncFolderOf(const fs::path& file)
@@ -173,10 +211,7 @@ std::optional<std::string> plausibleTarget(std::string target)
 // system that keeps them is no working file of the system's: a finished file, or a user's copy.
 bool markedOrUnmarkable(const fs::path& file)
 {
-    if (workingMark(file))
-        return true;
-    char value[16];
-    return ::lgetxattr(file.c_str(), kMarkAttribute, value, sizeof value) < 0 && errno == ENOTSUP;
+    return workingMark(file) || !keepsMarks(file);
 }
 
 bool isDisposable(const fs::path& file)
@@ -327,11 +362,22 @@ std::error_code InProgressFile::replace(const std::filesystem::path& target)
 
 std::optional<InProgressFile::Kind> workingMark(const std::filesystem::path& file)
 {
-    char value[16] = {};
-    const ssize_t n = ::lgetxattr(file.c_str(), kMarkAttribute, value, sizeof value);
-    if (n <= 0)
+    const std::optional<std::string> said = markOn(file, kMarkAttribute);
+    const std::optional<Mark> mark = said ? parsed(*said) : std::nullopt;
+    if (!mark || !(mark->identity == FileIdentity::of(file)))
         return std::nullopt;
-    return kindOf(std::string_view(value, static_cast<std::size_t>(n)));
+    return mark->kind;
+}
+
+void markAsWorking(const std::filesystem::path& file, InProgressFile::Kind kind)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return;
+    struct stat st { };
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        mark(fd, kind);
+    ::close(fd);
 }
 
 bool isAbandoned(const std::filesystem::path& file)

@@ -28,10 +28,14 @@
 //
 // A name is no proof: other programs write hidden files of the same shapes (rsync's temporary
 // files, a user's ".interview.wav.backup"). Every working file therefore carries the system's own
-// mark, an extended attribute given to it before it has its name, which says what it is for: a
+// mark, an extended attribute given to it before it has its name, which says what it is for (a
 // working file that is disposable once abandoned, or the part of a take, which is kept until the
-// take is recovered. Only a marked file is ever taken for a leftover; where the file system keeps
-// no extended attributes, working files carry no mark and are never removed by a clean-up.
+// take is recovered) and which file it was given to: its device, inode and birth time. A copy
+// made with the attributes (cp -a, rsync -X, a backup of a file left by an older build) is another
+// file and its mark names the original, so it proves nothing; nor does a mark that names no file
+// (an older build's). Only a file whose mark names the file itself is ever taken for a leftover;
+// where the file system keeps no extended attributes, working files carry no mark and are never
+// removed by a clean-up.
 //
 // No Qt and no state: any thread of any program may ask.
 namespace platform::files {
@@ -95,8 +99,14 @@ private:
 };
 
 // What the system's mark on a file says it is (InProgressFile::Kind); nullopt for a file without
-// the mark (not ours, or a file system without extended attributes) and for a link.
+// the mark (not ours, or a file system without extended attributes), for a link, and for a file
+// whose mark names another file (a copy) or no file at all (an older build's mark).
 std::optional<InProgressFile::Kind> workingMark(const std::filesystem::path& file);
+
+// Gives a regular file (never followed through a link) the system's mark of `kind`, naming the
+// file itself: for a working file moved to another file system by a copy, which is a new file and
+// a working file as much as the one it replaces. Nothing where the file system keeps no marks.
+void markAsWorking(const std::filesystem::path& file, InProgressFile::Kind kind);
 
 // True when `file` is a regular file (not followed through a symbolic link) whose lock nobody
 // holds: its writer is gone. False while any process, this one included, holds it as an

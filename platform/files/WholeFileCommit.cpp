@@ -1,7 +1,13 @@
 #include "platform/files/WholeFileCommit.h"
 
+#include "platform/files/InProgressFile.h"
+
 #include <QSaveFile>
 #include <QString>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
 
 namespace platform::files {
 
@@ -20,6 +26,32 @@ bool commitWhole(QSaveFile& file, QString* reason)
         file.commit(); // removes the temporary file
     }
     return committed;
+}
+
+bool writeWhole(const std::filesystem::path& target, bool replace, const std::function<bool(int fd)>& fill,
+    QString* reason)
+{
+    const auto fail = [reason](int error) {
+        if (reason)
+            *reason = QString::fromLocal8Bit(std::strerror(error));
+        return false;
+    };
+    InProgressFile out;
+    try {
+        out = InProgressFile::createBeside(target, InProgressFile::Kind::Copy);
+    } catch (const std::system_error& e) {
+        return fail(e.code().value());
+    }
+    if (!fill(out.fd())) {
+        const int error = errno;
+        out.remove();
+        return fail(error);
+    }
+    if (const std::error_code placed = replace ? out.replace(target) : out.publishAs(target)) {
+        out.remove();
+        return fail(placed.value());
+    }
+    return true;
 }
 
 bool saveWhole(QSaveFile& file, QByteArrayView bytes, QString* reason)

@@ -2,6 +2,9 @@
 
 #include <QByteArrayView>
 
+#include <filesystem>
+#include <functional>
+
 class QSaveFile;
 class QString;
 
@@ -14,6 +17,16 @@ namespace platform::files {
 // reason (when given) tells why, and false is answered. A block too big for the buffer is written
 // at once and write() answers how much of it went: callers that write such blocks check that.
 bool commitWhole(QSaveFile& file, QString* reason = nullptr);
+
+// Writes a file whole through a working file of the system's: fill writes the bytes into a fresh one
+// beside target (an InProgressFile of the copy family, held locked while it exists, so that a
+// killed writer's leftover is recognisably abandoned) and answers false, with errno set, when it
+// cannot. The bytes then reach the disk and the file takes target's place: renamed over it with
+// replace, else given the name in a way that refuses a name that exists meanwhile (also where the
+// file system keeps no hard links). A failure removes the working file and leaves target as it
+// was; reason (when given) tells why in the system's words.
+bool writeWhole(const std::filesystem::path& target, bool replace, const std::function<bool(int fd)>& fill,
+    QString* reason = nullptr);
 
 // Opens file, writes bytes and commits them whole (commitWhole). A block written at once that
 // the disk takes only in part (a full disk, a file-size limit) is written on from where it

@@ -424,7 +424,7 @@ void RunningTake::stored(const ISoundTrackPtr& sound)
         TakeNote n = fRecord->note();
         n.state = TakeNote::State::Stored;
         n.published = storedFile->FullName();
-        n.publishedIdentity = FileIdentity::of(n.published);
+        n.publishedIdentity = fileIdentityOf(n.published);
         update(n);
     }
     if (sound) {
@@ -460,8 +460,7 @@ void RunningTake::note(const ISoundTrackPtr& sound)
         return;
     TakeNote n = fRecord->note();
     n.stored = pathOf(sound->getClassification());
-    n.reservation
-        = storedMadeByTake(sound->getClassification()) ? FileIdentity::of(n.stored) : FileIdentity {};
+    n.reservation = storedMadeByTake(sound->getClassification()) ? fileIdentityOf(n.stored) : FileIdentity {};
     const IFileInfoPtr working = sound->getOriginal();
     n.capture = working && fRecord->holds(working) ? working->Name() : QString();
     n.title = sound->getTitle();

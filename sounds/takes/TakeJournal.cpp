@@ -95,7 +95,7 @@ bool isReservedByTake(const QString& file)
     if (::lstat(posix_files::nativePath(file).constData(), &st) != 0 || !S_ISREG(st.st_mode)
         || st.st_size != 0)
         return false;
-    const FileIdentity identity = FileIdentity::of(file);
+    const FileIdentity identity = fileIdentityOf(file);
     const QString path = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
     for (const QString& root : roots()) {
         if (!TakeRecord::isJournalRoot(root))

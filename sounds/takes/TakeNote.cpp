@@ -7,9 +7,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 namespace tellora {
 
 namespace {
@@ -88,51 +85,6 @@ QString fileNameFrom(const QJsonValue& value, const QString& recordFolder)
 }
 
 } // namespace
-
-namespace {
-
-FileIdentity identityFrom(const struct statx& st)
-{
-    FileIdentity identity;
-    identity.device = (static_cast<std::uint64_t>(st.stx_dev_major) << 32) | st.stx_dev_minor;
-    identity.inode = st.stx_ino;
-    if (st.stx_mask & STATX_BTIME)
-        identity.birth
-            = static_cast<std::uint64_t>(st.stx_btime.tv_sec) * 1'000'000'000u + st.stx_btime.tv_nsec;
-    return identity;
-}
-
-} // namespace
-
-bool FileIdentity::sameFileAs(const FileIdentity& other) const
-{
-    // An unknown birth matches nothing: an inode used again for a later file would pass.
-    return isKnown() && device == other.device && inode == other.inode && birth != 0 && birth == other.birth;
-}
-
-bool FileIdentity::sameFileWhereNoBirthIsKept(const FileIdentity& onDisk) const
-{
-    return isKnown() && device == onDisk.device && inode == onDisk.inode && birth == 0 && onDisk.birth == 0;
-}
-
-FileIdentity FileIdentity::of(const QString& path)
-{
-    struct statx st { };
-    if (path.isEmpty()
-        || ::statx(AT_FDCWD, posix_files::nativePath(path).constData(), AT_SYMLINK_NOFOLLOW,
-               STATX_INO | STATX_BTIME, &st)
-            != 0)
-        return {};
-    return identityFrom(st);
-}
-
-FileIdentity FileIdentity::ofOpen(int fd)
-{
-    struct statx st { };
-    if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &st) != 0)
-        return {};
-    return identityFrom(st);
-}
 
 QByteArray TakeNote::toJson() const
 {

@@ -1,40 +1,15 @@
 #pragma once
 
+#include "common/FileStamp.h"
 #include "sounds/SoundsExport.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
-#include <cstdint>
 #include <optional>
 
 namespace tellora {
-
-// Which file a name stood for when it was written down: its device, inode and, where the file
-// system keeps one, its birth time (so that an inode used again for a later file is not taken for
-// the first). A name alone proves nothing a later start can rely on: the user may have put
-// another file there since.
-struct TELLORA_SOUNDS_EXPORT FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    // Nanoseconds since the epoch; 0 where the file system keeps none.
-    std::uint64_t birth = 0;
-
-    bool isKnown() const { return inode != 0; }
-    // The same file: device, inode and birth time; never where either side knows no birth time
-    // (nothing is then deleted or taken as in place on its word).
-    bool sameFileAs(const FileIdentity& other) const;
-    // The same file on a file system that keeps no birth time (a FAT or exFAT stick), where device
-    // and inode are all there is: true only when neither side knows one. Good enough to remove an
-    // empty reservation at the very name a note gives inside a voice folder, nothing more.
-    bool sameFileWhereNoBirthIsKept(const FileIdentity& onDisk) const;
-
-    // What statx says of path (never following a link); unknown when there is nothing there.
-    static FileIdentity of(const QString& path);
-    // The same of an open file.
-    static FileIdentity ofOpen(int fd);
-};
 
 // What a take's note says: where the take was to be stored, which of the record's own files
 // hold its audio, its title, and how far it came. The note is written by the program that runs

@@ -332,7 +332,7 @@ void removeReservation(const TakeNote& note, const TakePlaces& places)
     struct stat st { };
     if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0)
         return;
-    const FileIdentity onDisk = FileIdentity::of(QFile::decodeName(path));
+    const FileIdentity onDisk = fileIdentityOf(QFile::decodeName(path));
     if (!note.reservation.sameFileAs(onDisk) && !note.reservation.sameFileWhereNoBirthIsKept(onDisk))
         return;
     ::unlink(path.constData());
@@ -347,7 +347,7 @@ bool isInPlace(const TakeNote& note, const TakePlaces& places)
     if (folder.isEmpty() || !note.publishedIdentity.isKnown())
         return false;
     const QString published = folder + u'/' + QFileInfo(note.published).fileName();
-    return note.publishedIdentity.sameFileAs(FileIdentity::of(published)) && QFileInfo(published).size() > 0;
+    return note.publishedIdentity.sameFileAs(fileIdentityOf(published)) && QFileInfo(published).size() > 0;
 }
 
 Outcome recoverSource(TakeRecord& record, const Source& source, const QString& folder)

@@ -123,7 +123,7 @@ void reserve(tellora::TakeNote& note, const fs::path& file)
     if (fd >= 0)
         ::close(fd);
     note.stored = QString::fromStdString(file.string());
-    note.reservation = tellora::FileIdentity::of(note.stored);
+    note.reservation = tellora::fileIdentityOf(note.stored);
 }
 
 double secondsOf(const fs::path& file)

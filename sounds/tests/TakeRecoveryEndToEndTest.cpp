@@ -139,7 +139,7 @@ std::vector<Case> journalStates()
                 r.note.state = TakeNote::State::Stored;
                 r.note.stored = q(p.voice / "message10.wma");
                 r.note.published = r.note.stored;
-                r.note.publishedIdentity = FileIdentity::of(r.note.stored);
+                r.note.publishedIdentity = fileIdentityOf(r.note.stored);
                 r.files["message10.wav"] = capture(1.25);
                 return r;
             },
@@ -274,7 +274,7 @@ std::vector<Case> journalStates()
             [=](const Places& p) {
                 RecordSpec r { runningNote("take22.wav") };
                 r.note.stored = q(p.outside / "empty.wav");
-                r.note.reservation = FileIdentity::of(q(p.outside / "bashrc"));
+                r.note.reservation = fileIdentityOf(q(p.outside / "bashrc"));
                 r.files["take22.wav"] = capture(3.50);
                 return r;
             },
@@ -353,7 +353,7 @@ std::vector<Case> craftedRecords()
                 r.note.state = TakeNote::State::Stored;
                 r.note.stored = q(p.voice / "message29.wma");
                 r.note.published = r.note.stored;
-                r.note.publishedIdentity = FileIdentity::of(r.note.stored);
+                r.note.publishedIdentity = fileIdentityOf(r.note.stored);
                 r.files["message29.wav"] = capture(1.30);
                 return r;
             },
@@ -362,7 +362,7 @@ std::vector<Case> craftedRecords()
             [=](const Places& p) {
                 RecordSpec r { runningNote("take30.wav") };
                 r.note.stored = q(p.outside / "empty.wav");
-                r.note.reservation = FileIdentity::of(r.note.stored);
+                r.note.reservation = fileIdentityOf(r.note.stored);
                 r.files["take30.wav"] = capture(1.35);
                 return r;
             },
@@ -372,7 +372,7 @@ std::vector<Case> craftedRecords()
                 testing_support::writeFileBytes(p.voice / "__init__.wma", {});
                 RecordSpec r { runningNote("take31.wav") };
                 r.note.stored = q(p.voice / "__init__.wma");
-                r.note.reservation = FileIdentity::of(r.note.stored);
+                r.note.reservation = fileIdentityOf(r.note.stored);
                 r.note.reservation.birth = 0;
                 r.files["take31.wav"] = capture(1.45);
                 return r;
@@ -384,7 +384,7 @@ std::vector<Case> craftedRecords()
                 r.note.state = TakeNote::State::Stored;
                 r.note.stored = q(p.voice / "take32.wma");
                 r.note.published = q(p.outside / "bashrc");
-                r.note.publishedIdentity = FileIdentity::of(r.note.published);
+                r.note.publishedIdentity = fileIdentityOf(r.note.published);
                 r.files["take32.wav"] = capture(1.55);
                 return r;
             },
@@ -396,7 +396,7 @@ std::vector<Case> craftedRecords()
                 r.note.state = TakeNote::State::Stored;
                 r.note.stored = q(p.voice / "take33.wma");
                 r.note.published = q(p.voice / "song.wav");
-                r.note.publishedIdentity = FileIdentity::of(r.note.published);
+                r.note.publishedIdentity = fileIdentityOf(r.note.published);
                 r.note.publishedIdentity.birth = 0;
                 r.files["take33.wav"] = capture(1.65);
                 return r;

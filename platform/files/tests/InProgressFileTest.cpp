@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -310,6 +311,80 @@ TEST(InProgressFile, AFinishedFileAndItsBackupsCarryNoMark)
         EXPECT_TRUE(abandonedBeside(target).empty());
         for (const fs::path& backup : { moved, copied, synced })
             EXPECT_EQ(readText(backup), "take") << backup;
+    }
+}
+
+// The sweep takes a file only on a mark that names the file itself: a copy of a working file made
+// with its attributes while its writer ran (cp -a, cp --preserve=all, rsync -X, under names of the
+// working shapes) is another file and stays after the writer is gone, as does a file carrying the
+// mark of an older build, which named no file; the abandoned working file itself goes.
+TEST(InProgressFile, OnlyAFileWhoseMarkNamesItselfIsTakenForALeftover)
+{
+    struct Row {
+        const char* what;
+        const char* suffix; // after ".<target>"
+        std::vector<std::string> copy; // the program that copies the working file, or empty
+        const char* olderMark; // the mark an older build gave, or nullptr
+        bool leftover;
+    };
+    const Row rows[] = {
+        { "the abandoned working file itself", nullptr, {}, nullptr, true },
+        { "cp -a", ".copy-2", { "cp", "-a" }, nullptr, false },
+        { "cp --preserve=all", ".Old001", { "cp", "--preserve=all" }, nullptr, false },
+        { "rsync -X", ".Bak002", { "rsync", "-X" }, nullptr, false },
+        { "an older build's whole mark", ".Abc123", {}, "whole", false },
+        { "an older build's copy mark", ".copy-3", {}, "copy", false },
+        { "an older build's take mark", ".Take01", {}, "take", false },
+    };
+    const fs::path dir = testing_support::TestEnvironment::makeScratchDir("marks");
+    for (const auto kind :
+        { InProgressFile::Kind::Whole, InProgressFile::Kind::Copy, InProgressFile::Kind::Take }) {
+        const std::string name = "message" + std::to_string(static_cast<int>(kind)) + ".wav";
+        SCOPED_TRACE(name);
+        const fs::path target = dir / name;
+        testing_support::KilledChild writer([&](testing_support::KilledChild& child) {
+            InProgressFile file = InProgressFile::createBeside(target, kind);
+            static_cast<void>(::write(file.fd(), "take", 4));
+            child.tell(file.path().string());
+            child.waitForKill();
+        });
+        const fs::path original = writer.nextLine().value_or("");
+        ASSERT_FALSE(original.empty()) << "the writer process made no file";
+        ASSERT_EQ(workingMark(original), kind);
+
+        std::vector<fs::path> paths;
+        for (const Row& row : rows) {
+            if (!row.suffix) {
+                paths.push_back(original);
+                continue;
+            }
+            const fs::path path = dir / ("." + name + row.suffix);
+            paths.push_back(path);
+            if (!row.copy.empty()) {
+                std::vector<std::string> args = row.copy;
+                args.insert(args.end(), { original.string(), path.string() });
+                ASSERT_EQ(runProgram(args), 0) << row.what;
+            } else {
+                writeText(path, "take");
+                ASSERT_EQ(::setxattr(path.c_str(), "user.tellora.working", row.olderMark,
+                              std::char_traits<char>::length(row.olderMark), 0),
+                    0);
+            }
+        }
+        EXPECT_TRUE(abandonedBeside(target).empty()) << "its writer still runs";
+        ASSERT_TRUE(writer.kill());
+
+        const auto beside = abandonedBeside(target);
+        const auto inFolder = abandonedIn(dir);
+        for (std::size_t i = 0; i < std::size(rows); ++i) {
+            SCOPED_TRACE(rows[i].what);
+            const bool disposable = kind != InProgressFile::Kind::Take;
+            EXPECT_EQ(workingMark(paths[i]).has_value(), rows[i].leftover);
+            EXPECT_EQ(std::count(beside.begin(), beside.end(), paths[i]), rows[i].leftover ? 1 : 0);
+            EXPECT_EQ(std::count(inFolder.begin(), inFolder.end(), paths[i]),
+                rows[i].leftover && disposable ? 1 : 0);
+            EXPECT_EQ(readText(paths[i]), "take");
+        }
     }
 }
 
