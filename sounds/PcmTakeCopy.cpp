@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace tellora {
@@ -160,25 +161,55 @@ std::uint64_t pcmTakeBytes(const QString& source)
 
 bool writePcmTake(const QString& source, int fd, const QString& title, QString* error)
 {
-    platform::riff::FileSource in;
-    if (const int rc = in.open(QFile::encodeName(source).constData()); rc != 0)
-        return fail(error, QString::fromLocal8Bit(std::strerror(rc)));
-    PcmLayout layout;
-    if (!findPcm(in, layout) || layout.audioSize == 0)
-        return fail(error, translate("no recorded sound in ") + source);
-    const QByteArray header = headerFor(layout, title);
+    return writePcmTakes(QStringList { source }, fd, title, error);
+}
+
+bool writePcmTakes(const QStringList& sources, int fd, const QString& title, QString* error)
+{
+    struct Part {
+        std::unique_ptr<platform::riff::FileSource> in = std::make_unique<platform::riff::FileSource>();
+        PcmLayout layout;
+    };
+    std::vector<Part> parts;
+    PcmLayout whole;
+    for (const QString& source : sources) {
+        Part part;
+        if (const int rc = part.in->open(QFile::encodeName(source).constData()); rc != 0)
+            return fail(error, QString::fromLocal8Bit(std::strerror(rc)));
+        if (!findPcm(*part.in, part.layout))
+            return fail(error, translate("no recorded sound in ") + source);
+        // A part that took in no sound (its disk filled at once) adds nothing.
+        if (part.layout.audioSize == 0)
+            continue;
+        if (parts.empty())
+            whole.format = part.layout.format;
+        else if (part.layout.format != whole.format)
+            return fail(error,
+                translate("the sound of %1 is recorded in another format than that of %2")
+                    .arg(source, sources.front()));
+        whole.audioSize += part.layout.audioSize;
+        if (whole.audioSize > 0xFFFF0000u)
+            return fail(error, translate("the parts together are longer than a WAV file can hold"));
+        parts.push_back(std::move(part));
+    }
+    if (parts.empty())
+        return fail(error, translate("no recorded sound in ") + sources.join(QStringLiteral(", ")));
+    const QByteArray header = headerFor(whole, title);
     if (!writeAll(fd, reinterpret_cast<const std::uint8_t*>(header.constData()),
             static_cast<std::size_t>(header.size())))
         return fail(error, errnoText());
     std::vector<std::uint8_t> block(1 << 20);
-    for (std::uint64_t done = 0; done < layout.audioSize;) {
-        const std::size_t n
-            = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), layout.audioSize - done));
-        if (in.readAt(layout.audioStart + done, std::span(block.data(), n)) != 0)
-            return fail(error, translate("cannot read ") + source);
-        if (!writeAll(fd, block.data(), n))
-            return fail(error, errnoText());
-        done += n;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const PcmLayout& layout = parts[i].layout;
+        for (std::uint64_t done = 0; done < layout.audioSize;) {
+            const std::size_t n
+                = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), layout.audioSize - done));
+            if (parts[i].in->readAt(layout.audioStart + done, std::span(block.data(), n)) != 0)
+                return fail(error, translate("cannot read ") + sources[static_cast<qsizetype>(i)]);
+            if (!writeAll(fd, block.data(), n))
+                return fail(error, errnoText());
+            done += n;
+        }
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include "sounds/SoundsExport.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -21,6 +22,11 @@ TELLORA_SOUNDS_EXPORT bool copyPcmTake(
 // The same copy written into the open, empty file fd (a working file the caller puts in place),
 // with title in the "bext" chunk.
 TELLORA_SOUNDS_EXPORT bool writePcmTake(const QString& source, int fd, const QString& title, QString* error);
+// The PCM of several takes of one format, one after the other, written as one take into fd (the
+// parts of a take that was recorded on several disks). False with the reason when one of them
+// holds no PCM, their formats differ or together they are longer than a WAV file holds.
+TELLORA_SOUNDS_EXPORT bool writePcmTakes(
+    const QStringList& sources, int fd, const QString& title, QString* error);
 // The bytes of PCM copyPcmTake would copy from source; 0 when it holds none.
 TELLORA_SOUNDS_EXPORT std::uint64_t pcmTakeBytes(const QString& source);
 

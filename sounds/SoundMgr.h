@@ -296,6 +296,13 @@ private:
         QString folder;
     };
     std::optional<FullDisk> fTakeFullDisk;
+    // The take moves on to another disk after its own filled: from the preparation of its next
+    // part until that part records. The seconds its earlier parts hold go before the component's
+    // position on the counter.
+    bool fTakeMovingOn = false;
+    double fTakeSecondsBefore = 0.0;
+    // What the user reads when the parts of a take recorded on several disks could not be joined.
+    QString fTakePartsKept;
     // The take that ended last failed on its way into its stored file: errors the component
     // still tells of it belong to it, until the next request.
     bool fLateTakeErrors = false;

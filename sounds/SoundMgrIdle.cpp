@@ -66,8 +66,9 @@ void SoundMgrIdle::activated(SoundMgrState* previous)
         }
         if (m.fRecordingOptions)
             m.fRecordingOptions->update();
-    } else if (take && previous == SoundMgrInitializingRecord::instance()) {
-        // The preparation failed: nothing was recorded.
+    } else if (take && previous == SoundMgrInitializingRecord::instance() && !take->hasMovedOn()) {
+        // The preparation failed: nothing was recorded. (A take that was moving on to another
+        // disk holds what it recorded before: its records stay for the next start.)
         take->discard(m.fSound);
     }
     // A take that ended any other way (forced to Idle) keeps its record for the next start.

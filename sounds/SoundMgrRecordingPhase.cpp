@@ -88,7 +88,8 @@ double SoundMgrRecordingPhase::takePosition()
 {
     SoundMgr& m = manager();
     TCoVoiceRecorder* recorder = m.fRecorder.get();
-    const double position = recorder ? recorder->getPosition() : 0.0;
+    // A take that moved on to another disk counts on from what its earlier parts hold.
+    const double position = (recorder ? recorder->getPosition() : 0.0) + m.fTakeSecondsBefore;
     if (position > 0 && m.fSound)
         m.fSound->setDuration(position);
     // A title given while the take runs is kept with it, should its program end before Stop; the
@@ -119,6 +120,10 @@ void SoundMgrInitializingRecord::OnRecordingEvent(TRecorderState trigger)
     switch (trigger) {
     case rsIdle:
         // The preparation failed.
+        if (manager().fTakeMovingOn) {
+            endTakeThatMovedOn();
+            return;
+        }
         manager().setState(SoundMgrIdle::instance());
         return;
     case rsPaused:
@@ -140,11 +145,25 @@ void SoundMgrInitializingRecord::OnRecordingEvent(TRecorderState trigger)
 void SoundMgrInitializingRecord::recorderFailed()
 {
     SoundMgr& m = manager();
+    if (m.fTakeMovingOn) {
+        endTakeThatMovedOn();
+        return;
+    }
     const ISoundTrackPtr kept = m.fSound;
     m.fSound = nullptr;
     forceStop();
     if (kept)
         m.OnSoundModified(kept, smRecorderError);
+}
+
+void SoundMgrInitializingRecord::endTakeThatMovedOn()
+{
+    SoundMgr& m = manager();
+    qCWarning(lcSoundMgr) << "the take's next part cannot be recorded; it ends with what it holds";
+    m.fTakeMovingOn = false;
+    m.setState(SoundMgrStoppingrecord::instance());
+    if (m.fState == SoundMgrStoppingrecord::instance())
+        m.fState->OnRecordingEvent(wavMode() ? rsWavWritten : rsIdle);
 }
 
 QString SoundMgrInitializingRecord::getLocalizedName() const
@@ -158,7 +177,9 @@ void SoundMgrPausingRecord::activated(SoundMgrState* previous)
 {
     SoundMgrState::activated(previous);
     SoundMgr& m = manager();
-    if (!m.fRecordingStarted && m.fRecordingOptions && m.fRecordingOptions->InstantRecording())
+    // A take that moves on to another disk records on without being asked.
+    if (!m.fRecordingStarted && m.fRecordingOptions
+        && (m.fRecordingOptions->InstantRecording() || m.fTakeMovingOn))
         pause();
 }
 
@@ -263,7 +284,10 @@ bool SoundMgrPausingRecord::isRecordOver() const
 
 int SoundMgrPausingRecord::getEnabled() const
 {
-    if (wavMode() && manager().fRecordingStarted)
+    // A take recorded on several disks is heard only once its parts have joined, at its end.
+    const SoundMgr& m = manager();
+    const bool inParts = m.fRunningTake && m.fRunningTake->hasMovedOn();
+    if (wavMode() && m.fRecordingStarted && !inParts)
         return sbPlay | sbStop | sbPause | sbSeek | sbRecordResume;
     return sbStop | sbPause | sbRecordResume;
 }
@@ -281,6 +305,7 @@ void SoundMgrRecording::activated(SoundMgrState* previous)
     // The recorder has made the take's file: the take holds it from now on.
     if (m.fRunningTake && m.fSound)
         m.fRunningTake->holdCapture(m.fSound);
+    m.fTakeMovingOn = false;
     manager().fRecordingStarted = true;
     manager().fPreviousState = previous;
 }
@@ -354,6 +379,9 @@ void SoundMgrStoppingrecord::OnRecordingEvent(TRecorderState trigger)
         // A working WAV whose name went while it was recorded comes back from the open file.
         if (m.fRunningTake)
             m.fRunningTake->restoreCapture(sound);
+        if (moveOnAfterFullDisk(sound))
+            return;
+        joinParts(sound);
         sound->setDuration(wavFileSeconds(sound->getOriginal()));
         if (sound->getDuration() <= 0.001) {
             m.setState(SoundMgrIdle::instance());
@@ -408,6 +436,11 @@ void SoundMgrStoppingrecord::finishTake()
             m.fTakeStoreFailed = false;
             m.fTakeStoreFailure.clear();
         }
+        if (!wavMode()) {
+            if (moveOnAfterFullDisk(sound))
+                return;
+            joinParts(sound);
+        }
         // A WMA take the component wrote into its record goes to its stored file now.
         if (!wavMode() && !m.fTakeStoreFailed && m.fRunningTake) {
             QString why;
@@ -438,6 +471,9 @@ void SoundMgrStoppingrecord::finishTake()
         } else if (m.fTakeFullDisk) {
             tell.push_back(toldFull(sound->getClassification(), true));
         }
+        if (!m.fTakePartsKept.isEmpty())
+            tell.push_back(
+                [&m, words = m.fTakePartsKept] { m.OnSoundError(atRecord, MurmexException(words, 2)); });
         if (storedFileReadable(sound)) {
             try {
                 if (const IHeaderEditorPtr editor = sound->getHeaderEditor())
@@ -464,6 +500,45 @@ void SoundMgrStoppingrecord::finishTake()
     m.setState(SoundMgrIdle::instance());
     for (const auto& told : tell)
         told();
+}
+
+bool SoundMgrStoppingrecord::moveOnAfterFullDisk(const ISoundTrackPtr& sound)
+{
+    SoundMgr& m = manager();
+    TCoVoiceRecorder* recorder = m.fRecorder.get();
+    RecordingOptions* options = m.fRecordingOptions.get();
+    if (!m.fTakeFullDisk || !m.fRunningTake || !sound || m.fTakeConversionAsked || !recorder || !options)
+        return false;
+    const TRecorderMode mode = options->RecMode();
+    if (!m.fRunningTake->moveOn(sound, mode))
+        return false;
+    // The take records on: the full disk is no end of it, nor a failure to tell.
+    m.fTakeSecondsBefore = m.fTakeFullDisk->seconds;
+    m.fTakeFullDisk.reset();
+    m.fTakeErrorReported = false;
+    m.fTakeStoreFailed = false;
+    m.fTakeStoreFailure.clear();
+    m.fTakeMovingOn = true;
+    gConversionCursor.reset();
+    m.setState(SoundMgrInitializingRecord::instance());
+    recorder->prepareToRecord(m.recorderTargetOfTake(sound, mode), *options, false);
+    return true;
+}
+
+void SoundMgrStoppingrecord::joinParts(const ISoundTrackPtr& sound)
+{
+    SoundMgr& m = manager();
+    if (!m.fRunningTake || !m.fRunningTake->hasMovedOn())
+        return;
+    QString why;
+    QStringList kept;
+    if (m.fRunningTake->joinParts(sound, why, kept))
+        return;
+    m.fTakePartsKept
+        = translate("The recording went on on another disk when the first one filled up, and its "
+                    "parts could not be joined (%1). What was recorded first is kept in %2, and the "
+                    "next start of the program puts it into your voice-message folder.")
+              .arg(why, kept.join(QStringLiteral(", ")));
 }
 
 TakeRescue::Outcome SoundMgrStoppingrecord::rescueTake(const ISoundTrackPtr& sound)

@@ -44,6 +44,9 @@ public:
 private:
     friend class SoundMgrState;
     SoundMgrInitializingRecord() = default;
+    // The next part of a take that moves on to another disk could not be prepared: the take ends
+    // with what its earlier parts hold, as after a stop.
+    void endTakeThatMovedOn();
 };
 
 class TELLORA_SOUNDS_EXPORT SoundMgrPausingRecord final : public SoundMgrRecordingPhase {
@@ -114,6 +117,13 @@ private:
     // Waits for the take's conversion, keeps the take readable, saves its header and goes to
     // Idle.
     void finishTake();
+    // The disk the take was written to filled: when the journal has a folder on another disk with
+    // room, the take goes on there (RunningTake::moveOn), the component prepared anew on its next
+    // part, and records on by itself. False when it cannot: the take ends with what it holds.
+    bool moveOnAfterFullDisk(const ISoundTrackPtr& sound);
+    // The parts of a take recorded on several disks join into one (RunningTake::joinParts); when
+    // they cannot, the user is told where the earlier ones wait.
+    void joinParts(const ISoundTrackPtr& sound);
     // Puts a take whose stored file failed where the user finds it (TakeRescue); answers where
     // it is now, with the words that say so.
     TakeRescue::Outcome rescueTake(const ISoundTrackPtr& sound);

@@ -17,6 +17,7 @@
 #include "sounds/SoundTrackFactory.h"
 #include "sounds/TCoVoiceRecorder.h"
 #include "sounds/takes/RunningTake.h"
+#include "sounds/takes/TakeJournal.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -338,6 +339,12 @@ void SoundMgr::onAudioError(QObject*, const std::exception& ex)
     // normal road. A failure on the take's way into its stored file is told with the rescue that
     // follows it, which says where the take is now.
     const bool duringTake = fState && fState->isInTake();
+    const auto* failure = dynamic_cast<const RecorderFailure*>(&ex);
+    if (fTakeMovingOn && failure && failure->isDiskFull()) {
+        // The component tells again of the disk the take has just left.
+        qCInfo(lcSoundMgr) << "the full disk the take moved away from is told again:" << ex.what();
+        return;
+    }
     if (fState == SoundMgrStoppingrecord::instance()) {
         if (fTakeStoreFailure.isEmpty())
             fTakeStoreFailure = failureWords(ex);
@@ -347,8 +354,8 @@ void SoundMgr::onAudioError(QObject*, const std::exception& ex)
         // it belongs to has ended and been told of, and its sound stays current.
         qCInfo(lcSoundMgr) << "late error of the take that ended:" << failureWords(ex);
         return;
-    } else if (const auto* failure = dynamic_cast<const RecorderFailure*>(&ex); duringTake && failure
-               && failure->isDiskFull() && fState->hasRecordingStarted() && !fTakeErrorReported) {
+    } else if (duringTake && failure && failure->isDiskFull() && fState->hasRecordingStarted()
+        && !fTakeErrorReported) {
         // The take ends below as if Stop had been pressed; the user is told once it has ended,
         // not in a box over a take that still shows as running.
         noteFullDisk();
@@ -377,6 +384,9 @@ void SoundMgr::forgetLastTakesEnd()
     fTakeStoreFailure.clear();
     fTakeLeftForNextStart = false;
     fTakeFullDisk.reset();
+    fTakeMovingOn = false;
+    fTakeSecondsBefore = 0.0;
+    fTakePartsKept.clear();
 }
 
 void SoundMgr::noteFullDisk()
@@ -384,12 +394,15 @@ void SoundMgr::noteFullDisk()
     // What the user saw on the counter when the disk filled; the take holds what was written
     // until then.
     FullDisk full;
-    full.seconds = fRecorder ? fRecorder->getPosition() : 0.0;
+    full.seconds = fTakeSecondsBefore + (fRecorder ? fRecorder->getPosition() : 0.0);
     if (fTakeTarget) {
         full.folder = QFileInfo(fTakeTarget->FullName()).absolutePath();
         // A record's own folder is the journal's to name, not the user's: the journal's folder
         // says which disk it is.
         if (fRunningTake && full.folder == QFileInfo(fRunningTake->recordFolder()).absoluteFilePath())
+            full.folder = QFileInfo(full.folder).absolutePath();
+        // The journal's folder beside the voice-message folder is on the voice-message folder's disk.
+        if (full.folder == TakeJournal::fallbackFolderIn(QFileInfo(full.folder).absolutePath()))
             full.folder = QFileInfo(full.folder).absolutePath();
     }
     qCWarning(lcSoundMgr) << "the disk that holds" << full.folder << "is full: the take ends at"

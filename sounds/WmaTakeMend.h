@@ -3,6 +3,7 @@
 #include "sounds/SoundsExport.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace tellora {
 
@@ -20,5 +21,10 @@ TELLORA_SOUNDS_EXPORT bool mendWmaTake(
 // or the file cannot be written.
 TELLORA_SOUNDS_EXPORT bool writeWmaTake(
     const QString& source, const QString& path, const QString& title, QString* error);
+// The sound of several takes, one after the other, written as one into the file at path (the parts
+// of a take that was recorded on several disks), in the format of the first. False with the reason
+// when one of them holds no sound or the file cannot be written.
+TELLORA_SOUNDS_EXPORT bool writeWmaTakes(
+    const QStringList& sources, const QString& path, const QString& title, QString* error);
 
 } // namespace tellora

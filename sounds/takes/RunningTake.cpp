@@ -12,6 +12,7 @@
 #include "common/UserDialogs.h"
 #include "platform/files/InProgressFile.h"
 #include "platform/wmf/AsfHeaderInfo.h"
+#include "sounds/PcmTakeCopy.h"
 #include "sounds/SoundUtils.h"
 #include "sounds/StoredFileReservation.h"
 #include "sounds/WmaTakeMend.h"
@@ -26,7 +27,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -94,19 +101,32 @@ void tellUnprotectedOnce(const QString& why)
 // voice-message folder may have plenty.
 constexpr unsigned long long kRoomForATake = 256ull * 1024 * 1024;
 
-// The bytes free to this user on the file system of folder (of its nearest existing parent when
-// it does not exist yet); 0 when that cannot be told.
-unsigned long long freeBytesAt(const QString& folder)
+// The room and the file system of folder, or of its nearest existing parent when it does not exist
+// yet (a journal's folder is made with its first record); nothing when neither can be told.
+struct DiskOf {
+    unsigned long long freeBytes = 0; // free to this user
+    dev_t device = 0;
+};
+std::optional<DiskOf> diskOf(const QString& folder)
 {
     QString at = folder;
-    struct statvfs fs { };
-    while (!at.isEmpty() && ::statvfs(posix_files::nativePath(at).constData(), &fs) != 0) {
+    struct stat st { };
+    while (!at.isEmpty() && ::stat(posix_files::nativePath(at).constData(), &st) != 0) {
         const QString up = QFileInfo(at).absolutePath();
         if (up == at)
-            return 0;
+            return std::nullopt;
         at = up;
     }
-    return at.isEmpty() ? 0 : static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
+    struct statvfs fs { };
+    if (at.isEmpty() || ::statvfs(posix_files::nativePath(at).constData(), &fs) != 0)
+        return std::nullopt;
+    return DiskOf { static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize, st.st_dev };
+}
+
+unsigned long long freeBytesAt(const QString& folder)
+{
+    const std::optional<DiskOf> disk = diskOf(folder);
+    return disk ? disk->freeBytes : 0;
 }
 
 // The journal's folders in the order a take tries them: the journal first while its file system
@@ -128,6 +148,61 @@ QStringList rootsWithRoom()
     qCInfo(lcSoundMgr) << "the journal's file system is nearly full; the take's record goes to"
                        << roots.front();
     return roots;
+}
+
+// The least room a disk must have for a take to move on to it: some seconds of the largest
+// format, else the take would only fill it at once.
+constexpr unsigned long long kRoomToMoveOn = 4ull * 1024 * 1024;
+// A take whose disks keep filling stops moving on after this many parts.
+constexpr std::size_t kMostParts = 16;
+
+// The journal's folders on another file system than folder's with room for a take to go on, the
+// one with the most room first.
+QStringList rootsElsewhereWithRoom(const QString& folder)
+{
+    const std::optional<DiskOf> here = diskOf(folder);
+    std::vector<std::pair<unsigned long long, QString>> byRoom;
+    for (const QString& root : TakeJournal::roots()) {
+        const std::optional<DiskOf> there = diskOf(root);
+        if (here && there && there->device != here->device && there->freeBytes >= kRoomToMoveOn)
+            byRoom.emplace_back(there->freeBytes, root);
+    }
+    std::stable_sort(
+        byRoom.begin(), byRoom.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QStringList roots;
+    for (const auto& [room, root] : byRoom)
+        roots << root;
+    return roots;
+}
+
+// Brings what was written to the file at path to the disk.
+bool syncedToDisk(const QString& path, QString& why)
+{
+    const int fd = ::open(posix_files::nativePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (!synced)
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    if (fd >= 0)
+        ::close(fd);
+    return synced;
+}
+
+// Writes the parts of a WAV take, in order, into the empty file target, synced.
+bool writeJoinedPcm(const QStringList& parts, const IFileInfoPtr& target, QString& why)
+{
+    const int fd = ::open(
+        posix_files::nativePath(target->FullName()).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    bool written = writePcmTakes(parts, fd, QString(), &why);
+    if (written && ::fsync(fd) != 0) {
+        why = QString::fromLocal8Bit(std::strerror(errno));
+        written = false;
+    }
+    ::close(fd);
+    return written;
 }
 
 } // namespace
@@ -302,6 +377,133 @@ bool RunningTake::restoreCapture(const ISoundTrackPtr& sound)
     if (!mendWmaTake(copy->FullName(), copy->FullName(), true, &error))
         qCWarning(lcSoundMgr) << "the take's unfinished WMA stays as it was written:" << error;
     return false;
+}
+
+bool RunningTake::moveOn(const ISoundTrackPtr& sound, TRecorderMode mode)
+{
+    if (!fRecord || !sound || fEarlier.size() + 1 >= kMostParts)
+        return false;
+    // The part recorded so far: the working WAV, or the WMA its writer finished or left.
+    QString part;
+    QString stem;
+    if (mode == rmWav) {
+        const IFileInfoPtr working = sound->getOriginal();
+        if (!working || !fRecord->holds(working))
+            return false;
+        part = working->Name();
+        stem = Path::GetFileNameWithoutExtension(sound->getClassification()->Name());
+    } else {
+        if (!fCompressedDestination || !fCompressedInRecord)
+            return false;
+        if (const IFileInfoPtr written = compressedInRecord())
+            part = written->Name();
+    }
+    const QStringList elsewhere = rootsElsewhereWithRoom(fRecord->folder());
+    if (elsewhere.isEmpty())
+        return false;
+    std::unique_ptr<TakeRecord> next;
+    IFileInfoPtr nextWav;
+    try {
+        next = TakeRecord::begin(fRecord->note(), elsewhere);
+        if (mode == rmWav)
+            nextWav = next->newWorkingFile(stem, QStringLiteral(".wav"));
+    } catch (const std::exception& ex) {
+        qCWarning(lcSoundMgr) << "the take cannot go on on another disk:" << ex.what();
+        if (next)
+            next->finish();
+        return false;
+    }
+    qCInfo(lcSoundMgr) << "the disk that holds" << fRecord->folder() << "is full: the take goes on in"
+                       << next->folder();
+    // The part's file is let go of; the next one is held once the recorder has made it.
+    fCapture = HeldCapture();
+    if (!part.isEmpty())
+        fEarlier.push_back({ std::move(fRecord), part });
+    else
+        fRecord->finish();
+    fRecord = std::move(next);
+    if (mode == rmWav)
+        sound->setOriginal(nextWav);
+    else
+        fCompressedInRecord = FileInfo::create(fRecord->pathOf(fCompressedDestination->Name()));
+    note(sound);
+    return true;
+}
+
+bool RunningTake::joinParts(const ISoundTrackPtr& sound, QString& why, QStringList& whereEarlier)
+{
+    if (fEarlier.empty() || !fRecord || !sound)
+        return true;
+    const IFileInfoPtr working = sound->getOriginal();
+    const bool wav = working && fRecord->holds(working);
+    const IFileInfoPtr last = wav ? working : compressedInRecord();
+    QStringList parts;
+    QStringList companions;
+    for (const EarlierPart& earlier : fEarlier)
+        parts << earlier.record->pathOf(earlier.file);
+    if (hasSound(last))
+        parts << last->FullName();
+    if (wav) {
+        for (const QString& path : parts) {
+            const IFileInfoPtr companion = getTranscriptionWavFile(FileInfo::create(path));
+            if (companion && hasSound(companion))
+                companions << companion->FullName();
+        }
+    }
+    // The earlier parts stay, each in its record, for the next start to put in place.
+    const auto keepEarlier = [&] {
+        qCWarning(lcSoundMgr) << "the parts of the take cannot be joined:" << why
+                              << "; the earlier parts stay for the next start";
+        for (EarlierPart& earlier : fEarlier) {
+            TakeNote n = earlier.record->note();
+            n.state = TakeNote::State::NotStored;
+            n.kept = earlier.file;
+            earlier.record->update(n);
+            whereEarlier << earlier.record->folder();
+        }
+        fEarlier.clear();
+        return false;
+    };
+    IFileInfoPtr joined;
+    try {
+        joined = fRecord->newWorkingFile(
+            Path::GetFileNameWithoutExtension(last ? last->Name() : QStringLiteral("take")),
+            wav ? QStringLiteral(".wav") : QStringLiteral(".wma"));
+    } catch (const std::exception& ex) {
+        why = QString::fromLocal8Bit(ex.what());
+        return keepEarlier();
+    }
+    const bool written = wav ? writeJoinedPcm(parts, joined, why)
+                             : (writeWmaTakes(parts, joined->FullName(), QString(), &why)
+                                 && syncedToDisk(joined->FullName(), why));
+    if (!written) {
+        joined->deleteFile();
+        return keepEarlier();
+    }
+    // The unprocessed copy the transcription reads joins too when every part has one.
+    if (wav && !companions.isEmpty()) {
+        const IFileInfoPtr companion = getTranscriptionWavFile(joined);
+        QString companionWhy;
+        const bool whole = companions.size() == parts.size()
+            && posix_files::createExclusive(companion->FullName())
+            && writeJoinedPcm(companions, companion, companionWhy);
+        if (!whole && companion->Exists())
+            companion->deleteFile();
+    }
+    qCInfo(lcSoundMgr) << "the take's" << parts.size() << "parts are joined into" << joined->FullName();
+    if (wav) {
+        deleteWorkingWav(working);
+        sound->setOriginal(joined);
+    } else {
+        if (last && last->Exists())
+            last->deleteFile();
+        fCompressedInRecord = joined;
+    }
+    note(sound);
+    for (EarlierPart& earlier : fEarlier)
+        earlier.record->finish();
+    fEarlier.clear();
+    return true;
 }
 
 QString RunningTake::lostBecause() const

@@ -7,8 +7,10 @@
 #include "zavrec/VoiceRecorder.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+#include <vector>
 
 namespace tellora {
 
@@ -74,6 +76,21 @@ public:
     // is then put back mended, to be rescued with the writer's failure told).
     bool restoreCapture(const ISoundTrackPtr& sound);
 
+    // The disk the take is written to is full: when another of the journal's folders lies on a
+    // file system with room, the take goes on there, in a record of its own, as its next part (a
+    // new working WAV in WAV mode, else the WMA's file in that record, which recorderTarget then
+    // answers). The parts recorded so far stay in their records, locked, until the take ends.
+    // False, with nothing changed, when no folder has room.
+    bool moveOn(const ISoundTrackPtr& sound, TRecorderMode mode);
+    // Whether the take has parts recorded on another disk (its working WAV holds only the last).
+    bool hasMovedOn() const { return !fEarlier.empty(); }
+    // Once the recorder has closed the take's file: the parts join, in order, into one new file of
+    // the last record, which becomes the take's file (the working WAV, or the WMA put in place),
+    // and the earlier records go. False with why when they cannot be joined (no room on the last
+    // disk): the take goes on with its last part, and the earlier records stay, unlocked, for the
+    // next start to put into the voice-message folder; whereEarlier then names their folders.
+    bool joinParts(const ISoundTrackPtr& sound, QString& why, QStringList& whereEarlier);
+
     // Why the take's audio is gone although it recorded: its record's folder, which held the
     // audio, was removed while the take ran (by another program, or by a program started on
     // another computer that shares the voice-message folder). Empty while the record is there, and
@@ -101,6 +118,12 @@ private:
     QString capturePath(const ISoundTrackPtr& sound) const;
 
     std::unique_ptr<TakeRecord> fRecord;
+    // The parts of a take that moved on, oldest first: each record with the name of its part.
+    struct EarlierPart {
+        std::unique_ptr<TakeRecord> record;
+        QString file;
+    };
+    std::vector<EarlierPart> fEarlier;
     IFileInfoPtr fReserved;
     // The WMA modes: where the take goes, and the file of the record the recorder writes.
     IFileInfoPtr fCompressedDestination;

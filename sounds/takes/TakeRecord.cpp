@@ -1,5 +1,7 @@
 #include "sounds/takes/TakeRecord.h"
 
+#include "sounds/takes/TakeJournal.h"
+
 #include "common/EInOutError.h"
 #include "common/FileInfo.h"
 #include "common/PosixFiles.h"
@@ -400,6 +402,10 @@ void TakeRecord::finish()
     if (fLock >= 0)
         ::close(fLock);
     fLock = -1;
+    // The journal's folder beside a voice-message folder goes with its last record.
+    const QString root = info.absolutePath();
+    if (root == TakeJournal::fallbackFolderIn(QFileInfo(root).absolutePath()))
+        ::rmdir(posix_files::nativePath(root).constData());
 }
 
 } // namespace tellora

@@ -775,11 +775,12 @@ TEST_F(TakeSurvival, BackupsOfTheSuitesFilesSurviveTheNextStartsSweep)
 }
 
 // The file system that holds a take's record fills while the take records (another program fills
-// the home): the take ends there as if Stop had been pressed, what was recorded until then is
-// stored in the voice-message folder, and the user reads in words when and why it stopped and
-// where the take is, never a bare code. When the voice-message folder is full too, the take stays
-// in its record, the message says where, and the next start with room puts it in the folder.
-TEST_F(TakeSurvival, ATakeWhoseFileSystemFillsWhileItRecordsEndsWithWhatItHolds)
+// the home). While the voice-message folder's disk has room, the take goes on there by itself and
+// records until Stop: one file holds all of it, nothing is told, and no record is left. When the
+// voice-message folder is full too, the take ends there as if Stop had been pressed, and the user
+// reads in words when and why it stopped and where the take is, never a bare code: it stays in its
+// record, and the next start with room puts it in the folder.
+TEST_F(TakeSurvival, ATakeWhoseFileSystemFillsWhileItRecordsGoesOnWhereThereIsRoom)
 {
     struct Case {
         const char* what;
@@ -799,6 +800,8 @@ TEST_F(TakeSurvival, ATakeWhoseFileSystemFillsWhileItRecordsEndsWithWhatItHolds)
     };
     // Before the fill the take has recorded this long; it cannot reach the end of the microphone.
     constexpr double kBeforeTheFill = 1.5;
+    // How long a take that went on records on the other disk before Stop.
+    constexpr double kAfterTheMove = 3.0;
     constexpr double kMicrophone = 30.0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -827,22 +830,44 @@ TEST_F(TakeSurvival, ATakeWhoseFileSystemFillsWhileItRecordsEndsWithWhatItHolds)
         if (fullVoice) {
             ASSERT_TRUE(fillLeaving(dir, 0));
         }
-        // No Stop: the take ends by itself.
+        const QString voiceFolder = QString::fromStdString(dir.string());
+        double stoppedAt = 0.0;
+        if (!c.voiceFolderFull) {
+            // The take goes on beside the voice-message folder, its counter going on from where
+            // it was, until the user stops it.
+            const QString elsewhere = TakeJournal::fallbackFolderIn(voiceFolder);
+            const bool wentOn = processEventsUntil(
+                [&] {
+                    return !namesIn(elsewhere).empty() && manager().State() == SoundMgrRecording::instance()
+                        && manager().getPosition() >= filledAt + kAfterTheMove;
+                },
+                30000);
+            if (!wentOn)
+                manager().stop();
+            ASSERT_TRUE(wentOn) << "the take went on as " << manager().State()->className() << " at "
+                                << manager().getPosition() << " s";
+            EXPECT_TRUE(reports.empty())
+                << QStringList(reports.begin(), reports.end()).join(u'|').toStdString();
+            stoppedAt = manager().getPosition();
+            manager().stop();
+        }
+        // With no room anywhere, no Stop: the take ends by itself.
         const bool ended = processEventsUntil([&] { return manager().State()->isIdle(); }, 30000);
         if (!ended)
             manager().stop();
         ASSERT_TRUE(ended) << "the take went on as " << manager().State()->className() << " at "
                            << manager().getPosition() << " s";
         ASSERT_TRUE(testing_support::processPostedEvents());
-        ASSERT_EQ(reports.size(), 1u) << QStringList(reports.begin(), reports.end()).join(u'|').toStdString();
-        const QString& said = reports[0];
-        // A message box over a take that still shows as recording is what the user must not see.
-        EXPECT_EQ(toldIn, std::vector<std::string> { "SoundMgrIdle" }) << "told once the take had ended";
-        EXPECT_FALSE(said.contains(QLatin1String("$8"))) << said.toStdString();
-        EXPECT_TRUE(said.contains(QLatin1String("full"))) << said.toStdString();
 
         IFileInfoPtr kept = sound->getClassification();
         if (c.voiceFolderFull) {
+            ASSERT_EQ(reports.size(), 1u)
+                << QStringList(reports.begin(), reports.end()).join(u'|').toStdString();
+            const QString& said = reports[0];
+            // A message box over a take that still shows as recording is what the user must not see.
+            EXPECT_EQ(toldIn, std::vector<std::string> { "SoundMgrIdle" }) << "told once the take had ended";
+            EXPECT_FALSE(said.contains(QLatin1String("$8"))) << said.toStdString();
+            EXPECT_TRUE(said.contains(QLatin1String("full"))) << said.toStdString();
             EXPECT_TRUE(said.contains(TakeJournal::takesFolder()))
                 << "told where it is kept: " << said.toStdString();
             ASSERT_EQ(recordsLeft().size(), 2u) << "the take stays in its record (beside the filler)";
@@ -855,23 +880,31 @@ TEST_F(TakeSurvival, ATakeWhoseFileSystemFillsWhileItRecordsEndsWithWhatItHolds)
             ASSERT_EQ(result.recovered.size(), 1) << result.left.join(u',').toStdString();
             kept = FileInfo::create(result.recovered[0]);
         } else {
-            EXPECT_EQ(kept->Directory()->FullName(), QString::fromStdString(dir.string()));
-            EXPECT_TRUE(said.contains(kept->FullName())) << "told where it is: " << said.toStdString();
-            EXPECT_EQ(namesIn(QString::fromStdString(dir.string())),
-                std::vector<std::string> { kept->Name().toStdString() })
+            EXPECT_TRUE(reports.empty())
+                << QStringList(reports.begin(), reports.end()).join(u'|').toStdString();
+            EXPECT_EQ(kept->Directory()->FullName(), voiceFolder);
+            EXPECT_EQ(namesIn(voiceFolder), std::vector<std::string> { kept->Name().toStdString() })
                 << "nothing else of the take is left in the folder";
             EXPECT_EQ(recordsLeft(), std::vector<std::string> { "filler" })
-                << "the record went with the stored take";
+                << "the take's first record went with the stored take";
         }
         EXPECT_TRUE(kept->Name().endsWith(QLatin1String(c.extension))) << kept->Name().toStdString();
         const double seconds = probe(kept).seconds;
         EXPECT_GE(seconds, kBeforeTheFill - 0.2) << "what was recorded before the fill";
-        EXPECT_LT(seconds, filledAt + 4.0) << "and what fitted after it";
+        if (c.voiceFolderFull) {
+            EXPECT_LT(seconds, filledAt + 4.0) << "and what fitted after it";
+        } else {
+            // Both disks' parts in one file: all but the moment the component took to start again.
+            EXPECT_GE(seconds, stoppedAt - 1.0) << "stopped at " << stoppedAt << " s";
+            EXPECT_LE(seconds, stoppedAt + 0.5) << "stopped at " << stoppedAt << " s";
+        }
         if (c.mode == rmWav && c.format == tafWav) {
             const auto sox
                 = testing_support::runProgram({ "sox", "--i", "-D", kept->FullName().toStdString() });
             ASSERT_EQ(sox.exitCode, 0) << sox.err;
-            EXPECT_NEAR(std::stod(sox.out), seconds, 0.05);
+            // The stored WAV is ADPCM, whose length ffprobe estimates from its byte rate: 1.2 %
+            // over what its blocks hold, as sox counts them.
+            EXPECT_NEAR(std::stod(sox.out), seconds, 0.05 + 0.015 * seconds);
         }
     }
 }
