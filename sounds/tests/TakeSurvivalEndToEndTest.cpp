@@ -327,6 +327,57 @@ TEST_F(TakeSurvival, ATakeWhoseProgramWasKilledIsRecoveredAtTheNextStart)
     }
 }
 
+// A program killed after its take went on on another disk (the journal's filled): the next start
+// finds both parts and puts them into the folder; nothing of the take is lost or left behind.
+TEST_F(TakeSurvival, ATakeKilledAfterItWentOnToAnotherDiskIsRecoveredWhole)
+{
+    for (const TRecorderMode mode : { rmWav, rmWma }) {
+        SCOPED_TRACE(mode == rmWav ? "WAV mode" : "WMA mode");
+        testing_support::SmallTmpfs journal(TakeJournal::takesFolder().toStdString(), 264 * 1024);
+        if (!journal.mounted())
+            GTEST_SKIP() << "no small file system can be mounted here: " << journal.why();
+        dir = testing_support::TestEnvironment::makeScratchDir("killed-after-moving");
+        const QString voiceFolder = QString::fromStdString(dir.string());
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(voiceFolder));
+        useMicrophone(mode, 30.0);
+        QString stored;
+        const auto child = startChild(mode, "wma", stored);
+        ASSERT_TRUE(fillLeaving(journal.folder(), mode == rmWav ? 64 * 1024 : 8 * 1024));
+        // The take goes on beside the voice-message folder: killed once that part holds sound.
+        const QString elsewhere = TakeJournal::fallbackFolderIn(voiceFolder);
+        const auto partBytes = [&] {
+            qint64 bytes = 0;
+            for (const QString& record : QDir(elsewhere).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                for (const QFileInfo& file :
+                    QDir(elsewhere + u'/' + record).entryInfoList(QDir::Files | QDir::Hidden)) {
+                    if (file.fileName() != QLatin1String("take.json"))
+                        bytes += file.size();
+                }
+            }
+            return bytes;
+        };
+        // About a second and a half of either format.
+        const qint64 aSecondAndAHalf = mode == rmWav ? 64 * 1024 : 5 * 1024;
+        const bool wentOn = processEventsUntil([&] { return partBytes() >= aSecondAndAHalf; }, 30000);
+        ::kill(static_cast<pid_t>(child->processId()), SIGKILL);
+        ASSERT_TRUE(child->waitForFinished(10000));
+        ASSERT_TRUE(wentOn) << "the take did not go on beside the voice-message folder";
+
+        fs::remove(journal.folder() / "filler");
+        const UnfinishedTakes::Result result = UnfinishedTakes::recover();
+        ASSERT_EQ(result.recovered.size(), 2) << result.left.join(u',').toStdString();
+        double seconds = 0.0;
+        for (const QString& file : result.recovered)
+            seconds += probe(FileInfo::create(file)).seconds;
+        // A second and more before the fill, about as much since it went on.
+        EXPECT_GE(seconds, 2.0);
+        EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
+        EXPECT_FALSE(fs::exists(elsewhere.toStdString()))
+            << "no record is left beside the voice-message folder";
+        EXPECT_TRUE(UnfinishedTakes::recover().recovered.isEmpty()) << "a take is recovered once";
+    }
+}
+
 // A take whose record is removed while it records and whose program is then killed: its audio
 // went with the program, so the next start has nothing to recover and says nothing of it.
 TEST_F(TakeSurvival, AKilledTakeWhoseRecordWasRemovedLeavesNothingToRecover)
