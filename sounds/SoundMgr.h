@@ -300,6 +300,10 @@ private:
     // part until that part records. The seconds its earlier parts hold go before the component's
     // position on the counter.
     bool fTakeMovingOn = false;
+    // It was recording when its disk filled (not paused): its next part records at once.
+    bool fTakeResumesAfterMove = false;
+    // False once the preparation of a next part failed: the take ends where it is.
+    bool fTakeMayMoveOn = true;
     double fTakeSecondsBefore = 0.0;
     // What the user reads when the parts of a take recorded on several disks could not be joined.
     QString fTakePartsKept;

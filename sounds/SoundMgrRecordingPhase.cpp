@@ -110,7 +110,9 @@ void SoundMgrRecordingPhase::stopAfterFailure()
 
 void SoundMgrInitializingRecord::activated(SoundMgrState* previous)
 {
-    manager().fRecordingStarted = false;
+    // A take that moves on to another disk has begun: its mode stays as it is.
+    if (!manager().fTakeMovingOn)
+        manager().fRecordingStarted = false;
     manager().fRecordingAborted = false;
     manager().fPreviousState = previous;
 }
@@ -161,7 +163,15 @@ void SoundMgrInitializingRecord::endTakeThatMovedOn()
     SoundMgr& m = manager();
     qCWarning(lcSoundMgr) << "the take's next part cannot be recorded; it ends with what it holds";
     m.fTakeMovingOn = false;
+    m.fTakeMayMoveOn = false;
+    TCoVoiceRecorder* recorder = m.fRecorder.get();
+    const TRecorderState running = recorder ? recorder->getState() : rsIdle;
     m.setState(SoundMgrStoppingrecord::instance());
+    // A component that got as far as the next part ends it as Stop does; its end ends the take.
+    if (running == rsPaused || running == rsRecording) {
+        recorder->stop();
+        return;
+    }
     if (m.fState == SoundMgrStoppingrecord::instance())
         m.fState->OnRecordingEvent(wavMode() ? rsWavWritten : rsIdle);
 }
@@ -177,9 +187,15 @@ void SoundMgrPausingRecord::activated(SoundMgrState* previous)
 {
     SoundMgrState::activated(previous);
     SoundMgr& m = manager();
-    // A take that moves on to another disk records on without being asked.
-    if (!m.fRecordingStarted && m.fRecordingOptions
-        && (m.fRecordingOptions->InstantRecording() || m.fTakeMovingOn))
+    // A take that moves on to another disk goes on as it was when its disk filled: recording
+    // without being asked, or paused.
+    if (m.fTakeMovingOn) {
+        m.fTakeMovingOn = false;
+        if (m.fTakeResumesAfterMove)
+            pause();
+        return;
+    }
+    if (!m.fRecordingStarted && m.fRecordingOptions && m.fRecordingOptions->InstantRecording())
         pause();
 }
 
@@ -507,7 +523,8 @@ bool SoundMgrStoppingrecord::moveOnAfterFullDisk(const ISoundTrackPtr& sound)
     SoundMgr& m = manager();
     TCoVoiceRecorder* recorder = m.fRecorder.get();
     RecordingOptions* options = m.fRecordingOptions.get();
-    if (!m.fTakeFullDisk || !m.fRunningTake || !sound || m.fTakeConversionAsked || !recorder || !options)
+    if (!m.fTakeFullDisk || !m.fTakeMayMoveOn || !m.fRunningTake || !sound || m.fTakeConversionAsked
+        || !recorder || !options)
         return false;
     const TRecorderMode mode = options->RecMode();
     if (!m.fRunningTake->moveOn(sound, mode))
@@ -519,6 +536,7 @@ bool SoundMgrStoppingrecord::moveOnAfterFullDisk(const ISoundTrackPtr& sound)
     m.fTakeStoreFailed = false;
     m.fTakeStoreFailure.clear();
     m.fTakeMovingOn = true;
+    m.fTakeResumesAfterMove = m.fPreviousState != SoundMgrPausingRecord::instance();
     gConversionCursor.reset();
     m.setState(SoundMgrInitializingRecord::instance());
     recorder->prepareToRecord(m.recorderTargetOfTake(sound, mode), *options, false);

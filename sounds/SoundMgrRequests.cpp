@@ -340,10 +340,16 @@ void SoundMgr::onAudioError(QObject*, const std::exception& ex)
     // follows it, which says where the take is now.
     const bool duringTake = fState && fState->isInTake();
     const auto* failure = dynamic_cast<const RecorderFailure*>(&ex);
-    if (fTakeMovingOn && failure && failure->isDiskFull()) {
-        // The component tells again of the disk the take has just left.
-        qCInfo(lcSoundMgr) << "the full disk the take moved away from is told again:" << ex.what();
-        return;
+    if (fTakeMovingOn && fRecorder) {
+        // While the take moves on to another disk, an error is either the component telling again
+        // of the part it has just ended, or the failed preparation of the next part: which, its
+        // state says once the preparation is over.
+        fRecorder->waitForPreparation();
+        const TRecorderState next = fRecorder->getState();
+        if (next == rsPaused || next == rsRecording) {
+            qCInfo(lcSoundMgr) << "the part the take went on from is told of again:" << ex.what();
+            return;
+        }
     }
     if (fState == SoundMgrStoppingrecord::instance()) {
         if (fTakeStoreFailure.isEmpty())
@@ -385,6 +391,7 @@ void SoundMgr::forgetLastTakesEnd()
     fTakeLeftForNextStart = false;
     fTakeFullDisk.reset();
     fTakeMovingOn = false;
+    fTakeMayMoveOn = true;
     fTakeSecondsBefore = 0.0;
     fTakePartsKept.clear();
 }

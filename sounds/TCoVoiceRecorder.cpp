@@ -281,6 +281,12 @@ void TCoVoiceRecorder::prepareToRecord(
     fLauncher->start();
 }
 
+void TCoVoiceRecorder::waitForPreparation()
+{
+    if (fLauncher)
+        fLauncher->wait();
+}
+
 HRESULT TCoVoiceRecorder::pause()
 {
     return callChecked([](IVoiceRecorder* r) { return r->pause(); });

@@ -94,6 +94,9 @@ public:
     // Starts the preparation on its own thread and returns at once (a preparation still running
     // is waited for first). The options are taken as they are now.
     void prepareToRecord(const IFileInfoPtr& target, const RecordingOptions& recOptions, bool append);
+    // Waits until a preparation that runs has ended; its events and failures are posted by then,
+    // and the component's state says whether it succeeded.
+    void waitForPreparation();
     HRESULT pause();
     HRESULT resume();
     HRESULT stop();

@@ -404,7 +404,12 @@ bool RunningTake::moveOn(const ISoundTrackPtr& sound, TRecorderMode mode)
     std::unique_ptr<TakeRecord> next;
     IFileInfoPtr nextWav;
     try {
-        next = TakeRecord::begin(fRecord->note(), elsewhere);
+        // The next record's note names the records of the earlier parts, for a start after a
+        // kill to put them in as one.
+        TakeNote n = fRecord->note();
+        if (!part.isEmpty())
+            n.earlier << fRecord->folder();
+        next = TakeRecord::begin(n, elsewhere);
         if (mode == rmWav)
             nextWav = next->newWorkingFile(stem, QStringLiteral(".wav"));
     } catch (const std::exception& ex) {
@@ -490,19 +495,24 @@ bool RunningTake::joinParts(const ISoundTrackPtr& sound, QString& why, QStringLi
         if (!whole && companion->Exists())
             companion->deleteFile();
     }
-    qCInfo(lcSoundMgr) << "the take's" << parts.size() << "parts are joined into" << joined->FullName();
-    if (wav) {
-        deleteWorkingWav(working);
+    qCInfo(lcSoundMgr) << "the take is joined from" << parts.size() << "parts into" << joined->FullName();
+    // The note names the joined file, and no earlier parts, before any part goes: a start after a
+    // kill now finds the whole take here (and, at worst, an earlier part a second time).
+    if (wav)
         sound->setOriginal(joined);
-    } else {
-        if (last && last->Exists())
-            last->deleteFile();
+    else
         fCompressedInRecord = joined;
-    }
+    TakeNote n = fRecord->note();
+    n.earlier.clear();
+    fRecord->update(n);
     note(sound);
     for (EarlierPart& earlier : fEarlier)
         earlier.record->finish();
     fEarlier.clear();
+    if (wav)
+        deleteWorkingWav(working);
+    else if (last && last->Exists())
+        last->deleteFile();
     return true;
 }
 

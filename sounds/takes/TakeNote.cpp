@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -14,6 +15,8 @@ namespace {
 // A path or a name is never longer than this in a note of ours.
 constexpr qsizetype kMaxPathLength = 4096;
 constexpr qsizetype kMaxTitleLength = 1024;
+// A take moves on to another disk only a few times.
+constexpr qsizetype kMaxEarlierParts = 16;
 
 const char* stateName(TakeNote::State state)
 {
@@ -102,6 +105,8 @@ QByteArray TakeNote::toJson() const
         o.insert(QStringLiteral("published"), published);
         o.insert(QStringLiteral("publishedIdentity"), identityJson(publishedIdentity));
     }
+    if (!earlier.isEmpty())
+        o.insert(QStringLiteral("earlier"), QJsonArray::fromStringList(earlier));
     return QJsonDocument(o).toJson();
 }
 
@@ -127,6 +132,11 @@ std::optional<TakeNote> TakeNote::fromJson(const QByteArray& bytes, const QStrin
     note.started = QDateTime::fromString(o.value(QStringLiteral("started")).toString(), Qt::ISODate);
     note.published = absolutePathFrom(o.value(QStringLiteral("published")));
     note.publishedIdentity = identityFromJson(o.value(QStringLiteral("publishedIdentity")));
+    for (const QJsonValue& folder : o.value(QStringLiteral("earlier")).toArray()) {
+        const QString path = absolutePathFrom(folder);
+        if (!path.isEmpty() && !note.earlier.contains(path) && note.earlier.size() < kMaxEarlierParts)
+            note.earlier << path;
+    }
     return note;
 }
 

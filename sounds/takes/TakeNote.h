@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -38,12 +39,16 @@ struct TELLORA_SOUNDS_EXPORT TakeNote {
     // that name, so that a start after a kill tells a take that is in place from one that is not.
     QString published;
     FileIdentity publishedIdentity;
+    // The records that hold the take's earlier parts, oldest first (their folders): a take whose
+    // disk filled went on in a record on another disk, and its parts are put in as one.
+    QStringList earlier;
 
     QByteArray toJson() const;
     // Reads what a note says, keeping only what is well-formed: an absolute path without NUL
     // characters for `stored` and `published`, a plain file name (no folder, no "..") for
     // `capture` and `kept` (a path naming a file in recordFolder, as older notes wrote them,
-    // counts as that file's name). Nothing when the bytes are no note at all.
+    // counts as that file's name), at most a few absolute paths for `earlier`. Nothing when the
+    // bytes are no note at all.
     static std::optional<TakeNote> fromJson(const QByteArray& bytes, const QString& recordFolder = {});
 };
 

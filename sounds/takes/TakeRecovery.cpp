@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -377,6 +378,68 @@ Outcome recoverSource(TakeRecord& record, const Source& source, const QString& f
     return left(QString());
 }
 
+// The first file of a record that reads as sound, in the order sourcesOf gives: the part of the
+// take it holds; nothing when it holds none.
+std::optional<Source> soundOf(const TakeRecord& record)
+{
+    for (const Source& source : sourcesOf(record)) {
+        if (source.kind == SourceKind::Pcm)
+            return source;
+        if (!source.extension.isEmpty() && readingOf(source.path) == Reading::Sound)
+            return source;
+    }
+    return std::nullopt;
+}
+
+// A take that went on on another disk, put in as one file from the records of its parts (earlier
+// ones first, then record's): WAV parts joined into one WAV, WMA parts into one WMA. Nothing
+// when they are not of one kind: each record is then put in by itself.
+std::optional<Outcome> recoverParts(
+    TakeRecord& record, const std::vector<std::unique_ptr<TakeRecord>>& earlier, const TakePlaces& places)
+{
+    QStringList paths;
+    std::optional<Source> last;
+    bool allPcm = true;
+    bool allWma = true;
+    const auto add = [&](const TakeRecord& part) {
+        const std::optional<Source> sound = soundOf(part);
+        if (!sound)
+            return; // a part that took in no sound adds nothing
+        paths << sound->path;
+        allPcm = allPcm && sound->kind == SourceKind::Pcm;
+        allWma = allWma && sound->kind != SourceKind::Pcm && sound->extension == QLatin1String(".wma");
+        last = sound;
+    };
+    for (const auto& part : earlier)
+        add(*part);
+    add(record);
+    if (!last || !(allPcm || allWma))
+        return std::nullopt;
+    const TakeNote& note = record.note();
+    const QString folder = destinationFolder(note, places);
+    if (folder.isEmpty())
+        return left(translate("no voice-message folder"));
+    const QString title = note.title;
+    Outcome outcome = allPcm
+        ? publish(record, folder, stemFor(note, *last), translate("(recovered)"), QStringLiteral(".wav"),
+            Outcome::Kind::Recovered,
+            [&](platform::files::InProgressFile& out, QString* error) {
+                return writePcmTakes(paths, out.fd(), title, error);
+            })
+        : publish(record, folder, stemFor(note, *last), translate("(recovered)"), QStringLiteral(".wma"),
+            Outcome::Kind::Recovered, [&](platform::files::InProgressFile& out, QString* error) {
+                return writeWmaTakes(paths, QFile::decodeName(out.path().c_str()), title, error);
+            });
+    if (outcome.kind == Outcome::Kind::Left)
+        return outcome;
+    // The take is in place, and the note of its last record says so: the earlier parts go first.
+    for (const auto& part : earlier)
+        part->finish();
+    removeReservation(record.note(), places);
+    record.finish();
+    return outcome;
+}
+
 } // namespace
 
 TakePlaces TakePlaces::current()
@@ -407,15 +470,23 @@ void TakeRecovery::setStepObserver(StepObserver observer)
     gStepObserver.store(observer);
 }
 
-TakeRecovery::Outcome TakeRecovery::recover(TakeRecord& record, const TakePlaces& places)
+TakeRecovery::Outcome TakeRecovery::recover(
+    TakeRecord& record, const TakePlaces& places, const std::vector<std::unique_ptr<TakeRecord>>& earlier)
 {
     try {
         const TakeNote& note = record.note();
         if (isInPlace(note, places)) {
-            // Put in place before its program (or an earlier recovery) ended: only the rest goes.
+            // Put in place before its program (or an earlier recovery) ended: only the rest goes,
+            // with the records of the parts it was joined from.
             removeReservation(note, places);
+            for (const auto& part : earlier)
+                part->finish();
             record.finish();
             return {};
+        }
+        if (!earlier.empty()) {
+            if (std::optional<Outcome> joined = recoverParts(record, earlier, places))
+                return *joined;
         }
         const std::vector<Source> sources = sourcesOf(record);
         if (sources.empty()) {

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <vector>
+
 namespace tellora {
 
 class TakeRecord;
@@ -70,8 +73,13 @@ public:
     // Called at each step of every recovery of the process; null for none.
     static void setStepObserver(StepObserver observer);
 
-    // Never throws.
-    static Outcome recover(TakeRecord& record, const TakePlaces& places);
+    // Never throws. earlier: the adopted records of the take's earlier parts, oldest first, when it
+    // went on on another disk (the note names them); the parts are put in as one file, and their
+    // records go with the take's. Parts that cannot make one take (one holds no sound that reads,
+    // or they are of different kinds) leave the earlier records as they are, to be put in by
+    // themselves.
+    static Outcome recover(TakeRecord& record, const TakePlaces& places,
+        const std::vector<std::unique_ptr<TakeRecord>>& earlier = {});
 };
 
 } // namespace tellora

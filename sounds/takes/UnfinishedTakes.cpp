@@ -13,8 +13,11 @@
 #include <QLoggingCategory>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
+#include <optional>
 #include <thread>
+#include <vector>
 
 namespace tellora {
 
@@ -25,19 +28,63 @@ namespace {
 // A message names at most this many folders; the rest are counted.
 constexpr qsizetype kFoldersNamed = 3;
 
+// The records of the journal in the order they are put in: first each record whose take went on
+// from earlier records on other disks, with those (they are put in as one take); then the others.
+struct TakeInRecords {
+    QString folder;
+    QStringList earlier;
+};
+std::vector<TakeInRecords> takesIn(const QStringList& folders)
+{
+    std::vector<TakeInRecords> takes;
+    QStringList partOfLater;
+    for (const QString& folder : folders) {
+        const std::optional<TakeNote> note = TakeRecord::peekNote(folder);
+        if (!note || note->earlier.isEmpty())
+            continue;
+        TakeInRecords take { folder, {} };
+        // Only records this start found in the journal, each for one take.
+        for (const QString& earlier : note->earlier)
+            if (earlier != folder && folders.contains(earlier) && !partOfLater.contains(earlier))
+                take.earlier << earlier;
+        partOfLater << take.earlier;
+        takes.push_back(std::move(take));
+    }
+    for (const QString& folder : folders) {
+        const bool listed = std::any_of(
+            takes.begin(), takes.end(), [&](const TakeInRecords& t) { return t.folder == folder; });
+        if (!listed)
+            takes.push_back({ folder, {} });
+    }
+    return takes;
+}
+
 UnfinishedTakes::Result recoverUntil(const TakePlaces& places, const std::atomic<bool>* stop)
 {
     UnfinishedTakes::Result result;
+    const auto adopt = [&places](const QString& folder) {
+        const bool inOwnJournal = !places.ownJournal.isEmpty()
+            && QFileInfo(folder).absolutePath() == QFileInfo(places.ownJournal).absoluteFilePath();
+        return TakeRecord::adopt(folder, inOwnJournal);
+    };
     try {
-        for (const QString& folder : TakeJournal::recordFolders(places.journalRoots)) {
+        for (const TakeInRecords& take : takesIn(TakeJournal::recordFolders(places.journalRoots))) {
             if (stop && stop->load())
                 break;
-            const bool inOwnJournal = !places.ownJournal.isEmpty()
-                && QFileInfo(folder).absolutePath() == QFileInfo(places.ownJournal).absoluteFilePath();
-            const std::unique_ptr<TakeRecord> record = TakeRecord::adopt(folder, inOwnJournal);
+            const QString& folder = take.folder;
+            // Gone already when it was an earlier part of a take put in before.
+            if (!QFileInfo(folder).isDir())
+                continue;
+            const std::unique_ptr<TakeRecord> record = adopt(folder);
             if (!record)
                 continue;
-            const TakeRecovery::Outcome outcome = TakeRecovery::recover(*record, places);
+            // An earlier part a live program holds, or that is no record of this machine's, is
+            // left to itself.
+            std::vector<std::unique_ptr<TakeRecord>> earlier;
+            for (const QString& part : take.earlier)
+                if (std::unique_ptr<TakeRecord> adopted = adopt(part))
+                    earlier.push_back(std::move(adopted));
+            const TakeRecovery::Outcome outcome = TakeRecovery::recover(*record, places, earlier);
             switch (outcome.kind) {
             case TakeRecovery::Outcome::Kind::Nothing:
                 break;

@@ -16,6 +16,7 @@
 #include "testing/Ffprobe.h"
 #include "testing/FileSizeLimit.h"
 #include "testing/RiffBuilder.h"
+#include "testing/SmallTmpfs.h"
 
 #include <QDir>
 #include <cmath>
@@ -590,6 +591,77 @@ TEST_F(SoundMgrStatesTest, AnErrorDuringATakeEndsItByItsNormalRoad)
         EXPECT_TRUE(heard.modifications.empty());
         EXPECT_EQ(sound->getOriginal(), nullptr) << "the working copies go once the take is stored";
         fake()->clearCalls();
+    }
+}
+
+// The disk of the take's record fills while the journal has a folder on another disk with room:
+// the take goes on there as it was (recording, or paused), its counter going on, and its parts
+// join into its file at Stop, nothing told. When the component cannot be prepared for the next
+// part, the take ends with what it holds, told once.
+TEST_F(SoundMgrStatesTest, ATakeWhoseDiskFillsGoesOnOnAnotherDisk)
+{
+    struct Case {
+        const char* file;
+        bool paused;
+        bool preparationFails;
+        double stored;
+    };
+    const Case cases[] = {
+        { "recording.wav", false, false, 2.0 },
+        { "paused.wav", true, false, 2.0 },
+        { "unprepared.wav", false, true, 1.0 },
+    };
+    const HRESULT diskFull = static_cast<HRESULT>(0x80070070u);
+    QStringList stored;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        // The journal on a disk of its own; the voice-message folder's disk has room.
+        testing_support::SmallTmpfs journal(TakeJournal::takesFolder().toStdString(), 1024 * 1024);
+        if (!journal.mounted())
+            GTEST_SKIP() << "no small file system can be mounted here: " << journal.why();
+        setMode(rmWav, true);
+        fake()->setTakeSeconds(1.0);
+        reports.clear();
+        const ISoundTrackPtr sound = folderSound(c.file);
+        startTake(sound);
+        if (c.paused)
+            manager().pause();
+        if (c.preparationFails)
+            fake()->setResult("prepareToRecord", E_FAIL);
+        fake()->setPositionMs(1000.0);
+        fake()->raiseAudioError(diskFull);
+        if (c.preparationFails) {
+            ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
+            fake()->setResult("prepareToRecord", S_OK);
+        } else {
+            SoundMgrState* const goesOnAs = c.paused
+                ? static_cast<SoundMgrState*>(SoundMgrPausingRecord::instance())
+                : SoundMgrRecording::instance();
+            ASSERT_TRUE(processEventsUntil([&] {
+                return manager().State() == goesOnAs && fake()->callsOf("prepareToRecord").size() == 2;
+            })) << manager().State()->className();
+            EXPECT_TRUE(reports.empty()) << reports[0].text.toStdString();
+            EXPECT_GE(manager().getPosition(), 2.0) << "the counter goes on from the first part";
+            EXPECT_TRUE(
+                fake()->callsOf("prepareToRecord")[1].args[0].find(".tellora-takes") != std::string::npos)
+                << fake()->callsOf("prepareToRecord")[1].args[0];
+            ASSERT_NO_FATAL_FAILURE(stopTake());
+            EXPECT_TRUE(reports.empty()) << reports[0].text.toStdString();
+        }
+        fake()->waitForEvents(std::chrono::seconds(5));
+        ASSERT_TRUE(testing_support::processPostedEvents());
+        EXPECT_EQ(manager().Sound(), sound);
+        EXPECT_NEAR(probe(sound->getClassification()).first, c.stored, 0.01);
+        if (c.preparationFails) {
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_EQ(reports[0].toldIn, "SoundMgrInitializingRecord")
+                << "the failure as the component tells it";
+        }
+        stored << c.file;
+        stored.sort();
+        EXPECT_EQ(filesInDir(), stored) << "neither parts nor records are left";
+        EXPECT_FALSE(QFileInfo::exists(TakeJournal::fallbackFolderIn(dir)));
+        EXPECT_TRUE(QDir(TakeJournal::takesFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
     }
 }
 

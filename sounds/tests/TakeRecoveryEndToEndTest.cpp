@@ -514,6 +514,16 @@ protected:
         return names;
     }
 
+    // Every name in the voice folder, sorted.
+    std::vector<std::string> namesInVoice() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(places.voice))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     // Nothing outside the voice folder and the journal changed; the journal holds no record.
     void expectNothingElseChanged()
     {
@@ -685,11 +695,7 @@ TEST_F(TakeRecoveryTest, AStartKilledAtAnyStepOfARecoveryLeavesTheTakeForTheNext
             std::vector<std::string> wanted { form.recovered };
             EXPECT_EQ(published(), wanted);
             EXPECT_NEAR(secondsOf(places.voice / form.recovered), form.seconds, form.tolerance);
-            std::vector<std::string> inVoice;
-            for (const auto& entry : fs::directory_iterator(places.voice))
-                inVoice.push_back(entry.path().filename().string());
-            std::sort(inVoice.begin(), inVoice.end());
-            EXPECT_EQ(inVoice, (std::vector<std::string> { "link", form.recovered }))
+            EXPECT_EQ(namesInVoice(), (std::vector<std::string> { "link", form.recovered }))
                 << "no reservation, no working file";
             expectNothingElseChanged();
         }
@@ -831,3 +837,65 @@ TEST_F(TakeRecoveryTest, ATakeThatCannotBePutInForGoodIsNotToldToWaitForTheNextS
 }
 
 } // namespace
+
+// A take that went on on another disk when the journal's filled, its program killed: its first
+// part in a record of the journal, the rest in a record beside the voice-message folder whose note
+// names the first. A start puts the parts in as one take, in order, once, also when a start before
+// it was killed at any step; a note that names a folder outside the journal as an earlier part
+// gets that folder neither read nor removed, and its own part is put in by itself.
+TEST_F(TakeRecoveryTest, ATakeThatWentOnToAnotherDiskIsPutInAsOneTake)
+{
+    struct Form {
+        const char* what;
+        const char* file;
+        Bytes first;
+        Bytes second;
+        const char* recovered;
+        double seconds;
+        double tolerance;
+    };
+    const std::vector<Form> forms {
+        { "WAV", "message.wav", killedCapture(1.2), killedCapture(0.7, 880.0), "message (recovered).wav", 1.9,
+            0.001 },
+        { "WMA", ".message.wma.Ab12Cd", killedWmaPart(2.5), killedWmaPart(1.6), "message (recovered).wma",
+            decodedSeconds(killedWmaPart(2.5)) + decodedSeconds(killedWmaPart(1.6)), 0.1 },
+    };
+    const auto plant = [&](const Form& form, const fs::path& earlierRoot) {
+        RecordSpec first { runningNote(form.file[0] == '.' ? "" : form.file) };
+        reserve(first.note, places.voice / "message.wma");
+        first.files[form.file] = form.first;
+        const fs::path firstFolder = makeRecord(earlierRoot, first, "20261201-121212-77-a");
+        RecordSpec second = first;
+        second.files[form.file] = form.second;
+        second.note.earlier = QStringList { q(firstFolder) };
+        makeRecord(
+            TakeJournal::fallbackFolderIn(q(places.voice)).toStdString(), second, "20261201-121230-77-b");
+    };
+    for (const Form& form : forms) {
+        for (const char* step : { "", "sound-written", "note-updated", "published", "reservation-removed" }) {
+            SCOPED_TRACE(std::string(form.what) + (*step ? std::string(", a start killed at ") + step : ""));
+            SetUp();
+            plant(form, places.journal);
+            if (*step)
+                start(1, { QStringLiteral("--kill-at"), QString::fromLatin1(step) }, true);
+            const std::vector<ProgramRun> runs = start(1);
+            EXPECT_EQ(published(), std::vector<std::string> { form.recovered });
+            EXPECT_NEAR(secondsOf(places.voice / form.recovered), form.seconds, form.tolerance);
+            EXPECT_EQ(namesInVoice(), (std::vector<std::string> { "link", form.recovered }))
+                << "no reservation, no working file, no record";
+            expectNothingElseChanged();
+        }
+        SCOPED_TRACE(std::string(form.what) + ", the earlier part named outside the journal");
+        SetUp();
+        const fs::path planted = places.outside / "20261201-121212-77-a";
+        plant(form, places.outside);
+        outsideBefore = snapshot(places.outside);
+        start(1);
+        const std::string alone = std::string(form.recovered);
+        EXPECT_EQ(published(), std::vector<std::string> { alone });
+        if (std::string(form.what) == "WAV")
+            EXPECT_NEAR(secondsOf(places.voice / alone), 0.7, 0.001) << "its own part only";
+        EXPECT_TRUE(fs::exists(planted));
+        expectNothingElseChanged();
+    }
+}

@@ -328,7 +328,7 @@ TEST_F(TakeSurvival, ATakeWhoseProgramWasKilledIsRecoveredAtTheNextStart)
 }
 
 // A program killed after its take went on on another disk (the journal's filled): the next start
-// finds both parts and puts them into the folder; nothing of the take is lost or left behind.
+// finds both parts and puts them into the folder as one take; nothing of it is lost or left behind.
 TEST_F(TakeSurvival, ATakeKilledAfterItWentOnToAnotherDiskIsRecoveredWhole)
 {
     for (const TRecorderMode mode : { rmWav, rmWma }) {
@@ -365,12 +365,14 @@ TEST_F(TakeSurvival, ATakeKilledAfterItWentOnToAnotherDiskIsRecoveredWhole)
 
         fs::remove(journal.folder() / "filler");
         const UnfinishedTakes::Result result = UnfinishedTakes::recover();
-        ASSERT_EQ(result.recovered.size(), 2) << result.left.join(u',').toStdString();
-        double seconds = 0.0;
-        for (const QString& file : result.recovered)
-            seconds += probe(FileInfo::create(file)).seconds;
+        ASSERT_EQ(result.recovered.size(), 1)
+            << result.recovered.join(u',').toStdString() << " " << result.left.join(u',').toStdString();
+        const QString expected = QStringLiteral("message (recovered)") + (mode == rmWav ? ".wav" : ".wma");
+        EXPECT_EQ(QFileInfo(result.recovered[0]).fileName(), expected);
         // A second and more before the fill, about as much since it went on.
-        EXPECT_GE(seconds, 2.0);
+        EXPECT_GE(probe(FileInfo::create(result.recovered[0])).seconds, 2.0);
+        EXPECT_EQ(namesIn(voiceFolder), std::vector<std::string> { expected.toStdString() })
+            << "no reservation and no part is left";
         EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
         EXPECT_FALSE(fs::exists(elsewhere.toStdString()))
             << "no record is left beside the voice-message folder";
