@@ -577,7 +577,7 @@ TEST_F(TakeSurvival, ATitleTypedDuringAKilledTakeIsTheRecoveredTakesTitle)
 
 // A program starting while another records into the same folder shows the other take's reserved,
 // still empty name as nothing to read yet, not as a damaged sound; an empty sound file no take
-// reserved is reported as before.
+// reserved holds no sound either, while a damaged one is reported as before.
 TEST_F(TakeSurvival, ANameAnotherProgramReservedIsNoDamagedSound)
 {
     useMicrophone(rmWma, 8.0);
@@ -598,8 +598,14 @@ TEST_F(TakeSurvival, ANameAnotherProgramReservedIsNoDamagedSound)
     QFile(QString::fromStdString((dir / "stray.wma").string())).open(QIODevice::WriteOnly);
     const ISoundTrackPtr stray = folderSound("stray.wma");
     stray->getHeaderEditor()->loadHeaderInfo(stray, true);
+    ASSERT_TRUE(testing_support::processPostedEvents());
+    EXPECT_TRUE(reports.empty()) << "an empty sound file nobody reserved: " << reports.front().toStdString();
+
+    testing_support::writeFileBytes(dir / "damaged.wma", testing_support::Bytes(4000, 0x5a));
+    const ISoundTrackPtr damaged = folderSound("damaged.wma");
+    damaged->getHeaderEditor()->loadHeaderInfo(damaged, true);
     EXPECT_TRUE(processEventsUntil([&] { return !reports.empty(); }, 10000))
-        << "an empty sound file nobody reserved is reported as unreadable";
+        << "a damaged sound file is reported as unreadable";
 }
 
 // A WMA take into a voice-message folder that fills up during the take: the take is recorded
