@@ -353,6 +353,48 @@ TEST_F(TakeSurvival, AKilledTakeWhoseRecordWasRemovedLeavesNothingToRecover)
     }
 }
 
+// The same take on a FAT stick, which keeps no reservation mark: with no note left, the next
+// start cannot prove the empty name the take reserved is the suite's, so it stays, and shows as a
+// message without sound (0 seconds, no error box, no beep) in the folder's playlist, whatever its
+// format.
+TEST_F(TakeSurvival, AReservationAKilledTakeLeftOnAFatStickIsAMessageWithoutSound)
+{
+    struct Case {
+        TRecorderMode mode;
+        const char* format;
+    };
+    for (const Case& c : { Case { rmWav, "wav" }, Case { rmWav, "mp3" }, Case { rmWma, "wma" } }) {
+        SCOPED_TRACE(c.format);
+        std::optional<testing_support::FatStick> stick;
+        ASSERT_NO_FATAL_FAILURE(useFreshFolder("stick-killed-removed", true, stick));
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(dir.string())));
+        useMicrophone(c.mode, 8.0);
+        QString reserved;
+        const auto child = startChild(c.mode, c.format, reserved);
+        const std::vector<std::string> records = recordsLeft();
+        ASSERT_EQ(records.size(), 1u);
+        ASSERT_TRUE(QDir(TakeJournal::takesFolder() + u'/' + QString::fromStdString(records.front()))
+                        .removeRecursively());
+        ::kill(static_cast<pid_t>(child->processId()), SIGKILL);
+        ASSERT_TRUE(child->waitForFinished(10000));
+
+        UnfinishedTakes::recover();
+        ASSERT_TRUE(QFileInfo::exists(reserved)) << "nothing proves the empty name is the suite's";
+        ASSERT_EQ(QFileInfo(reserved).size(), 0);
+        reports.clear();
+        dialogs->beeps = 0;
+        DirectoryPlayList playlist(DirectoryInfo::create(QString::fromStdString(dir.string())));
+        ASSERT_EQ(playlist.Count(), 1);
+        playlist.setSelectedIndex(0);
+        const ISoundTrackPtr sound = playlist.getSelectedItem();
+        manager().setSound(sound);
+        ASSERT_TRUE(testing_support::processPostedEvents());
+        EXPECT_TRUE(reports.empty()) << reports.front().toStdString();
+        EXPECT_EQ(dialogs->beeps, 0);
+        EXPECT_EQ(sound->getDuration(), 0.0);
+    }
+}
+
 // A take whose conversion cannot write into the sound's folder (new, or continued from the sound
 // as the sound-edit wizard does): a file the sound had stays as it was; the take goes as PCM into
 // the voice-message folder when that takes it, else stays in its record where no clean-up
