@@ -152,12 +152,8 @@ TEST_F(SoundMgrEndToEnd, AnEmptySoundFileIsAMessageWithoutSoundWhileADamagedOneI
         testing_support::writeFileBytes(folder / c.name, testing_support::Bytes(c.bytes, 0x5a));
         reports.clear();
         dialogs->beeps = 0;
-        DirectoryPlayList playlist(DirectoryInfo::create(QString::fromStdString(folder.string())));
-        ASSERT_EQ(playlist.Count(), 1);
-        playlist.setSelectedIndex(0);
-        const ISoundTrackPtr sound = playlist.getSelectedItem();
-        manager().setSound(sound);
-        ASSERT_TRUE(testing_support::processPostedEvents());
+        const ISoundTrackPtr sound = chooseTheOneSoundIn(folder);
+        ASSERT_NE(sound, nullptr);
         EXPECT_TRUE(reports.empty()) << reports.front().toStdString();
         EXPECT_EQ(dialogs->beeps > 0, c.beeps) << dialogs->beeps;
         if (c.bytes != 0)

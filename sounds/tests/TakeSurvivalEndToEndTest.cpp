@@ -219,6 +219,18 @@ protected:
 
     static std::vector<std::string> recordsLeft() { return namesIn(TakeJournal::takesFolder()); }
 
+    // Removes the one record of the child's running take (as another machine's start over a synced
+    // folder does), then kills the child: no note is left of the take.
+    static void killWithoutItsRecord(QProcess& child)
+    {
+        const std::vector<std::string> records = recordsLeft();
+        ASSERT_EQ(records.size(), 1u);
+        ASSERT_TRUE(QDir(TakeJournal::takesFolder() + u'/' + QString::fromStdString(records.front()))
+                        .removeRecursively());
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        ASSERT_TRUE(child.waitForFinished(10000));
+    }
+
     // What the last child started said before its take ran.
     QStringList earlyReports;
 };
@@ -338,12 +350,7 @@ TEST_F(TakeSurvival, AKilledTakeWhoseRecordWasRemovedLeavesNothingToRecover)
         useMicrophone(mode, 8.0);
         QString stored;
         const auto child = startChild(mode, "wma", stored);
-        const std::vector<std::string> records = recordsLeft();
-        ASSERT_EQ(records.size(), 1u);
-        ASSERT_TRUE(QDir(TakeJournal::takesFolder() + u'/' + QString::fromStdString(records.front()))
-                        .removeRecursively());
-        ::kill(static_cast<pid_t>(child->processId()), SIGKILL);
-        ASSERT_TRUE(child->waitForFinished(10000));
+        ASSERT_NO_FATAL_FAILURE(killWithoutItsRecord(*child));
 
         const UnfinishedTakes::Result result = UnfinishedTakes::recover();
         EXPECT_TRUE(result.recovered.isEmpty()) << result.recovered.join(u',').toStdString();
@@ -371,24 +378,15 @@ TEST_F(TakeSurvival, AReservationAKilledTakeLeftOnAFatStickIsAMessageWithoutSoun
         useMicrophone(c.mode, 8.0);
         QString reserved;
         const auto child = startChild(c.mode, c.format, reserved);
-        const std::vector<std::string> records = recordsLeft();
-        ASSERT_EQ(records.size(), 1u);
-        ASSERT_TRUE(QDir(TakeJournal::takesFolder() + u'/' + QString::fromStdString(records.front()))
-                        .removeRecursively());
-        ::kill(static_cast<pid_t>(child->processId()), SIGKILL);
-        ASSERT_TRUE(child->waitForFinished(10000));
+        ASSERT_NO_FATAL_FAILURE(killWithoutItsRecord(*child));
 
         UnfinishedTakes::recover();
         ASSERT_TRUE(QFileInfo::exists(reserved)) << "nothing proves the empty name is the suite's";
         ASSERT_EQ(QFileInfo(reserved).size(), 0);
         reports.clear();
         dialogs->beeps = 0;
-        DirectoryPlayList playlist(DirectoryInfo::create(QString::fromStdString(dir.string())));
-        ASSERT_EQ(playlist.Count(), 1);
-        playlist.setSelectedIndex(0);
-        const ISoundTrackPtr sound = playlist.getSelectedItem();
-        manager().setSound(sound);
-        ASSERT_TRUE(testing_support::processPostedEvents());
+        const ISoundTrackPtr sound = chooseTheOneSoundIn(dir);
+        ASSERT_NE(sound, nullptr);
         EXPECT_TRUE(reports.empty()) << reports.front().toStdString();
         EXPECT_EQ(dialogs->beeps, 0);
         EXPECT_EQ(sound->getDuration(), 0.0);
