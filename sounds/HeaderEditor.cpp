@@ -10,7 +10,6 @@
 #include "sounds/SoundTrack.h"
 #include "sounds/WavHeaderEditor.h"
 #include "sounds/WmaHeaderEditor.h"
-#include "sounds/takes/TakeJournal.h"
 
 #include <vector>
 
@@ -94,15 +93,20 @@ TCoVoiceRecorder* HeaderEditor::clientForReading(const ISoundTrackPtr& sound, bo
     }
     if (!mustRead(sound, reload))
         return nullptr;
-    if (!sound->getClassification()->Exists() || isReservedByATake(sound))
+    if (nothingToRead(sound))
         return nullptr;
     return SoundMgr::getInstance().getRecorder();
 }
 
-bool HeaderEditor::isReservedByATake(const ISoundTrackPtr& sound)
+bool HeaderEditor::nothingToRead(const ISoundTrackPtr& sound)
 {
-    const IFileInfoPtr file = sound ? sound->getClassification() : nullptr;
-    return file && file->Exists() && file->Length() == 0 && TakeJournal::isReservedByTake(file->FullName());
+    const IFileInfoPtr file = sound->getClassification();
+    if (!file->Exists())
+        return true;
+    if (file->Length() != 0)
+        return false;
+    sound->setDuration(0.0);
+    return true;
 }
 
 } // namespace tellora

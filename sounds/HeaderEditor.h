@@ -37,12 +37,15 @@ protected:
     static bool mustRead(const ISoundTrackPtr& sound, bool reload);
     // The start of a read through the recorder client. Null, with answer set, when there is
     // nothing to read: false for a null sound or one without a file; true when it was read
-    // before and reload is false, without a recorder client, or when the file is missing.
-    // Otherwise the client to read with.
+    // before and reload is false, without a recorder client, or when the file is missing or
+    // empty (nothingToRead). Otherwise the client to read with.
     static TCoVoiceRecorder* clientForReading(const ISoundTrackPtr& sound, bool reload, bool& answer);
-    // The sound's file is the empty name a take in progress (of this program or another one)
-    // reserved: there is nothing to read yet, and nothing damaged.
-    static bool isReservedByATake(const ISoundTrackPtr& sound);
+    // The sound's file is missing, or there and empty: the name a take reserved (one still
+    // recording, one that was killed, one on a stick that keeps no reservation mark) or an empty
+    // file of the user's. Either way it holds no sound: nothing is read and nothing is damaged. A
+    // sound on an empty file gets a length of 0 and keeps its tags; its header stays unloaded, so
+    // that it is read once a take has filled the file.
+    static bool nothingToRead(const ISoundTrackPtr& sound);
 
 private:
     QString fZavExtension;

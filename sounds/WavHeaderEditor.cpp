@@ -23,7 +23,7 @@ bool WavHeaderEditor::loadHeaderInfo(const ISoundTrackPtr& sound, bool reload)
         return true;
     try {
         const IFileInfoPtr file = sound->getClassification();
-        if (!file->Exists() || isReservedByATake(sound))
+        if (nothingToRead(sound))
             return true;
         WavEditor editor(file);
         editor.readHeader();

@@ -11,7 +11,8 @@ public:
     WavHeaderEditor();
 
     // Format info, speaker, title, privacy, skin and duration from the file; the transcript
-    // goes empty. A file that cannot be read beeps and answers false.
+    // goes empty. A missing or empty file is not read (true); one that cannot be read beeps
+    // and answers false.
     bool loadHeaderInfo(const ISoundTrackPtr& sound, bool reload) override;
     // Reads the header unless it has been read.
     bool loadFormatInfo(const ISoundTrackPtr& sound) override;

@@ -10,7 +10,7 @@ class TELLORA_SOUNDS_EXPORT WmaHeaderEditor : public HeaderEditor {
 public:
     WmaHeaderEditor();
 
-    // Without a recorder client, or when the file is missing, true without reading. A file the
+    // Without a recorder client, or when the file is missing or empty, true without reading. A file the
     // component cannot read answers false and leaves the sound as it was and not loaded, so
     // that no later save writes empty tags over the file's real ones.
     bool loadHeaderInfo(const ISoundTrackPtr& sound, bool reload) override;

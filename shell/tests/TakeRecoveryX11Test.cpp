@@ -2,23 +2,28 @@
 // desktop (Xvfb at 1366 x 768 with openbox): Tellora and SoundDialog2 started at the same moment
 // over two hundred records of the take journal each show their window, recover the takes beside
 // it (each take once, between the two of them), and each tells what it recovered once, in a box
-// that lies inside the work area.
+// that lies inside the work area. An empty reservation such a take left in the voice folder is a
+// message without sound at every start, never an error box.
 #include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
 #include "sounds/takes/TakeRecord.h"
 #include "testing/EventLoopWait.h"
+#include "testing/ExternalProgram.h"
 #include "testing/FreshHivesTest.h"
+#include "testing/RealRecorder.h"
 #include "testing/RiffBuilder.h"
 #include "testing/Screenshots.h"
 #include "testing/TestEnvironment.h"
 #include "testing/WindowManager.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <deque>
 #include <memory>
@@ -156,6 +161,65 @@ TEST_F(TakeRecoveryDesktopTest, TwoProgramsStartedTogetherShowTheirWindowsAndTel
         ::kill(static_cast<pid_t>(program->process->processId()), SIGTERM);
         EXPECT_TRUE(
             processEventsUntil([&] { return program->process->state() == QProcess::NotRunning; }, 60000));
+    }
+}
+
+// A take killed before its note named its reservation, or one on a stick that keeps no reservation
+// mark, leaves the empty name it reserved in the voice folder, where the start cannot tell it from
+// an empty file of the user's: it stays, and Tellora starts on it as on a message without sound,
+// with no error box, whatever the format. A later start handing Tellora a recording is opened once
+// the window has dealt with everything its start posted, so by then a box would be up.
+TEST_F(TakeRecoveryDesktopTest, AnEmptyReservationLeftInTheVoiceFolderStartsWithoutAnErrorBox)
+{
+    const auto registered = testing_support::registerRealRecorder();
+    ASSERT_EQ(registered.exitCode, 0) << registered.err;
+    const fs::path elsewhere = testing_support::TestEnvironment::makeScratchDir("handed");
+    testing_support::writePcmWav(
+        elsewhere / "tone.wav", 22050, 1, testing_support::sineSamples(440.0, 22050, 1.0, 9000.0));
+    const QString handed = QString::fromStdString((elsewhere / "tone.wav").string());
+    const auto titleOf = [](const std::string& window) {
+        return QString::fromStdString(
+            testing_support::runProgram({ "xdotool", "getwindowname", window }).out);
+    };
+
+    for (const char* name : { "message.wav", "message (2).mp3", "message (3).wma" }) {
+        SCOPED_TRACE(name);
+        const QString folder
+            = QString::fromStdString(testing_support::TestEnvironment::makeScratchDir("voice").string());
+        tellora::AppProps::setMurmexNotesDirectory(tellora::DirectoryInfo::create(folder));
+        const QString empty = folder + QLatin1Char('/') + QLatin1String(name);
+        testing_support::writeFileBytes(empty.toStdString(), {});
+
+        Started& tellora = start("Tellora", TELLORA_PROGRAM, {});
+        std::vector<std::string> windows;
+        ASSERT_TRUE(processEventsUntil(
+            [&] {
+                windows = WindowManager::windowsOf(tellora.process->processId());
+                return !windows.empty() && titleOf(windows.front()).contains(QLatin1String(name));
+            },
+            60000))
+            << "Tellora did not start on " << name << ": " << tellora.log.toStdString();
+        testing_support::saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+            QStringLiteral("EmptyReservationAtStart-%1-started").arg(QFileInfo(empty).suffix()));
+
+        Started& later = start("a later Tellora", TELLORA_PROGRAM, { handed });
+        ASSERT_TRUE(later.process->waitForFinished(30000));
+        ASSERT_TRUE(processEventsUntil(
+            [&] {
+                windows = WindowManager::windowsOf(tellora.process->processId());
+                return std::any_of(windows.begin(), windows.end(),
+                    [&](const std::string& w) { return titleOf(w).contains(QLatin1String("tone.wav")); });
+            },
+            30000))
+            << "the handed recording was not opened";
+        testing_support::saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+            QStringLiteral("EmptyReservationAtStart-%1").arg(QFileInfo(empty).suffix()));
+        EXPECT_EQ(windows.size(), 1u) << "a box over the window";
+        EXPECT_TRUE(QFileInfo::exists(empty)) << "a file the start cannot prove the suite made stays";
+
+        ::kill(static_cast<pid_t>(tellora.process->processId()), SIGTERM);
+        EXPECT_TRUE(
+            processEventsUntil([&] { return tellora.process->state() == QProcess::NotRunning; }, 60000));
     }
 }
 

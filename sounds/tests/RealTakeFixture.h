@@ -3,6 +3,7 @@
 #include "common/DirectoryInfo.h"
 #include "common/ErrorHandler.h"
 #include "common/FileInfo.h"
+#include "sounds/DirectoryPlayList.h"
 #include "sounds/RecordingOptions.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundMgrIdle.h"
@@ -114,6 +115,22 @@ protected:
             return manager().State() != SoundMgrRecording::instance() || manager().getPosition() >= seconds;
         }));
         manager().stop();
+    }
+
+    // The one sound of the folder's playlist, chosen there and made the manager's sound as a click
+    // on it does, once what choosing it posted has been handled. Null, with a failure, when the
+    // folder does not hold exactly one sound.
+    ISoundTrackPtr chooseTheOneSoundIn(const fs::path& folder)
+    {
+        DirectoryPlayList playlist(DirectoryInfo::create(QString::fromStdString(folder.string())));
+        EXPECT_EQ(playlist.Count(), 1);
+        if (playlist.Count() != 1)
+            return nullptr;
+        playlist.setSelectedIndex(0);
+        const ISoundTrackPtr sound = playlist.getSelectedItem();
+        manager().setSound(sound);
+        EXPECT_TRUE(testing_support::processPostedEvents());
+        return sound;
     }
 
     bool waitForIdle()

@@ -128,6 +128,47 @@ TEST_F(SoundMgrEndToEnd, ADamagedWmaOrMp3ChosenInAPlaylistIsReportedOnce)
     }
 }
 
+// An empty file in the voice folder (a reservation a killed take left, one on a stick that keeps
+// no reservation mark, an empty file of the user's) holds no sound: chosen in the folder's
+// playlist and played, it is a message 0 seconds long, with no error box and no beep; the file
+// stays. A damaged file that is not empty is still told as it is today.
+TEST_F(SoundMgrEndToEnd, AnEmptySoundFileIsAMessageWithoutSoundWhileADamagedOneIsStillTold)
+{
+    struct Case {
+        const char* name;
+        std::size_t bytes;
+        // How a damaged WAV is told: a beep, without a box.
+        bool beeps;
+    };
+    const Case cases[] = {
+        { "message.wav", 0, false },
+        { "message (2).mp3", 0, false },
+        { "message (3).wma", 0, false },
+        { "damaged.wav", 4000, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = testing_support::TestEnvironment::makeScratchDir("voice");
+        testing_support::writeFileBytes(folder / c.name, testing_support::Bytes(c.bytes, 0x5a));
+        reports.clear();
+        dialogs->beeps = 0;
+        const ISoundTrackPtr sound = chooseTheOneSoundIn(folder);
+        ASSERT_NE(sound, nullptr);
+        EXPECT_TRUE(reports.empty()) << reports.front().toStdString();
+        EXPECT_EQ(dialogs->beeps > 0, c.beeps) << dialogs->beeps;
+        if (c.bytes != 0)
+            continue;
+        EXPECT_EQ(sound->getDuration(), 0.0);
+        manager().play(sound);
+        ASSERT_TRUE(testing_support::processPostedEvents());
+        ASSERT_TRUE(waitForIdle());
+        ASSERT_TRUE(testing_support::processPostedEvents());
+        EXPECT_TRUE(reports.empty()) << reports.front().toStdString();
+        EXPECT_EQ(dialogs->beeps, 0);
+        EXPECT_EQ(fs::file_size(folder / c.name), 0u) << "the file stays as it was";
+    }
+}
+
 // Play on a file the component cannot open (a WMA whose packets are noise, a sound whose folder
 // was removed since it was listed): the user hears of it once, not once more for a player started
 // on nothing, and the manager is idle again.

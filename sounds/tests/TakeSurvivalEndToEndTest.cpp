@@ -219,6 +219,18 @@ protected:
 
     static std::vector<std::string> recordsLeft() { return namesIn(TakeJournal::takesFolder()); }
 
+    // Removes the one record of the child's running take (as another machine's start over a synced
+    // folder does), then kills the child: no note is left of the take.
+    static void killWithoutItsRecord(QProcess& child)
+    {
+        const std::vector<std::string> records = recordsLeft();
+        ASSERT_EQ(records.size(), 1u);
+        ASSERT_TRUE(QDir(TakeJournal::takesFolder() + u'/' + QString::fromStdString(records.front()))
+                        .removeRecursively());
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        ASSERT_TRUE(child.waitForFinished(10000));
+    }
+
     // What the last child started said before its take ran.
     QStringList earlyReports;
 };
@@ -391,18 +403,46 @@ TEST_F(TakeSurvival, AKilledTakeWhoseRecordWasRemovedLeavesNothingToRecover)
         useMicrophone(mode, 8.0);
         QString stored;
         const auto child = startChild(mode, "wma", stored);
-        const std::vector<std::string> records = recordsLeft();
-        ASSERT_EQ(records.size(), 1u);
-        ASSERT_TRUE(QDir(TakeJournal::takesFolder() + u'/' + QString::fromStdString(records.front()))
-                        .removeRecursively());
-        ::kill(static_cast<pid_t>(child->processId()), SIGKILL);
-        ASSERT_TRUE(child->waitForFinished(10000));
+        ASSERT_NO_FATAL_FAILURE(killWithoutItsRecord(*child));
 
         const UnfinishedTakes::Result result = UnfinishedTakes::recover();
         EXPECT_TRUE(result.recovered.isEmpty()) << result.recovered.join(u',').toStdString();
         EXPECT_TRUE(result.damaged.isEmpty()) << result.damaged.join(u',').toStdString();
         EXPECT_TRUE(result.left.isEmpty() && result.stuck.isEmpty()) << result.left.join(u',').toStdString();
         EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
+    }
+}
+
+// The same take on a FAT stick, which keeps no reservation mark: with no note left, the next
+// start cannot prove the empty name the take reserved is the suite's, so it stays, and shows as a
+// message without sound (0 seconds, no error box, no beep) in the folder's playlist, whatever its
+// format.
+TEST_F(TakeSurvival, AReservationAKilledTakeLeftOnAFatStickIsAMessageWithoutSound)
+{
+    struct Case {
+        TRecorderMode mode;
+        const char* format;
+    };
+    for (const Case& c : { Case { rmWav, "wav" }, Case { rmWav, "mp3" }, Case { rmWma, "wma" } }) {
+        SCOPED_TRACE(c.format);
+        std::optional<testing_support::FatStick> stick;
+        ASSERT_NO_FATAL_FAILURE(useFreshFolder("stick-killed-removed", true, stick));
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(dir.string())));
+        useMicrophone(c.mode, 8.0);
+        QString reserved;
+        const auto child = startChild(c.mode, c.format, reserved);
+        ASSERT_NO_FATAL_FAILURE(killWithoutItsRecord(*child));
+
+        UnfinishedTakes::recover();
+        ASSERT_TRUE(QFileInfo::exists(reserved)) << "nothing proves the empty name is the suite's";
+        ASSERT_EQ(QFileInfo(reserved).size(), 0);
+        reports.clear();
+        dialogs->beeps = 0;
+        const ISoundTrackPtr sound = chooseTheOneSoundIn(dir);
+        ASSERT_NE(sound, nullptr);
+        EXPECT_TRUE(reports.empty()) << reports.front().toStdString();
+        EXPECT_EQ(dialogs->beeps, 0);
+        EXPECT_EQ(sound->getDuration(), 0.0);
     }
 }
 
@@ -630,7 +670,7 @@ TEST_F(TakeSurvival, ATitleTypedDuringAKilledTakeIsTheRecoveredTakesTitle)
 
 // A program starting while another records into the same folder shows the other take's reserved,
 // still empty name as nothing to read yet, not as a damaged sound; an empty sound file no take
-// reserved is reported as before.
+// reserved holds no sound either, while a damaged one is reported as before.
 TEST_F(TakeSurvival, ANameAnotherProgramReservedIsNoDamagedSound)
 {
     useMicrophone(rmWma, 8.0);
@@ -651,8 +691,14 @@ TEST_F(TakeSurvival, ANameAnotherProgramReservedIsNoDamagedSound)
     QFile(QString::fromStdString((dir / "stray.wma").string())).open(QIODevice::WriteOnly);
     const ISoundTrackPtr stray = folderSound("stray.wma");
     stray->getHeaderEditor()->loadHeaderInfo(stray, true);
+    ASSERT_TRUE(testing_support::processPostedEvents());
+    EXPECT_TRUE(reports.empty()) << "an empty sound file nobody reserved: " << reports.front().toStdString();
+
+    testing_support::writeFileBytes(dir / "damaged.wma", testing_support::Bytes(4000, 0x5a));
+    const ISoundTrackPtr damaged = folderSound("damaged.wma");
+    damaged->getHeaderEditor()->loadHeaderInfo(damaged, true);
     EXPECT_TRUE(processEventsUntil([&] { return !reports.empty(); }, 10000))
-        << "an empty sound file nobody reserved is reported as unreadable";
+        << "a damaged sound file is reported as unreadable";
 }
 
 // A WMA take into a voice-message folder that fills up during the take: the take is recorded
