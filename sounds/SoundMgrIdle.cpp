@@ -226,9 +226,11 @@ int SoundMgrIdle::getEnabled() const
 {
     const ISoundTrackPtr sound = manager().fSound;
     const IFileInfoPtr file = sound ? sound->getClassification() : nullptr;
-    if (file && file->Exists())
-        return sbRecord | sbPlay | sbDelete | sbPrevious | sbNext | sbSeek;
-    return sbRecord | sbPrevious | sbNext;
+    if (!file || !file->Exists())
+        return sbRecord | sbPrevious | sbNext;
+    // An empty file (a name a take reserved, or the user's) holds nothing to play.
+    const int playing = file->Length() > 0 ? sbPlay | sbSeek : 0;
+    return sbRecord | sbDelete | sbPrevious | sbNext | playing;
 }
 
 QString SoundMgrIdle::getLocalizedName() const

@@ -89,27 +89,6 @@ QStringList recordFolders(const QStringList& roots)
     return records;
 }
 
-bool isReservedByTake(const QString& file)
-{
-    struct stat st { };
-    if (::lstat(posix_files::nativePath(file).constData(), &st) != 0 || !S_ISREG(st.st_mode)
-        || st.st_size != 0)
-        return false;
-    const FileIdentity identity = fileIdentityOf(file);
-    const QString path = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
-    for (const QString& root : roots()) {
-        if (!TakeRecord::isJournalRoot(root))
-            continue;
-        const QDir folder(root);
-        for (const QString& name : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
-            const std::optional<TakeNote> note = TakeRecord::peekNote(folder.filePath(name));
-            if (note && note->stored == path && note->reservation.sameFileAs(identity))
-                return true;
-        }
-    }
-    return false;
-}
-
 void holdTakeInDocument(std::unique_ptr<TakeRecord> record)
 {
     if (!record)

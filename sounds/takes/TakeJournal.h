@@ -40,11 +40,6 @@ TELLORA_SOUNDS_EXPORT QStringList roots();
 // sound).
 TELLORA_SOUNDS_EXPORT QStringList recordFolders(const QStringList& roots);
 
-// Whether file is the empty name a take has reserved and not yet filled (its record names it and
-// it is still the very file the take made): another program's take in progress, not a damaged
-// sound.
-TELLORA_SOUNDS_EXPORT bool isReservedByTake(const QString& file);
-
 // Inside an office program a take lives in its document until the document is saved, which the
 // add-in does not see. Its record therefore stays, held by the process and holding a copy of the
 // take, until the office program ends: a program killed meanwhile leaves it for the next start to

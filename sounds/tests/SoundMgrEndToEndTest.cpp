@@ -156,6 +156,8 @@ TEST_F(SoundMgrEndToEnd, AnEmptySoundFileIsAMessageWithoutSoundWhileADamagedOneI
         ASSERT_NE(sound, nullptr);
         EXPECT_TRUE(reports.empty()) << reports.front().toStdString();
         EXPECT_EQ(dialogs->beeps > 0, c.beeps) << dialogs->beeps;
+        // Play is offered for a file with bytes to try, not for an empty one.
+        EXPECT_EQ((manager().State()->getEnabled() & sbPlay) != 0, c.bytes != 0);
         if (c.bytes != 0)
             continue;
         EXPECT_EQ(sound->getDuration(), 0.0);
