@@ -296,12 +296,16 @@ private:
         QString folder;
     };
     std::optional<FullDisk> fTakeFullDisk;
-    // The take moves on to another disk after its own filled: from the preparation of its next
-    // part until that part records. The seconds its earlier parts hold go before the component's
-    // position on the counter.
+    // The take moves on to another disk after its own filled: from the full disk until its next
+    // part records (or is prepared, paused). Meanwhile nobody hears of the states it passes
+    // through: the window goes on showing the take as it was. The seconds its earlier parts hold
+    // go before the component's position on the counter.
     bool fTakeMovingOn = false;
-    // It was recording when its disk filled (not paused): its next part records at once.
+    // It was recording when its disk filled (not paused), and nobody paused it since: its next
+    // part records at once.
     bool fTakeResumesAfterMove = false;
+    // Stop was asked for while the take moved on: it ends once its next part is prepared.
+    bool fTakeStopAsked = false;
     // False once the preparation of a next part failed: the take ends where it is.
     bool fTakeMayMoveOn = true;
     double fTakeSecondsBefore = 0.0;

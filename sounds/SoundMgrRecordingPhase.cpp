@@ -22,6 +22,7 @@
 #include <QLoggingCategory>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace tellora {
@@ -158,6 +159,12 @@ void SoundMgrInitializingRecord::recorderFailed()
         m.OnSoundModified(kept, smRecorderError);
 }
 
+double SoundMgrInitializingRecord::getPosition()
+{
+    // A take that moves on counts on from where it was; a new one has not begun.
+    return manager().fTakeMovingOn ? takePosition() : SoundMgrRecordingPhase::getPosition();
+}
+
 void SoundMgrInitializingRecord::endTakeThatMovedOn()
 {
     SoundMgr& m = manager();
@@ -191,7 +198,9 @@ void SoundMgrPausingRecord::activated(SoundMgrState* previous)
     // without being asked, or paused.
     if (m.fTakeMovingOn) {
         m.fTakeMovingOn = false;
-        if (m.fTakeResumesAfterMove)
+        if (std::exchange(m.fTakeStopAsked, false))
+            stop();
+        else if (m.fTakeResumesAfterMove)
             pause();
         return;
     }
@@ -523,20 +532,22 @@ bool SoundMgrStoppingrecord::moveOnAfterFullDisk(const ISoundTrackPtr& sound)
     SoundMgr& m = manager();
     TCoVoiceRecorder* recorder = m.fRecorder.get();
     RecordingOptions* options = m.fRecordingOptions.get();
-    if (!m.fTakeFullDisk || !m.fTakeMayMoveOn || !m.fRunningTake || !sound || m.fTakeConversionAsked
-        || !recorder || !options)
+    const bool movesOn = m.fTakeMovingOn && m.fTakeFullDisk && m.fTakeMayMoveOn && m.fRunningTake && sound
+        && !m.fTakeConversionAsked && recorder && options
+        && m.fRunningTake->moveOn(sound, options->RecMode());
+    if (!movesOn) {
+        // The take ends here after all: whoever shows it hears where it is now.
+        if (std::exchange(m.fTakeMovingOn, false))
+            m.notifyStateChanged(m.fState);
         return false;
+    }
     const TRecorderMode mode = options->RecMode();
-    if (!m.fRunningTake->moveOn(sound, mode))
-        return false;
     // The take records on: the full disk is no end of it, nor a failure to tell.
     m.fTakeSecondsBefore = m.fTakeFullDisk->seconds;
     m.fTakeFullDisk.reset();
     m.fTakeErrorReported = false;
     m.fTakeStoreFailed = false;
     m.fTakeStoreFailure.clear();
-    m.fTakeMovingOn = true;
-    m.fTakeResumesAfterMove = m.fPreviousState != SoundMgrPausingRecord::instance();
     gConversionCursor.reset();
     m.setState(SoundMgrInitializingRecord::instance());
     recorder->prepareToRecord(m.recorderTargetOfTake(sound, mode), *options, false);

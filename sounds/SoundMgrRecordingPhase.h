@@ -34,6 +34,7 @@ public:
     void activated(SoundMgrState* previous) override;
     // rsPaused: PausingRecord; rsRecording: Recording; rsIdle: the preparation failed, Idle.
     void OnRecordingEvent(TRecorderState trigger) override;
+    double getPosition() override;
     void recorderFailed() override;
     int getSelected() const override { return sbRecord; }
     int getEnabled() const override { return 0; }

@@ -64,9 +64,13 @@ void SoundMgr::setState(SoundMgrState* value)
     // the new state.
     if (fRecordingOptions && !fState->isInTake())
         fRecordingOptions->takeEnded();
-    if (!fState->isInTake())
+    if (!fState->isInTake()) {
         fTakeOwner = TakeOwner::User;
-    notifyStateChanged(fState);
+        fTakeMovingOn = false;
+    }
+    // A take that moves on to another disk shows as it was until it records (or waits) again.
+    if (!fTakeMovingOn)
+        notifyStateChanged(fState);
 }
 
 void SoundMgr::setSound(const ISoundTrackPtr& value)
@@ -129,6 +133,12 @@ bool SoundMgr::testTakeRunning() const
 void SoundMgr::stop()
 {
     fLateTakeErrors = false;
+    // The window shows the take as it was while it moves on: the Stop it offered is kept for the
+    // moment the next part is prepared.
+    if (fTakeMovingOn) {
+        fTakeStopAsked = true;
+        return;
+    }
     fState->stop();
 }
 
@@ -141,6 +151,11 @@ void SoundMgr::userStop()
 void SoundMgr::pause()
 {
     fLateTakeErrors = false;
+    // Pause, or Record on a paused take, while the take moves on: its next part waits, or records.
+    if (fTakeMovingOn) {
+        fTakeResumesAfterMove = !fTakeResumesAfterMove;
+        return;
+    }
     fState->pause();
 }
 
@@ -391,6 +406,7 @@ void SoundMgr::forgetLastTakesEnd()
     fTakeLeftForNextStart = false;
     fTakeFullDisk.reset();
     fTakeMovingOn = false;
+    fTakeStopAsked = false;
     fTakeMayMoveOn = true;
     fTakeSecondsBefore = 0.0;
     fTakePartsKept.clear();
@@ -417,6 +433,11 @@ void SoundMgr::noteFullDisk()
     fTakeFullDisk = full;
     // Errors the component still tells of it while it ends are this one's.
     fTakeErrorReported = true;
+    // When the take can go on on another disk, the window keeps showing it as it is.
+    if (fTakeMayMoveOn && fRunningTake && fRunningTake->canMoveOn()) {
+        fTakeMovingOn = true;
+        fTakeResumesAfterMove = fState == SoundMgrRecording::instance();
+    }
 }
 
 QString SoundMgr::fullDiskWords(const IFileInfoPtr& file, bool placed) const

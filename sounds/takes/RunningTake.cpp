@@ -379,6 +379,12 @@ bool RunningTake::restoreCapture(const ISoundTrackPtr& sound)
     return false;
 }
 
+bool RunningTake::canMoveOn() const
+{
+    return fRecord && fEarlier.size() + 1 < kMostParts
+        && !rootsElsewhereWithRoom(fRecord->folder()).isEmpty();
+}
+
 bool RunningTake::moveOn(const ISoundTrackPtr& sound, TRecorderMode mode)
 {
     if (!fRecord || !sound || fEarlier.size() + 1 >= kMostParts)

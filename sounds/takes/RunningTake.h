@@ -82,6 +82,8 @@ public:
     // answers). The parts recorded so far stay in their records, locked, until the take ends.
     // False, with nothing changed, when no folder has room.
     bool moveOn(const ISoundTrackPtr& sound, TRecorderMode mode);
+    // Whether moveOn finds a folder with room on another disk now.
+    bool canMoveOn() const;
     // Whether the take has parts recorded on another disk (its working WAV holds only the last).
     bool hasMovedOn() const { return !fEarlier.empty(); }
     // Once the recorder has closed the take's file: the parts join, in order, into one new file of

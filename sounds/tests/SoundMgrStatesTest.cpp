@@ -596,20 +596,26 @@ TEST_F(SoundMgrStatesTest, AnErrorDuringATakeEndsItByItsNormalRoad)
 
 // The disk of the take's record fills while the journal has a folder on another disk with room:
 // the take goes on there as it was (recording, or paused), its counter going on, and its parts
-// join into its file at Stop, nothing told. When the component cannot be prepared for the next
-// part, the take ends with what it holds, told once.
+// join into its file at Stop, nothing told. Whoever shows the take hears of no state in between
+// (a window would take its title box away), and a Stop or Pause asked for meanwhile is done once
+// the next part is prepared. When the component cannot be prepared for the next part, the take
+// ends with what it holds, told once.
 TEST_F(SoundMgrStatesTest, ATakeWhoseDiskFillsGoesOnOnAnotherDisk)
 {
+    enum class Meanwhile { Nothing, Pause, Stop };
     struct Case {
         const char* file;
         bool paused;
+        Meanwhile meanwhile;
         bool preparationFails;
         double stored;
     };
     const Case cases[] = {
-        { "recording.wav", false, false, 2.0 },
-        { "paused.wav", true, false, 2.0 },
-        { "unprepared.wav", false, true, 1.0 },
+        { "recording.wav", false, Meanwhile::Nothing, false, 2.0 },
+        { "paused.wav", true, Meanwhile::Nothing, false, 2.0 },
+        { "paused-meanwhile.wav", false, Meanwhile::Pause, false, 2.0 },
+        { "stopped-meanwhile.wav", false, Meanwhile::Stop, false, 2.0 },
+        { "unprepared.wav", false, Meanwhile::Nothing, true, 1.0 },
     };
     const HRESULT diskFull = static_cast<HRESULT>(0x80070070u);
     QStringList stored;
@@ -628,19 +634,35 @@ TEST_F(SoundMgrStatesTest, ATakeWhoseDiskFillsGoesOnOnAnotherDisk)
             manager().pause();
         if (c.preparationFails)
             fake()->setResult("prepareToRecord", E_FAIL);
+        if (c.meanwhile != Meanwhile::Nothing)
+            fake()->holdNextCall("prepareToRecord");
         fake()->setPositionMs(1000.0);
+        heard.states.clear();
         fake()->raiseAudioError(diskFull);
-        if (c.preparationFails) {
+        if (c.meanwhile != Meanwhile::Nothing) {
+            // The user's click while the next part is being prepared.
+            ASSERT_TRUE(processEventsUntil([&] { return fake()->callsOf("prepareToRecord").size() == 2; }));
+            if (c.meanwhile == Meanwhile::Stop)
+                manager().userStop();
+            else
+                manager().pause();
+            fake()->releaseHeld();
+        }
+        if (c.preparationFails || c.meanwhile == Meanwhile::Stop) {
             ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
             fake()->setResult("prepareToRecord", S_OK);
         } else {
-            SoundMgrState* const goesOnAs = c.paused
+            SoundMgrState* const goesOnAs = c.paused || c.meanwhile == Meanwhile::Pause
                 ? static_cast<SoundMgrState*>(SoundMgrPausingRecord::instance())
                 : SoundMgrRecording::instance();
             ASSERT_TRUE(processEventsUntil([&] {
                 return manager().State() == goesOnAs && fake()->callsOf("prepareToRecord").size() == 2;
             })) << manager().State()->className();
             EXPECT_TRUE(reports.empty()) << reports[0].text.toStdString();
+            // Told once or twice (as at a take's start), and nothing in between.
+            EXPECT_FALSE(heard.states.empty());
+            for (const std::string& state : heard.states)
+                EXPECT_EQ(state, goesOnAs->className()) << "nothing in between is told";
             EXPECT_GE(manager().getPosition(), 2.0) << "the counter goes on from the first part";
             EXPECT_TRUE(
                 fake()->callsOf("prepareToRecord")[1].args[0].find(".tellora-takes") != std::string::npos)
@@ -656,6 +678,8 @@ TEST_F(SoundMgrStatesTest, ATakeWhoseDiskFillsGoesOnOnAnotherDisk)
             ASSERT_EQ(reports.size(), 1u);
             EXPECT_EQ(reports[0].toldIn, "SoundMgrInitializingRecord")
                 << "the failure as the component tells it";
+        } else if (c.meanwhile == Meanwhile::Stop) {
+            EXPECT_TRUE(reports.empty()) << reports[0].text.toStdString();
         }
         stored << c.file;
         stored.sort();
