@@ -43,6 +43,9 @@ void SoundMgrIdle::activated(SoundMgrState* previous)
                 // Whoever pressed Stop hears why no recording came of it.
                 if (!lost.isEmpty())
                     ErrorHandler::instance().error(lost);
+                else if (!m.fTakePartsKept.isEmpty())
+                    // What it recorded on the first disk waits there for the next start.
+                    ErrorHandler::instance().error(m.fTakePartsKept);
                 else if (m.fTakeFullDisk)
                     ErrorHandler::instance().error(m.fullDiskWords(nullptr, false));
                 else if (tellEmptyTake)

@@ -44,9 +44,12 @@ std::vector<TakeInRecords> takesIn(const QStringList& folders)
             continue;
         TakeInRecords take { folder, {} };
         // Only records this start found in the journal, each for one take.
-        for (const QString& earlier : note->earlier)
-            if (earlier != folder && folders.contains(earlier) && !partOfLater.contains(earlier))
-                take.earlier << earlier;
+        for (const QString& named : note->earlier) {
+            const auto found = std::find_if(folders.begin(), folders.end(),
+                [&](const QString& other) { return QDir::cleanPath(other) == named; });
+            if (found != folders.end() && *found != folder && !partOfLater.contains(*found))
+                take.earlier << *found;
+        }
         partOfLater << take.earlier;
         takes.push_back(std::move(take));
     }

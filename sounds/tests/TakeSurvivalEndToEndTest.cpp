@@ -339,6 +339,76 @@ TEST_F(TakeSurvival, ATakeWhoseProgramWasKilledIsRecoveredAtTheNextStart)
     }
 }
 
+// A take that went on beside the voice-message folder after the journal's disk filled, and whose
+// second disk then fills too: it ends by itself, the user is told in words, and no second of it is
+// lost: what could not be stored waits in its records, and the next start with room puts all of
+// it in the voice-message folder.
+TEST_F(TakeSurvival, ATakeWhoseSecondDiskFillsTooKeepsEveryPartForTheNextStart)
+{
+    for (const TRecorderMode mode : { rmWav, rmWma }) {
+        SCOPED_TRACE(mode == rmWav ? "WAV mode" : "WMA mode");
+        testing_support::SmallTmpfs journal(TakeJournal::takesFolder().toStdString(), 264 * 1024);
+        if (!journal.mounted())
+            GTEST_SKIP() << "no small file system can be mounted here: " << journal.why();
+        testing_support::SmallTmpfs voice(
+            testing_support::TestEnvironment::makeScratchDir("second-fills") / "voice", 8 * 1024);
+        ASSERT_TRUE(voice.mounted()) << voice.why();
+        dir = voice.folder();
+        const QString voiceFolder = QString::fromStdString(dir.string());
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(voiceFolder));
+        reports.clear();
+        const ISoundTrackPtr sound = startFromPlaylist(mode, mode == rmWav ? tafWav : tafWma, 60.0);
+        ASSERT_NE(sound, nullptr);
+        ASSERT_TRUE(processEventsUntil([&] {
+            return manager().State() == SoundMgrRecording::instance() && manager().getPosition() >= 1.5;
+        }));
+        ASSERT_TRUE(fillLeaving(journal.folder(), mode == rmWav ? 64 * 1024 : 8 * 1024));
+        const double filledAt = manager().getPosition();
+        ASSERT_TRUE(processEventsUntil(
+            [&] {
+                return !namesIn(TakeJournal::fallbackFolderIn(voiceFolder)).empty()
+                    && manager().State() == SoundMgrRecording::instance()
+                    && manager().getPosition() >= filledAt + 1.5;
+            },
+            30000))
+            << "the take did not go on beside the voice-message folder";
+        ASSERT_TRUE(fillLeaving(dir, mode == rmWav ? 32 * 1024 : 8 * 1024));
+        double endedAt = 0.0;
+        const bool ended = processEventsUntil(
+            [&] {
+                if (!manager().State()->isIdle())
+                    endedAt = manager().getPosition();
+                return manager().State()->isIdle();
+            },
+            30000);
+        if (!ended)
+            manager().stop();
+        ASSERT_TRUE(ended) << "the take went on as " << manager().State()->className();
+        ASSERT_TRUE(testing_support::processPostedEvents());
+        ASSERT_FALSE(reports.empty()) << "the user is told";
+        for (const QString& said : reports)
+            EXPECT_FALSE(said.contains(QLatin1String("$8"))) << said.toStdString();
+
+        // The next start, once the user made room.
+        fs::remove(journal.folder() / "filler");
+        fs::remove(dir / "filler");
+        const UnfinishedTakes::Result result = UnfinishedTakes::recover();
+        EXPECT_TRUE(result.left.isEmpty()) << result.left.join(u',').toStdString();
+        double seconds = 0.0;
+        for (const std::string& name : namesIn(voiceFolder)) {
+            const IFileInfoPtr file = FileInfo::create(voiceFolder + u'/' + QString::fromStdString(name));
+            if (file->Length() > 0)
+                seconds += probe(file).seconds;
+        }
+        // Every part, in one file or several: all but the moment the component took to start
+        // again and what each full disk refused (a WMA writer's unflushed packets, up to about a
+        // second each time).
+        EXPECT_GE(seconds, endedAt - (mode == rmWav ? 1.0 : 2.5)) << "the take ended at " << endedAt << " s";
+        EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
+        EXPECT_FALSE(fs::exists(TakeJournal::fallbackFolderIn(voiceFolder).toStdString()));
+    }
+}
+
 // A program killed after its take went on on another disk (the journal's filled): the next start
 // finds both parts and puts them into the folder as one take; nothing of it is lost or left behind.
 TEST_F(TakeSurvival, ATakeKilledAfterItWentOnToAnotherDiskIsRecoveredWhole)
