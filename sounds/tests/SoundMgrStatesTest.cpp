@@ -640,13 +640,16 @@ TEST_F(SoundMgrStatesTest, ATakeWhoseDiskFillsGoesOnOnAnotherDisk)
         heard.states.clear();
         fake()->raiseAudioError(diskFull);
         if (c.meanwhile != Meanwhile::Nothing) {
-            // The user's click while the next part is being prepared.
-            ASSERT_TRUE(processEventsUntil([&] { return fake()->callsOf("prepareToRecord").size() == 2; }));
+            // The user's click while the next part is being prepared (the component is busy with
+            // it: the fake is reached without asking the client, which waits for the component).
+            const auto component = fake();
+            ASSERT_TRUE(
+                processEventsUntil([&] { return component->callsOf("prepareToRecord").size() == 2; }));
             if (c.meanwhile == Meanwhile::Stop)
                 manager().userStop();
             else
                 manager().pause();
-            fake()->releaseHeld();
+            component->releaseHeld();
         }
         if (c.preparationFails || c.meanwhile == Meanwhile::Stop) {
             ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
