@@ -196,7 +196,7 @@ void SoundMgrPausingRecord::activated(SoundMgrState* previous)
     SoundMgr& m = manager();
     // A take that moves on to another disk goes on as it was when its disk filled: recording
     // without being asked, or paused.
-    if (m.fTakeMovingOn) {
+    if (m.fTakeMovingOn && previous == SoundMgrInitializingRecord::instance()) {
         m.fTakeMovingOn = false;
         if (std::exchange(m.fTakeStopAsked, false))
             stop();
