@@ -36,17 +36,26 @@ struct TakeInRecords {
 };
 std::vector<TakeInRecords> takesIn(const QStringList& folders)
 {
-    std::vector<TakeInRecords> takes;
-    QStringList partOfLater;
+    // The records that name earlier ones, the one naming the most first: the last record of a take
+    // that moved more than once names all of its earlier ones.
+    std::vector<std::pair<QString, QStringList>> naming;
     for (const QString& folder : folders) {
         const std::optional<TakeNote> note = TakeRecord::peekNote(folder);
-        if (!note || note->earlier.isEmpty())
+        if (note && !note->earlier.isEmpty())
+            naming.emplace_back(folder, note->earlier);
+    }
+    std::stable_sort(naming.begin(), naming.end(),
+        [](const auto& a, const auto& b) { return a.second.size() > b.second.size(); });
+    std::vector<TakeInRecords> takes;
+    QStringList partOfLater;
+    for (const auto& [folder, named] : naming) {
+        if (partOfLater.contains(folder))
             continue;
         TakeInRecords take { folder, {} };
         // Only records this start found in the journal, each for one take.
-        for (const QString& named : note->earlier) {
+        for (const QString& part : named) {
             const auto found = std::find_if(folders.begin(), folders.end(),
-                [&](const QString& other) { return QDir::cleanPath(other) == named; });
+                [&](const QString& other) { return QDir::cleanPath(other) == part; });
             if (found != folders.end() && *found != folder && !partOfLater.contains(*found))
                 take.earlier << *found;
         }

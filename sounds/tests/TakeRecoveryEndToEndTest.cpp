@@ -898,4 +898,24 @@ TEST_F(TakeRecoveryTest, ATakeThatWentOnToAnotherDiskIsPutInAsOneTake)
         EXPECT_TRUE(fs::exists(planted));
         expectNothingElseChanged();
     }
+
+    SCOPED_TRACE("a WAV take that moved twice: begun beside the voice folder, on to the journal, back");
+    SetUp();
+    const fs::path beside = TakeJournal::fallbackFolderIn(q(places.voice)).toStdString();
+    RecordSpec first { runningNote("message.wav") };
+    reserve(first.note, places.voice / "message.wav");
+    first.files["message.wav"] = killedCapture(0.6);
+    const fs::path firstFolder = makeRecord(beside, first, "20261201-121212-77-a");
+    RecordSpec second = first;
+    second.files["message.wav"] = killedCapture(0.5, 880.0);
+    second.note.earlier = QStringList { q(firstFolder) };
+    const fs::path secondFolder = makeRecord(places.journal, second, "20261201-121230-77-b");
+    RecordSpec third = second;
+    third.files["message.wav"] = killedCapture(0.4);
+    third.note.earlier = QStringList { q(firstFolder), q(secondFolder) };
+    makeRecord(beside, third, "20261201-121250-77-c");
+    start(1);
+    EXPECT_EQ(published(), std::vector<std::string> { "message (recovered).wav" });
+    EXPECT_NEAR(secondsOf(places.voice / "message (recovered).wav"), 1.5, 0.001);
+    expectNothingElseChanged();
 }
