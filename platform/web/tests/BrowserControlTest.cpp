@@ -34,11 +34,19 @@ protected:
         control.show();
     }
     // Loads url and waits for the load to end; false on a timeout or a failed load.
+    // Loads url and waits until it has loaded: a late end of the load before (a page another
+    // round opened) is not taken for it.
     bool load(const QUrl& url)
     {
         QSignalSpy loaded(&control, &BrowserControl::loadFinished);
         control.navigate(url);
-        return processEventsUntil([&] { return !loaded.isEmpty(); }, 20000) && loaded.first().at(1).toBool();
+        return processEventsUntil(
+            [&] {
+                return std::any_of(loaded.begin(), loaded.end(), [&](const QList<QVariant>& load) {
+                    return load.at(0).toUrl().path() == url.path() && load.at(1).toBool();
+                });
+            },
+            20000);
     }
     // Follows the page's link as a click would.
     void follow(const char* id)
