@@ -1,10 +1,12 @@
-// Times the photo viewer opening a folder of 12-megapixel photos and the Right key held on it,
-// against feh doing the same where it is installed:
+// Measures the photo viewer's start on a folder of 12-megapixel photos against feh, the viewer a
+// user would pick instead, and the Right key held on it:
 //
 //   bench_viewer [--photos N] [--pairs P] [--first-photo-only] [folder]
 //
 // Without a folder it makes N (300) JPEG photos of 4000 x 3000 in a scratch folder. Each program
-// runs in a child process; the viewer's has a home of its own, so no setting of the user changes.
+// runs in a child process on the cores the bench runs on (`taskset -c 6,7 bench_viewer` puts both
+// side by side on the same two); the viewer's has a home of its own, so no setting of the user
+// changes.
 //
 // The first photo, as the user sees it (needs an X display of at least 1280 x 1024: run the
 // bench under `xvfb-run -a -s "-screen 0 1280x1024x24"`): P pairs (7) of runs, the viewer and
@@ -12,23 +14,27 @@
 // left; the viewer is the program the user runs, ZavViewRec of this build, its window placed by
 // Qt's -geometry option (there is no window manager to maximise it). The bench watches a pixel
 // near the middle of the photo and takes the time from the program's start until that pixel shows
-// one of the colours of the first photo's middle; then it ends the program and reads its peak
-// memory. It prints the medians and the viewer's share of feh's.
+// one of the colours of the first photo's middle. Then it watches the program until its memory has
+// settled (its resident memory neither falls nor grows for a second while the program rests; at
+// most 30 s): its peak memory then is what showing the first photo cost at its real peak (the
+// photos read ahead and the thumbnails included), and what it holds then is its settled memory,
+// of which the bench tells the part that maps libraries and other files. It counts the shared
+// libraries the program maps and ends it. It prints the medians and the viewer's share of feh's
+// against the targets: the first photo within 0.7 of feh's time and 0.8 of its peak memory, the
+// settled memory no more than feh's.
 //
 // Holding Right (offscreen when there is no display): the viewer holds Right for 3 s (a key press
 // every 30 ms, sent to the focused widget as the window system does), waits until the photo asked
-// for last is shown, and prints the time that took, the peak memory and the memory still held
-// once it rests. Before Right, it prints what the viewer holds once the first photo has settled
-// (its thumbnails read and the memory their decoding freed given back). feh shows the same count of photos as
-// a slide show a photo every 30 ms, quitting after the last, for its memory. Targets: feh's time to the first
-// photo and its peak memory.
+// for last is shown, and prints the time that took, the peak memory and the memory held once it
+// rests (settled, as above). Before Right, it prints what the viewer holds once the first photo has
+// settled. feh shows the same count of photos as a slide show a photo every 30 ms, quitting after
+// the last, for its peak memory.
 
 #include "bench/BenchMeasures.h"
 #include "bench/BenchPhotos.h"
 #include "common/AppProps.h"
 #include "common/StderrUserDialogs.h"
 #include "common/UserDialogs.h"
-#include "shell/FotoPictureLoader.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackFactory.h"
 #include "viewer/FotoShowPhotoView.h"
@@ -41,7 +47,6 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QSet>
-#include <QThreadPool>
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -50,6 +55,8 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -70,15 +77,112 @@ const QPoint kWatched(640, 495);
 // reads every photo whole (over a second each on a busy machine).
 constexpr double kFirstPhotoLimitSeconds = 120;
 constexpr double kSlideShowLimitSeconds = 900;
+// Settled: over this long the resident memory stays within kSettledBandKiB and the program uses
+// at most kRestingShare of a core; a program that never rests is read after kSettleLimitSeconds.
+constexpr double kSettledSeconds = 1.0;
+constexpr long kSettledBandKiB = 512;
+constexpr double kRestingShare = 0.05;
+constexpr double kSettleLimitSeconds = 30;
+// The targets, as shares of feh's figures.
+constexpr double kTimeTarget = 0.7;
+constexpr double kPeakTarget = 0.8;
+constexpr double kSettledTarget = 1.0;
 // The environment variables that give the viewer a home of its own.
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
-long residentKiB()
+// What /proc tells of a process's memory and processor time.
+struct ProcessMemory {
+    long residentKiB = 0; // VmRSS
+    long peakKiB = 0; // VmHWM
+    long fileKiB = 0; // RssFile: libraries and other mapped files
+    double cpuSeconds = 0;
+    bool read = false;
+};
+
+ProcessMemory memoryOf(const std::string& pid)
 {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+    ProcessMemory memory;
+    std::ifstream status("/proc/" + pid + "/status");
+    for (std::string line; std::getline(status, line);) {
+        std::istringstream fields(line);
+        std::string name;
+        long kib = 0;
+        fields >> name >> kib;
+        if (name == "VmRSS:") {
+            memory.residentKiB = kib;
+            memory.read = true;
+        } else if (name == "VmHWM:") {
+            memory.peakKiB = kib;
+        } else if (name == "RssFile:") {
+            memory.fileKiB = kib;
+        }
+    }
+    std::ifstream stat("/proc/" + pid + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the command name, which may hold blanks, start past its closing bracket.
+    const auto close = text.rfind(')');
+    if (close != std::string::npos) {
+        std::istringstream fields(text.substr(close + 2));
+        std::string field;
+        long ticks = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i)
+            if (i == 14 || i == 15)
+                ticks += std::atol(field.c_str());
+        memory.cpuSeconds = double(ticks) / double(sysconf(_SC_CLK_TCK));
+    }
+    return memory;
+}
+
+// The shared libraries the process maps, each once.
+int librariesOf(const std::string& pid)
+{
+    std::ifstream maps("/proc/" + pid + "/maps");
+    std::set<std::string> libraries;
+    for (std::string line; std::getline(maps, line);) {
+        const auto path = line.find('/');
+        if (path != std::string::npos && line.find(".so", path) != std::string::npos)
+            libraries.insert(line.substr(path));
+    }
+    return int(libraries.size());
+}
+
+// Waits until the process's memory has settled (see kSettledSeconds), giving pump a turn between
+// readings (the event loop of an in-process viewer); answers the last reading.
+ProcessMemory settle(const std::string& pid, const std::function<void()>& pump)
+{
+    struct Reading {
+        Clock::time_point at;
+        ProcessMemory memory;
+    };
+    std::vector<Reading> readings;
+    const auto start = Clock::now();
+    for (;;) {
+        const Reading now { Clock::now(), memoryOf(pid) };
+        if (!now.memory.read)
+            return readings.empty() ? now.memory : readings.back().memory;
+        readings.push_back(now);
+        // The readings of the last kSettledSeconds, the first of them at least that old.
+        auto first = readings.end() - 1;
+        while (first != readings.begin()
+            && std::chrono::duration<double>(now.at - first->at).count() < kSettledSeconds)
+            --first;
+        const double span = std::chrono::duration<double>(now.at - first->at).count();
+        if (span >= kSettledSeconds) {
+            long low = first->memory.residentKiB, high = low;
+            for (auto r = first; r != readings.end(); ++r) {
+                low = std::min(low, r->memory.residentKiB);
+                high = std::max(high, r->memory.residentKiB);
+            }
+            const double busy = (now.memory.cpuSeconds - first->memory.cpuSeconds) / span;
+            if ((high - low <= kSettledBandKiB && busy <= kRestingShare)
+                || since(start) > kSettleLimitSeconds)
+                return now.memory;
+        }
+        if (pump)
+            pump();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 template <class Pred> bool waitFor(Pred pred, int milliseconds = 60000)
@@ -99,6 +203,7 @@ int runViewerHoldingRight(int argc, char** argv, const fs::path& first, Clock::t
     QApplication app(argc, argv);
     tellora::UserDialogs::setInstance(std::make_shared<tellora::StderrUserDialogs>());
     tellora::AppProps::createInstance(QStringLiteral("zavviewer"));
+    const auto pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); };
     int result = 0;
     {
         tellora::TfoFotoShow2 window({ QString::fromStdString(first.string()) });
@@ -110,17 +215,13 @@ int runViewerHoldingRight(int argc, char** argv, const fs::path& first, Clock::t
             return 1;
         }
         const double opened = since(start);
-        std::printf("ZavViewRec: first photo read and laid out after %.3f s, peak memory %ld KiB\n", opened,
-            bench::peakKiB());
+        std::printf("ZavViewRec: first photo read and laid out after %.3f s, peak memory %ld KiB so far\n",
+            opened, bench::peakKiB());
         // Settled: the thumbnails in view read, the memory their decoding freed given back.
-        const int trims = tellora::fotoMemoryTrimCount();
-        waitFor(
-            [&] {
-                return !tellora::fotoDecodePool().activeThreadCount()
-                    && tellora::fotoMemoryTrimCount() > trims;
-            },
-            5000);
-        std::printf("ZavViewRec: with the first photo settled, %ld KiB held\n", residentKiB());
+        const ProcessMemory settled = settle("self", pump);
+        std::printf(
+            "ZavViewRec: with the first photo settled, %ld KiB held (%ld KiB of it files), peak %ld KiB\n",
+            settled.residentKiB, settled.fileKiB, settled.peakKiB);
         std::fflush(stdout);
 
         const auto held = Clock::now();
@@ -137,14 +238,15 @@ int runViewerHoldingRight(int argc, char** argv, const fs::path& first, Clock::t
         QApplication::sendEvent(target, &release);
         if (!waitFor([&] { return photo->hasPicture() && !photo->isLoading(); }))
             result = 1;
-        const double settled = since(held);
-        // Resting: what is left running finishes, then the memory still held.
-        waitFor([] { return false; }, 2000);
+        const double shown = since(held);
+        // Resting: what is left running finishes and gives its memory back.
+        const ProcessMemory rest = settle("self", pump);
         std::printf(
             "ZavViewRec: %d presses of Right over %.1f s, last photo shown %.3f s after the first press "
-            "(photo %d); peak memory %ld KiB, %ld KiB held at rest\n",
-            kKeyPresses, kKeyPresses * kKeyIntervalMs / 1000.0, settled, photo->currentIndex() + 1,
-            bench::peakKiB(), residentKiB());
+            "(photo %d); peak memory %ld KiB, %ld KiB held at rest (%ld KiB of it files), settled %.1f s "
+            "after the last photo\n",
+            kKeyPresses, kKeyPresses * kKeyIntervalMs / 1000.0, shown, photo->currentIndex() + 1,
+            rest.peakKiB, rest.residentKiB, rest.fileKiB, since(held) - shown);
     }
     tellora::SoundMgr::freeInstance();
     tellora::SoundTrackFactory::freeFactories();
@@ -152,19 +254,22 @@ int runViewerHoldingRight(int argc, char** argv, const fs::path& first, Clock::t
     return result;
 }
 
-// A program run until it ends by itself or until done() holds, whichever comes first; then it is
-// ended. Its time is up to that moment.
+// A program run until it ends by itself or until done() holds, whichever comes first. Once done()
+// held, the program is watched until its memory settles (when settled is asked for); then it is
+// ended.
 struct WatchedRun {
     bool started = false;
     bool done = false; // done() held
     bool exited = false; // ended by itself, with exit code 0
     bool overTime = false; // neither within the time limit: ended by the bench
-    double seconds = 0;
-    long peakKiB = 0;
+    double seconds = 0; // until it ended or done() held
+    long peakKiB = 0; // at its end
+    ProcessMemory settled; // once done() held and the memory settled
+    int libraries = 0; // mapped then
 };
 
 WatchedRun runWatched(const std::vector<std::string>& args, const Environment& env, bool quiet,
-    const std::function<bool()>& done, double limitSeconds)
+    const std::function<bool()>& done, double limitSeconds, bool settled = false)
 {
     WatchedRun run;
     std::fflush(nullptr); // or the child writes what is still buffered a second time
@@ -200,6 +305,10 @@ WatchedRun runWatched(const std::vector<std::string>& args, const Environment& e
         if (done && done()) {
             run.seconds = since(start);
             run.done = true;
+            if (settled) {
+                run.settled = settle(std::to_string(pid), {});
+                run.libraries = librariesOf(std::to_string(pid));
+            }
         } else if (since(start) > limitSeconds) {
             run.seconds = since(start);
             run.overTime = true;
@@ -257,10 +366,27 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+// The figures of one program's first photos, one entry a run.
 struct Figures {
     std::vector<double> seconds;
-    std::vector<double> peakKiB;
+    std::vector<double> peakKiB; // peak memory once settled
+    std::vector<double> settledKiB;
+    std::vector<double> settledFileKiB;
+    std::vector<double> libraries;
     int failed = 0;
+
+    void add(const WatchedRun& run)
+    {
+        if (!run.done) {
+            ++failed;
+            return;
+        }
+        seconds.push_back(run.seconds);
+        peakKiB.push_back(double(run.peakKiB));
+        settledKiB.push_back(double(run.settled.residentKiB));
+        settledFileKiB.push_back(double(run.settled.fileKiB));
+        libraries.push_back(double(run.libraries));
+    }
 };
 
 void printFigures(const char* name, const Figures& f)
@@ -270,10 +396,20 @@ void printFigures(const char* name, const Figures& f)
         return;
     }
     std::printf(
-        "%s: first photo on the screen after %.3f s (median of %zu; %.3f to %.3f), peak memory %.0f KiB%s\n",
+        "%s: first photo on the screen after %.3f s (median of %zu; %.3f to %.3f); peak memory %.0f KiB; "
+        "settled %.0f KiB, %.0f KiB of it libraries and other files; %.0f shared libraries mapped%s\n",
         name, median(f.seconds), f.seconds.size(), *std::min_element(f.seconds.begin(), f.seconds.end()),
-        *std::max_element(f.seconds.begin(), f.seconds.end()), median(f.peakKiB),
-        f.failed ? " (some runs failed)" : "");
+        *std::max_element(f.seconds.begin(), f.seconds.end()), median(f.peakKiB), median(f.settledKiB),
+        median(f.settledFileKiB), median(f.libraries), f.failed ? " (some runs failed)" : "");
+}
+
+void printShare(const char* what, double ours, double theirs, double target)
+{
+    if (theirs <= 0)
+        return;
+    const double share = ours / theirs;
+    std::printf("ZavViewRec / feh, %s: %.2f (target %.2f): %s\n", what, share, target,
+        share <= target ? "met" : "missed");
 }
 
 // The first photo on the screen, the viewer and feh in turn.
@@ -314,27 +450,21 @@ void compareFirstPhoto(
     for (const fs::path& photo : photos)
         fehRun.push_back(photo.string());
     Figures ours, theirs;
-    const auto record = [](Figures& f, const WatchedRun& run) {
-        if (run.done) {
-            f.seconds.push_back(run.seconds);
-            f.peakKiB.push_back(double(run.peakKiB));
-        } else {
-            ++f.failed;
-        }
-    };
     for (int pair = 0; pair < pairs; ++pair) {
         if (cleared())
-            record(ours, runWatched(viewer, viewerEnv, false, shown, kFirstPhotoLimitSeconds));
+            ours.add(runWatched(viewer, viewerEnv, false, shown, kFirstPhotoLimitSeconds, true));
         if (!feh.empty() && cleared())
-            record(theirs, runWatched(fehRun, {}, true, shown, kFirstPhotoLimitSeconds));
+            theirs.add(runWatched(fehRun, {}, true, shown, kFirstPhotoLimitSeconds, true));
     }
     printFigures("ZavViewRec", ours);
     if (feh.empty())
         return;
     printFigures("feh", theirs);
-    if (!ours.seconds.empty() && !theirs.seconds.empty())
-        std::printf("ZavViewRec / feh: time %.2f, peak memory %.2f\n",
-            median(ours.seconds) / median(theirs.seconds), median(ours.peakKiB) / median(theirs.peakKiB));
+    if (ours.seconds.empty() || theirs.seconds.empty())
+        return;
+    printShare("first photo's time", median(ours.seconds), median(theirs.seconds), kTimeTarget);
+    printShare("first photo's peak memory", median(ours.peakKiB), median(theirs.peakKiB), kPeakTarget);
+    printShare("settled memory", median(ours.settledKiB), median(theirs.settledKiB), kSettledTarget);
 }
 
 // feh stepping through the photos as fast as Right steps the viewer, for its memory.

@@ -2,6 +2,7 @@
 
 #include "common/EInOutError.h"
 #include "common/Translation.h"
+#include "platform/loader/OutsideLibraries.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -43,6 +44,15 @@ struct Descriptor {
     }
 };
 
+// libzip is loaded with the first archive, not when the program starts; one that cannot be loaded
+// fails the archive in words.
+void requireLibzip(const QString& path)
+{
+    if (std::string missing; !platform::loader::libzip().loads(&missing))
+        throw EInOutError(
+            translate("Cannot open the archive %1: %2").arg(path, QString::fromStdString(missing)));
+}
+
 QString errnoText(int code)
 {
     return QString::fromLocal8Bit(std::strerror(code));
@@ -67,6 +77,7 @@ void ZipReader::Closer::operator()(zip* archive) const
 ZipReader::ZipReader(const QString& path)
     : fFileName(path)
 {
+    requireLibzip(path);
     int code = 0;
     zip* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
     if (!archive)
@@ -109,6 +120,7 @@ qint64 ZipReader::entrySize(const QString& name) const
 
 bool ZipReader::isZipArchive(const QString& path)
 {
+    requireLibzip(path);
     int code = 0;
     zip* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
     if (!archive)

@@ -47,7 +47,7 @@ public:
     qint64 entrySize(const QString& name) const;
 
     // Whether libzip opens the file as an archive: false for a plain document, an empty, a
-    // missing or an unreadable file.
+    // missing or an unreadable file. Throws EInOutError when libzip cannot be loaded.
     static bool isZipArchive(const QString& path);
     // Why name may not be unpacked as a path below a folder; empty when it may.
     static QString unsafeEntryReason(const QString& name);

@@ -2,6 +2,7 @@
 
 #include "common/EInOutError.h"
 #include "common/Translation.h"
+#include "platform/loader/OutsideLibraries.h"
 
 #include <QFile>
 #include <zip.h>
@@ -25,6 +26,10 @@ void ZipWriter::Discarder::operator()(zip* archive) const
 ZipWriter::ZipWriter(const QString& path)
     : fFileName(path)
 {
+    // libzip is loaded with the first archive; one that cannot be loaded fails the archive in words.
+    if (std::string missing; !platform::loader::libzip().loads(&missing))
+        throw EInOutError(
+            translate("Cannot create the archive %1: %2").arg(path, QString::fromStdString(missing)));
     int code = 0;
     zip* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!archive) {

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 
@@ -42,6 +43,37 @@ long peakResidentKib()
     return -1;
 }
 
+// The shared libraries the process maps, each once, in the order of their first mapping.
+QList<QByteArray> mappedLibraries()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> libraries;
+    QSet<QByteArray> seen;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const qsizetype path = line.indexOf('/');
+        if (path < 0)
+            continue;
+        const QByteArray file = line.mid(path);
+        if (file.contains(".so") && !seen.contains(file)) {
+            seen.insert(file);
+            libraries << file;
+        }
+    }
+    return libraries;
+}
+
+void report()
+{
+    const QList<QByteArray> libraries = mappedLibraries();
+    std::printf("startup-probe ms=%.1f peak_kib=%ld libraries=%d\n", millisecondsSinceStart(),
+        peakResidentKib(), int(libraries.size()));
+    for (const QByteArray& library : libraries)
+        std::printf("startup-probe-library %s\n", library.constData());
+    std::fflush(stdout);
+}
+
 class FirstPaintWatcher : public QObject {
 public:
     using QObject::QObject;
@@ -53,10 +85,9 @@ protected:
             fSeen = true;
             // After the paint itself, so the line counts the whole first frame.
             QTimer::singleShot(0, qApp, [] {
-                std::printf(
-                    "startup-probe ms=%.1f peak_kib=%ld\n", millisecondsSinceStart(), peakResidentKib());
-                std::fflush(stdout);
-                QCoreApplication::quit();
+                report();
+                if (qgetenv("TELLORA_STARTUP_PROBE") != "keep")
+                    QCoreApplication::quit();
             });
         }
         return QObject::eventFilter(watched, event);

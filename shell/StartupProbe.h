@@ -6,14 +6,17 @@ class QWidget;
 
 namespace tellora {
 
-// A measurement aid for the start-up benchmark: with TELLORA_STARTUP_PROBE set, the first paint
-// of the main window prints one line to standard output,
-//   startup-probe ms=<since the process started> peak_kib=<peak resident memory>
-// and ends the program. Without the variable nothing is installed.
+// A measurement aid for the start-up benchmarks and tests: with TELLORA_STARTUP_PROBE set, the
+// first paint of the watched window prints to standard output
+//   startup-probe ms=<since the process started> peak_kib=<peak resident memory> libraries=<count>
+// and then one line for each shared library the process maps,
+//   startup-probe-library <path>
+// and ends the program; with TELLORA_STARTUP_PROBE=keep the program goes on. Without the
+// variable nothing is installed.
 class TELLORA_SHELL_EXPORT StartupProbe {
 public:
     static bool enabled();
-    // Watches window's first paint when enabled.
+    // Watches window's first paint from now on, when enabled.
     static void install(QWidget* window);
 };
 

@@ -15,6 +15,7 @@
 
 #include <QLoggingCategory>
 #include <mutex>
+#include <utility>
 
 namespace tellora {
 
@@ -163,10 +164,7 @@ void SoundMgr::setUpRecorder()
         fRecorder->setAudioBoost(AppProps::getAudioBoost());
         fRecorder->SetProfile(FileInfo::create(
             dataDirectory(QStringLiteral("sounds/profiles")), QStringLiteral("wma-mixed.zav.prx")));
-        QString device = AppProps::getCaptureDevice();
-        if (device.isEmpty())
-            device = QStringLiteral("DEFAULT");
-        fRecorder->SetCaptureDevice(device);
+        fCaptureDeviceChosen = false;
         fRecorder->setOnClipPlaybackCompletedHandler(
             [this](QObject* sender) { fireEasyPlaybackFinished(sender); });
     } catch (const std::exception& ex) {
@@ -203,8 +201,20 @@ IDubbController* SoundMgr::DubbController()
 void SoundMgr::setAudioCaptureDevice(const QString& value)
 {
     AppProps::setCaptureDevice(value);
-    if (fRecorder)
+    if (fRecorder) {
         fRecorder->SetCaptureDevice(value);
+        fCaptureDeviceChosen = true;
+    }
+}
+
+void SoundMgr::chooseCaptureDeviceOnce()
+{
+    if (!fRecorder || std::exchange(fCaptureDeviceChosen, true))
+        return;
+    QString device = AppProps::getCaptureDevice();
+    if (device.isEmpty())
+        device = QStringLiteral("DEFAULT");
+    fRecorder->SetCaptureDevice(device);
 }
 
 bool SoundMgr::ensureLamePathIsSet()

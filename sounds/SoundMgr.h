@@ -243,6 +243,10 @@ private:
 
     SoundMgr();
     void setUpRecorder();
+    // Hands the settings' microphone to the client before its first take. Choosing it reads the
+    // component's device list, which connects to the sound server: a program that only shows,
+    // reads or plays its messages never needs that.
+    void chooseCaptureDeviceOnce();
     // A failure's words: the message with the cause a MurmexException carries.
     static QString failureWords(const std::exception& ex);
     // A new take knows nothing yet of how the last one ended.
@@ -328,6 +332,7 @@ private:
     // The options are made with the client and go after it.
     std::unique_ptr<RecordingOptions> fRecordingOptions;
     std::unique_ptr<TCoVoiceRecorder> fRecorder;
+    bool fCaptureDeviceChosen = false; // handed to fRecorder
     IPlayer* fPlayer = nullptr; // a view of fRecorder
     // Handlers of the manager now running (InUse), and whether freeInstance waits for them.
     int fInUse = 0;

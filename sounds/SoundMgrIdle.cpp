@@ -188,6 +188,7 @@ void SoundMgrIdle::startTakeShowingItFirst(const ISoundTrackPtr& sound, bool app
 void SoundMgrIdle::prepareTake(
     TCoVoiceRecorder& recorder, const ISoundTrackPtr& sound, const RecordingOptions& options, bool append)
 {
+    manager().chooseCaptureDeviceOnce();
     recorder.prepareToRecord(manager().recorderTargetOfTake(sound, options.RecMode()), options, append);
 }
 

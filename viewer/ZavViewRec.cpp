@@ -1,12 +1,14 @@
 #include "common/AppProps.h"
 #include "common/TFoMessenger.h"
 #include "shell/ShellLook.h"
+#include "shell/StartupProbe.h"
 #include "shell/TakeEnding.h"
 #include "shell/TemporaryCleanup.h"
 #include "sounds/RecorderRegistration.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackFactory.h"
 #include "sounds/takes/UnfinishedTakes.h"
+#include "viewer/FotoShowPhotoView.h"
 #include "viewer/RecorderRegistrationOnceShown.h"
 #include "viewer/TfoFotoShow2.h"
 #include "wizards/ProgramServices.h"
@@ -38,6 +40,11 @@ int main(int argc, char* argv[])
     {
         tellora::TfoFotoShow2 window(arguments);
         window.showMaximized();
+        // The start-up probe of the benchmarks and tests reports once the first photo shows.
+        if (tellora::StartupProbe::enabled())
+            QObject::connect(
+                window.fotoView, &tellora::FotoImageView::pictureLoaded, &window,
+                [&window] { tellora::StartupProbe::install(window.fotoView); }, Qt::SingleShotConnection);
         tellora::registerRecorderOnceShown(window);
         auto recovery = tellora::UnfinishedTakes::recoverBesideWindow();
         result = app.exec();

@@ -1,5 +1,6 @@
 #include "platform/net/HttpDownload.h"
 
+#include "platform/loader/OutsideLibraries.h"
 #include "platform/net/WebAddress.h"
 
 #include <curl/curl.h>
@@ -123,6 +124,11 @@ HttpDownload::Result HttpDownload::run(const Sink& sink, const Progress& progres
 {
     fReceived = 0;
     fError.clear();
+    // libcurl is loaded by the first download; one that cannot be loaded fails it in words.
+    if (std::string missing; !loader::libcurl().loads(&missing)) {
+        fError = QString::fromStdString(missing);
+        return Result::NetworkError;
+    }
     initialiseOnce();
     const std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl) {

@@ -1,5 +1,6 @@
 #include "platform/speech/SpeechModel.h"
 
+#include "platform/loader/OutsideLibraries.h"
 #include "platform/speech/SpeechError.h"
 
 #include <pocketsphinx.h>
@@ -56,6 +57,17 @@ std::string takeComplaints()
     return text;
 }
 
+// PocketSphinx is loaded with the first model, not when the program starts; a missing engine is
+// the load's error, in words.
+void requireEngine()
+{
+    std::string why;
+    for (platform::loader::LazyLibrary* library :
+        { &platform::loader::sphinxbase(), &platform::loader::pocketsphinx() })
+        if (!library->loads(&why))
+            throw SpeechError(why);
+}
+
 void requireFile(const std::filesystem::path& path, const char* what)
 {
     std::error_code ec;
@@ -97,6 +109,7 @@ std::shared_ptr<SpeechModel> SpeechModel::load(const RecognizerConfig& config)
         if (gLoaded && gLoaded->config() == config)
             return gLoaded;
     }
+    requireEngine();
     installLogHook();
     // The engine's own messages for a missing model are about its inner files; say which
     // part of the package is missing first.
@@ -112,7 +125,10 @@ std::shared_ptr<SpeechModel> SpeechModel::load(const RecognizerConfig& config)
     const std::string dict = config.dictionary().string();
     const bool grammar = !config.grammarFile.empty();
     const std::string search = grammar ? config.grammarFile.string() : config.languageModel().string();
-    cmd_ln_t* args = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-dict", dict.c_str(),
+    // Variadic, so not forwarded: taken from the library with its own prototype.
+    const auto commandLine
+        = reinterpret_cast<decltype(&cmd_ln_init)>(platform::loader::sphinxbase().function("cmd_ln_init"));
+    cmd_ln_t* args = commandLine(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-dict", dict.c_str(),
         grammar ? "-jsgf" : "-lm", search.c_str(), static_cast<char*>(nullptr));
     if (!args)
         throw SpeechError("The speech engine refused its configuration: " + takeComplaints());

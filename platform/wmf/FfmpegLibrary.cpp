@@ -1,43 +1,45 @@
 #include "platform/wmf/FfmpegLibrary.h"
 
-#include <dlfcn.h>
-#include <string>
-
+#include "platform/loader/LazyLibrary.h"
 #include "platform/wmf/WmfError.h"
+
+#include <utility>
 
 namespace platform::wmf::ff {
 
 namespace {
 
-// The loader's text for the last failure, or `fallback`.
-std::string loaderError(const char* fallback)
+constexpr const char* kName = "FFmpeg";
+constexpr const char* kServes = "reads and writes sound files";
+
+// FFmpeg's failures to load are the stand-in's own errors.
+template <class Load> auto asWmfError(Load&& load)
 {
-    const char* text = dlerror();
-    return text ? text : fallback;
+    try {
+        return std::forward<Load>(load)();
+    } catch (const loader::LibraryMissing& e) {
+        throw WmfError(WmfError::Kind::LibraryMissing, e.what());
+    }
 }
 
-// Loaded once; a failed load is tried again by the next call (the static stays uninitialised).
-void* handleOf(Library library)
+// Loaded once; a failed load is tried again by the next call.
+loader::LazyLibrary& libraryOf(Library library)
 {
+    static loader::LazyLibrary avutil(soname(Library::Avutil), kName, kServes);
+    static loader::LazyLibrary swresample(soname(Library::Swresample), kName, kServes);
+    static loader::LazyLibrary avcodec(soname(Library::Avcodec), kName, kServes);
+    static loader::LazyLibrary avformat(soname(Library::Avformat), kName, kServes);
     switch (library) {
-    case Library::Avutil: {
-        static void* const handle = load(soname(Library::Avutil));
-        return handle;
+    case Library::Avutil:
+        return avutil;
+    case Library::Swresample:
+        return swresample;
+    case Library::Avcodec:
+        return avcodec;
+    case Library::Avformat:
+        break;
     }
-    case Library::Swresample: {
-        static void* const handle = load(soname(Library::Swresample));
-        return handle;
-    }
-    case Library::Avcodec: {
-        static void* const handle = load(soname(Library::Avcodec));
-        return handle;
-    }
-    case Library::Avformat: {
-        static void* const handle = load(soname(Library::Avformat));
-        return handle;
-    }
-    }
-    return nullptr;
+    return avformat;
 }
 
 } // namespace
@@ -60,36 +62,24 @@ const char* soname(Library library)
 
 void* load(const char* soname)
 {
-    // RTLD_LOCAL: FFmpeg's symbols stay out of the global scope, where they would take the place
-    // of another copy's in a library loaded later.
-    void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        throw WmfError(WmfError::Kind::LibraryMissing,
-            std::string("FFmpeg, which reads and writes sound files, cannot be loaded: ")
-                + loaderError(soname));
-    return handle;
+    return asWmfError([&] { return loader::openLibrary(soname, kName, kServes); });
 }
 
 void* symbol(void* handle, const char* soname, const char* name)
 {
-    dlerror();
-    void* address = dlsym(handle, name);
-    if (!address)
-        throw WmfError(WmfError::Kind::LibraryMissing,
-            std::string("FFmpeg's ") + soname + " has no function " + name + ": " + loaderError("not found"));
-    return address;
+    return asWmfError([&] { return loader::findFunction(handle, soname, kName, name); });
 }
 
 void* function(Library library, const char* name)
 {
-    return symbol(handleOf(library), soname(library), name);
+    return asWmfError([&] { return libraryOf(library).function(name); });
 }
 
 void loadAll()
 {
     for (const Library library :
         { Library::Avutil, Library::Swresample, Library::Avcodec, Library::Avformat })
-        handleOf(library);
+        asWmfError([&] { return libraryOf(library).handle(); });
 }
 
 bool loads(std::string* why)

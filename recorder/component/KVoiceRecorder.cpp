@@ -54,11 +54,17 @@ HRESULT KVoiceRecorder::finalConstruct()
 {
     return callGuarded([&] {
         setState(rsIdle);
+        return S_OK;
+    });
+}
+
+void KVoiceRecorder::listDevicesOnce()
+{
+    std::call_once(fDevicesListed, [&] {
         std::vector<CaptureDevice> devices = fDeviceSource->captureDevices();
         std::lock_guard lock(fLock);
         fDevices = std::move(devices);
         fSelectedDevice = fDevices.empty() ? -1 : 0;
-        return S_OK;
     });
 }
 

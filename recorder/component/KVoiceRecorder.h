@@ -59,8 +59,10 @@ public:
     explicit KVoiceRecorder(Dependencies dependencies);
     ~KVoiceRecorder() override;
 
-    // Runs once the object holds its first reference: state rsIdle, the device list read and
-    // its first device selected.
+    // Runs once the object holds its first reference: state rsIdle. The device list is read,
+    // and its first device selected, when a device is first asked for or recorded from
+    // (listDevicesOnce): listing connects to the sound server, which a recorder that only reads
+    // tags, plays or converts never needs.
     HRESULT finalConstruct();
 
     // IVoiceRecorder
@@ -169,6 +171,9 @@ private:
     HRESULT clearGraphAndFail(HRESULT code);
     // The end of a conversion, as every converter reports it.
     void conversionEnded();
+    // Reads the device list and selects its first device, the first time only; called before
+    // fLock is taken by whatever uses the list.
+    void listDevicesOnce();
     void conversionFailed(ResultCode result);
     std::u16string lamePath() const;
 
@@ -184,6 +189,7 @@ private:
     std::unique_ptr<RecordingGraph> fGraph;
 
     std::shared_ptr<ICaptureDeviceSource> fDeviceSource;
+    std::once_flag fDevicesListed;
     std::vector<CaptureDevice> fDevices;
     std::int32_t fSelectedDevice = -1;
     bool fUseDefaultDevice = true;

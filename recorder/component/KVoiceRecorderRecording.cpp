@@ -37,6 +37,7 @@ HRESULT KVoiceRecorder::prepareToRecord(BSTR targetFile, std::int32_t recorderMo
         fGraph->releaseWriters(recorderMode);
         setState(rsInitializing);
 
+        listDevicesOnce();
         RecordingSetup setup;
         {
             std::lock_guard lock(fLock);
@@ -306,6 +307,7 @@ HRESULT KVoiceRecorder::put_CaptureDevice(BSTR value)
 {
     return callGuarded([&] {
         const std::string name = platform::com::bstrToUtf8(value);
+        listDevicesOnce();
         std::lock_guard lock(fLock);
         if (name == kDefaultDevice) {
             if (fDevices.empty())
@@ -336,6 +338,7 @@ HRESULT KVoiceRecorder::get_CaptureDevice(BSTR* strDevice)
         return E_POINTER;
     return callGuarded([&] {
         std::string name = kNoDevice;
+        listDevicesOnce();
         {
             std::lock_guard lock(fLock);
             if (fUseDefaultDevice)

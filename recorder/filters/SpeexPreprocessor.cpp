@@ -1,5 +1,8 @@
 #include "filters/SpeexPreprocessor.h"
 
+#include "platform/com/Trace.h"
+#include "platform/loader/OutsideLibraries.h"
+
 #include <algorithm>
 #include <new>
 
@@ -13,10 +16,16 @@ void SpeexPreprocessor::StateDeleter::operator()(SpeexPreprocessState_* state) c
 }
 
 SpeexPreprocessor::SpeexPreprocessor(int frameSize, int sampleRate)
-    : fState(speex_preprocess_state_init(frameSize, sampleRate))
-    , fFrameSize(frameSize)
+    : fFrameSize(frameSize)
     , fSampleRate(sampleRate)
 {
+    // speexdsp is loaded by the first take that denoises or levels, not with the component.
+    // Without it the take is kept as it is heard, unprocessed, and the log says why.
+    if (std::string missing; !platform::loader::speexdsp().loads(&missing)) {
+        platform::com::trace(missing);
+        return;
+    }
+    fState.reset(speex_preprocess_state_init(frameSize, sampleRate));
     if (!fState)
         throw std::bad_alloc();
 }
@@ -25,6 +34,8 @@ SpeexPreprocessor::~SpeexPreprocessor() = default;
 
 void SpeexPreprocessor::apply(const PreprocessorSettings& settings)
 {
+    if (!fState)
+        return;
     spx_int32_t agc = settings.agc ? 1 : 0;
     spx_int32_t target = std::clamp<std::int32_t>(settings.agcTarget, 1, 32768);
     spx_int32_t denoise = settings.denoise ? 1 : 0;
@@ -35,7 +46,7 @@ void SpeexPreprocessor::apply(const PreprocessorSettings& settings)
 
 void SpeexPreprocessor::run(std::span<std::int16_t> frame)
 {
-    if (static_cast<int>(frame.size()) != fFrameSize)
+    if (!fState || static_cast<int>(frame.size()) != fFrameSize)
         return;
     speex_preprocess_run(fState.get(), frame.data());
 }

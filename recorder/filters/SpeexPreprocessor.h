@@ -14,7 +14,8 @@ namespace zavrec {
 // on frames of a fixed number of samples.
 class SpeexPreprocessor {
 public:
-    // Throws std::bad_alloc when speexdsp cannot make the state.
+    // Throws std::bad_alloc when speexdsp cannot make the state. When speexdsp cannot be loaded
+    // the preprocessor leaves the audio as it is (the log says why).
     SpeexPreprocessor(int frameSize, int sampleRate);
     ~SpeexPreprocessor();
     SpeexPreprocessor(const SpeexPreprocessor&) = delete;

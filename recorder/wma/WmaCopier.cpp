@@ -4,10 +4,8 @@
 #include "platform/wmf/TempFileTarget.h"
 #include "platform/wmf/WmaPacketCopier.h"
 #include "platform/wmf/WmfError.h"
+#include "tags/AsfAttributeCopy.h"
 #include "wma/WmaResults.h"
-
-#include <taglib/asffile.h>
-#include <taglib/asftag.h>
 
 namespace zavrec {
 
@@ -18,28 +16,8 @@ namespace {
 bool copyAttributes(const std::filesystem::path& source, const std::filesystem::path& target)
 {
     // TagLib believes the header's counts and lengths: they are checked against the file first.
-    if (!platform::wmf::asfHeaderFits(source))
+    if (!platform::wmf::asfHeaderFits(source) || !tags::copyAsfAttributes(source, target))
         return false;
-    {
-        TagLib::ASF::File from(source.c_str(), false);
-        TagLib::ASF::File to(target.c_str(), false);
-        if (!from.isValid() || !to.isValid() || !from.tag() || !to.tag())
-            return false;
-        const TagLib::ASF::Tag& in = *from.tag();
-        TagLib::ASF::Tag& out = *to.tag();
-        out.setTitle(in.title());
-        out.setArtist(in.artist());
-        out.setCopyright(in.copyright());
-        out.setComment(in.comment());
-        out.setRating(in.rating());
-        for (const auto& [name, values] : in.attributeListMap()) {
-            out.removeItem(name);
-            for (const TagLib::ASF::Attribute& value : values)
-                out.addAttribute(name, value);
-        }
-        if (!to.save())
-            return false;
-    }
     // TagLib grows the header and leaves the file size it states as it was.
     return platform::wmf::updateAsfFileSize(target);
 }

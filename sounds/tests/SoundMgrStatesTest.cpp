@@ -131,6 +131,35 @@ protected:
         return names;
     }
 
+    // The component's microphone calls and take preparations while two takes are recorded, in
+    // order, a microphone call with the device it names; with what the client's set-up called
+    // before them first.
+    std::vector<std::string> microphoneCallsOfTwoTakes()
+    {
+        std::vector<std::string> seen;
+        const auto collect = [&] {
+            for (const auto& call : fake()->calls()) {
+                if (call.method == "put_CaptureDevice")
+                    seen.push_back(call.method + " " + call.args.at(0));
+                else if (call.method == "prepareToRecord")
+                    seen.push_back(call.method);
+            }
+            fake()->clearCalls();
+        };
+        EXPECT_NE(manager().getRecorder(), nullptr);
+        collect();
+        seen.push_back("(set up)");
+        setMode(rmWav, true);
+        fake()->setTakeSeconds(1.0);
+        fake()->setPositionMs(1000);
+        for (const char* name : { "first.wav", "second.wav" }) {
+            startTake(folderSound(name));
+            stopTake();
+            collect();
+        }
+        return seen;
+    }
+
     // Seconds of the file as ffprobe reads it, and its codec.
     static std::pair<double, std::string> probe(const IFileInfoPtr& file)
     {
@@ -197,6 +226,24 @@ TEST_F(SoundMgrStatesTest, TakesRunThroughTheStatesAndEndInTheirStoredFiles)
         EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
         fake()->clearCalls();
     }
+}
+
+// Choosing the microphone reads the component's device list, which connects to the sound server:
+// the stored microphone, or the default one, is handed over with the first take, before its
+// preparation, and once; setting the client up (to read a message's tags, to play it) lists none.
+TEST_F(SoundMgrStatesTest, TheStoredMicrophoneIsHandedOverWithTheFirstTake)
+{
+    AppProps::setCaptureDevice("Test Microphone");
+    EXPECT_EQ(microphoneCallsOfTwoTakes(),
+        (std::vector<std::string> {
+            "(set up)", "put_CaptureDevice Test Microphone", "prepareToRecord", "prepareToRecord" }));
+}
+
+TEST_F(SoundMgrStatesTest, WithoutAStoredMicrophoneTheFirstTakeAsksForTheDefault)
+{
+    EXPECT_EQ(microphoneCallsOfTwoTakes(),
+        (std::vector<std::string> {
+            "(set up)", "put_CaptureDevice DEFAULT", "prepareToRecord", "prepareToRecord" }));
 }
 
 TEST_F(SoundMgrStatesTest, PausedWavTakeIsReviewedAndEndsAtTheReviewPosition)

@@ -22,6 +22,8 @@ TEST_F(SoundMgrTest, OneManagerWhichMakesItsRecorderOnFirstNeed)
     EXPECT_EQ(SoundMgr::getLiveInstance(), nullptr);
 }
 
+// The stored microphone is not among them: it is handed over with the first take
+// (SoundMgrStatesTest.TheStoredMicrophoneIsHandedOverWithTheFirstTake).
 TEST_F(SoundMgrTest, RecorderSetUpRunsInOrderWithTheStoredSettings)
 {
     AppProps::setAudioBoost(1.5);
@@ -42,7 +44,6 @@ TEST_F(SoundMgrTest, RecorderSetUpRunsInOrderWithTheStoredSettings)
             { "put_Monitor", { "1" } },
             { "setAudioBoost", { "1.5" } },
             { "put_Profile", { profile } },
-            { "put_CaptureDevice", { "Test Microphone" } },
         }));
     EXPECT_TRUE(client->getOnClipPlaybackCompletedHandler()) << "the clip player's end is handled";
     EXPECT_TRUE(client->OnAudioError());
@@ -58,12 +59,6 @@ TEST_F(SoundMgrTest, RecorderSetUpRunsInOrderWithTheStoredSettings)
     EXPECT_EQ(manager.DubbController(), client->asDubbController());
     EXPECT_TRUE(fake()->calls().empty());
     EXPECT_TRUE(reports.empty());
-}
-
-TEST_F(SoundMgrTest, WithoutAStoredDeviceTheDefaultDeviceIsAsked)
-{
-    SoundMgr::getInstance().getRecorder();
-    EXPECT_EQ(fake()->callsOf("put_CaptureDevice").at(0).args, std::vector<std::string> { "DEFAULT" });
 }
 
 TEST_F(SoundMgrTest, AComponentThatCannotBeMadeIsReportedAndTriedAgain)
@@ -131,7 +126,7 @@ TEST_F(SoundMgrTest, ConversionsThatHaveNothingToDoAnswerTheTargetAsGiven)
         EXPECT_EQ(c.result, c.expected);
     }
     EXPECT_EQ(SoundMgr::getInstance().getRecorder() != nullptr, true);
-    EXPECT_EQ(methods().size(), 5u) << "nothing but the set-up reached the component";
+    EXPECT_EQ(methods().size(), 4u) << "nothing but the set-up reached the component";
     EXPECT_EQ(dialogs->waitCursors, 0);
 }
 
@@ -207,10 +202,10 @@ TEST_F(SoundMgrTest, CaptureDeviceIsStoredAndHandedToAnExistingClient)
     manager.setAudioCaptureDevice("Before");
     EXPECT_EQ(AppProps::getCaptureDevice(), "Before");
     manager.getRecorder();
+    EXPECT_TRUE(fake()->callsOf("put_CaptureDevice").empty()) << "the set-up lists no devices";
     manager.setAudioCaptureDevice("After");
     EXPECT_EQ(AppProps::getCaptureDevice(), "After");
     const auto devices = fake()->callsOf("put_CaptureDevice");
-    ASSERT_EQ(devices.size(), 2u);
-    EXPECT_EQ(devices[0].args[0], "Before") << "the set-up read the stored device";
-    EXPECT_EQ(devices[1].args[0], "After");
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0].args[0], "After");
 }

@@ -1,10 +1,12 @@
 #include "platform/media/pulse/PulseConnection.h"
 
+#include <cstdio>
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/operation.h>
 #include <pulse/thread-mainloop.h>
 
+#include "platform/loader/OutsideLibraries.h"
 #include "platform/media/pulse/PulseResult.h"
 
 namespace media {
@@ -100,6 +102,12 @@ HRESULT PulseConnection::open(const std::string& clientName, std::unique_ptr<Pul
     std::chrono::milliseconds timeout)
 {
     connection.reset();
+    // libpulse is loaded by the first connection, not when the program starts. Without it there is
+    // no server for us either; the reason goes to the log.
+    if (std::string missing; !platform::loader::libpulse().loads(&missing)) {
+        std::fprintf(stderr, "%s\n", missing.c_str());
+        return VFW_E_NO_AUDIO_HARDWARE;
+    }
     std::unique_ptr<PulseConnection> c(new PulseConnection());
     c->fLoop = pa_threaded_mainloop_new();
     if (!c->fLoop)

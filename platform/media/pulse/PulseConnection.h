@@ -30,8 +30,8 @@ public:
     PulseConnection& operator=(const PulseConnection&) = delete;
 
     // Connects to the server that $PULSE_SERVER or the user's configuration names, never
-    // starting one. VFW_E_NO_AUDIO_HARDWARE when no server answers, VFW_E_TIMEOUT when it
-    // does not finish the handshake in time.
+    // starting one. VFW_E_NO_AUDIO_HARDWARE when no server answers (or libpulse cannot be
+    // loaded), VFW_E_TIMEOUT when it does not finish the handshake in time.
     static HRESULT open(const std::string& clientName, std::unique_ptr<PulseConnection>& connection,
         std::chrono::milliseconds timeout = kDefaultTimeout);
 

@@ -1,6 +1,7 @@
 #include "platform/office/docx/DocxPackage.h"
 
 #include "platform/files/WholeFileCommit.h"
+#include "platform/loader/OutsideLibraries.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -67,6 +68,9 @@ constexpr std::size_t kMostDocumentAttributes = 2'500'000;
 // An archive over bytes held in memory; the bytes must outlive it.
 Archive openArchive(const QByteArray& bytes, const QString& path)
 {
+    // libzip is loaded with the first document, not when the program starts.
+    if (std::string missing; !platform::loader::libzip().loads(&missing))
+        fail(path, missing);
     zip_error_t error;
     zip_error_init(&error);
     Source source(zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error));

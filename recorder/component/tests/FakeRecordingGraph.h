@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -112,10 +113,17 @@ public:
         : fDevices(std::move(devices))
     {
     }
-    std::vector<CaptureDevice> captureDevices() override { return fDevices; }
+    std::vector<CaptureDevice> captureDevices() override
+    {
+        ++fListings;
+        return fDevices;
+    }
+    // How often the devices were listed.
+    int listings() const { return fListings; }
 
 private:
     std::vector<CaptureDevice> fDevices;
+    std::atomic<int> fListings { 0 };
 };
 
 } // namespace recorder_tests

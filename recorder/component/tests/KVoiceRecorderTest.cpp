@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -24,7 +25,8 @@ protected:
     void create(std::vector<CaptureDevice> devices = kOneMicrophone)
     {
         KVoiceRecorder::Dependencies dependencies;
-        dependencies.devices = std::make_shared<FakeDevices>(std::move(devices));
+        fDevices = std::make_shared<FakeDevices>(std::move(devices));
+        dependencies.devices = fDevices;
         dependencies.makeGraph = [this](IGraphErrorCallback& errors) {
             auto graph = std::make_unique<FakeGraph>();
             fGraph = graph.get();
@@ -50,6 +52,7 @@ protected:
         return fRecorder->prepareToRecord(ComBstr(target).get(), mode);
     }
 
+    std::shared_ptr<FakeDevices> fDevices;
     FakeGraph* fGraph = nullptr;
     IGraphErrorCallback* fErrors = nullptr;
 };
@@ -325,6 +328,29 @@ TEST_F(VoiceRecorderTest, CaptureDeviceChoice)
         } else {
             EXPECT_EQ(prepared, ZAVREC_E_NO_CAPTURE_DEVICE);
         }
+    }
+}
+
+// Listing the devices connects to the sound server: a recorder made to read tags, play or convert
+// lists none. Whichever use of the devices comes first lists them, once.
+TEST_F(VoiceRecorderTest, DevicesAreListedAtTheirFirstUseOnly)
+{
+    const std::vector<std::pair<const char*, std::function<HRESULT()>>> firstUses {
+        { "get_CaptureDevice", [&] { return captureDevice() == "DEFAULT" ? S_OK : E_FAIL; } },
+        { "put_CaptureDevice",
+            [&] { return fRecorder->put_CaptureDevice(ComBstr("Built-in Microphone").get()); } },
+        { "prepareToRecord", [&] { return prepare(rmWav); } },
+    };
+    for (const auto& [what, use] : firstUses) {
+        SCOPED_TRACE(what);
+        create();
+        EXPECT_EQ(fDevices->listings(), 0) << "made without listing";
+        EXPECT_EQ(use(), S_OK);
+        EXPECT_EQ(fDevices->listings(), 1);
+        EXPECT_EQ(fRecorder->put_CaptureDevice(ComBstr("DEFAULT").get()), S_OK)
+            << "the first device is there";
+        EXPECT_EQ(captureDevice(), "DEFAULT");
+        EXPECT_EQ(fDevices->listings(), 1) << "listed once";
     }
 }
 
