@@ -1,7 +1,7 @@
 // Measures the photo viewer's start on a folder of 12-megapixel photos against feh, the viewer a
 // user would pick instead, and the Right key held on it:
 //
-//   bench_viewer [--photos N] [--pairs P] [--first-photo-only] [folder]
+//   bench_viewer [--photos N] [--pairs P] [--first-photo-only] [--program ZavViewRec] [folder]
 //
 // Without a folder it makes N (300) JPEG photos of 4000 x 3000 in a scratch folder. Each program
 // runs in a child process on the cores the bench runs on (`taskset -c 6,7 bench_viewer` puts both
@@ -11,12 +11,12 @@
 // The first photo, as the user sees it (needs an X display of at least 1280 x 1024: run the
 // bench under `xvfb-run -a -s "-screen 0 1280x1024x24"`): P pairs (7) of runs, the viewer and
 // feh in turn, each started on the folder's photos in a window of 1280 x 1024 at the screen's top
-// left; the viewer is the program the user runs, ZavViewRec of this build, its window placed by
-// Qt's -geometry option (there is no window manager to maximise it). The bench watches a pixel
-// near the middle of the photo and takes the time from the program's start until that pixel shows
-// one of the colours of the first photo's middle. Then it watches the program until its memory has
-// settled (its resident memory neither falls nor grows for a second while the program rests; at
-// most 30 s): its peak memory then is what showing the first photo cost at its real peak (the
+// left; the viewer is the program the user runs, ZavViewRec of this build (or the one --program
+// names, to compare two builds), its window placed by Qt's -geometry option (there is no window manager to
+// maximise it). The bench watches a pixel near the middle of the photo and takes the time from the program's
+// start until that pixel shows one of the colours of the first photo's middle. Then it watches the program
+// until its memory has settled (its resident memory neither falls nor grows for a second while the program
+// rests; at most 30 s): its peak memory then is what showing the first photo cost at its real peak (the
 // photos read ahead and the thumbnails included), and what it holds then is its settled memory,
 // of which the bench tells the part that maps libraries and other files. It counts the shared
 // libraries the program maps and ends it. It prints the medians and the viewer's share of feh's
@@ -47,6 +47,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QSet>
+#include <QTimer>
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -203,7 +204,12 @@ int runViewerHoldingRight(int argc, char** argv, const fs::path& first, Clock::t
     QApplication app(argc, argv);
     tellora::UserDialogs::setInstance(std::make_shared<tellora::StderrUserDialogs>());
     tellora::AppProps::createInstance(QStringLiteral("zavviewer"));
-    const auto pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); };
+    // Waits for events a moment at a time, so the bench's own polling leaves the process at rest.
+    const auto pump = [] {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
     int result = 0;
     {
         tellora::TfoFotoShow2 window({ QString::fromStdString(first.string()) });
@@ -413,8 +419,8 @@ void printShare(const char* what, double ours, double theirs, double target)
 }
 
 // The first photo on the screen, the viewer and feh in turn.
-void compareFirstPhoto(
-    const std::vector<fs::path>& photos, const Environment& viewerEnv, const std::string& feh, int pairs)
+void compareFirstPhoto(const std::vector<fs::path>& photos, const Environment& viewerEnv,
+    const std::string& program, const std::string& feh, int pairs)
 {
     const PhotoColours colours(photos.front());
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -443,7 +449,7 @@ void compareFirstPhoto(
         std::printf("first photo on the screen: the screen shows the photo's colours already, skipped\n");
         return;
     }
-    const std::vector<std::string> viewer { TELLORA_ZAVVIEWREC, photos.front().string(), "-geometry",
+    const std::vector<std::string> viewer { program, photos.front().string(), "-geometry",
         std::to_string(kWindowWidth) + "x" + std::to_string(kWindowHeight) + "+0+0" };
     std::vector<std::string> fehRun { feh, "--geometry",
         std::to_string(kWindowWidth) + "x" + std::to_string(kWindowHeight) + "+0+0", "--scale-down" };
@@ -502,12 +508,15 @@ int main(int argc, char** argv)
     int count = 300;
     int pairs = 7;
     bool firstPhotoOnly = false;
+    std::string program = TELLORA_ZAVVIEWREC;
     fs::path folder;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--photos") == 0 && i + 1 < argc)
             count = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--first-photo-only") == 0)
             firstPhotoOnly = true;
+        else if (std::strcmp(argv[i], "--program") == 0 && i + 1 < argc)
+            program = argv[++i];
         else if (std::strcmp(argv[i], "--pairs") == 0 && i + 1 < argc)
             pairs = std::max(1, std::atoi(argv[++i]));
         else
@@ -540,7 +549,7 @@ int main(int argc, char** argv)
         // The bench itself looks at the screen, through the same X display.
         int qtArgc = 1;
         QGuiApplication watcher(qtArgc, argv);
-        compareFirstPhoto(photos, env, feh, pairs);
+        compareFirstPhoto(photos, env, program, feh, pairs);
     } else {
         std::printf("first photo on the screen: no X display (run the bench under xvfb-run -a -s \"-screen 0 "
                     "1280x1024x24\"), skipped\n");

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <unistd.h>
@@ -86,8 +87,10 @@ protected:
             // After the paint itself, so the line counts the whole first frame.
             QTimer::singleShot(0, qApp, [] {
                 report();
+                // Ended as the desktop's end does: no question of the program's (the photo viewer's
+                // "save the show?") waits for an answer.
                 if (qgetenv("TELLORA_STARTUP_PROBE") != "keep")
-                    QCoreApplication::quit();
+                    std::raise(SIGTERM);
             });
         }
         return QObject::eventFilter(watched, event);

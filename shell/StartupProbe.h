@@ -11,7 +11,8 @@ namespace tellora {
 //   startup-probe ms=<since the process started> peak_kib=<peak resident memory> libraries=<count>
 // and then one line for each shared library the process maps,
 //   startup-probe-library <path>
-// and ends the program; with TELLORA_STARTUP_PROBE=keep the program goes on. Without the
+// and ends the program as the desktop's end does (SIGTERM); with TELLORA_STARTUP_PROBE=keep the
+// program goes on. Without the
 // variable nothing is installed.
 class TELLORA_SHELL_EXPORT StartupProbe {
 public:

@@ -14,5 +14,7 @@ LazyLibrary& libpulse(); // platform_loader_pulse: the sound server
 LazyLibrary& pocketsphinx(); // platform_loader_sphinx: speech to text, with
 LazyLibrary& sphinxbase(); //   the library it stands on
 LazyLibrary& speexdsp(); // platform_loader_speexdsp: denoise and automatic gain
+LazyLibrary& gmime(); // platform_loader_gmime: mails, with
+LazyLibrary& gobject(); //   the object system GMime stands on
 
 } // namespace platform::loader

@@ -3,6 +3,7 @@
 #include "filters/SpeexPreprocessor.h"
 #include "platform/media/pulse/CaptureDeviceList.h"
 #include "platform/net/HttpDownload.h"
+#include "platform/office/eml/MailMessage.h"
 #include "platform/speech/SpeechModel.h"
 #include "tags/Mp3TagEditor.h"
 #include "testing/ExternalProgram.h"
@@ -23,7 +24,7 @@
 #include <vector>
 
 // This program links the features of the programs (speech, downloads, zip archives, the sound
-// server, denoise, tags) as the programs do: none of their outside libraries is in the process until
+// server, denoise, tags, mails) as the programs do: none of their outside libraries is in the process until
 // the feature first runs; then the feature works as ever, over the library it loaded.
 
 namespace {
@@ -197,6 +198,16 @@ TEST(FeatureLibraries, EachIsLoadedWhenItsFeatureFirstRunsAndTheFeatureWorks)
                 EXPECT_EQ(zavrec::tags::Mp3TagEditor::readMp3Tags(mp3, values), S_OK);
                 EXPECT_EQ(values.title, u"Greeting");
                 EXPECT_EQ(values.author, u"Ann");
+            } },
+        { "a mail written and read back", { "/libgmime" },
+            [](const fs::path& dir) {
+                const QString path = QString::fromStdString((dir / "note.eml").string());
+                {
+                    platform::office::MailMessage mail;
+                    mail.setSubject(QStringLiteral("Greeting"));
+                    mail.saveAs(path);
+                }
+                EXPECT_EQ(platform::office::MailMessage(path).subject(), QStringLiteral("Greeting"));
             } },
     };
     for (const Feature& feature : features)

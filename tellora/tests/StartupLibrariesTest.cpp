@@ -26,15 +26,15 @@ const QStringList kFeatureLibraries { "/libpocketsphinx.so", "/libsphinxbase.so"
     "/libspeexdsp.so", "/libzip.so", "/libtag.so", "/libzav-rec-tags.so", "/libgnutls.so", "/libcurl",
     "/libpulse.so", "/libsndfile.so", "/libavcodec.so", "/libavformat.so", "/libgmime", "/libQt6WebEngine" };
 
-// The libraries among mapped that only a feature needs, but those allowed.
-QStringList featureLibrariesIn(const QStringList& mapped, const QStringList& allowed = {})
+// The libraries among mapped that only a feature needs, but those allowed, a line each.
+std::string featureLibrariesIn(const QStringList& mapped, const QStringList& allowed = {})
 {
     QStringList found;
     for (const QString& library : mapped)
         for (const QString& feature : kFeatureLibraries)
             if (library.contains(feature) && !allowed.contains(feature))
                 found << library;
-    return found;
+    return found.join(u'\n').toStdString();
 }
 
 // A home of its own for one start: HOME, the XDG folders and the temporary folder.
@@ -147,7 +147,7 @@ TEST(StartupLibraries, TheViewerShowsItsFirstPhotoWithoutTheLibrariesOfFeatures)
         homeEnvironment(root / "home"));
     const QStringList atFirstPhoto = viewer.librariesAtFirstPaint();
     ASSERT_FALSE(atFirstPhoto.isEmpty()) << "the first photo never showed";
-    EXPECT_EQ(featureLibrariesIn(atFirstPhoto), QStringList {});
+    EXPECT_EQ(featureLibrariesIn(atFirstPhoto), "");
 
     const QString hive = userHiveOf(root / "home");
     ASSERT_TRUE(testing_support::processEventsUntil(
@@ -159,7 +159,7 @@ TEST(StartupLibraries, TheViewerShowsItsFirstPhotoWithoutTheLibrariesOfFeatures)
         << "the recorder component was not registered";
     const QStringList registered = viewer.librariesNow();
     EXPECT_FALSE(registered.filter(QStringLiteral("/libzav-rec.so")).isEmpty()) << "registered by loading it";
-    EXPECT_EQ(featureLibrariesIn(registered), QStringList {});
+    EXPECT_EQ(featureLibrariesIn(registered), "");
 }
 
 // Tellora's main window, on a first start (the welcome message selected: the window shows its title,
@@ -186,6 +186,6 @@ TEST(StartupLibraries, TelloraOpensItsWindowWithoutTheLibrariesOfFeatures)
         ProbedStart tellora(QStringLiteral(TELLORA_PROGRAM), {}, environment);
         const QStringList mapped = tellora.librariesAtFirstPaint();
         ASSERT_FALSE(mapped.isEmpty()) << "the window never painted";
-        EXPECT_EQ(featureLibrariesIn(mapped, c.allowed), QStringList {});
+        EXPECT_EQ(featureLibrariesIn(mapped, c.allowed), "");
     }
 }

@@ -4,6 +4,7 @@
 #include "platform/office/eml/MailMessage.h"
 
 #include "platform/files/WholeFileCommit.h"
+#include "platform/loader/OutsideLibraries.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -19,8 +20,13 @@ namespace platform::office {
 
 namespace {
 
+// GMime is loaded with the first mail, not when the office program starts; one that cannot be
+// loaded fails the mail in words.
 void initGMime()
 {
+    for (loader::LazyLibrary* library : { &loader::gobject(), &loader::gmime() })
+        if (std::string missing; !library->loads(&missing))
+            throw MailError(missing);
     static std::once_flag once;
     std::call_once(once, [] { g_mime_init(); });
 }
