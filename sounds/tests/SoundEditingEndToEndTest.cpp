@@ -254,7 +254,7 @@ TEST_F(SoundEditingEndToEnd, AnAdpcmSoundIsMixedAndMergedThoughItsDecodingLetsGo
         const fs::path adpcm = folder / (std::string(c.what) + ".wav");
         ASSERT_TRUE(FormatMgr::getInstance()->convertWav(fileInfo(tone), fileInfo(adpcm), tafAdpcm));
         const ISoundTrackPtr sound = soundOn(adpcm);
-        EXPECT_EQ(c.run(sound, adpcm), "");
+        EXPECT_EQ(c.run(sound, adpcm).toStdString(), "");
         ASSERT_NE(sound->getOriginal(), nullptr);
         EXPECT_NEAR(secondsOf(sound->getOriginal()->FullName().toStdString()), c.seconds, 0.1)
             << "the decoded sound's working copy";
