@@ -415,7 +415,7 @@ void TfoFotoShow2::translate()
     btnStop->setToolTip(tellora::translate("Stop") + alt + QLatin1Char('S'));
     btnPauseRec->setToolTip(tellora::translate("Pause") + alt + QLatin1Char('P'));
     btnPausePlay->setToolTip(tellora::translate("Pause") + alt + QLatin1Char('P'));
-    btnRecord->setToolTip(tellora::translate("Record a comment") + alt + QLatin1Char('R'));
+    showRecordHint();
     btnNext->setToolTip(tellora::translate("Next"));
     btnPrev->setToolTip(tellora::translate("Previous"));
     btnRotateLeft->setToolTip(tellora::translate("Rotate image 90 degrees left"));
@@ -682,6 +682,16 @@ void TfoFotoShow2::updateButtons(SoundMgrState* state)
     btnDeleteImage->setEnabled(s.deleteImageEnabled);
     frTop->setNeedToSavePlayList(s.needToSave);
     btnDeleteSound->setEnabled(s.deleteSoundEnabled);
+    showRecordHint();
+}
+
+void TfoFotoShow2::showRecordHint()
+{
+    // A show that cannot keep what is recorded for it says why where Record is.
+    const QString refusal = fPlayList ? fPlayList->getRecordRefusal() : QString();
+    btnRecord->setToolTip(refusal.isEmpty() ? tellora::translate("Record a comment") + QLatin1Char(' ')
+                + tellora::translate("ALT") + QStringLiteral("+R")
+                                            : refusal);
 }
 
 void TfoFotoShow2::onSoundModified(const ISoundTrackPtr&, int eventType)
