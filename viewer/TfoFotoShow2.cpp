@@ -36,6 +36,7 @@
 #include "viewer/TfrSoundTrackMiniPanel.h"
 #include "viewer/TrayManager.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
@@ -73,6 +74,12 @@ bool isEditField(QWidget* w)
 {
     return qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w)
         || qobject_cast<QAbstractSpinBox*>(w);
+}
+
+// A tile of the top menu (its More tile too), a button of the sound strip or of the bar.
+bool isButton(QWidget* w)
+{
+    return qobject_cast<QAbstractButton*>(w) || qobject_cast<TOzSpeedButton*>(w);
 }
 
 bool isPlayingPhase(const SoundMgrState* s)
@@ -805,12 +812,22 @@ FotoShowKeyCommand TfoFotoShow2::keyCommand(const QKeyEvent& key) const
     c.pausingRecord = mgr && mgr->State() == SoundMgrPausingRecord::instance();
     c.stripEditing = frSoundMini->isEditingTitleOrAuthor();
     c.editFocused = isEditField(QApplication::focusWidget());
+    c.buttonFocused = isButton(QApplication::focusWidget());
     c.topMenuHidden = frTop->isHidden();
     return keyCommandFor(key.key(), key.modifiers(), c);
 }
 
 void TfoFotoShow2::runKeyCommand(const FotoShowKeyCommand& command)
 {
+    if (command.pressesFocusedButton) {
+        // The button runs what its click runs; a tile with a list (More) opens it.
+        QWidget* focused = QApplication::focusWidget();
+        if (auto* button = qobject_cast<QAbstractButton*>(focused))
+            button->click();
+        else if (auto* speedButton = qobject_cast<TOzSpeedButton*>(focused))
+            speedButton->click();
+        return;
+    }
     if (command.stopAutoPlay)
         setAutoPlay(false);
     executeAction(command.action, false);

@@ -222,6 +222,8 @@ TEST(FotoShowRulesTest, KeysRunTheirActions)
     typing.stripEditing = true;
     FotoShowKeyContext menuHidden = idle;
     menuHidden.topMenuHidden = true;
+    FotoShowKeyContext onATile = idle;
+    onATile.buttonFocused = true;
     const Qt::KeyboardModifiers none = Qt::NoModifier;
     struct Case {
         const char* what;
@@ -231,12 +233,18 @@ TEST(FotoShowRulesTest, KeysRunTheirActions)
         bool handled;
         int action;
         bool stopAutoPlay;
+        bool pressesFocusedButton = false;
     };
     const Case cases[] = {
         { "Home", Qt::Key_Home, none, idle, true, ACTION_FIRST, false },
         { "End", Qt::Key_End, none, idle, true, ACTION_LAST, false },
         { "Space", Qt::Key_Space, none, idle, true, ACTION_NEXT, true },
         { "Space while typing a title", Qt::Key_Space, none, typing, false, 0, false },
+        { "Space on a framed tile", Qt::Key_Space, none, onATile, true, 0, false, true },
+        { "Return on a framed tile", Qt::Key_Return, none, onATile, true, 0, false, true },
+        { "Enter on a framed tile", Qt::Key_Enter, none, onATile, true, 0, false, true },
+        { "Return without a framed tile", Qt::Key_Return, none, idle, false, 0, false },
+        { "Right on a framed tile", Qt::Key_Right, none, onATile, true, ACTION_NEXT, true },
         { "Right", Qt::Key_Right, none, idle, true, ACTION_NEXT, true },
         { "Right in an edit box", Qt::Key_Right, none, typing, false, 0, false },
         { "Down in an edit box", Qt::Key_Down, none, typing, true, ACTION_NEXT, true },
@@ -266,5 +274,6 @@ TEST(FotoShowRulesTest, KeysRunTheirActions)
         EXPECT_EQ(command.handled, c.handled);
         EXPECT_EQ(command.action, c.action);
         EXPECT_EQ(command.stopAutoPlay, c.stopAutoPlay);
+        EXPECT_EQ(command.pressesFocusedButton, c.pressesFocusedButton);
     }
 }

@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <condition_variable>
 #include <functional>
@@ -283,6 +285,78 @@ TEST_F(FotoShowTest, OneKeyStepsOnePhotoWhicheverControlHasTheFocus)
     EXPECT_EQ(window->lblImageCount->text(), QStringLiteral("2/3"));
     QTest::sendKeyEvent(QTest::Release, focused, Qt::Key_Left, QString(), {});
     EXPECT_EQ(window->lblImageCount->text(), QStringLiteral("1/3"));
+}
+
+// A tile the keyboard reached (Tab frames it in white) is pressed by Return, Enter and Space as a
+// click presses it, and Space then does not step; a button of the sound strip too. Without a
+// framed tile Space steps. On a window 1024 pixels wide the More tile, reached so, opens its list
+// by Space and by Return.
+TEST_F(FotoShowTest, AFramedTileIsPressedBySpaceAndReturnAndTheMoreListOpensByKeys)
+{
+    writeComment(photos + "/b.wav", 1.0);
+    open({ photos + "/b.png" });
+    QApplication::setActiveWindow(window.get());
+    QToolButton* openTile
+        = window->frTop->findChild<QToolButton*>(QStringLiteral("button%1").arg(ACTION_ADD_PHOTOS));
+    ASSERT_TRUE(openTile);
+    PostedActions posted(window.get());
+    int asked = 0;
+    for (const Qt::Key key : { Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space }) {
+        SCOPED_TRACE(key);
+        openTile->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), openTile);
+        if (key == Qt::Key_Return)
+            saveGrab(*window, QStringLiteral("FotoShow_framed_tile"));
+        QTest::keyClick(openTile, key);
+        ASSERT_TRUE(processEventsUntil([&] { return posted.actions.size() == std::size_t(asked + 1); }));
+        EXPECT_EQ(posted.actions.back(), ACTION_ADD_PHOTOS);
+        EXPECT_EQ(dialogs->opensAsked.size(), std::size_t(++asked)) << "Open asked for pictures";
+        EXPECT_EQ(window->lblImageCount->text(), QStringLiteral("2/3")) << "no step";
+    }
+    // The buttons of the comment's strip: "..." edits the title, OK takes it.
+    auto* edit = window->frSoundMini->findChild<QPushButton*>(QStringLiteral("btnEdit"));
+    auto* ok = window->frSoundMini->findChild<QPushButton*>(QStringLiteral("btnUpdateHeader"));
+    ASSERT_TRUE(edit && ok);
+    ASSERT_TRUE(edit->isVisible());
+    edit->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(edit, Qt::Key_Space);
+    ASSERT_TRUE(ok->isVisible()) << "the title is edited";
+    ok->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(ok, Qt::Key_Return);
+    EXPECT_TRUE(edit->isVisible()) << "the title was taken";
+    EXPECT_EQ(window->lblImageCount->text(), QStringLiteral("2/3"));
+
+    window->setFocus();
+    QTest::keyClick(window.get(), Qt::Key_Space);
+    EXPECT_EQ(window->lblImageCount->text(), QStringLiteral("3/3")) << "Space steps without a framed tile";
+
+    window->resize(1024, 740);
+    QCoreApplication::processEvents();
+    QToolButton* more = window->frTop->moreButton();
+    ASSERT_TRUE(more && more->isVisible());
+    for (const Qt::Key key : { Qt::Key_Space, Qt::Key_Return }) {
+        SCOPED_TRACE(key);
+        QApplication::setActiveWindow(window.get());
+        more->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), more);
+        // The list runs its own loop while it is open: it is looked at and closed from there.
+        QStringList listed;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QMenu* list = more->menu();
+            if (!list->isVisible())
+                return;
+            for (const QAction* entry : list->actions())
+                listed << entry->text();
+            saveGrab(*list, QStringLiteral("FotoShow_more_list_by_keys"));
+            list->close();
+        });
+        watch.start(0);
+        QTest::keyClick(more, key);
+        watch.stop();
+        EXPECT_TRUE(listed.contains(QStringLiteral("Options"))) << listed.join(",").toStdString();
+        EXPECT_EQ(window->lblImageCount->text(), QStringLiteral("3/3"));
+    }
 }
 
 TEST_F(FotoShowTest, AShowFileLoadsWhateverTheCaseOfItsExtensionAndAnUnknownFileGivesAnEmptyShow)
