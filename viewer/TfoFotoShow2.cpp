@@ -33,6 +33,7 @@
 #include "viewer/FotoShowPhotoView.h"
 #include "viewer/FotoShowPictures.h"
 #include "viewer/FotoShowThumbs.h"
+#include "viewer/TeaserPicture.h"
 #include "viewer/TfrSoundTrackMiniPanel.h"
 #include "viewer/TrayManager.h"
 
@@ -65,6 +66,8 @@ constexpr int kBottomHeight = 48;
 constexpr int kThumbsHeight = 108;
 constexpr int kButtonPanelWidth = 340;
 constexpr int kGlyphSize = 36;
+constexpr int kMinimumWidth = 780;
+constexpr int kMinimumHeight = 510;
 // The thumbnails wait for the first photo at most this long.
 constexpr int kThumbsLatestMs = 2000;
 const QColor kWindowColour(238, 243, 250); // 16446446
@@ -115,7 +118,9 @@ TfoFotoShow2::TfoFotoShow2(const QStringList& arguments, QWidget* parent)
     // Wide enough for the whole top menu, with the margin it keeps on its left on its right too:
     // where nobody maximises the window (no window manager), it opens at this size.
     resize(std::max(1072, topMenuRightEdge(tvFoto) + kTopMenuMargin), 620);
-    setMinimumSize(800, 600);
+    // Small enough for the work area of an 800 x 600 screen under a panel and a title bar; the
+    // teaser's help text still stands whole beside its speaker there.
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
     buildControls();
     // The popup menu's masks: auto-play, stop, previous, next, record, play.
     maskList = std::make_unique<OzColorizeImageList>(16, 16);
@@ -152,6 +157,8 @@ TfoFotoShow2::TfoFotoShow2(const QStringList& arguments, QWidget* parent)
     QTimer::singleShot(kThumbsLatestMs, this, photoIn);
     openStartupFile(arguments);
     qApp->installEventFilter(this);
+    // The keys start with the window, not with a tile: Space steps until the user frames one.
+    setFocus();
 }
 
 TfoFotoShow2::~TfoFotoShow2()
@@ -564,6 +571,11 @@ void TfoFotoShow2::syncImageView(bool photoView)
             fTeaserShowing = true;
             fLastImageRect = QRect();
             fotoView->setDrawCross(false);
+            // The empty strip gives the teaser its room, and the keyboard's focus to the window
+            // (not to the next tile, which Space would then press).
+            if (thumbs->hasFocus())
+                setFocus();
+            thumbs->hide();
             lblGetStarted->show();
             lblHelp->show();
             fotoView->setItems(
@@ -579,6 +591,7 @@ void TfoFotoShow2::syncImageView(bool photoView)
     if (photoView && fTeaserShowing) {
         fTeaserShowing = false;
         fotoView->setDrawCross(true);
+        thumbs->show();
         lblGetStarted->hide();
         lblHelp->hide();
     }
@@ -874,8 +887,11 @@ void TfoFotoShow2::layoutBottomBar()
     const int shownButtons = btnRotateRight->x() + btnRotateRight->width();
     const BottomBarLayout l = bottomBarLayoutFor(w, kButtonPanelWidth, shownButtons);
     lblGetStarted->setGeometry(0, 10, fotoView->width(), 80);
-    lblHelp->setGeometry(helpTextRect(
-        fotoView->size(), l.helpLeft, [this](int width) { return lblHelp->heightForWidth(width); }));
+    // The teaser is drawn as the view draws any picture: fitted into it, centred.
+    const QRect teaserDrawn
+        = FotoImageView::fitRect(QSize(teaser::kSide, teaser::kSide), fotoView->rect(), fotoView->fit());
+    lblHelp->setGeometry(helpTextRect(fotoView->size(), l.helpLeft, teaserSpeakerRect(teaserDrawn),
+        [this](int width) { return lblHelp->heightForWidth(width); }));
     // The recording display is anchored to the photo's bottom left.
     const int ledTop = fotoView->height() - 48;
     fRecStateDisplay->LedRed()->move(l.ledLeft, ledTop);

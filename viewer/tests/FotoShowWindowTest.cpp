@@ -8,6 +8,7 @@
 #include "shell/TfrTopMenu.h"
 #include "shell/controls/TOzSpeedButton.h"
 #include "sounds/DirectoryPlayList.h"
+#include "viewer/FotoShowLayout.h"
 #include "viewer/TfrSoundTrackMiniPanel.h"
 
 #include <QDateTime>
@@ -132,16 +133,26 @@ TEST_F(FotoShowTest, WithoutArgumentTheTeaserInvitesToAddPhotos)
 }
 
 // The teaser's help text over the photo stands whole at the size the window opens with, maximised
-// on a 1024 x 768 screen and at its smallest: wrapped within the view, with the height its lines
-// need.
-TEST_F(FotoShowTest, TheTeasersHelpTextShowsWholeAtEverySize)
+// on a 1024 x 768 screen, on an 800 x 600 one under a panel and a title bar, and at the window's
+// smallest: wrapped within the view, with the height its lines need, and clear of the speaker in
+// the teaser's picture: every pixel of the speaker that shows without the text shows with it.
+TEST_F(FotoShowTest, TheTeasersHelpTextShowsWholeAtEverySizeAndLeavesTheSpeakerClear)
 {
     open();
     const QSize opened = window->size();
-    for (const QSize size : { opened, QSize(1024, 768), QSize(800, 600) }) {
+    const auto speakerPixels = [](const QImage& shot, const QRect& within) {
+        int inside = 0, outside = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (near(shot.pixelColor(x, y), QColor(47, 98, 203)))
+                    ++(within.contains(x, y) ? inside : outside);
+        return std::pair { inside, outside };
+    };
+    for (const QSize size : { opened, QSize(1024, 768), QSize(800, 549), window->minimumSize() }) {
         SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
         window->resize(size);
-        QCoreApplication::processEvents();
+        settle();
+        ASSERT_EQ(window->size(), size);
         const QLabel& help = *window->lblHelp;
         ASSERT_TRUE(help.isVisible());
         const QRect inView = help.geometry();
@@ -152,7 +163,20 @@ TEST_F(FotoShowTest, TheTeasersHelpTextShowsWholeAtEverySize)
             QRect(0, 0, help.width(), 100000), Qt::TextWordWrap | help.alignment(), help.text());
         EXPECT_LE(text.width(), help.width());
         EXPECT_LE(text.height(), help.height()) << "the last lines are cut";
-        saveGrab(*window, QStringLiteral("FotoShow_teaser_help_%1x%2").arg(size.width()).arg(size.height()));
+
+        // The speaker lies where the layout keeps the text away from, and the text leaves it whole.
+        const QRect speaker = teaserSpeakerRect(window->fotoView->pictureRect());
+        window->lblHelp->hide();
+        const auto [alone, astray] = speakerPixels(window->fotoView->grab().toImage(), speaker);
+        window->lblHelp->show();
+        const auto [withText, astrayWithText] = speakerPixels(
+            saveGrab(*window->fotoView,
+                QStringLiteral("FotoShow_teaser_help_%1x%2").arg(size.width()).arg(size.height())),
+            speaker);
+        EXPECT_GT(alone, speaker.width() * speaker.height() / 3) << "the speaker shows";
+        EXPECT_EQ(astray, 0) << "the speaker lies within its rectangle";
+        EXPECT_EQ(withText, alone) << "the help text covers the speaker";
+        (void)astrayWithText;
     }
 }
 
