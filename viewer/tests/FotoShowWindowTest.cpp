@@ -148,7 +148,8 @@ TEST_F(FotoShowTest, TheTeasersHelpTextShowsWholeAtEverySizeAndLeavesTheSpeakerC
                     ++(within.contains(x, y) ? inside : outside);
         return std::pair { inside, outside };
     };
-    for (const QSize size : { opened, QSize(1024, 768), QSize(800, 549), window->minimumSize() }) {
+    for (const QSize size :
+        { opened, QSize(1024, 768), QSize(800, 600), QSize(800, 549), window->minimumSize() }) {
         SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
         window->resize(size);
         settle();
