@@ -209,19 +209,21 @@ TEST_F(SignInPageTest, AFramesFormAimedAtThePageLeavesTheSignInPageShown)
             + "\"><input type=\"hidden\" name=\"confirmed\" value=\"1\"><input type=\"hidden\" name=\"user\""
               " value=\"someone\"><button style=\"position:fixed;"
               " inset:0\">advert</button></form>";
+        // The frame's script sends the form when the page's script tells it to.
         const QString adPainted = servePage(foreign, ad, "Advert",
             form
-                + (c.userClicks ? QString()
-                                : QStringLiteral("<script>document.getElementById('f').submit();</script>")));
+                + "<script>addEventListener('message', function() { document.getElementById('f').submit(); "
+                  "});</script>");
         showServicePage(QStringLiteral("/facebook/sign-in-%1").arg(name), QStringLiteral("Sign in"),
             "Allow Tellora to post for you? <iframe id=\"ad\" src=\"" + foreign.url(ad).toString()
                 + "\"></iframe>");
         const QString signInPage = browser().url().toString();
+        ASSERT_TRUE(processEventsUntil([&] { return foreign.requestCount(adPainted) > 0; }, 30000));
         beginTry();
-        if (c.userClicks) {
-            ASSERT_TRUE(processEventsUntil([&] { return foreign.requestCount(adPainted) > 0; }, 30000));
+        if (c.userClicks)
             ASSERT_TRUE(testing_support::clickPageElement(browser(), "ad", [this] { return tryEnded(); }));
-        }
+        else
+            browser().runScript(QStringLiteral("frames[0].postMessage('send', '*')"));
         expectGoneNowhere(signInPage + " \"Sign in\"");
         EXPECT_TRUE(testing_support::evaluateInPage(browser(), "document.body.innerText")
                         .toString()
