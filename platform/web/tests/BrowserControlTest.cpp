@@ -232,7 +232,7 @@ TEST_F(BrowserControlTest, TheRequestCheckKnowsTheWayANavigationTookFromThePage)
         QString linked;
         QString foreignPage;
         QUrl initiator;
-        QList<QUrl> redirects;
+        QList<QUrl> redirects = {};
     };
     const Case cases[] = {
         { "a-foreign-pages-script", foreign.url("/replaces").toString(),
@@ -350,10 +350,11 @@ TEST_F(BrowserControlTest, ANavigationHeldBackLeavesThePagesOwnNavigationGoingOn
                 });
             },
             20000));
-        if (c.goesOn)
+        if (c.goesOn) {
             EXPECT_TRUE(
                 processEventsUntil([&] { return server.requestCount(c.held) > heldBefore + 1; }, 20000))
                 << "the page's own request was never made again";
+        }
         server.releaseAnswers(c.held);
         const QString ends = c.goesOn ? QStringLiteral("/next.html") : QStringLiteral("/page.html");
         EXPECT_TRUE(processEventsUntil(
