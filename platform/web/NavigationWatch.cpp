@@ -96,6 +96,10 @@ void NavigationWatch::loadEnded(const QUrl& url, bool succeeded)
 
 void NavigationWatch::programLoad()
 {
+    // The page goes where the program sends it: nothing of its own navigations goes on.
+    fUnderWay.reset();
+    fRedirected.reset();
+    fInterrupted.reset();
     fResuming.reset();
     fResumeDue = false;
     fResumeTimer.stop();
