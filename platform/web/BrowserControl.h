@@ -38,8 +38,8 @@ class BrowserEngine;
 // yet tell such a redirect from a script of the page shown that replaces the page while the page's
 // navigation waits for its server: such a script's navigation is asked about as the server's
 // redirect first and, when its request is about to leave, once more as a navigation of its own,
-// whose answer counts. So a check may let a request with redirects through or hold it back, but
-// takes no action for it.
+// whose answer counts. A request with redirects is therefore no sure sign of the server's
+// redirect: a check that turns it into an action of the owner's may act on a script's.
 //
 // A navigation of the page ends the one under way. When a check holds the new one back, the page
 // goes on with the one it interrupted: once the held-back one has ended, the interrupted one's
