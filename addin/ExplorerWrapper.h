@@ -26,6 +26,11 @@ public:
     platform::com::ComPtr<IMailItem> getActiveMailItem() override;
     void newEmptySoundTrack() override;
 
+protected:
+    // The mail selected when the playlist was made: the window gets a new playlist with each
+    // selection.
+    OutlookStore::MailSource ownMail() override;
+
 private:
     platform::com::ComPtr<IMailExplorer> fBase;
 };

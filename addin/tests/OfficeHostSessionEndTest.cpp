@@ -120,10 +120,36 @@ protected:
         return names;
     }
 
+    // What a take is recorded into: a draft of a new mailbox (opened: the mailbox) or a copy of
+    // the report (opened: itself), and the script lines that open the recorder window over it and
+    // start the take.
+    struct TakeTarget {
+        QString file, opened;
+        std::string lines;
+    };
+    TakeTarget takeTarget(bool mail, const std::string& name)
+    {
+        TakeTarget target;
+        if (mail) {
+            target.opened = QString::fromStdString((scratch / name).string());
+            const platform::office::Mailbox box(target.opened);
+            target.file = target.opened + QStringLiteral("/Drafts/draft.eml");
+            office_testing::writeFile(target.file, office_testing::receivedMail({}, true));
+            target.lines = std::string("select-folder Drafts\nselect-mail draft.eml\nopen-mail\nwait ")
+                + tellora::addin::kRibbonNewMailButton + " 10000\npress MailInspector/"
+                + tellora::addin::kRibbonNewMailButton + "\n";
+        } else {
+            target.file = target.opened = office_testing::copyOfReport(name);
+            target.lines = std::string("wait ") + tellora::addin::kRibbonZavButton
+                + " 10000\nselect 22 35\nclick " + tellora::addin::kRibbonZavButton + "\n";
+        }
+        target.lines += "wait btnRecord 10000\npress btnRecord\n";
+        return target;
+    }
+
     // Starts the office program over opened with a script of lines, which then grabs what shows
-    // into picture and waits for the session's end; returns once the picture is whole (its last
-    // chunk written), so what the lines lead to shows now.
-    void startShowing(const QString& opened, const std::string& lines, const fs::path& picture)
+    // into picture and waits for the session's end.
+    void start(const QString& opened, const std::string& lines, const fs::path& picture)
     {
         const fs::path script = scratch / "script.txt";
         std::ofstream(script) << lines << "grab " << picture.string() << "\nwait theEndOfTheSession 120000\n";
@@ -131,6 +157,11 @@ protected:
         program.start(QStringLiteral(OFFICE_HOST_PATH),
             { opened, QStringLiteral("--script"), QString::fromStdString(script.string()) });
         ASSERT_TRUE(program.waitForStarted(10000));
+    }
+    // Returns once the picture is whole (its last chunk written), so what the lines lead to shows
+    // now.
+    void waitForPicture(const fs::path& picture)
+    {
         const auto whole = [&] {
             return office_testing::bytesOf(QString::fromStdString(picture.string()))
                 .endsWith("IEND\xAE\x42\x60\x82");
@@ -138,6 +169,11 @@ protected:
         ASSERT_TRUE(
             processEventsUntil([&] { return whole() || program.state() == QProcess::NotRunning; }, 60000));
         ASSERT_TRUE(whole()) << "the script did not get to its picture";
+    }
+    void startShowing(const QString& opened, const std::string& lines, const fs::path& picture)
+    {
+        ASSERT_NO_FATAL_FAILURE(start(opened, lines, picture));
+        ASSERT_NO_FATAL_FAILURE(waitForPicture(picture));
     }
 
     fs::path scratch;
@@ -148,27 +184,13 @@ protected:
 TEST_P(OfficeHostSessionEndTest, theProgramEndsTheTakeAndQuitsByItselfSavingNothing)
 {
     const SessionEndCase c = GetParam();
-    QString file;
-    QString opened;
-    std::string lines;
-    if (c.mail) {
-        opened = QString::fromStdString((scratch / "Mail").string());
-        const platform::office::Mailbox box(opened);
-        file = opened + QStringLiteral("/Drafts/draft.eml");
-        office_testing::writeFile(file, office_testing::receivedMail({}, true));
-        lines = std::string("select-folder Drafts\nselect-mail draft.eml\nopen-mail\nwait ")
-            + tellora::addin::kRibbonNewMailButton + " 10000\npress MailInspector/"
-            + tellora::addin::kRibbonNewMailButton + "\n";
-    } else {
-        file = opened = office_testing::copyOfReport("session-end");
-        lines = std::string("wait ") + tellora::addin::kRibbonZavButton + " 10000\nselect 22 35\nclick "
-            + tellora::addin::kRibbonZavButton + "\n";
-    }
+    const TakeTarget target = takeTarget(c.mail, c.mail ? "Mail" : "session-end");
+    const QString file = target.file;
+    const QString opened = target.opened;
     const QByteArray before = office_testing::bytesOf(file);
     // The script records and then waits for a window that never comes: the signal ends it.
     const fs::path script = scratch / "script.txt";
-    std::ofstream(script) << lines
-                          << "wait btnRecord 10000\npress btnRecord\nwait theEndOfTheSession 120000\n";
+    std::ofstream(script) << target.lines << "wait theEndOfTheSession 120000\n";
     // A take's working WAV grows in its record of the take journal.
     const QString takes = tellora::TakeJournal::takesFolder();
     const auto wavsBefore = wavSizes(takes);
@@ -203,6 +225,59 @@ INSTANTIATE_TEST_SUITE_P(EachEndSignal, OfficeHostSessionEndTest,
         SessionEndCase { "wordInt", SIGINT, false }, SessionEndCase { "wordHup", SIGHUP, false },
         SessionEndCase { "mailTerm", SIGTERM, true }),
     [](const ::testing::TestParamInfo<SessionEndCase>& info) { return std::string(info.param.name); });
+
+// A take ended by the close of the draft's inspector or the document's window, which stores it into
+// the mail or document before the question; the user cancels the question, saves or not, and then
+// the session ends the program. A take saved with its draft or document is the user's file's: no
+// later start offers it again. One whose draft or document was not saved is recovered by the next
+// start.
+TEST_F(OfficeHostSessionEndTest, onlyATakeNotSavedWithItsDocumentIsRecoveredAfterTheSession)
+{
+    const struct {
+        const char* name;
+        bool mail;
+        bool saved;
+    } cases[] = {
+        { "a saved draft", true, true },
+        { "a draft not saved", true, false },
+        { "a saved document", false, true },
+        { "a document not saved", false, false },
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++run;
+        const fs::path go = scratch / ("go-" + std::to_string(run));
+        const TakeTarget target
+            = takeTarget(c.mail, (c.mail ? "Mail-" : "session-end-saved-") + std::to_string(run));
+        const QString file = target.file;
+        // The take runs until it holds speech (the test's sign), and the window's close then ends it.
+        const std::string lines = target.lines + "wait-file " + go.string() + " 120000\n"
+            + (c.mail ? "close-inspector\n" : "close\n")
+            + "wait saveChanges 60000\npress saveChanges/Cancel\n"
+            + (c.saved ? (c.mail ? "press-inspector saveDraft\n" : "save\n") : "");
+        const QByteArray before = office_testing::bytesOf(file);
+        const QString takes = tellora::TakeJournal::takesFolder();
+        const auto wavsBefore = wavSizes(takes);
+        const fs::path picture = scratch / ("saved-" + std::to_string(run) + ".png");
+        ASSERT_NO_FATAL_FAILURE(start(target.opened, lines, picture));
+        ASSERT_TRUE(processEventsUntil([&] { return takeHoldsSpeech(takes, wavsBefore); }, 60000))
+            << filesUnder(takes);
+        std::ofstream(go) << "go\n";
+        ASSERT_NO_FATAL_FAILURE(waitForPicture(picture));
+        EXPECT_EQ(office_testing::bytesOf(file) != before, c.saved);
+
+        ASSERT_EQ(::kill(program.processId(), SIGTERM), 0);
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        const tellora::UnfinishedTakes::Result next = tellora::UnfinishedTakes::recover();
+        EXPECT_EQ(next.recovered.size(), c.saved ? 0 : 1) << next.recovered.join(u',').toStdString();
+        EXPECT_TRUE(next.left.isEmpty()) << filesUnder(takes);
+        for (const QString& recovered : next.recovered)
+            QFile::remove(recovered);
+    }
+}
 
 // A take whose preparation fails (the microphone cannot be opened) shows the failure in a box of
 // the add-in; the session ends while that box waits for its OK. Nobody answers a box at a

@@ -802,6 +802,12 @@ void WordDocument::save()
     fSaved = true;
 }
 
+void WordDocument::saveAs(const QString& path)
+{
+    fPackage.saveAs(path);
+    fSaved = true;
+}
+
 pugi::xml_document& WordDocument::commentsPart(bool make)
 {
     static pugi::xml_document none;

@@ -11,6 +11,7 @@
 #include <QMimeDatabase>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -86,8 +87,11 @@ bool isBodyOfType(GMimeObject* object, const char* subtype)
     return g_mime_content_type_is_type(g_mime_object_get_content_type(object), "text", subtype);
 }
 
+std::atomic<quint64> gPartsDecoded { 0 };
+
 QByteArray decodedContent(GMimePart* part)
 {
+    ++gPartsDecoded;
     GMimeDataWrapper* content = g_mime_part_get_content(part);
     if (!content)
         return {};
@@ -236,23 +240,43 @@ struct MailMessage::Parts {
     // The parts the system made or wrote the text of: only their line ends may change on writing.
     std::set<const void*> ours;
 
-    std::vector<Leaf> leaves() const
+    // What the mail's tree gives, worked out once after each change: a mail of tens of thousands
+    // of parts is asked for each of them in turn, and walking or decoding the whole tree at every
+    // question costs minutes.
+    mutable std::optional<std::vector<Leaf>> leafCache;
+    mutable std::optional<std::vector<Leaf>> attachmentLeafCache;
+    mutable std::optional<std::vector<MailAttachment>> attachmentCache;
+    mutable std::optional<QString> htmlCache;
+    void forget()
     {
-        std::vector<Leaf> found;
-        collectLeaves(g_mime_message_get_mime_part(message.get()), nullptr, 0, found);
-        return found;
+        leafCache.reset();
+        attachmentLeafCache.reset();
+        attachmentCache.reset();
+        htmlCache.reset();
     }
-    std::vector<Leaf> attachmentLeaves() const
+
+    const std::vector<Leaf>& leaves() const
     {
-        std::vector<Leaf> found;
-        for (const Leaf& leaf : leaves())
-            if (isAttachment(leaf.object))
-                found.push_back(leaf);
-        return found;
+        if (!leafCache) {
+            leafCache.emplace();
+            collectLeaves(g_mime_message_get_mime_part(message.get()), nullptr, 0, *leafCache);
+        }
+        return *leafCache;
     }
+    const std::vector<Leaf>& attachmentLeaves() const
+    {
+        if (!attachmentLeafCache) {
+            attachmentLeafCache.emplace();
+            for (const Leaf& leaf : leaves())
+                if (isAttachment(leaf.object))
+                    attachmentLeafCache->push_back(leaf);
+        }
+        return *attachmentLeafCache;
+    }
+    const std::vector<MailAttachment>& attachments() const;
     Leaf attachment(int index) const
     {
-        const std::vector<Leaf> found = attachmentLeaves();
+        const std::vector<Leaf>& found = attachmentLeaves();
         if (index < 1 || index > int(found.size()))
             throw std::out_of_range("no attachment " + std::to_string(index));
         return found[std::size_t(index - 1)];
@@ -267,6 +291,7 @@ struct MailMessage::Parts {
     // Puts replacement where leaf stands in the tree (the message's root or a multipart's child).
     void replace(const Leaf& leaf, GMimeObject* replacement)
     {
+        forget();
         if (!leaf.parent) {
             g_mime_message_set_mime_part(message.get(), replacement);
             return;
@@ -280,6 +305,7 @@ struct MailMessage::Parts {
         if (root && GMIME_IS_MULTIPART(root)
             && g_mime_content_type_is_type(g_mime_object_get_content_type(root), "multipart", "mixed"))
             return GMIME_MULTIPART(root);
+        forget(); // the leaves have another parent now
         const GPtr<GMimeMultipart> mixed(g_mime_multipart_new_with_subtype("mixed"));
         if (root)
             g_mime_multipart_add(mixed.get(), root);
@@ -292,6 +318,18 @@ struct MailMessage::Parts {
         return list && internet_address_list_length(list) > 0
             ? fromGText(internet_address_list_to_string(list, nullptr, FALSE))
             : QString();
+    }
+    // The list of that type as text holds (parsed as addresses), its header gone when it is empty.
+    void setAddressList(GMimeAddressType type, const char* header, const QString& text)
+    {
+        InternetAddressList* list = g_mime_message_get_addresses(message.get(), type);
+        internet_address_list_clear(list);
+        if (const GPtr<InternetAddressList> parsed(
+                internet_address_list_parse(nullptr, text.toUtf8().constData()));
+            parsed)
+            internet_address_list_append(list, parsed.get());
+        if (internet_address_list_length(list) == 0)
+            g_mime_object_remove_header(GMIME_OBJECT(message.get()), header);
     }
     Reading reading() const
     {
@@ -329,6 +367,7 @@ MailMessage::MailMessage(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         throw MailError(
             "the mail " + path.toStdString() + " cannot be read: " + file.errorString().toStdString());
+    fOnDisk = FileOnDisk::ofOpen(file.handle());
     QByteArray bytes = file.readAll();
     if (partAndHeaderLines(bytes) > kMostPartsAndHeaders)
         throw MailError("the mail " + path.toStdString()
@@ -377,6 +416,18 @@ QByteArray MailMessage::bytes() const
     return QByteArray(reinterpret_cast<const char*>(bytes->data), qsizetype(bytes->len));
 }
 
+void MailMessage::changed()
+{
+    fChanged = true;
+    ++fRevision;
+    fParts->forget();
+}
+
+quint64 MailMessage::partsDecoded()
+{
+    return gPartsDecoded.load();
+}
+
 void MailMessage::save()
 {
     if (fPath.isEmpty())
@@ -405,6 +456,7 @@ void MailMessage::saveAs(const QString& path)
     if (!files::saveWhole(file, written, &reason))
         throw MailError("the mail " + path.toStdString() + " cannot be written: " + reason.toStdString());
     fPath = path;
+    fOnDisk = FileOnDisk::of(path);
     fChanged = false;
 }
 
@@ -417,7 +469,7 @@ QString MailMessage::subject() const
 void MailMessage::setSubject(const QString& subject)
 {
     g_mime_message_set_subject(fParts->message.get(), subject.toUtf8().constData(), "utf-8");
-    fChanged = true;
+    changed();
 }
 
 QString MailMessage::from() const
@@ -434,38 +486,51 @@ QString MailMessage::recipients() const
     return all.join(QStringLiteral(", "));
 }
 
+QString MailMessage::to() const
+{
+    return fParts->addressList(GMIME_ADDRESS_TYPE_TO);
+}
+
+QString MailMessage::cc() const
+{
+    return fParts->addressList(GMIME_ADDRESS_TYPE_CC);
+}
+
 void MailMessage::setRecipients(const QString& to)
 {
-    InternetAddressList* list = g_mime_message_get_addresses(fParts->message.get(), GMIME_ADDRESS_TYPE_TO);
-    internet_address_list_clear(list);
-    if (const GPtr<InternetAddressList> parsed(internet_address_list_parse(nullptr, to.toUtf8().constData()));
-        parsed)
-        internet_address_list_append(list, parsed.get());
-    InternetAddressList* cc = g_mime_message_get_addresses(fParts->message.get(), GMIME_ADDRESS_TYPE_CC);
-    internet_address_list_clear(cc);
-    fChanged = true;
+    fParts->setAddressList(GMIME_ADDRESS_TYPE_TO, "To", to);
+    changed();
+}
+
+void MailMessage::setCc(const QString& cc)
+{
+    fParts->setAddressList(GMIME_ADDRESS_TYPE_CC, "Cc", cc);
+    changed();
 }
 
 QString MailMessage::htmlBody() const
 {
-    if (const auto html = fParts->body("html"))
-        return fromGText(g_mime_text_part_get_text(GMIME_TEXT_PART(html->object)));
-    if (const auto plain = fParts->body("plain"))
-        return QStringLiteral("<pre>")
-            + fromGText(g_mime_text_part_get_text(GMIME_TEXT_PART(plain->object))).toHtmlEscaped()
-            + QStringLiteral("</pre>");
-    return {};
+    if (!fParts->htmlCache) {
+        if (const auto html = fParts->body("html"))
+            fParts->htmlCache = fromGText(g_mime_text_part_get_text(GMIME_TEXT_PART(html->object)));
+        else if (const auto plain = fParts->body("plain"))
+            fParts->htmlCache = QStringLiteral("<pre>")
+                + fromGText(g_mime_text_part_get_text(GMIME_TEXT_PART(plain->object))).toHtmlEscaped()
+                + QStringLiteral("</pre>");
+        else
+            fParts->htmlCache = QString();
+    }
+    return *fParts->htmlCache;
 }
 
 void MailMessage::setHtmlBody(const QString& html)
 {
-    fChanged = true;
     if (const auto existing = fParts->body("html")) {
         g_mime_text_part_set_text(GMIME_TEXT_PART(existing->object), html.toUtf8().constData());
         fParts->ours.insert(existing->object);
         g_mime_part_set_content_encoding(
             GMIME_PART(existing->object), GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE);
-        return;
+        return changed();
     }
     const GPtr<GMimeTextPart> part = newHtmlPart(html);
     fParts->ours.insert(part.get());
@@ -475,9 +540,10 @@ void MailMessage::setHtmlBody(const QString& html)
         g_mime_multipart_add(alternative.get(), plain->object);
         g_mime_multipart_add(alternative.get(), GMIME_OBJECT(part.get()));
         fParts->replace(*plain, GMIME_OBJECT(alternative.get()));
-        return;
+        return changed();
     }
     g_mime_multipart_insert(fParts->mixedRoot(), 0, GMIME_OBJECT(part.get()));
+    changed();
 }
 
 bool MailMessage::sent() const
@@ -488,14 +554,35 @@ bool MailMessage::sent() const
 
 std::vector<MailAttachment> MailMessage::attachments() const
 {
-    std::vector<MailAttachment> found;
-    for (const Leaf& leaf : fParts->attachmentLeaves()) {
-        const char* id = g_mime_object_get_content_id(leaf.object);
-        found.push_back({ QString::fromUtf8(g_mime_part_get_filename(GMIME_PART(leaf.object))),
-            qint64(decodedContent(GMIME_PART(leaf.object)).size()), id ? QString::fromUtf8(id) : QString(),
-            leaf.inRelated });
+    return fParts->attachments();
+}
+
+int MailMessage::attachmentCount() const
+{
+    return int(fParts->attachments().size());
+}
+
+MailAttachment MailMessage::attachmentAt(int index) const
+{
+    const std::vector<MailAttachment>& all = fParts->attachments();
+    if (index < 1 || index > int(all.size()))
+        throw std::out_of_range("no attachment " + std::to_string(index));
+    return all[std::size_t(index - 1)];
+}
+
+const std::vector<MailAttachment>& MailMessage::Parts::attachments() const
+{
+    if (!attachmentCache) {
+        std::vector<MailAttachment> found;
+        for (const Leaf& leaf : attachmentLeaves()) {
+            const char* id = g_mime_object_get_content_id(leaf.object);
+            found.push_back({ QString::fromUtf8(g_mime_part_get_filename(GMIME_PART(leaf.object))),
+                qint64(decodedContent(GMIME_PART(leaf.object)).size()),
+                id ? QString::fromUtf8(id) : QString(), leaf.inRelated });
+        }
+        attachmentCache = std::move(found);
     }
-    return found;
+    return *attachmentCache;
 }
 
 QByteArray MailMessage::attachmentContent(int index) const
@@ -539,7 +626,7 @@ int MailMessage::addAttachment(const QString& source, int position, const QStrin
     // picture of the HTML, or missing for readers that show the other alternative. It stands in
     // front of the first top-level attachment from position on, or after the last part.
     GMimeMultipart* mixed = fParts->mixedRoot();
-    const std::vector<Leaf> existing = fParts->attachmentLeaves();
+    const std::vector<Leaf>& existing = fParts->attachmentLeaves();
     int landed = 1;
     int at = g_mime_multipart_get_count(mixed);
     for (const Leaf& leaf : existing) {
@@ -550,7 +637,7 @@ int MailMessage::addAttachment(const QString& source, int position, const QStrin
         ++landed;
     }
     g_mime_multipart_insert(mixed, at, GMIME_OBJECT(part.get()));
-    fChanged = true;
+    changed();
     return landed;
 }
 
@@ -566,7 +653,7 @@ void MailMessage::deleteAttachment(int index)
         fParts->ours.insert(empty.get());
         g_mime_message_set_mime_part(fParts->message.get(), GMIME_OBJECT(empty.get()));
     }
-    fChanged = true;
+    changed();
 }
 
 std::unique_ptr<MailMessage> MailMessage::replyAll() const
@@ -581,14 +668,7 @@ std::unique_ptr<MailMessage> MailMessage::replyAll() const
         if (!list.isEmpty())
             to << list;
     reply->setRecipients(to.join(QStringLiteral(", ")));
-    if (const QString cc = fParts->addressList(GMIME_ADDRESS_TYPE_CC); !cc.isEmpty()) {
-        InternetAddressList* list
-            = g_mime_message_get_addresses(reply->fParts->message.get(), GMIME_ADDRESS_TYPE_CC);
-        if (const GPtr<InternetAddressList> parsed(
-                internet_address_list_parse(nullptr, cc.toUtf8().constData()));
-            parsed)
-            internet_address_list_append(list, parsed.get());
-    }
+    reply->setCc(cc());
     if (const char* id = g_mime_message_get_message_id(fParts->message.get()))
         g_mime_object_set_header(GMIME_OBJECT(reply->fParts->message.get()), "In-Reply-To",
             (QByteArray("<") + id + ">").constData(), nullptr);
