@@ -511,6 +511,7 @@ void MailMessage::setCc(const QString& cc)
 QString MailMessage::htmlBody() const
 {
     if (!fParts->htmlCache) {
+        ++gPartsDecoded;
         if (const auto html = fParts->body("html"))
             fParts->htmlCache = fromGText(g_mime_text_part_get_text(GMIME_TEXT_PART(html->object)));
         else if (const auto plain = fParts->body("plain"))

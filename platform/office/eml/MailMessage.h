@@ -104,7 +104,8 @@ public:
     // and the other recipients, the old body quoted below an empty first paragraph. No attachments.
     std::unique_ptr<MailMessage> replyAll() const;
 
-    // How many times this process decoded a part's content, for what counts the work done.
+    // How many times this process decoded a part's content (an attachment's, or the body's for
+    // htmlBody), for what counts the work done.
     static quint64 partsDecoded();
 
 private:

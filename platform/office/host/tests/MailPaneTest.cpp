@@ -263,6 +263,36 @@ TEST(MailPaneTest, aDraftsSubjectCutForShowingIsKeptWhole)
     EXPECT_TRUE(MailMessage(drafts.first()).recipients().contains(QLatin1String("ben@example.org")));
 }
 
+// The explorer's preview and the inspector lay a mail's body out once per change of the mail: the
+// program's other events (another mail changed, a window activated) leave them as they were, and
+// a change of the mail shows it anew once.
+TEST(MailPaneTest, aBodyIsLaidOutOncePerChangeOfItsMail)
+{
+    MailWindows mail;
+    ASSERT_EQ(mail.pane().selectMail(QStringLiteral("mail-1.eml")), QString());
+    ASSERT_EQ(mail.pane().openSelectedMail(), QString());
+    ASSERT_TRUE(mail.inspector());
+    auto* preview = mail.window->findChild<QTextBrowser*>(QStringLiteral("mailPreview"));
+    auto* body = mail.inspector()->findChild<QTextBrowser*>(QStringLiteral("body"));
+    ASSERT_TRUE(preview && body);
+    int previewShown = 0;
+    int bodyShown = 0;
+    QObject::connect(preview, &QTextBrowser::textChanged, [&] { ++previewShown; });
+    QObject::connect(body, &QTextBrowser::textChanged, [&] { ++bodyShown; });
+    for (int i = 0; i < 5; ++i)
+        mail.session().changed();
+    EXPECT_EQ(previewShown, 0);
+    EXPECT_EQ(bodyShown, 0);
+
+    const std::shared_ptr<MailMessage> shown = mail.session().find(mail.session().activeInspector())->mail;
+    shown->setHtmlBody(QStringLiteral("<html><body><p>Noon it is.</p></body></html>"));
+    mail.session().changed();
+    mail.session().changed();
+    EXPECT_EQ(previewShown, 1);
+    EXPECT_EQ(bodyShown, 1);
+    EXPECT_TRUE(body->toPlainText().contains(QLatin1String("Noon it is.")));
+}
+
 // The header lines of a mail file that begin with name and a colon, as they stand in the file.
 QList<QByteArray> headerLines(const QByteArray& mail, const QByteArray& name)
 {
