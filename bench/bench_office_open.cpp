@@ -361,11 +361,13 @@ int main(int argc, char** argv)
     gAddInHome = folder + QStringLiteral("/AddInHome");
     for (const char* name : { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
         QDir().mkpath(gAddInHome + QLatin1Char('/') + QLatin1String(name));
-    const bench::ProgramRun registered = bench::runProgram({ BENCH_ZAVREGSVR, BENCH_ZAVFORMSO },
-        { { "HOME", (gAddInHome + QStringLiteral("/HOME")).toStdString() },
-            { "XDG_CONFIG_HOME", (gAddInHome + QStringLiteral("/XDG_CONFIG_HOME")).toStdString() } });
-    if (!registered.ok)
-        std::fprintf(stderr, "bench_office_open: the add-in could not be registered\n");
+    // The add-in and the recorder component it opens its window with.
+    for (const char* server : { BENCH_ZAVFORMSO, BENCH_ZAVREC })
+        if (!bench::runProgram({ BENCH_ZAVREGSVR, server },
+                { { "HOME", (gAddInHome + QStringLiteral("/HOME")).toStdString() },
+                    { "XDG_CONFIG_HOME", (gAddInHome + QStringLiteral("/XDG_CONFIG_HOME")).toStdString() } })
+                 .ok)
+            std::fprintf(stderr, "bench_office_open: %s could not be registered\n", server);
     constexpr int kMostParts = 100'000;
     for (const int attachments : { 500, 2000, kMostParts / 2 - 20 }) {
         const QString root = folder + QStringLiteral("/Many");

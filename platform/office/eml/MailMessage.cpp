@@ -11,10 +11,12 @@
 #include <QMimeDatabase>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string_view>
 
 namespace platform::office {
 
@@ -146,22 +148,6 @@ QByteArray headerValue(GMimeObject* object, const char* name)
     return value ? QByteArray(value) : QByteArray();
 }
 
-// What a mail reads as, to tell whether a written mail reads back as the one in memory: the
-// message's headers, and every leaf part's headers, type, file name and decoded bytes (only the
-// line ends of the parts the system wrote itself may differ).
-struct Reading {
-    struct Leaf {
-        std::vector<QByteArray> headers;
-        QByteArray type;
-        QByteArray fileName;
-        QByteArray content;
-        bool ours = false;
-    };
-    std::vector<QByteArray> headers;
-    std::vector<QByteArray> values;
-    std::vector<Leaf> leaves;
-};
-
 QByteArray withoutLineEnds(QByteArray bytes)
 {
     bytes.replace("\r", "");
@@ -169,20 +155,33 @@ QByteArray withoutLineEnds(QByteArray bytes)
     return bytes;
 }
 
-bool readsTheSame(const Reading& held, const Reading& written)
+bool sameText(const char* a, const char* b)
 {
-    if (held.headers != written.headers || held.values != written.values
-        || held.leaves.size() != written.leaves.size())
-        return false;
-    for (size_t i = 0; i < held.leaves.size(); ++i) {
-        const Reading::Leaf& a = held.leaves[i];
-        const Reading::Leaf& b = written.leaves[i];
-        if (a.headers != b.headers || a.type != b.type || a.fileName != b.fileName)
-            return false;
-        if (a.ours ? withoutLineEnds(a.content) != withoutLineEnds(b.content) : a.content != b.content)
-            return false;
+    return (a ? std::string_view(a) : std::string_view()) == (b ? std::string_view(b) : std::string_view());
+}
+
+QByteArray mimeTypeOf(GMimeObject* object)
+{
+    const GText type(g_mime_content_type_get_mime_type(g_mime_object_get_content_type(object)));
+    return type ? QByteArray(type.get()) : QByteArray();
+}
+
+// A mail's bytes held by GLib: GMime reads and writes them without a copy of its own.
+struct GBytesRelease {
+    void operator()(GByteArray* bytes) const
+    {
+        if (bytes)
+            g_byte_array_free(bytes, TRUE);
     }
-    return true;
+};
+using GBytes = std::unique_ptr<GByteArray, GBytesRelease>;
+
+// A stream over bytes that stay the caller's.
+GPtr<GMimeStream> streamOver(GByteArray* bytes)
+{
+    GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(bytes));
+    g_mime_stream_mem_set_owner(GMIME_STREAM_MEM(stream.get()), FALSE);
+    return stream;
 }
 
 // The most part boundaries and header lines a mail may hold. GMime makes an object of each, a
@@ -331,30 +330,56 @@ struct MailMessage::Parts {
         if (internet_address_list_length(list) == 0)
             g_mime_object_remove_header(GMIME_OBJECT(message.get()), header);
     }
-    Reading reading() const
+    // Whether written (this mail as written and read again) reads as this one in memory: the
+    // message's headers and values, and every leaf part's headers, type, file name and decoded
+    // bytes (only the line ends of the parts the system wrote itself may differ). Compared part by
+    // part, so that a mail of large parts is never held three times over.
+    bool readAgainAs(const Parts& written) const
     {
-        Reading read;
         GMimeObject* root = GMIME_OBJECT(message.get());
-        read.headers = headerNames(root);
-        const char* subject = g_mime_message_get_subject(message.get());
-        read.values = { subject ? QByteArray(subject) : QByteArray(), headerValue(root, "X-Unsent") };
+        GMimeObject* other = GMIME_OBJECT(written.message.get());
+        if (headerNames(root) != headerNames(other)
+            || !sameText(
+                g_mime_message_get_subject(message.get()), g_mime_message_get_subject(written.message.get()))
+            || headerValue(root, "X-Unsent") != headerValue(other, "X-Unsent"))
+            return false;
         for (const GMimeAddressType type :
             { GMIME_ADDRESS_TYPE_FROM, GMIME_ADDRESS_TYPE_TO, GMIME_ADDRESS_TYPE_CC })
-            read.values.push_back(addressList(type).toUtf8());
-        for (const Leaf& leaf : leaves()) {
-            Reading::Leaf part;
-            part.headers = headerNames(leaf.object);
-            const GText type(g_mime_content_type_get_mime_type(g_mime_object_get_content_type(leaf.object)));
-            part.type = type ? QByteArray(type.get()) : QByteArray();
-            if (GMIME_IS_PART(leaf.object)) {
-                const char* name = g_mime_part_get_filename(GMIME_PART(leaf.object));
-                part.fileName = name ? QByteArray(name) : QByteArray();
-                part.content = decodedContent(GMIME_PART(leaf.object));
-            }
-            part.ours = ours.count(leaf.object) > 0;
-            read.leaves.push_back(std::move(part));
+            if (addressList(type) != written.addressList(type))
+                return false;
+        const std::vector<Leaf>& held = leaves();
+        const std::vector<Leaf>& read = written.leaves();
+        if (held.size() != read.size())
+            return false;
+        for (std::size_t i = 0; i < held.size(); ++i) {
+            GMimeObject* a = held[i].object;
+            GMimeObject* b = read[i].object;
+            if (headerNames(a) != headerNames(b) || mimeTypeOf(a) != mimeTypeOf(b)
+                || GMIME_IS_PART(a) != GMIME_IS_PART(b))
+                return false;
+            if (!GMIME_IS_PART(a))
+                continue;
+            if (!sameText(g_mime_part_get_filename(GMIME_PART(a)), g_mime_part_get_filename(GMIME_PART(b))))
+                return false;
+            const QByteArray mine = decodedContent(GMIME_PART(a));
+            const QByteArray theirs = decodedContent(GMIME_PART(b));
+            if (ours.count(a) > 0 ? withoutLineEnds(mine) != withoutLineEnds(theirs) : mine != theirs)
+                return false;
         }
-        return read;
+        return true;
+    }
+    // The mail as it would be written.
+    GBytes written() const
+    {
+        const GPtr<GMimeStream> stream(g_mime_stream_mem_new());
+        const std::unique_ptr<GMimeFormatOptions, decltype(&g_mime_format_options_free)> options(
+            g_mime_format_options_new(), &g_mime_format_options_free);
+        g_mime_format_options_set_newline_format(
+            options.get(), dosLines ? GMIME_NEWLINE_FORMAT_DOS : GMIME_NEWLINE_FORMAT_UNIX);
+        if (g_mime_object_write_to_stream(GMIME_OBJECT(message.get()), options.get(), stream.get()) < 0)
+            throw MailError("the mail cannot be written");
+        g_mime_stream_mem_set_owner(GMIME_STREAM_MEM(stream.get()), FALSE);
+        return GBytes(g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream.get())));
     }
 };
 
@@ -368,7 +393,20 @@ MailMessage::MailMessage(const QString& path)
         throw MailError(
             "the mail " + path.toStdString() + " cannot be read: " + file.errorString().toStdString());
     fOnDisk = FileOnDisk::ofOpen(file.handle());
-    QByteArray bytes = file.readAll();
+    // Read straight into the bytes the parser keeps (its parts' contents point into them), of
+    // their very size: a mail of tens of megabytes is held once, not copied.
+    const qint64 size = std::max<qint64>(file.size(), 0);
+    auto* data = static_cast<guint8*>(g_try_malloc(gsize(size) + 1));
+    const qint64 read = data ? file.read(reinterpret_cast<char*>(data), size) : -1;
+    if (read < 0) {
+        g_free(data);
+        throw MailError(
+            "the mail " + path.toStdString() + " cannot be read: " + file.errorString().toStdString());
+    }
+    GByteArray* held = g_byte_array_new_take(data, gsize(read));
+    const GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(held));
+    const QByteArray bytes
+        = QByteArray::fromRawData(reinterpret_cast<const char*>(held->data), qsizetype(read));
     if (partAndHeaderLines(bytes) > kMostPartsAndHeaders)
         throw MailError("the mail " + path.toStdString()
             + " is too large: it holds more parts and header lines than any mail");
@@ -377,9 +415,8 @@ MailMessage::MailMessage(const QString& path)
     // A mail of headers alone may end without a line end; its last header gets one, or it would
     // run into the next header written after it.
     if (!bytes.isEmpty() && !bytes.endsWith('\n') && !bytes.contains("\n\n") && !bytes.contains("\n\r\n"))
-        bytes += fParts->dosLines ? "\r\n" : "\n";
-    const GPtr<GMimeStream> stream(
-        g_mime_stream_mem_new_with_buffer(bytes.constData(), std::size_t(bytes.size())));
+        g_byte_array_append(held, reinterpret_cast<const guint8*>(fParts->dosLines ? "\r\n" : "\n"),
+            fParts->dosLines ? 2 : 1);
     const GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
     fParts->message.reset(g_mime_parser_construct_message(parser.get(), nullptr));
     if (!fParts->message || !g_mime_message_get_mime_part(fParts->message.get()))
@@ -405,15 +442,8 @@ MailMessage::~MailMessage() = default;
 
 QByteArray MailMessage::bytes() const
 {
-    const GPtr<GMimeStream> stream(g_mime_stream_mem_new());
-    const std::unique_ptr<GMimeFormatOptions, decltype(&g_mime_format_options_free)> options(
-        g_mime_format_options_new(), &g_mime_format_options_free);
-    g_mime_format_options_set_newline_format(
-        options.get(), fParts->dosLines ? GMIME_NEWLINE_FORMAT_DOS : GMIME_NEWLINE_FORMAT_UNIX);
-    if (g_mime_object_write_to_stream(GMIME_OBJECT(fParts->message.get()), options.get(), stream.get()) < 0)
-        throw MailError("the mail cannot be written");
-    GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream.get()));
-    return QByteArray(reinterpret_cast<const char*>(bytes->data), qsizetype(bytes->len));
+    const GBytes written = fParts->written();
+    return QByteArray(reinterpret_cast<const char*>(written->data), qsizetype(written->len));
 }
 
 void MailMessage::changed()
@@ -437,23 +467,24 @@ void MailMessage::save()
 
 void MailMessage::saveAs(const QString& path)
 {
-    const QByteArray written = bytes();
+    const GBytes written = fParts->written();
     // What GMime cannot write back whole (a multipart without a boundary, a header holding a NUL,
     // a bare line feed in a part that must keep its bytes) would be saved in part: the written
     // mail is read again and must read as the one in memory.
     {
-        const GPtr<GMimeStream> stream(
-            g_mime_stream_mem_new_with_buffer(written.constData(), std::size_t(written.size())));
+        const GPtr<GMimeStream> stream = streamOver(written.get());
         const GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
         Parts reread;
         reread.message.reset(g_mime_parser_construct_message(parser.get(), nullptr));
-        if (!reread.message || !readsTheSame(fParts->reading(), reread.reading()))
+        if (!reread.message || !fParts->readAgainAs(reread))
             throw MailError("the mail " + path.toStdString()
                 + " cannot be written: it holds what cannot be written back whole");
     }
     QSaveFile file(path);
     QString reason;
-    if (!files::saveWhole(file, written, &reason))
+    if (!files::saveWhole(file,
+            QByteArray::fromRawData(reinterpret_cast<const char*>(written->data), qsizetype(written->len)),
+            &reason))
         throw MailError("the mail " + path.toStdString() + " cannot be written: " + reason.toStdString());
     fPath = path;
     fOnDisk = FileOnDisk::of(path);
