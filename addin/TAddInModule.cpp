@@ -291,6 +291,10 @@ void TAddInModule::takesSaved(IUnknown* item)
     QStringList saved;
     if (auto* word = dynamic_cast<WordFactory*>(fSoundTrackFactory.get()))
         saved = word->wordStore()->takeSavedTakes();
+    else if (const auto excel = fSoundTrackFactory
+            ? std::dynamic_pointer_cast<ExcelStore>(fSoundTrackFactory->getStore())
+            : nullptr)
+        saved = excel->takeSavedTakes();
     ComPtr<IMailItem> mail;
     if (item && SUCCEEDED(item->QueryInterface(IMailItem::iid, mail.putVoid())))
         saved = EmailWrapper::filesHeldBy(mail.get());

@@ -7,6 +7,7 @@
 #include "platform/office/docx/tests/LetterFixture.h"
 #include "platform/office/eml/Mailbox.h"
 #include "platform/office/eml/tests/ReceivedMail.h"
+#include "platform/office/xlsx/tests/WorkbookFixture.h"
 #include "sounds/takes/TakeJournal.h"
 #include "sounds/takes/UnfinishedTakes.h"
 #include "testing/EventLoopWait.h"
@@ -123,23 +124,34 @@ protected:
     // What a take is recorded into: a draft of a new mailbox (opened: the mailbox) or a copy of
     // the report (opened: itself), and the script lines that open the recorder window over it and
     // start the take.
+    enum class Host { Word, Mail, Spreadsheet };
     struct TakeTarget {
-        QString file, opened;
+        QString file;
+        QStringList arguments; // what the program opens, with the add-in when it is not registered
         std::string lines;
     };
-    TakeTarget takeTarget(bool mail, const std::string& name)
+    TakeTarget takeTarget(Host host, const std::string& name)
     {
         TakeTarget target;
-        if (mail) {
-            target.opened = QString::fromStdString((scratch / name).string());
-            const platform::office::Mailbox box(target.opened);
-            target.file = target.opened + QStringLiteral("/Drafts/draft.eml");
+        if (host == Host::Mail) {
+            const QString opened = QString::fromStdString((scratch / name).string());
+            const platform::office::Mailbox box(opened);
+            target.arguments = QStringList { opened };
+            target.file = opened + QStringLiteral("/Drafts/draft.eml");
             office_testing::writeFile(target.file, office_testing::receivedMail({}, true));
             target.lines = std::string("select-folder Drafts\nselect-mail draft.eml\nopen-mail\nwait ")
                 + tellora::addin::kRibbonNewMailButton + " 10000\npress MailInspector/"
                 + tellora::addin::kRibbonNewMailButton + "\n";
+        } else if (host == Host::Spreadsheet) {
+            // The add-in is registered for the word processor and the mail program only.
+            target.file = office_testing::copyOfBudget(name);
+            target.arguments = QStringList { QStringLiteral("--addin"),
+                QLatin1String(tellora::addin::kProgId), target.file };
+            target.lines = std::string("select-cell B2\nwait ") + tellora::addin::kBarMurmexTag
+                + " 10000\nclick " + tellora::addin::kBarMurmexTag + "\n";
         } else {
-            target.file = target.opened = office_testing::copyOfReport(name);
+            target.file = office_testing::copyOfReport(name);
+            target.arguments = QStringList { target.file };
             target.lines = std::string("wait ") + tellora::addin::kRibbonZavButton
                 + " 10000\nselect 22 35\nclick " + tellora::addin::kRibbonZavButton + "\n";
         }
@@ -147,15 +159,15 @@ protected:
         return target;
     }
 
-    // Starts the office program over opened with a script of lines, which then grabs what shows
-    // into picture and waits for the session's end.
-    void start(const QString& opened, const std::string& lines, const fs::path& picture)
+    // Starts the office program over arguments (what it opens) with a script of lines, which then
+    // grabs what shows into picture and waits for the session's end.
+    void start(const QStringList& arguments, const std::string& lines, const fs::path& picture)
     {
         const fs::path script = scratch / "script.txt";
         std::ofstream(script) << lines << "grab " << picture.string() << "\nwait theEndOfTheSession 120000\n";
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.start(QStringLiteral(OFFICE_HOST_PATH),
-            { opened, QStringLiteral("--script"), QString::fromStdString(script.string()) });
+            arguments + QStringList { QStringLiteral("--script"), QString::fromStdString(script.string()) });
         ASSERT_TRUE(program.waitForStarted(10000));
     }
     // Returns once the picture is whole (its last chunk written), so what the lines lead to shows
@@ -172,7 +184,7 @@ protected:
     }
     void startShowing(const QString& opened, const std::string& lines, const fs::path& picture)
     {
-        ASSERT_NO_FATAL_FAILURE(start(opened, lines, picture));
+        ASSERT_NO_FATAL_FAILURE(start({ opened }, lines, picture));
         ASSERT_NO_FATAL_FAILURE(waitForPicture(picture));
     }
 
@@ -184,9 +196,8 @@ protected:
 TEST_P(OfficeHostSessionEndTest, theProgramEndsTheTakeAndQuitsByItselfSavingNothing)
 {
     const SessionEndCase c = GetParam();
-    const TakeTarget target = takeTarget(c.mail, c.mail ? "Mail" : "session-end");
+    const TakeTarget target = takeTarget(c.mail ? Host::Mail : Host::Word, c.mail ? "Mail" : "session-end");
     const QString file = target.file;
-    const QString opened = target.opened;
     const QByteArray before = office_testing::bytesOf(file);
     // The script records and then waits for a window that never comes: the signal ends it.
     const fs::path script = scratch / "script.txt";
@@ -196,7 +207,8 @@ TEST_P(OfficeHostSessionEndTest, theProgramEndsTheTakeAndQuitsByItselfSavingNoth
     const auto wavsBefore = wavSizes(takes);
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start(QStringLiteral(OFFICE_HOST_PATH),
-        { opened, QStringLiteral("--script"), QString::fromStdString(script.string()) });
+        target.arguments
+            + QStringList { QStringLiteral("--script"), QString::fromStdString(script.string()) });
     ASSERT_TRUE(program.waitForStarted(10000));
     const QString working = workingFolder(c.mail ? "Outlook" : "Word");
     ASSERT_TRUE(processEventsUntil([&] { return takeHoldsSpeech(takes, wavsBefore); }, 60000))
@@ -226,41 +238,41 @@ INSTANTIATE_TEST_SUITE_P(EachEndSignal, OfficeHostSessionEndTest,
         SessionEndCase { "mailTerm", SIGTERM, true }),
     [](const ::testing::TestParamInfo<SessionEndCase>& info) { return std::string(info.param.name); });
 
-// A take ended by the close of the draft's inspector or the document's window, which stores it into
-// the mail or document before the question; the user cancels the question, saves or not, and then
-// the session ends the program. A take saved with its draft or document is the user's file's: no
-// later start offers it again. One whose draft or document was not saved is recovered by the next
-// start.
+// A take ended by the close of the draft's inspector or the document's or workbook's window, which
+// stores it into the mail, the document or a cell's note before the question; the user cancels the
+// question, saves or not, and then the session ends the program. A take saved with its draft,
+// document or workbook is the user's file's: no later start offers it again. One whose file was not
+// saved is recovered by the next start.
 TEST_F(OfficeHostSessionEndTest, onlyATakeNotSavedWithItsDocumentIsRecoveredAfterTheSession)
 {
     const struct {
         const char* name;
-        bool mail;
+        Host host;
         bool saved;
     } cases[] = {
-        { "a saved draft", true, true },
-        { "a draft not saved", true, false },
-        { "a saved document", false, true },
-        { "a document not saved", false, false },
+        { "a saved draft", Host::Mail, true },
+        { "a draft not saved", Host::Mail, false },
+        { "a saved document", Host::Word, true },
+        { "a document not saved", Host::Word, false },
+        { "a saved workbook", Host::Spreadsheet, true },
     };
     int run = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ++run;
         const fs::path go = scratch / ("go-" + std::to_string(run));
-        const TakeTarget target
-            = takeTarget(c.mail, (c.mail ? "Mail-" : "session-end-saved-") + std::to_string(run));
+        const bool mail = c.host == Host::Mail;
+        const TakeTarget target = takeTarget(c.host, "session-end-saved-" + std::to_string(run));
         const QString file = target.file;
         // The take runs until it holds speech (the test's sign), and the window's close then ends it.
         const std::string lines = target.lines + "wait-file " + go.string() + " 120000\n"
-            + (c.mail ? "close-inspector\n" : "close\n")
-            + "wait saveChanges 60000\npress saveChanges/Cancel\n"
-            + (c.saved ? (c.mail ? "press-inspector saveDraft\n" : "save\n") : "");
+            + (mail ? "close-inspector\n" : "close\n") + "wait saveChanges 60000\npress saveChanges/Cancel\n"
+            + (c.saved ? (mail ? "press-inspector saveDraft\n" : "save\n") : "");
         const QByteArray before = office_testing::bytesOf(file);
         const QString takes = tellora::TakeJournal::takesFolder();
         const auto wavsBefore = wavSizes(takes);
         const fs::path picture = scratch / ("saved-" + std::to_string(run) + ".png");
-        ASSERT_NO_FATAL_FAILURE(start(target.opened, lines, picture));
+        ASSERT_NO_FATAL_FAILURE(start(target.arguments, lines, picture));
         ASSERT_TRUE(processEventsUntil([&] { return takeHoldsSpeech(takes, wavsBefore); }, 60000))
             << filesUnder(takes);
         std::ofstream(go) << "go\n";

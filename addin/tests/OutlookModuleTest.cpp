@@ -312,6 +312,44 @@ TEST_F(OutlookModuleTest, aTakeGoesIntoTheMailOfItsWindowWhateverMailIsInFront)
     }
 }
 
+// A mail take that cannot start (the recorder cannot set the microphone up, as with a test
+// microphone whose file is not the 22,050 Hz mono a take records) ends at once: while the user
+// reads why, the recorder window shows no take waiting to start, Record on and Stop off.
+TEST_F(OutlookModuleTest, aMailTakeThatCannotStartEndsBeforeItSaysWhy)
+{
+    write("Drafts/failing.eml", {}, true);
+    session().open(root + QStringLiteral("/Drafts/failing.eml"));
+    TfoMainSquare* window = openDraftWindow(*application);
+    ASSERT_TRUE(window);
+    fake()->setResult("prepareToRecord", static_cast<HRESULT>(0xE7FB0071u));
+    struct Report {
+        QString text;
+        std::string state;
+        int enabled;
+    };
+    std::vector<Report> reports;
+    ErrorHandler::instance().setErrorListener([&](const QString& text, int) {
+        SoundMgrState* state = SoundMgr::getInstance().State();
+        reports.push_back({ text, state->className(), state->getEnabled() });
+        testing_support::saveGrab(*window, QStringLiteral("OutlookModuleTest-take-cannot-start"));
+    });
+    struct PutBack {
+        ~PutBack() { ErrorHandler::instance().setErrorListener({}); }
+    } putBack;
+    auto* record = window->findChild<QToolButton*>(QStringLiteral("btnRecord"));
+    ASSERT_TRUE(record);
+    record->click();
+    ASSERT_TRUE(processEventsUntil([&] { return !reports.empty(); }, 5000));
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].text.contains(QLatin1String("Error configuring audio")))
+        << reports[0].text.toStdString();
+    EXPECT_EQ(reports[0].state, "SoundMgrIdle");
+    EXPECT_TRUE(reports[0].enabled & sbRecord);
+    EXPECT_FALSE(reports[0].enabled & sbStop);
+    EXPECT_TRUE(SoundMgr::isIdleNow());
+}
+
 TEST_F(OutlookModuleTest, photosOfTheControlWindowTravelShrunkAsTheMailsAttachments)
 {
     write("Drafts/photos.eml", {}, true);
