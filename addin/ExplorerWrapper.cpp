@@ -93,11 +93,6 @@ ComPtr<IMailItem> ExplorerWrapper::getActiveMailItem()
     return selectedMail(fBase.get());
 }
 
-OutlookStore::MailSource ExplorerWrapper::ownMail()
-{
-    return [mail = getActiveMailItem()] { return mail; };
-}
-
 bool ExplorerWrapper::sameBase(IUnknown* inspectorOrExplorer)
 {
     ComPtr<IMailExplorer> explorer;

@@ -27,9 +27,9 @@ public:
     void newEmptySoundTrack() override;
 
 protected:
-    // The mail selected when the playlist was made: the window gets a new playlist with each
-    // selection.
-    OutlookStore::MailSource ownMail() override;
+    // None: the window gets a new playlist with each selection, so the window's mail is this
+    // playlist's while its sounds are shown (and a held mail would stay read as it was).
+    OutlookStore::MailSource ownMail() override { return {}; }
 
 private:
     platform::com::ComPtr<IMailExplorer> fBase;
