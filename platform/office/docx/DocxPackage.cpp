@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <algorithm>
+#include <utility>
 #include <zip.h>
 
 namespace platform::office {
@@ -217,6 +218,7 @@ DocxPackage::DocxPackage(const QString& path, const char* mainRoot)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         fail(path, "cannot be read (" + file.errorString().toStdString() + ")");
+    fOnDisk = FileOnDisk::ofOpen(file.handle());
     fOriginal = file.readAll();
     fArchive.reset(openArchive(fOriginal, path).release());
     fMainPartName = mainPartOf(readPart("_rels/.rels"), path);
@@ -389,7 +391,18 @@ std::optional<std::string> relationshipsSource(const std::string& entry)
 
 DocxPackage::~DocxPackage() = default;
 
-void DocxPackage::write(const QString& path) const
+void DocxPackage::saveAs(const QString& path)
+{
+    const QString previous = std::exchange(fPath, path);
+    try {
+        write(path);
+    } catch (...) {
+        fPath = previous;
+        throw;
+    }
+}
+
+void DocxPackage::write(const QString& path)
 {
     const Archive original = openArchive(fOriginal, fPath);
 
@@ -475,6 +488,8 @@ void DocxPackage::write(const QString& path) const
     QString reason;
     if (!files::saveWhole(file, bytes, &reason))
         fail(path, "cannot be written (" + reason.toStdString() + ")");
+    if (path == fPath)
+        fOnDisk = FileOnDisk::of(path);
 }
 
 } // namespace platform::office
