@@ -70,6 +70,8 @@ GMIME_FORWARD(GMimeContentType*, g_mime_object_get_content_type, (GMimeObject * 
 GMIME_FORWARD(
     const char*, g_mime_object_get_header, (GMimeObject * object, const char* header), (object, header))
 GMIME_FORWARD(GMimeHeaderList*, g_mime_object_get_header_list, (GMimeObject * object), (object))
+GMIME_FORWARD(
+    gboolean, g_mime_object_remove_header, (GMimeObject * object, const char* header), (object, header))
 GMIME_FORWARD(void, g_mime_object_set_header,
     (GMimeObject * object, const char* header, const char* value, const char* charset),
     (object, header, value, charset))
@@ -91,6 +93,8 @@ GMIME_FORWARD(GByteArray*, g_mime_stream_mem_get_byte_array, (GMimeStreamMem * m
 GMIME_FORWARD(GMimeStream*, g_mime_stream_mem_new, (void), ())
 GMIME_FORWARD(
     GMimeStream*, g_mime_stream_mem_new_with_buffer, (const char* buffer, size_t len), (buffer, len))
+GMIME_FORWARD(GMimeStream*, g_mime_stream_mem_new_with_byte_array, (GByteArray * array), (array))
+GMIME_FORWARD(void, g_mime_stream_mem_set_owner, (GMimeStreamMem * mem, gboolean owner), (mem, owner))
 GMIME_FORWARD(char*, g_mime_text_part_get_text, (GMimeTextPart * mime_part), (mime_part))
 GMIME_FORWARD(GMimeTextPart*, g_mime_text_part_new_with_subtype, (const char* subtype), (subtype))
 GMIME_FORWARD(
