@@ -28,12 +28,14 @@ program_needs=(
   libspeexdsp-dev libpulse-dev libmp3lame0
   # files and formats
   libtag1-dev libzip-dev libpugixml-dev libturbojpeg0-dev libjpeg62-turbo-dev libpcre2-dev
-  # the mail program's stand-in: folders of .eml files
-  libgmime-3.0-dev
+  # the mail program's stand-in: folders of .eml files (GMime, and GObject, which the build loads
+  # by their sonames at a mail's first use)
+  libgmime-3.0-dev libglib2.0-dev
   # desktop hand-over: mail, associations, the sound settings, the encoder's installation
   xdg-utils pavucontrol desktop-file-utils shared-mime-info libglib2.0-bin
   # SWF movies, fonts, speech-to-text
-  zlib1g-dev fonts-dejavu-core libpocketsphinx-dev pocketsphinx-en-us
+  # (PocketSphinx and the library it stands on, sphinxbase, loaded by their sonames at first use)
+  zlib1g-dev fonts-dejavu-core libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us
 )
 
 # What only the tests need.

@@ -5,8 +5,11 @@
 
 #include "AsfAttributeCopy.h"
 
+#include "platform/com/ServerModule.h"
 #include "platform/com/Trace.h"
 #include "platform/loader/LazyLibrary.h"
+
+#include <string>
 
 namespace zavrec::tags {
 
@@ -15,12 +18,28 @@ namespace {
 // What a tag function answers when the module cannot be loaded: the module is missing.
 constexpr TagResult kModuleMissing = HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
 
+// The module's file: beside the component's library, or, where the component's code is linked
+// into a program (bin/, tests/), in the suite's lib/ beside that program's folder. Loaded by its
+// whole path: a bare name would be looked up through the run path of whatever calls dlopen, which
+// is not ours when a host's or a sanitizer's wrapper of dlopen makes the call.
+std::string modulePath()
+{
+    const std::filesystem::path here = platform::com::ServerModule::path().parent_path();
+    for (const std::filesystem::path& folder : { here, here / ".." / "lib" }) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(folder / kTagEditorModule, error))
+            return (folder / kTagEditorModule).lexically_normal().string();
+    }
+    return kTagEditorModule;
+}
+
 // The module's table; nullptr, with the reason in the trace, when it cannot be loaded (the next
 // call tries again).
 const TagEditorTable* editors()
 {
+    static const std::string path = modulePath();
     static platform::loader::LazyLibrary module(
-        kTagEditorModule, kTagEditorModule, "reads and writes the tags of WMA and MP3 messages");
+        path.c_str(), kTagEditorModule, "reads and writes the tags of WMA and MP3 messages");
     try {
         static const TagEditorTable* const table
             = reinterpret_cast<TagEditorTableFunction>(module.function(kTagEditorTableFunction))();

@@ -25,8 +25,9 @@ struct TagEditorTable {
     bool (*copyAsfAttributes)(const std::filesystem::path&, const std::filesystem::path&);
 };
 
-// The module's file name, found beside the component (the run path of what loads it), and its one
-// exported function, which answers the table.
+// The module's file name, found beside the component's library (or in lib/ beside the folder of
+// a program that links the component's code), and its one exported function, which answers the
+// table.
 inline constexpr const char* kTagEditorModule = "libzav-rec-tags.so";
 inline constexpr const char* kTagEditorTableFunction = "zavrec_tag_editors";
 using TagEditorTableFunction = const TagEditorTable* (*)();
