@@ -8,6 +8,7 @@
 #include "common/TFoMessenger.h"
 #include "shell/ShellLook.h"
 #include "shell/Startup.h"
+#include "shell/StartupProbe.h"
 #include "shell/StartupResources.h"
 #include "shell/TakeEnding.h"
 #include "shell/TemporaryCleanup.h"
@@ -85,6 +86,7 @@ int main(int argc, char* argv[])
     int result = 0;
     {
         tellora::TFoSoundDialog2 window(playList, arguments);
+        tellora::StartupProbe::install(&window);
         window.show();
         auto recovery = tellora::UnfinishedTakes::recoverBesideWindow();
         result = app.exec();

@@ -162,18 +162,24 @@ TEST(StartupLibraries, TheViewerShowsItsFirstPhotoWithoutTheLibrariesOfFeatures)
     EXPECT_EQ(featureLibrariesIn(registered), "");
 }
 
-// Tellora's main window, on a first start (the welcome message selected: the window shows its title,
-// which TagLib reads) and on an empty voice folder (nothing to read).
-TEST(StartupLibraries, TelloraOpensItsWindowWithoutTheLibrariesOfFeatures)
+// Tellora's main window and the recorder window of SoundDialog2, on a first start (the welcome
+// message selected: the window shows its title, which TagLib reads) and on an empty voice folder
+// (nothing to read). The recorder window draws itself with its skin, which a zip archive holds.
+TEST(StartupLibraries, TelloraAndTheRecorderWindowOpenWithoutTheLibrariesOfFeatures)
 {
     struct Case {
         const char* what;
+        const char* program;
         bool emptyVoiceFolder;
         QStringList allowed;
     };
     const Case cases[] = {
-        { "a first start, the welcome message selected", false, { "/libtag.so", "/libzav-rec-tags.so" } },
-        { "an empty voice folder", true, {} },
+        { "Tellora, a first start, the welcome message selected", TELLORA_PROGRAM, false,
+            { "/libtag.so", "/libzav-rec-tags.so" } },
+        { "Tellora, an empty voice folder", TELLORA_PROGRAM, true, {} },
+        { "SoundDialog2, a first start, the welcome message selected", TELLORA_SOUNDDIALOG2, false,
+            { "/libtag.so", "/libzav-rec-tags.so", "/libzip.so" } },
+        { "SoundDialog2, an empty voice folder", TELLORA_SOUNDDIALOG2, true, { "/libzip.so" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -183,8 +189,8 @@ TEST(StartupLibraries, TelloraOpensItsWindowWithoutTheLibrariesOfFeatures)
             ASSERT_TRUE(QDir().mkpath(
                 environment.value(QStringLiteral("HOME")) + QStringLiteral("/Documents/My Voice Messages")));
         }
-        ProbedStart tellora(QStringLiteral(TELLORA_PROGRAM), {}, environment);
-        const QStringList mapped = tellora.librariesAtFirstPaint();
+        ProbedStart program(QString::fromUtf8(c.program), {}, environment);
+        const QStringList mapped = program.librariesAtFirstPaint();
         ASSERT_FALSE(mapped.isEmpty()) << "the window never painted";
         EXPECT_EQ(featureLibrariesIn(mapped, c.allowed), "");
     }
