@@ -30,6 +30,11 @@ public:
         QStringList stuckIn;
         // The records whose takes stay.
         QStringList waiting;
+        // Empty reservations earlier builds left, removed (the window shows what is there now).
+        QStringList removed;
+        // Folders of records earlier builds left in a voice folder, not yet told of: never
+        // published, only told once.
+        QStringList elsewhere;
     };
 
     // Recovers what the journal holds; never throws. places: current() when not given.

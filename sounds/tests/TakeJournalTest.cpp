@@ -5,7 +5,7 @@
 #include "common/FileInfo.h"
 #include "common/SystemInfo.h"
 #include "platform/files/InProgressFile.h"
-#include "sounds/PcmTakeCopy.h"
+#include "sounds/takes/PcmTakeCopy.h"
 #include "sounds/StoredFileReservation.h"
 #include "sounds/takes/TakeJournal.h"
 #include "sounds/takes/TakeLeftovers.h"
