@@ -3,6 +3,7 @@
 #include "platform/files/FileIdentity.h"
 #include "platform/files/FileMark.h"
 #include "platform/files/NameWithoutReplacing.h"
+#include "platform/files/NamingSteps.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -335,7 +336,9 @@ std::error_code InProgressFile::publishAs(const std::filesystem::path& target)
     // leaves a marked working file, which the sweep knows for one.
     if (::fsync(fFd) != 0)
         return lastError();
+    reachedNamingStep(NamingStep::Synced);
     Unmarked unmarked(fFd);
+    reachedNamingStep(NamingStep::Unmarked);
     if (const std::error_code error = nameWithoutReplacing(fPath, target))
         return error;
     unmarked.keep();
@@ -351,7 +354,9 @@ std::error_code InProgressFile::replace(const std::filesystem::path& target)
         return std::make_error_code(std::errc::bad_file_descriptor);
     if (::fsync(fFd) != 0)
         return lastError();
+    reachedNamingStep(NamingStep::Synced);
     Unmarked unmarked(fFd);
+    reachedNamingStep(NamingStep::Unmarked);
     if (::rename(fPath.c_str(), target.c_str()) != 0)
         return lastError();
     unmarked.keep();

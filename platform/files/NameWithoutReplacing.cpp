@@ -1,5 +1,7 @@
 #include "platform/files/NameWithoutReplacing.h"
 
+#include "platform/files/NamingSteps.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <stdio.h>
@@ -86,6 +88,7 @@ std::error_code fillExclusiveName(const std::filesystem::path& from, const std::
         source.st_mode & 07777) };
     if (out.fd < 0)
         return errorOf(errno);
+    reachedNamingStep(NamingStep::NameMade);
     // What is not named yet goes again, once it is still ours to remove.
     const auto dropped = [&](int error) {
         if (namesOpenFile(to, out.fd))

@@ -162,8 +162,25 @@ RunningTake::RunningTake(const ISoundTrackPtr& sound, TRecorderMode mode, bool a
 
 RunningTake::~RunningTake() = default;
 
+bool RunningTake::placeIsThere()
+{
+    if (!fRecord || QFileInfo(fRecord->folder()).isDir())
+        return true;
+    qCWarning(lcSoundMgr) << "the take's record" << fRecord->folder() << "was removed while the take ran";
+    // The old record is let go of without removing anything: there is nothing left of it.
+    const TakeNote n = fRecord->note();
+    fRecord.reset();
+    try {
+        fRecord = TakeRecord::begin(n, TakeJournal::takesFolder());
+    } catch (const std::exception& ex) {
+        qCWarning(lcSoundMgr) << "the take goes on beside its name:" << ex.what();
+    }
+    return fRecord || !fBesideFolder.isEmpty();
+}
+
 IFileInfoPtr RunningTake::newFile(const QString& stem, const QString& extension)
 {
+    placeIsThere();
     if (fRecord)
         return fRecord->newWorkingFile(stem, extension);
     platform::files::InProgressFile file = platform::files::InProgressFile::createBeside(
@@ -314,9 +331,10 @@ IFileInfoPtr RunningTake::conversionTarget(const ISoundTrackPtr& sound)
     return fConverted;
 }
 
-IFileInfoPtr RunningTake::compressedTake(bool& cutShort, QString& why)
+IFileInfoPtr RunningTake::compressedTake(bool& cutShort, bool& whole, QString& why)
 {
     cutShort = false;
+    whole = true;
     const HeldCapture held = std::move(fCapture);
     // Finished by its writer under its name: the file the take held all along.
     if (fCompressed && (held.isNamedBy(fCompressed->FullName()) || (!held.hasHeld() && hasSound(fCompressed)))) {
@@ -334,10 +352,10 @@ IFileInfoPtr RunningTake::compressedTake(bool& cutShort, QString& why)
     qCInfo(lcSoundMgr) << "the take's WMA is taken from the file the take holds open:" << held.path();
     const QString stem = fDestination ? stemOf(fDestination->Name()) : QStringLiteral("take");
     IFileInfoPtr part;
-    IFileInfoPtr whole;
+    IFileInfoPtr mended;
     try {
         part = newFile(stem + QStringLiteral(".part"), QStringLiteral(".wma"));
-        whole = newFile(stem, QStringLiteral(".wma"));
+        mended = newFile(stem, QStringLiteral(".wma"));
     } catch (const std::exception& ex) {
         why = QString::fromLocal8Bit(ex.what());
         if (part)
@@ -346,7 +364,7 @@ IFileInfoPtr RunningTake::compressedTake(bool& cutShort, QString& why)
     }
     if (!held.copyTo(part->FullName(), &why)) {
         part->deleteFile();
-        whole->deleteFile();
+        mended->deleteFile();
         return nullptr;
     }
     const QByteArray native = QFile::encodeName(part->FullName());
@@ -354,17 +372,18 @@ IFileInfoPtr RunningTake::compressedTake(bool& cutShort, QString& why)
     const bool finished
         = header && header->fileSize > 0 && header->fileSize == static_cast<std::uint64_t>(part->Length());
     if (finished) {
-        whole->deleteFile();
+        mended->deleteFile();
         return part;
     }
     cutShort = true;
-    if (!writeWmaTake(part->FullName(), whole->FullName(), QString(), &why)) {
-        whole->deleteFile();
-        // The part as it is still plays up to its last whole packet in most players.
+    if (!writeWmaTake(part->FullName(), mended->FullName(), QString(), &why)) {
+        mended->deleteFile();
+        // The part as it is waits for a start with room to mend it.
+        whole = false;
         return part;
     }
     part->deleteFile();
-    return whole;
+    return mended;
 }
 
 TakeOutcome RunningTake::finish(const ISoundTrackPtr& sound, const TakeOutcome::Cause& cause)
@@ -403,7 +422,15 @@ TakeOutcome RunningTake::finish(const ISoundTrackPtr& sound, const TakeOutcome::
             file = pcm;
         }
     } else {
-        file = compressedTake(cutShort, failure);
+        bool whole = true;
+        file = compressedTake(cutShort, whole, failure);
+        if (file && !whole) {
+            leaveForNextStart(file);
+            ending.file = FileInfo::create(pathOf(file));
+            ending.words = cause.fullDisk ? TakeOutcome::fullDisk(*cause.fullDisk, ending.file->FullName(), false)
+                                          : TakeOutcome::keptForNextStart(failure, ending.file->FullName());
+            return ending;
+        }
     }
     if (!file) {
         ending.words = TakeOutcome::lost(failure);
@@ -468,12 +495,15 @@ TakeOutcome RunningTake::finish(const ISoundTrackPtr& sound, const TakeOutcome::
         && !destination->equals(ending.file))
         destination->deleteFile();
     qCInfo(lcSoundMgr) << "the take is stored in" << placed.file;
+    const bool elsewhere = QFileInfo(placed.file).absolutePath() != folders.front();
     if (cause.fullDisk)
         ending.words = TakeOutcome::fullDisk(*cause.fullDisk, placed.file, true);
     else if (asPcm)
         ending.words = TakeOutcome::keptAsPcm(failure, placed.file);
     else if (cutShort)
         ending.words = TakeOutcome::cutShort(failure, placed.file);
+    else if (elsewhere)
+        ending.words = TakeOutcome::storedElsewhere(failure, placed.file);
     return ending;
 }
 

@@ -86,9 +86,12 @@ private:
     // The path of the file the recorder writes now: the working WAV in WAV mode; in the WMA modes
     // the working file beside the WMA's name while it is written, its name after.
     QString capturePath(const ISoundTrackPtr& sound) const;
-    // The WMA the take recorded, whole: the writer's finished file, or what the held file holds,
-    // mended; null when it holds no sound.
-    IFileInfoPtr compressedTake(bool& cutShort, QString& why);
+    // The record's folder went while the take ran (removed by another program): the take goes on
+    // in a record of its own again, else beside its name. False when it has no place at all.
+    bool placeIsThere();
+    // The WMA the take recorded: the writer's finished file, or what the held file holds, mended
+    // (cutShort); whole false when it could not be mended now. Null when it holds no sound.
+    IFileInfoPtr compressedTake(bool& cutShort, bool& whole, QString& why);
     void note(const ISoundTrackPtr& sound);
     void update(const TakeNote& n);
     // The take could not be put where it belongs: its audio, in file of the record, waits there

@@ -49,6 +49,12 @@ QString TakeOutcome::cutShort(const QString& failure, const QString& file)
     return translate("The recording was cut short%1; what was recorded is kept in: %2").arg(because(failure), file);
 }
 
+QString TakeOutcome::storedElsewhere(const QString& failure, const QString& file)
+{
+    return translate("The recording could not be saved where it belongs%1; it was saved as: %2")
+        .arg(because(failure), file);
+}
+
 QString TakeOutcome::keptForNextStart(const QString& failure, const QString& file)
 {
     return translate("The recording could not be saved%1. It is kept in: %2. The next start of the "

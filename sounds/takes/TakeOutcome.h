@@ -42,6 +42,9 @@ struct TELLORA_SOUNDS_EXPORT TakeOutcome {
     static QString keptAsPcm(const QString& failure, const QString& file);
     // The recorder's writer failed: what it wrote is in file, made whole.
     static QString cutShort(const QString& failure, const QString& file);
+    // The take could not be put in the folder it belongs in; it is in file, in the voice-message
+    // folder.
+    static QString storedElsewhere(const QString& failure, const QString& file);
     // The take could not be put where it belongs: it waits in file for the next start.
     static QString keptForNextStart(const QString& failure, const QString& file);
     // The take's audio could not be had from the file it was written to.

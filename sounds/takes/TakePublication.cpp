@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -25,6 +26,14 @@ Q_DECLARE_LOGGING_CATEGORY(lcSoundMgr)
 namespace tellora::TakePublication {
 
 namespace {
+
+std::atomic<StepObserver> gStepObserver { nullptr };
+
+void reached(Step step)
+{
+    if (const StepObserver observer = gStepObserver.load())
+        observer(step);
+}
 
 // A folder never holds more names of one family than the take tries.
 constexpr qint64 kMostNames = 1000;
@@ -102,8 +111,10 @@ Result place(const Destination& to, const Published& what, const WriteDown& writ
         at.path = wanted;
         if (writeDown && !writeDown(at))
             return { QString(), translate("the note of the recording cannot be written"), EIO };
+        reached(Step::WrittenDown);
         if (const std::error_code error = name(wanted, true))
             return failed(error.value(), wanted);
+        reached(Step::Named);
         return { wanted, QString(), 0 };
     }
     if (to.replaces)
@@ -117,9 +128,12 @@ Result place(const Destination& to, const Published& what, const WriteDown& writ
         at.path = candidate;
         if (writeDown && !writeDown(at))
             return { QString(), translate("the note of the recording cannot be written"), EIO };
+        reached(Step::WrittenDown);
         const std::error_code error = name(candidate, false);
-        if (!error)
+        if (!error) {
+            reached(Step::Named);
             return { candidate, QString(), 0 };
+        }
         if (error != std::errc::file_exists)
             return failed(error.value(), candidate);
     }
@@ -252,6 +266,11 @@ Result publish(const Source& source, const Destination& to, const WriteDown& wri
     } catch (const std::exception& ex) {
         return { QString(), QString::fromLocal8Bit(ex.what()), EIO };
     }
+}
+
+void setStepObserver(StepObserver observer)
+{
+    gStepObserver.store(observer);
 }
 
 QByteArray contentDigest(const QString& path)

@@ -78,6 +78,13 @@ struct Result {
 // Never throws. The source stays as it was when the file is not placed.
 TELLORA_SOUNDS_EXPORT Result publish(const Source& source, const Destination& to, const WriteDown& writeDown);
 
+// The moments between which a publication may be cut (for tests that end a program there): the
+// caller wrote down which file the take becomes; the file has its name.
+enum class Step { WrittenDown, Named };
+using StepObserver = void (*)(Step);
+// Called at each step of every publication of the process; null for none.
+TELLORA_SOUNDS_EXPORT void setStepObserver(StepObserver observer);
+
 // A digest of the file's bytes, or empty when it cannot be read.
 TELLORA_SOUNDS_EXPORT QByteArray contentDigest(const QString& path);
 

@@ -16,11 +16,11 @@ namespace media {
 
 namespace {
 
-// The room kept ahead of a take's file: far more than the packets the encoder and the muxer hold
-// back (a second or two of the largest profile) and the header and index written at the end.
-constexpr std::int64_t kRoomAhead = 256 * 1024;
-// Kept in steps of this much, so that the file system is asked seldom.
-constexpr std::int64_t kRoomStep = 1024 * 1024;
+// The least room kept ahead of a take's file: more than the packets the encoder and the muxer hold
+// back (a second or two of the largest profile, 48 kbit/s) and the index written at the end.
+constexpr std::int64_t kRoomAhead = 32 * 1024;
+// Kept in steps as large as the file system gives, so that it is asked seldom.
+constexpr std::int64_t kRoomSteps[] = { 1024 * 1024, 128 * 1024, kRoomAhead };
 
 } // namespace
 
@@ -200,15 +200,19 @@ bool AsfWriterFilter::keepRoomLocked()
         return true;
     if (st.st_size + kRoomAhead <= fRoomKeptTo)
         return true;
-    if (::fallocate(fTarget->fd(), FALLOC_FL_KEEP_SIZE, st.st_size, kRoomAhead + kRoomStep) == 0) {
-        fRoomKeptTo = st.st_size + kRoomAhead + kRoomStep;
-        return true;
+    for (const std::int64_t step : kRoomSteps) {
+        if (::fallocate(fTarget->fd(), FALLOC_FL_KEEP_SIZE, st.st_size, kRoomAhead + step) == 0) {
+            fRoomKeptTo = st.st_size + kRoomAhead + step;
+            return true;
+        }
+        if (errno != ENOSPC && errno != EDQUOT) {
+            // A file system that keeps no room ahead: a full disk fails the write itself.
+            fRoomKeptTo = -1;
+            return true;
+        }
     }
-    if (errno == ENOSPC || errno == EDQUOT)
-        return fRoomKeptTo == 0; // a take that never had room fails as it writes
-    // A file system that keeps no room ahead: a full disk fails the write itself.
-    fRoomKeptTo = -1;
-    return true;
+    // A take that never had room fails as it writes.
+    return fRoomKeptTo == 0;
 }
 
 void AsfWriterFilter::dropFile()
