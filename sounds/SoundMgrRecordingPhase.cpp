@@ -368,7 +368,8 @@ void SoundMgrStoppingrecord::OnRecordingEvent(TRecorderState trigger)
         gConversionCursor = std::make_unique<WaitCursor>();
         m.fTakeConversionAsked = true;
         // Converted inside the take's place; it goes where it belongs once it is whole.
-        const IFileInfoPtr target = m.fRunningTake ? m.fRunningTake->conversionTarget(sound) : nullptr;
+        const IFileInfoPtr target
+            = m.fRunningTake ? m.fRunningTake->conversionTarget(sound, m.fTakeFullDisk.has_value()) : nullptr;
         if (m.fRunningTake && !target) {
             m.fTakeStoreFailed = true;
             finishTake();
@@ -413,8 +414,8 @@ void SoundMgrStoppingrecord::finishTake()
         }
         gConversionCursor.reset();
         if (m.fRunningTake) {
-            const TakeOutcome ending = m.fRunningTake->finish(
-                sound, { m.fTakeStoreFailed, m.fTakeStoreFailure, m.fTakeFullDisk });
+            const TakeOutcome ending
+                = m.fRunningTake->finish(sound, { m.fTakeStoreFailed, m.fTakeStoreFailure, m.fTakeFullDisk });
             words = ending.words;
             if (!ending.placed) {
                 // The take waits for the next start where the words say; the sound's file (an

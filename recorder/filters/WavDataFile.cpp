@@ -37,13 +37,15 @@ WavDataFile::~WavDataFile()
 media::HRESULT WavDataFile::open(const std::filesystem::path& path, bool existing)
 {
     close();
-    const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | (existing ? 0 : O_CREAT | O_TRUNC);
+    const int flags
+        = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | (existing ? 0 : O_CREAT | O_TRUNC);
     const int file = ::open(path.c_str(), flags, 0666);
     if (file < 0)
         return resultFromFileError(errno);
     struct stat st { };
     const bool regular = ::fstat(file, &st) == 0 && S_ISREG(st.st_mode);
-    const bool same = !existing || fInode == 0 || path != fPath || (st.st_dev == fDevice && st.st_ino == fInode);
+    const bool same
+        = !existing || fInode == 0 || path != fPath || (st.st_dev == fDevice && st.st_ino == fInode);
     if (!regular || !same) {
         ::close(file);
         return kResultFileReplaced;

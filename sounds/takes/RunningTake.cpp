@@ -1,6 +1,7 @@
 #include "sounds/takes/RunningTake.h"
 
 #include "common/AppProps.h"
+#include "common/EInOutError.h"
 #include "common/FileInfo.h"
 #include "common/IDirectoryInfo.h"
 #include "common/Path.h"
@@ -10,6 +11,7 @@
 #include "common/SystemInfo.h"
 #include "common/Translation.h"
 #include "common/UserDialogs.h"
+#include "platform/files/InProgressFile.h"
 #include "platform/wmf/AsfHeaderInfo.h"
 #include "sounds/IHeaderEditor.h"
 #include "sounds/ISoundStore.h"
@@ -25,8 +27,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QRandomGenerator>
 
 #include <atomic>
+#include <cerrno>
 #include <optional>
 #include <sys/statvfs.h>
 #include <system_error>
@@ -178,30 +182,33 @@ bool RunningTake::placeIsThere()
     return fRecord || !fBesideFolder.isEmpty();
 }
 
-IFileInfoPtr RunningTake::newFile(const QString& stem, const QString& extension)
+IFileInfoPtr RunningTake::newFile(const QString& stem, const QString& extension, bool beside)
 {
-    placeIsThere();
-    if (fRecord)
+    if (!beside && placeIsThere() && fRecord)
         return fRecord->newWorkingFile(stem, extension);
-    platform::files::InProgressFile file = platform::files::InProgressFile::createBeside(
-        QFile::encodeName(fBesideFolder + u'/' + stem + extension).toStdString(),
-        platform::files::InProgressFile::Kind::Take);
-    const IFileInfoPtr made = FileInfo::create(QFile::decodeName(file.path().c_str()));
-    fBeside.push_back(std::move(file));
-    return made;
+    // Hidden beside the name, under a name of its own that keeps the extension (the recorder and the
+    // converters go by it): made exclusively, never an existing file.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString path = fBesideFolder + QStringLiteral("/.") + stem + QStringLiteral(".take-")
+            + QString::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 16) + extension;
+        if (posix_files::createExclusive(path)) {
+            fBeside << path;
+            return FileInfo::create(path);
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    throw EInOutError(translate("Cannot create a working file in ") + fBesideFolder);
 }
 
 bool RunningTake::inPlace(const IFileInfoPtr& file) const
 {
     if (!file)
         return false;
-    if (fRecord)
-        return fRecord->holds(file);
-    const QString path = QFileInfo(file->FullName()).absoluteFilePath();
-    for (const platform::files::InProgressFile& own : fBeside)
-        if (QFileInfo(QFile::decodeName(own.path().c_str())).absoluteFilePath() == path)
-            return true;
-    return false;
+    if (fRecord && fRecord->holds(file))
+        return true;
+    return fBeside.contains(QFileInfo(file->FullName()).absoluteFilePath())
+        || fBeside.contains(file->FullName());
 }
 
 void RunningTake::adjustForMode(const ISoundTrackPtr& sound, TRecorderMode mode)
@@ -262,7 +269,8 @@ QString RunningTake::capturePath(const ISoundTrackPtr& sound) const
     // The WMA writer writes under a working name beside the WMA's name and renames it at its end.
     const QFileInfo target(fCompressed->FullName());
     const std::string name = QFile::encodeName(target.fileName()).toStdString();
-    for (const QString& entry : QDir(target.absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+    for (const QString& entry :
+        QDir(target.absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (platform::files::workingFileTarget(QFile::encodeName(entry).toStdString()) == name)
             return target.absolutePath() + u'/' + entry;
     }
@@ -315,14 +323,14 @@ bool RunningTake::captured(const ISoundTrackPtr& sound)
     return true;
 }
 
-IFileInfoPtr RunningTake::conversionTarget(const ISoundTrackPtr& sound)
+IFileInfoPtr RunningTake::conversionTarget(const ISoundTrackPtr& sound, bool placeIsFull)
 {
     const IFileInfoPtr stored = sound ? sound->getClassification() : nullptr;
     if (!stored)
         return nullptr;
     if (!fConverted) {
         try {
-            fConverted = newFile(stemOf(stored->Name()), stored->Extension());
+            fConverted = newFile(stemOf(stored->Name()), stored->Extension(), placeIsFull);
         } catch (const std::exception& ex) {
             qCWarning(lcSoundMgr) << "no file for the converted take in its place:" << ex.what();
             return nullptr;
@@ -337,10 +345,12 @@ IFileInfoPtr RunningTake::compressedTake(bool& cutShort, bool& whole, QString& w
     whole = true;
     const HeldCapture held = std::move(fCapture);
     // Finished by its writer under its name: the file the take held all along.
-    if (fCompressed && (held.isNamedBy(fCompressed->FullName()) || (!held.hasHeld() && hasSound(fCompressed)))) {
+    if (fCompressed
+        && (held.isNamedBy(fCompressed->FullName()) || (!held.hasHeld() && hasSound(fCompressed)))) {
         const QByteArray native = QFile::encodeName(fCompressed->FullName());
         const auto header = platform::wmf::readAsfHeaderInfo(native.toStdString());
-        if (header && header->fileSize > 0 && header->fileSize == static_cast<std::uint64_t>(fCompressed->Length()))
+        if (header && header->fileSize > 0
+            && header->fileSize == static_cast<std::uint64_t>(fCompressed->Length()))
             return fCompressed;
     }
     if (!held.isHeld()) {
@@ -416,9 +426,8 @@ TakeOutcome RunningTake::finish(const ISoundTrackPtr& sound, const TakeOutcome::
             asPcm = true;
             name = stemOf(name) + QStringLiteral(".wav");
             const QString title = sound->getTitle();
-            source.fill = [pcmPath = pcm->FullName(), title](platform::files::InProgressFile& out, QString* why) {
-                return writePcmTake(pcmPath, out.fd(), title, why);
-            };
+            source.fill = [pcmPath = pcm->FullName(), title](platform::files::InProgressFile& out,
+                              QString* why) { return writePcmTake(pcmPath, out.fd(), title, why); };
             file = pcm;
         }
     } else {
@@ -427,8 +436,9 @@ TakeOutcome RunningTake::finish(const ISoundTrackPtr& sound, const TakeOutcome::
         if (file && !whole) {
             leaveForNextStart(file);
             ending.file = FileInfo::create(pathOf(file));
-            ending.words = cause.fullDisk ? TakeOutcome::fullDisk(*cause.fullDisk, ending.file->FullName(), false)
-                                          : TakeOutcome::keptForNextStart(failure, ending.file->FullName());
+            ending.words = cause.fullDisk
+                ? TakeOutcome::fullDisk(*cause.fullDisk, ending.file->FullName(), false)
+                : TakeOutcome::keptForNextStart(failure, ending.file->FullName());
             return ending;
         }
     }
@@ -448,7 +458,8 @@ TakeOutcome RunningTake::finish(const ISoundTrackPtr& sound, const TakeOutcome::
 
     // Where the user keeps it: the folder it was to be stored in, else the voice-message folder.
     QStringList folders { QFileInfo(destination->FullName()).absolutePath() };
-    if (const IDirectoryInfoPtr voice = AppProps::getMurmexNotesDirectory(); voice && !livesInDocument(destination)) {
+    if (const IDirectoryInfoPtr voice = AppProps::getMurmexNotesDirectory();
+        voice && !livesInDocument(destination)) {
         const QString path = QDir(voice->FullName()).absolutePath();
         if (!folders.contains(path))
             folders << path;
@@ -512,8 +523,6 @@ void RunningTake::leaveForNextStart(const IFileInfoPtr& file)
     fCapture.release();
     if (!fRecord) {
         // Without a record the take's hidden files stay beside its name, where the words say.
-        for (platform::files::InProgressFile& own : fBeside)
-            own.release();
         fBeside.clear();
         return;
     }
@@ -531,8 +540,10 @@ void RunningTake::leaveForNextStart(const IFileInfoPtr& file)
 
 void RunningTake::removeOwnFiles()
 {
-    for (platform::files::InProgressFile& own : fBeside)
-        own.remove();
+    // Those still there: the file the take was stored as has its name now.
+    for (const QString& own : std::as_const(fBeside))
+        if (posix_files::isFile(own))
+            QFile::remove(own);
     fBeside.clear();
 }
 
@@ -622,8 +633,9 @@ void RunningTake::note(const ISoundTrackPtr& sound)
     TakeNote n = fRecord->note();
     n.stored = pathOf(sound->getClassification());
     const QString capture = fCapture.isHeld() ? fCapture.path() : pathOf(sound->getOriginal());
-    n.capture = !capture.isEmpty() && fRecord->holds(FileInfo::create(capture)) ? QFileInfo(capture).fileName()
-                                                                               : QString();
+    n.capture = !capture.isEmpty() && fRecord->holds(FileInfo::create(capture))
+        ? QFileInfo(capture).fileName()
+        : QString();
     n.captureIdentity = n.capture.isEmpty() ? FileIdentity {} : fileIdentityOf(capture);
     n.title = sound->getTitle();
     update(n);

@@ -2,7 +2,6 @@
 
 #include "common/FileStamp.h"
 #include "common/IFileInfo.h"
-#include "platform/files/InProgressFile.h"
 #include "sounds/ISoundTrack.h"
 #include "sounds/SoundsExport.h"
 #include "sounds/takes/HeldCapture.h"
@@ -10,6 +9,7 @@
 #include "zavrec/VoiceRecorder.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -44,7 +44,8 @@ public:
     void adjustForMode(const ISoundTrackPtr& sound, TRecorderMode mode);
     // The file the recorder writes the take into in mode, for a take to be stored in destination:
     // the working WAV in WAV mode, else a file of the take's place.
-    IFileInfoPtr recorderTarget(const ISoundTrackPtr& sound, const IFileInfoPtr& destination, TRecorderMode mode);
+    IFileInfoPtr recorderTarget(
+        const ISoundTrackPtr& sound, const IFileInfoPtr& destination, TRecorderMode mode);
     // The recorder has made the take's file (it is prepared, or records): the take holds it from
     // now on. Asked again until it is held once; never holds another file after that.
     void holdCapture(const ISoundTrackPtr& sound);
@@ -56,8 +57,9 @@ public:
     // holds, the audio is copied from the held file into a new working WAV of the take's place,
     // which the sound then has. False when the audio cannot be had.
     bool captured(const ISoundTrackPtr& sound);
-    // WAV mode: the file the take's conversion into its format writes, in the take's place.
-    IFileInfoPtr conversionTarget(const ISoundTrackPtr& sound);
+    // WAV mode: the file the take's conversion into its format writes, in the take's place; beside
+    // the name the take is stored under when the place's disk is full (the take ended there).
+    IFileInfoPtr conversionTarget(const ISoundTrackPtr& sound, bool placeIsFull);
 
     // The take ended (the recorder closed its file; in WAV mode the conversion has ended): its
     // audio is taken from the held file where need be, its title written into its file in its
@@ -79,9 +81,9 @@ public:
     QString placeFolder() const;
 
 private:
-    // A new file of the take's place, named after stem: in the record, or hidden beside stem in
-    // the folder of the stored name (held, so that it is known for a take's part).
-    IFileInfoPtr newFile(const QString& stem, const QString& extension);
+    // A new file of the take's place, named after stem: in the record, or (beside) hidden beside
+    // the name the take is stored under.
+    IFileInfoPtr newFile(const QString& stem, const QString& extension, bool beside = false);
     bool inPlace(const IFileInfoPtr& file) const;
     // The path of the file the recorder writes now: the working WAV in WAV mode; in the WMA modes
     // the working file beside the WMA's name while it is written, its name after.
@@ -101,9 +103,10 @@ private:
 
     TRecorderMode fMode;
     std::unique_ptr<TakeRecord> fRecord;
-    // Without a record: the folder the take's hidden files lie in, and those files.
+    // The folder of the name the take is stored under, and the hidden files the take made there
+    // (without a record, or for a conversion when the record's disk is full).
     QString fBesideFolder;
-    std::vector<platform::files::InProgressFile> fBeside;
+    QStringList fBeside;
     // Where the take is to be stored, and the file it replaces there (as it was at Record).
     IFileInfoPtr fDestination;
     std::optional<FileStamp> fReplaces;

@@ -41,12 +41,14 @@ QString TakeOutcome::fullDisk(const FullDisk& full, const QString& file, bool pl
 
 QString TakeOutcome::keptAsPcm(const QString& failure, const QString& file)
 {
-    return translate("The recording could not be converted%1; it was kept as: %2").arg(because(failure), file);
+    return translate("The recording could not be converted%1; it was kept as: %2")
+        .arg(because(failure), file);
 }
 
 QString TakeOutcome::cutShort(const QString& failure, const QString& file)
 {
-    return translate("The recording was cut short%1; what was recorded is kept in: %2").arg(because(failure), file);
+    return translate("The recording was cut short%1; what was recorded is kept in: %2")
+        .arg(because(failure), file);
 }
 
 QString TakeOutcome::storedElsewhere(const QString& failure, const QString& file)

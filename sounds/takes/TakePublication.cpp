@@ -160,7 +160,8 @@ std::optional<Result> renamed(const QString& source, const Destination& to, cons
     struct stat file { };
     struct stat folder { };
     if (in.fd < 0 || ::fstat(in.fd, &file) != 0 || !S_ISREG(file.st_mode)
-        || ::stat(posix_files::nativePath(to.folder).constData(), &folder) != 0 || folder.st_dev != file.st_dev)
+        || ::stat(posix_files::nativePath(to.folder).constData(), &folder) != 0
+        || folder.st_dev != file.st_dev)
         return std::nullopt;
     giveMode(in.fd, to);
     if (::fsync(in.fd) != 0)
@@ -168,7 +169,8 @@ std::optional<Result> renamed(const QString& source, const Destination& to, cons
     const Published what = describe(source, in.fd);
     Result result = place(to, what, writeDown, [&](const QString& target, bool replace) -> std::error_code {
         if (replace) {
-            if (::rename(posix_files::nativePath(source).constData(), posix_files::nativePath(target).constData())
+            if (::rename(
+                    posix_files::nativePath(source).constData(), posix_files::nativePath(target).constData())
                 != 0)
                 return { errno, std::generic_category() };
             return {};
@@ -186,7 +188,8 @@ bool copyInto(const QString& source, int out, QString* why)
         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) };
     struct stat st { };
     if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        *why = source + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(in.fd < 0 ? errno : EINVAL));
+        *why = source + QStringLiteral(": ")
+            + QString::fromLocal8Bit(std::strerror(in.fd < 0 ? errno : EINVAL));
         return false;
     }
     char buffer[256 * 1024];
@@ -223,7 +226,8 @@ bool Published::isInPlace() const
     if (identity.birth != 0)
         return identity.sameFileAs(now);
     // Where no birth time is kept, the bytes say it: the same size and digest.
-    Fd fd { ::open(posix_files::nativePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) };
+    Fd fd { ::open(posix_files::nativePath(path).constData(),
+        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) };
     struct stat st { };
     return fd.fd >= 0 && ::fstat(fd.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == size && size > 0
         && !digest.isEmpty() && digestOf(fd.fd) == digest;
@@ -238,7 +242,8 @@ Result publish(const Source& source, const Destination& to, const WriteDown& wri
         }
         InProgressFile out;
         try {
-            out = InProgressFile::createBeside(native(to.folder + u'/' + to.name), InProgressFile::Kind::Copy);
+            out = InProgressFile::createBeside(
+                native(to.folder + u'/' + to.name), InProgressFile::Kind::Copy);
         } catch (const std::system_error& e) {
             return failed(e.code().value(), to.folder);
         }
@@ -275,7 +280,8 @@ void setStepObserver(StepObserver observer)
 
 QByteArray contentDigest(const QString& path)
 {
-    Fd fd { ::open(posix_files::nativePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) };
+    Fd fd { ::open(posix_files::nativePath(path).constData(),
+        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) };
     return fd.fd >= 0 ? digestOf(fd.fd) : QByteArray();
 }
 

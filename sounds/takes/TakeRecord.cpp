@@ -9,11 +9,11 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QMessageAuthenticationCode>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QSysInfo>
 
@@ -269,7 +269,8 @@ std::unique_ptr<TakeRecord> TakeRecord::begin(const TakeNote& note, const QStrin
         return std::unique_ptr<TakeRecord>(new TakeRecord(folder, lock, note, true));
     const QString why = QString::fromLocal8Bit(std::strerror(errno != 0 ? errno : EIO));
     qCWarning(lcSoundMgr) << "no record of the take in" << root << ":" << why;
-    throw EInOutError(translate("Cannot write the note of the recording in ") + root + QStringLiteral(": ") + why);
+    throw EInOutError(
+        translate("Cannot write the note of the recording in ") + root + QStringLiteral(": ") + why);
 }
 
 std::unique_ptr<TakeRecord> TakeRecord::adopt(const QString& folder)

@@ -9,11 +9,11 @@
 #include "platform/files/InProgressFile.h"
 #include "platform/wmf/PcmReader.h"
 #include "sounds/takes/PcmTakeCopy.h"
-#include "sounds/takes/WmaTakeMend.h"
 #include "sounds/takes/TakeJournal.h"
 #include "sounds/takes/TakeLeftovers.h"
 #include "sounds/takes/TakePublication.h"
 #include "sounds/takes/TakeRecord.h"
+#include "sounds/takes/WmaTakeMend.h"
 
 #include <QDir>
 #include <QFile>
@@ -295,8 +295,10 @@ Outcome publish(TakeRecord& record, const QString& folder, const QString& stem, 
         reached(TakeRecovery::Step::SoundWritten);
         return true;
     };
-    TakePublication::Destination to { folder, base + extension, std::nullopt,
-        [&](qint64 n) { return n == 0 ? base + extension : base + u' ' + QString::number(n + 1) + extension; } };
+    TakePublication::Destination to { folder, base + extension, std::nullopt, [&](qint64 n) {
+                                         return n == 0 ? base + extension
+                                                       : base + u' ' + QString::number(n + 1) + extension;
+                                     } };
     const TakePublication::Result placed
         = TakePublication::publish(source, to, [&record](const TakePublication::Published& what) {
               TakeNote note = record.note();
@@ -310,7 +312,8 @@ Outcome publish(TakeRecord& record, const QString& folder, const QString& stem, 
               return true;
           });
     if (!placed.placed())
-        return placed.error != 0 ? leftFor(folder, placed.error) : left(folder + QStringLiteral(": ") + placed.why);
+        return placed.error != 0 ? leftFor(folder, placed.error)
+                                 : left(folder + QStringLiteral(": ") + placed.why);
     reached(TakeRecovery::Step::Published);
     return { kind, placed.file, QString() };
 }

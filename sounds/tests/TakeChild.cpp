@@ -137,7 +137,8 @@ int main(int argc, char* argv[])
             manager.stop();
         }
         if (manager.State() == SoundMgrIdle::instance()) {
-            std::printf("stored %s\n", qPrintable(stored));
+            // The file the take became (a name of its own when another took its first one).
+            std::printf("stored %s\n", qPrintable(sound->getClassification()->FullName()));
             std::fflush(stdout);
             result = told ? 0 : 5;
             if (office && stopping)

@@ -101,8 +101,10 @@ TEST(TakeNamesTest, ATakenNameGivesWayToTheNextOfItsFamily)
         for (const char* name : c.present)
             touch(folder + u'/' + QLatin1String(name),
                 QByteArray(name == std::string("empty.wma") ? "" : "user's"));
-        EXPECT_EQ(TakeNames::firstFree(folder, QLatin1String(c.wanted)), folder + u'/' + QLatin1String(c.free));
-        EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), qsizetype(c.present.size())) << "nothing is made";
+        EXPECT_EQ(
+            TakeNames::firstFree(folder, QLatin1String(c.wanted)), folder + u'/' + QLatin1String(c.free));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), qsizetype(c.present.size()))
+            << "nothing is made";
     }
 }
 

@@ -955,7 +955,8 @@ TEST_F(TakeRecoveryTest, AnEarlierBuildsTakeInSeveralRecordsIsPutInOnceInTheReco
 // made it.
 TEST_F(TakeRecoveryTest, WhereNoBirthTimeIsKeptNothingOfTheUsersIsTakenForTheSuites)
 {
-    testing_support::NoBirthFolder noBirth(testing_support::TestEnvironment::makeScratchDir("no-birth") / "voice");
+    testing_support::NoBirthFolder noBirth(
+        testing_support::TestEnvironment::makeScratchDir("no-birth") / "voice");
     ASSERT_TRUE(noBirth.mounted()) << noBirth.why();
     places.voice = noBirth.folder();
     fs::create_directory_symlink(places.outside, places.voice / "link");
@@ -983,14 +984,19 @@ TEST_F(TakeRecoveryTest, WhereNoBirthTimeIsKeptNothingOfTheUsersIsTakenForTheSui
         ASSERT_EQ(writer.nextLine(), "made");
         ASSERT_TRUE(writer.kill());
     }
-    ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), { QStringLiteral("-a"), q(working), q(places.outside / "backup") }), 0);
+    ASSERT_EQ(QProcess::execute(
+                  QStringLiteral("cp"), { QStringLiteral("-a"), q(working), q(places.outside / "backup") }),
+        0);
     fs::remove(working);
-    ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), { QStringLiteral("-a"), q(places.outside / "backup"), q(working) }), 0);
+    ASSERT_EQ(QProcess::execute(
+                  QStringLiteral("cp"), { QStringLiteral("-a"), q(places.outside / "backup"), q(working) }),
+        0);
     fs::remove(places.outside / "backup");
     outsideBefore = snapshot(places.outside);
 
     start(1);
-    EXPECT_EQ(published(), (std::vector<std::string> { "empty-mine (recovered).wav", "notes (recovered).wav" }));
+    EXPECT_EQ(
+        published(), (std::vector<std::string> { "empty-mine (recovered).wav", "notes (recovered).wav" }));
     for (const char* name : { "notes.txt", "empty-mine.wav" })
         EXPECT_TRUE(fs::exists(places.voice / name)) << name << ": an empty file of the user's stays";
     EXPECT_TRUE(fs::exists(working)) << "the user's restored backup stays";

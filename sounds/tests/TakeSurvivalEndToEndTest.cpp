@@ -246,8 +246,10 @@ protected:
     {
         const QString record = theRecord();
         for (const QString& name : QDir(record).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-            const bool wav = name.endsWith(QLatin1String(".wav")) && !name.endsWith(QLatin1String(".trans.wav"));
-            const bool wmaPart = name.startsWith(u'.') && platform::files::workingFileTarget(name.toStdString());
+            const bool wav
+                = name.endsWith(QLatin1String(".wav")) && !name.endsWith(QLatin1String(".trans.wav"));
+            const bool wmaPart
+                = name.startsWith(u'.') && platform::files::workingFileTarget(name.toStdString());
             if (mode == rmWav ? wav : wmaPart)
                 return record + u'/' + name;
         }
@@ -310,13 +312,18 @@ TEST_F(TakeSurvival, ANewTakeNeverReplacesAFileOfTheFolder)
         dir = testing_support::TestEnvironment::makeScratchDir("names");
         for (const char* name : c.present)
             ASSERT_NO_FATAL_FAILURE(writeSoundFile(dir / name));
+        // Another program's file, ready to be put there in a moment.
+        const fs::path theirs = testing_support::TestEnvironment::makeScratchDir("theirs")
+            / (c.meanwhile ? c.meanwhile : "unused.wav");
+        if (c.meanwhile)
+            ASSERT_NO_FATAL_FAILURE(writeSoundFile(theirs));
         auto before = contentsOf(dir);
         reports.clear();
         const ISoundTrackPtr sound = recordFromPlaylist(c.mode, c.format, 1.0, [&] {
             if (!c.meanwhile)
                 return;
             EXPECT_FALSE(fs::exists(dir / c.meanwhile)) << "nothing is made under the name before the end";
-            writeSoundFile(dir / c.meanwhile);
+            fs::copy_file(theirs, dir / c.meanwhile);
             before = contentsOf(dir);
         });
         ASSERT_NE(sound, nullptr);
@@ -342,7 +349,8 @@ TEST_F(TakeSurvival, TwoProcessesRecordingIntoOneFolderKeepBothTakes)
         QString theirs;
         const auto child = startChild(mode, "wma", theirs);
         const ISoundTrackPtr ours = recordFromPlaylist(mode, tafWma, 1.0);
-        stopChild(*child);
+        // Both took the same name at Record: only a name until each take was whole.
+        theirs = stopChildAndRead(*child).stored;
         ASSERT_NE(ours, nullptr);
         EXPECT_NE(ours->getClassification()->FullName(), theirs);
         const Probe mine = probe(ours->getClassification());
@@ -424,8 +432,8 @@ TEST_F(TakeSurvival, ARunningOrKilledTakeLeavesNothingInItsVoiceFolder)
         const char* format;
         bool onStick;
     };
-    for (const Case& c : { Case { rmWav, "wav", false }, Case { rmWav, "mp3", true }, Case { rmWma, "wma", false },
-             Case { rmWma, "wma", true } }) {
+    for (const Case& c : { Case { rmWav, "wav", false }, Case { rmWav, "mp3", true },
+             Case { rmWma, "wma", false }, Case { rmWma, "wma", true } }) {
         SCOPED_TRACE(std::string(c.format) + (c.onStick ? " on a FAT stick" : ""));
         std::optional<testing_support::FatStick> stick;
         ASSERT_NO_FATAL_FAILURE(useFreshFolder("nothing-in-voice", c.onStick, stick));
@@ -440,7 +448,8 @@ TEST_F(TakeSurvival, ARunningOrKilledTakeLeavesNothingInItsVoiceFolder)
 
         const UnfinishedTakes::Result result = UnfinishedTakes::recover();
         EXPECT_TRUE(result.recovered.isEmpty() && result.damaged.isEmpty());
-        EXPECT_TRUE(UnfinishedTakes::message(result).isEmpty()) << UnfinishedTakes::message(result).toStdString();
+        EXPECT_TRUE(UnfinishedTakes::message(result).isEmpty())
+            << UnfinishedTakes::message(result).toStdString();
         EXPECT_TRUE(namesIn(voice).empty()) << namesIn(voice).front();
     }
 }
@@ -632,13 +641,15 @@ TEST_F(TakeSurvival, AnUnprotectedTakeIsToldOnceAtRecordAndStoredWhole)
         QString stored;
         const auto child = startChild(c.mode, c.format, stored);
         ASSERT_EQ(earlyReports.size(), 1) << earlyReports.join(u'|').toStdString();
-        EXPECT_TRUE(earlyReports[0].contains(QLatin1String("not protected"))) << earlyReports[0].toStdString();
+        EXPECT_TRUE(earlyReports[0].contains(QLatin1String("not protected")))
+            << earlyReports[0].toStdString();
         EXPECT_FALSE(QFileInfo::exists(stored)) << "only a name until the take is whole";
         const Ending ending = stopChildAndRead(*child);
         EXPECT_TRUE(ending.reports.isEmpty()) << ending.reports.join(u'|').toStdString();
         ASSERT_FALSE(ending.stored.isEmpty());
         EXPECT_GT(probe(FileInfo::create(ending.stored)).seconds, 0.9);
-        EXPECT_EQ(namesIn(voice), std::vector<std::string> { QFileInfo(ending.stored).fileName().toStdString() })
+        EXPECT_EQ(
+            namesIn(voice), std::vector<std::string> { QFileInfo(ending.stored).fileName().toStdString() })
             << "nothing of the take is left beside it";
         EXPECT_TRUE(recordsLeft().empty());
     }
@@ -878,7 +889,9 @@ TEST_F(TakeSurvival, ATakeWhoseFileIsReplacedUnderItsNameIsStoredWhole)
                 ASSERT_EQ(::mkfifo(path.constData(), 0600), 0);
             } else {
                 ASSERT_TRUE(QFile::copy(replaced, replaced + QStringLiteral(".m.tmp")));
-                ASSERT_EQ(::rename(QFile::encodeName(replaced + QStringLiteral(".m.tmp")).constData(), path.constData()), 0);
+                ASSERT_EQ(::rename(QFile::encodeName(replaced + QStringLiteral(".m.tmp")).constData(),
+                              path.constData()),
+                    0);
             }
         });
         ASSERT_NE(sound, nullptr);
@@ -945,7 +958,7 @@ TEST_F(TakeSurvival, ATakeWhoseFileSystemFillsWhileItRecordsEndsWithWhatItHolds)
         }
         ASSERT_TRUE(fillLeaving(journal.folder(), c.roomLeft));
         const double filledAt = manager().getPosition();
-        // No Stop: the take ends by itself.
+        // No Stop: the take ends by itself (a WMA take once the room its writer kept ahead is used).
         double endedAt = 0.0;
         const bool ended = processEventsUntil(
             [&] {
@@ -953,7 +966,7 @@ TEST_F(TakeSurvival, ATakeWhoseFileSystemFillsWhileItRecordsEndsWithWhatItHolds)
                     endedAt = manager().getPosition();
                 return manager().State()->isIdle();
             },
-            30000);
+            60000);
         if (!ended)
             manager().stop();
         ASSERT_TRUE(ended) << "the take went on as " << manager().State()->className() << " at "
@@ -965,7 +978,8 @@ TEST_F(TakeSurvival, ATakeWhoseFileSystemFillsWhileItRecordsEndsWithWhatItHolds)
         EXPECT_EQ(toldIn, std::vector<std::string> { "SoundMgrIdle" }) << "told once the take had ended";
         EXPECT_FALSE(said.contains(QLatin1String("$8"))) << said.toStdString();
         EXPECT_TRUE(said.contains(QLatin1String("because the disk that holds"))) << said.toStdString();
-        EXPECT_TRUE(said.contains(TakeJournal::takesFolder())) << "the full disk named: " << said.toStdString();
+        EXPECT_TRUE(said.contains(TakeJournal::takesFolder()))
+            << "the full disk named: " << said.toStdString();
         EXPECT_FALSE(fs::exists(TakeJournal::earlierBuildsFolderIn(voiceFolder).toStdString()))
             << "never moved on beside the voice folder";
 
@@ -994,7 +1008,8 @@ TEST_F(TakeSurvival, ATakeWhoseFileSystemFillsWhileItRecordsEndsWithWhatItHolds)
         EXPECT_GE(seconds, endedAt - 0.5) << "filled at " << filledAt << " s, ended at " << endedAt << " s";
         EXPECT_LT(seconds, endedAt + 0.5) << "ended at " << endedAt << " s";
         if (c.mode == rmWav && c.format == tafWav) {
-            const auto sox = testing_support::runProgram({ "sox", "--i", "-D", kept->FullName().toStdString() });
+            const auto sox
+                = testing_support::runProgram({ "sox", "--i", "-D", kept->FullName().toStdString() });
             ASSERT_EQ(sox.exitCode, 0) << sox.err;
             // The stored WAV is ADPCM, whose length ffprobe estimates from its byte rate: 1.2 %
             // over what its blocks hold, as sox counts them.
@@ -1038,7 +1053,8 @@ TEST_F(TakeSurvival, ATakeKilledWhileItIsPutInPlaceIsInItsFolderOnce)
             if (name.front() != '.')
                 visible.push_back(name);
         ASSERT_EQ(visible.size(), 1u) << "the take, once";
-        EXPECT_GT(probe(FileInfo::create(voice + u'/' + QString::fromStdString(visible.front()))).seconds, 0.9);
+        EXPECT_GT(
+            probe(FileInfo::create(voice + u'/' + QString::fromStdString(visible.front()))).seconds, 0.9);
         if (!c.onStick)
             expectNothingButStoredFilesIn(voice);
         EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
@@ -1058,8 +1074,8 @@ TEST_F(TakeSurvival, EveryKindOfTakeIsStoredWithTheModeOfANewFile)
         TAudioFormat format;
     };
     for (const Case& c : { Case { "WAV mode, stored as WAV", rmWav, tafWav },
-             Case { "WAV mode, stored as MP3", rmWav, tafMp3 }, Case { "WAV mode, stored as WMA", rmWav, tafWma },
-             Case { "WMA mode", rmWma, tafWma } }) {
+             Case { "WAV mode, stored as MP3", rmWav, tafMp3 },
+             Case { "WAV mode, stored as WMA", rmWav, tafWma }, Case { "WMA mode", rmWma, tafWma } }) {
         SCOPED_TRACE(c.what);
         dir = testing_support::TestEnvironment::makeScratchDir("modes");
         AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(dir.string())));

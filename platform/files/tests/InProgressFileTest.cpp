@@ -448,7 +448,8 @@ TEST(InProgressFile, AKillWhileAFileIsNamedLeavesItMarkedOrNamed)
 // is never taken for a leftover, abandoned or not; it stays.
 TEST(InProgressFile, WhereNoBirthTimeIsKeptAMarkProvesNothing)
 {
-    testing_support::NoBirthFolder noBirth(testing_support::TestEnvironment::makeScratchDir("no-birth") / "fs");
+    testing_support::NoBirthFolder noBirth(
+        testing_support::TestEnvironment::makeScratchDir("no-birth") / "fs");
     ASSERT_TRUE(noBirth.mounted()) << noBirth.why();
     const fs::path dir = noBirth.folder();
     const fs::path target = dir / "message.wav";
@@ -506,7 +507,8 @@ TEST(NameWithoutReplacing, AFileAnotherWriterPutsUnderTheNameMeanwhileKeepsIt)
     EXPECT_EQ(readText(ours), "our take");
 
     // Given a free name, the file arrives whole and the old name goes.
-    EXPECT_EQ(platform::files::nameWithoutReplacing(ours, stick.folder() / "message1.wav"), std::error_code());
+    EXPECT_EQ(
+        platform::files::nameWithoutReplacing(ours, stick.folder() / "message1.wav"), std::error_code());
     EXPECT_EQ(readText(stick.folder() / "message1.wav"), "our take");
     EXPECT_FALSE(fs::exists(ours));
 }

@@ -17,10 +17,11 @@ namespace media {
 namespace {
 
 // The least room kept ahead of a take's file: more than the packets the encoder and the muxer hold
-// back (a second or two of the largest profile, 48 kbit/s) and the index written at the end.
-constexpr std::int64_t kRoomAhead = 32 * 1024;
-// Kept in steps as large as the file system gives, so that it is asked seldom.
-constexpr std::int64_t kRoomSteps[] = { 1024 * 1024, 128 * 1024, kRoomAhead };
+// back and the end written at the finish (a second or two of the largest profile, 48 kbit/s).
+constexpr std::int64_t kRoomAhead = 16 * 1024;
+// Kept in steps of a few seconds of the take, so that the file system is asked seldom, and a take
+// that lost the race for the last room ends within seconds of the disk being full.
+constexpr std::int64_t kRoomSteps[] = { 32 * 1024, kRoomAhead };
 
 } // namespace
 
