@@ -344,9 +344,11 @@ IFileInfoPtr RunningTake::compressedTake(bool& cutShort, bool& whole, QString& w
     cutShort = false;
     whole = true;
     const HeldCapture held = std::move(fCapture);
-    // Finished by its writer under its name: the file the take held all along.
-    if (fCompressed
-        && (held.isNamedBy(fCompressed->FullName()) || (!held.hasHeld() && hasSound(fCompressed)))) {
+    // Finished by its writer under its name: the file the take held all along. (A writer whose
+    // file the take never saw before its end leaves nothing else to go by.)
+    if (fCompressed && !held.hasHeld() && hasSound(fCompressed))
+        return fCompressed;
+    if (fCompressed && held.isNamedBy(fCompressed->FullName())) {
         const QByteArray native = QFile::encodeName(fCompressed->FullName());
         const auto header = platform::wmf::readAsfHeaderInfo(native.toStdString());
         if (header && header->fileSize > 0
