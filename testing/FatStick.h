@@ -8,6 +8,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/QuietProgram.h"
+
 namespace testing_support {
 
 // A FAT file system over a folder, as a USB stick meets a program through FUSE: no hard links
@@ -50,27 +52,7 @@ public:
     const std::filesystem::path& folder() const { return fFolder; }
 
 private:
-    // Runs a program by its arguments, its output dropped; true when it ended with 0.
-    static bool run(const std::vector<std::string>& args)
-    {
-        const pid_t child = ::fork();
-        if (child < 0)
-            return false;
-        if (child == 0) {
-            std::vector<char*> argv;
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            ::execvp(argv[0], argv.data());
-            ::_exit(127);
-        }
-        int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
+    static bool run(const std::vector<std::string>& args) { return runQuietly(args); }
 
     std::filesystem::path fFolder;
     std::filesystem::path fImage;

@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/QuietProgram.h"
+
 namespace testing_support {
 
 // A folder on a file system that keeps no birth time of its files, as ext4 made with 128-byte
@@ -53,29 +55,7 @@ public:
     const std::filesystem::path& folder() const { return fFolder; }
 
 private:
-    // Runs a program by its arguments, its output dropped; true when it ended with 0.
-    static bool run(const std::vector<std::string>& args)
-    {
-        const pid_t child = ::fork();
-        if (child < 0)
-            return false;
-        if (child == 0) {
-            std::vector<char*> argv;
-            for (const std::string& arg : args)
-                argv.push_back(const_cast<char*>(arg.c_str()));
-            argv.push_back(nullptr);
-            const int devNull = ::open("/dev/null", O_WRONLY);
-            if (devNull >= 0) {
-                ::dup2(devNull, STDOUT_FILENO);
-                ::dup2(devNull, STDERR_FILENO);
-            }
-            ::execvp(argv[0], argv.data());
-            ::_exit(127);
-        }
-        int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
+    static bool run(const std::vector<std::string>& args) { return runQuietly(args); }
 
     std::filesystem::path fFolder;
     std::filesystem::path fImage;

@@ -1,5 +1,6 @@
 #include "platform/files/NameWithoutReplacing.h"
 
+#include "platform/files/ByteCopy.h"
 #include "platform/files/NamingSteps.h"
 
 #include <cerrno>
@@ -49,31 +50,6 @@ bool namesOpenFile(const std::filesystem::path& to, int fd)
         && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 
-bool copyAll(int in, int out)
-{
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(in, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return false;
-        if (got == 0)
-            return true;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(out, buffer + done, static_cast<size_t>(got - done));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0) {
-                if (put == 0)
-                    errno = ENOSPC;
-                return false;
-            }
-            done += put;
-        }
-    }
-}
-
 // The final name made exclusively and filled from `from` through the open file, which nobody else
 // is handed: no rename ever lands on the name.
 std::error_code fillExclusiveName(const std::filesystem::path& from, const std::filesystem::path& to)
@@ -95,7 +71,7 @@ std::error_code fillExclusiveName(const std::filesystem::path& from, const std::
             ::unlink(to.c_str());
         return errorOf(error);
     };
-    if (!copyAll(in.fd, out.fd) || ::fsync(out.fd) != 0)
+    if (!copyAllBytes(in.fd, out.fd) || ::fsync(out.fd) != 0)
         return dropped(errno);
     const struct timespec times[2] = { source.st_atim, source.st_mtim };
     ::futimens(out.fd, times);

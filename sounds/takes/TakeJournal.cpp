@@ -30,6 +30,20 @@ std::vector<std::unique_ptr<TakeRecord>> takeDocumentTakes()
 
 const QString kEarlierBuildsName = QStringLiteral(".tellora-takes");
 
+// The folders in root, hidden ones too, by name; none when root is no folder of the journal's
+// making (a link where it should be leads into folders the journal never made: never read).
+QStringList recordsIn(const QString& root)
+{
+    QStringList records;
+    if (!TakeRecord::isJournalRoot(root))
+        return records;
+    const QDir folder(root);
+    for (const QString& name :
+        folder.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name))
+        records << folder.filePath(name);
+    return records;
+}
+
 } // namespace
 
 namespace TakeJournal {
@@ -46,17 +60,7 @@ QString takesFolder()
 
 QStringList recordFolders()
 {
-    QStringList records;
-    const QString root = takesFolder();
-    // A link where the journal's folder should be leads into folders the journal never made:
-    // never read.
-    if (!TakeRecord::isJournalRoot(root))
-        return records;
-    const QDir folder(root);
-    for (const QString& name :
-        folder.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name))
-        records << folder.filePath(name);
-    return records;
+    return recordsIn(takesFolder());
 }
 
 QString earlierBuildsFolderIn(const QString& voiceFolder)
@@ -66,15 +70,7 @@ QString earlierBuildsFolderIn(const QString& voiceFolder)
 
 QStringList earlierBuildsRecordsIn(const QString& voiceFolder)
 {
-    QStringList records;
-    const QString root = earlierBuildsFolderIn(voiceFolder);
-    if (root.isEmpty() || !TakeRecord::isJournalRoot(root))
-        return records;
-    const QDir folder(root);
-    for (const QString& name :
-        folder.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name))
-        records << folder.filePath(name);
-    return records;
+    return voiceFolder.isEmpty() ? QStringList() : recordsIn(earlierBuildsFolderIn(voiceFolder));
 }
 
 void holdTakeInDocument(std::unique_ptr<TakeRecord> record)

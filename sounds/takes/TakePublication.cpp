@@ -2,6 +2,7 @@
 
 #include "common/PosixFiles.h"
 #include "common/Translation.h"
+#include "platform/files/ByteCopy.h"
 #include "platform/files/FileOwner.h"
 #include "platform/files/InProgressFile.h"
 #include "platform/files/NameWithoutReplacing.h"
@@ -192,28 +193,11 @@ bool copyInto(const QString& source, int out, QString* why)
             + QString::fromLocal8Bit(std::strerror(in.fd < 0 ? errno : EINVAL));
         return false;
     }
-    char buffer[256 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(in.fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            *why = source + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
-            return false;
-        }
-        if (got == 0)
-            return true;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(out, buffer + done, static_cast<size_t>(got - done));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0) {
-                *why = QString::fromLocal8Bit(std::strerror(put == 0 ? ENOSPC : errno));
-                return false;
-            }
-            done += put;
-        }
+    if (!platform::files::copyAllBytes(in.fd, out)) {
+        *why = source + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+        return false;
     }
+    return true;
 }
 
 } // namespace

@@ -205,9 +205,10 @@ void tell(const UnfinishedTakes::Result& result)
 
 class RecoveryThread final : public UnfinishedTakes::Beside {
 public:
-    explicit RecoveryThread(TakePlaces places)
+    RecoveryThread(TakePlaces places, std::function<void(const UnfinishedTakes::Result&)> shown)
         : fPlaces(std::move(places))
         , fVoiceFolder(fPlaces.defaultFolder)
+        , fShown(std::move(shown))
     {
         fThread = std::thread([this] { run(); });
     }
@@ -227,10 +228,13 @@ private:
         // Working files of the suite that nobody writes any more; never a file of anybody else's.
         if (!fStop.load() && !fVoiceFolder.isEmpty())
             TakeLeftovers::removeAbandoned(fVoiceFolder);
-        UserDialogs::onMainThread([result, state = fState] {
+        UserDialogs::onMainThread([result, state = fState, shown = fShown] {
             // A program on its way out asks nothing any more; the log keeps what was recovered.
-            if (!state->programEnds)
+            if (!state->programEnds) {
+                if (shown)
+                    shown(result);
                 tell(result);
+            }
             state->done = true;
         });
     }
@@ -243,6 +247,7 @@ private:
 
     TakePlaces fPlaces;
     QString fVoiceFolder;
+    std::function<void(const UnfinishedTakes::Result&)> fShown;
     std::atomic<bool> fStop { false };
     std::shared_ptr<State> fState = std::make_shared<State>();
     std::thread fThread;
@@ -302,9 +307,10 @@ QString UnfinishedTakes::folderToShow(const Result& result)
     return first.isEmpty() ? QString() : QFileInfo(first).absolutePath();
 }
 
-std::unique_ptr<UnfinishedTakes::Beside> UnfinishedTakes::recoverBesideWindow()
+std::unique_ptr<UnfinishedTakes::Beside> UnfinishedTakes::recoverBesideWindow(
+    std::function<void(const Result&)> shown)
 {
-    return std::make_unique<RecoveryThread>(TakePlaces::current());
+    return std::make_unique<RecoveryThread>(TakePlaces::current(), std::move(shown));
 }
 
 } // namespace tellora

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace tellora {
@@ -59,7 +60,9 @@ public:
         virtual bool isDone() const = 0;
     };
     // Starts the recovery beside the window; call it on the main thread (it reads the settings).
-    static std::unique_ptr<Beside> recoverBesideWindow();
+    // shown, when given, runs on the main thread once the recovery has run and before the user is
+    // told, with what it did: a window shows its folder as it is now.
+    static std::unique_ptr<Beside> recoverBesideWindow(std::function<void(const Result&)> shown = {});
 };
 
 } // namespace tellora

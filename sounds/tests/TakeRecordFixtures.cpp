@@ -9,9 +9,9 @@
 #include "testing/TestEnvironment.h"
 
 #include <fcntl.h>
-#include <sys/xattr.h>
 #include <fstream>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace take_fixtures {
