@@ -43,10 +43,10 @@ media::HRESULT WavDataFile::open(const std::filesystem::path& path, bool existin
     if (file < 0)
         return resultFromFileError(errno);
     struct stat st { };
-    const bool regular = ::fstat(file, &st) == 0 && S_ISREG(st.st_mode);
+    const bool known = ::fstat(file, &st) == 0;
     const bool same
-        = !existing || fInode == 0 || path != fPath || (st.st_dev == fDevice && st.st_ino == fInode);
-    if (!regular || !same) {
+        = !existing || fInode == 0 || path != fPath || (known && st.st_dev == fDevice && st.st_ino == fInode);
+    if (!known || !same) {
         ::close(file);
         return kResultFileReplaced;
     }

@@ -38,11 +38,11 @@ public:
     WavDataFile(const WavDataFile&) = delete;
     WavDataFile& operator=(const WavDataFile&) = delete;
 
-    // Opens for reading and writing: an existing file as it is, or a new (emptied) one. Only a
-    // regular file, never through a link and never waiting (a pipe under the name holds nobody
-    // up); once opened, the file is opened again only while the name still denotes that very
-    // file: a file another program put under the name meanwhile (an older copy a sync tool puts
-    // back) is never written into (ERROR_FILE_INVALID).
+    // Opens for reading and writing: an existing file as it is, or a new (emptied) one. Never
+    // through a link and never waiting (a pipe under the name holds nobody up); once opened, the
+    // file is opened again only while the name still denotes that very file: a file another
+    // program put under the name meanwhile (an older copy a sync tool puts back, a pipe) is never
+    // written into (ERROR_FILE_INVALID).
     media::HRESULT open(const std::filesystem::path& path, bool existing);
     bool isOpen() const { return fFile >= 0; }
     // Closes without touching the header.

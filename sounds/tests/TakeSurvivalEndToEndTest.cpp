@@ -852,6 +852,30 @@ TEST_F(TakeSurvival, BackupsOfTheSuitesFilesSurviveTheNextStartsSweep)
     EXPECT_EQ(contentsOf(dir), before) << "every backup is as it was";
 }
 
+// A journal whose file system cannot tell its free room (FAT through FUSE reports no blocks at all)
+// is not taken for a full one: the take is kept there, protected, and nobody is told otherwise.
+TEST_F(TakeSurvival, AJournalThatCannotTellItsRoomProtectsTheTake)
+{
+    testing_support::FatStick stick(TakeJournal::takesFolder().toStdString());
+    ASSERT_TRUE(stick.mounted()) << stick.why();
+    struct statvfs fs { };
+    ASSERT_EQ(::statvfs(stick.folder().c_str(), &fs), 0);
+    if (fs.f_blocks != 0)
+        GTEST_SKIP() << "this FAT driver tells its room";
+    dir = testing_support::TestEnvironment::makeScratchDir("fat-journal");
+    const QString voice = QString::fromStdString(dir.string());
+    AppProps::setMurmexNotesDirectory(DirectoryInfo::create(voice));
+    useMicrophone(rmWav, 8.0);
+    QString stored;
+    const auto child = startChild(rmWav, "wav", stored);
+    EXPECT_TRUE(earlyReports.isEmpty()) << earlyReports.join(u'|').toStdString();
+    EXPECT_EQ(recordsLeft().size(), 1u) << "the take's record is in the journal";
+    const Ending ending = stopChildAndRead(*child);
+    EXPECT_TRUE(ending.reports.isEmpty()) << ending.reports.join(u'|').toStdString();
+    EXPECT_GT(probe(FileInfo::create(ending.stored)).seconds, 0.9);
+    EXPECT_TRUE(recordsLeft().empty());
+}
+
 // The file a take records into is replaced under its name while the take runs: an older copy of it
 // renamed over it (cp then mv inside the record, as rsync does), or a named pipe put in its place
 // (rsync -a copies pipes). The take holds its own file from the first moment and never takes what
@@ -921,9 +945,12 @@ TEST_F(TakeSurvival, ATakeWhoseFileSystemFillsWhileItRecordsEndsWithWhatItHolds)
         // What the take still finds once its file system is full: a moment or two.
         unsigned long long roomLeft;
         bool voiceFolderFull;
+        // A title the user types while the take runs.
+        const char* title = nullptr;
     };
     const Case cases[] = {
         { "WAV mode, stored as WAV", rmWav, tafWav, ".wav", 64 * 1024, false },
+        { "WMA mode, titled while it ran", rmWma, tafWma, ".wma", 0, false, "Call the plumber" },
         { "WAV mode, stored as MP3", rmWav, tafMp3, ".mp3", 64 * 1024, false },
         { "WMA mode", rmWma, tafWma, ".wma", 0, false },
         { "WAV mode, the voice-message folder full too", rmWav, tafWav, ".wav", 64 * 1024, true },
@@ -953,6 +980,8 @@ TEST_F(TakeSurvival, ATakeWhoseFileSystemFillsWhileItRecordsEndsWithWhatItHolds)
                 && manager().getPosition() >= kBeforeTheFill;
         }));
         ASSERT_EQ(recordsLeft().size(), 1u) << "the take's record is in the journal";
+        if (c.title)
+            sound->setTitle(QString::fromLatin1(c.title));
         if (fullVoice) {
             ASSERT_TRUE(fillLeaving(dir, 0));
         }
@@ -995,6 +1024,8 @@ TEST_F(TakeSurvival, ATakeWhoseFileSystemFillsWhileItRecordsEndsWithWhatItHolds)
             ASSERT_EQ(result.recovered.size(), 1) << result.left.join(u',').toStdString();
             kept = FileInfo::create(result.recovered[0]);
         } else {
+            if (c.title)
+                EXPECT_EQ(kept->Name(), QString::fromLatin1(c.title) + QLatin1String(c.extension));
             EXPECT_TRUE(said.contains(kept->FullName())) << "where it is: " << said.toStdString();
             EXPECT_EQ(kept->Directory()->FullName(), voiceFolder);
             EXPECT_EQ(namesIn(voiceFolder), std::vector<std::string> { kept->Name().toStdString() })
