@@ -232,8 +232,8 @@ TEST_F(WavWriterTest, PauseCompletesTheFileAndResumeContinuesTheSameDataChunk)
     EXPECT_EQ(w.samples, concat(first, second));
 }
 
-// A paused take's file replaced under its name (an older copy renamed over it, as a sync tool does,
-// or a pipe put there): resuming never writes into what bears the name now, and never waits on a
+// A stopped take's file replaced under its name (an older copy renamed over it, as a sync tool does,
+// or a pipe put there): going on with the take never writes into what bears the name now, and never waits on a
 // pipe; it fails with its own result, and the replacement is left as it was.
 TEST_F(WavWriterTest, ResumingNeverWritesIntoAFileReplacedUnderItsName)
 {
@@ -247,12 +247,15 @@ TEST_F(WavWriterTest, ResumingNeverWritesIntoAFileReplacedUnderItsName)
         ASSERT_EQ(h.attach(w, MediaType::pcm(kRate, 1, 16), kPool), S_OK);
         ASSERT_EQ(h.run(), S_OK);
         ASSERT_EQ(h.pushPcm16(sineSamples(300.0, kRate, 0.5, 8000.0)), S_OK);
-        ASSERT_EQ(h.pause(), S_OK);
-        std::filesystem::remove(path);
+        ASSERT_EQ(h.stop(), S_OK);
+        w->closeFiles(); // as the recorder does at a stop: the next run opens the file again
+        // Made beside, then renamed over the name, as a sync tool does.
+        const std::filesystem::path beside = dir / "beside";
         if (pipe)
-            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            ASSERT_EQ(::mkfifo(beside.c_str(), 0600), 0);
         else
-            testing_support::writeFileBytes(path, testing_support::Bytes(100, 'x'));
+            testing_support::writeFileBytes(beside, testing_support::Bytes(100, 'x'));
+        std::filesystem::rename(beside, path);
         h.takeEvents();
         ASSERT_EQ(h.run(), S_OK);
         MediaEvent event;
