@@ -45,8 +45,8 @@ media::HRESULT WavDataFile::open(const std::filesystem::path& path, bool existin
     struct stat st { };
     const bool known = ::fstat(file, &st) == 0;
     const bool reopening = existing && fInode != 0 && path == fPath;
-    const bool same = !reopening
-        || (known && S_ISREG(st.st_mode) && st.st_dev == fDevice && st.st_ino == fInode);
+    const bool same
+        = !reopening || (known && S_ISREG(st.st_mode) && st.st_dev == fDevice && st.st_ino == fInode);
     if (!known || !same) {
         ::close(file);
         return kResultFileReplaced;

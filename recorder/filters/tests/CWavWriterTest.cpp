@@ -232,9 +232,9 @@ TEST_F(WavWriterTest, PauseCompletesTheFileAndResumeContinuesTheSameDataChunk)
     EXPECT_EQ(w.samples, concat(first, second));
 }
 
-// A stopped take's file replaced under its name (an older copy renamed over it, as a sync tool does,
-// or a pipe put there): going on with the take never writes into what bears the name now, and never waits on a
-// pipe; it fails with its own result, and the replacement is left as it was.
+// A stopped take's file replaced under its name (an older copy renamed over it, as a sync tool
+// does, or a pipe put there): going on with the take never writes into what bears the name now,
+// and never waits on a pipe; it fails with its own result, and the replacement is left as it was.
 TEST_F(WavWriterTest, ResumingNeverWritesIntoAFileReplacedUnderItsName)
 {
     for (const bool pipe : { false, true }) {
