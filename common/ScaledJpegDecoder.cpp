@@ -58,6 +58,11 @@ qsizetype orientationInTiff(const uchar* tiff, qsizetype length, bool& little)
     return -1;
 }
 
+bool isExif(const uchar* segment, qsizetype length)
+{
+    return length > 6 && std::memcmp(segment, "Exif\0\0", 6) == 0;
+}
+
 bool turnsSideways(int orientation)
 {
     return orientation >= 5 && orientation <= 8;
@@ -93,18 +98,26 @@ qsizetype exifOrientationOffset(const QByteArray& data, bool* littleEndian)
             return -1;
         const uchar* segment = bytes + at + 4;
         const int segmentLength = length - 2;
-        if (marker == 0xE1 && segmentLength > 6 && std::memcmp(segment, "Exif\0\0", 6) == 0) {
-            bool little = false;
-            const qsizetype inTiff = orientationInTiff(segment + 6, segmentLength - 6, little);
-            if (inTiff < 0)
-                return -1;
-            if (littleEndian)
-                *littleEndian = little;
-            return at + 4 + 6 + inTiff;
+        if (marker == 0xE1 && isExif(segment, segmentLength)) {
+            const qsizetype inSegment = exifOrientationOffsetInSegment(segment, segmentLength, littleEndian);
+            return inSegment < 0 ? -1 : at + 4 + inSegment;
         }
         at += 2 + length;
     }
     return -1;
+}
+
+qsizetype exifOrientationOffsetInSegment(const uchar* segment, qsizetype length, bool* littleEndian)
+{
+    if (!isExif(segment, length))
+        return -1;
+    bool little = false;
+    const qsizetype inTiff = orientationInTiff(segment + 6, length - 6, little);
+    if (inTiff < 0)
+        return -1;
+    if (littleEndian)
+        *littleEndian = little;
+    return 6 + inTiff;
 }
 
 int exifOrientation(const QByteArray& data)

@@ -19,6 +19,10 @@ TELLORA_COMMON_EXPORT int exifOrientation(const QByteArray& data);
 // Where the orientation entry's value (a 16-bit number in the block's byte order) lies in data:
 // its offset, and in littleEndian the byte order; -1 when the JPEG carries no orientation entry.
 TELLORA_COMMON_EXPORT qsizetype exifOrientationOffset(const QByteArray& data, bool* littleEndian);
+// The same within the content of one APP1 segment (from its "Exif" signature on); -1 when it is
+// no EXIF block or holds no orientation entry.
+TELLORA_COMMON_EXPORT qsizetype exifOrientationOffsetInSegment(
+    const uchar* segment, qsizetype length, bool* littleEndian);
 
 // The picture turned as the orientation mark asks for it to be viewed.
 TELLORA_COMMON_EXPORT QImage orient(const QImage& image, int orientation);
