@@ -1,6 +1,7 @@
 #include "shell/tests/MainWindowFixture.h"
 
 #include "common/AppProps.h"
+#include "common/LosslessJpegRotation.h"
 #include "common/ServiceAddresses.h"
 #include "common/SystemInfo.h"
 #include "common/tests/JpegFixtures.h"
@@ -22,6 +23,7 @@
 #include "testing/LoopbackHttpServer.h"
 #include "testing/PictureSourceFakes.h"
 #include "testing/ReadOnlyFolder.h"
+#include "testing/ThreadReads.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -37,6 +39,7 @@
 using namespace tellora;
 using platform::registry::Hive;
 using platform::registry::Registry;
+using testing_support::bytesReadByThisThread;
 using testing_support::processEventsUntil;
 namespace fs = std::filesystem;
 
@@ -346,15 +349,18 @@ TEST_F(FotoFrameTest, TurningChangesAJpegOnDiskAndLeavesAPngAsItIs)
     }();
     frame.thumbs()->setCurrentRow(0);
     window->executeAction(ACTION_ROTATE_RIGHT, false);
-    EXPECT_EQ(QImageReader(red).size(), QSize(480, 640));
-    ASSERT_TRUE(settled(frame));
-    EXPECT_EQ(frame.thumbs()->thumbnailAt(0).size(), QSize(60, 80)) << "the thumbnail is read again";
-    EXPECT_EQ(frame.imageView()->pictureFullSize(), QSize(480, 640)) << "and the picture";
+    ASSERT_TRUE(processEventsUntil([&] { return QImageReader(red).size() == QSize(480, 640); }));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return settled(frame) && frame.thumbs()->thumbnailAt(0).size() == QSize(60, 80)
+            && frame.imageView()->pictureFullSize() == QSize(480, 640);
+    })) << "the thumbnail and the picture are read again";
     window->executeAction(ACTION_ROTATE_LEFT, false);
-    EXPECT_EQ(QImageReader(red).size(), QSize(640, 480));
+    ASSERT_TRUE(processEventsUntil([&] { return QImageReader(red).size() == QSize(640, 480); }));
 
     frame.thumbs()->setCurrentRow(1);
     window->executeAction(ACTION_ROTATE_RIGHT, false);
+    lossless_jpeg::waitForTurns();
+    QCoreApplication::processEvents();
     QFile f(png);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), pngBefore);
@@ -383,12 +389,53 @@ TEST_F(FotoFrameTest, ACutJpegIsNotTurnedAndTheUserIsTold)
     frame.thumbs()->setCurrentRow(0);
     reports.clear();
     window->executeAction(ACTION_ROTATE_RIGHT, false);
+    ASSERT_TRUE(processEventsUntil([&] { return !reports.empty(); }));
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_TRUE(reports[0].text.startsWith("Error accessing image " + path + ": "))
         << reports[0].text.toStdString();
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), cut);
     saveGrab(*window, QStringLiteral("FotoFrame_cut_jpeg_not_turned"));
+}
+
+// A turn reads the photo on a thread of its own: the window's thread reads none of it and keeps
+// answering meanwhile. The photo is replaced once the turn is complete, what follows its picture
+// (a motion photo's video here) kept, and the frame shows it turned.
+TEST_F(FotoFrameTest, ATurnReadsThePhotoOffTheWindowsThread)
+{
+    const QByteArray picture = [&] {
+        QFile f(red);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    QByteArray video(24 << 20, '\0');
+    video.replace(4, 4, "ftyp");
+    const QString path = photos + "/motion.jpg";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(picture + video);
+    }
+    TfrFoto& frame = openWithFrame();
+    frame.addImageFiles({ path });
+    ASSERT_TRUE(settled(frame));
+    frame.thumbs()->setCurrentRow(0);
+
+    const qint64 before = bytesReadByThisThread();
+    ASSERT_GE(before, 0);
+    window->executeAction(ACTION_ROTATE_RIGHT, false);
+    EXPECT_LT(bytesReadByThisThread() - before, qint64(1) << 20)
+        << "bytes of the photo read on the window's thread";
+
+    ASSERT_TRUE(processEventsUntil([&] { return QImageReader(path).size() == QSize(480, 640); }));
+    lossless_jpeg::waitForTurns();
+    QFile turned(path);
+    ASSERT_TRUE(turned.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(turned.readAll().endsWith(video));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return settled(frame) && frame.imageView()->pictureFullSize() == QSize(480, 640); }));
+    saveGrab(*window, QStringLiteral("FotoFrame_turned_off_the_windows_thread"));
+    EXPECT_TRUE(reports.empty());
 }
 
 TEST_F(FotoFrameTest, AClickOnThePictureOpensAPreviewButNotTheClickThatClosedTheDialog)

@@ -13,6 +13,7 @@
 #include "testing/EventLoopWait.h"
 #include "testing/Screenshots.h"
 #include "testing/SlowPictureFile.h"
+#include "testing/ThreadReads.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -28,6 +29,7 @@
 using namespace tellora;
 using jpeg_fixtures::jpegWithOrientation;
 using jpeg_fixtures::markedCorner;
+using testing_support::bytesReadByThisThread;
 using testing_support::processEventsUntil;
 using testing_support::saveGrab;
 using testing_support::SlowPictureFile;
@@ -508,22 +510,6 @@ TEST(FotoImageView, AFileLargerThanAnyPhotoIsRefusedBeforeItIsRead)
     const QString photo = writeJpeg(dir + "/photo.jpg", solid(320, 240, Qt::red));
     expectEmptyThumbnails(paths, photo, QStringLiteral("FotoThumbStrip_huge_files"));
 }
-
-namespace {
-
-// How many bytes this thread has read from files since it started.
-qint64 bytesReadByThisThread()
-{
-    QFile io(QStringLiteral("/proc/thread-self/io"));
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : io.readAll().split('\n'))
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    return -1;
-}
-
-} // namespace
 
 // A read asked to stop ends at the next piece of the file: a large photo file is not read on
 // once nobody waits for it.

@@ -392,7 +392,8 @@ TEST_F(FotoShowActionsTest, RotationTurnsTheJpegTheViewAndTheThumbnailAQuarter)
             [&] { return whiteCornerAt(window->fotoView->picture(), Qt::TopLeftCorner); }, 5000));
 
         window->executeAction(c.action, false);
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(testing_support::processEventsUntil(
+            [&] { return QImage(folder + "/r.jpg").size() == QSize(48, 64); }, 5000));
 
         QImage stored(folder + "/r.jpg");
         EXPECT_EQ(stored.size(), QSize(48, 64));
@@ -458,6 +459,7 @@ TEST_F(FotoShowActionsTest, RotationLeavesOtherPicturesAndDamagedJpegsAsTheyWere
         open({ path });
         ASSERT_EQ(show()->getImage()->Name(), d.name);
         window->executeAction(d.action, false);
+        ASSERT_TRUE(testing_support::processEventsUntil([&] { return !reports.empty(); }, 5000));
         EXPECT_EQ(bytesOf(path), d.bytes);
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_TRUE(reports[0].text.contains("The image could not be rotated: " + path))
