@@ -35,15 +35,17 @@ bool startsAJpeg(const QByteArray& bytes)
     return bytes.size() >= 3 && uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xD8 && uchar(bytes[2]) == 0xFF;
 }
 
-// Where the picture of the JPEG data read so far ends, -1 when its end has not come yet. Only
-// when the bytes just read hold an end-of-image marker's two bytes is the data walked again.
-qint64 pictureEndSoFar(const QByteArray& bytes, qsizetype newFrom)
+// The layout of the JPEG picture read so far once it has reached its end, nullopt before. Only when
+// the bytes just read hold an end-of-image marker's two bytes is the data walked again.
+std::optional<jpeg_layout::Layout> wholePictureSoFar(const QByteArray& bytes, qsizetype newFrom)
 {
     if (!startsAJpeg(bytes)
         || bytes.indexOf(QByteArrayView("\xFF\xD9", 2), std::max<qsizetype>(newFrom - 1, 0)) < 0)
-        return -1;
-    const auto layout = jpeg_layout::read(bytes);
-    return layout ? layout->end : -1;
+        return std::nullopt;
+    auto layout = jpeg_layout::read(bytes);
+    if (!layout || layout->end < 0)
+        return std::nullopt;
+    return layout;
 }
 
 } // namespace
@@ -91,7 +93,9 @@ PictureFileBytes::PictureFileBytes(
             if (got < 0 || fFile.error() != QFileDevice::NoError)
                 throw EInOutError(translate("Cannot read the picture %1: %2").arg(path, fFile.errorString()));
             if (extent == Extent::Picture) {
-                if (const qint64 end = pictureEndSoFar(fBytes, done); end >= 0) {
+                if (auto layout = wholePictureSoFar(fBytes, done)) {
+                    const qint64 end = layout->end;
+                    fLayout = std::move(layout);
                     fBytes.truncate(qsizetype(end));
                     fBytes.squeeze();
                     fPictureEnd = end;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "common/CommonExport.h"
+#include "common/JpegLayout.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace tellora {
 
@@ -44,11 +46,14 @@ public:
     qint64 pictureEnd() const { return fPictureEnd; }
     // The file, still open, positioned at pictureEnd when only the picture was read.
     QFile& file() { return fFile; }
+    // The layout of the JPEG picture read, when the read walked it to find the picture's end.
+    const std::optional<jpeg_layout::Layout>& layout() const { return fLayout; }
 
 private:
     QFile fFile;
     QByteArray fBytes;
     qint64 fPictureEnd = -1;
+    std::optional<jpeg_layout::Layout> fLayout;
 };
 
 } // namespace tellora

@@ -166,7 +166,8 @@ std::optional<QSize> size(const QByteArray& data, bool autoRotate)
     return QSize(width, height);
 }
 
-std::optional<QImage> decode(const QByteArray& data, QSize cover, bool autoRotate)
+std::optional<QImage> decode(
+    const QByteArray& data, QSize cover, bool autoRotate, const jpeg_layout::Layout* layout)
 {
     Handle handle(tjInitDecompress());
     int width = 0, height = 0, subsampling = 0, colourspace = 0;
@@ -176,7 +177,10 @@ std::optional<QImage> decode(const QByteArray& data, QSize cover, bool autoRotat
         || tjDecompressHeader3(handle.get(), bytes, length, &width, &height, &subsampling, &colourspace) != 0)
         return std::nullopt;
     picture_size::check(QSize(width, height));
-    picture_size::checkJpeg(data, picture_size::JpegRead::Decode);
+    if (layout)
+        picture_size::checkJpeg(*layout, data.size(), picture_size::JpegRead::Decode);
+    else
+        picture_size::checkJpeg(data, picture_size::JpegRead::Decode);
     if (colourspace == TJCS_CMYK || colourspace == TJCS_YCCK)
         return std::nullopt;
     const int orientation = autoRotate ? exifOrientation(data) : 1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/CommonExport.h"
+#include "common/JpegLayout.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -37,6 +38,8 @@ TELLORA_COMMON_EXPORT std::optional<QSize> size(const QByteArray& data, bool aut
 // Throws Exception for a picture larger than photos are (picture_size::check) or one whose
 // reading would cost more than a photo does (picture_size::checkJpeg), before any of it is
 // decoded, and std::bad_alloc when there is no memory for the picture.
-TELLORA_COMMON_EXPORT std::optional<QImage> decode(const QByteArray& data, QSize cover, bool autoRotate);
+// layout, when given, is data's own (jpeg_layout::read), so that it is not walked again.
+TELLORA_COMMON_EXPORT std::optional<QImage> decode(
+    const QByteArray& data, QSize cover, bool autoRotate, const jpeg_layout::Layout* layout = nullptr);
 
 } // namespace tellora::scaled_jpeg

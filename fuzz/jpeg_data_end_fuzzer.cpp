@@ -139,7 +139,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto layout = jpeg_layout::read(bytes);
     if (!layout || !layout->arithmetic)
         return 0;
-    // What a turn checks before it reads a coefficient.
+    // Large pictures show nothing small ones do not, and slow the search down: a few megabytes of
+    // coefficients at most. Then what a turn checks before it reads a coefficient.
+    if (layout->coefficientBytes() > qint64(4) << 20)
+        return 0;
     try {
         picture_size::checkJpeg(bytes, picture_size::JpegRead::Turn);
     } catch (const Exception&) {
