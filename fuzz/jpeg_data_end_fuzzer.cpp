@@ -40,6 +40,7 @@ struct Reader {
     std::jmp_buf jump;
     jpeg_progress_mgr progress;
     jpeg_decompress_struct decoder;
+    const unsigned char* bytes = nullptr;
     unsigned long size = 0;
     int scan = 0;
     long scanEnd = -1;
@@ -68,8 +69,12 @@ void watch(j_common_ptr common)
         reader->scanEnd = -1;
     }
     const int marker = decoder->unread_marker;
-    if (marker != 0 && !isRestart(marker) && reader->scanEnd < 0)
-        reader->scanEnd = long(reader->size - decoder->src->bytes_in_buffer) - 2;
+    if (marker != 0 && !isRestart(marker) && reader->scanEnd < 0) {
+        const long at = long(reader->size - decoder->src->bytes_in_buffer);
+        // Data that ends without a marker is given one by the source, after its last byte.
+        const bool given = at < 2 || reader->bytes[at - 2] != 0xFF || reader->bytes[at - 1] != marker;
+        reader->scanEnd = given ? at : at - 2;
+    }
 }
 
 // Plain C state only between setjmp and longjmp; out lies in the caller's frame.
@@ -83,8 +88,9 @@ bool decode(const QByteArray& bytes, Reader* reader, Decoded* out)
         return false;
     }
     jpeg_create_decompress(&reader->decoder);
+    reader->bytes = reinterpret_cast<const unsigned char*>(bytes.constData());
     reader->size = static_cast<unsigned long>(bytes.size());
-    jpeg_mem_src(&reader->decoder, reinterpret_cast<const unsigned char*>(bytes.constData()), reader->size);
+    jpeg_mem_src(&reader->decoder, reader->bytes, reader->size);
     jpeg_read_header(&reader->decoder, TRUE);
     reader->progress.progress_monitor = watch;
     reader->decoder.progress = &reader->progress;

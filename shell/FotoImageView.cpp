@@ -165,9 +165,12 @@ void FotoImageView::startReads()
     QStringList wanted;
     if (fLoading && !fFileName.isEmpty())
         wanted << fFileName;
+    // Pictures are read ahead once the one asked for shows: beside it they would slow it down.
+    const bool waiting = fLoading && !fFileName.isEmpty();
     for (const QString& path : std::as_const(fReadAhead))
         if (const Cached* hit = cached(path); !hit || !sharpEnough(hit->image, hit->fullSize))
-            wanted << path;
+            if (!waiting || fReads.contains(path))
+                wanted << path;
     // Reads no longer wanted end at their next piece; nobody waits for them. One of the picture
     // asked for that is too small for the view as it is now is read again.
     for (const QString& path : fReads.keys()) {
@@ -198,6 +201,9 @@ void FotoImageView::arrived(const FotoPicture& picture, const std::shared_ptr<Fo
     if (picture.dropped)
         return;
     handle(picture);
+    // At once, before what the picture's arrival starts elsewhere (the thumbnails of a folder)
+    // asks for the same files: those requests then share these reads.
+    startReads();
     sharpenIfNeeded();
 }
 
