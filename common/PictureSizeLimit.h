@@ -36,10 +36,10 @@ TELLORA_COMMON_EXPORT void check(QSize size);
 
 // A JPEG coded in several scans (progressive) keeps every coefficient of the whole picture while
 // it is read, at whatever scale it is shown: 6 bytes a pixel in full colour, 720 MB at the pixel
-// limit. The most a read of such a picture may hold: every progressive picture of up to 89
-// megapixels with its colour at half resolution (as cameras and editors store it), of up to 44
-// megapixels with its colour at full resolution.
-inline constexpr qint64 kMaxCoefficientBytes = qint64(256) << 20;
+// limit. The most a read of such a picture may hold, so that a program showing it stays within
+// 300 MB: every progressive picture of up to 67 megapixels with its colour at half resolution (as
+// cameras and editors store it), of up to 33 megapixels with its colour at full resolution.
+inline constexpr qint64 kMaxCoefficientBytes = qint64(192) << 20;
 // Each scan walks every block of the components it covers, and a scan takes a dozen bytes: the
 // most scans a JPEG may have, ten times what encoders write. Counted before any decoder runs, Qt's
 // reader included; libjpeg-turbo's own limit (500) stays on behind it.

@@ -70,10 +70,15 @@ void watch(j_common_ptr common)
     }
     const int marker = decoder->unread_marker;
     if (marker != 0 && !isRestart(marker) && reader->scanEnd < 0) {
-        const long at = long(reader->size - decoder->src->bytes_in_buffer);
+        long at = long(reader->size - decoder->src->bytes_in_buffer);
         // Data that ends without a marker is given one by the source, after its last byte.
         const bool given = at < 2 || reader->bytes[at - 2] != 0xFF || reader->bytes[at - 1] != marker;
-        reader->scanEnd = given ? at : at - 2;
+        if (!given)
+            at -= 2;
+        // 0xFF bytes before a marker are fill, not data.
+        while (at > 0 && reader->bytes[at - 1] == 0xFF)
+            --at;
+        reader->scanEnd = at;
     }
 }
 

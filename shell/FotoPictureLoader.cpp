@@ -497,7 +497,9 @@ void Jobs::run(const std::shared_ptr<Job>& job)
         wantedNow = wanted(*job);
         // Another read of the file under way: this one starts again once it is done, and holds
         // no thread meanwhile.
-        if (wantedNow && !fileTurns().tryEnter(job->path, [this, job] { submit(job, job->priority); }))
+        if (wantedNow && !fileTurns().tryEnter(job->path, [this, job, priority = job->priority] {
+                submit(job, priority);
+            }))
             return;
         job->started = true;
         job->turnTaken = wantedNow;

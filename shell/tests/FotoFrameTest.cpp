@@ -489,8 +489,9 @@ TEST_F(FotoFrameTest, ThePreviewComesBackWhereItWasLeft)
 
 // A greeting card is a picture of the product site: only that is fetched and added. Anything else
 // beeps and leaves nothing behind: a page, a local file, a picture of another server (also by a
-// redirect), and a "picture" no photo is (one without end, one announced far larger than any
-// picture a page offers, one whose header claims more pixels than photos have).
+// redirect), and a "picture" no card is (one without end, one announced far larger than any
+// picture a page offers, one whose header claims more pixels than photos have, a progressive one
+// whose reading would hold more than a card needs beside the browser).
 TEST_F(FotoFrameTest, AGreetingCardIsDownloadedAndAddedOnlyWhenItIsAPictureOfTheSite)
 {
     testing_support::LoopbackHttpServer server;
@@ -509,6 +510,12 @@ TEST_F(FotoFrameTest, AGreetingCardIsDownloadedAndAddedOnlyWhenItIsAPictureOfThe
         testing_support::HttpAnswer::redirect(302, elsewhere.url(QStringLiteral("/x.jpg")).toEncoded()));
     server.serve(QStringLiteral("/cards/claims.jpg"),
         testing_support::HttpAnswer::sized(jpeg_fixtures::jpegClaiming(65500, 65500)));
+    // A progressive picture of 2,500 x 2,500 with data enough: its reading would hold 19 MB.
+    server.serve(QStringLiteral("/cards/costly.jpg"),
+        testing_support::HttpAnswer::sized(jpeg_fixtures::withCodedData(
+            jpeg_fixtures::claimingSize(
+                jpeg_fixtures::jpegOf(jpeg_fixtures::markedCorner(16, 16), true), 2500, 2500),
+            64 << 10)));
     // The start of a picture, and then more of it without end.
     server.serve(QStringLiteral("/cards/endless.jpg"), testing_support::HttpAnswer::endless(card.left(2000)));
     testing_support::HttpAnswer announced = testing_support::HttpAnswer::sized(card);
@@ -545,6 +552,7 @@ TEST_F(FotoFrameTest, AGreetingCardIsDownloadedAndAddedOnlyWhenItIsAPictureOfThe
         { "a picture of another server", elsewhere.url(QStringLiteral("/x.jpg")).toString(), false, false },
         { "a redirect to another server", site("/cards/away.jpg"), false, true },
         { "a picture larger than photos are", site("/cards/claims.jpg"), false, true },
+        { "a progressive picture costing more than a card", site("/cards/costly.jpg"), false, true },
         { "a picture announced far too large", site("/cards/announced.jpg"), false, true },
         { "a picture without end", site("/cards/endless.jpg"), false, true },
     };
