@@ -58,44 +58,7 @@ namespace {
 using namespace tellora;
 using namespace jpeg_fixtures;
 
-struct Child {
-    bool ok = false;
-    double cpuSeconds = 0;
-    long peakKiB = 0;
-    std::string said;
-};
-
-// Runs read in a child process and measures it; what it said comes back through a pipe.
-Child inChild(const std::function<std::string()>& read)
-{
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return {};
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(pipeEnds[0]);
-        const std::string said = read();
-        if (write(pipeEnds[1], said.data(), said.size()) < 0)
-            _exit(1);
-        _exit(0);
-    }
-    close(pipeEnds[1]);
-    Child child;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        child.said.append(buffer, size_t(n));
-    close(pipeEnds[0]);
-    int status = 0;
-    rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return child;
-    child.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    child.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
-        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    child.peakKiB = usage.ru_maxrss;
-    return child;
-}
+using bench::inChild;
 
 // The readers of photos, each measured in a child of its own: what it makes of the file (its
 // picture's size or its error).
@@ -175,7 +138,7 @@ void benchPictures(const QString& folder)
             [&] { return withCodedData(claimingSize(progressive, 10000, 10000), codedFor(10000)); } },
         { "progressive photo, 4,000 x 3,000", [] { return noisyPhoto(4000, 3000); } },
     };
-    const Child idle = inChild([] { return std::string(); });
+    const bench::ChildRun idle = inChild([] { return std::string(); });
     std::printf("a child that reads nothing: %.3f s, peak %ld KiB\n\n", idle.cpuSeconds, idle.peakKiB);
     for (const Picture& picture : pictures) {
         const QString path = folder + QStringLiteral("/picture.jpg");
@@ -187,14 +150,14 @@ void benchPictures(const QString& folder)
             if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
                 return;
             file.close();
-            const Child child = inChild([&] { return reader.read(path, folder); });
+            const bench::ChildRun child = inChild([&] { return reader.read(path, folder); });
             std::printf("  %s: %.3f s, peak +%ld KiB%s: %s\n", reader.name, child.cpuSeconds,
                 child.peakKiB - idle.peakKiB, child.ok ? "" : " (the child failed)", child.said.c_str());
         }
         if (const auto layout = jpeg_layout::read(bytes); layout && layout->holdsEveryCoefficient()
             && layout->coefficientBytes() <= picture_size::kMaxCoefficientBytes) {
             const size_t coefficients = size_t(layout->coefficientBytes());
-            const Child touch = inChild([coefficients] {
+            const bench::ChildRun touch = inChild([coefficients] {
                 std::unique_ptr<char[]> memory(new char[coefficients]);
                 std::memset(memory.get(), 0, coefficients);
                 return std::to_string(int(memory[coefficients / 2]));

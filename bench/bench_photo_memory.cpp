@@ -37,13 +37,13 @@
 #include "sounds/IZavForm.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackFactory.h"
+#include "testing/EventLoopWait.h"
 #include "testing/ZipBuilder.h"
 #include "viewer/FotoShowPhotoView.h"
 #include "viewer/FotoShowThumbs.h"
 #include "viewer/TfoFotoShow2.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QThreadPool>
@@ -122,57 +122,23 @@ bool growTo(const fs::path& fileName, qint64 size)
     return file.open(QIODevice::ReadWrite) && file.resize(size);
 }
 
-struct Child {
-    bool ok = false;
-    long peakKiB = 0;
-    std::string said;
-};
-
-// Runs work in a child process with a home of its own; what it says comes back through a pipe.
-Child inChild(const fs::path& home, const std::function<std::string()>& work)
+// Runs work in a child process with a home of its own, offscreen.
+bench::ChildRun inChild(const fs::path& home, const std::function<std::string()>& work)
 {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return {};
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(pipeEnds[0]);
+    return bench::inChild([&] {
         const std::string h = home.string();
         for (const auto& [name, value] : { std::pair { "HOME", h }, { "XDG_CONFIG_HOME", h + "/config" },
                  { "XDG_DATA_HOME", h + "/data" }, { "XDG_CONFIG_DIRS", h + "/etc" }, { "TMPDIR", h } })
             setenv(name, value.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        const std::string said = work();
-        if (write(pipeEnds[1], said.data(), said.size()) < 0)
-            _exit(1);
-        _exit(0);
-    }
-    close(pipeEnds[1]);
-    Child child;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        child.said.append(buffer, size_t(n));
-    close(pipeEnds[0]);
-    int status = 0;
-    rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return child;
-    child.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    child.peakKiB = usage.ru_maxrss;
-    return child;
+        return work();
+    });
 }
 
-template <class Pred> bool waitFor(Pred pred, int milliseconds = 600000)
+// Waits as long as a case may take on a busy machine.
+template <class Pred> bool waitFor(Pred pred)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!pred()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return testing_support::processEventsUntil(pred, 600000);
 }
 
 // The viewer opened on file, until its photo, the thumbnails in view and the reads ahead are in;
@@ -247,7 +213,7 @@ struct Case {
     std::function<std::string(const fs::path&)> run;
 };
 
-void report(const std::string& what, const Child& child)
+void report(const std::string& what, const bench::ChildRun& child)
 {
     std::printf("%-66s %s%s, peak %ld MiB\n", what.c_str(), child.said.c_str(),
         child.ok ? "" : " (the child failed)", child.peakKiB >> 10);
@@ -332,7 +298,7 @@ int main(int argc, char** argv)
     for (Case& c : cases) {
         fs::create_directories(c.file.parent_path());
         if (!fs::exists(c.file)) {
-            const Child made
+            const bench::ChildRun made
                 = inChild(home, [&] { return c.make(c.file) ? std::string("made") : std::string(); });
             if (made.said != "made") {
                 std::printf("%s: cannot be made in %s\n", c.what.c_str(), c.file.c_str());
