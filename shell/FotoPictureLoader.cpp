@@ -225,6 +225,7 @@ struct RecentDecode {
     FileStamp stamp;
     FotoPicture picture;
 };
+constexpr int kThumbnailSide = 256;
 struct RecentDecodes {
     static constexpr size_t kKept = 3;
     QMutex decoding;
@@ -269,6 +270,9 @@ std::optional<FotoPicture> takeRecent(const QString& path, QSize bound)
 
 void keepRecent(const FileStamp& stamp, const FotoPicture& picture)
 {
+    // A thumbnail serves no other read: every other one wants it larger.
+    if (picture.image.width() <= kThumbnailSide && picture.image.height() <= kThumbnailSide)
+        return;
     RecentDecodes& recent = recentDecodes();
     const QMutexLocker lock(&recent.mutex);
     for (auto it = recent.pictures.begin(); it != recent.pictures.end(); ++it)

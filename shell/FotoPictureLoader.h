@@ -33,9 +33,9 @@ struct TELLORA_SHELL_EXPORT FotoPicture {
 //
 // A picture whose decoding holds every coefficient (a progressive JPEG) costs nearly as much at a
 // thumbnail's size as at a screen's: such pictures are decoded one at a time, at least at
-// kSharedDecodeBound. The last few pictures decoded wait for the next read of the same unchanged
-// file (the thumbnail after the photo it shows): that read is made from them instead of decoding
-// again. Reads of one file take turns.
+// kSharedDecodeBound. The last few pictures decoded larger than thumbnails wait for the next read
+// of the same unchanged file (the thumbnail after the photo it shows): that read is made from them
+// instead of decoding again. Reads of one file take turns.
 //
 // The file is read in pieces (PictureFileBytes); stopRequested, when given, is asked before each,
 // and once it answers true the read ends there: the result is marked dropped. It is asked again

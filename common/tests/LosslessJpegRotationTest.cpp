@@ -8,8 +8,10 @@
 #include "testing/ExternalProgram.h"
 #include "testing/Ffprobe.h"
 #include "testing/FileSizeLimit.h"
+#include "testing/ThreadReads.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <QTransform>
@@ -567,6 +569,30 @@ TEST(LosslessJpegRotation, ACutArithmeticPhotoIsNeverTurnedWithRowsMadeUp)
         }
     EXPECT_GT(refusedCuts, 0);
     EXPECT_GT(turnedCuts, 0) << "cuts within the last row are turned";
+}
+
+// A file far larger than any photo (sparse here: it takes no disk) that begins with a photo is
+// refused by its size before any of it is read, and stays as it was: its picture alone is not
+// written over it.
+TEST(LosslessJpegRotation, AFileLargerThanAnyPhotoIsRefusedUnread)
+{
+    const QString path = scratchDir("huge") + "/huge.jpg";
+    const QByteArray picture = jpegWithOrientation(markedCorner(320, 240), 1);
+    const qint64 size = qint64(1536) << 20;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(picture);
+        ASSERT_TRUE(file.resize(size));
+    }
+    const qint64 before = testing_support::bytesReadByThisThread();
+    const QString error = lossless_jpeg::rotateJpegFile(path, true);
+    EXPECT_LT(testing_support::bytesReadByThisThread() - before, qint64(1) << 20) << "bytes read";
+    EXPECT_TRUE(error.contains(QLatin1String("too large to be a photo"))) << error.toStdString();
+    EXPECT_EQ(QFileInfo(path).size(), size);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.read(picture.size()), picture);
 }
 
 TEST(LosslessJpegRotation, OnlyJpegNamesAreTurned)
