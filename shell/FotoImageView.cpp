@@ -20,8 +20,8 @@ FotoImageView::FotoImageView(QWidget* parent)
 FotoImageView::~FotoImageView()
 {
     // A closing window does not wait for a large picture's read: it ends at its next piece.
-    for (const Read& read : std::as_const(fReads))
-        read.request->drop();
+    for (const auto& read : std::as_const(fReads))
+        read->drop();
 }
 
 void FotoImageView::setBackground(const QColor& value)
@@ -143,7 +143,7 @@ qint64 FotoImageView::cacheBytes() const
 void FotoImageView::dropRead(const QString& path)
 {
     if (const auto it = fReads.constFind(path); it != fReads.constEnd()) {
-        it->request->drop();
+        (*it)->drop();
         fReads.erase(it);
     }
 }
@@ -171,15 +171,12 @@ void FotoImageView::startReads()
         if (const Cached* hit = cached(path); !hit || !sharpEnough(hit->image, hit->fullSize))
             if (!waiting || fReads.contains(path))
                 wanted << path;
-    // Reads no longer wanted end at their next piece; nobody waits for them. One of the picture
-    // asked for that is too small for the view as it is now is read again.
-    for (const QString& path : fReads.keys()) {
-        const Read& read = fReads[path];
-        const bool tooSmall = path == fFileName && fLoading && read.bound != bound
-            && (bound.width() > read.bound.width() || bound.height() > read.bound.height());
-        if (!wanted.contains(path) || tooSmall)
+    // Reads no longer wanted end at their next piece; nobody waits for them. One under way for a
+    // smaller view goes on (a slow file would have to come again): the picture is read sharper
+    // once it is in, if need be.
+    for (const QString& path : fReads.keys())
+        if (!wanted.contains(path))
             dropRead(path);
-    }
     for (const QString& path : std::as_const(wanted)) {
         if (fReads.contains(path))
             continue;
@@ -187,7 +184,7 @@ void FotoImageView::startReads()
         *request = loadFotoPictureAsync(
             this, path, bound, [this, request](const FotoPicture& picture) { arrived(picture, *request); },
             path == fFileName ? FotoLoadPriority::Picture : FotoLoadPriority::ReadAhead);
-        fReads.insert(path, Read { *request, bound });
+        fReads.insert(path, *request);
     }
 }
 
@@ -195,7 +192,7 @@ void FotoImageView::arrived(const FotoPicture& picture, const std::shared_ptr<Fo
 {
     const auto it = fReads.constFind(picture.path);
     // A read dropped meanwhile: nobody waits for it.
-    if (it == fReads.constEnd() || it->request != request)
+    if (it == fReads.constEnd() || *it != request)
         return;
     fReads.erase(it);
     if (picture.dropped)
@@ -281,9 +278,6 @@ bool FotoImageView::sharpEnough(const QImage& image, QSize fullSize) const
 void FotoImageView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    // A read under way for a smaller view is replaced by one for this size.
-    if (fLoading)
-        scheduleReads();
     sharpenIfNeeded();
 }
 

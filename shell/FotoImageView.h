@@ -19,7 +19,7 @@ class FotoLoadRequest;
 
 // Shows one picture, shrunk to fit and smoothly scaled, on a plain background. Pictures are read
 // off the main thread, turned upright by their orientation mark, at the size the view shows them
-// (read again, sharper, when the view grows past a step of 256 pixels). When several pictures are
+// (read again, sharper, once in, when the view has grown past a step of 256 pixels). When several pictures are
 // asked for in a row the newest request wins: reads start once the requests of the moment are in,
 // and those replaced are dropped before they are read. A few pictures asked for ahead (preload)
 // are read beside it and wait in a small cache, so stepping through photos shows them at once. A
@@ -104,10 +104,6 @@ private:
         // again.
         FileStamp stamp;
     };
-    struct Read {
-        std::shared_ptr<FotoLoadRequest> request;
-        QSize bound;
-    };
     // Starts the reads wanted now and drops those no longer wanted, once the requests of the
     // moment are in.
     void scheduleReads();
@@ -140,7 +136,7 @@ private:
     QHash<QString, Cached> fCache;
     QStringList fCacheOrder; // oldest first
     // The reads under way that are still wanted, by file.
-    QHash<QString, Read> fReads;
+    QHash<QString, std::shared_ptr<FotoLoadRequest>> fReads;
     bool fReadsScheduled = false;
     QSize fWantedBound; // the stepped size the file asked for last was last read for
     QStringList fReadAhead; // pictures to read ahead, in order
