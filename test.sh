@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-./scripts/install-deps.sh
+./scripts/install-deps.sh --tests
 
 build=${TELLORA_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DTELLORA_DEBUG_INFO="${TELLORA_DEBUG_INFO:-full}" ${TELLORA_CMAKE_ARGS:-}

@@ -421,9 +421,9 @@ std::unique_ptr<CommentWrapper> CommentWrapper::findComment(
 }
 
 std::unique_ptr<CommentWrapper> CommentWrapper::findCommentBySound(
-    IWordDocument* document, const ISoundTrackPtr& sound, SoundTrackFactory* factory)
+    IWordDocument* document, const TGlob& soundId, SoundTrackFactory* factory)
 {
-    if (!document || !sound)
+    if (!document)
         return nullptr;
     const ComPtr<IWordComments> comments = commentsOf(document);
     const LONG n = commentCount(comments.get());
@@ -431,7 +431,7 @@ std::unique_ptr<CommentWrapper> CommentWrapper::findCommentBySound(
         auto wrapper = std::make_unique<CommentWrapper>(factory);
         const ComPtr<IWordComment> comment = commentAt(comments.get(), k);
         wrapper->readComment(comment.get(), false);
-        if (wrapper->isMurmex() && sameGlob(wrapper->fFieldGuid, sound->getId())) {
+        if (wrapper->isMurmex() && sameGlob(wrapper->fFieldGuid, soundId)) {
             wrapper->fComment = comment;
             return wrapper;
         }
@@ -441,11 +441,16 @@ std::unique_ptr<CommentWrapper> CommentWrapper::findCommentBySound(
 
 bool CommentWrapper::deleteSound(IWordDocument* document, const ISoundTrackPtr& sound)
 {
-    const auto wrapper = findCommentBySound(document, sound, nullptr);
+    const auto wrapper = sound ? findCommentBySound(document, sound->getId(), nullptr) : nullptr;
     if (!wrapper || !wrapper->fComment)
         return false;
     checkOfficeCall(wrapper->fComment->Delete(), "Comment.Delete");
     return true;
+}
+
+bool CommentWrapper::holdsSound(IWordDocument* document, const TGlob& soundId)
+{
+    return findCommentBySound(document, soundId, nullptr) != nullptr;
 }
 
 bool CommentWrapper::deleteComment(IWordDocument* document, IWordRange* range)
@@ -478,7 +483,7 @@ bool CommentWrapper::deleteComment(IWordDocument* document, IWordRange* range)
 void CommentWrapper::updateComment(
     IWordDocument* document, const ISoundTrackPtr& sound, SoundTrackFactory* factory, bool linkFile)
 {
-    const auto wrapper = findCommentBySound(document, sound, factory);
+    const auto wrapper = sound ? findCommentBySound(document, sound->getId(), factory) : nullptr;
     if (!wrapper || !wrapper->fComment)
         return;
     if (linkFile)

@@ -60,6 +60,8 @@ public:
         IWordDocument* document, IWordRange* range, int skipDirection, SoundTrackFactory* factory);
     // Deletes the comment that belongs to the sound; true when one was deleted.
     static bool deleteSound(IWordDocument* document, const ISoundTrackPtr& sound);
+    // Whether the document holds an audio comment of the sound with that identifier.
+    static bool holdsSound(IWordDocument* document, const TGlob& soundId);
     // Deletes the first audio comment whose commented text starts at or inside range.
     static bool deleteComment(IWordDocument* document, IWordRange* range);
 
@@ -108,7 +110,7 @@ private:
     // The speaker icon at the end of range, when the build drew it.
     static void addSpeakerIcon(IWordRange* range);
     static std::unique_ptr<CommentWrapper> findCommentBySound(
-        IWordDocument* document, const ISoundTrackPtr& sound, SoundTrackFactory* factory);
+        IWordDocument* document, const TGlob& soundId, SoundTrackFactory* factory);
 
     SoundTrackFactory* fFactory;
     bool fIsMurmex = false;

@@ -257,20 +257,29 @@ std::optional<Attached> attachmentFor(IMailItem* mail, const IFileInfoPtr& file)
     return found;
 }
 
-void deleteLogged(IMailItem* mail, const Attached& each)
+// Takes the attachment out of the mail; false when the mail program refuses, which leaves it there.
+bool deleteLogged(IMailItem* mail, const Attached& each)
 {
     log()->info(QStringLiteral("Deleting attachment ") + each.name);
     const std::multimap<int, QString> claimed = claimedIn(mail);
-    if (SUCCEEDED(each.attachment->Delete()))
-        moveClaims(claimed, each.place + 1, -1);
+    if (FAILED(each.attachment->Delete())) {
+        log()->warn(QStringLiteral("The mail program keeps the attachment ") + each.name);
+        return false;
+    }
+    moveClaims(claimed, each.place + 1, -1);
+    return true;
 }
 
 // Puts the replacement of old into the mail (add, at old's place) and only then takes old out, so
 // that a replacement the mail program refuses (an unreadable file, a full disk) leaves old where it
-// stood. False when add failed.
-bool replaceAttached(IMailItem* mail, const Attached& old, const std::function<bool(int place)>& add)
+// stood. When old cannot be taken out (the mail program refuses its delete), the replacement goes
+// again, so the mail does not carry both, and the file kept stands for old again. False unless old
+// was replaced.
+bool replaceAttached(
+    IMailItem* mail, const Attached& old, const QString& kept, const std::function<bool(int place)>& add)
 {
     const QByteArray oldDigest = digestOfAttachment(old.attachment.get());
+    const std::optional<AttachmentIdentity> keptBefore = AttachedFiles::identityOf(kept);
     if (!add(old.place))
         return false;
     // The replacement stands in front of old, unless the mail program put it behind (old stands
@@ -283,11 +292,19 @@ bool replaceAttached(IMailItem* mail, const Attached& old, const std::function<b
         const Attached& each = now[std::size_t(place - 1)];
         if (each.name == old.name && !oldDigest.isEmpty()
             && digestOfAttachment(each.attachment.get()) == oldDigest) {
-            deleteLogged(mail, each);
+            if (deleteLogged(mail, each))
+                return true;
             break;
         }
     }
-    return true;
+    if (const std::optional<Attached> added = attachmentFor(mail, FileInfo::create(kept));
+        added && deleteLogged(mail, *added)) {
+        if (keptBefore)
+            AttachedFiles::remember(kept, *keptBefore);
+        else
+            AttachedFiles::forget(kept);
+    }
+    return false;
 }
 
 } // namespace
@@ -414,6 +431,20 @@ bool EmailWrapper::checkSoundAttachments(IMailItem* mail)
     return false;
 }
 
+QStringList EmailWrapper::filesHeldBy(IMailItem* mail)
+{
+    QStringList held;
+    const std::vector<Attached> attached = attachedTo(attachmentsOf(mail).get());
+    Digests digests(attached);
+    for (const auto& [path, identity] : AttachedFiles::all())
+        for (const Attached& each : attached)
+            if (digests.holds(identity, each.place)) {
+                held << path;
+                break;
+            }
+    return held;
+}
+
 bool EmailWrapper::attachmentExists(IMailAttachments* attachments, const QString& fileName)
 {
     for (const Attached& each : attachedTo(attachments))
@@ -427,9 +458,8 @@ int EmailWrapper::deleteAttachment(IMailItem* mail, const IFileInfoPtr& attach)
     if (!mail || !attach)
         return 0;
     const std::optional<Attached> found = attachmentFor(mail, attach);
-    if (!found)
+    if (!found || !deleteLogged(mail, *found))
         return 0;
-    deleteLogged(mail, *found);
     return found->place;
 }
 
@@ -449,8 +479,10 @@ void EmailWrapper::deleteAudioAttachment(IMailItem* mail, int sequenceNo, int au
     for (auto each = attached.rbegin(); each != attached.rend(); ++each) {
         if (!isAudioAttachmentName(each->name))
             continue;
-        if (countDown == 0)
-            return deleteLogged(mail, *each);
+        if (countDown == 0) {
+            deleteLogged(mail, *each);
+            return;
+        }
         --countDown;
     }
 }
@@ -461,7 +493,10 @@ EmailWrapper::Replaced EmailWrapper::replaceSoundAttachment(
     if (!mail || !attached || !sound)
         return Replaced::Refused;
     if (const std::optional<Attached> found = attachmentFor(mail, attached))
-        return replaceAttached(mail, *found, [&](int place) { return attachSound(mail, sound, place); })
+        // attachSound remembers the new attachment for the sound's file as it is now.
+        return replaceAttached(mail, *found,
+                   sound->getClassification() ? sound->getClassification()->FullName() : attached->FullName(),
+                   [&](int place) { return attachSound(mail, sound, place); })
             ? Replaced::Done
             : Replaced::Refused;
     // A recording the mail never took (the mail program refused it) goes in now; one whose
@@ -479,13 +514,14 @@ bool EmailWrapper::updateAttachedFile(IMailItem* mail, const IFileInfoPtr& targe
     if (!found)
         return false;
     if (!updateElseDelete) {
-        deleteLogged(mail, *found);
+        if (!deleteLogged(mail, *found))
+            return false;
         AttachedFiles::forget(target->FullName());
         return true;
     }
     // The file goes under the name of the attachment it replaces; a photo as its shrunk copy,
     // under its mailed name.
-    return replaceAttached(mail, *found, [&](int place) {
+    return replaceAttached(mail, *found, target->FullName(), [&](int place) {
         if (isImageFile(target)) {
             ImageShrinker shrinker;
             return attachShrunk(

@@ -7,6 +7,7 @@
 #include "sounds/SoundTrackFactory.h"
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace tellora::addin {
@@ -53,10 +54,13 @@ public:
     static bool showsInBody(IMailAttachment* attachment, const QString& html);
 
     static bool checkSoundAttachments(IMailItem* mail);
+    // The add-in's files (see AttachedFiles) whose attachment the mail holds now, with the name
+    // and bytes it had when the file was read or attached.
+    static QStringList filesHeldBy(IMailItem* mail);
     static bool attachmentExists(IMailAttachments* attachments, const QString& fileName);
     // The attachment the file stands for; for a file the add-in neither read nor attached, the
     // only one named as the file (case counts). The place (from 1) it stood at; 0 when the mail
-    // holds no such attachment.
+    // holds no such attachment or the mail program keeps it.
     static int deleteAttachment(IMailItem* mail, const IFileInfoPtr& attach);
     // The audio attachment at place sequenceNo (from 1) among the mail's audioMessageCount ones.
     static void deleteAudioAttachment(IMailItem* mail, int sequenceNo, int audioMessageCount);
@@ -66,13 +70,15 @@ public:
         IMailItem* mail, const IFileInfoPtr& file, int sequenceNo, int audioMessageCount);
     // Replaces (updateElseDelete) or removes the attachment target stands for (as deleteAttachment
     // finds it); the replacement stands where it stood, and the old one goes only once the
-    // replacement is in. True when it was found and, replaced, the mail program took the new one.
+    // replacement is in. True when it was found and the mail program took the change: a refused
+    // add leaves the old one, and so does a refused delete, the replacement then taken out again.
     static bool updateAttachedFile(IMailItem* mail, const IFileInfoPtr& target, bool updateElseDelete);
 
     enum class Replaced {
         Done,
         Gone, // the attachment the file stood for is no longer in the mail: nothing changed
-        Refused, // the mail program did not take the new attachment: the old one stays
+        Refused, // the mail program did not take the new attachment or keeps the old one: the old one
+                 // stays, alone
     };
     // The sound's file as it is now (as attachSound sends it) in place of the attachment attached
     // stands for (as deleteAttachment finds it), put in before the old one goes. A file that never

@@ -74,12 +74,35 @@ void ExcelStore::save(const ISoundTrackPtr& sound)
     try {
         if (!cell)
             cell = usableCell();
-        if (ExcelCommentWrapper::createComment(getURL(sound), cell.get()))
+        const ExcelCommentWrapper note(getURL(sound));
+        if (note.addTo(cell.get())) {
+            fStoredNotes.push_back({ getURL(sound)->FullName(), cell, note.encoded() });
             return;
+        }
     } catch (const std::exception& error) {
         reason = Exception::messageOf(error);
     }
     throw keptTakeError(sound, reason);
+}
+
+QStringList ExcelStore::takeSavedTakes()
+{
+    QStringList saved;
+    std::erase_if(fStoredNotes, [&](const StoredNote& stored) {
+        ComPtr<IExcelComment> comment;
+        if (FAILED(stored.cell->get_Comment(comment.put())) || !comment)
+            return false;
+        try {
+            const auto held = ExcelCommentWrapper::extractFrom(ExcelCommentWrapper::readText(comment.get()));
+            if (!held || held->encoded() != stored.encoded)
+                return false;
+        } catch (const std::exception&) {
+            return false;
+        }
+        saved << stored.file;
+        return true;
+    });
+    return saved;
 }
 
 } // namespace tellora::addin

@@ -4,9 +4,11 @@
 #include "platform/office/om/OfficeInterfaces.h"
 #include "sounds/SoundStore.h"
 
+#include <QStringList>
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace tellora::addin {
 
@@ -33,6 +35,10 @@ public:
     // The cell a take for sound starts in.
     void rememberStartCell(const ISoundTrackPtr& sound, IExcelRange* cell);
 
+    // The files of the takes this store put into notes that their cells still hold (each file as
+    // its take was stored); forgotten once told, since the workbook was saved with them.
+    QStringList takeSavedTakes();
+
     // The spreadsheet's object model; null when the host is no spreadsheet program.
     IExcelApplication* excel() const;
     // The active cell when the program shows a worksheet (not a chart); null otherwise. Throws
@@ -43,6 +49,12 @@ private:
     ApplicationSource fApplication;
     mutable platform::com::ComPtr<IExcelApplication> fExcel;
     std::map<std::weak_ptr<ISoundTrack>, platform::com::ComPtr<IExcelRange>, std::owner_less<>> fStartCells;
+    struct StoredNote {
+        QString file;
+        platform::com::ComPtr<IExcelRange> cell;
+        QString encoded; // the sound as the note carries it
+    };
+    std::vector<StoredNote> fStoredNotes;
 };
 
 } // namespace tellora::addin

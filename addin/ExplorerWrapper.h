@@ -26,6 +26,11 @@ public:
     platform::com::ComPtr<IMailItem> getActiveMailItem() override;
     void newEmptySoundTrack() override;
 
+protected:
+    // None: the window gets a new playlist with each selection, so the window's mail is this
+    // playlist's while its sounds are shown (and a held mail would stay read as it was).
+    OutlookStore::MailSource ownMail() override { return {}; }
+
 private:
     platform::com::ComPtr<IMailExplorer> fBase;
 };

@@ -67,14 +67,31 @@ bool InspectorWrapper::hasAudioMessage(IMailInspector* inspector)
         && EmailWrapper::checkSoundAttachments(mail.get());
 }
 
-ComPtr<IMailItem> InspectorWrapper::getActiveMailItem()
+namespace {
+
+// The mail the inspector shows; null once it closed.
+ComPtr<IMailItem> mailOf(IMailInspector* inspector)
 {
     ComPtr<IUnknown> item;
     ComPtr<IMailItem> mail;
-    if (!fBase || FAILED(fBase->get_CurrentItem(item.put())) || !item
+    if (!inspector || FAILED(inspector->get_CurrentItem(item.put())) || !item
         || FAILED(item->QueryInterface(IMailItem::iid, mail.putVoid())))
         return nullptr;
     return mail;
+}
+
+} // namespace
+
+ComPtr<IMailItem> InspectorWrapper::getActiveMailItem()
+{
+    return mailOf(fBase.get());
+}
+
+OutlookStore::MailSource InspectorWrapper::ownMail()
+{
+    // The inspector, not this playlist: the window may have gone with the playlist before its
+    // take is stored, while the inspector still shows the mail.
+    return [inspector = fBase] { return mailOf(inspector.get()); };
 }
 
 bool InspectorWrapper::sameBase(IUnknown* inspectorOrExplorer)
@@ -116,6 +133,7 @@ void InspectorWrapper::doRecord(bool)
         sound = fFactory->newSoundTrackForRecording(TGlob {}, file, nullptr);
         addAndSelect(sound);
     }
+    claim(sound);
     formats->initializeFormatInfo(sound, format);
     sound->setAuthor(AppProps::getDefaultAuthor());
     SoundMgr::getInstance().doRecord(sound, false);
@@ -147,6 +165,7 @@ DragDropResultType InspectorWrapper::importFile(const IFileInfoPtr& soundFile)
 {
     if (!importDroppedFile(soundFile, fFactory->getStore(), outlookWorkingSubFolder()))
         return ddFileNotSupported;
+    claim(getSelectedItem());
     getSelectedItem()->getStore()->save(getSelectedItem());
     return ddSuccess;
 }

@@ -36,6 +36,9 @@ public:
     platform::com::ComPtr<IMailItem> getActiveMailItem() override;
     void newEmptySoundTrack() override;
 
+protected:
+    OutlookStore::MailSource ownMail() override;
+
 private:
     platform::com::ComPtr<IMailInspector> fBase;
 };

@@ -18,6 +18,15 @@ OutlookPlaylist::OutlookPlaylist(SoundTrackFactory* factory)
 void OutlookPlaylist::readMail()
 {
     EmailWrapper::extractAttachments(getActiveMailItem().get(), this, fFactory);
+    for (int i = 0; i < Count(); ++i)
+        claim(getItem(i));
+}
+
+void OutlookPlaylist::claim(const ISoundTrackPtr& sound)
+{
+    const IFileInfoPtr file = sound ? sound->getClassification() : nullptr;
+    if (const auto store = std::dynamic_pointer_cast<OutlookStore>(fFactory->getStore()); store && file)
+        store->claim(file->FullName(), ownMail());
 }
 
 ITitleRendererPtr OutlookPlaylist::getTitleRenderer()

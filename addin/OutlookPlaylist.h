@@ -1,6 +1,7 @@
 #pragma once
 
 #include "addin/IOutlookPlayList.h"
+#include "addin/OutlookStore.h"
 #include "sounds/AbstractPlaylist.h"
 #include "sounds/SoundTrackFactory.h"
 
@@ -22,6 +23,12 @@ protected:
     explicit OutlookPlaylist(SoundTrackFactory* factory);
     // The mail's recordings and photos into the list; auto-play off, recording on.
     void readMail();
+    // The mail this playlist's sounds belong to, as the store asks for it when a take or title of
+    // one is stored (null once that mail is no longer open), whatever the playlist shows then; none
+    // when the recorder window's mail is theirs.
+    virtual OutlookStore::MailSource ownMail() = 0;
+    // The sound's take and titles go into this playlist's mail.
+    void claim(const ISoundTrackPtr& sound);
 
     SoundTrackFactory* fFactory;
 };

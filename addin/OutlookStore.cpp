@@ -2,7 +2,10 @@
 
 #include "addin/AttachedFiles.h"
 #include "addin/BodyWriter.h"
+#include "addin/ControlWindow.h"
 #include "addin/EmailWrapper.h"
+#include "addin/IOutlookPlayList.h"
+#include "addin/KeptTake.h"
 #include "addin/TAddInModule.h"
 #include "common/ErrorHandler.h"
 #include "common/Exception.h"
@@ -12,6 +15,7 @@
 #include "photos/FlashWorker.h"
 #include "platform/office/om/ModelMembers.h"
 #include "shell/TFoDownloadProgress.h"
+#include "shell/TfoMainSquare.h"
 #include "sounds/SoundAttachment.h"
 #include "sounds/SoundTrackList.h"
 
@@ -51,10 +55,33 @@ IOfficeApplication* OutlookStore::application() const
     return applicationOf(fApplication);
 }
 
-ComPtr<IMailItem> OutlookStore::targetMail() const
+void OutlookStore::claim(const QString& file, MailSource mail)
 {
+    if (!file.isEmpty() && mail)
+        fClaims.insert(file, std::move(mail));
+}
+
+ComPtr<IMailItem> OutlookStore::targetMail(const ISoundTrackPtr& sound, bool* closed) const
+{
+    const IFileInfoPtr file = sound ? sound->getClassification() : nullptr;
+    return mailOfFile(file ? file->FullName() : QString(), closed);
+}
+
+ComPtr<IMailItem> OutlookStore::mailOfFile(const QString& file, bool* closed) const
+{
+    if (closed)
+        *closed = false;
+    if (const auto claimed = fClaims.constFind(file); !file.isEmpty() && claimed != fClaims.cend()) {
+        ComPtr<IMailItem> mail = (*claimed)();
+        if (closed)
+            *closed = !mail;
+        return mail;
+    }
     if (fMail)
         return fMail();
+    if (TfoMainSquare* window = ControlWindow::getLiveInstance())
+        if (const auto playlist = std::dynamic_pointer_cast<IOutlookPlayList>(window->getPlayList()))
+            return playlist->getActiveMailItem();
     ComPtr<IOutlookApplication> outlook;
     ComPtr<IMailInspector> inspector;
     ComPtr<IUnknown> item;
@@ -72,7 +99,15 @@ void OutlookStore::save(const ISoundTrackPtr& sound)
     if (!sound)
         return;
     outlookStoreLog()->debug(QStringLiteral("starting to save"));
-    const ComPtr<IMailItem> mail = targetMail();
+    bool closed = false;
+    const ComPtr<IMailItem> mail = targetMail(sound, &closed);
+    if (closed)
+        // The take is not put into whatever mail is open now: the file leaves the working folder,
+        // which goes when the program ends, and the user hears where it is.
+        throw keptTakeError(sound,
+            QCoreApplication::translate("OutlookStore",
+                "The mail this recording was made for has been closed, so the recording was not attached "
+                "to any mail."));
     if (!mail)
         return;
     try {
@@ -143,10 +178,16 @@ void OutlookStore::saveHeader(const ISoundTrackPtr& sound, bool dontUpdate)
 {
     const IFileInfoPtr remembered = sound ? sound->getClassification() : nullptr;
     SoundStore::saveHeader(sound, dontUpdate);
-    if (dontUpdate)
+    if (dontUpdate || !remembered)
         return;
-    const ComPtr<IMailItem> mail = targetMail();
-    if (!mail || !remembered)
+    bool closed = false;
+    const ComPtr<IMailItem> mail = mailOfFile(remembered->FullName(), &closed);
+    if (closed) {
+        outlookStoreLog()->warn(QStringLiteral("the recording's mail is no longer open"));
+        UserDialogs::instance()->beep();
+        return;
+    }
+    if (!mail)
         return;
     // The file as it is now takes the place of the attachment it stands for. One the user removed
     // or replaced in the mail program stays as the user left it, and the user hears so (as a
@@ -169,6 +210,7 @@ void OutlookStore::close(const ISoundTrackPtr& sound)
     try {
         if (const IFileInfoPtr file = sound ? sound->getClassification() : nullptr) {
             AttachedFiles::forget(file->FullName());
+            fClaims.remove(file->FullName());
             file->deleteFile();
         }
     } catch (const std::exception&) {

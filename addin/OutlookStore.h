@@ -5,6 +5,8 @@
 #include "sounds/SoundStore.h"
 #include "sounds/SoundTrackFactory.h"
 
+#include <QHash>
+#include <QString>
 #include <functional>
 
 namespace tellora {
@@ -18,12 +20,19 @@ namespace tellora::addin {
 // subject. A sound whose photos are packed as a movie goes as "movie.swf", built on a worker that
 // carries its mail. When the mail program refuses (a security policy, or the word processor as
 // mail editor of an old version), the user is told why and the recording stays a file.
+//
+// A take and a title go into the mail of the playlist the sound belongs to (the recorder window's
+// when the take started), whatever mail is in front when the take ends. When that mail was closed
+// meanwhile, the take goes into no other: it is kept in the voice-message folder and the user is
+// told where.
 class OutlookStore : public SoundStore {
 public:
-    // The mail a finished take goes into; the active inspector's by default.
+    // A mail asked for when a take or title is stored; null when there is none (any more).
     using MailSource = std::function<platform::com::ComPtr<IMailItem>()>;
     // Where the mail program's application object is found; the running module's by default.
     using ApplicationSource = std::function<IOfficeApplication*()>;
+    // mail: the mail of sounds no playlist claimed; the recorder window's, else the active
+    // inspector's, by default.
     explicit OutlookStore(MailSource mail = {}, ApplicationSource application = {});
 
     void save(const ISoundTrackPtr& sound) override;
@@ -33,10 +42,17 @@ public:
     // Deletes the sound's working copy; errors are ignored.
     void close(const ISoundTrackPtr& sound) override;
 
-    platform::com::ComPtr<IMailItem> targetMail() const;
+    // The sound with that file belongs to the mail mail gives (its playlist's), until the sound
+    // is closed.
+    void claim(const QString& file, MailSource mail);
+
+    // The mail the sound's take or title goes into: its own when a playlist claimed it (null, and
+    // closed set, once that mail is no longer open), else the mail of unclaimed sounds.
+    platform::com::ComPtr<IMailItem> targetMail(const ISoundTrackPtr& sound, bool* closed = nullptr) const;
     IOfficeApplication* application() const;
 
 private:
+    platform::com::ComPtr<IMailItem> mailOfFile(const QString& file, bool* closed) const;
     // A sound whose photos are packed as a movie travels as "movie.swf", built on a worker.
     void startFlashMovie(const platform::com::ComPtr<IMailItem>& mail, const ISoundTrackPtr& sound);
     static void onFlashMovieReady(FlashWorker* worker, const platform::com::ComPtr<IMailItem>& mail,
@@ -46,6 +62,7 @@ private:
 
     MailSource fMail;
     ApplicationSource fApplication;
+    QHash<QString, MailSource> fClaims; // by the sound's file
 };
 
 // Mail sounds over an OutlookStore.

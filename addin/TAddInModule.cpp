@@ -2,6 +2,7 @@
 
 #include "addin/ControlWindow.h"
 #include "addin/DocumentWrapper.h"
+#include "addin/EmailWrapper.h"
 #include "addin/ExcelStore.h"
 #include "addin/ExplorerWrapper.h"
 #include "addin/InspectorWrapper.h"
@@ -282,6 +283,25 @@ void TAddInModule::onAddInBeginShutdown()
     }
 }
 
+// The document, workbook, presentation or mail (item) was written to its file: the takes stored
+// into it that it still holds are the user's file's now, and the journal lets go of them (a
+// session that ends later keeps none of them for the next start).
+void TAddInModule::takesSaved(IUnknown* item)
+{
+    QStringList saved;
+    if (auto* word = dynamic_cast<WordFactory*>(fSoundTrackFactory.get()))
+        saved = word->wordStore()->takeSavedTakes();
+    else if (const auto excel = fSoundTrackFactory
+            ? std::dynamic_pointer_cast<ExcelStore>(fSoundTrackFactory->getStore())
+            : nullptr)
+        saved = excel->takeSavedTakes();
+    ComPtr<IMailItem> mail;
+    if (item && SUCCEEDED(item->QueryInterface(IMailItem::iid, mail.putVoid())))
+        saved = EmailWrapper::filesHeldBy(mail.get());
+    for (const QString& file : std::as_const(saved))
+        TakeJournal::takeSavedInDocument(file);
+}
+
 // A take that still runs ends as Stop ends it, and the wait lasts until it has been converted and
 // stored, at most kShutdownIdleWaitMs; true when nothing plays or records any more.
 bool TAddInModule::endTakeAndWait()
@@ -384,6 +404,11 @@ void TAddInModule::handleApplicationEvent(DISPID dispId, const VARIANT* argument
     if (dispId == kApplicationSessionEnd) {
         log->info(QStringLiteral("The session ends: the documents will not be saved"));
         fSessionEnding = true;
+        return;
+    }
+    if (dispId == kApplicationDocumentSaved
+        || (hostType() == ohtOutlook && dispId == kApplicationItemSaved)) {
+        takesSaved(count == 1 && arguments[0].vt == VT_UNKNOWN ? arguments[0].punkVal : nullptr);
         return;
     }
     if (hostType() == ohtOutlook) {

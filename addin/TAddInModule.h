@@ -109,6 +109,7 @@ private:
     bool endTakeAndWait();
     void freeSoundManagerWhenIdle();
     void endTakeBeforeClose();
+    void takesSaved(IUnknown* item);
 
     // Field order as the module's state: the counter is touched from worker threads.
     std::atomic<int> fCheckSynchClientCount { 0 };

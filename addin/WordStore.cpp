@@ -77,6 +77,8 @@ void WordStore::save(const ISoundTrackPtr& sound)
         const ComPtr<IWordRange> range = rangeForComment(sound);
         CommentWrapper().saveSound(document, range.get(), sound, fLinkSound);
         fStartRanges.remove(guidToText(sound->getId()));
+        if (const IFileInfoPtr file = sound->getClassification())
+            fStoredTakes.insert(guidToText(sound->getId()), file->FullName());
     } catch (const std::exception& error) {
         // The working folder is emptied when the program quits: the take must not stay there.
         const Exception kept = keptTakeError(sound, QString::fromUtf8(error.what()));
@@ -94,6 +96,21 @@ void WordStore::saveHeader(const ISoundTrackPtr& sound, bool dontUpdate)
         return;
     if (IWordDocument* document = activeDocument())
         CommentWrapper::updateComment(document, sound, nullptr, fLinkSound);
+}
+
+QStringList WordStore::takeSavedTakes()
+{
+    QStringList saved;
+    IWordDocument* document = activeDocument();
+    for (auto take = fStoredTakes.begin(); document && take != fStoredTakes.end();) {
+        if (CommentWrapper::holdsSound(document, parseGuidText(take.key()))) {
+            saved << take.value();
+            take = fStoredTakes.erase(take);
+        } else {
+            ++take;
+        }
+    }
+    return saved;
 }
 
 WordFactory::WordFactory(WordStore::ApplicationSource application)

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <utility>
 
@@ -37,6 +38,11 @@ public:
     // The main-text range a take for sound starts on.
     void rememberStartRange(const ISoundTrackPtr& sound, int start, int end);
 
+    // The files of the takes this store put into the active document whose comments the document
+    // still holds (each file as its take was stored, by the sound's identifier); forgotten once
+    // told, since the document was saved with them.
+    QStringList takeSavedTakes();
+
     // The active document, none when the program has no document open or its object model fails.
     IWordDocument* activeDocument() const;
     IOfficeApplication* application() const;
@@ -47,6 +53,7 @@ private:
     ApplicationSource fApplication;
     bool fLinkSound = false;
     QHash<QString, std::pair<int, int>> fStartRanges; // by the sound's identifier
+    QHash<QString, QString> fStoredTakes; // the take's file, by the sound's identifier
     mutable platform::com::ComPtr<IWordDocument> fDocument;
 };
 

@@ -11,9 +11,12 @@
 // and of as many empty sheets as a workbook may hold; and the mail program over a mailbox holding
 // a mail of two million header lines that GMime reads as headers ("X :1"); a cell of 40 MB of
 // text; mails of a 20 MB subject or sender name, and of a 40 MB body on one line, in one HTML
-// paragraph or in short lines, selected so that the body shows. Each must open within
-// 30 s and 600 MB or be refused. Prints the seconds, the processor seconds and the peak memory of
-// each run.
+// paragraph or in short lines, selected and opened so that the body shows in the explorer and in
+// the inspector; a draft of a 20 MB subject opened and saved into Drafts; and, with the office
+// add-in loaded (registered in a registry of the benchmark's own), drafts of a recording and 500,
+// 2,000 or as many other attachments as the most parts a mail may hold, opened until the add-in's
+// recorder window shows over them. Each must open within 30 s and 600 MB or be refused. Prints the
+// seconds, the processor seconds and the peak memory of each run.
 //
 //   bench_office_open [folder]   (a fresh temporary folder when none is given)
 #include "bench/BenchFolder.h"
@@ -134,21 +137,36 @@ void writeMailbox(const QString& root, int lines)
     mail.write("\r\nbody\r\n");
 }
 
-// A mailbox whose inbox holds one mail, selected at the start so that its body shows too.
+// A mailbox whose inbox holds one mail (none when it is empty).
 void writeMailboxOf(const QString& root, const QByteArray& mail)
 {
     for (const char* folder : { "Inbox", "Drafts", "Outbox", "Sent" })
         QDir().mkpath(root + QLatin1Char('/') + QLatin1String(folder));
     QFile file(root + QStringLiteral("/Inbox/long.eml"));
-    if (file.open(QIODevice::WriteOnly))
+    if (!mail.isEmpty() && file.open(QIODevice::WriteOnly))
         file.write(mail);
 }
 
-void run(const char* what, const QString& document, const QString& script)
+// A script of those lines in the folder; its path.
+QString writeScript(const QString& folder, const QByteArray& lines)
 {
-    const bench::ProgramRun run
-        = bench::runProgram({ BENCH_OFFICE_HOST, document.toStdString(), "--script", script.toStdString() },
-            { { "QT_QPA_PLATFORM", "offscreen" } });
+    QFile script(folder + QStringLiteral("/script.txt"));
+    if (script.open(QIODevice::WriteOnly))
+        script.write(lines);
+    return script.fileName();
+}
+
+// Where a run with the add-in keeps its registry, settings and voice folder, away from the user's.
+QString gAddInHome;
+
+void run(const char* what, const QString& document, const QString& script, bool addIn = false)
+{
+    std::vector<std::pair<std::string, std::string>> env { { "QT_QPA_PLATFORM", "offscreen" } };
+    if (addIn)
+        for (const char* name : { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
+            env.emplace_back(name, (gAddInHome + QLatin1Char('/') + QLatin1String(name)).toStdString());
+    const bench::ProgramRun run = bench::runProgram(
+        { BENCH_OFFICE_HOST, document.toStdString(), "--script", script.toStdString() }, env);
     std::printf("%-34s %7.0f KB %6.2f s %6.2f s cpu %8.1f MB %s\n", what, QFileInfo(document).size() / 1024.0,
         run.seconds, run.cpuSeconds, run.peakKiB / 1024.0, run.ok ? "opened" : "refused");
 }
@@ -318,11 +336,60 @@ int main(int argc, char** argv)
             "From: " + mail.from + "\r\nTo: ben@example.org\r\nSubject: " + mail.subject
                 + "\r\nMIME-Version: 1.0\r\nContent-Type: " + mail.type + "; charset=utf-8\r\n\r\n"
                 + mail.body + "\r\n");
-        QFile selecting(folder + QStringLiteral("/select.txt"));
-        if (selecting.open(QIODevice::WriteOnly))
-            selecting.write("select-mail long.eml\nquit\n");
-        selecting.close();
-        run(mail.name, root, selecting.fileName());
+        run(mail.name, root,
+            writeScript(folder, "select-mail long.eml\nopen-mail\nwait MailInspector 60000\nquit\n"));
+    }
+    {
+        // A draft of a 20 MB subject, opened and saved into Drafts.
+        const QString root = folder + QStringLiteral("/Long");
+        QDir(root).removeRecursively();
+        writeMailboxOf(root, {});
+        QFile draft(root + QStringLiteral("/Drafts/long.eml"));
+        if (draft.open(QIODevice::WriteOnly))
+            draft.write("From: anna@example.org\r\nTo: ben@example.org\r\nSubject: " + words
+                + "\r\nX-Unsent: 1\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"
+                  "Hello\r\n");
+        draft.close();
+        run("draft, 20 MB subject, saved", root,
+            writeScript(folder,
+                "select-folder Drafts\nselect-mail long.eml\nopen-mail\nwait MailInspector 60000\n"
+                "press-inspector saveDraft\nquit\n"));
+    }
+
+    // With the add-in: drafts of a recording and many other attachments, each part as short as a
+    // part can be (a boundary line and one header line), up to the most a mail may hold.
+    gAddInHome = folder + QStringLiteral("/AddInHome");
+    for (const char* name : { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
+        QDir().mkpath(gAddInHome + QLatin1Char('/') + QLatin1String(name));
+    // The add-in and the recorder component it opens its window with.
+    for (const char* server : { BENCH_ZAVFORMSO, BENCH_ZAVREC })
+        if (!bench::runProgram({ BENCH_ZAVREGSVR, server },
+                { { "HOME", (gAddInHome + QStringLiteral("/HOME")).toStdString() },
+                    { "XDG_CONFIG_HOME", (gAddInHome + QStringLiteral("/XDG_CONFIG_HOME")).toStdString() } })
+                 .ok)
+            std::fprintf(stderr, "bench_office_open: %s could not be registered\n", server);
+    constexpr int kMostParts = 100'000;
+    for (const int attachments : { 500, 2000, kMostParts / 2 - 20 }) {
+        const QString root = folder + QStringLiteral("/Many");
+        QDir(root).removeRecursively();
+        writeMailboxOf(root, {});
+        QFile draft(root + QStringLiteral("/Drafts/many.eml"));
+        if (draft.open(QIODevice::WriteOnly)) {
+            draft.write("From: anna@example.org\r\nSubject: Many\r\nX-Unsent: 1\r\nMIME-Version: 1.0\r\n"
+                        "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+                        "--b\r\nContent-Type: text/plain\r\n\r\nHello\r\n"
+                        "--b\r\nContent-Disposition: attachment; filename=\"message.wma\"\r\n\r\nsound\r\n");
+            const QByteArray part
+                = "--b\r\nContent-Disposition: attachment; filename=\"notes.txt\"\r\n\r\nx\r\n";
+            for (int i = 1; i < attachments; ++i)
+                draft.write(part);
+            draft.write("--b--\r\n");
+        }
+        draft.close();
+        run(qPrintable(QStringLiteral("draft, %1 attachments, add-in").arg(attachments)), root,
+            writeScript(folder,
+                "select-folder Drafts\nselect-mail many.eml\nopen-mail\nwait TfoMainSquare 600000\nquit\n"),
+            true);
     }
     return 0;
 }

@@ -1,7 +1,9 @@
 // Mails (.eml) as other mail programs write them, read, edited and written back as the add-in
-// does: a mail that reads gives its headers, body and attachments; with a new subject and a
-// recording attached it is written and read again with those, and with the decoded bytes of
-// every attachment it already carried unchanged and in order around the recording. Then every
+// does: a mail that reads gives its headers, body and attachments; with a new subject, new To
+// recipients and a recording attached it is written and read again with those, its Cc recipients
+// as they were, its attachments as the mail in memory listed them after the change, and with the
+// decoded bytes of every attachment it already carried unchanged and in order around the
+// recording. Then every
 // attachment, the recording and those that were there, is deleted and the body written anew:
 // written and read again, the mail has that body, its subject and no attachment.
 #include "fuzz/FuzzCheck.h"
@@ -22,6 +24,7 @@ namespace {
 const QString kSubject = QStringLiteral("Voice message \u00e9t\u00e9 \u201cq\u201d");
 const QString kBody = QStringLiteral("<html><body><p>Voice message \u00e9</p></body></html>");
 const QByteArray kRecording("RIFF\x04\x00\x00\x00WAVE\x00\xff\r\n.\r\n", 18);
+const QString kTo = QStringLiteral("Ben Cole <ben@example.org>");
 
 QString pathOf(const std::filesystem::path& file)
 {
@@ -38,6 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString written = pathOf(tellora::fuzz::scratchFolder() / "written.eml");
 
     std::vector<QByteArray> carried;
+    std::vector<QString> listed;
+    QString cc;
     int added = 0;
     try {
         MailMessage mail(path);
@@ -52,8 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             TELLORA_FUZZ_REQUIRE(carried.back().size() == attachments[i].size);
         }
         mail.replyAll();
+        cc = mail.cc();
         mail.setSubject(kSubject);
+        mail.setRecipients(kTo);
         added = mail.addAttachment(recording, 1, QStringLiteral("voice message.wav"));
+        for (const MailAttachment& each : mail.attachments())
+            listed.push_back(each.fileName);
         mail.saveAs(written);
     } catch (const MailError&) {
         return 0;
@@ -61,8 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     MailMessage again(written);
     TELLORA_FUZZ_REQUIRE(again.subject() == kSubject);
+    TELLORA_FUZZ_REQUIRE(again.to() == kTo);
+    TELLORA_FUZZ_REQUIRE(again.cc() == cc);
     const std::vector<MailAttachment> attachments = again.attachments();
     TELLORA_FUZZ_REQUIRE(attachments.size() == carried.size() + 1);
+    TELLORA_FUZZ_REQUIRE(listed.size() == attachments.size());
+    for (std::size_t i = 0; i < listed.size(); ++i)
+        TELLORA_FUZZ_REQUIRE(listed[i] == attachments[i].fileName);
     TELLORA_FUZZ_REQUIRE(1 <= added && added <= int(attachments.size()));
     TELLORA_FUZZ_REQUIRE(attachments[std::size_t(added - 1)].fileName == u"voice message.wav");
     TELLORA_FUZZ_REQUIRE(again.attachmentContent(added) == kRecording);

@@ -10,6 +10,7 @@
 #include "common/UserDialogs.h"
 #include "common/ZipReader.h"
 #include "photos/FotoUtils.h"
+#include "photos/ShowArchive.h"
 #include "photos/UnpackedShow.h"
 #include "photos/ZavArchive.h"
 #include "photos/ZavXMLContainer.h"
@@ -154,8 +155,13 @@ void FotoPlayList2::fireContentChange()
 void FotoPlayList2::doRecord(bool append)
 {
     const ISoundTrackPtr selected = getSelectedItem();
-    if (!getRecordEnabled() || !selected)
+    if (!selected)
         return;
+    if (!getRecordEnabled()) {
+        if (const QString why = getRecordRefusal(); !why.isEmpty())
+            UserDialogs::instance()->showMessage(MessageKind::Information, why);
+        return;
+    }
     SoundMgr& manager = SoundMgr::getInstance();
     if (append) {
         const IFileInfoPtr original = selected->getOriginal();
@@ -354,9 +360,12 @@ void FotoPlayList2::loadArchive(const IFileInfoPtr& archiveFile)
         clear();
         dropUnpacked();
         fUnpacked = unpacked;
+        fUnpacking = true;
+        fCarriedFrom = archiveFile;
         fTemporary = true;
+        // Nothing is recorded before the show is there; then where the archive can be saved.
         setRecordEnabled(false);
-        fXmlFile = unpacked->document();
+        fXmlFile = archiveFile;
         fSelectedIndex = -1;
     }
     fireContentChange();
@@ -372,6 +381,7 @@ void FotoPlayList2::unpackingEnded(const std::shared_ptr<UnpackedShow>& show, co
 {
     if (show != fUnpacked)
         return; // another show took its place meanwhile
+    fUnpacking = false;
     fUnpackHourglass.reset();
     std::vector<ISoundTrackPtr> sounds;
     QString failure = error;
@@ -402,6 +412,7 @@ void FotoPlayList2::unpackingEnded(const std::shared_ptr<UnpackedShow>& show, co
         if (fList.empty())
             fSelectedIndex = -1;
     }
+    followShowFile();
     fireContentChange();
     fireSelectedItemChange();
 }
@@ -411,7 +422,27 @@ void FotoPlayList2::dropUnpacked()
     if (fUnpacked)
         fUnpacked->stop();
     fUnpacked.reset();
+    fUnpacking = false;
+    fCarriedFrom = nullptr;
     fUnpackHourglass.reset();
+}
+
+void FotoPlayList2::followShowFile()
+{
+    if (fUnpacked && !fUnpacking)
+        setRecordEnabled(getRecordRefusal().isEmpty());
+}
+
+QString FotoPlayList2::getRecordRefusal()
+{
+    if (!fUnpacked || fUnpacking || !fXmlFile)
+        return {};
+    const QString why = ShowArchive::whyNotWritable(fXmlFile);
+    if (why.isEmpty())
+        return {};
+    return translate("Comments cannot be recorded for this show: it is kept in %1, which cannot be changed "
+                     "(%2). Save the show under another name with Save as to record comments.")
+        .arg(fXmlFile->FullName(), why);
 }
 
 void FotoPlayList2::setXmlFile(const IFileInfoPtr& value)
@@ -421,7 +452,12 @@ void FotoPlayList2::setXmlFile(const IFileInfoPtr& value)
             askToSave();
         fXmlFile = nullptr;
         clear();
-        dropUnpacked();
+        // A new show: nothing of an archive's show stays, and it records.
+        if (fUnpacked) {
+            dropUnpacked();
+            fTemporary = false;
+            setRecordEnabled(true);
+        }
         return;
     }
     if (fXmlFile && fXmlFile->FullName().compare(value->FullName(), Qt::CaseInsensitive) == 0)
@@ -536,11 +572,21 @@ void FotoPlayList2::save()
 {
     if (fXmlFile) {
         try {
-            ZavXMLContainer container;
-            container.setRootDir(fXmlFile->Directory());
-            ZavXMLSlideShow show(container.getSlideShow(false), &container);
-            show.addFromSoundList(fList, nullptr, false);
-            container.saveToFile(fXmlFile);
+            if (fUnpacked) {
+                // Saved now, the archive would lose the photos still being unpacked.
+                if (fUnpacking)
+                    throw Exception(translate("The show is still being opened: it can be saved once its "
+                                              "photos show."));
+                // The unpacked folder goes with the show: the archive carries the show's files.
+                ShowArchive::write(fList, fCarriedFrom, fXmlFile);
+                fCarriedFrom = fXmlFile;
+            } else {
+                ZavXMLContainer container;
+                container.setRootDir(fXmlFile->Directory());
+                ZavXMLSlideShow show(container.getSlideShow(false), &container);
+                show.addFromSoundList(fList, nullptr, false);
+                container.saveToFile(fXmlFile);
+            }
         } catch (const std::exception& e) {
             // The show file is as it was, so the show still has changes to save.
             ErrorHandler::instance().error(e);
@@ -565,8 +611,7 @@ void FotoPlayList2::saveAs()
         return;
     fXmlFile = FileInfo::create(chosen);
     save();
-    if (fUnpacked && fXmlFile->Directory()->FullName() != fUnpacked->folder()->FullName())
-        fUnpacked->keep();
+    followShowFile();
 }
 
 void FotoPlayList2::askToSave()

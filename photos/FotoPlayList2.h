@@ -21,12 +21,15 @@ class WaitCursor;
 // named after it (Beach.png: Beach.wma, or Beach.<n>.wma when that is taken). The show is kept
 // in a show file of relative paths, written only by save.
 //
-// A show of an archive is temporary: it does not record, and its document is read confined to
-// the folder it is unpacked into. Only the document and the files it names are unpacked, no more
-// than UnpackedShow::kMaxBytes, and on a thread of its own: the show is empty until they are in,
-// and a failure meanwhile is reported and leaves it empty. The folder is removed when the show
-// closes (another show loaded, a new one begun, the playlist gone), unless the show was saved
-// elsewhere, which still names the files in it.
+// A show of an archive is shown from a folder of its own: only the document and the files it
+// names are unpacked into it, no more than UnpackedShow::kMaxBytes, on a thread of its own: the
+// show is empty until they are in, and a failure meanwhile is reported and leaves it empty. Its
+// document is read confined to that folder. Its show file is the archive itself: save writes the
+// archive anew with the show's photos and comments in it (ShowArchive), and saveAs writes such an
+// archive under the name chosen, so nothing saved ever names a file in the folder, which goes when
+// the show closes (another show loaded, a new one begun, the playlist gone). Its comments are
+// recorded into the folder and kept by saving: where the archive cannot be written, the show does
+// not record, and getRecordRefusal says why.
 //
 // Main thread only.
 class TELLORA_PHOTOS_EXPORT FotoPlayList2 : public AbstractPlaylist, public IFotoPlayList {
@@ -80,6 +83,7 @@ public:
     bool hasTitle() override { return false; }
     void setTemporary(bool value) override { fTemporary = value; }
     bool getTemporary() override { return fTemporary; }
+    QString getRecordRefusal() override;
     void updateMultiselected(const std::vector<int>&) override { }
     int getMultiSelectedIndex(int msIndex) override;
     int getSelectedImagesCount() override { return Count(); }
@@ -96,9 +100,13 @@ public:
     void previousImage() override;
     void needToSave() override { fNeedToSave = true; }
     bool getNeedToSave() override { return fNeedToSave; }
-    // Writes the show file (through a temporary file and a rename) and makes it the most recent
-    // one. A failure is reported; the old file stays as it was and the show still needs saving.
+    // Writes the show file (through a temporary file and a rename; for a show of an archive, the
+    // archive with the show's files) and makes it the most recent one. A failure is reported; the
+    // old file stays as it was and the show still needs saving. A show of an archive is not saved
+    // before its files are unpacked.
     void save() override;
+    // Saves the show under a name the user chooses, starting from its file's; a show of an
+    // archive as an archive of its own.
     void saveAs() override;
     void askToSave() override;
     int removeImagesWithoutAudio() override;
@@ -149,6 +157,8 @@ private:
     void unpackingEnded(const std::shared_ptr<UnpackedShow>& show, const QString& error);
     // Stops the unpacking under way and lets go of the unpacked folder.
     void dropUnpacked();
+    // A show of an archive records where its archive can be written.
+    void followShowFile();
 
     bool fTemporary = false;
     ISoundStorePtr fStore;
@@ -162,6 +172,11 @@ private:
     bool fRecordingOverComment = false;
     // The folder an archive's show is unpacked into; null for a show of a file.
     std::shared_ptr<UnpackedShow> fUnpacked;
+    // The show's files are being unpacked into fUnpacked.
+    bool fUnpacking = false;
+    // The archive whose other entries a save of the archive's show carries over: the one opened,
+    // then the one last written.
+    IFileInfoPtr fCarriedFrom;
     // The hourglass while the show's files are unpacked.
     std::unique_ptr<WaitCursor> fUnpackHourglass;
     // Where the end of an unpacking is delivered; it goes with the show.

@@ -38,6 +38,9 @@ public:
     virtual bool hasTitle() = 0;
     virtual void setTemporary(bool value) = 0;
     virtual bool getTemporary() = 0;
+    // Why the show does not record, in words for the user; empty when it records (or there is
+    // nothing to tell).
+    virtual QString getRecordRefusal() = 0;
     virtual void updateMultiselected(const std::vector<int>& selection) = 0;
     virtual int getMultiSelectedIndex(int msIndex) = 0;
     virtual int getSelectedImagesCount() = 0;

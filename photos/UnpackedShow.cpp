@@ -43,7 +43,7 @@ UnpackedShow::UnpackedShow(ZavArchive& archive)
 
 UnpackedShow::~UnpackedShow()
 {
-    if (fFolder && !fKeep.load())
+    if (fFolder)
         TemporaryCleanup::removeFolder(fFolder->FullName());
 }
 

@@ -19,7 +19,7 @@ class ZavArchive;
 // The show of a .zav archive unpacked for showing: a folder of its own ("fotoarc_<n>" of the
 // working folder) holding the show's document and the files it names, and nothing else of the
 // archive. The folder goes, with everything in it, when the last holder lets go of it (the show
-// that closes, an unpacking that was stopped), unless it is kept.
+// that closes, an unpacking that was stopped).
 //
 // Made on the main thread; the unpacking runs on a thread of its own.
 class TELLORA_PHOTOS_EXPORT UnpackedShow {
@@ -51,16 +51,12 @@ public:
         std::function<void(const QString& error)> done);
     // Ends an unpacking under way at its next piece of data.
     void stop() { fStop.store(true); }
-    // The folder stays for the clean-up of old working files when the last holder lets go: a show
-    // saved elsewhere still names the files in it.
-    void keep() { fKeep.store(true); }
 
 private:
     QString fArchive;
     QStringList fEntries;
     IDirectoryInfoPtr fFolder;
     std::atomic_bool fStop { false };
-    std::atomic_bool fKeep { false };
 };
 
 } // namespace tellora

@@ -100,9 +100,9 @@ QString ZavArchiveSaver::uniqueName(const QString& name)
     return candidate;
 }
 
-QString ZavArchiveSaver::convertedName(const IFileInfoPtr& aFile, bool asMp3)
+QString ZavArchiveSaver::convertedName(const IFileInfoPtr& aFile, bool asMp3) const
 {
-    if (!isSoundFile(aFile))
+    if (fKeepsSoundsAsTheyAre || !isSoundFile(aFile))
         return {};
     const IFileInfoPtr compressed = compressedFileUnlessMp3(aFile, asMp3);
     return compressed->equals(aFile) ? QString() : compressed->Name();

@@ -39,7 +39,8 @@ public:
     QString saveStreamAs(const QByteArray& data, const QString& entryName);
     // Stores a file under filename. A sound file is stored in its compressed form: an MP3 as it
     // is; with asMp3 a WMA or WAV converted to MP3, else a WAV converted to WMA, each under the
-    // converted file's plain name (not web-encoded). Answers the stored name.
+    // converted file's plain name (not web-encoded), unless the saver keeps sounds as they are.
+    // Answers the stored name.
     virtual QString saveFile(const IFileInfoPtr& aFile, const QString& filename, bool asMp3) = 0;
     // Completes the archive. Throws EInOutError when it cannot be written.
     virtual void close() { }
@@ -54,6 +55,10 @@ public:
     void setThumbHeight(int value) { fThumbHeight = value; }
     bool EncodeForWeb() const { return fEncodeForWeb; }
     void setEncodeForWeb(bool value) { fEncodeForWeb = value; }
+    // Sound files are stored as they are, never converted: a show saved into its own archive
+    // keeps its comments as they were recorded.
+    bool KeepsSoundsAsTheyAre() const { return fKeepsSoundsAsTheyAre; }
+    void setKeepsSoundsAsTheyAre(bool value) { fKeepsSoundsAsTheyAre = value; }
 
     // Posts WM_WORKER_PROGRESS (kind, amount) to the monitor when there is one.
     void postProgress(int kind, int amount);
@@ -72,7 +77,7 @@ protected:
     QString uniqueName(const QString& name);
     // The converted file's name for a sound that is stored converted; empty when aFile is
     // stored as it is.
-    static QString convertedName(const IFileInfoPtr& aFile, bool asMp3);
+    QString convertedName(const IFileInfoPtr& aFile, bool asMp3) const;
     // Converts the sound file aFile into target in its compressed form through the sound
     // manager. Throws EInOutError when the source is missing or nothing was written.
     static void convertSound(const IFileInfoPtr& aFile, const IFileInfoPtr& target, bool asMp3);
@@ -83,6 +88,7 @@ private:
     int fThumbWidth = 160;
     int fThumbHeight = 160;
     bool fEncodeForWeb = false;
+    bool fKeepsSoundsAsTheyAre = false;
     // Stored names in lower case.
     QSet<QString> fStored;
 };

@@ -270,9 +270,9 @@ bool ZavXMLSlideShow::isPlainName(const QString& name)
     return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(u'\\');
 }
 
-QStringList ZavXMLSlideShow::archiveEntries() const
+QStringList ZavXMLSlideShow::namedFiles(bool withIntroduction) const
 {
-    QStringList names { ZavXMLContainer::kDocumentEntry };
+    QStringList names;
     auto add = [&names](const pugi::xml_node& element) {
         const QString name = attributeText(element, "filename");
         if (!name.isEmpty())
@@ -284,10 +284,32 @@ QStringList ZavXMLSlideShow::archiveEntries() const
             add(child);
             for (const pugi::xml_node& audio : child.children("audio"))
                 add(audio);
-        } else if (tag == "introduction") {
+        } else if (withIntroduction && tag == "introduction") {
             add(child);
         }
     }
+    names.removeDuplicates();
+    return names;
+}
+
+QStringList ZavXMLSlideShow::photoAndCommentNames() const
+{
+    return namedFiles(false);
+}
+
+void ZavXMLSlideShow::removeImages()
+{
+    for (pugi::xml_node image = fNode.child("image"); image;) {
+        const pugi::xml_node next = image.next_sibling("image");
+        fNode.remove_child(image);
+        image = next;
+    }
+}
+
+QStringList ZavXMLSlideShow::archiveEntries() const
+{
+    QStringList names { ZavXMLContainer::kDocumentEntry };
+    names += namedFiles(true);
     names.removeDuplicates();
     for (const QString& name : names) {
         if (!isPlainName(name))

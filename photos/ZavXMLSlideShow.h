@@ -77,6 +77,10 @@ public:
     // once. A named file that is no plain name throws EInOutError "Error writing archive file."
     // with the reason on the next line.
     QStringList archiveEntries() const;
+    // The files the photos name, with their comments, each once (no introduction).
+    QStringList photoAndCommentNames() const;
+    // Drops every photo with its comments; the rest of the element stays.
+    void removeImages();
     // Appends the show's entries: one sound per comment (or one without a file for a photo
     // without comment), each with an attachment of its own holding the photo. Files resolve
     // against baseDir; confined (a document from an archive) refuses names that are no plain
@@ -88,6 +92,8 @@ public:
     static bool isPlainName(const QString& name);
 
 private:
+    // The files the photos and their comments name (and the introduction's), each once.
+    QStringList namedFiles(bool withIntroduction) const;
     // Sets "dir" and "filename" of element from file, relative to the container's root folder.
     void setLocation(pugi::xml_node element, const IFileInfoPtr& file);
     static IFileInfoPtr resolve(

@@ -1,66 +1,178 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package the build, the tests and the programs need.
-# Idempotent: asks apt only for what is missing, and updates the package lists only then.
+# Installs the Debian 12 packages the build and the programs need (./run.sh); with --tests also
+# what only the tests need (./test.sh, .ci/run).
+#
+# It never removes a package of the user's. Each need is written as apt writes a dependency, with
+# the alternatives that serve it ("fuse3 | fuse"): a need counts as met when a package of one of
+# those names is installed or an installed package provides that name (fuse3 provides fuse). Only
+# the needs left are put to apt, which is told to remove nothing (--no-remove); where apt could
+# meet them only by removing packages, nothing is installed and the set-up stops, naming those
+# packages and what they clash with. Idempotent: with every need met, apt is not asked at all.
 set -euo pipefail
 
-packages=(
-  # build and tests
+# What the build and the programs need.
+program_needs=(
+  # build
   build-essential cmake ninja-build pkg-config git lld
   libgtest-dev libgmock-dev googletest
-  # the format check of .ci/run
-  clang-format
   # Qt 6
   qt6-base-dev qt6-base-dev-tools libgl-dev libegl-dev libxkbcommon-dev
-  # downloads of skins, sounds and pictures over http and https
-  libcurl4-openssl-dev
+  # downloads of skins, sounds and pictures over http and https (any of Debian's libcurl builds)
+  "libcurl4-openssl-dev | libcurl-dev"
   # the browser control: web pages where a user signs in
   qt6-webengine-dev
   # lrelease: the translation catalogues
   qt6-l10n-tools
-  # audio: decoding, encoding, devices, preprocessing
-  libavformat-dev libavcodec-dev libavutil-dev libswresample-dev ffmpeg
-  libspeexdsp-dev libpulse-dev pulseaudio pulseaudio-utils
-  libmp3lame0 lame sox
-  # a FAT USB stick in the tests: an image made by mkfs.vfat, mounted through FUSE
-  dosfstools fusefat fuse
+  # audio: decoding, encoding, devices, preprocessing; the MP3 encoder is loaded at run time
+  libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
+  libspeexdsp-dev libpulse-dev libmp3lame0
   # files and formats
   libtag1-dev libzip-dev libpugixml-dev libturbojpeg0-dev libjpeg62-turbo-dev libpcre2-dev
   # the mail program's stand-in: folders of .eml files
   libgmime-3.0-dev
-  # desktop hand-over
+  # desktop hand-over: mail, associations, the sound settings, the encoder's installation
   xdg-utils pavucontrol desktop-file-utils shared-mime-info libglib2.0-bin
   # SWF movies, fonts, speech-to-text
   zlib1g-dev fonts-dejavu-core libpocketsphinx-dev pocketsphinx-en-us
-  # tests: windows under Xvfb, spoken fixtures, independent readers
-  xvfb xauth espeak-ng unzip libxml2-utils openssl ripmime
-  # tests: another program copying into the voice-message folder while a program starts
-  rsync
-  # tests: a window manager on the virtual screen, a user's close requests, clicks and keys to it,
-  # and where it put a window and its frame (xwininfo, xprop)
-  openbox wmctrl xdotool x11-utils
-  # office documents: LibreOffice headless as the independent reader (tests labelled lo)
-  libreoffice-writer-nogui
-  libreoffice-calc-nogui
-  libreoffice-impress-nogui
 )
 
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
+# What only the tests need.
+test_needs=(
+  # the format check of .ci/run
+  clang-format
+  # the private sound server the tests labelled pulse talk to
+  pulseaudio pulseaudio-utils
+  # independent readers and writers of sound: ffprobe, sox, lame
+  ffmpeg sox lame
+  # a FAT USB stick: an image made by mkfs.vfat, mounted through FUSE (either generation of its
+  # tools: fuse3 provides fusermount as well)
+  dosfstools fusefat "fuse3 | fuse"
+  # windows under Xvfb, spoken fixtures, independent readers
+  xvfb xauth espeak-ng unzip libxml2-utils openssl ripmime
+  # another program copying into the voice-message folder while a program starts
+  rsync
+  # a window manager on the virtual screen, a user's close requests, clicks and keys to it, and
+  # where it put a window and its frame (xwininfo, xprop)
+  openbox wmctrl xdotool x11-utils
+  # office documents: LibreOffice headless as the independent reader (tests labelled lo); a
+  # desktop's full LibreOffice serves as well
+  "libreoffice-writer-nogui | libreoffice-writer"
+  "libreoffice-calc-nogui | libreoffice-calc"
+  "libreoffice-impress-nogui | libreoffice-impress"
+)
+
+usage() {
+  echo "usage: $0 [--tests]" >&2
+  exit 2
+}
+
+needs=("${program_needs[@]}")
+case $# in
+  0) ;;
+  1) [ "$1" = --tests ] || usage
+     needs+=("${test_needs[@]}") ;;
+  *) usage ;;
+esac
+
+# Every name an installed package has or provides, one a line.
+present_names() {
+  dpkg-query -W -f='${db:Status-Status}\t${Package}\t${Provides}\n' 2>/dev/null |
+    awk -F'\t' '$1 == "installed" {
+      print $2
+      n = split($3, provided, ",")
+      for (i = 1; i <= n; i++) {
+        name = provided[i]
+        sub(/^ +/, "", name)
+        sub(/[ :(].*$/, "", name)
+        if (name != "") print name
+      }
+    }'
+}
+
+declare -A present=()
+while IFS= read -r name; do
+  present[$name]=1
+done < <(present_names)
+
+# Whether one of the need's alternatives is there.
+met() {
+  local alternative
+  local -a alternatives
+  IFS='|' read -ra alternatives <<<"$1"
+  for alternative in "${alternatives[@]}"; do
+    alternative=${alternative//[[:space:]]/}
+    if [ -n "${present[$alternative]:-}" ]; then
+      return 0
+    fi
+  done
+  return 1
+}
+
+unmet=()
+for need in "${needs[@]}"; do
+  if ! met "$need"; then
+    unmet+=("$need")
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
+if [ ${#unmet[@]} -eq 0 ]; then
   exit 0
 fi
 
+printf -v listed '%s, ' "${unmet[@]}"
+listed=${listed%, }
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
   sudo=(sudo)
 fi
 
-echo "Installing: ${missing[*]}"
+# The names a package clashes with (its Conflicts and Breaks, without versions), one a line;
+# `installed` reads them from the installed package, otherwise from the one apt would install.
+clashes_of() {
+  local package=$1 installed=$2 fields
+  if [ "$installed" = yes ]; then
+    fields=$(dpkg-query -W -f='${Conflicts}, ${Breaks}' "$package" 2>/dev/null || true)
+  else
+    fields=$(apt-cache show --no-all-versions "$package" 2>/dev/null |
+      sed -n 's/^\(Conflicts\|Breaks\): //p' | tr '\n' ',' || true)
+  fi
+  tr ',|' '\n\n' <<<"$fields" | sed 's/^ *//; s/[ :(].*$//' | grep -v '^$' || true
+}
+
+# Why apt would remove `gone` to install the packages named in the rest of the arguments.
+why_removed() {
+  local gone=$1 incoming
+  shift
+  for incoming in "$@"; do
+    if clashes_of "$incoming" no | grep -qxF "$gone" ||
+      clashes_of "$gone" yes | grep -qxF "$incoming"; then
+      echo "$gone clashes with $incoming"
+      return
+    fi
+  done
+  echo "$gone needs a package that would go or change"
+}
+
+echo "Installing what is missing: $listed"
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+# First as a trial, which changes nothing: a removal stops the set-up here.
+if ! trial=$(LC_ALL=C apt-get satisfy -s --no-install-recommends "${unmet[@]}" 2>&1); then
+  echo "$trial" >&2
+  echo "The set-up stops: apt cannot install $listed (see above). Nothing was changed." >&2
+  exit 1
+fi
+mapfile -t removed < <(awk '$1 == "Remv" { print $2 }' <<<"$trial")
+if [ ${#removed[@]} -gt 0 ]; then
+  mapfile -t incoming < <(awk '$1 == "Inst" { print $2 }' <<<"$trial")
+  {
+    echo "The set-up stops: installing $listed would remove packages of this machine:"
+    for gone in "${removed[@]}"; do
+      echo "  $gone: $(why_removed "$gone" "${incoming[@]}")"
+    done
+    echo "Nothing was installed or removed. Install what is missing by hand in a form that keeps"
+    echo "them, or remove them yourself if they are not wanted, and run the set-up again."
+  } >&2
+  exit 1
+fi
+"${sudo[@]}" apt-get satisfy -y --no-remove --no-install-recommends "${unmet[@]}"

@@ -9,6 +9,7 @@
 #include "shell/ShellLook.h"
 #include "shell/TopMenuPictures.h"
 #include "shell/TransportPictures.h"
+#include "shell/controls/ButtonFocus.h"
 #include "shell/controls/OzAudioProgressBar.h"
 #include "sounds/IHeaderEditor.h"
 #include "sounds/IZavForm.h"
@@ -96,9 +97,12 @@ TfrSoundRecMain::TfrSoundRecMain(QWidget* owner)
         b->setIcon(twoGlyphIcon(transportPicture(glyph, 32)));
         b->setIconSize(QSize(32, 32));
         b->setProperty(kActionProperty, tag);
-        b->setStyleSheet(
-            QStringLiteral("QToolButton { border: none; background: transparent; }"
-                           "QToolButton:hover { background: rgba(47, 98, 203, 30); border-radius: 4px; }"));
+        // The button the keyboard reaches (Tab) shows it with a frame in the tiles' blue; the
+        // frame is there, unseen, on every button, so that the glyph does not move when it shows.
+        b->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid transparent; border-radius: 4px; "
+                                        "background: transparent; }"
+                                        "QToolButton:focus { border-color: rgb(47, 98, 203); }"
+                                        "QToolButton:hover { background: rgba(47, 98, 203, 30); }"));
         connect(b, &QToolButton::clicked, this, [this, b] { buttonClicked(b); });
         return b;
     };
@@ -282,6 +286,19 @@ void TfrSoundRecMain::updateButtons(SoundMgrState* state)
     ISoundTrackPtr sound = mgr ? mgr->Sound() : nullptr;
     IZavForm* h = host();
     IPlaylistPtr playList = h ? h->getPlayList() : nullptr;
+
+    // The keyboard stays on the transport while its buttons change. A focused button that is
+    // hidden or disabled passes the focus on along the window's Tab order (to the first tile):
+    // the frame holds it while they change, and gives it to the button in the place the user
+    // left it (or to the next one a user can press) once there is one.
+    QWidget* const focused = window()->focusWidget();
+    const bool onTransport = focused == this || focused == btnPlay || focused == btnPausePlay
+        || focused == btnStop || focused == btnRecord || focused == btnPauseRec;
+    if (onTransport) {
+        if (focused != this)
+            fKeyboardPlace = focused;
+        setFocus(Qt::OtherFocusReason);
+    }
     btnStop->setEnabled(bits & sbStop);
     btnPlay->setEnabled(sound && sound->getClassification() && (bits & sbPlay));
     btnPauseRec->setEnabled(bits & sbPause);
@@ -295,6 +312,11 @@ void TfrSoundRecMain::updateButtons(SoundMgrState* state)
     btnPausePlay->setVisible(playing);
     btnPlay->setVisible(!playing);
     btnRewind->setVisible(!locked && isState(state, SoundMgrPausingRecord::instance()));
+    if (onTransport)
+        if (QWidget* place
+            = transportFocusAfter(fKeyboardPlace, { { btnRecord, btnPauseRec }, { btnPlay, btnPausePlay } },
+                { btnPauseRec, btnRecord, btnStop, btnPlay, btnPausePlay }))
+            place->setFocus(Qt::OtherFocusReason);
 
     if (lblPlay->isVisible() || !lblPlay->isHidden()) {
         lblStop->setEnabled(btnStop->isEnabled());

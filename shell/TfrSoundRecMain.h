@@ -6,6 +6,7 @@
 
 #include <QFrame>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <map>
 
@@ -112,6 +113,8 @@ private:
     // outside a take reaches the header too.
     std::weak_ptr<ISoundTrack> fShownSound;
     bool fShowsNoSound = true;
+    // The transport button that had the keyboard focus when the buttons last changed.
+    QPointer<QWidget> fKeyboardPlace;
     // Controls anchored to the frame's bottom, with their place in the 160-pixel design.
     std::map<QWidget*, QPoint> fBottomAnchored;
 };

@@ -4,12 +4,14 @@
 #include "shell/RecordingStateDisplay.h"
 #include "shell/ShellLook.h"
 #include "shell/TopMenuPictures.h"
+#include "shell/controls/ButtonFocus.h"
 #include "sounds/IZavForm.h"
 #include "sounds/SoundAttachment.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundMgrState.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -138,6 +140,7 @@ void TfrTopMenu::buildMenu()
         button->setIconSize(QSize(32, 32));
         button->setToolTip(caption);
         styleTileButton(button);
+        button->installEventFilter(this);
         button->setProperty(kActionProperty, item.action);
         const int action = item.action;
         connect(button, &QToolButton::clicked, this, [this, action] { executeAction(action, true); });
@@ -209,6 +212,7 @@ void TfrTopMenu::buildMoreTile()
     fMoreButton->setObjectName(QStringLiteral("buttonMore"));
     fMoreButton->setToolTip(translate("More"));
     styleTileButton(fMoreButton);
+    fMoreButton->installEventFilter(this);
     fMoreButton->setPopupMode(QToolButton::InstantPopup);
     // The arrow a button with a menu draws has no place on a tile: the picture says it.
     fMoreButton->setStyleSheet(
@@ -240,6 +244,18 @@ QToolButton* TfrTopMenu::trackedButton(int action) const
 
 bool TfrTopMenu::eventFilter(QObject* watched, QEvent* event)
 {
+    if (auto* tile = qobject_cast<QToolButton*>(watched)) {
+        // Return and Enter press the focused tile, as Space does any button.
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() != Qt::Key_Space && pressesButton(*key)) {
+                if (tile->isEnabled())
+                    tile->click();
+                return true;
+            }
+        }
+        return QFrame::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (fMoreButton && watched == fMoreCaption) {

@@ -366,6 +366,20 @@ void SoundMgr::onAudioError(QObject*, const std::exception& ex)
             return;
         }
     }
+    if (fState == SoundMgrInitializingRecord::instance() && !fTakeMovingOn) {
+        // The take never started (its preparation failed): it ends first, so that the window
+        // shows no take waiting to start, its Stop off, behind the words that say why. The
+        // component may tell the same failure again: that is only logged.
+        try {
+            fState->recorderFailed();
+        } catch (const std::exception& failure) {
+            qCWarning(lcSoundMgr) << "ending after a failed preparation failed:" << failure.what();
+            fState->forceStop();
+        }
+        fLateTakeErrors = true;
+        OnSoundError(atRecord, ex);
+        return;
+    }
     if (fState == SoundMgrStoppingrecord::instance()) {
         if (fTakeStoreFailure.isEmpty())
             fTakeStoreFailure = failureWords(ex);

@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -162,6 +163,9 @@ struct ExchangeReports {
     std::function<void(qint64 bytes)> read;
     std::function<void(const QString& path, qint64 bytes)> written;
     std::function<void(int change)> opened;
+    // Whether the answer for path waits for its release; when it does, answer is kept and called
+    // on the server's thread once released.
+    std::function<bool(const QString& path, std::function<void()> answer)> held;
 };
 
 // An answer's body goes out in pieces of at most this many bytes, and no more is put into the
@@ -234,6 +238,16 @@ private:
         fAnswering = true;
         fPath = QString::fromLatin1(request.target).section(u'?', 0, 0);
         fAnswer = fReports.lookup(request);
+        if (fReports.held(fPath, [self = QPointer<Exchange>(this)] {
+                if (self)
+                    self->answer();
+            }))
+            return;
+        answer();
+    }
+
+    void answer()
+    {
         sendHead();
         sendPiece();
     }
@@ -340,6 +354,9 @@ struct LoopbackHttpServer::State {
     qint64 read = 0;
     RequestReading reading;
     std::atomic<int> open { 0 };
+    // Paths whose answers wait, and the answers of requests that wait for them (called on thread).
+    QSet<QString> held;
+    QHash<QString, QList<std::function<void()>>> waiting;
 
     HttpAnswer lookup(const HttpRequest& request)
     {
@@ -382,6 +399,13 @@ LoopbackHttpServer::LoopbackHttpServer()
                         state->written[path] += bytes;
                     };
                     reports.opened = [state](int change) { state->open += change; };
+                    reports.held = [state](const QString& path, std::function<void()> answer) {
+                        QMutexLocker lock(&state->mutex);
+                        if (!state->held.contains(path))
+                            return false;
+                        state->waiting[path] << std::move(answer);
+                        return true;
+                    };
                     QMutexLocker lock(&state->mutex);
                     const RequestReading reading = state->reading;
                     lock.unlock();
@@ -476,6 +500,22 @@ qint64 LoopbackHttpServer::bytesSent(const QString& path) const
 int LoopbackHttpServer::openConnections() const
 {
     return fState->open;
+}
+
+void LoopbackHttpServer::holdAnswers(const QString& path)
+{
+    QMutexLocker lock(&fState->mutex);
+    fState->held.insert(path);
+}
+
+void LoopbackHttpServer::releaseAnswers(const QString& path)
+{
+    QMutexLocker lock(&fState->mutex);
+    fState->held.remove(path);
+    const QList<std::function<void()>> answers = fState->waiting.take(path);
+    lock.unlock();
+    for (const std::function<void()>& answer : answers)
+        QMetaObject::invokeMethod(fState->context, answer);
 }
 
 } // namespace testing_support

@@ -101,6 +101,13 @@ public:
     // The connections open now.
     int openConnections() const;
 
+    // Requests for path wait for their answers from now on, until releaseAnswers(path): they count
+    // as arrived at once (requestCount), so a test can order what a client does next by the state
+    // of its request (asked, not yet answered) rather than by a moment.
+    void holdAnswers(const QString& path);
+    // Answers the requests for path that wait, and every later one at once.
+    void releaseAnswers(const QString& path);
+
 private:
     void stop();
 

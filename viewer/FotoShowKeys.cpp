@@ -11,6 +11,14 @@ FotoShowKeyCommand run(int action, bool stopAutoPlay = false)
     return { action, stopAutoPlay, true };
 }
 
+FotoShowKeyCommand pressFocusedButton()
+{
+    FotoShowKeyCommand press;
+    press.handled = true;
+    press.pressesFocusedButton = true;
+    return press;
+}
+
 } // namespace
 
 FotoShowKeyCommand keyCommandFor(int key, Qt::KeyboardModifiers modifiers, const FotoShowKeyContext& c)
@@ -24,7 +32,12 @@ FotoShowKeyCommand keyCommandFor(int key, Qt::KeyboardModifiers modifiers, const
     case Qt::Key_End:
         return run(ACTION_LAST);
     case Qt::Key_Space:
-        return c.stripEditing ? FotoShowKeyCommand {} : run(ACTION_NEXT, true);
+        if (c.stripEditing)
+            return {};
+        return c.buttonFocused ? pressFocusedButton() : run(ACTION_NEXT, true);
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return c.buttonFocused ? pressFocusedButton() : FotoShowKeyCommand {};
     case Qt::Key_Right:
     case Qt::Key_PageDown:
     case Qt::Key_Down:

@@ -13,6 +13,7 @@ struct TELLORA_VIEWER_EXPORT FotoShowKeyContext {
     bool pausingRecord = false;
     bool stripEditing = false; // the sound strip edits a title or speaker
     bool editFocused = false; // an edit or memo control has the focus
+    bool buttonFocused = false; // a button (a tile of the top menu, a button of the strip) has it
     bool topMenuHidden = false;
 };
 
@@ -21,12 +22,14 @@ struct TELLORA_VIEWER_EXPORT FotoShowKeyCommand {
     int action = 0;
     bool stopAutoPlay = false; // the auto-play stops before the action runs
     bool handled = false;
+    bool pressesFocusedButton = false; // the focused button is pressed, as a click does
 };
 
 // Home first, End last, Space / Right / Page Down / Down / next track the next photo (ending the
 // auto-play), Left / Page Up / Up / previous track the previous one, Escape brings the top menu
 // back, play-pause and Alt+P play or pause, stop and Alt+S stop, Alt+R records or resumes a
-// paused take.
+// paused take. Space, Return and Enter press a button that has the focus (the frame the keyboard
+// put on it says which): only without one does Space step.
 TELLORA_VIEWER_EXPORT FotoShowKeyCommand keyCommandFor(
     int key, Qt::KeyboardModifiers modifiers, const FotoShowKeyContext& context);
 

@@ -1,5 +1,7 @@
 #include "viewer/FotoShowLayout.h"
 
+#include "viewer/TeaserPicture.h"
+
 #include <algorithm>
 
 namespace tellora {
@@ -33,7 +35,8 @@ BottomBarLayout bottomBarLayoutFor(int clientWidth, int buttonPanelWidth, int sh
     return l;
 }
 
-QRect helpTextRect(const QSize& view, int helpLeft, const std::function<int(int width)>& heightForWidth)
+QRect helpTextRect(const QSize& view, int helpLeft, const QRect& keepClearOf,
+    const std::function<int(int width)>& heightForWidth)
 {
     constexpr int kTop = 100;
     constexpr int kWidth = 365;
@@ -41,12 +44,35 @@ QRect helpTextRect(const QSize& view, int helpLeft, const std::function<int(int 
     constexpr int kMargin = 8;
     const int right = view.width() - kMargin;
     const int widest = std::max(0, std::min(kWidth, right - kMargin));
-    int width = std::clamp(right - helpLeft, 0, widest);
+    // The text of a width, standing against the right edge or at left when there is room.
+    const auto placed = [&](int left, int width) {
+        return QRect(std::min(left, right - width), kTop, width, std::max(kHeight, heightForWidth(width)));
+    };
+    const auto clear = [&](const QRect& r) { return keepClearOf.isEmpty() || !r.intersects(keepClearOf); };
+    int left = helpLeft;
+    if (!clear(placed(left, std::clamp(right - left, 0, widest))))
+        left = std::max(left, keepClearOf.x() + keepClearOf.width() + kMargin);
+    int width = std::clamp(right - left, 0, widest);
     const int room = view.height() - kMargin - kTop;
-    while (width < widest && heightForWidth(width) > room)
-        width = std::min(widest, width + 10);
-    const int left = std::min(helpLeft, right - width);
-    return { left, kTop, width, std::max(kHeight, heightForWidth(width)) };
+    while (width < widest && heightForWidth(width) > room) {
+        const int wider = std::min(widest, width + 10);
+        if (!clear(placed(left, wider)))
+            break;
+        width = wider;
+    }
+    return placed(left, width);
+}
+
+QRect teaserSpeakerRect(const QRect& drawn)
+{
+    if (drawn.isEmpty())
+        return {};
+    const QRectF speaker = teaser::speakerInPicture();
+    const qreal sx = qreal(drawn.width()) / teaser::kSide;
+    const qreal sy = qreal(drawn.height()) / teaser::kSide;
+    return QRectF(drawn.x() + speaker.x() * sx, drawn.y() + speaker.y() * sy, speaker.width() * sx,
+        speaker.height() * sy)
+        .toAlignedRect();
 }
 
 bool isInCloseCorner(const QRect& lastImageRect, const QPoint& point)

@@ -32,9 +32,15 @@ TELLORA_VIEWER_EXPORT BottomBarLayout bottomBarLayoutFor(
 // from helpLeft (bottomBarLayoutFor), 365 wide where the view has that room; else as wide as the
 // room right of helpLeft, 8 pixels inside the view's right edge. Where its lines at that width
 // would run past the view's bottom, it reaches further left, as far as its full width, until they
-// fit. Its height is what its lines need at its width (heightForWidth), at least 217.
-TELLORA_VIEWER_EXPORT QRect helpTextRect(
-    const QSize& view, int helpLeft, const std::function<int(int width)>& heightForWidth);
+// fit. Its height is what its lines need at its width (heightForWidth), at least 217. It never
+// covers keepClearOf (the teaser's speaker; empty: nothing): where it would meet it from helpLeft,
+// it starts 8 pixels right of it, and it reaches left only as far as it stays clear of it.
+TELLORA_VIEWER_EXPORT QRect helpTextRect(const QSize& view, int helpLeft, const QRect& keepClearOf,
+    const std::function<int(int width)>& heightForWidth);
+
+// Where the teaser picture's speaker lies when the picture is drawn at drawn; empty for an empty
+// drawn.
+TELLORA_VIEWER_EXPORT QRect teaserSpeakerRect(const QRect& drawn);
 
 // The close mark's square at the top-right corner of the drawn photo: x above right - 50 up to
 // right, y above top up to top + 50, where right is left + width (the first column outside).

@@ -33,9 +33,11 @@
 #include "viewer/FotoShowPhotoView.h"
 #include "viewer/FotoShowPictures.h"
 #include "viewer/FotoShowThumbs.h"
+#include "viewer/TeaserPicture.h"
 #include "viewer/TfrSoundTrackMiniPanel.h"
 #include "viewer/TrayManager.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
@@ -64,6 +66,8 @@ constexpr int kBottomHeight = 48;
 constexpr int kThumbsHeight = 108;
 constexpr int kButtonPanelWidth = 340;
 constexpr int kGlyphSize = 36;
+constexpr int kMinimumWidth = 780;
+constexpr int kMinimumHeight = 510;
 // The thumbnails wait for the first photo at most this long.
 constexpr int kThumbsLatestMs = 2000;
 const QColor kWindowColour(238, 243, 250); // 16446446
@@ -73,6 +77,12 @@ bool isEditField(QWidget* w)
 {
     return qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w)
         || qobject_cast<QAbstractSpinBox*>(w);
+}
+
+// A tile of the top menu (its More tile too), a button of the sound strip or of the bar.
+bool isButton(QWidget* w)
+{
+    return qobject_cast<QAbstractButton*>(w) || qobject_cast<TOzSpeedButton*>(w);
 }
 
 bool isPlayingPhase(const SoundMgrState* s)
@@ -108,7 +118,9 @@ TfoFotoShow2::TfoFotoShow2(const QStringList& arguments, QWidget* parent)
     // Wide enough for the whole top menu, with the margin it keeps on its left on its right too:
     // where nobody maximises the window (no window manager), it opens at this size.
     resize(std::max(1072, topMenuRightEdge(tvFoto) + kTopMenuMargin), 620);
-    setMinimumSize(800, 600);
+    // Small enough for the work area of an 800 x 600 screen under a panel and a title bar; the
+    // teaser's help text still stands whole beside its speaker there.
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
     buildControls();
     // The popup menu's masks: auto-play, stop, previous, next, record, play.
     maskList = std::make_unique<OzColorizeImageList>(16, 16);
@@ -145,6 +157,8 @@ TfoFotoShow2::TfoFotoShow2(const QStringList& arguments, QWidget* parent)
     QTimer::singleShot(kThumbsLatestMs, this, photoIn);
     openStartupFile(arguments);
     qApp->installEventFilter(this);
+    // The keys start with the window, not with a tile: Space steps until the user frames one.
+    setFocus();
 }
 
 TfoFotoShow2::~TfoFotoShow2()
@@ -415,7 +429,7 @@ void TfoFotoShow2::translate()
     btnStop->setToolTip(tellora::translate("Stop") + alt + QLatin1Char('S'));
     btnPauseRec->setToolTip(tellora::translate("Pause") + alt + QLatin1Char('P'));
     btnPausePlay->setToolTip(tellora::translate("Pause") + alt + QLatin1Char('P'));
-    btnRecord->setToolTip(tellora::translate("Record a comment") + alt + QLatin1Char('R'));
+    showRecordHint();
     btnNext->setToolTip(tellora::translate("Next"));
     btnPrev->setToolTip(tellora::translate("Previous"));
     btnRotateLeft->setToolTip(tellora::translate("Rotate image 90 degrees left"));
@@ -557,6 +571,11 @@ void TfoFotoShow2::syncImageView(bool photoView)
             fTeaserShowing = true;
             fLastImageRect = QRect();
             fotoView->setDrawCross(false);
+            // The empty strip gives the teaser its room, and the keyboard's focus to the window
+            // (not to the next tile, which Space would then press).
+            if (thumbs->hasFocus())
+                setFocus();
+            thumbs->hide();
             lblGetStarted->show();
             lblHelp->show();
             fotoView->setItems(
@@ -572,6 +591,7 @@ void TfoFotoShow2::syncImageView(bool photoView)
     if (photoView && fTeaserShowing) {
         fTeaserShowing = false;
         fotoView->setDrawCross(true);
+        thumbs->show();
         lblGetStarted->hide();
         lblHelp->hide();
     }
@@ -682,6 +702,16 @@ void TfoFotoShow2::updateButtons(SoundMgrState* state)
     btnDeleteImage->setEnabled(s.deleteImageEnabled);
     frTop->setNeedToSavePlayList(s.needToSave);
     btnDeleteSound->setEnabled(s.deleteSoundEnabled);
+    showRecordHint();
+}
+
+void TfoFotoShow2::showRecordHint()
+{
+    // A show that cannot keep what is recorded for it says why where Record is.
+    const QString refusal = fPlayList ? fPlayList->getRecordRefusal() : QString();
+    btnRecord->setToolTip(refusal.isEmpty() ? tellora::translate("Record a comment") + QLatin1Char(' ')
+                + tellora::translate("ALT") + QStringLiteral("+R")
+                                            : refusal);
 }
 
 void TfoFotoShow2::onSoundModified(const ISoundTrackPtr&, int eventType)
@@ -795,12 +825,22 @@ FotoShowKeyCommand TfoFotoShow2::keyCommand(const QKeyEvent& key) const
     c.pausingRecord = mgr && mgr->State() == SoundMgrPausingRecord::instance();
     c.stripEditing = frSoundMini->isEditingTitleOrAuthor();
     c.editFocused = isEditField(QApplication::focusWidget());
+    c.buttonFocused = isButton(QApplication::focusWidget());
     c.topMenuHidden = frTop->isHidden();
     return keyCommandFor(key.key(), key.modifiers(), c);
 }
 
 void TfoFotoShow2::runKeyCommand(const FotoShowKeyCommand& command)
 {
+    if (command.pressesFocusedButton) {
+        // The button runs what its click runs; a tile with a list (More) opens it.
+        QWidget* focused = QApplication::focusWidget();
+        if (auto* button = qobject_cast<QAbstractButton*>(focused))
+            button->click();
+        else if (auto* speedButton = qobject_cast<TOzSpeedButton*>(focused))
+            speedButton->click();
+        return;
+    }
     if (command.stopAutoPlay)
         setAutoPlay(false);
     executeAction(command.action, false);
@@ -847,8 +887,11 @@ void TfoFotoShow2::layoutBottomBar()
     const int shownButtons = btnRotateRight->x() + btnRotateRight->width();
     const BottomBarLayout l = bottomBarLayoutFor(w, kButtonPanelWidth, shownButtons);
     lblGetStarted->setGeometry(0, 10, fotoView->width(), 80);
-    lblHelp->setGeometry(helpTextRect(
-        fotoView->size(), l.helpLeft, [this](int width) { return lblHelp->heightForWidth(width); }));
+    // The teaser is drawn as the view draws any picture: fitted into it, centred.
+    const QRect teaserDrawn
+        = FotoImageView::fitRect(QSize(teaser::kSide, teaser::kSide), fotoView->rect(), fotoView->fit());
+    lblHelp->setGeometry(helpTextRect(fotoView->size(), l.helpLeft, teaserSpeakerRect(teaserDrawn),
+        [this](int width) { return lblHelp->heightForWidth(width); }));
     // The recording display is anchored to the photo's bottom left.
     const int ledTop = fotoView->height() - 48;
     fRecStateDisplay->LedRed()->move(l.ledLeft, ledTop);

@@ -126,6 +126,8 @@ private:
     void layoutViews();
     void syncImageView(bool photoView);
     void updateImageCount();
+    // Record's hint: its keys, or why the show does not record.
+    void showRecordHint();
     void buttonClicked(TOzSpeedButton* button);
     void photoViewClicked(const QPoint& position);
     void thumbnailClicked(int index);

@@ -310,7 +310,8 @@ void TfoFotoShow2::executeMoreAction(int action)
         case ACTION_SAVE_SHOW_AS:
             if (fPlayList) {
                 action == ACTION_SAVE_SHOW ? fPlayList->save() : fPlayList->saveAs();
-                frTop->setNeedToSavePlayList(fPlayList->getNeedToSave());
+                // A show saved elsewhere may record where it could not before.
+                updateButtons(SoundMgr::liveState());
             }
             break;
         case ACTION_NEW_SHOW:

@@ -372,12 +372,11 @@ bool TFoZavBrowser::BrowserBeforeNavigate2(const QUrl& url, bool mainFrame)
         fNextShowConditional = false;
     }
     // A frame inside the sign-in page may hold anybody's page and may navigate the whole page to
-    // the end of the sign-in, as if the user had agreed: who asked is known once the request is
-    // about to leave (BrowserBeforeRequest).
-    if (mainFrame && endsSignIn(url, fBrowserMode, addresses)) {
-        fAwaitingSignIn << url;
+    // the end of the sign-in, as if the user had agreed; so may a page of anybody else's that the
+    // user reached from the sign-in page: who led there is known once the request is about to
+    // leave (BrowserBeforeRequest).
+    if (mainFrame && endsSignIn(url, fBrowserMode, addresses))
         return true;
-    }
     if (!verdict.cancels())
         return true;
     // A frame inside the page (an advert, a player) may hold anybody's page, or a page of the
@@ -397,20 +396,29 @@ bool TFoZavBrowser::BrowserBeforeNavigate2(const QUrl& url, bool mainFrame)
 
 bool TFoZavBrowser::BrowserBeforeRequest(const platform::web::BrowserControl::Request& request)
 {
-    // Only what the navigation check left to this moment: everything else was judged there.
-    if (fAwaitingSignIn.removeOne(request.url)) {
-        // The service's own page leads to the end of its sign-in; another document's request of it
-        // goes nowhere, so the service never hears of a consent the user did not give.
-        if (!mayRunActions(request.initiator, request.byProgram, ServiceAddresses::uploadService()))
-            return false;
-        fSignInAsked = request.url;
-        return true;
+    // Every request to the end of the sign-in, however the page got there: the service's own page
+    // leads there; another document's request of it, or another server's redirect there, goes
+    // nowhere, so the service never hears of a consent the user did not give. A request may be
+    // asked about twice (a script's navigation first taken for a server's redirect): the last
+    // answer counts.
+    if (endsSignIn(request.url, fBrowserMode, BrowserAddresses::current())) {
+        if (consentsToSignIn(
+                request.initiator, request.byProgram, request.redirects, ServiceAddresses::uploadService())) {
+            fSignInAsked = request.url;
+            return true;
+        }
+        if (request.url == fSignInAsked)
+            fSignInAsked.clear();
+        return false;
     }
+    // Only what the navigation check left to this moment: everything else was judged there.
     if (!fAwaitingRequest.removeOne(request.url))
         return true;
     // Held back either way: an action's address never leaves, and one that a foreign document
-    // asked for goes nowhere.
-    if (mayRunActions(request.initiator, request.byProgram, ServiceAddresses::productSite()))
+    // asked for goes nowhere. A server's redirect runs none: the engine cannot yet tell it from a
+    // script of the page shown.
+    if (request.redirects.isEmpty()
+        && mayRunActions(request.initiator, request.byProgram, ServiceAddresses::productSite()))
         carryOut(watchNavigation(request.url, fBrowserMode, BrowserAddresses::current()), request.url);
     return false;
 }

@@ -24,8 +24,9 @@ namespace tellora {
 // catalogue opened in the desktop's browser. Only the product site's own page (and the program)
 // asks for an action: a frame inside the page holds anybody's page, and may navigate the whole
 // page too, so on a web page what counts is the document that started the navigation, known when
-// its request is about to leave. One window per owner window, made on first use and kept hidden
-// between uses; the browser engine starts with the first page shown. Main thread only.
+// its request is about to leave. The sign-in ends only where the service's own page led, and only
+// the service's server redirected on the way. One window per owner window, made on first use and
+// kept hidden between uses; the browser engine starts with the first page shown. Main thread only.
 class TELLORA_WIZARDS_EXPORT TFoZavBrowser : public QWidget {
     Q_OBJECT
 public:
@@ -94,9 +95,8 @@ private:
     QString fTitle;
     // Actions a web page navigated to, judged once their requests are about to leave.
     QList<QUrl> fAwaitingRequest;
-    // Navigations of the page to the end of the sign-in, judged once their requests are about to
-    // leave, and the one the service's own document asked for, which counts once it has loaded.
-    QList<QUrl> fAwaitingSignIn;
+    // The end of the sign-in the service's own page led to, whose request was let through: it
+    // counts once it has loaded.
     QUrl fSignInAsked;
 
     QFrame* panNavigate = nullptr;

@@ -123,6 +123,14 @@ bool endsSignIn(const QUrl& url, TZavBrowserMode mode, const BrowserAddresses& a
     return mode == zbFacebook && url.toString().startsWith(addresses.authorisedPrefix);
 }
 
+bool consentsToSignIn(
+    const QUrl& initiator, bool byProgram, const QList<QUrl>& redirects, const QUrl& service)
+{
+    return mayRunActions(initiator, byProgram, service)
+        && std::all_of(redirects.cbegin(), redirects.cend(),
+            [&](const QUrl& redirected) { return platform::net::sameServer(redirected, service); });
+}
+
 LoadVerdict watchLoad(
     const QUrl& url, TZavBrowserMode mode, int accessibilityLevel, const BrowserAddresses& addresses)
 {

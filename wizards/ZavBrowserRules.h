@@ -2,6 +2,7 @@
 
 #include "wizards/WizardsExport.h"
 
+#include <QList>
 #include <QMargins>
 #include <QRect>
 #include <QSize>
@@ -84,10 +85,17 @@ TELLORA_WIZARDS_EXPORT NavigationVerdict watchNavigation(
 TELLORA_WIZARDS_EXPORT bool mayRunActions(const QUrl& initiator, bool byProgram, const QUrl& site);
 
 // Whether loading url in the page of the window in mode ends the social network's sign-in. The
-// window counts it only when the service's own document (or the program) led there, as it does
-// with actions (mayRunActions).
+// window counts it only when the service's own page led there (consentsToSignIn).
 TELLORA_WIZARDS_EXPORT bool endsSignIn(
     const QUrl& url, TZavBrowserMode mode, const BrowserAddresses& addresses);
+
+// Whether a navigation of the page to the end of the sign-in is the user's consent: the program or
+// a document of the service's own server (initiator its origin) started it, and no server but the
+// service's redirected it on its way there (redirects, first to last). A page of anybody else's
+// that the user reached from the service's page (by a link, or the service's server sending them
+// there), a frame inside the page, or another server's redirect is not.
+TELLORA_WIZARDS_EXPORT bool consentsToSignIn(
+    const QUrl& initiator, bool byProgram, const QList<QUrl>& redirects, const QUrl& service);
 
 // What the window does once a page has loaded.
 enum class LoadVerdict {

@@ -3,9 +3,11 @@
 #include "addin-pages/controls/OzCurvedSlider.h"
 #include "shell/ZavSkin.h"
 #include "shell/controls/TOzSpeedButton.h"
+#include "shell/tests/TabStops.h"
 #include "sounds/IHeaderEditor.h"
 #include "sounds/SoundMgrPlayingPhase.h"
 #include "sounds/SoundStore.h"
+#include "testing/EventLoopWait.h"
 #include "testing/ReadOnlyFolder.h"
 
 #include <QLineEdit>
@@ -289,4 +291,26 @@ TEST_F(SoundDialogWindowTest, ADeleteThatFailsIsReportedAndTheWindowGoesOn)
     EXPECT_EQ(w.getPlayList()->Count(), 2);
     QTest::mouseClick(control(w, "btnNext"), Qt::LeftButton);
     EXPECT_EQ(w.getPlayList()->getSelectedIndex(), 1);
+}
+
+// Every control Tab reaches in the recorder window shows that it has the focus, so that Space
+// right after the window opened never presses a button the user cannot see is chosen.
+TEST_F(SoundDialogWindowTest, EveryTabStopShowsThatItHasTheFocus)
+{
+    useModule("mso-word");
+    TFoSoundDialog2& w = open();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(testing_support::processEventsUntil([&] { return w.isActiveWindow(); }));
+    const std::vector<QWidget*> stops = testing_support::tabStops(w);
+    ASSERT_GE(stops.size(), 2u);
+    EXPECT_NE(std::find(stops.begin(), stops.end(), control(w, "btnPlay")), stops.end())
+        << "Play is no Tab stop";
+    for (std::size_t i = 0; i < stops.size(); ++i) {
+        QWidget& stop = *stops[i];
+        EXPECT_TRUE(testing_support::showsFocusMark(stop, *stops[(i + 1) % stops.size()]))
+            << stop.objectName().toStdString() << ' ' << stop.metaObject()->className();
+    }
+    control(w, "btnPlay")->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    saveGrab(w, QStringLiteral("SoundDialog_keyboard_on_Play"));
 }

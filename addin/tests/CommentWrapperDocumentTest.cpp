@@ -485,6 +485,39 @@ TEST_F(CommentWrapperDocumentTest, updateRewritesTheSoundAndDeleteRemovesTheComm
     EXPECT_EQ(report.commentCount(), 0);
 }
 
+// The comments of a saved document as unzip reads them from its file.
+QString commentsPartOf(const QString& document)
+{
+    QProcess unzip;
+    unzip.start(
+        QStringLiteral("unzip"), { QStringLiteral("-p"), document, QStringLiteral("word/comments.xml") });
+    unzip.waitForFinished(30000);
+    return QString::fromUtf8(unzip.readAllStandardOutput());
+}
+
+// A voice comment retitled again and again (each title rewrites the comment from its sound's file)
+// keeps the text its first write gave it: "Tellora", the fields with the sound and the speaker
+// icon, without empty runs or line runs added, however many titles.
+TEST_F(CommentWrapperDocumentTest, titlesLeaveTheCommentsTextAsItWas)
+{
+    const QString path = office_testing::copyOfReport("titles");
+    const ISoundTrackPtr sound = soundOf(soundFile(scratch.path(), 40000));
+    OpenReport report(path);
+    CommentWrapper().saveSound(
+        report.active.get(), report.selectText(QStringLiteral("annual report")).get(), sound);
+    report.document->save();
+    const QString written = commentsPartOf(path);
+    ASSERT_TRUE(written.contains(QLatin1String("Tellora")));
+    int titles = 0;
+    for (const int upTo : { 1, 2, 5 }) {
+        SCOPED_TRACE(upTo);
+        for (; titles < upTo; ++titles)
+            CommentWrapper::updateComment(report.active.get(), sound, &factory);
+        report.document->save();
+        EXPECT_EQ(commentsPartOf(path).toStdString(), written.toStdString());
+    }
+}
+
 // The chunks of a long recording, all out of place (each stands where another belongs), join in
 // order; reading twice as many reads each field a bounded number of times, not once per chunk.
 TEST_F(CommentWrapperDocumentTest, chunksOutOfPlaceAreReadInTimeLinearInTheirNumber)

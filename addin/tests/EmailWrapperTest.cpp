@@ -220,6 +220,55 @@ TEST(EmailWrapperTest, aReplacementTheMailProgramRefusesLeavesTheAttachment)
     }
 }
 
+// The mail program keeps an attachment the add-in replaces or removes (its delete is refused, once
+// or every time): a photo turned, a recording retitled, a photo removed. No change is told as done,
+// and a replacement refused so is taken out again where the mail program lets it go, so the mail
+// holds the old attachment alone, as it was and where it was; once the mail program lets go, the
+// same edit goes in.
+TEST(EmailWrapperTest, anAttachmentTheMailProgramKeepsIsNeitherDoubledNorToldAsChanged)
+{
+    using Parts = std::vector<std::pair<QString, QByteArray>>;
+    const struct {
+        const char* edit;
+        QByteArray name;
+        QByteArray written; // null: the attachment is removed
+        int refusals; // how many deletes the mail program refuses; -1: every one
+        Parts kept;
+    } cases[] = {
+        { "a photo turned", "pic.jpg", "turned", 1, { { "notes.txt", "notes" }, { "pic.jpg", "before" } } },
+        { "a recording retitled", "voice.wma", "titled", 1,
+            { { "notes.txt", "notes" }, { "voice.wma", "before" } } },
+        { "a photo removed", "pic.jpg", {}, 1, { { "notes.txt", "notes" }, { "pic.jpg", "before" } } },
+        { "a photo turned, every delete refused", "pic.jpg", "turned", -1,
+            { { "notes.txt", "notes" }, { "pic.jpg", "turned" }, { "pic.jpg", "before" } } },
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.edit);
+        OpenMail open({ { "notes.txt", "notes" }, { each.name, "before" } });
+        const tellora::IFileInfoPtr copy = copiesOf(open)[1];
+        const bool replacing = !each.written.isNull();
+        if (replacing)
+            fileWith(copy->FullName(), each.written);
+        open.plan->fail("Attachment.Delete", E_ACCESSDENIED, each.refusals);
+        EXPECT_FALSE(EmailWrapper::updateAttachedFile(open.mail.get(), copy, replacing));
+        Parts after;
+        for (int i = 0; i < open.names().size(); ++i)
+            after.emplace_back(open.names()[i], open.content(i + 1));
+        EXPECT_EQ(after, each.kept);
+        if (each.refusals < 0)
+            continue;
+
+        EXPECT_TRUE(EmailWrapper::updateAttachedFile(open.mail.get(), copy, replacing));
+        Parts changed = { { "notes.txt", "notes" } };
+        if (replacing)
+            changed.emplace_back(QString::fromLatin1(each.name), each.written);
+        after.clear();
+        for (int i = 0; i < open.names().size(); ++i)
+            after.emplace_back(open.names()[i], open.content(i + 1));
+        EXPECT_EQ(after, changed);
+    }
+}
+
 // Two photos alike in name and bytes, each read into a working copy; the mail changes in the mail
 // program or through the add-in before the first or second photo is turned or removed. Each working
 // copy stands for exactly its own attachment: one the user replaced is gone (nothing changes, the

@@ -7,6 +7,7 @@
 #include "platform/office/docx/tests/LetterFixture.h"
 #include "platform/office/eml/Mailbox.h"
 #include "platform/office/eml/tests/ReceivedMail.h"
+#include "platform/office/xlsx/tests/WorkbookFixture.h"
 #include "sounds/takes/TakeJournal.h"
 #include "sounds/takes/UnfinishedTakes.h"
 #include "testing/EventLoopWait.h"
@@ -120,17 +121,59 @@ protected:
         return names;
     }
 
-    // Starts the office program over opened with a script of lines, which then grabs what shows
-    // into picture and waits for the session's end; returns once the picture is whole (its last
-    // chunk written), so what the lines lead to shows now.
-    void startShowing(const QString& opened, const std::string& lines, const fs::path& picture)
+    // What a take is recorded into: a draft of a new mailbox (opened: the mailbox) or a copy of
+    // the report (opened: itself), and the script lines that open the recorder window over it and
+    // start the take.
+    enum class Host { Word, Mail, Spreadsheet };
+    struct TakeTarget {
+        QString file;
+        QStringList arguments; // what the program opens, with the add-in when it is not registered
+        std::string lines;
+    };
+    TakeTarget takeTarget(Host host, const std::string& name)
+    {
+        TakeTarget target;
+        if (host == Host::Mail) {
+            const QString opened = QString::fromStdString((scratch / name).string());
+            const platform::office::Mailbox box(opened);
+            target.arguments = QStringList { opened };
+            target.file = opened + QStringLiteral("/Drafts/draft.eml");
+            office_testing::writeFile(target.file, office_testing::receivedMail({}, true));
+            target.lines = std::string("select-folder Drafts\nselect-mail draft.eml\nopen-mail\nwait ")
+                + tellora::addin::kRibbonNewMailButton + " 10000\npress MailInspector/"
+                + tellora::addin::kRibbonNewMailButton + "\n";
+        } else if (host == Host::Spreadsheet) {
+            // The add-in is registered for the word processor and the mail program only.
+            target.file = office_testing::copyOfBudget(name);
+            target.arguments = QStringList { QStringLiteral("--addin"),
+                QLatin1String(tellora::addin::kProgId), target.file };
+            target.lines = std::string("select-cell B2\nwait ") + tellora::addin::kBarMurmexTag
+                + " 10000\nclick " + tellora::addin::kBarMurmexTag + "\n";
+        } else {
+            target.file = office_testing::copyOfReport(name);
+            target.arguments = QStringList { target.file };
+            target.lines = std::string("wait ") + tellora::addin::kRibbonZavButton
+                + " 10000\nselect 22 35\nclick " + tellora::addin::kRibbonZavButton + "\n";
+        }
+        target.lines += "wait btnRecord 10000\npress btnRecord\n";
+        return target;
+    }
+
+    // Starts the office program over arguments (what it opens) with a script of lines, which then
+    // grabs what shows into picture and waits for the session's end.
+    void start(const QStringList& arguments, const std::string& lines, const fs::path& picture)
     {
         const fs::path script = scratch / "script.txt";
         std::ofstream(script) << lines << "grab " << picture.string() << "\nwait theEndOfTheSession 120000\n";
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.start(QStringLiteral(OFFICE_HOST_PATH),
-            { opened, QStringLiteral("--script"), QString::fromStdString(script.string()) });
+            arguments + QStringList { QStringLiteral("--script"), QString::fromStdString(script.string()) });
         ASSERT_TRUE(program.waitForStarted(10000));
+    }
+    // Returns once the picture is whole (its last chunk written), so what the lines lead to shows
+    // now.
+    void waitForPicture(const fs::path& picture)
+    {
         const auto whole = [&] {
             return office_testing::bytesOf(QString::fromStdString(picture.string()))
                 .endsWith("IEND\xAE\x42\x60\x82");
@@ -138,6 +181,11 @@ protected:
         ASSERT_TRUE(
             processEventsUntil([&] { return whole() || program.state() == QProcess::NotRunning; }, 60000));
         ASSERT_TRUE(whole()) << "the script did not get to its picture";
+    }
+    void startShowing(const QString& opened, const std::string& lines, const fs::path& picture)
+    {
+        ASSERT_NO_FATAL_FAILURE(start({ opened }, lines, picture));
+        ASSERT_NO_FATAL_FAILURE(waitForPicture(picture));
     }
 
     fs::path scratch;
@@ -148,33 +196,19 @@ protected:
 TEST_P(OfficeHostSessionEndTest, theProgramEndsTheTakeAndQuitsByItselfSavingNothing)
 {
     const SessionEndCase c = GetParam();
-    QString file;
-    QString opened;
-    std::string lines;
-    if (c.mail) {
-        opened = QString::fromStdString((scratch / "Mail").string());
-        const platform::office::Mailbox box(opened);
-        file = opened + QStringLiteral("/Drafts/draft.eml");
-        office_testing::writeFile(file, office_testing::receivedMail({}, true));
-        lines = std::string("select-folder Drafts\nselect-mail draft.eml\nopen-mail\nwait ")
-            + tellora::addin::kRibbonNewMailButton + " 10000\npress MailInspector/"
-            + tellora::addin::kRibbonNewMailButton + "\n";
-    } else {
-        file = opened = office_testing::copyOfReport("session-end");
-        lines = std::string("wait ") + tellora::addin::kRibbonZavButton + " 10000\nselect 22 35\nclick "
-            + tellora::addin::kRibbonZavButton + "\n";
-    }
+    const TakeTarget target = takeTarget(c.mail ? Host::Mail : Host::Word, c.mail ? "Mail" : "session-end");
+    const QString file = target.file;
     const QByteArray before = office_testing::bytesOf(file);
     // The script records and then waits for a window that never comes: the signal ends it.
     const fs::path script = scratch / "script.txt";
-    std::ofstream(script) << lines
-                          << "wait btnRecord 10000\npress btnRecord\nwait theEndOfTheSession 120000\n";
+    std::ofstream(script) << target.lines << "wait theEndOfTheSession 120000\n";
     // A take's working WAV grows in its record of the take journal.
     const QString takes = tellora::TakeJournal::takesFolder();
     const auto wavsBefore = wavSizes(takes);
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start(QStringLiteral(OFFICE_HOST_PATH),
-        { opened, QStringLiteral("--script"), QString::fromStdString(script.string()) });
+        target.arguments
+            + QStringList { QStringLiteral("--script"), QString::fromStdString(script.string()) });
     ASSERT_TRUE(program.waitForStarted(10000));
     const QString working = workingFolder(c.mail ? "Outlook" : "Word");
     ASSERT_TRUE(processEventsUntil([&] { return takeHoldsSpeech(takes, wavsBefore); }, 60000))
@@ -203,6 +237,59 @@ INSTANTIATE_TEST_SUITE_P(EachEndSignal, OfficeHostSessionEndTest,
         SessionEndCase { "wordInt", SIGINT, false }, SessionEndCase { "wordHup", SIGHUP, false },
         SessionEndCase { "mailTerm", SIGTERM, true }),
     [](const ::testing::TestParamInfo<SessionEndCase>& info) { return std::string(info.param.name); });
+
+// A take ended by the close of the draft's inspector or the document's or workbook's window, which
+// stores it into the mail, the document or a cell's note before the question; the user cancels the
+// question, saves or not, and then the session ends the program. A take saved with its draft,
+// document or workbook is the user's file's: no later start offers it again. One whose file was not
+// saved is recovered by the next start.
+TEST_F(OfficeHostSessionEndTest, onlyATakeNotSavedWithItsDocumentIsRecoveredAfterTheSession)
+{
+    const struct {
+        const char* name;
+        Host host;
+        bool saved;
+    } cases[] = {
+        { "a saved draft", Host::Mail, true },
+        { "a draft not saved", Host::Mail, false },
+        { "a saved document", Host::Word, true },
+        { "a document not saved", Host::Word, false },
+        { "a saved workbook", Host::Spreadsheet, true },
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++run;
+        const fs::path go = scratch / ("go-" + std::to_string(run));
+        const bool mail = c.host == Host::Mail;
+        const TakeTarget target = takeTarget(c.host, "session-end-saved-" + std::to_string(run));
+        const QString file = target.file;
+        // The take runs until it holds speech (the test's sign), and the window's close then ends it.
+        const std::string lines = target.lines + "wait-file " + go.string() + " 120000\n"
+            + (mail ? "close-inspector\n" : "close\n") + "wait saveChanges 60000\npress saveChanges/Cancel\n"
+            + (c.saved ? (mail ? "press-inspector saveDraft\n" : "save\n") : "");
+        const QByteArray before = office_testing::bytesOf(file);
+        const QString takes = tellora::TakeJournal::takesFolder();
+        const auto wavsBefore = wavSizes(takes);
+        const fs::path picture = scratch / ("saved-" + std::to_string(run) + ".png");
+        ASSERT_NO_FATAL_FAILURE(start(target.arguments, lines, picture));
+        ASSERT_TRUE(processEventsUntil([&] { return takeHoldsSpeech(takes, wavsBefore); }, 60000))
+            << filesUnder(takes);
+        std::ofstream(go) << "go\n";
+        ASSERT_NO_FATAL_FAILURE(waitForPicture(picture));
+        EXPECT_EQ(office_testing::bytesOf(file) != before, c.saved);
+
+        ASSERT_EQ(::kill(program.processId(), SIGTERM), 0);
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        const tellora::UnfinishedTakes::Result next = tellora::UnfinishedTakes::recover();
+        EXPECT_EQ(next.recovered.size(), c.saved ? 0 : 1) << next.recovered.join(u',').toStdString();
+        EXPECT_TRUE(next.left.isEmpty()) << filesUnder(takes);
+        for (const QString& recovered : next.recovered)
+            QFile::remove(recovered);
+    }
+}
 
 // A take whose preparation fails (the microphone cannot be opened) shows the failure in a box of
 // the add-in; the session ends while that box waits for its OK. Nobody answers a box at a

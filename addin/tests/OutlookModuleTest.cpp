@@ -8,6 +8,9 @@
 #include "addin/ExplorerWrapper.h"
 #include "addin/InspectorWrapper.h"
 #include "addin/ZavForMSOIdentifiers.h"
+#include "common/AppProps.h"
+#include "common/ErrorHandler.h"
+#include "common/IDirectoryInfo.h"
 #include "platform/office/eml/tests/MailParts.h"
 #include "platform/office/eml/tests/ReceivedMail.h"
 #include "platform/office/om/MailSession.h"
@@ -223,6 +226,128 @@ TfoMainSquare* openDraftWindow(platform::office::WordApplication& application)
         || button->Execute() != S_OK)
         return nullptr;
     return ControlWindow::getLiveInstance();
+}
+
+// A take started in the recorder window over draft A goes into A whatever mail is in front when it
+// ends: another draft B opened meanwhile and in front at Stop, or B carrying a recording of its
+// own, whose opening moves the window over B and so ends the take. B stays as it was. When A was
+// closed before the take could be stored, the take goes into no other mail: the user hears that it
+// was kept in the voice-message folder, and where.
+TEST_F(OutlookModuleTest, aTakeGoesIntoTheMailOfItsWindowWhateverMailIsInFront)
+{
+    const struct {
+        const char* name;
+        bool otherHasRecording; // B carries a recording, so its opening moves the window
+        bool takesMailClosed; // A's inspector goes (without the window's close) before Stop
+        bool stored;
+    } cases[] = {
+        { "another draft in front at Stop", false, false, true },
+        { "a draft with a recording opened", true, false, true },
+        { "the take's draft closed first", false, true, false },
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++run;
+        const QString a = root + QStringLiteral("/Drafts/a%1.eml").arg(run);
+        const QString b = root + QStringLiteral("/Drafts/b%1.eml").arg(run);
+        write(QStringLiteral("Drafts/a%1.eml").arg(run), {}, true);
+        write(QStringLiteral("Drafts/b%1.eml").arg(run),
+            c.otherHasRecording
+                ? std::vector<std::pair<QByteArray, QByteArray>> { { "message1.zav.wma", "theirs" } }
+                : std::vector<std::pair<QByteArray, QByteArray>> {},
+            true);
+        const std::vector<office_testing::MailPart> bBefore = office_testing::mailParts(b);
+        QStringList reports;
+        ErrorHandler::instance().setErrorListener([&reports](const QString& text, int) { reports << text; });
+
+        session().open(a);
+        IMailInspector* inspectorA = session().activeInspector();
+        ASSERT_TRUE(openDraftWindow(*application));
+        windowPlaylist()->doRecord(false);
+        ASSERT_TRUE(processEventsUntil(
+            [] { return SoundMgr::getInstance().State() == SoundMgrRecording::instance(); }, 5000));
+        const QString taken = windowPlaylist()->getItem(0)->getClassification()->Name();
+
+        session().open(b);
+        IMailInspector* inspectorB = session().activeInspector();
+        ASSERT_NE(inspectorB, inspectorA);
+        if (c.otherHasRecording)
+            ASSERT_TRUE(processEventsUntil(
+                [&] { return windowPlaylist() && windowPlaylist()->sameBase(inspectorB); }, 5000));
+        const platform::com::ComPtr<IMailInspector> heldA(inspectorA);
+        std::shared_ptr<platform::office::MailMessage> mailA = session().find(inspectorA)->mail;
+        if (c.takesMailClosed)
+            session().close(inspectorA);
+        if (!SoundMgr::isIdleNow())
+            SoundMgr::getInstance().stop();
+        ASSERT_TRUE(processEventsUntil([] { return SoundMgr::isIdleNow(); }, 5000));
+
+        QStringList namesA;
+        for (const auto& each : mailA->attachments())
+            namesA << each.fileName;
+        EXPECT_EQ(namesA, c.stored ? QStringList { taken } : QStringList {});
+        EXPECT_EQ(mailA->subject().endsWith(QLatin1String("(Audio message)")), c.stored);
+        // B as it was: no take, no notice, no mark.
+        const platform::office::MailSession::Inspector* shownB = session().find(inspectorB);
+        ASSERT_TRUE(shownB);
+        session().save(*shownB->mail);
+        EXPECT_TRUE(office_testing::mailParts(b) == bBefore);
+        if (c.stored) {
+            EXPECT_TRUE(reports.isEmpty()) << reports.join(u'|').toStdString();
+        } else {
+            ASSERT_EQ(reports.size(), 1);
+            EXPECT_TRUE(reports[0].contains(QLatin1String("has been closed"))) << reports[0].toStdString();
+            const QString kept = AppProps::getMurmexNotesDirectory()->FullName() + QLatin1Char('/') + taken;
+            EXPECT_TRUE(reports[0].contains(kept)) << reports[0].toStdString();
+            EXPECT_TRUE(QFileInfo(kept).size() > 0);
+        }
+        ErrorHandler::instance().setErrorListener({});
+        ControlWindow::closeInstance();
+        while (session().activeInspector())
+            session().close(session().activeInspector());
+        // What the closed window queued to end its take runs now, not during the next take.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A mail take that cannot start (the recorder cannot set the microphone up, as with a test
+// microphone whose file is not the 22,050 Hz mono a take records) ends at once: while the user
+// reads why, the recorder window shows no take waiting to start, Record on and Stop off.
+TEST_F(OutlookModuleTest, aMailTakeThatCannotStartEndsBeforeItSaysWhy)
+{
+    write("Drafts/failing.eml", {}, true);
+    session().open(root + QStringLiteral("/Drafts/failing.eml"));
+    TfoMainSquare* window = openDraftWindow(*application);
+    ASSERT_TRUE(window);
+    fake()->setResult("prepareToRecord", static_cast<HRESULT>(0xE7FB0071u));
+    struct Report {
+        QString text;
+        std::string state;
+        int enabled;
+    };
+    std::vector<Report> reports;
+    ErrorHandler::instance().setErrorListener([&](const QString& text, int) {
+        SoundMgrState* state = SoundMgr::getInstance().State();
+        reports.push_back({ text, state->className(), state->getEnabled() });
+        testing_support::saveGrab(*window, QStringLiteral("OutlookModuleTest-take-cannot-start"));
+    });
+    struct PutBack {
+        ~PutBack() { ErrorHandler::instance().setErrorListener({}); }
+    } putBack;
+    auto* record = window->findChild<QToolButton*>(QStringLiteral("btnRecord"));
+    ASSERT_TRUE(record);
+    record->click();
+    ASSERT_TRUE(processEventsUntil([&] { return !reports.empty(); }, 5000));
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].text.contains(QLatin1String("Error configuring audio")))
+        << reports[0].text.toStdString();
+    EXPECT_EQ(reports[0].state, "SoundMgrIdle");
+    EXPECT_TRUE(reports[0].enabled & sbRecord);
+    EXPECT_FALSE(reports[0].enabled & sbStop);
+    EXPECT_TRUE(SoundMgr::isIdleNow());
 }
 
 TEST_F(OutlookModuleTest, photosOfTheControlWindowTravelShrunkAsTheMailsAttachments)

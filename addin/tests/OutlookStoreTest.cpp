@@ -359,7 +359,8 @@ TEST_F(OutlookConversionTest, aRetitledRecordingReplacesOnlyItsOwnAttachmentOfIt
 // changed the mail in the mail program, or while the mail program refuses new attachments. The
 // mail keeps what the user left and never loses the recording: an attachment the user replaced or
 // removed is not put back (a beep says the title did not reach the mail), and a refused one leaves
-// the old recording where it stood (the refusal is explained). Read back by GMime on its own.
+// the old recording where it stood, alone (the refusal is explained), whether the mail program
+// refuses the new attachment or keeps the old one. Read back by GMime on its own.
 TEST_F(OutlookConversionTest, aRetitledRecordingNeverPutsBackNorLosesAnAttachment)
 {
     const QByteArray recorded = bytesOf(tone(QStringLiteral(".wma"), tafWma, 330.0));
@@ -373,6 +374,7 @@ TEST_F(OutlookConversionTest, aRetitledRecordingNeverPutsBackNorLosesAnAttachmen
         std::vector<std::pair<QString, QByteArray>> after;
         int beeps;
         bool refusal;
+        bool deleteRefused = false;
     } cases[] = {
         { "nothing in the way", false, false, false,
             { { QStringLiteral("voice.wma"), retitled }, { QStringLiteral("notes.txt"), "notes" } }, 0,
@@ -383,6 +385,9 @@ TEST_F(OutlookConversionTest, aRetitledRecordingNeverPutsBackNorLosesAnAttachmen
             1, false },
         { "the mail program refuses the new attachment", false, false, true,
             { { QStringLiteral("voice.wma"), recorded }, { QStringLiteral("notes.txt"), "notes" } }, 0,
+            true },
+        { "the mail program keeps the old attachment", false, false, false,
+            { { QStringLiteral("voice.wma"), recorded }, { QStringLiteral("notes.txt"), "notes" } }, 0, true,
             true },
     };
     int draft = 0;
@@ -412,6 +417,8 @@ TEST_F(OutlookConversionTest, aRetitledRecordingNeverPutsBackNorLosesAnAttachmen
         }
         if (each.addFails)
             plan->fail("Attachments.Add", E_FAIL);
+        if (each.deleteRefused)
+            plan->fail("Attachment.Delete", E_ACCESSDENIED, 1);
         const ISoundTrackPtr sound = playlist->getItem(0);
         sound->setTitle(QStringLiteral("Retitled"));
         factory.getStore()->saveHeader(sound, false);
@@ -431,6 +438,43 @@ TEST_F(OutlookConversionTest, aRetitledRecordingNeverPutsBackNorLosesAnAttachmen
             if (content.isNull())
                 content = title;
         EXPECT_TRUE(after == expected) << after.size() << " attachments";
+    }
+}
+
+// Draft A and its forward B carry the same recording. The recording's title, written in the
+// playlist of A (the recorder window over A) while B's inspector is in front, replaces A's
+// recording and leaves B's as it was; written after A was closed, it reaches no mail (a beep).
+TEST_F(OutlookConversionTest, aTitleGoesIntoTheMailOfItsPlaylistWhateverMailIsInFront)
+{
+    const QByteArray recorded = bytesOf(tone(QStringLiteral(".wma"), tafWma, 330.0));
+    for (const bool closedFirst : { false, true }) {
+        SCOPED_TRACE(closedFirst ? "A closed first" : "B in front");
+        dialogs->beeps = 0;
+        const QString suffix = closedFirst ? QStringLiteral("-closed") : QString();
+        openDraft(QStringLiteral("a%1.eml").arg(suffix), { { "voice.wma", recorded } });
+        IMailInspector* inspectorA = application->mail()->activeInspector();
+        // Held here: A's inspector may close.
+        const std::shared_ptr<platform::office::MailMessage> a = application->mail()->find(inspectorA)->mail;
+        const auto playlist = InspectorWrapper::getActiveInspectorWrapper(application.get(), &factory);
+        ASSERT_TRUE(playlist);
+        ASSERT_EQ(playlist->Count(), 1);
+        platform::office::MailMessage& b
+            = openDraft(QStringLiteral("b%1.eml").arg(suffix), { { "voice.wma", recorded } });
+        ASSERT_NE(application->mail()->activeInspector(), inspectorA);
+        if (closedFirst)
+            application->mail()->close(inspectorA);
+
+        const ISoundTrackPtr sound = playlist->getItem(0);
+        sound->setTitle(QStringLiteral("Retitled"));
+        factory.getStore()->saveHeader(sound, false);
+        const QByteArray titled = bytesOf(sound->getClassification());
+        ASSERT_NE(titled, recorded);
+        EXPECT_EQ(b.attachmentContent(1), recorded);
+        EXPECT_EQ(b.attachments().size(), 1u);
+        EXPECT_EQ(a->attachmentContent(1), closedFirst ? recorded : titled);
+        EXPECT_EQ(a->attachments().size(), 1u);
+        EXPECT_EQ(dialogs->beeps, closedFirst ? 1 : 0);
+        EXPECT_TRUE(dialogs->shown.empty());
     }
 }
 

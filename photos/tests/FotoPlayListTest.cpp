@@ -5,6 +5,7 @@
 #include "common/Exception.h"
 #include "common/MurmexException.h"
 #include "common/SystemInfo.h"
+#include "common/ZipReader.h"
 #include "photos/FotoPlayList2.h"
 #include "photos/FotoUtils.h"
 #include "photos/ZavArchive.h"
@@ -325,33 +326,151 @@ TEST_F(FotoPlayList, AskingToSave)
     EXPECT_EQ(host->actions, (std::vector<std::pair<int, bool>> { { 956, true } }));
 }
 
-TEST_F(FotoPlayList, ShowFromAnArchiveIsTemporaryAndDoesNotRecord)
+// A show received as an archive is the archive's: its file is the archive, and saving writes the
+// archive anew with the show as it now is, its photos and comments in it, and everything else the
+// archive held (an introduction, thumbnails, other entries and elements) as it was. The archive
+// keeps its mode; unzip and xmllint read what was written. It records once its files are in.
+TEST_F(FotoPlayList, AShowFromAnArchiveIsSavedBackIntoTheArchiveWithWhatElseItHeld)
 {
     testing_support::ZipBuilder()
         .add("Tellora.xml",
             "<zav-archive><slideshow><image filename=\"p.jpg\"><audio filename=\"p.wma\"/></image>"
-            "<image filename=\"q.jpg\"/></slideshow></zav-archive>")
+            "<image filename=\"q.jpg\"/><introduction filename=\"intro.wma\"/></slideshow>"
+            "<extra note=\"kept\"/></zav-archive>")
         .add("p.jpg", "p")
         .add("p.wma", "w")
         .add("q.jpg", "q")
+        .add("intro.wma", "i")
+        .add("q.jpg.thumb.jpg", "t")
         .write(dir + "/sent.zav");
+    namespace fs = std::filesystem;
+    const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions((dir + "/sent.zav").toStdString(), mode);
     auto show = FotoPlayList2::create(FileInfo::create(dir + "/sent.zav"), false);
     EXPECT_TRUE(show->getTemporary());
-    EXPECT_FALSE(show->getRecordEnabled());
+    EXPECT_EQ(show->getXmlFile()->FullName(), dir + "/sent.zav");
+    EXPECT_FALSE(show->getRecordEnabled()) << "nothing to record for before the files are in";
     ASSERT_TRUE(testing_support::processEventsUntil([&] { return show->Count() == 2; }));
-    EXPECT_TRUE(show->getXmlFile()->Directory()->Name().startsWith("fotoarc_"));
+    EXPECT_TRUE(show->getRecordEnabled());
+    EXPECT_TRUE(show->getRecordRefusal().isEmpty());
     EXPECT_EQ(readBytes(show->getImageFileForSound(0, false)->FullName()), "p");
-    show->setSelectedIndex(1);
-    show->doRecord(false);
-    const SoundMgr* manager = SoundMgr::getLiveInstance();
-    EXPECT_TRUE(!manager || manager->State() == SoundMgrIdle::instance()) << "no recording was asked for";
-    EXPECT_EQ(show->getSelectedItem()->getClassification(), nullptr);
+    EXPECT_TRUE(show->getImageFileForSound(0, false)->Directory()->Name().startsWith("fotoarc_"));
+
+    show->RemoveAt(1);
+    show->addSoundsAndImagesFromFolder({ photo(dir + "/more/r.jpg") });
+    show->save();
+    EXPECT_TRUE(reports.isEmpty()) << reports.join("\n").toStdString();
+    EXPECT_FALSE(show->getNeedToSave());
+    EXPECT_EQ(FotoUtils::getMostRecentFotoFile()->FullName(), dir + "/sent.zav");
+    EXPECT_EQ(fs::status((dir + "/sent.zav").toStdString()).permissions(), mode)
+        << "the archive keeps its mode";
+    EXPECT_EQ(filesBelow(dir), QStringList({ "more/r.jpg", "sent.zav" })) << "nothing left beside it";
+    const auto tested = unzipTest(dir + "/sent.zav");
+    EXPECT_EQ(tested.exitCode, 0) << tested.out << tested.err;
+
+    const QString out = scratch("unzipped");
+    ASSERT_EQ(testing_support::runProgram(
+                  { "unzip", "-q", (dir + "/sent.zav").toStdString(), "-d", out.toStdString() })
+                  .exitCode,
+        0);
+    EXPECT_EQ(filesBelow(out),
+        QStringList({ "Tellora.xml", "intro.wma", "p.jpg", "p.wma", "q.jpg.thumb.jpg", "r.jpg" }));
+    EXPECT_EQ(readBytes(out + "/p.wma"), "w");
+    EXPECT_EQ(readBytes(out + "/intro.wma"), "i");
+    const auto lint
+        = testing_support::runProgram({ "xmllint", "--noout", (out + "/Tellora.xml").toStdString() });
+    EXPECT_EQ(lint.exitCode, 0) << lint.err;
+    const QByteArray document = readBytes(out + "/Tellora.xml");
+    EXPECT_TRUE(document.contains("<introduction filename=\"intro.wma\"")) << document.toStdString();
+    EXPECT_TRUE(document.contains("<extra note=\"kept\"")) << document.toStdString();
+    EXPECT_FALSE(document.contains("q.jpg\"")) << document.toStdString();
+
+    show.reset();
+    auto again = FotoPlayList2::create(FileInfo::create(dir + "/sent.zav"), false);
+    ASSERT_TRUE(testing_support::processEventsUntil([&] { return again->Count() == 2; }));
+    EXPECT_EQ(entries(*again), QStringList({ "p.jpg:p.wma", "r.jpg:" }));
+    EXPECT_EQ(readBytes(again->getItem(0)->getClassification()->FullName()), "w");
 
     writeBytes(
         dir + "/movie.zav", "<zav-archive><flashmovie url=\"https://example.com/m.swf\"/></zav-archive>");
-    show->loadFromXmlContainer(FileInfo::create(dir + "/movie.zav"));
+    again->loadFromXmlContainer(FileInfo::create(dir + "/movie.zav"));
     EXPECT_EQ(reports, QStringList({ "Invalid file" }));
-    EXPECT_EQ(show->Count(), 2) << "the show keeps its entries";
+    EXPECT_EQ(again->Count(), 2) << "the show keeps its entries";
+}
+
+// A show of an archive that cannot be changed where it lies does not record, and says why when
+// asked to; it is saved nowhere else than where the user chooses, and records once it was.
+TEST_F(FotoPlayList, AShowWhoseArchiveCannotBeChangedRecordsOnlyOnceSavedElsewhere)
+{
+    auto host = std::make_shared<FakeHostWindow>();
+    setCurrentZavForm(host);
+    const QString locked = dir + "/locked";
+    QDir().mkpath(locked);
+    testing_support::ZipBuilder()
+        .add("Tellora.xml", "<zav-archive><slideshow><image filename=\"p.jpg\"/></slideshow></zav-archive>")
+        .add("p.jpg", "p")
+        .write(locked + "/sent.zav");
+    const QByteArray before = readBytes(locked + "/sent.zav");
+    std::shared_ptr<FotoPlayList2> show;
+    {
+        testing_support::ReadOnlyFolder readOnly(locked.toStdString());
+        show = FotoPlayList2::create(FileInfo::create(locked + "/sent.zav"), false);
+        ASSERT_TRUE(testing_support::processEventsUntil([&] { return show->Count() == 1; }));
+        EXPECT_FALSE(show->getRecordEnabled());
+        const QString why = show->getRecordRefusal();
+        EXPECT_TRUE(why.contains(locked + "/sent.zav")) << why.toStdString();
+        EXPECT_TRUE(why.contains("Permission denied")) << why.toStdString();
+        EXPECT_TRUE(why.contains("Save as")) << why.toStdString();
+
+        show->doRecord(false);
+        ASSERT_EQ(dialogs->shown.size(), 1u);
+        EXPECT_EQ(dialogs->shown[0].text, why);
+        const SoundMgr* manager = SoundMgr::getLiveInstance();
+        EXPECT_TRUE(!manager || manager->State() == SoundMgrIdle::instance()) << "no recording was asked for";
+        EXPECT_EQ(show->getSelectedItem()->getClassification(), nullptr);
+
+        show->needToSave();
+        show->save();
+        ASSERT_EQ(reports.size(), 1);
+        EXPECT_TRUE(reports[0].contains("Permission denied")) << reports[0].toStdString();
+        EXPECT_TRUE(show->getNeedToSave());
+    }
+    EXPECT_EQ(readBytes(locked + "/sent.zav"), before);
+
+    // Save as: the dialog starts at the archive itself, and the show is an archive of its own.
+    dialogs->saveAnswers.push_back(dir + "/mine.zav");
+    show->saveAs();
+    ASSERT_EQ(dialogs->savesAsked.size(), 1u);
+    EXPECT_EQ(dialogs->savesAsked[0].initialName, locked + "/sent.zav");
+    EXPECT_FALSE(show->getNeedToSave());
+    EXPECT_TRUE(show->getRecordEnabled());
+    EXPECT_TRUE(show->getRecordRefusal().isEmpty());
+    EXPECT_TRUE(ZipReader::isZipArchive(dir + "/mine.zav"));
+    EXPECT_EQ(readBytes(locked + "/sent.zav"), before);
+}
+
+// Saved before its files are unpacked, the archive would lose them: the save waits for them.
+TEST_F(FotoPlayList, AShowOfAnArchiveIsNotSavedWhileItsFilesAreUnpacked)
+{
+    testing_support::ZipBuilder()
+        .add("Tellora.xml", "<zav-archive><slideshow><image filename=\"p.jpg\"/></slideshow></zav-archive>")
+        .add("p.jpg", "p")
+        .write(dir + "/sent.zav");
+    const QByteArray before = readBytes(dir + "/sent.zav");
+    auto show = FotoPlayList2::create(FileInfo::create(dir + "/sent.zav"), false);
+    show->addSoundsAndImagesFromFolder({ photo(dir + "/r.jpg") });
+    show->save();
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].contains("still being opened")) << reports[0].toStdString();
+    EXPECT_TRUE(show->getNeedToSave());
+    EXPECT_EQ(readBytes(dir + "/sent.zav"), before);
+
+    ASSERT_TRUE(testing_support::processEventsUntil([&] { return show->Count() == 2; }));
+    show->save();
+    EXPECT_EQ(reports.size(), 1);
+    auto again = FotoPlayList2::create(FileInfo::create(dir + "/sent.zav"), false);
+    ASSERT_TRUE(testing_support::processEventsUntil([&] { return again->Count() == 2; }));
+    EXPECT_EQ(entries(*again), QStringList({ "p.jpg:", "r.jpg:" }));
 }
 
 namespace {
@@ -393,7 +512,7 @@ TEST_F(FotoPlayList, AnArchiveUnpacksOnlyWhatItsShowNamesOffTheWindowsThread)
     EXPECT_TRUE(show->getTemporary());
     ASSERT_TRUE(testing_support::processEventsUntil([&] { return show->Count() == 1; }));
     EXPECT_EQ(readBytes(show->getImage()->FullName()), "photo");
-    EXPECT_EQ(filesBelow(show->getXmlFile()->Directory()->FullName()),
+    EXPECT_EQ(filesBelow(show->getImage()->Directory()->FullName()),
         QStringList({ "Tellora.xml", "p.jpg", "p.wma" }));
     EXPECT_TRUE(reports.isEmpty()) << reports.join("\n").toStdString();
 }
@@ -426,8 +545,8 @@ TEST_F(FotoPlayList, AShowNamingMoreThanTheBoundIsRefusedBeforeAnythingIsUnpacke
 }
 
 // The folder a received show was unpacked into goes when the show closes, whichever way it
-// closes, also while its files are still being unpacked; a show saved elsewhere keeps it, as it
-// names the files in it.
+// closes, also while its files are still being unpacked; a show saved elsewhere too, as it carries
+// the files in it.
 TEST_F(FotoPlayList, TheUnpackedFolderGoesWhenTheShowCloses)
 {
     testing_support::ZipBuilder()
@@ -444,23 +563,21 @@ TEST_F(FotoPlayList, TheUnpackedFolderGoesWhenTheShowCloses)
         const char* how;
         bool unpackedFirst;
         std::function<void(std::shared_ptr<FotoPlayList2>&)> close;
-        bool kept;
     };
     const Close closes[] = {
-        { "the show let go", true, [](auto& show) { show.reset(); }, false },
-        { "let go while unpacking", false, [](auto& show) { show.reset(); }, false },
+        { "the show let go", true, [](auto& show) { show.reset(); } },
+        { "let go while unpacking", false, [](auto& show) { show.reset(); } },
         { "another show loaded", true,
-            [&](auto& show) { show->loadFromXmlContainer(FileInfo::create(dir + "/other/q.zav")); }, false },
+            [&](auto& show) { show->loadFromXmlContainer(FileInfo::create(dir + "/other/q.zav")); } },
         { "another received show loaded", true,
-            [&](auto& show) { show->loadFromXmlContainer(FileInfo::create(dir + "/sent.zav")); }, false },
-        { "a new show begun", true, [](auto& show) { show->setXmlFile(nullptr); }, false },
+            [&](auto& show) { show->loadFromXmlContainer(FileInfo::create(dir + "/sent.zav")); } },
+        { "a new show begun", true, [](auto& show) { show->setXmlFile(nullptr); } },
         { "saved elsewhere, then let go", true,
             [&](auto& show) {
                 dialogs->saveAnswers.push_back(dir + "/kept.zav");
                 show->saveAs();
                 show.reset();
-            },
-            true },
+            } },
     };
     for (const Close& c : closes) {
         SCOPED_TRACE(c.how);
@@ -477,18 +594,18 @@ TEST_F(FotoPlayList, TheUnpackedFolderGoesWhenTheShowCloses)
             EXPECT_TRUE(QFile::exists(folder + "/p.jpg"));
         }
         c.close(show);
-        if (c.kept) {
-            QCoreApplication::processEvents();
-            EXPECT_EQ(readBytes(folder + "/p.jpg"), "photo");
-            continue;
-        }
         EXPECT_TRUE(testing_support::processEventsUntil([&] { return !QFileInfo::exists(folder); }))
             << folder.toStdString() << " stayed";
         // The received show that took its place comes in whole.
-        if (show && show->getXmlFile() && show->getXmlFile()->Directory()->Name().startsWith("fotoarc_")) {
+        if (show && show->getTemporary()) {
             EXPECT_TRUE(testing_support::processEventsUntil([&] { return show->Count() == 1; }));
         }
     }
+    // The show saved elsewhere holds its files.
+    auto kept = FotoPlayList2::create(FileInfo::create(dir + "/kept.zav"), false);
+    ASSERT_TRUE(testing_support::processEventsUntil([&] { return kept->Count() == 1; }));
+    EXPECT_EQ(readBytes(kept->getImage()->FullName()), "photo");
+    EXPECT_EQ(readBytes(kept->getSelectedItem()->getClassification()->FullName()), "comment");
     EXPECT_TRUE(reports.isEmpty()) << reports.join("\n").toStdString();
 }
 

@@ -117,13 +117,14 @@ TEST_F(ActivateArchive, ShowsUnpackIntoAFolderOfTheirOwn)
     ASSERT_TRUE(a && b) << reports.join("\n").toStdString();
     ASSERT_TRUE(testing_support::processEventsUntil([&] { return a->Count() == 1 && b->Count() == 1; }));
     EXPECT_TRUE(a->getTemporary());
-    EXPECT_FALSE(a->getRecordEnabled());
-    EXPECT_NE(a->getXmlFile()->Directory()->FullName(), b->getXmlFile()->Directory()->FullName());
-    EXPECT_TRUE(a->getXmlFile()->Directory()->Name().startsWith("fotoarc_"));
-    EXPECT_EQ(filesBelow(a->getXmlFile()->Directory()->FullName()),
-        QStringList({ "Tellora.xml", "p.jpg", "p.wma" }))
-        << "thumbnails are not unpacked";
+    EXPECT_EQ(a->getXmlFile()->FullName(), archive->FullName()) << "the show's file is the archive";
     ASSERT_EQ(a->Count(), 1);
+    ASSERT_EQ(b->Count(), 1);
+    EXPECT_NE(a->getImage()->Directory()->FullName(), b->getImage()->Directory()->FullName());
+    EXPECT_TRUE(a->getImage()->Directory()->Name().startsWith("fotoarc_"));
+    EXPECT_EQ(
+        filesBelow(a->getImage()->Directory()->FullName()), QStringList({ "Tellora.xml", "p.jpg", "p.wma" }))
+        << "thumbnails are not unpacked";
     EXPECT_EQ(readBytes(a->getImage()->FullName()), "photo");
 }
 

@@ -3,9 +3,15 @@
 # what links the control does not load QtWebEngine at start.
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets WebEngineWidgets Test)
 
+# What the engine's page knows of the main frame's navigations and when it asks the request check:
+# a rule apart from the engine, which the tests drive with the engine's orders of events.
+tellora_library(platform_web_navigation
+  SOURCES NavigationWatch.cpp
+  DEPS Qt6::Core)
+
 tellora_library(tellora-webengine MODULE
   SOURCES WebEngineModule.cpp
-  DEPS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::WebEngineWidgets)
+  DEPS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::WebEngineWidgets platform_web_navigation)
 set_target_properties(tellora-webengine PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden
   LIBRARY_OUTPUT_DIRECTORY ${TELLORA_ROOT}/lib)
 
@@ -21,3 +27,8 @@ tellora_add_test(platform_web_browser_tests QT
   SOURCES tests/BrowserControlTest.cpp
   LIBS platform_web_browser Qt6::Test
   LABELS web)
+
+# The watch of the main frame's navigations over the orders of events the engine reports.
+tellora_add_test(platform_web_navigation_tests QT STATELESS
+  SOURCES tests/NavigationWatchTest.cpp
+  LIBS platform_web_navigation)

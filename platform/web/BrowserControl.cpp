@@ -86,16 +86,17 @@ BrowserControl::BrowserControl(QWidget* parent)
             refused();
         return accepted;
     };
-    fHooks->engine.request = [this](const QUrl& url, const QUrl& initiator, bool byProgram) {
-        if (!fHooks->request)
-            return true;
-        const bool wasChecking = std::exchange(fChecking, true);
-        const bool accepted = fHooks->request(Request { url, initiator, byProgram });
-        fChecking = wasChecking;
-        if (!accepted)
-            refused();
-        return accepted;
-    };
+    fHooks->engine.request
+        = [this](const QUrl& url, const QUrl& initiator, bool byProgram, const QList<QUrl>& redirects) {
+              if (!fHooks->request)
+                  return true;
+              const bool wasChecking = std::exchange(fChecking, true);
+              const bool accepted = fHooks->request(Request { url, initiator, byProgram, redirects });
+              fChecking = wasChecking;
+              if (!accepted)
+                  refused();
+              return accepted;
+          };
     fHooks->engine.loaded = [this](const QUrl& url, bool ok) {
         emit loadFinished(url, ok);
         if (std::exchange(fRefusalEnding, false))

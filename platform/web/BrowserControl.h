@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QUrl>
 #include <QVariant>
 #include <QWidget>
@@ -27,11 +28,24 @@ class BrowserEngine;
 // navigation: a frame inside the page may navigate the whole page. So a navigation of the page it
 // lets through is put to the request check as well, when its request is about to leave the
 // computer, with the origin of the document that started it; the request check may hold it back
-// (it never reaches the network, the page stays and the engine reports a failed load), turning it
-// into an action of the owner's or refusing it. A server's redirect of a navigation of the page is
-// put to the request check before the engine follows it (it sends the redirected request at once),
-// with who started the navigation it redirects. Loads, titles and history changes are reported as
-// signals. Main thread only.
+// (it never reaches the network, whatever its method; the page stays as it was, with no page of
+// the engine's in its place, and the engine reports a failed load), turning it into an action of
+// the owner's or refusing it.
+//
+// A server's redirect of a navigation of the page is put to the request check before the engine
+// follows it (it sends the redirected request at once), with who started the navigation it
+// redirects and the addresses whose servers redirected it (Request::redirects). The engine cannot
+// yet tell such a redirect from a script of the page shown that replaces the page while the page's
+// navigation waits for its server: such a script's navigation is asked about as the server's
+// redirect first and, when its request is about to leave, once more as a navigation of its own,
+// whose answer counts. A request with redirects is therefore no sure sign of the server's
+// redirect: a check that turns it into an action of the owner's may act on a script's.
+//
+// A navigation of the page ends the one under way. When a check holds the new one back, the page
+// goes on with the one it interrupted: once the held-back one has ended, the interrupted one's
+// request is sent again, when it is a GET and no document of it has arrived, and put to the
+// request check as that navigation's. Loads, titles and history changes are reported as signals.
+// Main thread only.
 class BrowserControl : public QWidget {
     Q_OBJECT
 public:
@@ -47,6 +61,9 @@ public:
         // The program's own load (navigate, back and forward, reload), which no page can start
         // with an address of its own.
         bool byProgram = false;
+        // The addresses on the navigation's way to url whose servers answered with a redirect,
+        // first to last; empty for the navigation's own request.
+        QList<QUrl> redirects;
     };
     // Answers true to let the request leave.
     using RequestCheck = std::function<bool(const Request& request)>;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
@@ -19,9 +20,12 @@ public:
         std::function<bool(const QUrl& url, bool mainFrame)> check; // before every navigation
         // Before the request of a main-frame navigation the check let through leaves: initiator
         // the origin of the document that started it (empty for none), byProgram for the
-        // program's own loads. False holds the request back: the navigation ends as a failed
-        // load, the page stays.
-        std::function<bool(const QUrl& url, const QUrl& initiator, bool byProgram)> request;
+        // program's own loads, redirects the addresses before url whose servers redirected the
+        // navigation. False holds the request back: the navigation ends as a failed load, the
+        // page stays. (See BrowserControl's class comment for when a request is asked about twice.)
+        std::function<bool(
+            const QUrl& url, const QUrl& initiator, bool byProgram, const QList<QUrl>& redirects)>
+            request;
         std::function<void(const QUrl& url, bool ok)> loaded;
         std::function<void(const QString& title)> titleChanged;
         std::function<void(const QUrl& url)> urlChanged;

@@ -1,7 +1,9 @@
 // The browser engine module over QtWebEngine (see BrowserEngine.h).
 #include "platform/web/BrowserEngine.h"
+#include "platform/web/NavigationWatch.h"
 
 #include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -16,27 +18,26 @@ namespace platform::web {
 namespace {
 
 // Where a request held back at its interception is redirected to: a host in a domain that never
-// resolves, numbered, so that the navigation check knows it for what it is and ends it.
+// resolves, numbered, so that the navigation check knows it for what it is and ends it. The
+// engine ends such a navigation as cancelled, shows no page of its own and leaves the page as it
+// was; a request with a body goes there as it is, and nowhere further.
 constexpr char kHeldBackHost[] = "held-back.invalid";
 
-// The page that asks its control before each navigation. A request of the main frame is asked
-// about once more when it is about to leave, now with who started it (the engine knows that only
-// there); one held back then is redirected to a held-back address, and the navigation check,
-// which the engine puts every redirect to, ends it there: the engine ends the navigation as
-// cancelled and the page stays as it was. A server's redirect is the exception: the engine sends
-// its request as soon as it follows it, before the request can be intercepted, so it is asked
-// about when the engine asks whether to follow it, with who started the navigation it redirects.
-// The engine names a script's navigation that replaces its page a redirect too: a redirect counts
-// as the server's only while the main frame's request that left last has brought no document yet
-// (nothing of the page has been asked for since, its load has not ended, no other navigation of
-// the page has begun); a script needs a document, and a frame inside it is asked for first.
+// The page that asks its control before each navigation and, through its watch of the main
+// frame's navigations (NavigationWatch), before each request of the main frame leaves. A request
+// held back is redirected to a held-back address and ended there.
 class GuardedPage : public QWebEnginePage {
 public:
     GuardedPage(QObject* parent, const BrowserEngine::Hooks& hooks)
         : QWebEnginePage(QWebEngineProfile::defaultProfile(), parent)
         , fHooks(hooks)
+        , fWatch(
+              hooks, [this] { return shown(); }, [this](const QUrl& url) { setUrl(url); })
     {
-        connect(this, &QWebEnginePage::loadFinished, this, [this] { documentArrived(); });
+        connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+            if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+                fWatch.loadEnded(info.url(), info.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
+        });
     }
 
     // The held-back address a request goes to instead.
@@ -45,90 +46,62 @@ public:
         return QUrl(QStringLiteral("http://%1/%2").arg(QLatin1String(kHeldBackHost)).arg(++fHeldBack));
     }
 
-    // Asks the request check about the main frame's request of url, about to leave; a server's
-    // redirect that was asked about when it was followed is not asked again. False holds it back.
-    bool mayLeave(const QUrl& url, const QUrl& initiator, bool byProgram)
+    // The main frame's request: about to leave, or a server's redirect let through that has just
+    // left. False holds it back.
+    bool mayLeave(const QWebEngineUrlRequestInfo& info)
     {
-        if (std::exchange(fRedirectAsked, QUrl()) == url)
-            return true;
-        fAwaitingDocument = true;
-        fInitiator = initiator;
-        fByProgram = byProgram;
-        return fHooks.request(url, initiator, byProgram);
+        const auto kind = info.navigationType();
+        // The program's own loads; a page's script can start none of these with a new address.
+        const bool byProgram = kind == QWebEngineUrlRequestInfo::NavigationTypeTyped
+            || kind == QWebEngineUrlRequestInfo::NavigationTypeBackForward
+            || kind == QWebEngineUrlRequestInfo::NavigationTypeReload;
+        return fWatch.mayLeave(
+            { info.requestUrl(), info.initiator(), kind, byProgram, info.requestMethod() });
     }
 
-    // A request of the page other than its main frame's, or the end of a load: a document is there.
-    void documentArrived()
-    {
-        fAwaitingDocument = false;
-        fRedirectAsked.clear();
-    }
+    NavigationWatch& watch() { return fWatch; }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
         if (url.host() == QLatin1String(kHeldBackHost))
             return false;
-        const bool serversRedirect = isMainFrame && type == NavigationTypeRedirect && fAwaitingDocument;
-        if (isMainFrame && !serversRedirect)
-            documentArrived();
-        if (fHooks.check && !fHooks.check(url, isMainFrame))
-            return false;
-        if (!serversRedirect || !fHooks.request)
-            return true;
-        if (!fHooks.request(url, fInitiator, fByProgram))
-            return false;
-        fRedirectAsked = url;
-        return true;
+        if (!isMainFrame)
+            return !fHooks.check || fHooks.check(url, false);
+        return fWatch.navigation(url, type == NavigationTypeRedirect);
     }
 
 private:
+    NavigationWatch::ShownDocument shown()
+    {
+        const QWebEngineHistoryItem current = history()->currentItem();
+        return { history()->currentItemIndex(), current.url(), current.lastVisited() };
+    }
+
     const BrowserEngine::Hooks& fHooks;
+    NavigationWatch fWatch;
     quint64 fHeldBack = 0;
-    // The main frame's request that left last, until its document arrives: who started its
-    // navigation.
-    bool fAwaitingDocument = false;
-    QUrl fInitiator;
-    bool fByProgram = false;
-    // The server's redirect let through when it was followed, whose request the engine sends next.
-    QUrl fRedirectAsked;
 };
 
-// Puts the requests of the page's main frame to the request hook (Qt calls it on the main thread).
+// Puts the requests of the page's main frame to the page (Qt calls it on the main thread).
 class RequestGuard : public QWebEngineUrlRequestInterceptor {
 public:
-    RequestGuard(GuardedPage& page, const BrowserEngine::Hooks& hooks)
+    explicit RequestGuard(GuardedPage& page)
         : fPage(page)
-        , fHooks(hooks)
     {
     }
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override
     {
-        if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame) {
-            fPage.documentArrived();
+        if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame
+            || info.requestUrl().host() == QLatin1String(kHeldBackHost))
             return;
-        }
-        if (!fHooks.request || info.requestUrl().host() == QLatin1String(kHeldBackHost))
-            return;
-        // The program's own loads; a page's script can start none of these with a new address.
-        const auto type = info.navigationType();
-        const bool byProgram = type == QWebEngineUrlRequestInfo::NavigationTypeTyped
-            || type == QWebEngineUrlRequestInfo::NavigationTypeBackForward
-            || type == QWebEngineUrlRequestInfo::NavigationTypeReload;
-        if (fPage.mayLeave(info.requestUrl(), info.initiator(), byProgram))
-            return;
-        // A request with a body cannot be redirected: it is blocked, which shows the engine's page
-        // of a blocked address instead.
-        if (info.requestMethod() == "GET" || info.requestMethod() == "HEAD")
+        if (!fPage.mayLeave(info))
             info.redirect(fPage.holdBack());
-        else
-            info.block(true);
     }
 
 private:
     GuardedPage& fPage;
-    const BrowserEngine::Hooks& fHooks;
 };
 
 class WebEngine : public BrowserEngine {
@@ -136,7 +109,7 @@ public:
     WebEngine(QWidget* parent, const Hooks& hooks)
         : fView(new QWebEngineView(parent))
         , fPage(new GuardedPage(fView, hooks))
-        , fRequests(*fPage, hooks)
+        , fRequests(*fPage)
     {
         fPage->setUrlRequestInterceptor(&fRequests);
         fView->setPage(fPage);
@@ -167,14 +140,30 @@ public:
     }
 
     QWidget* widget() override { return fView; }
-    void navigate(const QUrl& url) override { fPage->setUrl(url); }
-    void setHtml(const QString& html, const QUrl& baseUrl) override { fPage->setHtml(html, baseUrl); }
+    void navigate(const QUrl& url) override
+    {
+        fPage->watch().programLoad();
+        fPage->setUrl(url);
+    }
+    void setHtml(const QString& html, const QUrl& baseUrl) override
+    {
+        fPage->watch().programLoad();
+        fPage->setHtml(html, baseUrl);
+    }
     QUrl url() const override { return fPage->url(); }
     QString title() const override { return fPage->title(); }
     bool canGoBack() const override { return fPage->history()->canGoBack(); }
     bool canGoForward() const override { return fPage->history()->canGoForward(); }
-    void goBack() override { fPage->history()->back(); }
-    void goForward() override { fPage->history()->forward(); }
+    void goBack() override
+    {
+        fPage->watch().programLoad();
+        fPage->history()->back();
+    }
+    void goForward() override
+    {
+        fPage->watch().programLoad();
+        fPage->history()->forward();
+    }
     void setZoomFactor(double factor) override { fPage->setZoomFactor(factor); }
     double zoomFactor() const override { return fPage->zoomFactor(); }
     void runScript(const QString& script, std::function<void(const QVariant&)> done) override

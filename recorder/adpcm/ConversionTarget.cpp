@@ -1,13 +1,31 @@
 #include "adpcm/ConversionTarget.h"
 
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
+#include <unistd.h>
 
 #include "platform/com/ErrnoResult.h"
 #include "platform/files/FileOwner.h"
 
 namespace zavrec {
+
+namespace {
+
+// How long the conversion's thread keeps the committed file past its rename before it lets go:
+// none unless the environment says so. A busy machine or a slow folder sync holds it up there for
+// a while on its own; tests make it so for the readers that wait for the end.
+std::chrono::milliseconds holdPastRename()
+{
+    const char* value = std::getenv(ConversionTarget::kHoldEnvironmentVariable);
+    return std::chrono::milliseconds(value ? std::strtol(value, nullptr, 10) : 0);
+}
+
+} // namespace
 
 ConversionTarget::ConversionTarget(std::filesystem::path target, platform::files::InProgressFile working)
     : fTarget(std::move(target))
@@ -45,7 +63,16 @@ media::HRESULT ConversionTarget::commit()
         platform::files::takeOwnerAndMode(fWorking.fd(), existing);
     else
         ::fchmod(fWorking.fd(), platform::files::modeOfNewFiles());
-    if (const std::error_code error = fWorking.replace(fTarget))
+    // A second descriptor of the open file shares its lock, which then lasts until it is closed.
+    const std::chrono::milliseconds hold = holdPastRename();
+    const int held = hold.count() > 0 ? ::fcntl(fWorking.fd(), F_DUPFD_CLOEXEC, 0) : -1;
+    const std::error_code error = fWorking.replace(fTarget);
+    if (held >= 0) {
+        if (!error)
+            std::this_thread::sleep_for(hold);
+        ::close(held);
+    }
+    if (error)
         return platform::com::resultFromErrno(error.value(), platform::com::FileAccess::Write);
     return media::S_OK;
 }

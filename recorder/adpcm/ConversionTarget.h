@@ -15,6 +15,10 @@ namespace zavrec {
 // file any later start recognises as abandoned), and whatever was there before stays as it was.
 class ConversionTarget {
 public:
+    // Milliseconds the committed file stays held (locked) past its rename, as a busy machine can
+    // make it; unset in the programs.
+    static constexpr const char* kHoldEnvironmentVariable = "TELLORA_CONVERSION_HOLD_MS";
+
     // A system code (0x8007xxxx) when no file can be created in the target's folder.
     static media::HRESULT create(
         const std::filesystem::path& target, std::unique_ptr<ConversionTarget>& result);

@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <QWidget>
 
 namespace tellora {
 
@@ -23,6 +24,24 @@ void paintFocusRing(QPainter& painter, const QRect& place)
     painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
     painter.drawRect(place.adjusted(0, 0, -1, -1));
     painter.restore();
+}
+
+QWidget* transportFocusAfter(QWidget* lost, std::initializer_list<std::pair<QWidget*, QWidget*>> twins,
+    std::initializer_list<QWidget*> order)
+{
+    const auto usable
+        = [](const QWidget* control) { return control && control->isVisible() && control->isEnabled(); };
+    for (const auto& [one, other] : twins) {
+        QWidget* const twin = lost == one ? other : lost == other ? one : nullptr;
+        if (usable(twin))
+            return twin;
+    }
+    if (usable(lost))
+        return lost;
+    for (QWidget* candidate : order)
+        if (usable(candidate))
+            return candidate;
+    return nullptr;
 }
 
 } // namespace tellora

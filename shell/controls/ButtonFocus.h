@@ -3,9 +3,12 @@
 #include "shell/controls/ControlsExport.h"
 
 #include <QRect>
+#include <initializer_list>
+#include <utility>
 
 class QKeyEvent;
 class QPainter;
+class QWidget;
 
 namespace tellora {
 
@@ -15,5 +18,12 @@ namespace tellora {
 TELLORA_CONTROLS_EXPORT bool pressesButton(const QKeyEvent& key);
 // The dotted ring that shows which button has the keyboard focus, just inside place.
 TELLORA_CONTROLS_EXPORT void paintFocusRing(QPainter& painter, const QRect& place);
+
+// Where the keyboard goes back to on a transport whose buttons change with the state (Record and
+// its Pause, Play and its Pause stand in one place), once `lost`, the transport button that had
+// it, may be hidden or disabled: the twin that took its place, `lost` itself, or the first of
+// `order` a user can press (shown and enabled); null when none can.
+TELLORA_CONTROLS_EXPORT QWidget* transportFocusAfter(QWidget* lost,
+    std::initializer_list<std::pair<QWidget*, QWidget*>> twins, std::initializer_list<QWidget*> order);
 
 } // namespace tellora

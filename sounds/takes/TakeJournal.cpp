@@ -111,6 +111,24 @@ void dropStoredTakes()
         record->finish();
 }
 
+void takeSavedInDocument(const QString& storedFile)
+{
+    const QString stored = QDir::cleanPath(storedFile);
+    std::vector<std::unique_ptr<TakeRecord>> saved;
+    {
+        std::lock_guard lock(gDocumentTakesMutex);
+        for (auto record = gDocumentTakes.begin(); record != gDocumentTakes.end();)
+            if (!stored.isEmpty() && QDir::cleanPath((*record)->note().stored) == stored) {
+                saved.push_back(std::move(*record));
+                record = gDocumentTakes.erase(record);
+            } else {
+                ++record;
+            }
+    }
+    for (const std::unique_ptr<TakeRecord>& record : saved)
+        record->finish();
+}
+
 } // namespace TakeJournal
 
 } // namespace tellora

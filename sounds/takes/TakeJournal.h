@@ -53,6 +53,10 @@ TELLORA_SOUNDS_EXPORT void holdTakeInDocument(std::unique_ptr<TakeRecord> record
 TELLORA_SOUNDS_EXPORT void keepStoredTakesForNextStart();
 // The office program ends after the user was asked about every document: the records go.
 TELLORA_SOUNDS_EXPORT void dropStoredTakes();
+// The document or mail holding the take stored as storedFile (what its note names as `stored`) was
+// saved with it: the take is in the user's file now, so its held record goes and no later start
+// offers it again. The takes of documents not saved stay held.
+TELLORA_SOUNDS_EXPORT void takeSavedInDocument(const QString& storedFile);
 
 } // namespace TakeJournal
 

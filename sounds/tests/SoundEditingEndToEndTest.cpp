@@ -214,3 +214,49 @@ TEST_F(SoundEditingEndToEnd, MixingAnAdpcmSoundDecodesItIntoAWorkingWav)
     EXPECT_EQ(samplesOf(folder / "mixed.wav").size(),
         samplesOf(sound1->getOriginal()->FullName().toStdString()).size());
 }
+
+// On a busy machine the component lets go of a converted file a while after putting it in place
+// (its thread is held up between the rename and the end, as a slow folder sync holds it): here the
+// component holds each converted file 600 ms past its rename. Mixing or merging an ADPCM sound
+// decodes it first and reads the decoded file; the conversion counts as done only once the file is
+// let go of, so neither meets it in use.
+TEST_F(SoundEditingEndToEnd, AnAdpcmSoundIsMixedAndMergedThoughItsDecodingLetsGoLate)
+{
+    const fs::path tone = toneWav("tone.wav", 2.0, 440.0);
+    const fs::path background = toneWav("background.wav", 0.5, 220.0);
+    ASSERT_EQ(::setenv("TELLORA_CONVERSION_HOLD_MS", "600", 1), 0);
+    struct Unset {
+        ~Unset() { ::unsetenv("TELLORA_CONVERSION_HOLD_MS"); }
+    } unset;
+
+    // Each runs its worker to the end and gives its error message.
+    struct Case {
+        const char* what;
+        std::function<QString(const ISoundTrackPtr&, const fs::path&)> run;
+        double seconds; // of the decoded sound's working copy afterwards
+    };
+    const Case cases[] = {
+        { "mix",
+            [&](const ISoundTrackPtr& sound, const fs::path&) {
+                SoundTrackMixer mixer(sound, soundOn(background), fileInfo(folder / "mixed.wav"));
+                return runToEnd(mixer, nullptr) ? mixer.ErrorMesssage() : QStringLiteral("no end");
+            },
+            2.0 },
+        { "merge",
+            [&](const ISoundTrackPtr& sound, const fs::path& adpcm) {
+                SoundTrackMerger merger(sound, { fileInfo(adpcm), fileInfo(background) }, nullptr);
+                return runToEnd(merger, nullptr) ? merger.ErrorMesssage() : QStringLiteral("no end");
+            },
+            2.5 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path adpcm = folder / (std::string(c.what) + ".wav");
+        ASSERT_TRUE(FormatMgr::getInstance()->convertWav(fileInfo(tone), fileInfo(adpcm), tafAdpcm));
+        const ISoundTrackPtr sound = soundOn(adpcm);
+        EXPECT_EQ(c.run(sound, adpcm).toStdString(), "");
+        ASSERT_NE(sound->getOriginal(), nullptr);
+        EXPECT_NEAR(secondsOf(sound->getOriginal()->FullName().toStdString()), c.seconds, 0.1)
+            << "the decoded sound's working copy";
+    }
+}

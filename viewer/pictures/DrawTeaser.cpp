@@ -1,6 +1,8 @@
 // Draws the picture the photo viewer shows while its show is empty: a stack of photos with a
 // speaker beside them, ours, drawn here. Run by the build.
 //   viewer_teaser_maker <output .jpg>
+#include "viewer/TeaserPicture.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -47,19 +49,20 @@ void photoCard(QPainter& p, const QRectF& r, qreal angle, const QColor& sky, con
 QImage teaser()
 {
     // Square, the drawing in its lower part: the invitation stands over the empty top.
-    QImage image(600, 600, QImage::Format_RGB32);
+    using namespace tellora::teaser;
+    QImage image(kSide, kSide, QImage::Format_RGB32);
     image.fill(QColor(238, 243, 250));
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    p.scale(0.72, 0.72);
-    p.translate(-3, 300);
+    p.scale(kScale, kScale);
+    p.translate(kShift);
     photoCard(p, QRectF(110, 150, 330, 240), -9, QColor(120, 170, 220), QColor(70, 140, 80));
     photoCard(p, QRectF(170, 170, 330, 240), 4, QColor(230, 150, 110), QColor(120, 100, 70));
     photoCard(p, QRectF(230, 200, 330, 240), -2, QColor(90, 150, 210), QColor(60, 120, 70));
     // The speaker: a blue disc with a white cone and waves, talking to the photos.
-    p.setPen(QPen(QColor(0, 51, 152), 3));
+    p.setPen(QPen(QColor(0, 51, 152), kSpeakerPen));
     p.setBrush(QColor(47, 98, 203));
-    p.drawEllipse(QPointF(640, 300), 90, 90);
+    p.drawEllipse(kSpeakerCentre, kSpeakerRadius, kSpeakerRadius);
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::white);
     QPainterPath cone;

@@ -542,7 +542,7 @@ TEST_F(FotoShowActionsTest, AReceivedShowComesUpAtOnceAndItsFolderGoesWithTheWin
     ASSERT_TRUE(testing_support::processEventsUntil([&] { return show()->Count() == 1; }));
     EXPECT_TRUE(near(shownCentre(), Qt::magenta));
     saveGrab(*window, QStringLiteral("FotoShow_received_show"));
-    const QString folder = show()->getXmlFile()->Directory()->FullName();
+    const QString folder = show()->getImage()->Directory()->FullName();
     EXPECT_TRUE(QFile::exists(folder + "/p.jpg")) << folder.toStdString();
     window.reset();
     EXPECT_TRUE(testing_support::processEventsUntil([&] { return !QFileInfo::exists(folder); }))

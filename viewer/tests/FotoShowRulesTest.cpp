@@ -67,7 +67,7 @@ TEST(FotoShowRulesTest, TheBottomBarGivesTheSoundStripWhatTheWidthSpares)
     }
 }
 
-TEST(FotoShowRulesTest, TheHelpTextTakesTheRoomItNeedsInsideTheView)
+TEST(FotoShowRulesTest, TheHelpTextTakesTheRoomItNeedsInsideTheViewAndLeavesTheSpeakerClear)
 {
     // A text of 60,000 square pixels at a line height of 15: 165 high at 365 wide, 315 at 200.
     const auto heightForWidth = [](int width) { return width <= 0 ? 100000 : (60000 / width / 15 + 1) * 15; };
@@ -75,25 +75,59 @@ TEST(FotoShowRulesTest, TheHelpTextTakesTheRoomItNeedsInsideTheView)
         const char* name;
         QSize view;
         int helpLeft;
+        QRect speaker;
         QRect help;
     };
     const Case cases[] = {
-        { "room-for-the-full-width", { 1400, 400 }, 892, { 892, 100, 365, 217 } },
+        { "room-for-the-full-width", { 1400, 400 }, 892, {}, { 892, 100, 365, 217 } },
         // 1072 wide: 728 + 365 would pass the right edge; 336 wide, 180 high.
-        { "wrapped-within-the-room-right-of-it", { 1072, 366 }, 728, { 728, 100, 336, 217 } },
-        { "taller-than-its-least-height", { 900, 500 }, 642, { 642, 100, 250, 255 } },
+        { "wrapped-within-the-room-right-of-it", { 1072, 366 }, 728, {}, { 728, 100, 336, 217 } },
+        { "taller-than-its-least-height", { 900, 500 }, 642, {}, { 642, 100, 250, 255 } },
         // 800 x 346: at 200 wide its 315 would run past the bottom (238 of room); 260 wide: 240
         // is still too high, 270: 225 fits.
-        { "reaching-left-until-its-lines-fit", { 800, 346 }, 592, { 522, 100, 270, 225 } },
+        { "reaching-left-until-its-lines-fit", { 800, 346 }, 592, {}, { 522, 100, 270, 225 } },
         // Too low for its lines at any width: as wide as the view lets it.
-        { "a-view-narrower-than-the-text", { 300, 200 }, 200, { 8, 100, 284, 225 } },
+        { "a-view-narrower-than-the-text", { 300, 200 }, 200, {}, { 8, 100, 284, 225 } },
+        // From 642, 250 wide, its 255 would reach down into the speaker (536..658 x 340..462):
+        // it starts 8 right of it, 225 wide and 270 high.
+        { "right-of-the-speaker-it-would-meet", { 900, 558 }, 642, { 536, 340, 123, 123 },
+            { 667, 100, 225, 270 } },
+        // Reaching left for room, it stops where it would cover the speaker (right edge 528),
+        // though its lines then run past the view's bottom.
+        { "reaching-left-no-further-than-the-speaker", { 800, 346 }, 592, { 454, 212, 75, 75 },
+            { 532, 100, 260, 240 } },
+        // A speaker below where its lines end is no reason to stop.
+        { "reaching-left-above-the-speaker", { 800, 346 }, 592, { 454, 330, 75, 16 },
+            { 522, 100, 270, 225 } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QRect r = helpTextRect(c.view, c.helpLeft, heightForWidth);
+        const QRect r = helpTextRect(c.view, c.helpLeft, c.speaker, heightForWidth);
         EXPECT_EQ(r, c.help) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
         EXPECT_LE(r.right() + 1, c.view.width() - 8) << "inside the view's right edge";
         EXPECT_GE(r.left(), 0);
+        EXPECT_FALSE(r.intersects(c.speaker));
+    }
+}
+
+// The teaser's speaker wherever the view draws the picture: in the picture's own 600 pixels, and
+// in pictures drawn smaller (the view at its least), larger and shifted.
+TEST(FotoShowRulesTest, TheTeasersSpeakerFollowsThePictureAsItIsDrawn)
+{
+    struct Case {
+        QRect drawn;
+        QRect speaker;
+    };
+    const Case cases[] = {
+        { { 0, 0, 600, 600 }, { 392, 366, 133, 132 } },
+        { { 196, 0, 407, 407 }, { 462, 248, 90, 90 } },
+        { { 100, 50, 900, 900 }, { 689, 599, 198, 198 } },
+        { {}, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.drawn.x());
+        const QRect r = teaserSpeakerRect(c.drawn);
+        EXPECT_EQ(r, c.speaker) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
     }
 }
 
@@ -222,6 +256,8 @@ TEST(FotoShowRulesTest, KeysRunTheirActions)
     typing.stripEditing = true;
     FotoShowKeyContext menuHidden = idle;
     menuHidden.topMenuHidden = true;
+    FotoShowKeyContext onATile = idle;
+    onATile.buttonFocused = true;
     const Qt::KeyboardModifiers none = Qt::NoModifier;
     struct Case {
         const char* what;
@@ -231,12 +267,18 @@ TEST(FotoShowRulesTest, KeysRunTheirActions)
         bool handled;
         int action;
         bool stopAutoPlay;
+        bool pressesFocusedButton = false;
     };
     const Case cases[] = {
         { "Home", Qt::Key_Home, none, idle, true, ACTION_FIRST, false },
         { "End", Qt::Key_End, none, idle, true, ACTION_LAST, false },
         { "Space", Qt::Key_Space, none, idle, true, ACTION_NEXT, true },
         { "Space while typing a title", Qt::Key_Space, none, typing, false, 0, false },
+        { "Space on a framed tile", Qt::Key_Space, none, onATile, true, 0, false, true },
+        { "Return on a framed tile", Qt::Key_Return, none, onATile, true, 0, false, true },
+        { "Enter on a framed tile", Qt::Key_Enter, none, onATile, true, 0, false, true },
+        { "Return without a framed tile", Qt::Key_Return, none, idle, false, 0, false },
+        { "Right on a framed tile", Qt::Key_Right, none, onATile, true, ACTION_NEXT, true },
         { "Right", Qt::Key_Right, none, idle, true, ACTION_NEXT, true },
         { "Right in an edit box", Qt::Key_Right, none, typing, false, 0, false },
         { "Down in an edit box", Qt::Key_Down, none, typing, true, ACTION_NEXT, true },
@@ -266,5 +308,6 @@ TEST(FotoShowRulesTest, KeysRunTheirActions)
         EXPECT_EQ(command.handled, c.handled);
         EXPECT_EQ(command.action, c.action);
         EXPECT_EQ(command.stopAutoPlay, c.stopAutoPlay);
+        EXPECT_EQ(command.pressesFocusedButton, c.pressesFocusedButton);
     }
 }

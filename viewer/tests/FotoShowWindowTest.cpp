@@ -8,12 +8,15 @@
 #include "shell/TfrTopMenu.h"
 #include "shell/controls/TOzSpeedButton.h"
 #include "sounds/DirectoryPlayList.h"
+#include "viewer/FotoShowLayout.h"
 #include "viewer/TfrSoundTrackMiniPanel.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <condition_variable>
 #include <functional>
@@ -130,16 +133,27 @@ TEST_F(FotoShowTest, WithoutArgumentTheTeaserInvitesToAddPhotos)
 }
 
 // The teaser's help text over the photo stands whole at the size the window opens with, maximised
-// on a 1024 x 768 screen and at its smallest: wrapped within the view, with the height its lines
-// need.
-TEST_F(FotoShowTest, TheTeasersHelpTextShowsWholeAtEverySize)
+// on a 1024 x 768 screen, on an 800 x 600 one under a panel and a title bar, and at the window's
+// smallest: wrapped within the view, with the height its lines need, and clear of the speaker in
+// the teaser's picture: every pixel of the speaker that shows without the text shows with it.
+TEST_F(FotoShowTest, TheTeasersHelpTextShowsWholeAtEverySizeAndLeavesTheSpeakerClear)
 {
     open();
     const QSize opened = window->size();
-    for (const QSize size : { opened, QSize(1024, 768), QSize(800, 600) }) {
+    const auto speakerPixels = [](const QImage& shot, const QRect& within) {
+        int inside = 0, outside = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (near(shot.pixelColor(x, y), QColor(47, 98, 203)))
+                    ++(within.contains(x, y) ? inside : outside);
+        return std::pair { inside, outside };
+    };
+    for (const QSize size :
+        { opened, QSize(1024, 768), QSize(800, 600), QSize(800, 549), window->minimumSize() }) {
         SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
         window->resize(size);
-        QCoreApplication::processEvents();
+        settle();
+        ASSERT_EQ(window->size(), size);
         const QLabel& help = *window->lblHelp;
         ASSERT_TRUE(help.isVisible());
         const QRect inView = help.geometry();
@@ -150,7 +164,20 @@ TEST_F(FotoShowTest, TheTeasersHelpTextShowsWholeAtEverySize)
             QRect(0, 0, help.width(), 100000), Qt::TextWordWrap | help.alignment(), help.text());
         EXPECT_LE(text.width(), help.width());
         EXPECT_LE(text.height(), help.height()) << "the last lines are cut";
-        saveGrab(*window, QStringLiteral("FotoShow_teaser_help_%1x%2").arg(size.width()).arg(size.height()));
+
+        // The speaker lies where the layout keeps the text away from, and the text leaves it whole.
+        const QRect speaker = teaserSpeakerRect(window->fotoView->pictureRect());
+        window->lblHelp->hide();
+        const auto [alone, astray] = speakerPixels(window->fotoView->grab().toImage(), speaker);
+        window->lblHelp->show();
+        const auto [withText, astrayWithText] = speakerPixels(
+            saveGrab(*window->fotoView,
+                QStringLiteral("FotoShow_teaser_help_%1x%2").arg(size.width()).arg(size.height())),
+            speaker);
+        EXPECT_GT(alone, speaker.width() * speaker.height() / 3) << "the speaker shows";
+        EXPECT_EQ(astray, 0) << "the speaker lies within its rectangle";
+        EXPECT_EQ(withText, alone) << "the help text covers the speaker";
+        (void)astrayWithText;
     }
 }
 
@@ -283,6 +310,78 @@ TEST_F(FotoShowTest, OneKeyStepsOnePhotoWhicheverControlHasTheFocus)
     EXPECT_EQ(window->lblImageCount->text(), QStringLiteral("2/3"));
     QTest::sendKeyEvent(QTest::Release, focused, Qt::Key_Left, QString(), {});
     EXPECT_EQ(window->lblImageCount->text(), QStringLiteral("1/3"));
+}
+
+// A tile the keyboard reached (Tab frames it in white) is pressed by Return, Enter and Space as a
+// click presses it, and Space then does not step; a button of the sound strip too. Without a
+// framed tile Space steps. On a window 1024 pixels wide the More tile, reached so, opens its list
+// by Space and by Return.
+TEST_F(FotoShowTest, AFramedTileIsPressedBySpaceAndReturnAndTheMoreListOpensByKeys)
+{
+    writeComment(photos + "/b.wav", 1.0);
+    open({ photos + "/b.png" });
+    QApplication::setActiveWindow(window.get());
+    QToolButton* openTile
+        = window->frTop->findChild<QToolButton*>(QStringLiteral("button%1").arg(ACTION_ADD_PHOTOS));
+    ASSERT_TRUE(openTile);
+    PostedActions posted(window.get());
+    int asked = 0;
+    for (const Qt::Key key : { Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space }) {
+        SCOPED_TRACE(key);
+        openTile->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), openTile);
+        if (key == Qt::Key_Return)
+            saveGrab(*window, QStringLiteral("FotoShow_framed_tile"));
+        QTest::keyClick(openTile, key);
+        ASSERT_TRUE(processEventsUntil([&] { return posted.actions.size() == std::size_t(asked + 1); }));
+        EXPECT_EQ(posted.actions.back(), ACTION_ADD_PHOTOS);
+        EXPECT_EQ(dialogs->opensAsked.size(), std::size_t(++asked)) << "Open asked for pictures";
+        EXPECT_EQ(window->lblImageCount->text(), QStringLiteral("2/3")) << "no step";
+    }
+    // The buttons of the comment's strip: "..." edits the title, OK takes it.
+    auto* edit = window->frSoundMini->findChild<QPushButton*>(QStringLiteral("btnEdit"));
+    auto* ok = window->frSoundMini->findChild<QPushButton*>(QStringLiteral("btnUpdateHeader"));
+    ASSERT_TRUE(edit && ok);
+    ASSERT_TRUE(edit->isVisible());
+    edit->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(edit, Qt::Key_Space);
+    ASSERT_TRUE(ok->isVisible()) << "the title is edited";
+    ok->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(ok, Qt::Key_Return);
+    EXPECT_TRUE(edit->isVisible()) << "the title was taken";
+    EXPECT_EQ(window->lblImageCount->text(), QStringLiteral("2/3"));
+
+    window->setFocus();
+    QTest::keyClick(window.get(), Qt::Key_Space);
+    EXPECT_EQ(window->lblImageCount->text(), QStringLiteral("3/3")) << "Space steps without a framed tile";
+
+    window->resize(1024, 740);
+    QCoreApplication::processEvents();
+    QToolButton* more = window->frTop->moreButton();
+    ASSERT_TRUE(more && more->isVisible());
+    for (const Qt::Key key : { Qt::Key_Space, Qt::Key_Return }) {
+        SCOPED_TRACE(key);
+        QApplication::setActiveWindow(window.get());
+        more->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), more);
+        // The list runs its own loop while it is open: it is looked at and closed from there.
+        QStringList listed;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QMenu* list = more->menu();
+            if (!list->isVisible())
+                return;
+            for (const QAction* entry : list->actions())
+                listed << entry->text();
+            saveGrab(*list, QStringLiteral("FotoShow_more_list_by_keys"));
+            list->close();
+        });
+        watch.start(0);
+        QTest::keyClick(more, key);
+        watch.stop();
+        EXPECT_TRUE(listed.contains(QStringLiteral("Options"))) << listed.join(",").toStdString();
+        EXPECT_EQ(window->lblImageCount->text(), QStringLiteral("3/3"));
+    }
 }
 
 TEST_F(FotoShowTest, AShowFileLoadsWhateverTheCaseOfItsExtensionAndAnUnknownFileGivesAnEmptyShow)

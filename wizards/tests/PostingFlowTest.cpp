@@ -9,6 +9,7 @@
 #include "platform/web/BrowserControl.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackList.h"
+#include "testing/PageClicks.h"
 #include "testing/RealRecorder.h"
 #include "testing/Screenshots.h"
 #include "testing/WebEngineTesting.h"
@@ -18,6 +19,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QToolButton>
 
 using namespace tellora;
 using testing_support::HttpAnswer;
@@ -32,11 +34,18 @@ QByteArray postedFileName(const QByteArray& body)
     return at < 0 ? QByteArray() : body.mid(at + 10, body.indexOf('"', at + 10) - at - 10);
 }
 
-// The service's sign-in page: its link stands for the user's consent.
-QByteArray signInPage()
+// The service's sign-in page: its link stands for the user's consent; terms, when given, is the
+// address of its terms on a page of anybody else's. It tells painted once it has been drawn.
+QByteArray signInPage(const QUrl& terms = {}, const QUrl& painted = {})
 {
-    return "<html><head><title>Sign in</title></head><body><p>Allow Tellora to post for you?</p>"
-           "<a id=\"allow\" href=\"/facebook/authorize.php?confirmed=1\">Allow</a></body></html>";
+    QByteArray page = "<html><head><title>Sign in</title></head><body><p>Allow Tellora to post for you?</p>"
+                      "<a id=\"allow\" href=\"/facebook/authorize.php?confirmed=1\">Allow</a>";
+    if (!terms.isEmpty())
+        page += " <a id=\"terms\" href=\"" + terms.toEncoded() + "\">Terms</a>";
+    if (!painted.isEmpty())
+        page += "<script>requestAnimationFrame(function() { requestAnimationFrame(function() { fetch('"
+            + painted.toEncoded() + "'); }); });</script>";
+    return page + "</body></html>";
 }
 
 class PostingFlow : public UploadTest {
@@ -146,6 +155,72 @@ TEST_F(PostingFlow, APageIHaveLikedFromSignInToTheLastPost)
         EXPECT_EQ(formField(posts[i].body, "itemtype"), last ? "likes" : "<none>") << i;
         EXPECT_EQ(formField(posts[i].body, "message"), last ? "Listen+to+the+gulls" : "<none>") << i;
     }
+}
+
+// The service's sign-in page links to its terms on a page of anybody else's, whose script sends the
+// page on to the end of the sign-in as if the user had allowed. The user follows the link: the
+// wizard waits on, nothing is posted and the service never hears of a consent. Back on the sign-in
+// page, the user's own Allow goes on with the post.
+TEST_F(PostingFlow, APageOfAnybodyElsesReachedFromTheSignInPageStartsNoUpload)
+{
+    testing_support::LoopbackHttpServer foreign;
+    const QString end = server.url("/facebook/authorize.php?confirmed=1").toString();
+    foreign.serve("/terms.html",
+        HttpAnswer::page("<html><head><title>Terms</title></head><body>Our terms<script>location.replace('"
+            + end.toUtf8() + "');</script></body></html>"));
+    server.serve("/painted", HttpAnswer::page(""));
+    server.serve("/facebook/authorize.php",
+        HttpAnswer::page(signInPage(foreign.url("/terms.html"), server.url("/painted"))));
+    SoundTrackList sounds;
+    sounds.Add(soundWithPhoto(QStringLiteral("Harbour")));
+    manager->setSounds(&sounds);
+    manager->start();
+    child<QLineEdit>("edTitle")->setText(QStringLiteral("Harbour"));
+    tick("rbLikedPage");
+    pressContinue();
+    ASSERT_EQ(activeStep(), "TStepFacebookAuthorize");
+    TFoZavBrowser* browser = signInShown();
+    ASSERT_TRUE(browser);
+    auto* control = browser->findChild<platform::web::BrowserControl*>();
+    ASSERT_TRUE(processEventsUntil([&] { return server.requestCount("/painted") > 0; }, 30000));
+    const auto consents = [&] {
+        const QList<HttpRequest> asked = server.requests("/facebook/authorize.php");
+        return std::count_if(asked.begin(), asked.end(),
+            [](const HttpRequest& r) { return r.target.contains("confirmed=1"); });
+    };
+    int failedLoads = 0;
+    QObject::connect(control, &platform::web::BrowserControl::loadFinished, control,
+        [&](const QUrl&, bool ok) { failedLoads += ok ? 0 : 1; });
+    ASSERT_TRUE(testing_support::clickPageElement(
+        *control, "terms", [&] { return foreign.requestCount("/terms.html") > 0; }));
+    // The terms page's try ends as a failed load of the page it was held back from (before the mend,
+    // it went on with the post).
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return failedLoads > 0 || activeStep() != "TStepFacebookAuthorize"; }, 30000));
+    ASSERT_TRUE(testing_support::processPostedEvents());
+    EXPECT_EQ(activeStep(), "TStepFacebookAuthorize") << "the wizard went on without the user's consent";
+    EXPECT_EQ(consents(), 0);
+    EXPECT_EQ(server.requestCount("/facebook/Tellora.php"), 0);
+    EXPECT_EQ(server.requestCount("/post.php"), 0);
+    EXPECT_TRUE(browser->isVisible());
+    EXPECT_EQ(control->title(), "Terms") << "the page the user was on stays";
+    testing_support::saveGrab(*browser, QStringLiteral("Posting_flow_foreign_terms"));
+
+    // Back on the sign-in page, the user allows.
+    const int paintedBefore = server.requestCount("/painted");
+    const auto buttons = browser->findChildren<QToolButton*>();
+    const auto back
+        = std::find_if(buttons.begin(), buttons.end(), [](QToolButton* b) { return b->toolTip() == "Back"; });
+    ASSERT_NE(back, buttons.end());
+    (*back)->click();
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return control->title() == "Sign in" && server.requestCount("/painted") > paintedBefore; },
+        30000));
+    ASSERT_TRUE(testing_support::clickPageElement(*control, "allow", [&] { return consents() > 0; }));
+    ASSERT_TRUE(reached("TStepFacebookFriendsEtc", 30000)) << activeStep().toStdString();
+    EXPECT_FALSE(browser->isVisible());
+    EXPECT_EQ(server.requestCount("/facebook/Tellora.php"), 1);
+    EXPECT_EQ(consents(), 1);
 }
 
 TEST_F(PostingFlow, ChangeOfUserSignsInAfreshAsSomeoneElse)

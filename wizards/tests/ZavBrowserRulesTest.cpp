@@ -160,6 +160,43 @@ TEST(ZavBrowserWatchTest, OnlyTheProgramAndTheSitesOwnDocumentsRunActions)
     }
 }
 
+// The user's consent to the sign-in: the service's own page (or the program) led there, and only the
+// service's server redirected on the way. A foreign page the user reached, or another server's
+// redirect anywhere on the way, is none.
+TEST(ZavBrowserWatchTest, OnlyTheServicesOwnWayToTheEndOfTheSignInIsTheUsersConsent)
+{
+    const QUrl service(QStringLiteral("https://upload.tellora.net/"));
+    const QUrl own(QStringLiteral("https://upload.tellora.net/facebook/allow.php"));
+    const QUrl foreign(QStringLiteral("https://terms.example/next"));
+    const struct {
+        const char* way;
+        const char* initiator;
+        bool byProgram;
+        QList<QUrl> redirects;
+        bool consents;
+    } cases[] = {
+        { "the service's page", "https://upload.tellora.net", false, {}, true },
+        { "the service's page, its server redirecting", "https://upload.tellora.net", false, { own, own },
+            true },
+        { "the program, the service's server redirecting", "", true, { own }, true },
+        { "a foreign page", "https://terms.example", false, {}, false },
+        { "the service's page, a foreign server redirecting", "https://upload.tellora.net", false,
+            { foreign }, false },
+        { "the service's page, a foreign server then the service's redirecting", "https://upload.tellora.net",
+            false, { foreign, own }, false },
+        { "the service's page, its server then a foreign one redirecting", "https://upload.tellora.net",
+            false, { own, foreign }, false },
+        { "the program, a foreign server redirecting", "", true, { foreign }, false },
+        { "the service's name at another port", "https://upload.tellora.net:8443", false, {}, false },
+        { "a document without an origin", "", false, {}, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        EXPECT_EQ(consentsToSignIn(QUrl(QLatin1String(c.initiator)), c.byProgram, c.redirects, service),
+            c.consents);
+    }
+}
+
 TEST(ZavBrowserWatchTest, ALoadedPageIsAnAuthorisationOnlyInSocialModeElseItIsMadeAccessible)
 {
     const BrowserAddresses site = BrowserAddresses::current();

@@ -344,9 +344,19 @@ TEST_F(ZavBrowserTest, InsertECardPutsTheChosenCardIntoThePhotoFrame)
         window->executeAction(ACTION_ECARD, false);
         TFoZavBrowser* cardsWindow = TFoZavBrowser::getLiveInstance(window.get());
         ASSERT_NE(cardsWindow, nullptr);
+        // Until the page has loaded anew, the window still shows the one the case before left, title
+        // and link alike, and the end of that case's refused card may only now be told (a load
+        // that failed). A link followed there is no user's click: the engine drops it while the
+        // new load is under way, and no card comes.
         QSignalSpy loaded(browserOf(cardsWindow), &BrowserControl::loadFinished);
         ASSERT_TRUE(processEventsUntil(
-            [&] { return server.requestCount("/greetingcards/") > pageLoads && !loaded.isEmpty(); }, 20000));
+            [&] {
+                return server.requestCount("/greetingcards/") > pageLoads
+                    && std::any_of(loaded.begin(), loaded.end(), [](const QList<QVariant>& load) {
+                           return load.at(0).toUrl().path() == "/greetingcards/" && load.at(1).toBool();
+                       });
+            },
+            20000));
         ASSERT_TRUE(shows(cardsWindow, "Greeting cards"));
         EXPECT_EQ(cardsWindow->browserMode(), zbGreetingCard);
         if (c.cardsAfter == 0) {

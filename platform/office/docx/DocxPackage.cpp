@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <algorithm>
+#include <utility>
 #include <zip.h>
 
 namespace platform::office {
@@ -213,6 +214,7 @@ DocxPackage::DocxPackage(const QString& path, const char* mainRoot)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         fail(path, "cannot be read (" + file.errorString().toStdString() + ")");
+    fOnDisk = FileOnDisk::ofOpen(file.handle());
     fOriginal = file.readAll();
     fArchive.reset(openArchive(fOriginal, path).release());
     fMainPartName = mainPartOf(readPart("_rels/.rels"), path);
@@ -385,7 +387,18 @@ std::optional<std::string> relationshipsSource(const std::string& entry)
 
 DocxPackage::~DocxPackage() = default;
 
-void DocxPackage::write(const QString& path) const
+void DocxPackage::saveAs(const QString& path)
+{
+    const QString previous = std::exchange(fPath, path);
+    try {
+        write(path);
+    } catch (...) {
+        fPath = previous;
+        throw;
+    }
+}
+
+void DocxPackage::write(const QString& path)
 {
     const Archive original = openArchive(fOriginal, fPath);
 
@@ -471,6 +484,8 @@ void DocxPackage::write(const QString& path) const
     QString reason;
     if (!files::saveWhole(file, bytes, &reason))
         fail(path, "cannot be written (" + reason.toStdString() + ")");
+    if (path == fPath)
+        fOnDisk = FileOnDisk::of(path);
 }
 
 } // namespace platform::office

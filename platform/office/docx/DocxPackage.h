@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/office/docx/FileOnDisk.h"
+
 #include <QByteArray>
 #include <QString>
 #include <map>
@@ -59,7 +61,12 @@ public:
 
     // Writes the package to path through a temporary file and a rename: the main part as its tree
     // stands now, every other entry as it was read. Throws DocxError; path then keeps what it held.
-    void write(const QString& path) const;
+    void write(const QString& path);
+    // Writes the package to path (as write does), which is its file from now on.
+    void saveAs(const QString& path);
+    // Whether the file on disk is no longer the one read or last written here (another program
+    // wrote it, or removed it): writing now would replace that program's work.
+    bool changedOnDisk() const { return FileOnDisk::of(fPath) != fOnDisk; }
 
 private:
     // Reads an entry's text, counting it towards what the document costs as a whole: the
@@ -72,6 +79,8 @@ private:
     };
 
     QByteArray fOriginal;
+    // The file as it was read, or last written here.
+    FileOnDisk fOnDisk;
     // The original file's archive, open over fOriginal while the package lives: a part read late
     // does not read the archive's directory again.
     std::unique_ptr<struct zip, ArchiveRelease> fArchive;

@@ -114,6 +114,20 @@ pugi::xml_node enclosingRun(pugi::xml_node node)
     return node;
 }
 
+// Removes node from its run, and the run too when nothing but its properties is left in it: text
+// deleted leaves no empty runs behind, which would pile up with every rewrite of the same text.
+void removeFromRun(pugi::xml_node node)
+{
+    const pugi::xml_node run = enclosingRun(node.parent());
+    removeNode(node);
+    if (!run)
+        return;
+    for (const pugi::xml_node child : run.children())
+        if (child.type() == pugi::node_element && !named(child, "w:rPr"))
+            return;
+    removeNode(run);
+}
+
 // What goes with a comment's reference mark: its run when that holds nothing else (as writers
 // make it), else the mark alone, so that text written into the same run stays.
 pugi::xml_node referenceGoing(pugi::xml_node reference)
@@ -667,7 +681,10 @@ void WordDocument::removeRange(Story& story, int start, int end)
             const int to = std::min(end, atom.start + atom.length) - atom.start;
             QString value = textOf(atom.node);
             value.remove(from, to - from);
-            setTextOf(atom.node, value);
+            if (value.isEmpty())
+                removeFromRun(atom.node);
+            else
+                setTextOf(atom.node, value);
         } else if (atom.ch == kParagraphEnd && atom.node == atom.paragraph) {
             absorb(atom.paragraph, atoms[i + 1].paragraph, "w:pPr");
         } else {
@@ -677,7 +694,7 @@ void WordDocument::removeRange(Story& story, int start, int end)
                     partName = partNameOf(atom.node);
                 rids.emplace_back(named.node().attribute("r:embed").value());
             }
-            removeNode(atom.node);
+            removeFromRun(atom.node);
         }
     }
     if (!rids.empty())
@@ -799,6 +816,12 @@ void WordDocument::save()
     if (fSaved)
         return;
     fPackage.write(fPackage.path());
+    fSaved = true;
+}
+
+void WordDocument::saveAs(const QString& path)
+{
+    fPackage.saveAs(path);
     fSaved = true;
 }
 

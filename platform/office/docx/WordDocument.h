@@ -160,6 +160,10 @@ public:
     // unchanged document is not written at all (its file stays byte for byte as it was). Throws
     // DocxError; the file then keeps what it held and the document stays unsaved.
     void save();
+    // Writes the document to path, changed or not, which is its file from now on (its full name).
+    void saveAs(const QString& path);
+    // Another program wrote or removed the file since it was read or last written here.
+    bool changedOnDisk() const { return fPackage.changedOnDisk(); }
 
 private:
     struct Atom;

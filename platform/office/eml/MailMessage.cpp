@@ -11,9 +11,12 @@
 #include <QMimeDatabase>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string_view>
 
 namespace platform::office {
 
@@ -86,8 +89,11 @@ bool isBodyOfType(GMimeObject* object, const char* subtype)
     return g_mime_content_type_is_type(g_mime_object_get_content_type(object), "text", subtype);
 }
 
+std::atomic<quint64> gPartsDecoded { 0 };
+
 QByteArray decodedContent(GMimePart* part)
 {
+    ++gPartsDecoded;
     GMimeDataWrapper* content = g_mime_part_get_content(part);
     if (!content)
         return {};
@@ -142,22 +148,6 @@ QByteArray headerValue(GMimeObject* object, const char* name)
     return value ? QByteArray(value) : QByteArray();
 }
 
-// What a mail reads as, to tell whether a written mail reads back as the one in memory: the
-// message's headers, and every leaf part's headers, type, file name and decoded bytes (only the
-// line ends of the parts the system wrote itself may differ).
-struct Reading {
-    struct Leaf {
-        std::vector<QByteArray> headers;
-        QByteArray type;
-        QByteArray fileName;
-        QByteArray content;
-        bool ours = false;
-    };
-    std::vector<QByteArray> headers;
-    std::vector<QByteArray> values;
-    std::vector<Leaf> leaves;
-};
-
 QByteArray withoutLineEnds(QByteArray bytes)
 {
     bytes.replace("\r", "");
@@ -165,20 +155,33 @@ QByteArray withoutLineEnds(QByteArray bytes)
     return bytes;
 }
 
-bool readsTheSame(const Reading& held, const Reading& written)
+bool sameText(const char* a, const char* b)
 {
-    if (held.headers != written.headers || held.values != written.values
-        || held.leaves.size() != written.leaves.size())
-        return false;
-    for (size_t i = 0; i < held.leaves.size(); ++i) {
-        const Reading::Leaf& a = held.leaves[i];
-        const Reading::Leaf& b = written.leaves[i];
-        if (a.headers != b.headers || a.type != b.type || a.fileName != b.fileName)
-            return false;
-        if (a.ours ? withoutLineEnds(a.content) != withoutLineEnds(b.content) : a.content != b.content)
-            return false;
+    return (a ? std::string_view(a) : std::string_view()) == (b ? std::string_view(b) : std::string_view());
+}
+
+QByteArray mimeTypeOf(GMimeObject* object)
+{
+    const GText type(g_mime_content_type_get_mime_type(g_mime_object_get_content_type(object)));
+    return type ? QByteArray(type.get()) : QByteArray();
+}
+
+// A mail's bytes held by GLib: GMime reads and writes them without a copy of its own.
+struct GBytesRelease {
+    void operator()(GByteArray* bytes) const
+    {
+        if (bytes)
+            g_byte_array_free(bytes, TRUE);
     }
-    return true;
+};
+using GBytes = std::unique_ptr<GByteArray, GBytesRelease>;
+
+// A stream over bytes that stay the caller's.
+GPtr<GMimeStream> streamOver(GByteArray* bytes)
+{
+    GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(bytes));
+    g_mime_stream_mem_set_owner(GMIME_STREAM_MEM(stream.get()), FALSE);
+    return stream;
 }
 
 // The most part boundaries and header lines a mail may hold. GMime makes an object of each, a
@@ -236,23 +239,43 @@ struct MailMessage::Parts {
     // The parts the system made or wrote the text of: only their line ends may change on writing.
     std::set<const void*> ours;
 
-    std::vector<Leaf> leaves() const
+    // What the mail's tree gives, worked out once after each change: a mail of tens of thousands
+    // of parts is asked for each of them in turn, and walking or decoding the whole tree at every
+    // question costs minutes.
+    mutable std::optional<std::vector<Leaf>> leafCache;
+    mutable std::optional<std::vector<Leaf>> attachmentLeafCache;
+    mutable std::optional<std::vector<MailAttachment>> attachmentCache;
+    mutable std::optional<QString> htmlCache;
+    void forget()
     {
-        std::vector<Leaf> found;
-        collectLeaves(g_mime_message_get_mime_part(message.get()), nullptr, 0, found);
-        return found;
+        leafCache.reset();
+        attachmentLeafCache.reset();
+        attachmentCache.reset();
+        htmlCache.reset();
     }
-    std::vector<Leaf> attachmentLeaves() const
+
+    const std::vector<Leaf>& leaves() const
     {
-        std::vector<Leaf> found;
-        for (const Leaf& leaf : leaves())
-            if (isAttachment(leaf.object))
-                found.push_back(leaf);
-        return found;
+        if (!leafCache) {
+            leafCache.emplace();
+            collectLeaves(g_mime_message_get_mime_part(message.get()), nullptr, 0, *leafCache);
+        }
+        return *leafCache;
     }
+    const std::vector<Leaf>& attachmentLeaves() const
+    {
+        if (!attachmentLeafCache) {
+            attachmentLeafCache.emplace();
+            for (const Leaf& leaf : leaves())
+                if (isAttachment(leaf.object))
+                    attachmentLeafCache->push_back(leaf);
+        }
+        return *attachmentLeafCache;
+    }
+    const std::vector<MailAttachment>& attachments() const;
     Leaf attachment(int index) const
     {
-        const std::vector<Leaf> found = attachmentLeaves();
+        const std::vector<Leaf>& found = attachmentLeaves();
         if (index < 1 || index > int(found.size()))
             throw std::out_of_range("no attachment " + std::to_string(index));
         return found[std::size_t(index - 1)];
@@ -267,6 +290,7 @@ struct MailMessage::Parts {
     // Puts replacement where leaf stands in the tree (the message's root or a multipart's child).
     void replace(const Leaf& leaf, GMimeObject* replacement)
     {
+        forget();
         if (!leaf.parent) {
             g_mime_message_set_mime_part(message.get(), replacement);
             return;
@@ -280,6 +304,7 @@ struct MailMessage::Parts {
         if (root && GMIME_IS_MULTIPART(root)
             && g_mime_content_type_is_type(g_mime_object_get_content_type(root), "multipart", "mixed"))
             return GMIME_MULTIPART(root);
+        forget(); // the leaves have another parent now
         const GPtr<GMimeMultipart> mixed(g_mime_multipart_new_with_subtype("mixed"));
         if (root)
             g_mime_multipart_add(mixed.get(), root);
@@ -293,30 +318,68 @@ struct MailMessage::Parts {
             ? fromGText(internet_address_list_to_string(list, nullptr, FALSE))
             : QString();
     }
-    Reading reading() const
+    // The list of that type as text holds (parsed as addresses), its header gone when it is empty.
+    void setAddressList(GMimeAddressType type, const char* header, const QString& text)
     {
-        Reading read;
+        InternetAddressList* list = g_mime_message_get_addresses(message.get(), type);
+        internet_address_list_clear(list);
+        if (const GPtr<InternetAddressList> parsed(
+                internet_address_list_parse(nullptr, text.toUtf8().constData()));
+            parsed)
+            internet_address_list_append(list, parsed.get());
+        if (internet_address_list_length(list) == 0)
+            g_mime_object_remove_header(GMIME_OBJECT(message.get()), header);
+    }
+    // Whether written (this mail as written and read again) reads as this one in memory: the
+    // message's headers and values, and every leaf part's headers, type, file name and decoded
+    // bytes (only the line ends of the parts the system wrote itself may differ). Compared part by
+    // part, so that a mail of large parts is never held three times over.
+    bool readAgainAs(const Parts& written) const
+    {
         GMimeObject* root = GMIME_OBJECT(message.get());
-        read.headers = headerNames(root);
-        const char* subject = g_mime_message_get_subject(message.get());
-        read.values = { subject ? QByteArray(subject) : QByteArray(), headerValue(root, "X-Unsent") };
+        GMimeObject* other = GMIME_OBJECT(written.message.get());
+        if (headerNames(root) != headerNames(other)
+            || !sameText(
+                g_mime_message_get_subject(message.get()), g_mime_message_get_subject(written.message.get()))
+            || headerValue(root, "X-Unsent") != headerValue(other, "X-Unsent"))
+            return false;
         for (const GMimeAddressType type :
             { GMIME_ADDRESS_TYPE_FROM, GMIME_ADDRESS_TYPE_TO, GMIME_ADDRESS_TYPE_CC })
-            read.values.push_back(addressList(type).toUtf8());
-        for (const Leaf& leaf : leaves()) {
-            Reading::Leaf part;
-            part.headers = headerNames(leaf.object);
-            const GText type(g_mime_content_type_get_mime_type(g_mime_object_get_content_type(leaf.object)));
-            part.type = type ? QByteArray(type.get()) : QByteArray();
-            if (GMIME_IS_PART(leaf.object)) {
-                const char* name = g_mime_part_get_filename(GMIME_PART(leaf.object));
-                part.fileName = name ? QByteArray(name) : QByteArray();
-                part.content = decodedContent(GMIME_PART(leaf.object));
-            }
-            part.ours = ours.count(leaf.object) > 0;
-            read.leaves.push_back(std::move(part));
+            if (addressList(type) != written.addressList(type))
+                return false;
+        const std::vector<Leaf>& held = leaves();
+        const std::vector<Leaf>& read = written.leaves();
+        if (held.size() != read.size())
+            return false;
+        for (std::size_t i = 0; i < held.size(); ++i) {
+            GMimeObject* a = held[i].object;
+            GMimeObject* b = read[i].object;
+            if (headerNames(a) != headerNames(b) || mimeTypeOf(a) != mimeTypeOf(b)
+                || GMIME_IS_PART(a) != GMIME_IS_PART(b))
+                return false;
+            if (!GMIME_IS_PART(a))
+                continue;
+            if (!sameText(g_mime_part_get_filename(GMIME_PART(a)), g_mime_part_get_filename(GMIME_PART(b))))
+                return false;
+            const QByteArray mine = decodedContent(GMIME_PART(a));
+            const QByteArray theirs = decodedContent(GMIME_PART(b));
+            if (ours.count(a) > 0 ? withoutLineEnds(mine) != withoutLineEnds(theirs) : mine != theirs)
+                return false;
         }
-        return read;
+        return true;
+    }
+    // The mail as it would be written.
+    GBytes written() const
+    {
+        const GPtr<GMimeStream> stream(g_mime_stream_mem_new());
+        const std::unique_ptr<GMimeFormatOptions, decltype(&g_mime_format_options_free)> options(
+            g_mime_format_options_new(), &g_mime_format_options_free);
+        g_mime_format_options_set_newline_format(
+            options.get(), dosLines ? GMIME_NEWLINE_FORMAT_DOS : GMIME_NEWLINE_FORMAT_UNIX);
+        if (g_mime_object_write_to_stream(GMIME_OBJECT(message.get()), options.get(), stream.get()) < 0)
+            throw MailError("the mail cannot be written");
+        g_mime_stream_mem_set_owner(GMIME_STREAM_MEM(stream.get()), FALSE);
+        return GBytes(g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream.get())));
     }
 };
 
@@ -329,7 +392,21 @@ MailMessage::MailMessage(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         throw MailError(
             "the mail " + path.toStdString() + " cannot be read: " + file.errorString().toStdString());
-    QByteArray bytes = file.readAll();
+    fOnDisk = FileOnDisk::ofOpen(file.handle());
+    // Read straight into the bytes the parser keeps (its parts' contents point into them), of
+    // their very size: a mail of tens of megabytes is held once, not copied.
+    const qint64 size = std::max<qint64>(file.size(), 0);
+    auto* data = static_cast<guint8*>(g_try_malloc(gsize(size) + 1));
+    const qint64 read = data ? file.read(reinterpret_cast<char*>(data), size) : -1;
+    if (read < 0) {
+        g_free(data);
+        throw MailError(
+            "the mail " + path.toStdString() + " cannot be read: " + file.errorString().toStdString());
+    }
+    GByteArray* held = g_byte_array_new_take(data, gsize(read));
+    const GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(held));
+    const QByteArray bytes
+        = QByteArray::fromRawData(reinterpret_cast<const char*>(held->data), qsizetype(read));
     if (partAndHeaderLines(bytes) > kMostPartsAndHeaders)
         throw MailError("the mail " + path.toStdString()
             + " is too large: it holds more parts and header lines than any mail");
@@ -338,9 +415,8 @@ MailMessage::MailMessage(const QString& path)
     // A mail of headers alone may end without a line end; its last header gets one, or it would
     // run into the next header written after it.
     if (!bytes.isEmpty() && !bytes.endsWith('\n') && !bytes.contains("\n\n") && !bytes.contains("\n\r\n"))
-        bytes += fParts->dosLines ? "\r\n" : "\n";
-    const GPtr<GMimeStream> stream(
-        g_mime_stream_mem_new_with_buffer(bytes.constData(), std::size_t(bytes.size())));
+        g_byte_array_append(held, reinterpret_cast<const guint8*>(fParts->dosLines ? "\r\n" : "\n"),
+            fParts->dosLines ? 2 : 1);
     const GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
     fParts->message.reset(g_mime_parser_construct_message(parser.get(), nullptr));
     if (!fParts->message || !g_mime_message_get_mime_part(fParts->message.get()))
@@ -366,15 +442,20 @@ MailMessage::~MailMessage() = default;
 
 QByteArray MailMessage::bytes() const
 {
-    const GPtr<GMimeStream> stream(g_mime_stream_mem_new());
-    const std::unique_ptr<GMimeFormatOptions, decltype(&g_mime_format_options_free)> options(
-        g_mime_format_options_new(), &g_mime_format_options_free);
-    g_mime_format_options_set_newline_format(
-        options.get(), fParts->dosLines ? GMIME_NEWLINE_FORMAT_DOS : GMIME_NEWLINE_FORMAT_UNIX);
-    if (g_mime_object_write_to_stream(GMIME_OBJECT(fParts->message.get()), options.get(), stream.get()) < 0)
-        throw MailError("the mail cannot be written");
-    GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream.get()));
-    return QByteArray(reinterpret_cast<const char*>(bytes->data), qsizetype(bytes->len));
+    const GBytes written = fParts->written();
+    return QByteArray(reinterpret_cast<const char*>(written->data), qsizetype(written->len));
+}
+
+void MailMessage::changed()
+{
+    fChanged = true;
+    ++fRevision;
+    fParts->forget();
+}
+
+quint64 MailMessage::partsDecoded()
+{
+    return gPartsDecoded.load();
 }
 
 void MailMessage::save()
@@ -386,25 +467,27 @@ void MailMessage::save()
 
 void MailMessage::saveAs(const QString& path)
 {
-    const QByteArray written = bytes();
+    const GBytes written = fParts->written();
     // What GMime cannot write back whole (a multipart without a boundary, a header holding a NUL,
     // a bare line feed in a part that must keep its bytes) would be saved in part: the written
     // mail is read again and must read as the one in memory.
     {
-        const GPtr<GMimeStream> stream(
-            g_mime_stream_mem_new_with_buffer(written.constData(), std::size_t(written.size())));
+        const GPtr<GMimeStream> stream = streamOver(written.get());
         const GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
         Parts reread;
         reread.message.reset(g_mime_parser_construct_message(parser.get(), nullptr));
-        if (!reread.message || !readsTheSame(fParts->reading(), reread.reading()))
+        if (!reread.message || !fParts->readAgainAs(reread))
             throw MailError("the mail " + path.toStdString()
                 + " cannot be written: it holds what cannot be written back whole");
     }
     QSaveFile file(path);
     QString reason;
-    if (!files::saveWhole(file, written, &reason))
+    if (!files::saveWhole(file,
+            QByteArray::fromRawData(reinterpret_cast<const char*>(written->data), qsizetype(written->len)),
+            &reason))
         throw MailError("the mail " + path.toStdString() + " cannot be written: " + reason.toStdString());
     fPath = path;
+    fOnDisk = FileOnDisk::of(path);
     fChanged = false;
 }
 
@@ -417,7 +500,7 @@ QString MailMessage::subject() const
 void MailMessage::setSubject(const QString& subject)
 {
     g_mime_message_set_subject(fParts->message.get(), subject.toUtf8().constData(), "utf-8");
-    fChanged = true;
+    changed();
 }
 
 QString MailMessage::from() const
@@ -434,38 +517,52 @@ QString MailMessage::recipients() const
     return all.join(QStringLiteral(", "));
 }
 
+QString MailMessage::to() const
+{
+    return fParts->addressList(GMIME_ADDRESS_TYPE_TO);
+}
+
+QString MailMessage::cc() const
+{
+    return fParts->addressList(GMIME_ADDRESS_TYPE_CC);
+}
+
 void MailMessage::setRecipients(const QString& to)
 {
-    InternetAddressList* list = g_mime_message_get_addresses(fParts->message.get(), GMIME_ADDRESS_TYPE_TO);
-    internet_address_list_clear(list);
-    if (const GPtr<InternetAddressList> parsed(internet_address_list_parse(nullptr, to.toUtf8().constData()));
-        parsed)
-        internet_address_list_append(list, parsed.get());
-    InternetAddressList* cc = g_mime_message_get_addresses(fParts->message.get(), GMIME_ADDRESS_TYPE_CC);
-    internet_address_list_clear(cc);
-    fChanged = true;
+    fParts->setAddressList(GMIME_ADDRESS_TYPE_TO, "To", to);
+    changed();
+}
+
+void MailMessage::setCc(const QString& cc)
+{
+    fParts->setAddressList(GMIME_ADDRESS_TYPE_CC, "Cc", cc);
+    changed();
 }
 
 QString MailMessage::htmlBody() const
 {
-    if (const auto html = fParts->body("html"))
-        return fromGText(g_mime_text_part_get_text(GMIME_TEXT_PART(html->object)));
-    if (const auto plain = fParts->body("plain"))
-        return QStringLiteral("<pre>")
-            + fromGText(g_mime_text_part_get_text(GMIME_TEXT_PART(plain->object))).toHtmlEscaped()
-            + QStringLiteral("</pre>");
-    return {};
+    if (!fParts->htmlCache) {
+        ++gPartsDecoded;
+        if (const auto html = fParts->body("html"))
+            fParts->htmlCache = fromGText(g_mime_text_part_get_text(GMIME_TEXT_PART(html->object)));
+        else if (const auto plain = fParts->body("plain"))
+            fParts->htmlCache = QStringLiteral("<pre>")
+                + fromGText(g_mime_text_part_get_text(GMIME_TEXT_PART(plain->object))).toHtmlEscaped()
+                + QStringLiteral("</pre>");
+        else
+            fParts->htmlCache = QString();
+    }
+    return *fParts->htmlCache;
 }
 
 void MailMessage::setHtmlBody(const QString& html)
 {
-    fChanged = true;
     if (const auto existing = fParts->body("html")) {
         g_mime_text_part_set_text(GMIME_TEXT_PART(existing->object), html.toUtf8().constData());
         fParts->ours.insert(existing->object);
         g_mime_part_set_content_encoding(
             GMIME_PART(existing->object), GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE);
-        return;
+        return changed();
     }
     const GPtr<GMimeTextPart> part = newHtmlPart(html);
     fParts->ours.insert(part.get());
@@ -475,9 +572,10 @@ void MailMessage::setHtmlBody(const QString& html)
         g_mime_multipart_add(alternative.get(), plain->object);
         g_mime_multipart_add(alternative.get(), GMIME_OBJECT(part.get()));
         fParts->replace(*plain, GMIME_OBJECT(alternative.get()));
-        return;
+        return changed();
     }
     g_mime_multipart_insert(fParts->mixedRoot(), 0, GMIME_OBJECT(part.get()));
+    changed();
 }
 
 bool MailMessage::sent() const
@@ -488,14 +586,35 @@ bool MailMessage::sent() const
 
 std::vector<MailAttachment> MailMessage::attachments() const
 {
-    std::vector<MailAttachment> found;
-    for (const Leaf& leaf : fParts->attachmentLeaves()) {
-        const char* id = g_mime_object_get_content_id(leaf.object);
-        found.push_back({ QString::fromUtf8(g_mime_part_get_filename(GMIME_PART(leaf.object))),
-            qint64(decodedContent(GMIME_PART(leaf.object)).size()), id ? QString::fromUtf8(id) : QString(),
-            leaf.inRelated });
+    return fParts->attachments();
+}
+
+int MailMessage::attachmentCount() const
+{
+    return int(fParts->attachments().size());
+}
+
+MailAttachment MailMessage::attachmentAt(int index) const
+{
+    const std::vector<MailAttachment>& all = fParts->attachments();
+    if (index < 1 || index > int(all.size()))
+        throw std::out_of_range("no attachment " + std::to_string(index));
+    return all[std::size_t(index - 1)];
+}
+
+const std::vector<MailAttachment>& MailMessage::Parts::attachments() const
+{
+    if (!attachmentCache) {
+        std::vector<MailAttachment> found;
+        for (const Leaf& leaf : attachmentLeaves()) {
+            const char* id = g_mime_object_get_content_id(leaf.object);
+            found.push_back({ QString::fromUtf8(g_mime_part_get_filename(GMIME_PART(leaf.object))),
+                qint64(decodedContent(GMIME_PART(leaf.object)).size()),
+                id ? QString::fromUtf8(id) : QString(), leaf.inRelated });
+        }
+        attachmentCache = std::move(found);
     }
-    return found;
+    return *attachmentCache;
 }
 
 QByteArray MailMessage::attachmentContent(int index) const
@@ -539,7 +658,7 @@ int MailMessage::addAttachment(const QString& source, int position, const QStrin
     // picture of the HTML, or missing for readers that show the other alternative. It stands in
     // front of the first top-level attachment from position on, or after the last part.
     GMimeMultipart* mixed = fParts->mixedRoot();
-    const std::vector<Leaf> existing = fParts->attachmentLeaves();
+    const std::vector<Leaf>& existing = fParts->attachmentLeaves();
     int landed = 1;
     int at = g_mime_multipart_get_count(mixed);
     for (const Leaf& leaf : existing) {
@@ -550,7 +669,7 @@ int MailMessage::addAttachment(const QString& source, int position, const QStrin
         ++landed;
     }
     g_mime_multipart_insert(mixed, at, GMIME_OBJECT(part.get()));
-    fChanged = true;
+    changed();
     return landed;
 }
 
@@ -566,7 +685,7 @@ void MailMessage::deleteAttachment(int index)
         fParts->ours.insert(empty.get());
         g_mime_message_set_mime_part(fParts->message.get(), GMIME_OBJECT(empty.get()));
     }
-    fChanged = true;
+    changed();
 }
 
 std::unique_ptr<MailMessage> MailMessage::replyAll() const
@@ -581,14 +700,7 @@ std::unique_ptr<MailMessage> MailMessage::replyAll() const
         if (!list.isEmpty())
             to << list;
     reply->setRecipients(to.join(QStringLiteral(", ")));
-    if (const QString cc = fParts->addressList(GMIME_ADDRESS_TYPE_CC); !cc.isEmpty()) {
-        InternetAddressList* list
-            = g_mime_message_get_addresses(reply->fParts->message.get(), GMIME_ADDRESS_TYPE_CC);
-        if (const GPtr<InternetAddressList> parsed(
-                internet_address_list_parse(nullptr, cc.toUtf8().constData()));
-            parsed)
-            internet_address_list_append(list, parsed.get());
-    }
+    reply->setCc(cc());
     if (const char* id = g_mime_message_get_message_id(fParts->message.get()))
         g_mime_object_set_header(GMIME_OBJECT(reply->fParts->message.get()), "In-Reply-To",
             (QByteArray("<") + id + ">").constData(), nullptr);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/office/docx/FileOnDisk.h"
+
 #include <QByteArray>
 #include <QString>
 #include <memory>
@@ -42,11 +44,17 @@ public:
     const QString& path() const { return fPath; }
     // No change since it was read or last written.
     bool saved() const { return !fChanged; }
+    // Counts the changes made in memory: what is shown of the mail needs working out again only
+    // when it moved.
+    quint64 revision() const { return fRevision; }
     // Writes the mail back to its file through a temporary file and a rename; throws MailError,
     // leaving the file as it was. A mail without a path throws too.
     void save();
     // Writes the mail to path (as save does) and keeps that path from now on.
     void saveAs(const QString& path);
+    // Another program wrote or removed the mail's file since it was read or last written here
+    // (never for a mail without a file).
+    bool changedOnDisk() const { return !fPath.isEmpty() && FileOnDisk::of(fPath) != fOnDisk; }
     // The mail as it would be written.
     QByteArray bytes() const;
 
@@ -55,7 +63,13 @@ public:
     QString from() const;
     // The To and Cc recipients as one list, "Name <address>, ...".
     QString recipients() const;
+    // The To recipients alone, and the Cc recipients alone.
+    QString to() const;
+    QString cc() const;
+    // Replaces the To recipients (the Cc recipients stay as they are), or the Cc recipients. A list
+    // left empty takes its header out of the mail.
     void setRecipients(const QString& to);
+    void setCc(const QString& cc);
 
     // The text/html body; a mail that has only a plain-text body reads as that text escaped inside
     // <pre>; a mail without a body reads empty.
@@ -67,7 +81,11 @@ public:
     // False exactly while the mail carries "X-Unsent: 1" (a draft, a mail not yet sent).
     bool sent() const;
 
+    // Worked out once after each change (each part's content decoded once), as is htmlBody.
     std::vector<MailAttachment> attachments() const;
+    int attachmentCount() const;
+    // Attachment index (1-based); throws std::out_of_range.
+    MailAttachment attachmentAt(int index) const;
     // The decoded bytes of attachment index (1-based); throws std::out_of_range.
     QByteArray attachmentContent(int index) const;
     // Writes attachment index's decoded bytes to path (through a temporary file); throws
@@ -86,11 +104,19 @@ public:
     // and the other recipients, the old body quoted below an empty first paragraph. No attachments.
     std::unique_ptr<MailMessage> replyAll() const;
 
+    // How many times this process decoded a part's content (an attachment's, or the body's for
+    // htmlBody), for what counts the work done.
+    static quint64 partsDecoded();
+
 private:
+    void changed();
+
     struct Parts;
     std::unique_ptr<Parts> fParts;
     QString fPath;
+    FileOnDisk fOnDisk;
     bool fChanged = false;
+    quint64 fRevision = 0;
 };
 
 // A name for saving an attachment inside a folder: the last part of what the sender wrote, with

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -147,6 +148,14 @@ void HostScript::step()
                 return fail(QStringLiteral("wait needs a name and a limit in milliseconds"));
             return waitFor(parts[0], QDateTime::currentMSecsSinceEpoch() + limit);
         }
+        if (command == QLatin1String("wait-file")) {
+            const qsizetype space = argument.lastIndexOf(QLatin1Char(' '));
+            bool ok = false;
+            const int limit = space > 0 ? argument.mid(space + 1).toInt(&ok) : 0;
+            if (!ok || limit < 0)
+                return fail(QStringLiteral("wait-file needs a path and a limit in milliseconds"));
+            return waitForFile(argument.left(space), QDateTime::currentMSecsSinceEpoch() + limit);
+        }
         if (command == QLatin1String("pause")) {
             bool ok = false;
             const int ms = argument.toInt(&ok);
@@ -163,8 +172,8 @@ void HostScript::step()
         if (command == QLatin1String("click") || command == QLatin1String("press")
             || command == QLatin1String("close-inspector") || command == QLatin1String("press-inspector"))
             return; // the next line was queued before the button was pressed
-        if (command == QLatin1String("close"))
-            return; // the next line was queued (it may answer the save question); the program ends
+        if (command == QLatin1String("close") || command == QLatin1String("save"))
+            return; // the next line was queued (it may answer a question); the program may end
     }
     if (!fFinished && fNext >= fLines.size())
         finish(0);
@@ -179,6 +188,17 @@ void HostScript::waitFor(const QString& name, qint64 deadline)
     if (QDateTime::currentMSecsSinceEpoch() >= deadline)
         return fail(QStringLiteral("%1 did not show in time").arg(name));
     QTimer::singleShot(20, this, [this, name, deadline] { waitFor(name, deadline); });
+}
+
+void HostScript::waitForFile(const QString& path, qint64 deadline)
+{
+    if (fFinished)
+        return;
+    if (QFileInfo::exists(path))
+        return step();
+    if (QDateTime::currentMSecsSinceEpoch() >= deadline)
+        return fail(QStringLiteral("%1 did not come in time").arg(path));
+    QTimer::singleShot(20, this, [this, path, deadline] { waitForFile(path, deadline); });
 }
 
 QString HostScript::run(const QString& command, const QString& argument)
@@ -332,6 +352,8 @@ QString HostScript::run(const QString& command, const QString& argument)
     if (command == QLatin1String("save")) {
         if (!document && !fApplication.workbook() && !fApplication.presentation())
             return QStringLiteral("no document is open");
+        // The next line may answer the question about a file another program changed.
+        QTimer::singleShot(0, this, &HostScript::step);
         return fWindow.save() ? QString() : QStringLiteral("the document was not saved");
     }
     return QStringLiteral("unknown command %1").arg(command);

@@ -29,9 +29,11 @@ class WordApplication;
 //   click <id>               the ribbon control or command-bar button with that id or tag
 //   press [<window>/]<name>  a button of any window, by object name (or by its text)
 //   wait <name> <ms>         until a window or button of that object name shows, at most ms
+//   wait-file <path> <ms>    until a file of that path is there (a test's sign), at most ms
 //   pause <ms>
 //   grab <file>              the main window as a PNG picture, every other window shown beside it
-//   save
+//   save                     over a file another program changed the next line answers the
+//                            question, as in press changedOnDisk/saveBeside (Cancel fails the line)
 //   close                    closes the window as a user does (the program then ends); over a
 //                            changed document the next line answers the question, as in
 //                            press saveChanges/Save (after Cancel the script goes on)
@@ -58,6 +60,7 @@ private:
     void fail(const QString& why);
     void finish(int exitCode);
     void waitFor(const QString& name, qint64 deadline);
+    void waitForFile(const QString& path, qint64 deadline);
 
     QStringList fLines;
     int fNext = 0;

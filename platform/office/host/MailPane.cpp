@@ -44,9 +44,12 @@ void showInField(QLineEdit* field, const QString& text, bool editable)
 
 int askUser(QWidget* parent, const QString& subject)
 {
-    return QMessageBox::question(parent, QObject::tr("Message"),
+    QMessageBox question(QMessageBox::Question, QObject::tr("Message"),
         QObject::tr("Do you want to save the changes to %1?").arg(shownSubject(subject)),
-        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+    question.setObjectName(QStringLiteral("saveChanges"));
+    question.setDefaultButton(QMessageBox::Save);
+    return question.exec();
 }
 
 // A failure shown without blocking: scripts and tests go on, and stderr keeps it.
@@ -68,14 +71,16 @@ QPushButton* makeButton(QWidget* parent, const QString& name, const QString& tex
 
 } // namespace
 
-MailInspectorWindow::MailInspectorWindow(
-    MailSession& session, IMailInspector* inspector, std::function<int(const QString&)> askToSave)
+MailInspectorWindow::MailInspectorWindow(MailSession& session, IMailInspector* inspector,
+    std::function<int(const QString&)> askToSave, AskAboutChangedFile askAboutChange)
     : QWidget(nullptr, Qt::Window)
     , fSession(session)
     , fInspector(inspector)
     , fAskToSave(std::move(askToSave))
+    , fAskAboutChange(std::move(askAboutChange))
     , fSubject(new QLineEdit(this))
     , fRecipients(new QLineEdit(this))
+    , fCc(new QLineEdit(this))
     , fBody(new QTextBrowser(this))
     , fAttachments(new QListWidget(this))
     , fRibbon(new QTabWidget(this))
@@ -84,6 +89,7 @@ MailInspectorWindow::MailInspectorWindow(
     setAttribute(Qt::WA_DeleteOnClose, false);
     fSubject->setObjectName(QStringLiteral("subject"));
     fRecipients->setObjectName(QStringLiteral("recipients"));
+    fCc->setObjectName(QStringLiteral("cc"));
     fBody->setObjectName(QStringLiteral("body"));
     fBody->setOpenLinks(false);
     fAttachments->setObjectName(QStringLiteral("attachments"));
@@ -103,6 +109,7 @@ MailInspectorWindow::MailInspectorWindow(
 
     auto* fields = new QFormLayout;
     fields->addRow(tr("To:"), fRecipients);
+    fields->addRow(tr("Cc:"), fCc);
     fields->addRow(tr("Subject:"), fSubject);
     fields->addRow(tr("Attached:"), fAttachments);
     fRibbon->setObjectName(QStringLiteral("ribbon"));
@@ -123,8 +130,14 @@ MailInspectorWindow::MailInspectorWindow(
     });
     connect(fRecipients, &QLineEdit::editingFinished, this, [this] {
         if (const auto shown = mail();
-            shown && !fRecipients->isReadOnly() && shown->recipients() != fRecipients->text()) {
+            shown && !fRecipients->isReadOnly() && shown->to() != fRecipients->text()) {
             shown->setRecipients(fRecipients->text());
+            fSession.changed();
+        }
+    });
+    connect(fCc, &QLineEdit::editingFinished, this, [this] {
+        if (const auto shown = mail(); shown && !fCc->isReadOnly() && shown->cc() != fCc->text()) {
+            shown->setCc(fCc->text());
             fSession.changed();
         }
     });
@@ -156,11 +169,16 @@ void MailInspectorWindow::refresh()
     const auto shown = mail();
     if (!shown)
         return;
+    const std::pair<quint64, bool> state { shown->revision(), shown->saved() };
+    if (fShownState == state)
+        return;
+    fShownState = state;
     const bool editable = !shown->sent();
     setWindowTitle(
         tr("%1%2 - Message").arg(shownSubject(shown->subject()), shown->saved() ? QString() : tr(" *")));
     showInField(fSubject, shown->subject(), editable);
-    showInField(fRecipients, shown->recipients(), editable);
+    showInField(fRecipients, shown->to(), editable);
+    showInField(fCc, shown->cc(), editable);
     fBody->setHtml(shownHtml(shown->htmlBody()));
     fAttachments->clear();
     for (const MailAttachment& attachment : shown->attachments())
@@ -184,6 +202,21 @@ bool MailInspectorWindow::saveIntoDrafts()
     if (!shown)
         return false;
     try {
+        if (shown->changedOnDisk()) {
+            // Another program wrote the mail's file since it was read here (a sync added an
+            // attachment): its change is replaced only on the user's word.
+            const QString beside = fSession.mailbox().newMailPath(QFileInfo(shown->path()).absolutePath());
+            switch (fAskAboutChange ? fAskAboutChange(shown->path(), beside)
+                                    : askAboutChangedFile(this, shown->path(), beside)) {
+            case ChangedFileAnswer::Cancel:
+                return false;
+            case ChangedFileAnswer::SaveBeside:
+                fSession.saveAs(*shown, beside);
+                return true;
+            case ChangedFileAnswer::Replace:
+                break;
+            }
+        }
         fSession.save(*shown);
         return true;
     } catch (const MailError& error) {
@@ -296,14 +329,14 @@ void MailPane::refresh()
     // The list is made again only when its mails changed, so that a click's item stays while the
     // selection it made is shown.
     std::vector<std::pair<QString, QString>> rows;
-    QString preview;
+    std::shared_ptr<MailMessage> previewed;
     for (const QString& path : box.mails(fSession.currentFolder())) {
         try {
             const auto mail = fSession.mailAt(path);
             rows.emplace_back(
                 path, QStringLiteral("%1    %2").arg(shownSubject(mail->subject()), shownLine(mail->from())));
             if (path == fSession.selectedMail())
-                preview = mail->htmlBody();
+                previewed = mail;
         } catch (const MailError&) {
             rows.emplace_back(path, tr("%1 (cannot be read)").arg(QFileInfo(path).fileName()));
         }
@@ -323,7 +356,12 @@ void MailPane::refresh()
     for (int i = 0; i < fMails->count(); ++i)
         if (fMails->item(i)->data(kPathRole).toString() == fSession.selectedMail())
             fMails->setCurrentRow(i);
-    fPreview->setHtml(shownHtml(preview));
+    const std::pair<std::shared_ptr<MailMessage>, quint64> preview { previewed,
+        previewed ? previewed->revision() : 0 };
+    if (fPreviewed != preview) {
+        fPreviewed = preview;
+        fPreview->setHtml(previewed ? shownHtml(previewed->htmlBody()) : QString());
+    }
 
     // One window for each inspector shown; a window whose inspector closed goes.
     for (auto each = fWindows.begin(); each != fWindows.end();) {
@@ -341,9 +379,15 @@ void MailPane::refresh()
             continue;
         QPointer<MailInspectorWindow>& window = fWindows[open.object.get()];
         if (!window) {
-            window = new MailInspectorWindow(fSession, open.object.get(), [this](const QString& subject) {
-                return askToSave ? askToSave(subject) : askUser(this, subject);
-            });
+            window = new MailInspectorWindow(
+                fSession, open.object.get(),
+                [this](const QString& subject) {
+                    return askToSave ? askToSave(subject) : askUser(this, subject);
+                },
+                [this](const QString& file, const QString& beside) {
+                    return askAboutChange ? askAboutChange(file, beside)
+                                          : askAboutChangedFile(activeInspectorWindow(), file, beside);
+                });
             for (const MailRibbon& ribbon : fRibbons)
                 if (ribbon.kind == window->ribbonKind())
                     window->addRibbon(ribbon.customUi, ribbon.onAction);

@@ -4,7 +4,11 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
+#include <utility>
 
+#include "platform/office/host/ChangedOnDisk.h"
 #include "platform/office/om/MailInterfaces.h"
 
 class QLineEdit;
@@ -18,14 +22,18 @@ class MailMessage;
 class MailSession;
 class WordApplication;
 
-// A mail shown in a window of its own, as the mail program's inspector: subject, recipients, the
-// HTML body and the attachments, with Reply all, New mail and Save into Drafts. Closing it over a
-// changed mail asks whether to save first; a closed inspector raises its close event.
+// A mail shown in a window of its own, as the mail program's inspector: subject, recipients (To and
+// Cc), the HTML body and the attachments, with Reply all, New mail and Save into Drafts. Closing it
+// over a changed mail asks whether to save first; a closed inspector raises its close event. A mail
+// whose file another program changed since it was read is replaced, or saved beside it as a new
+// mail of its folder, only as the user answers.
 class MailInspectorWindow : public QWidget {
     Q_OBJECT
 public:
-    MailInspectorWindow(
-        MailSession& session, IMailInspector* inspector, std::function<int(const QString&)> askToSave);
+    // askToSave asks whether to save a changed mail on closing, askAboutChange whether to replace a
+    // mail file another program changed (see MailPane).
+    MailInspectorWindow(MailSession& session, IMailInspector* inspector,
+        std::function<int(const QString&)> askToSave, AskAboutChangedFile askAboutChange);
 
     IMailInspector* inspector() const { return fInspector; }
     // Shows what the mail holds now.
@@ -48,12 +56,17 @@ private:
     MailSession& fSession;
     IMailInspector* fInspector; // the session holds it while the window lives
     std::function<int(const QString&)> fAskToSave;
+    AskAboutChangedFile fAskAboutChange;
     QLineEdit* fSubject;
     QLineEdit* fRecipients;
+    QLineEdit* fCc;
     QTextBrowser* fBody;
     QListWidget* fAttachments;
     QTabWidget* fRibbon;
     bool fClosed = false;
+    // The mail's state as the window shows it: a refresh over the same one shows nothing anew (a
+    // body of megabytes is laid out once per change, not at every event of the program).
+    std::optional<std::pair<quint64, bool>> fShownState;
 };
 
 // The mail program's explorer: its folders, the mails of the folder shown and the selected mail's
@@ -85,6 +98,9 @@ public:
     // Asked when an inspector closes over a changed mail: QMessageBox::Save, Discard or Cancel.
     // The program asks the user; tests answer for them.
     std::function<int(const QString& subject)> askToSave;
+    // Asked before saving a mail whose file another program changed since it was read: the program
+    // asks the user (askAboutChangedFile); tests answer for them.
+    AskAboutChangedFile askAboutChange;
 
 private:
     void reportFailure(const QString& what);
@@ -101,6 +117,8 @@ private:
     };
     std::vector<MailRibbon> fRibbons;
     bool fRefreshing = false;
+    // The mail the preview shows and its revision then: the same one is not laid out again.
+    std::optional<std::pair<std::shared_ptr<MailMessage>, quint64>> fPreviewed;
     // The inspector last brought to the front: a refresh raises only a newly active one, so that a
     // change to the open mail leaves the windows over it (the add-in's recorder window) in front.
     IMailInspector* fRaisedInspector = nullptr;

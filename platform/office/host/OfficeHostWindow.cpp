@@ -11,6 +11,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "platform/office/host/ChangedOnDisk.h"
 #include "platform/office/host/MailPane.h"
 #include "platform/office/host/RibbonTabs.h"
 #include "platform/office/host/SheetPane.h"
@@ -304,19 +305,44 @@ void OfficeHostWindow::closeEvent(QCloseEvent* event)
     emit closed();
 }
 
+namespace {
+
+// Saves model (a document, workbook or presentation): a file another program changed since it
+// was read here is replaced, or saved beside, only as the user answers; false when nothing was
+// written on the user's word.
+template <class Model> bool saveAsAnswered(Model& model, const AskAboutChangedFile& ask, QWidget* parent)
+{
+    if (!model.saved() && model.changedOnDisk()) {
+        const QString beside = nameBeside(model.fullName());
+        switch (ask ? ask(model.fullName(), beside) : askAboutChangedFile(parent, model.fullName(), beside)) {
+        case ChangedFileAnswer::Cancel:
+            return false;
+        case ChangedFileAnswer::SaveBeside:
+            model.saveAs(beside);
+            return true;
+        case ChangedFileAnswer::Replace:
+            break;
+        }
+    }
+    model.save();
+    return true;
+}
+
+} // namespace
+
 bool OfficeHostWindow::save()
 {
     if (!fApplication.document() && !fApplication.workbook() && !fApplication.presentation())
         return false;
     try {
-        if (fApplication.presentation())
-            fApplication.presentation()->save();
-        else if (fApplication.workbook())
-            fApplication.workbook()->save();
-        else
-            fApplication.document()->save();
+        const bool written = fApplication.presentation()
+            ? saveAsAnswered(*fApplication.presentation(), askAboutChange, this)
+            : fApplication.workbook() ? saveAsAnswered(*fApplication.workbook(), askAboutChange, this)
+                                      : saveAsAnswered(*fApplication.document(), askAboutChange, this);
         showDocument();
-        return true;
+        if (written)
+            fApplication.documentSaved();
+        return written;
     } catch (const DocxError& error) {
         if (onFailure)
             onFailure(QString::fromStdString(error.what()), E_FAIL);

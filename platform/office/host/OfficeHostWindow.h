@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/office/host/ChangedOnDisk.h"
 #include "platform/office/host/ShownText.h"
 #include "platform/office/om/WordApplication.h"
 
@@ -41,6 +42,8 @@ public:
     // The mail program's explorer and inspectors; null unless the application shows a mailbox.
     MailPane* mailPane() { return fMailPane; }
     // Saves the document, workbook or presentation, showing what went wrong; true when it is saved.
+    // A file another program changed since it was read is replaced or saved beside only as the
+    // user answers askAboutChange (false after Cancel).
     bool save();
 
     // A failure of an object-model call made for the user (a click), shown and written to stderr.
@@ -50,6 +53,9 @@ public:
     // The program asks the user (the question's window is named "saveChanges"); tests answer for
     // them.
     std::function<int()> askToSave;
+    // Asked before a save would replace a file another program changed: the program asks the
+    // user (askAboutChangedFile); tests answer for them.
+    AskAboutChangedFile askAboutChange;
 
 signals:
     // The window closed: the program's one document is closed, and the program ends with it.

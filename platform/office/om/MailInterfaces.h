@@ -170,9 +170,11 @@ protected:
 // ExplorerClose (the explorer) when one is about to close; InspectorBeforeClose (the inspector)
 // when the user asked an inspector's window to close, before it asks whether to save its mail:
 // add-ins end their work on the mail then (a take still recording is stopped and attached), and
-// the inspector may stay open after it (the user cancels the question).
+// the inspector may stay open after it (the user cancels the question); ItemSaved (the mail) once
+// a mail was written to its file, so what add-ins put into it is in that file now.
 inline constexpr DISPID kApplicationNewInspector = 21;
 inline constexpr DISPID kApplicationExplorerSelectionChange = 22;
 inline constexpr DISPID kApplicationInspectorClose = 23;
 inline constexpr DISPID kApplicationExplorerClose = 24;
 inline constexpr DISPID kApplicationInspectorBeforeClose = 25;
+inline constexpr DISPID kApplicationItemSaved = 26;

@@ -78,7 +78,7 @@ public:
         return member(plan(), "Attachment.ContentId", [&] {
             if (!stillThere())
                 return E_FAIL;
-            *id = bstrOf(fMail->attachments()[std::size_t(fIndex - 1)].contentId);
+            *id = bstrOf(fMail->attachmentAt(fIndex).contentId);
             return S_OK;
         });
     }
@@ -89,7 +89,7 @@ public:
         return member(plan(), "Attachment.Hidden", [&] {
             if (!stillThere())
                 return E_FAIL;
-            *hidden = fMail->attachments()[std::size_t(fIndex - 1)].inBody ? VARIANT_TRUE : VARIANT_FALSE;
+            *hidden = fMail->attachmentAt(fIndex).inBody ? VARIANT_TRUE : VARIANT_FALSE;
             return S_OK;
         });
     }
@@ -109,9 +109,8 @@ private:
     FailurePlan& plan() { return fSession.application().plan(); }
     bool stillThere() const
     {
-        const auto attachments = fMail->attachments();
-        return fIndex >= 1 && fIndex <= int(attachments.size())
-            && attachments[std::size_t(fIndex - 1)].fileName == fName;
+        return fIndex >= 1 && fIndex <= fMail->attachmentCount()
+            && fMail->attachmentAt(fIndex).fileName == fName;
     }
 
     MailSession& fSession;
@@ -129,8 +128,7 @@ public:
     }
     HRESULT get_Count(LONG* count) override
     {
-        return readMember(
-            plan(), count, "Attachments.Count", [&] { return LONG(fMail->attachments().size()); });
+        return readMember(plan(), count, "Attachments.Count", [&] { return LONG(fMail->attachmentCount()); });
     }
     HRESULT Item(LONG index, IMailAttachment** attachment) override
     {
@@ -162,11 +160,10 @@ private:
     FailurePlan& plan() { return fSession.application().plan(); }
     HRESULT handOutAt(LONG index, IMailAttachment** attachment)
     {
-        const auto attachments = fMail->attachments();
-        if (index < 1 || index > LONG(attachments.size()))
+        if (index < 1 || index > LONG(fMail->attachmentCount()))
             return E_INVALIDARG;
         return handOut(makeComObject<AttachmentModel>(
-                           fSession, fMail, int(index), attachments[std::size_t(index - 1)].fileName),
+                           fSession, fMail, int(index), fMail->attachmentAt(int(index)).fileName),
             attachment);
     }
 
@@ -523,15 +520,41 @@ void MailSession::close(IMailInspector* inspector)
 
 void MailSession::save(MailMessage& mail)
 {
-    if (mail.path().isEmpty()) {
+    const QString oldPath = mail.path();
+    if (oldPath.isEmpty())
         mail.saveAs(fMailbox.newMailPath(fMailbox.defaultFolder(MailFolderKind::Drafts)));
-        for (const Inspector& each : fInspectors)
-            if (each.mail.get() == &mail)
-                fOpenMails[mail.path()] = each.mail;
-    } else {
+    else
         mail.save();
+    written(mail, oldPath);
+}
+
+void MailSession::saveAs(MailMessage& mail, const QString& path)
+{
+    const QString oldPath = mail.path();
+    mail.saveAs(path);
+    written(mail, oldPath);
+}
+
+void MailSession::written(MailMessage& mail, const QString& oldPath)
+{
+    std::shared_ptr<MailMessage> held;
+    for (const Inspector& each : fInspectors)
+        if (each.mail.get() == &mail)
+            held = each.mail;
+    if (!held)
+        if (const auto found
+            = fOpenMails.find(QFileInfo(oldPath.isEmpty() ? mail.path() : oldPath).absoluteFilePath());
+            found != fOpenMails.end())
+            held = found->second.lock();
+    if (held && held.get() == &mail && mail.path() != oldPath) {
+        // The old file is another program's now: whoever opens it reads it afresh.
+        if (!oldPath.isEmpty())
+            fOpenMails.erase(QFileInfo(oldPath).absoluteFilePath());
+        fOpenMails[QFileInfo(mail.path()).absoluteFilePath()] = held;
     }
     changed();
+    if (held && held.get() == &mail)
+        raise(kApplicationItemSaved, itemOf(held).get());
 }
 
 com::ComPtr<IUnknown> MailSession::itemOf(const std::shared_ptr<MailMessage>& mail)

@@ -68,8 +68,12 @@ public:
     void close(IMailInspector* inspector);
     const Inspector* find(IMailInspector* inspector) const;
 
-    // Writes mail back to its file, or into Drafts when it has none yet; throws MailError.
+    // Writes mail back to its file, or into Drafts when it has none yet, and raises ItemSaved;
+    // throws MailError.
     void save(MailMessage& mail);
+    // Writes mail to path (a new file beside its own), which is its file from now on (the old file
+    // stays as it is), and raises ItemSaved; throws MailError.
+    void saveAs(MailMessage& mail, const QString& path);
     // A mail item over mail, as IUnknown.
     com::ComPtr<IUnknown> itemOf(const std::shared_ptr<MailMessage>& mail);
 
@@ -78,6 +82,8 @@ public:
 
 private:
     void raise(DISPID event, IUnknown* argument);
+    // The mail now written to path: the one open under that name from now on; raises ItemSaved.
+    void written(MailMessage& mail, const QString& oldPath);
 
     WordApplication& fApplication;
     Mailbox fMailbox;

@@ -61,6 +61,9 @@ inline constexpr DISPID kApplicationDocumentBeforeClose = 8;
 // documents still open. What an add-in stored into a document only is lost with it unless the
 // add-in keeps it elsewhere.
 inline constexpr DISPID kApplicationSessionEnd = 9;
+// Every program's save (no arguments): the document, workbook or presentation was written to its
+// file, so what add-ins stored into it is in that file now.
+inline constexpr DISPID kApplicationDocumentSaved = 10;
 
 class ICommandBarButton : public IUnknown {
 public:

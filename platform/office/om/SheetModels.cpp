@@ -326,6 +326,7 @@ public:
                 return E_FAIL;
             }
             fApplication.changed();
+            fApplication.documentSaved();
             return S_OK;
         });
     }

@@ -624,6 +624,7 @@ public:
                 return E_FAIL;
             }
             fApplication.changed();
+            fApplication.documentSaved();
             return S_OK;
         });
     }
@@ -745,6 +746,11 @@ HRESULT WordApplication::quit()
 HRESULT WordApplication::documentBeforeClose()
 {
     return fEvents.fire(kApplicationDocumentBeforeClose);
+}
+
+HRESULT WordApplication::documentSaved()
+{
+    return fEvents.fire(kApplicationDocumentSaved);
 }
 
 HRESULT WordApplication::endSession()

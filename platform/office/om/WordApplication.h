@@ -90,6 +90,8 @@ public:
     HRESULT quit();
     // Raises DocumentBeforeClose: the program's window is about to ask whether to save.
     HRESULT documentBeforeClose();
+    // Raises DocumentSaved: the document, workbook or presentation was written to its file.
+    HRESULT documentSaved();
     // The desktop's session ends the program: raises SessionEnd, once. From then on nobody is asked
     // anything and nothing is saved.
     HRESULT endSession();

@@ -205,6 +205,14 @@ void Presentation::save()
     fChanged = false;
 }
 
+void Presentation::saveAs(const QString& path)
+{
+    fPackage.saveAs(path);
+    fPath = path;
+    fNew = false;
+    fChanged = false;
+}
+
 std::int64_t Presentation::slideWidth() const
 {
     const auto width = number(fPackage.mainPart().child("p:presentation").child("p:sldSz").attribute("cx"));

@@ -65,6 +65,11 @@ public:
     // Writes the file through a temporary file and a rename when it was changed; throws DocxError,
     // leaving the file as it was. A new presentation cannot be saved without a name: DocxError.
     void save();
+    // Writes the presentation to path, changed or not, which is its file from now on.
+    void saveAs(const QString& path);
+    // Another program wrote or removed the file since it was read or last written here (never for
+    // a new presentation, which has none).
+    bool changedOnDisk() const { return !fNew && fPackage.changedOnDisk(); }
 
     int slideCount() const { return int(fSlides.size()); }
     // The slides' size in EMU (a 4:3 page of 10 by 7.5 inches when the presentation names none).

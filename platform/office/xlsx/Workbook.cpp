@@ -752,4 +752,11 @@ void Workbook::save()
     fSaved = true;
 }
 
+void Workbook::saveAs(const QString& path)
+{
+    fPackage.saveAs(path);
+    fChanged = false;
+    fSaved = true;
+}
+
 } // namespace platform::office

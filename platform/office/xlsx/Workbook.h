@@ -68,6 +68,10 @@ public:
     // Writes the file through a temporary file and a rename when a note was added or deleted; an
     // unchanged workbook is not written at all. Throws DocxError; the file then keeps what it held.
     void save();
+    // Writes the workbook to path, changed or not, which is its file from now on.
+    void saveAs(const QString& path);
+    // Another program wrote or removed the file since it was read or last written here.
+    bool changedOnDisk() const { return fPackage.changedOnDisk(); }
 
     // "B2" for row 2, column 2, and back (none for a text that names no cell of a sheet).
     static QString cellName(int row, int column);

@@ -209,6 +209,176 @@ TEST_F(BrowserControlTest, TheRequestCheckKnowsWhoStartedANavigationOfThePage)
     testing_support::saveGrab(control, "BrowserControl-held-back");
 }
 
+// A page of anybody else's that the user reached from the page, or its server, leads on to another
+// address: the request check learns who led there. A script of that page (at once, by a timer, by
+// a refresh) is that page's navigation, though the engine names it a redirect as it names a
+// server's; a server's redirect is the navigation of the page that asked, with the servers that
+// redirected it on its way.
+TEST_F(BrowserControlTest, TheRequestCheckKnowsTheWayANavigationTookFromThePage)
+{
+    testing_support::LoopbackHttpServer foreign;
+    const auto origin = [](const QUrl& url) { return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery); };
+    const QString stopped = server.url("/stopped.html").toString();
+    server.serve("/redirect", HttpAnswer::redirect(302, stopped.toUtf8()));
+    foreign.serve("/redirect", HttpAnswer::redirect(302, server.url("/redirect").toEncoded()));
+    QList<BrowserControl::Request> asked;
+    control.setRequestCheck([&](const BrowserControl::Request& request) {
+        asked << request;
+        return !request.url.path().startsWith(QLatin1String("/stopped"));
+    });
+    struct Case {
+        const char* name;
+        // Where the page's link leads, and what the page there holds (%1: the stopped page).
+        QString linked;
+        QString foreignPage;
+        QUrl initiator;
+        QList<QUrl> redirects = {};
+    };
+    const Case cases[] = {
+        { "a-foreign-pages-script", foreign.url("/replaces").toString(),
+            "<script>location.replace('%1');</script>", origin(foreign.url("/")) },
+        { "a-foreign-pages-script-setting-the-address", foreign.url("/sets").toString(),
+            "<script>location.href = '%1';</script>", origin(foreign.url("/")) },
+        { "a-foreign-pages-refresh", foreign.url("/refreshes").toString(),
+            "<meta http-equiv=\"refresh\" content=\"0; url=%1\">", origin(foreign.url("/")) },
+        { "a-foreign-pages-timer", foreign.url("/times").toString(),
+            "<script>onload = function() { setTimeout(function() { location.replace('%1'); }, 0); "
+            "};</script>",
+            origin(foreign.url("/")) },
+        { "the-pages-own-server", server.url("/redirect").toString(), "", origin(server.url("/")),
+            { server.url("/redirect") } },
+        { "a-foreign-server-and-the-pages-own", foreign.url("/redirect").toString(), "",
+            origin(server.url("/")), { foreign.url("/redirect"), server.url("/redirect") } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.foreignPage.isEmpty())
+            foreign.serve(QUrl(c.linked).path(),
+                HttpAnswer::page(
+                    ("<html><body>foreign" + QString(c.foreignPage).arg(stopped) + "</body></html>")
+                        .toUtf8()));
+        server.serve("/linking.html",
+            HttpAnswer::page(
+                ("<html><body><a id=\"on\" href=\"" + c.linked + "\">on</a></body></html>").toUtf8()));
+        ASSERT_TRUE(load(server.url("/linking.html")));
+        asked.clear();
+        follow("on");
+        const auto stoppedAsked = [&] {
+            return std::find_if(asked.cbegin(), asked.cend(), [](const BrowserControl::Request& r) {
+                return r.url.path().startsWith(QLatin1String("/stopped"));
+            });
+        };
+        ASSERT_TRUE(processEventsUntil([&] { return stoppedAsked() != asked.cend(); }, 20000));
+        const BrowserControl::Request request = *stoppedAsked();
+        EXPECT_EQ(origin(request.initiator), c.initiator) << request.initiator.toString().toStdString();
+        EXPECT_FALSE(request.byProgram);
+        EXPECT_EQ(request.redirects, c.redirects);
+        EXPECT_EQ(std::count_if(asked.cbegin(), asked.cend(),
+                      [](const BrowserControl::Request& r) {
+                          return r.url.path().startsWith(QLatin1String("/stopped"));
+                      }),
+            1)
+            << "asked about once";
+    }
+    EXPECT_EQ(server.requestCount("/stopped.html"), 0);
+}
+
+// The page's own navigation waits for its server while a frame of anybody else's inside the page
+// navigates the whole page, in one of its ways, and the request check holds the frame's back. The
+// page goes on with its own: its request is made again once the frame's has ended, and put to the
+// check as the page's (a POST cannot be sent again: the page stays as it was for the user to send
+// it once more). The order is the servers': they hold their answers until the frame has tried.
+TEST_F(BrowserControlTest, ANavigationHeldBackLeavesThePagesOwnNavigationGoingOn)
+{
+    testing_support::LoopbackHttpServer foreign;
+    const QString stopped = server.url("/stopped.html").toString();
+    QList<BrowserControl::Request> asked;
+    control.setRequestCheck([&](const BrowserControl::Request& request) {
+        asked << request;
+        return !request.url.path().startsWith(QLatin1String("/stopped"));
+    });
+    server.serve(
+        "/next.html", HttpAnswer::page("<html><head><title>Next</title></head><body>next</body></html>"));
+    server.serve("/sent", HttpAnswer::redirect(303, server.url("/next.html").toEncoded()));
+    foreign.serve("/ready", HttpAnswer::page(""));
+    foreign.serve("/frame.html",
+        HttpAnswer::page("<html><body>frame<script>addEventListener('message', function(e) {"
+                         " eval(e.data); }); fetch('/ready');</script></body></html>"));
+    struct Case {
+        const char* name;
+        // The page's element the page's own navigation starts from, and the path the server holds.
+        QString own;
+        QString held;
+        // What the frame runs to navigate the page to u.
+        QString frames;
+        bool goesOn;
+    };
+    const QString link = "<a id=\"own\" href=\"/next.html\">next</a>";
+    const QString form = "<form method=\"post\" action=\"/sent\"><input name=\"a\" value=\"b\"><button "
+                         "id=\"own\">send</button></form>";
+    const QString aPostForm = "var f = document.createElement('form'); f.target = '_top'; f.method = 'post';"
+                              " f.action = u; document.body.appendChild(f); f.submit();";
+    const Case cases[] = {
+        { "a-link-the-frame-replaces", link, "/next.html", "top.location.replace(u);", true },
+        { "a-link-the-frame-posts", link, "/next.html", aPostForm, true },
+        { "a-form-redirected-the-frame-replaces", form, "/next.html", "top.location.href = u;", true },
+        { "a-post-the-frame-replaces", form, "/sent", "top.location.replace(u);", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.serve("/page.html",
+            HttpAnswer::page(("<html><head><title>Page</title></head><body>" + c.own + "<iframe src=\""
+                + foreign.url("/frame.html").toString() + "\"></iframe></body></html>")
+                                 .toUtf8()));
+        const int ready = foreign.requestCount("/ready");
+        ASSERT_TRUE(load(server.url("/page.html")));
+        ASSERT_TRUE(processEventsUntil([&] { return foreign.requestCount("/ready") > ready; }, 20000));
+        const int heldBefore = server.requestCount(c.held);
+        const int sentBefore = server.requestCount("/sent");
+        server.holdAnswers(c.held);
+        asked.clear();
+        QSignalSpy loaded(&control, &BrowserControl::loadFinished);
+        follow("own");
+        ASSERT_TRUE(processEventsUntil([&] { return server.requestCount(c.held) > heldBefore; }, 20000));
+        control.runScript(
+            QStringLiteral("frames[0].postMessage(\"var u = '%1'; %2\", '*')").arg(stopped, c.frames));
+        // The frame's navigation held back: asked about, and ended.
+        ASSERT_TRUE(processEventsUntil(
+            [&] {
+                return std::any_of(asked.cbegin(), asked.cend(), [](const BrowserControl::Request& r) {
+                    return r.url.path().startsWith(QLatin1String("/stopped"));
+                });
+            },
+            20000));
+        if (c.goesOn) {
+            EXPECT_TRUE(
+                processEventsUntil([&] { return server.requestCount(c.held) > heldBefore + 1; }, 20000))
+                << "the page's own request was never made again";
+        }
+        server.releaseAnswers(c.held);
+        const QString ends = c.goesOn ? QStringLiteral("/next.html") : QStringLiteral("/page.html");
+        EXPECT_TRUE(processEventsUntil(
+            [&] {
+                return std::any_of(loaded.begin(), loaded.end(), [&](const QList<QVariant>& load) {
+                    return load.at(0).toUrl().path() == ends && load.at(1).toBool();
+                }) || (!c.goesOn && !loaded.isEmpty());
+            },
+            20000));
+        ASSERT_TRUE(testing_support::processPostedEvents());
+        EXPECT_EQ(control.url().path(), ends);
+        EXPECT_EQ(control.title(), c.goesOn ? QStringLiteral("Next") : QStringLiteral("Page"));
+        EXPECT_EQ(server.requestCount("/sent"), sentBefore + (c.own == form ? 1 : 0)) << "a post sent once";
+        const auto resumed = std::find_if(asked.crbegin(), asked.crend(),
+            [](const BrowserControl::Request& r) { return r.url.path() == QLatin1String("/next.html"); });
+        if (c.goesOn && resumed != asked.crend()) {
+            EXPECT_FALSE(resumed->byProgram) << "asked about as the page's";
+            EXPECT_EQ(resumed->initiator.port(), server.port());
+        }
+    }
+    EXPECT_EQ(server.requestCount("/stopped.html"), 0);
+    testing_support::saveGrab(control, "BrowserControl-own-navigation-goes-on");
+}
+
 TEST_F(BrowserControlTest, BackAndForwardFollowTheHistoryAndRefuseWhereThereIsNone)
 {
     EXPECT_FALSE(control.goBack()) << "nothing shown yet";

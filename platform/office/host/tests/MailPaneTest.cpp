@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -260,6 +261,182 @@ TEST(MailPaneTest, aDraftsSubjectCutForShowingIsKeptWhole)
     ASSERT_EQ(drafts.size(), 1);
     EXPECT_EQ(MailMessage(drafts.first()).subject(), subject);
     EXPECT_TRUE(MailMessage(drafts.first()).recipients().contains(QLatin1String("ben@example.org")));
+}
+
+// The explorer's preview and the inspector lay a mail's body out once per change of the mail: the
+// program's other events (another mail changed, a window activated) leave them as they were, and
+// a change of the mail shows it anew once.
+TEST(MailPaneTest, aBodyIsLaidOutOncePerChangeOfItsMail)
+{
+    MailWindows mail;
+    ASSERT_EQ(mail.pane().selectMail(QStringLiteral("mail-1.eml")), QString());
+    ASSERT_EQ(mail.pane().openSelectedMail(), QString());
+    ASSERT_TRUE(mail.inspector());
+    auto* preview = mail.window->findChild<QTextBrowser*>(QStringLiteral("mailPreview"));
+    auto* body = mail.inspector()->findChild<QTextBrowser*>(QStringLiteral("body"));
+    ASSERT_TRUE(preview && body);
+    int previewShown = 0;
+    int bodyShown = 0;
+    QObject::connect(preview, &QTextBrowser::textChanged, [&] { ++previewShown; });
+    QObject::connect(body, &QTextBrowser::textChanged, [&] { ++bodyShown; });
+    for (int i = 0; i < 5; ++i)
+        mail.session().changed();
+    EXPECT_EQ(previewShown, 0);
+    EXPECT_EQ(bodyShown, 0);
+
+    const std::shared_ptr<MailMessage> shown = mail.session().find(mail.session().activeInspector())->mail;
+    shown->setHtmlBody(QStringLiteral("<html><body><p>Noon it is.</p></body></html>"));
+    mail.session().changed();
+    mail.session().changed();
+    EXPECT_EQ(previewShown, 1);
+    EXPECT_EQ(bodyShown, 1);
+    EXPECT_TRUE(body->toPlainText().contains(QLatin1String("Noon it is.")));
+}
+
+// The header lines of a mail file that begin with name and a colon, as they stand in the file.
+QList<QByteArray> headerLines(const QByteArray& mail, const QByteArray& name)
+{
+    QList<QByteArray> found;
+    for (const QByteArray& line : mail.left(mail.indexOf("\r\n\r\n")).split('\n'))
+        if (line.toLower().startsWith(name.toLower() + ':'))
+            found << line.trimmed();
+    return found;
+}
+
+// A draft to Ben with Cc to Cleo and Dan: the inspector shows To and Cc each in its field, and an
+// edit of one leaves the other as it was in the saved draft; a list emptied leaves no header
+// behind.
+TEST(MailPaneTest, editingOneRecipientListKeepsTheOther)
+{
+    const struct {
+        const char* edit;
+        const char* field;
+        const char* typed;
+        QList<QByteArray> to, cc;
+    } cases[] = {
+        { "To", "recipients", "Eve <eve@example.org>", { "To: Eve <eve@example.org>" },
+            { "Cc: Cleo <cleo@example.org>, dan@example.org" } },
+        { "Cc", "cc", "fay@example.org", { "To: ben@example.org" }, { "Cc: fay@example.org" } },
+        { "Cc emptied", "cc", "", { "To: ben@example.org" }, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        MailWindows mail;
+        const QString path = mail.root + QStringLiteral("/Drafts/draft.eml");
+        writeFile(path,
+            "From: Anna Berg <anna@example.org>\r\nTo: ben@example.org\r\n"
+            "Cc: Cleo <cleo@example.org>, dan@example.org\r\nSubject: Plans\r\nX-Unsent: 1\r\n"
+            "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nHello\r\n");
+        ASSERT_EQ(mail.pane().selectFolder(QStringLiteral("Drafts")), QString());
+        ASSERT_EQ(mail.pane().selectMail(QStringLiteral("draft.eml")), QString());
+        ASSERT_EQ(mail.pane().openSelectedMail(), QString());
+        MailInspectorWindow* draft = mail.inspector();
+        ASSERT_TRUE(draft);
+        EXPECT_EQ(draft->findChild<QLineEdit*>(QStringLiteral("recipients"))->text(),
+            QStringLiteral("ben@example.org"));
+        EXPECT_EQ(draft->findChild<QLineEdit*>(QStringLiteral("cc"))->text(),
+            QStringLiteral("Cleo <cleo@example.org>, dan@example.org"));
+        auto* field = draft->findChild<QLineEdit*>(QLatin1String(c.field));
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, QLatin1String(c.typed));
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(draft));
+        saveGrab(*draft, QStringLiteral("MailPaneTest-recipients-%1").arg(&c - cases));
+        draft->findChild<QPushButton*>(QStringLiteral("saveDraft"))->click();
+
+        const QByteArray saved = bytesOf(path);
+        EXPECT_EQ(headerLines(saved, "To"), c.to) << saved.toStdString();
+        EXPECT_EQ(headerLines(saved, "Cc"), c.cc) << saved.toStdString();
+    }
+}
+
+// A draft open in the mail program whose file another program (a sync) rewrote meanwhile with an
+// attachment added, while the user changed its subject. Saving asks first, by Save into Drafts or
+// by the close question's Save: Cancel writes nothing (a close keeps the inspector), Replace writes
+// the program's version over the other one, Save beside keeps the other one and writes the
+// program's version as a new mail of Drafts, which the inspector shows from then on.
+TEST(MailPaneTest, aDraftAnotherProgramChangedIsReplacedOnlyOnTheUsersWord)
+{
+    const struct {
+        const char* name;
+        bool closing; // the inspector is closed and the close question answered Save
+        ChangedFileAnswer answer;
+    } cases[] = {
+        { "cancel", false, ChangedFileAnswer::Cancel },
+        { "replace", false, ChangedFileAnswer::Replace },
+        { "save beside", false, ChangedFileAnswer::SaveBeside },
+        { "closing, cancel", true, ChangedFileAnswer::Cancel },
+        { "closing, save beside", true, ChangedFileAnswer::SaveBeside },
+    };
+    const QByteArray ours
+        = "From: Anna Berg <anna@example.org>\r\nTo: ben@example.org\r\nSubject: Plans\r\n"
+          "X-Unsent: 1\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"
+          "Hello\r\n";
+    const QByteArray theirs
+        = "From: Anna Berg <anna@example.org>\r\nTo: ben@example.org\r\nSubject: Plans\r\n"
+          "X-Unsent: 1\r\nMIME-Version: 1.0\r\n"
+          "Content-Type: multipart/mixed; boundary=\"s\"\r\n\r\n"
+          "--s\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nHello\r\n"
+          "--s\r\nContent-Type: text/plain; name=\"synced.txt\"\r\n"
+          "Content-Disposition: attachment; filename=\"synced.txt\"\r\n\r\nsynced\r\n--s--\r\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MailWindows mail;
+        const QString drafts = mail.root + QStringLiteral("/Drafts");
+        const QString path = drafts + QStringLiteral("/draft.eml");
+        writeFile(path, ours);
+        std::vector<std::pair<QString, QString>> asked;
+        mail.pane().askAboutChange = [&](const QString& file, const QString& beside) {
+            asked.emplace_back(file, beside);
+            return c.answer;
+        };
+        mail.answer = QMessageBox::Save;
+        ASSERT_EQ(mail.pane().selectFolder(QStringLiteral("Drafts")), QString());
+        ASSERT_EQ(mail.pane().selectMail(QStringLiteral("draft.eml")), QString());
+        ASSERT_EQ(mail.pane().openSelectedMail(), QString());
+        MailInspectorWindow* draft = mail.inspector();
+        ASSERT_TRUE(draft);
+        auto* subject = draft->findChild<QLineEdit*>(QStringLiteral("subject"));
+        subject->setFocus();
+        subject->selectAll();
+        QTest::keyClicks(subject, QStringLiteral("Plans for Friday"));
+        QTest::keyClick(subject, Qt::Key_Return);
+
+        // The other program writes a new file and renames it over the draft.
+        writeFile(drafts + QStringLiteral("/.sync-draft"), theirs);
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QFile::rename(drafts + QStringLiteral("/.sync-draft"), path));
+
+        if (c.closing)
+            EXPECT_EQ(draft->close(), c.answer != ChangedFileAnswer::Cancel);
+        else
+            draft->findChild<QPushButton*>(QStringLiteral("saveDraft"))->click();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].first, path);
+        const QString beside = drafts + QStringLiteral("/mail-1.eml");
+        EXPECT_EQ(asked[0].second, beside);
+        if (c.answer == ChangedFileAnswer::Replace) {
+            EXPECT_EQ(MailMessage(path).subject(), QStringLiteral("Plans for Friday"));
+            EXPECT_TRUE(MailMessage(path).attachments().empty());
+        } else {
+            EXPECT_EQ(bytesOf(path), theirs) << "the other program's draft changed";
+        }
+        if (c.answer == ChangedFileAnswer::SaveBeside) {
+            EXPECT_EQ(MailMessage(beside).subject(), QStringLiteral("Plans for Friday"));
+            EXPECT_TRUE(MailMessage(beside).attachments().empty());
+            if (!c.closing) {
+                // The inspector goes on with the mail beside: saving it again asks nothing.
+                ASSERT_EQ(mail.inspector(), draft);
+                draft->findChild<QPushButton*>(QStringLiteral("saveDraft"))->click();
+                EXPECT_EQ(asked.size(), 1u);
+            }
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(beside));
+        }
+        EXPECT_EQ(mail.inspector() == draft, !c.closing || c.answer == ChangedFileAnswer::Cancel);
+    }
 }
 
 // Closing an inspector tells the add-ins first (InspectorBeforeClose, with that inspector), so

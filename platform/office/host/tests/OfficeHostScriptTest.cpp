@@ -7,11 +7,13 @@
 #include "platform/office/host/tests/addin/TestAddInRegistration.h"
 #include "platform/office/pack/Registration.h"
 #include "platform/registry/Registry.h"
+#include "testing/EventLoopWait.h"
 #include "testing/ExternalProgram.h"
 #include "testing/FreshHivesTest.h"
 #include "testing/TestEnvironment.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QStringList>
 #include <dlfcn.h>
 #include <filesystem>
@@ -313,6 +315,57 @@ TEST_F(OfficeHostScriptTest, workbookTabsAndCellsRaiseTheSheetEventsInTheAddIn)
         EXPECT_EQ(bad.exitCode, 1) << c.script;
         EXPECT_NE(bad.err.find(c.error), std::string::npos) << bad.err;
     }
+}
+
+// The user saves a letter that another program rewrote while it was open: the program asks in its
+// question "changedOnDisk" (shown in the picture) instead of replacing that program's letter, and
+// Save beside writes the user's version as "letter (2).docx", leaving the other one as it was; the
+// window goes on with the new file.
+TEST_F(OfficeHostScriptTest, savingALetterAnotherProgramRewroteAsksFirst)
+{
+    const fs::path go = fFolder / "go";
+    const fs::path picture = fs::path(TELLORA_SCREENSHOT_DIR) / "OfficeHostScriptTest-changed-on-disk.png";
+    fs::create_directories(TELLORA_SCREENSHOT_DIR);
+    const fs::path script = fFolder / "script.txt";
+    const fs::path up = fFolder / "up.png";
+    std::ofstream(script) << "select 5 9\ntype Bernd\ngrab " << up.string() << "\nwait-file " << go.string()
+                          << " 60000\nsave\n"
+                          << "wait changedOnDisk 10000\ngrab " << picture.string()
+                          << "\npress changedOnDisk/saveBeside\nsave\nquit\n";
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(OFFICE_HOST_PATH),
+        { QString::fromStdString(fDocument.string()), QStringLiteral("--script"),
+            QString::fromStdString(script.string()) });
+    ASSERT_TRUE(program.waitForStarted(10000));
+
+    // The other program, once the letter is open (the program's first picture is whole): its own
+    // version, renamed over the letter.
+    const auto whole = [&] { return readAll(up).ends_with("IEND\xAE\x42\x60\x82"); };
+    ASSERT_TRUE(testing_support::processEventsUntil(
+        [&] { return whole() || program.state() != QProcess::Running; }, 60000));
+    ASSERT_TRUE(whole());
+    const fs::path theirs = fFolder / "theirs.docx";
+    fs::copy_file(fDocument, theirs);
+    {
+        WordDocument other(QString::fromStdString(theirs.string()));
+        other.setSelection(0, 0);
+        other.typeText(QStringLiteral("ADDED BY ANOTHER PROGRAM "));
+        other.save();
+    }
+    const std::string written = readAll(theirs);
+    ASSERT_TRUE(program.state() == QProcess::Running);
+    fs::rename(theirs, fDocument);
+    std::ofstream(go) << "go\n";
+    ASSERT_TRUE(program.waitForFinished(60000));
+    ASSERT_EQ(program.exitCode(), 0);
+
+    EXPECT_EQ(readAll(fDocument), written) << "the other program's letter was replaced";
+    const fs::path beside = fDocument.parent_path() / "letter (2).docx";
+    ASSERT_TRUE(fs::exists(beside));
+    const WordDocument saved(QString::fromStdString(beside.string()));
+    EXPECT_TRUE(saved.text().startsWith(QStringLiteral("Dear Bernd,")));
+    EXPECT_FALSE(saved.text().contains(QStringLiteral("ADDED BY ANOTHER PROGRAM")));
 }
 
 } // namespace

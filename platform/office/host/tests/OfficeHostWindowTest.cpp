@@ -5,10 +5,13 @@
 #include "platform/office/docx/tests/MainPartPackage.h"
 #include "platform/office/host/ShownText.h"
 #include "platform/office/pack/EventSink.h"
+#include "platform/office/pptx/Presentation.h"
+#include "testing/ExternalProgram.h"
 #include "testing/Screenshots.h"
 #include "testing/TestEnvironment.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QListWidget>
 #include <QMessageBox>
@@ -20,6 +23,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -85,6 +89,150 @@ TEST(OfficeHostWindowTest, closingOverChangesAsksAndKeepsWhatTheAnswerSays)
         EXPECT_EQ(bytesOf(file) != before, c.written);
         EXPECT_EQ(application->document()->saved(), c.written);
     }
+}
+
+// What a document's part holds as its file stands on disk, read by unzip on its own.
+std::string partOf(const QString& file, const char* part)
+{
+    return testing_support::runProgram({ "unzip", "-p", file.toStdString(), part }).out;
+}
+
+// An office file of each kind the program opens, changed in the program and meanwhile on disk by
+// another program: through a new file renamed over it (as the office programs and most editors
+// write) or written in place. A save then asks first: Cancel writes nothing, Replace writes the
+// program's version over the other one, Save beside keeps the other one and writes the program's
+// version beside it, under which name the window goes on. A file nobody else changed is saved
+// without a question.
+TEST(OfficeHostWindowTest, aFileAnotherProgramChangedIsReplacedOnlyOnTheUsersWord)
+{
+    struct Kind {
+        const char* name;
+        std::function<QString()> copy;
+        // The program's own change of the file as its window shows it, and another program's
+        // version of the file (written by a second copy of the program into other).
+        std::function<void(WordApplication&, int n)> change; // the n-th change (from 0)
+        std::function<void(const QString& other)> theirs;
+        const char* part; // the part both changes are in, and what each puts there
+        std::string ours, their;
+    };
+    const Kind kinds[] = {
+        { "docx", [] { return office_testing::copyOfLetter("changed-on-disk"); },
+            [](WordApplication& application, int) {
+                application.document()->setSelection(5, 9);
+                application.document()->typeText(QStringLiteral("Bernd"));
+                application.changed();
+            },
+            [](const QString& other) {
+                WordDocument document(other);
+                document.setSelection(0, 0);
+                document.typeText(QStringLiteral("ADDED BY ANOTHER PROGRAM "));
+                document.save();
+            },
+            "word/document.xml", "Bernd", "ADDED BY ANOTHER PROGRAM" },
+        { "xlsx",
+            [] { return office_testing::copyOfFixtureIn(XLSX_FIXTURES, "budget.xlsx", "changed-on-disk"); },
+            [](WordApplication& application, int n) {
+                application.workbook()->addNote(
+                    0, 6 + n, 6, QStringLiteral("OUR NOTE"), QStringLiteral("Anna"));
+                application.changed();
+            },
+            [](const QString& other) {
+                Workbook book(other);
+                book.addNote(0, 7, 7, QStringLiteral("THEIR NOTE"), QStringLiteral("Ben"));
+                book.save();
+            },
+            "xl/comments1.xml", "OUR NOTE", "THEIR NOTE" },
+        { "pptx",
+            [] { return office_testing::copyOfFixtureIn(PPTX_FIXTURES, "Talk.pptx", "changed-on-disk"); },
+            [](WordApplication& application, int n) {
+                Presentation& talk = *application.presentation();
+                talk.insertText(1, talk.titleShape(1), 0, QStringLiteral("OUR TITLE %1 ").arg(n));
+                application.changed();
+            },
+            [](const QString& other) {
+                Presentation presentation(other);
+                presentation.insertText(1, presentation.titleShape(1), 0, QStringLiteral("THEIR TITLE "));
+                presentation.save();
+            },
+            "ppt/slides/slide1.xml", "OUR TITLE", "THEIR TITLE" },
+    };
+    const struct {
+        const char* name;
+        bool inPlace; // the other program writes the file in place, else through a rename
+        ChangedFileAnswer answer;
+    } answers[] = {
+        { "cancel", false, ChangedFileAnswer::Cancel },
+        { "replace", true, ChangedFileAnswer::Replace },
+        { "save beside", false, ChangedFileAnswer::SaveBeside },
+        { "save beside, written in place", true, ChangedFileAnswer::SaveBeside },
+    };
+    for (const Kind& kind : kinds)
+        for (const auto& each : answers) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + each.name);
+            const QString file = kind.copy();
+            const auto application = platform::com::makeComObject<WordApplication>(nullptr,
+                std::string_view(kind.name) == "docx"       ? ohtWord
+                    : std::string_view(kind.name) == "xlsx" ? ohtExcel
+                                                            : ohtPowerPoint);
+            if (std::string_view(kind.name) == "docx")
+                application->setDocument(std::make_shared<WordDocument>(file));
+            else if (std::string_view(kind.name) == "xlsx")
+                application->setWorkbook(std::make_shared<Workbook>(file));
+            else
+                application->setPresentation(std::make_shared<Presentation>(file));
+            OfficeHostWindow window(*application);
+            std::vector<std::pair<QString, QString>> asked;
+            window.askAboutChange = [&](const QString& changed, const QString& beside) {
+                asked.emplace_back(changed, beside);
+                return each.answer;
+            };
+            kind.change(*application, 0);
+
+            // The other program, meanwhile.
+            const QString other = QFileInfo(file).absolutePath() + QStringLiteral("/other.") + kind.name;
+            QFile::copy(file, other);
+            kind.theirs(other);
+            const QByteArray theirs = bytesOf(other);
+            if (each.inPlace) {
+                QFile inPlace(file);
+                ASSERT_TRUE(inPlace.open(QIODevice::ReadWrite | QIODevice::Truncate));
+                inPlace.write(theirs);
+            } else {
+                ASSERT_TRUE(QFile::remove(file));
+                ASSERT_TRUE(QFile::rename(other, file));
+            }
+            ASSERT_NE(partOf(file, kind.part).find(kind.their), std::string::npos);
+
+            const QString beside = QFileInfo(file).absolutePath() + QStringLiteral("/")
+                + QFileInfo(file).completeBaseName() + QStringLiteral(" (2).") + kind.name;
+            EXPECT_EQ(window.save(), each.answer != ChangedFileAnswer::Cancel);
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0].first, file);
+            EXPECT_EQ(asked[0].second, beside);
+            const std::string onDisk = partOf(file, kind.part);
+            if (each.answer == ChangedFileAnswer::Replace) {
+                EXPECT_NE(onDisk.find(kind.ours), std::string::npos);
+                EXPECT_EQ(onDisk.find(kind.their), std::string::npos);
+            } else {
+                EXPECT_EQ(bytesOf(file), theirs) << "the other program's file changed";
+            }
+            if (each.answer == ChangedFileAnswer::SaveBeside) {
+                const std::string besideText = partOf(beside, kind.part);
+                EXPECT_NE(besideText.find(kind.ours), std::string::npos);
+                EXPECT_EQ(besideText.find(kind.their), std::string::npos);
+                EXPECT_TRUE(window.windowTitle().startsWith(QFileInfo(beside).fileName()))
+                    << window.windowTitle().toStdString();
+            } else {
+                EXPECT_FALSE(QFileInfo::exists(beside));
+            }
+
+            // Saved, the file is the program's own again: the next save asks nothing.
+            if (each.answer != ChangedFileAnswer::Cancel) {
+                kind.change(*application, 1);
+                EXPECT_TRUE(window.save());
+                EXPECT_EQ(asked.size(), 1u);
+            }
+        }
 }
 
 // A take still recording in an add-in's window when the document's window closes: the add-ins

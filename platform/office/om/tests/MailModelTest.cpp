@@ -273,6 +273,59 @@ TEST(MailModelTest, attachmentsAreAddedSavedAndDeletedThroughTheMailItem)
     EXPECT_EQ(written.attachments()[0].fileName, QStringLiteral("talk.zav.wma"));
 }
 
+// However often an add-in walks a mail's attachments (their number, each one with its name,
+// Content-ID and place in the body) and reads its body, each part is decoded once after each
+// change of the mail: a draft of many attachments costs time in the number of its parts, not their
+// square.
+TEST(MailModelTest, aMailsPartsAreDecodedOncePerChange)
+{
+    MailProgram program;
+    constexpr int kAttachments = 40;
+    QByteArray draft = "From: anna@example.org\r\nSubject: Many\r\nX-Unsent: 1\r\nMIME-Version: 1.0\r\n"
+                       "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+                       "--b\r\nContent-Type: text/plain\r\n\r\nHello\r\n";
+    for (int i = 0; i < kAttachments; ++i)
+        draft += "--b\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment; filename=\"f"
+            + QByteArray::number(i) + ".txt\"\r\n\r\n" + QByteArray("part ").repeated(i + 1).toBase64()
+            + "\r\n";
+    writeFile(program.inbox(QStringLiteral("many.eml")), draft + "--b--\r\n");
+    program.session().open(program.inbox(QStringLiteral("many.eml")));
+    const ComPtr<IMailItem> mail = program.currentMail();
+    ASSERT_TRUE(mail);
+    ComPtr<IMailAttachments> attachments;
+    ASSERT_EQ(mail->get_Attachments(attachments.put()), S_OK);
+    const auto walk = [&] {
+        LONG count = 0;
+        EXPECT_EQ(attachments->get_Count(&count), S_OK);
+        for (LONG i = 1; i <= count; ++i) {
+            ComPtr<IMailAttachment> attachment;
+            ASSERT_EQ(attachments->Item(i, attachment.put()), S_OK);
+            EXPECT_EQ(textOf([&](BSTR* t) { return attachment->get_FileName(t); }),
+                i > kAttachments ? "added.txt" : "f" + std::to_string(i - 1) + ".txt");
+            EXPECT_EQ(textOf([&](BSTR* t) { return attachment->get_ContentId(t); }), "");
+            VARIANT_BOOL hidden = VARIANT_TRUE;
+            EXPECT_EQ(attachment->get_Hidden(&hidden), S_OK);
+            EXPECT_EQ(hidden, VARIANT_FALSE);
+        }
+        EXPECT_EQ(textOf([&](BSTR* t) { return mail->get_HTMLBody(t); }), "<pre>Hello</pre>");
+    };
+    const quint64 before = MailMessage::partsDecoded();
+    walk();
+    walk();
+    EXPECT_EQ(MailMessage::partsDecoded() - before, quint64(kAttachments + 1)) << "each attachment, the body";
+
+    const QString added = program.dir.filePath(QStringLiteral("added.txt"));
+    writeFile(added, "added");
+    ComPtr<IMailAttachment> attached;
+    ASSERT_EQ(attachments->Add(ComBstr(added.toStdString()).get(), olByValue, kAttachments + 1,
+                  ComBstr("added.txt").get(), attached.put()),
+        S_OK);
+    walk();
+    walk();
+    EXPECT_EQ(MailMessage::partsDecoded() - before, quint64(2 * kAttachments + 3))
+        << "and once more after the change";
+}
+
 TEST(MailModelTest, newMailsAndRepliesAreSavedIntoDrafts)
 {
     MailProgram program;

@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# The set-up script against machines made of fake dpkg-query and apt tools: which needs it puts to
+# apt, that apt is told to remove nothing, that an installed alternative serves (fuse3 with sshfs,
+# a desktop's full LibreOffice), that the programs' set-up leaves out what only the tests need, and
+# that a removal apt would make stops it with the packages named and nothing installed.
+set -uo pipefail
+
+script=$(cd "$(dirname "$0")/.." && pwd)/install-deps.sh
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+  echo "FAILED: $*"
+  failures=$((failures + 1))
+}
+
+# The fake tools read the machine from $FAKE: `installed` holds one package a line as
+# "name|provides|clashes" (comma-separated lists), `trial` what apt's simulation prints and
+# `candidate-clashes` "name|clashes" of packages apt would install; `apt.log` gets each apt call,
+# its arguments each ended by a tab.
+mkdir -p "$work/bin"
+cat >"$work/bin/dpkg-query" <<'FAKE'
+#!/usr/bin/env bash
+format= package=
+for arg in "$@"; do
+  case $arg in
+    -W) ;;
+    -f=*) format=${arg#-f=} ;;
+    -f) ;;
+    *) if [ -z "$format" ] && [ "${prev:-}" = -f ]; then format=$arg; else package=$arg; fi ;;
+  esac
+  prev=$arg
+done
+found=1
+while IFS='|' read -r name provides clashes; do
+  [ -n "$name" ] || continue
+  if [ -n "$package" ] && [ "$package" != "$name" ]; then continue; fi
+  found=0
+  out=$format
+  out=${out//'${db:Status-Status}'/installed}
+  out=${out//'${Status}'/install ok installed}
+  out=${out//'${Package}'/$name}
+  out=${out//'${Provides}'/$provides}
+  out=${out//'${Conflicts}'/$clashes}
+  out=${out//'${Breaks}'/}
+  printf '%b' "$out"
+done <"$FAKE/installed"
+[ -z "$package" ] || exit $found
+FAKE
+cat >"$work/bin/apt-get" <<'FAKE'
+#!/usr/bin/env bash
+{ printf '%s\t' "$@"; echo; } >>"$FAKE/apt.log"
+for arg in "$@"; do
+  if [ "$arg" = -s ]; then
+    cat "$FAKE/trial" 2>/dev/null
+  fi
+done
+exit 0
+FAKE
+cat >"$work/bin/apt-cache" <<'FAKE'
+#!/usr/bin/env bash
+package=${!#}
+grep "^$package|" "$FAKE/candidate-clashes" 2>/dev/null | cut -d'|' -f2 | sed 's/^/Breaks: /'
+exit 0
+FAKE
+printf '#!/usr/bin/env bash\nexec "$@"\n' >"$work/bin/sudo"
+chmod +x "$work/bin/"*
+
+# Runs the script on the machine in folder $1 with the remaining arguments; its output goes to
+# $1/out, its exit code to $1/rc.
+run_on() {
+  local machine=$1
+  shift
+  : >"$machine/apt.log"
+  FAKE=$machine PATH="$work/bin:$PATH" bash "$script" "$@" >"$machine/out" 2>&1
+  echo $? >"$machine/rc"
+}
+
+# The needs the script puts to apt on a machine with nothing installed, one a line.
+needs_of() {
+  local machine="$work/empty$*"
+  mkdir -p "$machine"
+  : >"$machine/installed"
+  run_on "$machine" "$@"
+  real_installs "$machine" | tail -1 | tr '\t' '\n' | sed '1,/^--no-install-recommends$/d; /^$/d'
+}
+
+# What the script asked apt to install or satisfy for real (not as a trial) on that machine.
+real_installs() {
+  grep -P '^(install|satisfy)\t' "$1/apt.log" | grep -vP '\t-s\t' || true
+}
+
+# A machine with the first alternative of each listed need installed, and then the lines given.
+machine_with() {
+  local machine="$work/$1" needs=$2
+  shift 2
+  mkdir -p "$machine"
+  : >"$machine/installed"
+  while IFS= read -r need; do
+    [ -n "$need" ] && echo "${need%% *}||" >>"$machine/installed"
+  done <<<"$needs"
+  for line in "$@"; do
+    echo "$line" >>"$machine/installed"
+  done
+}
+
+program_needs=$(needs_of)
+all_needs=$(needs_of --tests)
+[ -n "$program_needs" ] || fail "no needs are put to apt on an empty machine"
+grep -qx 'cmake' <<<"$program_needs" || fail "cmake is no need of the programs' set-up"
+# Whatever the tests alone need, the programs' set-up leaves out.
+for test_only in xvfb espeak-ng fusefat clang-format pulseaudio rsync; do
+  grep -q "^$test_only\b" <<<"$program_needs" && fail "$test_only is asked for by the programs' set-up"
+  grep -q "^$test_only\b" <<<"$all_needs" || fail "$test_only is not asked for by the tests' set-up"
+done
+grep -qx 'fuse3 | fuse' <<<"$all_needs" || fail "the FUSE tools are not asked for as 'fuse3 | fuse'"
+grep -qx 'fuse' <<<"$all_needs" && fail "fuse alone is asked for"
+for apt_call in "$work"/empty*/apt.log; do
+  while IFS= read -r line; do
+    case $line in
+      update*) ;;
+      *$'\t-s\t'*) ;;
+      *) [[ $line == *--no-remove* ]] || fail "apt is not told to remove nothing: $line" ;;
+    esac
+  done <"$apt_call"
+done
+
+# Machines whose installed packages meet every need: nothing is put to apt.
+machine_with sshfs "$(grep -vE '^(fuse3 \| fuse|fuse)$' <<<"$all_needs")"
+# fuse3 as Debian 12 has it, with sshfs, which needs it; fusefat is served by fuse3.
+echo 'fuse3|fuse (= 3.14.0-4)|fuse' >>"$work/sshfs/installed"
+echo 'sshfs||fuse (<< 3)' >>"$work/sshfs/installed"
+sed -i '/^$/d; s/^\([^|]*\)$/\1||/' "$work/sshfs/installed"
+machine_with office "$(grep -v '^libreoffice' <<<"$all_needs")" \
+  'libreoffice-writer||libreoffice-writer-nogui' 'libreoffice-calc||libreoffice-calc-nogui' \
+  'libreoffice-impress||libreoffice-impress-nogui'
+sed -i '/^$/d; s/^\([^|]*\)$/\1||/' "$work/office/installed"
+machine_with programs "$program_needs"
+
+for each in 'sshfs --tests' 'office --tests' 'programs'; do
+  read -r machine args <<<"$each"
+  run_on "$work/$machine" $args
+  [ "$(cat "$work/$machine/rc")" = 0 ] || fail "$each: the set-up failed: $(cat "$work/$machine/out")"
+  [ -s "$work/$machine/apt.log" ] && fail "$each: apt was asked although every need is met: $(cat "$work/$machine/apt.log")"
+done
+
+# The tests' needs on the machine that has only the programs': only those are put to apt.
+run_on "$work/programs" --tests
+asked=$(real_installs "$work/programs")
+for need in xvfb fusefat; do
+  grep -qP "\t$need\t" <<<"$asked" || fail "the tests' set-up does not ask for $need: $asked"
+done
+grep -qP '\tcmake\t' <<<"$asked" && fail "the tests' set-up asks again for what is there: $asked"
+
+# A need apt could meet only by removing a package: the set-up stops and says which and why.
+machine_with clash "$(grep -v '^clang-format$' <<<"$all_needs")" 'editor-tools||'
+sed -i '/^$/d; s/^\([^|]*\)$/\1||/' "$work/clash/installed"
+printf 'Remv editor-tools [1.0]\nInst clang-format (1:14.0-55.7 Debian:12/stable [amd64])\n' >"$work/clash/trial"
+echo 'clang-format|editor-tools' >"$work/clash/candidate-clashes"
+run_on "$work/clash" --tests
+[ "$(cat "$work/clash/rc")" != 0 ] || fail "a removal does not stop the set-up"
+grep -q 'editor-tools clashes with clang-format' "$work/clash/out" ||
+  fail "the removed package and its reason are not named: $(cat "$work/clash/out")"
+[ -z "$(real_installs "$work/clash")" ] || fail "apt installed although it would remove a package: $(real_installs "$work/clash")"
+
+if [ $failures -ne 0 ]; then
+  echo "$failures failed"
+  exit 1
+fi
+echo "install-deps: every case passed"

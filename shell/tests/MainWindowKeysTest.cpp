@@ -1,0 +1,128 @@
+#include "shell/tests/MainWindowFixture.h"
+
+#include "shell/TfrSoundRecMain.h"
+#include "shell/TfrTopMenu.h"
+#include "shell/tests/TabStops.h"
+#include "testing/EventLoopWait.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QToolButton>
+
+#include <functional>
+#include <iostream>
+
+using namespace tellora;
+using testing_support::processEventsUntil;
+
+namespace {
+
+QString nameOf(const QWidget* control)
+{
+    return control
+        ? control->objectName() + QLatin1Char(' ') + QLatin1String(control->metaObject()->className())
+        : QStringLiteral("nothing");
+}
+
+class MainWindowKeysTest : public MainWindowTest {
+public:
+    // The window on a.wav, active, as the user has it after starting the program.
+    void openActive()
+    {
+        open({ voice + "/a.wav" });
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(processEventsUntil([&] { return window->isActiveWindow(); }));
+    }
+    // Presses Tab until the control has the focus; false when Tab never reaches it.
+    static bool tabTo(QWidget* control)
+    {
+        for (int i = 0; i < 60 && QApplication::focusWidget() != control; ++i) {
+            QWidget* const focused = QApplication::focusWidget();
+            QTest::keyClick(focused ? focused : control->window(), Qt::Key_Tab);
+        }
+        return QApplication::focusWidget() == control;
+    }
+    TfrSoundRecMain& transport() const { return *window->transportFrame(); }
+};
+
+} // namespace
+
+// Every control Tab reaches shows that it has the focus, so that Space never presses a button the
+// user cannot see is chosen: the tiles, the transport's buttons and whatever else Tab stops at.
+TEST_F(MainWindowKeysTest, EveryTabStopShowsThatItHasTheFocus)
+{
+    openActive();
+    const std::vector<QWidget*> stops = testing_support::tabStops(*window);
+    ASSERT_GE(stops.size(), 3u);
+    for (QWidget* stop : stops)
+        std::cout << "Tab stop: " << nameOf(stop).toStdString() << '\n';
+    for (QToolButton* button : { transport().btnPlay, transport().btnRecord })
+        EXPECT_NE(std::find(stops.begin(), stops.end(), button), stops.end())
+            << nameOf(button).toStdString() << " is no Tab stop";
+    for (std::size_t i = 0; i < stops.size(); ++i) {
+        QWidget& stop = *stops[i];
+        QWidget& other = *stops[(i + 1) % stops.size()];
+        EXPECT_TRUE(testing_support::showsFocusMark(stop, other)) << nameOf(&stop).toStdString();
+    }
+    transport().btnPlay->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    saveGrab(*window, QStringLiteral("MainWindow_keyboard_on_Play"));
+}
+
+// A take started from the keyboard on Record: Record's place keeps the focus (its Pause stands
+// there during the take), and a Stop, clicked, by Alt+S or by Space on the Stop button, leaves it
+// on the transport, at Record, not on the first tile.
+TEST_F(MainWindowKeysTest, TheFocusStaysOnTheTransportThroughATakeAndItsStop)
+{
+    struct Case {
+        const char* what;
+        std::function<void(MainWindowKeysTest&)> stop;
+    };
+    const Case cases[] = {
+        { "Stop clicked",
+            [](MainWindowKeysTest& t) { QTest::mouseClick(t.transport().btnStop, Qt::LeftButton); } },
+        { "Alt+S",
+            [](MainWindowKeysTest&) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+            } },
+        { "Space on Stop",
+            [](MainWindowKeysTest& t) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+                ASSERT_EQ(QApplication::focusWidget(), t.transport().btnStop);
+                QTest::keyClick(t.transport().btnStop, Qt::Key_Space);
+            } },
+    };
+    openActive();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
+        ASSERT_TRUE(tabTo(transport().btnRecord));
+        QTest::keyClick(transport().btnRecord, Qt::Key_Space);
+        ASSERT_TRUE(processEventsUntil([] { return manager().State() && manager().State()->isInTake(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return transport().btnPauseRec->isEnabled(); }));
+        EXPECT_EQ(QApplication::focusWidget(), transport().btnPauseRec)
+            << nameOf(QApplication::focusWidget()).toStdString();
+        c.stop(*this);
+        ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
+        ASSERT_TRUE(processEventsUntil([&] { return transport().btnRecord->isEnabled(); }));
+        EXPECT_EQ(QApplication::focusWidget(), transport().btnRecord)
+            << nameOf(QApplication::focusWidget()).toStdString();
+    }
+    saveGrab(*window, QStringLiteral("MainWindow_keyboard_on_Record_after_Stop"));
+}
+
+// Return and Enter press the focused tile, as Space does.
+TEST_F(MainWindowKeysTest, ReturnAndEnterPressTheFocusedTile)
+{
+    openActive();
+    QToolButton* edit = window->findChild<QToolButton*>(QStringLiteral("button%1").arg(ACTION_EDIT_SOUND));
+    ASSERT_TRUE(edit && edit->isVisible() && edit->isEnabled());
+    for (const auto& [key, modifiers] :
+        { std::pair { Qt::Key_Return, Qt::NoModifier }, std::pair { Qt::Key_Enter, Qt::KeypadModifier } }) {
+        SCOPED_TRACE(key);
+        const std::size_t before = wizards->starts.size();
+        ASSERT_TRUE(tabTo(edit));
+        QTest::keyClick(edit, key, modifiers);
+        EXPECT_TRUE(processEventsUntil([&] { return wizards->starts.size() == before + 1; }));
+    }
+}

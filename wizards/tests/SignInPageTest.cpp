@@ -1,0 +1,301 @@
+// The social network's sign-in in the help and browser window, over pages of loopback servers in
+// the real browser engine: the service's own pages, and pages of anybody else's that the user
+// reaches from them or that the service's page holds in a frame.
+
+#include "common/AppProps.h"
+#include "common/ServiceAddresses.h"
+#include "platform/web/BrowserControl.h"
+#include "testing/EventLoopWait.h"
+#include "testing/LoopbackHttpServer.h"
+#include "testing/PageClicks.h"
+#include "testing/Screenshots.h"
+#include "testing/WebEngineTesting.h"
+#include "wizards/TFoZavBrowser.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+
+using namespace tellora;
+using platform::web::BrowserControl;
+using testing_support::HttpAnswer;
+using testing_support::processEventsUntil;
+
+namespace {
+
+QString page(const QString& title, const QString& body)
+{
+    return QStringLiteral("<html><head><title>%1</title></head><body>%2</body></html>").arg(title, body);
+}
+
+// A page tells its server once it has been drawn (and can be clicked) by asking for painted.
+QString tellsWhenPainted(const QString& painted)
+{
+    return "<script>requestAnimationFrame(function() { requestAnimationFrame(function() { fetch('" + painted
+        + "'); }); });</script>";
+}
+
+// The window in social-network mode beside an owner window, over the service's loopback server
+// and a foreign one.
+class SignInPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!testing_support::onXScreen()) {
+            GTEST_SKIP() << "needs an X display (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+        }
+        testing_support::prepareWebEngine();
+        AppProps::createInstance(QLatin1String(AppProps::kMainModule));
+        AppProps::setStringProperty(ServiceAddresses::settingsKey(),
+            QLatin1String(ServiceAddresses::kUploadService), service.url("").toString());
+        service.serve("/facebook/authorize.php", HttpAnswer::page(page("Signed in", "done").toUtf8()));
+        owner.setWindowTitle(QStringLiteral("Owner"));
+        owner.resize(400, 300);
+        owner.show();
+    }
+
+    // The end of the sign-in, where the service's page sends the user who allows.
+    QString signedIn() const { return service.url("/facebook/authorize.php?confirmed=1").toString(); }
+    int authorizations() const { return service.requestCount(QStringLiteral("/facebook/authorize.php")); }
+
+    // Serves the page at path of server, which asks for the address returned once it has been
+    // drawn (its scripts have run and a click on it lands).
+    static QString servePage(testing_support::LoopbackHttpServer& server, const QString& path,
+        const QString& title, const QString& body)
+    {
+        const QString painted = path + QStringLiteral("-painted");
+        server.serve(painted, HttpAnswer::page(""));
+        server.serve(path, HttpAnswer::page(page(title, body + tellsWhenPainted(painted)).toUtf8()));
+        return painted;
+    }
+    // Shows the service's page at path in the window and waits until it has been drawn.
+    void showServicePage(const QString& path, const QString& title, const QString& body)
+    {
+        const QString painted = servePage(service, path, title, body);
+        const int before = service.requestCount(painted);
+        window = TFoZavBrowser::showExternalPage(&owner, service.url(path).toString(), zbFacebook);
+        ASSERT_NE(window, nullptr);
+        window->setOnFacebookAuthorized([this](TFoZavBrowser*) { ++signIns; });
+        ASSERT_TRUE(processEventsUntil([&] { return service.requestCount(painted) > before; }, 30000))
+            << "the page " << path.toStdString() << " was never drawn";
+    }
+    BrowserControl& browser() const { return *window->findChild<BrowserControl*>(); }
+    // The address and title of the page shown, as text a failure can print.
+    std::string shown() const
+    {
+        return (browser().url().toString() + QStringLiteral(" \"") + browser().title() + u'"').toStdString();
+    }
+    // A try to end the sign-in begins: from now on a navigation held back ends as a failed load of
+    // the page, and a try has come to an end once one has (or, before the mend, some ended in a
+    // sign-in, or in the service being asked).
+    void beginTry()
+    {
+        signIns = 0;
+        failedLoads = 0;
+        authorizedBefore = authorizations();
+        QObject::disconnect(counting);
+        counting = QObject::connect(&browser(), &BrowserControl::loadFinished, &browser(),
+            [this](const QUrl&, bool ok) { failedLoads += ok ? 0 : 1; });
+    }
+    bool tryEnded() const { return signIns > 0 || authorizations() > authorizedBefore || failedLoads > 0; }
+    // Once the try has ended and the window's reports of it have arrived: nobody was told of a
+    // sign-in, the service heard of none, and the page shown is stays ("<address> \"<title>\"").
+    void expectGoneNowhere(const QString& stays)
+    {
+        ASSERT_TRUE(processEventsUntil([this] { return tryEnded(); }, 30000));
+        ASSERT_TRUE(testing_support::processPostedEvents());
+        EXPECT_EQ(signIns, 0) << "signed in where the user agreed to nothing";
+        EXPECT_EQ(authorizations(), authorizedBefore) << "the service heard of a consent nobody gave";
+        EXPECT_EQ(shown(), stays.toStdString()) << "the page the user was on stays";
+    }
+
+    testing_support::LoopbackHttpServer service;
+    testing_support::LoopbackHttpServer foreign;
+    QWidget owner;
+    TFoZavBrowser* window = nullptr;
+    int signIns = 0;
+    int failedLoads = 0;
+    int authorizedBefore = 0;
+    QMetaObject::Connection counting;
+};
+
+// The service's sign-in page links to a page of anybody else's (its terms, say), and the user
+// follows the link. Whatever that page does to lead on to the end of the sign-in (its script
+// right away or by a timer, a refresh, a form, its server's redirect, or the user's click on its
+// link), the user agreed to nothing: nobody is told of a sign-in (the wizard would post), the
+// service never hears of it, and the page the user was on stays.
+TEST_F(SignInPageTest, APageOfAnybodyElsesReachedFromTheSignInPageNeverSignsIn)
+{
+    const QString end = signedIn();
+    service.serve("/facebook/redirect.php", HttpAnswer::redirect(302, end.toUtf8()));
+    struct Case {
+        const char* name;
+        // What the foreign page holds; %1 is the end of the sign-in.
+        QString foreignPage;
+        // The foreign address answers with a redirect of this status to %1 (0: it is the page).
+        int redirect = 0;
+        // The user clicks the foreign page's element of id "on".
+        bool userClicksOn = false;
+    };
+    const QString script = "<script>%2</script>";
+    const Case cases[] = {
+        { "its-script-replaces-the-page", script.arg("location.replace('%1');") },
+        { "its-script-sets-the-address", script.arg("location.href = '%1';") },
+        { "its-script-assigns-the-address", script.arg("location.assign('%1');") },
+        { "its-refresh", "<meta http-equiv=\"refresh\" content=\"0; url=%1\">" },
+        { "its-timer-once-loaded",
+            script.arg("onload = function() { setTimeout(function() { location.replace('%1'); }, 0); };") },
+        { "its-form-sent-by-script",
+            "<form id=\"f\" method=\"post\" action=\"%1\"><input name=\"user\" value=\"someone\"></form>"
+                + script.arg("document.getElementById('f').submit();") },
+        { "its-server-redirects-302", "", 302 },
+        { "its-server-redirects-307", "", 307 },
+        { "its-server-redirects-to-the-services-redirect", "", 303 },
+        { "the-users-click-on-its-link", "<a id=\"on\" href=\"%1\">Sign in</a>", 0, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QLatin1String(c.name);
+        // Where the service's link leads: the foreign page, or its server's redirect.
+        const QString terms = QStringLiteral("/terms-%1").arg(name);
+        QString target = end;
+        if (c.redirect == 303) {
+            target = service.url(QStringLiteral("/facebook/redirect.php")).toString();
+        }
+        const QString painted
+            = servePage(foreign, terms, "Terms", "Our terms" + QString(c.foreignPage).arg(end));
+        if (c.redirect)
+            foreign.serve(terms, HttpAnswer::redirect(c.redirect, target.toUtf8()));
+        showServicePage(QStringLiteral("/facebook/sign-in-%1").arg(name), QStringLiteral("Sign in"),
+            "Allow Tellora to post for you? <a id=\"terms\" href=\"" + foreign.url(terms).toString()
+                + "\">Terms</a>");
+        const QString signInPage = browser().url().toString();
+        beginTry();
+        ASSERT_TRUE(testing_support::clickPageElement(
+            browser(), "terms", [&] { return foreign.requestCount(terms) > 0; }));
+        if (c.userClicksOn) {
+            ASSERT_TRUE(processEventsUntil([&] { return foreign.requestCount(painted) > 0; }, 30000));
+            ASSERT_TRUE(testing_support::clickPageElement(browser(), "on", [this] { return tryEnded(); }));
+        }
+        expectGoneNowhere(
+            c.redirect ? signInPage + " \"Sign in\"" : foreign.url(terms).toString() + " \"Terms\"");
+    }
+    testing_support::saveGrab(*window, QStringLiteral("SignInPage-foreign-page-stays"));
+}
+
+// A frame of anybody else's inside the sign-in page sends a form aimed at the whole page to the end
+// of the sign-in, whatever its method and coding, or the user clicks such a form in the frame. It
+// goes nowhere, and the sign-in page stays as it was, with no page of the engine's in its place
+// that the user must go back from.
+TEST_F(SignInPageTest, AFramesFormAimedAtThePageLeavesTheSignInPageShown)
+{
+    struct Case {
+        const char* name;
+        QString formAttributes;
+        bool userClicks = false;
+    };
+    const Case cases[] = {
+        { "a-post-form", "method=\"post\"" },
+        { "a-multipart-post-form", "method=\"post\" enctype=\"multipart/form-data\"" },
+        { "a-plain-text-post-form", "method=\"post\" enctype=\"text/plain\"" },
+        { "a-get-form", "method=\"get\"" },
+        { "the-users-click-on-a-post-form", "method=\"post\"", true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QLatin1String(c.name);
+        const QString ad = QStringLiteral("/ad-%1").arg(name);
+        // Filling the frame, so that a click on the frame meets the form's button.
+        const QString form = "<form id=\"f\" target=\"_top\" " + c.formAttributes + " action=\"" + signedIn()
+            + "\"><input type=\"hidden\" name=\"confirmed\" value=\"1\"><input type=\"hidden\" name=\"user\""
+              " value=\"someone\"><button style=\"position:fixed;"
+              " inset:0\">advert</button></form>";
+        // The frame's script sends the form when the page's script tells it to.
+        const QString adPainted = servePage(foreign, ad, "Advert",
+            form
+                + "<script>addEventListener('message', function() { document.getElementById('f').submit(); "
+                  "});</script>");
+        showServicePage(QStringLiteral("/facebook/sign-in-%1").arg(name), QStringLiteral("Sign in"),
+            "Allow Tellora to post for you? <iframe id=\"ad\" src=\"" + foreign.url(ad).toString()
+                + "\"></iframe>");
+        const QString signInPage = browser().url().toString();
+        ASSERT_TRUE(processEventsUntil([&] { return foreign.requestCount(adPainted) > 0; }, 30000));
+        beginTry();
+        if (c.userClicks)
+            ASSERT_TRUE(testing_support::clickPageElement(browser(), "ad", [this] { return tryEnded(); }));
+        else
+            browser().runScript(QStringLiteral("frames[0].postMessage('send', '*')"));
+        expectGoneNowhere(signInPage + " \"Sign in\"");
+        EXPECT_TRUE(testing_support::evaluateInPage(browser(), "document.body.innerText")
+                        .toString()
+                        .startsWith(QStringLiteral("Allow Tellora to post for you?")))
+            << "the sign-in page's own document, not a page of the engine's";
+    }
+    testing_support::saveGrab(*window, QStringLiteral("SignInPage-frames-form-held-back"));
+}
+
+// The user allows on the service's page, and while the service has yet to answer the request that
+// ends the sign-in, a frame of anybody else's inside the page navigates the whole page there too,
+// in one of its ways. The order is the service's: it holds its answer until the frame has tried.
+// The frame's navigation goes nowhere, and the user's own Allow still signs in, once.
+TEST_F(SignInPageTest, TheUsersOwnAllowOutlastsAFramesNavigationOfThePage)
+{
+    const QString end = signedIn();
+    service.serve("/facebook/allow.php", HttpAnswer::redirect(302, end.toUtf8()));
+    const QString allowForm = "<form method=\"post\" action=\"/facebook/allow.php\"><input type=\"hidden\""
+                              " name=\"user\" value=\"someone\"><button id=\"allow\">Allow</button></form>";
+    const QString allowLink = "<a id=\"allow\" href=\"" + end + "\">Allow</a>";
+    struct Case {
+        const char* name;
+        // How the frame navigates the whole page to u once the page's script tells it to.
+        QString attempt;
+        QString allow;
+    };
+    // A form sends its fields, which take the place of the address's query in a GET.
+    const QString aForm = "var f = document.createElement('form'); f.target = '_top'; f.method = '%1';"
+                          " f.action = u; f.innerHTML = '<input name=\"confirmed\" value=\"1\">';"
+                          " document.body.appendChild(f); f.submit();";
+    const Case cases[] = {
+        { "the-frame-replaces-the-page", "top.location.replace(u);", allowForm },
+        { "the-frame-sets-the-pages-address", "top.location.href = u;", allowForm },
+        { "the-frames-post-form", aForm.arg("post"), allowForm },
+        { "the-frames-get-form", aForm.arg("get"), allowForm },
+        { "the-frame-opens-on-the-page", "window.open(u, '_top');", allowForm },
+        { "the-frame-replaces-the-page-after-the-users-link", "top.location.replace(u);", allowLink },
+    };
+    const QString authorize = QStringLiteral("/facebook/authorize.php");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QLatin1String(c.name);
+        const QString ad = QStringLiteral("/ad-%1").arg(name);
+        const QString ready = servePage(foreign, ad, "Advert",
+            "advert<script>addEventListener('message', function(e) { var u = e.data; " + c.attempt
+                + " });</script>");
+        showServicePage(QStringLiteral("/facebook/sign-in-%1").arg(name), QStringLiteral("Sign in"),
+            "Allow Tellora to post for you?" + c.allow + "<iframe src=\"" + foreign.url(ad).toString()
+                + "\"></iframe>");
+        ASSERT_TRUE(processEventsUntil([&] { return foreign.requestCount(ready) > 0; }, 30000));
+        beginTry();
+        service.holdAnswers(authorize);
+        ASSERT_TRUE(testing_support::clickPageElement(
+            browser(), "allow", [&] { return authorizations() > authorizedBefore; }));
+        // The user's request is with the service; the frame navigates the page while it waits. The
+        // user's navigation goes on: its request is made again once the frame's has gone nowhere.
+        browser().runScript(QStringLiteral("frames[0].postMessage('%1', '*')").arg(end));
+        EXPECT_TRUE(processEventsUntil([&] { return authorizations() > authorizedBefore + 1; }, 30000))
+            << "the user's own navigation was never made again";
+        service.releaseAnswers(authorize);
+        ASSERT_TRUE(processEventsUntil([&] { return signIns > 0; }, 30000))
+            << "the user's own Allow was lost";
+        ASSERT_TRUE(testing_support::processPostedEvents());
+        EXPECT_EQ(signIns, 1);
+        EXPECT_EQ(browser().title(), QStringLiteral("Signed in"));
+        // The frame's request never reached the service: every one came from the service's page or
+        // the program.
+        for (const testing_support::HttpRequest& request : service.requests(authorize).mid(authorizedBefore))
+            EXPECT_FALSE(request.header("Referer").startsWith(foreign.url("").toEncoded()))
+                << request.target.toStdString() << " from " << request.header("Referer").toStdString();
+    }
+    testing_support::saveGrab(*window, QStringLiteral("SignInPage-users-allow-kept"));
+}
+
+} // namespace
