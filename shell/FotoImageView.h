@@ -19,13 +19,13 @@ class FotoLoadRequest;
 
 // Shows one picture, shrunk to fit and smoothly scaled, on a plain background. Pictures are read
 // off the main thread, turned upright by their orientation mark, at the size the view shows them
-// (read again, sharper, once in, when the view has grown past a step of 256 pixels). When several pictures are
-// asked for in a row the newest request wins: reads start once the requests of the moment are in,
-// and those replaced are dropped before they are read. A few pictures asked for ahead (preload)
-// are read beside it and wait in a small cache, so stepping through photos shows them at once. A
-// read no longer wanted (another picture asked for, the view gone) is read no further than the
-// piece of the file under way (PictureFileBytes), and the view does not wait for it: a photo on a
-// slow disk delays only itself.
+// (read again, sharper, once in, when the view has grown past a step of 256 pixels). When several
+// pictures are asked for in a row the newest request wins: reads start once the requests of the
+// moment are in, and those replaced are dropped before they are read. A few pictures asked for
+// ahead (preload) are read beside it and wait in a small cache, so stepping through photos shows
+// them at once. A read no longer wanted (another picture asked for, the view gone) is read no
+// further than the piece of the file under way (PictureFileBytes), and the view does not wait for
+// it: a photo on a slow disk delays only itself.
 //
 // Windows that show photos (the photo frame, the preview, the photo viewer) draw their own marks
 // over the picture in drawOverlay and react to mouse releases through `released`.
