@@ -145,6 +145,14 @@ MailInspectorWindow::MailInspectorWindow(MailSession& session, IMailInspector* i
     refresh();
 }
 
+MailInspectorWindow::~MailInspectorWindow()
+{
+    // Closing the window moves the focus out of a field, which ends its editing: by then the window
+    // is being taken apart and its mail may be gone, so the fields speak to it no more.
+    for (QLineEdit* field : { fSubject, fRecipients, fCc })
+        disconnect(field, nullptr, this, nullptr);
+}
+
 std::shared_ptr<MailMessage> MailInspectorWindow::mail() const
 {
     const MailSession::Inspector* open = fSession.find(fInspector);

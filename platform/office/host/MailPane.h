@@ -34,6 +34,7 @@ public:
     // mail file another program changed (see MailPane).
     MailInspectorWindow(MailSession& session, IMailInspector* inspector,
         std::function<int(const QString&)> askToSave, AskAboutChangedFile askAboutChange);
+    ~MailInspectorWindow() override;
 
     IMailInspector* inspector() const { return fInspector; }
     // Shows what the mail holds now.
