@@ -1,11 +1,12 @@
 #pragma once
 // What every benchmark measures the same way: wall-clock seconds since a start, the peak
-// resident memory of the process so far, and the time and peak memory of another program run
-// to its end.
+// resident memory of the process so far, and the time and peak memory of another program, or of
+// a piece of the benchmark in a child process, run to its end.
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -88,6 +89,46 @@ inline ProgramRun runProgram(
     run.peakKiB = usage.ru_maxrss;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
+}
+
+// A piece of the benchmark run in a child process of its own, measured: whether it ended well, its
+// processor time and peak memory, and what it said (its answer, through a pipe).
+struct ChildRun {
+    bool ok = false;
+    double cpuSeconds = 0;
+    long peakKiB = 0;
+    std::string said;
+};
+
+inline ChildRun inChild(const std::function<std::string()>& work)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return {};
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipeEnds[0]);
+        const std::string said = work();
+        if (write(pipeEnds[1], said.data(), said.size()) < 0)
+            _exit(1);
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    ChildRun child;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        child.said.append(buffer, size_t(n));
+    close(pipeEnds[0]);
+    int status = 0;
+    rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return child;
+    child.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    child.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    child.peakKiB = usage.ru_maxrss;
+    return child;
 }
 
 } // namespace bench

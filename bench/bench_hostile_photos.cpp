@@ -5,7 +5,7 @@
 //
 // Pictures: progressive JPEGs of a few hundred bytes claiming 2,000 to 10,950 pixels a side;
 // progressive JPEGs whose coded data is enough for a bit a block, at the largest size the bound
-// on coefficients lets through and past it; JPEGs of 100 and 600 scans over 9,000 x 9,000 pixels;
+// on coefficients lets through and past it; JPEGs of 100 and 600 scans over 8,000 x 8,000 pixels;
 // a genuine progressive photo of 4,000 x 3,000. Each is read in a child process of its own for
 // each reader: as the viewer reads a thumbnail (100 x 100), as the shrinker reads it (800 x 600)
 // and as the lossless turn reads it; printed: the file's size, and for each reader what it said,
@@ -19,9 +19,9 @@
 // entries judged, the folder made), the time the unpacking then takes on its own thread, the
 // bytes it wrote, and whether the folder is gone once the show let go of it.
 // Target: a refused picture under 0.01 s and 10 MB for all three readers; the costliest picture the
-// bounds let through (up to 256 MB of coefficients in 100 scans) under 300 MB a reader, and under
+// bounds let through (up to 192 MB of coefficients in 100 scans) under 300 MB a reader, and under
 // 1 s of processor time a reader beyond what zeroing its coefficient memory once costs the machine
-// (typically a tenth of a second for 256 MB on a bare machine; seconds on a virtual machine whose
+// (typically a tenth of a second for 192 MB on a bare machine; seconds on a virtual machine whose
 // host serves the first touch of each page as a fault; no reader can spend less); the window's
 // thread back within 0.05 s whatever the archive holds; nothing of a show left once closed.
 
@@ -58,44 +58,7 @@ namespace {
 using namespace tellora;
 using namespace jpeg_fixtures;
 
-struct Child {
-    bool ok = false;
-    double cpuSeconds = 0;
-    long peakKiB = 0;
-    std::string said;
-};
-
-// Runs read in a child process and measures it; what it said comes back through a pipe.
-Child inChild(const std::function<std::string()>& read)
-{
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return {};
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(pipeEnds[0]);
-        const std::string said = read();
-        if (write(pipeEnds[1], said.data(), said.size()) < 0)
-            _exit(1);
-        _exit(0);
-    }
-    close(pipeEnds[1]);
-    Child child;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        child.said.append(buffer, size_t(n));
-    close(pipeEnds[0]);
-    int status = 0;
-    rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return child;
-    child.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    child.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
-        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    child.peakKiB = usage.ru_maxrss;
-    return child;
-}
+using bench::inChild;
 
 // The readers of photos, each measured in a child of its own: what it makes of the file (its
 // picture's size or its error).
@@ -159,23 +122,23 @@ void benchPictures(const QString& folder)
         { "progressive, 2,000 x 2,000 claimed", [&] { return claimingSize(progressive, 2000, 2000); } },
         { "progressive, 6,000 x 6,000 claimed", [&] { return claimingSize(progressive, 6000, 6000); } },
         { "progressive, 10,950 x 10,950 claimed", [&] { return claimingSize(progressive, 10950, 10950); } },
-        { "progressive, 9,000 x 9,000 with data (232 MB of coefficients)",
-            [&] { return withCodedData(claimingSize(progressive, 9000, 9000), codedFor(9000)); } },
-        { "progressive, 9,000 x 9,000, 100 scans with data",
+        { "progressive, 8,000 x 8,000 with data (183 MB of coefficients)",
+            [&] { return withCodedData(claimingSize(progressive, 8000, 8000), codedFor(8000)); } },
+        { "progressive, 8,000 x 8,000, 100 scans with data",
             [&] {
                 return withCodedData(
-                    withScans(claimingSize(progressive, 9000, 9000), 10, 99), codedFor(9000));
+                    withScans(claimingSize(progressive, 8000, 8000), 10, 99), codedFor(8000));
             } },
-        { "progressive, 9,000 x 9,000, 600 scans with data",
+        { "progressive, 8,000 x 8,000, 600 scans with data",
             [&] {
                 return withCodedData(
-                    withScans(claimingSize(progressive, 9000, 9000), 10, 599), codedFor(9000));
+                    withScans(claimingSize(progressive, 8000, 8000), 10, 599), codedFor(8000));
             } },
         { "progressive, 10,000 x 10,000 with data (286 MB of coefficients)",
             [&] { return withCodedData(claimingSize(progressive, 10000, 10000), codedFor(10000)); } },
         { "progressive photo, 4,000 x 3,000", [] { return noisyPhoto(4000, 3000); } },
     };
-    const Child idle = inChild([] { return std::string(); });
+    const bench::ChildRun idle = inChild([] { return std::string(); });
     std::printf("a child that reads nothing: %.3f s, peak %ld KiB\n\n", idle.cpuSeconds, idle.peakKiB);
     for (const Picture& picture : pictures) {
         const QString path = folder + QStringLiteral("/picture.jpg");
@@ -187,14 +150,14 @@ void benchPictures(const QString& folder)
             if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
                 return;
             file.close();
-            const Child child = inChild([&] { return reader.read(path, folder); });
+            const bench::ChildRun child = inChild([&] { return reader.read(path, folder); });
             std::printf("  %s: %.3f s, peak +%ld KiB%s: %s\n", reader.name, child.cpuSeconds,
                 child.peakKiB - idle.peakKiB, child.ok ? "" : " (the child failed)", child.said.c_str());
         }
         if (const auto layout = jpeg_layout::read(bytes); layout && layout->holdsEveryCoefficient()
             && layout->coefficientBytes() <= picture_size::kMaxCoefficientBytes) {
             const size_t coefficients = size_t(layout->coefficientBytes());
-            const Child touch = inChild([coefficients] {
+            const bench::ChildRun touch = inChild([coefficients] {
                 std::unique_ptr<char[]> memory(new char[coefficients]);
                 std::memset(memory.get(), 0, coefficients);
                 return std::to_string(int(memory[coefficients / 2]));

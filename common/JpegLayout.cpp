@@ -1,6 +1,7 @@
 #include "common/JpegLayout.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace tellora::jpeg_layout {
@@ -57,6 +58,8 @@ public:
         bool sawFrame = false;
         for (;;) {
             const int marker = nextMarker();
+            if (marker == kEoi)
+                fLayout.end = fAt;
             if (marker < 0 || marker == kEoi)
                 break;
             if (marker == kSoi)
@@ -239,9 +242,21 @@ qint64 Layout::coefficientBytes() const
     return total;
 }
 
+namespace {
+
+std::atomic_int gWalks { 0 };
+
+} // namespace
+
 std::optional<Layout> read(const QByteArray& data)
 {
+    ++gWalks;
     return Walk(data).run();
+}
+
+int walkCount()
+{
+    return gWalks.load();
 }
 
 } // namespace tellora::jpeg_layout

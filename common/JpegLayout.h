@@ -33,6 +33,9 @@ struct TELLORA_COMMON_EXPORT Layout {
     // The bytes of coded picture data in every scan together (headers, markers and restart
     // markers not counted).
     qint64 codedBytes = 0;
+    // Where the picture ends: just past its end-of-image marker, where whatever a camera or an
+    // editor appends begins (a motion photo's video, previews); -1 when the data ends first.
+    qint64 end = -1;
 
     // Every coefficient of the picture is held from the first scan to the last.
     bool holdsEveryCoefficient() const
@@ -50,5 +53,8 @@ struct TELLORA_COMMON_EXPORT Layout {
 // header a decoder takes (sequential, extended or progressive, Huffman or arithmetic coding) or
 // no first scan after it.
 TELLORA_COMMON_EXPORT std::optional<Layout> read(const QByteArray& data);
+
+// How many walks read has made since the program started; for tests.
+TELLORA_COMMON_EXPORT int walkCount();
 
 } // namespace tellora::jpeg_layout

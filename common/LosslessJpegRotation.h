@@ -4,25 +4,46 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
-// Turning JPEG photos a quarter without decoding them again: libjpeg-turbo moves the DCT blocks,
-// so no quality is lost. What the user sees turns: a photo that carries an EXIF orientation mark
-// gets its pixels in the orientation the mark asked for plus the quarter turn, and the mark
-// becomes 1 (upright). Partial blocks at an edge that the turn would bring to the top or left are
-// trimmed (at most 15 pixels); every other marker (EXIF, comments, colour profiles) is copied.
+class QObject;
+
+// Turning JPEG photos a quarter without decoding them again: the DCT blocks are moved, so no
+// quality is lost. What the user sees turns: a photo that carries an EXIF orientation mark gets
+// its pixels in the orientation the mark asked for plus the quarter turn, and the mark becomes 1
+// (upright); every other marker (EXIF, comments, colour profiles) is copied.
+//
+// Nothing of the photo is lost on the way. Blocks move whole, so a photo whose edge that the turn
+// brings to the top or the left holds part of a block (a size that is no multiple of 8 or 16
+// pixels there) would lose that edge: it is not turned, and the user is told why. What follows
+// the picture in its file (a motion photo's video, camera previews) is kept byte for byte, and a
+// multi-picture index in the photo (MPF) still finds the pictures after it. A picture whose
+// arithmetic-coded data cannot be shown to reach its last row is not turned
+// (jpeg_data_end): the turn would write rows made up from nothing over the photo.
 namespace tellora::lossless_jpeg {
 
 // True for names ending in ".jpg" or ".jpeg", in any case: the files that can be turned.
 TELLORA_COMMON_EXPORT bool isRotatableName(const QString& path);
 
-// The JPEG data turned a quarter clockwise or counter-clockwise as seen; empty, with the reason
-// in error, when libjpeg-turbo cannot read or turn it.
+// The JPEG data (a picture and what follows it) turned a quarter clockwise or counter-clockwise as
+// seen; empty, with the reason in error, when it cannot be turned whole.
 TELLORA_COMMON_EXPORT QByteArray rotateJpegData(
     const QByteArray& jpeg, bool clockwise, QString* error = nullptr);
 
-// Turns the JPEG file at path in place. The turned picture is written to a new file beside it and
-// renamed over it only once complete, so a failure leaves the photo byte for byte as it was.
-// Answers an empty text on success, else what went wrong (for the user and the log).
+// Turns the JPEG file at path in place. The picture is read within the bounds of a turn
+// (picture_size::kMaxTurnBytes with its coefficients), what follows it is copied piece by piece;
+// the turned photo is written to a new file beside it and renamed over it only once complete, so
+// a failure leaves the photo byte for byte as it was. Answers an empty text on success, else what
+// went wrong (for the user and the log).
 TELLORA_COMMON_EXPORT QString rotateJpegFile(const QString& path, bool clockwise);
+
+// Turns the file as rotateJpegFile does on a thread of its own, one turn at a time in the order
+// they were asked for, then calls done with its answer on context's thread, unless context has
+// gone by then (the turn is completed all the same).
+TELLORA_COMMON_EXPORT void rotateJpegFileAsync(
+    QObject* context, const QString& path, bool clockwise, std::function<void(const QString& error)> done);
+
+// Waits until every turn asked for has ended; for a program that ends, and for tests.
+TELLORA_COMMON_EXPORT void waitForTurns();
 
 } // namespace tellora::lossless_jpeg

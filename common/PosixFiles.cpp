@@ -49,21 +49,6 @@ QString errnoText()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-bool writeAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 QString folderOf(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(u'/');
@@ -174,14 +159,36 @@ bool copyAsRenamed(const QString& source, const QString& target, QString* error)
     return copyThroughTemporary(source, target, false, true, error);
 }
 
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
 bool replaceContent(const QString& target, const QByteArray& data, QString* error)
+{
+    return replaceContentWith(
+        target, [&](int out) { return writeAll(out, data.constData(), static_cast<size_t>(data.size())); },
+        error);
+}
+
+bool replaceContentWith(const QString& target, const std::function<bool(int fd)>& fill, QString* error)
 {
     struct stat targetStat { };
     const bool exists = ::stat(nativePath(target).constData(), &targetStat) == 0;
     return platform::files::writeWhole(
         std::string(nativePath(target).constData()), true,
         [&](int out) {
-            if (!writeAll(out, data.constData(), static_cast<size_t>(data.size())))
+            if (!fill(out))
                 return false;
             if (exists)
                 platform::files::takeOwnerAndMode(out, targetStat);

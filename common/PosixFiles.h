@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 // File-system primitives under the handles and File2: exclusive creation, copies that never leave
 // a half-written target, moves that do not replace unless asked, and the open-file test.
@@ -36,6 +37,13 @@ TELLORA_COMMON_EXPORT bool copyAsRenamed(const QString& source, const QString& t
 // target as it was. The new file keeps target's mode bits and (where it may) its owner and
 // group. False with a reason on failure.
 TELLORA_COMMON_EXPORT bool replaceContent(const QString& target, const QByteArray& data, QString* error);
+// The same for content written piece by piece: fill writes it into the open temporary file fd
+// and answers false, with errno set, when it cannot (the target then stays as it was).
+TELLORA_COMMON_EXPORT bool replaceContentWith(
+    const QString& target, const std::function<bool(int fd)>& fill, QString* error);
+// Writes all of data to fd (a write the system takes only in part is written on); false, with
+// errno set, when it cannot.
+TELLORA_COMMON_EXPORT bool writeAll(int fd, const char* data, size_t size);
 
 // rename(2) when source and target share a file system (without replace it never replaces an
 // existing target, also under a race), else a copy written to disk followed by removing the

@@ -58,6 +58,11 @@ qsizetype orientationInTiff(const uchar* tiff, qsizetype length, bool& little)
     return -1;
 }
 
+bool isExif(const uchar* segment, qsizetype length)
+{
+    return length > 6 && std::memcmp(segment, "Exif\0\0", 6) == 0;
+}
+
 bool turnsSideways(int orientation)
 {
     return orientation >= 5 && orientation <= 8;
@@ -93,18 +98,26 @@ qsizetype exifOrientationOffset(const QByteArray& data, bool* littleEndian)
             return -1;
         const uchar* segment = bytes + at + 4;
         const int segmentLength = length - 2;
-        if (marker == 0xE1 && segmentLength > 6 && std::memcmp(segment, "Exif\0\0", 6) == 0) {
-            bool little = false;
-            const qsizetype inTiff = orientationInTiff(segment + 6, segmentLength - 6, little);
-            if (inTiff < 0)
-                return -1;
-            if (littleEndian)
-                *littleEndian = little;
-            return at + 4 + 6 + inTiff;
+        if (marker == 0xE1 && isExif(segment, segmentLength)) {
+            const qsizetype inSegment = exifOrientationOffsetInSegment(segment, segmentLength, littleEndian);
+            return inSegment < 0 ? -1 : at + 4 + inSegment;
         }
         at += 2 + length;
     }
     return -1;
+}
+
+qsizetype exifOrientationOffsetInSegment(const uchar* segment, qsizetype length, bool* littleEndian)
+{
+    if (!isExif(segment, length))
+        return -1;
+    bool little = false;
+    const qsizetype inTiff = orientationInTiff(segment + 6, length - 6, little);
+    if (inTiff < 0)
+        return -1;
+    if (littleEndian)
+        *littleEndian = little;
+    return 6 + inTiff;
 }
 
 int exifOrientation(const QByteArray& data)
@@ -153,7 +166,8 @@ std::optional<QSize> size(const QByteArray& data, bool autoRotate)
     return QSize(width, height);
 }
 
-std::optional<QImage> decode(const QByteArray& data, QSize cover, bool autoRotate)
+std::optional<QImage> decode(
+    const QByteArray& data, QSize cover, bool autoRotate, const jpeg_layout::Layout* layout)
 {
     Handle handle(tjInitDecompress());
     int width = 0, height = 0, subsampling = 0, colourspace = 0;
@@ -163,7 +177,10 @@ std::optional<QImage> decode(const QByteArray& data, QSize cover, bool autoRotat
         || tjDecompressHeader3(handle.get(), bytes, length, &width, &height, &subsampling, &colourspace) != 0)
         return std::nullopt;
     picture_size::check(QSize(width, height));
-    picture_size::checkJpeg(data, picture_size::JpegRead::Decode);
+    if (layout)
+        picture_size::checkJpeg(*layout, data.size(), picture_size::JpegRead::Decode);
+    else
+        picture_size::checkJpeg(data, picture_size::JpegRead::Decode);
     if (colourspace == TJCS_CMYK || colourspace == TJCS_YCCK)
         return std::nullopt;
     const int orientation = autoRotate ? exifOrientation(data) : 1;

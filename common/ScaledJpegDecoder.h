@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/CommonExport.h"
+#include "common/JpegLayout.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -19,6 +20,10 @@ TELLORA_COMMON_EXPORT int exifOrientation(const QByteArray& data);
 // Where the orientation entry's value (a 16-bit number in the block's byte order) lies in data:
 // its offset, and in littleEndian the byte order; -1 when the JPEG carries no orientation entry.
 TELLORA_COMMON_EXPORT qsizetype exifOrientationOffset(const QByteArray& data, bool* littleEndian);
+// The same within the content of one APP1 segment (from its "Exif" signature on); -1 when it is
+// no EXIF block or holds no orientation entry.
+TELLORA_COMMON_EXPORT qsizetype exifOrientationOffsetInSegment(
+    const uchar* segment, qsizetype length, bool* littleEndian);
 
 // The picture turned as the orientation mark asks for it to be viewed.
 TELLORA_COMMON_EXPORT QImage orient(const QImage& image, int orientation);
@@ -33,6 +38,8 @@ TELLORA_COMMON_EXPORT std::optional<QSize> size(const QByteArray& data, bool aut
 // Throws Exception for a picture larger than photos are (picture_size::check) or one whose
 // reading would cost more than a photo does (picture_size::checkJpeg), before any of it is
 // decoded, and std::bad_alloc when there is no memory for the picture.
-TELLORA_COMMON_EXPORT std::optional<QImage> decode(const QByteArray& data, QSize cover, bool autoRotate);
+// layout, when given, is data's own (jpeg_layout::read), so that it is not walked again.
+TELLORA_COMMON_EXPORT std::optional<QImage> decode(
+    const QByteArray& data, QSize cover, bool autoRotate, const jpeg_layout::Layout* layout = nullptr);
 
 } // namespace tellora::scaled_jpeg

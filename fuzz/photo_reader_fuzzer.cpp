@@ -3,12 +3,14 @@
 // header states no more pixels than photos have and its reading costs no more than a photo's
 // (scans, and the coefficients a progressive picture holds), and then no larger than it states;
 // the viewer's reader and the shrinker give a picture that fits what was asked for or say why not;
-// the lossless turn gives a JPEG of the turned size, marked upright, or says why not. Every input
+// the lossless turn gives a JPEG of the turned size, every pixel kept, marked upright, followed by
+// what followed the picture, or says why not. Every input
 // stays within a bound of processor time and memory: a header may claim 65,500 x 65,500 pixels in
 // a few hundred bytes, and a progressive one 120 megapixels of coefficients.
 #include "common/Exception.h"
 #include "common/FileInfo.h"
 #include "common/ImageShrinker.h"
+#include "common/JpegLayout.h"
 #include "common/LosslessJpegRotation.h"
 #include "common/PictureSizeLimit.h"
 #include "common/ScaledJpegDecoder.h"
@@ -109,16 +111,18 @@ void checkTurn(const QByteArray& bytes)
         TELLORA_FUZZ_REQUIRE(!error.isEmpty());
         return;
     }
-    // What the user sees turns a quarter; an edge the turn brings to the top or left loses at most
-    // its partial block.
+    // What the user sees turns a quarter and keeps every pixel, and what followed the picture
+    // follows the turned one.
     const auto before = scaled_jpeg::size(bytes, true);
     const auto after = scaled_jpeg::size(turned, true);
     TELLORA_FUZZ_REQUIRE(before && after);
     TELLORA_FUZZ_REQUIRE(!picture_size::tooLarge(*before));
     TELLORA_FUZZ_REQUIRE(!costsTooMuch(bytes, picture_size::JpegRead::Turn));
-    TELLORA_FUZZ_REQUIRE(std::abs(after->width() - before->height()) <= 15);
-    TELLORA_FUZZ_REQUIRE(std::abs(after->height() - before->width()) <= 15);
+    TELLORA_FUZZ_REQUIRE(after->width() == before->height() && after->height() == before->width());
     TELLORA_FUZZ_REQUIRE(scaled_jpeg::exifOrientation(turned) == 1);
+    const auto layout = jpeg_layout::read(bytes);
+    TELLORA_FUZZ_REQUIRE(layout && layout->end > 0);
+    TELLORA_FUZZ_REQUIRE(turned.endsWith(bytes.mid(qsizetype(layout->end))));
 }
 
 } // namespace

@@ -68,7 +68,10 @@ bool sameTakeNote(const TakeNote& a, const TakeNote& b)
     return a.state == b.state && a.program == b.program && a.stored == b.stored && a.capture == b.capture
         && a.kept == b.kept && a.title == b.title && a.published == b.published
         && (!a.reservation.isKnown() || a.reservation == b.reservation)
-        && (a.published.isEmpty() || a.publishedIdentity == b.publishedIdentity);
+        && a.captureIdentity == b.captureIdentity && a.keptIdentity == b.keptIdentity
+        && (a.published.isEmpty()
+            || (a.publishedIdentity == b.publishedIdentity && a.publishedSize == b.publishedSize
+                && a.publishedDigest == b.publishedDigest));
 }
 
 } // namespace
@@ -109,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     TakePlaces places;
-    places.journalRoots = { QString::fromStdString(journal.string()) };
+    places.ownJournal = QString::fromStdString(journal.string());
     places.defaultFolder = QFileInfo(QString::fromStdString(voice.string())).canonicalFilePath();
     places.voiceFolders = { places.defaultFolder };
     std::unique_ptr<TakeRecord> adopted = TakeRecord::adopt(QString::fromStdString(record.string()));

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <algorithm>
 
 namespace tellora {
@@ -19,8 +20,8 @@ FotoImageView::FotoImageView(QWidget* parent)
 FotoImageView::~FotoImageView()
 {
     // A closing window does not wait for a large picture's read: it ends at its next piece.
-    if (fReading)
-        fReading->drop();
+    for (const auto& read : std::as_const(fReads))
+        read->drop();
 }
 
 void FotoImageView::setBackground(const QColor& value)
@@ -81,30 +82,26 @@ bool FotoImageView::hitsRedCross(const QRect& pictureRect, QPoint point)
 
 void FotoImageView::loadAsync(const QString& path)
 {
-    ++fSerial;
     fFileName = path;
     fError.clear();
-    fWantedWaiting = false;
-    // A read of another picture asked for before is not wanted any more; one reading this very
-    // picture ahead goes on and serves it.
-    if (fReading && !(readingAhead(path) && !path.isEmpty()))
-        fReading->drop();
     if (path.isEmpty()) {
         fLoading = false;
         fReadAhead.clear();
         showImage(QImage(), QSize());
+        scheduleReads();
         return;
     }
+    fReadAhead.removeAll(path);
     if (const Cached* hit = cached(path); hit && sharpEnough(hit->image, hit->fullSize)) {
         fLoading = false;
         showImage(hit->image, hit->fullSize);
+        scheduleReads();
         emit pictureLoaded(path);
         return;
     }
     fLoading = true;
-    fReadAhead.removeAll(path);
-    fWantedWaiting = !readingAhead(path);
-    startNextRead();
+    fWantedBound = steppedBound();
+    scheduleReads();
 }
 
 void FotoImageView::reload()
@@ -113,8 +110,7 @@ void FotoImageView::reload()
     fCache.remove(path);
     fCacheOrder.removeAll(path);
     // A read of the old file still under way would serve the new request with the old picture.
-    if (fReading && fReadingPath == path)
-        fReading->drop();
+    dropRead(path);
     loadAsync(path);
 }
 
@@ -131,19 +127,9 @@ void FotoImageView::preload(const QStringList& paths)
             continue;
         if (const Cached* hit = cached(path); hit && sharpEnough(hit->image, hit->fullSize))
             continue;
-        if (readingAhead(path))
-            continue;
         fReadAhead << path;
     }
-    // Reading ahead a picture no longer next is not worth finishing.
-    if (fReading && fReadingSerial == 0 && fReadingPath != fFileName && !paths.contains(fReadingPath))
-        fReading->drop();
-    startNextRead();
-}
-
-bool FotoImageView::readingAhead(const QString& path) const
-{
-    return fReading && !fReading->isDropped() && fReadingSerial == 0 && fReadingPath == path;
+    scheduleReads();
 }
 
 qint64 FotoImageView::cacheBytes() const
@@ -154,45 +140,76 @@ qint64 FotoImageView::cacheBytes() const
     return bytes;
 }
 
-void FotoImageView::startNextRead()
+void FotoImageView::dropRead(const QString& path)
 {
-    if (fReading)
-        return;
-    QString path;
-    quint64 serial = 0;
-    if (fWantedWaiting) {
-        fWantedWaiting = false;
-        path = fFileName;
-        serial = fSerial;
-        fWantedBound = decodeBound();
-    } else if (!fReadAhead.isEmpty()) {
-        path = fReadAhead.takeFirst();
-    } else {
-        return;
+    if (const auto it = fReads.constFind(path); it != fReads.constEnd()) {
+        (*it)->drop();
+        fReads.erase(it);
     }
-    fReadingPath = path;
-    fReadingSerial = serial;
-    fReading = loadFotoPictureAsync(
-        this, path, decodeBound(), [this, serial](const FotoPicture& picture) { arrived(picture, serial); },
-        FotoLoadPriority::Picture);
 }
 
-void FotoImageView::arrived(const FotoPicture& picture, quint64 serial)
+void FotoImageView::scheduleReads()
 {
-    fReading.reset();
-    fReadingPath.clear();
-    if (!picture.dropped)
-        handle(picture, serial);
-    sharpenIfNeeded();
-    startNextRead();
+    if (fReadsScheduled)
+        return;
+    fReadsScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        fReadsScheduled = false;
+        startReads();
+    });
 }
 
-void FotoImageView::handle(const FotoPicture& picture, quint64 serial)
+void FotoImageView::startReads()
+{
+    const QSize bound = readBound();
+    QStringList wanted;
+    if (fLoading && !fFileName.isEmpty())
+        wanted << fFileName;
+    // Pictures are read ahead once the one asked for shows: beside it they would slow it down.
+    const bool waiting = fLoading && !fFileName.isEmpty();
+    for (const QString& path : std::as_const(fReadAhead))
+        if (const Cached* hit = cached(path); !hit || !sharpEnough(hit->image, hit->fullSize))
+            if (!waiting || fReads.contains(path))
+                wanted << path;
+    // Reads no longer wanted end at their next piece; nobody waits for them. One under way for a
+    // smaller view goes on (a slow file would have to come again): the picture is read sharper
+    // once it is in, if need be.
+    for (const QString& path : fReads.keys())
+        if (!wanted.contains(path))
+            dropRead(path);
+    for (const QString& path : std::as_const(wanted)) {
+        if (fReads.contains(path))
+            continue;
+        auto request = std::make_shared<std::shared_ptr<FotoLoadRequest>>();
+        *request = loadFotoPictureAsync(
+            this, path, bound, [this, request](const FotoPicture& picture) { arrived(picture, *request); },
+            path == fFileName ? FotoLoadPriority::Picture : FotoLoadPriority::ReadAhead);
+        fReads.insert(path, *request);
+    }
+}
+
+void FotoImageView::arrived(const FotoPicture& picture, const std::shared_ptr<FotoLoadRequest>& request)
+{
+    const auto it = fReads.constFind(picture.path);
+    // A read dropped meanwhile: nobody waits for it.
+    if (it == fReads.constEnd() || *it != request)
+        return;
+    fReads.erase(it);
+    if (picture.dropped)
+        return;
+    handle(picture);
+    // At once, before what the picture's arrival starts elsewhere (the thumbnails of a folder)
+    // asks for the same files: those requests then share these reads.
+    startReads();
+    sharpenIfNeeded();
+}
+
+void FotoImageView::handle(const FotoPicture& picture)
 {
     if (!picture.image.isNull())
         remember(picture.path, picture.image, picture.fullSize);
-    // An older request, or a read ahead of another picture: only the cache keeps it.
-    if (serial != fSerial && !(serial == 0 && fLoading && picture.path == fFileName))
+    // A read ahead of another picture: only the cache keeps it.
+    if (!fLoading || picture.path != fFileName)
         return;
     fLoading = false;
     if (picture.image.isNull()) {
@@ -234,12 +251,15 @@ const FotoImageView::Cached* FotoImageView::cached(const QString& path) const
     return &*it;
 }
 
-QSize FotoImageView::decodeBound() const
+QSize FotoImageView::readBound() const
 {
-    // The view's size in device pixels, rounded up to whole steps so that dragging the window's
-    // edge does not read the picture again at every pixel.
+    return (size() * devicePixelRatioF()).expandedTo(QSize(1, 1));
+}
+
+QSize FotoImageView::steppedBound() const
+{
     static constexpr int kStep = 256;
-    const QSize device = size() * devicePixelRatioF();
+    const QSize device = readBound();
     const auto roundUp = [](int length) { return std::max(kStep, (length + kStep - 1) / kStep * kStep); };
     return QSize(roundUp(device.width()), roundUp(device.height()));
 }
@@ -248,7 +268,10 @@ bool FotoImageView::sharpEnough(const QImage& image, QSize fullSize) const
 {
     if (image.size() == fullSize)
         return true;
-    const QSize wanted = fullSize.scaled(decodeBound(), Qt::KeepAspectRatio);
+    const QSize bound = readBound();
+    const QSize wanted = fullSize.width() <= bound.width() && fullSize.height() <= bound.height()
+        ? fullSize
+        : fullSize.scaled(bound, Qt::KeepAspectRatio);
     return image.width() + 1 >= wanted.width() && image.height() + 1 >= wanted.height();
 }
 
@@ -261,13 +284,13 @@ void FotoImageView::resizeEvent(QResizeEvent* event)
 void FotoImageView::sharpenIfNeeded()
 {
     // Grown past what the shown picture was read for: read it again at the new size, showing the
-    // old one meanwhile. Only once for each size, whatever the read gives.
+    // old one meanwhile. Only once for each step of size, whatever the read gives.
     if (fLoading || !hasPicture() || fFileName.isEmpty() || sharpEnough(fPicture, fFullSize)
-        || decodeBound() == fWantedBound)
+        || steppedBound() == fWantedBound)
         return;
     fLoading = true;
-    fWantedWaiting = true;
-    startNextRead();
+    fWantedBound = steppedBound();
+    scheduleReads();
 }
 
 void FotoImageView::paintEvent(QPaintEvent*)
@@ -278,9 +301,8 @@ void FotoImageView::paintEvent(QPaintEvent*)
     if (!target.isEmpty()) {
         const QSize device = target.size() * devicePixelRatioF();
         if (fScaled.isNull() || fScaled.size() != device) {
-            fScaled = QPixmap::fromImage(fPicture.size() == device
-                    ? fPicture
-                    : fPicture.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            fScaled = QPixmap::fromImage(
+                fPicture.size() == device ? fPicture : scaledFotoPicture(fPicture, device));
             fScaled.setDevicePixelRatio(devicePixelRatioF());
         }
         painter.drawPixmap(target.topLeft(), fScaled);

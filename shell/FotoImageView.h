@@ -18,13 +18,14 @@ struct FotoPicture;
 class FotoLoadRequest;
 
 // Shows one picture, shrunk to fit and smoothly scaled, on a plain background. Pictures are read
-// off the main thread, turned upright by their orientation mark, at about the size the view
-// shows them (read again, sharper, when the view grows). One read at a time is under way for a
-// view: when several pictures are asked for in a row the newest request wins, and the ones it
-// replaced are dropped before they are read. A few pictures asked for ahead (preload) are read
-// while nothing else is asked for and wait in a small cache, so stepping through photos shows
+// off the main thread, turned upright by their orientation mark, at the size the view shows them
+// (read again, sharper, once in, when the view has grown past a step of 256 pixels). When several
+// pictures are asked for in a row the newest request wins: reads start once the requests of the
+// moment are in, and those replaced are dropped before they are read. A few pictures asked for
+// ahead (preload) are read beside it and wait in a small cache, so stepping through photos shows
 // them at once. A read no longer wanted (another picture asked for, the view gone) is read no
-// further than the piece of the file under way (PictureFileBytes).
+// further than the piece of the file under way (PictureFileBytes), and the view does not wait for
+// it: a photo on a slow disk delays only itself.
 //
 // Windows that show photos (the photo frame, the preview, the photo viewer) draw their own marks
 // over the picture in drawOverlay and react to mouse releases through `released`.
@@ -103,27 +104,30 @@ private:
         // again.
         FileStamp stamp;
     };
-    // Starts the next read when none is under way: the picture asked for, else the next one to
-    // read ahead.
-    void startNextRead();
-    void arrived(const FotoPicture& picture, quint64 serial);
-    void handle(const FotoPicture& picture, quint64 serial);
+    // Starts the reads wanted now and drops those no longer wanted, once the requests of the
+    // moment are in.
+    void scheduleReads();
+    void startReads();
+    void arrived(const FotoPicture& picture, const std::shared_ptr<FotoLoadRequest>& request);
+    void handle(const FotoPicture& picture);
     // Whether image, read from a picture of fullSize, is sharp enough for the view as it is.
     bool sharpEnough(const QImage& image, QSize fullSize) const;
     void sharpenIfNeeded();
-    // Whether the read under way reads path ahead, and is still wanted.
-    bool readingAhead(const QString& path) const;
     void showImage(const QImage& image, QSize fullSize);
     void remember(const QString& path, const QImage& image, QSize fullSize);
     const Cached* cached(const QString& path) const;
-    QSize decodeBound() const;
+    // The view's size in device pixels: what pictures are read for.
+    QSize readBound() const;
+    // The same rounded up to whole steps, so that dragging the window's edge does not read the
+    // picture again at every pixel.
+    QSize steppedBound() const;
+    void dropRead(const QString& path);
 
     QString fFileName;
     QImage fPicture;
     QSize fFullSize;
     QString fError;
     bool fLoading = false;
-    quint64 fSerial = 0;
     QColor fBackground;
     Fit fFit = Fit::ShrinkOnly;
     // The picture scaled for the last painted size.
@@ -131,12 +135,10 @@ private:
     int fCacheSize = 3;
     QHash<QString, Cached> fCache;
     QStringList fCacheOrder; // oldest first
-    // The read under way (at most one), and what it reads: fSerial's file, or 0 when reading ahead.
-    std::shared_ptr<FotoLoadRequest> fReading;
-    QString fReadingPath;
-    quint64 fReadingSerial = 0;
-    bool fWantedWaiting = false; // the file asked for last waits for its read to start
-    QSize fWantedBound; // the size the file asked for last was last read for
+    // The reads under way that are still wanted, by file.
+    QHash<QString, std::shared_ptr<FotoLoadRequest>> fReads;
+    bool fReadsScheduled = false;
+    QSize fWantedBound; // the stepped size the file asked for last was last read for
     QStringList fReadAhead; // pictures to read ahead, in order
 };
 

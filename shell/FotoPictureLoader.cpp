@@ -12,16 +12,23 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QHash>
 #include <QImageReader>
 #include <QMutex>
 #include <QSet>
 #include <QThreadPool>
 #include <QTimer>
 #include <QWaitCondition>
+#include <algorithm>
 #include <atomic>
+#include <deque>
 #include <malloc.h>
 #include <new>
 #include <optional>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <utility>
+#include <vector>
 
 namespace tellora {
 
@@ -29,6 +36,20 @@ namespace {
 
 QMutex gHookMutex;
 std::function<void(const QString&)> gDecodeHook;
+std::atomic_int gDecodes { 0 };
+std::atomic_int gScales { 0 };
+std::atomic_int gTrims { 0 };
+
+void callDecodeHook(const QString& path)
+{
+    std::function<void(const QString&)> hook;
+    {
+        const QMutexLocker lock(&gHookMutex);
+        hook = gDecodeHook;
+    }
+    if (hook)
+        hook(path);
+}
 
 // The size picture gets in bound: fitted keeping proportions when larger, else its own.
 QSize fittedInto(QSize picture, QSize bound)
@@ -38,22 +59,32 @@ QSize fittedInto(QSize picture, QSize bound)
     return picture.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
-// JPEG pictures that libjpeg-turbo takes, decoded at a reduced scale; false for others.
-bool readScaledJpeg(const QByteArray& data, QSize bound, FotoPicture& result)
+// Whether a picture read for bound covers what a request for wanted needs.
+bool covers(QSize bound, QSize wanted)
 {
-    if (!scaled_jpeg::isJpeg(data))
-        return false;
+    if (bound.isEmpty())
+        return true;
+    return !wanted.isEmpty() && bound.width() >= wanted.width() && bound.height() >= wanted.height();
+}
+
+QSize covering(QSize a, QSize b)
+{
+    return a.isEmpty() || b.isEmpty() ? QSize() : a.expandedTo(b);
+}
+
+// JPEG pictures that libjpeg-turbo takes, decoded at a reduced scale; false for others.
+bool readScaledJpeg(
+    const QByteArray& data, const jpeg_layout::Layout* layout, QSize bound, FotoPicture& result)
+{
     const auto full = scaled_jpeg::size(data, true);
     if (!full)
         return false;
     const QSize fitted = fittedInto(*full, bound);
-    const auto image = scaled_jpeg::decode(data, fitted == *full ? QSize() : fitted, true);
+    const auto image = scaled_jpeg::decode(data, fitted == *full ? QSize() : fitted, true, layout);
     if (!image || image->isNull())
         return false;
     result.fullSize = *full;
-    result.image = image->size() == fitted
-        ? *image
-        : image->scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    result.image = image->size() == fitted ? *image : scaledFotoPicture(*image, fitted);
     return true;
 }
 
@@ -110,10 +141,12 @@ void readWithQt(
         result.fullSize = sideways ? stored.transposed() : stored;
         const QSize fitted = fittedInto(result.fullSize, bound);
         // The reader scales before it turns: the wanted size in the stored picture's axes.
-        if (fitted != result.fullSize && scalesWhileReading(reader))
+        if (fitted != result.fullSize && scalesWhileReading(reader)) {
             reader.setScaledSize(sideways ? fitted.transposed() : fitted);
-        else if (fitted != result.fullSize)
+            ++gScales;
+        } else if (fitted != result.fullSize) {
             shrinkAfterwards = fitted;
+        }
     }
     result.image = reader.read();
     if (buffer.stopped()) {
@@ -126,6 +159,7 @@ void readWithQt(
         return;
     }
     if (!shrinkAfterwards.isEmpty()) {
+        ++gScales;
         result.image = shrinkTwoColour(result.image, shrinkAfterwards);
         if (result.image.isNull())
             throw std::bad_alloc();
@@ -134,7 +168,9 @@ void readWithQt(
         result.fullSize = result.image.size();
 }
 
-// Reads of one file take turns, so that the second finds what the first decoded.
+// Reads of one file take turns, so that the second finds what the first decoded. A read that
+// finds its file's turn taken either waits for it (readFotoPicture, on its caller's thread) or is
+// parked and started again once the turn is free (the decoding threads, which never wait).
 class FileTurns {
 public:
     void enter(const QString& path)
@@ -144,19 +180,34 @@ public:
             fFreed.wait(&fMutex);
         fBusy.insert(path);
     }
+    bool tryEnter(const QString& path, std::function<void()> whenFree)
+    {
+        const QMutexLocker lock(&fMutex);
+        if (fBusy.contains(path)) {
+            fParked[path].push_back(std::move(whenFree));
+            return false;
+        }
+        fBusy.insert(path);
+        return true;
+    }
     void leave(const QString& path)
     {
+        std::vector<std::function<void()>> parked;
         {
             const QMutexLocker lock(&fMutex);
             fBusy.remove(path);
+            parked = fParked.take(path);
         }
         fFreed.wakeAll();
+        for (const auto& again : parked)
+            again();
     }
 
 private:
     QMutex fMutex;
     QWaitCondition fFreed;
     QSet<QString> fBusy;
+    QHash<QString, std::vector<std::function<void()>>> fParked;
 };
 
 // Never destroyed: a decoding thread may still be reading as the program ends.
@@ -166,39 +217,27 @@ FileTurns& fileTurns()
     return *turns;
 }
 
-class FileTurn {
-public:
-    explicit FileTurn(const QString& path)
-        : fPath(path)
-    {
-        fileTurns().enter(fPath);
-    }
-    ~FileTurn() { fileTurns().leave(fPath); }
-    FileTurn(const FileTurn&) = delete;
-    FileTurn& operator=(const FileTurn&) = delete;
-
-private:
-    QString fPath;
-};
-
-// The last costly picture decoded, until another read of the same file takes it. Costly decodes
-// run one at a time (gCostlyDecode): two at once would hold two pictures' coefficients.
-struct LastCostly {
+// The last few pictures decoded, each until another read of the same unchanged file takes it:
+// the thumbnail of the photo just shown, the photo a thumbnail was decoded large for. Most are
+// shared with the view that shows them, so they cost little more. Costly decodes run one at a
+// time (decoding): two at once would hold two pictures' coefficients.
+struct RecentDecode {
     FileStamp stamp;
     FotoPicture picture;
 };
-struct CostlyDecodes {
+constexpr int kThumbnailSide = 256;
+struct RecentDecodes {
+    static constexpr size_t kKept = 3;
     QMutex decoding;
-    QMutex lastMutex;
-    std::optional<LastCostly> last;
+    QMutex mutex;
+    std::deque<RecentDecode> pictures; // newest first
 };
 // Never destroyed, as fileTurns.
-CostlyDecodes& costlyDecodes()
+RecentDecodes& recentDecodes()
 {
-    static auto* decodes = new CostlyDecodes;
+    static auto* decodes = new RecentDecodes;
     return *decodes;
 }
-std::atomic_int gDecodes { 0 };
 
 // The picture for bound made from decoded, when that covers it.
 std::optional<FotoPicture> fittedFrom(FotoPicture decoded, QSize bound)
@@ -207,34 +246,115 @@ std::optional<FotoPicture> fittedFrom(FotoPicture decoded, QSize bound)
     if (fitted.width() > decoded.image.width() || fitted.height() > decoded.image.height())
         return std::nullopt;
     if (fitted != decoded.image.size())
-        decoded.image = decoded.image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        decoded.image = scaledFotoPicture(decoded.image, fitted);
     return decoded;
 }
 
-// The picture for bound made from the last costly decode of path when that covers it.
-std::optional<FotoPicture> takeLastCostly(const QString& path, QSize bound)
+// The picture for bound made from a recent decode of path when one covers it.
+std::optional<FotoPicture> takeRecent(const QString& path, QSize bound)
 {
-    CostlyDecodes& costly = costlyDecodes();
-    const QMutexLocker lock(&costly.lastMutex);
-    if (!costly.last || costly.last->picture.path != path || costly.last->stamp != FileStamp::of(path))
-        return std::nullopt;
-    auto picture = fittedFrom(costly.last->picture, bound);
-    if (picture)
-        costly.last.reset();
-    return picture;
+    RecentDecodes& recent = recentDecodes();
+    const QMutexLocker lock(&recent.mutex);
+    for (auto it = recent.pictures.begin(); it != recent.pictures.end(); ++it) {
+        if (it->picture.path != path)
+            continue;
+        if (it->stamp != FileStamp::of(path))
+            continue;
+        auto picture = fittedFrom(it->picture, bound);
+        if (picture)
+            recent.pictures.erase(it);
+        return picture;
+    }
+    return std::nullopt;
 }
 
-bool holdsEveryCoefficient(const QByteArray& data)
+void keepRecent(const FileStamp& stamp, const FotoPicture& picture)
 {
-    const auto layout = jpeg_layout::read(data);
-    return layout && layout->holdsEveryCoefficient();
+    // A thumbnail serves no other read: every other one wants it larger.
+    if (picture.image.width() <= kThumbnailSide && picture.image.height() <= kThumbnailSide)
+        return;
+    RecentDecodes& recent = recentDecodes();
+    const QMutexLocker lock(&recent.mutex);
+    for (auto it = recent.pictures.begin(); it != recent.pictures.end(); ++it)
+        if (it->picture.path == picture.path) {
+            recent.pictures.erase(it);
+            break;
+        }
+    recent.pictures.push_front(RecentDecode { stamp, picture });
+    if (recent.pictures.size() > RecentDecodes::kKept)
+        recent.pictures.pop_back();
 }
 
-} // namespace
+// The bytes of a picture file as read for showing: of a JPEG only the picture.
+struct PictureBytes {
+    FileStamp stamp;
+    QByteArray bytes;
+    std::optional<jpeg_layout::Layout> layout;
+};
 
-namespace {
+PictureBytes readPictureBytes(const QString& path, const std::function<bool()>& stopRequested)
+{
+    PictureBytes read;
+    read.stamp = FileStamp::of(path);
+    PictureFileBytes file(path, stopRequested, PictureFileBytes::Extent::Picture);
+    read.bytes = file.bytes();
+    read.layout = file.layout();
+    ++gDecodes;
+    return read;
+}
 
-std::atomic_int gTrims { 0 };
+// Decodes what was read, fitted into bound; throws as the readers do.
+void decodePicture(
+    PictureBytes& read, QSize bound, const std::function<bool()>& stopRequested, FotoPicture& result)
+{
+    if (scaled_jpeg::isJpeg(read.bytes)) {
+        if (!read.layout)
+            read.layout = jpeg_layout::read(read.bytes);
+        const jpeg_layout::Layout* layout = read.layout ? &*read.layout : nullptr;
+        // Before either road: Qt's reader holds what libjpeg-turbo's would.
+        if (layout)
+            picture_size::checkJpeg(*layout, read.bytes.size(), picture_size::JpegRead::Decode);
+        if (layout && layout->holdsEveryCoefficient()) {
+            RecentDecodes& recent = recentDecodes();
+            const QMutexLocker decoding(&recent.decoding);
+            const QSize decoded = bound.isEmpty() ? bound : bound.expandedTo(kSharedDecodeBound);
+            if (readScaledJpeg(read.bytes, layout, decoded, result)) {
+                keepRecent(read.stamp, result);
+                result = fittedFrom(result, bound).value_or(result);
+                return;
+            }
+        } else if (readScaledJpeg(read.bytes, layout, bound, result)) {
+            keepRecent(read.stamp, result);
+            return;
+        }
+    }
+    // Other pictures, and JPEG pictures libjpeg-turbo does not take (CMYK), through Qt, which
+    // stops decoding once the picture is no longer wanted.
+    readWithQt(read.bytes, bound, result, stopRequested);
+    if (!result.image.isNull())
+        keepRecent(read.stamp, result);
+}
+
+// Runs reading, turning what it throws into the picture's error (or its drop).
+template <class Read> FotoPicture catchingFailures(const QString& path, Read read)
+{
+    FotoPicture result;
+    result.path = path;
+    try {
+        read(result);
+    } catch (const PictureReadStopped&) {
+        result = FotoPicture();
+        result.path = path;
+        result.dropped = true;
+    } catch (const Exception& e) {
+        result.image = QImage();
+        result.error = e.message();
+    } catch (const std::bad_alloc&) {
+        result.image = QImage();
+        result.error = QStringLiteral("not enough memory for the picture");
+    }
+    return result;
+}
 
 // Gives the memory freed by decoding back once the decoding threads are idle; called on the GUI
 // thread after each large decode, so a run of photos trims once, after the last.
@@ -257,7 +377,229 @@ void trimMemoryWhenIdle()
     timer->start();
 }
 
+// Threads of our own; never destroyed, as reads may still run as the program ends.
+QThreadPool* newPool(int threads, const QString& name)
+{
+    auto* pool = new QThreadPool;
+    pool->setMaxThreadCount(threads);
+    pool->setObjectName(name);
+    return pool;
+}
+
+// The threads that read files which may keep their reader waiting; a few, so that several slow
+// files do not hold many pictures at once.
+QThreadPool& slowReadPool()
+{
+    static QThreadPool* pool = newPool(4, QStringLiteral("slow picture reads"));
+    return *pool;
+}
+
+// One read of a file for all the requests that want its picture.
+struct Follower {
+    std::shared_ptr<FotoLoadRequest> request;
+    QSize bound;
+    std::shared_ptr<QPromise<FotoPicture>> delivery;
+};
+struct Job {
+    QString path;
+    QSize bound; // what the requests want together: grows until the read starts
+    int priority = 0;
+    bool started = false;
+    bool turnTaken = false; // the read holds its file's turn
+    bool finished = false;
+    std::vector<Follower> followers;
+};
+
+class Jobs {
+public:
+    void request(const QString& path, Follower follower, int priority);
+
+private:
+    void submit(const std::shared_ptr<Job>& job, int priority);
+    void run(const std::shared_ptr<Job>& job);
+    // The job's file as read on the caller's thread; nullopt, the job finished, when it cannot be.
+    std::optional<PictureBytes> readFor(const std::shared_ptr<Job>& job);
+    void decodeAndFinish(const std::shared_ptr<Job>& job, QSize bound, PictureBytes read);
+    void finish(const std::shared_ptr<Job>& job, const FotoPicture& picture);
+    bool wanted(const Job& job) const; // under fMutex
+    bool stillWanted(const std::shared_ptr<Job>& job);
+
+    QMutex fMutex;
+    QHash<QString, std::vector<std::shared_ptr<Job>>> fJobs;
+};
+
+// Never destroyed: jobs may still run as the program ends.
+Jobs& jobs()
+{
+    static auto* all = new Jobs;
+    return *all;
+}
+
+bool Jobs::wanted(const Job& job) const
+{
+    for (const Follower& follower : job.followers)
+        if (!follower.request->isDropped())
+            return true;
+    return false;
+}
+
+bool Jobs::stillWanted(const std::shared_ptr<Job>& job)
+{
+    const QMutexLocker lock(&fMutex);
+    return wanted(*job);
+}
+
+void Jobs::request(const QString& path, Follower follower, int priority)
+{
+    std::shared_ptr<Job> job;
+    {
+        const QMutexLocker lock(&fMutex);
+        for (const std::shared_ptr<Job>& candidate : fJobs.value(path)) {
+            if (candidate->finished)
+                continue;
+            if (!candidate->started) {
+                candidate->bound = covering(candidate->bound, follower.bound);
+                candidate->followers.push_back(std::move(follower));
+                // The queue keeps its order: a more urgent request gives the read a second start.
+                if (priority > candidate->priority) {
+                    candidate->priority = priority;
+                    job = candidate;
+                    break;
+                }
+                return;
+            }
+            if (covers(candidate->bound, follower.bound) && wanted(*candidate)) {
+                candidate->followers.push_back(std::move(follower));
+                return;
+            }
+        }
+        if (!job) {
+            job = std::make_shared<Job>();
+            job->path = path;
+            job->bound = follower.bound;
+            job->priority = priority;
+            job->followers.push_back(std::move(follower));
+            fJobs[path].push_back(job);
+        }
+    }
+    submit(job, priority);
+}
+
+void Jobs::submit(const std::shared_ptr<Job>& job, int priority)
+{
+    fotoDecodePool().start([this, job] { run(job); }, priority);
+}
+
+void Jobs::run(const std::shared_ptr<Job>& job)
+{
+    QSize bound;
+    bool wantedNow = false;
+    {
+        const QMutexLocker lock(&fMutex);
+        if (job->started || job->finished)
+            return;
+        wantedNow = wanted(*job);
+        // Another read of the file under way: this one starts again once it is done, and holds
+        // no thread meanwhile.
+        if (wantedNow && !fileTurns().tryEnter(job->path, [this, job, priority = job->priority] {
+                submit(job, priority);
+            }))
+            return;
+        job->started = true;
+        job->turnTaken = wantedNow;
+        bound = job->bound;
+    }
+    if (!wantedNow) {
+        FotoPicture dropped;
+        dropped.path = job->path;
+        dropped.dropped = true;
+        finish(job, dropped);
+        return;
+    }
+    if (auto shared = takeRecent(job->path, bound)) {
+        finish(job, *shared);
+        return;
+    }
+    if (!mayKeepAReaderWaiting(job->path)) {
+        if (auto read = readFor(job))
+            decodeAndFinish(job, bound, std::move(*read));
+        return;
+    }
+    // Off the decoding threads while the file keeps its reader waiting; back for the decode.
+    slowReadPool().start([this, job, bound] {
+        if (auto read = readFor(job)) {
+            auto bytes = std::make_shared<PictureBytes>(std::move(*read));
+            fotoDecodePool().start(
+                [this, job, bound, bytes] { decodeAndFinish(job, bound, std::move(*bytes)); }, job->priority);
+        }
+    });
+}
+
+std::optional<PictureBytes> Jobs::readFor(const std::shared_ptr<Job>& job)
+{
+    callDecodeHook(job->path);
+    std::optional<PictureBytes> read;
+    const FotoPicture failed = catchingFailures(job->path,
+        [&](FotoPicture&) { read = readPictureBytes(job->path, [this, job] { return !stillWanted(job); }); });
+    if (!read)
+        finish(job, failed);
+    return read;
+}
+
+void Jobs::decodeAndFinish(const std::shared_ptr<Job>& job, QSize bound, PictureBytes read)
+{
+    const auto stopRequested = [this, job] { return !stillWanted(job); };
+    finish(job, catchingFailures(job->path, [&](FotoPicture& result) {
+        decodePicture(read, bound, stopRequested, result);
+    }));
+}
+
+void Jobs::finish(const std::shared_ptr<Job>& job, const FotoPicture& picture)
+{
+    std::vector<Follower> followers;
+    bool turnTaken = false;
+    {
+        const QMutexLocker lock(&fMutex);
+        turnTaken = std::exchange(job->turnTaken, false);
+        job->finished = true;
+        followers = std::move(job->followers);
+        auto& ofPath = fJobs[job->path];
+        ofPath.erase(std::remove(ofPath.begin(), ofPath.end(), job), ofPath.end());
+        if (ofPath.empty())
+            fJobs.remove(job->path);
+    }
+    if (turnTaken)
+        fileTurns().leave(job->path);
+    for (Follower& follower : followers) {
+        FotoPicture own = picture;
+        if (follower.request->isDropped()) {
+            own = FotoPicture();
+            own.path = picture.path;
+            own.dropped = true;
+        } else if (picture.dropped) {
+            // Came while the read was being stopped: read again for it.
+            request(picture.path, std::move(follower), job->priority);
+            continue;
+        } else if (!picture.image.isNull()) {
+            own = fittedFrom(picture, follower.bound).value_or(picture);
+        }
+        follower.delivery->addResult(own);
+        follower.delivery->finish();
+    }
+}
+
 } // namespace
+
+QImage scaledFotoPicture(const QImage& image, QSize size)
+{
+    ++gScales;
+    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+int fotoScaleCount()
+{
+    return gScales.load();
+}
 
 int fotoMemoryTrimCount()
 {
@@ -269,58 +611,58 @@ int fotoDecodeCount()
     return gDecodes.load();
 }
 
+bool mayKeepAReaderWaiting(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st { };
+    if (::stat(name.constData(), &st) != 0)
+        return false;
+    if (!S_ISREG(st.st_mode))
+        return true;
+    struct statfs fs { };
+    if (::statfs(name.constData(), &fs) != 0)
+        return false;
+    // The file systems whose reads go over a network or through a process of their own.
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x6969: // NFS
+    case 0x517B: // SMB
+    case 0xFF534D42: // CIFS
+    case 0xFE534D42: // SMB2
+    case 0x65735546: // FUSE (sshfs, gvfs, cloud folders)
+    case 0x5346414F: // AFS
+    case 0x73757245: // Coda
+    case 0x564C: // NCP
+    case 0x00C36400: // Ceph
+    case 0x01021997: // 9P
+        return true;
+    default:
+        return false;
+    }
+}
+
 FotoPicture readFotoPicture(const QString& path, QSize bound, const std::function<bool()>& stopRequested)
 {
-    FotoPicture result;
-    result.path = path;
-    try {
-        const FileTurn turn(path);
-        if (auto shared = takeLastCostly(path, bound))
-            return *shared;
-        const FileStamp stamp = FileStamp::of(path);
-        // Read once, by both roads.
-        const PictureFileBytes file(path, stopRequested);
-        ++gDecodes;
-        // Before either road: Qt's reader holds what libjpeg-turbo's would.
-        if (scaled_jpeg::isJpeg(file.bytes())) {
-            picture_size::checkJpeg(file.bytes(), picture_size::JpegRead::Decode);
-            if (holdsEveryCoefficient(file.bytes())) {
-                CostlyDecodes& costly = costlyDecodes();
-                const QMutexLocker decoding(&costly.decoding);
-                const QSize decoded = bound.isEmpty() ? bound : bound.expandedTo(kSharedDecodeBound);
-                if (readScaledJpeg(file.bytes(), decoded, result)) {
-                    {
-                        const QMutexLocker lock(&costly.lastMutex);
-                        costly.last = LastCostly { stamp, result };
-                    }
-                    return fittedFrom(result, bound).value_or(result);
-                }
-            } else if (readScaledJpeg(file.bytes(), bound, result)) {
-                return result;
-            }
+    struct Turn {
+        explicit Turn(const QString& path)
+            : fPath(path)
+        {
+            fileTurns().enter(fPath);
         }
-        // Other pictures, and JPEG pictures libjpeg-turbo does not take (CMYK), through Qt, which
-        // stops decoding once the picture is no longer wanted.
-        readWithQt(file.bytes(), bound, result, stopRequested);
-    } catch (const PictureReadStopped&) {
-        result.dropped = true;
-    } catch (const Exception& e) {
-        result.error = e.message();
-    } catch (const std::bad_alloc&) {
-        result.image = QImage();
-        result.error = QStringLiteral("not enough memory for the picture");
-    }
-    return result;
+        ~Turn() { fileTurns().leave(fPath); }
+        QString fPath;
+    };
+    const Turn turn(path);
+    if (auto shared = takeRecent(path, bound))
+        return *shared;
+    return catchingFailures(path, [&](FotoPicture& result) {
+        PictureBytes read = readPictureBytes(path, stopRequested);
+        decodePicture(read, bound, stopRequested, result);
+    });
 }
 
 QThreadPool& fotoDecodePool()
 {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(2);
-        p->setObjectName(QStringLiteral("picture decoding"));
-        return p;
-    }();
+    static QThreadPool* pool = newPool(2, QStringLiteral("picture decoding"));
     return *pool;
 }
 
@@ -334,31 +676,13 @@ std::shared_ptr<FotoLoadRequest> loadFotoPictureAsync(QObject* context, const QS
     std::function<void(const FotoPicture&)> done, FotoLoadPriority priority)
 {
     auto request = std::make_shared<FotoLoadRequest>();
-    runAndDeliver<FotoPicture>(
-        fotoDecodePool(), context,
-        [request, path, bound] {
-            FotoPicture picture;
-            if (request->isDropped()) {
-                picture.path = path;
-                picture.dropped = true;
-                return picture;
-            }
-            std::function<void(const QString&)> hook;
-            {
-                const QMutexLocker lock(&gHookMutex);
-                hook = gDecodeHook;
-            }
-            if (hook)
-                hook(path);
-            return readFotoPicture(path, bound, [request] { return request->isDropped(); });
-        },
-        [done = std::move(done)](const FotoPicture& picture) {
-            const qint64 pixels = qint64(picture.fullSize.width()) * picture.fullSize.height();
-            done(picture);
-            if (pixels >= kLargeDecodePixels && QCoreApplication::instance())
-                trimMemoryWhenIdle();
-        },
-        static_cast<int>(priority));
+    auto delivery = deliveryTo<FotoPicture>(context, [done = std::move(done)](const FotoPicture& picture) {
+        const qint64 pixels = qint64(picture.fullSize.width()) * picture.fullSize.height();
+        done(picture);
+        if (pixels >= kLargeDecodePixels && QCoreApplication::instance())
+            trimMemoryWhenIdle();
+    });
+    jobs().request(path, Follower { request, bound, std::move(delivery) }, static_cast<int>(priority));
     return request;
 }
 

@@ -26,15 +26,16 @@ struct TELLORA_SHELL_EXPORT FotoPicture {
 
 // Reads path turned upright by its orientation mark. With a bound the picture is fitted into it
 // (proportions kept, never enlarged); a JPEG is then decoded at the smallest reduced scale that
-// still covers the fitted size, so a camera photo shown in a window is never decoded whole. A
-// picture whose header states more pixels than photos have is not decoded at all: its error says
-// so (picture_size).
+// still covers the fitted size and scaled once to it, so a camera photo shown in a window is never
+// decoded whole. A picture whose header states more pixels than photos have is not decoded at
+// all: its error says so (picture_size). Of a JPEG file only the picture is read (what a camera
+// appends after it, a motion photo's video, stays unread), and its markers are walked once.
 //
 // A picture whose decoding holds every coefficient (a progressive JPEG) costs nearly as much at a
 // thumbnail's size as at a screen's: such pictures are decoded one at a time, at least at
-// kSharedDecodeBound, and the next read of the same unchanged file (the thumbnail beside the
-// photo, or the photo after its thumbnail) is made from that decode instead of decoding again.
-// Reads of one file wait for each other.
+// kSharedDecodeBound. The last few pictures decoded larger than thumbnails wait for the next read
+// of the same unchanged file (the thumbnail after the photo it shows): that read is made from them
+// instead of decoding again. Reads of one file take turns.
 //
 // The file is read in pieces (PictureFileBytes); stopRequested, when given, is asked before each,
 // and once it answers true the read ends there: the result is marked dropped. It is asked again
@@ -44,11 +45,18 @@ TELLORA_SHELL_EXPORT FotoPicture readFotoPicture(
     const QString& path, QSize bound = {}, const std::function<bool()>& stopRequested = {});
 inline constexpr QSize kSharedDecodeBound { 1920, 1200 };
 
+// image scaled smoothly to size for showing; every scaling of a picture read for showing goes
+// through here and is counted (fotoScaleCount).
+TELLORA_SHELL_EXPORT QImage scaledFotoPicture(const QImage& image, QSize size);
+
+// How many times a picture read for showing has been scaled since the program started; for tests.
+TELLORA_SHELL_EXPORT int fotoScaleCount();
+
 // How many times a picture file has been read and decoded since the program started; for tests.
 TELLORA_SHELL_EXPORT int fotoDecodeCount();
 
 // A request under way; dropping it before a thread takes it up skips its read, dropping it while
-// its file is read ends the read at the next piece.
+// its file is read ends the read at the next piece (unless another request shares the read).
 class TELLORA_SHELL_EXPORT FotoLoadRequest {
 public:
     void drop() { fDropped.store(true, std::memory_order_relaxed); }
@@ -58,16 +66,30 @@ private:
     std::atomic_bool fDropped { false };
 };
 
-// How urgent a request is: pictures for showing go ahead of thumbnails waiting for the pool.
-enum class FotoLoadPriority { Thumbnail = 0, Picture = 1 };
+// How urgent a request is: the picture a view shows goes first, then the pictures it reads ahead,
+// then thumbnails.
+enum class FotoLoadPriority { Thumbnail = 0, ReadAhead = 1, Picture = 2 };
 
 // Reads path as readFotoPicture does on one of the few threads that decode pictures, then calls
 // done with the result on context's thread, unless context has gone by then. A request dropped
 // before its read starts is not read, one dropped while its file is read is read no further: done
 // gets a picture marked dropped.
+//
+// Requests for the same file share one read while they can: one that comes while another waits
+// for a thread makes it read for the larger of the two, one that comes while the file is read at a
+// size that covers it takes that picture. Every requester gets the picture fitted to its own
+// bound. A read waiting for another read of its file holds no thread meanwhile.
+//
+// A file that may keep its reader waiting (a pipe, a file on a network or user-space file system)
+// is read on threads of its own and only decoded on the decoding threads: a slow one delays only
+// the requests for it, never the other pictures and thumbnails.
 TELLORA_SHELL_EXPORT std::shared_ptr<FotoLoadRequest> loadFotoPictureAsync(QObject* context,
     const QString& path, QSize bound, std::function<void(const FotoPicture&)> done,
     FotoLoadPriority priority = FotoLoadPriority::Thumbnail);
+
+// True for a file whose reads may keep the reader waiting for long: anything but a regular file
+// (a pipe, a device), and files on network or user-space file systems (NFS, SMB, FUSE, ...).
+TELLORA_SHELL_EXPORT bool mayKeepAReaderWaiting(const QString& path);
 
 // A picture of this many pixels or more leaves the allocator holding the memory its decoding
 // freed; once the pictures asked for are decoded and no other request comes for
@@ -84,8 +106,8 @@ TELLORA_SHELL_EXPORT int fotoMemoryTrimCount();
 // process-wide pool and waits for.
 TELLORA_SHELL_EXPORT QThreadPool& fotoDecodePool();
 
-// Called on the decoding thread with each path just before it is read; for tests that count
-// reads. Empty for none.
+// Called on the thread that reads each path just before it is read; for tests that count reads.
+// Empty for none.
 TELLORA_SHELL_EXPORT void setFotoDecodeHook(std::function<void(const QString& path)> hook);
 
 } // namespace tellora

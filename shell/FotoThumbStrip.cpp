@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <vector>
@@ -93,6 +94,32 @@ FotoThumbStrip::FotoThumbStrip(QWidget* parent)
     setBackground(fBackground);
     updateGridSize();
     connect(this, &QListWidget::currentRowChanged, this, &FotoThumbStrip::thumbSelected);
+    // Thumbnails passed over as the strip moves on are not read any more.
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &FotoThumbStrip::dropPassedReads);
+}
+
+void FotoThumbStrip::dropPassedReads()
+{
+    if (fLoading.isEmpty())
+        return;
+    // The thumbnails in view, the one before them and those read ahead after them stay wanted.
+    const QRect view = viewport()->rect();
+    const QModelIndex first = indexAt(QPoint(view.left() + 1, view.center().y()));
+    const QModelIndex last = indexAt(QPoint(view.right() - 1, view.center().y()));
+    const int from = first.isValid() ? first.row() : 0;
+    const int to = last.isValid() ? last.row() : count() - 1;
+    QSet<QString> wanted;
+    for (int row = std::max(0, from - 1); row <= std::min(count() - 1, to + fLoadAhead); ++row)
+        wanted.insert(fileAt(row));
+    for (auto it = fLoading.begin(); it != fLoading.end();) {
+        if (wanted.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        it.value()->drop();
+        ++fGeneration[it.key()];
+        it = fLoading.erase(it);
+    }
 }
 
 FotoThumbStrip::~FotoThumbStrip()
@@ -253,6 +280,9 @@ void FotoThumbStrip::requestThumb(const QString& path)
               if (fGeneration.value(path) != generation)
                   return;
               fLoading.remove(path);
+              // Dropped as the strip moved on: read again when it comes back into view.
+              if (picture.dropped)
+                  return;
               // A picture that cannot be read keeps an empty box (stored null, so it is not asked again).
               fThumbs.insert(path, CachedThumb { picture.image, ++fPaintClock });
               trimThumbs();

@@ -88,6 +88,8 @@ private:
     // The thumbnail for painting row, asked for (with the ones ahead) when not read yet.
     QImage thumbForPainting(int row);
     void requestThumb(const QString& path);
+    // Drops the reads of thumbnails the strip has moved past (or not yet reached).
+    void dropPassedReads();
     // Keeps the cache within thumbCacheBound, dropping the thumbnails painted longest ago.
     void trimThumbs();
     void updateGridSize();
@@ -105,7 +107,8 @@ private:
     };
     QHash<QString, CachedThumb> fThumbs;
     quint64 fPaintClock = 0;
-    // The thumbnails being read; the reads still under way when the strip goes are dropped.
+    // The thumbnails being read; the reads of thumbnails the strip moved away from, and those still
+    // under way when the strip goes, are dropped.
     QHash<QString, std::shared_ptr<FotoLoadRequest>> fLoading;
     // A generation for every file, so that a reload drops a read that was still running.
     QHash<QString, int> fGeneration;

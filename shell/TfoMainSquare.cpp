@@ -541,6 +541,17 @@ void TfoMainSquare::onSelectedItemChanged(IPlaylist*)
     updateCaption();
 }
 
+void TfoMainSquare::showFolderAsItIs()
+{
+    auto* folder = dynamic_cast<IDirectoryPlayList*>(fPlayList.get());
+    if (!folder || !SoundMgr::isIdleNow())
+        return;
+    folder->refresh();
+    if (frFiles)
+        frFiles->refresh();
+    onSelectedItemChanged(fPlayList.get());
+}
+
 void TfoMainSquare::onContentChanged(IPlaylist*) { }
 
 void TfoMainSquare::onSoundStateChanged(SoundMgrState* newState)

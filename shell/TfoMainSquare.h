@@ -90,6 +90,10 @@ public:
     void afterFileUpdated(const IFileInfoPtr& file, qint64 originalFileLength, bool updateElseReset);
 
     // Reactions to the sound manager and the playlist.
+    // The folder changed behind the window (a start's recovery put takes in or removed what an
+    // earlier build left): the list and the sound shown are the folder's as it is now. Between
+    // takes and playbacks only; a running one keeps what it shows.
+    void showFolderAsItIs();
     void onSelectedItemChanged(IPlaylist* sender);
     void onContentChanged(IPlaylist* sender);
     void onSoundStateChanged(SoundMgrState* newState);

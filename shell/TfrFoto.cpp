@@ -566,18 +566,31 @@ void TfrFoto::rotate(bool clockwise)
     if (!lossless_jpeg::isRotatableName(path))
         return;
     const qint64 originalLength = QFileInfo(path).size();
-    const QString error = lossless_jpeg::rotateJpegFile(path, clockwise);
-    if (!error.isEmpty()) {
-        ErrorHandler::instance().error(
-            QStringLiteral("Error accessing image ") + path + QStringLiteral(": ") + error);
-        return;
-    }
-    fThumbs->reloadThumb(selected);
+    // Off the window's thread: a large photo takes a while, and the window keeps answering.
+    lossless_jpeg::rotateJpegFileAsync(
+        this, path, clockwise, [this, path, originalLength](const QString& error) {
+            if (!error.isEmpty()) {
+                ErrorHandler::instance().error(
+                    QStringLiteral("Error accessing image ") + path + QStringLiteral(": ") + error);
+                return;
+            }
+            afterTurn(path, originalLength);
+        });
+}
+
+void TfrFoto::afterTurn(const QString& path, qint64 originalLength)
+{
+    // The photos shown may have changed meanwhile: the turned one is found by its name.
+    const QStringList shown = fThumbs->files();
+    for (int i = 0; i < shown.size(); ++i)
+        if (shown[i] == path)
+            fThumbs->reloadThumb(i);
     if (fImageView->fileName() == path)
         fImageView->reload();
-    else
+    else if (fThumbs->fileAt(fThumbs->currentRow()) == path)
         showSelectedImage();
-    if (TfoMainSquare* host = hostWindow(); host && fZavForm->getSound())
+    // The file changed on disk whatever is shown now: whoever keeps it attached hears of it.
+    if (TfoMainSquare* host = hostWindow(); host && fZavForm && fZavForm->getSound())
         host->afterFileUpdated(FileInfo::create(path), originalLength, true);
 }
 

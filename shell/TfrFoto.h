@@ -100,6 +100,8 @@ private:
     void addGreetingCard();
     void removeSelectedImage();
     void rotate(bool clockwise);
+    // The photo at path was turned: its thumbnail and picture are read again.
+    void afterTurn(const QString& path, qint64 originalLength);
     void onThumbMoved(int from, int to);
     void onImageMouseUp(QPoint pos, Qt::MouseButton button);
     void sizeHost(int w, int h);

@@ -1,6 +1,8 @@
 #include "shell/WebPicture.h"
 
 #include "common/ImageShrinker.h"
+#include "common/JpegLayout.h"
+#include "common/PictureFileBytes.h"
 #include "platform/net/WebAddress.h"
 #include "shell/TDownLoadURLEx.h"
 
@@ -18,13 +20,20 @@ void limitDownload(TDownLoadURLEx& download, const QUrl& server)
     download.setMaximumSize(kMaxBytes);
     download.setAddressCheck(
         [server](const QUrl& address) { return platform::net::sameServer(address, server); });
-    download.setContentCheck([](const QString& file) {
-        try {
-            return !ImageShrinker::ImageIo().read(file, false, QSize(kCheckBox, kCheckBox)).image.isNull();
-        } catch (const std::exception&) {
+    download.setContentCheck(isOfferedPicture);
+}
+
+bool isOfferedPicture(const QString& file)
+{
+    try {
+        const PictureFileBytes picture(file, {}, PictureFileBytes::Extent::Picture, kMaxBytes);
+        const auto layout = picture.layout() ? picture.layout() : jpeg_layout::read(picture.bytes());
+        if (layout && layout->holdsEveryCoefficient() && layout->coefficientBytes() > kMaxCoefficientBytes)
             return false;
-        }
-    });
+        return !ImageShrinker::ImageIo().read(file, false, QSize(kCheckBox, kCheckBox)).image.isNull();
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 } // namespace tellora::web_picture

@@ -32,6 +32,16 @@ IFileInfoPtr DirectorySoundStore::headerTarget(const ISoundTrackPtr& sound)
     return named->equals(current) ? current : nextFreeName(named, current);
 }
 
+QString DirectorySoundStore::storedNameFor(const ISoundTrackPtr& sound)
+{
+    const IFileInfoPtr current = sound ? sound->getClassification() : nullptr;
+    if (!current)
+        return {};
+    if (fKeepFilenames || sound->getTitle().isEmpty())
+        return current->Name();
+    return fileNameFor(sound, current->Directory())->Name();
+}
+
 QString DirectorySoundStore::lockedWarning() const
 {
     return translate("Error saving header") + QStringLiteral("\r\n")

@@ -16,6 +16,10 @@ public:
     // The first of prefix+ext, prefix+"1"+ext, ... in dir that does not exist or is current.
     static IFileInfoPtr nextFreeName(const IFileInfoPtr& wanted, const IFileInfoPtr& current);
 
+    // The title's name (unless keepFileNames); a free one of its family is chosen when the take is
+    // put in place.
+    QString storedNameFor(const ISoundTrackPtr& sound) override;
+
 protected:
     IFileInfoPtr headerTarget(const ISoundTrackPtr& sound) override;
     QString lockedWarning() const override;

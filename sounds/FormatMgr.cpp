@@ -85,7 +85,7 @@ QString FormatMgr::audioFormatToZavExtension(TAudioFormat format)
     return audioFormatToExtension(format);
 }
 
-void FormatMgr::writeDestinationFile(const ISoundTrackPtr& sound)
+void FormatMgr::writeDestinationFile(const ISoundTrackPtr& sound, const IFileInfoPtr& target)
 {
     TAudioFormat format = extensionToAudioFormat(sound->getClassification());
     if (format == tafWav)
@@ -94,7 +94,7 @@ void FormatMgr::writeDestinationFile(const ISoundTrackPtr& sound)
     if (!original || !original->Exists())
         return;
     std::lock_guard lock(fConversionLock);
-    convertLocked(original, sound->getClassification(), format, false);
+    convertLocked(original, target ? target : sound->getClassification(), format, false);
 }
 
 bool FormatMgr::convertWav(const IFileInfoPtr& src, const IFileInfoPtr& target, TAudioFormat targetFormat)

@@ -25,10 +25,11 @@ public:
     virtual void initializeFormatInfo(const ISoundTrackPtr& sound, TAudioFormat audioFormat) = 0;
     // Always null.
     virtual IFileInfoPtr nextDestinationFileName() = 0;
-    // Has the component convert the sound's working WAV into its stored file (a .wav as ADPCM).
-    // Returns once the conversion has started; it ends on its own (the component reports
-    // rsIdle).
-    virtual void writeDestinationFile(const ISoundTrackPtr& sound) = 0;
+    // Has the component convert the sound's working WAV into the format of its stored file (a .wav
+    // as ADPCM), written into target (null: the stored file itself; a take's conversion writes into
+    // a file of the take's place, which goes where the sound belongs once it is whole). Returns
+    // once the conversion has started; it ends on its own (the component reports rsIdle).
+    virtual void writeDestinationFile(const ISoundTrackPtr& sound, const IFileInfoPtr& target) = 0;
     // Converts a PCM WAV file into target in the format given and returns once that is done:
     // true when target holds the result, false when the component failed or took longer than a
     // time scaled to the source's length. Throws Exception for an unknown format.

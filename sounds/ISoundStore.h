@@ -27,6 +27,10 @@ public:
     virtual void save(const ISoundTrackPtr& sound) = 0;
     // Writes the sound's metadata into its file; failures are reported, never thrown.
     virtual void saveHeader(const ISoundTrackPtr& sound, bool dontUpdate) = 0;
+    // The file name, in the sound's folder, its file is stored under once a take of it is whole:
+    // the folder store names it after the title; others keep the sound's own name. Only a name:
+    // nothing is made.
+    virtual QString storedNameFor(const ISoundTrackPtr& sound) = 0;
     // Moves the sound to another file that does not exist yet; false when nothing changed.
     virtual bool changeClassification(const ISoundTrackPtr& sound, const IFileInfoPtr& newClassification) = 0;
     // The sound's working WAV; null for a null sound or one without.

@@ -7,6 +7,7 @@
 #include "sounds/ISoundTrack.h"
 #include "sounds/ListenerList.h"
 #include "sounds/SoundsExport.h"
+#include "sounds/takes/TakeOutcome.h"
 #include "zavrec/VoiceRecorder.h"
 
 #include <QString>
@@ -49,9 +50,9 @@ enum SoundModificationType : int {
 // window's transport may act on it or start another while it runs.
 enum class TakeOwner { User, Test };
 
-// The file a new take is stored in. A take gets a name of its own, reserved at its start, and
-// never replaces a file it did not make; only a take the user agreed should replace the sound's
-// file (recording a photo's comment again) is stored over it, and then only once it is complete.
+// The file a new take is stored in. A take gets a name no file holds when it is whole, and never
+// replaces a file it did not make; only a take the user agreed should replace the sound's file
+// (recording a photo's comment again) is stored over it, and then only once it is complete.
 enum class TakeFile { OwnName, ReplacesSoundsFile };
 
 // The one object through which every recording, playback and conversion of a sound goes. It
@@ -164,9 +165,9 @@ public:
     void setPlaybackRate(double rate);
     // Runs a deferred request. Throws Exception for an unknown action.
     void executeAction(ActionType action, const ISoundTrackPtr& sound, int value);
-    // Called by the Idle state unless appending: WMA modes record into the sound's .wma file,
-    // the WAV mode into a new working WAV in the take's record. The name the take is stored
-    // under is reserved (RunningTake), also when the mode changes before the take begins.
+    // Called by the Idle state unless appending: WMA modes record into a file of the take's place
+    // stored as the sound's .wma file, the WAV mode into a new working WAV of the take's place
+    // (RunningTake), also when the mode changes before the take begins.
     void adjustAudioFileNameBeforeRecording(const ISoundTrackPtr& sound, TRecorderMode recMode);
     // The files of the take that runs; null outside a take.
     RunningTake* runningTake() const { return fRunningTake.get(); }
@@ -252,12 +253,8 @@ private:
     // A new take knows nothing yet of how the last one ended.
     void forgetLastTakesEnd();
     // The disk the running take is written to is full: how far the take came and which disk it
-    // was are kept for the words the user reads once the take has ended (fullDiskWords).
+    // was are kept for the words the user reads once the take has ended (TakeOutcome).
     void noteFullDisk();
-    // What the user reads of a take that a full disk ended: when it stopped and why, and where
-    // what it recorded is now (file, in the voice-message folder when placed, else kept for the
-    // next start); file null when it held nothing.
-    QString fullDiskWords(const IFileInfoPtr& file, bool placed) const;
     // Runs the last deferred request, dropping the others (on entering Idle).
     void runPendingAction();
 
@@ -294,27 +291,8 @@ private:
     // The file the component records the running take into (the last one handed to it).
     IFileInfoPtr fTakeTarget;
     // The running take ended because the disk its file lies on filled up: how far it had come,
-    // and the folder on that disk.
-    struct FullDisk {
-        double seconds = 0.0;
-        QString folder;
-    };
-    std::optional<FullDisk> fTakeFullDisk;
-    // The take moves on to another disk after its own filled: from the full disk until its next
-    // part records (or is prepared, paused). Meanwhile nobody hears of the states it passes
-    // through: the window goes on showing the take as it was. The seconds its earlier parts hold
-    // go before the component's position on the counter.
-    bool fTakeMovingOn = false;
-    // It was recording when its disk filled (not paused), and nobody paused it since: its next
-    // part records at once.
-    bool fTakeResumesAfterMove = false;
-    // Stop was asked for while the take moved on: it ends once its next part is prepared.
-    bool fTakeStopAsked = false;
-    // False once the preparation of a next part failed: the take ends where it is.
-    bool fTakeMayMoveOn = true;
-    double fTakeSecondsBefore = 0.0;
-    // What the user reads when the parts of a take recorded on several disks could not be joined.
-    QString fTakePartsKept;
+    // and the folder the user knows that disk by.
+    std::optional<TakeOutcome::FullDisk> fTakeFullDisk;
     // The take that ended last failed on its way into its stored file: errors the component
     // still tells of it belong to it, until the next request.
     bool fLateTakeErrors = false;

@@ -33,21 +33,14 @@ void SoundMgrIdle::activated(SoundMgrState* previous)
     if (previous == SoundMgrStoppingrecord::instance()) {
         if (const ISoundTrackPtr sound = m.fSound) {
             if (sound->isEmpty()) {
-                // A take whose record went with its audio recorded all the same: never called empty.
-                const QString lost = take ? take->lostBecause() : QString();
-                // What the take reserved or wrote goes; a file that was there before is the user's.
+                // What the take made goes; a file that was there before is the user's.
                 if (take)
                     take->discard(sound);
                 m.fRecordingAborted = true;
                 m.OnSoundModified(sound, smRecordingAborted);
                 // Whoever pressed Stop hears why no recording came of it.
-                if (!lost.isEmpty())
-                    ErrorHandler::instance().error(lost);
-                else if (!m.fTakePartsKept.isEmpty())
-                    // What it recorded on the first disk waits there for the next start.
-                    ErrorHandler::instance().error(m.fTakePartsKept);
-                else if (m.fTakeFullDisk)
-                    ErrorHandler::instance().error(m.fullDiskWords(nullptr, false));
+                if (m.fTakeFullDisk)
+                    ErrorHandler::instance().error(TakeOutcome::fullBeforeAnySound(*m.fTakeFullDisk));
                 else if (tellEmptyTake)
                     ErrorHandler::instance().info(
                         translate("Nothing was recorded: the recording was stopped before it took in "
@@ -60,7 +53,6 @@ void SoundMgrIdle::activated(SoundMgrState* previous)
                 } catch (const std::exception& ex) {
                     m.OnSoundError(atRecord, ex);
                 }
-                // A take that could not be stored left its record for the next start already.
                 if (take)
                     take->stored(sound);
             }
@@ -69,9 +61,8 @@ void SoundMgrIdle::activated(SoundMgrState* previous)
         }
         if (m.fRecordingOptions)
             m.fRecordingOptions->update();
-    } else if (take && previous == SoundMgrInitializingRecord::instance() && !take->hasMovedOn()) {
-        // The preparation failed: nothing was recorded. (A take that was moving on to another
-        // disk holds what it recorded before: its records stay for the next start.)
+    } else if (take && previous == SoundMgrInitializingRecord::instance()) {
+        // The preparation failed: nothing was recorded.
         take->discard(m.fSound);
     }
     // A take that ended any other way (forced to Idle) keeps its record for the next start.

@@ -16,7 +16,6 @@
 #include "sounds/TCoVoiceRecorder.h"
 #include "sounds/WavEditor.h"
 #include "sounds/takes/RunningTake.h"
-#include "sounds/takes/TakeRescue.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -33,18 +32,6 @@ namespace {
 
 // The hourglass while the component converts the take.
 std::unique_ptr<WaitCursor> gConversionCursor;
-
-// Whether the stored file of a take can be played: a WAV file whose header reads with samples,
-// or any other sound file that is not empty.
-bool storedFileReadable(const ISoundTrackPtr& sound)
-{
-    const IFileInfoPtr file = sound->getClassification();
-    if (!file || !file->Exists() || file->Length() <= 0)
-        return false;
-    if (file->Extension().compare(QLatin1String(".wav"), Qt::CaseInsensitive) == 0)
-        return wavFileSeconds(file) > 0.0;
-    return true;
-}
 
 } // namespace
 
@@ -89,12 +76,11 @@ double SoundMgrRecordingPhase::takePosition()
 {
     SoundMgr& m = manager();
     TCoVoiceRecorder* recorder = m.fRecorder.get();
-    // A take that moved on to another disk counts on from what its earlier parts hold.
-    const double position = (recorder ? recorder->getPosition() : 0.0) + m.fTakeSecondsBefore;
+    const double position = recorder ? recorder->getPosition() : 0.0;
     if (position > 0 && m.fSound)
         m.fSound->setDuration(position);
     // A title given while the take runs is kept with it, should its program end before Stop; the
-    // file the recorder writes is held open, should its name go.
+    // file the recorder writes is held open from the moment it is there, should its name go.
     if (m.fRunningTake && m.fSound) {
         m.fRunningTake->follow(m.fSound);
         m.fRunningTake->holdCapture(m.fSound);
@@ -111,9 +97,7 @@ void SoundMgrRecordingPhase::stopAfterFailure()
 
 void SoundMgrInitializingRecord::activated(SoundMgrState* previous)
 {
-    // A take that moves on to another disk has begun: its mode stays as it is.
-    if (!manager().fTakeMovingOn)
-        manager().fRecordingStarted = false;
+    manager().fRecordingStarted = false;
     manager().fRecordingAborted = false;
     manager().fPreviousState = previous;
 }
@@ -123,10 +107,6 @@ void SoundMgrInitializingRecord::OnRecordingEvent(TRecorderState trigger)
     switch (trigger) {
     case rsIdle:
         // The preparation failed.
-        if (manager().fTakeMovingOn) {
-            endTakeThatMovedOn();
-            return;
-        }
         manager().setState(SoundMgrIdle::instance());
         return;
     case rsPaused:
@@ -148,10 +128,6 @@ void SoundMgrInitializingRecord::OnRecordingEvent(TRecorderState trigger)
 void SoundMgrInitializingRecord::recorderFailed()
 {
     SoundMgr& m = manager();
-    if (m.fTakeMovingOn) {
-        endTakeThatMovedOn();
-        return;
-    }
     const ISoundTrackPtr kept = m.fSound;
     m.fSound = nullptr;
     forceStop();
@@ -161,26 +137,7 @@ void SoundMgrInitializingRecord::recorderFailed()
 
 double SoundMgrInitializingRecord::getPosition()
 {
-    // A take that moves on counts on from where it was; a new one has not begun.
-    return manager().fTakeMovingOn ? takePosition() : SoundMgrRecordingPhase::getPosition();
-}
-
-void SoundMgrInitializingRecord::endTakeThatMovedOn()
-{
-    SoundMgr& m = manager();
-    qCWarning(lcSoundMgr) << "the take's next part cannot be recorded; it ends with what it holds";
-    m.fTakeMovingOn = false;
-    m.fTakeMayMoveOn = false;
-    TCoVoiceRecorder* recorder = m.fRecorder.get();
-    const TRecorderState running = recorder ? recorder->getState() : rsIdle;
-    m.setState(SoundMgrStoppingrecord::instance());
-    // A component that got as far as the next part ends it as Stop does; its end ends the take.
-    if (running == rsPaused || running == rsRecording) {
-        recorder->stop();
-        return;
-    }
-    if (m.fState == SoundMgrStoppingrecord::instance())
-        m.fState->OnRecordingEvent(wavMode() ? rsWavWritten : rsIdle);
+    return SoundMgrRecordingPhase::getPosition();
 }
 
 QString SoundMgrInitializingRecord::getLocalizedName() const
@@ -194,16 +151,9 @@ void SoundMgrPausingRecord::activated(SoundMgrState* previous)
 {
     SoundMgrState::activated(previous);
     SoundMgr& m = manager();
-    // A take that moves on to another disk goes on as it was when its disk filled: recording
-    // without being asked, or paused.
-    if (m.fTakeMovingOn && previous == SoundMgrInitializingRecord::instance()) {
-        m.fTakeMovingOn = false;
-        if (std::exchange(m.fTakeStopAsked, false))
-            stop();
-        else if (m.fTakeResumesAfterMove)
-            pause();
-        return;
-    }
+    // The recorder has made the take's file: the take holds it from now on.
+    if (m.fRunningTake && m.fSound)
+        m.fRunningTake->holdCapture(m.fSound);
     if (!m.fRecordingStarted && m.fRecordingOptions && m.fRecordingOptions->InstantRecording())
         pause();
 }
@@ -248,6 +198,9 @@ void SoundMgrPausingRecord::play(const ISoundTrackPtr&, std::int64_t from)
     SoundMgr& m = manager();
     IPlayer* player = m.getPlayer();
     if (!player)
+        return;
+    // What is reviewed is the take's own audio, never a file put under its name meanwhile.
+    if (m.fRunningTake && m.fSound && !m.fRunningTake->captured(m.fSound))
         return;
     try {
         // A take that cannot be opened for listening was reported once and stays paused.
@@ -309,10 +262,8 @@ bool SoundMgrPausingRecord::isRecordOver() const
 
 int SoundMgrPausingRecord::getEnabled() const
 {
-    // A take recorded on several disks is heard only once its parts have joined, at its end.
     const SoundMgr& m = manager();
-    const bool inParts = m.fRunningTake && m.fRunningTake->hasMovedOn();
-    if (wavMode() && m.fRecordingStarted && !inParts)
+    if (wavMode() && m.fRecordingStarted)
         return sbPlay | sbStop | sbPause | sbSeek | sbRecordResume;
     return sbStop | sbPause | sbRecordResume;
 }
@@ -330,7 +281,6 @@ void SoundMgrRecording::activated(SoundMgrState* previous)
     // The recorder has made the take's file: the take holds it from now on.
     if (m.fRunningTake && m.fSound)
         m.fRunningTake->holdCapture(m.fSound);
-    m.fTakeMovingOn = false;
     manager().fRecordingStarted = true;
     manager().fPreviousState = previous;
 }
@@ -401,12 +351,15 @@ void SoundMgrStoppingrecord::OnRecordingEvent(TRecorderState trigger)
         const ISoundTrackPtr sound = m.fSound;
         if (!sound || m.fTakeConversionAsked)
             return;
-        // A working WAV whose name went while it was recorded comes back from the open file.
-        if (m.fRunningTake)
-            m.fRunningTake->restoreCapture(sound);
-        if (moveOnAfterFullDisk(sound))
+        // The working WAV is the take's own audio, taken from the file the take holds where its
+        // name went or denotes another file now.
+        if (m.fRunningTake && !m.fRunningTake->captured(sound)) {
+            m.fTakeStoreFailed = true;
+            m.fTakeConversionAsked = true;
+            sound->setOriginal(nullptr);
+            finishTake();
             return;
-        joinParts(sound);
+        }
         sound->setDuration(wavFileSeconds(sound->getOriginal()));
         if (sound->getDuration() <= 0.001) {
             m.setState(SoundMgrIdle::instance());
@@ -414,8 +367,16 @@ void SoundMgrStoppingrecord::OnRecordingEvent(TRecorderState trigger)
         }
         gConversionCursor = std::make_unique<WaitCursor>();
         m.fTakeConversionAsked = true;
+        // Converted inside the take's place; it goes where it belongs once it is whole.
+        const IFileInfoPtr target
+            = m.fRunningTake ? m.fRunningTake->conversionTarget(sound, m.fTakeFullDisk.has_value()) : nullptr;
+        if (m.fRunningTake && !target) {
+            m.fTakeStoreFailed = true;
+            finishTake();
+            return;
+        }
         try {
-            FormatMgr::getInstance()->writeDestinationFile(sound);
+            FormatMgr::getInstance()->writeDestinationFile(sound, target);
         } catch (const std::exception& ex) {
             m.fTakeStoreFailed = true;
             m.fTakeStoreFailure = SoundMgr::failureWords(ex);
@@ -441,9 +402,8 @@ void SoundMgrStoppingrecord::finishTake()
         return;
     // What the user is told of the take's end is told once the manager is idle: a message box
     // waits for its answer, and the window must not stay in "Stopping" while it does.
-    std::vector<std::function<void()>> tell;
+    QString words;
     const ISoundTrackPtr sound = m.fSound;
-    bool restoredAfterFailure = false;
     if (sound && !sound->isEmpty()) {
         if (m.fTakeConversionAsked) {
             // Any rsIdle may end up here (also one of an editing worker's conversion), so the
@@ -453,137 +413,23 @@ void SoundMgrStoppingrecord::finishTake()
                     m.fTakeStoreFailed = true;
         }
         gConversionCursor.reset();
-        // A take whose file lost its name while it was recorded comes back from the open file
-        // (a WAV take's already when its WAV was written). The recorder's failure to name a WMA
-        // finished is then no failure of the take, nor is its late word of it.
-        if (m.fRunningTake && m.fRunningTake->restoreCapture(sound) && !wavMode()) {
-            restoredAfterFailure = m.fTakeStoreFailed;
-            m.fTakeStoreFailed = false;
-            m.fTakeStoreFailure.clear();
-        }
-        if (!wavMode()) {
-            if (moveOnAfterFullDisk(sound))
-                return;
-            joinParts(sound);
-        }
-        // A WMA take the component wrote into its record goes to its stored file now.
-        if (!wavMode() && !m.fTakeStoreFailed && m.fRunningTake) {
-            QString why;
-            if (!m.fRunningTake->placeCompressed(why)) {
-                m.fTakeStoreFailed = true;
-                if (m.fTakeStoreFailure.isEmpty())
-                    m.fTakeStoreFailure = why;
-            }
-        }
-        // A stored file that failed on the way in is not trusted, even when an older one of that
-        // name still reads (a continued take whose conversion met a full disk).
-        const bool rescued = m.fTakeStoreFailed || !storedFileReadable(sound);
-        // A take a full disk ended is told as such, with where it is now.
-        const auto toldFull = [&m](const IFileInfoPtr& file, bool placed) {
-            return [&m, words = m.fullDiskWords(file, placed)] {
-                m.OnSoundError(atRecord, MurmexException(words, 2));
-            };
-        };
-        if (rescued) {
-            const TakeRescue::Outcome outcome = rescueTake(sound);
-            if (m.fTakeFullDisk && outcome.file)
-                tell.push_back(toldFull(outcome.file, outcome.placed));
-            else
-                // Where the take is, in words of its own: a sentence for the user, not the details
-                // of a failure.
-                tell.push_back(
-                    [&m, where = outcome.message] { m.OnSoundError(atRecord, MurmexException(where, 2)); });
-        } else if (m.fTakeFullDisk) {
-            tell.push_back(toldFull(sound->getClassification(), true));
-        }
-        if (!m.fTakePartsKept.isEmpty())
-            tell.push_back(
-                [&m, words = m.fTakePartsKept] { m.OnSoundError(atRecord, MurmexException(words, 2)); });
-        if (storedFileReadable(sound)) {
-            try {
-                if (const IHeaderEditorPtr editor = sound->getHeaderEditor())
-                    editor->saveHeaderInfo(sound, true);
-            } catch (const MurmexException& ex) {
-                if (rescued)
-                    qCInfo(lcSoundMgr) << "the rescued take keeps no title:" << ex.what();
-                else
-                    tell.push_back([&m, ex] { m.OnSoundError(atRecord, ex); });
-            } catch (const std::exception& ex) {
-                // A rescued PCM copy of a continued take may come from a decoded file without a
-                // chunk for the title; the user has been told where the take is, once.
-                if (rescued)
-                    qCInfo(lcSoundMgr) << "the rescued take keeps no title:" << ex.what();
-                else
-                    tell.push_back([&m, failure = Exception(Exception::messageOf(ex))] {
-                        m.OnSoundError(atRecord, failure);
-                    });
+        if (m.fRunningTake) {
+            const TakeOutcome ending
+                = m.fRunningTake->finish(sound, { m.fTakeStoreFailed, m.fTakeStoreFailure, m.fTakeFullDisk });
+            words = ending.words;
+            if (!ending.placed) {
+                // The take waits for the next start where the words say; the sound's file (an
+                // older one, or none) is left alone, and Idle finds no take to settle.
+                m.fTakeLeftForNextStart = true;
+                m.fRunningTake.reset();
             }
         }
     }
     gConversionCursor.reset();
-    m.fLateTakeErrors = m.fTakeStoreFailed || m.fTakeFullDisk || restoredAfterFailure;
+    m.fLateTakeErrors = m.fTakeStoreFailed || m.fTakeFullDisk.has_value();
     m.setState(SoundMgrIdle::instance());
-    for (const auto& told : tell)
-        told();
-}
-
-bool SoundMgrStoppingrecord::moveOnAfterFullDisk(const ISoundTrackPtr& sound)
-{
-    SoundMgr& m = manager();
-    TCoVoiceRecorder* recorder = m.fRecorder.get();
-    RecordingOptions* options = m.fRecordingOptions.get();
-    const bool movesOn = m.fTakeMovingOn && m.fTakeFullDisk && m.fTakeMayMoveOn && m.fRunningTake && sound
-        && !m.fTakeConversionAsked && recorder && options
-        && m.fRunningTake->moveOn(sound, options->RecMode());
-    if (!movesOn) {
-        // The take ends here after all: whoever shows it hears where it is now.
-        if (std::exchange(m.fTakeMovingOn, false))
-            m.notifyStateChanged(m.fState);
-        return false;
-    }
-    const TRecorderMode mode = options->RecMode();
-    // The take records on: the full disk is no end of it, nor a failure to tell.
-    m.fTakeSecondsBefore = m.fTakeFullDisk->seconds;
-    m.fTakeFullDisk.reset();
-    m.fTakeErrorReported = false;
-    m.fTakeStoreFailed = false;
-    m.fTakeStoreFailure.clear();
-    gConversionCursor.reset();
-    m.setState(SoundMgrInitializingRecord::instance());
-    recorder->prepareToRecord(m.recorderTargetOfTake(sound, mode), *options, false);
-    return true;
-}
-
-void SoundMgrStoppingrecord::joinParts(const ISoundTrackPtr& sound)
-{
-    SoundMgr& m = manager();
-    if (!m.fRunningTake || !m.fRunningTake->hasMovedOn())
-        return;
-    QString why;
-    QStringList kept;
-    if (m.fRunningTake->joinParts(sound, why, kept))
-        return;
-    m.fTakePartsKept
-        = translate("The recording went on on another disk when the first one filled up, and its "
-                    "parts could not be joined (%1). What was recorded first is kept in %2, and the "
-                    "next start of the program puts it into your voice-message folder.")
-              .arg(why, kept.join(QStringLiteral(", ")));
-}
-
-TakeRescue::Outcome SoundMgrStoppingrecord::rescueTake(const ISoundTrackPtr& sound)
-{
-    SoundMgr& m = manager();
-    const TakeRescue::Outcome outcome = TakeRescue::rescue(sound, m.fRunningTake.get(), m.fTakeStoreFailure);
-    if (outcome.placed) {
-        sound->setClassification(outcome.file);
-    } else {
-        m.fTakeLeftForNextStart = true;
-        // The record stays, unlocked, naming where the take is; Idle finds no take to settle.
-        if (m.fRunningTake)
-            m.fRunningTake->notStored(outcome.file);
-        m.fRunningTake.reset();
-    }
-    return outcome;
+    if (!words.isEmpty())
+        m.OnSoundError(atRecord, MurmexException(words, 2));
 }
 
 QString SoundMgrStoppingrecord::getLocalizedName() const

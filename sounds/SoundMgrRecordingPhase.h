@@ -2,7 +2,6 @@
 
 #include "sounds/SoundMgrState.h"
 #include "sounds/SoundsExport.h"
-#include "sounds/takes/TakeRescue.h"
 
 namespace tellora {
 
@@ -45,9 +44,6 @@ public:
 private:
     friend class SoundMgrState;
     SoundMgrInitializingRecord() = default;
-    // The next part of a take that moves on to another disk could not be prepared: the take ends
-    // with what its earlier parts hold, as after a stop.
-    void endTakeThatMovedOn();
 };
 
 class TELLORA_SOUNDS_EXPORT SoundMgrPausingRecord final : public SoundMgrRecordingPhase {
@@ -95,8 +91,8 @@ private:
 };
 
 // The component finishes the take; in WAV mode the working WAV is then converted into the
-// sound's stored file. The take ends here (finishTake): the stored file is checked, and a take
-// whose stored file cannot be read, or failed on its way in, is rescued (TakeRescue).
+// sound's format. The take ends here (finishTake): the running take stores it (RunningTake::finish)
+// and the user reads what its end answers, once the manager is idle.
 class TELLORA_SOUNDS_EXPORT SoundMgrStoppingrecord final : public SoundMgrRecordingPhase {
 public:
     static SoundMgrStoppingrecord* instance();
@@ -115,19 +111,8 @@ public:
 private:
     friend class SoundMgrState;
     SoundMgrStoppingrecord() = default;
-    // Waits for the take's conversion, keeps the take readable, saves its header and goes to
-    // Idle.
+    // Waits for the take's conversion, has the running take store it and goes to Idle.
     void finishTake();
-    // The disk the take was written to filled: when the journal has a folder on another disk with
-    // room, the take goes on there (RunningTake::moveOn), the component prepared anew on its next
-    // part, and records on by itself. False when it cannot: the take ends with what it holds.
-    bool moveOnAfterFullDisk(const ISoundTrackPtr& sound);
-    // The parts of a take recorded on several disks join into one (RunningTake::joinParts); when
-    // they cannot, the user is told where the earlier ones wait.
-    void joinParts(const ISoundTrackPtr& sound);
-    // Puts a take whose stored file failed where the user finds it (TakeRescue); answers where
-    // it is now, with the words that say so.
-    TakeRescue::Outcome rescueTake(const ISoundTrackPtr& sound);
 };
 
 class TELLORA_SOUNDS_EXPORT SoundMgrRecorderPlayback final : public SoundMgrRecordingPhase {

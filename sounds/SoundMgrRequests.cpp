@@ -17,7 +17,6 @@
 #include "sounds/SoundTrackFactory.h"
 #include "sounds/TCoVoiceRecorder.h"
 #include "sounds/takes/RunningTake.h"
-#include "sounds/takes/TakeJournal.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -64,13 +63,9 @@ void SoundMgr::setState(SoundMgrState* value)
     // the new state.
     if (fRecordingOptions && !fState->isInTake())
         fRecordingOptions->takeEnded();
-    if (!fState->isInTake()) {
+    if (!fState->isInTake())
         fTakeOwner = TakeOwner::User;
-        fTakeMovingOn = false;
-    }
-    // A take that moves on to another disk shows as it was until it records (or waits) again.
-    if (!fTakeMovingOn)
-        notifyStateChanged(fState);
+    notifyStateChanged(fState);
 }
 
 void SoundMgr::setSound(const ISoundTrackPtr& value)
@@ -133,12 +128,6 @@ bool SoundMgr::testTakeRunning() const
 void SoundMgr::stop()
 {
     fLateTakeErrors = false;
-    // The window shows the take as it was while it moves on: the Stop it offered is kept for the
-    // moment the next part is prepared.
-    if (fTakeMovingOn) {
-        fTakeStopAsked = true;
-        return;
-    }
     fState->stop();
 }
 
@@ -151,11 +140,6 @@ void SoundMgr::userStop()
 void SoundMgr::pause()
 {
     fLateTakeErrors = false;
-    // Pause, or Record on a paused take, while the take moves on: its next part waits, or records.
-    if (fTakeMovingOn) {
-        fTakeResumesAfterMove = !fTakeResumesAfterMove;
-        return;
-    }
     fState->pause();
 }
 
@@ -355,18 +339,7 @@ void SoundMgr::onAudioError(QObject*, const std::exception& ex)
     // follows it, which says where the take is now.
     const bool duringTake = fState && fState->isInTake();
     const auto* failure = dynamic_cast<const RecorderFailure*>(&ex);
-    if (fTakeMovingOn && fRecorder) {
-        // While the take moves on to another disk, an error is either the component telling again
-        // of the part it has just ended, or the failed preparation of the next part: which, its
-        // state says once the preparation is over.
-        fRecorder->waitForPreparation();
-        const TRecorderState next = fRecorder->getState();
-        if (next == rsPaused || next == rsRecording) {
-            qCInfo(lcSoundMgr) << "the part the take went on from is told of again:" << ex.what();
-            return;
-        }
-    }
-    if (fState == SoundMgrInitializingRecord::instance() && !fTakeMovingOn) {
+    if (fState == SoundMgrInitializingRecord::instance()) {
         // The take never started (its preparation failed): it ends first, so that the window
         // shows no take waiting to start, its Stop off, behind the words that say why. The
         // component may tell the same failure again: that is only logged.
@@ -419,59 +392,24 @@ void SoundMgr::forgetLastTakesEnd()
     fTakeStoreFailure.clear();
     fTakeLeftForNextStart = false;
     fTakeFullDisk.reset();
-    fTakeMovingOn = false;
-    fTakeStopAsked = false;
-    fTakeMayMoveOn = true;
-    fTakeSecondsBefore = 0.0;
-    fTakePartsKept.clear();
 }
 
 void SoundMgr::noteFullDisk()
 {
     // What the user saw on the counter when the disk filled; the take holds what was written
-    // until then.
-    FullDisk full;
-    full.seconds = fTakeSecondsBefore + (fRecorder ? fRecorder->getPosition() : 0.0);
-    if (fTakeTarget) {
+    // until then. The take's files lie in its place: the journal's folder names that disk, or the
+    // voice folder an unprotected take is written in.
+    TakeOutcome::FullDisk full;
+    full.seconds = fRecorder ? fRecorder->getPosition() : 0.0;
+    if (fRunningTake)
+        full.folder = fRunningTake->diskFolder();
+    else if (fTakeTarget)
         full.folder = QFileInfo(fTakeTarget->FullName()).absolutePath();
-        // A record's own folder is the journal's to name, not the user's: the journal's folder
-        // says which disk it is.
-        if (fRunningTake && full.folder == QFileInfo(fRunningTake->recordFolder()).absoluteFilePath())
-            full.folder = QFileInfo(full.folder).absolutePath();
-        // The journal's folder beside the voice-message folder is on the voice-message folder's disk.
-        if (full.folder == TakeJournal::fallbackFolderIn(QFileInfo(full.folder).absolutePath()))
-            full.folder = QFileInfo(full.folder).absolutePath();
-    }
     qCWarning(lcSoundMgr) << "the disk that holds" << full.folder << "is full: the take ends at"
                           << full.seconds << "s";
     fTakeFullDisk = full;
     // Errors the component still tells of it while it ends are this one's.
     fTakeErrorReported = true;
-    // When the take can go on on another disk, the window keeps showing it as it is.
-    if (fTakeMayMoveOn && fRunningTake && fRunningTake->canMoveOn()) {
-        fTakeMovingOn = true;
-        fTakeResumesAfterMove = fState == SoundMgrRecording::instance();
-    }
-}
-
-QString SoundMgr::fullDiskWords(const IFileInfoPtr& file, bool placed) const
-{
-    const FullDisk full = fTakeFullDisk.value_or(FullDisk {});
-    if (!file)
-        return translate("The recording stopped because the disk that holds %1 is full, before it took in "
-                         "any sound, so no file was made.")
-            .arg(full.folder);
-    const QString stopped = translate("The recording stopped at %1 because the disk that holds %2 is full.")
-                                .arg(formatDuration(full.seconds), full.folder);
-    if (placed)
-        return stopped + u' '
-            + translate("What was recorded until then is stored in %1.").arg(file->FullName());
-    // Kept in its record, under a working name of the journal's: the folder is what the user
-    // can find.
-    return stopped + u' '
-        + translate("What was recorded until then could not be stored in your voice-message folder; it is "
-                    "kept in the folder %1, and the next start of the program puts it there.")
-              .arg(QFileInfo(file->FullName()).absolutePath());
 }
 
 void SoundMgr::onRecorderStateChanged(QObject*, TRecorderState newState)

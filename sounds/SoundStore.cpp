@@ -174,6 +174,15 @@ void SoundStore::afterHeaderSaved(const ISoundTrackPtr& sound)
         fAfterHeaderSavedListener(this, sound);
 }
 
+QString SoundStore::storedNameFor(const ISoundTrackPtr& sound)
+{
+    const IFileInfoPtr current = sound ? sound->getClassification() : nullptr;
+    if (!current)
+        return {};
+    const IFileInfoPtr named = headerTarget(sound);
+    return named ? named->Name() : current->Name();
+}
+
 bool SoundStore::changeClassification(const ISoundTrackPtr& sound, const IFileInfoPtr& newClassification)
 {
     if (!sound || !newClassification)

@@ -43,6 +43,8 @@ public:
     // Copies the sound's existing file to a new file that does not exist yet, moves the sound
     // there and deletes the old file; false, with nothing changed, in every other case.
     bool changeClassification(const ISoundTrackPtr& sound, const IFileInfoPtr& newClassification) override;
+    // The sound's own name; the folder store's headerTarget names it after the title.
+    QString storedNameFor(const ISoundTrackPtr& sound) override;
     IFileInfoPtr originalOf(const ISoundTrackPtr& sound) override;
     void setAfterHeaderSavedListener(TSoundEvent value) override
     {

@@ -1,81 +1,32 @@
 #pragma once
 
-#include <cerrno>
-#include <fcntl.h>
 #include <filesystem>
-#include <string>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <vector>
+
+#include "testing/ImageFolder.h"
 
 namespace testing_support {
 
 // A FAT file system over a folder, as a USB stick meets a program through FUSE: no hard links
 // (link() fails with EPERM), no extended attributes, no rename that refuses an existing name
-// (renameat2 RENAME_NOREPLACE fails with EINVAL), no unnamed files. A fresh image of `mebibytes`
-// beside the folder, made by mkfs.vfat and mounted by fusefat (packages dosfstools, fusefat);
-// mounted() says whether that worked, why() why not. Unmounted when the object goes.
-class FatStick {
+// (renameat2 RENAME_NOREPLACE fails with EINVAL), no unnamed files. Made by mkfs.vfat and mounted
+// by fusefat (packages dosfstools, fusefat).
+class FatStick : public ImageFolder {
 public:
-    FatStick(std::filesystem::path folder, int mebibytes = 32)
-        : fFolder(std::move(folder))
-        , fImage(fFolder.string() + ".img")
+    explicit FatStick(std::filesystem::path folder, int mebibytes = 32)
+        : ImageFolder(std::move(folder), mebibytes,
+            { [](const std::string& image) {
+                 return std::vector<std::string> { "mkfs.vfat", image };
+             },
+                "cannot make a FAT image (mkfs.vfat of dosfstools)",
+                [](const std::string& image, const std::string& at) {
+                    return std::vector<std::string> { "fusefat", "-o", "rw+", image, at };
+                },
+                "cannot mount a FAT image (fusefat, /dev/fuse)",
+                [](const std::filesystem::path& at) {
+                    runQuietly({ "fusermount", "-u", "-z", at.string() });
+                } })
     {
-        std::filesystem::create_directories(fFolder);
-        std::error_code ec;
-        std::filesystem::remove(fImage, ec);
-        if (!run({ "truncate", "-s", std::to_string(mebibytes) + "M", fImage.string() })
-            || !run({ "mkfs.vfat", fImage.string() })) {
-            fWhy = "cannot make a FAT image (mkfs.vfat of dosfstools)";
-            return;
-        }
-        if (!run({ "fusefat", "-o", "rw+", fImage.string(), fFolder.string() })) {
-            fWhy = "cannot mount a FAT image (fusefat, /dev/fuse)";
-            return;
-        }
-        fMounted = true;
     }
-    ~FatStick()
-    {
-        if (fMounted)
-            run({ "fusermount", "-u", "-z", fFolder.string() });
-        std::error_code ec;
-        std::filesystem::remove(fImage, ec);
-    }
-    FatStick(const FatStick&) = delete;
-    FatStick& operator=(const FatStick&) = delete;
-
-    bool mounted() const { return fMounted; }
-    const std::string& why() const { return fWhy; }
-    const std::filesystem::path& folder() const { return fFolder; }
-
-private:
-    // Runs a program by its arguments, its output dropped; true when it ended with 0.
-    static bool run(const std::vector<std::string>& args)
-    {
-        const pid_t child = ::fork();
-        if (child < 0)
-            return false;
-        if (child == 0) {
-            std::vector<char*> argv;
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            ::execvp(argv[0], argv.data());
-            ::_exit(127);
-        }
-        int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-
-    std::filesystem::path fFolder;
-    std::filesystem::path fImage;
-    bool fMounted = false;
-    std::string fWhy;
 };
 
 } // namespace testing_support

@@ -177,14 +177,25 @@ void rotateSelectedImage(TfoFotoShow2& window, bool right)
     }
     if (!lossless_jpeg::isRotatableName(photo->FullName()))
         return;
-    const QString error = lossless_jpeg::rotateJpegFile(photo->FullName(), right);
-    if (!error.isEmpty()) {
-        ErrorHandler::instance().error(translate("The image could not be rotated: ") + photo->FullName()
-            + QStringLiteral(" (") + error + QStringLiteral(")"));
-        return;
-    }
-    window.fotoView->reload();
-    window.thumbs->reloadThumb(index);
+    // Off the window's thread: a large photo takes a while, and the window keeps answering.
+    const QString path = photo->FullName();
+    QPointer<TfoFotoShow2> self(&window);
+    lossless_jpeg::rotateJpegFileAsync(&window, path, right, [self, path](const QString& error) {
+        if (!self)
+            return;
+        if (!error.isEmpty()) {
+            ErrorHandler::instance().error(translate("The image could not be rotated: ") + path
+                + QStringLiteral(" (") + error + QStringLiteral(")"));
+            return;
+        }
+        // The photo may have moved in the show meanwhile: its views are found by its name.
+        if (self->fotoView->fileName() == path)
+            self->fotoView->reload();
+        const QStringList shown = self->thumbs->files();
+        for (int i = 0; i < shown.size(); ++i)
+            if (shown[i] == path)
+                self->thumbs->reloadThumb(i);
+    });
 }
 
 // Saves the snip's picture as a JPEG into the show's folder (or "screenshots" of the voice folder

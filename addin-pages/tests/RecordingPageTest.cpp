@@ -593,7 +593,7 @@ TEST_F(RecordingPageTest, TheOptionsPanelChangesTheModeOrKeepsItForTheNextTake)
     const QFileInfo target(QString::fromStdString(switched[0].args[0]));
     EXPECT_EQ(target.fileName(), mgr().Sound()->getClassification()->Name());
     ASSERT_NE(mgr().runningTake(), nullptr);
-    EXPECT_EQ(target.absolutePath(), mgr().runningTake()->recordFolder());
+    EXPECT_EQ(target.absolutePath(), mgr().runningTake()->placeFolder());
     EXPECT_TRUE(target.fileName().endsWith(".wma")) << switched[0].args[0];
     EXPECT_EQ(tabsShown(), "0234");
     EXPECT_EQ(AppProps::getRecordingMode(), int(rmWmaDubbing));

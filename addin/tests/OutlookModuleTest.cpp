@@ -11,6 +11,7 @@
 #include "common/AppProps.h"
 #include "common/ErrorHandler.h"
 #include "common/IDirectoryInfo.h"
+#include "common/LosslessJpegRotation.h"
 #include "platform/office/eml/tests/MailParts.h"
 #include "platform/office/eml/tests/ReceivedMail.h"
 #include "platform/office/om/MailSession.h"
@@ -46,6 +47,14 @@ using namespace tellora::addin;
 using platform::com::ComPtr;
 using testing_support::processEventsUntil;
 namespace fs = std::filesystem;
+
+// Turns run on a thread of their own: lets the turns asked for end and their results reach the
+// window.
+void turnsDone()
+{
+    lossless_jpeg::waitForTurns();
+    ASSERT_TRUE(testing_support::processPostedEvents());
+}
 
 class OutlookModuleTest : public AddInModuleTest {
 protected:
@@ -365,7 +374,8 @@ TEST_F(OutlookModuleTest, photosOfTheControlWindowTravelShrunkAsTheMailsAttachme
     const auto scratch = testing_support::TestEnvironment::makeScratchDir("photos");
     QStringList photos;
     for (const char* name : { "beach.jpg", "hills.jpeg" }) {
-        QImage photo(2000, 1500, QImage::Format_RGB32);
+        // Whole blocks on every edge: a turn keeps every pixel.
+        QImage photo(2048, 1536, QImage::Format_RGB32);
         photo.fill(Qt::darkGreen);
         photo.setPixel(0, 0, qRgb(255, 0, 0)); // a corner that shows which way it turned
         photos << QString::fromStdString((scratch / name).string());
@@ -390,10 +400,10 @@ TEST_F(OutlookModuleTest, photosOfTheControlWindowTravelShrunkAsTheMailsAttachme
     // Turning the first photo sends it turned, still shrunk.
     window->fotoFrame()->thumbs()->setCurrentRow(0);
     window->fotoFrame()->executeAction(958, false);
+    turnsDone();
     attached = attachedPictures(mail.get(), scratch / "saved");
     ASSERT_EQ(attached.size(), 2u);
-    // (A lossless turn drops the 12 rows that fill no whole JPEG block: 1488 x 2000 fits 595 x 800.)
-    EXPECT_EQ(attached[QStringLiteral("beach.jpg")].size(), QSize(595, 800));
+    EXPECT_EQ(attached[QStringLiteral("beach.jpg")].size(), QSize(600, 800));
     EXPECT_EQ(dialogs->beeps, 0);
 
     // Its attachment gone meanwhile, a turn cannot follow: a beep. (The turned photo stands where
@@ -409,6 +419,7 @@ TEST_F(OutlookModuleTest, photosOfTheControlWindowTravelShrunkAsTheMailsAttachme
         ASSERT_EQ(second->Delete(), S_OK);
     }
     window->fotoFrame()->executeAction(958, false);
+    turnsDone();
     EXPECT_EQ(dialogs->beeps, 1);
 
     // Removing the second photo removes its attachment.
@@ -442,7 +453,8 @@ TEST_F(OutlookModuleTest, aWindowOpenedOverANewInspectorStaysWhenTheInspectorsTi
 // A picture of one colour as a file's bytes, in the format given ("JPEG", "PNG").
 QByteArray pictureBytes(QColor colour, const char* format)
 {
-    QImage picture(1200, 900, QImage::Format_RGB32);
+    // Whole blocks on every edge: a turn keeps every pixel.
+    QImage picture(1200, 896, QImage::Format_RGB32);
     picture.fill(colour);
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -492,6 +504,7 @@ TEST_F(OutlookModuleTest, photosOfOneNameAreTurnedAndRemovedEachAsItself)
     frame->executeAction(ACTION_ROTATE_RIGHT, false);
     frame->thumbs()->setCurrentRow(3);
     frame->executeAction(ACTION_REMOVE_IMAGE, false);
+    turnsDone();
     EXPECT_EQ(dialogs->beeps, 0);
     processEventsUntil([frame] { return frame->imageView()->hasPicture(); }, 2000);
     testing_support::saveGrab(*window, QStringLiteral("OutlookModuleTest-pictures-of-one-name"));
@@ -504,7 +517,7 @@ TEST_F(OutlookModuleTest, photosOfOneNameAreTurnedAndRemovedEachAsItself)
     EXPECT_EQ(parts[2], expected[2]);
     EXPECT_EQ(parts[3].fileName, QStringLiteral("pic.jpg"));
     const QImage turned = QImage::fromData(parts[3].content);
-    // Shrunk to fit 800 x 800 and standing (a lossless turn drops the rows that fill no JPEG block).
+    // Shrunk to fit 800 x 800 and standing.
     EXPECT_EQ(turned.height(), 800);
     EXPECT_LT(turned.width(), turned.height());
     EXPECT_TRUE(nearly(middleColour(parts[3].content), Qt::blue));

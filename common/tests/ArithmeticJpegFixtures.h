@@ -18,6 +18,7 @@ struct Coding {
     bool arithmetic = true;
     bool progressive = false;
     int restartRows = 0; // a restart marker every so many rows of blocks; 0 for none
+    bool fullColour = false; // colour at full resolution (4:4:4) instead of half (4:2:0)
 };
 
 // Something like a photo: a colour gradient with grain all over, so that every row of blocks takes
@@ -55,7 +56,7 @@ inline QImage smoothPhoto(int width, int height)
     return image;
 }
 
-// image (Format_RGB888) as a JPEG coded so; colour at half resolution (4:2:0), quality 90.
+// image (Format_RGB888) as a JPEG coded so; quality 90.
 inline QByteArray jpegCoded(const QImage& image, Coding coding)
 {
     jpeg_compress_struct encoder {};
@@ -75,6 +76,8 @@ inline QByteArray jpegCoded(const QImage& image, Coding coding)
     if (coding.progressive)
         jpeg_simple_progression(&encoder);
     encoder.restart_in_rows = coding.restartRows;
+    if (coding.fullColour)
+        encoder.comp_info[0].h_samp_factor = encoder.comp_info[0].v_samp_factor = 1;
     jpeg_start_compress(&encoder, TRUE);
     std::vector<uchar> line;
     for (int y = 0; y < image.height(); ++y) {

@@ -11,6 +11,23 @@
 // cameras and editors leave in them.
 namespace jpeg_fixtures {
 
+// jpeg with an EXIF block whose only entry is the orientation mark put right after its start.
+inline QByteArray markedWith(const QByteArray& jpeg, quint16 orientation)
+{
+    // TIFF header (little endian), one IFD with one SHORT entry 0x0112, no next IFD.
+    const char tiff[] = { 'I', 'I', 0x2A, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,
+        static_cast<char>(orientation), 0, 0, 0, 0, 0, 0, 0 };
+    const QByteArray exif = QByteArray("Exif\0\0", 6) + QByteArray(tiff, sizeof tiff);
+    const int length = exif.size() + 2;
+    QByteArray app1;
+    app1 += char(0xFF);
+    app1 += char(0xE1);
+    app1 += char(length >> 8);
+    app1 += char(length & 0xFF);
+    app1 += exif;
+    return jpeg.left(2) + app1 + jpeg.mid(2);
+}
+
 // A JPEG of image (stored as it stands) carrying an EXIF block whose only entry is the
 // orientation mark, and with a comment marker holding comment when one is given.
 inline QByteArray jpegWithOrientation(
@@ -25,18 +42,7 @@ inline QByteArray jpegWithOrientation(
         writer.setText(QStringLiteral("Comment"), QString::fromLatin1(comment));
     if (!writer.write(image))
         return {};
-    // TIFF header (little endian), one IFD with one SHORT entry 0x0112, no next IFD.
-    const char tiff[] = { 'I', 'I', 0x2A, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,
-        static_cast<char>(orientation), 0, 0, 0, 0, 0, 0, 0 };
-    const QByteArray exif = QByteArray("Exif\0\0", 6) + QByteArray(tiff, sizeof tiff);
-    const int length = exif.size() + 2;
-    QByteArray app1;
-    app1 += char(0xFF);
-    app1 += char(0xE1);
-    app1 += char(length >> 8);
-    app1 += char(length & 0xFF);
-    app1 += exif;
-    return jpeg.left(2) + app1 + jpeg.mid(2);
+    return markedWith(jpeg, orientation);
 }
 
 // Grey with a green quarter in the top-left corner, so that every turn and mirror shows.

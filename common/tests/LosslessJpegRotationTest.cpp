@@ -5,11 +5,17 @@
 #include "common/tests/ArithmeticJpegFixtures.h"
 #include "common/tests/FileFixtures.h"
 #include "common/tests/JpegFixtures.h"
+#include "testing/ExternalProgram.h"
+#include "testing/Ffprobe.h"
 #include "testing/FileSizeLimit.h"
+#include "testing/ThreadReads.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
+#include <QPainter>
 #include <QTransform>
+#include <cstring>
 #include <string>
 
 using namespace tellora;
@@ -79,11 +85,12 @@ std::array<bool, 4> greenCorners(const QImage& image)
 
 } // namespace
 
+// Photos of whole blocks on every edge: what the user sees turns a quarter, whatever the mark
+// says, and keeps every pixel.
 TEST(LosslessJpegRotation, WhatTheUserSeesTurnsAQuarterWhateverTheOrientationMark)
 {
     const QString dir = scratchDir("turn");
-    // Sizes that are no multiple of the 16-pixel blocks: the turn may trim a partial edge block.
-    for (const QSize size : { QSize(200, 150), QSize(90, 170) }) {
+    for (const QSize size : { QSize(208, 144), QSize(96, 176) }) {
         for (const int orientation : { 1, 3, 6, 8 }) {
             for (const bool clockwise : { true, false }) {
                 SCOPED_TRACE(testing::Message()
@@ -101,11 +108,7 @@ TEST(LosslessJpegRotation, WhatTheUserSeesTurnsAQuarterWhateverTheOrientationMar
                 const QByteArray turned = readFile(path);
                 const QImage after = shown(path);
                 const QImage expected = before.transformed(QTransform().rotate(clockwise ? 90 : -90));
-                // Only partial edge blocks may go.
-                EXPECT_LE(after.width(), expected.width());
-                EXPECT_GT(after.width(), expected.width() - 16);
-                EXPECT_LE(after.height(), expected.height());
-                EXPECT_GT(after.height(), expected.height() - 16);
+                EXPECT_EQ(after.size(), expected.size());
                 const auto corners = greenCorners(after);
                 EXPECT_EQ(corners, greenCorners(expected));
                 EXPECT_EQ(std::count(corners.begin(), corners.end(), true), 1);
@@ -115,6 +118,238 @@ TEST(LosslessJpegRotation, WhatTheUserSeesTurnsAQuarterWhateverTheOrientationMar
                 EXPECT_EQ(scaled_jpeg::exifOrientation(turned), 1);
                 EXPECT_TRUE(turned.contains("kept comment"));
             }
+        }
+    }
+}
+
+namespace {
+
+// White with a black quarter in the top-left corner: every turn and mirror shows, in grey too.
+QImage darkCorner(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB888);
+    image.fill(Qt::white);
+    QPainter(&image).fillRect(0, 0, width / 4, height / 4, Qt::black);
+    return image;
+}
+
+// Which corners of the picture are dark, looking 3 pixels in from each.
+std::array<bool, 4> darkCorners(const QImage& image)
+{
+    const int r = image.width() - 4, b = image.height() - 4;
+    const auto dark = [&](int x, int y) { return qGray(image.pixel(x, y)) < 80; };
+    return { dark(3, 3), dark(r, 3), dark(r, b), dark(3, b) };
+}
+
+} // namespace
+
+// Blocks move whole. A photo whose edge that the turn brings to the top or the left holds part of
+// a block (blocks of 8 pixels in full colour and in grey, of 16 where the colour is stored at half
+// resolution) would lose that edge: such a turn is refused, says which edge, and leaves the file
+// byte for byte. Every other turn keeps every pixel.
+TEST(LosslessJpegRotation, ATurnThatWouldLoseAnEdgeIsRefusedAndEveryOtherKeepsEveryPixel)
+{
+    const QString dir = scratchDir("edges");
+    enum class Colour { Half, Full, Grey };
+    struct Case {
+        const char* name;
+        QSize size;
+        Colour colour;
+        int orientation;
+        bool clockwise;
+        const char* refusal; // nullptr: turned
+    };
+    // 250 and 187 are no multiple of 8, 248 and 184 of 8 but not of 16, 240 and 176 of 16.
+    const Case cases[] = {
+        { "half colour, 250 x 187, clockwise", { 250, 187 }, Colour::Half, 1, true, "height of 187" },
+        { "half colour, 250 x 187, counter-clockwise", { 250, 187 }, Colour::Half, 1, false, "width of 250" },
+        { "half colour, 240 x 187, clockwise", { 240, 187 }, Colour::Half, 1, true, "height of 187" },
+        { "half colour, 240 x 187, counter-clockwise", { 240, 187 }, Colour::Half, 1, false, nullptr },
+        { "half colour, 250 x 176, clockwise", { 250, 176 }, Colour::Half, 1, true, nullptr },
+        { "half colour, 250 x 176, counter-clockwise", { 250, 176 }, Colour::Half, 1, false, "width of 250" },
+        { "half colour, 248 x 184, clockwise", { 248, 184 }, Colour::Half, 1, true, "height of 184" },
+        { "full colour, 248 x 184, clockwise", { 248, 184 }, Colour::Full, 1, true, nullptr },
+        { "full colour, 248 x 184, counter-clockwise", { 248, 184 }, Colour::Full, 1, false, nullptr },
+        { "full colour, 250 x 187, clockwise", { 250, 187 }, Colour::Full, 1, true, "height of 187" },
+        { "grey, 248 x 187, counter-clockwise", { 248, 187 }, Colour::Grey, 1, false, nullptr },
+        { "grey, 248 x 187, clockwise", { 248, 187 }, Colour::Grey, 1, true, "height of 187" },
+        // Marked a quarter clockwise already: a quarter back moves no edge, a quarter on is half
+        // a turn, which moves both.
+        { "marked a quarter, 250 x 176, counter-clockwise", { 250, 176 }, Colour::Half, 6, false, nullptr },
+        { "marked a quarter, 250 x 176, clockwise", { 250, 176 }, Colour::Half, 6, true, "width of 250" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage picture = darkCorner(c.size.width(), c.size.height());
+        QByteArray jpeg;
+        switch (c.colour) {
+        case Colour::Half:
+            jpeg = jpeg_fixtures::jpegOf(picture);
+            break;
+        case Colour::Full:
+            jpeg = arithmetic_jpeg_fixtures::jpegCoded(picture, { false, false, 0, true });
+            break;
+        case Colour::Grey:
+            jpeg = jpeg_fixtures::jpegOf(picture.convertToFormat(QImage::Format_Grayscale8));
+            break;
+        }
+        jpeg = jpeg_fixtures::markedWith(jpeg, quint16(c.orientation));
+        const QString path = dir + "/photo.jpg";
+        writeFile(path, jpeg);
+        const QImage before = shown(path);
+        ASSERT_FALSE(before.isNull());
+
+        const QString error = lossless_jpeg::rotateJpegFile(path, c.clockwise);
+
+        if (c.refusal) {
+            EXPECT_TRUE(error.contains(QLatin1String("losing pixels at its edge"))) << error.toStdString();
+            EXPECT_TRUE(error.contains(QLatin1String(c.refusal))) << error.toStdString();
+            EXPECT_EQ(readFile(path), jpeg);
+            EXPECT_EQ(
+                QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("photo.jpg") });
+            continue;
+        }
+        ASSERT_EQ(error, QString());
+        const QImage expected = before.transformed(QTransform().rotate(c.clockwise ? 90 : -90));
+        const QImage after = shown(path);
+        EXPECT_EQ(after.size(), expected.size()) << "no pixel lost";
+        EXPECT_EQ(darkCorners(after), darkCorners(expected));
+        EXPECT_LE(largestDifference(after, expected), 8);
+    }
+}
+
+namespace {
+
+// A multi-picture index (MPF) as cameras write it before their first picture's data: two
+// pictures, the first (offset 0) of firstSize bytes, the second of secondSize bytes at
+// secondOffset from the index's TIFF header.
+QByteArray multiPictureSegment(quint32 firstSize, quint32 secondSize, quint32 secondOffset)
+{
+    QByteArray tiff("II*\0\x08\0\0\0", 8);
+    const auto put16 = [&tiff](quint16 v) { tiff += char(v & 0xFF), tiff += char(v >> 8); };
+    const auto put32 = [&tiff](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            tiff += char(v >> (8 * i));
+    };
+    put16(3);
+    put16(0xB000), put16(7), put32(4), tiff += QByteArray("0100");
+    put16(0xB001), put16(4), put32(1), put32(2);
+    put16(0xB002), put16(7), put32(32), put32(8 + 2 + 3 * 12 + 4);
+    put32(0);
+    put32(0x20030000), put32(firstSize), put32(0), put32(0);
+    put32(0x00010001), put32(secondSize), put32(secondOffset), put32(0);
+    const QByteArray content = QByteArray("MPF\0", 4) + tiff;
+    const int length = int(content.size()) + 2;
+    return QByteArray("\xFF\xE2", 2) + char(length >> 8) + char(length & 0xFF) + content;
+}
+
+// The second picture's size and offset, and the first picture's size, as the photo's index
+// tells them, with where the index's TIFF header lies.
+struct IndexedPictures {
+    qint64 headerAt = -1;
+    quint32 firstSize = 0;
+    quint32 secondSize = 0;
+    quint32 secondOffset = 0;
+};
+
+IndexedPictures readIndex(const QByteArray& photo)
+{
+    IndexedPictures found;
+    const qsizetype at = photo.indexOf(QByteArray("MPF\0II*\0", 8));
+    if (at < 0)
+        return found;
+    found.headerAt = at + 4;
+    const auto get32 = [&](qint64 offset) {
+        quint32 v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = (v << 8) | uchar(photo[found.headerAt + offset + i]);
+        return v;
+    };
+    const qint64 entries = 8 + 2 + 3 * 12 + 4;
+    found.firstSize = get32(entries + 4);
+    found.secondSize = get32(entries + 16 + 4);
+    found.secondOffset = get32(entries + 16 + 8);
+    return found;
+}
+
+// A short video as a phone appends to a motion photo, made by ffmpeg.
+QByteArray shortVideo(const QString& dir)
+{
+    const QString file = dir + "/clip.mp4";
+    const auto made = testing_support::runProgram({ "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+        "testsrc=size=64x48:rate=10", "-t", "1", "-c:v", "mpeg4", "-f", "mp4", file.toStdString() });
+    EXPECT_EQ(made.exitCode, 0) << made.err;
+    return readFile(file);
+}
+
+} // namespace
+
+// What a camera or an editor stores after the picture stays as it was: a phone's motion photo
+// (its video after the picture, found from the end of the file), a camera's preview found through
+// the multi-picture index (which is told where it now lies), a maker's own trailer, and one larger
+// than a piece of the read. The turned photo from the file and from its bytes are the same.
+TEST(LosslessJpegRotation, WhatFollowsThePictureIsKeptByteForByte)
+{
+    const QString dir = scratchDir("trailers");
+    const QByteArray picture = jpegWithOrientation(markedCorner(320, 240), 1, "kept comment");
+    const QByteArray preview = jpeg_fixtures::jpegOf(markedCorner(160, 120));
+    const QByteArray video = shortVideo(dir);
+    ASSERT_TRUE(video.mid(4, 4) == "ftyp");
+    // The camera's photo: its index after its start, the preview after its end.
+    QByteArray indexed = picture.left(2) + multiPictureSegment(0, 0, 0) + picture.mid(2);
+    const qint64 headerAt = 2 + 4 + 4;
+    indexed = picture.left(2)
+        + multiPictureSegment(
+            quint32(indexed.size()), quint32(preview.size()), quint32(indexed.size() - headerAt))
+        + picture.mid(2);
+    QByteArray makers = QByteArray("\0\0SEFH", 6);
+    for (int i = 0; i < 3000; ++i)
+        makers += char((i * 37) ^ (i >> 3));
+    QByteArray large(10 << 20, '\0');
+    for (qsizetype i = 0; i < large.size(); i += 4096)
+        large[i] = char(0xFF), large[i + 1] = char(0xD9);
+    struct Case {
+        const char* name;
+        QByteArray picture;
+        QByteArray trailer;
+    };
+    const Case cases[] = {
+        { "motion photo", picture, video },
+        { "preview in the index", indexed, preview },
+        { "maker's trailer", picture, makers },
+        { "10 MB after the picture", picture, large },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir + "/photo.jpg";
+        writeFile(path, c.picture + c.trailer);
+
+        ASSERT_EQ(lossless_jpeg::rotateJpegFile(path, true), QString());
+
+        const QByteArray turned = readFile(path);
+        ASSERT_GT(turned.size(), c.trailer.size());
+        EXPECT_TRUE(turned.endsWith(c.trailer)) << "what follows the picture, byte for byte";
+        const QByteArray turnedPicture = turned.chopped(c.trailer.size());
+        EXPECT_EQ(QImage::fromData(turnedPicture).size(), QSize(240, 320));
+        EXPECT_TRUE(turnedPicture.contains("kept comment"));
+        EXPECT_EQ(lossless_jpeg::rotateJpegData(c.picture + c.trailer, true), turned);
+        if (c.trailer == video) {
+            const QString clip = dir + "/video.mp4";
+            writeFile(clip, turned.right(video.size()));
+            const auto probe = testing_support::ffprobe(clip.toStdString());
+            ASSERT_TRUE(probe);
+            EXPECT_TRUE(probe->stream("video")) << probe->errors;
+        }
+        if (c.trailer == preview) {
+            const IndexedPictures index = readIndex(turned);
+            ASSERT_GE(index.headerAt, 0);
+            EXPECT_EQ(index.firstSize, quint32(turnedPicture.size()));
+            EXPECT_EQ(index.secondSize, quint32(preview.size()));
+            EXPECT_EQ(index.headerAt + index.secondOffset, turnedPicture.size())
+                << "the index finds the preview";
+            EXPECT_EQ(
+                QImage::fromData(turned.mid(index.headerAt + index.secondOffset, index.secondSize)).size(),
+                QSize(160, 120));
         }
     }
 }
@@ -247,6 +482,117 @@ TEST(LosslessJpegRotation, AFailedTurnLeavesTheFileByteForByte)
         QFile::remove(path);
     }
     EXPECT_EQ(lossless_jpeg::rotateJpegFile(dir + "/missing.jpg", true).isEmpty(), false);
+}
+
+namespace {
+
+// A flat top over a band of detail at the bottom, as a photo of a wall with a bench below it: the
+// flat rows take next to no data.
+QImage flatTopOverDetail(int width, int height, int detailRows)
+{
+    QImage image = arithmetic_jpeg_fixtures::grainyPhoto(width, height);
+    QPainter(&image).fillRect(0, 0, width, height - detailRows, QColor(128, 0, 128));
+    return image;
+}
+
+// Whether the turned cut picture shows what the turned whole one shows, but for the last row of
+// blocks of the photo (16 rows at most, now its left columns) and the colour drawn across its
+// edge.
+bool sameButTheLastRow(const QByteArray& turnedCut, const QByteArray& turnedWhole)
+{
+    const QImage cut = QImage::fromData(turnedCut).convertToFormat(QImage::Format_RGB888);
+    const QImage whole = QImage::fromData(turnedWhole).convertToFormat(QImage::Format_RGB888);
+    if (cut.size() != whole.size())
+        return false;
+    constexpr int kLastRowAndEdge = 24;
+    for (int y = 0; y < cut.height(); ++y)
+        if (std::memcmp(cut.constScanLine(y) + 3 * kLastRowAndEdge,
+                whole.constScanLine(y) + 3 * kLastRowAndEdge, size_t(3 * (cut.width() - kLastRowAndEdge)))
+            != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+// Arithmetic-coded data read on with zeros past a cut decodes to a picture as valid as any: a
+// photo whose flat top takes no data, cut just after it, would have its detailed bottom rows made
+// up as flat bands. Cut at any point, a photo is either not turned, or its turned picture is its
+// whole turn in every row but the last row of blocks: the data reached it. So are small pictures
+// cut in the first bytes of a scan, and a progressive one in its last scan.
+TEST(LosslessJpegRotation, ACutArithmeticPhotoIsNeverTurnedWithRowsMadeUp)
+{
+    struct Photo {
+        std::string name;
+        QImage image;
+        int cuts; // evenly through all its data
+    };
+    const Photo photos[] = {
+        { "flat top over 48 detailed rows", flatTopOverDetail(640, 480, 48), 160 },
+        { "small 48 x 48", arithmetic_jpeg_fixtures::grainyPhoto(48, 48), 0 },
+        { "small 32 x 64", arithmetic_jpeg_fixtures::grainyPhoto(32, 64), 0 },
+    };
+    int turnedCuts = 0;
+    int refusedCuts = 0;
+    for (const Photo& photo : photos)
+        for (const NamedCoding& coding : kArithmeticCodings) {
+            SCOPED_TRACE(photo.name + " " + coding.name);
+            const QByteArray whole = arithmetic_jpeg_fixtures::jpegCoded(photo.image, coding.coding);
+            QString error;
+            const QByteArray turnedWhole = lossless_jpeg::rotateJpegData(whole, true, &error);
+            ASSERT_FALSE(turnedWhole.isEmpty()) << "the whole photo turns: " << error.toStdString();
+            std::vector<std::pair<std::string, QByteArray>> cuts;
+            for (int i = 1; i < photo.cuts; ++i)
+                cuts.emplace_back("cut at " + std::to_string(i) + "/" + std::to_string(photo.cuts),
+                    arithmetic_jpeg_fixtures::cutWithEnd(whole, double(i) / photo.cuts));
+            // The first bytes of each scan, and of the last one especially.
+            const auto scans = arithmetic_jpeg_fixtures::scanData(whole);
+            for (size_t scan = 0; scan < scans.size(); ++scan)
+                for (int bytes = 1; bytes <= 4; ++bytes) {
+                    QByteArray cut = whole.left(scans[scan].first + bytes);
+                    while (cut.endsWith(char(0xFF)))
+                        cut.chop(1);
+                    cuts.emplace_back(
+                        "scan " + std::to_string(scan + 1) + " cut after " + std::to_string(bytes),
+                        cut + QByteArray("\xFF\xD9", 2));
+                }
+            for (const auto& [what, cut] : cuts) {
+                SCOPED_TRACE(what);
+                const QByteArray turned = lossless_jpeg::rotateJpegData(cut, true, &error);
+                if (turned.isEmpty()) {
+                    ++refusedCuts;
+                    continue;
+                }
+                ++turnedCuts;
+                EXPECT_TRUE(sameButTheLastRow(turned, turnedWhole)) << "rows made up above the last";
+            }
+        }
+    EXPECT_GT(refusedCuts, 0);
+    EXPECT_GT(turnedCuts, 0) << "cuts within the last row are turned";
+}
+
+// A file far larger than any photo (sparse here: it takes no disk) that begins with a photo is
+// refused by its size before any of it is read, and stays as it was: its picture alone is not
+// written over it.
+TEST(LosslessJpegRotation, AFileLargerThanAnyPhotoIsRefusedUnread)
+{
+    const QString path = scratchDir("huge") + "/huge.jpg";
+    const QByteArray picture = jpegWithOrientation(markedCorner(320, 240), 1);
+    const qint64 size = qint64(1536) << 20;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(picture);
+        ASSERT_TRUE(file.resize(size));
+    }
+    const qint64 before = testing_support::bytesReadByThisThread();
+    const QString error = lossless_jpeg::rotateJpegFile(path, true);
+    EXPECT_LT(testing_support::bytesReadByThisThread() - before, qint64(1) << 20) << "bytes read";
+    EXPECT_TRUE(error.contains(QLatin1String("too large to be a photo"))) << error.toStdString();
+    EXPECT_EQ(QFileInfo(path).size(), size);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.read(picture.size()), picture);
 }
 
 TEST(LosslessJpegRotation, OnlyJpegNamesAreTurned)

@@ -22,11 +22,6 @@ bool FileIdentity::sameFileAs(const FileIdentity& other) const
     return isKnown() && device == other.device && inode == other.inode && birth != 0 && birth == other.birth;
 }
 
-bool FileIdentity::sameFileWhereNoBirthIsKept(const FileIdentity& onDisk) const
-{
-    return isKnown() && device == onDisk.device && inode == onDisk.inode && birth == 0 && onDisk.birth == 0;
-}
-
 FileIdentity FileIdentity::of(const std::filesystem::path& path)
 {
     struct statx st { };

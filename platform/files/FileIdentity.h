@@ -24,10 +24,6 @@ struct FileIdentity {
     // The same file: device, inode and birth time; never where either side knows no birth time
     // (nothing is then deleted or taken as in place on its word).
     bool sameFileAs(const FileIdentity& other) const;
-    // The same file on a file system that keeps no birth time (a FAT or exFAT stick), where device
-    // and inode are all there is: true only when neither side knows one. Good enough to remove an
-    // empty reservation at the very name a note gives inside a voice folder, nothing more.
-    bool sameFileWhereNoBirthIsKept(const FileIdentity& onDisk) const;
 
     // What statx says of path (never following a link); unknown when there is nothing there.
     static FileIdentity of(const std::filesystem::path& path);

@@ -3,6 +3,7 @@
 #include "platform/files/FileIdentity.h"
 #include "platform/files/FileMark.h"
 #include "platform/files/NameWithoutReplacing.h"
+#include "platform/files/NamingSteps.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -331,9 +332,13 @@ std::error_code InProgressFile::publishAs(const std::filesystem::path& target)
 {
     if (fFd < 0)
         return std::make_error_code(std::errc::bad_file_descriptor);
-    Unmarked unmarked(fFd);
+    // The mark comes off once the bytes are on the disk, just before the name: a kill before it
+    // leaves a marked working file, which the sweep knows for one.
     if (::fsync(fFd) != 0)
         return lastError();
+    reachedNamingStep(NamingStep::Synced);
+    Unmarked unmarked(fFd);
+    reachedNamingStep(NamingStep::Unmarked);
     if (const std::error_code error = nameWithoutReplacing(fPath, target))
         return error;
     unmarked.keep();
@@ -347,9 +352,11 @@ std::error_code InProgressFile::replace(const std::filesystem::path& target)
 {
     if (fFd < 0)
         return std::make_error_code(std::errc::bad_file_descriptor);
-    Unmarked unmarked(fFd);
     if (::fsync(fFd) != 0)
         return lastError();
+    reachedNamingStep(NamingStep::Synced);
+    Unmarked unmarked(fFd);
+    reachedNamingStep(NamingStep::Unmarked);
     if (::rename(fPath.c_str(), target.c_str()) != 0)
         return lastError();
     unmarked.keep();
@@ -364,7 +371,9 @@ std::optional<InProgressFile::Kind> workingMark(const std::filesystem::path& fil
 {
     const std::optional<std::string> said = markOn(file, kMarkAttribute);
     const std::optional<Mark> mark = said ? parsed(*said) : std::nullopt;
-    if (!mark || !(mark->identity == FileIdentity::of(file)))
+    // Where the file system keeps no birth time, device and inode prove nothing (a backup restored
+    // onto a freed inode carries the mark it was copied with): such a file is no leftover of ours.
+    if (!mark || !mark->identity.sameFileAs(FileIdentity::of(file)))
         return std::nullopt;
     return mark->kind;
 }

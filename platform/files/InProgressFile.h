@@ -33,9 +33,11 @@
 // take is recovered) and which file it was given to: its device, inode and birth time. A copy
 // made with the attributes (cp -a, rsync -X, a backup of a file left by an older build) is another
 // file and its mark names the original, so it proves nothing; nor does a mark that names no file
-// (an older build's). Only a file whose mark names the file itself is ever taken for a leftover;
-// where the file system keeps no extended attributes, working files carry no mark and are never
-// removed by a clean-up.
+// (an older build's). Only a file whose mark names the file itself, birth time included, is ever
+// taken for a leftover: where the file system keeps no birth time (ext4 with small inodes, ext2/3,
+// NFS), a backup restored onto the inode number the working file had would carry a mark naming
+// itself, so there the mark proves nothing and working files stay; where it keeps no extended
+// attributes, working files carry no mark and stay too.
 //
 // No Qt and no state: any thread of any program may ask.
 namespace platform::files {
@@ -87,9 +89,9 @@ public:
     // Renames the complete file over `target`, after its bytes reached the disk, and syncs the
     // folder, so that a power loss right after leaves either the old file or the whole new one.
     std::error_code replace(const std::filesystem::path& target);
-    // Both take the system's mark off before the file gets its final name: a finished file, and
-    // any copy of it a user makes with its attributes (cp -a, rsync -X), carries none. A file
-    // that keeps its working name gets it back.
+    // Both take the system's mark off once the bytes are on the disk, just before the file gets its
+    // final name: a finished file, and any copy of it a user makes with its attributes (cp -a,
+    // rsync -X), carries none. A file that keeps its working name gets it back.
 
 private:
     InProgressFile(std::filesystem::path path, int fd);

@@ -1,5 +1,8 @@
 #include "platform/files/NameWithoutReplacing.h"
 
+#include "platform/files/ByteCopy.h"
+#include "platform/files/NamingSteps.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <stdio.h>
@@ -27,30 +30,56 @@ bool noHardLinks(int error)
     return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK;
 }
 
-bool sameFile(const struct stat& a, const struct stat& b)
+// Closes on every way out.
+struct Fd {
+    int fd = -1;
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Whether the name `to` still denotes the file open as fd: held open, its inode cannot be given to
+// another file, so device and inode say it even where no birth time is kept.
+bool namesOpenFile(const std::filesystem::path& to, int fd)
 {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    struct stat held { };
+    struct stat named { };
+    return ::fstat(fd, &held) == 0 && held.st_nlink > 0 && ::lstat(to.c_str(), &named) == 0
+        && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 
-// The final name made exclusively, then the file renamed over that empty file of ours.
-std::error_code nameOverPlaceholder(const std::filesystem::path& from, const std::filesystem::path& to)
+// The final name made exclusively and filled from `from` through the open file, which nobody else
+// is handed: no rename ever lands on the name.
+std::error_code fillExclusiveName(const std::filesystem::path& from, const std::filesystem::path& to)
 {
-    const int placeholder = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (placeholder < 0)
+    Fd in { ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) };
+    struct stat source { };
+    if (in.fd < 0 || ::fstat(in.fd, &source) != 0)
         return errorOf(errno);
-    struct stat made { };
-    const bool known = ::fstat(placeholder, &made) == 0;
-    ::close(placeholder);
-    struct stat now { };
-    // Another program that put a file of its own there meanwhile keeps it.
-    if (!known || ::lstat(to.c_str(), &now) != 0 || !sameFile(made, now) || now.st_size != 0)
-        return errorOf(EEXIST);
-    if (::rename(from.c_str(), to.c_str()) != 0) {
-        const int error = errno;
-        if (::lstat(to.c_str(), &now) == 0 && sameFile(made, now))
+    if (!S_ISREG(source.st_mode))
+        return errorOf(EINVAL);
+    Fd out { ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+        source.st_mode & 07777) };
+    if (out.fd < 0)
+        return errorOf(errno);
+    reachedNamingStep(NamingStep::NameMade);
+    // What is not named yet goes again, once it is still ours to remove.
+    const auto dropped = [&](int error) {
+        if (namesOpenFile(to, out.fd))
             ::unlink(to.c_str());
         return errorOf(error);
-    }
+    };
+    if (!copyAllBytes(in.fd, out.fd) || ::fsync(out.fd) != 0)
+        return dropped(errno);
+    const struct timespec times[2] = { source.st_atim, source.st_mtim };
+    ::futimens(out.fd, times);
+    // Another writer's file under the name meanwhile keeps it.
+    if (!namesOpenFile(to, out.fd))
+        return errorOf(EEXIST);
+    if (::unlink(from.c_str()) != 0 && errno != ENOENT)
+        return dropped(errno);
     return {};
 }
 
@@ -63,12 +92,21 @@ std::error_code nameWithoutReplacing(const std::filesystem::path& from, const st
     if (!noNoReplaceRename(errno))
         return errorOf(errno);
     if (::link(from.c_str(), to.c_str()) == 0) {
-        ::unlink(from.c_str());
+        // Two names of one file: the new one goes again when the old cannot.
+        if (::unlink(from.c_str()) != 0 && errno != ENOENT) {
+            const int error = errno;
+            struct stat old { };
+            struct stat now { };
+            if (::lstat(from.c_str(), &old) == 0 && ::lstat(to.c_str(), &now) == 0 && old.st_dev == now.st_dev
+                && old.st_ino == now.st_ino)
+                ::unlink(to.c_str());
+            return errorOf(error);
+        }
         return {};
     }
     if (!noHardLinks(errno))
         return errorOf(errno);
-    return nameOverPlaceholder(from, to);
+    return fillExclusiveName(from, to);
 }
 
 } // namespace platform::files

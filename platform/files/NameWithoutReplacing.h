@@ -8,15 +8,20 @@
 // A rename that refuses an existing name (renameat2 RENAME_NOREPLACE) is tried first; where the
 // file system knows none (FAT and exFAT through FUSE: EINVAL) a hard link that refuses one; where
 // it keeps no hard links either (FAT, exFAT: EPERM) the final name is created exclusively
-// (O_CREAT|O_EXCL), which fails on an existing name as the link would, and the file is renamed over
-// that empty file of our own making, once it is still the one made. Nothing is ever replaced and
-// nothing standing under the new name is followed.
+// (O_CREAT|O_EXCL), which fails on an existing name as the link would, and filled through the open
+// file from the file to be named, which then goes. Nothing is ever renamed onto the final name on
+// that road: a file another writer puts under the name meanwhile (a sync tool renaming its own
+// copy into place) is never replaced; the name then stays the other writer's, the filled file is
+// dropped and EEXIST answered. A kill while the name is filled leaves the file to be named whole
+// under its old name, and under the new one its first bytes (a caller that wrote down where the
+// file was going can tell them by those bytes). Nothing standing under the new name is followed.
 //
 // No Qt and no state.
 namespace platform::files {
 
 // Renames `from` to `to` when `to` names nothing; EEXIST when it does (the file stays under its
-// old name), any other error as the system gave it.
+// old name), any other error as the system gave it (the file then stays under its old name too,
+// and nothing of it under the new one).
 std::error_code nameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
 } // namespace platform::files

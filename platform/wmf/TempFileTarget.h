@@ -27,6 +27,8 @@ public:
     ~TempFileTarget();
 
     const std::filesystem::path& tempPath() const { return fFile.path(); }
+    // The temporary file, open for reading and writing (-1 once committed or let go of).
+    int fd() const { return fFile.fd(); }
     const std::filesystem::path& target() const { return fTarget; }
 
     // Renames the temporary file over the target, after its bytes reached the disk (the folder is

@@ -11,6 +11,9 @@ inline constexpr media::HRESULT kResultDiskFull = HRESULT_FROM_WIN32(ERROR_DISK_
 inline constexpr media::HRESULT kResultFileTooLarge = HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
 inline constexpr media::HRESULT kResultFilenameTooLong = HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
 inline constexpr media::HRESULT kResultInvalidName = HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
+// The name of the file being written no longer denotes it (another file, a pipe or a link put
+// there): it is not opened again.
+inline constexpr media::HRESULT kResultFileReplaced = HRESULT_FROM_WIN32(ERROR_FILE_INVALID);
 inline constexpr media::HRESULT kResultSeek
     = static_cast<media::HRESULT>(0xFFFFFFFFu); // the file cannot be positioned
 // A file to continue that is no WAV file at all (VFW_E_INVALID_FILE_FORMAT).

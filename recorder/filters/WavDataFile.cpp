@@ -37,10 +37,23 @@ WavDataFile::~WavDataFile()
 media::HRESULT WavDataFile::open(const std::filesystem::path& path, bool existing)
 {
     close();
-    const int flags = O_RDWR | O_CLOEXEC | (existing ? 0 : O_CREAT | O_TRUNC);
+    const int flags
+        = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | (existing ? 0 : O_CREAT | O_TRUNC);
     const int file = ::open(path.c_str(), flags, 0666);
     if (file < 0)
         return resultFromFileError(errno);
+    struct stat st { };
+    const bool known = ::fstat(file, &st) == 0;
+    const bool reopening = existing && fInode != 0 && path == fPath;
+    const bool same
+        = !reopening || (known && S_ISREG(st.st_mode) && st.st_dev == fDevice && st.st_ino == fInode);
+    if (!known || !same) {
+        ::close(file);
+        return kResultFileReplaced;
+    }
+    fPath = path;
+    fDevice = st.st_dev;
+    fInode = st.st_ino;
     fFile = file;
     return media::S_OK;
 }

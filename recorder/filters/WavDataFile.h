@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <sys/types.h>
 
 #include "platform/media/MediaResult.h"
 
@@ -37,7 +38,11 @@ public:
     WavDataFile(const WavDataFile&) = delete;
     WavDataFile& operator=(const WavDataFile&) = delete;
 
-    // Opens for reading and writing: an existing file as it is, or a new (emptied) one.
+    // Opens for reading and writing: an existing file as it is, or a new (emptied) one. Never
+    // through a link and never waiting (a pipe under the name holds nobody up); once opened, the
+    // file is opened again only while the name still denotes that very file: a file another
+    // program put under the name meanwhile (an older copy a sync tool puts back, a pipe) is never
+    // written into (ERROR_FILE_INVALID).
     media::HRESULT open(const std::filesystem::path& path, bool existing);
     bool isOpen() const { return fFile >= 0; }
     // Closes without touching the header.
@@ -76,6 +81,10 @@ private:
 
     std::int64_t fLargestFile;
     int fFile = -1;
+    // The file opened first under fPath: its device and inode (0 before).
+    std::filesystem::path fPath;
+    dev_t fDevice = 0;
+    ino_t fInode = 0;
     std::int64_t fDataChunkPosition = 0;
     std::uint32_t fWrittenSize = 0;
     std::uint32_t fHighWaterSize = 0;

@@ -1,6 +1,7 @@
 #include "shell/tests/MainWindowFixture.h"
 
 #include "common/AppProps.h"
+#include "common/LosslessJpegRotation.h"
 #include "common/ServiceAddresses.h"
 #include "common/SystemInfo.h"
 #include "common/tests/JpegFixtures.h"
@@ -22,6 +23,7 @@
 #include "testing/LoopbackHttpServer.h"
 #include "testing/PictureSourceFakes.h"
 #include "testing/ReadOnlyFolder.h"
+#include "testing/ThreadReads.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -37,6 +39,7 @@
 using namespace tellora;
 using platform::registry::Hive;
 using platform::registry::Registry;
+using testing_support::bytesReadByThisThread;
 using testing_support::processEventsUntil;
 namespace fs = std::filesystem;
 
@@ -346,15 +349,18 @@ TEST_F(FotoFrameTest, TurningChangesAJpegOnDiskAndLeavesAPngAsItIs)
     }();
     frame.thumbs()->setCurrentRow(0);
     window->executeAction(ACTION_ROTATE_RIGHT, false);
-    EXPECT_EQ(QImageReader(red).size(), QSize(480, 640));
-    ASSERT_TRUE(settled(frame));
-    EXPECT_EQ(frame.thumbs()->thumbnailAt(0).size(), QSize(60, 80)) << "the thumbnail is read again";
-    EXPECT_EQ(frame.imageView()->pictureFullSize(), QSize(480, 640)) << "and the picture";
+    ASSERT_TRUE(processEventsUntil([&] { return QImageReader(red).size() == QSize(480, 640); }));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return settled(frame) && frame.thumbs()->thumbnailAt(0).size() == QSize(60, 80)
+            && frame.imageView()->pictureFullSize() == QSize(480, 640);
+    })) << "the thumbnail and the picture are read again";
     window->executeAction(ACTION_ROTATE_LEFT, false);
-    EXPECT_EQ(QImageReader(red).size(), QSize(640, 480));
+    ASSERT_TRUE(processEventsUntil([&] { return QImageReader(red).size() == QSize(640, 480); }));
 
     frame.thumbs()->setCurrentRow(1);
     window->executeAction(ACTION_ROTATE_RIGHT, false);
+    lossless_jpeg::waitForTurns();
+    QCoreApplication::processEvents();
     QFile f(png);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), pngBefore);
@@ -383,12 +389,53 @@ TEST_F(FotoFrameTest, ACutJpegIsNotTurnedAndTheUserIsTold)
     frame.thumbs()->setCurrentRow(0);
     reports.clear();
     window->executeAction(ACTION_ROTATE_RIGHT, false);
+    ASSERT_TRUE(processEventsUntil([&] { return !reports.empty(); }));
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_TRUE(reports[0].text.startsWith("Error accessing image " + path + ": "))
         << reports[0].text.toStdString();
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), cut);
     saveGrab(*window, QStringLiteral("FotoFrame_cut_jpeg_not_turned"));
+}
+
+// A turn reads the photo on a thread of its own: the window's thread reads none of it and keeps
+// answering meanwhile. The photo is replaced once the turn is complete, what follows its picture
+// (a motion photo's video here) kept, and the frame shows it turned.
+TEST_F(FotoFrameTest, ATurnReadsThePhotoOffTheWindowsThread)
+{
+    const QByteArray picture = [&] {
+        QFile f(red);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    QByteArray video(24 << 20, '\0');
+    video.replace(4, 4, "ftyp");
+    const QString path = photos + "/motion.jpg";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(picture + video);
+    }
+    TfrFoto& frame = openWithFrame();
+    frame.addImageFiles({ path });
+    ASSERT_TRUE(settled(frame));
+    frame.thumbs()->setCurrentRow(0);
+
+    const qint64 before = bytesReadByThisThread();
+    ASSERT_GE(before, 0);
+    window->executeAction(ACTION_ROTATE_RIGHT, false);
+    EXPECT_LT(bytesReadByThisThread() - before, qint64(1) << 20)
+        << "bytes of the photo read on the window's thread";
+
+    ASSERT_TRUE(processEventsUntil([&] { return QImageReader(path).size() == QSize(480, 640); }));
+    lossless_jpeg::waitForTurns();
+    QFile turned(path);
+    ASSERT_TRUE(turned.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(turned.readAll().endsWith(video));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return settled(frame) && frame.imageView()->pictureFullSize() == QSize(480, 640); }));
+    saveGrab(*window, QStringLiteral("FotoFrame_turned_off_the_windows_thread"));
+    EXPECT_TRUE(reports.empty());
 }
 
 TEST_F(FotoFrameTest, AClickOnThePictureOpensAPreviewButNotTheClickThatClosedTheDialog)
@@ -442,8 +489,9 @@ TEST_F(FotoFrameTest, ThePreviewComesBackWhereItWasLeft)
 
 // A greeting card is a picture of the product site: only that is fetched and added. Anything else
 // beeps and leaves nothing behind: a page, a local file, a picture of another server (also by a
-// redirect), and a "picture" no photo is (one without end, one announced far larger than any
-// picture a page offers, one whose header claims more pixels than photos have).
+// redirect), and a "picture" no card is (one without end, one announced far larger than any
+// picture a page offers, one whose header claims more pixels than photos have, a progressive one
+// whose reading would hold more than a card needs beside the browser).
 TEST_F(FotoFrameTest, AGreetingCardIsDownloadedAndAddedOnlyWhenItIsAPictureOfTheSite)
 {
     testing_support::LoopbackHttpServer server;
@@ -462,6 +510,12 @@ TEST_F(FotoFrameTest, AGreetingCardIsDownloadedAndAddedOnlyWhenItIsAPictureOfThe
         testing_support::HttpAnswer::redirect(302, elsewhere.url(QStringLiteral("/x.jpg")).toEncoded()));
     server.serve(QStringLiteral("/cards/claims.jpg"),
         testing_support::HttpAnswer::sized(jpeg_fixtures::jpegClaiming(65500, 65500)));
+    // A progressive picture of 2,500 x 2,500 with data enough: its reading would hold 19 MB.
+    server.serve(QStringLiteral("/cards/costly.jpg"),
+        testing_support::HttpAnswer::sized(jpeg_fixtures::withCodedData(
+            jpeg_fixtures::claimingSize(
+                jpeg_fixtures::jpegOf(jpeg_fixtures::markedCorner(16, 16), true), 2500, 2500),
+            64 << 10)));
     // The start of a picture, and then more of it without end.
     server.serve(QStringLiteral("/cards/endless.jpg"), testing_support::HttpAnswer::endless(card.left(2000)));
     testing_support::HttpAnswer announced = testing_support::HttpAnswer::sized(card);
@@ -498,6 +552,7 @@ TEST_F(FotoFrameTest, AGreetingCardIsDownloadedAndAddedOnlyWhenItIsAPictureOfThe
         { "a picture of another server", elsewhere.url(QStringLiteral("/x.jpg")).toString(), false, false },
         { "a redirect to another server", site("/cards/away.jpg"), false, true },
         { "a picture larger than photos are", site("/cards/claims.jpg"), false, true },
+        { "a progressive picture costing more than a card", site("/cards/costly.jpg"), false, true },
         { "a picture announced far too large", site("/cards/announced.jpg"), false, true },
         { "a picture without end", site("/cards/endless.jpg"), false, true },
     };

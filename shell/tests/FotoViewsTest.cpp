@@ -3,6 +3,7 @@
 #include "common/Exception.h"
 #include "common/FileInfo.h"
 #include "common/ImageShrinker.h"
+#include "common/JpegLayout.h"
 #include "common/LosslessJpegRotation.h"
 #include "common/PictureFileBytes.h"
 #include "common/tests/FileFixtures.h"
@@ -13,6 +14,7 @@
 #include "testing/EventLoopWait.h"
 #include "testing/Screenshots.h"
 #include "testing/SlowPictureFile.h"
+#include "testing/ThreadReads.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -20,15 +22,20 @@
 #include <QMutex>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QThreadPool>
 
+#include <limits>
 #include <memory>
+#include <utility>
 
 using namespace tellora;
 using jpeg_fixtures::jpegWithOrientation;
 using jpeg_fixtures::markedCorner;
+using testing_support::bytesReadByThisThread;
 using testing_support::processEventsUntil;
+using testing_support::processPostedEvents;
 using testing_support::saveGrab;
 using testing_support::SlowPictureFile;
 
@@ -271,6 +278,34 @@ private:
     QStringList fPaths;
 };
 
+// Holds both picture decoding threads busy until let go, so that requests made meanwhile wait for
+// a thread together.
+class DecodingThreadsHeld {
+public:
+    DecodingThreadsHeld()
+    {
+        for (int i = 0; i < 2; ++i)
+            fotoDecodePool().start(
+                [this] {
+                    fRunning.release();
+                    fGo.acquire();
+                },
+                std::numeric_limits<int>::max());
+        fRunning.acquire(2);
+    }
+    ~DecodingThreadsHeld() { release(); }
+    void release()
+    {
+        if (!std::exchange(fReleased, true))
+            fGo.release(2);
+    }
+
+private:
+    QSemaphore fRunning;
+    QSemaphore fGo;
+    bool fReleased = false;
+};
+
 bool settle(FotoImageView& view)
 {
     const bool done = processEventsUntil([&] { return !view.isLoading(); });
@@ -288,9 +323,11 @@ TEST(FotoImageView, AProgressivePhotoShownWithItsThumbnailIsDecodedOnce)
 {
     const QString dir = scratchDir("decoded-once");
     const QString path = dir + "/progressive.jpg";
-    writeFile(path, jpeg_fixtures::jpegOf(markedCorner(1600, 1200), true));
     for (const bool viewFirst : { true, false }) {
         SCOPED_TRACE(viewFirst ? "view asked first" : "thumbnail asked first");
+        // A new file each time: the last one's decode would serve the next pair.
+        QFile::remove(path);
+        writeFile(path, jpeg_fixtures::jpegOf(markedCorner(1600, 1200), true));
         const int before = fotoDecodeCount();
         FotoImageView view;
         view.resize(400, 300);
@@ -509,22 +546,6 @@ TEST(FotoImageView, AFileLargerThanAnyPhotoIsRefusedBeforeItIsRead)
     expectEmptyThumbnails(paths, photo, QStringLiteral("FotoThumbStrip_huge_files"));
 }
 
-namespace {
-
-// How many bytes this thread has read from files since it started.
-qint64 bytesReadByThisThread()
-{
-    QFile io(QStringLiteral("/proc/thread-self/io"));
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : io.readAll().split('\n'))
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    return -1;
-}
-
-} // namespace
-
 // A read asked to stop ends at the next piece of the file: a large photo file is not read on
 // once nobody waits for it.
 TEST(FotoPictureLoader, AStopRequestEndsTheReadOfALargeFileAfterOnePiece)
@@ -562,7 +583,7 @@ TEST(FotoPictureLoader, AStopRequestEndsADecodeByQtUnderWay)
             noise.setPixel(x, y, random.generate() | 0xFF000000u);
     ASSERT_TRUE(noise.save(path));
     ASSERT_LT(QFileInfo(path).size(), PictureFileBytes::kChunkBytes) << "the file is read in one piece";
-    ASSERT_FALSE(readFotoPicture(path, QSize(400, 300)).image.isNull());
+    ASSERT_FALSE(readFotoPicture(path, QSize(100, 100)).image.isNull());
     // Asked before the piece and at the file's end, then at each of Qt's reads: the stop comes
     // some way into the decode.
     int asked = 0;
@@ -630,6 +651,113 @@ TEST(FotoPictureLoader, AReadNobodyWaitsForAnyMoreStopsAtTheNextPiece)
             EXPECT_TRUE(view->hasPicture());
             saveGrab(*view, QStringLiteral("FotoImageView_after_a_stopped_read"));
         }
+    }
+}
+
+// One photo file that keeps its reader waiting (a pipe fed as slowly as the test lets it, standing
+// for a file in a network folder) delays only itself. Asked for by the view and by its thumbnail
+// among other photos, the other thumbnails are read, and the next photo the view is asked for
+// shows while the slow file is still being read.
+TEST(FotoPictureLoader, ASlowPhotoFileDelaysOnlyItself)
+{
+    const QString dir = scratchDir("one-slow-file");
+    const QColor colours[] = { Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan };
+    QStringList photos;
+    for (int i = 0; i < 5; ++i)
+        photos << writeJpeg(dir + QStringLiteral("/photo%1.jpg").arg(i), solid(320, 240, colours[i]));
+    // A JPEG's start, then no more than a trickle.
+    SlowPictureFile slow(dir + "/slow.jpg", 2048);
+    ASSERT_TRUE(mayKeepAReaderWaiting(slow.path()));
+    EXPECT_FALSE(mayKeepAReaderWaiting(photos[0]));
+
+    FotoImageView view;
+    view.resize(320, 240);
+    view.show();
+    view.loadAsync(slow.path());
+    FotoThumbStrip strip;
+    strip.resize(560, 108);
+    strip.setFiles({ photos[0], photos[1], slow.path(), photos[2], photos[3], photos[4] });
+    strip.show();
+    ASSERT_TRUE(processEventsUntil([&] { return slow.written() > 0; })) << "the slow file is being read";
+
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (const int row : { 0, 1, 3, 4, 5 })
+            if (strip.thumbnailAt(row).isNull())
+                return false;
+        return true;
+    })) << "the other thumbnails are read";
+    EXPECT_TRUE(near(strip.thumbnailAt(5).pixelColor(20, 20), Qt::cyan));
+    EXPECT_TRUE(strip.thumbnailAt(2).isNull());
+    EXPECT_TRUE(view.isLoading());
+
+    view.loadAsync(photos[3]);
+    ASSERT_TRUE(processEventsUntil([&] { return !view.isLoading(); })) << "the next photo shows";
+    EXPECT_TRUE(near(view.picture().pixelColor(10, 10), Qt::yellow));
+    EXPECT_FALSE(slow.ended()) << "while the slow file is still being read";
+    saveGrab(view, QStringLiteral("FotoImageView_beside_a_slow_file"));
+    saveGrab(strip, QStringLiteral("FotoThumbStrip_beside_a_slow_file"));
+}
+
+// A photo is read and decoded once for the view and for its thumbnail, whichever asks first and
+// whether they ask together or one after the other (as the viewer asks for thumbnails once its
+// first photo shows); its markers are walked once; each picture made of it is scaled once: the
+// view's to the size it is drawn at, the thumbnail's to its box, and neither again when drawn.
+TEST(FotoImageView, APhotoAndItsThumbnailAreReadWalkedAndScaledOnce)
+{
+    const QString dir = scratchDir("once");
+    enum class Order { Together, ThumbnailAfter, ThumbnailFirst };
+    const struct {
+        const char* name;
+        Order order;
+    } cases[] = {
+        { "together", Order::Together },
+        { "the thumbnail once the photo shows", Order::ThumbnailAfter },
+        { "the thumbnail first", Order::ThumbnailFirst },
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A camera photo's size, which none of the decoder's scales fits exactly.
+        const QString path
+            = writeJpeg(dir + QStringLiteral("/photo%1.jpg").arg(++n), markedCorner(1600, 1200));
+        const int decodes = fotoDecodeCount();
+        const int walks = jpeg_layout::walkCount();
+        const int scales = fotoScaleCount();
+        FotoImageView view;
+        view.resize(350, 350);
+        FotoThumbStrip strip;
+        strip.resize(300, 108);
+        const auto showThumbnail = [&] {
+            strip.setFiles({ path });
+            strip.show();
+            strip.grab();
+        };
+        if (c.order == Order::ThumbnailFirst) {
+            showThumbnail();
+            ASSERT_TRUE(processEventsUntil([&] { return !strip.thumbnailAt(0).isNull(); }));
+        }
+        view.show();
+        view.loadAsync(path);
+        if (c.order == Order::Together) {
+            // Both asked for before either read starts.
+            DecodingThreadsHeld held;
+            showThumbnail();
+            ASSERT_TRUE(processEventsUntil([&] { return view.isLoading() && strip.thumbnailsPending(); }));
+            ASSERT_TRUE(processPostedEvents());
+        }
+        ASSERT_TRUE(processEventsUntil([&] { return view.hasPicture(); }));
+        if (c.order == Order::ThumbnailAfter)
+            showThumbnail();
+        ASSERT_TRUE(processEventsUntil([&] { return !strip.thumbnailAt(0).isNull(); }));
+        const QImage grab = saveGrab(view, QStringLiteral("FotoImageView_read_once"));
+        EXPECT_TRUE(near(grab.pixelColor(view.pictureRect().topLeft() + QPoint(5, 5)), Qt::green));
+        EXPECT_EQ(view.picture().size(), view.pictureRect().size()) << "read at the size it is drawn at";
+        EXPECT_EQ(strip.thumbnailAt(0).size(), QSize(80, 60));
+        // The thumbnail asked for first is decoded for the strip alone; the view's own read follows.
+        const int reads = c.order == Order::ThumbnailFirst ? 2 : 1;
+        EXPECT_EQ(fotoDecodeCount() - decodes, reads);
+        EXPECT_EQ(jpeg_layout::walkCount() - walks, reads);
+        EXPECT_EQ(fotoScaleCount() - scales, 2);
     }
 }
 
@@ -734,21 +862,36 @@ TEST_F(ThumbStripTest, ThumbnailsAreReadUprightIntoTheBox)
     EXPECT_TRUE(near(strip.thumbnailAt(0).pixelColor(10, 10), Qt::yellow));
 }
 
+namespace {
+
+// A folder of count small photos, named in order.
+QStringList smallPhotos(const QString& dir, int count)
+{
+    const QByteArray jpeg = jpeg_fixtures::jpegOf(solid(24, 16, Qt::darkCyan));
+    QStringList paths;
+    for (int i = 0; i < count; ++i) {
+        paths << dir + QStringLiteral("/%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+        writeFile(paths.back(), jpeg);
+    }
+    return paths;
+}
+
+void stripOf(FotoThumbStrip& strip, const QStringList& paths)
+{
+    strip.resize(600, 108);
+    strip.setFiles(paths);
+    strip.show();
+}
+
+} // namespace
+
 // A walk through a big folder, one photo after another, keeps the thumbnails in view and around
 // them, never every one it has passed.
 TEST(ThumbStripCache, AWalkThroughAThousandPhotosKeepsTheCacheBounded)
 {
-    const QString dir = scratchDir("walk");
-    const QByteArray jpeg = jpeg_fixtures::jpegOf(solid(24, 16, Qt::darkCyan));
-    QStringList paths;
-    for (int i = 0; i < 1000; ++i) {
-        paths << dir + QStringLiteral("/%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
-        writeFile(paths.back(), jpeg);
-    }
+    const QStringList paths = smallPhotos(scratchDir("walk"), 1000);
     FotoThumbStrip strip;
-    strip.resize(600, 108);
-    strip.setFiles(paths);
-    strip.show();
+    stripOf(strip, paths);
     int most = 0;
     for (int i = 0; i < strip.count(); ++i) {
         strip.setCurrentRow(i);
@@ -770,6 +913,30 @@ TEST(ThumbStripCache, AWalkThroughAThousandPhotosKeepsTheCacheBounded)
     }
     EXPECT_GT(inView, 3);
     saveGrab(strip, QStringLiteral("FotoThumbStrip_after_walk"));
+}
+
+// Thumbnails asked for and then passed over before a thread took them up (the strip jumped to the
+// end of a big folder, or was walked through quickly) are not read: only those around where the
+// strip stands now are.
+TEST(ThumbStripCache, ThumbnailsPassedOverAreNotRead)
+{
+    const QStringList paths = smallPhotos(scratchDir("passed"), 200);
+    FotoThumbStrip strip;
+    stripOf(strip, paths);
+    DecodeCounter decodes;
+    {
+        DecodingThreadsHeld held;
+        strip.grab(); // the first thumbnails are asked for
+        ASSERT_TRUE(strip.thumbnailsPending());
+        strip.scrollToItem(strip.item(199));
+        strip.grab(); // and those at the end
+    }
+    ASSERT_TRUE(
+        processEventsUntil([&] { return !strip.thumbnailAt(199).isNull() && !strip.thumbnailsPending(); }));
+    fotoDecodePool().waitForDone(10000);
+    for (const QString& path : decodes.paths())
+        EXPECT_GE(paths.indexOf(path), 180) << "read though passed over: " << path.toStdString();
+    saveGrab(strip, QStringLiteral("FotoThumbStrip_at_the_end"));
 }
 
 TEST_F(ThumbStripTest, DroppingTheSelectedThumbnailPutsItWhereTheTargetWas)

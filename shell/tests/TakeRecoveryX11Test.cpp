@@ -17,6 +17,7 @@
 #include "testing/WindowManager.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
@@ -27,6 +28,7 @@
 #include <csignal>
 #include <deque>
 #include <memory>
+#include <sys/xattr.h>
 
 namespace {
 
@@ -221,6 +223,46 @@ TEST_F(TakeRecoveryDesktopTest, AnEmptyReservationLeftInTheVoiceFolderStartsWith
         EXPECT_TRUE(
             processEventsUntil([&] { return tellora.process->state() == QProcess::NotRunning; }, 60000));
     }
+}
+
+// An earlier build's empty reservation, whose take ended before anything was stored in it, is what
+// Tellora starts on; the start's recovery removes it beside the window. The window then shows the
+// folder as it is: its caption no longer names the removed file, and it holds no sound of it.
+TEST_F(TakeRecoveryDesktopTest, AReservationTheStartRemovesIsNoLongerShown)
+{
+    const auto registered = testing_support::registerRealRecorder();
+    ASSERT_EQ(registered.exitCode, 0) << registered.err;
+    const QString empty = voice + QStringLiteral("/message.mp3");
+    testing_support::writeFileBytes(empty.toStdString(), {});
+    QFile bootId(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    ASSERT_TRUE(bootId.open(QIODevice::ReadOnly));
+    const QByteArray mark = bootId.read(64).trimmed() + QByteArrayLiteral(" 2147483646");
+    if (::setxattr(QFile::encodeName(empty).constData(), "user.tellora.reserved", mark.constData(),
+            static_cast<size_t>(mark.size()), 0)
+        != 0)
+        GTEST_SKIP() << "this file system keeps no extended attributes: nothing is ever removed";
+    const auto titleOf = [](const std::string& window) {
+        return QString::fromStdString(
+            testing_support::runProgram({ "xdotool", "getwindowname", window }).out);
+    };
+
+    Started& tellora = start("Tellora", TELLORA_PROGRAM, {});
+    std::vector<std::string> windows;
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+            windows = WindowManager::windowsOf(tellora.process->processId());
+            return !windows.empty() && !QFileInfo::exists(empty)
+                && !titleOf(windows.front()).contains(QLatin1String("message.mp3"));
+        },
+        60000))
+        << "the window still shows the removed reservation: "
+        << (windows.empty() ? std::string() : titleOf(windows.front()).toStdString()) << " "
+        << tellora.log.toStdString();
+    testing_support::saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+        QStringLiteral("ReservationRemovedAtStart"));
+    EXPECT_EQ(windows.size(), 1u) << "nothing to tell in a box";
+    ::kill(static_cast<pid_t>(tellora.process->processId()), SIGTERM);
+    EXPECT_TRUE(processEventsUntil([&] { return tellora.process->state() == QProcess::NotRunning; }, 60000));
 }
 
 } // namespace

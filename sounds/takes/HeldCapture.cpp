@@ -33,13 +33,18 @@ HeldCapture& HeldCapture::operator=(HeldCapture&& other) noexcept
         fPath = std::move(other.fPath);
         fDevice = other.fDevice;
         fInode = other.fInode;
+        fHeldOnce = std::exchange(other.fHeldOnce, false);
     }
     return *this;
 }
 
 bool HeldCapture::hold(const QString& path)
 {
-    const int fd = ::open(posix_files::nativePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fHeldOnce || path.isEmpty())
+        return false;
+    // Never waiting: a pipe or a device under the name would hold the window's thread up.
+    const int fd = ::open(
+        posix_files::nativePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return false;
     struct stat opened { };
@@ -56,6 +61,7 @@ bool HeldCapture::hold(const QString& path)
     fPath = path;
     fDevice = opened.st_dev;
     fInode = opened.st_ino;
+    fHeldOnce = true;
     return true;
 }
 

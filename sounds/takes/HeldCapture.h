@@ -8,12 +8,14 @@
 
 namespace tellora {
 
-// The file a running take's recorder writes, held open read-only by the take itself. Its name
-// may go while the take records (its record's folder removed by another program, or by a start
-// on another computer that shares the voice-message folder); the file itself lives on for as long
-// as anybody holds it open, and the recorder's last bytes (a WAV's sizes, a WMA's header, written
-// at its close through its own descriptor) reach it all the same. After the recorder has closed,
-// the take's audio is copied out of it into a new file.
+// The file a running take's recorder writes, held open read-only by the take itself from the
+// moment the file exists until the take has taken its audio from it. Its name may go or come to
+// denote another file while the take records (its record's folder removed, an older copy renamed
+// over it by a sync tool, a pipe or a link put in its place); the held file itself lives on for as
+// long as anybody holds it open, and the recorder's last bytes (a WAV's sizes, a WMA's header,
+// written at its close through its own descriptor) reach it all the same. After the recorder has
+// closed, the take's audio is copied out of it into a new file where its name no longer denotes
+// it. Opening never waits (a pipe under the name holds nobody up) and never follows a link.
 class TELLORA_SOUNDS_EXPORT HeldCapture {
 public:
     HeldCapture() = default;
@@ -23,9 +25,12 @@ public:
     HeldCapture(HeldCapture&& other) noexcept;
     HeldCapture& operator=(HeldCapture&& other) noexcept;
 
-    // Holds the regular file at path (never through a link) when the name still denotes the file
-    // that was opened; what was held before is let go of. False, holding nothing new, otherwise.
+    // Holds the regular file at path when the name still denotes the file that was opened; once:
+    // a capture that has held a file never holds another, whatever file bears a name later. False,
+    // holding nothing new, otherwise.
     bool hold(const QString& path);
+    // Whether it held a file at some time (and so holds no other).
+    bool hasHeld() const { return fHeldOnce; }
     bool isHeld() const { return fFd >= 0; }
     // The name the held file was opened by.
     const QString& path() const { return fPath; }
@@ -34,9 +39,11 @@ public:
     // Copies the held file's bytes, from its start to its end as it is now, into the existing
     // file at target (which is emptied first) and syncs it. False with the reason when it cannot.
     bool copyTo(const QString& target, QString* error) const;
+    // Lets go of the file (the take has its audio elsewhere now, or is gone).
     void release();
 
 private:
+    bool fHeldOnce = false;
     int fFd = -1;
     QString fPath;
     dev_t fDevice = 0;

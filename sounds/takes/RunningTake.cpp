@@ -1,6 +1,7 @@
 #include "sounds/takes/RunningTake.h"
 
 #include "common/AppProps.h"
+#include "common/EInOutError.h"
 #include "common/FileInfo.h"
 #include "common/IDirectoryInfo.h"
 #include "common/Path.h"
@@ -12,30 +13,28 @@
 #include "common/UserDialogs.h"
 #include "platform/files/InProgressFile.h"
 #include "platform/wmf/AsfHeaderInfo.h"
-#include "sounds/PcmTakeCopy.h"
+#include "sounds/IHeaderEditor.h"
+#include "sounds/ISoundStore.h"
+#include "sounds/SoundDuration.h"
 #include "sounds/SoundUtils.h"
-#include "sounds/StoredFileReservation.h"
-#include "sounds/WmaTakeMend.h"
+#include "sounds/takes/PcmTakeCopy.h"
 #include "sounds/takes/TakeJournal.h"
-#include "sounds/takes/TakeLeftovers.h"
+#include "sounds/takes/TakePublication.h"
 #include "sounds/takes/TakeRecord.h"
+#include "sounds/takes/WmaTakeMend.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QRandomGenerator>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <optional>
-#include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <unistd.h>
+#include <system_error>
 #include <utility>
-#include <vector>
 
 namespace tellora {
 
@@ -64,6 +63,12 @@ void deleteWorkingWav(const IFileInfoPtr& wav)
         wav->deleteFile();
 }
 
+QString stemOf(const QString& name)
+{
+    const QString extension = QFileInfo(name).suffix();
+    return extension.isEmpty() ? name : name.left(name.size() - extension.size() - 1);
+}
+
 bool isInPrivateWorkingFolder(const IFileInfoPtr& file)
 {
     if (!file)
@@ -83,17 +88,14 @@ bool livesInDocument(const IFileInfoPtr& stored)
     return stored && isAddInVariant() && isInPrivateWorkingFolder(stored);
 }
 
-// Told once per process: a program whose journal cannot be written says so at the first take,
+// Told once per process: a program whose journal cannot protect takes says so at the first take,
 // not at every one.
 void tellUnprotectedOnce(const QString& why)
 {
     static std::atomic<bool> told { false };
     if (told.exchange(true))
         return;
-    UserDialogs::showWhenEventLoopRuns(MessageKind::Warning,
-        translate("This recording is not protected against the program ending while it runs: %1. It is "
-                  "recorded all the same; stop it to keep it.")
-            .arg(why));
+    UserDialogs::showWhenEventLoopRuns(MessageKind::Warning, TakeOutcome::unprotected(why));
 }
 
 // The room a take is given where its record lies: a home with less than this free would cut a
@@ -101,157 +103,136 @@ void tellUnprotectedOnce(const QString& why)
 // voice-message folder may have plenty.
 constexpr unsigned long long kRoomForATake = 256ull * 1024 * 1024;
 
-// The room and the file system of folder, or of its nearest existing parent when it does not exist
-// yet (a journal's folder is made with its first record); nothing when neither can be told.
-struct DiskOf {
-    unsigned long long freeBytes = 0; // free to this user
-    dev_t device = 0;
-};
-std::optional<DiskOf> diskOf(const QString& folder)
+// The room free to this user on folder's file system; nothing when the file system cannot tell
+// (it reports no blocks at all, as FAT through FUSE does): unknown, not full.
+std::optional<unsigned long long> roomAt(const QString& folder)
 {
-    QString at = folder;
-    struct stat st { };
-    while (!at.isEmpty() && ::stat(posix_files::nativePath(at).constData(), &st) != 0) {
-        const QString up = QFileInfo(at).absolutePath();
-        if (up == at)
-            return std::nullopt;
-        at = up;
-    }
     struct statvfs fs { };
-    if (at.isEmpty() || ::statvfs(posix_files::nativePath(at).constData(), &fs) != 0)
+    if (::statvfs(posix_files::nativePath(folder).constData(), &fs) != 0 || fs.f_blocks == 0)
         return std::nullopt;
-    return DiskOf { static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize, st.st_dev };
+    return static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
 }
 
-unsigned long long freeBytesAt(const QString& folder)
+// The file a take replaces where it is stored, as it is at Record: the sound a continued take
+// continues, the file the user agreed to replace, or the empty working file the office add-in made
+// for the take in the private working folder; nothing for any other (a new take never replaces a
+// file it did not make).
+std::optional<FileStamp> replacedAt(const IFileInfoPtr& file, bool append, bool mayReplace)
 {
-    const std::optional<DiskOf> disk = diskOf(folder);
-    return disk ? disk->freeBytes : 0;
-}
-
-// The journal's folders in the order a take tries them: the journal first while its file system
-// has room for a take; when it is nearly full, the one with the most room first (the record
-// beside the voice-message folder, written where the take will be stored).
-QStringList rootsWithRoom()
-{
-    QStringList roots = TakeJournal::roots();
-    if (roots.size() < 2 || freeBytesAt(roots.front()) >= kRoomForATake)
-        return roots;
-    std::vector<std::pair<unsigned long long, QString>> byRoom;
-    for (const QString& root : roots)
-        byRoom.emplace_back(freeBytesAt(root), root);
-    std::stable_sort(
-        byRoom.begin(), byRoom.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    roots.clear();
-    for (const auto& [room, root] : byRoom)
-        roots << root;
-    qCInfo(lcSoundMgr) << "the journal's file system is nearly full; the take's record goes to"
-                       << roots.front();
-    return roots;
-}
-
-// The least room a disk must have for a take to move on to it: some seconds of the largest
-// format, else the take would only fill it at once.
-constexpr unsigned long long kRoomToMoveOn = 4ull * 1024 * 1024;
-// A take whose disks keep filling stops moving on after this many parts.
-constexpr std::size_t kMostParts = 16;
-
-// The journal's folders on another file system than folder's with room for a take to go on, the
-// one with the most room first.
-QStringList rootsElsewhereWithRoom(const QString& folder)
-{
-    const std::optional<DiskOf> here = diskOf(folder);
-    std::vector<std::pair<unsigned long long, QString>> byRoom;
-    for (const QString& root : TakeJournal::roots()) {
-        const std::optional<DiskOf> there = diskOf(root);
-        if (here && there && there->device != here->device && there->freeBytes >= kRoomToMoveOn)
-            byRoom.emplace_back(there->freeBytes, root);
-    }
-    std::stable_sort(
-        byRoom.begin(), byRoom.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    QStringList roots;
-    for (const auto& [room, root] : byRoom)
-        roots << root;
-    return roots;
-}
-
-// Brings what was written to the file at path to the disk.
-bool syncedToDisk(const QString& path, QString& why)
-{
-    const int fd = ::open(posix_files::nativePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    const bool synced = fd >= 0 && ::fsync(fd) == 0;
-    if (!synced)
-        why = QString::fromLocal8Bit(std::strerror(errno));
-    if (fd >= 0)
-        ::close(fd);
-    return synced;
-}
-
-// Writes the parts of a WAV take, in order, into the empty file target, synced.
-bool writeJoinedPcm(const QStringList& parts, const IFileInfoPtr& target, QString& why)
-{
-    const int fd = ::open(
-        posix_files::nativePath(target->FullName()).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        why = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    bool written = writePcmTakes(parts, fd, QString(), &why);
-    if (written && ::fsync(fd) != 0) {
-        why = QString::fromLocal8Bit(std::strerror(errno));
-        written = false;
-    }
-    ::close(fd);
-    return written;
+    if (!file || !posix_files::isFile(file->FullName()))
+        return std::nullopt;
+    const bool addInsOwn = file->Length() == 0 && isInPrivateWorkingFolder(file);
+    if (!append && !mayReplace && !addInsOwn)
+        return std::nullopt;
+    return FileStamp::of(file->FullName());
 }
 
 } // namespace
 
-RunningTake::RunningTake(const ISoundTrackPtr& sound, TRecorderMode, bool append, bool mayReplace)
-    : fAppend(append)
+RunningTake::RunningTake(const ISoundTrackPtr& sound, TRecorderMode mode, bool append, bool mayReplace)
+    : fMode(mode)
+    , fAppend(append)
     , fMayReplace(mayReplace)
 {
+    const IFileInfoPtr stored = sound ? sound->getClassification() : nullptr;
+    fDestination = stored;
+    fReplaces = replacedAt(stored, append, mayReplace);
+    fBesideFolder = stored ? QFileInfo(stored->FullName()).absolutePath() : QString();
+
     TakeNote n;
     if (const AppProps* props = AppProps::getInstance())
         n.program = props->ModuleName();
     n.started = QDateTime::currentDateTime();
-    try {
-        fRecord = TakeRecord::begin(n, rootsWithRoom());
-    } catch (const std::exception& ex) {
-        // The take is not refused for it: it runs as before, its working WAV in the temporary
-        // folder, and only a program ending in the middle of it would lose it.
-        qCWarning(lcSoundMgr) << "the take runs without a record:" << ex.what();
-        tellUnprotectedOnce(QString::fromLocal8Bit(ex.what()));
+    const QString journal = TakeJournal::takesFolder();
+    const std::optional<unsigned long long> room = roomAt(journal);
+    if (room && *room < kRoomForATake) {
+        qCWarning(lcSoundMgr) << "the journal's file system has too little room for a take:" << *room;
+        tellUnprotectedOnce(translate("the disk that holds %1 is nearly full").arg(journal));
+    } else {
+        try {
+            fRecord = TakeRecord::begin(n, journal);
+        } catch (const std::exception& ex) {
+            // The take is not refused for it: it runs beside its name, and only a program ending
+            // in the middle of it would lose it.
+            qCWarning(lcSoundMgr) << "the take runs without a record:" << ex.what();
+            tellUnprotectedOnce(QString::fromLocal8Bit(ex.what()));
+        }
     }
+    // A continued take records on into the sound's working WAV: held from now on.
+    if (append && sound)
+        fCapture.hold(pathOf(sound->getOriginal()));
     note(sound);
 }
 
 RunningTake::~RunningTake() = default;
 
+bool RunningTake::placeIsThere()
+{
+    if (!fRecord || QFileInfo(fRecord->folder()).isDir())
+        return true;
+    qCWarning(lcSoundMgr) << "the take's record" << fRecord->folder() << "was removed while the take ran";
+    // The old record is let go of without removing anything: there is nothing left of it.
+    const TakeNote n = fRecord->note();
+    fRecord.reset();
+    try {
+        fRecord = TakeRecord::begin(n, TakeJournal::takesFolder());
+    } catch (const std::exception& ex) {
+        qCWarning(lcSoundMgr) << "the take goes on beside its name:" << ex.what();
+    }
+    return fRecord || !fBesideFolder.isEmpty();
+}
+
+IFileInfoPtr RunningTake::newFile(const QString& stem, const QString& extension, bool beside)
+{
+    if (!beside && placeIsThere() && fRecord)
+        return fRecord->newWorkingFile(stem, extension);
+    // Hidden beside the name, under a name of its own that keeps the extension (the recorder and the
+    // converters go by it): made exclusively, never an existing file.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString path = fBesideFolder + QStringLiteral("/.") + stem + QStringLiteral(".take-")
+            + QString::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 16) + extension;
+        if (posix_files::createExclusive(path)) {
+            fBeside << path;
+            return FileInfo::create(path);
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    throw EInOutError(translate("Cannot create a working file in ") + fBesideFolder);
+}
+
+bool RunningTake::inPlace(const IFileInfoPtr& file) const
+{
+    if (!file)
+        return false;
+    if (fRecord && fRecord->holds(file))
+        return true;
+    return fBeside.contains(QFileInfo(file->FullName()).absoluteFilePath())
+        || fBeside.contains(file->FullName());
+}
+
 void RunningTake::adjustForMode(const ISoundTrackPtr& sound, TRecorderMode mode)
 {
+    fMode = mode;
     const IFileInfoPtr given = sound->getClassification();
     const IFileInfoPtr wanted = mode == rmWav ? given : compressedFileFor(given, false);
-    if (!(fReserved && wanted && fReserved->equals(wanted))) {
-        const StoredFileReservation reservation = StoredFileReservation::reserve(wanted, given, fMayReplace);
-        releaseReservation(reservation.file);
-        fReserved = reservation.madeByTake ? reservation.file : nullptr;
-        sound->setClassification(reservation.file);
-    }
+    sound->setClassification(wanted);
+    fDestination = wanted;
+    fReplaces = replacedAt(wanted, fAppend, fMayReplace);
     const IFileInfoPtr working = sound->getOriginal();
-    const bool workingIsOurs = working && fRecord && fRecord->holds(working);
+    const bool workingIsOurs = inPlace(working);
     if (mode == rmWav) {
         if (!workingIsOurs) {
-            const QString stem = Path::GetFileNameWithoutExtension(sound->getClassification()->Name());
             IFileInfoPtr wav;
-            if (fRecord) {
-                try {
-                    wav = fRecord->newWorkingFile(stem, QStringLiteral(".wav"));
-                } catch (const std::exception& ex) {
-                    qCWarning(lcSoundMgr) << ex.what();
-                }
+            try {
+                wav = newFile(stemOf(wanted->Name()), QStringLiteral(".wav"));
+            } catch (const std::exception& ex) {
+                qCWarning(lcSoundMgr) << "no working WAV in the take's place:" << ex.what();
             }
-            sound->setOriginal(wav ? wav : tempWavFileFor(sound->getClassification()));
+            sound->setOriginal(wav ? wav : tempWavFileFor(wanted));
+            // Made by the take itself: held from the first moment.
+            if (wav)
+                fCapture.hold(wav->FullName());
         }
     } else {
         if (workingIsOurs)
@@ -266,304 +247,42 @@ IFileInfoPtr RunningTake::recorderTarget(
 {
     if (mode == rmWav)
         return sound ? sound->getOriginal() : nullptr;
-    fCompressedDestination = destination;
-    fCompressedInRecord
-        = fRecord && destination ? FileInfo::create(fRecord->pathOf(destination->Name())) : nullptr;
-    return fCompressedInRecord ? fCompressedInRecord : destination;
-}
-
-bool RunningTake::storedMadeByTake(const IFileInfoPtr& stored) const
-{
-    return fReserved && stored && fReserved->equals(stored);
-}
-
-QString RunningTake::recordFolder() const
-{
-    return fRecord ? fRecord->folder() : QString();
-}
-
-IFileInfoPtr RunningTake::compressedInRecord() const
-{
-    if (!fRecord || !fCompressedInRecord)
-        return nullptr;
-    if (hasSound(fCompressedInRecord))
-        return fCompressedInRecord;
-    return TakeLeftovers::unfinishedPartOf(fCompressedInRecord);
+    if (destination)
+        fDestination = destination;
+    if (!fCompressed && fDestination) {
+        try {
+            fCompressed = fRecord ? FileInfo::create(fRecord->pathOf(fDestination->Name()))
+                                  : newFile(stemOf(fDestination->Name()), fDestination->Extension());
+        } catch (const std::exception& ex) {
+            qCWarning(lcSoundMgr) << "no file for the take in its place:" << ex.what();
+        }
+    }
+    return fCompressed ? fCompressed : fDestination;
 }
 
 QString RunningTake::capturePath(const ISoundTrackPtr& sound) const
 {
-    if (!fRecord || !sound)
+    if (fMode == rmWav || fAppend)
+        return sound ? pathOf(sound->getOriginal()) : QString();
+    if (!fCompressed)
         return {};
-    if (const IFileInfoPtr working = sound->getOriginal(); working && fRecord->holds(working))
-        return working->FullName();
-    if (!fCompressedInRecord)
-        return {};
-    if (fCompressedInRecord->Exists())
-        return fCompressedInRecord->FullName();
     // The WMA writer writes under a working name beside the WMA's name and renames it at its end.
-    const std::string target = QFile::encodeName(fCompressedInRecord->Name()).toStdString();
-    for (const QString& name : QDir(fRecord->folder()).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (platform::files::workingFileTarget(QFile::encodeName(name).toStdString()) == target)
-            return fRecord->pathOf(name);
+    const QFileInfo target(fCompressed->FullName());
+    const std::string name = QFile::encodeName(target.fileName()).toStdString();
+    for (const QString& entry :
+        QDir(target.absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (platform::files::workingFileTarget(QFile::encodeName(entry).toStdString()) == name)
+            return target.absolutePath() + u'/' + entry;
     }
-    return {};
+    return fCompressed->Exists() ? fCompressed->FullName() : QString();
 }
 
 void RunningTake::holdCapture(const ISoundTrackPtr& sound)
 {
-    if (fCapture.isNamedBy(fCapture.path()))
+    if (fCapture.hasHeld())
         return;
-    if (const QString path = capturePath(sound); !path.isEmpty())
-        fCapture.hold(path);
-}
-
-bool RunningTake::restoreCapture(const ISoundTrackPtr& sound)
-{
-    // Let go of once the recorder has closed: an open file of ours would make the stored file
-    // look in use to the header's editor.
-    const HeldCapture held = std::move(fCapture);
-    if (!fRecord || !sound || !held.isHeld() || held.isNamedBy(capturePath(sound)))
-        return false;
-    const bool wav = !fCompressedInRecord || held.path().endsWith(QLatin1String(".wav"), Qt::CaseInsensitive);
-    const bool recordGone = !QFileInfo(fRecord->folder()).isDir();
-    qCInfo(lcSoundMgr) << "the take's file" << held.path() << "lost its name while it was recorded"
-                       << (recordGone ? "(its record was removed meanwhile);" : ";")
-                       << "its audio is taken from the file the take holds open";
-    // A record whose folder went gets a new one, so that the take stays protected until it is
-    // stored; the old one is let go of without removing anything (there is nothing left).
-    std::unique_ptr<TakeRecord> gone;
-    if (recordGone) {
-        try {
-            std::unique_ptr<TakeRecord> again = TakeRecord::begin(fRecord->note(), rootsWithRoom());
-            gone = std::exchange(fRecord, std::move(again));
-        } catch (const std::exception& ex) {
-            qCWarning(lcSoundMgr) << "the take's audio has no record to go to:" << ex.what();
-            return false;
-        }
-    }
-    const auto giveUp = [&](const QString& why) {
-        qCWarning(lcSoundMgr) << "the take's audio cannot be copied from its open file:" << why;
-        if (gone) {
-            fRecord->finish();
-            fRecord = std::move(gone);
-        }
-        return false;
-    };
-    const IFileInfoPtr named = wav ? sound->getOriginal() : fCompressedInRecord;
-    IFileInfoPtr copy;
-    try {
-        copy = fRecord->newWorkingFile(Path::GetFileNameWithoutExtension(named->Name()), named->Extension());
-    } catch (const std::exception& ex) {
-        return giveUp(QString::fromLocal8Bit(ex.what()));
-    }
-    QString error;
-    if (!held.copyTo(copy->FullName(), &error)) {
-        copy->deleteFile();
-        return giveUp(error);
-    }
-    if (wav) {
-        sound->setOriginal(copy);
+    if (fCapture.hold(capturePath(sound)))
         note(sound);
-        return true;
-    }
-    fCompressedInRecord = copy;
-    // The writer finished the WMA's header at its close unless it failed before: an unfinished
-    // one is mended into a file that plays, and its writer's failure stands.
-    const QByteArray native = QFile::encodeName(copy->FullName());
-    const auto header = platform::wmf::readAsfHeaderInfo(native.toStdString());
-    if (header && header->fileSize > 0 && header->fileSize == static_cast<std::uint64_t>(copy->Length()))
-        return true;
-    if (!mendWmaTake(copy->FullName(), copy->FullName(), true, &error))
-        qCWarning(lcSoundMgr) << "the take's unfinished WMA stays as it was written:" << error;
-    return false;
-}
-
-bool RunningTake::canMoveOn() const
-{
-    return fRecord && fEarlier.size() + 1 < kMostParts
-        && !rootsElsewhereWithRoom(fRecord->folder()).isEmpty();
-}
-
-bool RunningTake::moveOn(const ISoundTrackPtr& sound, TRecorderMode mode)
-{
-    if (!fRecord || !sound || fEarlier.size() + 1 >= kMostParts)
-        return false;
-    // The part recorded so far: the working WAV, or the WMA its writer finished or left.
-    QString part;
-    QString stem;
-    if (mode == rmWav) {
-        const IFileInfoPtr working = sound->getOriginal();
-        if (!working || !fRecord->holds(working))
-            return false;
-        part = working->Name();
-        stem = Path::GetFileNameWithoutExtension(sound->getClassification()->Name());
-    } else {
-        if (!fCompressedDestination || !fCompressedInRecord)
-            return false;
-        if (const IFileInfoPtr written = compressedInRecord())
-            part = written->Name();
-    }
-    const QStringList elsewhere = rootsElsewhereWithRoom(fRecord->folder());
-    if (elsewhere.isEmpty())
-        return false;
-    std::unique_ptr<TakeRecord> next;
-    IFileInfoPtr nextWav;
-    try {
-        // The next record's note names the records of the earlier parts, for a start after a
-        // kill to put them in as one.
-        TakeNote n = fRecord->note();
-        if (!part.isEmpty())
-            n.earlier << fRecord->folder();
-        next = TakeRecord::begin(n, elsewhere);
-        if (mode == rmWav)
-            nextWav = next->newWorkingFile(stem, QStringLiteral(".wav"));
-    } catch (const std::exception& ex) {
-        qCWarning(lcSoundMgr) << "the take cannot go on on another disk:" << ex.what();
-        if (next)
-            next->finish();
-        return false;
-    }
-    qCInfo(lcSoundMgr) << "the disk that holds" << fRecord->folder() << "is full: the take goes on in"
-                       << next->folder();
-    // The part's file is let go of; the next one is held once the recorder has made it.
-    fCapture = HeldCapture();
-    if (!part.isEmpty())
-        fEarlier.push_back({ std::move(fRecord), part });
-    else
-        fRecord->finish();
-    fRecord = std::move(next);
-    if (mode == rmWav)
-        sound->setOriginal(nextWav);
-    else
-        fCompressedInRecord = FileInfo::create(fRecord->pathOf(fCompressedDestination->Name()));
-    note(sound);
-    return true;
-}
-
-bool RunningTake::joinParts(const ISoundTrackPtr& sound, QString& why, QStringList& whereEarlier)
-{
-    if (fEarlier.empty() || !fRecord || !sound)
-        return true;
-    const IFileInfoPtr working = sound->getOriginal();
-    const bool wav = working && fRecord->holds(working);
-    const IFileInfoPtr last = wav ? working : compressedInRecord();
-    QStringList parts;
-    QStringList companions;
-    for (const EarlierPart& earlier : fEarlier)
-        parts << earlier.record->pathOf(earlier.file);
-    if (hasSound(last))
-        parts << last->FullName();
-    if (wav) {
-        for (const QString& path : parts) {
-            const IFileInfoPtr companion = getTranscriptionWavFile(FileInfo::create(path));
-            if (companion && hasSound(companion))
-                companions << companion->FullName();
-        }
-    }
-    // The earlier parts stay, each in its record, for the next start to put in place.
-    const auto keepEarlier = [&] {
-        qCWarning(lcSoundMgr) << "the parts of the take cannot be joined:" << why
-                              << "; the earlier parts stay for the next start";
-        for (EarlierPart& earlier : fEarlier) {
-            TakeNote n = earlier.record->note();
-            n.state = TakeNote::State::NotStored;
-            n.kept = earlier.file;
-            earlier.record->update(n);
-            whereEarlier << earlier.record->folder();
-        }
-        fEarlier.clear();
-        return false;
-    };
-    IFileInfoPtr joined;
-    try {
-        joined = fRecord->newWorkingFile(
-            Path::GetFileNameWithoutExtension(last ? last->Name() : QStringLiteral("take")),
-            wav ? QStringLiteral(".wav") : QStringLiteral(".wma"));
-    } catch (const std::exception& ex) {
-        why = QString::fromLocal8Bit(ex.what());
-        return keepEarlier();
-    }
-    const bool written = wav ? writeJoinedPcm(parts, joined, why)
-                             : (writeWmaTakes(parts, joined->FullName(), QString(), &why)
-                                 && syncedToDisk(joined->FullName(), why));
-    if (!written) {
-        joined->deleteFile();
-        return keepEarlier();
-    }
-    // The unprocessed copy the transcription reads joins too when every part has one.
-    if (wav && !companions.isEmpty()) {
-        const IFileInfoPtr companion = getTranscriptionWavFile(joined);
-        QString companionWhy;
-        const bool whole = companions.size() == parts.size()
-            && posix_files::createExclusive(companion->FullName())
-            && writeJoinedPcm(companions, companion, companionWhy);
-        if (!whole && companion->Exists())
-            companion->deleteFile();
-    }
-    qCInfo(lcSoundMgr) << "the take is joined from" << parts.size() << "parts into" << joined->FullName();
-    // The note names the joined file, and no earlier parts, before any part goes: a start after a
-    // kill now finds the whole take here (and, at worst, an earlier part a second time).
-    if (wav)
-        sound->setOriginal(joined);
-    else
-        fCompressedInRecord = joined;
-    TakeNote n = fRecord->note();
-    n.earlier.clear();
-    fRecord->update(n);
-    note(sound);
-    for (EarlierPart& earlier : fEarlier)
-        earlier.record->finish();
-    fEarlier.clear();
-    if (wav)
-        deleteWorkingWav(working);
-    else if (last && last->Exists())
-        last->deleteFile();
-    return true;
-}
-
-QString RunningTake::lostBecause() const
-{
-    if (!fRecord || QFileInfo(fRecord->folder()).isDir())
-        return {};
-    return translate("The recording is lost: the folder that held it while it was recorded, %1, was removed "
-                     "meanwhile (by another program, or by a program started on another computer that shares "
-                     "the voice-message folder).")
-        .arg(fRecord->folder());
-}
-
-void RunningTake::update(const TakeNote& n)
-{
-    if (!fRecord->update(n))
-        qCWarning(lcSoundMgr) << "the note of the take in" << fRecord->folder() << "stays as it was:"
-                              << (lostBecause().isEmpty() ? "it cannot be written" : "its folder is gone");
-}
-
-bool RunningTake::placeCompressed(QString& why)
-{
-    const IFileInfoPtr finished = fCompressedInRecord;
-    const IFileInfoPtr destination = fCompressedDestination;
-    if (!fRecord || !finished || !destination)
-        return true; // the recorder wrote into the destination itself
-    if (!hasSound(finished)) {
-        why = translate("the recording was not finished");
-        return false;
-    }
-    // Only a name the take may fill: the one it reserved, the empty working name its caller made
-    // for it, or the sound the user agreed to replace.
-    const bool mayFill = storedMadeByTake(destination) || fMayReplace || !destination->Exists()
-        || (destination->Length() == 0 && isInPrivateWorkingFolder(destination));
-    if (!mayFill) {
-        why = translate("the file exists: ") + destination->FullName();
-        return false;
-    }
-    // On another file system the file is copied and synced first, and only then goes from the
-    // record. The record keeps its own copy of a take that lives in a document for as long as the
-    // document may not be saved.
-    const bool replace = destination->Exists();
-    return livesInDocument(destination)
-        ? posix_files::copyFile(finished->FullName(), destination->FullName(), replace, &why)
-        : posix_files::moveFile(finished->FullName(), destination->FullName(), replace, &why);
 }
 
 void RunningTake::follow(const ISoundTrackPtr& sound)
@@ -575,53 +294,306 @@ void RunningTake::follow(const ISoundTrackPtr& sound)
     update(n);
 }
 
+bool RunningTake::captured(const ISoundTrackPtr& sound)
+{
+    const IFileInfoPtr working = sound ? sound->getOriginal() : nullptr;
+    if (!working || !fCapture.isHeld() || fCapture.isNamedBy(working->FullName()))
+        return true;
+    qCInfo(lcSoundMgr) << "the take's file" << fCapture.path()
+                       << "no longer bears its name (removed, renamed, or another file put there); its audio "
+                          "is taken from the file the take holds open";
+    IFileInfoPtr copy;
+    try {
+        copy = newFile(stemOf(working->Name()), QStringLiteral(".wav"));
+    } catch (const std::exception& ex) {
+        qCWarning(lcSoundMgr) << "the take's audio has nowhere to go:" << ex.what();
+        return false;
+    }
+    QString error;
+    if (!fCapture.copyTo(copy->FullName(), &error)) {
+        qCWarning(lcSoundMgr) << "the take's audio cannot be copied from its open file:" << error;
+        copy->deleteFile();
+        return false;
+    }
+    // The copy is the take's own file now, made by it: held instead.
+    fCapture = HeldCapture();
+    fCapture.hold(copy->FullName());
+    sound->setOriginal(copy);
+    note(sound);
+    return true;
+}
+
+IFileInfoPtr RunningTake::conversionTarget(const ISoundTrackPtr& sound, bool placeIsFull)
+{
+    const IFileInfoPtr stored = sound ? sound->getClassification() : nullptr;
+    if (!stored)
+        return nullptr;
+    if (!fConverted) {
+        try {
+            fConverted = newFile(stemOf(stored->Name()), stored->Extension(), placeIsFull);
+        } catch (const std::exception& ex) {
+            qCWarning(lcSoundMgr) << "no file for the converted take in its place:" << ex.what();
+            return nullptr;
+        }
+    }
+    return fConverted;
+}
+
+IFileInfoPtr RunningTake::compressedTake(bool& cutShort, bool& whole, QString& why)
+{
+    cutShort = false;
+    whole = true;
+    const HeldCapture held = std::move(fCapture);
+    // Finished by its writer under its name: the file the take held all along. (A writer whose
+    // file the take never saw before its end leaves nothing else to go by.)
+    if (fCompressed && !held.hasHeld() && hasSound(fCompressed))
+        return fCompressed;
+    if (fCompressed && held.isNamedBy(fCompressed->FullName())) {
+        const QByteArray native = QFile::encodeName(fCompressed->FullName());
+        const auto header = platform::wmf::readAsfHeaderInfo(native.toStdString());
+        if (header && header->fileSize > 0
+            && header->fileSize == static_cast<std::uint64_t>(fCompressed->Length()))
+            return fCompressed;
+    }
+    if (!held.isHeld()) {
+        why = translate("the recording was not written");
+        return nullptr;
+    }
+    // Its name went, another file took it, or the writer never finished it: what the held file
+    // holds is the take, made whole.
+    qCInfo(lcSoundMgr) << "the take's WMA is taken from the file the take holds open:" << held.path();
+    const QString stem = fDestination ? stemOf(fDestination->Name()) : QStringLiteral("take");
+    IFileInfoPtr part;
+    IFileInfoPtr mended;
+    try {
+        part = newFile(stem + QStringLiteral(".part"), QStringLiteral(".wma"));
+        mended = newFile(stem, QStringLiteral(".wma"));
+    } catch (const std::exception& ex) {
+        why = QString::fromLocal8Bit(ex.what());
+        if (part)
+            part->deleteFile();
+        return nullptr;
+    }
+    if (!held.copyTo(part->FullName(), &why)) {
+        part->deleteFile();
+        mended->deleteFile();
+        return nullptr;
+    }
+    const QByteArray native = QFile::encodeName(part->FullName());
+    const auto header = platform::wmf::readAsfHeaderInfo(native.toStdString());
+    const bool finished
+        = header && header->fileSize > 0 && header->fileSize == static_cast<std::uint64_t>(part->Length());
+    if (finished) {
+        mended->deleteFile();
+        return part;
+    }
+    cutShort = true;
+    if (!writeWmaTake(part->FullName(), mended->FullName(), QString(), &why)) {
+        mended->deleteFile();
+        // The part as it is waits for a start with room to mend it.
+        whole = false;
+        return part;
+    }
+    part->deleteFile();
+    return mended;
+}
+
+TakeOutcome RunningTake::finish(const ISoundTrackPtr& sound, const TakeOutcome::Cause& cause)
+{
+    TakeOutcome ending;
+    if (!sound || !fDestination)
+        return ending;
+    const IFileInfoPtr destination = fDestination;
+    QString failure = cause.failure;
+    // The name the take is stored under, as its store names it (after its title), in the folder
+    // it was to be stored in.
+    const ISoundStorePtr store = sound->getStore();
+    QString name = store ? store->storedNameFor(sound) : destination->Name();
+    if (name.isEmpty())
+        name = destination->Name();
+
+    TakePublication::Source source;
+    bool asPcm = false;
+    bool cutShort = false;
+    IFileInfoPtr file;
+    if (fMode == rmWav || fAppend) {
+        const IFileInfoPtr pcm = sound->getOriginal();
+        fCapture.release();
+        if (!cause.storeFailed && fConverted && fConverted->Exists() && fConverted->Length() > 0
+            && !(isWav(fConverted) && wavFileSeconds(fConverted) <= 0.0)) {
+            file = fConverted;
+        } else if (pcm && pcmTakeBytes(pcm->FullName()) > 0) {
+            // The stored file could not be made: the take is stored as the PCM it recorded, as a
+            // WAV of its own, with its title.
+            asPcm = true;
+            name = stemOf(name) + QStringLiteral(".wav");
+            const QString title = sound->getTitle();
+            source.fill = [pcmPath = pcm->FullName(), title](platform::files::InProgressFile& out,
+                              QString* why) { return writePcmTake(pcmPath, out.fd(), title, why); };
+            file = pcm;
+        }
+    } else {
+        bool whole = true;
+        file = compressedTake(cutShort, whole, failure);
+        if (file && !whole) {
+            leaveForNextStart(file);
+            ending.file = FileInfo::create(pathOf(file));
+            ending.words = cause.fullDisk
+                ? TakeOutcome::fullDisk(*cause.fullDisk, ending.file->FullName(), false)
+                : TakeOutcome::keptForNextStart(failure, ending.file->FullName());
+            return ending;
+        }
+    }
+    if (!file) {
+        ending.words = TakeOutcome::lost(failure);
+        leaveForNextStart(nullptr);
+        return ending;
+    }
+    // The title goes into the file in its place; its store has named it after the title above.
+    if (!asPcm) {
+        sound->setClassification(file);
+        if (const IHeaderEditorPtr editor = sound->getHeaderEditor())
+            editor->writeHeaderInfo(sound, nullptr);
+        file = sound->getClassification();
+        source.path = file->FullName();
+    }
+
+    // Where the user keeps it: the folder it was to be stored in, else the voice-message folder.
+    QStringList folders { QFileInfo(destination->FullName()).absolutePath() };
+    if (const IDirectoryInfoPtr voice = AppProps::getMurmexNotesDirectory();
+        voice && !livesInDocument(destination)) {
+        const QString path = QDir(voice->FullName()).absolutePath();
+        if (!folders.contains(path))
+            folders << path;
+    }
+    const bool sameName = name == destination->Name();
+    TakePublication::Result placed;
+    for (const QString& folder : folders) {
+        TakePublication::Destination to { folder, name, std::nullopt };
+        if (sameName && folder == folders.front() && !asPcm)
+            to.replaces = fReplaces;
+        placed = TakePublication::publish(source, to, [this](const TakePublication::Published& what) {
+            if (!fRecord)
+                return true;
+            TakeNote n = fRecord->note();
+            n.published = what.path;
+            n.publishedIdentity = what.identity;
+            n.publishedSize = what.size;
+            n.publishedDigest = what.digest;
+            // A note that cannot be written (a full journal) does not hold the take back: at worst a
+            // start after a kill in the next moment puts it in a second time.
+            if (!fRecord->update(n))
+                qCWarning(lcSoundMgr) << "the take is stored without its note saying so";
+            return true;
+        });
+        if (placed.placed())
+            break;
+        qCWarning(lcSoundMgr) << "the take cannot be stored in" << folder << ":" << placed.why;
+        if (failure.isEmpty())
+            failure = placed.why;
+    }
+    if (!placed.placed()) {
+        leaveForNextStart(file);
+        ending.file = FileInfo::create(pathOf(file));
+        ending.words = cause.fullDisk ? TakeOutcome::fullDisk(*cause.fullDisk, ending.file->FullName(), false)
+                                      : TakeOutcome::keptForNextStart(failure, ending.file->FullName());
+        return ending;
+    }
+    ending.file = FileInfo::create(placed.file);
+    ending.placed = true;
+    sound->setClassification(ending.file);
+    // A continued take, or one the user agreed should replace the sound, named otherwise after its
+    // title: the file it replaces goes, as a title's rename would take it.
+    if (!sameName && fReplaces && FileStamp::of(destination->FullName()) == *fReplaces
+        && !destination->equals(ending.file))
+        destination->deleteFile();
+    qCInfo(lcSoundMgr) << "the take is stored in" << placed.file;
+    const bool elsewhere = QFileInfo(placed.file).absolutePath() != folders.front();
+    if (cause.fullDisk)
+        ending.words = TakeOutcome::fullDisk(*cause.fullDisk, placed.file, true);
+    else if (asPcm)
+        ending.words = TakeOutcome::keptAsPcm(failure, placed.file);
+    else if (cutShort)
+        ending.words = TakeOutcome::cutShort(failure, placed.file);
+    else if (elsewhere)
+        ending.words = TakeOutcome::storedElsewhere(failure, placed.file);
+    return ending;
+}
+
+void RunningTake::leaveForNextStart(const IFileInfoPtr& file)
+{
+    fCapture.release();
+    if (!fRecord) {
+        // Without a record the take's hidden files stay beside its name, where the words say.
+        fBeside.clear();
+        return;
+    }
+    TakeNote n = fRecord->note();
+    n.state = TakeNote::State::NotStored;
+    n.kept = file && fRecord->holds(file) ? file->Name() : QString();
+    n.keptIdentity = file ? fileIdentityOf(file->FullName()) : FileIdentity {};
+    n.published.clear();
+    // The next start finds the take among the record's files also when its note stays as it was.
+    if (!fRecord->update(n))
+        qCWarning(lcSoundMgr) << "the note of the take stays as it was; its files are kept all the same";
+    qCInfo(lcSoundMgr) << "the take stays in" << fRecord->folder() << "for the next start";
+    fRecord.reset();
+}
+
+void RunningTake::removeOwnFiles()
+{
+    // Those still there: the file the take was stored as has its name now.
+    for (const QString& own : std::as_const(fBeside))
+        if (posix_files::isFile(own))
+            QFile::remove(own);
+    fBeside.clear();
+}
+
 void RunningTake::discard(const ISoundTrackPtr& sound)
 {
-    // A name the take made is the take's own, whatever the component wrote into it meanwhile.
-    if (fReserved && fReserved->Exists())
-        fReserved->deleteFile();
-    fReserved = nullptr;
+    fCapture.release();
     if (sound && !fAppend) {
-        if (const IFileInfoPtr working = sound->getOriginal(); working && fRecord && fRecord->holds(working))
+        if (const IFileInfoPtr working = sound->getOriginal(); working && inPlace(working))
             sound->setOriginal(nullptr);
     }
+    if (fCompressed && !fRecord && fCompressed->Exists() && inPlace(fCompressed))
+        fCompressed->deleteFile();
+    removeOwnFiles();
     if (fRecord)
         fRecord->finish();
     fRecord.reset();
+    // A sound that never was has the name it was to be stored under, which names nothing.
+    if (sound && fDestination)
+        sound->setClassification(fDestination);
 }
 
 void RunningTake::stored(const ISoundTrackPtr& sound)
 {
-    // A reservation the take did not end in (it was rescued under another name) goes when empty.
+    fCapture.release();
     const IFileInfoPtr storedFile = sound ? sound->getClassification() : nullptr;
-    releaseReservation(storedFile);
-    fReserved = nullptr;
     if (fRecord && livesInDocument(storedFile)) {
         // Inside an office program the take now lives in a document that may never be saved: the
-        // record keeps a copy of its own (of the stored file with its title, else the WMA it
-        // recorded, else the PCM it recorded) until the document is saved or closed.
+        // record keeps a copy of its own until the document is saved or closed.
         TakeNote n = fRecord->note();
         n.state = TakeNote::State::InUnsavedDocument;
         QString kept;
         if (hasSound(storedFile)) {
             QString error;
             try {
-                const IFileInfoPtr copy = fRecord->newWorkingFile(
-                    Path::GetFileNameWithoutExtension(storedFile->Name()), storedFile->Extension());
-                if (posix_files::copyFile(storedFile->FullName(), copy->FullName(), true, &error))
+                const IFileInfoPtr copy
+                    = fRecord->newWorkingFile(stemOf(storedFile->Name()), storedFile->Extension());
+                if (posix_files::copyFile(storedFile->FullName(), copy->FullName(), true, &error)) {
                     kept = copy->Name();
-                else
+                    n.keptIdentity = fileIdentityOf(copy->FullName());
+                } else {
                     copy->deleteFile();
+                }
             } catch (const std::exception& ex) {
                 error = QString::fromLocal8Bit(ex.what());
             }
             if (kept.isEmpty())
                 qCWarning(lcSoundMgr) << "the record of the document's take keeps what it recorded:" << error;
         }
-        if (kept.isEmpty() && hasSound(fCompressedInRecord))
-            kept = fCompressedInRecord->Name();
-        else if (fCompressedInRecord && fCompressedInRecord->Exists())
-            fCompressedInRecord->deleteFile();
         const IFileInfoPtr working = sound ? sound->getOriginal() : nullptr;
         if (kept.isEmpty() && working && fRecord->holds(working))
             kept = working->Name();
@@ -636,40 +608,24 @@ void RunningTake::stored(const ISoundTrackPtr& sound)
         TakeJournal::holdTakeInDocument(std::move(fRecord));
         return;
     }
-    if (fRecord && hasSound(storedFile)) {
-        // Written down before anything goes, so that a start after a kill at this moment finds
-        // the take in place rather than recovering it a second time.
-        TakeNote n = fRecord->note();
-        n.state = TakeNote::State::Stored;
-        n.published = storedFile->FullName();
-        n.publishedIdentity = fileIdentityOf(n.published);
-        update(n);
-    }
     if (sound) {
         deleteWorkingWav(sound->getOriginal());
         sound->setOriginal(nullptr);
     }
+    removeOwnFiles();
     if (fRecord)
         fRecord->finish();
     fRecord.reset();
 }
 
-void RunningTake::notStored(const IFileInfoPtr& kept)
+QString RunningTake::diskFolder() const
 {
-    // An empty reservation would show as a sound without audio until the next start.
-    if (fReserved && fReserved->Exists() && fReserved->Length() == 0 && !(kept && kept->equals(fReserved)))
-        fReserved->deleteFile();
-    fReserved = nullptr;
-    if (!fRecord)
-        return;
-    TakeNote n = fRecord->note();
-    n.state = TakeNote::State::NotStored;
-    n.kept = kept && fRecord->holds(kept) ? kept->Name() : QString();
-    // The next start finds the take among the record's files also when its note stays as it was.
-    if (!fRecord->update(n))
-        qCWarning(lcSoundMgr) << "the note of the take stays as it was; its files are kept all the same";
-    qCInfo(lcSoundMgr) << "the take stays in" << fRecord->folder() << "for the next start";
-    fRecord.reset();
+    return fRecord ? TakeJournal::takesFolder() : fBesideFolder;
+}
+
+QString RunningTake::placeFolder() const
+{
+    return fRecord ? fRecord->folder() : fBesideFolder;
 }
 
 void RunningTake::note(const ISoundTrackPtr& sound)
@@ -678,20 +634,19 @@ void RunningTake::note(const ISoundTrackPtr& sound)
         return;
     TakeNote n = fRecord->note();
     n.stored = pathOf(sound->getClassification());
-    n.reservation = storedMadeByTake(sound->getClassification()) ? fileIdentityOf(n.stored) : FileIdentity {};
-    const IFileInfoPtr working = sound->getOriginal();
-    n.capture = working && fRecord->holds(working) ? working->Name() : QString();
+    const QString capture = fCapture.isHeld() ? fCapture.path() : pathOf(sound->getOriginal());
+    n.capture = !capture.isEmpty() && fRecord->holds(FileInfo::create(capture))
+        ? QFileInfo(capture).fileName()
+        : QString();
+    n.captureIdentity = n.capture.isEmpty() ? FileIdentity {} : fileIdentityOf(capture);
     n.title = sound->getTitle();
     update(n);
 }
 
-void RunningTake::releaseReservation(const IFileInfoPtr& keep)
+void RunningTake::update(const TakeNote& n)
 {
-    if (!fReserved || (keep && fReserved->equals(keep)))
-        return;
-    if (fReserved->Exists() && fReserved->Length() == 0)
-        fReserved->deleteFile();
-    fReserved = nullptr;
+    if (!fRecord->update(n))
+        qCWarning(lcSoundMgr) << "the note of the take in" << fRecord->folder() << "stays as it was";
 }
 
 } // namespace tellora

@@ -1,15 +1,18 @@
 #pragma once
 
+#include "common/FileStamp.h"
 #include "common/IFileInfo.h"
 #include "sounds/ISoundTrack.h"
 #include "sounds/SoundsExport.h"
 #include "sounds/takes/HeldCapture.h"
+#include "sounds/takes/TakeOutcome.h"
 #include "zavrec/VoiceRecorder.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tellora {
@@ -17,120 +20,100 @@ namespace tellora {
 class TakeRecord;
 struct TakeNote;
 
-// The files of the take that runs, from its start to where it ends: the name it is stored under
-// (reserved at the start), its record in the take journal and the files the recorder writes,
-// which live in the record's folder until the take is where it belongs. The sound manager holds
-// one while a take runs, on the main thread.
+// The take that runs, from Record to its file: the one owner of a take's life
+// (sounds/takes/TakeLife.h). The sound manager holds one while a take runs, on the main thread,
+// calls it at each step and shows what it answers.
 //
-// A take ends in one of three ways: stored (its record and working copies go), without sound or
-// without a start (what it reserved or made goes too), or not stored (its record stays, unlocked,
-// for the next start to recover).
+// The take's files live in one place until the take is whole: a record of the private journal, or
+// hidden beside the name it is to be stored under when the journal has no room. The name it is to
+// be stored under is only a name until then; nothing is made there before the take is whole.
 class TELLORA_SOUNDS_EXPORT RunningTake {
 public:
-    // Starts the record of a take on sound. A new take reserves its stored name and gets its
-    // working WAV in WAV mode (adjustForMode); a continued take's working WAV moves into the
-    // record's folder when it can. Without a journal (neither the journal's folder nor the
-    // voice-message folder takes a record) the take runs as before, its working WAV among the
-    // temporary files, and the user is told that it is not protected. mayReplace: the user agreed
-    // that the take replaces the sound's file, which it then does once it is complete.
+    // Record: the take's place is made (a record of the journal, else the take is unprotected and
+    // the user is told so once). mayReplace: the user agreed that the take replaces the sound's
+    // file (a photo's comment recorded again), which it then does once it is whole; a continued
+    // take (append) replaces the sound's file as well.
     RunningTake(const ISoundTrackPtr& sound, TRecorderMode mode, bool append, bool mayReplace = false);
     ~RunningTake();
     RunningTake(const RunningTake&) = delete;
     RunningTake& operator=(const RunningTake&) = delete;
 
-    // The files of a new take for mode: the WMA modes record into a file of the record and put it
-    // in the sound's .wma file at the end, the WAV mode into a new working WAV and converts it into
-    // the sound's file at the end. The stored name is reserved; a name the take reserved before
-    // (another mode chosen before the take began) is given back while it is still empty.
+    // The files of a new take for mode: the name it is to be stored under takes the mode's
+    // extension (the WMA modes store a .wma), and WAV mode records into a new working WAV of the
+    // take's place, held from now on. Called again when the mode changes before the take begins.
     void adjustForMode(const ISoundTrackPtr& sound, TRecorderMode mode);
     // The file the recorder writes the take into in mode, for a take to be stored in destination:
-    // in the WMA modes a file of the same name in the record (destination itself without a
-    // record), in WAV mode the sound's working WAV.
+    // the working WAV in WAV mode, else a file of the take's place.
     IFileInfoPtr recorderTarget(
         const ISoundTrackPtr& sound, const IFileInfoPtr& destination, TRecorderMode mode);
-
-    // Whether the take created its stored file (so that an empty take removes it again).
-    bool storedMadeByTake(const IFileInfoPtr& stored) const;
-    // Where the take's working files live: the record's folder, or null without a record.
-    QString recordFolder() const;
-    // The WMA take the recorder wrote into the record: its finished file, else the part its writer
-    // left (a full disk, a failure); null when there is none.
-    IFileInfoPtr compressedInRecord() const;
-    // Puts the finished WMA take of the record in its place (its reservation, or the file the
-    // caller made for it); a take that lives in a document keeps its own copy in the record.
-    // False with why when it cannot be put there: it then stays in the record.
-    bool placeCompressed(QString& why);
-
+    // The recorder has made the take's file (it is prepared, or records): the take holds it from
+    // now on. Asked again until it is held once; never holds another file after that.
+    void holdCapture(const ISoundTrackPtr& sound);
     // The title the user gives the take while it runs goes into its note, for a recovery.
     void follow(const ISoundTrackPtr& sound);
 
-    // Holds the file the recorder writes the take into (the working WAV, or the WMA being written
-    // in the record) open, once the recorder has made it, so that its audio outlives its name.
-    // Asked again and again while the take runs: a file the recorder made anew is held instead.
-    void holdCapture(const ISoundTrackPtr& sound);
-    // After the recorder has closed the take's file: when its name is gone (its record's folder
-    // was removed while the take ran), the audio is copied from the held file into a new record
-    // (the sound's working WAV, or the WMA the take puts in place) and the take goes on to be
-    // stored as any other. True when the take's file is there to be stored, as it was or put back
-    // whole; false when its audio cannot be had, and for a WMA whose writer never finished it (it
-    // is then put back mended, to be rescued with the writer's failure told).
-    bool restoreCapture(const ISoundTrackPtr& sound);
+    // WAV mode, once the recorder has closed the working WAV (and before the take is reviewed): the
+    // sound's working WAV is the take's audio: when its name no longer denotes the file the take
+    // holds, the audio is copied from the held file into a new working WAV of the take's place,
+    // which the sound then has. False when the audio cannot be had.
+    bool captured(const ISoundTrackPtr& sound);
+    // WAV mode: the file the take's conversion into its format writes, in the take's place; beside
+    // the name the take is stored under when the place's disk is full (the take ended there).
+    IFileInfoPtr conversionTarget(const ISoundTrackPtr& sound, bool placeIsFull);
 
-    // The disk the take is written to is full: when another of the journal's folders lies on a
-    // file system with room, the take goes on there, in a record of its own, as its next part (a
-    // new working WAV in WAV mode, else the WMA's file in that record, which recorderTarget then
-    // answers). The parts recorded so far stay in their records, locked, until the take ends.
-    // False, with nothing changed, when no folder has room.
-    bool moveOn(const ISoundTrackPtr& sound, TRecorderMode mode);
-    // Whether moveOn finds a folder with room on another disk now.
-    bool canMoveOn() const;
-    // Whether the take has parts recorded on another disk (its working WAV holds only the last).
-    bool hasMovedOn() const { return !fEarlier.empty(); }
-    // Once the recorder has closed the take's file: the parts join, in order, into one new file of
-    // the last record, which becomes the take's file (the working WAV, or the WMA put in place),
-    // and the earlier records go. False with why when they cannot be joined (no room on the last
-    // disk): the take goes on with its last part, and the earlier records stay, unlocked, for the
-    // next start to put into the voice-message folder; whereEarlier then names their folders.
-    bool joinParts(const ISoundTrackPtr& sound, QString& why, QStringList& whereEarlier);
-
-    // Why the take's audio is gone although it recorded: its record's folder, which held the
-    // audio, was removed while the take ran (by another program, or by a program started on
-    // another computer that shares the voice-message folder). Empty while the record is there, and
-    // for a take without a record.
-    QString lostBecause() const;
-
-    // The take ended without sound, or its preparation failed: what the take reserved or wrote
-    // goes, and the sound forgets its working WAV.
+    // The take ended (the recorder closed its file; in WAV mode the conversion has ended): its
+    // audio is taken from the held file where need be, its title written into its file in its
+    // place, and the file put where the take belongs (sounds/takes/TakeLife.h, 3 and 4). The sound
+    // then has the stored file. A take that cannot be put there waits whole in its record for the
+    // next start. Answers where the take is and what the user reads of it.
+    TakeOutcome finish(const ISoundTrackPtr& sound, const TakeOutcome::Cause& cause);
+    // The take ended without sound, or its preparation failed: what the take made goes, and the
+    // sound forgets its working WAV.
     void discard(const ISoundTrackPtr& sound);
-    // The take is stored and checked: its record and working copies go.
+    // The take is stored and its store has saved it: its record and working files go (inside an
+    // office program the record keeps a copy for as long as the document may not be saved).
     void stored(const ISoundTrackPtr& sound);
-    // The take could not be stored where it belongs; its audio is in `kept`, a file of the record
-    // (or outside it, without a record). The record stays for the next start, which puts the take
-    // into the voice-message folder.
-    void notStored(const IFileInfoPtr& kept);
+
+    // The folder the user knows the disk of the take's files by: the journal's folder, or the
+    // voice folder the unprotected take is written in.
+    QString diskFolder() const;
+    // Where the take's files live: the record's folder, or the folder beside whose name they are.
+    QString placeFolder() const;
 
 private:
-    void note(const ISoundTrackPtr& sound);
-    // Writes the record's note; a note that cannot be written leaves the old one, which still
-    // finds the take's files by its folder, and says so in the log.
-    void update(const TakeNote& n);
-    void releaseReservation(const IFileInfoPtr& keep);
+    // A new file of the take's place, named after stem: in the record, or (beside) hidden beside
+    // the name the take is stored under.
+    IFileInfoPtr newFile(const QString& stem, const QString& extension, bool beside = false);
+    bool inPlace(const IFileInfoPtr& file) const;
     // The path of the file the recorder writes now: the working WAV in WAV mode; in the WMA modes
-    // the working file beside the WMA's name in the record while it is written, its name after.
+    // the working file beside the WMA's name while it is written, its name after.
     QString capturePath(const ISoundTrackPtr& sound) const;
+    // The record's folder went while the take ran (removed by another program): the take goes on
+    // in a record of its own again, else beside its name. False when it has no place at all.
+    bool placeIsThere();
+    // The WMA the take recorded: the writer's finished file, or what the held file holds, mended
+    // (cutShort); whole false when it could not be mended now. Null when it holds no sound.
+    IFileInfoPtr compressedTake(bool& cutShort, bool& whole, QString& why);
+    void note(const ISoundTrackPtr& sound);
+    void update(const TakeNote& n);
+    // The take could not be put where it belongs: its audio, in file of the record, waits there
+    // for the next start.
+    void leaveForNextStart(const IFileInfoPtr& file);
+    void removeOwnFiles();
 
+    TRecorderMode fMode;
     std::unique_ptr<TakeRecord> fRecord;
-    // The parts of a take that moved on, oldest first: each record with the name of its part.
-    struct EarlierPart {
-        std::unique_ptr<TakeRecord> record;
-        QString file;
-    };
-    std::vector<EarlierPart> fEarlier;
-    IFileInfoPtr fReserved;
-    // The WMA modes: where the take goes, and the file of the record the recorder writes.
-    IFileInfoPtr fCompressedDestination;
-    IFileInfoPtr fCompressedInRecord;
-    // The file the recorder writes, held open by the take until it is stored or handed on.
+    // The folder of the name the take is stored under, and the hidden files the take made there
+    // (without a record, or for a conversion when the record's disk is full).
+    QString fBesideFolder;
+    QStringList fBeside;
+    // Where the take is to be stored, and the file it replaces there (as it was at Record).
+    IFileInfoPtr fDestination;
+    std::optional<FileStamp> fReplaces;
+    // The WMA modes: the file of the place the recorder writes; WAV mode: the conversion's.
+    IFileInfoPtr fCompressed;
+    IFileInfoPtr fConverted;
+    // The file the recorder writes, held open by the take until it has taken its audio.
     HeldCapture fCapture;
     bool fAppend = false;
     bool fMayReplace = false;

@@ -1,6 +1,5 @@
 #include "sounds/takes/TakeJournal.h"
 
-#include "common/AppProps.h"
 #include "common/IDirectoryInfo.h"
 #include "common/PosixFiles.h"
 #include "common/SystemInfo.h"
@@ -29,7 +28,21 @@ std::vector<std::unique_ptr<TakeRecord>> takeDocumentTakes()
     return std::exchange(gDocumentTakes, {});
 }
 
-const QString kFallbackName = QStringLiteral(".tellora-takes");
+const QString kEarlierBuildsName = QStringLiteral(".tellora-takes");
+
+// The folders in root, hidden ones too, by name; none when root is no folder of the journal's
+// making (a link where it should be leads into folders the journal never made: never read).
+QStringList recordsIn(const QString& root)
+{
+    QStringList records;
+    if (!TakeRecord::isJournalRoot(root))
+        return records;
+    const QDir folder(root);
+    for (const QString& name :
+        folder.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name))
+        records << folder.filePath(name);
+    return records;
+}
 
 } // namespace
 
@@ -45,48 +58,19 @@ QString takesFolder()
     return folder;
 }
 
-QString fallbackFolderIn(const QString& voiceFolder)
+QStringList recordFolders()
 {
-    return voiceFolder.isEmpty() ? QString() : voiceFolder + u'/' + kFallbackName;
+    return recordsIn(takesFolder());
 }
 
-QStringList roots()
+QString earlierBuildsFolderIn(const QString& voiceFolder)
 {
-    QStringList folders { takesFolder() };
-    if (const IDirectoryInfoPtr voice = AppProps::getMurmexNotesDirectory())
-        folders << fallbackFolderIn(voice->FullName());
-    return folders;
+    return voiceFolder.isEmpty() ? QString() : voiceFolder + u'/' + kEarlierBuildsName;
 }
 
-QStringList recordFolders(const QStringList& roots)
+QStringList earlierBuildsRecordsIn(const QString& voiceFolder)
 {
-    QStringList records;
-    for (const QString& root : roots) {
-        // A link where the journal's folder should be (left by a sync tool, or by another user of
-        // a shared voice folder) leads into folders the journal never made: never read.
-        if (!TakeRecord::isJournalRoot(root))
-            continue;
-        const QDir folder(root);
-        for (const QString& name : folder.entryList(
-                 QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name)) {
-            const QString path = folder.filePath(name);
-            if (!name.startsWith(u'.')) {
-                records << path;
-                continue;
-            }
-            // Being made or removed when its program ended: its take never was anywhere else than
-            // in place. One whose lock is held is still being made or removed by a live program;
-            // one the journal did not make is not adopted.
-            if (std::unique_ptr<TakeRecord> leftover = TakeRecord::adopt(path)) {
-                qCInfo(lcSoundMgr) << "removing a record left half made or half removed:" << path;
-                leftover->finish();
-            }
-        }
-        // An empty fallback folder of a voice-message folder goes with its last record.
-        if (QFileInfo(root).fileName() == kFallbackName)
-            QDir().rmdir(root);
-    }
-    return records;
+    return voiceFolder.isEmpty() ? QStringList() : recordsIn(earlierBuildsFolderIn(voiceFolder));
 }
 
 void holdTakeInDocument(std::unique_ptr<TakeRecord> record)

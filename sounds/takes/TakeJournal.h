@@ -11,34 +11,32 @@ namespace tellora {
 
 class TakeRecord;
 
-// Takes kept where a later start finds them.
+// Takes kept where a later start finds them: the user's private take journal.
 //
 // Every take has a record of its own while it runs (TakeRecord): a folder under
 // "<XDG data home>/Tellora/Takes" that holds the take's note and every file of the take that is
-// not yet where it belongs — the working WAVs of WAV mode, the WMA the recorder writes in the WMA
-// modes, a copy of a take that lives in an unsaved document. The folder lies outside the
-// temporary folders, which a restart or the programs' own clean-up empty. When that folder
-// cannot be written, the record goes into a hidden folder of the voice-message folder instead.
-// The running program holds its record locked; once the take is stored and checked its record
-// goes. A take whose program ended first (killed, the power lost, a disk that filled) leaves its
-// record behind unlocked, and the next start of any program of the suite recovers it
-// (UnfinishedTakes).
+// not yet where it belongs. The folder is the user's own (mode 0700), on this machine, outside the
+// temporary folders a restart or the programs' own clean-up empty, and never in a voice folder,
+// which may be synced, shared or pulled out. The running program holds its record locked; once the
+// take is stored and checked its record goes. A take whose program ended first (killed, the power
+// lost, a disk that filled) leaves its record behind unlocked, and the next start of any program
+// of the suite recovers it (UnfinishedTakes).
 // The stages of a take's life, and which piece owns each: sounds/takes/TakeLife.h.
 namespace TakeJournal {
 
-// The journal's own folder, made when missing.
+// The journal's own folder, made (mode 0700) when missing.
 TELLORA_SOUNDS_EXPORT QString takesFolder();
-// The folder in a voice-message folder that holds records when the journal's own cannot be
-// written.
-TELLORA_SOUNDS_EXPORT QString fallbackFolderIn(const QString& voiceFolder);
-// Where records are made, in turn: the journal's own folder, then the voice-message folder's.
-TELLORA_SOUNDS_EXPORT QStringList roots();
 
-// The records of the folders in roots that a start may adopt (hidden folders are records being
-// made or removed), sorted by name. Leftovers of records that were being made or removed when
-// their program ended go on the way (only those: their lock is free and they never hold a take's
-// sound).
-TELLORA_SOUNDS_EXPORT QStringList recordFolders(const QStringList& roots);
+// The records of the journal a start may adopt, sorted by name: the named ones, and the hidden
+// ones a program was making or removing when it ended (recovery looks at what they hold: a record
+// that holds sound is recovered, whatever its name).
+TELLORA_SOUNDS_EXPORT QStringList recordFolders();
+
+// Earlier builds kept records in a hidden folder of the voice-message folder when the journal could
+// not be written. Such a folder's path, and the records in it: nothing there is ever published on
+// the word of a file in the folder (it may be synced or shared); the user is told where they are.
+TELLORA_SOUNDS_EXPORT QString earlierBuildsFolderIn(const QString& voiceFolder);
+TELLORA_SOUNDS_EXPORT QStringList earlierBuildsRecordsIn(const QString& voiceFolder);
 
 // Inside an office program a take lives in its document until the document is saved, which the
 // add-in does not see. Its record therefore stays, held by the process and holding a copy of the

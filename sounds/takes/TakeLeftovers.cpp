@@ -1,34 +1,54 @@
 #include "sounds/takes/TakeLeftovers.h"
 
-#include "common/FileInfo.h"
+#include "common/PosixFiles.h"
+#include "platform/files/FileMark.h"
 #include "platform/files/InProgressFile.h"
 
+#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
+#include <QLoggingCategory>
 
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
-#include <system_error>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tellora {
+Q_DECLARE_LOGGING_CATEGORY(lcSoundMgr)
+}
 
 namespace tellora::TakeLeftovers {
 
-IFileInfoPtr unfinishedPartOf(const IFileInfoPtr& target)
+namespace {
+
+// The mark of an earlier build's reservation: "<boot id> <pid>" of the process that held it.
+constexpr const char* kReservedAttribute = "user.tellora.reserved";
+
+QByteArray bootId()
 {
-    const std::string copyMark = ".copy-";
-    std::filesystem::path best;
-    std::uintmax_t bestSize = 0;
-    for (const std::filesystem::path& file :
-        platform::files::abandonedBeside(QFile::encodeName(target->FullName()).toStdString())) {
-        if (file.filename().string().find(copyMark) != std::string::npos)
-            continue; // a copy of a whole file, not a take
-        std::error_code error;
-        const std::uintmax_t size = std::filesystem::file_size(file, error);
-        if (!error && size > bestSize) {
-            best = file;
-            bestSize = size;
-        }
-    }
-    return best.empty() ? nullptr : FileInfo::create(QFile::decodeName(best.c_str()));
+    static const QByteArray id = [] {
+        QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+        return file.open(QIODevice::ReadOnly) ? file.read(64).trimmed() : QByteArray();
+    }();
+    return id;
 }
+
+// Whether the process a reservation's mark names may still be running (the same boot, a process
+// of that id alive): its take may still fill it.
+bool holderMayRun(const QByteArray& mark)
+{
+    const QList<QByteArray> parts = mark.split(' ');
+    if (parts.size() != 2 || parts[0].isEmpty() || parts[0] != bootId())
+        return false;
+    bool ok = false;
+    const qint64 pid = parts[1].toLongLong(&ok);
+    return ok && pid > 0 && pid <= std::numeric_limits<pid_t>::max()
+        && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
+
+} // namespace
 
 QStringList removeAbandoned(const QString& folder)
 {
@@ -38,6 +58,33 @@ QStringList removeAbandoned(const QString& folder)
         const QString path = QFile::decodeName(file.c_str());
         if (QFile::remove(path))
             removed << path;
+    }
+    return removed;
+}
+
+bool isAbandonedReservation(const QString& path)
+{
+    const QByteArray native = posix_files::nativePath(path);
+    struct stat st { };
+    if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0)
+        return false;
+    const std::optional<std::string> mark = platform::files::markOn(native.constData(), kReservedAttribute);
+    return mark && !mark->empty() && !holderMayRun(QByteArray::fromStdString(*mark));
+}
+
+QStringList removeAbandonedReservations(const QString& folder)
+{
+    QStringList removed;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (it.fileInfo().size() != 0 || !isAbandonedReservation(path))
+            continue;
+        if (::unlink(posix_files::nativePath(path).constData()) == 0) {
+            qCInfo(lcSoundMgr) << "removed the empty reservation of a take that ended before it was stored:"
+                               << path;
+            removed << path;
+        }
     }
     return removed;
 }

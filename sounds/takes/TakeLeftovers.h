@@ -1,6 +1,5 @@
 #pragma once
 
-#include "common/IFileInfo.h"
 #include "sounds/SoundsExport.h"
 
 #include <QString>
@@ -8,21 +7,23 @@
 
 namespace tellora {
 
-// What writers left behind when their program ended in the middle of a file: the hidden working
-// files our writers make beside a file they write (".<name>.XXXXXX" of a WMA take or a conversion,
-// ".<name>.copy-<hex>" of a copy or a save; platform/files/InProgressFile.h). A file some process
-// still writes is never taken for a leftover, nor is a file without the system's mark, whatever
-// its name: another program's working file, a backup of the user's.
+// What writers left behind in a voice folder when their program ended in the middle of a file,
+// removed only where its own mark says the suite made it and nobody uses it any more; nothing
+// else of the user's, whatever its name.
 namespace TakeLeftovers {
 
-// The largest unfinished ".<name>.XXXXXX" file written for target that no process writes any more
-// (the part of a WMA take its writer finished); null when there is none.
-TELLORA_SOUNDS_EXPORT IFileInfoPtr unfinishedPartOf(const IFileInfoPtr& target);
-
 // Removes the disposable working files of the system in folder that nobody writes any more (a
-// conversion, a copy or a save cut short; never the part of a take, which waits for its
-// recovery). Answers what it removed.
+// conversion, a copy or a save cut short: the hidden ".<name>.XXXXXX" and ".<name>.copy-<hex>"
+// files of platform/files/InProgressFile.h; never the part of a take). Answers what it removed.
 TELLORA_SOUNDS_EXPORT QStringList removeAbandoned(const QString& folder);
+
+// Earlier builds reserved the name a take was to be stored under when it started, as an empty
+// file carrying the suite's mark (the boot and the process that held it). Whether path is such a
+// reservation whose take ended before it was stored: empty, marked, and its process gone. An
+// empty file without the mark is never one, whatever a note says of it.
+TELLORA_SOUNDS_EXPORT bool isAbandonedReservation(const QString& path);
+// Removes the abandoned reservations in folder and below it (links not followed); what it removed.
+TELLORA_SOUNDS_EXPORT QStringList removeAbandonedReservations(const QString& folder);
 
 } // namespace TakeLeftovers
 

@@ -2,34 +2,55 @@
 
 namespace tellora {
 
-// The life of a take, from Record to its file, and which piece of this folder owns each stage.
+// The life of a take, from Record to its file. RunningTake owns it; the sound manager calls it at
+// each step and shows the user what it answers. One file, one place: a take is written in one
+// place, held by its own file, and put where the user keeps sounds once, when it is whole; it is
+// never moved while it records, split or joined.
 //
-// 1. Reservation (StoredFileReservation, in sounds/): when Record is pressed, the name the take is
-//    to be stored under is created empty and exclusively, carrying the suite's mark, so that no
-//    other take is handed it.
-// 2. Record (TakeRecord, TakeJournal): the take gets a folder of its own in the journal,
-//    "<XDG data home>/Tellora/Takes", or ".tellora-takes" in the voice-message folder when that
-//    cannot be written. It is made hidden, locked, given its origin (the machine it is made on)
-//    and its note, and only then named. Every file of the take not yet where it belongs lives
-//    in it: the working WAV, the WMA the recorder writes. When the disk of the record fills while
-//    the take records, the take goes on as its next part in a record of its own on the other
-//    folder's disk, if that one has room (RunningTake::moveOn); that record's note names the
-//    records of the earlier parts.
-// 3. Note (TakeNote): what a later start needs to put the take in place: where it was to be
-//    stored, its reservation's identity, its capture, its title, how far it came, and the file it
-//    was published as. It is rewritten whole at each step (RunningTake follows the take).
-// 4. Stop (RunningTake): the parts of a take that went on join into one file of its last record
-//    (RunningTake::joinParts), and the take is stored where it belongs; its record then goes
-//    (TakeRecord::finish). When it cannot be stored, the rescue at Stop (TakeRescue) keeps it
-//    beside its name or in its record, and tells the user where. The take holds the file the
-//    recorder writes open while it runs (HeldCapture): a record removed meanwhile loses no audio,
-//    which goes into a new record at Stop.
-// 5. Recovery at the next start (UnfinishedTakes, TakeRecovery): a record no live program holds
-//    is adopted when this machine's journal made it, and its take is published once into a
-//    voice folder, "(recovered)", or as it was, "(damaged)"; then the record goes. The parts of a
-//    take that went on are published as one, and their records go with it. Reservations
-//    whose take ended before it was stored go with it.
-// 6. The sweep (TakeLeftovers): working files of the suite nobody writes any more go from the
-//    voice-message folder; nothing else of the user's.
+// 1. Record (RunningTake, TakeRecord). The take's files get a place of their own: a record in the
+//    user's private take journal, "<XDG data home>/Tellora/Takes/<record>" (a real folder of the
+//    user's, mode 0700, on this machine), made hidden, locked by the program that runs the take,
+//    given its note and its origin (this machine, by an id made for the suite from the machine's
+//    id), then named and its folder synced. Nothing of a take lives in a voice folder before it
+//    is whole, and nothing of the journal ever does: a voice folder may be synced, shared or a
+//    stick that is pulled out. When the journal cannot be written, or its file system has less
+//    room than a long take needs (a size it cannot tell counts as room), the take's files are
+//    made hidden beside the name it is to be stored under instead, and the user is told once, at
+//    Record, that a crash would lose it. Where it is to be stored is only a name until the end:
+//    nothing is made there.
+// 2. Hold (HeldCapture). From the moment the take's file exists (the working WAV the take makes
+//    for the recorder, the WMA the recorder's writer makes) until the take has taken its audio
+//    from it at Stop, the take holds that very file open: read-only, non-blocking, never through
+//    a link, once. Whatever file later bears the name (an older copy a sync tool puts back, a
+//    pipe, a link) is never held.
+// 3. Stop (RunningTake::captured, RunningTake::finish). When the name no longer denotes the held
+//    file, the audio is copied from the held file into a new file of the take's place, and the
+//    log says so. A WAV take is converted into its format inside its place; the title goes into
+//    the file there.
+// 4. Storing (TakePublication). The whole file is put where the take belongs once, under a name
+//    no file holds: the name it was given, or the next free one of its family (message7.wma,
+//    message8.wma; "Call the plumber.wma", "Call the plumber1.wma"). It is renamed where the place
+//    and the folder share a file system and copied beside the name and then named where they do
+//    not, never replacing a file, with the mode every new file of the user's gets; only the sound
+//    the user agreed to replace (a photo's comment recorded again, a continued take, the add-in's
+//    own working file) is replaced, and only while it is still the file that was there at Record.
+//    The note says which file the take becomes before it gets the name. Then the record goes.
+// 5. Endings (TakeOutcome). A take that holds nothing leaves nothing. A take whose disk fills ends
+//    with what it holds (the WMA writer finishes its file in room it kept for that) and is stored.
+//    A take whose stored file cannot be made (the conversion failed) is stored as PCM beside it. A
+//    take that cannot be put where it belongs (the voice folder full or read-only) stays whole in
+//    its record for the next start. Each ending answers the sentence the user reads.
+// 6. Recovery at the next start (UnfinishedTakes, TakeRecovery). A record no live program holds,
+//    which this machine's journal made, is put into a voice folder once, "(recovered)" or, when
+//    nothing of it reads, "(damaged)"; a record that holds sound is recovered, never removed
+//    unread, hidden or not. The record's note is outside input: it is read bounded and
+//    non-blocking, and a path in it counts only where it leads into a voice folder of the suite.
+//    Records earlier builds left in a voice folder (".tellora-takes") are never published on the
+//    word of a file in that folder: the user is told once where they are. A record of an earlier
+//    build in the private journal whose take went on over several records is put in once, its
+//    parts in the record's order (PcmTakeCopy, WmaTakeMend join them).
+// 7. The sweep (TakeLeftovers). Working files of the suite nobody writes any more, and the empty
+//    reservations earlier builds made, go from the voice-message folder: only where their own mark
+//    says the suite made them, never a file of anybody else's.
 
 } // namespace tellora

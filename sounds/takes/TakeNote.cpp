@@ -15,8 +15,10 @@ namespace {
 // A path or a name is never longer than this in a note of ours.
 constexpr qsizetype kMaxPathLength = 4096;
 constexpr qsizetype kMaxTitleLength = 1024;
-// A take moves on to another disk only a few times.
+// An earlier build's take went on to another disk only a few times.
 constexpr qsizetype kMaxEarlierParts = 16;
+// A SHA-256 in hex digits.
+constexpr qsizetype kDigestLength = 64;
 
 const char* stateName(TakeNote::State state)
 {
@@ -87,6 +89,18 @@ QString fileNameFrom(const QJsonValue& value, const QString& recordFolder)
     return name;
 }
 
+// A digest as the publication writes it: hex digits of a known length, or nothing.
+QByteArray digestFrom(const QJsonValue& value)
+{
+    const QByteArray digest = value.toString().toLatin1();
+    if (digest.size() != kDigestLength)
+        return {};
+    for (const char c : digest)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return {};
+    return digest;
+}
+
 } // namespace
 
 QByteArray TakeNote::toJson() const
@@ -95,16 +109,23 @@ QByteArray TakeNote::toJson() const
     o.insert(QStringLiteral("state"), QString::fromLatin1(stateName(state)));
     o.insert(QStringLiteral("program"), program);
     o.insert(QStringLiteral("stored"), stored);
-    if (reservation.isKnown())
-        o.insert(QStringLiteral("reservation"), identityJson(reservation));
     o.insert(QStringLiteral("capture"), capture);
+    if (captureIdentity.isKnown())
+        o.insert(QStringLiteral("captureIdentity"), identityJson(captureIdentity));
     o.insert(QStringLiteral("kept"), kept);
+    if (keptIdentity.isKnown())
+        o.insert(QStringLiteral("keptIdentity"), identityJson(keptIdentity));
     o.insert(QStringLiteral("title"), title);
     o.insert(QStringLiteral("started"), started.toString(Qt::ISODate));
     if (!published.isEmpty()) {
         o.insert(QStringLiteral("published"), published);
         o.insert(QStringLiteral("publishedIdentity"), identityJson(publishedIdentity));
+        o.insert(QStringLiteral("publishedSize"), QString::number(publishedSize));
+        if (!publishedDigest.isEmpty())
+            o.insert(QStringLiteral("publishedDigest"), QString::fromLatin1(publishedDigest));
     }
+    if (reservation.isKnown())
+        o.insert(QStringLiteral("reservation"), identityJson(reservation));
     if (!earlier.isEmpty())
         o.insert(QStringLiteral("earlier"), QJsonArray::fromStringList(earlier));
     return QJsonDocument(o).toJson();
@@ -126,12 +147,19 @@ std::optional<TakeNote> TakeNote::fromJson(const QByteArray& bytes, const QStrin
     note.stored = absolutePathFrom(o.value(QStringLiteral("stored")));
     note.reservation = identityFromJson(o.value(QStringLiteral("reservation")));
     note.capture = fileNameFrom(o.value(QStringLiteral("capture")), recordFolder);
+    note.captureIdentity = identityFromJson(o.value(QStringLiteral("captureIdentity")));
     note.kept = fileNameFrom(o.value(QStringLiteral("kept")), recordFolder);
+    note.keptIdentity = identityFromJson(o.value(QStringLiteral("keptIdentity")));
     note.title = o.value(QStringLiteral("title")).toString().left(kMaxTitleLength);
     note.title.remove(QChar(u'\0'));
     note.started = QDateTime::fromString(o.value(QStringLiteral("started")).toString(), Qt::ISODate);
     note.published = absolutePathFrom(o.value(QStringLiteral("published")));
     note.publishedIdentity = identityFromJson(o.value(QStringLiteral("publishedIdentity")));
+    bool sizeOk = false;
+    note.publishedSize = o.value(QStringLiteral("publishedSize")).toString().toLongLong(&sizeOk);
+    if (!sizeOk || note.publishedSize < 0)
+        note.publishedSize = -1;
+    note.publishedDigest = digestFrom(o.value(QStringLiteral("publishedDigest")));
     for (const QJsonValue& folder : o.value(QStringLiteral("earlier")).toArray()) {
         const QString path = absolutePathFrom(folder);
         if (!path.isEmpty() && !note.earlier.contains(path) && note.earlier.size() < kMaxEarlierParts)

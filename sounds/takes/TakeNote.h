@@ -27,18 +27,26 @@ struct TELLORA_SOUNDS_EXPORT TakeNote {
     QString program;
     // Where the finished take was to be stored: an absolute path.
     QString stored;
-    // The empty file the take created at `stored` as its reservation; unknown when it made none.
-    FileIdentity reservation;
-    // The names, inside the record's folder, of the PCM the take records into (WAV mode, and
-    // every continued take) and of a finished take's file kept for a next start.
+    // The names, inside the record's folder, of the file the take records into (the working WAV
+    // of WAV mode, the WMA of the WMA modes) and of a finished take's file kept for a next start,
+    // each with the identity of the file it named when it was written down.
     QString capture;
+    FileIdentity captureIdentity;
     QString kept;
+    FileIdentity keptIdentity;
     QString title;
     QDateTime started;
-    // The file the take was put in as: where, and which file. Written down before the file gets
-    // that name, so that a start after a kill tells a take that is in place from one that is not.
+    // The file the take was put in as: where, and which file (its identity, and where no birth
+    // time is kept its size and the digest of its bytes). Written down before the file gets that
+    // name, so that a start after a kill tells a take that is in place from one that is not.
     QString published;
     FileIdentity publishedIdentity;
+    qint64 publishedSize = -1;
+    QByteArray publishedDigest;
+
+    // Written by earlier builds, read only:
+    // The empty file the take created at `stored` as its reservation.
+    FileIdentity reservation;
     // The records that hold the take's earlier parts, oldest first (their folders): a take whose
     // disk filled went on in a record on another disk, and its parts are put in as one.
     QStringList earlier;
@@ -47,8 +55,8 @@ struct TELLORA_SOUNDS_EXPORT TakeNote {
     // Reads what a note says, keeping only what is well-formed: an absolute path without NUL
     // characters for `stored` and `published`, a plain file name (no folder, no "..") for
     // `capture` and `kept` (a path naming a file in recordFolder, as older notes wrote them,
-    // counts as that file's name), at most a few absolute paths for `earlier`. Nothing when the
-    // bytes are no note at all.
+    // counts as that file's name), at most a few absolute paths for `earlier`, a digest of hex
+    // digits. Nothing when the bytes are no note at all.
     static std::optional<TakeNote> fromJson(const QByteArray& bytes, const QString& recordFolder = {});
 };
 

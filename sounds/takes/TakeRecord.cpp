@@ -1,7 +1,5 @@
 #include "sounds/takes/TakeRecord.h"
 
-#include "sounds/takes/TakeJournal.h"
-
 #include "common/EInOutError.h"
 #include "common/FileInfo.h"
 #include "common/PosixFiles.h"
@@ -10,10 +8,12 @@
 #include "platform/files/InProgressFile.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QSysInfo>
 
@@ -35,8 +35,22 @@ const QString kNoteName = QStringLiteral("take.json");
 const QString kLockName = QStringLiteral("lock");
 // Written when the journal makes a record, before anything else of the take: a folder without it
 // is none of the journal's, whatever it holds. It names the machine the record was made on, so
-// that a start on another machine sharing the folder (a synced voice folder) leaves it alone.
+// that a start on another machine sharing the home (a network home) leaves it alone.
 const QString kOriginName = QStringLiteral("origin");
+// What the suite's machine id is made from: the key names the suite, the machine's id is hashed
+// under it.
+const QByteArray kOriginApplication = QByteArrayLiteral("Brellion Tellora take journal origin");
+
+// The machine's id (/etc/machine-id); empty when there is none.
+QByteArray rawMachineId()
+{
+    static const QByteArray id = [] {
+        QFile file(QStringLiteral("/etc/machine-id"));
+        return file.open(QIODevice::ReadOnly) ? file.read(128).trimmed() : QByteArray();
+    }();
+    return id;
+}
+
 // An origin names a machine in a line; anything longer is no origin of ours.
 constexpr off_t kMaxOriginBytes = 256;
 // A note of ours is a few hundred bytes; anything far larger is no note.
@@ -214,8 +228,12 @@ int makeRecordIn(const QString& root, const TakeNote& note, QString& folder)
         if (lock >= 0 && writeOrigin(dir.fd) && writeNote(making, note)
             && ::rename(
                    posix_files::nativePath(making).constData(), posix_files::nativePath(folder).constData())
-                == 0)
+                == 0) {
+            // The record's name reaches the disk before the take's first byte: after a power cut a
+            // record is found under its name, not as a hidden one being made.
+            posix_files::syncFolderOf(folder);
             return lock;
+        }
         const int why = errno != 0 ? errno : EIO;
         if (lock >= 0)
             ::close(lock);
@@ -243,32 +261,26 @@ TakeRecord::~TakeRecord()
         ::close(fLock);
 }
 
-std::unique_ptr<TakeRecord> TakeRecord::begin(const TakeNote& note, const QStringList& roots)
+std::unique_ptr<TakeRecord> TakeRecord::begin(const TakeNote& note, const QString& root)
 {
-    QString failures;
-    for (const QString& root : roots) {
-        if (root.isEmpty())
-            continue;
-        QString folder;
-        errno = 0;
-        if (const int lock = makeRecordIn(root, note, folder); lock >= 0)
-            return std::unique_ptr<TakeRecord>(new TakeRecord(folder, lock, note, true));
-        const QString why = QString::fromLocal8Bit(std::strerror(errno != 0 ? errno : EIO));
-        qCWarning(lcSoundMgr) << "no record of the take in" << root << ":" << why;
-        if (failures.isEmpty())
-            failures = root + QStringLiteral(": ") + why;
-    }
-    throw EInOutError(translate("Cannot write the note of the recording in ") + failures);
+    errno = 0;
+    QString folder;
+    if (const int lock = makeRecordIn(root, note, folder); lock >= 0)
+        return std::unique_ptr<TakeRecord>(new TakeRecord(folder, lock, note, true));
+    const QString why = QString::fromLocal8Bit(std::strerror(errno != 0 ? errno : EIO));
+    qCWarning(lcSoundMgr) << "no record of the take in" << root << ":" << why;
+    throw EInOutError(
+        translate("Cannot write the note of the recording in ") + root + QStringLiteral(": ") + why);
 }
 
-std::unique_ptr<TakeRecord> TakeRecord::adopt(const QString& folder, bool inOwnJournal)
+std::unique_ptr<TakeRecord> TakeRecord::adopt(const QString& folder)
 {
     Fd dir { openOwnFolder(folder) };
     if (dir.fd < 0)
         return nullptr;
     // Only a folder the journal made on this machine: anything else (a folder of the user's, a
-    // record another machine syncs in) is left as it is.
-    if (readOrigin(dir.fd) != thisMachine() && !(inOwnJournal && isOlderBuildsRecord(dir.fd, folder)))
+    // record another machine made in a shared home) is left as it is.
+    if (!isThisMachine(readOrigin(dir.fd)) && !isOlderBuildsRecord(dir.fd, folder))
         return nullptr;
     const int lock = lockExclusively(dir.fd);
     if (lock < 0)
@@ -307,16 +319,29 @@ std::unique_ptr<TakeRecord> TakeRecord::adopt(const QString& folder, bool inOwnJ
 
 QByteArray TakeRecord::thisMachine()
 {
+    // The machine's id is not written anywhere as it is (machine-id(5)): the suite's own id is made
+    // from it as a keyed hash of the suite's name, which tells one machine from another and gives
+    // nothing of the id away.
     static const QByteArray machine = [] {
-        QFile file(QStringLiteral("/etc/machine-id"));
-        QByteArray id;
-        if (file.open(QIODevice::ReadOnly))
-            id = file.read(kMaxOriginBytes / 2).trimmed();
+        const QByteArray id = rawMachineId();
         if (id.isEmpty())
-            id = "host:" + QSysInfo::machineHostName().toUtf8().left(kMaxOriginBytes / 2);
-        return id;
+            return QByteArray("host:") + QSysInfo::machineHostName().toUtf8().left(kMaxOriginBytes / 2);
+        return QByteArray("app:")
+            + QMessageAuthenticationCode::hash(kOriginApplication, id, QCryptographicHash::Sha256)
+                  .toHex()
+                  .left(32);
     }();
     return machine;
+}
+
+bool TakeRecord::isThisMachine(const std::optional<QByteArray>& origin)
+{
+    if (!origin || origin->isEmpty())
+        return false;
+    // Records of earlier builds named the machine by its raw id; they lie in the private journal
+    // only, where nobody else writes.
+    const QByteArray raw = rawMachineId();
+    return *origin == thisMachine() || (!raw.isEmpty() && *origin == raw);
 }
 
 bool TakeRecord::isJournalRoot(const QString& root)
@@ -402,10 +427,6 @@ void TakeRecord::finish()
     if (fLock >= 0)
         ::close(fLock);
     fLock = -1;
-    // The journal's folder beside a voice-message folder goes with its last record.
-    const QString root = info.absolutePath();
-    if (root == TakeJournal::fallbackFolderIn(QFileInfo(root).absolutePath()))
-        ::rmdir(posix_files::nativePath(root).constData());
 }
 
 } // namespace tellora

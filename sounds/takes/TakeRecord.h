@@ -13,30 +13,33 @@
 
 namespace tellora {
 
-// One take's folder in the take journal (TakeJournal): its note, its lock, and every file of the
-// take that is not yet where it belongs (the working WAVs, the WMA being recorded, a copy kept for
-// a next start). The folder's lock is held by the process that owns the record; nobody touches a
-// record's files without holding it. Made on the main thread when a take starts; the sound
-// manager holds it until the take has ended one way or the other.
+// One take's folder in the user's private take journal (TakeJournal): its note, its lock, its
+// origin and every file of the take that is not yet where it belongs (the working WAV, the WMA
+// being recorded, the take converted into its format, a copy kept for a next start). The folder's
+// lock is held by the process that owns the record; nobody touches a record's files without
+// holding it. Made on the main thread when a take starts; the sound manager holds it until the
+// take has ended one way or the other.
 class TELLORA_SOUNDS_EXPORT TakeRecord {
 public:
-    // A new folder with its note, locked, in the first of the journal's folders (roots) that
-    // takes it. Throws EInOutError naming the folder and the reason when none does (a read-only
-    // or full home): the take then runs without a record.
-    static std::unique_ptr<TakeRecord> begin(const TakeNote& note, const QStringList& roots);
+    // A new folder with its note, locked, in root (the journal's folder): made hidden, given its
+    // origin and note, then named, and root synced. Throws EInOutError naming the folder and the
+    // reason when root takes none (a read-only or full home): the take then runs without a record.
+    static std::unique_ptr<TakeRecord> begin(const TakeNote& note, const QString& root);
     // Takes over the folder of a record whose program is gone; null while a live process holds
     // it, and for anything that is no record the journal made on this machine (a link, a file,
     // another user's folder, a folder without the origin every record is made with, a record of
-    // another machine's). A note that cannot be read (cut short, damaged, missing, no regular file) leaves
-    // an empty note: the take's files are still found by the folder.
-    // inOwnJournal: the folder lies in the journal's own folder, private to the user (never in a
-    // voice folder, which may be synced or shared). There a record an older build left, made
-    // before records had an origin, is adopted too, when it is exactly as such a build left it: a
-    // folder of the user's only (no access for others) holding its lock and a note that reads,
-    // and no origin.
-    static std::unique_ptr<TakeRecord> adopt(const QString& folder, bool inOwnJournal = false);
-    // What a record's origin names this machine by: its machine id, else its host name.
+    // another machine's). A record an earlier build left, made before records had an origin, is
+    // adopted too when it is exactly as such a build left it: a folder of the user's only (no
+    // access for others) holding its lock and a note that reads, and no origin. A note that cannot
+    // be read (cut short, damaged, missing, no regular file) leaves an empty note: the take's files
+    // are still found by the folder.
+    static std::unique_ptr<TakeRecord> adopt(const QString& folder);
+    // What a record's origin names this machine by: an id made for the suite from its machine id
+    // (never the machine id itself), else its host name.
     static QByteArray thisMachine();
+    // Whether a record's origin names this machine: its id for the suite, or the raw machine id an
+    // earlier build wrote.
+    static bool isThisMachine(const std::optional<QByteArray>& origin);
     // Whether root is a folder the journal may hold records in: a real folder of this user's (no
     // link), as is the journal's own folder above it.
     static bool isJournalRoot(const QString& root);
@@ -57,7 +60,7 @@ public:
     // Writes the note anew (through a temporary file, synced, and a rename); false when that
     // failed, the old note then stands.
     bool update(const TakeNote& note);
-    // A file of the take's own in its folder, named after stem (made empty, exclusively).
+    // A file of the take's own in its folder, named after stem (made empty, exclusively, mode 0600).
     IFileInfoPtr newWorkingFile(const QString& stem, const QString& extension);
     // Whether file lies in this record's folder.
     bool holds(const IFileInfoPtr& file) const;

@@ -8,10 +8,12 @@
 #include "platform/files/FileOwner.h"
 #include "platform/files/InProgressFile.h"
 #include "platform/wmf/PcmReader.h"
-#include "sounds/PcmTakeCopy.h"
-#include "sounds/WmaTakeMend.h"
+#include "sounds/takes/PcmTakeCopy.h"
 #include "sounds/takes/TakeJournal.h"
+#include "sounds/takes/TakeLeftovers.h"
+#include "sounds/takes/TakePublication.h"
 #include "sounds/takes/TakeRecord.h"
+#include "sounds/takes/WmaTakeMend.h"
 
 #include <QDir>
 #include <QFile>
@@ -183,10 +185,15 @@ std::vector<Source> sourcesOf(const TakeRecord& record)
             s.kind = SourceKind::Finished;
         sources.push_back(std::move(s));
     }
+    // The files the note names count first only while they are still the files it named.
+    const auto named = [](const Source& s, const QString& name, const FileIdentity& identity) {
+        return !name.isEmpty() && s.name == name
+            && (!identity.isKnown() || identity.sameFileAs(fileIdentityOf(s.path)) || identity.birth == 0);
+    };
     const auto rank = [&](const Source& s) {
-        if (!note.kept.isEmpty() && s.name == note.kept)
+        if (named(s, note.kept, note.keptIdentity))
             return 0;
-        if (!note.capture.isEmpty() && s.name == note.capture)
+        if (named(s, note.capture, note.captureIdentity))
             return 1;
         switch (s.kind) {
         case SourceKind::Pcm:
@@ -280,75 +287,68 @@ Outcome publish(TakeRecord& record, const QString& folder, const QString& stem, 
     const QString& extension, Outcome::Kind kind,
     const std::function<bool(platform::files::InProgressFile&, QString*)>& write)
 {
-    const QString base = folder + u'/' + stem + u' ' + label;
-    platform::files::InProgressFile out;
-    try {
-        out = platform::files::InProgressFile::createBeside(
-            QFile::encodeName(base + extension).toStdString());
-    } catch (const std::system_error& e) {
-        return leftFor(folder, e.code().value());
-    }
-    QString error;
-    if (!write(out, &error)) {
-        out.remove();
-        return left(folder + QStringLiteral(": ") + error);
-    }
-    ::fchmod(out.fd(), platform::files::modeOfNewFiles());
-    reached(TakeRecovery::Step::SoundWritten);
-    TakeNote note = record.note();
-    note.publishedIdentity = FileIdentity::ofOpen(out.fd());
-    for (int n = 1; n <= kMaxNameAttempts; ++n) {
-        const QString candidate = n == 1 ? base + extension : base + u' ' + QString::number(n) + extension;
-        if (posix_files::entryExists(candidate))
-            continue;
-        note.published = candidate;
-        if (!record.update(note)) {
-            out.remove();
-            return left(translate("the note of the recording cannot be written in ") + record.folder());
-        }
-        reached(TakeRecovery::Step::NoteUpdated);
-        const std::error_code placed = out.publishAs(QFile::encodeName(candidate).toStdString());
-        if (!placed) {
-            reached(TakeRecovery::Step::Published);
-            return { kind, candidate, QString() };
-        }
-        if (placed != std::errc::file_exists) {
-            out.remove();
-            return leftFor(candidate, placed.value());
-        }
-    }
-    out.remove();
-    return left(translate("no free name in ") + folder);
+    const QString base = stem + u' ' + label;
+    TakePublication::Source source;
+    source.fill = [&](platform::files::InProgressFile& out, QString* error) {
+        if (!write(out, error))
+            return false;
+        reached(TakeRecovery::Step::SoundWritten);
+        return true;
+    };
+    TakePublication::Destination to { folder, base + extension, std::nullopt, [&](qint64 n) {
+                                         return n == 0 ? base + extension
+                                                       : base + u' ' + QString::number(n + 1) + extension;
+                                     } };
+    const TakePublication::Result placed
+        = TakePublication::publish(source, to, [&record](const TakePublication::Published& what) {
+              TakeNote note = record.note();
+              note.published = what.path;
+              note.publishedIdentity = what.identity;
+              note.publishedSize = what.size;
+              note.publishedDigest = what.digest;
+              if (!record.update(note))
+                  return false;
+              reached(TakeRecovery::Step::NoteUpdated);
+              return true;
+          });
+    if (!placed.placed())
+        return placed.error != 0 ? leftFor(folder, placed.error)
+                                 : left(folder + QStringLiteral(": ") + placed.why);
+    reached(TakeRecovery::Step::Published);
+    return { kind, placed.file, QString() };
 }
 
-// The empty file the take made as its reservation, when it lies in a voice folder and is still
-// that very file (its whole identity, or device and inode where the file system keeps no birth
-// time) and empty: nothing else outside the record is ever removed.
+// The empty file an earlier build's take made as its reservation, when it lies in a voice folder,
+// is still empty, carries the suite's own reservation mark, and is still that very file where the
+// file system keeps a birth time (where it keeps none, device and inode prove nothing, and the mark
+// alone says the suite made it): nothing else outside the record is ever removed.
 void removeReservation(const TakeNote& note, const TakePlaces& places)
 {
     const QString folder = voiceFolderOf(note.stored, places, { places.workingFolder });
     if (!note.reservation.isKnown() || folder.isEmpty())
         return;
-    const QByteArray path = posix_files::nativePath(folder + u'/' + QFileInfo(note.stored).fileName());
-    struct stat st { };
-    if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0)
+    const QString path = folder + u'/' + QFileInfo(note.stored).fileName();
+    if (!TakeLeftovers::isAbandonedReservation(path))
         return;
-    const FileIdentity onDisk = fileIdentityOf(QFile::decodeName(path));
-    if (!note.reservation.sameFileAs(onDisk) && !note.reservation.sameFileWhereNoBirthIsKept(onDisk))
+    const FileIdentity onDisk = fileIdentityOf(path);
+    if (onDisk.birth != 0 && !note.reservation.sameFileAs(onDisk))
         return;
-    ::unlink(path.constData());
+    ::unlink(posix_files::nativePath(path).constData());
     reached(TakeRecovery::Step::ReservationRemoved);
 }
 
 // Whether the take is where a recovery or its program put it: the file the note names, in a voice
-// folder, by its whole identity.
+// folder, still that file. A take of a document that may not have been saved is never in place:
+// its record's copy is all there is of it.
 bool isInPlace(const TakeNote& note, const TakePlaces& places)
 {
     const QString folder = voiceFolderOf(note.published, places);
-    if (folder.isEmpty() || !note.publishedIdentity.isKnown())
+    if (folder.isEmpty() || !note.publishedIdentity.isKnown()
+        || note.state == TakeNote::State::InUnsavedDocument)
         return false;
-    const QString published = folder + u'/' + QFileInfo(note.published).fileName();
-    return note.publishedIdentity.sameFileAs(fileIdentityOf(published)) && QFileInfo(published).size() > 0;
+    const TakePublication::Published published { folder + u'/' + QFileInfo(note.published).fileName(),
+        note.publishedIdentity, note.publishedSize, note.publishedDigest };
+    return published.isInPlace();
 }
 
 Outcome recoverSource(TakeRecord& record, const Source& source, const QString& folder)
@@ -445,7 +445,6 @@ std::optional<Outcome> recoverParts(
 TakePlaces TakePlaces::current()
 {
     TakePlaces places;
-    places.journalRoots = TakeJournal::roots();
     places.ownJournal = TakeJournal::takesFolder();
     const auto add = [&](const QString& folder) {
         const QString canonical = folder.isEmpty() ? QString() : QFileInfo(folder).canonicalFilePath();

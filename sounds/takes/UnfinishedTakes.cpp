@@ -1,9 +1,9 @@
 #include "sounds/takes/UnfinishedTakes.h"
 
+#include "common/PosixFiles.h"
 #include "common/ProgramStarts.h"
 #include "common/Translation.h"
 #include "common/UserDialogs.h"
-#include "sounds/StoredFileReservation.h"
 #include "sounds/takes/TakeJournal.h"
 #include "sounds/takes/TakeLeftovers.h"
 #include "sounds/takes/TakeRecord.h"
@@ -28,8 +28,9 @@ namespace {
 // A message names at most this many folders; the rest are counted.
 constexpr qsizetype kFoldersNamed = 3;
 
-// The records of the journal in the order they are put in: first each record whose take went on
-// from earlier records on other disks, with those (they are put in as one take); then the others.
+// The records of the journal in the order they are put in: first each record whose take an earlier
+// build let go on from earlier records, with those in the order its note names them (they are put
+// in as one take); then the others.
 struct TakeInRecords {
     QString folder;
     QStringList earlier;
@@ -71,30 +72,60 @@ std::vector<TakeInRecords> takesIn(const QStringList& folders)
     return takes;
 }
 
+// Where the user has been told of records an earlier build left in a voice folder: told once.
+QString toldListIn(const QString& journal)
+{
+    return journal + QStringLiteral("/told-earlier-records");
+}
+
+// The folders of earlier builds' records in the voice folders that the user has not been told of
+// yet; they are written down as told.
+QStringList earlierRecordsToTell(const TakePlaces& places)
+{
+    QStringList found;
+    for (const QString& voice : places.voiceFolders)
+        if (!TakeJournal::earlierBuildsRecordsIn(voice).isEmpty())
+            found << TakeJournal::earlierBuildsFolderIn(voice);
+    if (found.isEmpty() || places.ownJournal.isEmpty())
+        return {};
+    const QString list = toldListIn(places.ownJournal);
+    QFile file(list);
+    QStringList told;
+    // Read bounded and without waiting: it is the journal's own, but a file like any other.
+    if (posix_files::isFile(list) && QFileInfo(list).size() < 64 * 1024 && file.open(QIODevice::ReadOnly))
+        told = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    file.close();
+    QStringList toTell;
+    for (const QString& folder : found)
+        if (!told.contains(folder))
+            toTell << folder;
+    if (!toTell.isEmpty()) {
+        told << toTell;
+        if (!posix_files::replaceContent(list, told.join(u'\n').toUtf8() + '\n', nullptr))
+            qCWarning(lcSoundMgr) << "cannot write down which folders were told of:" << list;
+    }
+    return toTell;
+}
+
 UnfinishedTakes::Result recoverUntil(const TakePlaces& places, const std::atomic<bool>* stop)
 {
     UnfinishedTakes::Result result;
-    const auto adopt = [&places](const QString& folder) {
-        const bool inOwnJournal = !places.ownJournal.isEmpty()
-            && QFileInfo(folder).absolutePath() == QFileInfo(places.ownJournal).absoluteFilePath();
-        return TakeRecord::adopt(folder, inOwnJournal);
-    };
     try {
-        for (const TakeInRecords& take : takesIn(TakeJournal::recordFolders(places.journalRoots))) {
+        for (const TakeInRecords& take : takesIn(TakeJournal::recordFolders())) {
             if (stop && stop->load())
                 break;
             const QString& folder = take.folder;
             // Gone already when it was an earlier part of a take put in before.
             if (!QFileInfo(folder).isDir())
                 continue;
-            const std::unique_ptr<TakeRecord> record = adopt(folder);
+            const std::unique_ptr<TakeRecord> record = TakeRecord::adopt(folder);
             if (!record)
                 continue;
             // An earlier part a live program holds, or that is no record of this machine's, is
             // left to itself.
             std::vector<std::unique_ptr<TakeRecord>> earlier;
             for (const QString& part : take.earlier)
-                if (std::unique_ptr<TakeRecord> adopted = adopt(part))
+                if (std::unique_ptr<TakeRecord> adopted = TakeRecord::adopt(part))
                     earlier.push_back(std::move(adopted));
             const TakeRecovery::Outcome outcome = TakeRecovery::recover(*record, places, earlier);
             switch (outcome.kind) {
@@ -123,15 +154,13 @@ UnfinishedTakes::Result recoverUntil(const TakePlaces& places, const std::atomic
     } catch (const std::exception& ex) {
         qCWarning(lcSoundMgr) << "looking for unfinished takes failed:" << ex.what();
     }
-    // A voice-message folder's own journal goes with its last record.
-    for (const QString& root : places.journalRoots.mid(1))
-        QDir().rmdir(root);
-    // Reservations whose takes ended before anything was stored in them (a take that had no
-    // record, a note cut by a power loss, a home restored from a copy) would read as damaged
-    // sounds at every start: they go once their take is recovered.
-    if (!(stop && stop->load()))
+    // Reservations earlier builds made for takes that ended before anything was stored in them
+    // would read as sounds without audio at every start: they go once their take is recovered.
+    if (!(stop && stop->load())) {
         for (const QString& folder : places.voiceFolders)
-            StoredFileReservation::removeAbandonedIn(folder);
+            result.removed << TakeLeftovers::removeAbandonedReservations(folder);
+        result.elsewhere = earlierRecordsToTell(places);
+    }
     return result;
 }
 
@@ -176,9 +205,10 @@ void tell(const UnfinishedTakes::Result& result)
 
 class RecoveryThread final : public UnfinishedTakes::Beside {
 public:
-    explicit RecoveryThread(TakePlaces places)
+    RecoveryThread(TakePlaces places, std::function<void(const UnfinishedTakes::Result&)> shown)
         : fPlaces(std::move(places))
         , fVoiceFolder(fPlaces.defaultFolder)
+        , fShown(std::move(shown))
     {
         fThread = std::thread([this] { run(); });
     }
@@ -198,10 +228,13 @@ private:
         // Working files of the suite that nobody writes any more; never a file of anybody else's.
         if (!fStop.load() && !fVoiceFolder.isEmpty())
             TakeLeftovers::removeAbandoned(fVoiceFolder);
-        UserDialogs::onMainThread([result, state = fState] {
+        UserDialogs::onMainThread([result, state = fState, shown = fShown] {
             // A program on its way out asks nothing any more; the log keeps what was recovered.
-            if (!state->programEnds)
+            if (!state->programEnds) {
+                if (shown)
+                    shown(result);
                 tell(result);
+            }
             state->done = true;
         });
     }
@@ -214,6 +247,7 @@ private:
 
     TakePlaces fPlaces;
     QString fVoiceFolder;
+    std::function<void(const UnfinishedTakes::Result&)> fShown;
     std::atomic<bool> fStop { false };
     std::shared_ptr<State> fState = std::make_shared<State>();
     std::thread fThread;
@@ -257,6 +291,11 @@ QString UnfinishedTakes::message(const Result& result)
             "%1 recordings could not be recovered (%2), and a later start cannot mend that either; they are "
             "kept in %3.")
                      .arg(result.stuck.first(), foldersOf(result.stuckIn));
+    if (!result.elsewhere.isEmpty())
+        parts << translate("Recordings that an earlier version of the program kept in %1 were not put into "
+                           "your voice-message folder, since that folder may be shared with other computers "
+                           "or synced: open it to look at them, and move what is yours where you want it.")
+                     .arg(result.elsewhere.join(QStringLiteral(", ")));
     return parts.join(QStringLiteral("\n\n"));
 }
 
@@ -268,9 +307,10 @@ QString UnfinishedTakes::folderToShow(const Result& result)
     return first.isEmpty() ? QString() : QFileInfo(first).absolutePath();
 }
 
-std::unique_ptr<UnfinishedTakes::Beside> UnfinishedTakes::recoverBesideWindow()
+std::unique_ptr<UnfinishedTakes::Beside> UnfinishedTakes::recoverBesideWindow(
+    std::function<void(const Result&)> shown)
 {
-    return std::make_unique<RecoveryThread>(TakePlaces::current());
+    return std::make_unique<RecoveryThread>(TakePlaces::current(), std::move(shown));
 }
 
 } // namespace tellora

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace tellora {
@@ -30,6 +31,11 @@ public:
         QStringList stuckIn;
         // The records whose takes stay.
         QStringList waiting;
+        // Empty reservations earlier builds left, removed (the window shows what is there now).
+        QStringList removed;
+        // Folders of records earlier builds left in a voice folder, not yet told of: never
+        // published, only told once.
+        QStringList elsewhere;
     };
 
     // Recovers what the journal holds; never throws. places: current() when not given.
@@ -54,7 +60,9 @@ public:
         virtual bool isDone() const = 0;
     };
     // Starts the recovery beside the window; call it on the main thread (it reads the settings).
-    static std::unique_ptr<Beside> recoverBesideWindow();
+    // shown, when given, runs on the main thread once the recovery has run and before the user is
+    // told, with what it did: a window shows its folder as it is now.
+    static std::unique_ptr<Beside> recoverBesideWindow(std::function<void(const Result&)> shown = {});
 };
 
 } // namespace tellora

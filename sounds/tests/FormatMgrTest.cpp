@@ -110,9 +110,9 @@ TEST_F(FormatMgrTest, WhatNeedsNoConversion)
 
     // A destination without an existing working WAV: nothing to convert.
     const auto noOriginal = SoundTrack::create(TGlob {}, FileInfo::create(dir + "/n.wma"), store, false);
-    formats->writeDestinationFile(noOriginal);
+    formats->writeDestinationFile(noOriginal, nullptr);
     noOriginal->setOriginal(FileInfo::create(dir + "/missing.wav"));
-    formats->writeDestinationFile(noOriginal);
+    formats->writeDestinationFile(noOriginal, nullptr);
 
     // A PCM sound is its own PCM file; an MP3 sound with a working WAV answers that.
     const auto pcm = SoundTrack::create(TGlob {}, makeFile("x.wav", "pcm"), store, false);

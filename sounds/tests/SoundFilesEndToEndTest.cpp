@@ -237,7 +237,7 @@ TEST_F(SoundFilesEndToEnd, DestinationWavIsWrittenAsAdpcm)
     const auto formats = std::dynamic_pointer_cast<FormatMgr>(FormatMgr::getInstance());
     const ISoundTrackPtr sound = soundOn(fileIn("note.wav"));
     sound->setOriginal(toneFile());
-    formats->writeDestinationFile(sound);
+    formats->writeDestinationFile(sound, nullptr);
     ASSERT_TRUE(formats->waitForPendingConversion());
     const auto probe = testing_support::ffprobe((dir / "note.wav").string());
     ASSERT_TRUE(probe && probe->stream("audio"));

@@ -641,34 +641,21 @@ TEST_F(SoundMgrStatesTest, AnErrorDuringATakeEndsItByItsNormalRoad)
     }
 }
 
-// The disk of the take's record fills while the journal has a folder on another disk with room:
-// the take goes on there as it was (recording, or paused), its counter going on, and its parts
-// join into its file at Stop, nothing told. Whoever shows the take hears of no state in between
-// (a window would take its title box away), and a Stop or Pause asked for meanwhile is done once
-// the next part is prepared. When the component cannot be prepared for the next part, the take
-// ends with what it holds, told once.
-TEST_F(SoundMgrStatesTest, ATakeWhoseDiskFillsGoesOnOnAnotherDisk)
+// The disk of the take's record fills while it records (or waits paused): the take is never moved
+// to another disk, split or joined. It ends there with what it holds, by Stop's own road, is stored
+// where it belongs, and the user reads once it has ended, in words, when and why it stopped and
+// where it is; nothing of it is left in the journal or beside the voice folder.
+TEST_F(SoundMgrStatesTest, ATakeWhoseDiskFillsEndsWithWhatItHoldsAndIsStored)
 {
-    enum class Meanwhile { Nothing, Pause, Stop };
     struct Case {
         const char* file;
         bool paused;
-        Meanwhile meanwhile;
-        bool preparationFails;
-        double stored;
     };
-    const Case cases[] = {
-        { "recording.wav", false, Meanwhile::Nothing, false, 2.0 },
-        { "paused.wav", true, Meanwhile::Nothing, false, 2.0 },
-        { "paused-meanwhile.wav", false, Meanwhile::Pause, false, 2.0 },
-        { "stopped-meanwhile.wav", false, Meanwhile::Stop, false, 2.0 },
-        { "unprepared.wav", false, Meanwhile::Nothing, true, 1.0 },
-    };
+    const Case cases[] = { { "recording.wav", false }, { "paused.wav", true } };
     const HRESULT diskFull = static_cast<HRESULT>(0x80070070u);
     QStringList stored;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        // The journal on a disk of its own; the voice-message folder's disk has room.
         testing_support::SmallTmpfs journal(TakeJournal::takesFolder().toStdString(), 1024 * 1024);
         if (!journal.mounted())
             GTEST_SKIP() << "no small file system can be mounted here: " << journal.why();
@@ -679,63 +666,27 @@ TEST_F(SoundMgrStatesTest, ATakeWhoseDiskFillsGoesOnOnAnotherDisk)
         startTake(sound);
         if (c.paused)
             manager().pause();
-        if (c.preparationFails)
-            fake()->setResult("prepareToRecord", E_FAIL);
-        if (c.meanwhile != Meanwhile::Nothing)
-            fake()->holdNextCall("prepareToRecord");
         fake()->setPositionMs(1000.0);
-        heard.states.clear();
         fake()->raiseAudioError(diskFull);
-        if (c.meanwhile != Meanwhile::Nothing) {
-            // The user's click while the next part is being prepared (the component is busy with
-            // it: the fake is reached without asking the client, which waits for the component).
-            const auto component = fake();
-            ASSERT_TRUE(
-                processEventsUntil([&] { return component->callsOf("prepareToRecord").size() == 2; }));
-            if (c.meanwhile == Meanwhile::Stop)
-                manager().userStop();
-            else
-                manager().pause();
-            component->releaseHeld();
-        }
-        if (c.preparationFails || c.meanwhile == Meanwhile::Stop) {
-            ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
-            fake()->setResult("prepareToRecord", S_OK);
-        } else {
-            SoundMgrState* const goesOnAs = c.paused || c.meanwhile == Meanwhile::Pause
-                ? static_cast<SoundMgrState*>(SoundMgrPausingRecord::instance())
-                : SoundMgrRecording::instance();
-            ASSERT_TRUE(processEventsUntil([&] {
-                return manager().State() == goesOnAs && fake()->callsOf("prepareToRecord").size() == 2;
-            })) << manager().State()->className();
-            EXPECT_TRUE(reports.empty()) << reports[0].text.toStdString();
-            // Told once or twice (as at a take's start), and nothing in between.
-            EXPECT_FALSE(heard.states.empty());
-            for (const std::string& state : heard.states)
-                EXPECT_EQ(state, goesOnAs->className()) << "nothing in between is told";
-            EXPECT_GE(manager().getPosition(), 2.0) << "the counter goes on from the first part";
-            EXPECT_TRUE(
-                fake()->callsOf("prepareToRecord")[1].args[0].find(".tellora-takes") != std::string::npos)
-                << fake()->callsOf("prepareToRecord")[1].args[0];
-            ASSERT_NO_FATAL_FAILURE(stopTake());
-            EXPECT_TRUE(reports.empty()) << reports[0].text.toStdString();
-        }
+        ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
         fake()->waitForEvents(std::chrono::seconds(5));
         ASSERT_TRUE(testing_support::processPostedEvents());
+        EXPECT_EQ(fake()->callsOf("prepareToRecord").size(), 1u) << "the take is never prepared anew";
         EXPECT_EQ(manager().Sound(), sound);
-        EXPECT_NEAR(probe(sound->getClassification()).first, c.stored, 0.01);
-        if (c.preparationFails) {
-            ASSERT_EQ(reports.size(), 1u);
-            EXPECT_EQ(reports[0].toldIn, "SoundMgrInitializingRecord")
-                << "the failure as the component tells it";
-        } else if (c.meanwhile == Meanwhile::Stop) {
-            EXPECT_TRUE(reports.empty()) << reports[0].text.toStdString();
-        }
+        EXPECT_EQ(sound->getClassification()->Name(), QString::fromLatin1(c.file));
+        EXPECT_NEAR(probe(sound->getClassification()).first, 1.0, 0.01);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].toldIn, "SoundMgrIdle");
+        EXPECT_TRUE(reports[0].text.contains(QLatin1String("because the disk that holds")))
+            << reports[0].text.toStdString();
+        EXPECT_TRUE(reports[0].text.contains(TakeJournal::takesFolder())) << reports[0].text.toStdString();
+        EXPECT_TRUE(reports[0].text.contains(sound->getClassification()->FullName()))
+            << reports[0].text.toStdString();
         stored << c.file;
         stored.sort();
         EXPECT_EQ(filesInDir(), stored) << "neither parts nor records are left";
-        EXPECT_FALSE(QFileInfo::exists(TakeJournal::fallbackFolderIn(dir)));
         EXPECT_TRUE(QDir(TakeJournal::takesFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+        fake()->clearCalls();
     }
 }
 

@@ -8,7 +8,8 @@
 // a line "report <text>" (its line ends as spaces). With "office" it records as the office add-in
 // does, into a working file of its own as the take of a document, and stays after "stored" until
 // it is killed. With a title the user types that title while the take runs (once it has recorded
-// a second, before "recording" is printed).
+// a second, before "recording" is printed). With TELLORA_TAKE_CHILD_KILL_AT=written-down or named it
+// kills itself with SIGKILL at that step of putting its take in place, as a power loss would end it.
 #include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
 #include "common/ErrorHandler.h"
@@ -21,12 +22,15 @@
 #include "sounds/SoundMgrIdle.h"
 #include "sounds/SoundMgrRecordingPhase.h"
 #include "sounds/SoundTrackFactory.h"
+#include "sounds/takes/TakePublication.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
+#include <unistd.h>
 
 using namespace tellora;
 
@@ -51,6 +55,14 @@ public:
     void restoreCursor() override { }
 };
 
+TakePublication::Step gKillAt {};
+
+void killAtStep(TakePublication::Step step)
+{
+    if (step == gKillAt)
+        ::kill(::getpid(), SIGKILL);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -74,6 +86,11 @@ int main(int argc, char* argv[])
     const TAudioFormat format = args.at(3) == u"mp3" ? tafMp3 : args.at(3) == u"wav" ? tafWav : tafWma;
     const QString stopFile = args.at(4);
 
+    const QByteArray killAt = qgetenv("TELLORA_TAKE_CHILD_KILL_AT");
+    if (killAt == "written-down" || killAt == "named") {
+        gKillAt = killAt == "named" ? TakePublication::Step::Named : TakePublication::Step::WrittenDown;
+        TakePublication::setStepObserver(killAtStep);
+    }
     ErrorHandler::instance().setErrorListener([](const QString& text, int) { report(text); });
     UserDialogs::setInstance(std::make_shared<PrintedDialogs>());
     AppProps::createInstance(QString::fromLatin1(AppProps::kMainModule));
@@ -120,7 +137,8 @@ int main(int argc, char* argv[])
             manager.stop();
         }
         if (manager.State() == SoundMgrIdle::instance()) {
-            std::printf("stored %s\n", qPrintable(stored));
+            // The file the take became (a name of its own when another took its first one).
+            std::printf("stored %s\n", qPrintable(sound->getClassification()->FullName()));
             std::fflush(stdout);
             result = told ? 0 : 5;
             if (office && stopping)

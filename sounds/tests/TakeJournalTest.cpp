@@ -5,10 +5,10 @@
 #include "common/FileInfo.h"
 #include "common/SystemInfo.h"
 #include "platform/files/InProgressFile.h"
-#include "sounds/PcmTakeCopy.h"
-#include "sounds/StoredFileReservation.h"
+#include "sounds/takes/PcmTakeCopy.h"
 #include "sounds/takes/TakeJournal.h"
 #include "sounds/takes/TakeLeftovers.h"
+#include "sounds/takes/TakeNames.h"
 #include "sounds/takes/TakeRecord.h"
 #include "sounds/takes/TakeRecovery.h"
 #include "sounds/takes/UnfinishedTakes.h"
@@ -75,16 +75,15 @@ double seconds(const QString& file)
 
 } // namespace
 
-// A taken name gives way to the next free one of its family; the reserved file is made on the
-// spot, so nobody else is handed it. A file the caller made for the take in the private working
-// folder is the take's own; an empty file anywhere else is somebody's.
-TEST(StoredFileReservationTest, ATakenNameGivesWayToTheNextOfItsFamily)
+// A take is stored under the first name of its family no file holds: a taken name gives way to
+// the next one, whatever holds it (a file, an empty file, a folder).
+TEST(TakeNamesTest, ATakenNameGivesWayToTheNextOfItsFamily)
 {
-    const QString folder = scratch("reserve");
+    const QString folder = scratch("names");
     struct Case {
         const char* wanted;
         std::vector<const char*> present;
-        const char* reserved;
+        const char* free;
     };
     for (const Case& c : {
              Case { "message.wma", {}, "message.wma" },
@@ -93,6 +92,7 @@ TEST(StoredFileReservationTest, ATakenNameGivesWayToTheNextOfItsFamily)
              Case { "message7.wma", { "message7.wma", "message8.wma" }, "message9.wma" },
              Case { "talk.wav", { "talk.wav" }, "talk1.wav" },
              Case { "Talk.zav.wma", { "Talk.zav.wma" }, "Talk.1.zav.wma" },
+             Case { "Call the plumber.wma", { "Call the plumber.wma" }, "Call the plumber1.wma" },
              Case { "empty.wma", { "empty.wma" }, "empty1.wma" },
          }) {
         SCOPED_TRACE(c.wanted);
@@ -101,59 +101,47 @@ TEST(StoredFileReservationTest, ATakenNameGivesWayToTheNextOfItsFamily)
         for (const char* name : c.present)
             touch(folder + u'/' + QLatin1String(name),
                 QByteArray(name == std::string("empty.wma") ? "" : "user's"));
-        const IFileInfoPtr wanted = FileInfo::create(folder + u'/' + QLatin1String(c.wanted));
-        const StoredFileReservation r = StoredFileReservation::reserve(wanted, wanted);
-        EXPECT_EQ(r.file->Name().toStdString(), c.reserved);
-        EXPECT_TRUE(r.madeByTake);
-        EXPECT_TRUE(r.file->Exists());
-        EXPECT_EQ(r.file->Length(), 0);
-        // A writer that fills the file in place (the MP3 encoder) keeps the mode it finds: that
-        // of any new file of the user's.
-        struct stat st { };
-        ASSERT_EQ(::stat(r.file->FullName().toLocal8Bit().constData(), &st), 0);
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
-        for (const char* name : c.present)
-            EXPECT_TRUE(QFile::exists(folder + u'/' + QLatin1String(name)));
+        EXPECT_EQ(
+            TakeNames::firstFree(folder, QLatin1String(c.wanted)), folder + u'/' + QLatin1String(c.free));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), qsizetype(c.present.size()))
+            << "nothing is made";
     }
-
-    const IFileInfoPtr made = SystemInfo::getTemporaryFile(
-        QStringLiteral("Tellora\\Word"), QStringLiteral("message"), QStringLiteral(".wma"));
-    const StoredFileReservation own = StoredFileReservation::reserve(made, made);
-    EXPECT_TRUE(own.file->equals(made)) << "the caller's own working name is used as it is";
-    EXPECT_FALSE(own.madeByTake);
 }
 
-// The empty reservation of a take whose program ended before it stored anything (killed with no
-// record to recover, a note cut by a power loss), and every copy of one a restored home holds, goes
-// at the next start instead of reading as a damaged sound at every start; the reservation of a
-// take still running, an empty file of the user's and a filled file stay.
-TEST(StoredFileReservationTest, AReservationWhoseTakeEndedGoesAtTheNextStartAndNothingElse)
+// Earlier builds reserved a take's name as an empty file carrying the suite's mark. The empty
+// reservation of a take whose program ended before it stored anything, and every copy of one a
+// restored home holds, goes at the next start instead of reading as a sound without audio at every
+// start; the reservation of a take still running, an empty file of the user's and a filled file stay.
+TEST(TakeLeftoversTest, AnEarlierBuildsReservationWhoseTakeEndedGoesAtTheNextStartAndNothingElse)
 {
     AppProps::createInstance(QString::fromLatin1(AppProps::kMainModule));
     QDir(TakeJournal::takesFolder()).removeRecursively();
     const QString voice = QFileInfo(scratch("reservations")).canonicalFilePath();
     AppProps::setMurmexNotesDirectory(DirectoryInfo::create(voice));
     QDir().mkpath(voice + QStringLiteral("/Family"));
-    const auto reserveIn = [](const QString& file) {
-        return StoredFileReservation::reserve(FileInfo::create(file), nullptr).file->FullName();
-    };
-    // A program that reserved its take's name and was killed.
-    const pid_t child = ::fork();
-    if (child == 0) {
-        reserveIn(voice + QStringLiteral("/message7.wma"));
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    const QString dead = voice + QStringLiteral("/message7.wma");
-    ASSERT_TRUE(QFile::exists(dead));
     const QString probe = voice + QStringLiteral("/Family/probe");
     testing_support::writeFileBytes(probe.toStdString(), {});
     if (::setxattr(QFile::encodeName(probe).constData(), "user.probe", "1", 1, 0) != 0)
         GTEST_SKIP() << "this file system keeps no extended attributes: nothing is ever removed";
     QFile::remove(probe);
+    // An earlier build's reservation, marked with the boot and the process that held it.
+    const auto reserveFor = [](const QString& file, pid_t pid) {
+        testing_support::writeFileBytes(file.toStdString(), {});
+        QFile bootId(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+        EXPECT_TRUE(bootId.open(QIODevice::ReadOnly));
+        const QByteArray mark = bootId.read(64).trimmed() + ' ' + QByteArray::number(pid);
+        EXPECT_EQ(::setxattr(QFile::encodeName(file).constData(), "user.tellora.reserved", mark.constData(),
+                      static_cast<size_t>(mark.size()), 0),
+            0);
+    };
+    // A program that reserved its take's name and was killed.
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const QString dead = voice + QStringLiteral("/message7.wma");
+    reserveFor(dead, child);
     // Copies as a home restored with cp -a holds them, one filled since.
     ASSERT_EQ(QProcess::execute(QStringLiteral("cp"),
                   { QStringLiteral("-a"), dead, voice + QStringLiteral("/Family/message8.wma") }),
@@ -162,15 +150,17 @@ TEST(StoredFileReservationTest, AReservationWhoseTakeEndedGoesAtTheNextStartAndN
                   { QStringLiteral("-a"), dead, voice + QStringLiteral("/filled.wma") }),
         0);
     testing_support::writeFileBytes((voice + QStringLiteral("/filled.wma")).toStdString(), { 'W', 'M' });
-    const QString live = reserveIn(voice + QStringLiteral("/message9.wma"));
+    const QString live = voice + QStringLiteral("/message9.wma");
+    reserveFor(live, ::getpid());
     testing_support::writeFileBytes((voice + QStringLiteral("/__init__.py")).toStdString(), {});
 
-    UnfinishedTakes::recover();
+    const UnfinishedTakes::Result result = UnfinishedTakes::recover();
     EXPECT_FALSE(QFile::exists(dead)) << "the reservation of a take that ended goes";
     EXPECT_FALSE(QFile::exists(voice + QStringLiteral("/Family/message8.wma"))) << "and a copy of it";
     EXPECT_TRUE(QFile::exists(live)) << "a take still running keeps its reservation";
     EXPECT_TRUE(QFile::exists(voice + QStringLiteral("/__init__.py"))) << "an empty file of the user's stays";
     EXPECT_TRUE(QFile::exists(voice + QStringLiteral("/filled.wma")));
+    EXPECT_EQ(result.removed.size(), 2) << "the start knows what it removed";
 }
 
 // A record is the take's while its program lives: nobody else adopts it. Once the program is
@@ -180,7 +170,7 @@ TEST(TakeRecordTest, ARecordIsAdoptedOnlyOnceItsProgramHasLetGo)
     TakeNote note;
     note.stored = QStringLiteral("/somewhere/message.wma");
     note.capture = QStringLiteral("message.wav");
-    std::unique_ptr<TakeRecord> live = TakeRecord::begin(note, { TakeJournal::takesFolder() });
+    std::unique_ptr<TakeRecord> live = TakeRecord::begin(note, TakeJournal::takesFolder());
     ASSERT_TRUE(live);
     EXPECT_EQ(TakeRecord::adopt(live->folder()), nullptr) << "a live take is left alone";
     const QString folder = live->folder();
@@ -198,36 +188,37 @@ TEST(TakeRecordTest, ARecordIsAdoptedOnlyOnceItsProgramHasLetGo)
         << "nothing of the finished record is left";
 }
 
-// A record is made in the first of the journal's folders that takes it: a journal folder that
-// cannot be written gives way to the voice-message folder's own, and when none takes it the
-// take is told why.
-TEST(TakeRecordTest, ARecordGoesToTheFirstFolderThatTakesIt)
+// A record's origin names this machine by an id made for the suite, never by the machine's id
+// itself (machine-id(5)); a record of an earlier build that named it by the raw id is still this
+// machine's, in the private journal. A journal that cannot be written says why.
+TEST(TakeRecordTest, ARecordsOriginNeverHoldsTheMachineIdItself)
 {
-    const QString readOnly = scratch("read-only-journal");
-    ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    const bool rootIgnoresModes = QFileInfo(readOnly).isWritable();
-    const QString fallback = TakeJournal::fallbackFolderIn(scratch("voice-of-journal"));
-    if (!rootIgnoresModes) {
-        std::unique_ptr<TakeRecord> record = TakeRecord::begin(TakeNote {}, { readOnly, fallback });
-        ASSERT_TRUE(record);
-        EXPECT_EQ(QFileInfo(record->folder()).absolutePath(), fallback);
-        record->finish();
-        EXPECT_THROW(TakeRecord::begin(TakeNote {}, { readOnly }), std::exception);
+    std::unique_ptr<TakeRecord> record = TakeRecord::begin(TakeNote {}, TakeJournal::takesFolder());
+    ASSERT_TRUE(record);
+    QFile origin(record->folder() + QStringLiteral("/origin"));
+    ASSERT_TRUE(origin.open(QIODevice::ReadOnly));
+    const QByteArray written = origin.readAll().trimmed();
+    QFile machineId(QStringLiteral("/etc/machine-id"));
+    if (machineId.open(QIODevice::ReadOnly)) {
+        const QByteArray raw = machineId.readAll().trimmed();
+        if (!raw.isEmpty()) {
+            EXPECT_FALSE(written.contains(raw)) << written.toStdString();
+            EXPECT_TRUE(TakeRecord::isThisMachine(raw)) << "an earlier build's origin";
+        }
     }
+    EXPECT_TRUE(TakeRecord::isThisMachine(written));
+    EXPECT_FALSE(TakeRecord::isThisMachine(QByteArray("app:0123456789abcdef0123456789abcdef")));
+    record->finish();
+
     // A journal folder under a plain file can be made by nobody, root included.
     const QString file = scratch("file-in-the-way") + QStringLiteral("/file");
     touch(file, "x");
     try {
-        TakeRecord::begin(TakeNote {}, { file + QStringLiteral("/Takes") });
+        TakeRecord::begin(TakeNote {}, file + QStringLiteral("/Takes"));
         ADD_FAILURE() << "a record was made under a file";
     } catch (const std::exception& ex) {
         EXPECT_TRUE(QString::fromLocal8Bit(ex.what()).contains(file)) << ex.what() << ": names the folder";
     }
-    std::unique_ptr<TakeRecord> record
-        = TakeRecord::begin(TakeNote {}, { file + QStringLiteral("/Takes"), fallback });
-    ASSERT_TRUE(record);
-    EXPECT_TRUE(record->folder().startsWith(fallback));
-    record->finish();
 }
 
 // The PCM of a take whose writer died before it completed the header is the audio up to the end
@@ -293,7 +284,7 @@ TEST(UnfinishedTakesTest, ATakeIsRecoveredIntoItsVoiceFolderOrTheVoiceMessageFol
         TakeNote note;
         take_fixtures::reserve(note, stored.toStdString());
         {
-            std::unique_ptr<TakeRecord> record = TakeRecord::begin(note, TakeJournal::roots());
+            std::unique_ptr<TakeRecord> record = TakeRecord::begin(note, TakeJournal::takesFolder());
             const IFileInfoPtr capture
                 = record->newWorkingFile(QStringLiteral("message7"), QStringLiteral(".wav"));
             if (c.recorded)

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "sounds/PcmTakeCopy.h"
-#include "sounds/WmaTakeMend.h"
+#include "sounds/takes/PcmTakeCopy.h"
+#include "sounds/takes/WmaTakeMend.h"
 #include "sounds/tests/WavFixtures.h"
 #include "testing/ExternalProgram.h"
 #include "testing/TestEnvironment.h"

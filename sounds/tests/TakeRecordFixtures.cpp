@@ -1,5 +1,7 @@
 #include "sounds/tests/TakeRecordFixtures.h"
 
+#include <QFile>
+
 #include "platform/wmf/PcmReader.h"
 #include "platform/wmf/WmProfile.h"
 #include "platform/wmf/WmaWriter.h"
@@ -9,6 +11,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace take_fixtures {
@@ -120,8 +123,14 @@ fs::path makeRecord(const fs::path& root, const RecordSpec& made, const std::str
 void reserve(tellora::TakeNote& note, const fs::path& file)
 {
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0)
+    if (fd >= 0) {
+        // The mark an earlier build gave its reservation: this boot, and a process that is gone.
+        QFile bootId(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+        const QByteArray mark = (bootId.open(QIODevice::ReadOnly) ? bootId.read(64).trimmed() : QByteArray())
+            + QByteArrayLiteral(" 2147483646");
+        ::fsetxattr(fd, "user.tellora.reserved", mark.constData(), static_cast<size_t>(mark.size()), 0);
         ::close(fd);
+    }
     note.stored = QString::fromStdString(file.string());
     note.reservation = tellora::fileIdentityOf(note.stored);
 }

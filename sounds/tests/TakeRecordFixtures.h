@@ -60,7 +60,8 @@ struct RecordSpec {
 // leaves it. Answers its folder.
 fs::path makeRecord(const fs::path& root, const RecordSpec& made, const std::string& name);
 
-// An empty file at file, as a take reserves its name, and the note's reservation naming it.
+// An empty file at file, as an earlier build's take reserved its name (carrying the suite's
+// reservation mark, of a process that is gone), and the note's reservation naming it.
 void reserve(tellora::TakeNote& note, const fs::path& file);
 
 // The length in seconds of a sound file as ffprobe reads it; -1 when it does not read.

@@ -1,8 +1,11 @@
 #include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
 #include "common/SystemInfo.h"
+#include "platform/files/InProgressFile.h"
 #include "sounds/takes/TakeJournal.h"
 #include "sounds/tests/TakeRecordFixtures.h"
+#include "testing/KilledChild.h"
+#include "testing/NoBirthFolder.h"
 #include "testing/TestEnvironment.h"
 
 #include <QDir>
@@ -60,9 +63,7 @@ struct Case {
     std::vector<std::string> voiceFilesBefore = {};
     // How the start tells the user: the file went in "damaged".
     bool damaged = false;
-    // The record lies in the voice-message folder's own journal, not in the journal's folder.
-    bool inVoiceFolderJournal = false;
-    // The record's folder name when not the usual one (a record being removed is hidden).
+    // The record's folder name when not the usual one (a record being made or removed is hidden).
     std::string recordName = "20261201-101010-4242-abc";
 };
 
@@ -321,14 +322,14 @@ std::vector<Case> journalStates()
                 return r;
             },
             {} },
-        { "a record in the voice folder's own journal",
+        { "a record a power cut left hidden, as it was being named, holding the take",
             [=](const Places& p) {
                 RecordSpec r { runningNote("message28.wav") };
                 reserve(r.note, p.voice / "message28.wma");
                 r.files["message28.wav"] = capture(4.10);
                 return r;
             },
-            { { "message28 (recovered).wav", 4.10 } }, {}, false, true },
+            { { "message28 (recovered).wav", 4.10 } }, {}, false, ".20261201-101010-4242-abc" },
         { "a record an older build left in the journal's own folder, before records had an origin",
             [=](const Places& p) {
                 RecordSpec r = olderBuildsRecord("message35.wav");
@@ -357,7 +358,7 @@ std::vector<Case> craftedRecords()
                 r.files["message29.wav"] = capture(1.30);
                 return r;
             },
-            {}, { "message29.wma" }, false, false, ".done-20261201-101010-4242-abc" },
+            {}, { "message29.wma" }, false, ".done-20261201-101010-4242-abc" },
         { "a note naming an empty file of the user's by its whole identity as its reservation",
             [=](const Places& p) {
                 RecordSpec r { runningNote("take30.wav") };
@@ -448,11 +449,7 @@ protected:
         outsideBefore = snapshot(places.outside);
     }
 
-    fs::path rootFor(const Case& c) const
-    {
-        return c.inVoiceFolderJournal ? fs::path(TakeJournal::fallbackFolderIn(q(places.voice)).toStdString())
-                                      : places.journal;
-    }
+    fs::path rootFor(const Case&) const { return places.journal; }
 
     // Starts `count` programs over the journal together and waits for their end; killed: they are
     // to kill themselves on the way.
@@ -533,7 +530,8 @@ protected:
         EXPECT_FALSE(fs::exists("/etc/probe (recovered).wav"));
         EXPECT_FALSE(fs::exists("/etc/probe.wav"));
         EXPECT_TRUE(fs::is_empty(places.journal)) << snapshot(places.journal).begin()->first;
-        EXPECT_FALSE(fs::exists(TakeJournal::fallbackFolderIn(q(places.voice)).toStdString()));
+        EXPECT_FALSE(fs::exists(TakeJournal::earlierBuildsFolderIn(q(places.voice)).toStdString()))
+            << "nothing of the journal is ever written into a voice folder";
     }
 
     // One start recovers each case's take once and touches nothing else; a second has nothing to
@@ -704,14 +702,17 @@ TEST_F(TakeRecoveryTest, AStartKilledAtAnyStepOfARecoveryLeavesTheTakeForTheNext
 
 // Folders the journal did not make, reached through a link where one of its folders should be
 // (left by a sync tool, or by another user of a shared voice folder), or lying in its folders
-// without the origin every record is made with, and records another machine made in a synced voice
-// folder: a start reads none of them as a record, publishes nothing of them and removes nothing.
+// without the origin every record is made with, and records in a voice folder's ".tellora-takes"
+// (which earlier builds kept there, and which a synced or shared folder may bring from anywhere,
+// with any origin): a start reads none of them as a record, publishes nothing of them and removes
+// nothing; of records in a voice folder it tells the user where they are.
 TEST_F(TakeRecoveryTest, FoldersTheJournalDidNotMakeOnThisMachineAreLeftAsTheyWere)
 {
     struct Planted {
         const char* what;
         // Plants in home, whose voice folder is home/Documents/My Voice Messages.
         std::function<void(const fs::path& home, const fs::path& voice, const fs::path& journal)> plant;
+        bool toldWhere = false;
     };
     const fs::path journalAbove = fs::path(places.journal).parent_path();
     const std::vector<Planted> cases {
@@ -754,13 +755,23 @@ TEST_F(TakeRecoveryTest, FoldersTheJournalDidNotMakeOnThisMachineAreLeftAsTheyWe
                 r.origin = QByteArray("0123456789abcdef0123456789abcdef");
                 r.files["message.wav"] = killedCapture(0.6);
                 makeRecord(voice / ".tellora-takes", r, "20261201-101010-4242-abc");
-            } },
+            },
+            true },
         { "a record an older build left in the voice folder's journal, which may be synced or shared",
             [](const fs::path&, const fs::path& voice, const fs::path&) {
                 RecordSpec r = olderBuildsRecord("message.wav");
                 r.files["message.wav"] = killedCapture(0.8);
                 makeRecord(voice / ".tellora-takes", r, "20261201-101010-4242-abe");
-            } },
+            },
+            true },
+        { "a record naming this machine by a copied origin in the voice folder's journal",
+            [](const fs::path&, const fs::path& voice, const fs::path&) {
+                RecordSpec r { runningNote("message.wav") };
+                r.note.title = QStringLiteral("Call me back");
+                r.files["message.wav"] = killedCapture(0.9);
+                makeRecord(voice / ".tellora-takes", r, "20261201-101010-4242-abf");
+            },
+            true },
         { "a record of this machine's that holds no sound",
             [](const fs::path&, const fs::path& voice, const fs::path&) {
                 RecordSpec r { runningNote() };
@@ -768,7 +779,8 @@ TEST_F(TakeRecoveryTest, FoldersTheJournalDidNotMakeOnThisMachineAreLeftAsTheyWe
                 const std::string page = "<html><body>Pay now</body></html>";
                 r.files["Invoice 2026.html"] = Bytes(page.begin(), page.end());
                 makeRecord(voice / ".tellora-takes", r, "20261201-101010-4242-abd");
-            } },
+            },
+            true },
     };
     for (const Planted& c : cases) {
         SCOPED_TRACE(c.what);
@@ -793,14 +805,20 @@ TEST_F(TakeRecoveryTest, FoldersTheJournalDidNotMakeOnThisMachineAreLeftAsTheyWe
         ASSERT_EQ(runs.size(), 1u);
         EXPECT_TRUE(runs.front().recovered.isEmpty()) << runs.front().recovered.join(u'|').toStdString();
         EXPECT_TRUE(runs.front().damaged.isEmpty()) << runs.front().damaged.join(u'|').toStdString();
-        EXPECT_EQ(runs.front().toldLines, 0);
-        // A record of this machine's gains the lock of the start that looked at it, nothing else.
-        std::map<std::string, std::string> homeAfter = snapshot(home);
-        std::erase_if(homeAfter, [&](const auto& entry) {
-            return entry.first.ends_with("/lock") && !homeBefore.contains(entry.first);
+        if (c.toldWhere) {
+            EXPECT_TRUE(runs.front().told.contains(q(places.voice / ".tellora-takes")))
+                << runs.front().told.toStdString();
+            EXPECT_EQ(start(1).front().toldLines, 0) << "told once";
+        } else {
+            EXPECT_EQ(runs.front().toldLines, 0) << runs.front().told.toStdString();
+        }
+        EXPECT_EQ(snapshot(home), homeBefore) << "a folder the journal did not make changed";
+        // The journal's own folder holds, at most, the note of what the user was told.
+        std::map<std::string, std::string> dataAfter = snapshot(journalAbove);
+        std::erase_if(dataAfter, [&](const auto& entry) {
+            return entry.first.ends_with("/told-earlier-records") && !dataBefore.contains(entry.first);
         });
-        EXPECT_EQ(homeAfter, homeBefore) << "a folder the journal did not make changed";
-        EXPECT_EQ(snapshot(journalAbove), dataBefore);
+        EXPECT_EQ(dataAfter, dataBefore);
         EXPECT_EQ(snapshot(places.outside), outsideBefore);
         if (fs::is_symlink(journalAbove))
             fs::remove(journalAbove);
@@ -838,84 +856,150 @@ TEST_F(TakeRecoveryTest, ATakeThatCannotBePutInForGoodIsNotToldToWaitForTheNextS
 
 } // namespace
 
-// A take that went on on another disk when the journal's filled, its program killed: its first
-// part in a record of the journal, the rest in a record beside the voice-message folder whose note
-// names the first. A start puts the parts in as one take, in order, once, also when a start before
-// it was killed at any step; a note that names a folder outside the journal as an earlier part
-// gets that folder neither read nor removed, and its own part is put in by itself.
-TEST_F(TakeRecoveryTest, ATakeThatWentOnToAnotherDiskIsPutInAsOneTake)
+namespace {
+
+// What a tone's samples say of it: the number of times a 16-bit mono PCM block crosses zero, which
+// tells 440, 880 and 1320 Hz apart in a tenth of a second.
+int crossingsIn(const Bytes& wav, double fromSeconds, double seconds)
 {
-    struct Form {
-        const char* what;
-        const char* file;
-        Bytes first;
-        Bytes second;
-        const char* recovered;
-        double seconds;
-        double tolerance;
-    };
-    const std::vector<Form> forms {
-        { "WAV", "message.wav", killedCapture(1.2), killedCapture(0.7, 880.0), "message (recovered).wav", 1.9,
-            0.001 },
-        { "WMA", ".message.wma.Ab12Cd", killedWmaPart(2.5), killedWmaPart(1.6), "message (recovered).wma",
-            decodedSeconds(killedWmaPart(2.5)) + decodedSeconds(killedWmaPart(1.6)), 0.1 },
-    };
-    const auto plant = [&](const Form& form, const fs::path& earlierRoot) {
-        RecordSpec first { runningNote(form.file[0] == '.' ? "" : form.file) };
-        reserve(first.note, places.voice / "message.wma");
-        first.files[form.file] = form.first;
-        const fs::path firstFolder = makeRecord(earlierRoot, first, "20261201-121212-77-a");
+    // Our WAV files: the samples after a 44-byte header or a "data" chunk.
+    const std::string text(wav.begin(), wav.end());
+    const std::size_t data = text.find("data");
+    if (data == std::string::npos)
+        return -1;
+    const std::size_t start = data + 8 + std::size_t(fromSeconds * 22050) * 2;
+    const std::size_t end = std::min(wav.size(), start + std::size_t(seconds * 22050) * 2);
+    int crossings = 0;
+    for (std::size_t at = start + 2; at + 1 < end; at += 2) {
+        const auto sample = [&](std::size_t i) { return std::int16_t(wav[i] | (wav[i + 1] << 8)); };
+        if ((sample(at - 2) < 0) != (sample(at) < 0))
+            ++crossings;
+    }
+    return crossings;
+}
+
+} // namespace
+
+// An earlier build let a take whose disk filled go on in a record of its own, its note naming the
+// records of the earlier parts; its program was killed. A start puts the parts in as one take in the
+// order the note names them (never the order the folders are listed in), once, also when a start
+// before it was killed at any step. A part whose record lies outside the private journal is never
+// read on the note's word: in a folder of the user's it is left as it is; in a voice folder's
+// ".tellora-takes" it is told, not published.
+TEST_F(TakeRecoveryTest, AnEarlierBuildsTakeInSeveralRecordsIsPutInOnceInTheRecordsOrder)
+{
+    // Listed a, b, c; recorded c (440 Hz), then a (880 Hz), then b (1320 Hz), whose note names c and a.
+    const auto plant = [&](const fs::path& firstRoot) {
+        RecordSpec first { runningNote("message.wav") };
+        reserve(first.note, places.voice / "message.wav");
+        first.files["message.wav"] = killedCapture(0.6, 440.0);
+        const fs::path firstFolder = makeRecord(firstRoot, first, "20261201-121250-77-c");
         RecordSpec second = first;
-        second.files[form.file] = form.second;
+        second.files["message.wav"] = killedCapture(0.5, 880.0);
         second.note.earlier = QStringList { q(firstFolder) };
-        makeRecord(
-            TakeJournal::fallbackFolderIn(q(places.voice)).toStdString(), second, "20261201-121230-77-b");
+        const fs::path secondFolder = makeRecord(places.journal, second, "20261201-121212-77-a");
+        RecordSpec third = second;
+        third.files["message.wav"] = killedCapture(0.4, 1320.0);
+        third.note.earlier = QStringList { q(firstFolder), q(secondFolder) };
+        makeRecord(places.journal, third, "20261201-121230-77-b");
     };
-    for (const Form& form : forms) {
-        for (const char* step : { "", "sound-written", "note-updated", "published", "reservation-removed" }) {
-            SCOPED_TRACE(std::string(form.what) + (*step ? std::string(", a start killed at ") + step : ""));
-            SetUp();
-            plant(form, places.journal);
-            if (*step)
-                start(1, { QStringLiteral("--kill-at"), QString::fromLatin1(step) }, true);
-            const std::vector<ProgramRun> runs = start(1);
-            EXPECT_EQ(published(), std::vector<std::string> { form.recovered });
-            EXPECT_NEAR(secondsOf(places.voice / form.recovered), form.seconds, form.tolerance);
-            EXPECT_EQ(namesInVoice(), (std::vector<std::string> { "link", form.recovered }))
-                << "no reservation, no working file, no record";
-            expectNothingElseChanged();
-        }
-        SCOPED_TRACE(std::string(form.what) + ", the earlier part named outside the journal");
+    for (const char* step : { "", "sound-written", "note-updated", "published", "reservation-removed" }) {
+        SCOPED_TRACE(*step ? std::string("a start killed at ") + step : std::string("one start"));
         SetUp();
-        const fs::path planted = places.outside / "20261201-121212-77-a";
-        plant(form, places.outside);
-        outsideBefore = snapshot(places.outside);
+        plant(places.journal);
+        if (*step)
+            start(1, { QStringLiteral("--kill-at"), QString::fromLatin1(step) }, true);
         start(1);
-        const std::string alone = std::string(form.recovered);
-        EXPECT_EQ(published(), std::vector<std::string> { alone });
-        if (std::string(form.what) == "WAV")
-            EXPECT_NEAR(secondsOf(places.voice / alone), 0.7, 0.001) << "its own part only";
-        EXPECT_TRUE(fs::exists(planted));
+        ASSERT_EQ(published(), std::vector<std::string> { "message (recovered).wav" });
+        const fs::path recovered = places.voice / "message (recovered).wav";
+        EXPECT_NEAR(secondsOf(recovered), 1.5, 0.001);
+        const Bytes bytes = testing_support::readFileBytes(recovered);
+        const int at440 = crossingsIn(bytes, 0.2, 0.1);
+        const int at880 = crossingsIn(bytes, 0.8, 0.1);
+        const int at1320 = crossingsIn(bytes, 1.3, 0.1);
+        EXPECT_NEAR(at440, 88, 4) << "440 Hz first";
+        EXPECT_NEAR(at880, 176, 4) << "880 Hz second";
+        EXPECT_NEAR(at1320, 264, 4) << "1320 Hz last";
+        EXPECT_EQ(namesInVoice(), (std::vector<std::string> { "link", "message (recovered).wav" }))
+            << "no reservation, no working file, no record";
         expectNothingElseChanged();
     }
 
-    SCOPED_TRACE("a WAV take that moved twice: begun beside the voice folder, on to the journal, back");
+    SCOPED_TRACE("the first part named outside the journal, in a folder of the user's");
     SetUp();
-    const fs::path beside = TakeJournal::fallbackFolderIn(q(places.voice)).toStdString();
-    RecordSpec first { runningNote("message.wav") };
-    reserve(first.note, places.voice / "message.wav");
-    first.files["message.wav"] = killedCapture(0.6);
-    const fs::path firstFolder = makeRecord(beside, first, "20261201-121212-77-a");
-    RecordSpec second = first;
-    second.files["message.wav"] = killedCapture(0.5, 880.0);
-    second.note.earlier = QStringList { q(firstFolder) };
-    const fs::path secondFolder = makeRecord(places.journal, second, "20261201-121230-77-b");
-    RecordSpec third = second;
-    third.files["message.wav"] = killedCapture(0.4);
-    third.note.earlier = QStringList { q(firstFolder), q(secondFolder) };
-    makeRecord(beside, third, "20261201-121250-77-c");
+    const fs::path planted = places.outside / "20261201-121250-77-c";
+    plant(places.outside);
+    outsideBefore = snapshot(places.outside);
     start(1);
     EXPECT_EQ(published(), std::vector<std::string> { "message (recovered).wav" });
-    EXPECT_NEAR(secondsOf(places.voice / "message (recovered).wav"), 1.5, 0.001);
+    EXPECT_NEAR(secondsOf(places.voice / "message (recovered).wav"), 0.9, 0.001) << "its own parts only";
+    EXPECT_TRUE(fs::exists(planted));
+    expectNothingElseChanged();
+
+    SCOPED_TRACE("the first part in the voice folder's .tellora-takes");
+    SetUp();
+    const fs::path beside = TakeJournal::earlierBuildsFolderIn(q(places.voice)).toStdString();
+    plant(beside);
+    const auto besideBefore = snapshot(beside);
+    const std::vector<ProgramRun> runs = start(1);
+    EXPECT_EQ(published(), std::vector<std::string> { "message (recovered).wav" });
+    EXPECT_NEAR(secondsOf(places.voice / "message (recovered).wav"), 0.9, 0.001) << "its own parts only";
+    EXPECT_EQ(snapshot(beside), besideBefore) << "what a voice folder holds is only told of";
+    EXPECT_TRUE(runs.front().told.contains(q(beside))) << runs.front().told.toStdString();
+}
+
+// A voice folder on a file system that keeps no birth time: an empty file of the user's that an
+// earlier build's note names by device and inode as its take's reservation, and a backup of a
+// working file the user restored there with its attributes (onto the inode number the working
+// file had), stay. Device and inode prove nothing there; only a file's own mark says the suite
+// made it.
+TEST_F(TakeRecoveryTest, WhereNoBirthTimeIsKeptNothingOfTheUsersIsTakenForTheSuites)
+{
+    testing_support::NoBirthFolder noBirth(
+        testing_support::TestEnvironment::makeScratchDir("no-birth") / "voice");
+    ASSERT_TRUE(noBirth.mounted()) << noBirth.why();
+    places.voice = noBirth.folder();
+    fs::create_directory_symlink(places.outside, places.voice / "link");
+    AppProps::setMurmexNotesDirectory(DirectoryInfo::create(q(places.voice)));
+    for (const char* name : { "notes.txt", "empty-mine.wav" }) {
+        testing_support::writeFileBytes(places.voice / name, {});
+        RecordSpec r { runningNote("take.wav") };
+        r.note.stored = q(places.voice / name);
+        r.note.reservation = fileIdentityOf(r.note.stored);
+        ASSERT_EQ(r.note.reservation.birth, 0u) << "no birth time is kept here";
+        r.files["take.wav"] = killedCapture(0.4);
+        makeRecord(places.journal, r, std::string("20261201-101010-4242-") + name[0]);
+    }
+    // A working file a killed copy left, backed up with cp -a and restored after it went.
+    const fs::path working = places.voice / ".message.wav.copy-1f2e";
+    {
+        testing_support::KilledChild writer([&](testing_support::KilledChild& child) {
+            platform::files::InProgressFile file = platform::files::InProgressFile::createBeside(
+                places.voice / "message.wav", platform::files::InProgressFile::Kind::Copy);
+            static_cast<void>(::write(file.fd(), "take", 4));
+            ::rename(file.path().c_str(), working.c_str());
+            child.tell("made");
+            child.waitForKill();
+        });
+        ASSERT_EQ(writer.nextLine(), "made");
+        ASSERT_TRUE(writer.kill());
+    }
+    ASSERT_EQ(QProcess::execute(
+                  QStringLiteral("cp"), { QStringLiteral("-a"), q(working), q(places.outside / "backup") }),
+        0);
+    fs::remove(working);
+    ASSERT_EQ(QProcess::execute(
+                  QStringLiteral("cp"), { QStringLiteral("-a"), q(places.outside / "backup"), q(working) }),
+        0);
+    fs::remove(places.outside / "backup");
+    outsideBefore = snapshot(places.outside);
+
+    start(1);
+    EXPECT_EQ(
+        published(), (std::vector<std::string> { "empty-mine (recovered).wav", "notes (recovered).wav" }));
+    for (const char* name : { "notes.txt", "empty-mine.wav" })
+        EXPECT_TRUE(fs::exists(places.voice / name)) << name << ": an empty file of the user's stays";
+    EXPECT_TRUE(fs::exists(working)) << "the user's restored backup stays";
+    EXPECT_EQ(testing_support::readFileBytes(working), (Bytes { 't', 'a', 'k', 'e' }));
     expectNothingElseChanged();
 }

@@ -13,6 +13,7 @@
 #include "sounds/takes/UnfinishedTakes.h"
 #include "testing/ExternalProgram.h"
 #include "testing/FatStick.h"
+#include "testing/NoBirthFolder.h"
 #include "testing/ReadOnlyFolder.h"
 #include "testing/SmallTmpfs.h"
 
@@ -25,13 +26,16 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 // A take is never lost: not when another take wants its name, another process records into the
-// same folder, its process is killed, or its file cannot be written where it belongs. Takes run
-// through the real recorder component from the file-backed microphone, from the folder playlist
-// as the programs start them; a second program is the test helper take_child.
+// same folder, its process is killed, its file is replaced under its name, its disk fills, or it
+// cannot be written where it belongs. Takes run through the real recorder component from the
+// file-backed microphone, from the folder playlist as the programs start them; a second program is
+// the test helper take_child. Nothing of a take is in a voice folder before it is whole, and nothing
+// of the journal ever is.
 
 using namespace sound_takes;
 
@@ -217,7 +221,48 @@ protected:
         dir = stick->folder();
     }
 
-    static std::vector<std::string> recordsLeft() { return namesIn(TakeJournal::takesFolder()); }
+    // The journal's records: its folders (the note of what the user was told of is no record).
+    static std::vector<std::string> recordsLeft()
+    {
+        std::vector<std::string> records;
+        for (const QString& name :
+            QDir(TakeJournal::takesFolder()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+            records.push_back(name.toStdString());
+        return records;
+    }
+
+    // The one record of the running take.
+    static QString theRecord()
+    {
+        const std::vector<std::string> records = recordsLeft();
+        EXPECT_EQ(records.size(), 1u);
+        return records.empty() ? QString()
+                               : TakeJournal::takesFolder() + u'/' + QString::fromStdString(records.front());
+    }
+
+    // The file the recorder writes the running take into, in its record: the working WAV, or the
+    // WMA its writer writes under a working name.
+    static QString captureOf(TRecorderMode mode)
+    {
+        const QString record = theRecord();
+        for (const QString& name : QDir(record).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            const bool wav
+                = name.endsWith(QLatin1String(".wav")) && !name.endsWith(QLatin1String(".trans.wav"));
+            const bool wmaPart
+                = name.startsWith(u'.') && platform::files::workingFileTarget(name.toStdString());
+            if (mode == rmWav ? wav : wmaPart)
+                return record + u'/' + name;
+        }
+        return {};
+    }
+
+    // Nothing of a take in a voice folder but the files it was stored as: no journal, no record,
+    // no hidden working file.
+    static void expectNothingButStoredFilesIn(const QString& folder)
+    {
+        for (const std::string& name : namesIn(folder))
+            EXPECT_NE(name.front(), '.') << name << " lies in the voice folder";
+    }
 
     // Removes the one record of the child's running take (as another machine's start over a synced
     // folder does), then kills the child: no note is left of the take.
@@ -237,9 +282,10 @@ protected:
 
 } // namespace
 
-// The name a take is stored under is the one it reserved at its start, in the extension its mode
-// gives it: never a file that was there, whichever format the names were chosen in. What was
-// there stays byte for byte, and neither the take's record nor an empty reservation is left.
+// The name a take is stored under is the first of its family no file holds when the take is whole,
+// in the extension its mode gives it: never a file that was there, whichever format the names were
+// chosen in, nor a file another program put under the name while the take recorded. What was there
+// stays byte for byte, and nothing of the take is left but its file.
 TEST_F(TakeSurvival, ANewTakeNeverReplacesAFileOfTheFolder)
 {
     struct Case {
@@ -248,6 +294,8 @@ TEST_F(TakeSurvival, ANewTakeNeverReplacesAFileOfTheFolder)
         TAudioFormat format;
         std::vector<const char*> present;
         const char* expected;
+        // A file another program puts under the take's name while it records.
+        const char* meanwhile = nullptr;
     };
     const std::vector<Case> cases {
         { "WMA mode, MP3 preferred, message.wma there", rmWma, tafMp3, { "message.wma" }, "message1.wma" },
@@ -256,15 +304,28 @@ TEST_F(TakeSurvival, ANewTakeNeverReplacesAFileOfTheFolder)
         { "WMA mode, WMA preferred, message.wma there", rmWma, tafWma, { "message.wma" }, "message1.wma" },
         { "WAV mode, WMA preferred, message.wma there", rmWav, tafWma, { "message.wma" }, "message1.wma" },
         { "WAV mode, WAV preferred, message.wav there", rmWav, tafWav, { "message.wav" }, "message1.wav" },
+        { "WMA mode, a file put under its name meanwhile", rmWma, tafWma, {}, "message1.wma", "message.wma" },
+        { "WAV mode, a file put under its name meanwhile", rmWav, tafMp3, {}, "message1.mp3", "message.mp3" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         dir = testing_support::TestEnvironment::makeScratchDir("names");
         for (const char* name : c.present)
             ASSERT_NO_FATAL_FAILURE(writeSoundFile(dir / name));
-        const auto before = contentsOf(dir);
+        // Another program's file, ready to be put there in a moment.
+        const fs::path theirs = testing_support::TestEnvironment::makeScratchDir("theirs")
+            / (c.meanwhile ? c.meanwhile : "unused.wav");
+        if (c.meanwhile)
+            ASSERT_NO_FATAL_FAILURE(writeSoundFile(theirs));
+        auto before = contentsOf(dir);
         reports.clear();
-        const ISoundTrackPtr sound = recordFromPlaylist(c.mode, c.format, 1.0);
+        const ISoundTrackPtr sound = recordFromPlaylist(c.mode, c.format, 1.0, [&] {
+            if (!c.meanwhile)
+                return;
+            EXPECT_FALSE(fs::exists(dir / c.meanwhile)) << "nothing is made under the name before the end";
+            fs::copy_file(theirs, dir / c.meanwhile);
+            before = contentsOf(dir);
+        });
         ASSERT_NE(sound, nullptr);
         EXPECT_TRUE(reports.empty()) << reports.front().toStdString();
         EXPECT_EQ(sound->getClassification()->Name().toStdString(), c.expected);
@@ -277,8 +338,8 @@ TEST_F(TakeSurvival, ANewTakeNeverReplacesAFileOfTheFolder)
     }
 }
 
-// A second program recording into the same folder while a take runs gets a name of its own at
-// its start, and each finished take lies under its own name with its own length.
+// A second program recording into the same folder while a take runs: each finished take lies under
+// a name of its own with its own length.
 TEST_F(TakeSurvival, TwoProcessesRecordingIntoOneFolderKeepBothTakes)
 {
     for (const TRecorderMode mode : { rmWma, rmWav }) {
@@ -288,7 +349,8 @@ TEST_F(TakeSurvival, TwoProcessesRecordingIntoOneFolderKeepBothTakes)
         QString theirs;
         const auto child = startChild(mode, "wma", theirs);
         const ISoundTrackPtr ours = recordFromPlaylist(mode, tafWma, 1.0);
-        stopChild(*child);
+        // Both took the same name at Record: only a name until each take was whole.
+        theirs = stopChildAndRead(*child).stored;
         ASSERT_NE(ours, nullptr);
         EXPECT_NE(ours->getClassification()->FullName(), theirs);
         const Probe mine = probe(ours->getClassification());
@@ -339,129 +401,6 @@ TEST_F(TakeSurvival, ATakeWhoseProgramWasKilledIsRecoveredAtTheNextStart)
     }
 }
 
-// A take that went on beside the voice-message folder after the journal's disk filled, and whose
-// second disk then fills too: it ends by itself, the user is told in words, and no second of it is
-// lost: what could not be stored waits in its records, and the next start with room puts all of
-// it in the voice-message folder.
-TEST_F(TakeSurvival, ATakeWhoseSecondDiskFillsTooKeepsEveryPartForTheNextStart)
-{
-    for (const TRecorderMode mode : { rmWav, rmWma }) {
-        SCOPED_TRACE(mode == rmWav ? "WAV mode" : "WMA mode");
-        testing_support::SmallTmpfs journal(TakeJournal::takesFolder().toStdString(), 264 * 1024);
-        if (!journal.mounted())
-            GTEST_SKIP() << "no small file system can be mounted here: " << journal.why();
-        testing_support::SmallTmpfs voice(
-            testing_support::TestEnvironment::makeScratchDir("second-fills") / "voice", 8 * 1024);
-        ASSERT_TRUE(voice.mounted()) << voice.why();
-        dir = voice.folder();
-        const QString voiceFolder = QString::fromStdString(dir.string());
-        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(voiceFolder));
-        reports.clear();
-        const ISoundTrackPtr sound = startFromPlaylist(mode, mode == rmWav ? tafWav : tafWma, 60.0);
-        ASSERT_NE(sound, nullptr);
-        ASSERT_TRUE(processEventsUntil([&] {
-            return manager().State() == SoundMgrRecording::instance() && manager().getPosition() >= 1.5;
-        }));
-        ASSERT_TRUE(fillLeaving(journal.folder(), mode == rmWav ? 64 * 1024 : 8 * 1024));
-        const double filledAt = manager().getPosition();
-        ASSERT_TRUE(processEventsUntil(
-            [&] {
-                return !namesIn(TakeJournal::fallbackFolderIn(voiceFolder)).empty()
-                    && manager().State() == SoundMgrRecording::instance()
-                    && manager().getPosition() >= filledAt + 1.5;
-            },
-            30000))
-            << "the take did not go on beside the voice-message folder";
-        ASSERT_TRUE(fillLeaving(dir, mode == rmWav ? 32 * 1024 : 8 * 1024));
-        double endedAt = 0.0;
-        const bool ended = processEventsUntil(
-            [&] {
-                if (!manager().State()->isIdle())
-                    endedAt = manager().getPosition();
-                return manager().State()->isIdle();
-            },
-            30000);
-        if (!ended)
-            manager().stop();
-        ASSERT_TRUE(ended) << "the take went on as " << manager().State()->className();
-        ASSERT_TRUE(testing_support::processPostedEvents());
-        ASSERT_FALSE(reports.empty()) << "the user is told";
-        for (const QString& said : reports)
-            EXPECT_FALSE(said.contains(QLatin1String("$8"))) << said.toStdString();
-
-        // The next start, once the user made room.
-        fs::remove(journal.folder() / "filler");
-        fs::remove(dir / "filler");
-        const UnfinishedTakes::Result result = UnfinishedTakes::recover();
-        EXPECT_TRUE(result.left.isEmpty()) << result.left.join(u',').toStdString();
-        double seconds = 0.0;
-        for (const std::string& name : namesIn(voiceFolder)) {
-            const IFileInfoPtr file = FileInfo::create(voiceFolder + u'/' + QString::fromStdString(name));
-            if (file->Length() > 0)
-                seconds += probe(file).seconds;
-        }
-        // Every part, in one file or several: all but the moment the component took to start
-        // again and what each full disk refused (a WMA writer's unflushed packets, up to about a
-        // second each time).
-        EXPECT_GE(seconds, endedAt - (mode == rmWav ? 1.0 : 2.5)) << "the take ended at " << endedAt << " s";
-        EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
-        EXPECT_FALSE(fs::exists(TakeJournal::fallbackFolderIn(voiceFolder).toStdString()));
-    }
-}
-
-// A program killed after its take went on on another disk (the journal's filled): the next start
-// finds both parts and puts them into the folder as one take; nothing of it is lost or left behind.
-TEST_F(TakeSurvival, ATakeKilledAfterItWentOnToAnotherDiskIsRecoveredWhole)
-{
-    for (const TRecorderMode mode : { rmWav, rmWma }) {
-        SCOPED_TRACE(mode == rmWav ? "WAV mode" : "WMA mode");
-        testing_support::SmallTmpfs journal(TakeJournal::takesFolder().toStdString(), 264 * 1024);
-        if (!journal.mounted())
-            GTEST_SKIP() << "no small file system can be mounted here: " << journal.why();
-        dir = testing_support::TestEnvironment::makeScratchDir("killed-after-moving");
-        const QString voiceFolder = QString::fromStdString(dir.string());
-        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(voiceFolder));
-        useMicrophone(mode, 30.0);
-        QString stored;
-        const auto child = startChild(mode, "wma", stored);
-        ASSERT_TRUE(fillLeaving(journal.folder(), mode == rmWav ? 64 * 1024 : 8 * 1024));
-        // The take goes on beside the voice-message folder: killed once that part holds sound.
-        const QString elsewhere = TakeJournal::fallbackFolderIn(voiceFolder);
-        const auto partBytes = [&] {
-            qint64 bytes = 0;
-            for (const QString& record : QDir(elsewhere).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-                for (const QFileInfo& file :
-                    QDir(elsewhere + u'/' + record).entryInfoList(QDir::Files | QDir::Hidden)) {
-                    if (file.fileName() != QLatin1String("take.json"))
-                        bytes += file.size();
-                }
-            }
-            return bytes;
-        };
-        // About a second and a half of either format.
-        const qint64 aSecondAndAHalf = mode == rmWav ? 64 * 1024 : 5 * 1024;
-        const bool wentOn = processEventsUntil([&] { return partBytes() >= aSecondAndAHalf; }, 30000);
-        ::kill(static_cast<pid_t>(child->processId()), SIGKILL);
-        ASSERT_TRUE(child->waitForFinished(10000));
-        ASSERT_TRUE(wentOn) << "the take did not go on beside the voice-message folder";
-
-        fs::remove(journal.folder() / "filler");
-        const UnfinishedTakes::Result result = UnfinishedTakes::recover();
-        ASSERT_EQ(result.recovered.size(), 1)
-            << result.recovered.join(u',').toStdString() << " " << result.left.join(u',').toStdString();
-        const QString expected = QStringLiteral("message (recovered)") + (mode == rmWav ? ".wav" : ".wma");
-        EXPECT_EQ(QFileInfo(result.recovered[0]).fileName(), expected);
-        // A second and more before the fill, about as much since it went on.
-        EXPECT_GE(probe(FileInfo::create(result.recovered[0])).seconds, 2.0);
-        EXPECT_EQ(namesIn(voiceFolder), std::vector<std::string> { expected.toStdString() })
-            << "no reservation and no part is left";
-        EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
-        EXPECT_FALSE(fs::exists(elsewhere.toStdString()))
-            << "no record is left beside the voice-message folder";
-        EXPECT_TRUE(UnfinishedTakes::recover().recovered.isEmpty()) << "a take is recovered once";
-    }
-}
-
 // A take whose record is removed while it records and whose program is then killed: its audio
 // went with the program, so the next start has nothing to recover and says nothing of it.
 TEST_F(TakeSurvival, AKilledTakeWhoseRecordWasRemovedLeavesNothingToRecover)
@@ -483,43 +422,42 @@ TEST_F(TakeSurvival, AKilledTakeWhoseRecordWasRemovedLeavesNothingToRecover)
     }
 }
 
-// The same take on a FAT stick, which keeps no reservation mark: with no note left, the next
-// start cannot prove the empty name the take reserved is the suite's, so it stays, and shows as a
-// message without sound (0 seconds, no error box, no beep) in the folder's playlist, whatever its
-// format.
-TEST_F(TakeSurvival, AReservationAKilledTakeLeftOnAFatStickIsAMessageWithoutSound)
+// Nothing of a running take is in its voice folder, on a FAT stick as anywhere: no name made for
+// it, no hidden file. A take killed with its record gone (its audio went with its program) leaves
+// nothing there either; the next start has nothing to tell.
+TEST_F(TakeSurvival, ARunningOrKilledTakeLeavesNothingInItsVoiceFolder)
 {
     struct Case {
         TRecorderMode mode;
         const char* format;
+        bool onStick;
     };
-    for (const Case& c : { Case { rmWav, "wav" }, Case { rmWav, "mp3" }, Case { rmWma, "wma" } }) {
-        SCOPED_TRACE(c.format);
+    for (const Case& c : { Case { rmWav, "wav", false }, Case { rmWav, "mp3", true },
+             Case { rmWma, "wma", false }, Case { rmWma, "wma", true } }) {
+        SCOPED_TRACE(std::string(c.format) + (c.onStick ? " on a FAT stick" : ""));
         std::optional<testing_support::FatStick> stick;
-        ASSERT_NO_FATAL_FAILURE(useFreshFolder("stick-killed-removed", true, stick));
-        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(dir.string())));
+        ASSERT_NO_FATAL_FAILURE(useFreshFolder("nothing-in-voice", c.onStick, stick));
+        const QString voice = QString::fromStdString(dir.string());
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(voice));
         useMicrophone(c.mode, 8.0);
-        QString reserved;
-        const auto child = startChild(c.mode, c.format, reserved);
+        QString name;
+        const auto child = startChild(c.mode, c.format, name);
+        EXPECT_FALSE(QFileInfo::exists(name)) << "only a name until the take is whole";
+        EXPECT_TRUE(namesIn(voice).empty()) << namesIn(voice).front();
         ASSERT_NO_FATAL_FAILURE(killWithoutItsRecord(*child));
 
-        UnfinishedTakes::recover();
-        ASSERT_TRUE(QFileInfo::exists(reserved)) << "nothing proves the empty name is the suite's";
-        ASSERT_EQ(QFileInfo(reserved).size(), 0);
-        reports.clear();
-        dialogs->beeps = 0;
-        const ISoundTrackPtr sound = chooseTheOneSoundIn(dir);
-        ASSERT_NE(sound, nullptr);
-        EXPECT_TRUE(reports.empty()) << reports.front().toStdString();
-        EXPECT_EQ(dialogs->beeps, 0);
-        EXPECT_EQ(sound->getDuration(), 0.0);
+        const UnfinishedTakes::Result result = UnfinishedTakes::recover();
+        EXPECT_TRUE(result.recovered.isEmpty() && result.damaged.isEmpty());
+        EXPECT_TRUE(UnfinishedTakes::message(result).isEmpty())
+            << UnfinishedTakes::message(result).toStdString();
+        EXPECT_TRUE(namesIn(voice).empty()) << namesIn(voice).front();
     }
 }
 
-// A take whose conversion cannot write into the sound's folder (new, or continued from the sound
-// as the sound-edit wizard does): a file the sound had stays as it was; the take goes as PCM into
-// the voice-message folder when that takes it, else stays in its record where no clean-up
-// reaches it; one message says where, and the next start with room recovers it whole.
+// A take that cannot be put into the sound's folder (new, or continued from the sound as the
+// sound-edit wizard does): a file the sound had stays as it was; the take goes into the
+// voice-message folder when that takes it, else stays in its record where no clean-up reaches it;
+// one message says where, and the next start with room recovers it whole.
 TEST_F(TakeSurvival, ATakeThatCannotBeStoredIsKeptWhereTheUserFindsIt)
 {
     struct Case {
@@ -558,23 +496,20 @@ TEST_F(TakeSurvival, ATakeThatCannotBeStoredIsKeptWhereTheUserFindsIt)
             manager().doRecord(sound, c.continued);
             ASSERT_TRUE(
                 processEventsUntil([&] { return manager().State() == SoundMgrRecording::instance(); }));
-            // The take has reserved its name; from now on the folder takes nothing.
+            // From now on the folder takes nothing.
             testing_support::ReadOnlyFolder readOnly(dir);
             ASSERT_TRUE(processEventsUntil([&] { return manager().getPosition() >= seconds; }));
             manager().stop();
             ASSERT_TRUE(waitForIdle());
         }
-        auto after = contentsOf(dir);
-        if (!c.continued)
-            after.erase("talk.wma"); // the take's empty reservation: a read-only folder keeps it
-        EXPECT_EQ(after, before) << "what the folder held is as it was";
+        EXPECT_EQ(contentsOf(dir), before) << "what the folder held is as it was";
         ASSERT_EQ(reports.size(), 1u) << QStringList(reports.begin(), reports.end()).join(u'|').toStdString();
         if (c.voiceFolderElsewhere) {
             const IFileInfoPtr rescued = sound->getClassification();
             EXPECT_EQ(rescued->Directory()->FullName(), QString::fromStdString(voice.string()));
             EXPECT_TRUE(reports[0].contains(rescued->FullName())) << reports[0].toStdString();
             const Probe kept = probe(rescued);
-            EXPECT_EQ(kept.codec, "pcm_s16le");
+            EXPECT_EQ(kept.codec, "wmav2");
             EXPECT_NEAR(kept.seconds, seconds, 0.3);
             EXPECT_TRUE(recordsLeft().empty());
             continue;
@@ -584,7 +519,7 @@ TEST_F(TakeSurvival, ATakeThatCannotBeStoredIsKeptWhereTheUserFindsIt)
         const UnfinishedTakes::Result result = UnfinishedTakes::recover();
         ASSERT_EQ(result.recovered.size(), 1) << result.left.join(u',').toStdString();
         EXPECT_EQ(QFileInfo(result.recovered[0]).absolutePath(), QString::fromStdString(dir.string()));
-        EXPECT_TRUE(result.recovered[0].endsWith(" (recovered).wav")) << result.recovered[0].toStdString();
+        EXPECT_TRUE(result.recovered[0].endsWith(" (recovered).wma")) << result.recovered[0].toStdString();
         EXPECT_NEAR(probe(FileInfo::create(result.recovered[0])).seconds, seconds, 0.3);
         EXPECT_TRUE(recordsLeft().empty());
     }
@@ -613,12 +548,13 @@ TEST_F(TakeSurvival, WithoutFfmpegATakeEndsKeptAsPcmAndSaysWhy)
     ASSERT_EQ(ending.reports.size(), 1) << ending.reports.join(u'|').toStdString();
     EXPECT_TRUE(ending.reports[0].contains(QLatin1String("FFmpeg"))) << ending.reports[0].toStdString();
     EXPECT_TRUE(ending.reports[0].contains(ending.stored)) << ending.reports[0].toStdString();
-    EXPECT_FALSE(QFile::exists(reserved)) << "the take's empty reservation went";
+    EXPECT_FALSE(QFile::exists(reserved)) << "nothing was made under the name it was to have";
 }
 
-// A WMA take that meets a full disk: the take ends with what its writer finished, under the
-// take's own name, mended there at once or, without the room for that, at the next start; one
-// message says where the take is, and nothing of it is left in hidden working files.
+// A WMA take that meets a file-size limit (a disk full while the writer cannot keep room ahead): the
+// take ends with what its writer finished, mended into a whole file, stored under its own name at
+// once or, without the room for the mend, kept for the next start, which puts it in; one message
+// says where the take is, and nothing of it is left in hidden working files.
 TEST_F(TakeSurvival, AWmaTakeThatMeetsAFullDiskKeepsWhatWasWritten)
 {
     const ISoundTrackPtr sound = folderSound("full.wma");
@@ -627,14 +563,18 @@ TEST_F(TakeSurvival, AWmaTakeThatMeetsAFullDiskKeepsWhatWasWritten)
     ASSERT_TRUE(waitForIdle());
     fullDisk.reset();
     ASSERT_FALSE(reports.empty());
-    EXPECT_TRUE(reports.back().contains(QString::fromStdString((dir / "full.wma").string())))
+    const bool storedAtOnce = QFileInfo::exists(QString::fromStdString((dir / "full.wma").string()));
+    EXPECT_TRUE(reports.back().contains(
+        storedAtOnce ? QString::fromStdString((dir / "full.wma").string()) : TakeJournal::takesFolder()))
         << reports.back().toStdString();
     UnfinishedTakes::recover();
-    const Probe kept = probe(FileInfo::create(QString::fromStdString((dir / "full.wma").string())));
+    const std::vector<std::string> names = namesIn(QString::fromStdString(dir.string()));
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names.front(), storedAtOnce ? "full.wma" : "full (recovered).wma");
+    const Probe kept = probe(FileInfo::create(QString::fromStdString((dir / names.front()).string())));
     EXPECT_EQ(kept.codec, "wmav2");
     EXPECT_GT(kept.seconds, 1.5);
     EXPECT_LT(kept.seconds, 6.0);
-    EXPECT_EQ(namesIn(QString::fromStdString(dir.string())), std::vector<std::string> { "full.wma" });
     EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
 }
 
@@ -667,46 +607,52 @@ TEST_F(TakeSurvival, ATakeInADocumentOfAKilledOfficeProgramIsRecovered)
     EXPECT_TRUE(recordsLeft().empty());
 }
 
-// The journal's folder cannot be written (a read-only or full home) when a take starts: the take's
-// record goes into the voice-message folder's own journal, and a take whose program is killed is
-// recovered whole by the next start. When the voice-message folder takes no record either, the
-// user is told at Record that the take is not protected.
-TEST_F(TakeSurvival, ATakeIsJournalledWhereTheNextStartFindsItWhenTheJournalCannotBeWritten)
+// The private journal cannot protect a take at Record: it cannot be written (a read-only home), or
+// its file system has less room than a long take needs. The take is recorded all the same, hidden
+// beside the name it is to be stored under, and the user is told once, at Record, that a crash
+// would lose it; Stop stores it whole, and nothing of it is left beside it. Nothing of the journal
+// is ever made in the voice folder instead.
+TEST_F(TakeSurvival, AnUnprotectedTakeIsToldOnceAtRecordAndStoredWhole)
 {
-    for (const TRecorderMode mode : { rmWav, rmWma }) {
-        SCOPED_TRACE(mode == rmWav ? "WAV mode" : "WMA mode");
-        dir = testing_support::TestEnvironment::makeScratchDir("unjournalled");
-        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(dir.string())));
-        useMicrophone(mode, 8.0);
-        {
-            testing_support::ReadOnlyFolder readOnlyJournal(TakeJournal::takesFolder().toStdString());
-            QString stored;
-            const auto child = startChild(mode, "wma", stored);
-            EXPECT_TRUE(earlyReports.isEmpty()) << earlyReports.join(u'|').toStdString();
-            ::kill(static_cast<pid_t>(child->processId()), SIGKILL);
-            ASSERT_TRUE(child->waitForFinished(10000));
+    struct Case {
+        const char* what;
+        TRecorderMode mode;
+        const char* format;
+        bool nearlyFull;
+    };
+    for (const Case& c : { Case { "WAV mode, the journal read-only", rmWav, "mp3", false },
+             Case { "WMA mode, the journal read-only", rmWma, "wma", false },
+             Case { "WAV mode, the journal nearly full", rmWav, "wav", true },
+             Case { "WMA mode, the journal nearly full", rmWma, "wma", true } }) {
+        SCOPED_TRACE(c.what);
+        dir = testing_support::TestEnvironment::makeScratchDir("unprotected");
+        const QString voice = QString::fromStdString(dir.string());
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(voice));
+        useMicrophone(c.mode, 8.0);
+        std::optional<testing_support::ReadOnlyFolder> readOnly;
+        std::optional<testing_support::SmallTmpfs> small;
+        if (c.nearlyFull) {
+            small.emplace(TakeJournal::takesFolder().toStdString(), 112);
+            if (!small->mounted())
+                GTEST_SKIP() << "no small file system can be mounted here: " << small->why();
+        } else {
+            readOnly.emplace(TakeJournal::takesFolder().toStdString());
         }
-        ASSERT_TRUE(
-            fs::exists(TakeJournal::fallbackFolderIn(QString::fromStdString(dir.string())).toStdString()))
-            << "the record went into the voice-message folder's own journal";
-        const UnfinishedTakes::Result result = UnfinishedTakes::recover();
-        ASSERT_EQ(result.recovered.size(), 1) << result.left.join(u',').toStdString();
-        EXPECT_GE(probe(FileInfo::create(result.recovered[0])).seconds, 0.75);
-        EXPECT_EQ(namesIn(QString::fromStdString(dir.string())),
-            std::vector<std::string> { QFileInfo(result.recovered[0]).fileName().toStdString() })
-            << "no reservation, no record, no working file is left in the voice-message folder";
+        QString stored;
+        const auto child = startChild(c.mode, c.format, stored);
+        ASSERT_EQ(earlyReports.size(), 1) << earlyReports.join(u'|').toStdString();
+        EXPECT_TRUE(earlyReports[0].contains(QLatin1String("not protected")))
+            << earlyReports[0].toStdString();
+        EXPECT_FALSE(QFileInfo::exists(stored)) << "only a name until the take is whole";
+        const Ending ending = stopChildAndRead(*child);
+        EXPECT_TRUE(ending.reports.isEmpty()) << ending.reports.join(u'|').toStdString();
+        ASSERT_FALSE(ending.stored.isEmpty());
+        EXPECT_GT(probe(FileInfo::create(ending.stored)).seconds, 0.9);
+        EXPECT_EQ(
+            namesIn(voice), std::vector<std::string> { QFileInfo(ending.stored).fileName().toStdString() })
+            << "nothing of the take is left beside it";
+        EXPECT_TRUE(recordsLeft().empty());
     }
-
-    dir = testing_support::TestEnvironment::makeScratchDir("unprotected");
-    AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(dir.string())));
-    useMicrophone(rmWav, 8.0);
-    testing_support::ReadOnlyFolder readOnlyJournal(TakeJournal::takesFolder().toStdString());
-    testing_support::ReadOnlyFolder readOnlyVoice(dir);
-    QString stored;
-    const auto child = startChild(rmWav, "wma", stored);
-    ASSERT_EQ(earlyReports.size(), 1) << earlyReports.join(u'|').toStdString();
-    EXPECT_TRUE(earlyReports[0].contains(QLatin1String("not protected"))) << earlyReports[0].toStdString();
-    stopChild(*child);
 }
 
 // A title the user types while a take runs is the title of the take a later start recovers, in its
@@ -738,31 +684,28 @@ TEST_F(TakeSurvival, ATitleTypedDuringAKilledTakeIsTheRecoveredTakesTitle)
     }
 }
 
-// A program starting while another records into the same folder shows the other take's reserved,
-// still empty name as nothing to read yet, not as a damaged sound; an empty sound file no take
-// reserved holds no sound either, while a damaged one is reported as before.
-TEST_F(TakeSurvival, ANameAnotherProgramReservedIsNoDamagedSound)
+// A program starting while another records into the same folder finds nothing of the other's take
+// there to read (nothing is made before the take is whole); an empty sound file holds no sound,
+// while a damaged one is reported as before.
+TEST_F(TakeSurvival, AnotherProgramsRunningTakeIsNothingToReadAndAnEmptyFileNoDamagedSound)
 {
     useMicrophone(rmWma, 8.0);
     QString theirs;
     const auto child = startChild(rmWma, "wma", theirs);
-    ASSERT_TRUE(QFileInfo::exists(theirs));
-    ASSERT_EQ(QFileInfo(theirs).size(), 0) << "the other take's name is reserved and still empty";
+    EXPECT_FALSE(QFileInfo::exists(theirs)) << "the other take is only a name while it runs";
     reports.clear();
     DirectoryPlayList playlist(DirectoryInfo::create(QString::fromStdString(dir.string())));
-    const ISoundTrackPtr reserved
-        = manager().getTrackFactory()->newSoundTrackForRecording(TGlob {}, FileInfo::create(theirs), nullptr);
-    ASSERT_NE(reserved->getHeaderEditor(), nullptr);
-    reserved->getHeaderEditor()->loadHeaderInfo(reserved, true);
+    EXPECT_EQ(playlist.Count(), 0);
     QCoreApplication::processEvents();
     EXPECT_TRUE(reports.empty()) << reports.front().toStdString();
     stopChild(*child);
+    EXPECT_GT(probe(FileInfo::create(theirs)).seconds, 0.9) << "and whole once it ended";
 
     QFile(QString::fromStdString((dir / "stray.wma").string())).open(QIODevice::WriteOnly);
     const ISoundTrackPtr stray = folderSound("stray.wma");
     stray->getHeaderEditor()->loadHeaderInfo(stray, true);
     ASSERT_TRUE(testing_support::processPostedEvents());
-    EXPECT_TRUE(reports.empty()) << "an empty sound file nobody reserved: " << reports.front().toStdString();
+    EXPECT_TRUE(reports.empty()) << "an empty sound file: " << reports.front().toStdString();
 
     testing_support::writeFileBytes(dir / "damaged.wma", testing_support::Bytes(4000, 0x5a));
     const ISoundTrackPtr damaged = folderSound("damaged.wma");
@@ -870,40 +813,6 @@ TEST_F(TakeSurvival, ATakeWhoseRecordIsRemovedWhileItRecordsIsStoredWhole)
     }
 }
 
-// The journal's file system nearly full (a home with a few KiB free) while the voice-message
-// folder has room: the take is recorded whole, its record beside the voice-message folder, and
-// stored as usual with nothing said.
-TEST_F(TakeSurvival, ATakeIsRecordedWholeWhenTheJournalsFileSystemIsNearlyFull)
-{
-    struct Case {
-        const char* what;
-        TRecorderMode mode;
-        TAudioFormat format;
-        const char* stored;
-    };
-    for (const Case& c : { Case { "WAV mode", rmWav, tafWav, "message.wav" },
-             Case { "WMA mode", rmWma, tafWma, "message.wma" } }) {
-        SCOPED_TRACE(c.what);
-        testing_support::SmallTmpfs nearlyFull(TakeJournal::takesFolder().toStdString(), 112);
-        if (!nearlyFull.mounted())
-            GTEST_SKIP() << "no small file system can be mounted here: " << nearlyFull.why();
-        dir = testing_support::TestEnvironment::makeScratchDir("journal-full");
-        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(dir.string())));
-        reports.clear();
-        const ISoundTrackPtr sound = recordFromPlaylist(c.mode, c.format, 4.0);
-        ASSERT_NE(sound, nullptr);
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(reports.empty()) << reports.front().toStdString();
-        EXPECT_EQ(sound->getClassification()->Name().toStdString(), c.stored);
-        EXPECT_NEAR(
-            probe(FileInfo::create(QString::fromStdString((dir / c.stored).string()))).seconds, 4.0, 0.4)
-            << "the whole take";
-        const auto files = contentsOf(dir);
-        EXPECT_EQ(files.size(), 1u) << "nothing of the take is left beside it";
-        EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
-    }
-}
-
 // Files the suite wrote (a WAV take stored as WAV, a copy, a file given new content) carry no
 // working mark, so the user's backups of them under names of a working file's shape, made by mv,
 // cp -a and rsync -X, survive the next start's sweep of the folder.
@@ -943,39 +852,115 @@ TEST_F(TakeSurvival, BackupsOfTheSuitesFilesSurviveTheNextStartsSweep)
     EXPECT_EQ(contentsOf(dir), before) << "every backup is as it was";
 }
 
-// The file system that holds a take's record fills while the take records (another program fills
-// the home). While the voice-message folder's disk has room, the take goes on there by itself and
-// records until Stop: one file holds all of it, nothing is told, and no record is left. When the
-// voice-message folder is full too, the take ends there as if Stop had been pressed, and the user
-// reads in words when and why it stopped and where the take is, never a bare code: it stays in its
-// record, and the next start with room puts it in the folder.
-TEST_F(TakeSurvival, ATakeWhoseFileSystemFillsWhileItRecordsGoesOnWhereThereIsRoom)
+// A journal whose file system cannot tell its free room (FAT through FUSE reports no blocks at all)
+// is not taken for a full one: the take is kept there, protected, and nobody is told otherwise.
+TEST_F(TakeSurvival, AJournalThatCannotTellItsRoomProtectsTheTake)
+{
+    testing_support::FatStick stick(TakeJournal::takesFolder().toStdString());
+    ASSERT_TRUE(stick.mounted()) << stick.why();
+    struct statvfs fs { };
+    ASSERT_EQ(::statvfs(stick.folder().c_str(), &fs), 0);
+    if (fs.f_blocks != 0)
+        GTEST_SKIP() << "this FAT driver tells its room";
+    dir = testing_support::TestEnvironment::makeScratchDir("fat-journal");
+    const QString voice = QString::fromStdString(dir.string());
+    AppProps::setMurmexNotesDirectory(DirectoryInfo::create(voice));
+    useMicrophone(rmWav, 8.0);
+    QString stored;
+    const auto child = startChild(rmWav, "wav", stored);
+    EXPECT_TRUE(earlyReports.isEmpty()) << earlyReports.join(u'|').toStdString();
+    EXPECT_EQ(recordsLeft().size(), 1u) << "the take's record is in the journal";
+    const Ending ending = stopChildAndRead(*child);
+    EXPECT_TRUE(ending.reports.isEmpty()) << ending.reports.join(u'|').toStdString();
+    EXPECT_GT(probe(FileInfo::create(ending.stored)).seconds, 0.9);
+    EXPECT_TRUE(recordsLeft().empty());
+}
+
+// The file a take records into is replaced under its name while the take runs: an older copy of it
+// renamed over it (cp then mv inside the record, as rsync does), or a named pipe put in its place
+// (rsync -a copies pipes). The take holds its own file from the first moment and never takes what
+// later bears the name: Stop ends it at once, it is stored whole, nothing is told but in the log,
+// and nothing of it is left.
+TEST_F(TakeSurvival, ATakeWhoseFileIsReplacedUnderItsNameIsStoredWhole)
+{
+    struct Case {
+        const char* what;
+        TRecorderMode mode;
+        TAudioFormat format;
+        const char* stored;
+        bool pipe;
+    };
+    const Case cases[] = {
+        { "WAV mode, stored as WAV, an older copy renamed over it", rmWav, tafWav, "message.wav", false },
+        { "WAV mode, stored as MP3, an older copy renamed over it", rmWav, tafMp3, "message.mp3", false },
+        { "WMA mode, an older copy renamed over it", rmWma, tafWma, "message.wma", false },
+        { "WAV mode, a pipe put under its name", rmWav, tafMp3, "message.mp3", true },
+        { "WMA mode, a pipe put under its name", rmWma, tafWma, "message.wma", true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir = testing_support::TestEnvironment::makeScratchDir("replaced");
+        const QString voice = QString::fromStdString(dir.string());
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(voice));
+        reports.clear();
+        QString replaced;
+        const ISoundTrackPtr sound = recordFromPlaylist(c.mode, c.format, 4.0, [&] {
+            replaced = captureOf(c.mode);
+            ASSERT_FALSE(replaced.isEmpty()) << "the take's file is in its record";
+            const QByteArray path = QFile::encodeName(replaced);
+            if (c.pipe) {
+                ASSERT_EQ(::unlink(path.constData()), 0);
+                ASSERT_EQ(::mkfifo(path.constData(), 0600), 0);
+            } else {
+                ASSERT_TRUE(QFile::copy(replaced, replaced + QStringLiteral(".m.tmp")));
+                ASSERT_EQ(::rename(QFile::encodeName(replaced + QStringLiteral(".m.tmp")).constData(),
+                              path.constData()),
+                    0);
+            }
+        });
+        ASSERT_NE(sound, nullptr);
+        ASSERT_FALSE(replaced.isEmpty());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(reports.empty()) << QStringList(reports.begin(), reports.end()).join(u'|').toStdString();
+        EXPECT_EQ(sound->getClassification()->Name().toStdString(), c.stored);
+        EXPECT_NEAR(probe(sound->getClassification()).seconds, 4.0, 0.4) << "all of it, not the older copy";
+        EXPECT_EQ(namesIn(voice), std::vector<std::string> { c.stored });
+        EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
+    }
+}
+
+// The file system of the take's record fills while the take records (another program fills the
+// home). The take is never moved to another disk: it ends there as if Stop had been pressed, with
+// what it holds (a WMA take's writer finishes its file in the room it kept, its last packets
+// written), is stored, and the user reads once it has ended, in words, when and why it stopped and
+// where it is. When the voice-message folder is full too, the take stays whole in its record, told
+// where, and the next start with room puts it in the folder.
+TEST_F(TakeSurvival, ATakeWhoseFileSystemFillsWhileItRecordsEndsWithWhatItHolds)
 {
     struct Case {
         const char* what;
         TRecorderMode mode;
         TAudioFormat format;
         const char* extension;
-        // What the take still finds once its file system is full: a second or two.
+        // What the take still finds once its file system is full: a moment or two.
         unsigned long long roomLeft;
         bool voiceFolderFull;
+        // A title the user types while the take runs.
+        const char* title = nullptr;
     };
     const Case cases[] = {
         { "WAV mode, stored as WAV", rmWav, tafWav, ".wav", 64 * 1024, false },
+        { "WMA mode, titled while it ran", rmWma, tafWma, ".wma", 0, false, "Call the plumber" },
         { "WAV mode, stored as MP3", rmWav, tafMp3, ".mp3", 64 * 1024, false },
-        { "WMA mode", rmWma, tafWma, ".wma", 8 * 1024, false },
+        { "WMA mode", rmWma, tafWma, ".wma", 0, false },
         { "WAV mode, the voice-message folder full too", rmWav, tafWav, ".wav", 64 * 1024, true },
-        { "WMA mode, the voice-message folder full too", rmWma, tafWma, ".wma", 8 * 1024, true },
+        { "WMA mode, the voice-message folder full too", rmWma, tafWma, ".wma", 0, true },
     };
-    // Before the fill the take has recorded this long; it cannot reach the end of the microphone.
     constexpr double kBeforeTheFill = 1.5;
-    // How long a take that went on records on the other disk before Stop.
-    constexpr double kAfterTheMove = 3.0;
     constexpr double kMicrophone = 30.0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // Room for a take at Record, so that its record goes into the journal's own folder.
-        testing_support::SmallTmpfs journal(TakeJournal::takesFolder().toStdString(), 264 * 1024);
+        testing_support::SmallTmpfs journal(TakeJournal::takesFolder().toStdString(), 512 * 1024);
         if (!journal.mounted())
             GTEST_SKIP() << "no small file system can be mounted here: " << journal.why();
         std::optional<testing_support::SmallTmpfs> fullVoice;
@@ -984,7 +969,8 @@ TEST_F(TakeSurvival, ATakeWhoseFileSystemFillsWhileItRecordsGoesOnWhereThereIsRo
             fullVoice.emplace(dir / "voice", 4);
             dir = fullVoice->folder();
         }
-        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(dir.string())));
+        const QString voiceFolder = QString::fromStdString(dir.string());
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(voiceFolder));
         reports.clear();
         toldIn.clear();
         const ISoundTrackPtr sound = startFromPlaylist(c.mode, c.format, kMicrophone);
@@ -993,54 +979,43 @@ TEST_F(TakeSurvival, ATakeWhoseFileSystemFillsWhileItRecordsGoesOnWhereThereIsRo
             return manager().State() == SoundMgrRecording::instance()
                 && manager().getPosition() >= kBeforeTheFill;
         }));
-        ASSERT_EQ(recordsLeft().size(), 1u) << "the take's record is in the journal's own folder";
-        ASSERT_TRUE(fillLeaving(journal.folder(), c.roomLeft));
-        const double filledAt = manager().getPosition();
+        ASSERT_EQ(recordsLeft().size(), 1u) << "the take's record is in the journal";
+        if (c.title)
+            sound->setTitle(QString::fromLatin1(c.title));
         if (fullVoice) {
             ASSERT_TRUE(fillLeaving(dir, 0));
         }
-        const QString voiceFolder = QString::fromStdString(dir.string());
-        double stoppedAt = 0.0;
-        if (!c.voiceFolderFull) {
-            // The take goes on beside the voice-message folder, its counter going on from where
-            // it was, until the user stops it.
-            const QString elsewhere = TakeJournal::fallbackFolderIn(voiceFolder);
-            const bool wentOn = processEventsUntil(
-                [&] {
-                    return !namesIn(elsewhere).empty() && manager().State() == SoundMgrRecording::instance()
-                        && manager().getPosition() >= filledAt + kAfterTheMove;
-                },
-                30000);
-            if (!wentOn)
-                manager().stop();
-            ASSERT_TRUE(wentOn) << "the take went on as " << manager().State()->className() << " at "
-                                << manager().getPosition() << " s";
-            EXPECT_TRUE(reports.empty())
-                << QStringList(reports.begin(), reports.end()).join(u'|').toStdString();
-            stoppedAt = manager().getPosition();
-            manager().stop();
-        }
-        // With no room anywhere, no Stop: the take ends by itself.
-        const bool ended = processEventsUntil([&] { return manager().State()->isIdle(); }, 30000);
+        ASSERT_TRUE(fillLeaving(journal.folder(), c.roomLeft));
+        const double filledAt = manager().getPosition();
+        // No Stop: the take ends by itself (a WMA take once the room its writer kept ahead is used).
+        double endedAt = 0.0;
+        const bool ended = processEventsUntil(
+            [&] {
+                if (manager().State() == SoundMgrRecording::instance())
+                    endedAt = manager().getPosition();
+                return manager().State()->isIdle();
+            },
+            60000);
         if (!ended)
             manager().stop();
         ASSERT_TRUE(ended) << "the take went on as " << manager().State()->className() << " at "
                            << manager().getPosition() << " s";
         ASSERT_TRUE(testing_support::processPostedEvents());
+        ASSERT_EQ(reports.size(), 1u) << QStringList(reports.begin(), reports.end()).join(u'|').toStdString();
+        const QString& said = reports[0];
+        // A message box over a take that still shows as recording is what the user must not see.
+        EXPECT_EQ(toldIn, std::vector<std::string> { "SoundMgrIdle" }) << "told once the take had ended";
+        EXPECT_FALSE(said.contains(QLatin1String("$8"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QLatin1String("because the disk that holds"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(TakeJournal::takesFolder()))
+            << "the full disk named: " << said.toStdString();
+        EXPECT_FALSE(fs::exists(TakeJournal::earlierBuildsFolderIn(voiceFolder).toStdString()))
+            << "never moved on beside the voice folder";
 
         IFileInfoPtr kept = sound->getClassification();
         if (c.voiceFolderFull) {
-            ASSERT_EQ(reports.size(), 1u)
-                << QStringList(reports.begin(), reports.end()).join(u'|').toStdString();
-            const QString& said = reports[0];
-            // A message box over a take that still shows as recording is what the user must not see.
-            EXPECT_EQ(toldIn, std::vector<std::string> { "SoundMgrIdle" }) << "told once the take had ended";
-            EXPECT_FALSE(said.contains(QLatin1String("$8"))) << said.toStdString();
-            EXPECT_TRUE(said.contains(QLatin1String("full"))) << said.toStdString();
-            EXPECT_TRUE(said.contains(TakeJournal::takesFolder()))
-                << "told where it is kept: " << said.toStdString();
-            ASSERT_EQ(recordsLeft().size(), 2u) << "the take stays in its record (beside the filler)";
-            // The next start, after the user made room.
+            EXPECT_TRUE(said.contains(QLatin1String("next start"))) << said.toStdString();
+            ASSERT_EQ(recordsLeft().size(), 1u) << "the take stays in its record";
             fs::remove(journal.folder() / "filler");
             fullVoice.reset();
             const fs::path roomy = testing_support::TestEnvironment::makeScratchDir("roomy");
@@ -1049,24 +1024,20 @@ TEST_F(TakeSurvival, ATakeWhoseFileSystemFillsWhileItRecordsGoesOnWhereThereIsRo
             ASSERT_EQ(result.recovered.size(), 1) << result.left.join(u',').toStdString();
             kept = FileInfo::create(result.recovered[0]);
         } else {
-            EXPECT_TRUE(reports.empty())
-                << QStringList(reports.begin(), reports.end()).join(u'|').toStdString();
+            if (c.title)
+                EXPECT_EQ(kept->Name(), QString::fromLatin1(c.title) + QLatin1String(c.extension));
+            EXPECT_TRUE(said.contains(kept->FullName())) << "where it is: " << said.toStdString();
             EXPECT_EQ(kept->Directory()->FullName(), voiceFolder);
             EXPECT_EQ(namesIn(voiceFolder), std::vector<std::string> { kept->Name().toStdString() })
                 << "nothing else of the take is left in the folder";
-            EXPECT_EQ(recordsLeft(), std::vector<std::string> { "filler" })
-                << "the take's first record went with the stored take";
+            EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
         }
         EXPECT_TRUE(kept->Name().endsWith(QLatin1String(c.extension))) << kept->Name().toStdString();
         const double seconds = probe(kept).seconds;
         EXPECT_GE(seconds, kBeforeTheFill - 0.2) << "what was recorded before the fill";
-        if (c.voiceFolderFull) {
-            EXPECT_LT(seconds, filledAt + 4.0) << "and what fitted after it";
-        } else {
-            // Both disks' parts in one file: all but the moment the component took to start again.
-            EXPECT_GE(seconds, stoppedAt - 1.0) << "stopped at " << stoppedAt << " s";
-            EXPECT_LE(seconds, stoppedAt + 0.5) << "stopped at " << stoppedAt << " s";
-        }
+        // All it held when it ended: nothing the writer had not yet flushed is dropped.
+        EXPECT_GE(seconds, endedAt - 0.5) << "filled at " << filledAt << " s, ended at " << endedAt << " s";
+        EXPECT_LT(seconds, endedAt + 0.5) << "ended at " << endedAt << " s";
         if (c.mode == rmWav && c.format == tafWav) {
             const auto sox
                 = testing_support::runProgram({ "sox", "--i", "-D", kept->FullName().toStdString() });
@@ -1076,4 +1047,89 @@ TEST_F(TakeSurvival, ATakeWhoseFileSystemFillsWhileItRecordsGoesOnWhereThereIsRo
             EXPECT_NEAR(std::stod(sox.out), seconds, 0.05 + 0.015 * seconds);
         }
     }
+}
+
+// A program killed while it puts its take in place (after it wrote down which file the take
+// becomes, or once the file has its name and before its record goes): the next start leaves the
+// take in place, or puts it in once; the folder never holds it twice, nor anything else of it.
+TEST_F(TakeSurvival, ATakeKilledWhileItIsPutInPlaceIsInItsFolderOnce)
+{
+    struct Case {
+        TRecorderMode mode;
+        const char* step;
+        bool onStick;
+    };
+    for (const Case& c : { Case { rmWav, "written-down", false }, Case { rmWav, "named", false },
+             Case { rmWma, "written-down", false }, Case { rmWma, "named", false },
+             Case { rmWav, "written-down", true }, Case { rmWma, "named", true } }) {
+        SCOPED_TRACE(std::string(c.mode == rmWav ? "WAV" : "WMA") + ", killed when " + c.step
+            + (c.onStick ? " on a FAT stick" : ""));
+        std::optional<testing_support::FatStick> stick;
+        ASSERT_NO_FATAL_FAILURE(useFreshFolder("killed-naming", c.onStick, stick));
+        const QString voice = QString::fromStdString(dir.string());
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(voice));
+        useMicrophone(c.mode, 8.0);
+        ASSERT_EQ(::setenv("TELLORA_TAKE_CHILD_KILL_AT", c.step, 1), 0);
+        QString stored;
+        const auto child = startChild(c.mode, "wma", stored);
+        ::unsetenv("TELLORA_TAKE_CHILD_KILL_AT");
+        QFile(stopFile()).open(QIODevice::WriteOnly);
+        ASSERT_TRUE(child->waitForFinished(30000));
+        QFile::remove(stopFile());
+        EXPECT_EQ(child->exitStatus(), QProcess::CrashExit) << "the program was killed on the way";
+
+        UnfinishedTakes::recover();
+        std::vector<std::string> visible;
+        for (const std::string& name : namesIn(voice))
+            if (name.front() != '.')
+                visible.push_back(name);
+        ASSERT_EQ(visible.size(), 1u) << "the take, once";
+        EXPECT_GT(
+            probe(FileInfo::create(voice + u'/' + QString::fromStdString(visible.front()))).seconds, 0.9);
+        if (!c.onStick)
+            expectNothingButStoredFilesIn(voice);
+        EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
+        EXPECT_TRUE(UnfinishedTakes::recover().recovered.isEmpty()) << "a take is put in once";
+    }
+}
+
+// Every kind of take is stored with the mode any new file of the user's gets (0666 less the
+// umask), however it got there: converted, written by the WMA writer, mended, or recovered.
+TEST_F(TakeSurvival, EveryKindOfTakeIsStoredWithTheModeOfANewFile)
+{
+    const mode_t mask = ::umask(022);
+    const mode_t wanted = 0666 & ~mode_t(022);
+    struct Case {
+        const char* what;
+        TRecorderMode mode;
+        TAudioFormat format;
+    };
+    for (const Case& c : { Case { "WAV mode, stored as WAV", rmWav, tafWav },
+             Case { "WAV mode, stored as MP3", rmWav, tafMp3 },
+             Case { "WAV mode, stored as WMA", rmWav, tafWma }, Case { "WMA mode", rmWma, tafWma } }) {
+        SCOPED_TRACE(c.what);
+        dir = testing_support::TestEnvironment::makeScratchDir("modes");
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(dir.string())));
+        const ISoundTrackPtr sound = recordFromPlaylist(c.mode, c.format, 1.0);
+        ASSERT_NE(sound, nullptr);
+        struct stat st { };
+        ASSERT_EQ(::stat(QFile::encodeName(sound->getClassification()->FullName()).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, wanted);
+    }
+    for (const TRecorderMode mode : { rmWav, rmWma }) {
+        SCOPED_TRACE(mode == rmWav ? "a recovered WAV take" : "a recovered WMA take");
+        dir = testing_support::TestEnvironment::makeScratchDir("recovered-modes");
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(dir.string())));
+        useMicrophone(mode, 8.0);
+        QString stored;
+        const auto child = startChild(mode, "wma", stored);
+        ::kill(static_cast<pid_t>(child->processId()), SIGKILL);
+        ASSERT_TRUE(child->waitForFinished(10000));
+        const UnfinishedTakes::Result result = UnfinishedTakes::recover();
+        ASSERT_EQ(result.recovered.size(), 1);
+        struct stat st { };
+        ASSERT_EQ(::stat(QFile::encodeName(result.recovered[0]).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, wanted);
+    }
+    ::umask(mask);
 }

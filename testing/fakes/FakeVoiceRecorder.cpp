@@ -6,6 +6,8 @@
 #include <functional>
 #include <system_error>
 
+#include <sys/stat.h>
+
 #include "platform/com/Bstr.h"
 #include "platform/com/ComVariant.h"
 #include "testing/RiffBuilder.h"
@@ -547,6 +549,17 @@ HRESULT FakeVoiceRecorder::convert2pcm(BSTR src, BSTR target)
 
 // --- Tags --------------------------------------------------------------------------------------
 
+// Tags live in the file, as in a real one: a file renamed keeps them under its new name. A name no
+// file bears yet keeps them by the name.
+std::u16string FakeVoiceRecorder::tagKey(const std::u16string& path)
+{
+    struct stat st { };
+    if (::stat(pathOf(path).c_str(), &st) != 0)
+        return path;
+    const std::string identity = "file:" + std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino);
+    return std::u16string(identity.begin(), identity.end());
+}
+
 HRESULT FakeVoiceRecorder::writeMp3Tags(BSTR filepath, BSTR author, BSTR title, BSTR transcript, BSTR skinUrl)
 {
     CallScope scope(*this);
@@ -554,7 +567,7 @@ HRESULT FakeVoiceRecorder::writeMp3Tags(BSTR filepath, BSTR author, BSTR title, 
         "writeMp3Tags", { utf8(filepath), utf8(author), utf8(title), utf8(transcript), utf8(skinUrl) });
     std::lock_guard guard(fLock);
     if (SUCCEEDED(hr)) {
-        Mp3Tags& tags = fMp3Tags[text(filepath)];
+        Mp3Tags& tags = fMp3Tags[tagKey(text(filepath))];
         tags.author = text(author);
         tags.title = text(title);
         tags.transcript = text(transcript);
@@ -571,7 +584,7 @@ HRESULT FakeVoiceRecorder::readMp3Tags(BSTR mp3File, BSTR* outAuthor, BSTR* outT
     if (FAILED(hr))
         return hr;
     std::lock_guard guard(fLock);
-    const auto kept = fMp3Tags.find(text(mp3File));
+    const auto kept = fMp3Tags.find(tagKey(text(mp3File)));
     const Mp3Tags& tags = kept == fMp3Tags.end() ? fDefaultMp3Tags : kept->second;
     *outAuthor = copyOut(tags.author);
     *outTitle = copyOut(tags.title);
@@ -589,7 +602,7 @@ HRESULT FakeVoiceRecorder::readWmaTags(BSTR audioFile, BSTR* author, BSTR* title
     if (FAILED(hr))
         return hr;
     std::lock_guard guard(fLock);
-    const auto kept = fWmaTags.find(text(audioFile));
+    const auto kept = fWmaTags.find(tagKey(text(audioFile)));
     const WmaTags& tags = kept == fWmaTags.end() ? fDefaultWmaTags : kept->second;
     *author = copyOut(tags.author);
     *title = copyOut(tags.title);
@@ -609,7 +622,7 @@ HRESULT FakeVoiceRecorder::writeWmaTags(
             std::to_string(IsPrivate) });
     std::lock_guard guard(fLock);
     if (SUCCEEDED(hr)) {
-        WmaTags& tags = fWmaTags[text(audioFile)];
+        WmaTags& tags = fWmaTags[tagKey(text(audioFile))];
         tags.author = text(author);
         tags.title = text(title);
         tags.transcript = text(transcript);

@@ -155,6 +155,8 @@ private:
     void prepare(const std::u16string& target, std::int32_t mode);
     void writeTake();
     // Copies source to target; false when the source cannot be read.
+    // The key a file's tags are kept under: the file itself where it exists, else its name.
+    static std::u16string tagKey(const std::u16string& path);
     static bool copyBytes(const std::u16string& source, const std::u16string& target);
     // Runs a conversion on the converter's thread: copies source to target and reports rsIdle,
     // or fails as scripted by setConversionFailure.
@@ -183,8 +185,8 @@ private:
     std::vector<std::pair<std::int64_t, std::int64_t>> fSegments;
     Mp3Tags fDefaultMp3Tags;
     WmaTags fDefaultWmaTags;
-    std::map<std::u16string, Mp3Tags> fMp3Tags;
-    std::map<std::u16string, WmaTags> fWmaTags;
+    std::map<std::u16string, Mp3Tags> fMp3Tags; // by tagKey
+    std::map<std::u16string, WmaTags> fWmaTags; // by tagKey
 
     // The component's own threads: the recording graph's events, the level meter, the two
     // players and the converters.

@@ -11,6 +11,7 @@
 #include "testing/EventLoopWait.h"
 #include "testing/PictureSourceFakes.h"
 #include "testing/RecordingWizardLauncher.h"
+#include "testing/ThreadReads.h"
 #include "testing/ZipBuilder.h"
 #include "wizards/TStepPrepareFiles.h"
 #include "wizards/TfoWizard.h"
@@ -370,8 +371,12 @@ TEST_F(FotoShowActionsTest, DeletingACommentTrashesItAndKeepsThePhotoUnlessTheTr
     }
 }
 
+// A turn reads the photo on a thread of its own: the window's thread reads none of it, however
+// large the file (a motion photo's video after the picture here, which stays as it was).
 TEST_F(FotoShowActionsTest, RotationTurnsTheJpegTheViewAndTheThumbnailAQuarter)
 {
+    QByteArray video(16 << 20, '\0');
+    video.replace(4, 4, "ftyp");
     struct Case {
         int action;
         Qt::Corner whiteCorner;
@@ -384,6 +389,11 @@ TEST_F(FotoShowActionsTest, RotationTurnsTheJpegTheViewAndTheThumbnailAQuarter)
         const QString folder = dir + QStringLiteral("/rotate%1").arg(++n);
         QDir().mkpath(folder);
         writeMarkedJpeg(folder + "/r.jpg");
+        {
+            QFile photo(folder + "/r.jpg");
+            ASSERT_TRUE(photo.open(QIODevice::Append));
+            photo.write(video);
+        }
         writeComment(folder + "/r.wav", 1.0);
         writePicture(folder + "/s.png", Qt::green);
         open({ folder + "/r.jpg" });
@@ -391,8 +401,13 @@ TEST_F(FotoShowActionsTest, RotationTurnsTheJpegTheViewAndTheThumbnailAQuarter)
         ASSERT_TRUE(testing_support::processEventsUntil(
             [&] { return whiteCornerAt(window->fotoView->picture(), Qt::TopLeftCorner); }, 5000));
 
+        const qint64 before = testing_support::bytesReadByThisThread();
         window->executeAction(c.action, false);
-        QCoreApplication::processEvents();
+        EXPECT_LT(testing_support::bytesReadByThisThread() - before, qint64(1) << 20)
+            << "bytes of the photo read on the window's thread";
+        ASSERT_TRUE(testing_support::processEventsUntil(
+            [&] { return QImage(folder + "/r.jpg").size() == QSize(48, 64); }, 5000));
+        EXPECT_TRUE(bytesOf(folder + "/r.jpg").endsWith(video));
 
         QImage stored(folder + "/r.jpg");
         EXPECT_EQ(stored.size(), QSize(48, 64));
@@ -458,6 +473,7 @@ TEST_F(FotoShowActionsTest, RotationLeavesOtherPicturesAndDamagedJpegsAsTheyWere
         open({ path });
         ASSERT_EQ(show()->getImage()->Name(), d.name);
         window->executeAction(d.action, false);
+        ASSERT_TRUE(testing_support::processEventsUntil([&] { return !reports.empty(); }, 5000));
         EXPECT_EQ(bytesOf(path), d.bytes);
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_TRUE(reports[0].text.contains("The image could not be rotated: " + path))

@@ -1,6 +1,9 @@
 #include "platform/files/InProgressFile.h"
+#include "platform/files/NameWithoutReplacing.h"
+#include "platform/files/NamingSteps.h"
 #include "testing/FatStick.h"
 #include "testing/KilledChild.h"
+#include "testing/NoBirthFolder.h"
 #include "testing/TestEnvironment.h"
 
 #include <cstdlib>
@@ -386,6 +389,128 @@ TEST(InProgressFile, OnlyAFileWhoseMarkNamesItselfIsTakenForALeftover)
             EXPECT_EQ(readText(paths[i]), "take");
         }
     }
+}
+
+// A working file whose writer is killed while it is given its name is found afterwards either
+// under that name or, still marked, as an abandoned working file the next start's sweep takes: the
+// mark comes off only after its bytes reached the disk, just before the name.
+TEST(InProgressFile, AKillWhileAFileIsNamedLeavesItMarkedOrNamed)
+{
+    struct Step {
+        const char* what;
+        platform::files::NamingStep step;
+        bool marked;
+    };
+    const Step steps[] = {
+        { "once its bytes reached the disk", platform::files::NamingStep::Synced, true },
+        { "just before the name", platform::files::NamingStep::Unmarked, false },
+    };
+    const fs::path dir = testing_support::TestEnvironment::makeScratchDir("killed-naming");
+    int n = 0;
+    for (const bool replace : { false, true }) {
+        for (const Step& s : steps) {
+            SCOPED_TRACE(std::string(s.what) + (replace ? ", renamed over its target" : ", named anew"));
+            const fs::path target = dir / ("message" + std::to_string(++n) + ".wav");
+            if (replace)
+                writeText(target, "old");
+            static platform::files::NamingStep stopAt;
+            static testing_support::KilledChild* self;
+            stopAt = s.step;
+            testing_support::KilledChild writer([&](testing_support::KilledChild& child) {
+                self = &child;
+                InProgressFile file = InProgressFile::createBeside(target, InProgressFile::Kind::Copy);
+                static_cast<void>(::write(file.fd(), "take", 4));
+                child.tell(file.path().string());
+                platform::files::setNamingObserver([](platform::files::NamingStep step) {
+                    if (step == stopAt) {
+                        self->tell("reached");
+                        testing_support::KilledChild::waitForKill();
+                    }
+                });
+                static_cast<void>(replace ? file.replace(target) : file.publishAs(target));
+            });
+            const fs::path working = writer.nextLine().value_or("");
+            ASSERT_FALSE(working.empty());
+            ASSERT_EQ(writer.nextLine(), "reached");
+            ASSERT_TRUE(writer.kill());
+            ASSERT_TRUE(fs::exists(working)) << "not named yet";
+            EXPECT_EQ(readText(target), replace ? "old" : "<missing>");
+            EXPECT_EQ(workingMark(working).has_value(), s.marked);
+            const auto swept = abandonedIn(dir);
+            EXPECT_EQ(std::count(swept.begin(), swept.end(), working), s.marked ? 1 : 0);
+            fs::remove(working);
+        }
+    }
+}
+
+// Where the file system keeps no birth time, device and inode prove nothing: a file's mark that
+// names them could be a backup's, restored onto the inode number the working file had. Such a file
+// is never taken for a leftover, abandoned or not; it stays.
+TEST(InProgressFile, WhereNoBirthTimeIsKeptAMarkProvesNothing)
+{
+    testing_support::NoBirthFolder noBirth(
+        testing_support::TestEnvironment::makeScratchDir("no-birth") / "fs");
+    ASSERT_TRUE(noBirth.mounted()) << noBirth.why();
+    const fs::path dir = noBirth.folder();
+    const fs::path target = dir / "message.wav";
+    testing_support::KilledChild writer([&](testing_support::KilledChild& child) {
+        InProgressFile file = InProgressFile::createBeside(target, InProgressFile::Kind::Copy);
+        static_cast<void>(::write(file.fd(), "take", 4));
+        child.tell(file.path().string());
+        child.waitForKill();
+    });
+    const fs::path working = writer.nextLine().value_or("");
+    ASSERT_FALSE(working.empty());
+    ASSERT_TRUE(writer.kill());
+    struct stat before { };
+    ASSERT_EQ(::stat(working.c_str(), &before), 0);
+
+    // The user's backup of it, made with its attributes, restored after the original went.
+    const fs::path backup = dir / "backup";
+    ASSERT_EQ(runProgram({ "cp", "-a", working.string(), backup.string() }), 0);
+    fs::remove(working);
+    ASSERT_EQ(runProgram({ "cp", "-a", backup.string(), working.string() }), 0);
+    fs::remove(backup);
+    struct stat restored { };
+    ASSERT_EQ(::stat(working.c_str(), &restored), 0);
+    EXPECT_EQ(restored.st_ino, before.st_ino) << "the restored copy took the freed inode number";
+
+    EXPECT_EQ(workingMark(working), std::nullopt);
+    EXPECT_TRUE(abandonedIn(dir).empty());
+    EXPECT_TRUE(abandonedBeside(target).empty());
+    EXPECT_EQ(readText(working), "take");
+}
+
+// Where the file system has neither a rename that refuses a name nor hard links (FAT through
+// FUSE), a file another writer renames under the final name while it is being given to ours keeps
+// the name: ours is never renamed onto it, and stays whole under its old name.
+TEST(NameWithoutReplacing, AFileAnotherWriterPutsUnderTheNameMeanwhileKeepsIt)
+{
+    testing_support::FatStick stick(testing_support::TestEnvironment::makeScratchDir("race-fat") / "stick");
+    ASSERT_TRUE(stick.mounted()) << stick.why();
+    static fs::path theirs;
+    static fs::path wanted;
+    const fs::path ours = stick.folder() / ".ours.copy-1";
+    theirs = stick.folder() / ".theirs.tmp";
+    wanted = stick.folder() / "message.wav";
+    writeText(ours, "our take");
+    writeText(theirs, "their file");
+    // The other writer (a sync tool) renames its own copy into place just as the name is made.
+    platform::files::setNamingObserver([](platform::files::NamingStep step) {
+        if (step == platform::files::NamingStep::NameMade)
+            fs::rename(theirs, wanted);
+    });
+    const std::error_code named = platform::files::nameWithoutReplacing(ours, wanted);
+    platform::files::setNamingObserver(nullptr);
+    EXPECT_EQ(named, std::make_error_code(std::errc::file_exists));
+    EXPECT_EQ(readText(wanted), "their file");
+    EXPECT_EQ(readText(ours), "our take");
+
+    // Given a free name, the file arrives whole and the old name goes.
+    EXPECT_EQ(
+        platform::files::nameWithoutReplacing(ours, stick.folder() / "message1.wav"), std::error_code());
+    EXPECT_EQ(readText(stick.folder() / "message1.wav"), "our take");
+    EXPECT_FALSE(fs::exists(ours));
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "platform/media/ffmpeg/AsfWriterFilter.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <new>
+#include <sys/stat.h>
 
 #include "platform/media/InputPin.h"
 #include "platform/media/MediaEvent.h"
@@ -10,6 +13,17 @@
 #include "platform/wmf/WmfError.h"
 
 namespace media {
+
+namespace {
+
+// The least room kept ahead of a take's file: more than the packets the encoder and the muxer hold
+// back and the end written at the finish (a second or two of the largest profile, 48 kbit/s).
+constexpr std::int64_t kRoomAhead = 16 * 1024;
+// Kept in steps of a few seconds of the take, so that the file system is asked seldom, and a take
+// that lost the race for the last room ends within seconds of the disk being full.
+constexpr std::int64_t kRoomSteps[] = { 32 * 1024, kRoomAhead };
+
+} // namespace
 
 using platform::wmf::PcmFormat;
 using platform::wmf::TempFileTarget;
@@ -86,6 +100,7 @@ HRESULT AsfWriterFilter::onActive()
         fTarget = std::move(target);
         fChannels = in.channels;
         fFailed = false;
+        fRoomKeptTo = 0;
         return S_OK;
     } catch (const WmfError& e) {
         fWriter.reset();
@@ -106,6 +121,15 @@ HRESULT AsfWriterFilter::doRenderSample(const SamplePtr& sample)
     if (frames == 0)
         return S_OK;
     try {
+        if (!keepRoomLocked()) {
+            // The disk is about to be full: the take ends here, whole, in the room kept for it.
+            fWriter->finish();
+            fWriter.reset();
+            fTarget->commit();
+            fTarget.reset();
+            fFailed = true;
+            return ::HRESULT_FROM_WIN32(::ERROR_DISK_FULL);
+        }
         fWriter->write(reinterpret_cast<const std::int16_t*>(bytes.data()), frames);
         return S_OK;
     } catch (const WmfError& e) {
@@ -166,6 +190,30 @@ void AsfWriterFilter::keepTakeLocked(bool complete)
         fTarget->abandon(whole > 0 ? std::optional<std::uintmax_t>(whole) : std::nullopt);
     fTarget.reset();
     fFailed = true;
+}
+
+bool AsfWriterFilter::keepRoomLocked()
+{
+    if (fRoomKeptTo < 0 || !fTarget || fTarget->fd() < 0)
+        return true;
+    struct stat st { };
+    if (::fstat(fTarget->fd(), &st) != 0)
+        return true;
+    if (st.st_size + kRoomAhead <= fRoomKeptTo)
+        return true;
+    for (const std::int64_t step : kRoomSteps) {
+        if (::fallocate(fTarget->fd(), FALLOC_FL_KEEP_SIZE, st.st_size, kRoomAhead + step) == 0) {
+            fRoomKeptTo = st.st_size + kRoomAhead + step;
+            return true;
+        }
+        if (errno != ENOSPC && errno != EDQUOT) {
+            // A file system that keeps no room ahead: a full disk fails the write itself.
+            fRoomKeptTo = -1;
+            return true;
+        }
+    }
+    // A take that never had room fails as it writes.
+    return fRoomKeptTo == 0;
 }
 
 void AsfWriterFilter::dropFile()

@@ -27,10 +27,14 @@ namespace media {
 // What was said is kept, however the take ends. The header and every packet go to the file as
 // soon as they are complete, so a take whose program is killed leaves a temporary file that
 // decodes up to its last packet, found abandoned beside the target (its lock died with the
-// program). A failed write or finish (a full disk, a file-size limit) posts EC_ERRORABORT with
-// the reason (the disk-full code where that is the cause), refuses what follows and leaves the
-// temporary file the same way: cut to its whole packets and let go of, abandoned beside the
-// target for the sound layer to recover.
+// program). The writer keeps some room on the disk ahead of what it has written (allocated to the
+// file, where the file system can): when no more room can be kept, the disk is about to be full,
+// and the take is finished there, in the room kept, its pending packets and its header written
+// whole, and named as at its end; EC_ERRORABORT then says the disk is full. A failed write or
+// finish nevertheless (a file-size limit, a file system that keeps no room ahead) posts
+// EC_ERRORABORT with the reason (the disk-full code where that is the cause), refuses what follows
+// and leaves the temporary file the same way: cut to its whole packets and let go of, abandoned
+// beside the target for the sound layer to recover.
 //
 // It stores rather than plays: it never waits for the clock.
 class AsfWriterFilter : public BaseRenderer {
@@ -65,6 +69,9 @@ private:
     // whole take, else cut to its whole packets), abandoned beside the target.
     void keepTakeLocked(bool complete);
     void dropFile();
+    // Keeps room on the disk ahead of the file; false when the file system has none left to keep
+    // (the take must end in what is kept). True where the file system keeps no room ahead at all.
+    bool keepRoomLocked();
 
     mutable std::mutex fMutex;
     std::optional<platform::wmf::WmProfile> fProfile;
@@ -73,6 +80,9 @@ private:
     std::unique_ptr<platform::wmf::WmaWriter> fWriter;
     std::uint16_t fChannels = 0;
     bool fFailed = false;
+    // The end of the room kept ahead of the file (bytes from its start); -1 where the file system
+    // keeps none.
+    std::int64_t fRoomKeptTo = 0;
 };
 
 } // namespace media

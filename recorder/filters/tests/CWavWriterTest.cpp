@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -228,6 +230,41 @@ TEST_F(WavWriterTest, PauseCompletesTheFileAndResumeContinuesTheSameDataChunk)
     const WrittenWav w = readWritten(target);
     EXPECT_EQ(w.file.size(), kHeaderSize + (first.size() + second.size()) * 2);
     EXPECT_EQ(w.samples, concat(first, second));
+}
+
+// A stopped take's file replaced under its name (an older copy renamed over it, as a sync tool
+// does, or a pipe put there): going on with the take never writes into what bears the name now,
+// and never waits on a pipe; it fails with its own result, and the replacement is left as it was.
+TEST_F(WavWriterTest, ResumingNeverWritesIntoAFileReplacedUnderItsName)
+{
+    for (const bool pipe : { false, true }) {
+        SCOPED_TRACE(pipe ? "a pipe" : "an older copy");
+        const std::filesystem::path path = dir / (pipe ? "piped.wav" : "copied.wav");
+        FilterHarness h;
+        auto w = std::make_shared<CWavWriter>();
+        ASSERT_EQ(w->SetFileName(path.u16string(), nullptr), S_OK);
+        w->setAppend(0);
+        ASSERT_EQ(h.attach(w, MediaType::pcm(kRate, 1, 16), kPool), S_OK);
+        ASSERT_EQ(h.run(), S_OK);
+        ASSERT_EQ(h.pushPcm16(sineSamples(300.0, kRate, 0.5, 8000.0)), S_OK);
+        ASSERT_EQ(h.stop(), S_OK);
+        w->closeFiles(); // as the recorder does at a stop: the next run opens the file again
+        // Made beside, then renamed over the name, as a sync tool does.
+        const std::filesystem::path beside = dir / "beside";
+        if (pipe)
+            ASSERT_EQ(::mkfifo(beside.c_str(), 0600), 0);
+        else
+            testing_support::writeFileBytes(beside, testing_support::Bytes(100, 'x'));
+        std::filesystem::rename(beside, path);
+        h.takeEvents();
+        ASSERT_EQ(h.run(), S_OK);
+        MediaEvent event;
+        ASSERT_TRUE(h.waitForEvent(EC_ERRORABORT, 5s, &event));
+        EXPECT_EQ(static_cast<HRESULT>(event.param1), kResultFileReplaced);
+        EXPECT_EQ(h.stop(), S_OK);
+        if (!pipe)
+            EXPECT_EQ(testing_support::readFileBytes(path), testing_support::Bytes(100, 'x'));
+    }
 }
 
 // The sizes on disk follow the audio as it is written, so that a take ended from outside (a kill,

@@ -1,4 +1,4 @@
-#include "sounds/WmaTakeMend.h"
+#include "sounds/takes/WmaTakeMend.h"
 
 #include "common/IDirectoryInfo.h"
 #include "common/PosixFiles.h"

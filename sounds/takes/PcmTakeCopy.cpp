@@ -1,4 +1,4 @@
-#include "sounds/PcmTakeCopy.h"
+#include "sounds/takes/PcmTakeCopy.h"
 
 #include "common/PosixFiles.h"
 #include "common/Translation.h"

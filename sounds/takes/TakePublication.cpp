@@ -1,0 +1,272 @@
+#include "sounds/takes/TakePublication.h"
+
+#include "common/PosixFiles.h"
+#include "common/Translation.h"
+#include "platform/files/ByteCopy.h"
+#include "platform/files/FileOwner.h"
+#include "platform/files/InProgressFile.h"
+#include "platform/files/NameWithoutReplacing.h"
+#include "sounds/takes/TakeNames.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QLoggingCategory>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace tellora {
+Q_DECLARE_LOGGING_CATEGORY(lcSoundMgr)
+}
+
+namespace tellora::TakePublication {
+
+namespace {
+
+std::atomic<StepObserver> gStepObserver { nullptr };
+
+void reached(Step step)
+{
+    if (const StepObserver observer = gStepObserver.load())
+        observer(step);
+}
+
+// A folder never holds more names of one family than the take tries.
+constexpr qint64 kMostNames = 1000;
+
+using platform::files::InProgressFile;
+
+// Closes on every way out.
+struct Fd {
+    int fd = -1;
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+Result failed(int error, const QString& where)
+{
+    return { QString(), where + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)), error };
+}
+
+std::string native(const QString& path)
+{
+    return std::string(posix_files::nativePath(path).constData());
+}
+
+QByteArray digestOf(int fd)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    char buffer[256 * 1024];
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(fd, buffer, sizeof buffer, at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return {};
+        if (got == 0)
+            break;
+        hash.addData(QByteArrayView(buffer, got));
+        at += got;
+    }
+    return hash.result().toHex();
+}
+
+// What a later start checks of the open file when it finds it under path.
+Published describe(const QString& path, int fd)
+{
+    Published published { path, FileIdentity::ofOpen(fd), -1, {} };
+    struct stat st { };
+    if (::fstat(fd, &st) == 0)
+        published.size = st.st_size;
+    // Device and inode alone prove nothing where no birth time is kept: the bytes do.
+    if (published.identity.birth == 0)
+        published.digest = digestOf(fd);
+    return published;
+}
+
+// Whether the file stamped at the take's start is still the one under path: a regular file (no
+// link put in its place), the same file, unchanged.
+bool stillStamped(const QString& path, const FileStamp& stamp)
+{
+    struct stat st { };
+    return ::lstat(posix_files::nativePath(path).constData(), &st) == 0 && S_ISREG(st.st_mode)
+        && FileStamp::of(path) == stamp;
+}
+
+// The file takes its place over the stamped file, or the first free name of the family.
+// name(candidate) gives the file that name and answers the error (EEXIST: taken, try the next).
+template <class Name>
+Result place(const Destination& to, const Published& what, const WriteDown& writeDown, Name name)
+{
+    const QString wanted = to.folder + u'/' + to.name;
+    if (to.replaces && stillStamped(wanted, *to.replaces)) {
+        Published at = what;
+        at.path = wanted;
+        if (writeDown && !writeDown(at))
+            return { QString(), translate("the note of the recording cannot be written"), EIO };
+        reached(Step::WrittenDown);
+        if (const std::error_code error = name(wanted, true))
+            return failed(error.value(), wanted);
+        reached(Step::Named);
+        return { wanted, QString(), 0 };
+    }
+    if (to.replaces)
+        qCInfo(lcSoundMgr) << wanted << "changed while the take ran: the take gets a name of its own";
+    for (qint64 n = 0; n < kMostNames; ++n) {
+        const QString candidate
+            = to.folder + u'/' + (to.family ? to.family(n) : TakeNames::nthOfFamily(to.name, n));
+        if (posix_files::entryExists(candidate))
+            continue;
+        Published at = what;
+        at.path = candidate;
+        if (writeDown && !writeDown(at))
+            return { QString(), translate("the note of the recording cannot be written"), EIO };
+        reached(Step::WrittenDown);
+        const std::error_code error = name(candidate, false);
+        if (!error) {
+            reached(Step::Named);
+            return { candidate, QString(), 0 };
+        }
+        if (error != std::errc::file_exists)
+            return failed(error.value(), candidate);
+    }
+    return failed(EEXIST, to.folder);
+}
+
+void giveMode(int fd, const Destination& to)
+{
+    struct stat replaced { };
+    const QString wanted = to.folder + u'/' + to.name;
+    if (to.replaces && ::lstat(posix_files::nativePath(wanted).constData(), &replaced) == 0
+        && S_ISREG(replaced.st_mode))
+        platform::files::takeOwnerAndMode(fd, replaced);
+    else
+        ::fchmod(fd, platform::files::modeOfNewFiles());
+}
+
+// The file itself renamed into place; nullopt when it lies on another file system than the folder
+// (or is no regular file to rename): it is then copied.
+std::optional<Result> renamed(const QString& source, const Destination& to, const WriteDown& writeDown)
+{
+    Fd in { ::open(posix_files::nativePath(source).constData(),
+        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) };
+    struct stat file { };
+    struct stat folder { };
+    if (in.fd < 0 || ::fstat(in.fd, &file) != 0 || !S_ISREG(file.st_mode)
+        || ::stat(posix_files::nativePath(to.folder).constData(), &folder) != 0
+        || folder.st_dev != file.st_dev)
+        return std::nullopt;
+    giveMode(in.fd, to);
+    if (::fsync(in.fd) != 0)
+        return failed(errno, source);
+    const Published what = describe(source, in.fd);
+    Result result = place(to, what, writeDown, [&](const QString& target, bool replace) -> std::error_code {
+        if (replace) {
+            if (::rename(
+                    posix_files::nativePath(source).constData(), posix_files::nativePath(target).constData())
+                != 0)
+                return { errno, std::generic_category() };
+            return {};
+        }
+        return platform::files::nameWithoutReplacing(native(source), native(target));
+    });
+    if (result.placed())
+        posix_files::syncFolderOf(result.file);
+    return result;
+}
+
+bool copyInto(const QString& source, int out, QString* why)
+{
+    Fd in { ::open(posix_files::nativePath(source).constData(),
+        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) };
+    struct stat st { };
+    if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *why = source + QStringLiteral(": ")
+            + QString::fromLocal8Bit(std::strerror(in.fd < 0 ? errno : EINVAL));
+        return false;
+    }
+    if (!platform::files::copyAllBytes(in.fd, out)) {
+        *why = source + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool Published::isInPlace() const
+{
+    if (path.isEmpty() || !identity.isKnown())
+        return false;
+    const FileIdentity now = fileIdentityOf(path);
+    if (identity.birth != 0)
+        return identity.sameFileAs(now);
+    // Where no birth time is kept, the bytes say it: the same size and digest.
+    Fd fd { ::open(posix_files::nativePath(path).constData(),
+        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) };
+    struct stat st { };
+    return fd.fd >= 0 && ::fstat(fd.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == size && size > 0
+        && !digest.isEmpty() && digestOf(fd.fd) == digest;
+}
+
+Result publish(const Source& source, const Destination& to, const WriteDown& writeDown)
+{
+    try {
+        if (!source.fill) {
+            if (std::optional<Result> done = renamed(source.path, to, writeDown))
+                return *done;
+        }
+        InProgressFile out;
+        try {
+            out = InProgressFile::createBeside(
+                native(to.folder + u'/' + to.name), InProgressFile::Kind::Copy);
+        } catch (const std::system_error& e) {
+            return failed(e.code().value(), to.folder);
+        }
+        QString why;
+        errno = 0;
+        const bool written = source.fill ? source.fill(out, &why) : copyInto(source.path, out.fd(), &why);
+        if (!written) {
+            const int error = errno != 0 ? errno : EIO;
+            out.remove();
+            return { QString(), why, error };
+        }
+        giveMode(out.fd(), to);
+        if (::fsync(out.fd()) != 0) {
+            const int error = errno;
+            out.remove();
+            return failed(error, to.folder);
+        }
+        const Published what = describe(QString(), out.fd());
+        Result result = place(to, what, writeDown, [&](const QString& target, bool replace) {
+            return replace ? out.replace(native(target)) : out.publishAs(native(target));
+        });
+        if (!result.placed())
+            out.remove();
+        return result;
+    } catch (const std::exception& ex) {
+        return { QString(), QString::fromLocal8Bit(ex.what()), EIO };
+    }
+}
+
+void setStepObserver(StepObserver observer)
+{
+    gStepObserver.store(observer);
+}
+
+QByteArray contentDigest(const QString& path)
+{
+    Fd fd { ::open(posix_files::nativePath(path).constData(),
+        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) };
+    return fd.fd >= 0 ? digestOf(fd.fd) : QByteArray();
+}
+
+} // namespace tellora::TakePublication
