@@ -6,7 +6,9 @@
 #include "sounds/IDirectoryPlayList.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -323,5 +325,66 @@ TEST_F(FileListTest, ChangeAsksForAFolderAndListsItsSounds)
         files.setPlayLIst(nullptr);
     } catch (const Exception& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Must be a dirplaylist (690319)"));
+    }
+}
+
+// A take that ends by itself (its disk fills while it records) is stored and told, and once its
+// message is answered the window shows it as after Stop, as it is in the voice folder: selected in
+// the list and named in the caption, with its title and its length.
+TEST_F(FileListTest, ATakeThatEndsByItselfIsShownAsATakeEndedByStop)
+{
+    const HRESULT diskFull = static_cast<HRESULT>(0x80070070u);
+    struct Case {
+        const char* what;
+        TRecorderMode mode;
+        QString title; // typed while the take runs
+    };
+    const Case cases[] = {
+        { "WMA, untitled", rmWma, QString() },
+        { "WAV converted, untitled", rmWav, QString() },
+        { "WAV converted, titled", rmWav, QStringLiteral("Greetings") },
+    };
+    openFiles();
+    TfrSoundRecMain& f = *window->transportFrame();
+    for (const Case& c : cases) {
+        for (const bool byStop : { true, false }) {
+            SCOPED_TRACE(std::string(c.what) + (byStop ? ", Stop" : ", a full disk"));
+            manager().getRecordingOptions()->setRecMode(c.mode);
+            reports.clear();
+            fake()->setTakeSeconds(4.0);
+            fake()->setPositionMs(4000);
+            ASSERT_NO_FATAL_FAILURE(recordThroughWindow(true));
+            if (!c.title.isEmpty())
+                f.edTitle->setText(c.title);
+            if (byStop)
+                window->executeAction(ACTION_STOP, false);
+            else
+                fake()->raiseAudioError(diskFull);
+            ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
+            fake()->waitForEvents(std::chrono::seconds(5));
+            ASSERT_TRUE(testing_support::processPostedEvents());
+            if (!byStop) {
+                ASSERT_EQ(reports.size(), 1u) << "the message, answered";
+                EXPECT_TRUE(reports[0].text.contains(QLatin1String("is full")))
+                    << reports[0].text.toStdString();
+            }
+            const IFileInfoPtr stored = window->getSound()->getClassification();
+            ASSERT_TRUE(stored && stored->Exists());
+            EXPECT_EQ(QFileInfo(stored->FullName()).absolutePath(), QFileInfo(voice).absoluteFilePath());
+            if (!byStop) {
+                EXPECT_TRUE(reports[0].text.contains(stored->FullName())) << reports[0].text.toStdString();
+            }
+            saveGrab(*window,
+                QStringLiteral("MainWindow_take_ended_by_%1_%2")
+                    .arg(byStop ? "stop" : "full_disk",
+                        QString::fromLatin1(c.what).replace(", ", "_").replace(' ', '_')));
+            EXPECT_EQ(selectedRows(), QStringList({ stored->Name() }));
+            EXPECT_EQ(window->windowTitle(), QStringLiteral("Zav Voice Recorder - ") + stored->Name());
+            EXPECT_EQ(f.lblTitle->text().toStdString(),
+                (c.title.isEmpty() ? QStringLiteral("(untitled)") : c.title).toStdString());
+            EXPECT_TRUE(f.edTitle->isHidden());
+            EXPECT_EQ(f.lblPosition->text().toStdString(), "00:00 / 00:04");
+            fake()->clearCalls();
+        }
     }
 }
