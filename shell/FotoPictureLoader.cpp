@@ -693,6 +693,9 @@ FotoPicture readFotoPicture(const QString& path, QSize bound, const std::functio
 
 void readFotoPictureAhead(const QString& path, QSize cover)
 {
+    // A file that may keep its reader waiting would hold a decoding thread: it is read when shown.
+    if (mayKeepAReaderWaiting(path))
+        return;
     fotoDecodePool().start(
         [path, cover] {
             // A read of the file under way makes this one needless.

@@ -91,6 +91,7 @@ TELLORA_SHELL_EXPORT std::shared_ptr<FotoLoadRequest> loadFotoPictureAsync(QObje
 // Starts reading path on a decoding thread at the smallest reduced scale that covers cover, for
 // the next request of the unchanged file, which is made from it (the picture a program's window
 // will show, read while the window is built). A picture nobody asks for goes with later decodes.
+// Nothing for a file that may keep its reader waiting (mayKeepAReaderWaiting).
 TELLORA_SHELL_EXPORT void readFotoPictureAhead(const QString& path, QSize cover);
 
 // True for a file whose reads may keep the reader waiting for long: anything but a regular file
