@@ -35,6 +35,7 @@
 #include "common/AppProps.h"
 #include "common/StderrUserDialogs.h"
 #include "common/UserDialogs.h"
+#include "shell/FotoPictureLoader.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackFactory.h"
 #include "viewer/FotoShowPhotoView.h"
@@ -201,6 +202,8 @@ template <class Pred> bool waitFor(Pred pred, int milliseconds = 60000)
 // The viewer holding Right, in the child process.
 int runViewerHoldingRight(int argc, char** argv, const fs::path& first, Clock::time_point start)
 {
+    // As the viewer's main does.
+    tellora::decodeFromOneAllocationArena();
     QApplication app(argc, argv);
     tellora::UserDialogs::setInstance(std::make_shared<tellora::StderrUserDialogs>());
     tellora::AppProps::createInstance(QStringLiteral("zavviewer"));

@@ -190,8 +190,10 @@ std::optional<QImage> decode(
 
     int scaledWidth = width, scaledHeight = height;
     if (!cover.isEmpty()) {
-        for (const int denominator : { 8, 4, 2 }) {
-            const tjscalingfactor factor { 1, denominator };
+        // Eighths, not only halves: a 4000 x 3000 photo shown in 1280 x 1024 is decoded at 3/8
+        // (1500 x 1125), half the pixels of 1/2, and scaled down from fewer.
+        for (int eighths = 1; eighths < 8; ++eighths) {
+            const tjscalingfactor factor { eighths, 8 };
             const int w = TJSCALED(width, factor);
             const int h = TJSCALED(height, factor);
             if (w >= cover.width() && h >= cover.height()) {

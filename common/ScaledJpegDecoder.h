@@ -8,8 +8,9 @@
 #include <QSize>
 #include <optional>
 
-// JPEG pictures read through libjpeg-turbo: at the smallest of its scales (1/8, 1/4, 1/2, 1)
-// that still covers a wanted size, and turned upright by the EXIF orientation mark.
+// JPEG pictures read through libjpeg-turbo: at the smallest of its reduced scales (1/8, 2/8, ...
+// 7/8 of each side) that still covers a wanted size, and turned upright by the EXIF orientation
+// mark.
 namespace tellora::scaled_jpeg {
 
 TELLORA_COMMON_EXPORT bool isJpeg(const QByteArray& data);

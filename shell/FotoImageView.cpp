@@ -6,7 +6,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
+#include <utility>
 
 namespace tellora {
 
@@ -33,7 +35,7 @@ void FotoImageView::setBackground(const QColor& value)
 void FotoImageView::setFit(Fit value)
 {
     fFit = value;
-    fScaled = QPixmap();
+    fScaled = QImage();
     update();
 }
 
@@ -177,6 +179,14 @@ void FotoImageView::startReads()
     for (const QString& path : fReads.keys())
         if (!wanted.contains(path))
             dropRead(path);
+    // A view shown in a window the window system has not put on the screen yet does not have its
+    // own size yet: its reads start once the window is on the screen (while it paints), at the
+    // size the view is drawn at.
+    fReadsWaitForWindow = waitsForItsWindow();
+    if (fReadsWaitForWindow) {
+        window()->windowHandle()->installEventFilter(this);
+        return;
+    }
     for (const QString& path : std::as_const(wanted)) {
         if (fReads.contains(path))
             continue;
@@ -227,7 +237,7 @@ void FotoImageView::showImage(const QImage& image, QSize fullSize)
 {
     fPicture = image;
     fFullSize = fullSize;
-    fScaled = QPixmap();
+    fScaled = QImage();
     update();
 }
 
@@ -249,6 +259,23 @@ const FotoImageView::Cached* FotoImageView::cached(const QString& path) const
     if (FileStamp::of(path) != it->stamp)
         return nullptr;
     return &*it;
+}
+
+bool FotoImageView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose && fReadsWaitForWindow && !waitsForItsWindow()) {
+        fReadsWaitForWindow = false;
+        startReads();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool FotoImageView::waitsForItsWindow() const
+{
+    if (!isVisible())
+        return false;
+    const QWindow* shownIn = window()->windowHandle();
+    return shownIn && !shownIn->isExposed();
 }
 
 QSize FotoImageView::readBound() const
@@ -295,17 +322,20 @@ void FotoImageView::sharpenIfNeeded()
 
 void FotoImageView::paintEvent(QPaintEvent*)
 {
+    // Painted before its window told it is on the screen.
+    if (std::exchange(fReadsWaitForWindow, false))
+        scheduleReads();
     QPainter painter(this);
     painter.fillRect(rect(), fBackground);
     const QRect target = pictureRect();
     if (!target.isEmpty()) {
         const QSize device = target.size() * devicePixelRatioF();
+        // A picture read at the size it is drawn at is drawn as it is, no copy of it made.
         if (fScaled.isNull() || fScaled.size() != device) {
-            fScaled = QPixmap::fromImage(
-                fPicture.size() == device ? fPicture : scaledFotoPicture(fPicture, device));
-            fScaled.setDevicePixelRatio(devicePixelRatioF());
+            fScaled = fPicture.size() == device ? fPicture : scaledFotoPicture(fPicture, device);
         }
-        painter.drawPixmap(target.topLeft(), fScaled);
+        // Into target as laid out: one device pixel for each of the picture's.
+        painter.drawImage(target, fScaled);
     } else if (!fError.isEmpty()) {
         // The user asked for this picture: the view says why it shows none.
         painter.setPen(qGray(fBackground.rgb()) < 128 ? Qt::white : Qt::black);

@@ -7,7 +7,6 @@
 #include <QColor>
 #include <QHash>
 #include <QImage>
-#include <QPixmap>
 #include <QStringList>
 #include <QWidget>
 #include <memory>
@@ -19,7 +18,8 @@ class FotoLoadRequest;
 
 // Shows one picture, shrunk to fit and smoothly scaled, on a plain background. Pictures are read
 // off the main thread, turned upright by their orientation mark, at the size the view shows them
-// (read again, sharper, once in, when the view has grown past a step of 256 pixels). When several
+// (in a window not on the screen yet, once it is; read again, sharper, once in, when the view has
+// grown past a step of 256 pixels). When several
 // pictures are asked for in a row the newest request wins: reads start once the requests of the
 // moment are in, and those replaced are dropped before they are read. A few pictures asked for
 // ahead (preload) are read beside it and wait in a small cache, so stepping through photos shows
@@ -93,6 +93,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The window's expose, for reads that wait for it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Drawn over the picture, and over the blank view; the default draws nothing.
     virtual void drawOverlay(QPainter& painter);
 
@@ -116,6 +118,8 @@ private:
     void showImage(const QImage& image, QSize fullSize);
     void remember(const QString& path, const QImage& image, QSize fullSize);
     const Cached* cached(const QString& path) const;
+    // Whether the view is shown in a window not on the screen yet (its size not its own yet).
+    bool waitsForItsWindow() const;
     // The view's size in device pixels: what pictures are read for.
     QSize readBound() const;
     // The same rounded up to whole steps, so that dragging the window's edge does not read the
@@ -130,14 +134,15 @@ private:
     bool fLoading = false;
     QColor fBackground;
     Fit fFit = Fit::ShrinkOnly;
-    // The picture scaled for the last painted size.
-    QPixmap fScaled;
+    // The picture as drawn at the last painted size: the picture itself when read at that size.
+    QImage fScaled;
     int fCacheSize = 3;
     QHash<QString, Cached> fCache;
     QStringList fCacheOrder; // oldest first
     // The reads under way that are still wanted, by file.
     QHash<QString, std::shared_ptr<FotoLoadRequest>> fReads;
     bool fReadsScheduled = false;
+    bool fReadsWaitForWindow = false; // until the window is on the screen (waitsForItsWindow)
     QSize fWantedBound; // the stepped size the file asked for last was last read for
     QStringList fReadAhead; // pictures to read ahead, in order
 };

@@ -72,9 +72,13 @@ QSize covering(QSize a, QSize b)
     return a.isEmpty() || b.isEmpty() ? QSize() : a.expandedTo(b);
 }
 
+// What a decode gives: the picture fitted into its bound, or as decoded at the reduced scale that
+// covers it (for requests to come, each fitted from it once).
+enum class Fitting { IntoBound, CoveringBound };
+
 // JPEG pictures that libjpeg-turbo takes, decoded at a reduced scale; false for others.
-bool readScaledJpeg(
-    const QByteArray& data, const jpeg_layout::Layout* layout, QSize bound, FotoPicture& result)
+bool readScaledJpeg(const QByteArray& data, const jpeg_layout::Layout* layout, QSize bound,
+    FotoPicture& result, Fitting fitting = Fitting::IntoBound)
 {
     const auto full = scaled_jpeg::size(data, true);
     if (!full)
@@ -84,7 +88,9 @@ bool readScaledJpeg(
     if (!image || image->isNull())
         return false;
     result.fullSize = *full;
-    result.image = image->size() == fitted ? *image : scaledFotoPicture(*image, fitted);
+    result.image = image->size() == fitted || fitting == Fitting::CoveringBound
+        ? *image
+        : scaledFotoPicture(*image, fitted);
     return true;
 }
 
@@ -217,15 +223,21 @@ FileTurns& fileTurns()
     return *turns;
 }
 
+constexpr int kThumbnailSide = 256;
+
+bool largerThanThumbnail(QSize bound)
+{
+    return bound.isEmpty() || bound.width() > kThumbnailSide || bound.height() > kThumbnailSide;
+}
+
 // The last few pictures decoded, each until another read of the same unchanged file takes it:
 // the thumbnail of the photo just shown, the photo a thumbnail was decoded large for. Most are
 // shared with the view that shows them, so they cost little more. Costly decodes run one at a
-// time (decoding): two at once would hold two pictures' coefficients.
+// time (decoding): two at once would hold two pictures' coefficients, or two photos' pixels.
 struct RecentDecode {
     FileStamp stamp;
     FotoPicture picture;
 };
-constexpr int kThumbnailSide = 256;
 struct RecentDecodes {
     static constexpr size_t kKept = 3;
     QMutex decoding;
@@ -250,22 +262,34 @@ std::optional<FotoPicture> fittedFrom(FotoPicture decoded, QSize bound)
     return decoded;
 }
 
-// The picture for bound made from a recent decode of path when one covers it.
+void keepRecent(const FileStamp& stamp, const FotoPicture& picture);
+
+// The picture for bound made from a recent decode of path when one covers it. What is made in
+// its place serves the next read, as a decode would (the photo read ahead at start, then shown,
+// then its thumbnail).
 std::optional<FotoPicture> takeRecent(const QString& path, QSize bound)
 {
     RecentDecodes& recent = recentDecodes();
-    const QMutexLocker lock(&recent.mutex);
-    for (auto it = recent.pictures.begin(); it != recent.pictures.end(); ++it) {
-        if (it->picture.path != path)
-            continue;
-        if (it->stamp != FileStamp::of(path))
-            continue;
-        auto picture = fittedFrom(it->picture, bound);
-        if (picture)
+    std::optional<FotoPicture> picture;
+    FileStamp stamp;
+    {
+        const QMutexLocker lock(&recent.mutex);
+        for (auto it = recent.pictures.begin(); it != recent.pictures.end(); ++it) {
+            if (it->picture.path != path)
+                continue;
+            if (it->stamp != FileStamp::of(path))
+                continue;
+            picture = fittedFrom(it->picture, bound);
+            if (!picture)
+                return std::nullopt;
+            stamp = it->stamp;
             recent.pictures.erase(it);
-        return picture;
+            break;
+        }
     }
-    return std::nullopt;
+    if (picture)
+        keepRecent(stamp, *picture);
+    return picture;
 }
 
 void keepRecent(const FileStamp& stamp, const FotoPicture& picture)
@@ -303,9 +327,10 @@ PictureBytes readPictureBytes(const QString& path, const std::function<bool()>& 
     return read;
 }
 
-// Decodes what was read, fitted into bound; throws as the readers do.
-void decodePicture(
-    PictureBytes& read, QSize bound, const std::function<bool()>& stopRequested, FotoPicture& result)
+// Decodes what was read, fitted into bound (a JPEG covering it, as fitting says); throws as the
+// readers do.
+void decodePicture(PictureBytes& read, QSize bound, const std::function<bool()>& stopRequested,
+    FotoPicture& result, Fitting fitting = Fitting::IntoBound)
 {
     if (scaled_jpeg::isJpeg(read.bytes)) {
         if (!read.layout)
@@ -314,17 +339,18 @@ void decodePicture(
         // Before either road: Qt's reader holds what libjpeg-turbo's would.
         if (layout)
             picture_size::checkJpeg(*layout, read.bytes.size(), picture_size::JpegRead::Decode);
-        if (layout && layout->holdsEveryCoefficient()) {
-            RecentDecodes& recent = recentDecodes();
-            const QMutexLocker decoding(&recent.decoding);
-            const QSize decoded = bound.isEmpty() ? bound : bound.expandedTo(kSharedDecodeBound);
-            if (readScaledJpeg(read.bytes, layout, decoded, result)) {
-                keepRecent(read.stamp, result);
-                result = fittedFrom(result, bound).value_or(result);
-                return;
-            }
-        } else if (readScaledJpeg(read.bytes, layout, bound, result)) {
+        const bool everyCoefficient = layout && layout->holdsEveryCoefficient();
+        // A decode that holds every coefficient, and one of a picture larger than a thumbnail,
+        // take turns: two at once would hold two photos' worth of memory.
+        std::optional<QMutexLocker<QMutex>> oneAtATime;
+        if (everyCoefficient || largerThanThumbnail(bound))
+            oneAtATime.emplace(&recentDecodes().decoding);
+        const QSize decoded
+            = everyCoefficient && !bound.isEmpty() ? bound.expandedTo(kSharedDecodeBound) : bound;
+        if (readScaledJpeg(read.bytes, layout, decoded, result, fitting)) {
             keepRecent(read.stamp, result);
+            if (decoded != bound && fitting == Fitting::IntoBound)
+                result = fittedFrom(result, bound).value_or(result);
             return;
         }
     }
@@ -601,6 +627,11 @@ int fotoScaleCount()
     return gScales.load();
 }
 
+void decodeFromOneAllocationArena()
+{
+    ::mallopt(M_ARENA_MAX, 1);
+}
+
 int fotoMemoryTrimCount()
 {
     return gTrims.load();
@@ -658,6 +689,26 @@ FotoPicture readFotoPicture(const QString& path, QSize bound, const std::functio
         PictureBytes read = readPictureBytes(path, stopRequested);
         decodePicture(read, bound, stopRequested, result);
     });
+}
+
+void readFotoPictureAhead(const QString& path, QSize cover)
+{
+    // A file that may keep its reader waiting would hold a decoding thread: it is read when shown.
+    if (mayKeepAReaderWaiting(path))
+        return;
+    fotoDecodePool().start(
+        [path, cover] {
+            // A read of the file under way makes this one needless.
+            if (!fileTurns().tryEnter(path, [] {}))
+                return;
+            callDecodeHook(path);
+            catchingFailures(path, [&](FotoPicture& result) {
+                PictureBytes read = readPictureBytes(path, {});
+                decodePicture(read, cover, {}, result, Fitting::CoveringBound);
+            });
+            fileTurns().leave(path);
+        },
+        static_cast<int>(FotoLoadPriority::Picture));
 }
 
 QThreadPool& fotoDecodePool()

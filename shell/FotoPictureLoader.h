@@ -33,9 +33,10 @@ struct TELLORA_SHELL_EXPORT FotoPicture {
 //
 // A picture whose decoding holds every coefficient (a progressive JPEG) costs nearly as much at a
 // thumbnail's size as at a screen's: such pictures are decoded one at a time, at least at
-// kSharedDecodeBound. The last few pictures decoded larger than thumbnails wait for the next read
-// of the same unchanged file (the thumbnail after the photo it shows): that read is made from them
-// instead of decoding again. Reads of one file take turns.
+// kSharedDecodeBound. JPEG pictures read larger than thumbnails take the same turns: a photo's
+// decode is never beside another's. The last few pictures decoded larger than thumbnails wait for
+// the next read of the same unchanged file (the thumbnail after the photo it shows): that read is
+// made from them instead of decoding again. Reads of one file take turns.
 //
 // The file is read in pieces (PictureFileBytes); stopRequested, when given, is asked before each,
 // and once it answers true the read ends there: the result is marked dropped. It is asked again
@@ -87,6 +88,12 @@ TELLORA_SHELL_EXPORT std::shared_ptr<FotoLoadRequest> loadFotoPictureAsync(QObje
     const QString& path, QSize bound, std::function<void(const FotoPicture&)> done,
     FotoLoadPriority priority = FotoLoadPriority::Thumbnail);
 
+// Starts reading path on a decoding thread at the smallest reduced scale that covers cover, for
+// the next request of the unchanged file, which is made from it (the picture a program's window
+// will show, read while the window is built). A picture nobody asks for goes with later decodes.
+// Nothing for a file that may keep its reader waiting (mayKeepAReaderWaiting).
+TELLORA_SHELL_EXPORT void readFotoPictureAhead(const QString& path, QSize cover);
+
 // True for a file whose reads may keep the reader waiting for long: anything but a regular file
 // (a pipe, a device), and files on network or user-space file systems (NFS, SMB, FUSE, ...).
 TELLORA_SHELL_EXPORT bool mayKeepAReaderWaiting(const QString& path);
@@ -97,6 +104,12 @@ TELLORA_SHELL_EXPORT bool mayKeepAReaderWaiting(const QString& path);
 // Right through a folder never waits for it).
 inline constexpr qint64 kLargeDecodePixels = 2'000'000;
 inline constexpr int kMemoryTrimDelayMs = 300;
+
+// Makes every thread of the process allocate from one arena, so that the memory a photo's decode
+// frees serves the next decode whichever thread makes it, instead of each decoding thread holding
+// its own until the trim. For programs that mainly show photos; called first thing in main,
+// before any thread starts.
+TELLORA_SHELL_EXPORT void decodeFromOneAllocationArena();
 
 // How many times the decoding memory has been given back since the program started; for tests.
 TELLORA_SHELL_EXPORT int fotoMemoryTrimCount();

@@ -10,6 +10,7 @@
 #include "common/UserDialogs.h"
 #include "common/WindowMessageEvent.h"
 #include "photos/FotoPlayList2.h"
+#include "shell/FotoPictureLoader.h"
 #include "shell/PictureHelper.h"
 #include "shell/RecordingStateDisplay.h"
 #include "shell/ShellLook.h"
@@ -51,6 +52,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTextEdit>
 #include <QTimer>
 #include <utility>
@@ -321,6 +323,18 @@ void TfoFotoShow2::subscribeToSoundMgr()
     onStateChanged(mgr.State());
     // The window lives as long as the program: the holder gets a reference that frees nothing.
     setCurrentZavForm(std::shared_ptr<IZavForm>(std::shared_ptr<IZavForm>(), this));
+}
+
+void TfoFotoShow2::readFirstPhotoAhead(const QStringList& arguments)
+{
+    if (arguments.isEmpty())
+        return;
+    const IFileInfoPtr file = FileInfo::create(arguments.first());
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    // A picture opens with its folder, itself shown first (openPictureFolder).
+    if (!screen || file->Extension().compare(u".zav", Qt::CaseInsensitive) == 0 || !isImageFile(file))
+        return;
+    readFotoPictureAhead(file->FullName(), screen->size() * screen->devicePixelRatio());
 }
 
 void TfoFotoShow2::openStartupFile(const QStringList& arguments)

@@ -40,6 +40,9 @@ public:
     // arguments: the command line without the program: at most one show or picture.
     explicit TfoFotoShow2(const QStringList& arguments, QWidget* parent = nullptr);
     ~TfoFotoShow2() override;
+    // Starts reading the photo a window made with these arguments shows first, at a size that
+    // covers the screen, so that it is in by the time the window is built; nothing for a show.
+    static void readFirstPhotoAhead(const QStringList& arguments);
 
     // --- IZavForm
     QWidget* getForm() override { return this; }

@@ -1,5 +1,6 @@
 #include "common/AppProps.h"
 #include "common/TFoMessenger.h"
+#include "shell/FotoPictureLoader.h"
 #include "shell/ShellLook.h"
 #include "shell/StartupProbe.h"
 #include "shell/TakeEnding.h"
@@ -21,11 +22,13 @@
 //   ZavViewRec [show.zav | picture.jpg | picture.png]
 int main(int argc, char* argv[])
 {
+    tellora::decodeFromOneAllocationArena();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZAV View and Record"));
     QApplication::setFont(tellora::ShellLook::formFont());
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
+    tellora::TfoFotoShow2::readFirstPhotoAhead(arguments);
     tellora::installProgramServices();
     tellora::AppProps::createInstance(QStringLiteral("zavviewer"));
     tellora::TFoMessenger::getInstance();

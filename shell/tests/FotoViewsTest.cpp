@@ -670,6 +670,12 @@ TEST(FotoPictureLoader, ASlowPhotoFileDelaysOnlyItself)
     ASSERT_TRUE(mayKeepAReaderWaiting(slow.path()));
     EXPECT_FALSE(mayKeepAReaderWaiting(photos[0]));
 
+    // Slow files read ahead (as a program does with the photo its window will show) hold no
+    // decoding thread either: there are two.
+    SlowPictureFile slowToo(dir + "/slow-too.jpg", 2048);
+    readFotoPictureAhead(slow.path(), QSize(320, 240));
+    readFotoPictureAhead(slowToo.path(), QSize(320, 240));
+
     FotoImageView view;
     view.resize(320, 240);
     view.show();

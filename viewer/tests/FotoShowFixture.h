@@ -3,6 +3,7 @@
 #include "sounds/tests/SoundLayerFixture.h"
 
 #include "common/AppProps.h"
+#include "shell/FotoPictureLoader.h"
 #include "sounds/RecordingOptions.h"
 #include "sounds/SoundMgrIdle.h"
 #include "sounds/SoundMgrPlayingPhase.h"
@@ -17,12 +18,39 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QMutex>
 #include <QPainter>
 #include <QTest>
+#include <map>
 #include <memory>
 
 // Window tests save what they show with saveGrab(widget, name).
 using testing_support::saveGrab;
+
+// Counts the reads of each photo file for as long as it lives.
+class ReadsOfEachFile {
+public:
+    ReadsOfEachFile()
+    {
+        tellora::setFotoDecodeHook([state = fState](const QString& path) {
+            const QMutexLocker lock(&state->mutex);
+            ++state->reads[path];
+        });
+    }
+    ~ReadsOfEachFile() { tellora::setFotoDecodeHook({}); }
+    std::map<QString, int> reads() const
+    {
+        const QMutexLocker lock(&fState->mutex);
+        return fState->reads;
+    }
+
+private:
+    struct State {
+        QMutex mutex;
+        std::map<QString, int> reads;
+    };
+    std::shared_ptr<State> fState = std::make_shared<State>();
+};
 
 // The photo viewer's window over the real sound manager and the fake recorder component, on a
 // folder of three photos written by QImage: a.jpg red (stored on its side, 60 x 40, with the

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QThreadPool>
 
 // The photo viewer's window as the program opens it, maximised, on an 800 x 600 screen under a
 // window manager that keeps a panel free at the bottom (ctest runs this program in xvfb-run with
@@ -99,4 +100,43 @@ TEST_F(FotoShowSmallScreenTest, TheWindowFitsTheWorkAreaAndTheTeasersHelpLeavesT
     EXPECT_FALSE(qobject_cast<QAbstractButton*>(QApplication::focusWidget()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_EQ(window->lblImageCount->text(), QStringLiteral("3/3"));
+}
+
+// Started as the program starts on a camera photo (its first photo read ahead while the window is
+// built, the window shown maximised, which the window manager does after showing it): the photo
+// is read from its file once, at the size it is drawn at, not at a size the window had on its way
+// to the screen (shown blurred and read again, or scaled again at every paint).
+TEST_F(FotoShowSmallScreenTest, TheFirstPhotoIsReadOnceAndFirstShownAtTheSizeItIsDrawnAt)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "runs on the virtual X screen";
+    WindowManager windowManager;
+    ASSERT_NO_FATAL_FAILURE(windowManager.start());
+    const QString folder = dir + "/camera";
+    QDir().mkpath(folder);
+    QStringList files;
+    for (int i = 0; i < 4; ++i) {
+        files << folder + QStringLiteral("/p%1.jpg").arg(i);
+        QImage photo(2400, 1800, QImage::Format_RGB32);
+        photo.fill(QColor(40 * i, 120, 200));
+        ASSERT_TRUE(photo.save(files.back(), "JPG", 90));
+    }
+    const ReadsOfEachFile counted;
+    TfoFotoShow2::readFirstPhotoAhead({ files[0] });
+    window = std::make_unique<TfoFotoShow2>(QStringList { files[0] });
+    QSize firstShown;
+    QObject::connect(
+        window->fotoView, &FotoImageView::pictureLoaded, window.get(),
+        [&] { firstShown = window->fotoView->picture().size(); }, Qt::SingleShotConnection);
+    window->showMaximized();
+    ASSERT_TRUE(testing_support::processEventsUntil([&] { return firstShown.isValid(); }));
+    settle();
+    ASSERT_TRUE(testing_support::processEventsUntil(
+        [&] { return !window->thumbs->thumbnailsPending() && !window->thumbs->thumbnailAt(0).isNull(); }));
+    fotoDecodePool().waitForDone(10000);
+    saveGrab(*window, QStringLiteral("FotoShowFirstPhoto_x11"));
+
+    const QSize drawnAt = window->fotoView->pictureRect().size() * window->fotoView->devicePixelRatioF();
+    EXPECT_EQ(window->fotoView->picture().size(), drawnAt) << "read at the size it is drawn at";
+    EXPECT_EQ(firstShown, drawnAt) << "the first picture shown is the one that stays";
+    EXPECT_EQ(counted.reads().at(files[0]), 1);
 }

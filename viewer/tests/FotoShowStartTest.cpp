@@ -4,40 +4,9 @@
 #include "common/tests/JpegFixtures.h"
 #include "shell/FotoPictureLoader.h"
 
-#include <QMutex>
 #include <QThreadPool>
-#include <map>
 
 using namespace tellora;
-
-namespace {
-
-// Counts the reads of each photo file for as long as it lives.
-class ReadsOfEachFile {
-public:
-    ReadsOfEachFile()
-    {
-        setFotoDecodeHook([state = fState](const QString& path) {
-            const QMutexLocker lock(&state->mutex);
-            ++state->reads[path];
-        });
-    }
-    ~ReadsOfEachFile() { setFotoDecodeHook({}); }
-    std::map<QString, int> reads() const
-    {
-        const QMutexLocker lock(&fState->mutex);
-        return fState->reads;
-    }
-
-private:
-    struct State {
-        QMutex mutex;
-        std::map<QString, int> reads;
-    };
-    std::shared_ptr<State> fState = std::make_shared<State>();
-};
-
-} // namespace
 
 // The viewer opened on a photo of a folder of camera photos: the photo shows, the two after it are
 // read ahead, the thumbnails in view are read. Every photo among them is read from its file and
