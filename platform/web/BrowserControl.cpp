@@ -144,7 +144,7 @@ BrowserEngine* BrowserControl::engine()
 
 void BrowserControl::navigate(const QUrl& url)
 {
-    if (fChecking) {
+    if (fChecking || fRefusalEnding) {
         deferLoad([this, url] { navigate(url); });
         return;
     }
@@ -197,7 +197,7 @@ void BrowserControl::followingLoadEnded(bool ok)
 
 void BrowserControl::setHtml(const QString& html, const QUrl& baseUrl)
 {
-    if (fChecking) {
+    if (fChecking || fRefusalEnding) {
         deferLoad([this, html, baseUrl] { setHtml(html, baseUrl); });
         return;
     }

@@ -5,6 +5,7 @@
 #include "testing/WebEngineTesting.h"
 
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -40,13 +41,23 @@ protected:
     {
         QSignalSpy loaded(&control, &BrowserControl::loadFinished);
         control.navigate(url);
-        return processEventsUntil(
+        const bool done = processEventsUntil(
             [&] {
                 return std::any_of(loaded.begin(), loaded.end(), [&](const QList<QVariant>& load) {
                     return load.at(0).toUrl().path() == url.path() && load.at(1).toBool();
                 });
             },
             20000);
+        // What the engine reported instead, for the failure's message.
+        if (!done) {
+            std::string seen;
+            for (const QList<QVariant>& load : loaded)
+                seen += load.at(0).toUrl().path().toStdString()
+                    + (load.at(1).toBool() ? " ok; " : " failed; ");
+            ADD_FAILURE() << url.path().toStdString() << " did not load; loads ended: " << seen << "shown "
+                          << control.url().path().toStdString();
+        }
+        return done;
     }
     // Follows the page's link as a click would.
     void follow(const char* id)
@@ -126,6 +137,35 @@ TEST_F(BrowserControlTest, APageOpenedFromTheCheckInPlaceOfTheCancelledOneLoads)
                     + (load.at(1).toBool() ? " ok; " : " failed; ");
             return seen + "shown " + control.url().path().toStdString();
         }();
+    }
+    EXPECT_EQ(server.requestCount("/stopped.html"), 0);
+}
+
+// The same with the page opened just after the check has refused, before the engine has ended the
+// refused navigation (a program reacting to the refusal): the page loads all the same.
+TEST_F(BrowserControlTest, APageOpenedJustAfterARefusalLoads)
+{
+    QString opened;
+    control.setRequestCheck([&](const BrowserControl::Request& request) {
+        if (!request.url.path().startsWith(QLatin1String("/stopped")))
+            return true;
+        QTimer::singleShot(0, &control, [&] { control.navigate(server.url(opened)); });
+        return false;
+    });
+    for (const char* page : { "/second.html", "/first.html", "/second.html", "/first.html" }) {
+        SCOPED_TRACE(page);
+        opened = QLatin1String(page);
+        ASSERT_TRUE(load(server.url("/first.html")));
+        QSignalSpy loaded(&control, &BrowserControl::loadFinished);
+        follow("stop");
+        EXPECT_TRUE(processEventsUntil(
+            [&] {
+                return std::any_of(loaded.begin(), loaded.end(), [&](const QList<QVariant>& load) {
+                    return load.at(0).toUrl().path() == opened && load.at(1).toBool();
+                });
+            },
+            20000))
+            << "shown " << control.url().path().toStdString();
     }
     EXPECT_EQ(server.requestCount("/stopped.html"), 0);
 }
