@@ -34,27 +34,31 @@ protected:
         control.resize(400, 300);
         control.show();
     }
-    // Loads url and waits for the load to end; false on a timeout or a failed load.
     // Loads url and waits until it has loaded: a late end of the load before (a page another
     // round opened) is not taken for it.
     bool load(const QUrl& url)
     {
         QSignalSpy loaded(&control, &BrowserControl::loadFinished);
         control.navigate(url);
+        return landed(loaded, url.path());
+    }
+    // Waits until loaded has seen path load; when it does not, the failure says what loads ended
+    // instead and what the control shows.
+    bool landed(const QSignalSpy& loaded, const QString& path)
+    {
         const bool done = processEventsUntil(
             [&] {
                 return std::any_of(loaded.begin(), loaded.end(), [&](const QList<QVariant>& load) {
-                    return load.at(0).toUrl().path() == url.path() && load.at(1).toBool();
+                    return load.at(0).toUrl().path() == path && load.at(1).toBool();
                 });
             },
             20000);
-        // What the engine reported instead, for the failure's message.
         if (!done) {
             std::string seen;
             for (const QList<QVariant>& load : loaded)
                 seen += load.at(0).toUrl().path().toStdString()
                     + (load.at(1).toBool() ? " ok; " : " failed; ");
-            ADD_FAILURE() << url.path().toStdString() << " did not load; loads ended: " << seen << "shown "
+            ADD_FAILURE() << path.toStdString() << " did not load; loads ended: " << seen << "shown "
                           << control.url().path().toStdString();
         }
         return done;
@@ -110,62 +114,29 @@ TEST_F(BrowserControlTest, EveryNavigationIsAskedAndACancelledOneLeavesThePage)
 TEST_F(BrowserControlTest, APageOpenedFromTheCheckInPlaceOfTheCancelledOneLoads)
 {
     // The check turns a link into a page of its own, as the skin browser's commands do (another
-    // page, or the page shown written anew); each round must end on that page, however the engine
-    // orders the cancel and the new load.
-    QString opened;
-    control.setNavigationCheck([&](const QUrl& url, bool) {
-        if (!url.path().startsWith(QLatin1String("/stopped")))
-            return true;
-        control.navigate(server.url(opened));
-        return false;
-    });
-    for (const char* page : { "/second.html", "/first.html", "/second.html", "/first.html" }) {
-        SCOPED_TRACE(page);
-        opened = QLatin1String(page);
-        ASSERT_TRUE(load(server.url("/first.html")));
-        QSignalSpy loaded(&control, &BrowserControl::loadFinished);
-        follow("stop");
-        const auto openedLoaded = [&] {
-            return std::any_of(loaded.begin(), loaded.end(), [&](const QList<QVariant>& load) {
-                return load.at(0).toUrl().path() == opened && load.at(1).toBool();
-            });
-        };
-        EXPECT_TRUE(processEventsUntil(openedLoaded, 20000)) << [&] {
-            std::string seen;
-            for (const QList<QVariant>& load : loaded)
-                seen += load.at(0).toUrl().path().toStdString()
-                    + (load.at(1).toBool() ? " ok; " : " failed; ");
-            return seen + "shown " + control.url().path().toStdString();
-        }();
-    }
-    EXPECT_EQ(server.requestCount("/stopped.html"), 0);
-}
-
-// The same with the page opened just after the check has refused, before the engine has ended the
-// refused navigation (a program reacting to the refusal): the page loads all the same.
-TEST_F(BrowserControlTest, APageOpenedJustAfterARefusalLoads)
-{
-    QString opened;
-    control.setRequestCheck([&](const BrowserControl::Request& request) {
-        if (!request.url.path().startsWith(QLatin1String("/stopped")))
-            return true;
-        QTimer::singleShot(0, &control, [&] { control.navigate(server.url(opened)); });
-        return false;
-    });
-    for (const char* page : { "/second.html", "/first.html", "/second.html", "/first.html" }) {
-        SCOPED_TRACE(page);
-        opened = QLatin1String(page);
-        ASSERT_TRUE(load(server.url("/first.html")));
-        QSignalSpy loaded(&control, &BrowserControl::loadFinished);
-        follow("stop");
-        EXPECT_TRUE(processEventsUntil(
-            [&] {
-                return std::any_of(loaded.begin(), loaded.end(), [&](const QList<QVariant>& load) {
-                    return load.at(0).toUrl().path() == opened && load.at(1).toBool();
-                });
-            },
-            20000))
-            << "shown " << control.url().path().toStdString();
+    // page, or the page shown written anew), from inside the check or just after it has refused
+    // (before the engine has ended the refused navigation); each round must end on that page,
+    // however the engine orders the cancel and the new load.
+    for (const bool fromInside : { true, false }) {
+        SCOPED_TRACE(fromInside ? "from inside the check" : "just after the refusal");
+        QString opened;
+        control.setNavigationCheck([&](const QUrl& url, bool) {
+            if (!url.path().startsWith(QLatin1String("/stopped")))
+                return true;
+            if (fromInside)
+                control.navigate(server.url(opened));
+            else
+                QTimer::singleShot(0, &control, [&] { control.navigate(server.url(opened)); });
+            return false;
+        });
+        for (const char* page : { "/second.html", "/first.html", "/second.html", "/first.html" }) {
+            SCOPED_TRACE(page);
+            opened = QLatin1String(page);
+            ASSERT_TRUE(load(server.url("/first.html")));
+            QSignalSpy loaded(&control, &BrowserControl::loadFinished);
+            follow("stop");
+            EXPECT_TRUE(landed(loaded, opened));
+        }
     }
     EXPECT_EQ(server.requestCount("/stopped.html"), 0);
 }
