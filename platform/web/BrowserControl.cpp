@@ -148,15 +148,18 @@ void BrowserControl::navigate(const QUrl& url)
         deferLoad([this, url] { navigate(url); });
         return;
     }
-    if (BrowserEngine* e = engine())
-        e->navigate(url);
-    else
-        QTimer::singleShot(0, this, [this, url] { emit loadFinished(url, false); });
+    startLoad([this, url] {
+        if (BrowserEngine* e = engine())
+            e->navigate(url);
+        else
+            QTimer::singleShot(0, this, [this, url] { emit loadFinished(url, false); });
+    });
 }
 
 void BrowserControl::refused()
 {
     fRefusalEnding = true;
+    fLoadFollowsRefusal = true;
     if (!fRefusalTimer) {
         fRefusalTimer = new QTimer(this);
         fRefusalTimer->setSingleShot(true);
@@ -171,26 +174,32 @@ void BrowserControl::refused()
 void BrowserControl::deferLoad(std::function<void()> load)
 {
     fDeferredLoad = std::move(load);
-    fDeferredLoadRetried = false;
 }
 
 void BrowserControl::startDeferredLoad()
 {
     if (fRefusalTimer)
         fRefusalTimer->stop();
-    if (!fDeferredLoad)
-        return;
-    fFollowingLoad = std::exchange(fDeferredLoad, {});
-    fFollowingLoad();
+    if (std::function<void()> load = std::exchange(fDeferredLoad, {}))
+        load();
+}
+
+void BrowserControl::startLoad(const std::function<void()>& load)
+{
+    if (std::exchange(fLoadFollowsRefusal, false)) {
+        fFollowingLoad = load;
+        fFollowingLoadRetried = false;
+    }
+    load();
 }
 
 void BrowserControl::followingLoadEnded(bool ok)
 {
-    // Under load the engine at times also ends the load that follows a refusal: that load is
-    // started once more.
+    // Under load the engine at times also ends the load that follows a refusal, even one started
+    // after the refused navigation has ended: that load is started once more.
     if (std::function<void()> following = std::exchange(fFollowingLoad, {});
-        following && !ok && !fDeferredLoadRetried) {
-        fDeferredLoadRetried = true;
+        following && !ok && !fFollowingLoadRetried) {
+        fFollowingLoadRetried = true;
         following();
     }
 }
@@ -201,10 +210,12 @@ void BrowserControl::setHtml(const QString& html, const QUrl& baseUrl)
         deferLoad([this, html, baseUrl] { setHtml(html, baseUrl); });
         return;
     }
-    if (BrowserEngine* e = engine())
-        e->setHtml(html, baseUrl);
-    else
-        QTimer::singleShot(0, this, [this, baseUrl] { emit loadFinished(baseUrl, false); });
+    startLoad([this, html, baseUrl] {
+        if (BrowserEngine* e = engine())
+            e->setHtml(html, baseUrl);
+        else
+            QTimer::singleShot(0, this, [this, baseUrl] { emit loadFinished(baseUrl, false); });
+    });
 }
 
 QUrl BrowserControl::url() const

@@ -133,6 +133,8 @@ private:
     void refused();
     void deferLoad(std::function<void()> load);
     void startDeferredLoad();
+    // Runs load; the first load after a refusal is started once more should it end failed.
+    void startLoad(const std::function<void()>& load);
     void followingLoadEnded(bool ok);
 
     // Set while the navigation check runs.
@@ -142,9 +144,11 @@ private:
     QTimer* fRefusalTimer = nullptr;
     // A load asked for inside the check, waiting for the refusal to end.
     std::function<void()> fDeferredLoad;
+    // Set from a refusal until the next load starts.
+    bool fLoadFollowsRefusal = false;
     // That load once started, until it ends; tried once more if it ends failed.
     std::function<void()> fFollowingLoad;
-    bool fDeferredLoadRetried = false;
+    bool fFollowingLoadRetried = false;
 };
 
 } // namespace platform::web
