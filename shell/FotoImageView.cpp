@@ -276,7 +276,8 @@ void FotoImageView::rememberFailure(const FotoPicture& picture)
     fCache.remove(path);
     fCacheOrder.removeAll(path);
     fFailed.insert(path,
-        Failed { picture.error.isEmpty() ? QStringLiteral("unreadable picture") : picture.error, picture.stamp });
+        Failed {
+            picture.error.isEmpty() ? QStringLiteral("unreadable picture") : picture.error, picture.stamp });
     fFailedOrder.removeAll(path);
     fFailedOrder << path;
     while (fFailedOrder.size() > kFailuresKept)

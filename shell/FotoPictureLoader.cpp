@@ -592,10 +592,10 @@ std::optional<PictureBytes> Jobs::readFor(const std::shared_ptr<Job>& job)
 {
     callDecodeHook(job->path);
     std::optional<PictureBytes> read;
-    const FotoPicture failed = catchingFailures(job->path,
-        [&](FotoPicture& result) {
-            read = readPictureBytes(job->path, [this, job] { return !stillWanted(job); }, result);
-        });
+    const FotoPicture failed = catchingFailures(job->path, [&](FotoPicture& result) {
+        read = readPictureBytes(
+            job->path, [this, job] { return !stillWanted(job); }, result);
+    });
     if (!read)
         finish(job, failed);
     return read;
@@ -746,7 +746,8 @@ void fotoFileStampAsync(QObject* context, const QString& path, std::function<voi
     // A few threads of their own: stamps waiting on a share that stopped answering hold neither
     // the decodes nor the slow reads.
     static QThreadPool* pool = newPool(4, QStringLiteral("picture file stamps"));
-    runAndDeliver<FileStamp>(*pool, context, [path] { return FileStamp::of(path); }, std::move(done));
+    runAndDeliver<FileStamp>(
+        *pool, context, [path] { return FileStamp::of(path); }, std::move(done));
 }
 
 QThreadPool& fotoDecodePool()

@@ -247,7 +247,8 @@ TEST(FotoImageView, PreloadedPicturesShowAtOnceUntilTheirFileChanges)
     ASSERT_EQ(lossless_jpeg::rotateJpegFile(next, true), QString());
     view.loadAsync(first);
     view.loadAsync(next);
-    ASSERT_TRUE(processEventsUntil([&] { return !view.isLoading() && view.pictureFullSize() == QSize(48, 64); }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return !view.isLoading() && view.pictureFullSize() == QSize(48, 64); }));
     // Rewritten in place: reload reads it again.
     writeJpeg(next, solid(64, 48, Qt::blue));
     view.reload();
@@ -397,9 +398,8 @@ TEST(FotoImageView, AFileThatCannotBeReadIsReadAgainOnlyOnceItChanges)
     view.resize(200, 200);
     view.loadAsync(photo);
     view.preload({ empty, text });
-    ASSERT_TRUE(processEventsUntil([&] {
-        return view.hasPicture() && reads.paths().contains(empty) && reads.paths().contains(text);
-    }));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return view.hasPicture() && reads.paths().contains(empty) && reads.paths().contains(text); }));
     idleRounds();
     EXPECT_EQ(reads.paths().count(empty), 1);
     EXPECT_EQ(reads.paths().count(text), 1);
@@ -501,8 +501,8 @@ TEST(FotoPictureLoader, APhotoPassedOverGivesItsDecodingTurnToTheOneShown)
     QHash<QString, FotoPicture> arrived;
     const auto request = [&](const QString& path) {
         return loadFotoPictureAsync(
-            &context, path, QSize(1024, 768), [&](const FotoPicture& picture) { arrived.insert(path, picture); },
-            FotoLoadPriority::Picture);
+            &context, path, QSize(1024, 768),
+            [&](const FotoPicture& picture) { arrived.insert(path, picture); }, FotoLoadPriority::Picture);
     };
     request(held);
     ASSERT_TRUE(processEventsUntil([&] { return turnsSoFar().contains(held); }));
