@@ -42,26 +42,26 @@ std::atomic_int gDecodes { 0 };
 std::atomic_int gScales { 0 };
 std::atomic_int gTrims { 0 };
 
-void callDecodeHook(const QString& path)
+// Calls the test hook held in which, if any, outside the lock.
+void callHook(const std::function<void(const QString&)>& which, const QString& path)
 {
     std::function<void(const QString&)> hook;
     {
         const QMutexLocker lock(&gHookMutex);
-        hook = gDecodeHook;
+        hook = which;
     }
     if (hook)
         hook(path);
 }
 
+void callDecodeHook(const QString& path)
+{
+    callHook(gDecodeHook, path);
+}
+
 void callDecodeTurnHook(const QString& path)
 {
-    std::function<void(const QString&)> hook;
-    {
-        const QMutexLocker lock(&gHookMutex);
-        hook = gDecodeTurnHook;
-    }
-    if (hook)
-        hook(path);
+    callHook(gDecodeTurnHook, path);
 }
 
 // The size picture gets in bound: fitted keeping proportions when larger, else its own.
