@@ -46,6 +46,10 @@ struct Destination {
     std::optional<FileStamp> replaces;
     // The names to try in turn, when not the family of `name` (TakeNames): family(0), family(1)...
     std::function<QString(qint64)> family;
+    // The mark the file carries from before it gets its name (markFor): says that a take of the
+    // suite's made it, and which. Where its file system keeps no marks, the digest of its bytes is
+    // written down instead. Empty: no mark.
+    QString mark;
 };
 
 // Which file a take became, as a later start checks it: the file's identity, and where the file
@@ -84,6 +88,12 @@ enum class Step { WrittenDown, Named };
 using StepObserver = void (*)(Step);
 // Called at each step of every publication of the process; null for none.
 TELLORA_SOUNDS_EXPORT void setStepObserver(StepObserver observer);
+
+// The mark of the file a take puts in place from the record in recordFolder: the name the record
+// was made with (the same while it is made or removed).
+TELLORA_SOUNDS_EXPORT QString markFor(const QString& recordFolder);
+// What the mark on the file at path says (never following a link); nothing when it carries none.
+TELLORA_SOUNDS_EXPORT std::optional<QString> markOn(const QString& path);
 
 // A digest of the file's bytes, or empty when it cannot be read.
 TELLORA_SOUNDS_EXPORT QByteArray contentDigest(const QString& path);

@@ -337,18 +337,36 @@ void removeReservation(const TakeNote& note, const TakePlaces& places)
     reached(TakeRecovery::Step::ReservationRemoved);
 }
 
-// Whether the take is where a recovery or its program put it: the file the note names, in a voice
-// folder, still that file. A take of a document that may not have been saved is never in place:
-// its record's copy is all there is of it.
-bool isInPlace(const TakeNote& note, const TakePlaces& places)
+// Whether the take is where a recovery or its program put it: the file the note names, still that
+// file. In a voice folder the note's word on which file it is counts; anywhere else (a photo's
+// comment beside its photo) the file must say itself that it is this record's take: by its mark,
+// or where its file system kept none, by the bytes the note's digest names. A take of a document that may not
+// have been saved is never in place: its record's copy is all there is of it.
+bool isInPlace(const TakeRecord& record, const TakePlaces& places)
 {
-    const QString folder = voiceFolderOf(note.published, places);
-    if (folder.isEmpty() || !note.publishedIdentity.isKnown()
+    const TakeNote& note = record.note();
+    if (note.published.isEmpty() || !note.publishedIdentity.isKnown()
         || note.state == TakeNote::State::InUnsavedDocument)
+        return false;
+    QString folder = voiceFolderOf(note.published, places);
+    const bool inVoiceFolder = !folder.isEmpty();
+    if (!inVoiceFolder)
+        folder = QFileInfo(QFileInfo(note.published).absolutePath()).canonicalFilePath();
+    if (folder.isEmpty())
         return false;
     const TakePublication::Published published { folder + u'/' + QFileInfo(note.published).fileName(),
         note.publishedIdentity, note.publishedSize, note.publishedDigest };
-    return published.isInPlace();
+    if (!published.isInPlace())
+        return false;
+    if (inVoiceFolder)
+        return true;
+    if (const std::optional<QString> mark = TakePublication::markOn(published.path))
+        return *mark == TakePublication::markFor(record.folder());
+    // Unmarked: its file system kept no mark when the take put it there, and the note holds the
+    // digest of its bytes instead.
+    return published.size > 0 && !published.digest.isEmpty()
+        && QFileInfo(published.path).size() == published.size
+        && TakePublication::contentDigest(published.path) == published.digest;
 }
 
 Outcome recoverSource(TakeRecord& record, const Source& source, const QString& folder)
@@ -474,7 +492,7 @@ TakeRecovery::Outcome TakeRecovery::recover(
 {
     try {
         const TakeNote& note = record.note();
-        if (isInPlace(note, places)) {
+        if (isInPlace(record, places)) {
             // Put in place before its program (or an earlier recovery) ended: only the rest goes,
             // with the records of the parts it was joined from.
             removeReservation(note, places);
