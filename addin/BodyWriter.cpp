@@ -8,6 +8,7 @@
 #include "wizards/EmailMgr.h"
 
 #include <QRegularExpression>
+#include <utility>
 
 namespace tellora::addin {
 
@@ -52,17 +53,20 @@ void BodyWriter::setMailSubject(IMailItem* mail, const QString& title)
 {
     if (!mail)
         return;
-    platform::com::ComBstr current;
-    checkOfficeCall(mail->get_Subject(current.out()), "MailItem.Subject");
-    const QString subject = platform::office::qstringOf(current.get());
-    QString marked;
+    // A long subject is held as few times at once as can be, as the body is (see addMessage).
+    QString subject;
+    {
+        platform::com::ComBstr current;
+        checkOfficeCall(mail->get_Subject(current.out()), "MailItem.Subject");
+        subject = platform::office::qstringOf(current.get());
+    }
     if (subject.isEmpty())
-        marked = title + subjectMark();
+        subject = title + subjectMark();
     else if (!subject.contains(translate("Audio message")))
-        marked = subject + subjectMark();
+        subject += subjectMark();
     else
         return;
-    const platform::com::ComBstr text = platform::office::comBstrOf(marked);
+    const platform::com::ComBstr text = platform::office::comBstrOf(std::exchange(subject, QString()));
     checkOfficeCall(mail->put_Subject(text.get()), "MailItem.Subject");
 }
 
