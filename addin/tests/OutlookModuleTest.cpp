@@ -507,6 +507,21 @@ bool nearly(QColor a, QColor b)
         && std::abs(a.blue() - b.blue()) < 24;
 }
 
+// Opens the draft in an inspector and the recorder window over it with its photo frame, once the
+// frame shows that many photos; null when it does not.
+TfrFoto* openPhotoFrame(platform::office::WordApplication& application, const QString& draft, int photos)
+{
+    application.mail()->open(draft);
+    TfoMainSquare* window = openDraftWindow(application);
+    if (!window)
+        return nullptr;
+    window->showFotoFrame();
+    TfrFoto* frame = window->fotoFrame();
+    if (!frame || !processEventsUntil([frame, photos] { return frame->thumbs()->count() == photos; }, 5000))
+        return nullptr;
+    return frame;
+}
+
 // A draft read again whose photos share their names: turning the second "pic.jpg" replaces exactly
 // its attachment where it stood, under its name, and removing the blue "pic.png" removes exactly
 // that one. Saved, the draft read by GMime on its own holds every part it held with its bytes (the
@@ -523,13 +538,9 @@ TEST_F(OutlookModuleTest, photosOfOneNameAreTurnedAndRemovedEachAsItself)
     const QString draft = root + QStringLiteral("/Drafts/pictures.eml");
     std::vector<office_testing::MailPart> expected = office_testing::mailParts(draft);
     ASSERT_EQ(expected.size(), 6u); // two bodies, four pictures
-    session().open(draft);
-    TfoMainSquare* window = openDraftWindow(*application);
-    ASSERT_TRUE(window);
-    window->showFotoFrame();
-    TfrFoto* frame = window->fotoFrame();
+    TfrFoto* frame = openPhotoFrame(*application, draft, 4);
     ASSERT_TRUE(frame);
-    ASSERT_TRUE(processEventsUntil([frame] { return frame->thumbs()->count() == 4; }, 5000));
+    TfoMainSquare* window = ControlWindow::getLiveInstance();
 
     frame->thumbs()->setCurrentRow(1);
     frame->executeAction(ACTION_ROTATE_RIGHT, false);
@@ -586,13 +597,9 @@ TEST_F(OutlookModuleTest, aPhotoTheMailProgramKeepsIsShownAsTheMailHoldsIt)
         dialogs->beeps = 0;
         const QString name = QStringLiteral("Drafts/kept%1.eml").arg(++run);
         write(name, { { "notes.txt", "notes" }, { "pic.jpg", redJpeg } }, true);
-        session().open(root + QLatin1Char('/') + name);
-        TfoMainSquare* window = openDraftWindow(*application);
-        ASSERT_TRUE(window);
-        window->showFotoFrame();
-        TfrFoto* frame = window->fotoFrame();
+        TfrFoto* frame = openPhotoFrame(*application, root + QLatin1Char('/') + name, 1);
         ASSERT_TRUE(frame);
-        ASSERT_TRUE(processEventsUntil([frame] { return frame->thumbs()->count() == 1; }, 5000));
+        TfoMainSquare* window = ControlWindow::getLiveInstance();
         frame->thumbs()->setCurrentRow(0);
 
         plan->fail("Attachment.Delete", E_ACCESSDENIED, c.refusals);
