@@ -10,10 +10,11 @@
 // does, into a working file of its own as the take of a document, and stays after "stored" until
 // it is killed. With a title the user types that title while the take runs (once it has recorded
 // a second, before "recording" is printed). With TELLORA_TAKE_CHILD_KILL_AT=written-down or named it
-// kills itself with SIGKILL at that step of putting its take in place, as a power loss would end it.
-// With continue: it continues that sound (WMA or MP3) as the sound-edit wizard does: the sound is
-// decoded into its working WAV, and the take records on at its end. With comment: the take is a
-// photo's spoken comment, stored under that name beside the photo, outside the voice folders.
+// kills itself with SIGKILL at that step of putting its take in place, as a power loss would end it;
+// with name-made, once the take's name was made empty on a file system without links, before it
+// is filled. With continue: it continues that sound (WMA or MP3) as the sound-edit wizard does: the
+// sound is decoded into its working WAV, and the take records on at its end. With comment: the take
+// is a photo's spoken comment, stored under that name beside the photo, outside the voice folders.
 #include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
 #include "common/ErrorHandler.h"
@@ -22,6 +23,7 @@
 #include "common/SoundFiles.h"
 #include "common/SystemInfo.h"
 #include "common/UserDialogs.h"
+#include "platform/files/NamingSteps.h"
 #include "sounds/DirectoryPlayList.h"
 #include "sounds/RecordingOptions.h"
 #include "sounds/SoundMgr.h"
@@ -69,6 +71,12 @@ void killAtStep(TakePublication::Step step)
         ::kill(::getpid(), SIGKILL);
 }
 
+void killWhenNameMade(platform::files::NamingStep step)
+{
+    if (step == platform::files::NamingStep::NameMade)
+        ::kill(::getpid(), SIGKILL);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -106,6 +114,8 @@ int main(int argc, char* argv[])
     if (killAt == "written-down" || killAt == "named") {
         gKillAt = killAt == "named" ? TakePublication::Step::Named : TakePublication::Step::WrittenDown;
         TakePublication::setStepObserver(killAtStep);
+    } else if (killAt == "name-made") {
+        platform::files::setNamingObserver(killWhenNameMade);
     }
     ErrorHandler::instance().setErrorListener([](const QString& text, int) { report(text); });
     UserDialogs::setInstance(std::make_shared<PrintedDialogs>());
