@@ -612,9 +612,9 @@ TEST_F(TakeSurvival, ATakeInADocumentOfAKilledOfficeProgramIsRecovered)
 
 // The private journal cannot protect a take at Record: it cannot be written (a read-only home), or
 // its file system has less room than a long take needs. The take is recorded all the same, hidden
-// beside the name it is to be stored under, and the user is told once, at Record, that a crash
-// would lose it; Stop stores it whole, and nothing of it is left beside it. Nothing of the journal
-// is ever made in the voice folder instead.
+// beside the name it is to be stored under, and the user is told once, at Record, that it is not
+// protected; Stop stores it whole, and nothing of it is left beside it. Nothing of the journal is
+// ever made in the voice folder instead.
 TEST_F(TakeSurvival, AnUnprotectedTakeIsToldOnceAtRecordAndStoredWhole)
 {
     struct Case {
