@@ -50,9 +50,9 @@ TELLORA_COMMON_EXPORT void rotateJpegFileAsync(
 // Waits until every turn asked for has ended; for tests.
 TELLORA_COMMON_EXPORT void waitForTurns();
 
-// What a program that ends does (on its application's aboutToQuit, by itself): no turn starts
-// writing from then on, and the turns writing their photo are let end, so that each photo is
-// either turned or as it was; a turn waiting on a file that does not answer is not waited for.
+// What a program that ends does (on its application's aboutToQuit, by itself): the turns writing
+// their photo are let end, so that each photo is either turned or as it was, and no other starts
+// writing meanwhile; a turn waiting on a file that does not answer is not waited for.
 TELLORA_COMMON_EXPORT void endTurnsForQuit();
 
 // For tests: called on a turn's thread with the photo's path just before the photo is read, as a

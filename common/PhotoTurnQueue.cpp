@@ -77,6 +77,8 @@ void PhotoTurnQueue::endForQuit()
     std::unique_lock lock(fMutex);
     fEnding = true;
     fChanged.wait_for(lock, kLongestWriteAtQuit, [this] { return fWriting == 0; });
+    // An event loop may run again after it ended (a test's, a dialog's): turns go on then.
+    fEnding = false;
 }
 
 } // namespace tellora::lossless_jpeg

@@ -25,13 +25,13 @@ public:
     void waitForTurnOf(const QString& path, quint64 ticket);
     void finish(const QString& path, quint64 ticket);
 
-    // Taken by a turn from its reading on, while it holds a photo's coefficients and writes: false
-    // once the program is ending, and the turn is then not made.
+    // Taken by a turn while it holds a photo's coefficients and writes: false while the program
+    // ends, and the turn is then not made.
     bool beginWriting();
     void endWriting();
-    // For a program that ends: no turn starts writing from now on, and those writing are waited for
-    // (for a while at most: a share that stops answering mid-write holds nothing up for ever; the
-    // working file it leaves is swept at the next turn in that folder).
+    // For a program that ends: those writing are waited for, and no other turn starts writing
+    // meanwhile (for a while at most: a share that stops answering mid-write holds nothing up for
+    // ever; the working file it leaves is swept at the next turn in that folder).
     void endForQuit();
 
     // One turn's coefficients at a time.

@@ -91,12 +91,11 @@ TEST(PhotoTurns, APipeIsRefusedInWordsAndThePhotoAfterItTurns)
 }
 
 // A turn whose file does not answer holds up neither the turn of another photo nor the program's
-// end; once the file answers, the turn that waited on it is not made, as the program has ended.
+// end.
 TEST(PhotoTurns, AFileThatDoesNotAnswerHoldsUpNeitherOtherTurnsNorTheEnd)
 {
     const QString dir = scratchDir("stalled");
     const QString stalled = writePhoto(dir + "/stalled.jpg");
-    const QByteArray stalledBefore = readFile(stalled);
     const QString photo = writePhoto(dir + "/photo.jpg");
     lossless_jpeg::setReadObserver(&StalledShare::observe);
     QObject context;
@@ -114,10 +113,11 @@ TEST(PhotoTurns, AFileThatDoesNotAnswerHoldsUpNeitherOtherTurnsNorTheEnd)
     EXPECT_EQ(ended.wait_for(std::chrono::seconds(30)), std::future_status::ready)
         << "the end waits for a file that does not answer";
 
+    // Once the file answers, its turn is made.
     StalledShare::answer();
     ASSERT_TRUE(processEventsUntil([&] { return stalledAnswer.has_value(); }));
-    EXPECT_FALSE(stalledAnswer->isEmpty());
-    EXPECT_EQ(readFile(stalled), stalledBefore);
+    EXPECT_EQ(*stalledAnswer, QString());
+    EXPECT_EQ(QImage(stalled).size(), QSize(96, 160));
     lossless_jpeg::setReadObserver(nullptr);
 }
 
@@ -138,16 +138,17 @@ TEST(PhotoTurns, TheNextTurnInAFolderSweepsTheWorkingFileOfAKilledTurn)
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        rlimit limit { 2048, 2048 };
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit { 300, 300 };
         ::setrlimit(RLIMIT_FSIZE, &limit);
         rlimit noCore { 0, 0 };
         ::setrlimit(RLIMIT_CORE, &noCore);
         lossless_jpeg::rotateJpegFile(photo, true);
-        ::_exit(0);
+        ::_exit(3);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the turn ended by itself";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the turn ended by itself: " << WEXITSTATUS(status);
     const QStringList hidden = QStringList { QStringLiteral(".a.jpg.copy-*") };
     ASSERT_EQ(QDir(dir).entryList(hidden, QDir::Files | QDir::Hidden).size(), 2)
         << "the killed turn's leftover";

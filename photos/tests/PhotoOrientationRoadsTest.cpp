@@ -12,21 +12,9 @@
 #include <functional>
 
 using namespace tellora;
+using jpeg_fixtures::greenCorners;
 
 namespace {
-
-bool isGreen(const QColor& c)
-{
-    return c.green() > 180 && c.red() < 90 && c.blue() < 90;
-}
-
-// Which corners of the picture are green, looking 5 pixels in from each.
-std::array<bool, 4> greenCorners(const QImage& image)
-{
-    const int r = image.width() - 6, b = image.height() - 6;
-    return { isGreen(image.pixelColor(5, 5)), isGreen(image.pixelColor(r, 5)),
-        isGreen(image.pixelColor(r, b)), isGreen(image.pixelColor(5, b)) };
-}
 
 // The photo as Qt's own reader turns it by its mark: what any viewer shows.
 QImage asViewersShowIt(const QString& path)
