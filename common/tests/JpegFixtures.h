@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <array>
@@ -53,6 +54,15 @@ inline QImage markedCorner(int width, int height)
     image.fill(QColor(128, 128, 128));
     QPainter(&image).fillRect(0, 0, width / 4, height / 4, Qt::green);
     return image;
+}
+
+// The picture of the file at path as Qt's own reader shows it: turned by its orientation mark
+// (what any viewer shows), or as stored (what a program that ignores the mark shows).
+inline QImage readPicture(const QString& path, bool byItsMark = true)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(byItsMark);
+    return reader.read();
 }
 
 // Which corners of the picture (top left, top right, bottom right, bottom left) are

@@ -29,9 +29,7 @@ namespace {
 // The picture as a viewer shows it: turned by its orientation mark.
 QImage shown(const QString& path)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    return reader.read();
+    return jpeg_fixtures::readPicture(path);
 }
 
 // The largest difference in any channel of any pixel between two pictures of one size.

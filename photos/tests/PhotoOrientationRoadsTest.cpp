@@ -7,33 +7,11 @@
 #include "common/tests/JpegFixtures.h"
 #include "shell/FotoPictureLoader.h"
 
-#include <QImageReader>
 #include <array>
 #include <functional>
 
 using namespace tellora;
 using jpeg_fixtures::greenCorners;
-
-namespace {
-
-// The photo as Qt's own reader turns it by its mark: what any viewer shows.
-QImage asViewersShowIt(const QString& path)
-{
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    return reader.read();
-}
-
-// The picture a file holds as stored, no mark applied: what a mail program or a movie player that
-// ignores the mark shows of what the suite passes on.
-QImage asStored(const QString& path)
-{
-    QImageReader reader(path);
-    reader.setAutoTransform(false);
-    return reader.read();
-}
-
-} // namespace
 
 // Every road by which the suite shows a photo or passes it on honours its orientation mark, each
 // of the eight, whether the mark came from a camera or from a turn: the viewer, the thumbnails,
@@ -58,7 +36,7 @@ TEST(PhotoOrientationRoads, EveryRoadShowsThePhotoAsItsMarkSays)
                 shrinker.setDimensions(QSize(120, 120));
                 const QString shrunk = dir + "/shrunk.jpg";
                 shrinker.shrink(FileInfo::create(path), FileInfo::create(shrunk));
-                return asStored(shrunk);
+                return jpeg_fixtures::readPicture(shrunk, false);
             } },
     };
     // Marked by a camera, and marked by a turn the blocks could not make (a height of 232 pixels
@@ -81,7 +59,7 @@ TEST(PhotoOrientationRoads, EveryRoadShowsThePhotoAsItsMarkSays)
                     jpeg_fixtures::jpegWithOrientation(
                         jpeg_fixtures::markedCorner(320, 232), quint16(orientation)));
             }
-            const QImage expected = asViewersShowIt(path);
+            const QImage expected = jpeg_fixtures::readPicture(path);
             ASSERT_FALSE(expected.isNull());
             const auto corners = greenCorners(expected);
             ASSERT_EQ(std::count(corners.begin(), corners.end(), true), 1);
