@@ -393,11 +393,23 @@ void TfrSoundRecMain::onStateChanged(SoundMgrState* newState)
                 showTitle(managerSound(), 0);
             updatePosition();
         } else if (isState(newState, SoundMgrStoppingrecord::instance())) {
+            keyboardBackToTransport();
             showTitle(managerSound(), 0);
         }
         Timer1->stop();
     }
     updateButtons(newState);
+}
+
+void TfrSoundRecMain::keyboardBackToTransport()
+{
+    // The take's title boxes go as it ends; the keyboard that typed in them would pass along the
+    // Tab order to the first tile. It goes to the transport instead, at Record's place, where
+    // updateButtons puts it once Record can be pressed.
+    if (!edTitle->hasFocus() && !edSpeaker->hasFocus())
+        return;
+    fKeyboardPlace = btnRecord;
+    setFocus(Qt::OtherFocusReason);
 }
 
 void TfrSoundRecMain::showTitle(const ISoundTrackPtr& sound, int mode)

@@ -106,6 +106,8 @@ public:
     QTimer* Timer1;
 
 private:
+    // Moves the keyboard from the title boxes, about to go, to the transport at Record's place.
+    void keyboardBackToTransport();
     OzAudioProgressBar* fProgressBar = nullptr;
     bool fTwoRowMode = true;
     bool fIgnoreTitleChange = false;

@@ -346,6 +346,7 @@ TEST_F(FotoShowActionsTest, DeletingACommentTrashesItAndKeepsThePhotoUnlessTheTr
 {
     for (const bool trashBroken : { false, true }) {
         SCOPED_TRACE(trashBroken ? "trash refuses" : "trash works");
+        dialogs->answers.push_back(DialogButton::Yes);
         const QString folder = dir + (trashBroken ? "/comment-kept" : "/comment-trashed");
         QDir().mkpath(folder);
         writePicture(folder + "/p.jpg", Qt::red);
@@ -369,6 +370,31 @@ TEST_F(FotoShowActionsTest, DeletingACommentTrashesItAndKeepsThePhotoUnlessTheTr
         window.reset();
         QFile::remove(trash());
     }
+}
+
+// A comment is a recording: Delete asks first, and No (also the default answer) keeps it.
+TEST_F(FotoShowActionsTest, DeletingACommentAsksFirstAndNoKeepsIt)
+{
+    const QString folder = dir + "/comment-asked";
+    QDir().mkpath(folder);
+    writePicture(folder + "/p.jpg", Qt::red);
+    writeComment(folder + "/p.wav", 1.0);
+    QDir(trash()).removeRecursively();
+    open({ folder + "/p.jpg" });
+    ASSERT_TRUE(show()->imageHasSoundTrack(0));
+    dialogs->asked.clear();
+    for (const bool answered : { true, false }) {
+        SCOPED_TRACE(answered ? "No" : "closed unanswered");
+        if (answered)
+            dialogs->answers.push_back(DialogButton::No);
+        window->executeAction(ACTION_DELETE_SOUND_FILE, false);
+        EXPECT_TRUE(QFile::exists(folder + "/p.wav"));
+        EXPECT_TRUE(show()->imageHasSoundTrack(0));
+    }
+    ASSERT_EQ(dialogs->asked.size(), 2u);
+    EXPECT_TRUE(dialogs->asked[0].text.contains(folder + "/p.wav")) << dialogs->asked[0].text.toStdString();
+    EXPECT_FALSE(QFile::exists(trash() + "/files/p.wav"));
+    EXPECT_TRUE(reports.empty());
 }
 
 // A turn reads the photo on a thread of its own: the window's thread reads none of it, however
