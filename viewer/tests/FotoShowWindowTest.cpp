@@ -246,7 +246,8 @@ TEST_F(FotoShowTest, OnASmallScreenTheTopMenuShowsWholeTilesAndListsTheRestUnder
         EXPECT_EQ(listed, hidden);
         EXPECT_EQ(placed.removeDuplicates(), 0) << placed.join(", ").toStdString();
         more->menu()->adjustSize();
-        saveGrab(*more->menu(), QStringLiteral("FotoShow_more_list_%1x%2").arg(size.width()).arg(size.height()));
+        saveGrab(
+            *more->menu(), QStringLiteral("FotoShow_more_list_%1x%2").arg(size.width()).arg(size.height()));
         EXPECT_TRUE(listed.contains(QStringLiteral("Options")));
         ASSERT_TRUE(hide);
         EXPECT_TRUE(hide->isEnabled());
