@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <mutex>
 #include <string>
 #include <unistd.h>
@@ -44,23 +43,6 @@ public:
     {
         std::lock_guard guard(fLock);
         fRefused = folder.empty() ? std::string() : folder + '/';
-    }
-
-    // The first time a file is given a name under folder that is not hidden, another program's
-    // file (bytes) is put under that name just before, as a sync tool may put one there between
-    // the take's look for a free name and its naming (empty: never).
-    void plantUnder(const std::string& folder, std::string bytes)
-    {
-        std::lock_guard guard(fLock);
-        fPlantUnder = folder.empty() ? std::string() : folder + '/';
-        fPlantBytes = std::move(bytes);
-        fPlanted.clear();
-    }
-    // Where it was put; empty when nowhere.
-    std::string planted() const
-    {
-        std::lock_guard guard(fLock);
-        return fPlanted;
     }
 
     // From now on the calls count, from 0; at step `at` (-1: none) fault happens.
@@ -107,12 +89,6 @@ public:
             && (call == FileCall::Open || call == FileCall::OpenUnnamed || call == FileCall::Rename
                 || call == FileCall::RenameNoReplace || call == FileCall::Link))
             return EROFS;
-        if (!fPlantUnder.empty() && fPlanted.empty() && std::string(path).rfind(fPlantUnder, 0) == 0
-            && std::string(path).find('/', fPlantUnder.size()) == std::string::npos
-            && path[fPlantUnder.size()] != '.'
-            && (call == FileCall::Open || call == FileCall::Rename || call == FileCall::RenameNoReplace
-                || call == FileCall::Link))
-            plant(path);
         if (!fArmed)
             return kMake;
         const int step = static_cast<int>(fSteps.size());
@@ -144,18 +120,6 @@ private:
         return !folder.empty() && (std::string(path) + '/').rfind(folder, 0) == 0;
     }
 
-    void plant(const char* path)
-    {
-        const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return;
-        const bool written
-            = ::write(fd, fPlantBytes.data(), fPlantBytes.size()) == static_cast<ssize_t>(fPlantBytes.size());
-        ::close(fd);
-        if (written)
-            fPlanted = path;
-    }
-
     std::string fFatUnder;
     mutable std::mutex fLock;
     bool fArmed = false;
@@ -164,9 +128,6 @@ private:
     bool fStruck = false;
     std::vector<Step> fSteps;
     std::string fRefused;
-    std::string fPlantUnder;
-    std::string fPlantBytes;
-    std::string fPlanted;
 };
 
 } // namespace testing_support

@@ -7,12 +7,15 @@
 #include "sounds/SoundMgrIdle.h"
 #include "sounds/SoundMgrRecordingPhase.h"
 #include "sounds/takes/TakeJournal.h"
+#include "sounds/takes/TakePublication.h"
 #include "sounds/takes/UnfinishedTakes.h"
 #include "testing/FileStepFaults.h"
 #include "testing/RiffBuilder.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstring>
@@ -271,7 +274,7 @@ protected:
         AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(voice.string())));
         if (fileSteps)
             fileSteps->fatLikeUnder(road().fatLike ? voice.string() : std::string());
-        planted.clear();
+        othersFiles.clear();
         dialogs->shown.clear();
         dialogs->asked.clear();
         reports.clear();
@@ -354,7 +357,8 @@ protected:
     {
         for (const auto& entry : fs::directory_iterator(voice)) {
             const std::string name = entry.path().filename().string();
-            if (name == "other.wav" || entry.path() == planted)
+            if (name == "other.wav"
+                || std::find(othersFiles.begin(), othersFiles.end(), entry.path()) != othersFiles.end())
                 continue;
             (name.front() == '.' ? hidden : seen).push_back(entry.path());
         }
@@ -369,10 +373,9 @@ protected:
         EXPECT_TRUE(hidden.empty()) << "hidden in the voice folder: " << hidden.front();
         EXPECT_EQ(testing_support::readFileBytes(voice / "other.wav"), olderCopy())
             << "a file the take did not make was touched";
-        if (!planted.empty()) {
-            EXPECT_EQ(testing_support::readFileBytes(planted), olderCopy())
-                << "the file put under the take's name meanwhile was touched";
-        }
+        for (const fs::path& file : othersFiles)
+            EXPECT_EQ(testing_support::readFileBytes(file), olderCopy())
+                << file << ", put under the take's name meanwhile, was touched";
         const std::vector<fs::path> left = records();
         if (seen.size() == 1) {
             EXPECT_TRUE(isWholeTake(seen.front())) << seen.front() << ": " << hear(seen.front()).seconds
@@ -410,7 +413,8 @@ protected:
     // The faults of the case, made FAT-like in each voice folder of a FAT-like road.
     FileStepFaults* fileSteps = nullptr;
     fs::path voiceRoot;
-    fs::path planted;
+    // Files other programs put in the voice folder during the take.
+    std::vector<fs::path> othersFiles;
     fs::path other;
     fs::path voice;
 };
@@ -458,6 +462,21 @@ TEST_P(TakeFaultTable, EveryStepOfTheEnd)
     }
 }
 
+// Where another program puts its file when the take has chosen its name and written it down, just
+// before the take is named.
+std::vector<fs::path> gPlantAt;
+
+void plantAtWrittenDown(TakePublication::Step step)
+{
+    if (step != TakePublication::Step::WrittenDown)
+        return;
+    const testing_support::Bytes other = olderCopy();
+    for (const fs::path& file : gPlantAt)
+        if (!fs::exists(file))
+            testing_support::writeFileBytes(file, other);
+    gPlantAt.clear();
+}
+
 // Another program's file put under the name the take chose, after the take found it free and
 // before the take is named: the take gets the next free name, the other file stays as it was.
 TEST_P(TakeNamedMeanwhile, AFileUnderTheChosenNameMeanwhileIsKept)
@@ -465,12 +484,15 @@ TEST_P(TakeNamedMeanwhile, AFileUnderTheChosenNameMeanwhileIsKept)
     FileStepFaults faults;
     fileSteps = &faults;
     freshPlace(0);
-    const testing_support::Bytes other = olderCopy();
-    faults.plantUnder(voice.string(), std::string(other.begin(), other.end()));
+    for (const char* extension : { ".wav", ".mp3", ".wma" })
+        gPlantAt.push_back(voice / (std::string("message") + extension));
+    const std::vector<fs::path> candidates = gPlantAt;
+    TakePublication::setStepObserver(plantAtWrittenDown);
     ASSERT_NO_FATAL_FAILURE(runTake(faults, -1, 0));
-    planted = faults.planted();
-    faults.plantUnder({}, {});
-    ASSERT_FALSE(planted.empty()) << "the take was never named in its folder";
+    TakePublication::setStepObserver(nullptr);
+    ASSERT_TRUE(gPlantAt.empty()) << "the take was never named in its folder";
+    for (const fs::path& file : candidates)
+        othersFiles.push_back(file);
     expectTheRule("at Stop");
     std::vector<fs::path> seen, hidden;
     listVoice(seen, hidden);
