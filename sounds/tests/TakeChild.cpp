@@ -9,17 +9,20 @@
 // does, into a working file of its own as the take of a document, and stays after "stored" until
 // it is killed. With a title the user types that title while the take runs (once it has recorded
 // a second, before "recording" is printed). With TELLORA_TAKE_CHILD_KILL_AT=written-down or named it
-// kills itself with SIGKILL at that step of putting its take in place, as a power loss would end it.
-// With TELLORA_TAKE_CHILD_KILL_AT=step:<n> it kills itself right after the n-th file-system step
-// (from 0) of its take's end, and with =count it prints "steps <n>", the number of steps its end
-// took, each before it as "step <i> <call>", before "stored". TELLORA_TAKE_CHILD_FAT=1 makes the folder's
-// file system look like FAT: no hard links, no rename that refuses a name, no marks, no birth times.
+// kills itself with SIGKILL at that step of putting its take in place, as a power loss would end it;
+// with name-made, once the take's name was made empty on a file system without links, before it
+// is filled. With TELLORA_TAKE_CHILD_KILL_AT=step:<n> it kills itself right after the n-th
+// file-system step (from 0) of its take's end, and with =count it prints "steps <n>", the number of
+// steps its end took, each before it as "step <i> <call>", before "stored".
+// TELLORA_TAKE_CHILD_FAT=1 makes the folder's file system look like FAT: no hard links, no rename
+// that refuses a name, no marks, no birth times.
 #include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
 #include "common/ErrorHandler.h"
 #include "common/SharedCodeVariant.h"
 #include "common/SystemInfo.h"
 #include "common/UserDialogs.h"
+#include "platform/files/NamingSteps.h"
 #include "sounds/DirectoryPlayList.h"
 #include "sounds/RecordingOptions.h"
 #include "sounds/SoundMgr.h"
@@ -68,6 +71,12 @@ void killAtStep(TakePublication::Step step)
         ::kill(::getpid(), SIGKILL);
 }
 
+void killWhenNameMade(platform::files::NamingStep step)
+{
+    if (step == platform::files::NamingStep::NameMade)
+        ::kill(::getpid(), SIGKILL);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -95,6 +104,8 @@ int main(int argc, char* argv[])
     if (killAt == "written-down" || killAt == "named") {
         gKillAt = killAt == "named" ? TakePublication::Step::Named : TakePublication::Step::WrittenDown;
         TakePublication::setStepObserver(killAtStep);
+    } else if (killAt == "name-made") {
+        platform::files::setNamingObserver(killWhenNameMade);
     }
     const bool countSteps = killAt == "count";
     int killAtFileStep = -1;
