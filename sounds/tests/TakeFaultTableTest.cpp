@@ -98,15 +98,9 @@ struct KnownFault {
     const char* why;
 };
 const KnownFault kKnownFaults[] = {
-    { "Replaced", "", "end", "", 3,
-        "the take's audio is copied out of the held file only into the journal; when that fails the "
-        "take is dropped (replaced file + journal full)" },
-    { "Removed", "", "end", "", 3,
-        "the take's audio is copied out of the held file only into the journal; when that fails the "
-        "take is dropped (removed file + journal full)" },
     { "", "", "", "unlink", 0,
-        "a record whose removal is cut short stays as .done-<name>, and no start finishes it (a record "
-        "being removed)" },
+        "a record whose removal fails part way (an unlink refused) stays in the journal as a record "
+        "being removed, and no later start finishes removing it" },
 };
 
 bool isKnownFault(const std::string& road, const char* fault, const char* phase, const char* call, int step)

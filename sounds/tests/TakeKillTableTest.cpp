@@ -146,8 +146,8 @@ TEST_P(TakeKillTable, ATakeKilledAfterEveryStepOfItsEndIsInItsFolderOnce)
     }
     ASSERT_GT(steps, 0) << counted.join(u'|').toStdString();
     for (int n = 0; n < steps; ++n) {
-        // Kept out until its mend lands: a record whose removal is cut short stays as
-        // .done-<name>, and no start finishes it (a record being removed).
+        // Kept out until its mend lands: a record whose removal is cut short stays in the journal
+        // as a record being removed, and no later start finishes removing it.
         if (calls[n] == u"unlink")
             continue;
         SCOPED_TRACE(std::string(GetParam().name) + ", killed after step " + std::to_string(n) + " of "
