@@ -198,7 +198,7 @@ TEST_F(MainWindowTest, DeleteOnADiskWithoutAUsableTrashSaysSoAndKeepsTheFile)
         writeWav("message1.wav", 1.0, folder);
         writeWav("message2.wav", 1.0, folder);
         tellora::AppProps::setMurmexNotesDirectory(tellora::DirectoryInfo::create(folder));
-        dialogs->shown.clear();
+        reports.clear();
         open();
         ASSERT_EQ(window->getSound()->getClassification()->Name(), QStringLiteral("message1.wav"));
         const int rows = window->getPlayList()->Count();
@@ -208,10 +208,10 @@ TEST_F(MainWindowTest, DeleteOnADiskWithoutAUsableTrashSaysSoAndKeepsTheFile)
         if (!c.trashIsAFile) {
             ASSERT_TRUE(processEventsUntil([&] { return !QFile::exists(folder + "/message1.wav"); }));
             EXPECT_TRUE(QFile::exists(trash + "/files/message1.wav"));
-            EXPECT_TRUE(dialogs->shown.empty());
+            EXPECT_TRUE(reports.empty());
         } else {
-            ASSERT_TRUE(processEventsUntil([&] { return !dialogs->shown.empty(); }));
-            const QString words = dialogs->shown.back().text;
+            ASSERT_TRUE(processEventsUntil([&] { return !reports.empty(); }));
+            const QString words = reports.back().text;
             EXPECT_TRUE(words.contains("message1.wav")) << words.toStdString();
             EXPECT_TRUE(words.contains("has no usable trash")) << words.toStdString();
             EXPECT_TRUE(QFile::exists(folder + "/message1.wav"));
