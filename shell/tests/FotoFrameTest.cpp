@@ -556,6 +556,9 @@ TEST_F(FotoFrameTest, AGreetingCardIsDownloadedAndAddedOnlyWhenItIsAPictureOfThe
         bool fetched;
         // The words a fetched card that is not added is told with; a card never fetched beeps.
         const char* why = "";
+        // The requests it makes of the site when fetched: a redirect to itself asks until the
+        // download stops following.
+        int requests = 1;
     };
     const auto site = [&](const char* path) { return server.url(QLatin1String(path)).toString(); };
     const Case cases[] = {
@@ -569,7 +572,7 @@ TEST_F(FotoFrameTest, AGreetingCardIsDownloadedAndAddedOnlyWhenItIsAPictureOfThe
             "not a picture" },
         { "a picture announced far too large", site("/cards/announced.jpg"), false, true, "larger than" },
         { "a picture without end", site("/cards/endless.jpg"), false, true, "larger than" },
-        { "a redirect to itself", site("/cards/loop.jpg"), false, true, "redirects more than" },
+        { "a redirect to itself", site("/cards/loop.jpg"), false, true, "redirects more than", 11 },
         { "a picture cut in half", site("/cards/cut.jpg"), false, true, "bytes remaining" },
         { "a server that stalls", site("/cards/stalled.jpg"), false, true, "did not end in time" },
     };
@@ -580,13 +583,13 @@ TEST_F(FotoFrameTest, AGreetingCardIsDownloadedAndAddedOnlyWhenItIsAPictureOfThe
         sound->setAttachment(nullptr);
         frame.refresh(sound);
         dialogs->beeps = 0;
-        dialogs->shown.clear();
+        reports.clear();
         const QString path = QUrl(c.url).path();
         const int requests = server.requestCount(path);
         browser->handler(&browser->page, c.url);
         EXPECT_FALSE(browser->page.isVisible()) << "the page goes once a card is chosen";
         ASSERT_TRUE(processEventsUntil(
-            [&] { return dialogs->beeps > 0 || attachmentOf(sound) || !dialogs->shown.empty(); }, 30000));
+            [&] { return dialogs->beeps > 0 || attachmentOf(sound) || !reports.empty(); }, 30000));
         if (c.added) {
             const QStringList files = filesOf(attachmentOf(sound));
             ASSERT_EQ(files.size(), 1);
@@ -594,8 +597,8 @@ TEST_F(FotoFrameTest, AGreetingCardIsDownloadedAndAddedOnlyWhenItIsAPictureOfThe
             EXPECT_EQ(QImageReader(files[0]).size(), QSize(320, 200));
             EXPECT_EQ(dialogs->beeps, 0);
         } else if (*c.why) {
-            ASSERT_EQ(dialogs->shown.size(), 1u);
-            const QString words = dialogs->shown[0].text;
+            ASSERT_EQ(reports.size(), 1u);
+            const QString words = reports[0].text;
             EXPECT_TRUE(words.startsWith("The greeting card could not be fetched from " + c.url))
                 << words.toStdString();
             EXPECT_TRUE(words.contains(QLatin1String(c.why))) << words.toStdString();
@@ -606,7 +609,7 @@ TEST_F(FotoFrameTest, AGreetingCardIsDownloadedAndAddedOnlyWhenItIsAPictureOfThe
             EXPECT_EQ(attachmentOf(sound), nullptr);
         }
         if (QUrl(c.url).port() == server.port()) {
-            EXPECT_EQ(server.requestCount(path), requests + (c.fetched ? 1 : 0));
+            EXPECT_EQ(server.requestCount(path), requests + (c.fetched ? c.requests : 0));
         }
     }
     EXPECT_EQ(elsewhere.requestCount(QStringLiteral("/x.jpg")), 0)
@@ -614,7 +617,7 @@ TEST_F(FotoFrameTest, AGreetingCardIsDownloadedAndAddedOnlyWhenItIsAPictureOfThe
 
     // A stalled card shows its download with a Cancel; the user who cancels is told nothing more.
     TDownLoadURLEx::setDeadlineCap(std::chrono::milliseconds(0));
-    dialogs->shown.clear();
+    reports.clear();
     dialogs->beeps = 0;
     const int stalledRequests = server.requestCount(QStringLiteral("/cards/stalled.jpg"));
     const QWidgetList before = QApplication::topLevelWidgets();
@@ -630,6 +633,8 @@ TEST_F(FotoFrameTest, AGreetingCardIsDownloadedAndAddedOnlyWhenItIsAPictureOfThe
     auto* cancel = progress->findChild<QPushButton*>(QStringLiteral("btnCancel"));
     ASSERT_TRUE(cancel);
     QTest::mouseClick(cancel, Qt::LeftButton);
+    // The download stops at its next report, which the server's next bytes bring.
+    server.releaseAnswers(QStringLiteral("/cards/stalled.jpg"));
     const QString working = SystemInfo::getWorkingDir(QStringLiteral("Tellora/Wav"))->FullName();
     const auto cards
         = [&] { return QDir(working).entryList({ QStringLiteral("greetingcard*") }, QDir::Files); };
@@ -641,10 +646,9 @@ TEST_F(FotoFrameTest, AGreetingCardIsDownloadedAndAddedOnlyWhenItIsAPictureOfThe
         30000))
         << "the download ends and its window goes";
     EXPECT_EQ(cards().size(), 1) << cards().join(QLatin1Char(' ')).toStdString();
-    EXPECT_TRUE(dialogs->shown.empty()) << "the user who cancelled knows";
+    EXPECT_TRUE(reports.empty()) << "the user who cancelled knows";
     EXPECT_EQ(dialogs->beeps, 0);
     EXPECT_EQ(attachmentOf(sound), nullptr);
-    server.releaseAnswers(QStringLiteral("/cards/stalled.jpg"));
     // Refused downloads leave no files behind in the working folder.
     const QStringList left = QDir(SystemInfo::getWorkingDir(QStringLiteral("Tellora/Wav"))->FullName())
                                  .entryList({ QStringLiteral("greetingcard*") }, QDir::Files);
