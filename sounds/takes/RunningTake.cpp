@@ -17,6 +17,7 @@
 #include "sounds/ISoundStore.h"
 #include "sounds/SoundDuration.h"
 #include "sounds/SoundUtils.h"
+#include "sounds/takes/HiddenTakes.h"
 #include "sounds/takes/PcmTakeCopy.h"
 #include "sounds/takes/TakeJournal.h"
 #include "sounds/takes/TakePublication.h"
@@ -158,10 +159,42 @@ RunningTake::RunningTake(const ISoundTrackPtr& sound, TRecorderMode mode, bool a
             tellUnprotectedOnce(QString::fromLocal8Bit(ex.what()));
         }
     }
-    // A continued take records on into the sound's working WAV: held from now on.
     if (append && sound)
-        fCapture.hold(pathOf(sound->getOriginal()));
+        continueInPlace(sound);
     note(sound);
+}
+
+void RunningTake::continueInPlace(const ISoundTrackPtr& sound)
+{
+    const IFileInfoPtr working = sound->getOriginal();
+    QString why;
+    if (fRecord && working && working->Exists()) {
+        // The sound as it is goes into the record, and the take records on there: a program ending
+        // in the middle of it leaves the sound as continued so far where the next start finds it.
+        IFileInfoPtr copy;
+        try {
+            copy = fRecord->newWorkingFile(stemOf(working->Name()), QStringLiteral(".wav"));
+        } catch (const std::exception& ex) {
+            why = QString::fromLocal8Bit(ex.what());
+        }
+        if (copy && posix_files::copyFile(working->FullName(), copy->FullName(), true, &why)) {
+            fContinued = working;
+            sound->setOriginal(copy);
+            fCapture.hold(copy->FullName());
+            return;
+        }
+        if (copy)
+            copy->deleteFile();
+        qCWarning(lcSoundMgr) << "the continued take records on outside its record:" << why;
+    }
+    // Without a record the take records on into the sound's working WAV: held from now on.
+    fCapture.hold(pathOf(working));
+}
+
+void RunningTake::giveBackWorkingWav(const ISoundTrackPtr& sound)
+{
+    if (sound && fContinued)
+        sound->setOriginal(fContinued);
 }
 
 RunningTake::~RunningTake() = default;
@@ -191,7 +224,8 @@ IFileInfoPtr RunningTake::newFile(const QString& stem, const QString& extension,
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString path = fBesideFolder + QStringLiteral("/.") + stem + QStringLiteral(".take-")
             + QString::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 16) + extension;
-        if (posix_files::createExclusive(path)) {
+        // Marked as this take's: a start after a kill finds it.
+        if (HiddenTakes::make(path)) {
             fBeside << path;
             return FileInfo::create(path);
         }
@@ -199,6 +233,27 @@ IFileInfoPtr RunningTake::newFile(const QString& stem, const QString& extension,
             break;
     }
     throw EInOutError(translate("Cannot create a working file in ") + fBesideFolder);
+}
+
+IFileInfoPtr RunningTake::copyOfHeld(
+    const HeldCapture& held, const QString& stem, const QString& extension, QString& why)
+{
+    for (const bool beside : { false, true }) {
+        IFileInfoPtr copy;
+        try {
+            copy = newFile(stem, extension, beside);
+        } catch (const std::exception& ex) {
+            why = QString::fromLocal8Bit(ex.what());
+            continue;
+        }
+        if (held.copyTo(copy->FullName(), &why))
+            return copy;
+        copy->deleteFile();
+        if (!beside)
+            qCWarning(lcSoundMgr) << "the take's place cannot take its audio, it goes beside its name:"
+                                  << why;
+    }
+    return nullptr;
 }
 
 bool RunningTake::inPlace(const IFileInfoPtr& file) const
@@ -302,17 +357,10 @@ bool RunningTake::captured(const ISoundTrackPtr& sound)
     qCInfo(lcSoundMgr) << "the take's file" << fCapture.path()
                        << "no longer bears its name (removed, renamed, or another file put there); its audio "
                           "is taken from the file the take holds open";
-    IFileInfoPtr copy;
-    try {
-        copy = newFile(stemOf(working->Name()), QStringLiteral(".wav"));
-    } catch (const std::exception& ex) {
-        qCWarning(lcSoundMgr) << "the take's audio has nowhere to go:" << ex.what();
-        return false;
-    }
     QString error;
-    if (!fCapture.copyTo(copy->FullName(), &error)) {
+    const IFileInfoPtr copy = copyOfHeld(fCapture, stemOf(working->Name()), QStringLiteral(".wav"), error);
+    if (!copy) {
         qCWarning(lcSoundMgr) << "the take's audio cannot be copied from its open file:" << error;
-        copy->deleteFile();
         return false;
     }
     // The copy is the take's own file now, made by it: held instead.
@@ -363,21 +411,17 @@ IFileInfoPtr RunningTake::compressedTake(bool& cutShort, bool& whole, QString& w
     // holds is the take, made whole.
     qCInfo(lcSoundMgr) << "the take's WMA is taken from the file the take holds open:" << held.path();
     const QString stem = fDestination ? stemOf(fDestination->Name()) : QStringLiteral("take");
-    IFileInfoPtr part;
+    const IFileInfoPtr part = copyOfHeld(held, stem + QStringLiteral(".part"), QStringLiteral(".wma"), why);
+    if (!part)
+        return nullptr;
     IFileInfoPtr mended;
     try {
-        part = newFile(stem + QStringLiteral(".part"), QStringLiteral(".wma"));
-        mended = newFile(stem, QStringLiteral(".wma"));
+        // Mended where the part is.
+        mended = newFile(stem, QStringLiteral(".wma"), !(fRecord && fRecord->holds(part)));
     } catch (const std::exception& ex) {
         why = QString::fromLocal8Bit(ex.what());
-        if (part)
-            part->deleteFile();
-        return nullptr;
-    }
-    if (!held.copyTo(part->FullName(), &why)) {
-        part->deleteFile();
-        mended->deleteFile();
-        return nullptr;
+        whole = false;
+        return part;
     }
     const QByteArray native = QFile::encodeName(part->FullName());
     const auto header = platform::wmf::readAsfHeaderInfo(native.toStdString());
@@ -436,7 +480,7 @@ TakeOutcome RunningTake::finish(const ISoundTrackPtr& sound, const TakeOutcome::
         bool whole = true;
         file = compressedTake(cutShort, whole, failure);
         if (file && !whole) {
-            leaveForNextStart(file);
+            leaveForNextStart(sound, file);
             ending.file = FileInfo::create(pathOf(file));
             ending.words = cause.fullDisk
                 ? TakeOutcome::fullDisk(*cause.fullDisk, ending.file->FullName(), false)
@@ -446,7 +490,7 @@ TakeOutcome RunningTake::finish(const ISoundTrackPtr& sound, const TakeOutcome::
     }
     if (!file) {
         ending.words = TakeOutcome::lost(failure);
-        leaveForNextStart(nullptr);
+        leaveForNextStart(sound, nullptr);
         return ending;
     }
     // The title goes into the file in its place; its store has named it after the title above.
@@ -472,20 +516,35 @@ TakeOutcome RunningTake::finish(const ISoundTrackPtr& sound, const TakeOutcome::
         TakePublication::Destination to { folder, name, std::nullopt };
         if (sameName && folder == folders.front() && !asPcm)
             to.replaces = fReplaces;
-        placed = TakePublication::publish(source, to, [this](const TakePublication::Published& what) {
-            if (!fRecord)
+        // Outside the voice folders (a photo's comment beside its photo) the file itself proves to
+        // a start after a kill that it is this take, in place.
+        if (fRecord)
+            to.mark = TakePublication::markFor(fRecord->folder());
+        placed = TakePublication::publish(
+            source, to,
+            [this](const TakePublication::Published& what) {
+                if (!fRecord)
+                    return true;
+                TakeNote n = fRecord->note();
+                n.published = what.path;
+                n.publishedIdentity = what.identity;
+                n.publishedSize = what.size;
+                n.publishedDigest = what.digest;
+                // A note that cannot be written (a full journal) does not hold the take back: at worst a
+                // start after a kill in the next moment puts it in a second time.
+                if (!fRecord->update(n))
+                    qCWarning(lcSoundMgr) << "the take is stored without its note saying so";
                 return true;
-            TakeNote n = fRecord->note();
-            n.published = what.path;
-            n.publishedIdentity = what.identity;
-            n.publishedSize = what.size;
-            n.publishedDigest = what.digest;
-            // A note that cannot be written (a full journal) does not hold the take back: at worst a
-            // start after a kill in the next moment puts it in a second time.
-            if (!fRecord->update(n))
-                qCWarning(lcSoundMgr) << "the take is stored without its note saying so";
-            return true;
-        });
+            },
+            [this](const TakePublication::Published& working) {
+                if (!fRecord)
+                    return;
+                TakeNote n = fRecord->note();
+                n.working = working.path;
+                n.workingIdentity = working.identity;
+                if (!fRecord->update(n))
+                    qCWarning(lcSoundMgr) << "the note does not name the take's working file" << working.path;
+            });
         if (placed.placed())
             break;
         qCWarning(lcSoundMgr) << "the take cannot be stored in" << folder << ":" << placed.why;
@@ -493,7 +552,7 @@ TakeOutcome RunningTake::finish(const ISoundTrackPtr& sound, const TakeOutcome::
             failure = placed.why;
     }
     if (!placed.placed()) {
-        leaveForNextStart(file);
+        leaveForNextStart(sound, file);
         ending.file = FileInfo::create(pathOf(file));
         ending.words = cause.fullDisk ? TakeOutcome::fullDisk(*cause.fullDisk, ending.file->FullName(), false)
                                       : TakeOutcome::keptForNextStart(failure, ending.file->FullName());
@@ -520,11 +579,14 @@ TakeOutcome RunningTake::finish(const ISoundTrackPtr& sound, const TakeOutcome::
     return ending;
 }
 
-void RunningTake::leaveForNextStart(const IFileInfoPtr& file)
+void RunningTake::leaveForNextStart(const ISoundTrackPtr& sound, const IFileInfoPtr& file)
 {
     fCapture.release();
+    // A continued sound that was not replaced keeps the working WAV it had.
+    giveBackWorkingWav(sound);
     if (!fRecord) {
-        // Without a record the take's hidden files stay beside its name, where the words say.
+        // Without a record the take's hidden files stay beside its name, where the words say, for
+        // the next start to put in.
         fBeside.clear();
         return;
     }
@@ -542,10 +604,15 @@ void RunningTake::leaveForNextStart(const IFileInfoPtr& file)
 
 void RunningTake::removeOwnFiles()
 {
-    // Those still there: the file the take was stored as has its name now.
-    for (const QString& own : std::as_const(fBeside))
+    // Those still there, with the recorder's twin of a working WAV (also of one the take left
+    // when its name went): the file the take was stored as has its name now.
+    for (const QString& own : std::as_const(fBeside)) {
+        if (const IFileInfoPtr twin = getTranscriptionWavFile(FileInfo::create(own));
+            twin && posix_files::isFile(twin->FullName()))
+            QFile::remove(twin->FullName());
         if (posix_files::isFile(own))
             QFile::remove(own);
+    }
     fBeside.clear();
 }
 
@@ -558,6 +625,8 @@ void RunningTake::discard(const ISoundTrackPtr& sound)
     }
     if (fCompressed && !fRecord && fCompressed->Exists() && inPlace(fCompressed))
         fCompressed->deleteFile();
+    // A continued sound keeps the working WAV it had; its copy goes with the record.
+    giveBackWorkingWav(sound);
     removeOwnFiles();
     if (fRecord)
         fRecord->finish();
@@ -570,6 +639,9 @@ void RunningTake::discard(const ISoundTrackPtr& sound)
 void RunningTake::stored(const ISoundTrackPtr& sound)
 {
     fCapture.release();
+    // The working WAV a continued take began from is what the stored file now holds in part.
+    if (fContinued)
+        deleteWorkingWav(std::exchange(fContinued, nullptr));
     const IFileInfoPtr storedFile = sound ? sound->getClassification() : nullptr;
     if (fRecord && livesInDocument(storedFile)) {
         // Inside an office program the take now lives in a document that may never be saved: the

@@ -46,6 +46,10 @@ struct Destination {
     std::optional<FileStamp> replaces;
     // The names to try in turn, when not the family of `name` (TakeNames): family(0), family(1)...
     std::function<QString(qint64)> family;
+    // The mark the file carries from before it gets its name (markFor): says that a take of the
+    // suite's made it, and which. Where its file system keeps no marks, the digest of its bytes is
+    // written down instead. Empty: no mark.
+    QString mark;
 };
 
 // Which file a take became, as a later start checks it: the file's identity, and where the file
@@ -75,8 +79,15 @@ struct Result {
     bool placed() const { return !file.isEmpty(); }
 };
 
+// Called with the hidden working file beside the name (its path and identity) before a byte is
+// written into it, where the file is copied rather than renamed: what a later start removes it by
+// after a kill, where no birth time nor mark says whose it is. A note that cannot be written does
+// not hold the take back.
+using WriteDownWorking = std::function<void(const Published&)>;
+
 // Never throws. The source stays as it was when the file is not placed.
-TELLORA_SOUNDS_EXPORT Result publish(const Source& source, const Destination& to, const WriteDown& writeDown);
+TELLORA_SOUNDS_EXPORT Result publish(const Source& source, const Destination& to, const WriteDown& writeDown,
+    const WriteDownWorking& writeDownWorking = {});
 
 // The moments between which a publication may be cut (for tests that end a program there): the
 // caller wrote down which file the take becomes; the file has its name.
@@ -84,6 +95,16 @@ enum class Step { WrittenDown, Named };
 using StepObserver = void (*)(Step);
 // Called at each step of every publication of the process; null for none.
 TELLORA_SOUNDS_EXPORT void setStepObserver(StepObserver observer);
+
+// The mark of the file a take puts in place from the record in recordFolder: the name the record
+// was made with (the same while it is made or removed).
+TELLORA_SOUNDS_EXPORT QString markFor(const QString& recordFolder);
+// What the mark on the file at path says (never following a link); nothing when it carries none.
+TELLORA_SOUNDS_EXPORT std::optional<QString> markOn(const QString& path);
+// Fills the regular file at named, which holds the first bytes of the file at whole and no more
+// (a name a kill left half filled), with the rest of them, and syncs it. False when named is no
+// such file (why empty) or cannot be filled (why says why).
+TELLORA_SOUNDS_EXPORT bool finishPrefix(const QString& whole, const QString& named, QString* why);
 
 // A digest of the file's bytes, or empty when it cannot be read.
 TELLORA_SOUNDS_EXPORT QByteArray contentDigest(const QString& path);

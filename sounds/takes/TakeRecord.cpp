@@ -15,6 +15,7 @@
 #include <QLoggingCategory>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSysInfo>
 
 #include <algorithm>
@@ -33,6 +34,8 @@ namespace {
 
 const QString kNoteName = QStringLiteral("take.json");
 const QString kLockName = QStringLiteral("lock");
+// A record whose removal began is renamed to this prefix and its name.
+const QString kLeavingPrefix = QStringLiteral(".done-");
 // Written when the journal makes a record, before anything else of the take: a folder without it
 // is none of the journal's, whatever it holds. It names the machine the record was made on, so
 // that a start on another machine sharing the home (a network home) leaves it alone.
@@ -147,6 +150,31 @@ bool isOlderBuildsRecord(int dir, const QString& folder)
         && S_ISREG(lock.st_mode)
         && ::fstatat(dir, kOriginName.toLatin1().constData(), &origin, AT_SYMLINK_NOFOLLOW) != 0
         && errno == ENOENT && readNote(dir, folder).has_value();
+}
+
+// Whether an origin is one the journal writes: this machine's or another's id for the suite, its
+// host name, or the raw machine id earlier builds wrote. Anything else is no record of the
+// journal's.
+bool isJournalOrigin(const std::optional<QByteArray>& origin)
+{
+    static const QRegularExpression shape(QStringLiteral("^(app:[0-9a-f]{32}|host:.+|[0-9a-f]{32})$"));
+    return origin && !origin->contains('\n') && shape.match(QString::fromLatin1(*origin)).hasMatch();
+}
+
+// Whether nothing in the folder open as dir (its own entries, never following a link) changed for
+// quiet: the take it holds no longer grows.
+bool quietFor(int dir, std::chrono::seconds quiet)
+{
+    const auto changedLately = [&](const struct stat& st) {
+        return static_cast<qint64>(st.st_mtim.tv_sec) > QDateTime::currentSecsSinceEpoch() - quiet.count();
+    };
+    struct stat st { };
+    if (::fstat(dir, &st) != 0 || changedLately(st))
+        return false;
+    for (const std::string& name : platform::files::namesIn(dir))
+        if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || changedLately(st))
+            return false;
+    return true;
 }
 
 // The origin of a record made now, written and synced before the record is named.
@@ -273,14 +301,18 @@ std::unique_ptr<TakeRecord> TakeRecord::begin(const TakeNote& note, const QStrin
         translate("Cannot write the note of the recording in ") + root + QStringLiteral(": ") + why);
 }
 
-std::unique_ptr<TakeRecord> TakeRecord::adopt(const QString& folder)
+std::unique_ptr<TakeRecord> TakeRecord::adopt(
+    const QString& folder, std::optional<std::chrono::seconds> anotherMachineQuietFor)
 {
     Fd dir { openOwnFolder(folder) };
     if (dir.fd < 0)
         return nullptr;
-    // Only a folder the journal made on this machine: anything else (a folder of the user's, a
-    // record another machine made in a shared home) is left as it is.
-    if (!isThisMachine(readOrigin(dir.fd)) && !isOlderBuildsRecord(dir.fd, folder))
+    // Only a folder the journal made on this machine, or made on another one and quiet for long
+    // when the caller asks for those: anything else (a folder of the user's, a record another
+    // machine may still write in a shared home) is left as it is.
+    const std::optional<QByteArray> origin = readOrigin(dir.fd);
+    if (!isThisMachine(origin) && !isOlderBuildsRecord(dir.fd, folder)
+        && !(anotherMachineQuietFor && isJournalOrigin(origin) && quietFor(dir.fd, *anotherMachineQuietFor)))
         return nullptr;
     const int lock = lockExclusively(dir.fd);
     if (lock < 0)
@@ -332,6 +364,15 @@ QByteArray TakeRecord::thisMachine()
                   .left(32);
     }();
     return machine;
+}
+
+bool TakeRecord::isAnotherMachines(const QString& folder)
+{
+    Fd dir { openOwnFolder(folder) };
+    if (dir.fd < 0)
+        return false;
+    const std::optional<QByteArray> origin = readOrigin(dir.fd);
+    return isJournalOrigin(origin) && !isThisMachine(origin);
 }
 
 bool TakeRecord::isThisMachine(const std::optional<QByteArray>& origin)
@@ -414,13 +455,20 @@ QStringList TakeRecord::soundFiles() const
     return names;
 }
 
+bool TakeRecord::isBeingRemoved() const
+{
+    return QFileInfo(fFolder).fileName().startsWith(kLeavingPrefix);
+}
+
 void TakeRecord::finish()
 {
     // Out of sight first: a start that lists the journal now finds nothing to adopt here.
     const QFileInfo info(fFolder);
-    const QString leaving = info.absolutePath() + QStringLiteral("/.done-") + info.fileName();
-    if (::rename(posix_files::nativePath(fFolder).constData(), posix_files::nativePath(leaving).constData())
-        == 0)
+    const QString leaving = info.absolutePath() + u'/' + kLeavingPrefix + info.fileName();
+    if (!isBeingRemoved()
+        && ::rename(
+               posix_files::nativePath(fFolder).constData(), posix_files::nativePath(leaving).constData())
+            == 0)
         removeFolder(leaving);
     else
         removeFolder(fFolder);

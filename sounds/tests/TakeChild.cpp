@@ -2,6 +2,7 @@
 // or end with their process: records one take from the folder's playlist through the real
 // recorder component, as the programs of the suite do, and tells its parent on standard output.
 //   take_child <folder> <wav|wma> <default format: wma|mp3|wav> <stop file> [office] [title:<text>]
+//              [continue:<sound file>] [comment:<file>]
 // Prints "recording <stored file>" once the take has recorded a second, then waits for the stop
 // file, stops the take and prints "stored <stored file>" once it has ended, and exits 0. The
 // parent may kill it at any moment instead. Every report and message the user would see comes as
@@ -9,13 +10,20 @@
 // does, into a working file of its own as the take of a document, and stays after "stored" until
 // it is killed. With a title the user types that title while the take runs (once it has recorded
 // a second, before "recording" is printed). With TELLORA_TAKE_CHILD_KILL_AT=written-down or named it
-// kills itself with SIGKILL at that step of putting its take in place, as a power loss would end it.
+// kills itself with SIGKILL at that step of putting its take in place, as a power loss would end it;
+// with name-made, once the take's name was made empty on a file system without links, before it
+// is filled. With continue: it continues that sound (WMA or MP3) as the sound-edit wizard does: the
+// sound is decoded into its working WAV, and the take records on at its end. With comment: the take
+// is a photo's spoken comment, stored under that name beside the photo, outside the voice folders.
 #include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
 #include "common/ErrorHandler.h"
+#include "common/FileInfo.h"
 #include "common/SharedCodeVariant.h"
+#include "common/SoundFiles.h"
 #include "common/SystemInfo.h"
 #include "common/UserDialogs.h"
+#include "platform/files/NamingSteps.h"
 #include "sounds/DirectoryPlayList.h"
 #include "sounds/RecordingOptions.h"
 #include "sounds/SoundMgr.h"
@@ -63,6 +71,12 @@ void killAtStep(TakePublication::Step step)
         ::kill(::getpid(), SIGKILL);
 }
 
+void killWhenNameMade(platform::files::NamingStep step)
+{
+    if (step == platform::files::NamingStep::NameMade)
+        ::kill(::getpid(), SIGKILL);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -71,12 +85,22 @@ int main(int argc, char* argv[])
     QStringList args = QApplication::arguments();
     const bool office = args.size() > 5 && args.contains(QStringLiteral("office"));
     QString title;
-    for (const QString& arg : args.mid(5))
+    QString continued;
+    QString comment;
+    for (const QString& arg : args.mid(5)) {
         if (arg.startsWith(QLatin1String("title:")))
             title = arg.mid(6);
-    if (args.size() < 5 || args.size() > 5 + int(office) + int(!title.isEmpty())) {
+        else if (arg.startsWith(QLatin1String("continue:")))
+            continued = arg.mid(9);
+        else if (arg.startsWith(QLatin1String("comment:")))
+            comment = arg.mid(8);
+    }
+    if (args.size() < 5
+        || args.size()
+            > 5 + int(office) + int(!title.isEmpty()) + int(!continued.isEmpty()) + int(!comment.isEmpty())) {
         std::fprintf(stderr,
-            "usage: take_child <folder> <wav|wma> <wma|mp3|wav> <stop file> [office] [title:<text>]\n");
+            "usage: take_child <folder> <wav|wma> <wma|mp3|wav> <stop file> [office] [title:<text>] "
+            "[continue:<sound file>] [comment:<file>]\n");
         return 2;
     }
     if (office)
@@ -90,6 +114,8 @@ int main(int argc, char* argv[])
     if (killAt == "written-down" || killAt == "named") {
         gKillAt = killAt == "named" ? TakePublication::Step::Named : TakePublication::Step::WrittenDown;
         TakePublication::setStepObserver(killAtStep);
+    } else if (killAt == "name-made") {
+        platform::files::setNamingObserver(killWhenNameMade);
     }
     ErrorHandler::instance().setErrorListener([](const QString& text, int) { report(text); });
     UserDialogs::setInstance(std::make_shared<PrintedDialogs>());
@@ -109,6 +135,19 @@ int main(int argc, char* argv[])
             QStringLiteral("Tellora\\Word"), QStringLiteral("comment"), QStringLiteral(".wma"));
         manager.doRecord(
             manager.getTrackFactory()->newSoundTrackForRecording(TGlob {}, file, nullptr), false);
+    } else if (!continued.isEmpty()) {
+        const ISoundTrackPtr sound = manager.getTrackFactory()->newSoundTrackForRecording(
+            TGlob {}, FileInfo::create(continued), nullptr);
+        sound->setOriginal(tempWavFileFor(sound->getClassification()));
+        bool decoded = false;
+        manager.convertWmaOrMp3ToWav(sound->getClassification(), sound->getOriginal(), &decoded);
+        if (!decoded)
+            return 6;
+        manager.doRecord(sound, true);
+    } else if (!comment.isEmpty()) {
+        manager.doRecord(manager.getTrackFactory()->newSoundTrackForRecording(
+                             TGlob {}, FileInfo::create(comment), nullptr),
+            false);
     } else {
         playlist.doRecord(false);
     }
@@ -119,10 +158,15 @@ int main(int argc, char* argv[])
     int result = 0;
     bool told = false;
     bool stopping = false;
+    double from = -1;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         const QString stored = sound->getClassification()->FullName();
-        if (!told && manager.State() == SoundMgrRecording::instance() && manager.getPosition() >= 1.0) {
+        // A continued take's position may count from the sound's end: a second of its own.
+        if (manager.State() == SoundMgrRecording::instance() && from < 0)
+            from = manager.getPosition();
+        if (!told && manager.State() == SoundMgrRecording::instance()
+            && manager.getPosition() >= from + 1.0) {
             if (!title.isEmpty()) {
                 // Typed while the take runs; the manager notes it with the take's position.
                 sound->setTitle(title);
