@@ -31,6 +31,10 @@ program_needs=(
   # the mail program's stand-in: folders of .eml files (GMime, and GObject, which the build loads
   # by their sonames at a mail's first use)
   libgmime-3.0-dev libglib2.0-dev
+  # the desktop's secret store (the Secret Service), where the social sign-in is kept; libsecret is
+  # loaded by its soname when a secret is first read or written, and a desktop without it or
+  # without a running service keeps the secret in a file only the user can read
+  libsecret-1-dev
   # desktop hand-over: mail, associations, the sound settings, the encoder's installation
   xdg-utils pavucontrol desktop-file-utils shared-mime-info libglib2.0-bin
   # SWF movies, fonts, speech-to-text
