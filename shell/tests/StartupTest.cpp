@@ -112,6 +112,56 @@ TEST_F(MainWindowTest, AFirstStartMakesTheVoiceFolderWithTheWelcomeRecording)
     setProgramDirectory(nullptr);
 }
 
+// The suite's first start gives the welcome recording whoever made the folder before: the photo
+// viewer makes it too, and leaves it empty. A folder holding the user's files gets nothing, and a
+// later start never brings the welcome back.
+TEST_F(MainWindowTest, TheFirstStartGivesTheWelcomeRecordingToAnEmptyFolderWhoeverMadeIt)
+{
+    const QString root = dir + "/install";
+    QDir().mkpath(root + "/resources/welcome");
+    writeWav("Welcome.mp3", 0.5, root + "/resources/welcome");
+    setProgramDirectory(DirectoryInfo::create(root));
+    const QString folder = SystemInfo::MyDocuments()->FullName() + "/My Voice Messages";
+    struct Case {
+        const char* what;
+        QStringList before; // the folder's files before the start; null: no folder
+        bool welcome;
+    };
+    const Case cases[] = {
+        { "no folder", QStringList(), true },
+        { "an empty folder the viewer made", QStringList { QString() }, true },
+        { "only a hidden file", QStringList { ".directory" }, true },
+        { "a recording of the user's", QStringList { "mine.wav" }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder).removeRecursively();
+        AppProps::deleteProperty(AppProps::rootKey(), QLatin1String(Startup::kFirstStartDone));
+        if (!c.before.isEmpty()) {
+            QDir().mkpath(folder);
+            for (const QString& name : c.before)
+                if (!name.isEmpty())
+                    writeWav(name, 0.2, folder);
+        }
+        Startup::initializeVoiceDir();
+        EXPECT_EQ(QFile::exists(folder + "/Welcome.mp3"), c.welcome);
+        for (const QString& name : c.before) {
+            if (!name.isEmpty()) {
+                EXPECT_TRUE(QFile::exists(folder + '/' + name)) << name.toStdString();
+            }
+        }
+
+        // The next start, with the welcome deleted by the user and the folder empty again.
+        QFile::remove(folder + "/Welcome.mp3");
+        for (const QString& name : c.before)
+            if (!name.isEmpty())
+                QFile::remove(folder + '/' + name);
+        Startup::initializeVoiceDir();
+        EXPECT_FALSE(QFile::exists(folder + "/Welcome.mp3")) << "given again";
+    }
+    setProgramDirectory(nullptr);
+}
+
 TEST(WelcomeRecordings, EachLanguageHasItsRecordingInTheInstallRoot)
 {
     const std::pair<const char*, const char*> languages[]
