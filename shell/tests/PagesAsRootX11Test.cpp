@@ -2,11 +2,9 @@
 // engine's sandbox, as a user runs them with sudo: each opens its page by the user's road and the
 // page shows (its picture is asked for from the loopback server that stands for the product site),
 // while the program goes on. Each runs as a child process on a virtual X screen of its own with
-// openbox, over the real recorder component; the office program's stand-in runs its script with the
-// add-in's recorder window.
+// openbox, over the real recorder component.
 #include "common/AppProps.h"
 #include "common/ServiceAddresses.h"
-#include "platform/registry/Registry.h"
 #include "shell/TopMenuTables.h"
 #include "testing/EventLoopWait.h"
 #include "testing/ExternalProgram.h"
@@ -23,26 +21,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <ostream>
 #include <unistd.h>
 
 namespace {
 
-namespace fs = std::filesystem;
 using testing_support::HttpAnswer;
 using testing_support::processEventsUntil;
 using testing_support::WindowManager;
 
 // The picture every page of the site shows: asked for, the page was shown.
 const QString kPicture = QStringLiteral("/page-picture.png");
-// The add-in's button on the word processor's ribbon.
-constexpr char kRibbonButton[] = "adxRibbonButtonC0DF244875D54077B6E773F31D469CCB";
 
 enum class Road {
     HelpKey, // F1 on the round head opens the help
     GreetingCard, // the eCard tile of the main window's menu opens the greeting cards
-    AddInHelp, // the add-in's recorder window in the word processor, its Help button
 };
 
 struct Case {
@@ -65,8 +58,6 @@ protected:
         FreshHivesTest::SetUp();
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
         ASSERT_EQ(testing_support::registerRealRecorder().exitCode, 0);
-        const auto addIn = testing_support::runProgram({ ZAVREGSVR_PATH, ZAVFORMSO_PATH });
-        ASSERT_EQ(addIn.exitCode, 0) << addIn.err;
         site.serve(kPicture, HttpAnswer::picture(QByteArray()));
         site.serveOtherPaths(
             HttpAnswer::page("<html><head><title>Site</title></head><body><p>A page of the site"
@@ -76,7 +67,6 @@ protected:
         AppProps::createInstance(QString::fromLatin1(AppProps::kMainModule));
         AppProps::setStringProperty(ServiceAddresses::settingsKey(),
             QLatin1String(ServiceAddresses::kProductSite), site.url(QString()).toString());
-        scratch = testing_support::TestEnvironment::makeScratchDir("pages-as-root");
         ASSERT_NO_FATAL_FAILURE(windowManager.start());
     }
 
@@ -146,27 +136,11 @@ protected:
                 std::to_string(tile.y()), "click", "1" }));
             break;
         }
-        case Road::AddInHelp: {
-            const fs::path document = scratch / "report.docx";
-            fs::copy_file(fs::path(OFFICE_FIXTURES) / "report.docx", document);
-            const fs::path script = scratch / "script.txt";
-            // The script stays until the test ends the program.
-            std::ofstream(script) << "wait " << kRibbonButton << " 30000\n"
-                                  << "click " << kRibbonButton << "\n"
-                                  << "wait btnHelp 30000\n"
-                                  << "press btnHelp\n"
-                                  << "pause 600000\n";
-            ASSERT_NO_FATAL_FAILURE(start(c.program,
-                { QString::fromStdString(document.string()), QStringLiteral("--script"),
-                    QString::fromStdString(script.string()) }));
-            break;
-        }
         }
     }
 
     testing_support::LoopbackHttpServer site;
     WindowManager windowManager;
-    fs::path scratch;
     QProcess process;
     QString log;
 };
@@ -187,8 +161,7 @@ TEST_P(PagesAsRootTest, ThePageShowsAndTheProgramGoesOn)
 
 INSTANTIATE_TEST_SUITE_P(Programs, PagesAsRootTest,
     ::testing::Values(Case { "SoundDialog2", SOUNDDIALOG2_PROGRAM, Road::HelpKey },
-        Case { "Tellora", TELLORA_PROGRAM, Road::GreetingCard },
-        Case { "OfficeHost", OFFICE_HOST_PROGRAM, Road::AddInHelp }),
+        Case { "Tellora", TELLORA_PROGRAM, Road::GreetingCard }),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -191,8 +191,8 @@ TEST_F(SignInPageTest, APageOfAnybodyElsesReachedFromTheSignInPageNeverSignsIn)
         foreign.serve(forward, HttpAnswer::redirect(307, allowAddress().toUtf8()));
         QString held = c.foreignPage;
         held.replace(QLatin1String("%3"), foreign.url(forward).toString());
-        const QString painted
-            = servePage(foreign, terms, "Terms", "Our terms" + held.arg(c.toAllow ? allowAddress() : end));
+        const QString painted = servePage(foreign, terms, "Terms",
+            "Our terms" + held.replace(QLatin1String("%1"), c.toAllow ? allowAddress() : end));
         if (c.redirect)
             foreign.serve(terms, HttpAnswer::redirect(c.redirect, target.toUtf8()));
         showServicePage(QStringLiteral("/facebook/sign-in-%1").arg(name), QStringLiteral("Sign in"),
