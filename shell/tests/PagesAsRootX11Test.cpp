@@ -1,6 +1,6 @@
 // The programs that show web pages, run as root with nothing in their environment about the browser
 // engine's sandbox, as a user runs them with sudo: each opens its page by the user's road and the
-// page shows (its picture is asked for from the loopback server that stands for the product site),
+// page shows (once drawn, it tells the loopback server that stands for the product site),
 // while the program goes on. Each runs as a child process on a virtual X screen of its own with
 // openbox, over the real recorder component.
 #include "common/AppProps.h"
@@ -30,8 +30,8 @@ using testing_support::HttpAnswer;
 using testing_support::processEventsUntil;
 using testing_support::WindowManager;
 
-// The picture every page of the site shows: asked for, the page was shown.
-const QString kPicture = QStringLiteral("/page-picture.png");
+// Every page of the site asks for this once it has been drawn: asked for, the page was shown.
+const QString kPainted = QStringLiteral("/page-painted");
 
 enum class Road {
     HelpKey, // F1 on the round head opens the help
@@ -58,11 +58,11 @@ protected:
         FreshHivesTest::SetUp();
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
         ASSERT_EQ(testing_support::registerRealRecorder().exitCode, 0);
-        site.serve(kPicture, HttpAnswer::picture(QByteArray()));
+        site.serve(kPainted, HttpAnswer::page(""));
         site.serveOtherPaths(
-            HttpAnswer::page("<html><head><title>Site</title></head><body><p>A page of the site"
-                             "</p><img src=\""
-                + kPicture.toLatin1() + "\"></body></html>"));
+            HttpAnswer::page("<html><head><title>Site</title></head><body><h1>A page of the site</h1><script>"
+                             "requestAnimationFrame(function() { requestAnimationFrame(function() { fetch('"
+                + kPainted.toLatin1() + "'); }); });</script></body></html>"));
         using namespace tellora;
         AppProps::createInstance(QString::fromLatin1(AppProps::kMainModule));
         AppProps::setStringProperty(ServiceAddresses::settingsKey(),
@@ -150,12 +150,12 @@ TEST_P(PagesAsRootTest, ThePageShowsAndTheProgramGoesOn)
     const Case& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(openPage(c));
     const bool shown = processEventsUntil(
-        [&] { return site.requestCount(kPicture) > 0 || process.state() == QProcess::NotRunning; }, 90000);
+        [&] { return site.requestCount(kPainted) > 0 || process.state() == QProcess::NotRunning; }, 90000);
     testing_support::saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
         QStringLiteral("PagesAsRoot-%1").arg(QLatin1String(c.name)));
     ASSERT_EQ(process.state(), QProcess::Running) << "the program ended (" << process.exitCode() << "):\n"
                                                   << log.toStdString();
-    EXPECT_TRUE(shown && site.requestCount(kPicture) > 0) << "no page shown:\n" << log.toStdString();
+    EXPECT_TRUE(shown && site.requestCount(kPainted) > 0) << "no page shown:\n" << log.toStdString();
     EXPECT_EQ(log.count(QStringLiteral("starts without its sandbox")), 1) << log.toStdString();
 }
 

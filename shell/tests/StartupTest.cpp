@@ -93,30 +93,12 @@ TEST_F(MainWindowTest, TheWaitForAFileStillArrivingKeepsTheEventLoopTurning)
     EXPECT_GE(QFileInfo(path).size(), 6000);
 }
 
-TEST_F(MainWindowTest, AFirstStartMakesTheVoiceFolderWithTheWelcomeRecording)
-{
-    // An install root of our own with an English welcome recording.
-    const QString root = dir + "/install";
-    QDir().mkpath(root + "/resources/welcome");
-    writeWav("Welcome.mp3", 0.5, root + "/resources/welcome");
-    setProgramDirectory(DirectoryInfo::create(root));
-    const QString folder = SystemInfo::MyDocuments()->FullName() + "/My Voice Messages";
-    ASSERT_FALSE(QDir(folder).exists());
-    Startup::initializeVoiceDir();
-    EXPECT_TRUE(QFile::exists(folder + "/Welcome.mp3"));
-
-    // A folder that exists is left as it is.
-    QFile::remove(folder + "/Welcome.mp3");
-    Startup::initializeVoiceDir();
-    EXPECT_FALSE(QFile::exists(folder + "/Welcome.mp3"));
-    setProgramDirectory(nullptr);
-}
-
-// The suite's first start gives the welcome recording whoever made the folder before: the photo
-// viewer makes it too, and leaves it empty. A folder holding the user's files gets nothing, and a
-// later start never brings the welcome back.
+// A first start makes the voice folder with the welcome recording, and gives it to the folder
+// whoever made it before: the photo viewer makes it too, and leaves it empty. A folder holding the
+// user's files gets nothing, and a later start never brings the welcome back.
 TEST_F(MainWindowTest, TheFirstStartGivesTheWelcomeRecordingToAnEmptyFolderWhoeverMadeIt)
 {
+    // An install root of our own with an English welcome recording.
     const QString root = dir + "/install";
     QDir().mkpath(root + "/resources/welcome");
     writeWav("Welcome.mp3", 0.5, root + "/resources/welcome");
