@@ -8,6 +8,7 @@
 #include "wizards/EmailMgr.h"
 
 #include <QRegularExpression>
+#include <utility>
 
 namespace tellora::addin {
 
@@ -33,7 +34,7 @@ QString BodyWriter::notice(const QUuid& skinId)
     return block;
 }
 
-QString BodyWriter::generateHTML(const QString& body, const QUuid& skinId)
+QString BodyWriter::generateHTML(QString body, const QUuid& skinId)
 {
     const QString block = notice(skinId);
     if (body.isEmpty())
@@ -43,26 +44,29 @@ QString BodyWriter::generateHTML(const QString& body, const QUuid& skinId)
         QStringLiteral("<body(?=[\\s/>])[^>]*>"), QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch tag = bodyTag.match(body);
     if (!tag.hasMatch())
-        return block + body; // what the user wrote stays, behind the notice
-    QString result = body;
-    return result.insert(tag.capturedEnd(), block);
+        return body.prepend(block); // what the user wrote stays, behind the notice
+    const qsizetype end = tag.capturedEnd();
+    return std::move(body.insert(end, block));
 }
 
 void BodyWriter::setMailSubject(IMailItem* mail, const QString& title)
 {
     if (!mail)
         return;
-    platform::com::ComBstr current;
-    checkOfficeCall(mail->get_Subject(current.out()), "MailItem.Subject");
-    const QString subject = platform::office::qstringOf(current.get());
-    QString marked;
+    // A long subject is held as few times at once as can be, as the body is (see addMessage).
+    QString subject;
+    {
+        platform::com::ComBstr current;
+        checkOfficeCall(mail->get_Subject(current.out()), "MailItem.Subject");
+        subject = platform::office::qstringOf(current.get());
+    }
     if (subject.isEmpty())
-        marked = title + subjectMark();
+        subject = title + subjectMark();
     else if (!subject.contains(translate("Audio message")))
-        marked = subject + subjectMark();
+        subject += subjectMark();
     else
         return;
-    const platform::com::ComBstr text(marked.toStdString());
+    const platform::com::ComBstr text = platform::office::comBstrOf(std::exchange(subject, QString()));
     checkOfficeCall(mail->put_Subject(text.get()), "MailItem.Subject");
 }
 
@@ -70,10 +74,15 @@ void BodyWriter::addMessage(IMailItem* mail, const QString& title, const QUuid& 
 {
     if (!mail)
         return;
-    platform::com::ComBstr body;
-    checkOfficeCall(mail->get_HTMLBody(body.out()), "MailItem.HTMLBody");
-    const QString html = generateHTML(platform::office::qstringOf(body.get()), skinId);
-    const platform::com::ComBstr written(html.toStdString());
+    // A long body is held as few times at once as can be: the mail program's text goes once it
+    // is read, the new HTML once it is handed over, and none goes through UTF-8 on the way.
+    QString html;
+    {
+        platform::com::ComBstr body;
+        checkOfficeCall(mail->get_HTMLBody(body.out()), "MailItem.HTMLBody");
+        html = platform::office::qstringOf(body.get());
+    }
+    platform::com::ComBstr written = platform::office::comBstrOf(generateHTML(std::move(html), skinId));
     checkOfficeCall(mail->put_HTMLBody(written.get()), "MailItem.HTMLBody");
     setMailSubject(mail, title);
 }

@@ -16,7 +16,7 @@ public:
     static void addMessage(IMailItem* mail, const QString& title, const QUuid& skinId);
     // The body with the notice right after its body tag (found ignoring case). A body without a
     // body tag keeps its text, behind the notice; an empty one becomes a page of the notice alone.
-    static QString generateHTML(const QString& body, const QUuid& skinId);
+    static QString generateHTML(QString body, const QUuid& skinId);
     // A subject that does not carry the mark yet gets it; an empty one becomes title and mark.
     static void setMailSubject(IMailItem* mail, const QString& title);
 

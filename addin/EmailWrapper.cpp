@@ -40,8 +40,7 @@ TLogger* log()
 
 ComBstr bstr(const QString& text)
 {
-    return ComBstr(
-        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())));
+    return platform::office::comBstrOf(text);
 }
 
 ComPtr<IMailAttachments> attachmentsOf(IMailItem* mail)
@@ -273,19 +272,21 @@ bool deleteLogged(IMailItem* mail, const Attached& each)
 // Puts the replacement of old into the mail (add, at old's place) and only then takes old out, so
 // that a replacement the mail program refuses (an unreadable file, a full disk) leaves old where it
 // stood. When old cannot be taken out (the mail program refuses its delete), the replacement goes
-// again, so the mail does not carry both, and the file kept stands for old again. False unless old
-// was replaced.
-bool replaceAttached(
+// again, so the mail does not carry both, and the file kept stands for old again; when the mail
+// program keeps the replacement too, the mail holds both and the change says where each stands.
+EmailWrapper::Change replaceAttached(
     IMailItem* mail, const Attached& old, const QString& kept, const std::function<bool(int place)>& add)
 {
+    using Outcome = EmailWrapper::Outcome;
     const QByteArray oldDigest = digestOfAttachment(old.attachment.get());
     const std::optional<AttachmentIdentity> keptBefore = AttachedFiles::identityOf(kept);
     if (!add(old.place))
-        return false;
+        return { Outcome::Refused };
     // The replacement stands in front of old, unless the mail program put it behind (old stands
     // inside the body's related part, which no attachment joins): old is found by its name and
     // bytes there.
     const std::vector<Attached> now = attachedTo(attachmentsOf(mail).get());
+    int oldNow = old.place + 1;
     for (const int place : { old.place + 1, old.place }) {
         if (place < 1 || place > int(now.size()))
             continue;
@@ -293,18 +294,31 @@ bool replaceAttached(
         if (each.name == old.name && !oldDigest.isEmpty()
             && digestOfAttachment(each.attachment.get()) == oldDigest) {
             if (deleteLogged(mail, each))
-                return true;
+                return { Outcome::Done };
+            oldNow = place;
             break;
         }
     }
-    if (const std::optional<Attached> added = attachmentFor(mail, FileInfo::create(kept));
-        added && deleteLogged(mail, *added)) {
+    const std::optional<Attached> added = attachmentFor(mail, FileInfo::create(kept));
+    if (added && deleteLogged(mail, *added)) {
         if (keptBefore)
             AttachedFiles::remember(kept, *keptBefore);
         else
             AttachedFiles::forget(kept);
+        return { Outcome::Refused };
     }
-    return false;
+    log()->warn(QStringLiteral("The mail program keeps the attachment ") + old.name
+        + QStringLiteral(" and its replacement"));
+    const int addedAt = added ? added->place : old.place;
+    return { Outcome::BothKept, old.name, addedAt, oldNow == addedAt ? old.place + 1 : oldNow };
+}
+
+// Takes the attachment found out of the mail: Gone without one, Kept when the mail program keeps it.
+EmailWrapper::Outcome removeFound(IMailItem* mail, const std::optional<Attached>& found)
+{
+    if (!found)
+        return EmailWrapper::Outcome::Gone;
+    return deleteLogged(mail, *found) ? EmailWrapper::Outcome::Done : EmailWrapper::Outcome::Kept;
 }
 
 } // namespace
@@ -463,61 +477,64 @@ int EmailWrapper::deleteAttachment(IMailItem* mail, const IFileInfoPtr& attach)
     return found->place;
 }
 
-void EmailWrapper::deleteSoundAttachment(
+EmailWrapper::Outcome EmailWrapper::deleteSoundAttachment(
     IMailItem* mail, const IFileInfoPtr& file, int sequenceNo, int audioMessageCount)
 {
     if (file && AttachedFiles::identityOf(file->FullName()))
-        deleteAttachment(mail, file);
-    else
-        deleteAudioAttachment(mail, sequenceNo, audioMessageCount);
+        return mail ? removeFound(mail, attachmentFor(mail, file)) : Outcome::Gone;
+    return deleteAudioAttachment(mail, sequenceNo, audioMessageCount);
 }
 
-void EmailWrapper::deleteAudioAttachment(IMailItem* mail, int sequenceNo, int audioMessageCount)
+EmailWrapper::Outcome EmailWrapper::deleteAudioAttachment(
+    IMailItem* mail, int sequenceNo, int audioMessageCount)
 {
     const std::vector<Attached> attached = attachedTo(attachmentsOf(mail).get());
     int countDown = audioMessageCount - sequenceNo;
     for (auto each = attached.rbegin(); each != attached.rend(); ++each) {
         if (!isAudioAttachmentName(each->name))
             continue;
-        if (countDown == 0) {
-            deleteLogged(mail, *each);
-            return;
-        }
+        if (countDown == 0)
+            return removeFound(mail, *each);
         --countDown;
     }
+    return Outcome::Gone;
 }
 
-EmailWrapper::Replaced EmailWrapper::replaceSoundAttachment(
+EmailWrapper::Change EmailWrapper::replaceSoundAttachment(
     IMailItem* mail, const IFileInfoPtr& attached, const ISoundTrackPtr& sound)
 {
     if (!mail || !attached || !sound)
-        return Replaced::Refused;
+        return { Outcome::Refused };
     if (const std::optional<Attached> found = attachmentFor(mail, attached))
         // attachSound remembers the new attachment for the sound's file as it is now.
         return replaceAttached(mail, *found,
-                   sound->getClassification() ? sound->getClassification()->FullName() : attached->FullName(),
-                   [&](int place) { return attachSound(mail, sound, place); })
-            ? Replaced::Done
-            : Replaced::Refused;
+            sound->getClassification() ? sound->getClassification()->FullName() : attached->FullName(),
+            [&](int place) { return attachSound(mail, sound, place); });
     // A recording the mail never took (the mail program refused it) goes in now; one whose
     // attachment the user removed or replaced since is not put back over the user's choice.
     if (AttachedFiles::identityOf(attached->FullName()))
-        return Replaced::Gone;
-    return attachSound(mail, sound) ? Replaced::Done : Replaced::Refused;
+        return { Outcome::Gone };
+    return { attachSound(mail, sound) ? Outcome::Done : Outcome::Refused };
 }
 
 bool EmailWrapper::updateAttachedFile(IMailItem* mail, const IFileInfoPtr& target, bool updateElseDelete)
 {
+    return changeAttachedFile(mail, target, updateElseDelete).outcome == Outcome::Done;
+}
+
+EmailWrapper::Change EmailWrapper::changeAttachedFile(
+    IMailItem* mail, const IFileInfoPtr& target, bool updateElseDelete)
+{
     if (!mail || !target)
-        return false;
+        return { Outcome::Gone };
     const std::optional<Attached> found = attachmentFor(mail, target);
     if (!found)
-        return false;
+        return { Outcome::Gone };
     if (!updateElseDelete) {
-        if (!deleteLogged(mail, *found))
-            return false;
-        AttachedFiles::forget(target->FullName());
-        return true;
+        const Outcome removed = removeFound(mail, found);
+        if (removed == Outcome::Done)
+            AttachedFiles::forget(target->FullName());
+        return { removed };
     }
     // The file goes under the name of the attachment it replaces; a photo as its shrunk copy,
     // under its mailed name.

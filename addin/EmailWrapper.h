@@ -58,32 +58,46 @@ public:
     // and bytes it had when the file was read or attached.
     static QStringList filesHeldBy(IMailItem* mail);
     static bool attachmentExists(IMailAttachments* attachments, const QString& fileName);
-    // The attachment the file stands for; for a file the add-in neither read nor attached, the
-    // only one named as the file (case counts). The place (from 1) it stood at; 0 when the mail
-    // holds no such attachment or the mail program keeps it.
-    static int deleteAttachment(IMailItem* mail, const IFileInfoPtr& attach);
-    // The audio attachment at place sequenceNo (from 1) among the mail's audioMessageCount ones.
-    static void deleteAudioAttachment(IMailItem* mail, int sequenceNo, int audioMessageCount);
-    // The attachment of a sound of the mail's playlist, whose file is file (may be null): the one
-    // the file stands for, else the audio attachment at sequenceNo of audioMessageCount.
-    static void deleteSoundAttachment(
-        IMailItem* mail, const IFileInfoPtr& file, int sequenceNo, int audioMessageCount);
-    // Replaces (updateElseDelete) or removes the attachment target stands for (as deleteAttachment
-    // finds it); the replacement stands where it stood, and the old one goes only once the
-    // replacement is in. True when it was found and the mail program took the change: a refused
-    // add leaves the old one, and so does a refused delete, the replacement then taken out again.
-    static bool updateAttachedFile(IMailItem* mail, const IFileInfoPtr& target, bool updateElseDelete);
-
-    enum class Replaced {
+    // What became of a change the add-in asked the mail program to make to an attachment.
+    enum class Outcome {
         Done,
         Gone, // the attachment the file stood for is no longer in the mail: nothing changed
         Refused, // the mail program did not take the new attachment or keeps the old one: the old one
                  // stays, alone
+        Kept, // the mail program keeps the attachment that was to go: the mail holds it still
+        BothKept, // the mail program keeps the old attachment and the new one it was replaced with
     };
+    struct Change {
+        Outcome outcome = Outcome::Refused;
+        QString name; // BothKept: the name both attachments carry
+        int newPlace = 0; // BothKept: where the new one stands (from 1)
+        int oldPlace = 0; // BothKept: where the old one stands
+    };
+
+    // The attachment the file stands for; for a file the add-in neither read nor attached, the
+    // only one named as the file (case counts). The place (from 1) it stood at; 0 when the mail
+    // holds no such attachment or the mail program keeps it.
+    static int deleteAttachment(IMailItem* mail, const IFileInfoPtr& attach);
+    // The audio attachment at place sequenceNo (from 1) among the mail's audioMessageCount ones:
+    // Done, Gone without one there, Kept when the mail program keeps it.
+    static Outcome deleteAudioAttachment(IMailItem* mail, int sequenceNo, int audioMessageCount);
+    // The attachment of a sound of the mail's playlist, whose file is file (may be null): the one
+    // the file stands for, else the audio attachment at sequenceNo of audioMessageCount.
+    static Outcome deleteSoundAttachment(
+        IMailItem* mail, const IFileInfoPtr& file, int sequenceNo, int audioMessageCount);
+    // Replaces (updateElseDelete) or removes the attachment target stands for (as deleteAttachment
+    // finds it); the replacement stands where it stood, and the old one goes only once the
+    // replacement is in. A refused add leaves the old one, and so does a refused delete, the
+    // replacement then taken out again; when the mail program keeps that one too, the mail holds
+    // both (BothKept says where each stands).
+    static Change changeAttachedFile(IMailItem* mail, const IFileInfoPtr& target, bool updateElseDelete);
+    // changeAttachedFile; true when it was Done.
+    static bool updateAttachedFile(IMailItem* mail, const IFileInfoPtr& target, bool updateElseDelete);
+
     // The sound's file as it is now (as attachSound sends it) in place of the attachment attached
-    // stands for (as deleteAttachment finds it), put in before the old one goes. A file that never
-    // reached the mail is attached now.
-    static Replaced replaceSoundAttachment(
+    // stands for (as deleteAttachment finds it), put in before the old one goes, as
+    // changeAttachedFile replaces. A file that never reached the mail is attached now.
+    static Change replaceSoundAttachment(
         IMailItem* mail, const IFileInfoPtr& attached, const ISoundTrackPtr& sound);
 
     static QString getSubject(IMailItem* mail);

@@ -88,6 +88,11 @@ bool ExplorerWrapper::hasAudioMessage(IOfficeApplication* application, IMailExpl
     return EmailWrapper::checkSoundAttachments(selectedMail(explorer).get());
 }
 
+OutlookStore::MailSource ExplorerWrapper::ownMail()
+{
+    return [explorer = fBase] { return selectedMail(explorer.get()); };
+}
+
 ComPtr<IMailItem> ExplorerWrapper::getActiveMailItem()
 {
     return selectedMail(fBase.get());

@@ -27,9 +27,10 @@ public:
     void newEmptySoundTrack() override;
 
 protected:
-    // None: the window gets a new playlist with each selection, so the window's mail is this
-    // playlist's while its sounds are shown (and a held mail would stay read as it was).
-    OutlookStore::MailSource ownMail() override { return {}; }
+    // The explorer's selected mail, asked for each time: the window gets a new playlist with each
+    // selection, so the selected mail is this playlist's while its sounds are shown (and a held
+    // mail would stay read as it was).
+    OutlookStore::MailSource ownMail() override;
 
 private:
     platform::com::ComPtr<IMailExplorer> fBase;

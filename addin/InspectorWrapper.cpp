@@ -145,8 +145,13 @@ void InspectorWrapper::deleteSelected()
     if (!getDeleteEnabled() || !sound)
         return;
     const int index = getSelectedIndex();
-    EmailWrapper::deleteSoundAttachment(
-        getActiveMailItem().get(), sound->getClassification(), index + 1, Count());
+    // A recording the mail program keeps in the mail stays in the window too: what is shown is
+    // what is sent.
+    const ComPtr<IMailItem> mail = getActiveMailItem();
+    if (!tellUser({ EmailWrapper::deleteSoundAttachment(
+                      mail.get(), sound->getClassification(), index + 1, Count()) },
+            MailRefusal::Subject::Recording, mail.get()))
+        return;
     sound->deleteSound();
     RemoveAt(index);
 }
@@ -157,7 +162,8 @@ void InspectorWrapper::deleteSoundFile()
     if (!getDeleteEnabled() || !sound || !sound->getClassification() || !sound->getClassification()->Exists())
         return;
     const IFileInfoPtr file = sound->getClassification();
-    updateAttachedFile(file, file->Length(), false);
+    if (!updateAttachedFile(file, file->Length(), false))
+        return;
     sound->setClassification(nullptr);
 }
 

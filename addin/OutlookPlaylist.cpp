@@ -3,6 +3,7 @@
 #include "addin/EmailWrapper.h"
 #include "addin/OutlookTitleRenderer.h"
 #include "common/ErrorHandler.h"
+#include "common/SoundFiles.h"
 
 #include <QCoreApplication>
 
@@ -26,7 +27,7 @@ void OutlookPlaylist::claim(const ISoundTrackPtr& sound)
 {
     const IFileInfoPtr file = sound ? sound->getClassification() : nullptr;
     if (const auto store = std::dynamic_pointer_cast<OutlookStore>(fFactory->getStore()); store && file)
-        store->claim(file->FullName(), ownMail());
+        store->claim(file->FullName(), ownMail(), isExplorer());
 }
 
 ITitleRendererPtr OutlookPlaylist::getTitleRenderer()
@@ -47,7 +48,16 @@ bool OutlookPlaylist::updateAttachedFile(const IFileInfoPtr& target, qint64, boo
 {
     // The attachment is the one the file stands for, whatever its length was.
     const platform::com::ComPtr<IMailItem> mail = getActiveMailItem();
-    return mail && EmailWrapper::updateAttachedFile(mail.get(), target, updateElseDelete);
+    return tellUser(EmailWrapper::changeAttachedFile(mail.get(), target, updateElseDelete),
+        target && isImageFile(target) ? MailRefusal::Subject::Photo : MailRefusal::Subject::Recording,
+        mail.get());
+}
+
+bool OutlookPlaylist::tellUser(
+    const EmailWrapper::Change& change, MailRefusal::Subject subject, IMailItem* mail)
+{
+    const auto store = std::dynamic_pointer_cast<OutlookStore>(fFactory->getStore());
+    return MailRefusal::tell(change, subject, store ? store->application() : nullptr, mail);
 }
 
 void OutlookPlaylist::addImages(const std::vector<IFileInfoPtr>& imageFiles)

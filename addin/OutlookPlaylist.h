@@ -1,6 +1,7 @@
 #pragma once
 
 #include "addin/IOutlookPlayList.h"
+#include "addin/MailRefusal.h"
 #include "addin/OutlookStore.h"
 #include "sounds/AbstractPlaylist.h"
 #include "sounds/SoundTrackFactory.h"
@@ -29,6 +30,8 @@ protected:
     virtual OutlookStore::MailSource ownMail() = 0;
     // The sound's take and titles go into this playlist's mail.
     void claim(const ISoundTrackPtr& sound);
+    // MailRefusal::tell over this playlist's mail program.
+    bool tellUser(const EmailWrapper::Change& change, MailRefusal::Subject subject, IMailItem* mail);
 
     SoundTrackFactory* fFactory;
 };

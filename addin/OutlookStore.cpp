@@ -6,6 +6,7 @@
 #include "addin/EmailWrapper.h"
 #include "addin/IOutlookPlayList.h"
 #include "addin/KeptTake.h"
+#include "addin/MailRefusal.h"
 #include "addin/TAddInModule.h"
 #include "common/ErrorHandler.h"
 #include "common/Exception.h"
@@ -24,7 +25,6 @@
 
 namespace tellora::addin {
 
-using platform::com::ComBstr;
 using platform::com::ComPtr;
 
 namespace {
@@ -55,10 +55,13 @@ IOfficeApplication* OutlookStore::application() const
     return applicationOf(fApplication);
 }
 
-void OutlookStore::claim(const QString& file, MailSource mail)
+void OutlookStore::claim(const QString& file, MailSource mail, bool writtenAtOnce)
 {
-    if (!file.isEmpty() && mail)
-        fClaims.insert(file, std::move(mail));
+    if (file.isEmpty() || !mail)
+        return;
+    fClaims.insert(file, std::move(mail));
+    if (writtenAtOnce)
+        fWrittenAtOnce.insert(file);
 }
 
 ComPtr<IMailItem> OutlookStore::targetMail(const ISoundTrackPtr& sound, bool* closed) const
@@ -124,7 +127,7 @@ void OutlookStore::save(const ISoundTrackPtr& sound)
             throw Exception(QStringLiteral("the recording could not be attached"));
     } catch (const std::exception& error) {
         outlookStoreLog()->warn(QStringLiteral("Ex: ") + QString::fromUtf8(error.what()));
-        reportRefusal(application(), mail.get());
+        MailRefusal::explain(application(), mail.get());
     }
 }
 
@@ -157,21 +160,7 @@ void OutlookStore::onFlashMovieReady(
         return;
     }
     if (!EmailWrapper::attachFile(mail.get(), worker->Target(), QStringLiteral("movie.swf")))
-        reportRefusal(applicationOf(application), mail.get());
-}
-
-void OutlookStore::reportRefusal(IOfficeApplication* app, IMailItem* mail)
-{
-    ComBstr version;
-    const int outlookVersion = app && SUCCEEDED(app->get_Version(version.out()))
-        ? TAddInModule::outlookVersionOf(platform::office::qstringOf(version.get()))
-        : 0;
-    LONG editor = 0;
-    ComPtr<IMailInspector> inspector;
-    if (SUCCEEDED(mail->GetInspector(inspector.put())) && inspector)
-        inspector->get_EditorType(&editor);
-    UserDialogs::instance()->showMessage(
-        MessageKind::Error, BodyWriter::refusalMessage(outlookVersion, editor));
+        MailRefusal::explain(applicationOf(application), mail.get());
 }
 
 void OutlookStore::saveHeader(const ISoundTrackPtr& sound, bool dontUpdate)
@@ -191,17 +180,17 @@ void OutlookStore::saveHeader(const ISoundTrackPtr& sound, bool dontUpdate)
         return;
     // The file as it is now takes the place of the attachment it stands for. One the user removed
     // or replaced in the mail program stays as the user left it, and the user hears so (as a
-    // photo's turn does); one the mail program refuses leaves the old recording in the mail.
-    switch (EmailWrapper::replaceSoundAttachment(mail.get(), remembered, sound)) {
-    case EmailWrapper::Replaced::Done:
-        return;
-    case EmailWrapper::Replaced::Gone:
-        outlookStoreLog()->warn(QStringLiteral("the recording's attachment is no longer in the mail"));
-        UserDialogs::instance()->beep();
-        return;
-    case EmailWrapper::Replaced::Refused:
-        reportRefusal(application(), mail.get());
-        return;
+    // photo's turn does); one the mail program refuses leaves the old recording in the mail, or
+    // both, and the user is told which.
+    const EmailWrapper::Change change = EmailWrapper::replaceSoundAttachment(mail.get(), remembered, sound);
+    MailRefusal::tell(change, MailRefusal::Subject::Recording, application(), mail.get());
+    // A mail no window asks about keeps the change only once it is written.
+    const bool changed
+        = change.outcome == EmailWrapper::Outcome::Done || change.outcome == EmailWrapper::Outcome::BothKept;
+    if (changed && fWrittenAtOnce.contains(remembered->FullName()) && FAILED(mail->Save())) {
+        outlookStoreLog()->warn(
+            QStringLiteral("the mail program does not write the retitled recording's mail"));
+        MailRefusal::explain(application(), mail.get());
     }
 }
 
@@ -211,6 +200,7 @@ void OutlookStore::close(const ISoundTrackPtr& sound)
         if (const IFileInfoPtr file = sound ? sound->getClassification() : nullptr) {
             AttachedFiles::forget(file->FullName());
             fClaims.remove(file->FullName());
+            fWrittenAtOnce.remove(file->FullName());
             file->deleteFile();
         }
     } catch (const std::exception&) {

@@ -6,6 +6,7 @@
 #include "sounds/SoundTrackFactory.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -43,8 +44,9 @@ public:
     void close(const ISoundTrackPtr& sound) override;
 
     // The sound with that file belongs to the mail mail gives (its playlist's), until the sound
-    // is closed.
-    void claim(const QString& file, MailSource mail);
+    // is closed. writtenAtOnce: no window asks about that mail before the program ends (the
+    // explorer's selected mail), so a title changed in it is written to its file at once.
+    void claim(const QString& file, MailSource mail, bool writtenAtOnce = false);
 
     // The mail the sound's take or title goes into: its own when a playlist claimed it (null, and
     // closed set, once that mail is no longer open), else the mail of unclaimed sounds.
@@ -58,11 +60,11 @@ private:
     static void onFlashMovieReady(FlashWorker* worker, const platform::com::ComPtr<IMailItem>& mail,
         const ApplicationSource& application);
     static IOfficeApplication* applicationOf(const ApplicationSource& source);
-    static void reportRefusal(IOfficeApplication* application, IMailItem* mail);
 
     MailSource fMail;
     ApplicationSource fApplication;
     QHash<QString, MailSource> fClaims; // by the sound's file
+    QSet<QString> fWrittenAtOnce; // the claimed files whose mail is written at once
 };
 
 // Mail sounds over an OutlookStore.

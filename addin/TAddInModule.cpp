@@ -394,8 +394,23 @@ void TAddInModule::timerCheckSynchronizeTimer()
 
 // --- host events ----------------------------------------------------------------------------
 
+// The recorder window shows another mail's inspector than the one closing: that window, and a
+// take in it, stay.
+bool TAddInModule::closingAnotherMail(const VARIANT* arguments, unsigned count)
+{
+    TfoMainSquare* window = ControlWindow::getLiveInstance();
+    const auto playlist
+        = window ? std::dynamic_pointer_cast<IOutlookPlayList>(window->getPlayList()) : nullptr;
+    IUnknown* closing = count == 1 && arguments[0].vt == VT_UNKNOWN ? arguments[0].punkVal : nullptr;
+    return playlist && !playlist->isExplorer() && closing && !playlist->sameBase(closing);
+}
+
 void TAddInModule::handleApplicationEvent(DISPID dispId, const VARIANT* arguments, unsigned count)
 {
+    if (hostType() == ohtOutlook
+        && (dispId == kApplicationInspectorBeforeClose || dispId == kApplicationInspectorClose)
+        && closingAnotherMail(arguments, count))
+        return;
     if (dispId == kApplicationDocumentBeforeClose
         || (hostType() == ohtOutlook && dispId == kApplicationInspectorBeforeClose)) {
         endTakeBeforeClose();
@@ -662,8 +677,10 @@ void TAddInModule::outlookEventsNewInspector(IUnknown* inspector)
     ComPtr<IMailInspector> opened;
     if (inspector)
         inspector->QueryInterface(IMailInspector::iid, opened.putVoid());
-    if (InspectorWrapper::recordOnOpen() || InspectorWrapper::hasAudioMessage(opened.get()))
+    if (InspectorWrapper::recordOnOpen() || InspectorWrapper::hasAudioMessage(opened.get())) {
+        fNewInspector = opened;
         timerOutlookInspector.start();
+    }
 }
 
 void TAddInModule::outlookEventsExplorerSelectionChange()
@@ -705,30 +722,58 @@ void TAddInModule::launchOutlookControlPanel()
     }
 }
 
+namespace {
+
+bool takeUnderWay()
+{
+    SoundMgr* manager = SoundMgr::getLiveInstance();
+    return manager && manager->State() && manager->State()->isInTake();
+}
+
+} // namespace
+
 void TAddInModule::showNewInspector()
 {
+    // A take runs until its user stops it: a mail with a recording opened meanwhile (a draft or a
+    // received mail) gets the window once the take has ended, when it is still open then.
+    if (!InspectorWrapper::recordOnOpen() && takeUnderWay()) {
+        if (!fNewInspectorWaits)
+            log->info(QStringLiteral("A take runs: the new inspector's window waits for its end"));
+        fNewInspectorWaits = true;
+        timerOutlookInspector.start();
+        return;
+    }
+    ComPtr<IMailInspector> inspector = std::exchange(fNewInspector, nullptr);
+    if (std::exchange(fNewInspectorWaits, false)) {
+        if (!InspectorWrapper::hasAudioMessage(inspector.get()))
+            return;
+    } else {
+        inspector = nullptr;
+        ComPtr<IOutlookApplication> outlook;
+        if (FAILED(hostApplication()->QueryInterface(IOutlookApplication::iid, outlook.putVoid()))
+            || outlook->ActiveInspector(inspector.put()) != S_OK)
+            inspector = nullptr;
+    }
     // The user may have opened the window over the new inspector already, through its button
     // before the timer ran: that window stays as the user left it (its photos shown, a take
     // running), rather than be closed and opened again.
     TfoMainSquare* window = ControlWindow::getLiveInstance();
     const auto playlist
         = window ? std::dynamic_pointer_cast<IOutlookPlayList>(window->getPlayList()) : nullptr;
-    ComPtr<IOutlookApplication> outlook;
-    ComPtr<IMailInspector> inspector;
-    if (playlist && !playlist->isExplorer() && !InspectorWrapper::recordOnOpen()
-        && SUCCEEDED(hostApplication()->QueryInterface(IOutlookApplication::iid, outlook.putVoid()))
-        && outlook->ActiveInspector(inspector.put()) == S_OK && playlist->sameBase(inspector.get()))
+    if (playlist && !playlist->isExplorer() && !InspectorWrapper::recordOnOpen() && inspector
+        && playlist->sameBase(inspector.get()))
         return;
-    launchOutlookControlPanelForInspector();
+    launchOutlookControlPanelForInspector(inspector.get());
 }
 
-void TAddInModule::launchOutlookControlPanelForInspector()
+void TAddInModule::launchOutlookControlPanelForInspector(IMailInspector* inspector)
 {
     log->warn(QStringLiteral("Inspector launched "));
     try {
         ControlWindow::closeInstance();
-        const auto playlist
-            = InspectorWrapper::getActiveInspectorWrapper(hostApplication(), fSoundTrackFactory.get());
+        const auto playlist = inspector
+            ? std::make_shared<InspectorWrapper>(inspector, fSoundTrackFactory.get())
+            : InspectorWrapper::getActiveInspectorWrapper(hostApplication(), fSoundTrackFactory.get());
         newSoundDialog(playlist);
         if (InspectorWrapper::recordOnOpen()) {
             InspectorWrapper::setRecordOnOpen(false);

@@ -3,6 +3,7 @@
 #include "addin/ZavForMSOIdentifiers.h"
 #include "common/TLogger.h"
 #include "common/WorkerCountHook.h"
+#include "platform/office/om/MailInterfaces.h"
 #include "platform/office/pack/AddInModule.h"
 #include "sounds/IPlaylist.h"
 #include "sounds/takes/UnfinishedTakes.h"
@@ -69,9 +70,12 @@ public:
     // The mail program's launches: over the explorer's selected mail, and over the mail of the
     // inspector in front (which starts the take a mail playlist asked for when it opened it).
     void launchOutlookControlPanel();
-    void launchOutlookControlPanelForInspector();
+    // inspector: that one's mail rather than the one in front.
+    void launchOutlookControlPanelForInspector(IMailInspector* inspector = nullptr);
     // Waiting to open the control window over a newly opened inspector.
     bool outlookInspectorTimerActive() const { return timerOutlookInspector.isActive(); }
+    // A mail with a recording opened during a take: its window opens once the take has ended.
+    bool newInspectorWaitsForTake() const { return fNewInspectorWaits; }
 
 protected:
     void onAddInInitialize() override;
@@ -87,6 +91,7 @@ private:
     void removeStaleControls();
     void initHost();
     void handleApplicationEvent(DISPID dispId, const VARIANT* arguments, unsigned count);
+    bool closingAnotherMail(const VARIANT* arguments, unsigned count);
     void wordEventsQuit();
     void removeWorkingFolder();
     void wordEventsWindowActivate();
@@ -122,6 +127,9 @@ private:
 
     QTimer timerCheckSynchronize;
     QTimer timerOutlookInspector;
+    // The inspector that opened last with a recording, and whether it waits for a take to end.
+    platform::com::ComPtr<IMailInspector> fNewInspector;
+    bool fNewInspectorWaits = false;
     QPointer<QWidget> fInvisibleForm;
     QString fWorkingFolder;
     // Takes the suite's programs did not finish, recovered beside the office program's window.

@@ -60,6 +60,8 @@ test_needs=(
   xvfb xauth espeak-ng unzip libxml2-utils openssl ripmime
   # another program copying into the voice-message folder while a program starts
   rsync
+  # independent readers of photos: exiftool reads the orientation mark, djpeg the picture data
+  libimage-exiftool-perl libjpeg-turbo-progs
   # a window manager on the virtual screen, a user's close requests, clicks and keys to it, and
   # where it put a window and its frame (xwininfo, xprop)
   openbox wmctrl xdotool x11-utils

@@ -751,11 +751,10 @@ void TfoMainSquare::afterImageFilesAdded(const std::vector<IFileInfoPtr>& imageF
         fPhotoHooks.imageFilesAdded(imageFiles);
 }
 
-void TfoMainSquare::afterFileUpdated(
+bool TfoMainSquare::afterFileUpdated(
     const IFileInfoPtr& file, qint64 originalFileLength, bool updateElseReset)
 {
-    if (fPhotoHooks.fileUpdated && !fPhotoHooks.fileUpdated(file, originalFileLength, updateElseReset))
-        UserDialogs::instance()->beep();
+    return !fPhotoHooks.fileUpdated || fPhotoHooks.fileUpdated(file, originalFileLength, updateElseReset);
 }
 
 void TfoMainSquare::togglePanel(bool files)

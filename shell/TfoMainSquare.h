@@ -79,15 +79,16 @@ public:
         std::function<ISoundTrackPtr()> soundForPhotos;
         // Photos added to the selected sound.
         std::function<void(const std::vector<IFileInfoPtr>&)> imageFilesAdded;
-        // A photo turned (updateElseReset) or removed; its length before; false when the
-        // document could not follow.
+        // A photo turned (updateElseReset) or to be removed; its length before. The document
+        // follows, or tells the user why not; false when a photo to be removed stays (the
+        // document keeps it).
         std::function<bool(const IFileInfoPtr&, qint64, bool)> fileUpdated;
     };
     void setPhotoHooks(PhotoHooks hooks) { fPhotoHooks = std::move(hooks); }
     ISoundTrackPtr soundForPhotos();
     void afterImageFilesAdded(const std::vector<IFileInfoPtr>& imageFiles);
-    // A false answer of the hook beeps.
-    void afterFileUpdated(const IFileInfoPtr& file, qint64 originalFileLength, bool updateElseReset);
+    // The hook's answer; true without one.
+    bool afterFileUpdated(const IFileInfoPtr& file, qint64 originalFileLength, bool updateElseReset);
 
     // Reactions to the sound manager and the playlist.
     // The folder changed behind the window (a start's recovery put takes in or removed what an

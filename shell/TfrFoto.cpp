@@ -532,6 +532,10 @@ void TfrFoto::removeSelectedImage()
     const IFileInfoPtr removed
         = selected >= 0 && selected < attachment->getImageCount() ? attachment->getImage(selected) : nullptr;
     const qint64 removedLength = removed ? removed->Length() : 0;
+    // The document the photos travel in lets the photo go first: one it keeps stays shown.
+    TfoMainSquare* host = hostWindow();
+    if (host && sound && removed && !host->afterFileUpdated(removed, removedLength, false))
+        return;
     if (attachment->getImageCount() == 1) {
         if (sound)
             sound->setAttachment(nullptr);
@@ -549,8 +553,6 @@ void TfrFoto::removeSelectedImage()
             dir->updateImageCache(sound->getAttachment());
     if (fThumbs->count() == 0)
         postPhotosChanged();
-    if (TfoMainSquare* host = hostWindow(); host && sound && removed)
-        host->afterFileUpdated(removed, removedLength, false);
     showSelectedImage();
 }
 

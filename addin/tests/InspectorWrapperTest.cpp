@@ -2,6 +2,7 @@
 // the attachments, deleting one, a take on a received mail, and the titles the window shows.
 #include "addin/InspectorWrapper.h"
 #include "addin/EmailWrapper.h"
+#include "addin/MailRefusal.h"
 #include "addin/OutlookStore.h"
 #include "addin/OutlookTitleRenderer.h"
 #include "common/IDirectoryInfo.h"
@@ -12,6 +13,7 @@
 #include "sounds/SoundImageAttachment.h"
 #include "sounds/SoundMgr.h"
 #include "testing/ReadOnlyFolder.h"
+#include "testing/RecordingUserDialogs.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -27,9 +29,10 @@ using Attachments = std::vector<std::pair<QByteArray, QByteArray>>;
 class InspectorWrapperTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
+    std::shared_ptr<platform::office::FailurePlan> plan = std::make_shared<platform::office::FailurePlan>();
     ComPtr<platform::office::WordApplication> application
-        = platform::com::makeComObject<platform::office::WordApplication>(
-            std::make_shared<platform::office::FailurePlan>(), ohtOutlook);
+        = platform::com::makeComObject<platform::office::WordApplication>(plan, ohtOutlook);
+    std::shared_ptr<RecordingUserDialogs> dialogs = RecordingUserDialogs::install();
     OutlookFactory factory { {}, [this] { return static_cast<IOfficeApplication*>(application.get()); } };
 
     void SetUp() override { application->openMailbox(dir.filePath(QStringLiteral("Mail")), olEditorHTML); }
@@ -164,6 +167,59 @@ TEST_F(InspectorWrapperTest, deletingASoundDeletesItsOwnAttachmentAfterATakeWent
     EXPECT_EQ(attachmentNames(), (QStringList { file->Name(), "b.zav.wma" }));
     ASSERT_EQ(playlist->Count(), 2);
     EXPECT_EQ(playlist->getItem(1), take);
+}
+
+// The mail program keeps the recording the user deletes (its delete refused once, or every time),
+// through Delete in the list or Delete › Audio: the recording stays in the window with its working
+// file and in the mail, and the user reads why. Once the mail program lets go, the same delete
+// takes it out of both.
+TEST_F(InspectorWrapperTest, aRecordingTheMailProgramKeepsStaysInTheWindowAndTheUserIsTold)
+{
+    const struct {
+        const char* name;
+        bool wholeSound; // Delete in the list, else Delete › Audio (the sound's recording)
+        int refusals; // -1: every time
+    } cases[] = {
+        { "Delete, refused once", true, 1 },
+        { "Delete, refused every time", true, -1 },
+        { "Delete › Audio, refused once", false, 1 },
+        { "Delete › Audio, refused every time", false, -1 },
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        const auto playlist = openMail({ { "a.zav.wma", "1" }, { "b.zav.wma", "2" } }, true);
+        ASSERT_EQ(playlist->Count(), 2);
+        playlist->setSelectedIndex(1);
+        // What the sound manager said of its missing recorder component is not this test's.
+        dialogs->shown.clear();
+        dialogs->beeps = 0;
+        const ISoundTrackPtr sound = playlist->getItem(1);
+        const IFileInfoPtr file = sound->getClassification();
+        plan->fail("Attachment.Delete", E_ACCESSDENIED, each.refusals);
+        const auto remove = [&] {
+            if (each.wholeSound)
+                playlist->deleteSelected();
+            else
+                playlist->deleteSoundFile();
+        };
+        remove();
+        plan->clear();
+        EXPECT_EQ(attachmentNames(), (QStringList { "a.zav.wma", "b.zav.wma" }));
+        ASSERT_EQ(playlist->Count(), 2);
+        EXPECT_EQ(playlist->getItem(1), sound);
+        EXPECT_EQ(sound->getClassification(), file);
+        EXPECT_TRUE(QFile::exists(file->FullName()));
+        ASSERT_EQ(dialogs->shown.size(), 1u);
+        EXPECT_EQ(dialogs->shown[0].text, MailRefusal::keptText(MailRefusal::Subject::Recording));
+        EXPECT_EQ(dialogs->beeps, 0);
+
+        dialogs->shown.clear();
+        remove();
+        EXPECT_EQ(attachmentNames(), QStringList { "a.zav.wma" });
+        EXPECT_EQ(playlist->Count(), each.wholeSound ? 1 : 2);
+        for (const auto& shown : dialogs->shown)
+            EXPECT_NE(shown.text, MailRefusal::keptText(MailRefusal::Subject::Recording));
+    }
 }
 
 TEST_F(InspectorWrapperTest, aTakeOnAReceivedMailOpensAReplyToEverybodyToRecordInto)

@@ -7,6 +7,7 @@
 #include "addin/EmailWrapper.h"
 #include "addin/ExplorerWrapper.h"
 #include "addin/InspectorWrapper.h"
+#include "addin/MailRefusal.h"
 #include "addin/ZavForMSOIdentifiers.h"
 #include "common/AppProps.h"
 #include "common/ErrorHandler.h"
@@ -62,8 +63,8 @@ protected:
     {
         AddInModuleTest::SetUp();
         root = QString::fromStdString(testing_support::TestEnvironment::makeScratchDir("mail").string());
-        application = platform::com::makeComObject<platform::office::WordApplication>(
-            std::make_shared<platform::office::FailurePlan>(), ohtOutlook, "16.0");
+        application
+            = platform::com::makeComObject<platform::office::WordApplication>(plan, ohtOutlook, "16.0");
         application->openMailbox(root, olEditorHTML);
         write("Inbox/voice.eml", { { "message1.zav.wma", "recorded" } }, false);
         write("Inbox/plain.eml", {}, false);
@@ -94,6 +95,7 @@ protected:
     }
 
     QString root;
+    std::shared_ptr<platform::office::FailurePlan> plan = std::make_shared<platform::office::FailurePlan>();
 };
 
 TEST_F(OutlookModuleTest, aMailWithARecordingOpensTheControlWindowShortlyAfterItsInspector)
@@ -249,9 +251,13 @@ TEST_F(OutlookModuleTest, aTakeGoesIntoTheMailOfItsWindowWhateverMailIsInFront)
         bool otherHasRecording; // B carries a recording, so its opening moves the window
         bool takesMailClosed; // A's inspector goes (without the window's close) before Stop
         bool stored;
+        bool otherReceived = false; // B is a received mail, else a draft
+        bool otherClosed = false; // B's inspector is closed again during the take
     } cases[] = {
         { "another draft in front at Stop", false, false, true },
-        { "a draft with a recording opened", true, false, true },
+        { "a draft with a recording opened during the take", true, false, true },
+        { "a received mail with a recording opened during the take", true, false, true, true },
+        { "a draft with a recording opened and closed during the take", true, false, true, false, true },
         { "the take's draft closed first", false, true, false },
     };
     int run = 0;
@@ -265,7 +271,7 @@ TEST_F(OutlookModuleTest, aTakeGoesIntoTheMailOfItsWindowWhateverMailIsInFront)
             c.otherHasRecording
                 ? std::vector<std::pair<QByteArray, QByteArray>> { { "message1.zav.wma", "theirs" } }
                 : std::vector<std::pair<QByteArray, QByteArray>> {},
-            true);
+            !c.otherReceived);
         const std::vector<office_testing::MailPart> bBefore = office_testing::mailParts(b);
         QStringList reports;
         ErrorHandler::instance().setErrorListener([&reports](const QString& text, int) { reports << text; });
@@ -281,9 +287,32 @@ TEST_F(OutlookModuleTest, aTakeGoesIntoTheMailOfItsWindowWhateverMailIsInFront)
         session().open(b);
         IMailInspector* inspectorB = session().activeInspector();
         ASSERT_NE(inspectorB, inspectorA);
-        if (c.otherHasRecording)
-            ASSERT_TRUE(processEventsUntil(
-                [&] { return windowPlaylist() && windowPlaylist()->sameBase(inspectorB); }, 5000));
+        if (c.otherHasRecording) {
+            // The take runs on in A's window, which waits for its end before it shows B.
+            ASSERT_TRUE(processEventsUntil([this] { return module->newInspectorWaitsForTake(); }, 5000));
+            EXPECT_EQ(SoundMgr::getInstance().State(), SoundMgrRecording::instance());
+            ASSERT_TRUE(windowPlaylist());
+            EXPECT_TRUE(windowPlaylist()->sameBase(inspectorA));
+            testing_support::saveGrab(*ControlWindow::getLiveInstance(),
+                QStringLiteral("OutlookModuleTest-take-runs-while-B-opens"));
+            if (c.otherClosed) {
+                // As the user closes it: the add-ins hear of it first.
+                session().beforeClose(inspectorB);
+                session().close(inspectorB);
+                EXPECT_EQ(SoundMgr::getInstance().State(), SoundMgrRecording::instance());
+                ASSERT_TRUE(windowPlaylist());
+                EXPECT_TRUE(windowPlaylist()->sameBase(inspectorA));
+            }
+            SoundMgr::getInstance().stop();
+            if (c.otherClosed) {
+                ASSERT_TRUE(processEventsUntil([this] { return !module->newInspectorWaitsForTake(); }, 5000));
+                ASSERT_TRUE(windowPlaylist());
+                EXPECT_TRUE(windowPlaylist()->sameBase(inspectorA));
+            } else {
+                ASSERT_TRUE(processEventsUntil(
+                    [&] { return windowPlaylist() && windowPlaylist()->sameBase(inspectorB); }, 5000));
+            }
+        }
         const platform::com::ComPtr<IMailInspector> heldA(inspectorA);
         std::shared_ptr<platform::office::MailMessage> mailA = session().find(inspectorA)->mail;
         if (c.takesMailClosed)
@@ -298,9 +327,11 @@ TEST_F(OutlookModuleTest, aTakeGoesIntoTheMailOfItsWindowWhateverMailIsInFront)
         EXPECT_EQ(namesA, c.stored ? QStringList { taken } : QStringList {});
         EXPECT_EQ(mailA->subject().endsWith(QLatin1String("(Audio message)")), c.stored);
         // B as it was: no take, no notice, no mark.
-        const platform::office::MailSession::Inspector* shownB = session().find(inspectorB);
-        ASSERT_TRUE(shownB);
-        session().save(*shownB->mail);
+        if (!c.otherClosed) {
+            const platform::office::MailSession::Inspector* shownB = session().find(inspectorB);
+            ASSERT_TRUE(shownB);
+            session().save(*shownB->mail);
+        }
         EXPECT_TRUE(office_testing::mailParts(b) == bBefore);
         if (c.stored) {
             EXPECT_TRUE(reports.isEmpty()) << reports.join(u'|').toStdString();
@@ -476,6 +507,21 @@ bool nearly(QColor a, QColor b)
         && std::abs(a.blue() - b.blue()) < 24;
 }
 
+// Opens the draft in an inspector and the recorder window over it with its photo frame, once the
+// frame shows that many photos; null when it does not.
+TfrFoto* openPhotoFrame(platform::office::WordApplication& application, const QString& draft, int photos)
+{
+    application.mail()->open(draft);
+    TfoMainSquare* window = openDraftWindow(application);
+    if (!window)
+        return nullptr;
+    window->showFotoFrame();
+    TfrFoto* frame = window->fotoFrame();
+    if (!frame || !processEventsUntil([frame, photos] { return frame->thumbs()->count() == photos; }, 5000))
+        return nullptr;
+    return frame;
+}
+
 // A draft read again whose photos share their names: turning the second "pic.jpg" replaces exactly
 // its attachment where it stood, under its name, and removing the blue "pic.png" removes exactly
 // that one. Saved, the draft read by GMime on its own holds every part it held with its bytes (the
@@ -492,13 +538,9 @@ TEST_F(OutlookModuleTest, photosOfOneNameAreTurnedAndRemovedEachAsItself)
     const QString draft = root + QStringLiteral("/Drafts/pictures.eml");
     std::vector<office_testing::MailPart> expected = office_testing::mailParts(draft);
     ASSERT_EQ(expected.size(), 6u); // two bodies, four pictures
-    session().open(draft);
-    TfoMainSquare* window = openDraftWindow(*application);
-    ASSERT_TRUE(window);
-    window->showFotoFrame();
-    TfrFoto* frame = window->fotoFrame();
+    TfrFoto* frame = openPhotoFrame(*application, draft, 4);
     ASSERT_TRUE(frame);
-    ASSERT_TRUE(processEventsUntil([frame] { return frame->thumbs()->count() == 4; }, 5000));
+    TfoMainSquare* window = ControlWindow::getLiveInstance();
 
     frame->thumbs()->setCurrentRow(1);
     frame->executeAction(ACTION_ROTATE_RIGHT, false);
@@ -528,6 +570,56 @@ TEST_F(OutlookModuleTest, photosOfOneNameAreTurnedAndRemovedEachAsItself)
     EXPECT_TRUE(parts == expected);
     EXPECT_EQ(parts[2].content, redJpeg);
     EXPECT_EQ(parts[3].content, redPng);
+}
+
+// The mail program keeps the photo the user removes or turns (its delete refused once, or every
+// time). A photo it keeps stays in the window and in the mail, and the user reads why; a turn it
+// refuses every delete of leaves the mail with both photos, and the user reads which is the new one.
+TEST_F(OutlookModuleTest, aPhotoTheMailProgramKeepsIsShownAsTheMailHoldsIt)
+{
+    const QByteArray redJpeg = pictureBytes(Qt::red, "JPEG");
+    const struct {
+        const char* name;
+        bool turn; // Rotate right, else Remove
+        int refusals; // -1: every time
+        int photosInMail;
+        QString told;
+    } cases[] = {
+        { "remove-refused-once", false, 1, 1, MailRefusal::keptText(MailRefusal::Subject::Photo) },
+        { "remove-refused-always", false, -1, 1, MailRefusal::keptText(MailRefusal::Subject::Photo) },
+        { "turn-refused-always", true, -1, 2,
+            MailRefusal::bothKeptText({ EmailWrapper::Outcome::BothKept, QStringLiteral("pic.jpg"), 2, 3 }) },
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs->shown.clear();
+        dialogs->beeps = 0;
+        const QString name = QStringLiteral("Drafts/kept%1.eml").arg(++run);
+        write(name, { { "notes.txt", "notes" }, { "pic.jpg", redJpeg } }, true);
+        TfrFoto* frame = openPhotoFrame(*application, root + QLatin1Char('/') + name, 1);
+        ASSERT_TRUE(frame);
+        TfoMainSquare* window = ControlWindow::getLiveInstance();
+        frame->thumbs()->setCurrentRow(0);
+
+        plan->fail("Attachment.Delete", E_ACCESSDENIED, c.refusals);
+        frame->executeAction(c.turn ? ACTION_ROTATE_RIGHT : ACTION_REMOVE_IMAGE, false);
+        turnsDone();
+        plan->clear();
+        EXPECT_EQ(frame->thumbs()->count(), 1);
+        int photos = 0;
+        for (const auto& each : session().find(session().activeInspector())->mail->attachments())
+            photos += each.fileName == QLatin1String("pic.jpg");
+        EXPECT_EQ(photos, c.photosInMail);
+        ASSERT_EQ(dialogs->shown.size(), 1u);
+        EXPECT_EQ(dialogs->shown[0].text, c.told);
+        EXPECT_EQ(dialogs->beeps, 0);
+        processEventsUntil([frame] { return frame->imageView()->hasPicture(); }, 2000);
+        testing_support::saveGrab(*window, QStringLiteral("OutlookModuleTest-photo-kept-") + c.name);
+        ControlWindow::closeInstance();
+        session().close(session().activeInspector());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // How a draft's HTML body shows its signature logo from inside its multipart/related.

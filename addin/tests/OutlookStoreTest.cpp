@@ -2,7 +2,9 @@
 // it goes into, read back with ripmime, and what the user hears when the mail program refuses.
 #include "addin/OutlookStore.h"
 #include "addin/BodyWriter.h"
+#include "addin/ExplorerWrapper.h"
 #include "addin/InspectorWrapper.h"
+#include "addin/MailRefusal.h"
 #include "common/AppProps.h"
 #include "common/ErrorHandler.h"
 #include "common/Exception.h"
@@ -374,7 +376,7 @@ TEST_F(OutlookConversionTest, aRetitledRecordingNeverPutsBackNorLosesAnAttachmen
         std::vector<std::pair<QString, QByteArray>> after;
         int beeps;
         bool refusal;
-        bool deleteRefused = false;
+        int deleteRefusals = 0; // -1: every one
     } cases[] = {
         { "nothing in the way", false, false, false,
             { { QStringLiteral("voice.wma"), retitled }, { QStringLiteral("notes.txt"), "notes" } }, 0,
@@ -388,7 +390,11 @@ TEST_F(OutlookConversionTest, aRetitledRecordingNeverPutsBackNorLosesAnAttachmen
             true },
         { "the mail program keeps the old attachment", false, false, false,
             { { QStringLiteral("voice.wma"), recorded }, { QStringLiteral("notes.txt"), "notes" } }, 0, true,
-            true },
+            1 },
+        { "the mail program keeps the old and the new attachment", false, false, false,
+            { { QStringLiteral("voice.wma"), retitled }, { QStringLiteral("voice.wma"), recorded },
+                { QStringLiteral("notes.txt"), "notes" } },
+            0, true, -1 },
     };
     int draft = 0;
     for (const auto& each : cases) {
@@ -417,14 +423,21 @@ TEST_F(OutlookConversionTest, aRetitledRecordingNeverPutsBackNorLosesAnAttachmen
         }
         if (each.addFails)
             plan->fail("Attachments.Add", E_FAIL);
-        if (each.deleteRefused)
-            plan->fail("Attachment.Delete", E_ACCESSDENIED, 1);
+        if (each.deleteRefusals != 0)
+            plan->fail("Attachment.Delete", E_ACCESSDENIED, each.deleteRefusals);
         const ISoundTrackPtr sound = playlist->getItem(0);
         sound->setTitle(QStringLiteral("Retitled"));
         factory.getStore()->saveHeader(sound, false);
         plan->clear();
         EXPECT_EQ(dialogs->beeps, each.beeps);
-        EXPECT_EQ(dialogs->shown.size(), each.refusal ? 1u : 0u);
+        ASSERT_EQ(dialogs->shown.size(), each.refusal ? 1u : 0u);
+        // Both kept: the user reads that the mail holds both, and where the new one stands.
+        if (each.deleteRefusals < 0)
+            EXPECT_EQ(dialogs->shown[0].text,
+                MailRefusal::bothKeptText(
+                    { EmailWrapper::Outcome::BothKept, QStringLiteral("voice.wma"), 1, 2 }));
+        else if (each.refusal)
+            EXPECT_EQ(dialogs->shown[0].text, BodyWriter::refusalMessage(16, olEditorHTML));
         const QByteArray title = bytesOf(sound->getClassification());
         ASSERT_NE(title, recorded);
 
@@ -439,6 +452,37 @@ TEST_F(OutlookConversionTest, aRetitledRecordingNeverPutsBackNorLosesAnAttachmen
                 content = title;
         EXPECT_TRUE(after == expected) << after.size() << " attachments";
     }
+}
+
+// A title typed in the explorer's recorder window over a received mail's recording (the mail not
+// opened): no window asks about that mail before the program ends, so the retitled recording is in
+// the mail's file at once, in place of the old one, the other parts as they were.
+TEST_F(OutlookConversionTest, aTitleGivenInTheExplorerIsInTheMailsFileAtOnce)
+{
+    const QByteArray recorded = bytesOf(tone(QStringLiteral(".wma"), tafWma, 330.0));
+    const QString path = dir.filePath(QStringLiteral("Mail/Inbox/received.eml"));
+    office_testing::writeFile(
+        path, office_testing::receivedMail({ { "voice.wma", recorded }, { "notes.txt", "notes" } }, false));
+    application->mail()->selectMail(path);
+    const auto playlist = ExplorerWrapper::getActiveExplorerWrapper(application.get(), &factory);
+    ASSERT_TRUE(playlist);
+    ASSERT_EQ(playlist->Count(), 1);
+    const ISoundTrackPtr sound = playlist->getItem(0);
+    sound->setTitle(QStringLiteral("Retitled"));
+    factory.getStore()->saveHeader(sound, false);
+    EXPECT_TRUE(dialogs->shown.empty());
+    EXPECT_EQ(dialogs->beeps, 0);
+    const QByteArray titled = bytesOf(sound->getClassification());
+    ASSERT_NE(titled, recorded);
+
+    std::vector<std::pair<QString, QByteArray>> onDisk;
+    for (const office_testing::MailPart& part : office_testing::mailParts(path))
+        if (!part.fileName.isEmpty())
+            onDisk.emplace_back(part.fileName, part.content);
+    EXPECT_TRUE(onDisk
+        == (std::vector<std::pair<QString, QByteArray>> {
+            { QStringLiteral("voice.wma"), titled }, { QStringLiteral("notes.txt"), "notes" } }))
+        << onDisk.size() << " attachments";
 }
 
 // Draft A and its forward B carry the same recording. The recording's title, written in the

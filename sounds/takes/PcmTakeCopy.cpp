@@ -159,6 +159,16 @@ std::uint64_t pcmTakeBytes(const QString& source)
     return layout.audioSize;
 }
 
+double pcmTakeSeconds(const QString& source)
+{
+    platform::riff::FileSource in;
+    PcmLayout layout;
+    if (in.open(QFile::encodeName(source).constData()) != 0 || !findPcm(in, layout))
+        return 0.0;
+    const std::uint32_t byteRate = le::get32(layout.format, 8);
+    return byteRate == 0 ? 0.0 : static_cast<double>(layout.audioSize) / byteRate;
+}
+
 bool writePcmTake(const QString& source, int fd, const QString& title, QString* error)
 {
     return writePcmTakes(QStringList { source }, fd, title, error);

@@ -29,5 +29,7 @@ TELLORA_SOUNDS_EXPORT bool writePcmTakes(
     const QStringList& sources, int fd, const QString& title, QString* error);
 // The bytes of PCM copyPcmTake would copy from source; 0 when it holds none.
 TELLORA_SOUNDS_EXPORT std::uint64_t pcmTakeBytes(const QString& source);
+// How long the PCM copyPcmTake would copy from source plays, in seconds; 0 when it holds none.
+TELLORA_SOUNDS_EXPORT double pcmTakeSeconds(const QString& source);
 
 } // namespace tellora

@@ -201,6 +201,27 @@ IFileInfoPtr RunningTake::newFile(const QString& stem, const QString& extension,
     throw EInOutError(translate("Cannot create a working file in ") + fBesideFolder);
 }
 
+IFileInfoPtr RunningTake::copyOfHeld(
+    const HeldCapture& held, const QString& stem, const QString& extension, QString& why)
+{
+    for (const bool beside : { false, true }) {
+        IFileInfoPtr copy;
+        try {
+            copy = newFile(stem, extension, beside);
+        } catch (const std::exception& ex) {
+            why = QString::fromLocal8Bit(ex.what());
+            continue;
+        }
+        if (held.copyTo(copy->FullName(), &why))
+            return copy;
+        copy->deleteFile();
+        if (!beside)
+            qCWarning(lcSoundMgr) << "the take's place cannot take its audio, it goes beside its name:"
+                                  << why;
+    }
+    return nullptr;
+}
+
 bool RunningTake::inPlace(const IFileInfoPtr& file) const
 {
     if (!file)
@@ -302,17 +323,10 @@ bool RunningTake::captured(const ISoundTrackPtr& sound)
     qCInfo(lcSoundMgr) << "the take's file" << fCapture.path()
                        << "no longer bears its name (removed, renamed, or another file put there); its audio "
                           "is taken from the file the take holds open";
-    IFileInfoPtr copy;
-    try {
-        copy = newFile(stemOf(working->Name()), QStringLiteral(".wav"));
-    } catch (const std::exception& ex) {
-        qCWarning(lcSoundMgr) << "the take's audio has nowhere to go:" << ex.what();
-        return false;
-    }
     QString error;
-    if (!fCapture.copyTo(copy->FullName(), &error)) {
+    const IFileInfoPtr copy = copyOfHeld(fCapture, stemOf(working->Name()), QStringLiteral(".wav"), error);
+    if (!copy) {
         qCWarning(lcSoundMgr) << "the take's audio cannot be copied from its open file:" << error;
-        copy->deleteFile();
         return false;
     }
     // The copy is the take's own file now, made by it: held instead.
@@ -363,21 +377,17 @@ IFileInfoPtr RunningTake::compressedTake(bool& cutShort, bool& whole, QString& w
     // holds is the take, made whole.
     qCInfo(lcSoundMgr) << "the take's WMA is taken from the file the take holds open:" << held.path();
     const QString stem = fDestination ? stemOf(fDestination->Name()) : QStringLiteral("take");
-    IFileInfoPtr part;
+    const IFileInfoPtr part = copyOfHeld(held, stem + QStringLiteral(".part"), QStringLiteral(".wma"), why);
+    if (!part)
+        return nullptr;
     IFileInfoPtr mended;
     try {
-        part = newFile(stem + QStringLiteral(".part"), QStringLiteral(".wma"));
-        mended = newFile(stem, QStringLiteral(".wma"));
+        // Mended where the part is.
+        mended = newFile(stem, QStringLiteral(".wma"), !(fRecord && fRecord->holds(part)));
     } catch (const std::exception& ex) {
         why = QString::fromLocal8Bit(ex.what());
-        if (part)
-            part->deleteFile();
-        return nullptr;
-    }
-    if (!held.copyTo(part->FullName(), &why)) {
-        part->deleteFile();
-        mended->deleteFile();
-        return nullptr;
+        whole = false;
+        return part;
     }
     const QByteArray native = QFile::encodeName(part->FullName());
     const auto header = platform::wmf::readAsfHeaderInfo(native.toStdString());
@@ -472,20 +482,31 @@ TakeOutcome RunningTake::finish(const ISoundTrackPtr& sound, const TakeOutcome::
         TakePublication::Destination to { folder, name, std::nullopt };
         if (sameName && folder == folders.front() && !asPcm)
             to.replaces = fReplaces;
-        placed = TakePublication::publish(source, to, [this](const TakePublication::Published& what) {
-            if (!fRecord)
+        placed = TakePublication::publish(
+            source, to,
+            [this](const TakePublication::Published& what) {
+                if (!fRecord)
+                    return true;
+                TakeNote n = fRecord->note();
+                n.published = what.path;
+                n.publishedIdentity = what.identity;
+                n.publishedSize = what.size;
+                n.publishedDigest = what.digest;
+                // A note that cannot be written (a full journal) does not hold the take back: at worst a
+                // start after a kill in the next moment puts it in a second time.
+                if (!fRecord->update(n))
+                    qCWarning(lcSoundMgr) << "the take is stored without its note saying so";
                 return true;
-            TakeNote n = fRecord->note();
-            n.published = what.path;
-            n.publishedIdentity = what.identity;
-            n.publishedSize = what.size;
-            n.publishedDigest = what.digest;
-            // A note that cannot be written (a full journal) does not hold the take back: at worst a
-            // start after a kill in the next moment puts it in a second time.
-            if (!fRecord->update(n))
-                qCWarning(lcSoundMgr) << "the take is stored without its note saying so";
-            return true;
-        });
+            },
+            [this](const TakePublication::Published& working) {
+                if (!fRecord)
+                    return;
+                TakeNote n = fRecord->note();
+                n.working = working.path;
+                n.workingIdentity = working.identity;
+                if (!fRecord->update(n))
+                    qCWarning(lcSoundMgr) << "the note does not name the take's working file" << working.path;
+            });
         if (placed.placed())
             break;
         qCWarning(lcSoundMgr) << "the take cannot be stored in" << folder << ":" << placed.why;

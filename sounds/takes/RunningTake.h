@@ -85,6 +85,11 @@ private:
     // the name the take is stored under.
     IFileInfoPtr newFile(const QString& stem, const QString& extension, bool beside = false);
     bool inPlace(const IFileInfoPtr& file) const;
+    // A new file of the take's place holding what held holds: in the record, else (its disk full,
+    // the record gone) hidden beside the name the take is stored under, where the voice folder
+    // may well have room. Null with why when neither can take it.
+    IFileInfoPtr copyOfHeld(
+        const HeldCapture& held, const QString& stem, const QString& extension, QString& why);
     // The path of the file the recorder writes now: the working WAV in WAV mode; in the WMA modes
     // the working file beside the WMA's name while it is written, its name after.
     QString capturePath(const ISoundTrackPtr& sound) const;

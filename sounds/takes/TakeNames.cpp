@@ -2,7 +2,9 @@
 
 #include "common/PosixFiles.h"
 
+#include <QDateTime>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 namespace tellora::TakeNames {
 
@@ -58,6 +60,14 @@ QString firstFree(const QString& folder, const QString& name)
             return candidate;
     }
     return {};
+}
+
+QString uniqueOf(const QString& name)
+{
+    const QString extension = extensionOf(name);
+    return name.left(name.size() - extension.size()) + u' '
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) + u'-'
+        + QString::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 16) + extension;
 }
 
 } // namespace tellora::TakeNames

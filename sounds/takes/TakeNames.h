@@ -18,6 +18,10 @@ TELLORA_SOUNDS_EXPORT QString nthOfFamily(const QString& name, qint64 n);
 // The first name of name's family that names nothing in folder now (not reserved: a name is only
 // ever taken by giving a file that name without replacing).
 TELLORA_SOUNDS_EXPORT QString firstFree(const QString& folder, const QString& name);
+// A name of name's own outside its family, for a folder where the whole family is taken: its stem,
+// the moment and a random mark, its extension ("message 20261217-031500-3fa9c1.wav"). Each call
+// answers another.
+TELLORA_SOUNDS_EXPORT QString uniqueOf(const QString& name);
 
 } // namespace TakeNames
 

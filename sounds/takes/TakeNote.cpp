@@ -124,6 +124,10 @@ QByteArray TakeNote::toJson() const
         if (!publishedDigest.isEmpty())
             o.insert(QStringLiteral("publishedDigest"), QString::fromLatin1(publishedDigest));
     }
+    if (!working.isEmpty()) {
+        o.insert(QStringLiteral("working"), working);
+        o.insert(QStringLiteral("workingIdentity"), identityJson(workingIdentity));
+    }
     if (reservation.isKnown())
         o.insert(QStringLiteral("reservation"), identityJson(reservation));
     if (!earlier.isEmpty())
@@ -160,6 +164,8 @@ std::optional<TakeNote> TakeNote::fromJson(const QByteArray& bytes, const QStrin
     if (!sizeOk || note.publishedSize < 0)
         note.publishedSize = -1;
     note.publishedDigest = digestFrom(o.value(QStringLiteral("publishedDigest")));
+    note.working = absolutePathFrom(o.value(QStringLiteral("working")));
+    note.workingIdentity = identityFromJson(o.value(QStringLiteral("workingIdentity")));
     for (const QJsonValue& folder : o.value(QStringLiteral("earlier")).toArray()) {
         const QString path = absolutePathFrom(folder);
         if (!path.isEmpty() && !note.earlier.contains(path) && note.earlier.size() < kMaxEarlierParts)

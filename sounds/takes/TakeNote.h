@@ -43,6 +43,11 @@ struct TELLORA_SOUNDS_EXPORT TakeNote {
     FileIdentity publishedIdentity;
     qint64 publishedSize = -1;
     QByteArray publishedDigest;
+    // The hidden working file the take's bytes were being written into beside its name, with the
+    // identity it had: written down before the first byte, so that a start after a kill removes it
+    // on the note's word where the file system keeps no birth time and no mark.
+    QString working;
+    FileIdentity workingIdentity;
 
     // Written by earlier builds, read only:
     // The empty file the take created at `stored` as its reservation.

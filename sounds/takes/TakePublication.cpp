@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -36,7 +37,7 @@ void reached(Step step)
         observer(step);
 }
 
-// A folder never holds more names of one family than the take tries.
+// The names of one family a take tries before it takes a name of its own.
 constexpr qint64 kMostNames = 1000;
 
 using platform::files::InProgressFile;
@@ -120,23 +121,34 @@ Result place(const Destination& to, const Published& what, const WriteDown& writ
     }
     if (to.replaces)
         qCInfo(lcSoundMgr) << wanted << "changed while the take ran: the take gets a name of its own";
-    for (qint64 n = 0; n < kMostNames; ++n) {
-        const QString candidate
-            = to.folder + u'/' + (to.family ? to.family(n) : TakeNames::nthOfFamily(to.name, n));
+    // The take under candidate; nothing when another file holds that name.
+    const auto tryName = [&](const QString& candidate) -> std::optional<Result> {
         if (posix_files::entryExists(candidate))
-            continue;
+            return std::nullopt;
         Published at = what;
         at.path = candidate;
         if (writeDown && !writeDown(at))
-            return { QString(), translate("the note of the recording cannot be written"), EIO };
+            return Result { QString(), translate("the note of the recording cannot be written"), EIO };
         reached(Step::WrittenDown);
         const std::error_code error = name(candidate, false);
         if (!error) {
             reached(Step::Named);
-            return { candidate, QString(), 0 };
+            return Result { candidate, QString(), 0 };
         }
         if (error != std::errc::file_exists)
             return failed(error.value(), candidate);
+        return std::nullopt;
+    };
+    for (qint64 n = 0; n < kMostNames; ++n) {
+        if (std::optional<Result> done
+            = tryName(to.folder + u'/' + (to.family ? to.family(n) : TakeNames::nthOfFamily(to.name, n))))
+            return *done;
+    }
+    // Every name of the family is taken (a folder of a thousand takes of one name): the take is
+    // put in all the same, under its name and a mark of its own.
+    for (int attempt = 0; attempt < kMostNames; ++attempt) {
+        if (std::optional<Result> done = tryName(to.folder + u'/' + TakeNames::uniqueOf(to.name)))
+            return *done;
     }
     return failed(EEXIST, to.folder);
 }
@@ -152,8 +164,8 @@ void giveMode(int fd, const Destination& to)
         ::fchmod(fd, platform::files::modeOfNewFiles());
 }
 
-// The file itself renamed into place; nullopt when it lies on another file system than the folder
-// (or is no regular file to rename): it is then copied.
+// The file itself renamed into place; nullopt when it lies on another file system than the folder,
+// on another mount of it, or is no regular file to rename: it is then copied.
 std::optional<Result> renamed(const QString& source, const Destination& to, const WriteDown& writeDown)
 {
     Fd in { ::open(posix_files::nativePath(source).constData(),
@@ -178,6 +190,10 @@ std::optional<Result> renamed(const QString& source, const Destination& to, cons
         }
         return platform::files::nameWithoutReplacing(native(source), native(target));
     });
+    // One file system seen through two mounts (a bind-mounted home, a container's volume): one
+    // device, yet no rename crosses them. The bytes are copied as to another file system.
+    if (result.error == EXDEV)
+        return std::nullopt;
     if (result.placed())
         posix_files::syncFolderOf(result.file);
     return result;
@@ -217,7 +233,8 @@ bool Published::isInPlace() const
         && !digest.isEmpty() && digestOf(fd.fd) == digest;
 }
 
-Result publish(const Source& source, const Destination& to, const WriteDown& writeDown)
+Result publish(const Source& source, const Destination& to, const WriteDown& writeDown,
+    const WriteDownWorking& writeDownWorking)
 {
     try {
         if (!source.fill) {
@@ -231,6 +248,9 @@ Result publish(const Source& source, const Destination& to, const WriteDown& wri
         } catch (const std::system_error& e) {
             return failed(e.code().value(), to.folder);
         }
+        if (writeDownWorking)
+            writeDownWorking(
+                { QFile::decodeName(out.path().c_str()), FileIdentity::ofOpen(out.fd()), -1, {} });
         QString why;
         errno = 0;
         const bool written = source.fill ? source.fill(out, &why) : copyInto(source.path, out.fd(), &why);
@@ -260,6 +280,43 @@ Result publish(const Source& source, const Destination& to, const WriteDown& wri
 void setStepObserver(StepObserver observer)
 {
     gStepObserver.store(observer);
+}
+
+bool finishPrefix(const QString& whole, const QString& named, QString* why)
+{
+    why->clear();
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    Fd in { ::open(posix_files::nativePath(whole).constData(), O_RDONLY | flags) };
+    Fd out { ::open(posix_files::nativePath(named).constData(), O_RDWR | flags) };
+    struct stat source { };
+    struct stat target { };
+    if (in.fd < 0 || out.fd < 0 || ::fstat(in.fd, &source) != 0 || ::fstat(out.fd, &target) != 0
+        || !S_ISREG(source.st_mode) || !S_ISREG(target.st_mode) || target.st_size >= source.st_size
+        || (source.st_dev == target.st_dev && source.st_ino == target.st_ino))
+        return false;
+    // Its bytes, all of them, are the first of the whole file's.
+    char a[64 * 1024];
+    char b[64 * 1024];
+    for (off_t at = 0; at < target.st_size;) {
+        const size_t want = static_cast<size_t>(std::min<off_t>(sizeof a, target.st_size - at));
+        const ssize_t gotA = ::pread(in.fd, a, want, at);
+        const ssize_t gotB = ::pread(out.fd, b, want, at);
+        if (gotA < 0 || gotB < 0) {
+            if (errno == EINTR)
+                continue;
+            *why = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        if (gotA != gotB || gotA == 0 || std::memcmp(a, b, static_cast<size_t>(gotA)) != 0)
+            return false;
+        at += gotA;
+    }
+    if (::lseek(in.fd, target.st_size, SEEK_SET) < 0 || ::lseek(out.fd, target.st_size, SEEK_SET) < 0
+        || !platform::files::copyAllBytes(in.fd, out.fd) || ::fsync(out.fd) != 0) {
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    return true;
 }
 
 QByteArray contentDigest(const QString& path)

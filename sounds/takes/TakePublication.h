@@ -75,8 +75,15 @@ struct Result {
     bool placed() const { return !file.isEmpty(); }
 };
 
+// Called with the hidden working file beside the name (its path and identity) before a byte is
+// written into it, where the file is copied rather than renamed: what a later start removes it by
+// after a kill, where no birth time nor mark says whose it is. A note that cannot be written does
+// not hold the take back.
+using WriteDownWorking = std::function<void(const Published&)>;
+
 // Never throws. The source stays as it was when the file is not placed.
-TELLORA_SOUNDS_EXPORT Result publish(const Source& source, const Destination& to, const WriteDown& writeDown);
+TELLORA_SOUNDS_EXPORT Result publish(const Source& source, const Destination& to, const WriteDown& writeDown,
+    const WriteDownWorking& writeDownWorking = {});
 
 // The moments between which a publication may be cut (for tests that end a program there): the
 // caller wrote down which file the take becomes; the file has its name.
@@ -84,6 +91,11 @@ enum class Step { WrittenDown, Named };
 using StepObserver = void (*)(Step);
 // Called at each step of every publication of the process; null for none.
 TELLORA_SOUNDS_EXPORT void setStepObserver(StepObserver observer);
+
+// Fills the regular file at named, which holds the first bytes of the file at whole and no more
+// (a name a kill left half filled), with the rest of them, and syncs it. False when named is no
+// such file (why empty) or cannot be filled (why says why).
+TELLORA_SOUNDS_EXPORT bool finishPrefix(const QString& whole, const QString& named, QString* why);
 
 // A digest of the file's bytes, or empty when it cannot be read.
 TELLORA_SOUNDS_EXPORT QByteArray contentDigest(const QString& path);

@@ -33,6 +33,8 @@ namespace {
 
 const QString kNoteName = QStringLiteral("take.json");
 const QString kLockName = QStringLiteral("lock");
+// A record whose removal began is renamed to this prefix and its name.
+const QString kLeavingPrefix = QStringLiteral(".done-");
 // Written when the journal makes a record, before anything else of the take: a folder without it
 // is none of the journal's, whatever it holds. It names the machine the record was made on, so
 // that a start on another machine sharing the home (a network home) leaves it alone.
@@ -414,13 +416,20 @@ QStringList TakeRecord::soundFiles() const
     return names;
 }
 
+bool TakeRecord::isBeingRemoved() const
+{
+    return QFileInfo(fFolder).fileName().startsWith(kLeavingPrefix);
+}
+
 void TakeRecord::finish()
 {
     // Out of sight first: a start that lists the journal now finds nothing to adopt here.
     const QFileInfo info(fFolder);
-    const QString leaving = info.absolutePath() + QStringLiteral("/.done-") + info.fileName();
-    if (::rename(posix_files::nativePath(fFolder).constData(), posix_files::nativePath(leaving).constData())
-        == 0)
+    const QString leaving = info.absolutePath() + u'/' + kLeavingPrefix + info.fileName();
+    if (!isBeingRemoved()
+        && ::rename(
+               posix_files::nativePath(fFolder).constData(), posix_files::nativePath(leaving).constData())
+            == 0)
         removeFolder(leaving);
     else
         removeFolder(fFolder);

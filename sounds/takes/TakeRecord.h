@@ -73,6 +73,9 @@ public:
     // The take is where it belongs: the folder goes with everything in it (first renamed out of
     // sight, so no other start adopts what is being removed).
     void finish();
+    // Whether this is a record whose removal began (its take in place, or none): a start that
+    // adopts it finishes removing it and never takes what is left in it for a take.
+    bool isBeingRemoved() const;
 
 private:
     TakeRecord(QString folder, int lockFd, TakeNote note, bool noteWasRead);

@@ -121,6 +121,8 @@ struct Source {
     qint64 size = 0;
     // What its bytes are: ".wav", ".wma", ".mp3", or nothing for bytes that are no sound.
     QString extension;
+    // How long its PCM plays; 0 for any other kind.
+    double seconds = 0.0;
 };
 
 bool isTranscriptionCompanion(const QString& name)
@@ -165,7 +167,10 @@ Reading readingOf(const QString& path)
 
 // The record's files that may hold the take, most trusted first: the kept copy and the capture
 // its note names, then PCM, then finished files, then the parts a WMA writer left, then anything
-// (a copy cut short among them: the file it copied is still there).
+// (a copy cut short among them: the file it copied is still there). The capture counts first only
+// while it is provably the file the note named (its identity with its birth time); otherwise the
+// PCM that plays longest is the take: an older copy a sync tool put under the capture's name
+// holds less than the capture's unprocessed companion, which the recorder wrote all along.
 std::vector<Source> sourcesOf(const TakeRecord& record)
 {
     const TakeNote& note = record.note();
@@ -176,9 +181,10 @@ std::vector<Source> sourcesOf(const TakeRecord& record)
         const bool copyCutShort = name.startsWith(u'.') && name.contains(QLatin1String(".copy-"));
         if (copyCutShort)
             s.kind = SourceKind::Unknown;
-        else if (pcmTakeBytes(s.path) > 0)
+        else if (pcmTakeBytes(s.path) > 0) {
             s.kind = SourceKind::Pcm;
-        else if (name.startsWith(u'.')
+            s.seconds = pcmTakeSeconds(s.path);
+        } else if (name.startsWith(u'.')
             && platform::files::workingFileTarget(QFile::encodeName(name).toStdString()))
             s.kind = SourceKind::WmaPart;
         else if (!name.startsWith(u'.'))
@@ -190,14 +196,18 @@ std::vector<Source> sourcesOf(const TakeRecord& record)
         return !name.isEmpty() && s.name == name
             && (!identity.isKnown() || identity.sameFileAs(fileIdentityOf(s.path)) || identity.birth == 0);
     };
+    const auto provenCapture = [&](const Source& s) {
+        return !note.capture.isEmpty() && s.name == note.capture && note.captureIdentity.birth != 0
+            && note.captureIdentity.sameFileAs(fileIdentityOf(s.path));
+    };
     const auto rank = [&](const Source& s) {
         if (named(s, note.kept, note.keptIdentity))
             return 0;
-        if (named(s, note.capture, note.captureIdentity))
+        if (provenCapture(s))
             return 1;
         switch (s.kind) {
         case SourceKind::Pcm:
-            return isTranscriptionCompanion(s.name) ? 3 : 2;
+            return 2;
         case SourceKind::Finished:
             return 4;
         case SourceKind::WmaPart:
@@ -207,10 +217,22 @@ std::vector<Source> sourcesOf(const TakeRecord& record)
         }
         return 6;
     };
+    // Among PCM of one length the capture the note names, then any but a companion.
+    const auto pcmOrder = [&](const Source& s) {
+        return named(s, note.capture, note.captureIdentity) ? 0 : isTranscriptionCompanion(s.name) ? 2 : 1;
+    };
     std::stable_sort(sources.begin(), sources.end(), [&](const Source& a, const Source& b) {
         const int ra = rank(a);
         const int rb = rank(b);
-        return ra != rb ? ra < rb : a.size > b.size;
+        if (ra != rb)
+            return ra < rb;
+        if (a.kind == SourceKind::Pcm && b.kind == SourceKind::Pcm) {
+            if (a.seconds != b.seconds)
+                return a.seconds > b.seconds;
+            if (pcmOrder(a) != pcmOrder(b))
+                return pcmOrder(a) < pcmOrder(b);
+        }
+        return a.size > b.size;
     });
     return sources;
 }
@@ -299,18 +321,26 @@ Outcome publish(TakeRecord& record, const QString& folder, const QString& stem, 
                                          return n == 0 ? base + extension
                                                        : base + u' ' + QString::number(n + 1) + extension;
                                      } };
-    const TakePublication::Result placed
-        = TakePublication::publish(source, to, [&record](const TakePublication::Published& what) {
-              TakeNote note = record.note();
-              note.published = what.path;
-              note.publishedIdentity = what.identity;
-              note.publishedSize = what.size;
-              note.publishedDigest = what.digest;
-              if (!record.update(note))
-                  return false;
-              reached(TakeRecovery::Step::NoteUpdated);
-              return true;
-          });
+    const TakePublication::Result placed = TakePublication::publish(
+        source, to,
+        [&record](const TakePublication::Published& what) {
+            TakeNote note = record.note();
+            note.published = what.path;
+            note.publishedIdentity = what.identity;
+            note.publishedSize = what.size;
+            note.publishedDigest = what.digest;
+            if (!record.update(note))
+                return false;
+            reached(TakeRecovery::Step::NoteUpdated);
+            return true;
+        },
+        [&record](const TakePublication::Published& working) {
+            TakeNote note = record.note();
+            note.working = working.path;
+            note.workingIdentity = working.identity;
+            if (!record.update(note))
+                qCWarning(lcSoundMgr) << "the note does not name the working file" << working.path;
+        });
     if (!placed.placed())
         return placed.error != 0 ? leftFor(folder, placed.error)
                                  : left(folder + QStringLiteral(": ") + placed.why);
@@ -337,18 +367,74 @@ void removeReservation(const TakeNote& note, const TakePlaces& places)
     reached(TakeRecovery::Step::ReservationRemoved);
 }
 
+// The hidden working file a program or a recovery was writing the take into beside its name when
+// it was killed: removed on the note's word, where it lies in a voice folder, bears a working name
+// and is still the file the note names (its device and inode, and its birth where one is kept;
+// where none is, neither a mark nor a birth time can say whose it is, and the note alone does).
+void removeWorking(const TakeNote& note, const TakePlaces& places)
+{
+    const QString folder = voiceFolderOf(note.working, places);
+    const QString name = QFileInfo(note.working).fileName();
+    if (folder.isEmpty() || !note.workingIdentity.isKnown()
+        || !platform::files::workingFileTarget(QFile::encodeName(name).toStdString()))
+        return;
+    const QString path = folder + u'/' + name;
+    const FileIdentity onDisk = fileIdentityOf(path);
+    const bool same = note.workingIdentity.birth != 0 ? note.workingIdentity.sameFileAs(onDisk)
+                                                      : onDisk.birth == 0
+            && onDisk.device == note.workingIdentity.device && onDisk.inode == note.workingIdentity.inode;
+    if (!same || !posix_files::isFile(path)
+        || !platform::files::isAbandoned(QFile::encodeName(path).toStdString()))
+        return;
+    qCInfo(lcSoundMgr) << "a working file of a take cut short goes:" << path;
+    ::unlink(posix_files::nativePath(path).constData());
+}
+
+// Where a file system keeps no links, a take's name is made empty and exclusively and then filled
+// from its working file; a kill in between leaves under the name the first bytes of the take. The
+// name is finished from the working file the note names when that is still whole (the size and
+// digest written down for the take) and the named file holds nothing but its first bytes: the take
+// is then in place, and nothing of anybody else's is touched (a file that is no such prefix stays).
+void finishNamed(const TakeNote& note, const TakePlaces& places)
+{
+    const QString folder = voiceFolderOf(note.published, places);
+    if (folder.isEmpty() || note.publishedSize <= 0 || voiceFolderOf(note.working, places) != folder)
+        return;
+    const QString named = folder + u'/' + QFileInfo(note.published).fileName();
+    const QString working = folder + u'/' + QFileInfo(note.working).fileName();
+    const TakePublication::Published whole { working, note.publishedIdentity, note.publishedSize,
+        note.publishedDigest };
+    if (!whole.isInPlace())
+        return;
+    if (!platform::files::isAbandoned(QFile::encodeName(working).toStdString()))
+        return;
+    QString why;
+    if (TakePublication::finishPrefix(working, named, &why))
+        qCInfo(lcSoundMgr) << "a take's name a kill left half filled is filled:" << named;
+    else if (!why.isEmpty())
+        qCWarning(lcSoundMgr) << "a take's name a kill left half filled stays as it is:" << named << why;
+}
+
 // Whether the take is where a recovery or its program put it: the file the note names, in a voice
 // folder, still that file. A take of a document that may not have been saved is never in place:
 // its record's copy is all there is of it.
 bool isInPlace(const TakeNote& note, const TakePlaces& places)
 {
-    const QString folder = voiceFolderOf(note.published, places);
-    if (folder.isEmpty() || !note.publishedIdentity.isKnown()
+    if (note.published.isEmpty() || !note.publishedIdentity.isKnown()
         || note.state == TakeNote::State::InUnsavedDocument)
         return false;
-    const TakePublication::Published published { folder + u'/' + QFileInfo(note.published).fileName(),
-        note.publishedIdentity, note.publishedSize, note.publishedDigest };
-    return published.isInPlace();
+    const QString name = QFileInfo(note.published).fileName();
+    const auto isThere = [&](const QString& folder) {
+        return !folder.isEmpty()
+            && TakePublication::Published { folder + u'/' + name, note.publishedIdentity, note.publishedSize,
+                   note.publishedDigest }
+                   .isInPlace();
+    };
+    // Where the note says; else, the folder renamed since (the user gave the voice folder another
+    // name), the very file under its name in a voice folder of the suite.
+    if (isThere(voiceFolderOf(note.published, places)))
+        return true;
+    return std::any_of(places.voiceFolders.begin(), places.voiceFolders.end(), isThere);
 }
 
 Outcome recoverSource(TakeRecord& record, const Source& source, const QString& folder)
@@ -473,6 +559,14 @@ TakeRecovery::Outcome TakeRecovery::recover(
     TakeRecord& record, const TakePlaces& places, const std::vector<std::unique_ptr<TakeRecord>>& earlier)
 {
     try {
+        // Its take is in place (or there was none) and its removal was cut: whatever of it is left,
+        // its note perhaps gone before its sound, only goes.
+        if (record.isBeingRemoved()) {
+            record.finish();
+            return {};
+        }
+        finishNamed(record.note(), places);
+        removeWorking(record.note(), places);
         const TakeNote& note = record.note();
         if (isInPlace(note, places)) {
             // Put in place before its program (or an earlier recovery) ended: only the rest goes,

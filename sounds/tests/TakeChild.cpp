@@ -9,13 +9,16 @@
 // does, into a working file of its own as the take of a document, and stays after "stored" until
 // it is killed. With a title the user types that title while the take runs (once it has recorded
 // a second, before "recording" is printed). With TELLORA_TAKE_CHILD_KILL_AT=written-down or named it
-// kills itself with SIGKILL at that step of putting its take in place, as a power loss would end it.
+// kills itself with SIGKILL at that step of putting its take in place, as a power loss would end it;
+// with name-made, once the take's name was made empty on a file system without links, before it
+// is filled.
 #include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
 #include "common/ErrorHandler.h"
 #include "common/SharedCodeVariant.h"
 #include "common/SystemInfo.h"
 #include "common/UserDialogs.h"
+#include "platform/files/NamingSteps.h"
 #include "sounds/DirectoryPlayList.h"
 #include "sounds/RecordingOptions.h"
 #include "sounds/SoundMgr.h"
@@ -63,6 +66,12 @@ void killAtStep(TakePublication::Step step)
         ::kill(::getpid(), SIGKILL);
 }
 
+void killWhenNameMade(platform::files::NamingStep step)
+{
+    if (step == platform::files::NamingStep::NameMade)
+        ::kill(::getpid(), SIGKILL);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -90,6 +99,8 @@ int main(int argc, char* argv[])
     if (killAt == "written-down" || killAt == "named") {
         gKillAt = killAt == "named" ? TakePublication::Step::Named : TakePublication::Step::WrittenDown;
         TakePublication::setStepObserver(killAtStep);
+    } else if (killAt == "name-made") {
+        platform::files::setNamingObserver(killWhenNameMade);
     }
     ErrorHandler::instance().setErrorListener([](const QString& text, int) { report(text); });
     UserDialogs::setInstance(std::make_shared<PrintedDialogs>());

@@ -9,6 +9,7 @@
 #include "sounds/takes/TakeJournal.h"
 #include "sounds/takes/TakeLeftovers.h"
 #include "sounds/takes/TakeNames.h"
+#include "sounds/takes/TakePublication.h"
 #include "sounds/takes/TakeRecord.h"
 #include "sounds/takes/TakeRecovery.h"
 #include "sounds/takes/UnfinishedTakes.h"
@@ -28,6 +29,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 
 #include <filesystem>
 #include <sys/stat.h>
@@ -105,6 +107,80 @@ TEST(TakeNamesTest, ATakenNameGivesWayToTheNextOfItsFamily)
             TakeNames::firstFree(folder, QLatin1String(c.wanted)), folder + u'/' + QLatin1String(c.free));
         EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), qsizetype(c.present.size()))
             << "nothing is made";
+    }
+}
+
+// A folder where every name of a take's family is taken (a thousand recovered takes of one name, a
+// thousand messages) still takes the take, under a name of its own; every file that was there
+// stays as it was. Stored at Stop and recovered at a start alike.
+TEST(TakeNamesTest, AFolderWhereTheWholeFamilyIsTakenStillTakesTheTake)
+{
+    AppProps::createInstance(QString::fromLatin1(AppProps::kMainModule));
+    struct Case {
+        const char* what;
+        // The n-th name of the family that is taken (n from 0 to 999).
+        std::function<QString(int)> taken;
+        const char* stem;
+        bool recovered;
+    };
+    const Case cases[] = {
+        { "a take stored at Stop",
+            [](int n) {
+                return n == 0 ? QStringLiteral("message.wav") : QStringLiteral("message%1.wav").arg(n);
+            },
+            "message ", false },
+        { "a take recovered at a start",
+            [](int n) {
+                return n == 0 ? QStringLiteral("message (recovered).wav")
+                              : QStringLiteral("message (recovered) %1.wav").arg(n + 1);
+            },
+            "message (recovered) ", true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString voice = QFileInfo(scratch("family")).canonicalFilePath();
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(voice));
+        for (int n = 0; n < 1000; ++n)
+            touch(voice + u'/' + c.taken(n), "user's");
+        const QString source
+            = QString::fromStdString(killedCapture(TestEnvironment::makeScratchDir("source"), 1.0).string());
+        QString placed;
+        if (c.recovered) {
+            TakeNote note;
+            note.stored = voice + QStringLiteral("/message.wma");
+            {
+                std::unique_ptr<TakeRecord> record = TakeRecord::begin(note, TakeJournal::takesFolder());
+                const IFileInfoPtr capture
+                    = record->newWorkingFile(QStringLiteral("message"), QStringLiteral(".wav"));
+                fs::copy_file(source.toStdString(), capture->FullName().toStdString(),
+                    fs::copy_options::overwrite_existing);
+            } // its program ended
+            const UnfinishedTakes::Result result = UnfinishedTakes::recover();
+            EXPECT_TRUE(result.left.isEmpty()) << result.left.join(u',').toStdString();
+            ASSERT_EQ(result.recovered.size(), 1);
+            placed = result.recovered[0];
+        } else {
+            TakePublication::Source take;
+            take.fill = [&](platform::files::InProgressFile& out, QString* why) {
+                return writePcmTake(source, out.fd(), QString(), why);
+            };
+            const TakePublication::Result result = TakePublication::publish(
+                take, { voice, QStringLiteral("message.wav"), std::nullopt, {} }, {});
+            ASSERT_TRUE(result.placed()) << result.why.toStdString();
+            placed = result.file;
+        }
+        EXPECT_EQ(QFileInfo(placed).absolutePath(), voice);
+        EXPECT_TRUE(QFileInfo(placed).fileName().startsWith(QLatin1String(c.stem))) << placed.toStdString();
+        EXPECT_TRUE(placed.endsWith(QLatin1String(".wav"))) << placed.toStdString();
+        EXPECT_NEAR(seconds(placed), 1.0, 0.001);
+        EXPECT_EQ(QDir(voice).entryList(QDir::Files).size(), 1001);
+        for (int n = 0; n < 1000; n += 111) {
+            QFile kept(voice + u'/' + c.taken(n));
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), QByteArray("user's"));
+        }
+        EXPECT_TRUE(
+            QDir(TakeJournal::takesFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     }
 }
 

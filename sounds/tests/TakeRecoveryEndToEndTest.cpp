@@ -19,6 +19,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // What a start of a program of the suite makes of the take journal, run by real processes
 // (take_recoverer, which recovers as every program does at its start): records in every state a
@@ -330,6 +331,17 @@ std::vector<Case> journalStates()
                 return r;
             },
             { { "message28 (recovered).wav", 4.10 } }, {}, false, ".20261201-101010-4242-abc" },
+        { "a WAV take whose file an older copy replaced (a sync tool), all of it in its companion",
+            [=](const Places& p) {
+                RecordSpec r { runningNote("message36.wav") };
+                reserve(r.note, p.voice / "message36.wma");
+                // The note names the file the take held, which is gone: the copy is another file.
+                r.note.captureIdentity = fileIdentityOf(q(p.outside / "song.wav"));
+                r.files["message36.wav"] = capture(1.09);
+                r.files["message36.trans.wav"] = capture(3.30);
+                return r;
+            },
+            { { "message36 (recovered).wav", 3.30 } } },
         { "a record an older build left in the journal's own folder, before records had an origin",
             [=](const Places& p) {
                 RecordSpec r = olderBuildsRecord("message35.wav");
@@ -359,6 +371,27 @@ std::vector<Case> craftedRecords()
                 return r;
             },
             {}, { "message29.wma" }, false, ".done-20261201-101010-4242-abc" },
+        { "a record whose removal was cut after its note went, its sound still there",
+            [=](const Places& p) {
+                testing_support::writeFileBytes(p.voice / "message37.wma", finishedWma(1.30));
+                RecordSpec r;
+                r.form = NoteForm::Missing;
+                r.files["message37.wav"] = capture(1.30);
+                return r;
+            },
+            {}, { "message37.wma" }, false, ".done-20261201-101010-4242-abc" },
+        { "a take in place whose voice folder was renamed before its record went",
+            [=](const Places& p) {
+                testing_support::writeFileBytes(p.voice / "message38.wma", finishedWma(1.40));
+                RecordSpec r { runningNote("message38.wav") };
+                r.note.state = TakeNote::State::Stored;
+                r.note.stored = q(p.voice.parent_path() / "old voice" / "message38.wma");
+                r.note.published = r.note.stored;
+                r.note.publishedIdentity = fileIdentityOf(q(p.voice / "message38.wma"));
+                r.files["message38.wav"] = capture(1.40);
+                return r;
+            },
+            {}, { "message38.wma" } },
         { "a note naming an empty file of the user's by its whole identity as its reservation",
             [=](const Places& p) {
                 RecordSpec r { runningNote("take30.wav") };
@@ -679,25 +712,39 @@ TEST_F(TakeRecoveryTest, AStartKilledAtAnyStepOfARecoveryLeavesTheTakeForTheNext
         { "WMA", ".message.wma.Ab12Cd", killedWmaPart(2.5), "message (recovered).wma",
             decodedSeconds(killedWmaPart(2.5)), 0.05 },
     };
-    for (const Form& form : forms) {
-        for (const char* step : { "sound-written", "note-updated", "published", "reservation-removed" }) {
-            SCOPED_TRACE(std::string(form.what) + ", killed at " + step);
-            SetUp();
-            RecordSpec r { runningNote(form.file[0] == '.' ? "" : form.file) };
-            reserve(r.note, places.voice / "message.wma");
-            r.files[form.file] = form.bytes;
-            makeRecord(places.journal, r, "20261201-121212-77-a");
+    for (const bool noBirth : { false, true })
+        for (const Form& form : forms) {
+            for (const char* step : { "sound-written", "note-updated", "published", "reservation-removed" }) {
+                SCOPED_TRACE(std::string(form.what) + ", killed at " + step
+                    + (noBirth ? ", into a voice folder without birth times" : ""));
+                SetUp();
+                // Where no birth time is kept, neither a mark nor an identity tells a working file of
+                // the suite's: the note that named it does.
+                std::optional<testing_support::NoBirthFolder> noBirthVoice;
+                if (noBirth) {
+                    noBirthVoice.emplace(
+                        testing_support::TestEnvironment::makeScratchDir("no-birth") / "voice");
+                    ASSERT_TRUE(noBirthVoice->mounted()) << noBirthVoice->why();
+                    places.voice = noBirthVoice->folder();
+                    fs::remove_all(places.voice / "lost+found");
+                    fs::create_directory_symlink(places.outside, places.voice / "link");
+                    AppProps::setMurmexNotesDirectory(DirectoryInfo::create(q(places.voice)));
+                }
+                RecordSpec r { runningNote(form.file[0] == '.' ? "" : form.file) };
+                reserve(r.note, places.voice / "message.wma");
+                r.files[form.file] = form.bytes;
+                makeRecord(places.journal, r, "20261201-121212-77-a");
 
-            start(1, { QStringLiteral("--kill-at"), QString::fromLatin1(step) }, true);
-            start(1);
-            std::vector<std::string> wanted { form.recovered };
-            EXPECT_EQ(published(), wanted);
-            EXPECT_NEAR(secondsOf(places.voice / form.recovered), form.seconds, form.tolerance);
-            EXPECT_EQ(namesInVoice(), (std::vector<std::string> { "link", form.recovered }))
-                << "no reservation, no working file";
-            expectNothingElseChanged();
+                start(1, { QStringLiteral("--kill-at"), QString::fromLatin1(step) }, true);
+                start(1);
+                std::vector<std::string> wanted { form.recovered };
+                EXPECT_EQ(published(), wanted);
+                EXPECT_NEAR(secondsOf(places.voice / form.recovered), form.seconds, form.tolerance);
+                EXPECT_EQ(namesInVoice(), (std::vector<std::string> { "link", form.recovered }))
+                    << "no reservation, no working file";
+                expectNothingElseChanged();
+            }
         }
-    }
 }
 
 // Folders the journal did not make, reached through a link where one of its folders should be

@@ -11,6 +11,7 @@
 #include "sounds/takes/TakeJournal.h"
 #include "sounds/takes/TakeLeftovers.h"
 #include "sounds/takes/UnfinishedTakes.h"
+#include "testing/BindMount.h"
 #include "testing/ExternalProgram.h"
 #include "testing/FatStick.h"
 #include "testing/NoBirthFolder.h"
@@ -947,9 +948,16 @@ TEST_F(TakeSurvival, ATakeWhoseFileSystemFillsWhileItRecordsEndsWithWhatItHolds)
         bool voiceFolderFull;
         // A title the user types while the take runs.
         const char* title = nullptr;
+        // What becomes of the take's file under its name before the fill: nothing, an older copy
+        // renamed over it (a sync tool), or it is removed.
+        enum { Intact, Replaced, Removed } capture = Intact;
     };
     const Case cases[] = {
         { "WAV mode, stored as WAV", rmWav, tafWav, ".wav", 64 * 1024, false },
+        { "WAV mode, an older copy put over its file before the fill", rmWav, tafWav, ".wav", 64 * 1024,
+            false, nullptr, Case::Replaced },
+        { "WAV mode, its file removed before the fill", rmWav, tafWav, ".wav", 64 * 1024, false, nullptr,
+            Case::Removed },
         { "WMA mode, titled while it ran", rmWma, tafWma, ".wma", 0, false, "Call the plumber" },
         { "WAV mode, stored as MP3", rmWav, tafMp3, ".mp3", 64 * 1024, false },
         { "WMA mode", rmWma, tafWma, ".wma", 0, false },
@@ -982,6 +990,19 @@ TEST_F(TakeSurvival, ATakeWhoseFileSystemFillsWhileItRecordsEndsWithWhatItHolds)
         ASSERT_EQ(recordsLeft().size(), 1u) << "the take's record is in the journal";
         if (c.title)
             sound->setTitle(QString::fromLatin1(c.title));
+        if (c.capture != Case::Intact) {
+            const QString capture = captureOf(c.mode);
+            ASSERT_FALSE(capture.isEmpty()) << "the take's file is in its record";
+            const QByteArray path = QFile::encodeName(capture);
+            if (c.capture == Case::Replaced) {
+                ASSERT_TRUE(QFile::copy(capture, capture + QStringLiteral(".m.tmp")));
+                ASSERT_EQ(::rename(QFile::encodeName(capture + QStringLiteral(".m.tmp")).constData(),
+                              path.constData()),
+                    0);
+            } else {
+                ASSERT_EQ(::unlink(path.constData()), 0);
+            }
+        }
         if (fullVoice) {
             ASSERT_TRUE(fillLeaving(dir, 0));
         }
@@ -1049,9 +1070,55 @@ TEST_F(TakeSurvival, ATakeWhoseFileSystemFillsWhileItRecordsEndsWithWhatItHolds)
     }
 }
 
+// The voice folder is a folder of the journal's own file system shown through another mount (a
+// bind-mounted home, a container's volume): one device, yet no rename crosses the two mounts. Every
+// take is stored at Stop, told nothing, and nothing of it is left in its record.
+TEST_F(TakeSurvival, ATakeIsStoredIntoAVoiceFolderBoundFromTheJournalsFileSystem)
+{
+    struct Case {
+        const char* what;
+        TRecorderMode mode;
+        TAudioFormat format;
+        const char* stored;
+    };
+    const Case cases[] = {
+        { "WAV mode, stored as WAV", rmWav, tafWav, "message.wav" },
+        { "WAV mode, stored as MP3", rmWav, tafMp3, "message.mp3" },
+        { "WMA mode", rmWma, tafWma, "message.wma" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path journal = TakeJournal::takesFolder().toStdString();
+        const fs::path shown = journal.parent_path() / "bound-voice";
+        fs::remove_all(shown);
+        testing_support::BindMount bound(
+            shown, testing_support::TestEnvironment::makeScratchDir("bound") / "voice");
+        if (!bound.mounted())
+            GTEST_SKIP() << "no folder can be bind-mounted here: " << bound.why();
+        struct stat journalFs { };
+        struct stat voiceFs { };
+        ASSERT_EQ(::stat(journal.c_str(), &journalFs), 0);
+        ASSERT_EQ(::stat(bound.folder().c_str(), &voiceFs), 0);
+        ASSERT_EQ(journalFs.st_dev, voiceFs.st_dev) << "one file system";
+        dir = bound.folder();
+        const QString voice = QString::fromStdString(dir.string());
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(voice));
+        reports.clear();
+        const ISoundTrackPtr sound = recordFromPlaylist(c.mode, c.format, 1.0);
+        ASSERT_NE(sound, nullptr);
+        ASSERT_TRUE(testing_support::processPostedEvents());
+        EXPECT_TRUE(reports.empty()) << QStringList(reports.begin(), reports.end()).join(u'|').toStdString();
+        EXPECT_EQ(sound->getClassification()->FullName(), voice + u'/' + QLatin1String(c.stored));
+        EXPECT_EQ(namesIn(voice), std::vector<std::string> { c.stored });
+        EXPECT_NEAR(probe(sound->getClassification()).seconds, 1.0, 0.3);
+        EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
+    }
+}
+
 // A program killed while it puts its take in place (after it wrote down which file the take
-// becomes, or once the file has its name and before its record goes): the next start leaves the
-// take in place, or puts it in once; the folder never holds it twice, nor anything else of it.
+// becomes, once the file has its name and before its record goes, or on a FAT stick once its name
+// was made and before it was filled): the next start leaves the take in place, finishes the name it
+// made, or puts it in once; the folder never holds it twice, nor anything else of it, hidden or not.
 TEST_F(TakeSurvival, ATakeKilledWhileItIsPutInPlaceIsInItsFolderOnce)
 {
     struct Case {
@@ -1061,7 +1128,8 @@ TEST_F(TakeSurvival, ATakeKilledWhileItIsPutInPlaceIsInItsFolderOnce)
     };
     for (const Case& c : { Case { rmWav, "written-down", false }, Case { rmWav, "named", false },
              Case { rmWma, "written-down", false }, Case { rmWma, "named", false },
-             Case { rmWav, "written-down", true }, Case { rmWma, "named", true } }) {
+             Case { rmWav, "written-down", true }, Case { rmWma, "named", true },
+             Case { rmWav, "name-made", true }, Case { rmWma, "name-made", true } }) {
         SCOPED_TRACE(std::string(c.mode == rmWav ? "WAV" : "WMA") + ", killed when " + c.step
             + (c.onStick ? " on a FAT stick" : ""));
         std::optional<testing_support::FatStick> stick;
@@ -1086,8 +1154,7 @@ TEST_F(TakeSurvival, ATakeKilledWhileItIsPutInPlaceIsInItsFolderOnce)
         ASSERT_EQ(visible.size(), 1u) << "the take, once";
         EXPECT_GT(
             probe(FileInfo::create(voice + u'/' + QString::fromStdString(visible.front()))).seconds, 0.9);
-        if (!c.onStick)
-            expectNothingButStoredFilesIn(voice);
+        expectNothingButStoredFilesIn(voice);
         EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
         EXPECT_TRUE(UnfinishedTakes::recover().recovered.isEmpty()) << "a take is put in once";
     }

@@ -437,8 +437,7 @@ MailMessage::MailMessage()
     fParts->message.reset(g_mime_message_new(TRUE));
     GMimeObject* message = GMIME_OBJECT(fParts->message.get());
     g_mime_object_set_header(message, "X-Unsent", "1", nullptr);
-    GText id(g_mime_utils_generate_message_id("tellora.localhost"));
-    g_mime_message_set_message_id(fParts->message.get(), id.get());
+    setMessageId(QString());
     const GPtr<GMimeTextPart> body = newHtmlPart(QString());
     fParts->ours.insert(body.get());
     g_mime_message_set_mime_part(fParts->message.get(), GMIME_OBJECT(body.get()));
@@ -495,6 +494,23 @@ void MailMessage::saveAs(const QString& path)
     fPath = path;
     fOnDisk = FileOnDisk::of(path);
     fChanged = false;
+}
+
+QString MailMessage::messageId() const
+{
+    const char* id = g_mime_message_get_message_id(fParts->message.get());
+    return id ? QString::fromUtf8(id) : QString();
+}
+
+void MailMessage::setMessageId(const QString& id)
+{
+    if (id.isEmpty()) {
+        GText made(g_mime_utils_generate_message_id("tellora.localhost"));
+        g_mime_message_set_message_id(fParts->message.get(), made.get());
+    } else {
+        g_mime_message_set_message_id(fParts->message.get(), id.toUtf8().constData());
+    }
+    changed();
 }
 
 QString MailMessage::subject() const

@@ -58,6 +58,10 @@ public:
     // The mail as it would be written.
     QByteArray bytes() const;
 
+    // The Message-ID without its angle brackets; empty without one.
+    QString messageId() const;
+    // An empty id gives the mail a new one of its own.
+    void setMessageId(const QString& id);
     QString subject() const;
     void setSubject(const QString& subject);
     QString from() const;

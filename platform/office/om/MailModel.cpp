@@ -531,7 +531,20 @@ void MailSession::save(MailMessage& mail)
 void MailSession::saveAs(MailMessage& mail, const QString& path)
 {
     const QString oldPath = mail.path();
-    mail.saveAs(path);
+    // The mail's file stays as another mail with the id it carries: the mail written beside it is
+    // one of its own, with an id of its own. A write that fails leaves the mail as it was.
+    const QString oldId = mail.messageId();
+    const bool beside
+        = !oldPath.isEmpty() && QFileInfo(oldPath).absoluteFilePath() != QFileInfo(path).absoluteFilePath();
+    if (beside)
+        mail.setMessageId(QString());
+    try {
+        mail.saveAs(path);
+    } catch (...) {
+        if (beside)
+            mail.setMessageId(oldId);
+        throw;
+    }
     written(mail, oldPath);
 }
 

@@ -26,6 +26,13 @@ inline BSTR bstrOf(const QString& text)
     return SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.utf16()), UINT(text.size()));
 }
 
+// The text as a string of its own, with no copy through UTF-8.
+inline com::ComBstr comBstrOf(const QString& text)
+{
+    return com::ComBstr(
+        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())));
+}
+
 inline QString qstringOf(BSTR text)
 {
     const std::u16string_view view = com::bstrView(text);

@@ -372,10 +372,12 @@ TEST(MailPaneTest, aDraftAnotherProgramChangedIsReplacedOnlyOnTheUsersWord)
     };
     const QByteArray ours
         = "From: Anna Berg <anna@example.org>\r\nTo: ben@example.org\r\nSubject: Plans\r\n"
+          "Message-ID: <A@example.org>\r\n"
           "X-Unsent: 1\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"
           "Hello\r\n";
     const QByteArray theirs
         = "From: Anna Berg <anna@example.org>\r\nTo: ben@example.org\r\nSubject: Plans\r\n"
+          "Message-ID: <A@example.org>\r\n"
           "X-Unsent: 1\r\nMIME-Version: 1.0\r\n"
           "Content-Type: multipart/mixed; boundary=\"s\"\r\n\r\n"
           "--s\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nHello\r\n"
@@ -426,6 +428,10 @@ TEST(MailPaneTest, aDraftAnotherProgramChangedIsReplacedOnlyOnTheUsersWord)
         if (c.answer == ChangedFileAnswer::SaveBeside) {
             EXPECT_EQ(MailMessage(beside).subject(), QStringLiteral("Plans for Friday"));
             EXPECT_TRUE(MailMessage(beside).attachments().empty());
+            // Two mails, each with an id of its own.
+            EXPECT_EQ(MailMessage(path).messageId(), QStringLiteral("A@example.org"));
+            EXPECT_FALSE(MailMessage(beside).messageId().isEmpty());
+            EXPECT_NE(MailMessage(beside).messageId(), QStringLiteral("A@example.org"));
             if (!c.closing) {
                 // The inspector goes on with the mail beside: saving it again asks nothing.
                 ASSERT_EQ(mail.inspector(), draft);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "addin/EmailWrapper.h"
+#include "platform/office/om/MailInterfaces.h"
+#include "platform/office/om/OfficeInterfaces.h"
+
+#include <QString>
+
+namespace tellora::addin {
+
+// What the user hears when the mail program does not make a change the add-in asked of a mail as
+// asked: a beep when the attachment is no longer in the mail, else a box that says what the mail
+// holds now.
+class MailRefusal {
+public:
+    enum class Subject { Recording, Photo };
+
+    // Why the mail program refused to take the recording or its change: the word processor as
+    // mail editor of an old version, else a policy of the mail program.
+    static void explain(IOfficeApplication* application, IMailItem* mail);
+    // Tells the user what became of the change to the subject's attachment (nothing when it was
+    // done). True unless the mail program kept an attachment that was to go: then the window keeps
+    // it as well.
+    static bool tell(const EmailWrapper::Change& change, Subject subject, IOfficeApplication* application,
+        IMailItem* mail);
+
+    // The words of a removal the mail program refused, and of a replacement it kept beside the old one.
+    static QString keptText(Subject subject);
+    static QString bothKeptText(const EmailWrapper::Change& change);
+};
+
+} // namespace tellora::addin
