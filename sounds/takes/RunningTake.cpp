@@ -11,6 +11,7 @@
 #include "common/SystemInfo.h"
 #include "common/Translation.h"
 #include "common/UserDialogs.h"
+#include "platform/files/FileCalls.h"
 #include "platform/files/InProgressFile.h"
 #include "platform/wmf/AsfHeaderInfo.h"
 #include "sounds/IHeaderEditor.h"
@@ -109,7 +110,8 @@ constexpr unsigned long long kRoomForATake = 256ull * 1024 * 1024;
 std::optional<unsigned long long> roomAt(const QString& folder)
 {
     struct statvfs fs { };
-    if (::statvfs(posix_files::nativePath(folder).constData(), &fs) != 0 || fs.f_blocks == 0)
+    if (platform::files::calls::statvfs(posix_files::nativePath(folder).constData(), &fs) != 0
+        || fs.f_blocks == 0)
         return std::nullopt;
     return static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
 }

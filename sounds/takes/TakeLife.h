@@ -77,5 +77,10 @@ namespace tellora {
 // 7. The sweep (TakeLeftovers). Working files of the suite nobody writes any more, and the empty
 //    reservations earlier builds made, go from the voice-message folder: only where their own mark
 //    says the suite made them, never a file of anybody else's.
+//
+// Every file-system call of the end and of the recovery (open, write, fsync, rename, link, unlink,
+// a copy, a folder's sync, the room a file system has) goes through platform/files/FileCalls.h:
+// the tests strike a fault at each of them in turn and check that the take is whole in exactly one
+// place and the user is told where.
 
 } // namespace tellora

@@ -3,6 +3,7 @@
 #include "common/PosixFiles.h"
 #include "common/Translation.h"
 #include "platform/files/ByteCopy.h"
+#include "platform/files/FileCalls.h"
 #include "platform/files/FileMark.h"
 #include "platform/files/FileOwner.h"
 #include "platform/files/InProgressFile.h"
@@ -181,7 +182,7 @@ void giveMode(int fd, const Destination& to)
 // on another mount of it, or is no regular file to rename: it is then copied.
 std::optional<Result> renamed(const QString& source, const Destination& to, const WriteDown& writeDown)
 {
-    Fd in { ::open(posix_files::nativePath(source).constData(),
+    Fd in { platform::files::calls::open(posix_files::nativePath(source).constData(),
         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) };
     struct stat file { };
     struct stat folder { };
@@ -191,12 +192,12 @@ std::optional<Result> renamed(const QString& source, const Destination& to, cons
         return std::nullopt;
     giveMode(in.fd, to);
     const bool marked = putMarkOf(in.fd, to);
-    if (::fsync(in.fd) != 0)
+    if (platform::files::calls::fsync(in.fd) != 0)
         return failed(errno, source);
     const Published what = describe(source, in.fd, marked);
     Result result = place(to, what, writeDown, [&](const QString& target, bool replace) -> std::error_code {
         if (replace) {
-            if (::rename(
+            if (platform::files::calls::rename(
                     posix_files::nativePath(source).constData(), posix_files::nativePath(target).constData())
                 != 0)
                 return { errno, std::generic_category() };
@@ -275,7 +276,7 @@ Result publish(const Source& source, const Destination& to, const WriteDown& wri
         }
         giveMode(out.fd(), to);
         const bool marked = putMarkOf(out.fd(), to);
-        if (::fsync(out.fd()) != 0) {
+        if (platform::files::calls::fsync(out.fd()) != 0) {
             const int error = errno;
             out.remove();
             return failed(error, to.folder);

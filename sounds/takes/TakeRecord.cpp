@@ -4,6 +4,7 @@
 #include "common/FileInfo.h"
 #include "common/PosixFiles.h"
 #include "common/Translation.h"
+#include "platform/files/FileCalls.h"
 #include "platform/files/FolderEntries.h"
 #include "platform/files/InProgressFile.h"
 
@@ -200,12 +201,12 @@ void removeInside(int dir)
     std::stable_sort(names.begin(), names.end(),
         [&](const std::string& a, const std::string& b) { return rank(a) < rank(b); });
     for (const std::string& name : names) {
-        if (::unlinkat(dir, name.c_str(), 0) == 0 || errno != EISDIR)
+        if (platform::files::calls::unlinkAt(dir, name.c_str(), 0) == 0 || errno != EISDIR)
             continue;
         Fd sub { ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) };
         if (sub.fd >= 0)
             removeInside(sub.fd);
-        ::unlinkat(dir, name.c_str(), AT_REMOVEDIR);
+        platform::files::calls::unlinkAt(dir, name.c_str(), AT_REMOVEDIR);
     }
 }
 
@@ -217,7 +218,7 @@ void removeFolder(const QString& folder)
     if (dir.fd < 0)
         return;
     removeInside(dir.fd);
-    ::rmdir(native.constData());
+    platform::files::calls::rmdir(native.constData());
 }
 
 bool writeNote(const QString& folder, const TakeNote& note)
@@ -466,7 +467,7 @@ void TakeRecord::finish()
     const QFileInfo info(fFolder);
     const QString leaving = info.absolutePath() + u'/' + kLeavingPrefix + info.fileName();
     if (!isBeingRemoved()
-        && ::rename(
+        && platform::files::calls::rename(
                posix_files::nativePath(fFolder).constData(), posix_files::nativePath(leaving).constData())
             == 0)
         removeFolder(leaving);

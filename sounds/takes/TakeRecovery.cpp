@@ -5,6 +5,7 @@
 #include "common/PosixFiles.h"
 #include "common/SystemInfo.h"
 #include "common/Translation.h"
+#include "platform/files/FileCalls.h"
 #include "platform/files/FileOwner.h"
 #include "platform/files/InProgressFile.h"
 #include "platform/wmf/PcmReader.h"
@@ -285,7 +286,7 @@ bool copyBytes(const QString& source, int fd, QString* error)
         const char* data = block.constData();
         qsizetype rest = block.size();
         while (rest > 0) {
-            const ssize_t n = ::write(fd, data, static_cast<size_t>(rest));
+            const ssize_t n = platform::files::calls::write(fd, data, static_cast<size_t>(rest));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
@@ -363,7 +364,7 @@ void removeReservation(const TakeNote& note, const TakePlaces& places)
     const FileIdentity onDisk = fileIdentityOf(path);
     if (onDisk.birth != 0 && !note.reservation.sameFileAs(onDisk))
         return;
-    ::unlink(posix_files::nativePath(path).constData());
+    platform::files::calls::unlink(posix_files::nativePath(path).constData());
     reached(TakeRecovery::Step::ReservationRemoved);
 }
 

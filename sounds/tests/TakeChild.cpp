@@ -15,6 +15,11 @@
 // is filled. With continue: it continues that sound (WMA or MP3) as the sound-edit wizard does: the
 // sound is decoded into its working WAV, and the take records on at its end. With comment: the take
 // is a photo's spoken comment, stored under that name beside the photo, outside the voice folders.
+// With TELLORA_TAKE_CHILD_KILL_AT=step:<n> it kills itself right after the n-th file-system step
+// (from 0) of its take's end, and with =count it prints "steps <n>", the number of steps its end
+// took, each before it as "step <i> <call>", before "stored". TELLORA_TAKE_CHILD_FAT=1 makes the
+// folder's file system look like FAT: no hard links, no rename that refuses a name, no marks, no
+// birth times.
 #include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
 #include "common/ErrorHandler.h"
@@ -31,6 +36,7 @@
 #include "sounds/SoundMgrRecordingPhase.h"
 #include "sounds/SoundTrackFactory.h"
 #include "sounds/takes/TakePublication.h"
+#include "testing/FileStepFaults.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -117,6 +123,13 @@ int main(int argc, char* argv[])
     } else if (killAt == "name-made") {
         platform::files::setNamingObserver(killWhenNameMade);
     }
+    const bool countSteps = killAt == "count";
+    int killAtFileStep = -1;
+    if (killAt.startsWith("step:"))
+        killAtFileStep = killAt.mid(5).toInt();
+    testing_support::FileStepFaults fileSteps;
+    if (qgetenv("TELLORA_TAKE_CHILD_FAT") == "1")
+        fileSteps.fatLikeUnder(QFileInfo(args.at(1)).absoluteFilePath().toStdString());
     ErrorHandler::instance().setErrorListener([](const QString& text, int) { report(text); });
     UserDialogs::setInstance(std::make_shared<PrintedDialogs>());
     AppProps::createInstance(QString::fromLatin1(AppProps::kMainModule));
@@ -178,9 +191,18 @@ int main(int argc, char* argv[])
         }
         if (told && !stopping && QFileInfo::exists(stopFile)) {
             stopping = true;
+            if (countSteps || killAtFileStep >= 0)
+                fileSteps.arm(killAtFileStep, testing_support::FileStepFaults::kKill);
             manager.stop();
         }
         if (manager.State() == SoundMgrIdle::instance()) {
+            if (countSteps && stopping) {
+                fileSteps.disarm();
+                const auto steps = fileSteps.steps();
+                for (std::size_t i = 0; i < steps.size(); ++i)
+                    std::printf("step %zu %s\n", i, platform::files::nameOf(steps[i].call));
+                std::printf("steps %d\n", static_cast<int>(steps.size()));
+            }
             // The file the take became (a name of its own when another took its first one).
             std::printf("stored %s\n", qPrintable(sound->getClassification()->FullName()));
             std::fflush(stdout);
