@@ -543,7 +543,11 @@ QString MailMessage::subject() const
 
 void MailMessage::setSubject(QStringView subject)
 {
-    g_mime_message_set_subject(fParts->message.get(), utf8Of(subject).constData(), "utf-8");
+    // Converted whole: the array toUtf8 sets aside for a long subject is larger than malloc ever
+    // takes from the heap, and so goes back to the system when it is let go (one of the subject's
+    // size would move malloc's bound and leave GMime's copies of the subject in a heap that cannot
+    // shrink).
+    g_mime_message_set_subject(fParts->message.get(), subject.toUtf8().constData(), "utf-8");
     changed();
 }
 

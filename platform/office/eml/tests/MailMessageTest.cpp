@@ -159,7 +159,8 @@ TEST(MailMessageTest, longSubjectsAndBodiesAreWrittenInUtf8AsTheyWereTyped)
         const char* what;
         QString text;
     } cases[] = {
-        { "a pair across the end of a piece", QString(65'535, QLatin1Char('a')) + pair + QStringLiteral("z") },
+        { "a pair across the end of a piece",
+            QString(65'535, QLatin1Char('a')) + pair + QStringLiteral("z") },
         { "letters of two and three bytes", QString::fromUtf8("pl\xC3\xA4ne \xE2\x82\xAC").repeated(20'000) },
         { "a lone half at a piece's end",
             QString(65'535, QLatin1Char('b')) + QChar(0xD83C) + QStringLiteral("c") },
