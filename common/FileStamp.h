@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 
 namespace tellora {
 
@@ -23,6 +24,10 @@ struct TELLORA_COMMON_EXPORT FileStamp {
     // The file at path now (a symbolic link followed).
     static FileStamp of(const QString& path);
 };
+
+// Called with each path just before its stamp is taken, on the thread that takes it; for tests that
+// hold a stamp as a share that stopped answering would. Empty for none.
+TELLORA_COMMON_EXPORT void setFileStampHook(std::function<void(const QString& path)> hook);
 
 // FileIdentity::of for a path as Qt spells it (never following a link).
 TELLORA_COMMON_EXPORT FileIdentity fileIdentityOf(const QString& path);

@@ -2,26 +2,32 @@
 
 #include "common/DeliveredTask.h"
 #include "common/Exception.h"
+#include "common/ExifOrientationMark.h"
 #include "common/JpegDataEnd.h"
 #include "common/JpegLayout.h"
+#include "common/PhotoTurnQueue.h"
 #include "common/PictureFileBytes.h"
 #include "common/PictureSizeLimit.h"
 #include "common/PosixFiles.h"
 #include "common/ScaledJpegDecoder.h"
 #include "common/Translation.h"
+#include "platform/files/InProgressFile.h"
 
-#include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
-#include <QThreadPool>
+#include <QScopeGuard>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <jerror.h>
 #include <jpeglib.h>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tellora::lossless_jpeg {
@@ -57,6 +63,15 @@ Matrix matrixOfOrientation(int orientation)
     default:
         return kUpright;
     }
+}
+
+// The orientation mark that asks for m.
+int orientationOf(const Matrix& m)
+{
+    for (int orientation = 1; orientation <= 8; ++orientation)
+        if (matrixOfOrientation(orientation) == m)
+            return orientation;
+    return 1;
 }
 
 Matrix times(const Matrix& b, const Matrix& a)
@@ -181,9 +196,6 @@ struct Turn {
     Refusal refusal = Refusal::None;
     bool warned = false;
     char message[JMSG_LENGTH_MAX];
-    bool edgeAcross = false; // for NotWhole: the edge lost is the width's
-    int edgeLength = 0;
-    int blockLength = 0;
 };
 
 Turn* turnOf(j_common_ptr common)
@@ -353,19 +365,39 @@ bool everyBlockWhole(Turn* turn)
     const Placement p = turn->placement;
     const bool widthMoves = p.transpose ? p.reverseRows : p.reverseColumns;
     const bool heightMoves = p.transpose ? p.reverseColumns : p.reverseRows;
-    if (widthMoves && source->image_width % JDIMENSION(across) != 0) {
-        turn->edgeAcross = true;
-        turn->edgeLength = int(source->image_width);
-        turn->blockLength = across;
+    return !(widthMoves && source->image_width % JDIMENSION(across) != 0)
+        && !(heightMoves && source->image_height % JDIMENSION(down) != 0);
+}
+
+// Whether the stored photo's table (none where it defines none) is the standard one.
+bool sameTable(const JHUFF_TBL* a, const JHUFF_TBL* b)
+{
+    if (!a)
+        return true;
+    if (!b)
         return false;
-    }
-    if (heightMoves && source->image_height % JDIMENSION(down) != 0) {
-        turn->edgeAcross = false;
-        turn->edgeLength = int(source->image_height);
-        turn->blockLength = down;
-        return false;
-    }
-    return true;
+    int codes = 0;
+    for (int length = 1; length <= 16; ++length)
+        codes += a->bits[length];
+    return std::memcmp(a->bits, b->bits, sizeof a->bits) == 0
+        && std::memcmp(a->huffval, b->huffval, size_t(std::min(codes, 256))) == 0;
+}
+
+// The turned photo is coded as the stored one was: arithmetic coding stays, progressive scans
+// stay, Huffman tables made for the photo are made anew for the turned one (the standard tables
+// stay standard), restart markers stay. target holds the standard tables when called.
+void keepCoding(const j_decompress_ptr source, const j_compress_ptr target)
+{
+    target->arith_code = source->arith_code;
+    if (source->progressive_mode)
+        jpeg_simple_progression(target);
+    target->restart_interval = source->restart_interval;
+    bool standardTables = true;
+    for (int t = 0; t < NUM_HUFF_TBLS; ++t)
+        if (!sameTable(source->dc_huff_tbl_ptrs[t], target->dc_huff_tbl_ptrs[t])
+            || !sameTable(source->ac_huff_tbl_ptrs[t], target->ac_huff_tbl_ptrs[t]))
+            standardTables = false;
+    target->optimize_coding = !source->arith_code && (source->progressive_mode || !standardTables);
 }
 
 void makeTarget(Turn* turn)
@@ -380,6 +412,7 @@ void makeTarget(Turn* turn)
     turn->destination.term_destination = endOutput;
     target->dest = &turn->destination;
     jpeg_copy_critical_parameters(source, target);
+    keepCoding(source, target);
     // Every marker of the photo is copied as it stands, its own JFIF and Adobe markers too.
     target->write_JFIF_header = FALSE;
     target->write_Adobe_marker = FALSE;
@@ -611,16 +644,6 @@ QString refusalBeforeTurning(const QByteArray& picture)
 QString refusalText(const Turn& turn, const Sink& sink)
 {
     switch (turn.refusal) {
-    case Refusal::NotWhole:
-        return (turn.edgeAcross
-                ? translate("The photo cannot be turned without losing pixels at its edge: its width of %1 "
-                            "pixels is no multiple of the %2 pixels of the blocks it is stored in; it was "
-                            "left as it is")
-                : translate("The photo cannot be turned without losing pixels at its edge: its height of %1 "
-                            "pixels is no multiple of the %2 pixels of the blocks it is stored in; it was "
-                            "left as it is"))
-            .arg(turn.edgeLength)
-            .arg(turn.blockLength);
     case Refusal::EndsEarly:
         return translate("The picture may be damaged: its picture data ends before its last rows "
                          "(cut short, or its last rows are so even that they take no data, which cannot "
@@ -633,6 +656,7 @@ QString refusalText(const Turn& turn, const Sink& sink)
                          "so that nothing of it is lost");
     case Refusal::Sink:
         return sink.failure();
+    case Refusal::NotWhole: // turned by the mark instead
     case Refusal::Library:
     case Refusal::None:
         break;
@@ -640,20 +664,53 @@ QString refusalText(const Turn& turn, const Sink& sink)
     return QString::fromLocal8Bit(turn.message);
 }
 
+// Turns picture by its orientation mark alone into sink, every byte of its picture data kept, then
+// hands on what follows it through copyRest and moves the multi-picture index along (the EXIF
+// block before it may have grown). Empty on success, else the reason.
+QString markInto(
+    const QByteArray& picture, int orientation, Sink& sink, const std::function<bool()>& copyRest)
+{
+    QString reason;
+    const auto marked = exif_orientation::withOrientation(picture, orientation, &reason);
+    if (!marked)
+        return reason;
+    if (!sink.write(marked->constData(), size_t(marked->size())) || !copyRest())
+        return sink.failure();
+    const auto index = multiPictureIndex(*marked);
+    if (!moveMultiPictureIndex(picture, index ? index->headerAt : -1, marked->size(), sink))
+        return sink.failure();
+    return {};
+}
+
 // Turns picture (a JPEG up to its end-of-image marker) into sink, then hands on what follows it
 // through copyRest, and moves the multi-picture index along. Empty on success, else the reason.
+// The blocks are turned where they can be, and the mark made upright; where the edge the turn
+// brings to the top or the left holds part of a block, and where the turn brings the pixels as
+// they are stored upright, the orientation mark alone is set.
 QString turnInto(const QByteArray& picture, bool clockwise, Sink& sink, const std::function<bool()>& copyRest)
 {
     if (const QString refusal = refusalBeforeTurning(picture); !refusal.isEmpty())
         return refusal;
+    const Matrix wanted = times(clockwise ? kQuarterClockwise : kQuarterCounterClockwise,
+        matrixOfOrientation(scaled_jpeg::exifOrientation(picture)));
+    if (wanted == kUpright)
+        return markInto(picture, 1, sink, copyRest);
     auto turn = std::make_unique<Turn>();
     turn->picture = reinterpret_cast<const unsigned char*>(picture.constData());
     turn->pictureSize = static_cast<unsigned long>(picture.size());
-    turn->placement = placementOf(times(clockwise ? kQuarterClockwise : kQuarterCounterClockwise,
-        matrixOfOrientation(scaled_jpeg::exifOrientation(picture))));
+    turn->placement = placementOf(wanted);
     turn->sink = &sink;
-    if (!runTurn(turn.get()))
-        return refusalText(*turn, sink);
+    if (!runTurn(turn.get())) {
+        // Nothing was written for a turn refused at the edge: the mark turns the photo instead.
+        if (turn->refusal != Refusal::NotWhole)
+            return refusalText(*turn, sink);
+        const QString marked = markInto(picture, orientationOf(wanted), sink, copyRest);
+        if (marked.isEmpty())
+            return {};
+        return translate("The photo cannot be turned without losing pixels at its edge, nor by its "
+                         "orientation mark: %1. It was left as it is; a photo editor can turn it")
+            .arg(marked);
+    }
     const qint64 turnedSize = turn->flushed;
     if (!copyRest())
         return sink.failure();
@@ -669,22 +726,31 @@ qsizetype pictureEndOf(const QByteArray& jpeg)
     return layout && layout->end >= 0 ? qsizetype(layout->end) : jpeg.size();
 }
 
-QThreadPool& turnPool()
+std::atomic<ReadObserver> gReadObserver { nullptr };
+
+// Why the file at path cannot be turned before it is opened: a pipe, a device or a folder would
+// keep the turn waiting on whoever is to write to it, or hand it bytes that are no photo's.
+QString refusalOfKind(const QString& path)
 {
-    // One turn at a time: each holds a photo's coefficients. Never destroyed, as a turn may still
-    // be under way as the program ends (waitForTurns lets it end first).
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(1);
-        p->setObjectName(QStringLiteral("photo turning"));
-        // A program that ends lets the turn under way end first: its photo is then replaced or
-        // left as it was, and no working file stays behind.
-        if (QCoreApplication* application = QCoreApplication::instance())
-            QObject::connect(
-                application, &QCoreApplication::aboutToQuit, application, [p] { p->waitForDone(); });
-        return p;
-    }();
-    return *pool;
+    struct stat st { };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode))
+        return {}; // what opening it says is told then
+    return translate("%1 is no ordinary file (a pipe, a device or a folder), so it cannot be turned; "
+                     "copy the photo into a folder and turn it there")
+        .arg(path);
+}
+
+// Swept at the next turn in the photo's folder: the working files of turns that a killed program
+// left there, known by the suite's own mark (a user's file of the same name is never one).
+void sweepLeftTurns(const QString& photo)
+{
+    const QString folder = QFileInfo(photo).absolutePath();
+    for (const std::filesystem::path& file :
+        platform::files::abandonedIn(QFile::encodeName(folder).toStdString())) {
+        const auto target = platform::files::workingFileTarget(file.filename().string());
+        if (target && isRotatableName(QFile::decodeName(QByteArray::fromStdString(*target))))
+            ::unlink(file.c_str());
+    }
 }
 
 } // namespace
@@ -712,10 +778,21 @@ QByteArray rotateJpegData(const QByteArray& jpeg, bool clockwise, QString* error
 
 QString rotateJpegFile(const QString& path, bool clockwise)
 {
+    if (const QString refusal = refusalOfKind(path); !refusal.isEmpty())
+        return refusal;
     try {
+        if (const ReadObserver observer = gReadObserver.load())
+            observer(path);
         PictureFileBytes file(path, {}, PictureFileBytes::Extent::Picture, picture_size::kMaxTurnBytes);
         if (const QString refusal = refusalBeforeTurning(file.bytes()); !refusal.isEmpty())
             return refusal;
+        // Read apart, turned one at a time: a file that does not answer holds up no other turn,
+        // and one photo's coefficients are held at a time.
+        PhotoTurnQueue& queue = PhotoTurnQueue::instance();
+        const std::lock_guard oneAtATime(queue.turning());
+        if (!queue.beginWriting())
+            return translate("The program ended before the photo was turned; it was left as it is");
+        const auto writingEnds = qScopeGuard([&queue] { queue.endWriting(); });
         // What follows the picture, as the file holds it, up to the largest a photo may be.
         const auto copyRest = [&file](Sink& sink) {
             if (file.pictureEnd() < 0)
@@ -743,6 +820,7 @@ QString rotateJpegFile(const QString& path, bool clockwise)
         QString writeError;
         // Beside the photo and renamed over it when complete; a linked photo is turned where it lies.
         const QString canonical = QFileInfo(path).canonicalFilePath();
+        sweepLeftTurns(canonical.isEmpty() ? path : canonical);
         const bool written = posix_files::replaceContentWith(
             canonical.isEmpty() ? path : canonical,
             [&](int fd) {
@@ -771,13 +849,32 @@ QString rotateJpegFile(const QString& path, bool clockwise)
 void rotateJpegFileAsync(
     QObject* context, const QString& path, bool clockwise, std::function<void(const QString& error)> done)
 {
+    PhotoTurnQueue& queue = PhotoTurnQueue::instance();
+    const quint64 ticket = queue.enqueue(path);
     runAndDeliver<QString>(
-        turnPool(), context, [path, clockwise] { return rotateJpegFile(path, clockwise); }, std::move(done));
+        queue.pool(), context,
+        [path, clockwise, ticket] {
+            PhotoTurnQueue& turns = PhotoTurnQueue::instance();
+            turns.waitForTurnOf(path, ticket);
+            const auto next = qScopeGuard([&turns, &path, ticket] { turns.finish(path, ticket); });
+            return rotateJpegFile(path, clockwise);
+        },
+        std::move(done));
 }
 
 void waitForTurns()
 {
-    turnPool().waitForDone();
+    PhotoTurnQueue::instance().pool().waitForDone();
+}
+
+void endTurnsForQuit()
+{
+    PhotoTurnQueue::instance().endForQuit();
+}
+
+void setReadObserver(ReadObserver observer)
+{
+    gReadObserver.store(observer);
 }
 
 } // namespace tellora::lossless_jpeg

@@ -1,5 +1,6 @@
 #include "common/PosixFiles.h"
 
+#include "platform/files/FileCalls.h"
 #include "platform/files/FileOwner.h"
 #include "platform/files/InProgressFile.h"
 #include "platform/files/NameWithoutReplacing.h"
@@ -68,7 +69,7 @@ void syncFolderOf(const QString& path)
 {
     Fd dir(::open(nativePath(folderOf(path)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.valid())
-        ::fsync(dir.get());
+        platform::files::calls::syncFolder(dir.get(), nativePath(folderOf(path)).constData());
 }
 
 bool entryExists(const QString& path)
@@ -162,7 +163,7 @@ bool copyAsRenamed(const QString& source, const QString& target, QString* error)
 bool writeAll(int fd, const char* data, size_t size)
 {
     while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
+        const ssize_t n = platform::files::calls::write(fd, data, size);
         if (n < 0) {
             if (errno == EINTR)
                 continue;

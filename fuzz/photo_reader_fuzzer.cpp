@@ -119,7 +119,10 @@ void checkTurn(const QByteArray& bytes)
     TELLORA_FUZZ_REQUIRE(!picture_size::tooLarge(*before));
     TELLORA_FUZZ_REQUIRE(!costsTooMuch(bytes, picture_size::JpegRead::Turn));
     TELLORA_FUZZ_REQUIRE(after->width() == before->height() && after->height() == before->width());
-    TELLORA_FUZZ_REQUIRE(scaled_jpeg::exifOrientation(turned) == 1);
+    // Turned by its blocks, the mark is upright; turned by the mark, the stored pixels are not
+    // touched.
+    if (scaled_jpeg::exifOrientation(turned) != 1)
+        TELLORA_FUZZ_REQUIRE(scaled_jpeg::size(turned, false) == scaled_jpeg::size(bytes, false));
     const auto layout = jpeg_layout::read(bytes);
     TELLORA_FUZZ_REQUIRE(layout && layout->end > 0);
     TELLORA_FUZZ_REQUIRE(turned.endsWith(bytes.mid(qsizetype(layout->end))));

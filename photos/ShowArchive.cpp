@@ -2,8 +2,8 @@
 
 #include "common/EInOutError.h"
 #include "common/Exception.h"
+#include "common/FileInfo.h"
 #include "common/PosixFiles.h"
-#include "common/SystemInfo.h"
 #include "common/Translation.h"
 #include "common/ZipReader.h"
 #include "photos/UnpackedShow.h"
@@ -14,6 +14,8 @@
 #include "photos/ZavZipArchiveSaver.h"
 #include "platform/files/FileOwner.h"
 
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <cerrno>
 #include <cstring>
@@ -83,12 +85,52 @@ void carryOver(ZavArchive& archive, ZavXMLSlideShow& slides)
     slides.removeImages();
 }
 
+// The file a save of target goes to: where a symbolic link (or a chain of them) leads, so that
+// the link stays a link and the show the user opened through it is the one saved.
+IFileInfoPtr fileLinkedTo(const IFileInfoPtr& target)
+{
+    const QFileInfo info(target->FullName());
+    if (!info.isSymLink())
+        return target;
+    const QString canonical = info.canonicalFilePath();
+    return FileInfo::create(canonical.isEmpty() ? info.symLinkTarget() : canonical);
+}
+
+// A fresh hidden name beside target for the archive while it is written: in the target's own
+// folder (its file system, never the memory a temporary folder may live in), renamed over the
+// target once whole.
+QString workingNameBeside(const IFileInfoPtr& target)
+{
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (;;) {
+        QString name = QStringLiteral(".") + target->Name() + QStringLiteral(".");
+        for (int i = 0; i < 6; ++i)
+            name += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)]);
+        const QString path = target->Directory()->FullName() + QLatin1Char('/') + name;
+        if (!posix_files::entryExists(path))
+            return path;
+    }
+}
+
+// The bytes of the file at path on the disk; false, with the system's reason, when they cannot be.
+bool syncFile(const QString& path, QString& reason)
+{
+    const int fd = ::open(posix_files::nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (!synced)
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+    if (fd >= 0)
+        ::close(fd);
+    return synced;
+}
+
 } // namespace
 
 const qint64 ShowArchive::kMaxCarriedBytes = UnpackedShow::kMaxBytes;
 
-QString ShowArchive::whyNotWritable(const IFileInfoPtr& target)
+QString ShowArchive::whyNotWritable(const IFileInfoPtr& asked)
 {
+    const IFileInfoPtr target = fileLinkedTo(asked);
     const QString folder = refusal(target->Directory()->FullName(), W_OK | X_OK);
     if (!folder.isEmpty())
         return folder;
@@ -96,11 +138,12 @@ QString ShowArchive::whyNotWritable(const IFileInfoPtr& target)
 }
 
 void ShowArchive::write(
-    const std::vector<ISoundTrackPtr>& entries, const IFileInfoPtr& carriedFrom, const IFileInfoPtr& target)
+    const std::vector<ISoundTrackPtr>& entries, const IFileInfoPtr& carriedFrom, const IFileInfoPtr& asked)
 {
+    const IFileInfoPtr target = fileLinkedTo(asked);
     if (const QString why = whyNotWritable(target); !why.isEmpty())
         throw EInOutError(cannotWrite(target, why));
-    const IFileInfoPtr work = SystemInfo::getTemporaryFile(ZavArchive::kWorkingFolder, target->Name());
+    const IFileInfoPtr work = FileInfo::create(workingNameBeside(target));
     const auto dropWork = qScopeGuard([&work] { work->deleteFile(); });
     auto saver = std::make_unique<ZavZipArchiveSaver>(work);
     saver->setKeepsSoundsAsTheyAre(true);
@@ -123,9 +166,15 @@ void ShowArchive::write(
     }
     // A new archive gets the mode any new file of the user's gets; one that replaces an archive
     // keeps that one's.
-    ::chmod(posix_files::nativePath(work->FullName()).constData(), platform::files::modeOfNewFiles());
+    struct stat replaced { };
+    const bool replaces = ::stat(posix_files::nativePath(target->FullName()).constData(), &replaced) == 0;
+    ::chmod(posix_files::nativePath(work->FullName()).constData(),
+        replaces ? replaced.st_mode & 07777 : platform::files::modeOfNewFiles());
+    // Whole on the disk before it takes the archive's name: a power loss leaves the old archive or
+    // the new one.
     QString reason;
-    if (!posix_files::copyFile(work->FullName(), target->FullName(), true, &reason))
+    if (!syncFile(work->FullName(), reason)
+        || !posix_files::moveFile(work->FullName(), target->FullName(), true, &reason))
         throw EInOutError(cannotWrite(target, reason));
 }
 

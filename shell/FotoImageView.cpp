@@ -97,8 +97,18 @@ void FotoImageView::loadAsync(const QString& path)
     if (const Cached* hit = cached(path); hit && sharpEnough(hit->image, hit->fullSize)) {
         fLoading = false;
         showImage(hit->image, hit->fullSize);
+        checkStamp(path);
         scheduleReads();
         emit pictureLoaded(path);
+        return;
+    }
+    if (const auto failed = fFailed.constFind(path); failed != fFailed.constEnd()) {
+        fLoading = false;
+        fError = failed->error;
+        showImage(QImage(), QSize());
+        checkStamp(path);
+        scheduleReads();
+        emit pictureFailed(path, fError);
         return;
     }
     fLoading = true;
@@ -111,6 +121,8 @@ void FotoImageView::reload()
     const QString path = fFileName;
     fCache.remove(path);
     fCacheOrder.removeAll(path);
+    fFailed.remove(path);
+    fFailedOrder.removeAll(path);
     // A read of the old file still under way would serve the new request with the old picture.
     dropRead(path);
     loadAsync(path);
@@ -125,7 +137,7 @@ void FotoImageView::preload(const QStringList& paths)
 {
     fReadAhead.clear();
     for (const QString& path : paths) {
-        if (path.isEmpty() || path == fFileName || fReadAhead.contains(path))
+        if (path.isEmpty() || path == fFileName || fReadAhead.contains(path) || fFailed.contains(path))
             continue;
         if (const Cached* hit = cached(path); hit && sharpEnough(hit->image, hit->fullSize))
             continue;
@@ -170,7 +182,8 @@ void FotoImageView::startReads()
     // Pictures are read ahead once the one asked for shows: beside it they would slow it down.
     const bool waiting = fLoading && !fFileName.isEmpty();
     for (const QString& path : std::as_const(fReadAhead))
-        if (const Cached* hit = cached(path); !hit || !sharpEnough(hit->image, hit->fullSize))
+        if (const Cached* hit = cached(path);
+            !fFailed.contains(path) && (!hit || !sharpEnough(hit->image, hit->fullSize)))
             if (!waiting || fReads.contains(path))
                 wanted << path;
     // Reads no longer wanted end at their next piece; nobody waits for them. One under way for a
@@ -216,8 +229,10 @@ void FotoImageView::arrived(const FotoPicture& picture, const std::shared_ptr<Fo
 
 void FotoImageView::handle(const FotoPicture& picture)
 {
-    if (!picture.image.isNull())
-        remember(picture.path, picture.image, picture.fullSize);
+    if (picture.image.isNull())
+        rememberFailure(picture);
+    else
+        remember(picture);
     // A read ahead of another picture: only the cache keeps it.
     if (!fLoading || picture.path != fFileName)
         return;
@@ -241,24 +256,76 @@ void FotoImageView::showImage(const QImage& image, QSize fullSize)
     update();
 }
 
-void FotoImageView::remember(const QString& path, const QImage& image, QSize fullSize)
+void FotoImageView::remember(const FotoPicture& picture)
 {
-    fCache.insert(path, Cached { image, fullSize, FileStamp::of(path) });
+    const QString& path = picture.path;
+    fFailed.remove(path);
+    fFailedOrder.removeAll(path);
+    fCache.insert(path, Cached { picture.image, picture.fullSize, picture.stamp });
     fCacheOrder.removeAll(path);
     fCacheOrder << path;
     while (fCacheOrder.size() > fCacheSize + 1)
         fCache.remove(fCacheOrder.takeFirst());
 }
 
+void FotoImageView::rememberFailure(const FotoPicture& picture)
+{
+    // Asked for again at once, a file that cannot be read would be read for ever.
+    static constexpr int kFailuresKept = 64;
+    const QString& path = picture.path;
+    fCache.remove(path);
+    fCacheOrder.removeAll(path);
+    fFailed.insert(path,
+        Failed {
+            picture.error.isEmpty() ? QStringLiteral("unreadable picture") : picture.error, picture.stamp });
+    fFailedOrder.removeAll(path);
+    fFailedOrder << path;
+    while (fFailedOrder.size() > kFailuresKept)
+        fFailed.remove(fFailedOrder.takeFirst());
+}
+
 const FotoImageView::Cached* FotoImageView::cached(const QString& path) const
 {
     const auto it = fCache.constFind(path);
-    if (it == fCache.constEnd())
-        return nullptr;
-    // A file changed since it was read (a turned photo) is read again.
-    if (FileStamp::of(path) != it->stamp)
-        return nullptr;
-    return &*it;
+    return it == fCache.constEnd() ? nullptr : &*it;
+}
+
+void FotoImageView::checkStamp(const QString& path)
+{
+    // One under way may have been taken before the file changed: one more follows it.
+    if (const auto pending = fStampChecks.find(path); pending != fStampChecks.end()) {
+        *pending = true;
+        return;
+    }
+    fStampChecks.insert(path, false);
+    fotoFileStampAsync(this, path, [this, path](const FileStamp& stamp) { stampArrived(path, stamp); });
+}
+
+void FotoImageView::stampArrived(const QString& path, const FileStamp& stamp)
+{
+    if (fStampChecks.take(path))
+        checkStamp(path);
+    bool changed = false;
+    if (const auto hit = fCache.constFind(path); hit != fCache.constEnd() && hit->stamp != stamp) {
+        fCache.erase(hit);
+        fCacheOrder.removeAll(path);
+        changed = true;
+    }
+    if (const auto failed = fFailed.constFind(path); failed != fFailed.constEnd() && failed->stamp != stamp) {
+        fFailed.erase(failed);
+        fFailedOrder.removeAll(path);
+        changed = true;
+    }
+    // The picture shown stays until the file's new version is in.
+    if (changed && path == fFileName && !fLoading)
+        readShownAgain();
+}
+
+void FotoImageView::readShownAgain()
+{
+    fLoading = true;
+    fWantedBound = steppedBound();
+    scheduleReads();
 }
 
 bool FotoImageView::eventFilter(QObject* watched, QEvent* event)
@@ -315,9 +382,7 @@ void FotoImageView::sharpenIfNeeded()
     if (fLoading || !hasPicture() || fFileName.isEmpty() || sharpEnough(fPicture, fFullSize)
         || steppedBound() == fWantedBound)
         return;
-    fLoading = true;
-    fWantedBound = steppedBound();
-    scheduleReads();
+    readShownAgain();
 }
 
 void FotoImageView::paintEvent(QPaintEvent*)

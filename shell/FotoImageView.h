@@ -27,6 +27,11 @@ class FotoLoadRequest;
 // further than the piece of the file under way (PictureFileBytes), and the view does not wait for
 // it: a photo on a slow disk delays only itself.
 //
+// Nothing here waits on a file: a picture waiting in the cache shows at once, and its file's stamp
+// is taken on another thread; a file changed since its picture was read (a turned photo) is then
+// read again. A picture that cannot be read is not asked for again, ahead or shown, until its file
+// changes: the view says why at once.
+//
 // Windows that show photos (the photo frame, the preview, the photo viewer) draw their own marks
 // over the picture in drawOverlay and react to mouse releases through `released`.
 class TELLORA_SHELL_EXPORT FotoImageView : public QWidget {
@@ -106,6 +111,11 @@ private:
         // again.
         FileStamp stamp;
     };
+    // A file that could not be read as a picture, in the version that failed.
+    struct Failed {
+        QString error;
+        FileStamp stamp;
+    };
     // Starts the reads wanted now and drops those no longer wanted, once the requests of the
     // moment are in.
     void scheduleReads();
@@ -116,8 +126,16 @@ private:
     bool sharpEnough(const QImage& image, QSize fullSize) const;
     void sharpenIfNeeded();
     void showImage(const QImage& image, QSize fullSize);
-    void remember(const QString& path, const QImage& image, QSize fullSize);
+    void remember(const FotoPicture& picture);
+    void rememberFailure(const FotoPicture& picture);
+    // The picture waiting for path, as read; whether its file changed since is checked apart
+    // (checkStamp).
     const Cached* cached(const QString& path) const;
+    // Takes path's stamp off this thread; a cached picture or a failure of another version of the
+    // file is then forgotten, and read again if shown.
+    void checkStamp(const QString& path);
+    void stampArrived(const QString& path, const FileStamp& stamp);
+    void readShownAgain();
     // Whether the view is shown in a window not on the screen yet (its size not its own yet).
     bool waitsForItsWindow() const;
     // The view's size in device pixels: what pictures are read for.
@@ -145,6 +163,10 @@ private:
     bool fReadsWaitForWindow = false; // until the window is on the screen (waitsForItsWindow)
     QSize fWantedBound; // the stepped size the file asked for last was last read for
     QStringList fReadAhead; // pictures to read ahead, in order
+    QHash<QString, Failed> fFailed; // by file; a few, the oldest forgotten first
+    QStringList fFailedOrder;
+    // The files whose stamps are being taken, each with whether another was asked for meanwhile.
+    QHash<QString, bool> fStampChecks;
 };
 
 } // namespace tellora

@@ -36,19 +36,32 @@ namespace {
 
 QMutex gHookMutex;
 std::function<void(const QString&)> gDecodeHook;
+std::function<void(const QString&)> gDecodeTurnHook;
+std::atomic_int gWaitingForTurn { 0 };
 std::atomic_int gDecodes { 0 };
 std::atomic_int gScales { 0 };
 std::atomic_int gTrims { 0 };
 
-void callDecodeHook(const QString& path)
+// Calls the test hook held in which, if any, outside the lock.
+void callHook(const std::function<void(const QString&)>& which, const QString& path)
 {
     std::function<void(const QString&)> hook;
     {
         const QMutexLocker lock(&gHookMutex);
-        hook = gDecodeHook;
+        hook = which;
     }
     if (hook)
         hook(path);
+}
+
+void callDecodeHook(const QString& path)
+{
+    callHook(gDecodeHook, path);
+}
+
+void callDecodeTurnHook(const QString& path)
+{
+    callHook(gDecodeTurnHook, path);
 }
 
 // The size picture gets in bound: fitted keeping proportions when larger, else its own.
@@ -311,15 +324,20 @@ void keepRecent(const FileStamp& stamp, const FotoPicture& picture)
 
 // The bytes of a picture file as read for showing: of a JPEG only the picture.
 struct PictureBytes {
+    QString path;
     FileStamp stamp;
     QByteArray bytes;
     std::optional<jpeg_layout::Layout> layout;
 };
 
-PictureBytes readPictureBytes(const QString& path, const std::function<bool()>& stopRequested)
+// The stamp of the version read goes into result first, so that a read that fails says which
+// version failed.
+PictureBytes readPictureBytes(
+    const QString& path, const std::function<bool()>& stopRequested, FotoPicture& result)
 {
     PictureBytes read;
-    read.stamp = FileStamp::of(path);
+    read.path = path;
+    read.stamp = result.stamp = FileStamp::of(path);
     PictureFileBytes file(path, stopRequested, PictureFileBytes::Extent::Picture);
     read.bytes = file.bytes();
     read.layout = file.layout();
@@ -332,6 +350,7 @@ PictureBytes readPictureBytes(const QString& path, const std::function<bool()>& 
 void decodePicture(PictureBytes& read, QSize bound, const std::function<bool()>& stopRequested,
     FotoPicture& result, Fitting fitting = Fitting::IntoBound)
 {
+    result.stamp = read.stamp;
     if (scaled_jpeg::isJpeg(read.bytes)) {
         if (!read.layout)
             read.layout = jpeg_layout::read(read.bytes);
@@ -343,8 +362,16 @@ void decodePicture(PictureBytes& read, QSize bound, const std::function<bool()>&
         // A decode that holds every coefficient, and one of a picture larger than a thumbnail,
         // take turns: two at once would hold two photos' worth of memory.
         std::optional<QMutexLocker<QMutex>> oneAtATime;
-        if (everyCoefficient || largerThanThumbnail(bound))
+        if (everyCoefficient || largerThanThumbnail(bound)) {
+            ++gWaitingForTurn;
             oneAtATime.emplace(&recentDecodes().decoding);
+            --gWaitingForTurn;
+            // A photo passed over while it waited (Right held) is not decoded: the one the user
+            // stops on would wait behind it.
+            if (stopRequested && stopRequested())
+                throw PictureReadStopped(QStringLiteral("passed over before its decode"));
+            callDecodeTurnHook(read.path);
+        }
         const QSize decoded
             = everyCoefficient && !bound.isEmpty() ? bound.expandedTo(kSharedDecodeBound) : bound;
         if (readScaledJpeg(read.bytes, layout, decoded, result, fitting)) {
@@ -565,8 +592,10 @@ std::optional<PictureBytes> Jobs::readFor(const std::shared_ptr<Job>& job)
 {
     callDecodeHook(job->path);
     std::optional<PictureBytes> read;
-    const FotoPicture failed = catchingFailures(job->path,
-        [&](FotoPicture&) { read = readPictureBytes(job->path, [this, job] { return !stillWanted(job); }); });
+    const FotoPicture failed = catchingFailures(job->path, [&](FotoPicture& result) {
+        read = readPictureBytes(
+            job->path, [this, job] { return !stillWanted(job); }, result);
+    });
     if (!read)
         finish(job, failed);
     return read;
@@ -686,29 +715,39 @@ FotoPicture readFotoPicture(const QString& path, QSize bound, const std::functio
     if (auto shared = takeRecent(path, bound))
         return *shared;
     return catchingFailures(path, [&](FotoPicture& result) {
-        PictureBytes read = readPictureBytes(path, stopRequested);
+        PictureBytes read = readPictureBytes(path, stopRequested, result);
         decodePicture(read, bound, stopRequested, result);
     });
 }
 
 void readFotoPictureAhead(const QString& path, QSize cover)
 {
-    // A file that may keep its reader waiting would hold a decoding thread: it is read when shown.
-    if (mayKeepAReaderWaiting(path))
-        return;
     fotoDecodePool().start(
         [path, cover] {
+            // A file that may keep its reader waiting would hold a decoding thread: it is read
+            // when shown. Asked here, as its stat may wait too.
+            if (mayKeepAReaderWaiting(path))
+                return;
             // A read of the file under way makes this one needless.
             if (!fileTurns().tryEnter(path, [] {}))
                 return;
             callDecodeHook(path);
             catchingFailures(path, [&](FotoPicture& result) {
-                PictureBytes read = readPictureBytes(path, {});
+                PictureBytes read = readPictureBytes(path, {}, result);
                 decodePicture(read, cover, {}, result, Fitting::CoveringBound);
             });
             fileTurns().leave(path);
         },
         static_cast<int>(FotoLoadPriority::Picture));
+}
+
+void fotoFileStampAsync(QObject* context, const QString& path, std::function<void(const FileStamp&)> done)
+{
+    // A few threads of their own: stamps waiting on a share that stopped answering hold neither
+    // the decodes nor the slow reads.
+    static QThreadPool* pool = newPool(4, QStringLiteral("picture file stamps"));
+    runAndDeliver<FileStamp>(
+        *pool, context, [path] { return FileStamp::of(path); }, std::move(done));
 }
 
 QThreadPool& fotoDecodePool()
@@ -721,6 +760,17 @@ void setFotoDecodeHook(std::function<void(const QString&)> hook)
 {
     const QMutexLocker lock(&gHookMutex);
     gDecodeHook = std::move(hook);
+}
+
+void setFotoDecodeTurnHook(std::function<void(const QString&)> hook)
+{
+    const QMutexLocker lock(&gHookMutex);
+    gDecodeTurnHook = std::move(hook);
+}
+
+int fotoDecodesWaitingForTheirTurn()
+{
+    return gWaitingForTurn.load();
 }
 
 std::shared_ptr<FotoLoadRequest> loadFotoPictureAsync(QObject* context, const QString& path, QSize bound,

@@ -2,6 +2,8 @@
 
 #include "shell/ShellExport.h"
 
+#include "common/FileStamp.h"
+
 #include <QImage>
 #include <QObject>
 #include <QSize>
@@ -22,6 +24,9 @@ struct TELLORA_SHELL_EXPORT FotoPicture {
     QSize fullSize; // the upright picture's own size
     QString error; // why image is null
     bool dropped = false; // the request was dropped before its picture was read whole
+    // The version of the file read (taken on the reading thread); a missing file's stamp when
+    // none was read.
+    FileStamp stamp;
 };
 
 // Reads path turned upright by its orientation mark. With a bound the picture is fitted into it
@@ -36,7 +41,8 @@ struct TELLORA_SHELL_EXPORT FotoPicture {
 // kSharedDecodeBound. JPEG pictures read larger than thumbnails take the same turns: a photo's
 // decode is never beside another's. The last few pictures decoded larger than thumbnails wait for
 // the next read of the same unchanged file (the thumbnail after the photo it shows): that read is
-// made from them instead of decoding again. Reads of one file take turns.
+// made from them instead of decoding again. Reads of one file take turns. A decode whose picture
+// nobody wants any more by its turn (a photo passed over) gives its turn up undecoded.
 //
 // The file is read in pieces (PictureFileBytes); stopRequested, when given, is asked before each,
 // and once it answers true the read ends there: the result is marked dropped. It is asked again
@@ -114,6 +120,12 @@ TELLORA_SHELL_EXPORT void decodeFromOneAllocationArena();
 // How many times the decoding memory has been given back since the program started; for tests.
 TELLORA_SHELL_EXPORT int fotoMemoryTrimCount();
 
+// Takes path's stamp (FileStamp::of) on a thread of its own, then calls done with it on context's
+// thread, unless context has gone by then: a file on a share that stopped answering keeps only
+// this request waiting, never the caller's thread.
+TELLORA_SHELL_EXPORT void fotoFileStampAsync(
+    QObject* context, const QString& path, std::function<void(const FileStamp&)> done);
+
 // The threads that read pictures for showing: our own and only two, so that a burst of requests
 // neither holds many pictures at once nor queues ahead of the work Qt's painting hands to the
 // process-wide pool and waits for.
@@ -122,5 +134,12 @@ TELLORA_SHELL_EXPORT QThreadPool& fotoDecodePool();
 // Called on the thread that reads each path just before it is read; for tests that count reads.
 // Empty for none.
 TELLORA_SHELL_EXPORT void setFotoDecodeHook(std::function<void(const QString& path)> hook);
+
+// Called on the decoding thread as a decode that takes turns (see readFotoPicture) begins its
+// turn, holding it; for tests that see in which order photos are decoded. Empty for none.
+TELLORA_SHELL_EXPORT void setFotoDecodeTurnHook(std::function<void(const QString& path)> hook);
+
+// How many decodes wait for their turn now; for tests.
+TELLORA_SHELL_EXPORT int fotoDecodesWaitingForTheirTurn();
 
 } // namespace tellora

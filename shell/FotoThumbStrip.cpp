@@ -1,5 +1,7 @@
 #include "shell/FotoThumbStrip.h"
 
+#include "shell/controls/ButtonFocus.h"
+
 #include "shell/FotoImageView.h"
 #include "shell/FotoPictureLoader.h"
 
@@ -63,6 +65,9 @@ public:
             const qreal half = w / 2.0;
             painter->drawRect(QRectF(cell).adjusted(half, half, -half, -half));
         }
+        // The keyboard's place in the strip, so that the user sees where Tab left it.
+        if (fStrip->hasFocus() && index.row() == fStrip->currentRow())
+            paintFocusRing(*painter, cell.adjusted(edge - 1, edge - 1, -(edge - 1), -(edge - 1)));
         painter->restore();
     }
 

@@ -1,5 +1,7 @@
 #include "shell/TfrDirectoryList.h"
 
+#include "shell/controls/ButtonFocus.h"
+
 #include "common/DirectoryInfo.h"
 #include "common/Exception.h"
 #include "common/Translation.h"
@@ -13,6 +15,7 @@
 
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -104,6 +107,32 @@ QItemSelectionModel::SelectionFlags DirectoryListView::selectionCommand(
     if (selectionAllowed && !selectionAllowed())
         return QItemSelectionModel::NoUpdate;
     return QTreeWidget::selectionCommand(index, event);
+}
+
+void DirectoryListView::paintEvent(QPaintEvent* event)
+{
+    QTreeWidget::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QRect place = viewport()->rect();
+    if (const QModelIndex current = currentIndex(); current.isValid()) {
+        const QRect row = visualRect(current);
+        place = QRect(0, row.y(), viewport()->width(), row.height());
+    }
+    QPainter painter(viewport());
+    paintFocusRing(painter, place);
+}
+
+void DirectoryListView::focusInEvent(QFocusEvent* event)
+{
+    QTreeWidget::focusInEvent(event);
+    viewport()->update();
+}
+
+void DirectoryListView::focusOutEvent(QFocusEvent* event)
+{
+    QTreeWidget::focusOutEvent(event);
+    viewport()->update();
 }
 
 void DirectoryListView::selectAll()

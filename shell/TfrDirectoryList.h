@@ -46,6 +46,10 @@ public:
 protected:
     QItemSelectionModel::SelectionFlags selectionCommand(
         const QModelIndex& index, const QEvent* event) const override;
+    // Shows the keyboard's focus: a ring round the current row (round the list without one).
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 };
 
 // The Files panel of the main window: the sounds of the window's folder playlist with their

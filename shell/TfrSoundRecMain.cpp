@@ -393,11 +393,23 @@ void TfrSoundRecMain::onStateChanged(SoundMgrState* newState)
                 showTitle(managerSound(), 0);
             updatePosition();
         } else if (isState(newState, SoundMgrStoppingrecord::instance())) {
+            keyboardBackToTransport();
             showTitle(managerSound(), 0);
         }
         Timer1->stop();
     }
     updateButtons(newState);
+}
+
+void TfrSoundRecMain::keyboardBackToTransport()
+{
+    // The take's title boxes go as it ends; the keyboard that typed in them would pass along the
+    // Tab order to the first tile. It goes to the transport instead, at Record's place, where
+    // updateButtons puts it once Record can be pressed.
+    if (!edTitle->hasFocus() && !edSpeaker->hasFocus())
+        return;
+    fKeyboardPlace = btnRecord;
+    setFocus(Qt::OtherFocusReason);
 }
 
 void TfrSoundRecMain::showTitle(const ISoundTrackPtr& sound, int mode)
@@ -434,7 +446,7 @@ void TfrSoundRecMain::showTitle(const ISoundTrackPtr& sound, int mode)
         lblSpeaker->adjustSize();
         lblEndEditing->hide();
         imgEdit->move(lblTitle->geometry().right() + 1 + 4, lblTitle->y() + (lblTitle->height() - 15) / 2);
-        imgEdit->show();
+        imgEdit->setVisible(titleEditOffered());
         lblPosition->show();
         imgTranscript->setVisible(sound->hasTranscript());
         imgTranscript->move(
@@ -463,6 +475,13 @@ void TfrSoundRecMain::showTitle(const ISoundTrackPtr& sound, int mode)
         lblPosition->show();
     }
     lblSpeaker->move(lblTitle->x(), lblSpeaker->y());
+}
+
+bool TfrSoundRecMain::titleEditOffered() const
+{
+    IZavForm* h = host();
+    const IPlaylistPtr playList = h ? h->getPlayList() : nullptr;
+    return !playList || playList->getTitleEditEnabled();
 }
 
 bool TfrSoundRecMain::showsSound(const ISoundTrackPtr& sound) const
@@ -495,8 +514,8 @@ bool TfrSoundRecMain::eventFilter(QObject* watched, QEvent* event)
             buttonClicked(imgTranscript);
         } else if (watched == lblEndEditing) {
             showTitle(managerSound(), 0);
-        } else if ((watched == lblTitle || watched == lblSpeaker || watched == imgEdit)
-            && edTitle->isHidden()) {
+        } else if ((watched == lblTitle || watched == lblSpeaker || watched == imgEdit) && edTitle->isHidden()
+            && titleEditOffered()) {
             if (ISoundTrackPtr sound = managerSound()) {
                 showTitle(sound, 1);
                 // What the user types next goes into the field they clicked, never to the

@@ -73,6 +73,8 @@ protected:
 
 private:
     IZavForm* host() const;
+    // Whether the sound's title may be edited once its take has ended.
+    bool titleEditOffered() const;
     void buttonClicked(QWidget* control);
     void translateTexts();
     void placeBottomAnchored();
@@ -106,6 +108,8 @@ public:
     QTimer* Timer1;
 
 private:
+    // Moves the keyboard from the title boxes, about to go, to the transport at Record's place.
+    void keyboardBackToTransport();
     OzAudioProgressBar* fProgressBar = nullptr;
     bool fTwoRowMode = true;
     bool fIgnoreTitleChange = false;

@@ -19,18 +19,22 @@ FotoShowKeyCommand pressFocusedButton()
     return press;
 }
 
-} // namespace
-
-FotoShowKeyCommand keyCommandFor(int key, Qt::KeyboardModifiers modifiers, const FotoShowKeyContext& c)
+bool leavesThePhoto(int action)
 {
-    if (!c.managerExists)
-        return {};
+    return action == ACTION_FIRST || action == ACTION_LAST || action == ACTION_NEXT
+        || action == ACTION_PREVIOUS;
+}
+
+FotoShowKeyCommand commandFor(int key, Qt::KeyboardModifiers modifiers, const FotoShowKeyContext& c)
+{
     const bool alt = modifiers & Qt::AltModifier;
     switch (key) {
     case Qt::Key_Home:
-        return run(ACTION_FIRST);
     case Qt::Key_End:
-        return run(ACTION_LAST);
+        // The caret's keys in every text box.
+        if (c.editFocused)
+            return {};
+        return run(key == Qt::Key_Home ? ACTION_FIRST : ACTION_LAST);
     case Qt::Key_Space:
         if (c.stripEditing)
             return {};
@@ -72,6 +76,17 @@ FotoShowKeyCommand keyCommandFor(int key, Qt::KeyboardModifiers modifiers, const
     default:
         return {};
     }
+}
+
+} // namespace
+
+FotoShowKeyCommand keyCommandFor(int key, Qt::KeyboardModifiers modifiers, const FotoShowKeyContext& c)
+{
+    if (!c.managerExists)
+        return {};
+    FotoShowKeyCommand command = commandFor(key, modifiers, c);
+    command.keepsTypedTexts = command.handled && c.stripEditing && leavesThePhoto(command.action);
+    return command;
 }
 
 } // namespace tellora

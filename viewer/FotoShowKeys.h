@@ -23,13 +23,18 @@ struct TELLORA_VIEWER_EXPORT FotoShowKeyCommand {
     bool stopAutoPlay = false; // the auto-play stops before the action runs
     bool handled = false;
     bool pressesFocusedButton = false; // the focused button is pressed, as a click does
+    // The title and speaker typed in the sound strip are kept first, as Return keeps them; the
+    // action runs only once they are.
+    bool keepsTypedTexts = false;
 };
 
 // Home first, End last, Space / Right / Page Down / Down / next track the next photo (ending the
 // auto-play), Left / Page Up / Up / previous track the previous one, Escape brings the top menu
 // back, play-pause and Alt+P play or pause, stop and Alt+S stop, Alt+R records or resumes a
 // paused take. Space, Return and Enter press a button that has the focus (the frame the keyboard
-// put on it says which): only without one does Space step.
+// put on it says which): only without one does Space step. In an edit box Home, End, Left and
+// Right move the caret; a key that leaves the photo from the strip's title or speaker keeps what
+// was typed first.
 TELLORA_VIEWER_EXPORT FotoShowKeyCommand keyCommandFor(
     int key, Qt::KeyboardModifiers modifiers, const FotoShowKeyContext& context);
 

@@ -855,6 +855,10 @@ void TfoFotoShow2::runKeyCommand(const FotoShowKeyCommand& command)
             speedButton->click();
         return;
     }
+    // A title typed for this photo's comment is not lost by stepping away from it: kept first,
+    // or the photo stays (the strip said why).
+    if (command.keepsTypedTexts && !frSoundMini->keepTypedTexts())
+        return;
     if (command.stopAutoPlay)
         setAutoPlay(false);
     executeAction(command.action, false);

@@ -129,6 +129,22 @@ void openImagesOrShow(TfoFotoShow2& window)
 // Asks (unless the user said not to) and moves the selected photo and its comment into the
 // trash. A photo that cannot go there stays in the show and on disk; a comment that cannot go
 // there stays on disk.
+// Whether the user agrees to send the selected photo's spoken comment to the recycle bin: a
+// recording is never thrown away unasked. False when the photo has none.
+bool commentDeleteAgreed(TfoFotoShow2& window)
+{
+    const IFotoPlayListPtr show = window.fotoPlayList();
+    const ISoundTrackPtr entry = show ? show->getSelectedItem() : nullptr;
+    const IFileInfoPtr comment = entry ? entry->getClassification() : nullptr;
+    if (!comment)
+        return false;
+    const QString question = translate("Move the voice comment of this image to the recycle bin?")
+        + QStringLiteral("\n\n") + comment->FullName();
+    return UserDialogs::instance()->askQuestion(
+               MessageKind::Confirmation, question, { DialogButton::Yes, DialogButton::No }, DialogButton::No)
+        == DialogButton::Yes;
+}
+
 void deleteSelectedImage(TfoFotoShow2& window)
 {
     const IFotoPlayListPtr show = window.fotoPlayList();
@@ -268,8 +284,8 @@ void TfoFotoShow2::executeMoreAction(int action)
             startShowWizard(*this, wpRecOptions);
             break;
         case ACTION_DELETE_SOUND_FILE:
-            // Never while a take is written or a sound plays.
-            if (fPlayList && SoundMgr::isIdleNow()) {
+            // Never while a take is written or a sound plays, and only once the user agreed.
+            if (fPlayList && SoundMgr::isIdleNow() && commentDeleteAgreed(*this)) {
                 fPlayList->deleteSoundFile();
                 if (fPlayList->getSelectedIndex() >= 0)
                     thumbs->rebuild(fPlayList->getSelectedIndex());

@@ -78,6 +78,10 @@ TfrSoundTrackMiniPanel::TfrSoundTrackMiniPanel(QWidget* owner)
     btnEdit->setObjectName(QStringLiteral("btnEdit"));
     btnEdit->setGeometry(51, 22, 20, 20);
     btnEdit->setFlat(true);
+    // Flat, it would show no sign of the keyboard's focus: Space on it opens the title boxes.
+    btnEdit->setStyleSheet(
+        QStringLiteral("QPushButton { border: 1px solid transparent; background: transparent; }"
+                       "QPushButton:focus { border: 1px dotted palette(window-text); }"));
     connect(btnEdit, &QPushButton::clicked, this, [this] { showSound(managerSound(), 1); });
 
     auto edit = [this](const char* name, QRect r) {
@@ -151,7 +155,27 @@ void TfrSoundTrackMiniPanel::layoutControls()
     edSpeaker->setGeometry(rightEdge(edTitle) + 5, edSpeaker->y(), edTitle->width(), edSpeaker->height());
     btnUpdateHeader->move(rightEdge(edSpeaker) + 5, btnUpdateHeader->y());
     btnRewind->move(rightEdge(fProgressBar) + 3, btnRewind->y());
-    lblTitle->resize(std::max(0, width() - 100 - lblTitle->x()), lblTitle->height());
+    placeTitleLine();
+}
+
+void TfrSoundTrackMiniPanel::placeTitleLine()
+{
+    // The title and its "…" end before the time begins; a title too long for the room left ends
+    // in an ellipsis, and its tooltip holds all of it.
+    static constexpr int kGap = 5;
+    // The time is drawn at the right of its label, as wide as its digits (of a sound of up to
+    // 99 minutes).
+    const QFontMetrics time = lblPosition->fontMetrics();
+    const int timeWidth = std::max(
+        time.horizontalAdvance(lblPosition->text()), time.horizontalAdvance(QStringLiteral("00:00/00:00")));
+    const int timeLeft = lblPosition->x() + lblPosition->width() - timeWidth;
+    const int room = std::max(0, timeLeft - kGap - btnEdit->width() - kGap - lblTitle->x());
+    const QFontMetrics metrics = lblTitle->fontMetrics();
+    const QString shown = metrics.elidedText(fTitleLine, Qt::ElideRight, room);
+    lblTitle->setText(shown);
+    lblTitle->setToolTip(shown == fTitleLine ? QString() : fTitleLine);
+    lblTitle->resize(std::min(metrics.horizontalAdvance(shown) + 2, room), lblTitle->height());
+    btnEdit->move(rightEdge(lblTitle) + kGap, btnEdit->y());
 }
 
 void TfrSoundTrackMiniPanel::showPosition()
@@ -206,11 +230,9 @@ void TfrSoundTrackMiniPanel::showSound(const ISoundTrackPtr& sound, int mode)
         QString text = title.isEmpty() ? translate("(untitled)") : title;
         if (!sound->getAuthor().isEmpty())
             text += QStringLiteral(" - ") + sound->getAuthor();
-        lblTitle->setText(text);
-        const int textWidth = lblTitle->fontMetrics().horizontalAdvance(text) + 2;
-        lblTitle->resize(std::min(textWidth, std::max(0, width() - 100 - lblTitle->x())), lblTitle->height());
+        fTitleLine = text;
         lblTitle->show();
-        btnEdit->move(rightEdge(lblTitle) + 5, btnEdit->y());
+        placeTitleLine();
         lblTitleSpeaker->hide();
     } else {
         throw Exception(QStringLiteral("Invalid show state: %1(626936)").arg(mode));
@@ -237,6 +259,16 @@ void TfrSoundTrackMiniPanel::updateHeader()
 {
     if (saveTitleAndSpeaker(edTitle->text(), edSpeaker->text()))
         showSound(managerSound(), 2);
+}
+
+bool TfrSoundTrackMiniPanel::keepTypedTexts()
+{
+    if (edTitle->isHidden() || btnUpdateHeader->isHidden())
+        return true;
+    if (!saveTitleAndSpeaker(edTitle->text(), edSpeaker->text()))
+        return false;
+    showSound(managerSound(), 2);
+    return true;
 }
 
 void TfrSoundTrackMiniPanel::onStateChanged(SoundMgrState* newState)

@@ -47,6 +47,10 @@ public:
     void rewind();
     // "OK": title and speaker into the sound, and into its file while the manager is Idle.
     void updateHeader();
+    // What was typed in title and speaker kept as "OK" keeps it, before the strip moves on to
+    // another sound; true when nothing is left to keep (also during a take, where typing applies
+    // at once), false when it could not be kept.
+    bool keepTypedTexts();
 
     OzAudioProgressBar* progressBar() const { return fProgressBar; }
 
@@ -68,10 +72,13 @@ protected:
 
 private:
     void layoutControls();
+    // The title line (fTitleLine) and its "…" in the room the time leaves them.
+    void placeTitleLine();
     void titleOrSpeakerChanged(QLineEdit* edit);
 
     OzAudioProgressBar* fProgressBar = nullptr;
     bool fIgnoreTitleChange = false;
+    QString fTitleLine; // the title and speaker the title line shows, whole
 };
 
 } // namespace tellora

@@ -19,6 +19,7 @@ struct Coding {
     bool progressive = false;
     int restartRows = 0; // a restart marker every so many rows of blocks; 0 for none
     bool fullColour = false; // colour at full resolution (4:4:4) instead of half (4:2:0)
+    bool optimized = false; // Huffman tables made for the picture instead of the standard ones
 };
 
 // Something like a photo: a colour gradient with grain all over, so that every row of blocks takes
@@ -76,6 +77,7 @@ inline QByteArray jpegCoded(const QImage& image, Coding coding)
     if (coding.progressive)
         jpeg_simple_progression(&encoder);
     encoder.restart_in_rows = coding.restartRows;
+    encoder.optimize_coding = coding.optimized ? TRUE : FALSE;
     if (coding.fullColour)
         encoder.comp_info[0].h_samp_factor = encoder.comp_info[0].v_samp_factor = 1;
     jpeg_start_compress(&encoder, TRUE);

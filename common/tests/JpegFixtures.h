@@ -3,8 +3,10 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <array>
 #include <vector>
 
 // JPEG pictures made by the tests themselves, with the EXIF orientation mark and comments that
@@ -52,6 +54,27 @@ inline QImage markedCorner(int width, int height)
     image.fill(QColor(128, 128, 128));
     QPainter(&image).fillRect(0, 0, width / 4, height / 4, Qt::green);
     return image;
+}
+
+// The picture of the file at path as Qt's own reader shows it: turned by its orientation mark
+// (what any viewer shows), or as stored (what a program that ignores the mark shows).
+inline QImage readPicture(const QString& path, bool byItsMark = true)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(byItsMark);
+    return reader.read();
+}
+
+// Which corners of the picture (top left, top right, bottom right, bottom left) are
+// markedCorner's green, looking 5 pixels in from each.
+inline std::array<bool, 4> greenCorners(const QImage& image)
+{
+    const auto green = [&image](int x, int y) {
+        const QColor c = image.pixelColor(x, y);
+        return c.green() > 180 && c.red() < 90 && c.blue() < 90;
+    };
+    const int r = image.width() - 6, b = image.height() - 6;
+    return { green(5, 5), green(r, 5), green(r, b), green(5, b) };
 }
 
 // The picture as Qt writes a JPEG: baseline, or progressive in the ten scans of libjpeg's simple

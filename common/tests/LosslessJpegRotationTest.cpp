@@ -20,6 +20,7 @@
 
 using namespace tellora;
 using jpeg_fixtures::arithmeticCoded;
+using jpeg_fixtures::greenCorners;
 using jpeg_fixtures::jpegWithOrientation;
 using jpeg_fixtures::markedCorner;
 
@@ -28,9 +29,7 @@ namespace {
 // The picture as a viewer shows it: turned by its orientation mark.
 QImage shown(const QString& path)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    return reader.read();
+    return jpeg_fixtures::readPicture(path);
 }
 
 // The largest difference in any channel of any pixel between two pictures of one size.
@@ -68,19 +67,6 @@ std::vector<NamedPicture> grainyAndSmooth(int width, int height)
 {
     return { { "grainy", arithmetic_jpeg_fixtures::grainyPhoto(width, height) },
         { "smooth", arithmetic_jpeg_fixtures::smoothPhoto(width, height) } };
-}
-
-bool isGreen(const QColor& c)
-{
-    return c.green() > 180 && c.red() < 90 && c.blue() < 90;
-}
-
-// Which corners of the picture are green, looking 5 pixels in from each.
-std::array<bool, 4> greenCorners(const QImage& image)
-{
-    const int r = image.width() - 6, b = image.height() - 6;
-    return { isGreen(image.pixelColor(5, 5)), isGreen(image.pixelColor(r, 5)),
-        isGreen(image.pixelColor(r, b)), isGreen(image.pixelColor(5, b)) };
 }
 
 } // namespace
@@ -145,9 +131,9 @@ std::array<bool, 4> darkCorners(const QImage& image)
 
 // Blocks move whole. A photo whose edge that the turn brings to the top or the left holds part of
 // a block (blocks of 8 pixels in full colour and in grey, of 16 where the colour is stored at half
-// resolution) would lose that edge: such a turn is refused, says which edge, and leaves the file
-// byte for byte. Every other turn keeps every pixel.
-TEST(LosslessJpegRotation, ATurnThatWouldLoseAnEdgeIsRefusedAndEveryOtherKeepsEveryPixel)
+// resolution) would lose that edge: such a photo is turned by its orientation mark, every byte of
+// it but the mark's kept. Either way what the user sees turns and keeps every pixel.
+TEST(LosslessJpegRotation, APhotoWhoseEdgeWouldBeLostIsTurnedByItsMarkAndEveryOtherByItsBlocks)
 {
     const QString dir = scratchDir("edges");
     enum class Colour { Half, Full, Grey };
@@ -157,26 +143,28 @@ TEST(LosslessJpegRotation, ATurnThatWouldLoseAnEdgeIsRefusedAndEveryOtherKeepsEv
         Colour colour;
         int orientation;
         bool clockwise;
-        const char* refusal; // nullptr: turned
+        int byMark; // the mark the photo is turned by; 0: turned by its blocks
     };
     // 250 and 187 are no multiple of 8, 248 and 184 of 8 but not of 16, 240 and 176 of 16.
     const Case cases[] = {
-        { "half colour, 250 x 187, clockwise", { 250, 187 }, Colour::Half, 1, true, "height of 187" },
-        { "half colour, 250 x 187, counter-clockwise", { 250, 187 }, Colour::Half, 1, false, "width of 250" },
-        { "half colour, 240 x 187, clockwise", { 240, 187 }, Colour::Half, 1, true, "height of 187" },
-        { "half colour, 240 x 187, counter-clockwise", { 240, 187 }, Colour::Half, 1, false, nullptr },
-        { "half colour, 250 x 176, clockwise", { 250, 176 }, Colour::Half, 1, true, nullptr },
-        { "half colour, 250 x 176, counter-clockwise", { 250, 176 }, Colour::Half, 1, false, "width of 250" },
-        { "half colour, 248 x 184, clockwise", { 248, 184 }, Colour::Half, 1, true, "height of 184" },
-        { "full colour, 248 x 184, clockwise", { 248, 184 }, Colour::Full, 1, true, nullptr },
-        { "full colour, 248 x 184, counter-clockwise", { 248, 184 }, Colour::Full, 1, false, nullptr },
-        { "full colour, 250 x 187, clockwise", { 250, 187 }, Colour::Full, 1, true, "height of 187" },
-        { "grey, 248 x 187, counter-clockwise", { 248, 187 }, Colour::Grey, 1, false, nullptr },
-        { "grey, 248 x 187, clockwise", { 248, 187 }, Colour::Grey, 1, true, "height of 187" },
-        // Marked a quarter clockwise already: a quarter back moves no edge, a quarter on is half
-        // a turn, which moves both.
-        { "marked a quarter, 250 x 176, counter-clockwise", { 250, 176 }, Colour::Half, 6, false, nullptr },
-        { "marked a quarter, 250 x 176, clockwise", { 250, 176 }, Colour::Half, 6, true, "width of 250" },
+        { "half colour, 250 x 187, clockwise", { 250, 187 }, Colour::Half, 1, true, 6 },
+        { "half colour, 250 x 187, counter-clockwise", { 250, 187 }, Colour::Half, 1, false, 8 },
+        { "half colour, 240 x 187, clockwise", { 240, 187 }, Colour::Half, 1, true, 6 },
+        { "half colour, 240 x 187, counter-clockwise", { 240, 187 }, Colour::Half, 1, false, 0 },
+        { "half colour, 250 x 176, clockwise", { 250, 176 }, Colour::Half, 1, true, 0 },
+        { "half colour, 250 x 176, counter-clockwise", { 250, 176 }, Colour::Half, 1, false, 8 },
+        { "half colour, 248 x 184, clockwise", { 248, 184 }, Colour::Half, 1, true, 6 },
+        { "full colour, 248 x 184, clockwise", { 248, 184 }, Colour::Full, 1, true, 0 },
+        { "full colour, 248 x 184, counter-clockwise", { 248, 184 }, Colour::Full, 1, false, 0 },
+        { "full colour, 250 x 187, clockwise", { 250, 187 }, Colour::Full, 1, true, 6 },
+        { "grey, 248 x 187, counter-clockwise", { 248, 187 }, Colour::Grey, 1, false, 0 },
+        { "grey, 248 x 187, clockwise", { 248, 187 }, Colour::Grey, 1, true, 6 },
+        // Marked a quarter clockwise already: a quarter back brings the stored pixels upright,
+        // which the mark alone says; a quarter on is half a turn, which moves both edges.
+        { "marked a quarter, 250 x 176, counter-clockwise", { 250, 176 }, Colour::Half, 6, false, 1 },
+        { "marked a quarter, 250 x 176, clockwise", { 250, 176 }, Colour::Half, 6, true, 3 },
+        { "marked a quarter, 240 x 176, clockwise", { 240, 176 }, Colour::Half, 6, true, 0 },
+        { "mirrored, 250 x 187, clockwise", { 250, 187 }, Colour::Half, 2, true, 7 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,22 +187,134 @@ TEST(LosslessJpegRotation, ATurnThatWouldLoseAnEdgeIsRefusedAndEveryOtherKeepsEv
         const QImage before = shown(path);
         ASSERT_FALSE(before.isNull());
 
-        const QString error = lossless_jpeg::rotateJpegFile(path, c.clockwise);
+        ASSERT_EQ(lossless_jpeg::rotateJpegFile(path, c.clockwise), QString());
 
-        if (c.refusal) {
-            EXPECT_TRUE(error.contains(QLatin1String("losing pixels at its edge"))) << error.toStdString();
-            EXPECT_TRUE(error.contains(QLatin1String(c.refusal))) << error.toStdString();
-            EXPECT_EQ(readFile(path), jpeg);
-            EXPECT_EQ(
-                QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("photo.jpg") });
-            continue;
+        const QByteArray turned = readFile(path);
+        EXPECT_EQ(scaled_jpeg::exifOrientation(turned), c.byMark ? c.byMark : 1);
+        if (c.byMark) {
+            // Only the mark's byte changed.
+            ASSERT_EQ(turned.size(), jpeg.size());
+            qsizetype changed = 0;
+            for (qsizetype i = 0; i < jpeg.size(); ++i)
+                changed += turned[i] != jpeg[i];
+            EXPECT_EQ(changed, 1);
         }
-        ASSERT_EQ(error, QString());
+        EXPECT_EQ(
+            QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("photo.jpg") });
         const QImage expected = before.transformed(QTransform().rotate(c.clockwise ? 90 : -90));
         const QImage after = shown(path);
         EXPECT_EQ(after.size(), expected.size()) << "no pixel lost";
         EXPECT_EQ(darkCorners(after), darkCorners(expected));
         EXPECT_LE(largestDifference(after, expected), 8);
+    }
+}
+
+namespace {
+
+// jpeg with an EXIF block as a camera writes one without an orientation mark: a maker (its text
+// beyond the directory) and a program name (its text inside its entry), in Motorola order.
+QByteArray withExifWithoutMark(const QByteArray& jpeg)
+{
+    QByteArray tiff("MM\0*\0\0\0\x08", 8);
+    const auto put16 = [&tiff](quint16 v) { tiff += char(v >> 8), tiff += char(v & 0xFF); };
+    const auto put32 = [&tiff](quint32 v) {
+        for (int i = 3; i >= 0; --i)
+            tiff += char(v >> (8 * i));
+    };
+    put16(2);
+    put16(0x010F), put16(2), put32(8), put32(8 + 2 + 2 * 12 + 4);
+    put16(0x0131), put16(2), put32(4), tiff += QByteArray("abc\0", 4);
+    put32(0);
+    tiff += QByteArray("TestCam\0", 8);
+    const QByteArray content = QByteArray("Exif\0\0", 6) + tiff;
+    const int length = int(content.size()) + 2;
+    return jpeg.left(2) + QByteArray("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) + content
+        + jpeg.mid(2);
+}
+
+// What exiftool, an independent reader, finds of the photo's orientation, maker and faults.
+std::string exifAsExiftoolReadsIt(const QString& path)
+{
+    const auto read = testing_support::runProgram(
+        { "exiftool", "-n", "-S", "-Orientation", "-Make", "-Warning", "-Error", path.toStdString() });
+    EXPECT_EQ(read.exitCode, 0) << read.err;
+    return read.out;
+}
+
+// Whether djpeg, an independent decoder, reads the whole picture without a word.
+void expectDjpegReadsIt(const QString& path)
+{
+    const auto read = testing_support::runProgram({ "djpeg", "-outfile", "/dev/null", path.toStdString() });
+    EXPECT_EQ(read.exitCode, 0);
+    EXPECT_EQ(read.err, "") << "djpeg found a fault";
+}
+
+} // namespace
+
+// Phone photos (4:2:0, whose 3000 and 1080 pixels are no multiple of the blocks' 16) turn every
+// way, from every mark a camera leaves (none, an EXIF block without one, upright, a quarter, a
+// half), again and again, and keep every pixel: what the user sees turns each time, and
+// independent readers find the mark and the picture whole.
+TEST(LosslessJpegRotation, APhonePhotoTurnsEveryWayAndKeepsEveryPixel)
+{
+    const QString dir = scratchDir("phone");
+    enum class Mark { None, ExifWithoutIt, Upright, Quarter, Half };
+    for (const QSize size : { QSize(400, 300), QSize(192, 108), QSize(108, 192) }) {
+        for (const Mark mark :
+            { Mark::None, Mark::ExifWithoutIt, Mark::Upright, Mark::Quarter, Mark::Half }) {
+            for (const bool clockwise : { true, false }) {
+                SCOPED_TRACE(testing::Message()
+                    << size.width() << "x" << size.height() << " mark " << int(mark)
+                    << (clockwise ? " clockwise" : " counter-clockwise"));
+                const QByteArray plain = jpeg_fixtures::jpegOf(darkCorner(size.width(), size.height()));
+                QByteArray jpeg = plain;
+                if (mark == Mark::ExifWithoutIt)
+                    jpeg = withExifWithoutMark(plain);
+                else if (mark != Mark::None)
+                    jpeg = jpeg_fixtures::markedWith(plain,
+                        quint16(mark == Mark::Upright   ? 1
+                                : mark == Mark::Quarter ? 6
+                                                        : 3));
+                const QString path = dir + "/phone.jpg";
+                writeFile(path, jpeg);
+                QImage before = shown(path);
+                ASSERT_FALSE(before.isNull());
+                // Four turns: every way, and back to where it began.
+                for (int turn = 1; turn <= 4; ++turn) {
+                    SCOPED_TRACE(turn);
+                    ASSERT_EQ(lossless_jpeg::rotateJpegFile(path, clockwise), QString());
+                    const QImage expected = before.transformed(QTransform().rotate(clockwise ? 90 : -90));
+                    const QImage after = shown(path);
+                    ASSERT_EQ(after.size(), expected.size()) << "no pixel lost";
+                    EXPECT_EQ(darkCorners(after), darkCorners(expected));
+                    EXPECT_LE(largestDifference(after, expected), 8);
+                    // The independent readers on the first turn, from every mark: each road taken.
+                    if (turn > 1) {
+                        before = after;
+                        continue;
+                    }
+                    const std::string exif = exifAsExiftoolReadsIt(path);
+                    const QByteArray bytes = readFile(path);
+                    bool little = false;
+                    if (scaled_jpeg::exifOrientationOffset(bytes, &little) >= 0) {
+                        EXPECT_NE(
+                            exif.find("Orientation: " + std::to_string(scaled_jpeg::exifOrientation(bytes))),
+                            std::string::npos)
+                            << exif;
+                    } else {
+                        EXPECT_EQ(exif.find("Orientation"), std::string::npos) << exif;
+                    }
+                    EXPECT_EQ(exif.find("Warning"), std::string::npos) << exif;
+                    if (mark == Mark::ExifWithoutIt) {
+                        EXPECT_NE(exif.find("Make: TestCam"), std::string::npos) << exif;
+                    }
+                    expectDjpegReadsIt(path);
+                    before = after;
+                }
+                EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden),
+                    QStringList { QStringLiteral("phone.jpg") });
+            }
+        }
     }
 }
 
@@ -241,6 +341,17 @@ QByteArray multiPictureSegment(quint32 firstSize, quint32 secondSize, quint32 se
     const QByteArray content = QByteArray("MPF\0", 4) + tiff;
     const int length = int(content.size()) + 2;
     return QByteArray("\xFF\xE2", 2) + char(length >> 8) + char(length & 0xFF) + content;
+}
+
+// The camera's photo: its index after its start, telling of the preview to go after its end.
+QByteArray indexingPreview(const QByteArray& picture, const QByteArray& preview)
+{
+    const QByteArray indexed = picture.left(2) + multiPictureSegment(0, 0, 0) + picture.mid(2);
+    const qint64 headerAt = 2 + 4 + 4;
+    return picture.left(2)
+        + multiPictureSegment(
+            quint32(indexed.size()), quint32(preview.size()), quint32(indexed.size() - headerAt))
+        + picture.mid(2);
 }
 
 // The second picture's size and offset, and the first picture's size, as the photo's index
@@ -295,13 +406,7 @@ TEST(LosslessJpegRotation, WhatFollowsThePictureIsKeptByteForByte)
     const QByteArray preview = jpeg_fixtures::jpegOf(markedCorner(160, 120));
     const QByteArray video = shortVideo(dir);
     ASSERT_TRUE(video.mid(4, 4) == "ftyp");
-    // The camera's photo: its index after its start, the preview after its end.
-    QByteArray indexed = picture.left(2) + multiPictureSegment(0, 0, 0) + picture.mid(2);
-    const qint64 headerAt = 2 + 4 + 4;
-    indexed = picture.left(2)
-        + multiPictureSegment(
-            quint32(indexed.size()), quint32(preview.size()), quint32(indexed.size() - headerAt))
-        + picture.mid(2);
+    const QByteArray indexed = indexingPreview(picture, preview);
     QByteArray makers = QByteArray("\0\0SEFH", 6);
     for (int i = 0; i < 3000; ++i)
         makers += char((i * 37) ^ (i >> 3));
@@ -354,6 +459,30 @@ TEST(LosslessJpegRotation, WhatFollowsThePictureIsKeptByteForByte)
     }
 }
 
+// A camera's photo turned by its mark: the EXIF block it is given comes before the index, which
+// still finds the preview after the grown picture.
+TEST(LosslessJpegRotation, APhotoTurnedByItsMarkKeepsItsPreviewFound)
+{
+    const QString dir = scratchDir("marked-index");
+    const QByteArray picture = jpeg_fixtures::jpegOf(markedCorner(320, 232));
+    const QByteArray preview = jpeg_fixtures::jpegOf(markedCorner(160, 120));
+    const QByteArray indexed = indexingPreview(picture, preview);
+    const QString path = dir + "/photo.jpg";
+    writeFile(path, indexed + preview);
+
+    ASSERT_EQ(lossless_jpeg::rotateJpegFile(path, true), QString());
+
+    const QByteArray turned = readFile(path);
+    EXPECT_EQ(scaled_jpeg::exifOrientation(turned), 6);
+    ASSERT_TRUE(turned.endsWith(preview));
+    const QByteArray turnedPicture = turned.chopped(preview.size());
+    EXPECT_TRUE(turnedPicture.endsWith(picture.mid(2))) << "the picture data byte for byte";
+    const IndexedPictures index = readIndex(turned);
+    ASSERT_GE(index.headerAt, 0);
+    EXPECT_EQ(index.firstSize, quint32(turnedPicture.size()));
+    EXPECT_EQ(index.headerAt + index.secondOffset, turnedPicture.size()) << "the index finds the preview";
+}
+
 TEST(LosslessJpegRotation, FourTurnsBringBackTheSamePixels)
 {
     const QString dir = scratchDir("four");
@@ -366,8 +495,8 @@ TEST(LosslessJpegRotation, FourTurnsBringBackTheSamePixels)
     EXPECT_EQ(shown(path), before) << "a lossless turn decodes to the very same pixels";
 }
 
-// Arithmetic coding is no reason to refuse: a photo whose data is there turns (and is written
-// with Huffman coding, as every reader takes it).
+// Arithmetic coding is no reason to refuse: a photo whose data is there turns (and stays
+// arithmetic-coded).
 TEST(LosslessJpegRotation, AnArithmeticCodedPhotoTurns)
 {
     const QString dir = scratchDir("arithmetic");
@@ -387,10 +516,61 @@ TEST(LosslessJpegRotation, AnArithmeticCodedPhotoTurns)
         }
 }
 
+namespace {
+
+// The frame header's marker: baseline, extended, progressive, and their arithmetic kin.
+int frameMarker(const QByteArray& jpeg)
+{
+    for (const uchar code : { 0xC0, 0xC1, 0xC2, 0xC9, 0xCA })
+        if (jpeg_fixtures::headerMarker(jpeg, code) >= 0)
+            return code;
+    return -1;
+}
+
+} // namespace
+
+// A turn keeps the photo's coding: tables made for the photo stay made for it, progressive stays
+// progressive, arithmetic stays arithmetic, and the turned photo is about as large as it was.
+TEST(LosslessJpegRotation, ATurnKeepsThePhotosCoding)
+{
+    const QString dir = scratchDir("coding");
+    struct Case {
+        const char* name;
+        arithmetic_jpeg_fixtures::Coding coding;
+    };
+    const Case cases[] = {
+        { "standard tables", { false, false, 0, false, false } },
+        { "tables made for the photo", { false, false, 0, false, true } },
+        { "progressive", { false, true, 0, false, false } },
+        { "arithmetic", { true, false, 0, false, false } },
+        { "arithmetic progressive", { true, true, 0, false, false } },
+        { "tables made for the photo, restart every row", { false, false, 1, false, true } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray jpeg
+            = arithmetic_jpeg_fixtures::jpegCoded(arithmetic_jpeg_fixtures::grainyPhoto(256, 176), c.coding);
+        const QString path = dir + "/photo.jpg";
+        writeFile(path, jpeg);
+
+        ASSERT_EQ(lossless_jpeg::rotateJpegFile(path, true), QString());
+
+        const QByteArray turned = readFile(path);
+        EXPECT_EQ(frameMarker(turned), frameMarker(jpeg));
+        EXPECT_EQ(jpeg_fixtures::headerMarker(turned, 0xDD) >= 0, c.coding.restartRows > 0);
+        EXPECT_LE(std::abs(turned.size() - jpeg.size()), jpeg.size() / 50)
+            << "from " << jpeg.size() << " to " << turned.size() << " bytes";
+        EXPECT_EQ(QImage::fromData(turned).size(), QSize(176, 256));
+        expectDjpegReadsIt(path);
+    }
+}
+
 TEST(LosslessJpegRotation, AFailedTurnLeavesTheFileByteForByte)
 {
     const QString dir = scratchDir("refused");
-    QImage picture = markedCorner(120, 90);
+    // Whole blocks on every edge, so that the turn moves the blocks: one that sets the mark alone
+    // writes no picture data, and loses none of a damaged one.
+    QImage picture = markedCorner(128, 96);
     struct Case {
         std::string name;
         QByteArray content;

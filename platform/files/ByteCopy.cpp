@@ -1,5 +1,7 @@
 #include "platform/files/ByteCopy.h"
 
+#include "platform/files/FileCalls.h"
+
 #include <cerrno>
 #include <sys/types.h>
 #include <unistd.h>
@@ -8,6 +10,8 @@ namespace platform::files {
 
 bool copyAllBytes(int in, int out)
 {
+    if (!calls::copyBegins(""))
+        return false;
     char buffer[256 * 1024];
     for (;;) {
         const ssize_t got = ::read(in, buffer, sizeof buffer);
@@ -18,7 +22,7 @@ bool copyAllBytes(int in, int out)
         if (got == 0)
             return true;
         for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(out, buffer + done, static_cast<size_t>(got - done));
+            const ssize_t put = calls::write(out, buffer + done, static_cast<size_t>(got - done));
             if (put < 0 && errno == EINTR)
                 continue;
             if (put <= 0) {

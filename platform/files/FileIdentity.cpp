@@ -1,5 +1,7 @@
 #include "platform/files/FileIdentity.h"
 
+#include "platform/files/FileCalls.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -26,7 +28,7 @@ FileIdentity FileIdentity::of(const std::filesystem::path& path)
 {
     struct statx st { };
     if (path.empty()
-        || ::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &st) != 0)
+        || calls::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &st) != 0)
         return {};
     return from(st);
 }
@@ -34,7 +36,7 @@ FileIdentity FileIdentity::of(const std::filesystem::path& path)
 FileIdentity FileIdentity::ofOpen(int fd)
 {
     struct statx st { };
-    if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &st) != 0)
+    if (calls::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &st) != 0)
         return {};
     return from(st);
 }

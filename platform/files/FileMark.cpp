@@ -1,5 +1,7 @@
 #include "platform/files/FileMark.h"
 
+#include "platform/files/FileCalls.h"
+
 #include <cerrno>
 #include <sys/xattr.h>
 
@@ -21,7 +23,7 @@ std::optional<std::string> said(ssize_t n, const char* value)
 
 bool putMark(int fd, const char* name, std::string_view value)
 {
-    return ::fsetxattr(fd, name, value.data(), value.size(), 0) == 0;
+    return calls::fsetxattr(fd, name, value.data(), value.size(), 0) == 0;
 }
 
 void removeMark(int fd, const char* name)
@@ -32,19 +34,20 @@ void removeMark(int fd, const char* name)
 std::optional<std::string> markOn(const std::filesystem::path& file, const char* name)
 {
     char value[kMaxMarkLength];
-    return said(::lgetxattr(file.c_str(), name, value, sizeof value), value);
+    return said(calls::lgetxattr(file.c_str(), name, value, sizeof value), value);
 }
 
 std::optional<std::string> markOnOpen(int fd, const char* name)
 {
     char value[kMaxMarkLength];
-    return said(::fgetxattr(fd, name, value, sizeof value), value);
+    return said(calls::fgetxattr(fd, name, value, sizeof value), value);
 }
 
 bool keepsMarks(const std::filesystem::path& file)
 {
     char value[1];
-    return !(::lgetxattr(file.c_str(), "user.tellora.probe", value, sizeof value) < 0 && errno == ENOTSUP);
+    return !(
+        calls::lgetxattr(file.c_str(), "user.tellora.probe", value, sizeof value) < 0 && errno == ENOTSUP);
 }
 
 } // namespace platform::files

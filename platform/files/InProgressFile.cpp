@@ -1,5 +1,7 @@
 #include "platform/files/InProgressFile.h"
 
+#include "platform/files/FileCalls.h"
+
 #include "platform/files/FileIdentity.h"
 #include "platform/files/FileMark.h"
 #include "platform/files/NameWithoutReplacing.h"
@@ -142,7 +144,7 @@ void syncFolderOf(const fs::path& file)
         folder = ".";
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
-        ::fsync(fd);
+        calls::syncFolder(fd, folder.c_str());
         ::close(fd);
     }
 }
@@ -279,7 +281,7 @@ InProgressFile InProgressFile::createBeside(const std::filesystem::path& target,
     const std::string targetName = target.filename().string();
 
     // Made unnamed, locked, then given its name: nobody ever finds it under the name unlocked.
-    const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    const int unnamed = calls::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (unnamed >= 0) {
         lockHeld(unnamed);
         mark(unnamed, kind);
@@ -287,7 +289,7 @@ InProgressFile InProgressFile::createBeside(const std::filesystem::path& target,
         int error = EEXIST;
         for (int attempt = 0; attempt < kNameAttempts && error == EEXIST; ++attempt) {
             fs::path name = folder / workingName(targetName, kind);
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            if (calls::linkAt(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
                 return InProgressFile(std::move(name), unnamed);
             error = errno;
         }
@@ -302,7 +304,7 @@ InProgressFile InProgressFile::createBeside(const std::filesystem::path& target,
 
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         fs::path name = folder / workingName(targetName, kind);
-        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int fd = calls::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
             lockHeld(fd);
             mark(fd, kind);
@@ -324,7 +326,7 @@ void InProgressFile::release()
 void InProgressFile::remove()
 {
     if (fFd >= 0 && !fPath.empty())
-        ::unlink(fPath.c_str());
+        calls::unlink(fPath.c_str());
     release();
 }
 
@@ -334,7 +336,7 @@ std::error_code InProgressFile::publishAs(const std::filesystem::path& target)
         return std::make_error_code(std::errc::bad_file_descriptor);
     // The mark comes off once the bytes are on the disk, just before the name: a kill before it
     // leaves a marked working file, which the sweep knows for one.
-    if (::fsync(fFd) != 0)
+    if (calls::fsync(fFd) != 0)
         return lastError();
     reachedNamingStep(NamingStep::Synced);
     Unmarked unmarked(fFd);
@@ -352,12 +354,12 @@ std::error_code InProgressFile::replace(const std::filesystem::path& target)
 {
     if (fFd < 0)
         return std::make_error_code(std::errc::bad_file_descriptor);
-    if (::fsync(fFd) != 0)
+    if (calls::fsync(fFd) != 0)
         return lastError();
     reachedNamingStep(NamingStep::Synced);
     Unmarked unmarked(fFd);
     reachedNamingStep(NamingStep::Unmarked);
-    if (::rename(fPath.c_str(), target.c_str()) != 0)
+    if (calls::rename(fPath.c_str(), target.c_str()) != 0)
         return lastError();
     unmarked.keep();
     syncFolderOf(target);

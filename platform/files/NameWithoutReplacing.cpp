@@ -1,5 +1,7 @@
 #include "platform/files/NameWithoutReplacing.h"
 
+#include "platform/files/FileCalls.h"
+
 #include "platform/files/ByteCopy.h"
 #include "platform/files/NamingSteps.h"
 
@@ -54,13 +56,13 @@ bool namesOpenFile(const std::filesystem::path& to, int fd)
 // is handed: no rename ever lands on the name.
 std::error_code fillExclusiveName(const std::filesystem::path& from, const std::filesystem::path& to)
 {
-    Fd in { ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) };
+    Fd in { calls::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) };
     struct stat source { };
     if (in.fd < 0 || ::fstat(in.fd, &source) != 0)
         return errorOf(errno);
     if (!S_ISREG(source.st_mode))
         return errorOf(EINVAL);
-    Fd out { ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+    Fd out { calls::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
         source.st_mode & 07777) };
     if (out.fd < 0)
         return errorOf(errno);
@@ -68,17 +70,17 @@ std::error_code fillExclusiveName(const std::filesystem::path& from, const std::
     // What is not named yet goes again, once it is still ours to remove.
     const auto dropped = [&](int error) {
         if (namesOpenFile(to, out.fd))
-            ::unlink(to.c_str());
+            calls::unlink(to.c_str());
         return errorOf(error);
     };
-    if (!copyAllBytes(in.fd, out.fd) || ::fsync(out.fd) != 0)
+    if (!copyAllBytes(in.fd, out.fd) || calls::fsync(out.fd) != 0)
         return dropped(errno);
     const struct timespec times[2] = { source.st_atim, source.st_mtim };
     ::futimens(out.fd, times);
     // Another writer's file under the name meanwhile keeps it.
     if (!namesOpenFile(to, out.fd))
         return errorOf(EEXIST);
-    if (::unlink(from.c_str()) != 0 && errno != ENOENT)
+    if (calls::unlink(from.c_str()) != 0 && errno != ENOENT)
         return dropped(errno);
     return {};
 }
@@ -87,19 +89,19 @@ std::error_code fillExclusiveName(const std::filesystem::path& from, const std::
 
 std::error_code nameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to)
 {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    if (calls::renameNoReplace(from.c_str(), to.c_str()) == 0)
         return {};
     if (!noNoReplaceRename(errno))
         return errorOf(errno);
-    if (::link(from.c_str(), to.c_str()) == 0) {
+    if (calls::link(from.c_str(), to.c_str()) == 0) {
         // Two names of one file: the new one goes again when the old cannot.
-        if (::unlink(from.c_str()) != 0 && errno != ENOENT) {
+        if (calls::unlink(from.c_str()) != 0 && errno != ENOENT) {
             const int error = errno;
             struct stat old { };
             struct stat now { };
             if (::lstat(from.c_str(), &old) == 0 && ::lstat(to.c_str(), &now) == 0 && old.st_dev == now.st_dev
                 && old.st_ino == now.st_ino)
-                ::unlink(to.c_str());
+                calls::unlink(to.c_str());
             return errorOf(error);
         }
         return {};

@@ -16,6 +16,7 @@
 #include "testing/SlowPictureFile.h"
 #include "testing/ThreadReads.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
@@ -24,8 +25,11 @@
 #include <QRandomGenerator>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QThread>
 #include <QThreadPool>
+#include <QWaitCondition>
 
+#include <atomic>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -239,13 +243,12 @@ TEST(FotoImageView, PreloadedPicturesShowAtOnceUntilTheirFileChanges)
     EXPECT_FALSE(view.isLoading()) << "the preloaded picture needs no read";
     EXPECT_TRUE(near(view.picture().pixelColor(5, 5), Qt::green));
 
-    // A turned photo is read again.
+    // A turned photo is read again: its file's stamp, taken off the window's thread, tells.
     ASSERT_EQ(lossless_jpeg::rotateJpegFile(next, true), QString());
     view.loadAsync(first);
     view.loadAsync(next);
-    EXPECT_TRUE(view.isLoading());
-    ASSERT_TRUE(processEventsUntil([&] { return !view.isLoading(); }));
-    EXPECT_EQ(view.pictureFullSize(), QSize(48, 64));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return !view.isLoading() && view.pictureFullSize() == QSize(48, 64); }));
     // Rewritten in place: reload reads it again.
     writeJpeg(next, solid(64, 48, Qt::blue));
     view.reload();
@@ -319,6 +322,201 @@ bool settle(FotoImageView& view)
 // A progressive photo costs nearly as much to decode for its thumbnail as for the view: shown in
 // both at once, it is decoded once, and both are made from that decode. A file changed since is
 // decoded again.
+namespace {
+
+// Lets the event loop run a few rounds with the decoding threads idle between them: a read asked
+// for again as the last one arrives would come in each round.
+void idleRounds()
+{
+    for (int round = 0; round < 5; ++round) {
+        ASSERT_TRUE(fotoDecodePool().waitForDone(10000));
+        ASSERT_TRUE(processPostedEvents());
+    }
+}
+
+// Holds the stamps taken of the files in a folder, as a share that stopped answering would, until
+// let go; a stamp taken on the window's thread is counted and let through, so that a test that
+// finds one fails instead of hanging.
+class StampsHeld {
+public:
+    explicit StampsHeld(const QString& folder)
+    {
+        setFileStampHook([this, folder](const QString& path) {
+            if (!path.startsWith(folder))
+                return;
+            if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+                ++fOnWindowThread;
+                return;
+            }
+            QMutexLocker lock(&fMutex);
+            ++fWaiting;
+            QDeadlineTimer deadline(10000);
+            while (fHeld && fLetGo.wait(&fMutex, deadline)) { }
+            --fWaiting;
+        });
+    }
+    ~StampsHeld()
+    {
+        release();
+        // The threads held leave the hook before it goes.
+        processEventsUntil([this] { return waiting() == 0; });
+        setFileStampHook({});
+    }
+    void release()
+    {
+        const QMutexLocker lock(&fMutex);
+        fHeld = false;
+        fLetGo.wakeAll();
+    }
+    int waiting()
+    {
+        const QMutexLocker lock(&fMutex);
+        return fWaiting;
+    }
+    int onWindowThread() const { return fOnWindowThread; }
+
+private:
+    QMutex fMutex;
+    QWaitCondition fLetGo;
+    bool fHeld = true;
+    int fWaiting = 0;
+    std::atomic_int fOnWindowThread { 0 };
+};
+
+} // namespace
+
+TEST(FotoImageView, AFileThatCannotBeReadIsReadAgainOnlyOnceItChanges)
+{
+    const QString dir = scratchDir("unreadable-beside");
+    const QString photo = writeJpeg(dir + "/a.jpg", solid(64, 48, Qt::red));
+    const QString empty = dir + "/b.jpg";
+    const QString text = dir + "/c.jpg";
+    writeFile(empty, QByteArray());
+    writeFile(text, "a shopping list, not a picture");
+    DecodeCounter reads;
+    FotoImageView view;
+    view.resize(200, 200);
+    view.loadAsync(photo);
+    view.preload({ empty, text });
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return view.hasPicture() && reads.paths().contains(empty) && reads.paths().contains(text); }));
+    idleRounds();
+    EXPECT_EQ(reads.paths().count(empty), 1);
+    EXPECT_EQ(reads.paths().count(text), 1);
+
+    // Shown, it says why at once, and is not read again.
+    QSignalSpy failed(&view, &FotoImageView::pictureFailed);
+    view.loadAsync(text);
+    EXPECT_FALSE(view.isLoading());
+    EXPECT_EQ(failed.size(), 1);
+    EXPECT_FALSE(view.loadError().isEmpty());
+    view.preload({ empty });
+    idleRounds();
+    EXPECT_EQ(reads.paths().count(empty), 1);
+    EXPECT_EQ(reads.paths().count(text), 1);
+    saveGrab(view, "foto-image-view-unreadable-beside");
+
+    // Once it holds a photo it is read and shown.
+    writeJpeg(text, solid(64, 48, Qt::blue));
+    view.loadAsync(photo);
+    view.loadAsync(text);
+    ASSERT_TRUE(processEventsUntil([&] { return view.hasPicture() && !view.isLoading(); }));
+    EXPECT_TRUE(view.loadError().isEmpty());
+    EXPECT_TRUE(near(view.picture().pixelColor(5, 5), Qt::blue));
+}
+
+TEST(FotoImageView, AFolderThatStopsAnsweringLeavesTheWindowAnswering)
+{
+    const QString dir = scratchDir("stalled-share");
+    const QString first = writeJpeg(dir + "/a.jpg", solid(64, 48, Qt::red));
+    const QString next = writeJpeg(dir + "/b.jpg", solid(64, 48, Qt::green));
+    const QString later = writeJpeg(dir + "/c.jpg", solid(64, 48, Qt::blue));
+    FotoImageView view;
+    view.resize(200, 200);
+    view.loadAsync(first);
+    view.preload({ next });
+    ASSERT_TRUE(processEventsUntil([&] { return view.hasPicture(); }));
+    idleRounds();
+
+    StampsHeld share(dir);
+    // Pictures in the cache show at once; their stamps wait on other threads.
+    view.loadAsync(next);
+    EXPECT_FALSE(view.isLoading());
+    EXPECT_TRUE(near(view.picture().pixelColor(5, 5), Qt::green));
+    ASSERT_TRUE(processEventsUntil([&] { return share.waiting() > 0; }));
+    view.loadAsync(first);
+    EXPECT_TRUE(near(view.picture().pixelColor(5, 5), Qt::red));
+    // One to read waits for the share, while the window goes on.
+    view.loadAsync(later);
+    EXPECT_TRUE(view.isLoading());
+    ASSERT_TRUE(processPostedEvents());
+    EXPECT_TRUE(view.isLoading());
+    EXPECT_EQ(share.onWindowThread(), 0);
+
+    share.release();
+    ASSERT_TRUE(processEventsUntil([&] { return !view.isLoading(); }));
+    EXPECT_TRUE(near(view.picture().pixelColor(5, 5), Qt::blue));
+    EXPECT_EQ(share.onWindowThread(), 0);
+}
+
+// Right held through a folder: the photo passed over while it waited for its turn to be decoded
+// is not decoded; the one the user stops on is decoded next.
+TEST(FotoPictureLoader, APhotoPassedOverGivesItsDecodingTurnToTheOneShown)
+{
+    const QString dir = scratchDir("passed-over");
+    const QString held = writeJpeg(dir + "/a.jpg", solid(64, 48, Qt::red));
+    const QString passed = writeJpeg(dir + "/b.jpg", solid(64, 48, Qt::green));
+    const QString shown = writeJpeg(dir + "/c.jpg", solid(64, 48, Qt::blue));
+    struct Turns {
+        QMutex mutex;
+        QWaitCondition letGo;
+        bool released = false;
+        QStringList paths;
+    };
+    auto turns = std::make_shared<Turns>();
+    setFotoDecodeTurnHook([turns, held](const QString& path) {
+        QMutexLocker lock(&turns->mutex);
+        turns->paths << path;
+        QDeadlineTimer deadline(10000);
+        while (path == held && !turns->released && turns->letGo.wait(&turns->mutex, deadline)) { }
+    });
+    const auto turnsSoFar = [turns] {
+        const QMutexLocker lock(&turns->mutex);
+        return turns->paths;
+    };
+    const auto release = [turns] {
+        const QMutexLocker lock(&turns->mutex);
+        turns->released = true;
+        turns->letGo.wakeAll();
+    };
+    struct Reset {
+        std::function<void()> undo;
+        ~Reset() { undo(); }
+    } reset { [&] {
+        release();
+        fotoDecodePool().waitForDone(10000);
+        setFotoDecodeTurnHook({});
+    } };
+    QObject context;
+    QHash<QString, FotoPicture> arrived;
+    const auto request = [&](const QString& path) {
+        return loadFotoPictureAsync(
+            &context, path, QSize(1024, 768),
+            [&](const FotoPicture& picture) { arrived.insert(path, picture); }, FotoLoadPriority::Picture);
+    };
+    request(held);
+    ASSERT_TRUE(processEventsUntil([&] { return turnsSoFar().contains(held); }));
+    const auto passedOver = request(passed);
+    ASSERT_TRUE(processEventsUntil([] { return fotoDecodesWaitingForTheirTurn() == 1; }));
+    request(shown);
+    passedOver->drop();
+    release();
+    ASSERT_TRUE(processEventsUntil([&] { return arrived.size() == 3; }));
+    EXPECT_EQ(turnsSoFar(), (QStringList { held, shown }));
+    EXPECT_TRUE(arrived[passed].dropped);
+    EXPECT_TRUE(near(arrived[shown].image.pixelColor(5, 5), Qt::blue));
+}
+
 TEST(FotoImageView, AProgressivePhotoShownWithItsThumbnailIsDecodedOnce)
 {
     const QString dir = scratchDir("decoded-once");

@@ -1,5 +1,7 @@
 #include "shell/tests/MainWindowFixture.h"
 
+#include "shell/TfoMainSquare.h"
+#include "shell/TfrDirectoryList.h"
 #include "shell/TfrSoundRecMain.h"
 #include "shell/TfrTopMenu.h"
 #include "shell/tests/TabStops.h"
@@ -52,17 +54,29 @@ public:
 TEST_F(MainWindowKeysTest, EveryTabStopShowsThatItHasTheFocus)
 {
     openActive();
-    const std::vector<QWidget*> stops = testing_support::tabStops(*window);
-    ASSERT_GE(stops.size(), 3u);
-    for (QWidget* stop : stops)
-        std::cout << "Tab stop: " << nameOf(stop).toStdString() << '\n';
-    for (QToolButton* button : { transport().btnPlay, transport().btnRecord })
-        EXPECT_NE(std::find(stops.begin(), stops.end(), button), stops.end())
-            << nameOf(button).toStdString() << " is no Tab stop";
-    for (std::size_t i = 0; i < stops.size(); ++i) {
-        QWidget& stop = *stops[i];
-        QWidget& other = *stops[(i + 1) % stops.size()];
-        EXPECT_TRUE(testing_support::showsFocusMark(stop, other)) << nameOf(&stop).toStdString();
+    for (const bool filesOpen : { false, true }) {
+        SCOPED_TRACE(filesOpen ? "Files open" : "Files closed");
+        if (filesOpen) {
+            QTest::mouseClick(window->filesHeader(), Qt::LeftButton);
+            ASSERT_TRUE(window->filesFrame() && !window->filesFrame()->isHidden());
+        }
+        const std::vector<QWidget*> stops = testing_support::tabStops(*window);
+        ASSERT_GE(stops.size(), 3u);
+        for (QWidget* stop : stops)
+            std::cout << "Tab stop: " << nameOf(stop).toStdString() << '\n';
+        for (QToolButton* button : { transport().btnPlay, transport().btnRecord })
+            EXPECT_NE(std::find(stops.begin(), stops.end(), button), stops.end())
+                << nameOf(button).toStdString() << " is no Tab stop";
+        for (std::size_t i = 0; i < stops.size(); ++i) {
+            QWidget& stop = *stops[i];
+            QWidget& other = *stops[(i + 1) % stops.size()];
+            EXPECT_TRUE(testing_support::showsFocusMark(stop, other)) << nameOf(&stop).toStdString();
+        }
+        if (filesOpen) {
+            window->filesFrame()->list()->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            saveGrab(*window, QStringLiteral("MainWindow_keyboard_on_the_file_list"));
+        }
     }
     transport().btnPlay->setFocus(Qt::TabFocusReason);
     QCoreApplication::processEvents();
@@ -70,8 +84,9 @@ TEST_F(MainWindowKeysTest, EveryTabStopShowsThatItHasTheFocus)
 }
 
 // A take started from the keyboard on Record: Record's place keeps the focus (its Pause stands
-// there during the take), and a Stop, clicked, by Alt+S or by Space on the Stop button, leaves it
-// on the transport, at Record, not on the first tile.
+// there during the take), and a Stop, clicked, by Alt+S (also typed in the take's Title or
+// Speaker box) or by Space on the Stop button, leaves it on the transport, at Record, not on the
+// first tile.
 TEST_F(MainWindowKeysTest, TheFocusStaysOnTheTransportThroughATakeAndItsStop)
 {
     struct Case {
@@ -90,6 +105,18 @@ TEST_F(MainWindowKeysTest, TheFocusStaysOnTheTransportThroughATakeAndItsStop)
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
                 ASSERT_EQ(QApplication::focusWidget(), t.transport().btnStop);
                 QTest::keyClick(t.transport().btnStop, Qt::Key_Space);
+            } },
+        { "Alt+S in Title",
+            [](MainWindowKeysTest& t) {
+                t.transport().edTitle->setFocus(Qt::MouseFocusReason);
+                ASSERT_EQ(QApplication::focusWidget(), t.transport().edTitle);
+                QTest::keyClick(t.transport().edTitle, Qt::Key_S, Qt::AltModifier);
+            } },
+        { "Alt+S in Speaker",
+            [](MainWindowKeysTest& t) {
+                t.transport().edSpeaker->setFocus(Qt::MouseFocusReason);
+                ASSERT_EQ(QApplication::focusWidget(), t.transport().edSpeaker);
+                QTest::keyClick(t.transport().edSpeaker, Qt::Key_S, Qt::AltModifier);
             } },
     };
     openActive();

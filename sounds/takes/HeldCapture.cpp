@@ -1,6 +1,7 @@
 #include "sounds/takes/HeldCapture.h"
 
 #include "common/PosixFiles.h"
+#include "platform/files/FileCalls.h"
 
 #include <QFile>
 
@@ -81,8 +82,8 @@ bool HeldCapture::copyTo(const QString& target, QString* error) const
     };
     if (!isHeld())
         return fail(fPath, EBADF);
-    const int out
-        = ::open(posix_files::nativePath(target).constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    const int out = platform::files::calls::open(
+        posix_files::nativePath(target).constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
     if (out < 0)
         return fail(target, errno);
     // The first failure, of the file it happened to; the target is closed either way.
@@ -99,7 +100,8 @@ bool HeldCapture::copyTo(const QString& target, QString* error) const
             break;
         }
         for (ssize_t done = 0; done < got && failure == 0;) {
-            const ssize_t put = ::write(out, block.data() + done, static_cast<size_t>(got - done));
+            const ssize_t put
+                = platform::files::calls::write(out, block.data() + done, static_cast<size_t>(got - done));
             if (put >= 0)
                 done += put;
             else if (errno != EINTR)
@@ -107,7 +109,7 @@ bool HeldCapture::copyTo(const QString& target, QString* error) const
         }
         at += got;
     }
-    if (failure == 0 && ::fsync(out) != 0)
+    if (failure == 0 && platform::files::calls::fsync(out) != 0)
         std::tie(failedFile, failure) = std::pair(target, errno);
     if (::close(out) != 0 && failure == 0)
         std::tie(failedFile, failure) = std::pair(target, errno);

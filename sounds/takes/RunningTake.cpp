@@ -11,12 +11,14 @@
 #include "common/SystemInfo.h"
 #include "common/Translation.h"
 #include "common/UserDialogs.h"
+#include "platform/files/FileCalls.h"
 #include "platform/files/InProgressFile.h"
 #include "platform/wmf/AsfHeaderInfo.h"
 #include "sounds/IHeaderEditor.h"
 #include "sounds/ISoundStore.h"
 #include "sounds/SoundDuration.h"
 #include "sounds/SoundUtils.h"
+#include "sounds/takes/HiddenTakes.h"
 #include "sounds/takes/PcmTakeCopy.h"
 #include "sounds/takes/TakeJournal.h"
 #include "sounds/takes/TakePublication.h"
@@ -108,7 +110,8 @@ constexpr unsigned long long kRoomForATake = 256ull * 1024 * 1024;
 std::optional<unsigned long long> roomAt(const QString& folder)
 {
     struct statvfs fs { };
-    if (::statvfs(posix_files::nativePath(folder).constData(), &fs) != 0 || fs.f_blocks == 0)
+    if (platform::files::calls::statvfs(posix_files::nativePath(folder).constData(), &fs) != 0
+        || fs.f_blocks == 0)
         return std::nullopt;
     return static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
 }
@@ -158,10 +161,42 @@ RunningTake::RunningTake(const ISoundTrackPtr& sound, TRecorderMode mode, bool a
             tellUnprotectedOnce(QString::fromLocal8Bit(ex.what()));
         }
     }
-    // A continued take records on into the sound's working WAV: held from now on.
     if (append && sound)
-        fCapture.hold(pathOf(sound->getOriginal()));
+        continueInPlace(sound);
     note(sound);
+}
+
+void RunningTake::continueInPlace(const ISoundTrackPtr& sound)
+{
+    const IFileInfoPtr working = sound->getOriginal();
+    QString why;
+    if (fRecord && working && working->Exists()) {
+        // The sound as it is goes into the record, and the take records on there: a program ending
+        // in the middle of it leaves the sound as continued so far where the next start finds it.
+        IFileInfoPtr copy;
+        try {
+            copy = fRecord->newWorkingFile(stemOf(working->Name()), QStringLiteral(".wav"));
+        } catch (const std::exception& ex) {
+            why = QString::fromLocal8Bit(ex.what());
+        }
+        if (copy && posix_files::copyFile(working->FullName(), copy->FullName(), true, &why)) {
+            fContinued = working;
+            sound->setOriginal(copy);
+            fCapture.hold(copy->FullName());
+            return;
+        }
+        if (copy)
+            copy->deleteFile();
+        qCWarning(lcSoundMgr) << "the continued take records on outside its record:" << why;
+    }
+    // Without a record the take records on into the sound's working WAV: held from now on.
+    fCapture.hold(pathOf(working));
+}
+
+void RunningTake::giveBackWorkingWav(const ISoundTrackPtr& sound)
+{
+    if (sound && fContinued)
+        sound->setOriginal(fContinued);
 }
 
 RunningTake::~RunningTake() = default;
@@ -191,7 +226,8 @@ IFileInfoPtr RunningTake::newFile(const QString& stem, const QString& extension,
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString path = fBesideFolder + QStringLiteral("/.") + stem + QStringLiteral(".take-")
             + QString::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 16) + extension;
-        if (posix_files::createExclusive(path)) {
+        // Marked as this take's: a start after a kill finds it.
+        if (HiddenTakes::make(path)) {
             fBeside << path;
             return FileInfo::create(path);
         }
@@ -446,7 +482,7 @@ TakeOutcome RunningTake::finish(const ISoundTrackPtr& sound, const TakeOutcome::
         bool whole = true;
         file = compressedTake(cutShort, whole, failure);
         if (file && !whole) {
-            leaveForNextStart(file);
+            leaveForNextStart(sound, file);
             ending.file = FileInfo::create(pathOf(file));
             ending.words = cause.fullDisk
                 ? TakeOutcome::fullDisk(*cause.fullDisk, ending.file->FullName(), false)
@@ -456,7 +492,7 @@ TakeOutcome RunningTake::finish(const ISoundTrackPtr& sound, const TakeOutcome::
     }
     if (!file) {
         ending.words = TakeOutcome::lost(failure);
-        leaveForNextStart(nullptr);
+        leaveForNextStart(sound, nullptr);
         return ending;
     }
     // The title goes into the file in its place; its store has named it after the title above.
@@ -482,6 +518,10 @@ TakeOutcome RunningTake::finish(const ISoundTrackPtr& sound, const TakeOutcome::
         TakePublication::Destination to { folder, name, std::nullopt };
         if (sameName && folder == folders.front() && !asPcm)
             to.replaces = fReplaces;
+        // Outside the voice folders (a photo's comment beside its photo) the file itself proves to
+        // a start after a kill that it is this take, in place.
+        if (fRecord)
+            to.mark = TakePublication::markFor(fRecord->folder());
         placed = TakePublication::publish(
             source, to,
             [this](const TakePublication::Published& what) {
@@ -514,7 +554,7 @@ TakeOutcome RunningTake::finish(const ISoundTrackPtr& sound, const TakeOutcome::
             failure = placed.why;
     }
     if (!placed.placed()) {
-        leaveForNextStart(file);
+        leaveForNextStart(sound, file);
         ending.file = FileInfo::create(pathOf(file));
         ending.words = cause.fullDisk ? TakeOutcome::fullDisk(*cause.fullDisk, ending.file->FullName(), false)
                                       : TakeOutcome::keptForNextStart(failure, ending.file->FullName());
@@ -541,11 +581,14 @@ TakeOutcome RunningTake::finish(const ISoundTrackPtr& sound, const TakeOutcome::
     return ending;
 }
 
-void RunningTake::leaveForNextStart(const IFileInfoPtr& file)
+void RunningTake::leaveForNextStart(const ISoundTrackPtr& sound, const IFileInfoPtr& file)
 {
     fCapture.release();
+    // A continued sound that was not replaced keeps the working WAV it had.
+    giveBackWorkingWav(sound);
     if (!fRecord) {
-        // Without a record the take's hidden files stay beside its name, where the words say.
+        // Without a record the take's hidden files stay beside its name, where the words say, for
+        // the next start to put in.
         fBeside.clear();
         return;
     }
@@ -563,10 +606,15 @@ void RunningTake::leaveForNextStart(const IFileInfoPtr& file)
 
 void RunningTake::removeOwnFiles()
 {
-    // Those still there: the file the take was stored as has its name now.
-    for (const QString& own : std::as_const(fBeside))
+    // Those still there, with the recorder's twin of a working WAV (also of one the take left
+    // when its name went): the file the take was stored as has its name now.
+    for (const QString& own : std::as_const(fBeside)) {
+        if (const IFileInfoPtr twin = getTranscriptionWavFile(FileInfo::create(own));
+            twin && posix_files::isFile(twin->FullName()))
+            QFile::remove(twin->FullName());
         if (posix_files::isFile(own))
             QFile::remove(own);
+    }
     fBeside.clear();
 }
 
@@ -579,6 +627,8 @@ void RunningTake::discard(const ISoundTrackPtr& sound)
     }
     if (fCompressed && !fRecord && fCompressed->Exists() && inPlace(fCompressed))
         fCompressed->deleteFile();
+    // A continued sound keeps the working WAV it had; its copy goes with the record.
+    giveBackWorkingWav(sound);
     removeOwnFiles();
     if (fRecord)
         fRecord->finish();
@@ -591,6 +641,9 @@ void RunningTake::discard(const ISoundTrackPtr& sound)
 void RunningTake::stored(const ISoundTrackPtr& sound)
 {
     fCapture.release();
+    // The working WAV a continued take began from is what the stored file now holds in part.
+    if (fContinued)
+        deleteWorkingWav(std::exchange(fContinued, nullptr));
     const IFileInfoPtr storedFile = sound ? sound->getClassification() : nullptr;
     if (fRecord && livesInDocument(storedFile)) {
         // Inside an office program the take now lives in a document that may never be saved: the

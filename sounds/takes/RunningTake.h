@@ -103,7 +103,12 @@ private:
     void update(const TakeNote& n);
     // The take could not be put where it belongs: its audio, in file of the record, waits there
     // for the next start.
-    void leaveForNextStart(const IFileInfoPtr& file);
+    void leaveForNextStart(const ISoundTrackPtr& sound, const IFileInfoPtr& file);
+    // A continued take: the sound's working WAV is copied into the record, and the take records on
+    // into the copy (without a record, into the working WAV itself).
+    void continueInPlace(const ISoundTrackPtr& sound);
+    // The sound a continued take did not replace has its own working WAV again.
+    void giveBackWorkingWav(const ISoundTrackPtr& sound);
     void removeOwnFiles();
 
     TRecorderMode fMode;
@@ -120,6 +125,8 @@ private:
     IFileInfoPtr fConverted;
     // The file the recorder writes, held open by the take until it has taken its audio.
     HeldCapture fCapture;
+    // The sound's working WAV a continued take began from (its copy in the record records on).
+    IFileInfoPtr fContinued;
     bool fAppend = false;
     bool fMayReplace = false;
 };

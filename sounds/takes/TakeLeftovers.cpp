@@ -35,8 +35,13 @@ QByteArray bootId()
     return id;
 }
 
-// Whether the process a reservation's mark names may still be running (the same boot, a process
-// of that id alive): its take may still fill it.
+} // namespace
+
+QByteArray holderOfThisProcess()
+{
+    return bootId() + ' ' + QByteArray::number(::getpid());
+}
+
 bool holderMayRun(const QByteArray& mark)
 {
     const QList<QByteArray> parts = mark.split(' ');
@@ -47,8 +52,6 @@ bool holderMayRun(const QByteArray& mark)
     return ok && pid > 0 && pid <= std::numeric_limits<pid_t>::max()
         && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
 }
-
-} // namespace
 
 QStringList removeAbandoned(const QString& folder)
 {

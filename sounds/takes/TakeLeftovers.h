@@ -2,6 +2,7 @@
 
 #include "sounds/SoundsExport.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,12 @@ namespace TakeLeftovers {
 // conversion, a copy or a save cut short: the hidden ".<name>.XXXXXX" and ".<name>.copy-<hex>"
 // files of platform/files/InProgressFile.h; never the part of a take). Answers what it removed.
 TELLORA_SOUNDS_EXPORT QStringList removeAbandoned(const QString& folder);
+
+// What names this process as the holder of a file of a running take, in a mark: "<boot id> <pid>".
+TELLORA_SOUNDS_EXPORT QByteArray holderOfThisProcess();
+// Whether the process a holder's mark names may still be running (the same boot, a process of that
+// id alive): its take may still write the file.
+TELLORA_SOUNDS_EXPORT bool holderMayRun(const QByteArray& mark);
 
 // Earlier builds reserved the name a take was to be stored under when it started, as an empty
 // file carrying the suite's mark (the boot and the process that held it). Whether path is such a

@@ -7,6 +7,21 @@ namespace tellora {
 // place, held by its own file, and put where the user keeps sounds once, when it is whole; it is
 // never moved while it records, split or joined.
 //
+// Every road that records is a take of this one life, started by the sound manager
+// (SoundMgrIdle::doRecord, the one place the recorder is prepared) with a record of its own:
+// - a new take (Tellora's Record, the photo viewer's Record, the microphone test's take), stored
+//   under a name of its family in the voice folder;
+// - a continued take (Record on a selected sound: the main window's append, the sound-edit wizard's
+//   Continue recording, the photo viewer's append): the sound's working WAV is copied into the
+//   record and the take records on into the copy, so a program ending in the middle leaves the
+//   sound as continued so far for the next start ("<name> (recovered).wav", the sound itself as it
+//   was); at Stop it replaces the sound's file;
+// - a photo's spoken comment, stored beside the photo, outside the voice folders (a comment
+//   recorded again replaces the one the user agreed to replace);
+// - the office add-in's recorder window and its takes into documents, sheets, slides and mails,
+//   stored into a working file the document takes up, whose record keeps a copy until the
+//   document is saved (TakeJournal::holdTakeInDocument).
+//
 // 1. Record (RunningTake, TakeRecord). The take's files get a place of their own: a record in the
 //    user's private take journal, "<XDG data home>/Tellora/Takes/<record>" (a real folder of the
 //    user's, mode 0700, on this machine), made hidden, locked by the program that runs the take,
@@ -16,8 +31,9 @@ namespace tellora {
 //    stick that is pulled out. When the journal cannot be written, or its file system has less
 //    room than a long take needs (a size it cannot tell counts as room), the take's files are
 //    made hidden beside the name it is to be stored under instead, and the user is told once, at
-//    Record, that a crash would lose it. Where it is to be stored is only a name until the end:
-//    nothing is made there.
+//    Record, that it is not protected. Those hidden files carry the suite's mark naming each file
+//    and the take's program, so that a start after a kill puts the take in (HiddenTakes).
+//    Where it is to be stored is only a name until the end: nothing is made there.
 // 2. Hold (HeldCapture). From the moment the take's file exists (the working WAV the take makes
 //    for the recorder, the WMA the recorder's writer makes) until the take has taken its audio
 //    from it at Stop, the take holds that very file open: read-only, non-blocking, never through
@@ -34,7 +50,10 @@ namespace tellora {
 //    not, never replacing a file, with the mode every new file of the user's gets; only the sound
 //    the user agreed to replace (a photo's comment recorded again, a continued take, the add-in's
 //    own working file) is replaced, and only while it is still the file that was there at Record.
-//    The note says which file the take becomes before it gets the name. Then the record goes.
+//    The note says which file the take becomes before it gets the name, and the file carries the
+//    record's mark (where its file system keeps none, the note holds the digest of its bytes):
+//    outside the voice folders only the file itself proves that it is the take. Then the record
+//    goes.
 // 5. Endings (TakeOutcome). A take that holds nothing leaves nothing. A take whose disk fills ends
 //    with what it holds (the WMA writer finishes its file in room it kept for that) and is stored.
 //    A take whose stored file cannot be made (the conversion failed) is stored as PCM beside it. A
@@ -44,7 +63,13 @@ namespace tellora {
 //    which this machine's journal made, is put into a voice folder once, "(recovered)" or, when
 //    nothing of it reads, "(damaged)"; a record that holds sound is recovered, never removed
 //    unread, hidden or not. The record's note is outside input: it is read bounded and
-//    non-blocking, and a path in it counts only where it leads into a voice folder of the suite.
+//    non-blocking, and a path in it counts only where it leads into a voice folder of the suite,
+//    or to a file that proves itself the record's take (a photo's comment in place). A record
+//    another machine made (a home copied to a new computer, a new machine id) is put in once it has
+//    been quiet for a day with its lock free; until then the user is told once where it waits (a
+//    program on a machine sharing the home may still write it). Takes that ran unprotected and
+//    whose program ended are put in from their hidden files (HiddenTakes); where the disk keeps no
+//    marks the user is told once where those files are.
 //    Records earlier builds left in a voice folder (".tellora-takes") are never published on the
 //    word of a file in that folder: the user is told once where they are. A record of an earlier
 //    build in the private journal whose take went on over several records is put in once, its
@@ -52,5 +77,10 @@ namespace tellora {
 // 7. The sweep (TakeLeftovers). Working files of the suite nobody writes any more, and the empty
 //    reservations earlier builds made, go from the voice-message folder: only where their own mark
 //    says the suite made them, never a file of anybody else's.
+//
+// Every file-system call of the end and of the recovery (open, write, fsync, rename, link, unlink,
+// a copy, a folder's sync, the room a file system has) goes through platform/files/FileCalls.h:
+// the tests strike a fault at each of them in turn and check that the take is whole in exactly one
+// place and the user is told where.
 
 } // namespace tellora

@@ -74,7 +74,9 @@ QString TakeOutcome::unprotected(const QString& why)
 {
     return translate("This recording is not protected against the program ending while it runs: %1. It is "
                      "recorded all the same, beside the file it is stored in; stop it to keep it. If the "
-                     "program ends before that, the recording is lost.")
+                     "program ends before that, what it recorded stays hidden beside that file (its name "
+                     "begins with a dot), and the next start puts it in where it can prove it is this "
+                     "program's recording.")
         .arg(why);
 }
 

@@ -3,6 +3,8 @@
 #include "common/PosixFiles.h"
 #include "common/Translation.h"
 #include "platform/files/ByteCopy.h"
+#include "platform/files/FileCalls.h"
+#include "platform/files/FileMark.h"
 #include "platform/files/FileOwner.h"
 #include "platform/files/InProgressFile.h"
 #include "platform/files/NameWithoutReplacing.h"
@@ -10,6 +12,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -80,15 +83,26 @@ QByteArray digestOf(int fd)
     return hash.result().toHex();
 }
 
-// What a later start checks of the open file when it finds it under path.
-Published describe(const QString& path, int fd)
+// The mark of a take's file: which record's take it is.
+constexpr const char* kTakeMark = "user.tellora.take";
+
+// Gives the open file the destination's mark; false where it wants one its file system does not
+// keep.
+bool putMarkOf(int fd, const Destination& to)
+{
+    return to.mark.isEmpty() || platform::files::putMark(fd, kTakeMark, to.mark.toStdString());
+}
+
+// What a later start checks of the open file when it finds it under path: where it carries no
+// mark that says what it is, or no birth time (device and inode alone prove nothing then), the
+// bytes say it.
+Published describe(const QString& path, int fd, bool marked)
 {
     Published published { path, FileIdentity::ofOpen(fd), -1, {} };
     struct stat st { };
     if (::fstat(fd, &st) == 0)
         published.size = st.st_size;
-    // Device and inode alone prove nothing where no birth time is kept: the bytes do.
-    if (published.identity.birth == 0)
+    if (published.identity.birth == 0 || !marked)
         published.digest = digestOf(fd);
     return published;
 }
@@ -168,7 +182,7 @@ void giveMode(int fd, const Destination& to)
 // on another mount of it, or is no regular file to rename: it is then copied.
 std::optional<Result> renamed(const QString& source, const Destination& to, const WriteDown& writeDown)
 {
-    Fd in { ::open(posix_files::nativePath(source).constData(),
+    Fd in { platform::files::calls::open(posix_files::nativePath(source).constData(),
         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) };
     struct stat file { };
     struct stat folder { };
@@ -177,12 +191,13 @@ std::optional<Result> renamed(const QString& source, const Destination& to, cons
         || folder.st_dev != file.st_dev)
         return std::nullopt;
     giveMode(in.fd, to);
-    if (::fsync(in.fd) != 0)
+    const bool marked = putMarkOf(in.fd, to);
+    if (platform::files::calls::fsync(in.fd) != 0)
         return failed(errno, source);
-    const Published what = describe(source, in.fd);
+    const Published what = describe(source, in.fd, marked);
     Result result = place(to, what, writeDown, [&](const QString& target, bool replace) -> std::error_code {
         if (replace) {
-            if (::rename(
+            if (platform::files::calls::rename(
                     posix_files::nativePath(source).constData(), posix_files::nativePath(target).constData())
                 != 0)
                 return { errno, std::generic_category() };
@@ -260,12 +275,13 @@ Result publish(const Source& source, const Destination& to, const WriteDown& wri
             return { QString(), why, error };
         }
         giveMode(out.fd(), to);
-        if (::fsync(out.fd()) != 0) {
+        const bool marked = putMarkOf(out.fd(), to);
+        if (platform::files::calls::fsync(out.fd()) != 0) {
             const int error = errno;
             out.remove();
             return failed(error, to.folder);
         }
-        const Published what = describe(QString(), out.fd());
+        const Published what = describe(QString(), out.fd(), marked);
         Result result = place(to, what, writeDown, [&](const QString& target, bool replace) {
             return replace ? out.replace(native(target)) : out.publishAs(native(target));
         });
@@ -280,6 +296,23 @@ Result publish(const Source& source, const Destination& to, const WriteDown& wri
 void setStepObserver(StepObserver observer)
 {
     gStepObserver.store(observer);
+}
+
+QString markFor(const QString& recordFolder)
+{
+    QString name = QFileInfo(recordFolder).fileName();
+    if (name.startsWith(u'.'))
+        name.remove(0, 1);
+    if (name.startsWith(QLatin1String("done-")))
+        name.remove(0, 5);
+    return name;
+}
+
+std::optional<QString> markOn(const QString& path)
+{
+    const std::optional<std::string> mark
+        = platform::files::markOn(posix_files::nativePath(path).constData(), kTakeMark);
+    return mark ? std::optional<QString>(QString::fromStdString(*mark)) : std::nullopt;
 }
 
 bool finishPrefix(const QString& whole, const QString& named, QString* why)

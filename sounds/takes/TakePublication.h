@@ -46,6 +46,10 @@ struct Destination {
     std::optional<FileStamp> replaces;
     // The names to try in turn, when not the family of `name` (TakeNames): family(0), family(1)...
     std::function<QString(qint64)> family;
+    // The mark the file carries from before it gets its name (markFor): says that a take of the
+    // suite's made it, and which. Where its file system keeps no marks, the digest of its bytes is
+    // written down instead. Empty: no mark.
+    QString mark;
 };
 
 // Which file a take became, as a later start checks it: the file's identity, and where the file
@@ -92,6 +96,11 @@ using StepObserver = void (*)(Step);
 // Called at each step of every publication of the process; null for none.
 TELLORA_SOUNDS_EXPORT void setStepObserver(StepObserver observer);
 
+// The mark of the file a take puts in place from the record in recordFolder: the name the record
+// was made with (the same while it is made or removed).
+TELLORA_SOUNDS_EXPORT QString markFor(const QString& recordFolder);
+// What the mark on the file at path says (never following a link); nothing when it carries none.
+TELLORA_SOUNDS_EXPORT std::optional<QString> markOn(const QString& path);
 // Fills the regular file at named, which holds the first bytes of the file at whole and no more
 // (a name a kill left half filled), with the rest of them, and syncs it. False when named is no
 // such file (why empty) or cannot be filled (why says why).

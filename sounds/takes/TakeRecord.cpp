@@ -4,6 +4,7 @@
 #include "common/FileInfo.h"
 #include "common/PosixFiles.h"
 #include "common/Translation.h"
+#include "platform/files/FileCalls.h"
 #include "platform/files/FolderEntries.h"
 #include "platform/files/InProgressFile.h"
 
@@ -15,6 +16,7 @@
 #include <QLoggingCategory>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSysInfo>
 
 #include <algorithm>
@@ -151,6 +153,31 @@ bool isOlderBuildsRecord(int dir, const QString& folder)
         && errno == ENOENT && readNote(dir, folder).has_value();
 }
 
+// Whether an origin is one the journal writes: this machine's or another's id for the suite, its
+// host name, or the raw machine id earlier builds wrote. Anything else is no record of the
+// journal's.
+bool isJournalOrigin(const std::optional<QByteArray>& origin)
+{
+    static const QRegularExpression shape(QStringLiteral("^(app:[0-9a-f]{32}|host:.+|[0-9a-f]{32})$"));
+    return origin && !origin->contains('\n') && shape.match(QString::fromLatin1(*origin)).hasMatch();
+}
+
+// Whether nothing in the folder open as dir (its own entries, never following a link) changed for
+// quiet: the take it holds no longer grows.
+bool quietFor(int dir, std::chrono::seconds quiet)
+{
+    const auto changedLately = [&](const struct stat& st) {
+        return static_cast<qint64>(st.st_mtim.tv_sec) > QDateTime::currentSecsSinceEpoch() - quiet.count();
+    };
+    struct stat st { };
+    if (::fstat(dir, &st) != 0 || changedLately(st))
+        return false;
+    for (const std::string& name : platform::files::namesIn(dir))
+        if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || changedLately(st))
+            return false;
+    return true;
+}
+
 // The origin of a record made now, written and synced before the record is named.
 bool writeOrigin(int dir)
 {
@@ -174,12 +201,12 @@ void removeInside(int dir)
     std::stable_sort(names.begin(), names.end(),
         [&](const std::string& a, const std::string& b) { return rank(a) < rank(b); });
     for (const std::string& name : names) {
-        if (::unlinkat(dir, name.c_str(), 0) == 0 || errno != EISDIR)
+        if (platform::files::calls::unlinkAt(dir, name.c_str(), 0) == 0 || errno != EISDIR)
             continue;
         Fd sub { ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) };
         if (sub.fd >= 0)
             removeInside(sub.fd);
-        ::unlinkat(dir, name.c_str(), AT_REMOVEDIR);
+        platform::files::calls::unlinkAt(dir, name.c_str(), AT_REMOVEDIR);
     }
 }
 
@@ -191,7 +218,7 @@ void removeFolder(const QString& folder)
     if (dir.fd < 0)
         return;
     removeInside(dir.fd);
-    ::rmdir(native.constData());
+    platform::files::calls::rmdir(native.constData());
 }
 
 bool writeNote(const QString& folder, const TakeNote& note)
@@ -275,14 +302,18 @@ std::unique_ptr<TakeRecord> TakeRecord::begin(const TakeNote& note, const QStrin
         translate("Cannot write the note of the recording in ") + root + QStringLiteral(": ") + why);
 }
 
-std::unique_ptr<TakeRecord> TakeRecord::adopt(const QString& folder)
+std::unique_ptr<TakeRecord> TakeRecord::adopt(
+    const QString& folder, std::optional<std::chrono::seconds> anotherMachineQuietFor)
 {
     Fd dir { openOwnFolder(folder) };
     if (dir.fd < 0)
         return nullptr;
-    // Only a folder the journal made on this machine: anything else (a folder of the user's, a
-    // record another machine made in a shared home) is left as it is.
-    if (!isThisMachine(readOrigin(dir.fd)) && !isOlderBuildsRecord(dir.fd, folder))
+    // Only a folder the journal made on this machine, or made on another one and quiet for long
+    // when the caller asks for those: anything else (a folder of the user's, a record another
+    // machine may still write in a shared home) is left as it is.
+    const std::optional<QByteArray> origin = readOrigin(dir.fd);
+    if (!isThisMachine(origin) && !isOlderBuildsRecord(dir.fd, folder)
+        && !(anotherMachineQuietFor && isJournalOrigin(origin) && quietFor(dir.fd, *anotherMachineQuietFor)))
         return nullptr;
     const int lock = lockExclusively(dir.fd);
     if (lock < 0)
@@ -334,6 +365,15 @@ QByteArray TakeRecord::thisMachine()
                   .left(32);
     }();
     return machine;
+}
+
+bool TakeRecord::isAnotherMachines(const QString& folder)
+{
+    Fd dir { openOwnFolder(folder) };
+    if (dir.fd < 0)
+        return false;
+    const std::optional<QByteArray> origin = readOrigin(dir.fd);
+    return isJournalOrigin(origin) && !isThisMachine(origin);
 }
 
 bool TakeRecord::isThisMachine(const std::optional<QByteArray>& origin)
@@ -427,7 +467,7 @@ void TakeRecord::finish()
     const QFileInfo info(fFolder);
     const QString leaving = info.absolutePath() + u'/' + kLeavingPrefix + info.fileName();
     if (!isBeingRemoved()
-        && ::rename(
+        && platform::files::calls::rename(
                posix_files::nativePath(fFolder).constData(), posix_files::nativePath(leaving).constData())
             == 0)
         removeFolder(leaving);

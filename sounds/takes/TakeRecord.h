@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -33,7 +34,15 @@ public:
     // access for others) holding its lock and a note that reads, and no origin. A note that cannot
     // be read (cut short, damaged, missing, no regular file) leaves an empty note: the take's files
     // are still found by the folder.
-    static std::unique_ptr<TakeRecord> adopt(const QString& folder);
+    //
+    // anotherMachineQuietFor: a record the journal made on another machine (a home copied to this
+    // computer, the system installed anew with a new machine id) is taken over too, when nothing in
+    // it changed for that long and its lock is free: no program anywhere writes it any more (a
+    // shared home's take on another machine holds its lock and grows). Never without it.
+    static std::unique_ptr<TakeRecord> adopt(
+        const QString& folder, std::optional<std::chrono::seconds> anotherMachineQuietFor = std::nullopt);
+    // Whether folder is a record the journal made on another machine (its origin names one).
+    static bool isAnotherMachines(const QString& folder);
     // What a record's origin names this machine by: an id made for the suite from its machine id
     // (never the machine id itself), else its host name.
     static QByteArray thisMachine();

@@ -5,6 +5,7 @@
 #include "common/PosixFiles.h"
 #include "common/SystemInfo.h"
 #include "common/Translation.h"
+#include "platform/files/FileCalls.h"
 #include "platform/files/FileOwner.h"
 #include "platform/files/InProgressFile.h"
 #include "platform/wmf/PcmReader.h"
@@ -285,7 +286,7 @@ bool copyBytes(const QString& source, int fd, QString* error)
         const char* data = block.constData();
         qsizetype rest = block.size();
         while (rest > 0) {
-            const ssize_t n = ::write(fd, data, static_cast<size_t>(rest));
+            const ssize_t n = platform::files::calls::write(fd, data, static_cast<size_t>(rest));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
@@ -363,7 +364,7 @@ void removeReservation(const TakeNote& note, const TakePlaces& places)
     const FileIdentity onDisk = fileIdentityOf(path);
     if (onDisk.birth != 0 && !note.reservation.sameFileAs(onDisk))
         return;
-    ::unlink(posix_files::nativePath(path).constData());
+    platform::files::calls::unlink(posix_files::nativePath(path).constData());
     reached(TakeRecovery::Step::ReservationRemoved);
 }
 
@@ -415,11 +416,14 @@ void finishNamed(const TakeNote& note, const TakePlaces& places)
         qCWarning(lcSoundMgr) << "a take's name a kill left half filled stays as it is:" << named << why;
 }
 
-// Whether the take is where a recovery or its program put it: the file the note names, in a voice
-// folder, still that file. A take of a document that may not have been saved is never in place:
-// its record's copy is all there is of it.
-bool isInPlace(const TakeNote& note, const TakePlaces& places)
+// Whether the take is where a recovery or its program put it: the file the note names, still that
+// file. In a voice folder the note's word on which file it is counts; anywhere else (a photo's
+// comment beside its photo) the file must say itself that it is this record's take: by its mark,
+// or where its file system kept none, by the bytes the note's digest names. A take of a document
+// that may not have been saved is never in place: its record's copy is all there is of it.
+bool isInPlace(const TakeRecord& record, const TakePlaces& places)
 {
+    const TakeNote& note = record.note();
     if (note.published.isEmpty() || !note.publishedIdentity.isKnown()
         || note.state == TakeNote::State::InUnsavedDocument)
         return false;
@@ -434,7 +438,19 @@ bool isInPlace(const TakeNote& note, const TakePlaces& places)
     // name), the very file under its name in a voice folder of the suite.
     if (isThere(voiceFolderOf(note.published, places)))
         return true;
-    return std::any_of(places.voiceFolders.begin(), places.voiceFolders.end(), isThere);
+    if (std::any_of(places.voiceFolders.begin(), places.voiceFolders.end(), isThere))
+        return true;
+    const QString folder = QFileInfo(QFileInfo(note.published).absolutePath()).canonicalFilePath();
+    if (!isThere(folder))
+        return false;
+    const QString path = folder + u'/' + name;
+    if (const std::optional<QString> mark = TakePublication::markOn(path))
+        return *mark == TakePublication::markFor(record.folder());
+    // Unmarked: its file system kept no mark when the take put it there, and the note holds the
+    // digest of its bytes instead.
+    return note.publishedSize > 0 && !note.publishedDigest.isEmpty()
+        && QFileInfo(path).size() == note.publishedSize
+        && TakePublication::contentDigest(path) == note.publishedDigest;
 }
 
 Outcome recoverSource(TakeRecord& record, const Source& source, const QString& folder)
@@ -568,7 +584,7 @@ TakeRecovery::Outcome TakeRecovery::recover(
         finishNamed(record.note(), places);
         removeWorking(record.note(), places);
         const TakeNote& note = record.note();
-        if (isInPlace(note, places)) {
+        if (isInPlace(record, places)) {
             // Put in place before its program (or an earlier recovery) ended: only the rest goes,
             // with the records of the parts it was joined from.
             removeReservation(note, places);

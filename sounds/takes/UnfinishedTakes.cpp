@@ -4,6 +4,7 @@
 #include "common/ProgramStarts.h"
 #include "common/Translation.h"
 #include "common/UserDialogs.h"
+#include "sounds/takes/HiddenTakes.h"
 #include "sounds/takes/TakeJournal.h"
 #include "sounds/takes/TakeLeftovers.h"
 #include "sounds/takes/TakeRecord.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -27,6 +29,10 @@ namespace {
 
 // A message names at most this many folders; the rest are counted.
 constexpr qsizetype kFoldersNamed = 3;
+
+// A record another machine made is put in once nothing in it changed for this long (and its lock
+// is free): a take that still runs on a machine sharing the home grows, and holds its lock.
+constexpr std::chrono::seconds kAnotherMachineQuietFor = std::chrono::hours(24);
 
 // The records of the journal in the order they are put in: first each record whose take an earlier
 // build let go on from earlier records, with those in the order its note names them (they are put
@@ -78,14 +84,10 @@ QString toldListIn(const QString& journal)
     return journal + QStringLiteral("/told-earlier-records");
 }
 
-// The folders of earlier builds' records in the voice folders that the user has not been told of
-// yet; they are written down as told.
-QStringList earlierRecordsToTell(const TakePlaces& places)
+// Of found (folders or files), those the user has not been told of yet; they are written down as
+// told.
+QStringList notYetTold(const TakePlaces& places, const QStringList& found)
 {
-    QStringList found;
-    for (const QString& voice : places.voiceFolders)
-        if (!TakeJournal::earlierBuildsRecordsIn(voice).isEmpty())
-            found << TakeJournal::earlierBuildsFolderIn(voice);
     if (found.isEmpty() || places.ownJournal.isEmpty())
         return {};
     const QString list = toldListIn(places.ownJournal);
@@ -107,9 +109,21 @@ QStringList earlierRecordsToTell(const TakePlaces& places)
     return toTell;
 }
 
+// The folders of earlier builds' records in the voice folders that the user has not been told of
+// yet; they are written down as told.
+QStringList earlierRecordsToTell(const TakePlaces& places)
+{
+    QStringList found;
+    for (const QString& voice : places.voiceFolders)
+        if (!TakeJournal::earlierBuildsRecordsIn(voice).isEmpty())
+            found << TakeJournal::earlierBuildsFolderIn(voice);
+    return notYetTold(places, found);
+}
+
 UnfinishedTakes::Result recoverUntil(const TakePlaces& places, const std::atomic<bool>* stop)
 {
     UnfinishedTakes::Result result;
+    QStringList anotherMachines;
     try {
         for (const TakeInRecords& take : takesIn(TakeJournal::recordFolders())) {
             if (stop && stop->load())
@@ -118,9 +132,13 @@ UnfinishedTakes::Result recoverUntil(const TakePlaces& places, const std::atomic
             // Gone already when it was an earlier part of a take put in before.
             if (!QFileInfo(folder).isDir())
                 continue;
-            const std::unique_ptr<TakeRecord> record = TakeRecord::adopt(folder);
-            if (!record)
+            const std::unique_ptr<TakeRecord> record = TakeRecord::adopt(folder, kAnotherMachineQuietFor);
+            if (!record) {
+                // Another machine's record a program there may still write: told where it is.
+                if (TakeRecord::isAnotherMachines(folder))
+                    anotherMachines << folder;
                 continue;
+            }
             // An earlier part a live program holds, or that is no record of this machine's, is
             // left to itself.
             std::vector<std::unique_ptr<TakeRecord>> earlier;
@@ -157,6 +175,15 @@ UnfinishedTakes::Result recoverUntil(const TakePlaces& places, const std::atomic
     // Reservations earlier builds made for takes that ended before anything was stored in them
     // would read as sounds without audio at every start: they go once their take is recovered.
     if (!(stop && stop->load())) {
+        // Takes that ran without a record, hidden beside their names, whose programs ended.
+        QStringList unproven;
+        for (const QString& folder : places.voiceFolders) {
+            const HiddenTakes::Found hidden = HiddenTakes::recoverIn(folder);
+            result.recovered << hidden.recovered;
+            unproven << hidden.unproven;
+        }
+        result.hidden = notYetTold(places, unproven);
+        result.anotherMachines = notYetTold(places, anotherMachines);
         for (const QString& folder : places.voiceFolders)
             result.removed << TakeLeftovers::removeAbandonedReservations(folder);
         result.elsewhere = earlierRecordsToTell(places);
@@ -291,6 +318,18 @@ QString UnfinishedTakes::message(const Result& result)
             "%1 recordings could not be recovered (%2), and a later start cannot mend that either; they are "
             "kept in %3.")
                      .arg(result.stuck.first(), foldersOf(result.stuckIn));
+    if (!result.anotherMachines.isEmpty())
+        parts << translate("Recordings that were not finished on another computer (or before this system was "
+                           "installed anew) wait in %1. A program on that computer may still be recording "
+                           "into them; once nothing has changed in them for a day, the next start puts them "
+                           "into your voice-message folder.")
+                     .arg(foldersOf(result.anotherMachines));
+    if (!result.hidden.isEmpty())
+        parts << translate("Recordings that were not finished when a program ended may be hidden in %1 (the "
+                           "names start with a dot); their disk cannot show that they are recordings of "
+                           "this program, so they were left as they are: open them to listen, and keep "
+                           "what is yours.")
+                     .arg(result.hidden.mid(0, kFoldersNamed).join(QStringLiteral(", ")));
     if (!result.elsewhere.isEmpty())
         parts << translate("Recordings that an earlier version of the program kept in %1 were not put into "
                            "your voice-message folder, since that folder may be shared with other computers "

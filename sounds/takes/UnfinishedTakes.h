@@ -36,6 +36,12 @@ public:
         // Folders of records earlier builds left in a voice folder, not yet told of: never
         // published, only told once.
         QStringList elsewhere;
+        // Hidden files of takes that ran without a record on a disk that keeps no marks, not yet
+        // told of: nothing proves them the suite's, so they are only told once.
+        QStringList hidden;
+        // Records another machine made that a program there may still write (changed lately, or
+        // locked), not yet told of: put in once they have been quiet long enough.
+        QStringList anotherMachines;
     };
 
     // Recovers what the journal holds; never throws. places: current() when not given.

@@ -2,6 +2,7 @@
 // or end with their process: records one take from the folder's playlist through the real
 // recorder component, as the programs of the suite do, and tells its parent on standard output.
 //   take_child <folder> <wav|wma> <default format: wma|mp3|wav> <stop file> [office] [title:<text>]
+//              [continue:<sound file>] [comment:<file>]
 // Prints "recording <stored file>" once the take has recorded a second, then waits for the stop
 // file, stops the take and prints "stored <stored file>" once it has ended, and exits 0. The
 // parent may kill it at any moment instead. Every report and message the user would see comes as
@@ -11,11 +12,20 @@
 // a second, before "recording" is printed). With TELLORA_TAKE_CHILD_KILL_AT=written-down or named it
 // kills itself with SIGKILL at that step of putting its take in place, as a power loss would end it;
 // with name-made, once the take's name was made empty on a file system without links, before it
-// is filled.
+// is filled. With continue: it continues that sound (WMA or MP3) as the sound-edit wizard does: the
+// sound is decoded into its working WAV, and the take records on at its end. With comment: the take
+// is a photo's spoken comment, stored under that name beside the photo, outside the voice folders.
+// With TELLORA_TAKE_CHILD_KILL_AT=step:<n> it kills itself right after the n-th file-system step
+// (from 0) of its take's end, and with =count it prints "steps <n>", the number of steps its end
+// took, each before it as "step <i> <call>", before "stored". TELLORA_TAKE_CHILD_FAT=1 makes the
+// folder's file system look like FAT: no hard links, no rename that refuses a name, no marks, no
+// birth times.
 #include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
 #include "common/ErrorHandler.h"
+#include "common/FileInfo.h"
 #include "common/SharedCodeVariant.h"
+#include "common/SoundFiles.h"
 #include "common/SystemInfo.h"
 #include "common/UserDialogs.h"
 #include "platform/files/NamingSteps.h"
@@ -26,6 +36,7 @@
 #include "sounds/SoundMgrRecordingPhase.h"
 #include "sounds/SoundTrackFactory.h"
 #include "sounds/takes/TakePublication.h"
+#include "testing/FileStepFaults.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -80,12 +91,22 @@ int main(int argc, char* argv[])
     QStringList args = QApplication::arguments();
     const bool office = args.size() > 5 && args.contains(QStringLiteral("office"));
     QString title;
-    for (const QString& arg : args.mid(5))
+    QString continued;
+    QString comment;
+    for (const QString& arg : args.mid(5)) {
         if (arg.startsWith(QLatin1String("title:")))
             title = arg.mid(6);
-    if (args.size() < 5 || args.size() > 5 + int(office) + int(!title.isEmpty())) {
+        else if (arg.startsWith(QLatin1String("continue:")))
+            continued = arg.mid(9);
+        else if (arg.startsWith(QLatin1String("comment:")))
+            comment = arg.mid(8);
+    }
+    if (args.size() < 5
+        || args.size()
+            > 5 + int(office) + int(!title.isEmpty()) + int(!continued.isEmpty()) + int(!comment.isEmpty())) {
         std::fprintf(stderr,
-            "usage: take_child <folder> <wav|wma> <wma|mp3|wav> <stop file> [office] [title:<text>]\n");
+            "usage: take_child <folder> <wav|wma> <wma|mp3|wav> <stop file> [office] [title:<text>] "
+            "[continue:<sound file>] [comment:<file>]\n");
         return 2;
     }
     if (office)
@@ -102,6 +123,13 @@ int main(int argc, char* argv[])
     } else if (killAt == "name-made") {
         platform::files::setNamingObserver(killWhenNameMade);
     }
+    const bool countSteps = killAt == "count";
+    int killAtFileStep = -1;
+    if (killAt.startsWith("step:"))
+        killAtFileStep = killAt.mid(5).toInt();
+    testing_support::FileStepFaults fileSteps;
+    if (qgetenv("TELLORA_TAKE_CHILD_FAT") == "1")
+        fileSteps.fatLikeUnder(QFileInfo(args.at(1)).absoluteFilePath().toStdString());
     ErrorHandler::instance().setErrorListener([](const QString& text, int) { report(text); });
     UserDialogs::setInstance(std::make_shared<PrintedDialogs>());
     AppProps::createInstance(QString::fromLatin1(AppProps::kMainModule));
@@ -120,6 +148,19 @@ int main(int argc, char* argv[])
             QStringLiteral("Tellora\\Word"), QStringLiteral("comment"), QStringLiteral(".wma"));
         manager.doRecord(
             manager.getTrackFactory()->newSoundTrackForRecording(TGlob {}, file, nullptr), false);
+    } else if (!continued.isEmpty()) {
+        const ISoundTrackPtr sound = manager.getTrackFactory()->newSoundTrackForRecording(
+            TGlob {}, FileInfo::create(continued), nullptr);
+        sound->setOriginal(tempWavFileFor(sound->getClassification()));
+        bool decoded = false;
+        manager.convertWmaOrMp3ToWav(sound->getClassification(), sound->getOriginal(), &decoded);
+        if (!decoded)
+            return 6;
+        manager.doRecord(sound, true);
+    } else if (!comment.isEmpty()) {
+        manager.doRecord(manager.getTrackFactory()->newSoundTrackForRecording(
+                             TGlob {}, FileInfo::create(comment), nullptr),
+            false);
     } else {
         playlist.doRecord(false);
     }
@@ -130,10 +171,15 @@ int main(int argc, char* argv[])
     int result = 0;
     bool told = false;
     bool stopping = false;
+    double from = -1;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         const QString stored = sound->getClassification()->FullName();
-        if (!told && manager.State() == SoundMgrRecording::instance() && manager.getPosition() >= 1.0) {
+        // A continued take's position may count from the sound's end: a second of its own.
+        if (manager.State() == SoundMgrRecording::instance() && from < 0)
+            from = manager.getPosition();
+        if (!told && manager.State() == SoundMgrRecording::instance()
+            && manager.getPosition() >= from + 1.0) {
             if (!title.isEmpty()) {
                 // Typed while the take runs; the manager notes it with the take's position.
                 sound->setTitle(title);
@@ -145,9 +191,18 @@ int main(int argc, char* argv[])
         }
         if (told && !stopping && QFileInfo::exists(stopFile)) {
             stopping = true;
+            if (countSteps || killAtFileStep >= 0)
+                fileSteps.arm(killAtFileStep, testing_support::FileStepFaults::kKill);
             manager.stop();
         }
         if (manager.State() == SoundMgrIdle::instance()) {
+            if (countSteps && stopping) {
+                fileSteps.disarm();
+                const auto steps = fileSteps.steps();
+                for (std::size_t i = 0; i < steps.size(); ++i)
+                    std::printf("step %zu %s\n", i, platform::files::nameOf(steps[i].call));
+                std::printf("steps %d\n", static_cast<int>(steps.size()));
+            }
             // The file the take became (a name of its own when another took its first one).
             std::printf("stored %s\n", qPrintable(sound->getClassification()->FullName()));
             std::fflush(stdout);

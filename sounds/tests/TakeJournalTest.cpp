@@ -388,6 +388,39 @@ TEST(UnfinishedTakesTest, ATakeIsRecoveredIntoItsVoiceFolderOrTheVoiceMessageFol
     }
 }
 
+// A record of the private journal whose origin names another machine (a home copied from another
+// computer, a journal on a shared home): a program there may still write it, so a start never
+// adopts it on its own, whatever it holds; one of this machine's beside it is put in.
+TEST(UnfinishedTakesTest, ARecordAnotherMachineMadeIsNeverAdoptedByAStart)
+{
+    AppProps::createInstance(QString::fromLatin1(AppProps::kMainModule));
+    const QString voice = QFileInfo(scratch("voice-origins")).canonicalFilePath();
+    AppProps::setMurmexNotesDirectory(DirectoryInfo::create(voice));
+    QDir(TakeJournal::takesFolder()).removeRecursively();
+    struct Case {
+        const char* what;
+        std::optional<QByteArray> origin;
+        bool adopted;
+    };
+    for (const Case& c : { Case { "foreign", QByteArray("0123456789abcdef0123456789abcdef"), false },
+             Case { "ours", TakeRecord::thisMachine(), true } }) {
+        SCOPED_TRACE(c.what);
+        take_fixtures::RecordSpec record;
+        record.note.capture = QStringLiteral("message.wav");
+        record.files["message.wav"] = take_fixtures::killedCapture(0.5);
+        record.origin = c.origin;
+        const fs::path folder
+            = take_fixtures::makeRecord(TakeJournal::takesFolder().toStdString(), record, c.what);
+        const UnfinishedTakes::Result result = UnfinishedTakes::recover();
+        EXPECT_EQ(result.recovered.size(), c.adopted ? 1 : 0) << result.recovered.join(u',').toStdString();
+        EXPECT_EQ(fs::exists(folder / "message.wav"), !c.adopted)
+            << "the other machine's take is left as it was";
+        for (const QString& file : result.recovered)
+            QFile::remove(file);
+    }
+    QDir(TakeJournal::takesFolder()).removeRecursively();
+}
+
 // However many takes a start recovers, the user reads a few lines: how many, and where.
 TEST(UnfinishedTakesTest, TheMessageSaysHowManyAndWhereInAFewLines)
 {

@@ -15,11 +15,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sys/file.h>
+#include <sys/stat.h>
 
 // What a start of a program of the suite makes of the take journal, run by real processes
 // (take_recoverer, which recovers as every program does at its start): records in every state a
@@ -1049,4 +1053,63 @@ TEST_F(TakeRecoveryTest, WhereNoBirthTimeIsKeptNothingOfTheUsersIsTakenForTheSui
     EXPECT_TRUE(fs::exists(working)) << "the user's restored backup stays";
     EXPECT_EQ(testing_support::readFileBytes(working), (Bytes { 't', 'a', 'k', 'e' }));
     expectNothingElseChanged();
+}
+
+// Records another machine made in the private journal (a home copied to a new computer, the system
+// installed anew with a new machine id): one nothing changed in for two days, its lock free, is put
+// in once like any other and told; one that changed an hour ago, or whose lock a live program holds
+// (a take that runs on another machine sharing the home), is left as it is, and the user is told
+// once where it is.
+TEST_F(TakeRecoveryTest, AnotherMachinesRecordsArePutInOnceQuietAndToldWhereOtherwise)
+{
+    struct Row {
+        const char* what;
+        std::chrono::hours age;
+        bool locked;
+        bool recovered;
+    };
+    const Row rows[] = {
+        { "quiet for two days", std::chrono::hours(48), false, true },
+        { "changed an hour ago", std::chrono::hours(1), false, false },
+        { "quiet for two days, locked by a live program", std::chrono::hours(48), true, false },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        SetUp();
+        RecordSpec r { runningNote("message.wav") };
+        r.note.stored = q(places.voice / "message.wma");
+        r.origin = QByteArray("app:0123456789abcdef0123456789abcdef");
+        r.files["message.wav"] = killedCapture(0.6);
+        const fs::path record = makeRecord(places.journal, r, "20261201-101010-4242-abc");
+        int lock = -1;
+        if (row.locked) {
+            lock = ::open((record / "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+        }
+        const auto then = std::chrono::system_clock::now() - row.age;
+        const timespec at { std::chrono::system_clock::to_time_t(then), 0 };
+        const timespec times[2] = { at, at };
+        for (const auto& entry : fs::directory_iterator(record))
+            ASSERT_EQ(::utimensat(AT_FDCWD, entry.path().c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+        ASSERT_EQ(::utimensat(AT_FDCWD, record.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+        const auto before = snapshot(record);
+
+        const ProgramRun run = start(1).front();
+        if (row.recovered) {
+            EXPECT_EQ(published(), std::vector<std::string> { "message (recovered).wav" });
+            EXPECT_NEAR(secondsOf(places.voice / "message (recovered).wav"), 0.6, 0.001);
+            EXPECT_FALSE(fs::exists(record));
+            EXPECT_EQ(run.recovered.size(), 1) << "and told";
+            EXPECT_GT(run.toldLines, 0);
+        } else {
+            EXPECT_TRUE(published().empty());
+            EXPECT_EQ(snapshot(record), before) << "a record a program may still write is left as it is";
+            EXPECT_TRUE(run.told.contains(q(places.journal))) << "told where: " << run.told.toStdString();
+        }
+        const ProgramRun again = start(1).front();
+        EXPECT_TRUE(again.recovered.isEmpty());
+        EXPECT_EQ(again.toldLines, 0) << "told once: " << again.told.toStdString();
+        if (lock >= 0)
+            ::close(lock);
+    }
 }

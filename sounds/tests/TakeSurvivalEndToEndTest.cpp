@@ -141,9 +141,11 @@ protected:
         return sound;
     }
 
-    // take_child recording into the folder; started, and told to stop through stopFile.
+    // take_child recording into the folder; started, and told to stop through stopFile. extra: its
+    // further arguments (continue:<file>, comment:<file>).
     std::unique_ptr<QProcess> startChild(TRecorderMode mode, const char* format, QString& stored,
-        const QString& libraryPath = {}, bool office = false, const QString& title = {})
+        const QString& libraryPath = {}, bool office = false, const QString& title = {},
+        const QStringList& extra = {})
     {
         auto child = std::make_unique<QProcess>();
         child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -161,7 +163,7 @@ protected:
             arguments << QStringLiteral("office");
         if (!title.isEmpty())
             arguments << QStringLiteral("title:") + title;
-        child->start(kTakeChild, arguments);
+        child->start(kTakeChild, arguments + extra);
         // Messages the child showed before its take recorded a second come first.
         earlyReports.clear();
         QString line;
@@ -610,9 +612,9 @@ TEST_F(TakeSurvival, ATakeInADocumentOfAKilledOfficeProgramIsRecovered)
 
 // The private journal cannot protect a take at Record: it cannot be written (a read-only home), or
 // its file system has less room than a long take needs. The take is recorded all the same, hidden
-// beside the name it is to be stored under, and the user is told once, at Record, that a crash
-// would lose it; Stop stores it whole, and nothing of it is left beside it. Nothing of the journal
-// is ever made in the voice folder instead.
+// beside the name it is to be stored under, and the user is told once, at Record, that it is not
+// protected; Stop stores it whole, and nothing of it is left beside it. Nothing of the journal is
+// ever made in the voice folder instead.
 TEST_F(TakeSurvival, AnUnprotectedTakeIsToldOnceAtRecordAndStoredWhole)
 {
     struct Case {
@@ -1199,4 +1201,196 @@ TEST_F(TakeSurvival, EveryKindOfTakeIsStoredWithTheModeOfANewFile)
         EXPECT_EQ(st.st_mode & 0777, wanted);
     }
     ::umask(mask);
+}
+
+// Every road that records has its take in the journal: a program killed in the middle of a take
+// that continues a sound (the sound-edit wizard's Continue recording, the main window's append),
+// or after a photo's spoken comment got its name beside the photo, outside the voice folders. The
+// next start puts the sound as continued in once, next to the sound that stays as it was, and
+// tells the user; a comment already in place is left alone, never put in a second time.
+TEST_F(TakeSurvival, EveryRoadThatRecordsLeavesItsTakeToTheNextStartOnce)
+{
+    enum class Road { Continued, Comment };
+    struct Case {
+        const char* what;
+        Road road;
+        TRecorderMode mode;
+        const char* format;
+        // TELLORA_TAKE_CHILD_KILL_AT; none: killed while it records.
+        const char* killAt;
+        // The photo's folder on a FAT stick (no marks, no birth times).
+        bool onStick;
+        // What the next start puts into the voice folder; none: nothing.
+        const char* recovered;
+    };
+    const Case cases[] = {
+        { "a continued WMA sound killed while it records", Road::Continued, rmWav, "wma", nullptr, false,
+            "talk (recovered).wav" },
+        { "a continued MP3 sound killed while it records", Road::Continued, rmWav, "mp3", nullptr, false,
+            "talk (recovered).wav" },
+        { "a photo's WAV comment killed once it has its name", Road::Comment, rmWav, "wav", "named", false,
+            nullptr },
+        { "a photo's WMA comment killed once it has its name", Road::Comment, rmWma, "wma", "named", false,
+            nullptr },
+        { "a photo's comment on a FAT stick killed once it has its name", Road::Comment, rmWma, "wma",
+            "named", true, nullptr },
+        { "a photo's comment killed before it has its name", Road::Comment, rmWav, "wma", "written-down",
+            false, "photo (recovered).wav" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir = testing_support::TestEnvironment::makeScratchDir("roads");
+        const QString voice = QString::fromStdString(dir.string());
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(voice));
+        std::optional<testing_support::FatStick> stick;
+        fs::path photos = testing_support::TestEnvironment::makeScratchDir("photos");
+        if (c.onStick) {
+            stick.emplace(photos / "stick");
+            ASSERT_TRUE(stick->mounted()) << stick->why();
+            photos = stick->folder();
+        }
+        QStringList extra;
+        fs::path sound;
+        if (c.road == Road::Continued) {
+            sound = dir / (std::string("talk.") + c.format);
+            ASSERT_NO_FATAL_FAILURE(writeSoundFile(sound));
+            extra << QStringLiteral("continue:") + QString::fromStdString(sound.string());
+        } else {
+            sound = photos / (std::string("photo.") + (c.mode == rmWma ? "wma" : c.format));
+            extra << QStringLiteral("comment:") + QString::fromStdString(sound.string());
+        }
+        const std::string soundBefore = contentsOf(sound.parent_path())[sound.filename().string()];
+        useMicrophone(c.mode, 8.0);
+        if (c.killAt) {
+            ASSERT_EQ(::setenv("TELLORA_TAKE_CHILD_KILL_AT", c.killAt, 1), 0);
+        }
+        QString stored;
+        const auto child = startChild(c.mode, c.format, stored, {}, false, {}, extra);
+        ::unsetenv("TELLORA_TAKE_CHILD_KILL_AT");
+        if (c.killAt) {
+            QFile(stopFile()).open(QIODevice::WriteOnly);
+            ASSERT_TRUE(child->waitForFinished(30000));
+            QFile::remove(stopFile());
+        } else {
+            ::kill(static_cast<pid_t>(child->processId()), SIGKILL);
+            ASSERT_TRUE(child->waitForFinished(10000));
+        }
+        EXPECT_EQ(child->exitStatus(), QProcess::CrashExit) << "the program was killed on the way";
+        ASSERT_EQ(recordsLeft().size(), 1u) << "the killed take left its record";
+
+        const UnfinishedTakes::Result result = UnfinishedTakes::recover();
+        EXPECT_TRUE(result.left.isEmpty() && result.stuck.isEmpty()) << result.left.join(u',').toStdString();
+        if (c.recovered) {
+            ASSERT_EQ(result.recovered.size(), 1);
+            EXPECT_EQ(result.recovered[0], QString::fromStdString((dir / c.recovered).string()));
+            EXPECT_FALSE(UnfinishedTakes::message(result).isEmpty()) << "the user is told";
+        } else {
+            EXPECT_TRUE(result.recovered.isEmpty()) << result.recovered.join(u',').toStdString();
+            EXPECT_TRUE(UnfinishedTakes::message(result).isEmpty())
+                << UnfinishedTakes::message(result).toStdString();
+        }
+        if (c.road == Road::Continued) {
+            EXPECT_EQ(contentsOf(sound.parent_path())[sound.filename().string()], soundBefore)
+                << "the sound that was continued is as it was";
+            // The sound as continued: its 0.4 s and the second the take had recorded on.
+            EXPECT_GE(probe(FileInfo::create(result.recovered.value(0))).seconds, 1.3);
+        } else {
+            std::vector<std::string> visible;
+            for (const std::string& name : namesIn(QString::fromStdString(photos.string())))
+                if (name.front() != '.')
+                    visible.push_back(name);
+            if (c.recovered) {
+                EXPECT_TRUE(visible.empty()) << visible.front();
+                EXPECT_GT(probe(FileInfo::create(result.recovered.value(0))).seconds, 0.9);
+            } else {
+                ASSERT_EQ(visible, std::vector<std::string> { sound.filename().string() })
+                    << "the comment, once";
+                EXPECT_GT(probe(FileInfo::create(QString::fromStdString(sound.string()))).seconds, 0.9);
+            }
+        }
+        expectNothingButStoredFilesIn(voice);
+        EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
+        EXPECT_TRUE(UnfinishedTakes::recover().recovered.isEmpty()) << "a take is put in once";
+    }
+}
+
+// A take that ran unprotected (its journal read-only), hidden beside its name, whose program was
+// killed: the next start puts it in once like any recovered take and leaves nothing of it hidden.
+// On a disk that keeps no marks (a FAT stick) nothing proves the hidden files the suite's: they
+// stay as they are, and the user is told once where they are.
+TEST_F(TakeSurvival, AnUnprotectedTakeWhoseProgramWasKilledIsPutInOnceOrToldWhereItIs)
+{
+    struct Case {
+        const char* what;
+        TRecorderMode mode;
+        const char* format;
+        bool onStick;
+        // What the next start puts in; none: it tells where the hidden files are.
+        const char* recovered;
+    };
+    const Case cases[] = {
+        { "WAV mode", rmWav, "mp3", false, "message (recovered).wav" },
+        { "WMA mode", rmWma, "wma", false, "message (recovered).wma" },
+        { "WAV mode on a FAT stick", rmWav, "wav", true, nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<testing_support::FatStick> stick;
+        ASSERT_NO_FATAL_FAILURE(useFreshFolder("unprotected-killed", c.onStick, stick));
+        const QString voice = QString::fromStdString(dir.string());
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(voice));
+        useMicrophone(c.mode, 8.0);
+        QString stored;
+        {
+            testing_support::ReadOnlyFolder readOnly(TakeJournal::takesFolder().toStdString());
+            const auto child = startChild(c.mode, c.format, stored);
+            ::kill(static_cast<pid_t>(child->processId()), SIGKILL);
+            ASSERT_TRUE(child->waitForFinished(10000));
+        }
+        ASSERT_FALSE(namesIn(voice).empty()) << "the killed take's hidden files";
+        const std::vector<std::string> hiddenBefore = namesIn(voice);
+
+        const UnfinishedTakes::Result result = UnfinishedTakes::recover();
+        const QString told = UnfinishedTakes::message(result);
+        if (c.recovered) {
+            ASSERT_EQ(result.recovered.size(), 1) << told.toStdString();
+            EXPECT_EQ(result.recovered[0], QString::fromStdString((dir / c.recovered).string()));
+            EXPECT_GE(probe(FileInfo::create(result.recovered[0])).seconds, 0.75);
+            EXPECT_EQ(namesIn(voice), std::vector<std::string> { c.recovered }) << "nothing of it hidden";
+            EXPECT_TRUE(told.contains(voice)) << told.toStdString();
+        } else {
+            EXPECT_TRUE(result.recovered.isEmpty());
+            EXPECT_EQ(namesIn(voice), hiddenBefore) << "files nothing proves the suite's stay";
+            EXPECT_TRUE(told.contains(voice)) << "told where: " << told.toStdString();
+        }
+        const UnfinishedTakes::Result again = UnfinishedTakes::recover();
+        EXPECT_TRUE(again.recovered.isEmpty()) << "put in once";
+        EXPECT_TRUE(UnfinishedTakes::message(again).isEmpty()) << "told once";
+    }
+}
+
+// An unprotected WAV take whose working WAV is replaced under its name while it records (a sync
+// tool's older copy): the take is stored whole from the file it held, and nothing of it stays
+// hidden beside it, the recorder's unprocessed twin of the replaced file included.
+TEST_F(TakeSurvival, AnUnprotectedTakeWhoseFileIsReplacedLeavesNothingHidden)
+{
+    dir = testing_support::TestEnvironment::makeScratchDir("unprotected-replaced");
+    const QString voice = QString::fromStdString(dir.string());
+    AppProps::setMurmexNotesDirectory(DirectoryInfo::create(voice));
+    testing_support::ReadOnlyFolder readOnly(TakeJournal::takesFolder().toStdString());
+    const ISoundTrackPtr sound = recordFromPlaylist(rmWav, tafWma, 3.0, [&] {
+        QString capture;
+        for (const std::string& name : namesIn(voice))
+            if (name.ends_with(".wav") && !name.ends_with(".trans.wav"))
+                capture = voice + u'/' + QString::fromStdString(name);
+        ASSERT_FALSE(capture.isEmpty()) << "the take's working WAV is hidden beside its name";
+        ASSERT_TRUE(QFile::copy(capture, capture + QStringLiteral(".m.tmp")));
+        ASSERT_EQ(::rename(QFile::encodeName(capture + QStringLiteral(".m.tmp")).constData(),
+                      QFile::encodeName(capture).constData()),
+            0);
+    });
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->getClassification()->Name(), QStringLiteral("message.wma"));
+    EXPECT_NEAR(probe(sound->getClassification()).seconds, 3.0, 0.4) << "all of it, not the older copy";
+    EXPECT_EQ(namesIn(voice), std::vector<std::string> { "message.wma" });
 }

@@ -4,9 +4,13 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <system_error>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 #include "platform/com/Bstr.h"
 #include "platform/com/ComVariant.h"
@@ -134,6 +138,8 @@ FakeVoiceRecorder::~FakeVoiceRecorder()
     fPlayerThread.reset();
     fClipThread.reset();
     fConverterThread.reset();
+    if (fTargetFd >= 0)
+        ::close(fTargetFd);
 }
 
 HRESULT FakeVoiceRecorder::enter(const std::string& method, std::vector<std::string> args, HRESULT fallback)
@@ -184,6 +190,11 @@ void FakeVoiceRecorder::prepare(const std::u16string& target, std::int32_t mode)
         std::lock_guard guard(fLock);
         fTarget = target;
         fMode = mode;
+        // As the component's writer: a target that is there already is opened now and written
+        // through that open file, whatever later bears its name.
+        if (fTargetFd >= 0)
+            ::close(fTargetFd);
+        fTargetFd = target.empty() ? -1 : ::open(pathOf(target).c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
     }
     setState(rsPaused);
 }
@@ -192,11 +203,13 @@ void FakeVoiceRecorder::writeTake()
 {
     std::u16string target, original;
     double seconds;
+    int targetFd;
     {
         std::lock_guard guard(fLock);
         target = fTarget;
         original = fOriginal;
         seconds = fTakeSeconds;
+        targetFd = std::exchange(fTargetFd, -1);
     }
     // As the component writes it: a bext chunk for the tags before the format.
     const auto samples = sineSamples(440.0, 22050, seconds);
@@ -205,8 +218,15 @@ void FakeVoiceRecorder::writeTake()
                            .chunk("fmt ", pcmFormat(1, 22050, 16))
                            .chunk("data", pcmBytes(samples))
                            .bytes();
-    if (!target.empty())
+    if (targetFd >= 0) {
+        const bool written = ::ftruncate(targetFd, 0) == 0
+            && ::pwrite(targetFd, take.data(), take.size(), 0) == static_cast<ssize_t>(take.size());
+        ::close(targetFd);
+        if (!written)
+            throw std::runtime_error("cannot write the take");
+    } else if (!target.empty()) {
         writeFileBytes(pathOf(target), take);
+    }
     if (!original.empty())
         writeFileBytes(pathOf(original), take);
 }

@@ -180,6 +180,8 @@ private:
     bool fAppend = false;
     HRESULT fConversionFailure = S_OK;
     std::int32_t fMonitor = 0, fLoop = 0, fMaxAmplitude = 0;
+    // The target as the writer opened it at prepare; -1 when none.
+    int fTargetFd = -1;
     double fDubbFactor = 0.0, fAudioBoost = 1.0, fPositionMs = 0.0, fTakeSeconds = 1.0;
     std::int64_t fPlaybackPosition = 0;
     std::vector<std::pair<std::int64_t, std::int64_t>> fSegments;

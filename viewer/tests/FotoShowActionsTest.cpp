@@ -346,6 +346,7 @@ TEST_F(FotoShowActionsTest, DeletingACommentTrashesItAndKeepsThePhotoUnlessTheTr
 {
     for (const bool trashBroken : { false, true }) {
         SCOPED_TRACE(trashBroken ? "trash refuses" : "trash works");
+        dialogs->answers.push_back(DialogButton::Yes);
         const QString folder = dir + (trashBroken ? "/comment-kept" : "/comment-trashed");
         QDir().mkpath(folder);
         writePicture(folder + "/p.jpg", Qt::red);
@@ -369,6 +370,31 @@ TEST_F(FotoShowActionsTest, DeletingACommentTrashesItAndKeepsThePhotoUnlessTheTr
         window.reset();
         QFile::remove(trash());
     }
+}
+
+// A comment is a recording: Delete asks first, and No (also the default answer) keeps it.
+TEST_F(FotoShowActionsTest, DeletingACommentAsksFirstAndNoKeepsIt)
+{
+    const QString folder = dir + "/comment-asked";
+    QDir().mkpath(folder);
+    writePicture(folder + "/p.jpg", Qt::red);
+    writeComment(folder + "/p.wav", 1.0);
+    QDir(trash()).removeRecursively();
+    open({ folder + "/p.jpg" });
+    ASSERT_TRUE(show()->imageHasSoundTrack(0));
+    dialogs->asked.clear();
+    for (const bool answered : { true, false }) {
+        SCOPED_TRACE(answered ? "No" : "closed unanswered");
+        if (answered)
+            dialogs->answers.push_back(DialogButton::No);
+        window->executeAction(ACTION_DELETE_SOUND_FILE, false);
+        EXPECT_TRUE(QFile::exists(folder + "/p.wav"));
+        EXPECT_TRUE(show()->imageHasSoundTrack(0));
+    }
+    ASSERT_EQ(dialogs->asked.size(), 2u);
+    EXPECT_TRUE(dialogs->asked[0].text.contains(folder + "/p.wav")) << dialogs->asked[0].text.toStdString();
+    EXPECT_FALSE(QFile::exists(trash() + "/files/p.wav"));
+    EXPECT_TRUE(reports.empty());
 }
 
 // A turn reads the photo on a thread of its own: the window's thread reads none of it, however
@@ -434,6 +460,47 @@ TEST_F(FotoShowActionsTest, RotationTurnsTheJpegTheViewAndTheThumbnailAQuarter)
     }
     EXPECT_TRUE(reports.empty());
     EXPECT_EQ(dialogs->beeps, 0);
+}
+
+// A phone photo whose height is no multiple of the blocks it is stored in turns every way from the
+// window, by its orientation mark: the view shows each turn, the user is told of no failure, and
+// the file keeps its picture data (it grows by the mark alone).
+TEST_F(FotoShowActionsTest, RotationTurnsAPhonePhotoEveryWay)
+{
+    const QString folder = dir + QStringLiteral("/phone");
+    QDir().mkpath(folder);
+    const QString path = folder + "/p.jpg";
+    {
+        QImage image(64, 40, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QPainter(&image).fillRect(0, 0, 16, 16, Qt::white);
+        ASSERT_TRUE(image.save(path, "JPG", 95));
+    }
+    const QByteArray original = bytesOf(path);
+    open({ path });
+    ASSERT_TRUE(testing_support::processEventsUntil(
+        [&] { return whiteCornerAt(window->fotoView->picture(), Qt::TopLeftCorner); }, 5000));
+    struct Step {
+        int action;
+        Qt::Corner whiteCorner;
+    };
+    const Step steps[] = { { ACTION_ROTATE_RIGHT, Qt::TopRightCorner },
+        { ACTION_ROTATE_RIGHT, Qt::BottomRightCorner }, { ACTION_ROTATE_LEFT, Qt::TopRightCorner } };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.whiteCorner);
+        window->executeAction(step.action, false);
+        EXPECT_TRUE(testing_support::processEventsUntil(
+            [&] {
+                return !window->fotoView->isLoading()
+                    && whiteCornerAt(window->fotoView->picture(), step.whiteCorner);
+            },
+            5000));
+    }
+    saveGrab(*window, QStringLiteral("FotoShow_phone_photo_turned"));
+    EXPECT_TRUE(reports.empty()) << (reports.empty() ? "" : reports[0].text.toStdString());
+    const QByteArray turned = bytesOf(path);
+    EXPECT_LT(turned.size() - original.size(), 64) << "the mark alone was added";
+    EXPECT_TRUE(turned.endsWith(original.right(original.size() - 200))) << "the picture data as it was";
 }
 
 TEST_F(FotoShowActionsTest, RotationLeavesOtherPicturesAndDamagedJpegsAsTheyWere)

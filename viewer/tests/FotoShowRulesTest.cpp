@@ -254,6 +254,8 @@ TEST(FotoShowRulesTest, KeysRunTheirActions)
     FotoShowKeyContext typing = idle;
     typing.editFocused = true;
     typing.stripEditing = true;
+    FotoShowKeyContext typingInATake = typing;
+    typingInATake.idle = false;
     FotoShowKeyContext menuHidden = idle;
     menuHidden.topMenuHidden = true;
     FotoShowKeyContext onATile = idle;
@@ -268,6 +270,7 @@ TEST(FotoShowRulesTest, KeysRunTheirActions)
         int action;
         bool stopAutoPlay;
         bool pressesFocusedButton = false;
+        bool keepsTypedTexts = false;
     };
     const Case cases[] = {
         { "Home", Qt::Key_Home, none, idle, true, ACTION_FIRST, false },
@@ -281,7 +284,16 @@ TEST(FotoShowRulesTest, KeysRunTheirActions)
         { "Right on a framed tile", Qt::Key_Right, none, onATile, true, ACTION_NEXT, true },
         { "Right", Qt::Key_Right, none, idle, true, ACTION_NEXT, true },
         { "Right in an edit box", Qt::Key_Right, none, typing, false, 0, false },
-        { "Down in an edit box", Qt::Key_Down, none, typing, true, ACTION_NEXT, true },
+        { "Down in an edit box", Qt::Key_Down, none, typing, true, ACTION_NEXT, true, false, true },
+        { "Up in an edit box", Qt::Key_Up, none, typing, true, ACTION_PREVIOUS, false, false, true },
+        { "Page Down in an edit box", Qt::Key_PageDown, none, typing, true, ACTION_NEXT, true, false, true },
+        { "Page Up in an edit box", Qt::Key_PageUp, none, typing, true, ACTION_PREVIOUS, false, false, true },
+        { "next track in an edit box", Qt::Key_MediaNext, none, typing, true, ACTION_NEXT, true, false,
+            true },
+        { "Home in an edit box", Qt::Key_Home, none, typing, false, 0, false },
+        { "End in an edit box", Qt::Key_End, none, typing, false, 0, false },
+        { "Home in an edit box during a take", Qt::Key_Home, none, typingInATake, false, 0, false },
+        { "Alt+S in an edit box", Qt::Key_S, Qt::AltModifier, typingInATake, true, ACTION_STOP, false },
         { "Page Down", Qt::Key_PageDown, none, idle, true, ACTION_NEXT, true },
         { "next track", Qt::Key_MediaNext, none, idle, true, ACTION_NEXT, true },
         { "Left", Qt::Key_Left, none, idle, true, ACTION_PREVIOUS, false },
@@ -309,5 +321,6 @@ TEST(FotoShowRulesTest, KeysRunTheirActions)
         EXPECT_EQ(command.action, c.action);
         EXPECT_EQ(command.stopAutoPlay, c.stopAutoPlay);
         EXPECT_EQ(command.pressesFocusedButton, c.pressesFocusedButton);
+        EXPECT_EQ(command.keepsTypedTexts, c.keepsTypedTexts);
     }
 }

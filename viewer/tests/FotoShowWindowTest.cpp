@@ -7,6 +7,7 @@
 #include "shell/FotoPictureLoader.h"
 #include "shell/TfrTopMenu.h"
 #include "shell/controls/TOzSpeedButton.h"
+#include "shell/tests/TabStops.h"
 #include "sounds/DirectoryPlayList.h"
 #include "viewer/FotoShowLayout.h"
 #include "viewer/TfrSoundTrackMiniPanel.h"
@@ -14,6 +15,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
@@ -310,6 +312,79 @@ TEST_F(FotoShowTest, OneKeyStepsOnePhotoWhicheverControlHasTheFocus)
     EXPECT_EQ(window->lblImageCount->text(), QStringLiteral("2/3"));
     QTest::sendKeyEvent(QTest::Release, focused, Qt::Key_Left, QString(), {});
     EXPECT_EQ(window->lblImageCount->text(), QStringLiteral("1/3"));
+}
+
+// Every control Tab reaches in the viewer shows that it has the focus, also the sound strip's
+// "…", so that Space never presses a button the user cannot see is chosen.
+TEST_F(FotoShowTest, EveryTabStopShowsThatItHasTheFocus)
+{
+    writeComment(photos + "/b.wav", 1.0);
+    open({ photos + "/b.png" });
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(processEventsUntil([&] { return window->isActiveWindow(); }));
+    ASSERT_FALSE(window->frSoundMini->isHidden());
+    const std::vector<QWidget*> stops = testing_support::tabStops(*window);
+    ASSERT_GE(stops.size(), 3u);
+    EXPECT_NE(std::find(stops.begin(), stops.end(), window->frSoundMini->btnEdit), stops.end())
+        << "the strip's \"…\" is no Tab stop";
+    for (std::size_t i = 0; i < stops.size(); ++i) {
+        QWidget& stop = *stops[i];
+        EXPECT_TRUE(testing_support::showsFocusMark(stop, *stops[(i + 1) % stops.size()]))
+            << stop.objectName().toStdString() << ' ' << stop.metaObject()->className();
+    }
+    window->frSoundMini->btnEdit->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    saveGrab(*window, QStringLiteral("FotoShow_keyboard_on_title_button"));
+}
+
+// In the sound strip's title box Home and End move the caret, as in every text box; a key that
+// leaves the photo keeps the typed title first, as Return does.
+TEST_F(FotoShowTest, KeysInTheTitleBoxMoveItsCaretAndKeepTheTypedTitleWhenLeavingThePhoto)
+{
+    writeComment(photos + "/b.wav", 1.0);
+    open({ photos + "/b.png" });
+    QApplication::setActiveWindow(window.get());
+    TfrSoundTrackMiniPanel& strip = *window->frSoundMini;
+    ASSERT_FALSE(strip.isHidden()) << "the photo's comment b.wav was found";
+    struct Case {
+        Qt::Key leaving;
+        const char* title;
+        const char* countAfter;
+    };
+    const Case cases[] = { { Qt::Key_Down, "Trip", "3/3" }, { Qt::Key_PageUp, "Beach", "1/3" },
+        { Qt::Key_Up, "Hill", "1/3" } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        window->executeAction(ACTION_FIRST, false);
+        window->executeAction(ACTION_NEXT, false);
+        settle();
+        ASSERT_EQ(window->lblImageCount->text(), QStringLiteral("2/3"));
+        QTest::mouseClick(strip.btnEdit, Qt::LeftButton);
+        ASSERT_FALSE(strip.edTitle->isHidden());
+        strip.edTitle->setFocus();
+        strip.edTitle->selectAll();
+        QTest::keyClicks(strip.edTitle, QString::fromLatin1(c.title));
+        const int length = int(qstrlen(c.title));
+        QTest::keyClick(strip.edTitle, Qt::Key_Home);
+        EXPECT_EQ(strip.edTitle->cursorPosition(), 0);
+        QTest::keyClick(strip.edTitle, Qt::Key_End);
+        EXPECT_EQ(strip.edTitle->cursorPosition(), length);
+        EXPECT_EQ(window->lblImageCount->text(), QStringLiteral("2/3"))
+            << "the caret's keys stay on the photo";
+        EXPECT_EQ(strip.edTitle->text(), QString::fromLatin1(c.title));
+
+        QTest::keyClick(strip.edTitle, c.leaving);
+        settle();
+        EXPECT_EQ(window->lblImageCount->text(), QString::fromLatin1(c.countAfter));
+        window->executeAction(ACTION_FIRST, false);
+        window->executeAction(ACTION_NEXT, false);
+        settle();
+        EXPECT_TRUE(strip.edTitle->isHidden());
+        EXPECT_TRUE(strip.lblTitle->text().startsWith(QString::fromLatin1(c.title)))
+            << strip.lblTitle->text().toStdString();
+    }
+    EXPECT_TRUE(reports.empty());
+    saveGrab(*window, QStringLiteral("FotoShow_title_kept"));
 }
 
 // A tile the keyboard reached (Tab frames it in white) is pressed by Return, Enter and Space as a

@@ -129,6 +129,31 @@ TEST_F(ReceivedShowSaveTest, ClosingWithYesSavesTheChangesIntoTheArchive)
     saveGrab(*window, QStringLiteral("FotoShow_received_show_saved"));
 }
 
+// A show opened through a symbolic link is saved into the file the link leads to: the link stays
+// a link, the archive it leads to holds the changes, and no working file is left beside either.
+TEST_F(ReceivedShowSaveTest, AShowOpenedThroughALinkIsSavedIntoTheFileTheLinkLeadsTo)
+{
+    const QString links = dir + "/links";
+    QDir().mkpath(links);
+    const QString link = links + "/show.zav";
+    ASSERT_TRUE(QFile::link(archive, link));
+    openShow(link, 3);
+    QTest::keyClick(window.get(), Qt::Key_Right);
+    window->executeAction(ACTION_REMOVE_IMAGE, false);
+    ASSERT_EQ(window->fotoPlayList()->Count(), 2);
+    dialogs->answers.push_back(DialogButton::Yes);
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
+    window.reset();
+
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), archive);
+    EXPECT_EQ(entriesOf(archive), QStringList({ "Tellora.xml", "b.jpg", "r.jpg", "r.wav" }));
+    EXPECT_EQ(
+        QDir(received).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList({ "sent.zav" }));
+    EXPECT_EQ(QDir(links).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList({ "show.zav" }));
+}
+
 // A received show whose archive lies where it cannot be changed (a read-only folder): Record is
 // off and says why, Alt+R tells it; Save as starts at the archive itself and writes a new archive
 // that carries the photos and the comment, and the show records from then on. The new archive

@@ -64,6 +64,46 @@ TEST_F(FotoShowTest, TheStripShowsTitleAndSpeakerOfTheSelectedComment)
     saveGrab(*window->panBottom, QStringLiteral("FotoShow_strip_editing"));
 }
 
+// At every window width the title line and its "…" end before the time: a title too long for
+// the room ends in an ellipsis, its tooltip holding all of it.
+TEST_F(FotoShowTest, TheStripsTitleAndItsButtonEndBeforeTheTimeAtEveryWidth)
+{
+    writeComment(photos + "/b.wav", 2.0);
+    open({ photos + "/b.png" });
+    TfrSoundTrackMiniPanel& strip = *window->frSoundMini;
+    ASSERT_FALSE(strip.isHidden());
+    const ISoundTrackPtr sound = manager().Sound();
+    ASSERT_TRUE(sound);
+    const QString whole = QStringLiteral("Shopping list for the weekend - Annemarie");
+    sound->setTitle(QStringLiteral("Shopping list for the weekend"));
+    sound->setAuthor(QStringLiteral("Annemarie"));
+    for (const int width : { 800, 1024, 1600 }) {
+        SCOPED_TRACE(width);
+        window->resize(width, 600);
+        strip.showSound(sound, 0);
+        QCoreApplication::processEvents();
+        const QRect title = strip.lblTitle->geometry();
+        const QRect button = strip.btnEdit->geometry();
+        const int timeLeft = strip.lblPosition->x() + strip.lblPosition->width()
+            - strip.lblPosition->fontMetrics().horizontalAdvance(strip.lblPosition->text());
+        EXPECT_LT(title.right(), button.left());
+        EXPECT_LT(button.right(), timeLeft) << "\"…\" is drawn over the time";
+        EXPECT_LE(strip.lblTitle->fontMetrics().horizontalAdvance(strip.lblTitle->text()), title.width());
+        if (strip.lblTitle->text() != whole) {
+            EXPECT_TRUE(strip.lblTitle->text().endsWith(QChar(0x2026)))
+                << strip.lblTitle->text().toStdString();
+            EXPECT_EQ(strip.lblTitle->toolTip(), whole);
+        }
+        saveGrab(*window->panBottom, QStringLiteral("FotoShow_strip_at_%1").arg(width));
+    }
+    // Resized with the title shown, the line is laid out again.
+    window->resize(800, 600);
+    QCoreApplication::processEvents();
+    EXPECT_LT(strip.btnEdit->geometry().right(),
+        strip.lblPosition->x() + strip.lblPosition->width()
+            - strip.lblPosition->fontMetrics().horizontalAdvance(strip.lblPosition->text()));
+}
+
 TEST_F(FotoShowTest, RewindGoesTenSecondsBackAndShowsOnlyWhileATakeIsPaused)
 {
     open({ photos + "/a.jpg" });

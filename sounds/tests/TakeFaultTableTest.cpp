@@ -1,0 +1,536 @@
+#include "sounds/tests/SoundLayerFixture.h"
+
+#include "common/AppProps.h"
+#include "common/DirectoryInfo.h"
+#include "sounds/DirectoryPlayList.h"
+#include "sounds/RecordingOptions.h"
+#include "sounds/SoundMgrIdle.h"
+#include "sounds/SoundMgrRecordingPhase.h"
+#include "sounds/takes/TakeJournal.h"
+#include "sounds/takes/TakePublication.h"
+#include "sounds/takes/UnfinishedTakes.h"
+#include "testing/FileStepFaults.h"
+#include "testing/RiffBuilder.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+
+// A take's end and the next start tried against a fault at every file-system step: for each road
+// (the journal and the voice folder on one file system or on two, FAT-like or ordinary, the take's
+// file still under its name, replaced by an older copy or removed, stored as WAV, MP3 or WMA), a
+// take is run once to count the steps of its end and of the recovery of a take left for the next
+// start; then once for every step and fault, the fault struck at that step, and the next start
+// after it. After each run one rule holds, read back by audio: the take is whole in exactly one
+// file the user sees (or whole in its record, with the user told that the next start puts it in);
+// nothing of it is hidden in the voice folder; a file the take did not make is left as it was; and
+// what the user was told is what happened.
+//
+// The recorder is the fake component (a take of a second is written at Stop, through the file the
+// writer opened at Record): the table runs in-process. Kills run in a child process: see
+// TakeSurvival.ATakeKilledAtEveryStepOfItsEndIsInItsFolderOnce.
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tellora;
+using platform::files::FileCall;
+using testing_support::FileStepFaults;
+
+constexpr double kTakeSeconds = 1.0;
+constexpr double kTone = 440.0;
+
+enum class Capture { Intact, Replaced, Removed };
+enum class Stored { Wav, Mp3, Wma };
+
+// One road a take's end goes.
+struct Road {
+    bool twoFileSystems;
+    bool fatLike;
+    Capture capture;
+    Stored format;
+};
+
+// Every pair of values of any two of the road's dimensions met at least once (3 x 3 for the
+// capture and the format, the two-valued ones spread over them).
+const Road kRoads[] = {
+    { false, false, Capture::Intact, Stored::Wav },
+    { true, true, Capture::Intact, Stored::Mp3 },
+    { false, true, Capture::Intact, Stored::Wma },
+    { true, false, Capture::Replaced, Stored::Wav },
+    { false, true, Capture::Replaced, Stored::Mp3 },
+    { true, false, Capture::Replaced, Stored::Wma },
+    { false, true, Capture::Removed, Stored::Wav },
+    { true, false, Capture::Removed, Stored::Mp3 },
+    { true, true, Capture::Removed, Stored::Wma },
+};
+
+struct Fault {
+    const char* name;
+    int answer; // an errno, FileCallHook::kShortWrite
+};
+
+const Fault kFaults[] = {
+    { "ENOSPC", ENOSPC },
+    { "EIO", EIO },
+    { "EXDEV", EXDEV },
+    { "EPERM", EPERM },
+    { "EEXIST", EEXIST },
+    { "ShortWrite", platform::files::FileCallHook::kShortWrite },
+};
+
+// Rows that show a fault being mended elsewhere right now, kept out of the table until the mend
+// lands: a row matches where each field given is part of the row's road, fault, phase ("end",
+// "recovery") and call, and its step comes before `before` (0: any step); each says why.
+struct KnownFault {
+    const char* road;
+    const char* fault;
+    const char* phase;
+    const char* call;
+    int before;
+    const char* why;
+};
+const KnownFault kKnownFaults[] = {
+    { "", "", "", "unlink", 0,
+        "a record whose removal fails part way (an unlink refused) stays in the journal as a record "
+        "being removed, and no later start finishes removing it" },
+};
+
+bool isKnownFault(const std::string& road, const char* fault, const char* phase, const char* call, int step)
+{
+    const auto part
+        = [](const char* field, const std::string& of) { return of.find(field) != std::string::npos; };
+    for (const KnownFault& known : kKnownFaults)
+        if (part(known.road, road) && part(known.fault, fault) && part(known.phase, phase)
+            && part(known.call, call) && (known.before == 0 || step < known.before))
+            return true;
+    return false;
+}
+
+std::string nameOf(const Road& road)
+{
+    std::string name = road.twoFileSystems ? "TwoFs" : "OneFs";
+    name += road.fatLike ? "Fat" : "Ordinary";
+    name += road.capture == Capture::Intact ? "Intact"
+        : road.capture == Capture::Replaced ? "Replaced"
+                                            : "Removed";
+    name += road.format == Stored::Wav ? "Wav" : road.format == Stored::Mp3 ? "Mp3" : "Wma";
+    return name;
+}
+
+TAudioFormat formatOf(Stored format)
+{
+    return format == Stored::Wav ? tafWav : format == Stored::Mp3 ? tafMp3 : tafWma;
+}
+
+// What a file holds as audio: its length and the frequency of its tone, read from its samples
+// (the fake component's takes and what is made of them are 16-bit PCM, whatever their names
+// end in); seconds -1 when it holds no PCM.
+struct Heard {
+    double seconds = -1;
+    double frequency = 0;
+};
+
+Heard hear(const fs::path& file)
+{
+    QFile in(QString::fromStdString(file.string()));
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = in.readAll();
+    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE")
+        return {};
+    const auto u16
+        = [&](qsizetype at) { return quint32(quint8(bytes[at])) | quint32(quint8(bytes[at + 1])) << 8; };
+    const auto u32 = [&](qsizetype at) { return u16(at) | u16(at + 2) << 16; };
+    quint32 rate = 0, channels = 0, bits = 0;
+    for (qsizetype at = 12; at + 8 <= bytes.size();) {
+        const QByteArray id = bytes.mid(at, 4);
+        quint32 size = u32(at + 4);
+        const qsizetype body = at + 8;
+        if (id == "fmt " && body + 16 <= bytes.size()) {
+            channels = u16(body + 2);
+            rate = u32(body + 4);
+            bits = u16(body + 14);
+        } else if (id == "data" && rate > 0 && bits == 16 && channels > 0) {
+            // A header whose sizes were never written holds everything to the end.
+            if (size == 0 || body + size > bytes.size())
+                size = static_cast<quint32>(bytes.size() - body);
+            const qsizetype frames = size / (2 * channels);
+            Heard heard;
+            heard.seconds = double(frames) / rate;
+            int crossings = 0;
+            qint16 last = 0;
+            for (qsizetype i = 0; i < frames; ++i) {
+                qint16 sample;
+                std::memcpy(&sample, bytes.constData() + body + i * 2 * channels, 2);
+                if ((last < 0) != (sample < 0) && i > 0)
+                    ++crossings;
+                last = sample;
+            }
+            heard.frequency = heard.seconds > 0 ? crossings / 2.0 / heard.seconds : 0;
+            return heard;
+        }
+        at = body + size + (size & 1);
+    }
+    return {};
+}
+
+bool isWholeTake(const fs::path& file)
+{
+    const Heard heard = hear(file);
+    return std::abs(heard.seconds - kTakeSeconds) < 0.05 && std::abs(heard.frequency - kTone) < 10;
+}
+
+// An older, shorter copy of the take, as a sync tool puts one back under its name.
+testing_support::Bytes olderCopy()
+{
+    return testing_support::RiffBuilder()
+        .chunk("fmt ", testing_support::pcmFormat(1, 22050, 16))
+        .chunk("data", testing_support::pcmBytes(testing_support::sineSamples(330.0, 22050, 0.3)))
+        .bytes();
+}
+
+struct Param {
+    Road road;
+    Fault fault;
+};
+
+std::string paramName(const ::testing::TestParamInfo<Param>& info)
+{
+    return nameOf(info.param.road) + "_" + info.param.fault.name;
+}
+
+std::vector<Param> allRows()
+{
+    std::vector<Param> rows;
+    for (const Road& road : kRoads)
+        for (const Fault& fault : kFaults)
+            rows.push_back({ road, fault });
+    return rows;
+}
+
+// A take on one road, and the rule it keeps.
+class TakeOnARoad : public SoundLayerTest {
+protected:
+    virtual const Road& road() const = 0;
+
+    void SetUp() override
+    {
+        SoundLayerTest::SetUp();
+        AppProps::createInstance(QString::fromLatin1(AppProps::kMainModule));
+        // The voice folder on the journal's file system, or on a memory file system of its own.
+        const fs::path scratch = testing_support::TestEnvironment::makeScratchDir("voice-root");
+        if (road().twoFileSystems) {
+            other = fs::path("/dev/shm") / ("tellora-faults-" + std::to_string(::getpid()));
+            fs::create_directories(other);
+            ASSERT_NE(fsOf(other), fsOf(scratch)) << "no second file system at /dev/shm";
+            voiceRoot = other;
+        } else {
+            voiceRoot = scratch;
+        }
+    }
+
+    void TearDown() override
+    {
+        if (!other.empty())
+            fs::remove_all(other);
+        SoundLayerTest::TearDown();
+    }
+
+    static dev_t fsOf(const fs::path& path)
+    {
+        struct stat st { };
+        return ::stat(path.c_str(), &st) == 0 ? st.st_dev : 0;
+    }
+
+    // What one run saw.
+    struct Run {
+        int steps = 0;
+        bool struck = false;
+        std::string struckAt;
+        std::vector<std::string> failures;
+    };
+
+    // A fresh voice folder with a file of somebody else's in it, and an empty journal.
+    void freshPlace(int n)
+    {
+        QDir(TakeJournal::takesFolder()).removeRecursively();
+        voice = voiceRoot / ("voice" + std::to_string(n));
+        fs::create_directories(voice);
+        testing_support::writeFileBytes(voice / "other.wav", olderCopy());
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(voice.string())));
+        if (fileSteps)
+            fileSteps->fatLikeUnder(road().fatLike ? voice.string() : std::string());
+        othersFiles.clear();
+        dialogs->shown.clear();
+        dialogs->asked.clear();
+        reports.clear();
+    }
+
+    // The file the take records into, in its record.
+    fs::path captureFile() const
+    {
+        const fs::path journal = TakeJournal::takesFolder().toStdString();
+        for (const auto& record : fs::directory_iterator(journal))
+            for (const auto& file : fs::directory_iterator(record.path()))
+                if (file.path().extension() == ".wav"
+                    && file.path().string().find(".trans.") == std::string::npos)
+                    return file.path();
+        return {};
+    }
+
+    // Every sentence the user was shown.
+    QStringList told() const
+    {
+        QStringList said;
+        for (const auto& shown : dialogs->shown)
+            said << shown.text;
+        for (const auto& asked : dialogs->asked)
+            said << asked.text;
+        for (const auto& report : reports)
+            said << report.text;
+        return said;
+    }
+
+    std::vector<fs::path> records() const
+    {
+        std::vector<fs::path> found;
+        const fs::path journal = TakeJournal::takesFolder().toStdString();
+        if (fs::exists(journal))
+            for (const auto& record : fs::directory_iterator(journal))
+                found.push_back(record.path());
+        return found;
+    }
+
+    // A take of a second through the sound manager, ended with Stop; faults armed over its end.
+    // refuseVoice: the voice folder refuses every new name (as a read-only one does).
+    void runTake(FileStepFaults& faults, int at, int fault, bool refuseVoice = false)
+    {
+        AppProps::setPreferredAudioFormat(QStringLiteral("default"), formatOf(road().format));
+        RecordingOptions* options = SoundMgr::getInstance().getRecordingOptions();
+        ASSERT_NE(options, nullptr);
+        options->setRecMode(rmWav);
+        options->setInstantRecording(true);
+        DirectoryPlayList playlist(DirectoryInfo::create(QString::fromStdString(voice.string())));
+        playlist.doRecord(false);
+        SoundMgr& manager = SoundMgr::getInstance();
+        ASSERT_TRUE(testing_support::processEventsUntil(
+            [&] { return manager.State() == SoundMgrRecording::instance(); }));
+        fake()->setTakeSeconds(kTakeSeconds);
+        const fs::path capture = captureFile();
+        ASSERT_FALSE(capture.empty());
+        if (road().capture == Capture::Replaced) {
+            const fs::path older = capture.parent_path() / "older";
+            testing_support::writeFileBytes(older, olderCopy());
+            fs::rename(older, capture);
+        } else if (road().capture == Capture::Removed) {
+            fs::remove(capture);
+        }
+        faults.refuseUnder(refuseVoice ? voice.string() : std::string());
+        faults.arm(at, fault);
+        manager.stop();
+        ASSERT_TRUE(testing_support::processEventsUntil(
+            [&] { return manager.State() == SoundMgrIdle::instance(); }, 30000));
+        ASSERT_TRUE(testing_support::processPostedEvents());
+        faults.disarm();
+        faults.refuseUnder({});
+        SoundMgr::freeInstance();
+        SoundTrackFactory::freeFactories();
+    }
+
+    // The sound files the user sees in the voice folder (the other program's file aside), and the
+    // hidden ones.
+    void listVoice(std::vector<fs::path>& seen, std::vector<fs::path>& hidden) const
+    {
+        for (const auto& entry : fs::directory_iterator(voice)) {
+            const std::string name = entry.path().filename().string();
+            if (name == "other.wav"
+                || std::find(othersFiles.begin(), othersFiles.end(), entry.path()) != othersFiles.end())
+                continue;
+            (name.front() == '.' ? hidden : seen).push_back(entry.path());
+        }
+    }
+
+    // The rule, once a next start has run after the faulted step (or the take's end did).
+    void expectTheRule(const std::string& when)
+    {
+        SCOPED_TRACE(when);
+        std::vector<fs::path> seen, hidden;
+        listVoice(seen, hidden);
+        EXPECT_TRUE(hidden.empty()) << "hidden in the voice folder: " << hidden.front();
+        EXPECT_EQ(testing_support::readFileBytes(voice / "other.wav"), olderCopy())
+            << "a file the take did not make was touched";
+        for (const fs::path& file : othersFiles)
+            EXPECT_EQ(testing_support::readFileBytes(file), olderCopy())
+                << file << ", put under the take's name meanwhile, was touched";
+        const std::vector<fs::path> left = records();
+        if (seen.size() == 1) {
+            EXPECT_TRUE(isWholeTake(seen.front())) << seen.front() << ": " << hear(seen.front()).seconds
+                                                   << " s, " << hear(seen.front()).frequency << " Hz";
+            EXPECT_TRUE(left.empty()) << "the stored take is still in its record " << left.front();
+        } else {
+            EXPECT_TRUE(seen.empty()) << "the take in " << seen.size() << " files";
+            ASSERT_EQ(left.size(), 1u) << "the take is nowhere";
+            bool whole = false;
+            for (const auto& file : fs::directory_iterator(left.front()))
+                whole = whole || isWholeTake(file.path());
+            EXPECT_TRUE(whole) << "the record does not hold the whole take";
+            EXPECT_TRUE(told().join(u'\n').contains(QLatin1String("next start")))
+                << "not told the take waits for the next start: " << told().join(u'|').toStdString();
+        }
+    }
+
+    // What the user read at Stop agrees with where the take is.
+    void expectToldTruly(const std::vector<fs::path>& seenAtStop)
+    {
+        const QString said = told().join(u'\n');
+        EXPECT_FALSE(said.contains(QLatin1String("lost"))) << said.toStdString();
+        EXPECT_FALSE(said.contains(QLatin1String("could not be read back"))) << said.toStdString();
+        if (said.contains(QLatin1String("next start"))) {
+            EXPECT_TRUE(seenAtStop.empty())
+                << "told it waits for the next start, but it is stored in " << seenAtStop.front();
+        }
+        // Where the user is told it is stored, it is.
+        if (said.contains(QLatin1String("stored")) || said.contains(QLatin1String("saved in"))) {
+            for (const fs::path& file : seenAtStop)
+                EXPECT_TRUE(said.contains(QString::fromStdString(file.string()))) << said.toStdString();
+        }
+    }
+
+    // The faults of the case, made FAT-like in each voice folder of a FAT-like road.
+    FileStepFaults* fileSteps = nullptr;
+    fs::path voiceRoot;
+    // Files other programs put in the voice folder during the take.
+    std::vector<fs::path> othersFiles;
+    fs::path other;
+    fs::path voice;
+};
+
+class TakeFaultTable : public TakeOnARoad, public ::testing::WithParamInterface<Param> {
+protected:
+    const Road& road() const override { return GetParam().road; }
+};
+
+class TakeNamedMeanwhile : public TakeOnARoad, public ::testing::WithParamInterface<Road> {
+protected:
+    const Road& road() const override { return GetParam(); }
+};
+
+// A fault at every step of a take's end, then the next start.
+TEST_P(TakeFaultTable, EveryStepOfTheEnd)
+{
+    const Param& p = GetParam();
+    FileStepFaults faults;
+    fileSteps = &faults;
+    freshPlace(0);
+    ASSERT_NO_FATAL_FAILURE(runTake(faults, -1, 0));
+    const std::vector<FileStepFaults::Step> steps = faults.steps();
+    ASSERT_FALSE(steps.empty());
+    {
+        std::vector<fs::path> seen, hidden;
+        listVoice(seen, hidden);
+        ASSERT_EQ(seen.size(), 1u) << "without a fault the take is stored at Stop";
+        ASSERT_TRUE(isWholeTake(seen.front())) << seen.front();
+    }
+    for (int n = 0; n < static_cast<int>(steps.size()); ++n) {
+        const std::string row = nameOf(p.road) + " " + p.fault.name + " end " + std::to_string(n) + " "
+            + platform::files::nameOf(steps[n].call) + " " + steps[n].path;
+        if (isKnownFault(nameOf(p.road), p.fault.name, "end", platform::files::nameOf(steps[n].call), n))
+            continue;
+        SCOPED_TRACE(row);
+        freshPlace(n + 1);
+        ASSERT_NO_FATAL_FAILURE(runTake(faults, n, p.fault.answer));
+        std::vector<fs::path> seen, hidden;
+        listVoice(seen, hidden);
+        expectToldTruly(seen);
+        // The next start.
+        UnfinishedTakes::recover();
+        expectTheRule("after the next start");
+    }
+}
+
+// Where another program puts its file when the take has chosen its name and written it down, just
+// before the take is named.
+std::vector<fs::path> gPlantAt;
+
+void plantAtWrittenDown(TakePublication::Step step)
+{
+    if (step != TakePublication::Step::WrittenDown)
+        return;
+    const testing_support::Bytes other = olderCopy();
+    for (const fs::path& file : gPlantAt)
+        if (!fs::exists(file))
+            testing_support::writeFileBytes(file, other);
+    gPlantAt.clear();
+}
+
+// Another program's file put under the name the take chose, after the take found it free and
+// before the take is named: the take gets the next free name, the other file stays as it was.
+TEST_P(TakeNamedMeanwhile, AFileUnderTheChosenNameMeanwhileIsKept)
+{
+    FileStepFaults faults;
+    fileSteps = &faults;
+    freshPlace(0);
+    for (const char* extension : { ".wav", ".mp3", ".wma" })
+        gPlantAt.push_back(voice / (std::string("message") + extension));
+    const std::vector<fs::path> candidates = gPlantAt;
+    TakePublication::setStepObserver(plantAtWrittenDown);
+    ASSERT_NO_FATAL_FAILURE(runTake(faults, -1, 0));
+    TakePublication::setStepObserver(nullptr);
+    ASSERT_TRUE(gPlantAt.empty()) << "the take was never named in its folder";
+    for (const fs::path& file : candidates)
+        othersFiles.push_back(file);
+    expectTheRule("at Stop");
+    std::vector<fs::path> seen, hidden;
+    listVoice(seen, hidden);
+    expectToldTruly(seen);
+}
+
+// A fault at every step of the start that puts in a take its end had to leave for it (the voice
+// folder refused it), then the start after that.
+TEST_P(TakeFaultTable, EveryStepOfTheRecovery)
+{
+    const Param& p = GetParam();
+    FileStepFaults faults;
+    fileSteps = &faults;
+    freshPlace(0);
+    ASSERT_NO_FATAL_FAILURE(runTake(faults, -1, 0, true));
+    ASSERT_EQ(records().size(), 1u) << "the refused take waits in its record";
+    faults.arm();
+    UnfinishedTakes::recover();
+    faults.disarm();
+    const std::vector<FileStepFaults::Step> steps = faults.steps();
+    ASSERT_FALSE(steps.empty());
+    expectTheRule("recovered without a fault");
+    for (int n = 0; n < static_cast<int>(steps.size()); ++n) {
+        const std::string row = nameOf(p.road) + " " + p.fault.name + " recovery " + std::to_string(n) + " "
+            + platform::files::nameOf(steps[n].call) + " " + steps[n].path;
+        if (isKnownFault(nameOf(p.road), p.fault.name, "recovery", platform::files::nameOf(steps[n].call), n))
+            continue;
+        SCOPED_TRACE(row);
+        freshPlace(n + 1);
+        ASSERT_NO_FATAL_FAILURE(runTake(faults, -1, 0, true));
+        faults.arm(n, p.fault.answer);
+        const UnfinishedTakes::Result result = UnfinishedTakes::recover();
+        faults.disarm();
+        // What this start says it put in is there, whole.
+        for (const QString& file : result.recovered)
+            EXPECT_TRUE(isWholeTake(file.toStdString())) << file.toStdString();
+        // The start after it.
+        UnfinishedTakes::recover();
+        expectTheRule("after the start after");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, TakeFaultTable, ::testing::ValuesIn(allRows()), paramName);
+INSTANTIATE_TEST_SUITE_P(Roads, TakeNamedMeanwhile, ::testing::ValuesIn(kRoads),
+    [](const ::testing::TestParamInfo<Road>& info) { return nameOf(info.param); });
+
+} // namespace

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "platform/files/FileCalls.h"
+
+#include <cerrno>
+#include <csignal>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace testing_support {
+
+// The file-system calls of a stretch of a program's work (a take's end, a start's recovery),
+// counted as steps, with one fault at one of them: an errno the call answers instead of being made,
+// a write that takes half of what it was given, or the process killed right after the call (as a
+// power loss ends it). It can also make the file system of a folder look FAT-like (no hard links,
+// no rename that refuses a name, no marks, no birth times), or read-only.
+class FileStepFaults final : public platform::files::FileCallHook {
+public:
+    // What happens at the chosen step: an errno, kShortWrite, or kKill.
+    static constexpr int kKill = -2;
+
+    struct Step {
+        platform::files::FileCall call;
+        std::string path;
+    };
+
+    FileStepFaults() { platform::files::setFileCallHook(this); }
+    ~FileStepFaults() override { platform::files::setFileCallHook(nullptr); }
+    FileStepFaults(const FileStepFaults&) = delete;
+    FileStepFaults& operator=(const FileStepFaults&) = delete;
+
+    // The file system of folder looks like FAT (empty: none does).
+    void fatLikeUnder(const std::string& folder)
+    {
+        std::lock_guard guard(fLock);
+        fFatUnder = folder.empty() ? std::string() : folder + '/';
+    }
+
+    // Every new name under folder refused as a read-only file system refuses it (empty: none).
+    void refuseUnder(const std::string& folder)
+    {
+        std::lock_guard guard(fLock);
+        fRefused = folder.empty() ? std::string() : folder + '/';
+    }
+
+    // From now on the calls count, from 0; at step `at` (-1: none) fault happens.
+    void arm(int at = -1, int fault = 0)
+    {
+        std::lock_guard guard(fLock);
+        fArmed = true;
+        fAt = at;
+        fFault = fault;
+        fSteps.clear();
+        fStruck = false;
+    }
+    void disarm()
+    {
+        std::lock_guard guard(fLock);
+        fArmed = false;
+    }
+    std::vector<Step> steps() const
+    {
+        std::lock_guard guard(fLock);
+        return fSteps;
+    }
+    // Whether the fault happened.
+    bool struck() const
+    {
+        std::lock_guard guard(fLock);
+        return fStruck;
+    }
+
+    int before(platform::files::FileCall call, const char* path) override
+    {
+        using platform::files::FileCall;
+        std::lock_guard guard(fLock);
+        const bool fat = under(fFatUnder, path);
+        if (call == FileCall::Mark || call == FileCall::Birth)
+            return fat ? ENOTSUP : kMake;
+        if (fat && call == FileCall::RenameNoReplace)
+            return EINVAL;
+        if (fat && call == FileCall::OpenUnnamed)
+            return EOPNOTSUPP;
+        if (fat && call == FileCall::Link)
+            return EPERM;
+        if (under(fRefused, path)
+            && (call == FileCall::Open || call == FileCall::OpenUnnamed || call == FileCall::Rename
+                || call == FileCall::RenameNoReplace || call == FileCall::Link))
+            return EROFS;
+        if (!fArmed)
+            return kMake;
+        const int step = static_cast<int>(fSteps.size());
+        fSteps.push_back({ call, path });
+        if (step != fAt || fFault == kKill)
+            return kMake;
+        // A write that takes part is no fault of any other call.
+        if (fFault == kShortWrite && call != FileCall::Write)
+            return kMake;
+        fStruck = true;
+        return fFault;
+    }
+
+    void after(platform::files::FileCall, const char*) override
+    {
+        bool kill = false;
+        {
+            std::lock_guard guard(fLock);
+            kill = fArmed && fFault == kKill && static_cast<int>(fSteps.size()) - 1 == fAt;
+        }
+        if (kill)
+            ::kill(::getpid(), SIGKILL);
+    }
+
+private:
+    // Whether path is folder (given with its '/') or lies in it.
+    static bool under(const std::string& folder, const char* path)
+    {
+        return !folder.empty() && (std::string(path) + '/').rfind(folder, 0) == 0;
+    }
+
+    std::string fFatUnder;
+    mutable std::mutex fLock;
+    bool fArmed = false;
+    int fAt = -1;
+    int fFault = 0;
+    bool fStruck = false;
+    std::vector<Step> fSteps;
+    std::string fRefused;
+};
+
+} // namespace testing_support
