@@ -1,7 +1,9 @@
 // The memory the photo viewer and the photo frame's pictures take at the largest photos the suite
 // allows, each in a child process of its own:
 //
-//   bench_photo_memory [folder]
+//   bench_photo_memory [folder [words]]
+//
+// With words, only the cases whose description holds them are made and run.
 //
 // The photos are made in folder (a scratch folder without one) where missing, by libjpeg row by row:
 // photo-like pictures (gradients with grain) at the pixel limit (120 megapixels) coded with Huffman
@@ -30,6 +32,7 @@
 #include "common/PictureSizeLimit.h"
 #include "common/StderrUserDialogs.h"
 #include "common/UserDialogs.h"
+#include "common/ZipReader.h"
 #include "shell/FotoImageView.h"
 #include "shell/FotoPictureLoader.h"
 #include "shell/FotoThumbStrip.h"
@@ -141,10 +144,18 @@ template <class Pred> bool waitFor(Pred pred)
     return testing_support::processEventsUntil(pred, 600000);
 }
 
+// What the viewer does once its photo is in.
+enum class After {
+    Nothing,
+    Turn, // the photo turned by the window's Rotate right
+    Save, // the show's first photo taken out and the show saved into its archive
+};
+
 // The viewer opened on file, until its photo, the thumbnails in view and the reads ahead are in;
-// with turn, then the photo turned by the window's Rotate right.
-std::string runViewer(const fs::path& file, bool turn)
+// then what after says.
+std::string runViewer(const fs::path& file, After after)
 {
+    const bool turn = after == After::Turn;
     int argc = 1;
     char name[] = "bench_photo_memory";
     char* argv[] = { name, nullptr };
@@ -174,6 +185,16 @@ std::string runViewer(const fs::path& file, bool turn)
             waitFor([&] { return !view->isLoading(); });
             said
                 += QFileInfo(path).lastModified().toMSecsSinceEpoch() != before ? ", turned" : ", not turned";
+        }
+        if (after == After::Save && window.fotoPlayList() && window.fotoPlayList()->Count() > 1) {
+            const QString archive = QString::fromStdString(file.string());
+            const qint64 before = QFileInfo(archive).lastModified().toMSecsSinceEpoch();
+            window.executeAction(ACTION_REMOVE_IMAGE, false);
+            window.executeAction(ACTION_SAVE_SHOW, false);
+            const QStringList entries = ZipReader(archive).entryNames();
+            said += QFileInfo(archive).lastModified().toMSecsSinceEpoch() == before ? ", not saved"
+                : entries.contains(QStringLiteral("extra.bin")) ? ", saved with the extra entry"
+                                                                : ", saved without the extra entry";
         }
     }
     SoundMgr::freeInstance();
@@ -237,7 +258,9 @@ int main(int argc, char** argv)
     const auto photo = [](int side, Coding coding) {
         return [side, coding](const fs::path& f) { return writePhoto(f, side, side, coding); };
     };
-    const auto viewer = [](bool turn) { return [turn](const fs::path& f) { return runViewer(f, turn); }; };
+    const auto viewer = [](bool turn) {
+        return [turn](const fs::path& f) { return runViewer(f, turn ? After::Turn : After::Nothing); };
+    };
     const auto card = [](const fs::path& f) { return runCardRoad(f); };
 
     const fs::path small = folder / "small" / "small.jpg";
@@ -276,6 +299,42 @@ int main(int argc, char** argv)
                 return true;
             },
             viewer(false) },
+        { "saving a show that carries an entry of 200 MB", folder / "show-extra" / "show.zav",
+            [&](const fs::path& f) {
+                // Two photos and an entry the viewer does not know, of bytes that do not shrink.
+                QByteArray extra(200 << 20, Qt::Uninitialized);
+                quint64 seed = 88172645463325252ULL;
+                for (qsizetype i = 0; i + 8 <= extra.size(); i += 8) {
+                    seed ^= seed << 13;
+                    seed ^= seed >> 7;
+                    seed ^= seed << 17;
+                    std::memcpy(extra.data() + i, &seed, 8);
+                }
+                const fs::path photo = f.parent_path() / "p.jpg";
+                if (!writePhoto(photo, 640, 480, {}))
+                    return false;
+                QFile in(QString::fromStdString(photo.string()));
+                if (!in.open(QIODevice::ReadOnly))
+                    return false;
+                const QByteArray jpeg = in.readAll();
+                testing_support::ZipBuilder zip;
+                zip.add(QStringLiteral("Tellora.xml"),
+                       "<zav-archive><slideshow><image filename=\"p.jpg\"/><image filename=\"q.jpg\"/>"
+                       "</slideshow></zav-archive>")
+                    .add(QStringLiteral("p.jpg"), jpeg)
+                    .add(QStringLiteral("q.jpg"), jpeg)
+                    .add(QStringLiteral("extra.bin"), extra);
+                zip.write(QString::fromStdString(f.string()));
+                fs::remove(photo);
+                return true;
+            },
+            [](const fs::path& f) {
+                // The save changes the show: a copy is saved, and the case stays for the next run.
+                const fs::path copy = f.parent_path() / "saved" / f.filename();
+                fs::create_directories(copy.parent_path());
+                fs::copy_file(f, copy, fs::copy_options::overwrite_existing);
+                return runViewer(copy, After::Save);
+            } },
         { "turning the largest photo a turn takes", folder / "turn" / "turn.jpg",
             photo(turnSide, { false, false, 85 }), viewer(true) },
         { "turning a file of 1.5 GB that begins with a photo", folder / "huge" / "huge.jpg",
@@ -295,6 +354,8 @@ int main(int argc, char** argv)
             card },
     };
 
+    if (argc > 2)
+        std::erase_if(cases, [&](const Case& c) { return c.what.find(argv[2]) == std::string::npos; });
     for (Case& c : cases) {
         fs::create_directories(c.file.parent_path());
         if (!fs::exists(c.file)) {
@@ -310,7 +371,7 @@ int main(int argc, char** argv)
         static_cast<long long>(picture_size::kMaxPixels),
         static_cast<long long>(picture_size::kMaxCoefficientBytes >> 20),
         static_cast<long long>(picture_size::kMaxTurnBytes >> 20));
-    report("the viewer on one small photo", inChild(home, [&] { return runViewer(small, false); }));
+    report("the viewer on one small photo", inChild(home, [&] { return runViewer(small, After::Nothing); }));
     report("the card's road, a small card", inChild(home, [&] { return runCardRoad(small); }));
     for (const Case& c : cases) {
         const qint64 bytes = QFileInfo(QString::fromStdString(c.file.string())).size();

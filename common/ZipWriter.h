@@ -30,6 +30,11 @@ public:
     // Adds an entry under exactly this name. Throws EInOutError for a name that is taken or empty,
     // or when libzip refuses the entry.
     void add(const QString& name, const QByteArray& data);
+    // Adds an entry under name holding the entry entryName of the archive at archivePath, read
+    // from that archive piece by piece while this one is written (never whole in memory); that
+    // archive must stay as it is until close. Throws EInOutError when it or its entry cannot be
+    // opened.
+    void addEntryOf(const QString& name, const QString& archivePath, const QString& entryName);
     // Writes the archive. Throws EInOutError when it cannot be written (a full disk); the path
     // then holds what it held before.
     void close();
@@ -38,6 +43,8 @@ private:
     struct Discarder {
         void operator()(zip* archive) const;
     };
+    // The archives entries are copied from, read when this one is closed: they go after it.
+    std::list<std::unique_ptr<zip, Discarder>> fSources;
     std::unique_ptr<zip, Discarder> fArchive;
     // libzip reads the entries' bytes only when the archive is closed.
     std::list<QByteArray> fData;

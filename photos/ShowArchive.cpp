@@ -66,11 +66,8 @@ void carryOver(ZavArchive& archive, ZavXMLSlideShow& slides)
         if (name.endsWith(u'/') || name == ZavXMLContainer::kDocumentEntry || shown.contains(name))
             continue;
         qint64 size = 0;
-        QByteArray data;
         try {
             size = archive.Zip()->entrySize(name);
-            if (carried + size <= ShowArchive::kMaxCarriedBytes)
-                data = archive.Zip()->read(name, size);
         } catch (const Exception&) {
             continue; // damaged: nothing of it can be read to carry
         }
@@ -80,7 +77,9 @@ void carryOver(ZavArchive& archive, ZavXMLSlideShow& slides)
                                   .arg(archive.Zip()->fileName())
                                   .arg(ShowArchive::kMaxCarriedBytes >> 20));
         carried += size;
-        archive.Saver()->saveStreamAs(data, name);
+        // Copied piece by piece as the new archive is written: an entry of hundreds of megabytes
+        // is never held in memory.
+        archive.Saver()->saveEntryOf(archive.Zip()->fileName(), name);
     }
     slides.removeImages();
 }

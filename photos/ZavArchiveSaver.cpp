@@ -5,6 +5,7 @@
 #include "common/SoundFiles.h"
 #include "common/Translation.h"
 #include "common/WindowMessageEvent.h"
+#include "common/ZipReader.h"
 #include "photos/ZavXMLContainer.h"
 #include "sounds/FormatMgr.h"
 #include "sounds/SoundMgr.h"
@@ -79,6 +80,12 @@ QString ZavArchiveSaver::saveStreamAs(const QByteArray& data, const QString& ent
     const QString stored = uniqueName(entryName);
     writeEntry(stored, data);
     return stored;
+}
+
+QString ZavArchiveSaver::saveEntryOf(const QString& archivePath, const QString& entryName)
+{
+    const ZipReader archive(archivePath);
+    return saveStreamAs(archive.read(entryName, archive.entrySize(entryName)), entryName);
 }
 
 QString ZavArchiveSaver::storedNameFor(const QString& filename)

@@ -37,6 +37,9 @@ public:
     // Stores data under a name that is an entry name already (a thumbnail named after its
     // stored photo): made unique, never encoded again.
     QString saveStreamAs(const QByteArray& data, const QString& entryName);
+    // Stores the entry entryName of the zip archive at archivePath under that name, made unique,
+    // as saveStreamAs does with its bytes; answers the stored name.
+    virtual QString saveEntryOf(const QString& archivePath, const QString& entryName);
     // Stores a file under filename. A sound file is stored in its compressed form: an MP3 as it
     // is; with asMp3 a WMA or WAV converted to MP3, else a WAV converted to WMA, each under the
     // converted file's plain name (not web-encoded), unless the saver keeps sounds as they are.

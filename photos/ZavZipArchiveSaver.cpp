@@ -67,6 +67,13 @@ QString ZavZipArchiveSaver::saveFile(const IFileInfoPtr& aFile, const QString& f
     return stored;
 }
 
+QString ZavZipArchiveSaver::saveEntryOf(const QString& archivePath, const QString& entryName)
+{
+    const QString stored = uniqueName(entryName);
+    Zip().addEntryOf(stored, archivePath, entryName);
+    return stored;
+}
+
 void ZavZipArchiveSaver::close()
 {
     Zip().close();

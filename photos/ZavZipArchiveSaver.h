@@ -19,6 +19,8 @@ public:
     ~ZavZipArchiveSaver() override;
 
     QString saveFile(const IFileInfoPtr& aFile, const QString& filename, bool asMp3) override;
+    // Copied from the other archive while this one is written, never held whole in memory.
+    QString saveEntryOf(const QString& archivePath, const QString& entryName) override;
     void close() override;
 
     ZipWriter& Zip();

@@ -226,9 +226,19 @@ void TfrTopMenu::fillMoreMenu()
 {
     QMenu* menu = fMoreButton->menu();
     menu->clear();
-    for (QToolButton* b : fButtons) {
+    // Tiles of different groups may share a caption (a photo's Delete and a comment's): each
+    // entry stands under the name of its group, as the tile stands under its header.
+    const TopMenuTable& table = topMenuTable(fStyle);
+    int listedGroup = -1;
+    for (std::size_t i = 0; i < fButtons.size(); ++i) {
+        QToolButton* b = fButtons[i];
         if (!b->isHidden())
             continue;
+        const int group = i < table.items.size() ? table.items[i].group : -1;
+        if (group != listedGroup && group >= 0 && group < static_cast<int>(fHeaders.size())) {
+            menu->addSection(fHeaders[static_cast<std::size_t>(group)]->text());
+            listedGroup = group;
+        }
         QAction* entry = menu->addAction(b->icon(), b->toolTip());
         entry->setEnabled(b->isEnabled());
         const int action = b->property(kActionProperty).toInt();

@@ -661,6 +661,8 @@ void TfoFotoShow2::onContentChanged(IPlaylist*)
     frTop->setNeedToSavePlayList(fPlayList && fPlayList->getNeedToSave());
     syncImageView(true);
     syncImageView(false);
+    // Photos added or taken away leave the selection where it was: the count changes all the same.
+    updateImageCount();
 }
 
 void TfoFotoShow2::onStateChanged(SoundMgrState* newState)

@@ -569,6 +569,7 @@ TEST_F(FotoShowActionsTest, OpeningAddsEveryChosenPictureOrLoadsAShowAfterAsking
     EXPECT_TRUE(dialogs->opensAsked[0].filters.contains("*.jpeg"));
     EXPECT_TRUE(dialogs->opensAsked[0].filters.contains("*.zav"));
     EXPECT_EQ(show()->Count(), 5);
+    EXPECT_EQ(window->lblImageCount->text(), QStringLiteral("%1/5").arg(show()->getSelectedIndex() + 1));
     QStringList names;
     show()->getImageNames(&names, false);
     EXPECT_TRUE(names.contains("x.jpg") && names.contains("y.jpeg")) << names.join(",").toStdString();

@@ -221,8 +221,20 @@ TEST_F(FotoShowTest, OnASmallScreenTheTopMenuShowsWholeTilesAndListsTheRestUnder
 
         emit more->menu()->aboutToShow();
         QStringList listed;
+        QStringList sections;
+        QStringList placed;
+        QString section;
         QAction* hide = nullptr;
         for (QAction* entry : more->menu()->actions()) {
+            if (entry->isSeparator()) {
+                section = entry->text();
+                sections << section;
+                continue;
+            }
+            // Every entry stands under its group's name, as the tile under its header, so that
+            // entries of one caption (a photo's Delete and a comment's) tell apart.
+            EXPECT_FALSE(section.isEmpty()) << entry->text().toStdString() << " has no group";
+            placed << section + QLatin1Char('/') + entry->text();
             listed << entry->text();
             if (entry->text() == QStringLiteral("Hide"))
                 hide = entry;
@@ -232,6 +244,10 @@ TEST_F(FotoShowTest, OnASmallScreenTheTopMenuShowsWholeTilesAndListsTheRestUnder
             if (b->isHidden())
                 hidden << b->toolTip();
         EXPECT_EQ(listed, hidden);
+        EXPECT_EQ(placed.removeDuplicates(), 0) << placed.join(", ").toStdString();
+        more->menu()->adjustSize();
+        saveGrab(
+            *more->menu(), QStringLiteral("FotoShow_more_list_%1x%2").arg(size.width()).arg(size.height()));
         EXPECT_TRUE(listed.contains(QStringLiteral("Options")));
         ASSERT_TRUE(hide);
         EXPECT_TRUE(hide->isEnabled());
