@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sounds/SoundsExport.h"
+#include "sounds/takes/TakeRecord.h"
 
 #include <QString>
 #include <QStringList>
@@ -9,8 +10,6 @@
 #include <vector>
 
 namespace tellora {
-
-class TakeRecord;
 
 // Where recovered takes may go, read from the settings on the main thread, so that the recovery
 // itself may run on any thread.

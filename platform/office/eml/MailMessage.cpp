@@ -110,10 +110,32 @@ QByteArray decodedContent(GMimePart* part)
     return QByteArray(reinterpret_cast<const char*>(bytes->data), qsizetype(bytes->len));
 }
 
-GPtr<GMimeTextPart> newHtmlPart(const QString& html)
+// The text in UTF-8 as toUtf8 gives it, held in an array of its very size: toUtf8 sets aside three
+// bytes for each character, which for a subject or body of tens of megabytes is as much again as
+// the text. Converted a piece at a time, never between the two halves of a surrogate pair, so that
+// every piece converts as it does within the whole.
+QByteArray utf8Of(QStringView text)
+{
+    qsizetype size = 0;
+    for (const QChar c : text)
+        size += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : c.isLowSurrogate() ? 1 : 3;
+    QByteArray bytes;
+    bytes.reserve(size);
+    constexpr qsizetype kPiece = 1 << 16;
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype length = std::min(kPiece, text.size() - at);
+        if (at + length < text.size() && text[at + length - 1].isHighSurrogate())
+            ++length;
+        bytes += text.mid(at, length).toUtf8();
+        at += length;
+    }
+    return bytes;
+}
+
+GPtr<GMimeTextPart> newHtmlPart(QStringView html)
 {
     GPtr<GMimeTextPart> part(g_mime_text_part_new_with_subtype("html"));
-    g_mime_text_part_set_text(part.get(), html.toUtf8().constData());
+    g_mime_text_part_set_text(part.get(), utf8Of(html).constData());
     g_mime_part_set_content_encoding(GMIME_PART(part.get()), GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE);
     return part;
 }
@@ -519,8 +541,12 @@ QString MailMessage::subject() const
     return subject ? QString::fromUtf8(subject) : QString();
 }
 
-void MailMessage::setSubject(const QString& subject)
+void MailMessage::setSubject(QStringView subject)
 {
+    // Converted whole: the array toUtf8 sets aside for a long subject is larger than malloc ever
+    // takes from the heap, and so goes back to the system when it is let go (one of the subject's
+    // size would move malloc's bound and leave GMime's copies of the subject in a heap that cannot
+    // shrink).
     g_mime_message_set_subject(fParts->message.get(), subject.toUtf8().constData(), "utf-8");
     changed();
 }
@@ -577,10 +603,10 @@ QString MailMessage::htmlBody() const
     return *fParts->htmlCache;
 }
 
-void MailMessage::setHtmlBody(const QString& html)
+void MailMessage::setHtmlBody(QStringView html)
 {
     if (const auto existing = fParts->body("html")) {
-        g_mime_text_part_set_text(GMIME_TEXT_PART(existing->object), html.toUtf8().constData());
+        g_mime_text_part_set_text(GMIME_TEXT_PART(existing->object), utf8Of(html).constData());
         fParts->ours.insert(existing->object);
         g_mime_part_set_content_encoding(
             GMIME_PART(existing->object), GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE);

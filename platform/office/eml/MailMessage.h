@@ -63,7 +63,7 @@ public:
     // An empty id gives the mail a new one of its own.
     void setMessageId(const QString& id);
     QString subject() const;
-    void setSubject(const QString& subject);
+    void setSubject(QStringView subject);
     QString from() const;
     // The To and Cc recipients as one list, "Name <address>, ...".
     QString recipients() const;
@@ -80,7 +80,7 @@ public:
     QString htmlBody() const;
     // Replaces the text/html body. A plain-text body stays beside it as the alternative; a mail
     // without a body gets one in front of its attachments.
-    void setHtmlBody(const QString& html);
+    void setHtmlBody(QStringView html);
 
     // False exactly while the mail carries "X-Unsent: 1" (a draft, a mail not yet sent).
     bool sent() const;

@@ -184,7 +184,7 @@ public:
     }
     HRESULT put_Subject(BSTR subject) override
     {
-        return changeMember(fSession, "MailItem.Subject", [&] { fMail->setSubject(qstringOf(subject)); });
+        return changeMember(fSession, "MailItem.Subject", [&] { fMail->setSubject(viewOf(subject)); });
     }
     HRESULT get_HTMLBody(BSTR* html) override
     {
@@ -192,7 +192,7 @@ public:
     }
     HRESULT put_HTMLBody(BSTR html) override
     {
-        return changeMember(fSession, "MailItem.HTMLBody", [&] { fMail->setHtmlBody(qstringOf(html)); });
+        return changeMember(fSession, "MailItem.HTMLBody", [&] { fMail->setHtmlBody(viewOf(html)); });
     }
     HRESULT get_Sent(VARIANT_BOOL* sent) override
     {

@@ -39,6 +39,14 @@ inline QString qstringOf(BSTR text)
     return QString(reinterpret_cast<const QChar*>(view.data()), qsizetype(view.size()));
 }
 
+// The string's text where it stands, for handing on without a copy of its own (a subject or body of
+// tens of megabytes is held once less).
+inline QStringView viewOf(BSTR text)
+{
+    const std::u16string_view view = com::bstrView(text);
+    return QStringView(view.data(), qsizetype(view.size()));
+}
+
 template <class I, class T> inline HRESULT handOut(const com::ComPtr<T>& object, I** out)
 {
     *out = object.get();

@@ -149,6 +149,38 @@ TEST(MailMessageTest, writingAMailKeepsTheDecodedBytesOfEveryOtherPart)
     EXPECT_TRUE(plainKept);
 }
 
+TEST(MailMessageTest, longSubjectsAndBodiesAreWrittenInUtf8AsTheyWereTyped)
+{
+    // Long texts go to GMime converted a piece of 65,536 characters at a time: a character made of
+    // two halves where a piece ends, other letters and a lone half all come out as one conversion
+    // of the whole gives them.
+    const QString pair = QString::fromUtf8("\xF0\x9F\x8E\xA4"); // a microphone, two halves
+    const struct {
+        const char* what;
+        QString text;
+    } cases[] = {
+        { "a pair across the end of a piece",
+            QString(65'535, QLatin1Char('a')) + pair + QStringLiteral("z") },
+        { "letters of two and three bytes", QString::fromUtf8("pl\xC3\xA4ne \xE2\x82\xAC").repeated(20'000) },
+        { "a lone half at a piece's end",
+            QString(65'535, QLatin1Char('b')) + QChar(0xD83C) + QStringLiteral("c") },
+    };
+    QTemporaryDir dir;
+    for (const auto& row : cases) {
+        const QString path = dir.filePath(QStringLiteral("long.eml"));
+        {
+            MailMessage mail;
+            mail.setSubject(row.text);
+            mail.setHtmlBody(row.text);
+            mail.saveAs(path);
+        }
+        const MailMessage reread(path);
+        EXPECT_EQ(reread.subject().toUtf8(), row.text.toUtf8()) << row.what;
+        // The body part ends its last line as a text part does.
+        EXPECT_EQ(reread.htmlBody().trimmed().toUtf8(), row.text.toUtf8()) << row.what;
+    }
+}
+
 TEST(MailMessageTest, attachmentsGoInAtTheirPositionAndComeOutOneByOne)
 {
     const struct {
