@@ -30,11 +30,12 @@ bool confirmOverwrite()
 
 QString notSupportedText()
 {
+    const QString why = speechUnavailableText();
     const QStringList lines {
         QStringLiteral("***  ") + translate("Automatic Transcription not supported")
             + QStringLiteral("  ***"),
         QString(),
-        speechModelMissingText(),
+        why.isEmpty() ? speechModelMissingText() : why,
         QString(),
         translate(
             "Nevertheless, you can transcribe text yourself on this page and embed the text in the sound "

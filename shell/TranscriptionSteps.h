@@ -25,8 +25,8 @@ TELLORA_SHELL_EXPORT Transcriber transcriberOr(Transcriber value);
 // Asks whether the text in the box may be replaced by a new run; true for OK.
 TELLORA_SHELL_EXPORT bool confirmOverwrite();
 // What the box shows instead of a run when the recogniser or its model is missing: a heading,
-// the package to install, and how to write a transcript with time stamps by hand (lines joined
-// with "\n").
+// what is missing (the engine's library and why it does not load, or the model's package), and how to write a
+// transcript with time stamps by hand (lines joined with "\n").
 TELLORA_SHELL_EXPORT QString notSupportedText();
 // The bar counts milliseconds of the sound: its maximum is the sound's length (at least one more
 // than its minimum), and a sound of a second or more starts the bar at one second.

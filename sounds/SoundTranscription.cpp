@@ -36,13 +36,13 @@ IFileInfoPtr sourceOf(const ISoundTrackPtr& sound)
 
 void transcribe(const ISoundTrackPtr& sound, TranscriptionProgressEvent listener)
 {
-    bool available = false;
+    QString unavailable;
     {
         WaitCursor hourglass; // the first answer loads the model
-        available = isSpeechAvailable();
+        unavailable = speechUnavailableText();
     }
-    if (!available) {
-        ErrorHandler::instance().warn(speechModelMissingText());
+    if (!unavailable.isEmpty()) {
+        ErrorHandler::instance().warn(unavailable);
         return;
     }
     // Shown as written.

@@ -10,10 +10,12 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStringDecoder>
 #include <QVBoxLayout>
 
@@ -89,6 +91,16 @@ TfoSwfPeek::TfoSwfPeek(const QList<QByteArray>& arguments, QWidget* parent)
     panelLayout->addStretch(1);
     Panel1->hide();
     layout->addWidget(Panel1);
+    fLoading = new QFrame(client);
+    auto* loadingLayout = new QHBoxLayout(fLoading);
+    loadingLayout->setContentsMargins(32, 6, 8, 6);
+    fLoadingText = new QLabel(fLoading);
+    fLoadingText->setWordWrap(true);
+    fStop = new QPushButton(QStringLiteral("Stop"), fLoading);
+    loadingLayout->addWidget(fLoadingText, 1);
+    loadingLayout->addWidget(fStop);
+    fLoading->hide();
+    layout->addWidget(fLoading);
     fFlash = new TShockwaveFlashEx(client);
     layout->addWidget(fFlash, 1);
     setCentralWidget(client);
@@ -96,6 +108,11 @@ TfoSwfPeek::TfoSwfPeek(const QList<QByteArray>& arguments, QWidget* parent)
     fFlash->setUrlOpener([](const QUrl& url) { openUrl(url); });
     connect(fFlash, &platform::swf::TShockwaveFlash::failed, this, &TfoSwfPeek::showLoadError);
     connect(fFlash, &platform::swf::TShockwaveFlash::loaded, Panel1, &QWidget::hide);
+    connect(fFlash, &platform::swf::TShockwaveFlash::loading, this, &TfoSwfPeek::showLoading);
+    connect(fFlash, &platform::swf::TShockwaveFlash::loaded, fLoading, &QWidget::hide);
+    connect(fStop, &QPushButton::clicked, fFlash, &platform::swf::TShockwaveFlash::stopLoading);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, fFlash, &platform::swf::TShockwaveFlash::stopLoading);
     resize(620, 546 + menuBar()->sizeHint().height());
     // A movie's size (800 x 800 when none is given) may be more than the screen has.
     keepFrameInWorkArea(this);
@@ -152,8 +169,20 @@ QString TfoSwfPeek::stripFilePrefix(const QString& movie)
     return movie.startsWith(QLatin1String("file://")) ? movie.mid(7) : movie;
 }
 
+void TfoSwfPeek::showLoading(const QString& url)
+{
+    fLoadingText->setText(QStringLiteral("Loading the movie from %1 ...").arg(url));
+    fLoading->show();
+}
+
+QString TfoSwfPeek::loadingText() const
+{
+    return fLoadingText->text();
+}
+
 void TfoSwfPeek::showLoadError(const QString& reason)
 {
+    fLoading->hide();
     Memo1->setPlainText(reason);
     Panel1->show();
 }

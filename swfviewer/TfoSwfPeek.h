@@ -19,7 +19,8 @@ namespace tellora {
 class TShockwaveFlashEx;
 
 // SwfPeek's window: one movie in a window of the size asked for, File > Open and File > Save
-// as (a copy of the shown local movie). Panel1 says why a movie cannot be shown.
+// as (a copy of the shown local movie). Panel1 says why a movie cannot be shown; while a movie
+// is fetched from an address a strip says so, with Stop (or Esc) to give up.
 class TELLORA_SWFVIEWER_EXPORT TfoSwfPeek : public QMainWindow {
     Q_OBJECT
 public:
@@ -42,11 +43,15 @@ public:
     QAction* saveAsAction() const { return fSaveAs; }
     QFrame* panel() const { return Panel1; }
     QString panelText() const;
+    QFrame* loadingPanel() const { return fLoading; }
+    QString loadingText() const;
+    QPushButton* stopButton() const { return fStop; }
 
     static QString stripFilePrefix(const QString& movie);
 
 private:
     void showLoadError(const QString& reason);
+    void showLoading(const QString& url);
 
     TShockwaveFlashEx* fFlash = nullptr;
     QAction* fSaveAs = nullptr;
@@ -54,6 +59,9 @@ private:
     QLabel* Label1 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
     QPushButton* btnGoToWebSite = nullptr;
+    QFrame* fLoading = nullptr;
+    QLabel* fLoadingText = nullptr;
+    QPushButton* fStop = nullptr;
 };
 
 } // namespace tellora

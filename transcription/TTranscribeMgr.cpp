@@ -6,6 +6,7 @@
 #include "common/UserDialogs.h"
 #include "platform/speech/SpFileStream.h"
 #include "platform/speech/SpInProcRecoContext.h"
+#include "platform/speech/SpeechError.h"
 #include "platform/speech/SpeechModel.h"
 #include "platform/speech/SpeechRecoGrammar.h"
 
@@ -44,14 +45,23 @@ QString speechModelMissingText()
                      "Please install it and try again.");
 }
 
-bool isSpeechAvailable()
+QString speechUnavailableText()
 {
     try {
         speech::SpeechModel::load(speech::SpeechModel::configuration());
-        return true;
-    } catch (const std::exception&) {
-        return false;
+        return {};
+    } catch (const speech::SpeechEngineMissing& ex) {
+        return translate("Speech to text cannot start: %1").arg(QString::fromStdString(ex.what()));
+    } catch (const std::exception& ex) {
+        if (!speechModelInstalled())
+            return speechModelMissingText();
+        return translate("Speech to text cannot start: %1").arg(QString::fromStdString(ex.what()));
     }
+}
+
+bool isSpeechAvailable()
+{
+    return speechUnavailableText().isEmpty();
 }
 
 TTranscribeMgr* TTranscribeMgr::getInstance(QObject* AOwner)

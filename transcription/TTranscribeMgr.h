@@ -24,6 +24,9 @@ TELLORA_TRANSCRIPTION_EXPORT bool isSpeechAvailable();
 // The warning shown instead of speech-to-text when the recogniser's model is missing: it names
 // the package that brings it.
 TELLORA_TRANSCRIPTION_EXPORT QString speechModelMissingText();
+// Why speech-to-text is not offered, empty when it is: the engine's library that cannot be
+// loaded (with the loader's reason), the model that is not installed, or the model's own failure.
+TELLORA_TRANSCRIPTION_EXPORT QString speechUnavailableText();
 
 // Turns the speech of a WAV file into text. A hidden window, one per process: the recogniser
 // hears the file on a thread of its own, and what it hears reaches the listener on the main

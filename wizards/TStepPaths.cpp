@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 
 namespace tellora {
 
@@ -125,7 +126,7 @@ void TStepPaths::onOkButtonClicked()
         { edNotes, fOldNotes, "NotesDirectory" },
         { edDiary, fOldDiary, "DiaryDirectory" },
     };
-    bool allStored = true;
+    QStringList missing; // the typed folders that do not exist, told on the step
     const AppProps::WriteCheck written;
     for (const Folder& folder : folders) {
         const QString text = folder.edit->text();
@@ -136,15 +137,19 @@ void TStepPaths::onOkButtonClicked()
                 QLatin1String(folder.value), DirectoryInfo::create(text)->FullName());
         } else {
             setTextColour(folder.edit, Qt::red);
-            allStored = false;
+            missing << (text.isEmpty() ? translate("No folder was given.")
+                                       : translate("This folder does not exist: %1").arg(text));
         }
     }
     if (!settingsStoredOrSaid(written, lblError, translate("The folders were not stored.")))
         return;
-    if (allStored)
+    if (missing.isEmpty()) {
         onCancelButtonClicked();
-    else
-        UserDialogs::instance()->beep();
+        return;
+    }
+    lblError->setText(missing.join(u'\n'));
+    lblError->show();
+    UserDialogs::instance()->beep();
 }
 
 QString TStepPaths::getPotentialSuccessorSteps()

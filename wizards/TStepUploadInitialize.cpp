@@ -211,7 +211,16 @@ void TStepUploadInitialize::applySessionReply()
 void TStepUploadInitialize::onBrowserNavigateError()
 {
     fNavigateFailed = true;
-    onError(translate("Can not reach server. "));
+    // A service that answered with an error status was reached: say what it answered.
+    const int status = fMgr->Browser()->statusCode();
+    if (status == 401 || status == 403)
+        onError(translate("The server refused the request (HTTP %1).").arg(status));
+    else if (status >= 500)
+        onError(translate("The server failed on the request (HTTP %1). Please try again later.").arg(status));
+    else if (status >= 400)
+        onError(translate("The server answered the request with an error (HTTP %1).").arg(status));
+    else
+        onError(translate("Can not reach server. "));
 }
 
 void TStepUploadInitialize::onError(const QString& msg)

@@ -15,4 +15,11 @@ public:
     }
 };
 
+// The speech engine's own libraries cannot be loaded; the text names the library and the
+// loader's reason.
+class SpeechEngineMissing : public SpeechError {
+public:
+    using SpeechError::SpeechError;
+};
+
 } // namespace platform::speech

@@ -65,7 +65,7 @@ void requireEngine()
     for (platform::loader::LazyLibrary* library :
         { &platform::loader::sphinxbase(), &platform::loader::pocketsphinx() })
         if (!library->loads(&why))
-            throw SpeechError(why);
+            throw SpeechEngineMissing(why);
 }
 
 void requireFile(const std::filesystem::path& path, const char* what)

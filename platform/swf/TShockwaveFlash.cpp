@@ -20,6 +20,13 @@ TShockwaveFlash::TShockwaveFlash(QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     fTimer.setTimerType(Qt::PreciseTimer);
     connect(&fTimer, &QTimer::timeout, this, &TShockwaveFlash::stepFrame);
+    fStallTimer.setSingleShot(true);
+    connect(&fStallTimer, &QTimer::timeout, this, [this] {
+        if (fReply) {
+            fReply->setProperty("stalled", true);
+            fReply->abort();
+        }
+    });
 }
 
 TShockwaveFlash::~TShockwaveFlash()
@@ -158,7 +165,10 @@ void TShockwaveFlash::fetch(const QUrl& url)
     request.setMaximumRedirectsAllowed(5);
     QNetworkReply* reply = fNetwork->get(request);
     fReply = reply;
+    fStallTimer.start(fStallTimeout);
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
+        if (reply == fReply)
+            fStallTimer.start(fStallTimeout);
         if (received > fSizeLimit || total > fSizeLimit) {
             reply->setProperty("tooLarge", true);
             reply->abort();
@@ -168,7 +178,14 @@ void TShockwaveFlash::fetch(const QUrl& url)
         reply->deleteLater();
         if (reply != fReply)
             return;
-        if (reply->property("tooLarge").toBool()) {
+        fReply = nullptr;
+        fStallTimer.stop();
+        if (reply->property("stopped").toBool()) {
+            fail(QStringLiteral("Loading the movie was stopped."));
+        } else if (reply->property("stalled").toBool()) {
+            fail(QStringLiteral("The server sent nothing for %1 seconds; the movie was not loaded.")
+                     .arg(std::max<qint64>(1, fStallTimeout.count() / 1000)));
+        } else if (reply->property("tooLarge").toBool()) {
             fail(QStringLiteral("The movie is too large to show."));
         } else if (reply->error() != QNetworkReply::NoError) {
             fail(QStringLiteral("The movie cannot be loaded: %1").arg(reply->errorString()));
@@ -176,6 +193,20 @@ void TShockwaveFlash::fetch(const QUrl& url)
             loadMovieData(reply->read(fSizeLimit), url.toString());
         }
     });
+    emit loading(url.toString());
+}
+
+bool TShockwaveFlash::isLoading() const
+{
+    return fReply;
+}
+
+void TShockwaveFlash::stopLoading()
+{
+    if (!fReply)
+        return;
+    fReply->setProperty("stopped", true);
+    fReply->abort();
 }
 
 void TShockwaveFlash::stepFrame()

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -58,6 +59,14 @@ public:
     // Loads movie bytes; movieUrl is what Movie answers afterwards.
     bool loadMovieData(const QByteArray& data, const QString& movieUrl);
 
+    // Whether a movie is being fetched from an address; stopLoading ends the fetch, failed
+    // telling that it was stopped.
+    bool isLoading() const;
+    void stopLoading();
+    // A fetch that receives nothing for this long gives up, failed telling why.
+    static constexpr std::chrono::milliseconds kStallTimeout { 60000 };
+    void setStallTimeout(std::chrono::milliseconds timeout) { fStallTimeout = timeout; }
+
     QString lastError() const { return fError; }
     SwfPlayer* player() const { return fPlayer.get(); }
 
@@ -79,6 +88,8 @@ public:
     static constexpr std::size_t kPaintCost = 20000;
 
 signals:
+    // A fetch from the address began; loaded or failed follows.
+    void loading(const QString& url);
     void loaded();
     void failed(const QString& reason);
 
@@ -111,6 +122,8 @@ private:
     bool fAutoAdvance = true;
     QNetworkAccessManager* fNetwork = nullptr;
     QPointer<QNetworkReply> fReply;
+    std::chrono::milliseconds fStallTimeout = kStallTimeout;
+    QTimer fStallTimer; // restarted by every piece of the fetched movie
 
     std::uint64_t fMovieNumber = 0; // which movie a picture shows
     bool fFramePending = false;

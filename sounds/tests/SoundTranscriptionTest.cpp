@@ -2,6 +2,7 @@
 
 #include "common/ErrorHandler.h"
 #include "common/FileInfo.h"
+#include "platform/loader/OutsideLibraries.h"
 #include "platform/speech/SpeechModel.h"
 #include "sounds/FormatMgr.h"
 #include "sounds/IHeaderEditor.h"
@@ -15,6 +16,7 @@
 #include "testing/RiffBuilder.h"
 #include "testing/SpokenPhrases.h"
 #include "testing/TestEnvironment.h"
+#include "testing/WithoutLibraries.h"
 #include "transcription/TTranscribeMgr.h"
 
 #include <QCoreApplication>
@@ -162,6 +164,20 @@ TEST_F(SoundTranscription, RefusalsAreReportedAndTheListenerHearsNothing)
         EXPECT_EQ(reports[0].level, c.level);
     }
     EXPECT_TRUE(speechModelMissingText().contains("pocketsphinx-en-us"));
+}
+
+TEST_F(SoundTranscription, WithoutTheEngineTheWarningNamesItsLibraryNotTheModel)
+{
+    if (!testing_support::runningWithoutLibraries(
+            "TELLORA_TEST_WITHOUT_POCKETSPHINX", { platform::loader::pocketsphinx().soname() }))
+        return;
+    testing_support::writeFileBytes(dir / "note.ogg", { 'O', 'g', 'g', 'S' });
+    EXPECT_FALSE(transcribeToTheEnd(soundOn(fileIn("note.ogg"))));
+    ASSERT_EQ(reports.size(), 1u);
+    const QString said = reports[0].text;
+    EXPECT_TRUE(said.contains("PocketSphinx") && said.contains("cannot be loaded")) << said.toStdString();
+    EXPECT_TRUE(said.contains(platform::loader::pocketsphinx().soname())) << said.toStdString();
+    EXPECT_FALSE(said.contains("speech model")) << said.toStdString();
 }
 
 TEST_F(SoundTranscription, WordsOfAWmaSoundComeBackFromItsTranscriptTag)

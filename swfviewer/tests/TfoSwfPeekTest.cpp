@@ -206,6 +206,49 @@ TEST(TfoSwfPeekTest, WebAddressesPlayWithSaveAsDisabled)
     }
 }
 
+TEST(TfoSwfPeekTest, AStalledAddressSaysItIsLoadingAndEndsInWords)
+{
+    testing_support::LoopbackHttpServer server;
+    // The headers and a first byte, then nothing for an hour.
+    server.serve("/stalled.swf", testing_support::HttpAnswer::endless("F", 1, 3600 * 1000));
+    enum class End { Bound, StopButton, EscapeKey };
+    const struct {
+        const char* name;
+        End end;
+        const char* told;
+    } cases[] = {
+        { "the bound", End::Bound, "sent nothing for 2 seconds" },
+        { "Stop", End::StopButton, "was stopped" },
+        { "Esc", End::EscapeKey, "was stopped" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w({});
+        w.peek.flash()->setStallTimeout(
+            c.end == End::Bound ? std::chrono::seconds(2) : std::chrono::hours(1));
+        const int asked = server.requestCount("/stalled.swf");
+        w.peek.loadMovie(server.url("/stalled.swf").toString(), 320, 240);
+        EXPECT_TRUE(w.peek.loadingPanel()->isVisible());
+        EXPECT_TRUE(w.peek.loadingText().contains("Loading the movie from"))
+            << w.peek.loadingText().toStdString();
+        EXPECT_TRUE(w.peek.flash()->isLoading());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestCount("/stalled.swf") > asked; }, 20000));
+        if (c.end == End::Bound)
+            testing_support::saveGrab(w.peek, "SwfPeek-loading");
+        else if (c.end == End::StopButton)
+            QTest::mouseClick(w.peek.stopButton(), Qt::LeftButton);
+        else
+            QTest::keyClick(&w.peek, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.peek.panel()->isVisible(); }, 20000));
+        EXPECT_TRUE(w.peek.panelText().contains(c.told)) << w.peek.panelText().toStdString();
+        EXPECT_FALSE(w.peek.loadingPanel()->isVisible());
+        EXPECT_FALSE(w.peek.flash()->isLoading());
+        EXPECT_FALSE(w.peek.flash()->player());
+        if (c.end == End::Bound)
+            testing_support::saveGrab(w.peek, "SwfPeek-stalled");
+    }
+}
+
 TEST(TfoSwfPeekTest, SaveAsCopiesTheShownMovie)
 {
     const QString movie = writeMovie("shown.swf");

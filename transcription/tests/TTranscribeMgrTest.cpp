@@ -2,6 +2,7 @@
 
 #include "common/ErrorHandler.h"
 #include "common/FileInfo.h"
+#include "platform/loader/OutsideLibraries.h"
 #include "platform/speech/SpeechModel.h"
 #include "testing/EventLoopWait.h"
 #include "testing/RecordingUserDialogs.h"
@@ -9,6 +10,7 @@
 #include "testing/Screenshots.h"
 #include "testing/SpokenPhrases.h"
 #include "testing/TestEnvironment.h"
+#include "testing/WithoutLibraries.h"
 #include "transcription/TTranscribeMgr.h"
 
 #include <QCoreApplication>
@@ -284,4 +286,29 @@ TEST(TTranscribeMgr, SpeechIsAvailableWhenTheModelLoads)
     missing.modelFolder = dir / "no-model";
     speech::SpeechModel::setConfiguration(missing);
     EXPECT_FALSE(isSpeechAvailable());
+}
+
+TEST(TTranscribeMgr, WhySpeechIsNotOfferedNamesWhatIsMissing)
+{
+    const fs::path dir = testing_support::TestEnvironment::makeScratchDir("transcribe");
+    useGrammar(dir);
+    EXPECT_TRUE(speechUnavailableText().isEmpty());
+    speech::RecognizerConfig missing = speech::SpeechModel::configuration();
+    missing.modelFolder = dir / "no-model";
+    speech::SpeechModel::setConfiguration(missing);
+    EXPECT_EQ(speechUnavailableText(), speechModelMissingText());
+}
+
+TEST(TTranscribeMgr, WithoutTheEngineItsLibraryIsNamedNotTheModel)
+{
+    if (!testing_support::runningWithoutLibraries(
+            "TELLORA_TEST_WITHOUT_POCKETSPHINX", { platform::loader::pocketsphinx().soname() }))
+        return;
+    // The model is installed; the engine's library is what cannot be loaded.
+    const QString why = speechUnavailableText();
+    EXPECT_FALSE(isSpeechAvailable());
+    EXPECT_TRUE(why.contains("PocketSphinx")) << why.toStdString();
+    EXPECT_TRUE(why.contains("cannot be loaded")) << why.toStdString();
+    EXPECT_TRUE(why.contains(platform::loader::pocketsphinx().soname())) << why.toStdString();
+    EXPECT_FALSE(why.contains("speech model")) << why.toStdString();
 }

@@ -259,6 +259,10 @@ TEST_F(OptionsWizardTest, PathsStoreOnlyChangedFoldersThatExist)
     EXPECT_EQ(shownStep(), QStringLiteral("TStepPaths")) << "the step stays";
     EXPECT_EQ(diary->palette().color(QPalette::Text), QColor(Qt::red));
     EXPECT_NE(notes->palette().color(QPalette::Text), QColor(Qt::red));
+    // And says so in words, naming the folder.
+    auto* error = child<QLabel>("lblError");
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(error->text(), "This folder does not exist: " + base + QStringLiteral("/no such folder"));
     const QString paths = AppProps::subKey(QStringLiteral("Paths"));
     EXPECT_EQ(AppProps::getStringProperty(paths, QStringLiteral("NotesDirectory")),
         base + QStringLiteral("/new notes"));

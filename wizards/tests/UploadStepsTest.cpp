@@ -252,6 +252,36 @@ TEST_F(SessionStart, AClosedPortSaysTheServerCannotBeReached)
     testing_support::saveGrab(*window, QStringLiteral("Upload_start_unreachable"));
 }
 
+// A service that answers with an error status was reached: the words say what it answered.
+TEST_F(SessionStart, AnErrorStatusIsToldAsTheServersAnswer)
+{
+    const struct {
+        int status;
+        const char* says;
+    } cases[] = {
+        { 401, "The server refused the request (HTTP 401)." },
+        { 404, "The server answered the request with an error (HTTP 404)." },
+        { 500, "The server failed on the request (HTTP 500). Please try again later." },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        const QString path = QStringLiteral("/status%1").arg(c.status);
+        server.serve(path + "/Tellora.php", HttpAnswer::failing(c.status));
+        openWizard(wpUpload, &owner);
+        manager->Host = server.url(path).toString();
+        manager->startWith(QStringLiteral("TStepUploadInitialize"));
+        ASSERT_TRUE(testing_support::processEventsUntil([&] { return !errorShown().isEmpty(); }));
+        settle();
+        EXPECT_EQ(errorShown(), c.says);
+        EXPECT_EQ(activeStep(), "TStepUploadInitialize");
+        if (c.status == 401)
+            testing_support::saveGrab(*window, QStringLiteral("Upload_start_refused"));
+        QTest::mouseClick(button("btnCancel"), Qt::LeftButton);
+        EXPECT_TRUE(
+            testing_support::processEventsUntil([&] { return window.isNull() || !window->isVisible(); }));
+    }
+}
+
 // A service that accepts and never answers, answers a byte now and then for ever, or answers with
 // far more than a reply holds, ends in the same words as one that cannot be reached, and Cancel
 // still closes the wizard.
