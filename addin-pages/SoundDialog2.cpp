@@ -19,6 +19,8 @@
 #include "sounds/takes/UnfinishedTakes.h"
 #include "wizards/ProgramServices.h"
 
+#include "platform/web/EngineStart.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <cstdio>
@@ -31,6 +33,7 @@
 //                [folder | sound file]
 int main(int argc, char* argv[])
 {
+    platform::web::prepareEngineStart();
     QApplication app(argc, argv);
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();

@@ -1245,7 +1245,7 @@ bool TFoSoundDialog2::canEditTitle() const
     SoundMgr* mgr = SoundMgr::getLiveInstance();
     if (!mgr || !mgr->Sound() || fRecordingDisabled || !mgr->State() || !mgr->State()->isIdle())
         return false;
-    return !fPlayList || fPlayList->getRecordEnabled();
+    return !fPlayList || (fPlayList->getRecordEnabled() && fPlayList->getTitleEditEnabled());
 }
 
 bool TFoSoundDialog2::eventFilter(QObject* watched, QEvent* event)

@@ -42,6 +42,9 @@ public:
     QString getClassName() override { return QStringLiteral("SheetWrapper"); }
     QString getModuleTitle() override { return QStringLiteral("Excel"); }
     ITitleRendererPtr getTitleRenderer() override;
+    // A note's sound is stored into the workbook when its take ends: a title typed later would
+    // never reach it.
+    bool getTitleEditEnabled() override { return false; }
     // Plays the active cell's audio note; the list stays as it is.
     void play() override;
     // A new note's take for the active cell (append is not used).

@@ -1,6 +1,7 @@
 #include "common/AppProps.h"
 
 #include "common/SharedCodeVariant.h"
+#include "common/UserSecrets.h"
 
 #include "common/DirectoryInfo.h"
 #include "common/Exception.h"
@@ -814,14 +815,23 @@ void AppProps::setHelpPageHidden(const QString& pageName, bool hidden)
 
 // --- Export -------------------------------------------------------------------------------------
 
+// The sign-in reference posts on the user's behalf: it is kept as a secret of the user, never in
+// the settings. One found there (kept so before) moves out of them at its first read.
 QString AppProps::getFacebookReference()
 {
-    return getStringProperty(subKey(kExport), QStringLiteral("Facebook"));
+    const QString inSettings = getStringProperty(subKey(kExport), QStringLiteral("Facebook"));
+    if (inSettings.isEmpty())
+        return UserSecrets::read(QStringLiteral("Facebook"));
+    if (UserSecrets::write(QStringLiteral("Facebook"), inSettings))
+        deleteProperty(subKey(kExport), QStringLiteral("Facebook"));
+    return inSettings;
 }
 
 void AppProps::setFacebookReference(const QString& value)
 {
-    setStringProperty(subKey(kExport), QStringLiteral("Facebook"), value);
+    UserSecrets::write(QStringLiteral("Facebook"), value);
+    if (hasProperty(subKey(kExport), QStringLiteral("Facebook")))
+        deleteProperty(subKey(kExport), QStringLiteral("Facebook"));
 }
 
 // --- Machine-wide -------------------------------------------------------------------------------

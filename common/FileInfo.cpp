@@ -11,6 +11,7 @@
 #include <QHash>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -127,14 +128,18 @@ int FileInfo::recycle() const
 {
     const int result = FreedesktopTrash::moveToTrash(fFullName);
     if (result != 0 && result != ENOENT)
-        qWarning("Could not move %s to the trash: %s", qUtf8Printable(fFullName), std::strerror(result));
+        qWarning(
+            "Could not move %s to the trash: %s", qUtf8Printable(fFullName), std::strerror(std::abs(result)));
     return result;
 }
 
 QString trashFailureText(const QString& path, int error)
 {
-    return translate("Can not move the file to the trash: ") + path + QStringLiteral(" (")
-        + QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(")");
+    QString text = translate("Can not move the file to the trash: ") + path + QStringLiteral(" (")
+        + QString::fromLocal8Bit(std::strerror(std::abs(error))) + QStringLiteral(").");
+    if (error < 0)
+        text += QStringLiteral(" ") + translate("The disk that holds it has no usable trash.");
+    return text + QStringLiteral(" ") + translate("The file was not deleted.");
 }
 
 bool recycleOrReport(const IFileInfoPtr& file)

@@ -39,7 +39,8 @@ private:
     QString fFullName;
 };
 
-// "Can not move the file to the trash: <path> (<reason>)" for the errno value of a failed recycle.
+// "Can not move the file to the trash: <path> (<reason>)." for the value of a failed recycle, with
+// the words that the disk has no usable trash where that is why, and that the file stays.
 TELLORA_COMMON_EXPORT QString trashFailureText(const QString& path, int error);
 // Moves file into the desktop's trash; when it cannot go there it stays where it is and the
 // failure goes to ErrorHandler as an error. True when the file went or was not there at all.

@@ -2,6 +2,7 @@
 
 #include "common/Path.h"
 #include "common/PosixFiles.h"
+#include "platform/files/NameWithoutReplacing.h"
 
 #include <QDateTime>
 #include <QStandardPaths>
@@ -86,7 +87,7 @@ int FreedesktopTrash::moveToTrash(const QString& path)
         return ENOENT;
     TrashFolder trash;
     if (!findTrash(fullPath, trash))
-        return errno ? errno : EIO;
+        return -(errno ? errno : EIO);
 
     QString originalPath = fullPath;
     if (!trash.topDir.isEmpty() && trash.topDir != QStringLiteral("/"))
@@ -106,24 +107,25 @@ int FreedesktopTrash::moveToTrash(const QString& path)
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            return errno;
+            return -errno;
         }
         const bool written = ::write(fd, record.constData(), record.size()) == record.size();
         const bool closed = ::close(fd) == 0;
         if (!written || !closed) {
             ::unlink(info.constData());
-            return EIO;
+            return -EIO;
         }
-        if (::renameat2(AT_FDCWD, posix_files::nativePath(fullPath).constData(), AT_FDCWD, target.constData(),
-                RENAME_NOREPLACE)
-            == 0)
+        // Named in the trash without replacing, also where the file system has no rename that
+        // refuses an existing name (a FAT or exFAT stick).
+        const std::error_code named = platform::files::nameWithoutReplacing(
+            posix_files::nativePath(fullPath).constData(), target.constData());
+        if (!named)
             return 0;
-        const int error = errno;
         ::unlink(info.constData());
-        if (error != EEXIST)
-            return error;
+        if (named.value() != EEXIST)
+            return named.value();
     }
-    return EEXIST;
+    return -EEXIST;
 }
 
 } // namespace tellora

@@ -13,7 +13,9 @@ namespace tellora {
 class TELLORA_COMMON_EXPORT FreedesktopTrash {
 public:
     // Moves path (a file or a link; never followed) into the trash with its .trashinfo record.
-    // 0 when done, else an errno value; on failure the file stays where it was.
+    // 0 when done, else an errno value; on failure the file stays where it was. A negative value
+    // (minus the errno value) says the trash itself could not be used: the disk that holds the
+    // file has no usable trash (none can be made, its name is taken by a file, it is read-only).
     static int moveToTrash(const QString& path);
 };
 

@@ -41,8 +41,9 @@ public:
     // Removes the file (a symbolic link itself, never what it points to); never a folder.
     // Failures are silent.
     virtual void deleteFile() const = 0;
-    // Moves the file into the desktop's trash: 0 when done, else an errno value. A file that
-    // cannot go to the trash stays where it is; it is never deleted instead.
+    // Moves the file into the desktop's trash: 0 when done, else an errno value, negated when the
+    // disk that holds the file has no usable trash. A file that cannot go to the trash stays where
+    // it is; it is never deleted instead.
     virtual int recycle() const = 0;
     // Renames or moves to target (also across file systems, written to disk before returning);
     // an existing target is replaced only when overwrite. False on any failure.

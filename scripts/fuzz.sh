@@ -3,6 +3,8 @@
 #   scripts/fuzz.sh                          builds every target (build-fuzz/tests/*_fuzzer)
 #   scripts/fuzz.sh <target> [seconds] [libFuzzer options...]
 #                                            runs <target> (e.g. swf_movie_fuzzer), 300 s unless told
+#   scripts/fuzz.sh --all [seconds]          builds every target and runs each in turn, 10 s unless
+#                                            told (what .ci/run does); stops at the first finding
 # The fuzz build is a folder of its own (TELLORA_FUZZ_BUILD_DIR, build-fuzz), compiled at
 # nice 10 with TELLORA_FUZZ_JOBS jobs (4). clang and its runtimes are installed when missing;
 # the normal build needs neither. Each run works on its own copy of the target's saved inputs in
@@ -36,6 +38,14 @@ build_targets() {
 
 if [ $# -eq 0 ]; then
     build_targets tests-fuzz
+    exit 0
+fi
+if [ "$1" = --all ]; then
+    build_targets tests-fuzz
+    for list in "$build"/fuzz/*_fuzzer.inputs; do
+        echo "== $(basename "$list" .inputs)"
+        "$0" "$(basename "$list" .inputs)" "${2:-10}"
+    done
     exit 0
 fi
 

@@ -3,17 +3,22 @@
 # what only the tests need (./test.sh, .ci/run).
 #
 # It never removes a package of the user's. Each need is written as apt writes a dependency, with
-# the alternatives that serve it ("fuse3 | fuse"): a need counts as met when a package of one of
-# those names is installed or an installed package provides that name (fuse3 provides fuse). Only
+# the alternatives that serve it ("fuse3 | fuse") and, where an older one will not do, the version
+# ("cmake (>= 3.25)"): a need counts as met when a package of one of those names is installed in
+# such a version, or an installed package provides that name (fuse3 provides fuse; a versioned
+# need only by a provided version, as dpkg judges it). Only
 # the needs left are put to apt, which is told to remove nothing (--no-remove); where apt could
 # meet them only by removing packages, nothing is installed and the set-up stops, naming those
 # packages and what they clash with. Idempotent: with every need met, apt is not asked at all.
+# Run by a user who is not root and has no sudo, it says what to run as root and changes nothing.
+#   --check   only lists the needs that are not met, one a line, and changes nothing (exit 1 when
+#             there are any)
 set -euo pipefail
 
 # What the build and the programs need.
 program_needs=(
-  # build
-  build-essential cmake ninja-build pkg-config git lld
+  # build (CMakeLists.txt asks for CMake 3.25)
+  build-essential "cmake (>= 3.25)" ninja-build pkg-config git lld
   libgtest-dev libgmock-dev googletest
   # Qt 6
   qt6-base-dev qt6-base-dev-tools libgl-dev libegl-dev libxkbcommon-dev
@@ -31,6 +36,10 @@ program_needs=(
   # the mail program's stand-in: folders of .eml files (GMime, and GObject, which the build loads
   # by their sonames at a mail's first use)
   libgmime-3.0-dev libglib2.0-dev
+  # the desktop's secret store (the Secret Service), where the social sign-in is kept; libsecret is
+  # loaded by its soname when a secret is first read or written, and a desktop without it or
+  # without a running service keeps the secret in a file only the user can read
+  libsecret-1-dev
   # desktop hand-over: mail, associations, the sound settings, the encoder's installation
   xdg-utils pavucontrol desktop-file-utils shared-mime-info libglib2.0-bin
   # SWF movies, fonts, speech-to-text
@@ -40,8 +49,10 @@ program_needs=(
 
 # What only the tests need.
 test_needs=(
-  # the format check of .ci/run
-  clang-format
+  # the format check of .ci/run; the fuzz targets' build (clang with libFuzzer's runtime)
+  clang-format clang libclang-rt-dev
+  # the tests' helpers (a loopback service, fixtures)
+  python3
   # the private sound server the tests labelled pulse talk to
   pulseaudio pulseaudio-utils
   # independent readers and writers of sound: ffprobe, sox, lame
@@ -66,48 +77,70 @@ test_needs=(
 )
 
 usage() {
-  echo "usage: $0 [--tests]" >&2
+  echo "usage: $0 [--tests] [--check]" >&2
   exit 2
 }
 
 needs=("${program_needs[@]}")
-case $# in
-  0) ;;
-  1) [ "$1" = --tests ] || usage
-     needs+=("${test_needs[@]}") ;;
-  *) usage ;;
-esac
+check_only=no
+for argument in "$@"; do
+  case $argument in
+    --tests) needs+=("${test_needs[@]}") ;;
+    --check) check_only=yes ;;
+    *) usage ;;
+  esac
+done
 
-# Every name an installed package has or provides, one a line.
+# Every name an installed package has or provides with its version, one "name<tab>version" a
+# line; a name provided without a version has "-".
 present_names() {
-  dpkg-query -W -f='${db:Status-Status}\t${Package}\t${Provides}\n' 2>/dev/null |
+  dpkg-query -W -f='${db:Status-Status}\t${Package}\t${Version}\t${Provides}\n' 2>/dev/null |
     awk -F'\t' '$1 == "installed" {
-      print $2
-      n = split($3, provided, ",")
+      print $2 "\t" $3
+      n = split($4, provided, ",")
       for (i = 1; i <= n; i++) {
-        name = provided[i]
+        entry = provided[i]
+        name = entry
         sub(/^ +/, "", name)
         sub(/[ :(].*$/, "", name)
-        if (name != "") print name
+        version = "-"
+        if (entry ~ /\(= *[^)]*\)/) {
+          version = entry
+          sub(/^[^(]*\(= */, "", version)
+          sub(/ *\).*$/, "", version)
+        }
+        if (name != "") print name "\t" version
       }
     }'
 }
 
+# The versions each name is there in, separated by spaces.
 declare -A present=()
-while IFS= read -r name; do
-  present[$name]=1
+while IFS=$'\t' read -r name version; do
+  present[$name]="${present[$name]:-} $version"
 done < <(present_names)
 
-# Whether one of the need's alternatives is there.
+# Whether one of the need's alternatives is there, in a version it accepts.
 met() {
-  local alternative
+  local alternative name relation wanted version
   local -a alternatives
   IFS='|' read -ra alternatives <<<"$1"
   for alternative in "${alternatives[@]}"; do
-    alternative=${alternative//[[:space:]]/}
-    if [ -n "${present[$alternative]:-}" ]; then
+    name=${alternative%%(*}
+    name=${name//[[:space:]]/}
+    [ -n "${present[$name]:-}" ] || continue
+    if [[ $alternative != *'('* ]]; then
       return 0
     fi
+    # "name (relation version)": dpkg compares the versions as it does for a dependency.
+    relation=${alternative#*(}
+    relation=${relation%%)*}
+    read -r relation wanted <<<"$relation"
+    for version in ${present[$name]}; do
+      if [ "$version" != - ] && dpkg --compare-versions "$version" "$relation" "$wanted"; then
+        return 0
+      fi
+    done
   done
   return 1
 }
@@ -119,6 +152,13 @@ for need in "${needs[@]}"; do
   fi
 done
 
+if [ $check_only = yes ]; then
+  if [ ${#unmet[@]} -gt 0 ]; then
+    printf '%s\n' "${unmet[@]}"
+    exit 1
+  fi
+  exit 0
+fi
 if [ ${#unmet[@]} -eq 0 ]; then
   exit 0
 fi
@@ -127,6 +167,17 @@ printf -v listed '%s, ' "${unmet[@]}"
 listed=${listed%, }
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    printf -v quoted "'%s' " "${unmet[@]}"
+    {
+      echo "The set-up stops: $listed must be installed, which needs root, and this machine has no sudo."
+      echo "Run this script again as root (in a root shell, after su -), or there run:"
+      echo "  apt-get update"
+      echo "  apt-get satisfy --no-remove --no-install-recommends ${quoted% }"
+      echo "Nothing was changed."
+    } >&2
+    exit 1
+  fi
   sudo=(sudo)
 fi
 

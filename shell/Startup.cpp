@@ -14,6 +14,7 @@
 #include "sounds/DirectorySoundStore.h"
 #include "sounds/SoundTrackFactory.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -69,9 +70,18 @@ void Startup::initializeVoiceDir()
 {
     IDirectoryInfoPtr dir
         = DirectoryInfo::create(SystemInfo::MyDocuments(), QStringLiteral("My Voice Messages"));
-    if (dir->Exists())
+    const bool made = !dir->Exists();
+    if (made)
+        dir->createDirectories();
+    // The settings say whether the suite has started before; the folder alone cannot, since the
+    // photo viewer makes it too. Hidden files (a desktop's folder settings) do not count.
+    const bool firstStart
+        = AppProps::getIntegerProperty(AppProps::rootKey(), QLatin1String(kFirstStartDone), 0) == 0;
+    if (firstStart)
+        AppProps::setIntegerProperty(AppProps::rootKey(), QLatin1String(kFirstStartDone), 1);
+    const bool empty = QDir(dir->FullName()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot);
+    if (!made && !(firstStart && empty))
         return;
-    dir->createDirectories();
     IFileInfoPtr welcome = welcomeRecording(AppProps::getShortLanguageAbbrev());
     try {
         File2::copy(welcome->FullName(), dir->FullName() + QLatin1Char('/') + welcome->Name(), true);

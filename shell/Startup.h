@@ -13,10 +13,15 @@ namespace tellora {
 // recording, the default sound-track factory and the first playlist from the command line.
 class TELLORA_SHELL_EXPORT Startup {
 public:
-    // Creates "My Voice Messages" in the documents folder when it is missing and copies the
-    // welcome recording of the interface language into it; a folder that exists is left alone.
-    // A copy that fails (name taken, no recording) is ignored.
+    // Creates "My Voice Messages" in the documents folder when it is missing. The suite's first
+    // start (judged by its settings, kFirstStartDone) copies the welcome
+    // recording of the interface language into it, when the folder was just made or is empty (a
+    // program that does not record there, the photo viewer, may have made it first); a folder
+    // holding files is left as it is, and a later start never brings the welcome back. A copy that
+    // fails (name taken, no recording) is ignored.
     static void initializeVoiceDir();
+    // The value under the settings' root that says the suite's first start is over.
+    static constexpr const char* kFirstStartDone = "FirstStartDone";
     // The welcome recording for a short language code ("de", "fr", "es", others English):
     // resources/welcome/<name>.zav.mp3, .mp3, .zav.wma, then sounds/<name>.zav.wma, sounds/<name>
     // under the install folder; the first that exists, else the last.

@@ -70,6 +70,7 @@ HRESULT TDownLoadURLEx::OnProgress(
 
 HRESULT TDownLoadURLEx::OnStopBinding(HRESULT hresult, const QString& error)
 {
+    fFailure = hresult == S_OK ? QString() : error;
     if (hresult == S_OK) {
         if (FAfterDownload)
             FAfterDownload(this);
@@ -82,7 +83,9 @@ HRESULT TDownLoadURLEx::OnStopBinding(HRESULT hresult, const QString& error)
 void TDownLoadURLEx::ExecuteTarget()
 {
     const QUrl url(fURL, QUrl::StrictMode);
+    fFailure.clear();
     if (!platform::net::isWebAddress(url) || FFilename.isEmpty() || (fAddressCheck && !fAddressCheck(url))) {
+        fFailure = QStringLiteral("The address may not be fetched: %1").arg(fURL);
         if (FOnDownloadAborted)
             FOnDownloadAborted(nullptr);
         return;
@@ -115,21 +118,34 @@ void TDownLoadURLEx::ExecuteTarget()
         });
 
     bool ok = result == platform::net::HttpDownload::Result::Complete;
+    QString why = result == platform::net::HttpDownload::Result::Cancelled ? QStringLiteral("Cancelled.")
+                                                                           : transfer.errorString();
     if (ok) {
         // The end of the data: progress equals the total, as the service reports it.
         const quint32 end = reportedSize(transfer.received());
-        if (OnProgress(end, end, BINDSTATUS_ENDDOWNLOADDATA, statusText) == E_ABORT)
+        if (OnProgress(end, end, BINDSTATUS_ENDDOWNLOADDATA, statusText) == E_ABORT) {
             ok = false;
+            why = QStringLiteral("Cancelled.");
+        }
     }
     // The check reads what arrived before it replaces anything: the temporary file, through its
     // open descriptor (the save file keeps its name to itself).
-    if (ok && fContentCheck)
-        ok = target.flush() && fContentCheck(QStringLiteral("/proc/self/fd/%1").arg(target.handle()));
-    if (ok)
-        ok = platform::files::commitWhole(target);
-    else
+    if (ok && fContentCheck
+        && !(target.flush() && fContentCheck(QStringLiteral("/proc/self/fd/%1").arg(target.handle())))) {
+        ok = false;
+        why = fContentRefusal.isEmpty() ? QStringLiteral("What arrived cannot be used.") : fContentRefusal;
+    }
+    if (ok) {
+        QString reason;
+        ok = platform::files::commitWhole(target, &reason);
+        if (!ok)
+            why = reason;
+    } else {
         target.cancelWriting();
-    OnStopBinding(ok ? S_OK : E_FAIL, transfer.errorString());
+    }
+    if (!ok && why.isEmpty())
+        why = QStringLiteral("The download failed.");
+    OnStopBinding(ok ? S_OK : E_FAIL, why);
 }
 
 } // namespace tellora

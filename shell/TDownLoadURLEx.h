@@ -74,6 +74,11 @@ public:
     // Whether what arrived may replace the target: given a path to read the whole download at
     // (not the target's), on the download's thread; false fails the download.
     void setContentCheck(std::function<bool(const QString& file)> check) { fContentCheck = std::move(check); }
+    // The words of a download the content check refused ("The answer is not a picture.").
+    void setContentRefusal(const QString& words) { fContentRefusal = words; }
+    // Why the last download failed, in words a user can be shown (empty after success or before
+    // any); read once ExecuteTarget has returned.
+    const QString& failureText() const { return fFailure; }
 
     // Runs the download; returns when it has ended, after its last event.
     void ExecuteTarget();
@@ -95,6 +100,8 @@ private:
     qint64 fMaximumSize = 0;
     std::function<bool(const QUrl&)> fAddressCheck;
     std::function<bool(const QString&)> fContentCheck;
+    QString fContentRefusal;
+    QString fFailure;
 };
 
 } // namespace tellora

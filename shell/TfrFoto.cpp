@@ -494,6 +494,9 @@ void fetchGreetingCard(
         QStringLiteral("Tellora\\Wav"), QStringLiteral("greetingcard"), QStringLiteral(".jpg"));
     auto* loader = new WebLoader(cardUrl, file->FullName());
     web_picture::limitDownload(*loader->Loader(), site);
+    // The card's download shows how far it got and can be cancelled, as every download the user
+    // starts.
+    loader->setProgressUi();
     // Only a picture is handed on: an error page, an empty answer, a picture too large or one of
     // another server is not. The download's check has read it.
     auto arrived = std::make_shared<std::atomic<bool>>(false);
@@ -501,11 +504,15 @@ void fetchGreetingCard(
     loader->setFreeOnTerminate(true);
     QPointer<QObject> alive(receiver);
     const QString path = file->FullName();
-    loader->setOnTerminate([alive, path, arrived, onPicture = std::move(onPicture)](QObject*) {
+    loader->setOnTerminate([alive, path, arrived, onPicture = std::move(onPicture)](QObject* sender) {
         if (!alive || !*arrived) {
             QFile::remove(path);
-            if (alive)
-                UserDialogs::instance()->beep();
+            const auto* done = dynamic_cast<WebLoader*>(sender);
+            const TFoDownloadProgress* progress = done ? done->progressWindow() : nullptr;
+            // The user who cancelled knows; anyone else is told why nothing came.
+            if (alive && done && !(progress && progress->Cancelled()))
+                ErrorHandler::instance().warn(translate("The greeting card could not be fetched from ")
+                    + done->Loader()->URL() + QStringLiteral(": ") + done->Loader()->failureText());
             return;
         }
         onPicture(path);

@@ -446,7 +446,7 @@ void TfrSoundRecMain::showTitle(const ISoundTrackPtr& sound, int mode)
         lblSpeaker->adjustSize();
         lblEndEditing->hide();
         imgEdit->move(lblTitle->geometry().right() + 1 + 4, lblTitle->y() + (lblTitle->height() - 15) / 2);
-        imgEdit->show();
+        imgEdit->setVisible(titleEditOffered());
         lblPosition->show();
         imgTranscript->setVisible(sound->hasTranscript());
         imgTranscript->move(
@@ -475,6 +475,13 @@ void TfrSoundRecMain::showTitle(const ISoundTrackPtr& sound, int mode)
         lblPosition->show();
     }
     lblSpeaker->move(lblTitle->x(), lblSpeaker->y());
+}
+
+bool TfrSoundRecMain::titleEditOffered() const
+{
+    IZavForm* h = host();
+    const IPlaylistPtr playList = h ? h->getPlayList() : nullptr;
+    return !playList || playList->getTitleEditEnabled();
 }
 
 bool TfrSoundRecMain::showsSound(const ISoundTrackPtr& sound) const
@@ -507,8 +514,8 @@ bool TfrSoundRecMain::eventFilter(QObject* watched, QEvent* event)
             buttonClicked(imgTranscript);
         } else if (watched == lblEndEditing) {
             showTitle(managerSound(), 0);
-        } else if ((watched == lblTitle || watched == lblSpeaker || watched == imgEdit)
-            && edTitle->isHidden()) {
+        } else if ((watched == lblTitle || watched == lblSpeaker || watched == imgEdit) && edTitle->isHidden()
+            && titleEditOffered()) {
             if (ISoundTrackPtr sound = managerSound()) {
                 showTitle(sound, 1);
                 // What the user types next goes into the field they clicked, never to the

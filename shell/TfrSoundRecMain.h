@@ -73,6 +73,8 @@ protected:
 
 private:
     IZavForm* host() const;
+    // Whether the sound's title may be edited once its take has ended.
+    bool titleEditOffered() const;
     void buttonClicked(QWidget* control);
     void translateTexts();
     void placeBottomAnchored();

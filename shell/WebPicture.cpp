@@ -21,6 +21,7 @@ void limitDownload(TDownLoadURLEx& download, const QUrl& server)
     download.setAddressCheck(
         [server](const QUrl& address) { return platform::net::sameServer(address, server); });
     download.setContentCheck(isOfferedPicture);
+    download.setContentRefusal(QStringLiteral("The answer is not a picture."));
 }
 
 bool isOfferedPicture(const QString& file)

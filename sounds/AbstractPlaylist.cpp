@@ -1,6 +1,7 @@
 #include "sounds/AbstractPlaylist.h"
 
 #include "common/AppProps.h"
+#include "common/EInOutError.h"
 #include "common/ErrorHandler.h"
 #include "common/File2.h"
 #include "common/FileInfo.h"
@@ -304,7 +305,13 @@ void AbstractPlaylist::deleteSelected()
     const ISoundTrackPtr sound = getSelectedItem();
     if (!fDeleteEnabled || !sound)
         return;
-    sound->deleteSound();
+    try {
+        sound->deleteSound();
+    } catch (const EInOutError& ex) {
+        // The file stays, and so does its row.
+        ErrorHandler::instance().error(ex);
+        return;
+    }
     RemoveAt(fSelectedIndex);
     if (fOnDelete)
         fOnDelete(nullptr);

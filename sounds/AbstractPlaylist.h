@@ -63,6 +63,7 @@ public:
     void setDeleteEnabled(bool value) override { fDeleteEnabled = value; }
     bool getRecordEnabled() override { return fRecordEnabled; }
     void setRecordEnabled(bool value) override { fRecordEnabled = value; }
+    bool getTitleEditEnabled() override { return true; }
     int getSelectedIndex() override { return fSelectedIndex; }
     void setSelectedIndex(int value) override;
     ISoundTrackPtr getSelectedItem() override;

@@ -194,8 +194,7 @@ void DirectoryPlayList::bulkRecycle(const ISoundTrackList& sounds)
             if (const IFileInfoPtr file = sound ? sound->getClassification() : nullptr;
                 file && file->Exists()) {
                 if (const int error = file->recycle(); error != 0) {
-                    failures << file->FullName() + QStringLiteral(" (")
-                            + QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(")");
+                    failures << trashFailureText(file->FullName(), error);
                     continue;
                 }
             }
@@ -213,8 +212,7 @@ void DirectoryPlayList::bulkRecycle(const ISoundTrackList& sounds)
         fireSelectedItemChange();
     }
     if (!failures.isEmpty())
-        ErrorHandler::instance().error(
-            translate("Can not move the file to the trash: ") + failures.join(QStringLiteral(", ")));
+        ErrorHandler::instance().error(failures.join(QStringLiteral("\n")));
 }
 
 } // namespace tellora

@@ -45,6 +45,9 @@ public:
     virtual bool getDeleteEnabled() = 0;
     virtual void setDeleteEnabled(bool value) = 0;
     virtual bool getRecordEnabled() = 0;
+    // Whether a title or speaker typed for a sound after its take is kept with the sound; where it
+    // is not, the windows offer no title edit once the take has ended.
+    virtual bool getTitleEditEnabled() = 0;
     virtual void setRecordEnabled(bool value) = 0;
     virtual int getSelectedIndex() = 0;
     virtual void setSelectedIndex(int value) = 0;

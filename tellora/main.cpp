@@ -17,6 +17,8 @@
 #include "wizards/ProgramServices.h"
 #include "wizards/TFoZavBrowser.h"
 
+#include "platform/web/EngineStart.h"
+
 #include <QApplication>
 
 // Tellora, the voice recorder: records and plays the messages of the voice-message folder (or
@@ -24,6 +26,7 @@
 // later start hands its file to it and ends.
 int main(int argc, char* argv[])
 {
+    platform::web::prepareEngineStart();
     QApplication app(argc, argv);
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();

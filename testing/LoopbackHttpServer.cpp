@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace testing_support {
@@ -348,6 +349,7 @@ struct LoopbackHttpServer::State {
     quint16 port = 0;
     mutable QMutex mutex;
     QHash<QString, HttpAnswer> answers;
+    std::optional<HttpAnswer> otherwise;
     QHash<QString, QList<HttpAnswer>> queued;
     QHash<QString, QList<HttpRequest>> requests;
     QHash<QString, qint64> written;
@@ -368,7 +370,7 @@ struct LoopbackHttpServer::State {
             return waiting.takeFirst();
         const auto it = answers.constFind(path);
         if (it == answers.constEnd())
-            return HttpAnswer::failing(404);
+            return otherwise ? *otherwise : HttpAnswer::failing(404);
         return *it;
     }
 };
@@ -449,6 +451,12 @@ void LoopbackHttpServer::serve(const QString& path, HttpAnswer answer)
 {
     QMutexLocker lock(&fState->mutex);
     fState->answers.insert(path, std::move(answer));
+}
+
+void LoopbackHttpServer::serveOtherPaths(HttpAnswer answer)
+{
+    QMutexLocker lock(&fState->mutex);
+    fState->otherwise = std::move(answer);
 }
 
 QUrl LoopbackHttpServer::url(const QString& path) const

@@ -79,6 +79,9 @@ public:
     // Serves answer for requests of path (the path of the request line without its query), of
     // any method; may be called while the server runs.
     void serve(const QString& path, HttpAnswer answer);
+    // Serves answer for requests of every path serve() has not set (404 unless told): the pages of
+    // a program whose addresses the test does not name.
+    void serveOtherPaths(HttpAnswer answer);
     // Queues answer for path: queued answers are given one a request, in order, before the one
     // serve() set (500, 500, then the served 200).
     void queue(const QString& path, HttpAnswer answer);

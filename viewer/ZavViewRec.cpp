@@ -14,6 +14,8 @@
 #include "viewer/TfoFotoShow2.h"
 #include "wizards/ProgramServices.h"
 
+#include "platform/web/EngineStart.h"
+
 #include <QApplication>
 
 // ZavViewRec, the photo viewer: shows one photo show (a .zav file) or the photos of the folder of
@@ -22,6 +24,7 @@
 //   ZavViewRec [show.zav | picture.jpg | picture.png]
 int main(int argc, char* argv[])
 {
+    platform::web::prepareEngineStart();
     tellora::decodeFromOneAllocationArena();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZAV View and Record"));

@@ -34,7 +34,7 @@ bool applyFacebookTarget(RFacebookInfo& info, FacebookTarget target, bool change
     info.PermissonsNeeded = needs.permissionsNeeded;
     info.ChangeFacebookUser = false;
     if (changeUser) {
-        AppProps::deleteProperty(AppProps::subKey(QStringLiteral("Export")), QStringLiteral("Facebook"));
+        AppProps::setFacebookReference(QString());
         info.PermissionsRequested.clear();
         info.ChangeFacebookUser = true;
     }

@@ -411,6 +411,11 @@ bool TFoZavBrowser::BrowserBeforeRequest(const platform::web::BrowserControl::Re
             fSignInAsked.clear();
         return false;
     }
+    if (!maySendToService(request.url, request.method, request.initiator, request.byProgram,
+            request.redirects, ServiceAddresses::uploadService())) {
+        fAwaitingRequest.removeOne(request.url);
+        return false;
+    }
     // Only what the navigation check left to this moment: everything else was judged there.
     if (!fAwaitingRequest.removeOne(request.url))
         return true;

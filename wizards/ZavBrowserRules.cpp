@@ -131,6 +131,14 @@ bool consentsToSignIn(
             [&](const QUrl& redirected) { return platform::net::sameServer(redirected, service); });
 }
 
+bool maySendToService(const QUrl& url, const QByteArray& method, const QUrl& initiator, bool byProgram,
+    const QList<QUrl>& redirects, const QUrl& service)
+{
+    const bool plain = method.isEmpty() || method == "GET" || method == "HEAD";
+    return plain || !platform::net::sameServer(url, service)
+        || consentsToSignIn(initiator, byProgram, redirects, service);
+}
+
 LoadVerdict watchLoad(
     const QUrl& url, TZavBrowserMode mode, int accessibilityLevel, const BrowserAddresses& addresses)
 {

@@ -2,6 +2,7 @@
 
 #include "wizards/WizardsExport.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QMargins>
 #include <QRect>
@@ -96,6 +97,13 @@ TELLORA_WIZARDS_EXPORT bool endsSignIn(
 // there), a frame inside the page, or another server's redirect is not.
 TELLORA_WIZARDS_EXPORT bool consentsToSignIn(
     const QUrl& initiator, bool byProgram, const QList<QUrl>& redirects, const QUrl& service);
+
+// Whether a navigation of the page may send its request to url with method: anything but a plain
+// request for a page (a form's POST, say) reaches the service's server only when the service's
+// own page or the program sent it, as consentsToSignIn judges. A page of anybody else's, reached
+// from the sign-in page, would otherwise send the service's Allow in the user's name.
+TELLORA_WIZARDS_EXPORT bool maySendToService(const QUrl& url, const QByteArray& method, const QUrl& initiator,
+    bool byProgram, const QList<QUrl>& redirects, const QUrl& service);
 
 // What the window does once a page has loaded.
 enum class LoadVerdict {

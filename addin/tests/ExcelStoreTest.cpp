@@ -12,6 +12,7 @@
 #include "common/SystemInfo.h"
 #include "platform/office/xlsx/tests/WorkbookFixture.h"
 #include "shell/TfoMainSquare.h"
+#include "shell/TfrSoundRecMain.h"
 #include "shell/TfrTopMenu.h"
 #include "sounds/RecordingOptions.h"
 #include "sounds/SimplePlayList.h"
@@ -19,6 +20,7 @@
 #include "testing/EventLoopWait.h"
 #include "testing/Screenshots.h"
 
+#include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
 #include <functional>
@@ -423,6 +425,31 @@ TEST_F(ExcelStoreTest, AnUnreadableNoteIsReportedOnceAndShowsNoSound)
 
 // The bar's button opens the control window over the active cell's note; moving the cell, or to
 // another sheet, moves it along. A window over another playlist gets a sheet playlist.
+// A note keeps no title typed after its take (the workbook holds the sound as the take left it):
+// the control window offers no title edit for it, neither by the pencil nor by a click on the title.
+TEST_F(ExcelStoreTest, TheControlWindowOffersNoTitleANoteCannotKeep)
+{
+    {
+        SheetWrapper notes;
+        audioNoteAt(notes, 2, 2, 30);
+    }
+    module->barMurmexWordControls0Click();
+    TfoMainSquare* window = ControlWindow::getLiveInstance();
+    ASSERT_TRUE(window);
+    ASSERT_EQ(window->getPlayList()->Count(), 1);
+    TfrSoundRecMain& transport = *window->transportFrame();
+    ASSERT_TRUE(processEventsUntil([&] { return transport.lblTitle->isVisible(); }));
+    EXPECT_FALSE(transport.imgEdit->isVisible()) << "no pencil";
+    for (QWidget* clicked : std::initializer_list<QWidget*> { transport.lblTitle, transport.lblSpeaker }) {
+        QTest::mouseClick(clicked, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(transport.edTitle->isVisible());
+        EXPECT_FALSE(transport.edSpeaker->isVisible());
+    }
+    testing_support::saveGrab(*window, "ExcelControlWindow-noTitleEdit");
+    ControlWindow::closeInstance();
+}
+
 TEST_F(ExcelStoreTest, TheControlWindowFollowsTheActiveCell)
 {
     {

@@ -7,6 +7,7 @@
 #include "common/ProgramFolders.h"
 #include "common/SystemInfo.h"
 #include "common/Translation.h"
+#include "common/UserSecrets.h"
 #include "platform/registry/Registry.h"
 #include "testing/FileSizeLimit.h"
 #include "testing/ReadOnlyFolder.h"
@@ -27,6 +28,7 @@
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <sys/stat.h>
 
 using namespace tellora;
 using platform::registry::Hive;
@@ -177,9 +179,6 @@ TEST_F(Settings, EverySettingHasItsDefaultAndReadsBackWhatWasWritten)
             [] { AppProps::setFacebookTested(true); }, std::int32_t(1), true },
         { zudevavez, "welcome.html", [] { return QVariant(AppProps::isHelpPageHidden("welcome.html")); },
             false, [] { AppProps::setHelpPageHidden("welcome.html", true); }, std::string("1"), true },
-        { kRoot + "\\Export", "Facebook", [] { return QVariant(AppProps::getFacebookReference()); }, "",
-            [] { AppProps::setFacebookReference("0123456789abcdef0123456789abcdef"); },
-            std::string("0123456789abcdef0123456789abcdef"), "0123456789abcdef0123456789abcdef" },
         { kRoot, "InitialFileAssociationWma",
             [] { return QVariant(AppProps::getInitialFileAssociation("Wma")); }, false,
             [] {
@@ -208,6 +207,47 @@ TEST_F(Settings, EverySettingHasItsDefaultAndReadsBackWhatWasWritten)
         EXPECT_EQ(stored(c.hive, c.key, c.name), std::optional<Value>(c.raw)) << "stored value";
         EXPECT_EQ(c.read(), c.readBack) << "read back";
     }
+}
+
+// The sign-in reference posts on the user's behalf: it never stands in the settings, and where the
+// desktop runs no secret store it is kept in a file only the user can read. A reference found in
+// the settings (kept there before) leaves them at its first read. The settings file itself is the
+// user's alone, also one that was written readable by others before.
+TEST_F(Settings, TheSignInReferenceIsKeptWhereOnlyTheUserCanReadIt)
+{
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS"); // no desktop session: the file serves
+    const std::filesystem::path hive = Registry::hiveFile(Hive::CurrentUser);
+    const QString secret = UserSecrets::fallbackFile("Facebook");
+    const auto modeOf = [](const std::filesystem::path& file) {
+        struct stat st { };
+        return ::stat(file.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    const QString reference = "0123456789abcdef0123456789abcdef";
+
+    AppProps::setFacebookReference(reference);
+    EXPECT_EQ(AppProps::getFacebookReference(), reference);
+    EXPECT_EQ(fileText(hive).find(reference.toStdString()), std::string::npos) << "not in the settings";
+    EXPECT_EQ(modeOf(QFile::encodeName(secret).toStdString()), 0600);
+    EXPECT_EQ(fileText(QFile::encodeName(secret).toStdString()), reference.toStdString());
+
+    // Kept in the settings by a former version, in a file readable by others.
+    QFile::remove(secret);
+    Registry::setValue(
+        Hive::CurrentUser, (kRoot + "\\Export").toStdString(), "Facebook", reference.toStdString());
+    ::chmod(hive.c_str(), 0644);
+    EXPECT_EQ(AppProps::getFacebookReference(), reference);
+    EXPECT_FALSE(stored(Hive::CurrentUser, kRoot + "\\Export", "Facebook")) << "moved out at the first read";
+    EXPECT_EQ(fileText(hive).find(reference.toStdString()), std::string::npos);
+    EXPECT_EQ(modeOf(hive), 0600) << "the settings are the user's alone";
+    EXPECT_EQ(AppProps::getFacebookReference(), reference) << "read from its new place";
+
+    AppProps::setFacebookReference("");
+    EXPECT_TRUE(AppProps::getFacebookReference().isEmpty());
+    EXPECT_FALSE(QFile::exists(secret));
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+    if (bus.isEmpty())
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 TEST_F(Settings, MistypedAndUnknownFormatsReadAsMp3)

@@ -5,6 +5,7 @@
 #include "common/FileInfo.h"
 #include "common/tests/FileFixtures.h"
 #include "platform/files/InProgressFile.h"
+#include "testing/FatStick.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
@@ -316,6 +318,50 @@ TEST(FileInfo, RecycleMakesTheDataFolderOfAFreshHome)
         struct stat st { };
         ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0) << folder.toStdString();
         EXPECT_EQ(st.st_mode & 0777, 0700u) << folder.toStdString();
+    }
+}
+
+// A FAT stick has a trash of its own at its top folder, as the desktop's file manager uses it; the
+// file system has no rename that refuses an existing name, yet a second file of the same name
+// never replaces the first there. Where the stick's trash cannot be used (its name is taken by a
+// file) the file stays and the words say the disk has no usable trash.
+TEST(FileInfo, RecycleOnAFatStickUsesTheSticksOwnTrash)
+{
+    const PrivateDataHome dataHome;
+    struct Case {
+        const char* name;
+        bool trashIsAFile;
+    };
+    for (const Case c : { Case { "usable", false }, Case { "taken", true } }) {
+        SCOPED_TRACE(c.name);
+        const QString at = scratchDir(c.name) + "/stick";
+        testing_support::FatStick stick(at.toStdString(), 8);
+        if (!stick.mounted())
+            GTEST_SKIP() << stick.why();
+        const QString trash = at + "/.Trash-" + QString::number(::geteuid());
+        if (c.trashIsAFile)
+            writeFile(trash, "not a folder");
+        writeFile(at + "/message1.mp3", "first");
+        const int result = FileInfo::create(at + "/message1.mp3")->recycle();
+        if (c.trashIsAFile) {
+            EXPECT_LT(result, 0) << "the disk's trash is what failed";
+            EXPECT_EQ(readFile(at + "/message1.mp3"), "first");
+            const QString words = trashFailureText(at + "/message1.mp3", result);
+            EXPECT_TRUE(words.contains("has no usable trash")) << words.toStdString();
+            EXPECT_TRUE(words.contains("not deleted")) << words.toStdString();
+            continue;
+        }
+        ASSERT_EQ(result, 0) << std::strerror(std::abs(result));
+        EXPECT_FALSE(QFile::exists(at + "/message1.mp3"));
+        EXPECT_EQ(readFile(trash + "/files/message1.mp3"), "first");
+        EXPECT_TRUE(readFile(trash + "/info/message1.mp3.trashinfo").contains("\nPath=message1.mp3\n"));
+        EXPECT_FALSE(QFile::exists(dataHome.trash())) << "the stick's files stay on the stick";
+
+        writeFile(at + "/message1.mp3", "second");
+        ASSERT_EQ(FileInfo::create(at + "/message1.mp3")->recycle(), 0);
+        EXPECT_EQ(readFile(trash + "/files/message1.mp3"), "first");
+        EXPECT_EQ(readFile(trash + "/files/message1.mp3.2"), "second");
+        EXPECT_TRUE(QFile::exists(trash + "/info/message1.mp3.2.trashinfo"));
     }
 }
 

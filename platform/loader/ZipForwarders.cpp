@@ -5,6 +5,10 @@
 #include "platform/loader/Forwarding.h"
 #include "platform/loader/OutsideLibraries.h"
 
+// libzip's header declares its functions with default visibility, which the hidden forwarders
+// below could not redefine (clang refuses a definition whose visibility differs from the
+// declaration's); declared hidden here, they stay local to the library they are linked into.
+#define ZIP_EXTERN __attribute__((visibility("hidden")))
 #include <zip.h>
 
 TELLORA_LAZY_LIBRARY(libzip, TELLORA_LIBZIP_SONAME, "libzip", "reads and writes zip archives")

@@ -126,9 +126,8 @@ void writeReplacing(const fs::path& file, const std::string& text)
         fail("cannot create a temporary file beside", target, errno);
     const fs::path tempPath = pattern;
     try {
-        struct stat existing { };
-        const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0600;
-        if (::fchmod(temp.get(), mode) != 0)
+        // The settings are the user's alone: a hive once written readable by others is not kept so.
+        if (::fchmod(temp.get(), 0600) != 0)
             fail("cannot set the mode of", tempPath, errno);
         if (!writeWhole(temp.get(), text))
             fail("cannot write", tempPath, errno);

@@ -15,9 +15,14 @@ tellora_library(tellora-webengine MODULE
 set_target_properties(tellora-webengine PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden
   LIBRARY_OUTPUT_DIRECTORY ${TELLORA_ROOT}/lib)
 
+# How the engine starts in a program: each program that may show a page prepares it in main.
+tellora_library(platform_web_start
+  SOURCES EngineStart.cpp
+  DEPS Qt6::Core)
+
 tellora_library(platform_web_browser
   SOURCES BrowserControl.cpp
-  DEPS Qt6::Core Qt6::Gui Qt6::Widgets
+  DEPS Qt6::Core Qt6::Gui Qt6::Widgets platform_web_start
   PRIVATE_DEPS ${CMAKE_DL_LIBS})
 set_target_properties(platform_web_browser PROPERTIES AUTOMOC ON)
 add_dependencies(platform_web_browser tellora-webengine)

@@ -1,6 +1,7 @@
 #include "platform/web/BrowserControl.h"
 
 #include "platform/web/BrowserEngine.h"
+#include "platform/web/EngineStart.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <dlfcn.h>
+#include <unistd.h>
 #include <utility>
 
 // Qt's own hook for the context every engine view draws with (exported by Qt Gui).
@@ -56,6 +58,13 @@ CreateBrowserEngine engineFactory()
             + QStringLiteral("/../lib/") + QLatin1String(kBrowserEngineModule);
     if (factory && path == loadedPath)
         return factory;
+    // The program's main has prepared the engine's start; one that has not still gets pages
+    // rather than an engine that ends the process.
+    prepareEngineStart();
+    static bool toldOnce = false;
+    if (engineStartsWithoutSandbox() && !std::exchange(toldOnce, true))
+        qInfo("The browser engine starts without its sandbox: %s",
+            ::geteuid() == 0 ? "the program runs as root" : "the environment says so");
     makeSharedContext();
     void* module = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
@@ -86,17 +95,17 @@ BrowserControl::BrowserControl(QWidget* parent)
             refused();
         return accepted;
     };
-    fHooks->engine.request
-        = [this](const QUrl& url, const QUrl& initiator, bool byProgram, const QList<QUrl>& redirects) {
-              if (!fHooks->request)
-                  return true;
-              const bool wasChecking = std::exchange(fChecking, true);
-              const bool accepted = fHooks->request(Request { url, initiator, byProgram, redirects });
-              fChecking = wasChecking;
-              if (!accepted)
-                  refused();
-              return accepted;
-          };
+    fHooks->engine.request = [this](const QUrl& url, const QUrl& initiator, bool byProgram,
+                                 const QList<QUrl>& redirects, const QByteArray& method) {
+        if (!fHooks->request)
+            return true;
+        const bool wasChecking = std::exchange(fChecking, true);
+        const bool accepted = fHooks->request(Request { url, initiator, byProgram, redirects, method });
+        fChecking = wasChecking;
+        if (!accepted)
+            refused();
+        return accepted;
+    };
     fHooks->engine.loaded = [this](const QUrl& url, bool ok) {
         emit loadFinished(url, ok);
         if (std::exchange(fRefusalEnding, false))

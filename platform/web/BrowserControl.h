@@ -64,6 +64,9 @@ public:
         // The addresses on the navigation's way to url whose servers answered with a redirect,
         // first to last; empty for the navigation's own request.
         QList<QUrl> redirects;
+        // The HTTP method ("GET", "POST"); for a server's redirect, the one of the request it
+        // redirects (a 303 makes it a GET on its way, a 307 keeps it).
+        QByteArray method;
     };
     // Answers true to let the request leave.
     using RequestCheck = std::function<bool(const Request& request)>;

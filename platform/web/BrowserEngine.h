@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -21,10 +22,12 @@ public:
         // Before the request of a main-frame navigation the check let through leaves: initiator
         // the origin of the document that started it (empty for none), byProgram for the
         // program's own loads, redirects the addresses before url whose servers redirected the
-        // navigation. False holds the request back: the navigation ends as a failed load, the
-        // page stays. (See BrowserControl's class comment for when a request is asked about twice.)
-        std::function<bool(
-            const QUrl& url, const QUrl& initiator, bool byProgram, const QList<QUrl>& redirects)>
+        // navigation, method its HTTP method ("GET", "POST"; after a server's redirect the one of
+        // the request redirected). False holds the request back: the navigation ends as a failed
+        // load, the page stays. (See BrowserControl's class comment for when a request is asked
+        // about twice.)
+        std::function<bool(const QUrl& url, const QUrl& initiator, bool byProgram,
+            const QList<QUrl>& redirects, const QByteArray& method)>
             request;
         std::function<void(const QUrl& url, bool ok)> loaded;
         std::function<void(const QString& title)> titleChanged;

@@ -108,7 +108,8 @@ void NavigationWatch::programLoad()
 bool NavigationWatch::ask(const Navigation& navigation) const
 {
     return !fHooks.request
-        || fHooks.request(navigation.url, navigation.initiator, navigation.byProgram, navigation.redirects);
+        || fHooks.request(navigation.url, navigation.initiator, navigation.byProgram, navigation.redirects,
+            navigation.method);
 }
 
 void NavigationWatch::heldBack()

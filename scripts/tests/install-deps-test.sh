@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The set-up script against machines made of fake dpkg-query and apt tools: which needs it puts to
 # apt, that apt is told to remove nothing, that an installed alternative serves (fuse3 with sshfs,
-# a desktop's full LibreOffice), that the programs' set-up leaves out what only the tests need, and
-# that a removal apt would make stops it with the packages named and nothing installed.
+# a desktop's full LibreOffice), that a need with a version is met only by a version it accepts,
+# that the programs' set-up leaves out what only the tests need, that a removal apt would make
+# stops it with the packages named and nothing installed, and that a user without sudo is told
+# what to run as root with nothing changed.
 set -uo pipefail
 
 script=$(cd "$(dirname "$0")/.." && pwd)/install-deps.sh
@@ -16,7 +18,7 @@ fail() {
 }
 
 # The fake tools read the machine from $FAKE: `installed` holds one package a line as
-# "name|provides|clashes" (comma-separated lists), `trial` what apt's simulation prints and
+# "name|provides|clashes|version" (comma-separated lists; the version 1.0 when left out), `trial` what apt's simulation prints and
 # `candidate-clashes` "name|clashes" of packages apt would install; `apt.log` gets each apt call,
 # its arguments each ended by a tab.
 mkdir -p "$work/bin"
@@ -33,7 +35,7 @@ for arg in "$@"; do
   prev=$arg
 done
 found=1
-while IFS='|' read -r name provides clashes; do
+while IFS='|' read -r name provides clashes version; do
   [ -n "$name" ] || continue
   if [ -n "$package" ] && [ "$package" != "$name" ]; then continue; fi
   found=0
@@ -41,6 +43,7 @@ while IFS='|' read -r name provides clashes; do
   out=${out//'${db:Status-Status}'/installed}
   out=${out//'${Status}'/install ok installed}
   out=${out//'${Package}'/$name}
+  out=${out//'${Version}'/${version:-1.0}}
   out=${out//'${Provides}'/$provides}
   out=${out//'${Conflicts}'/$clashes}
   out=${out//'${Breaks}'/}
@@ -91,14 +94,19 @@ real_installs() {
   grep -P '^(install|satisfy)\t' "$1/apt.log" | grep -vP '\t-s\t' || true
 }
 
-# A machine with the first alternative of each listed need installed, and then the lines given.
+# A machine with the first alternative of each listed need installed (in the version it names),
+# and then the lines given.
 machine_with() {
-  local machine="$work/$1" needs=$2
+  local machine="$work/$1" needs=$2 version
   shift 2
   mkdir -p "$machine"
   : >"$machine/installed"
   while IFS= read -r need; do
-    [ -n "$need" ] && echo "${need%% *}||" >>"$machine/installed"
+    version=
+    if [[ ${need%%|*} =~ \(\>=\ *([^\)]*)\) ]]; then
+      version=${BASH_REMATCH[1]}
+    fi
+    [ -n "$need" ] && echo "${need%% *}|||$version" >>"$machine/installed"
   done <<<"$needs"
   for line in "$@"; do
     echo "$line" >>"$machine/installed"
@@ -108,11 +116,14 @@ machine_with() {
 program_needs=$(needs_of)
 all_needs=$(needs_of --tests)
 [ -n "$program_needs" ] || fail "no needs are put to apt on an empty machine"
-grep -qx 'cmake' <<<"$program_needs" || fail "cmake is no need of the programs' set-up"
+grep -qx 'cmake (>= 3.25)' <<<"$program_needs" || fail "cmake is no need of the programs' set-up"
 # Whatever the tests alone need, the programs' set-up leaves out.
 for test_only in xvfb espeak-ng fusefat clang-format pulseaudio rsync; do
   grep -q "^$test_only\b" <<<"$program_needs" && fail "$test_only is asked for by the programs' set-up"
   grep -q "^$test_only\b" <<<"$all_needs" || fail "$test_only is not asked for by the tests' set-up"
+done
+for test_only in python3 clang libclang-rt-dev; do
+  grep -qx "$test_only" <<<"$all_needs" || fail "$test_only is not asked for by the tests' set-up"
 done
 grep -qx 'fuse3 | fuse' <<<"$all_needs" || fail "the FUSE tools are not asked for as 'fuse3 | fuse'"
 grep -qx 'fuse' <<<"$all_needs" && fail "fuse alone is asked for"
@@ -151,7 +162,58 @@ asked=$(real_installs "$work/programs")
 for need in xvfb fusefat; do
   grep -qP "\t$need\t" <<<"$asked" || fail "the tests' set-up does not ask for $need: $asked"
 done
-grep -qP '\tcmake\t' <<<"$asked" && fail "the tests' set-up asks again for what is there: $asked"
+grep -qP '\tcmake' <<<"$asked" && fail "the tests' set-up asks again for what is there: $asked"
+
+# A need with a version against the versions a machine has: the installed cmake line (as dpkg-query
+# shows it) and whether the need "cmake (>= 3.25)" is met; --check lists what is not.
+version_cases=(
+  'cmake|||3.25.1|met'
+  'cmake|||3.25|met'
+  'cmake|||3.25~rc1|unmet'
+  'cmake|||3.18.4-2|unmet'
+  'cmake-newer|cmake (= 3.27.0)||1.0|met'
+  'cmake-other|cmake||1.0|unmet'
+  'cmake-older|cmake (= 3.20)||1.0|unmet'
+)
+for case in "${version_cases[@]}"; do
+  installed=${case%|*}
+  expected=${case##*|}
+  machine_with versions "$(grep -v '^cmake' <<<"$program_needs")" "$installed"
+  run_on "$work/versions" --check
+  listed=$(cat "$work/versions/out")
+  if [ $expected = met ]; then
+    [ -z "$listed" ] && [ "$(cat "$work/versions/rc")" = 0 ] ||
+      fail "$installed: cmake (>= 3.25) is not counted as met: $listed"
+  else
+    [ "$listed" = 'cmake (>= 3.25)' ] && [ "$(cat "$work/versions/rc")" = 1 ] ||
+      fail "$installed: cmake (>= 3.25) is counted as met or others listed: $listed"
+  fi
+  [ -s "$work/versions/apt.log" ] && fail "$installed: --check asked apt: $(cat "$work/versions/apt.log")"
+done
+# An old version is put to apt with the need as written.
+machine_with old-cmake "$(grep -v '^cmake' <<<"$program_needs")" 'cmake|||3.18.4-2'
+run_on "$work/old-cmake"
+real_installs "$work/old-cmake" | grep -qP '\tcmake \(>= 3.25\)\t' ||
+  fail "an old cmake is not put to apt as 'cmake (>= 3.25)': $(cat "$work/old-cmake/apt.log")"
+
+# A user who is not root, on a machine without sudo: the set-up says what to run as root and
+# changes nothing (apt is not called at all). The machine's tools are those the script uses.
+mkdir -p "$work/user-bin"
+for tool in bash awk sed tr grep cat cut tail dpkg env; do
+  ln -sf "$(command -v "$tool")" "$work/user-bin/$tool"
+done
+ln -sf "$work/bin/dpkg-query" "$work/bin/apt-get" "$work/bin/apt-cache" "$work/user-bin/"
+printf '#!/usr/bin/env bash\necho 1000\n' >"$work/user-bin/id"
+chmod +x "$work/user-bin/id"
+machine_with user "$(grep -v '^cmake' <<<"$program_needs")"
+: >"$work/user/apt.log"
+FAKE="$work/user" PATH="$work/user-bin" "$work/user-bin/bash" "$script" >"$work/user/out" 2>&1
+rc=$?
+[ $rc != 0 ] && [ $rc != 127 ] || fail "without sudo the set-up ends with $rc: $(cat "$work/user/out")"
+grep -q 'as root' "$work/user/out" && grep -q "apt-get satisfy .*'cmake (>= 3.25)'" "$work/user/out" ||
+  fail "without sudo the user is not told what to run as root: $(cat "$work/user/out")"
+grep -q 'command not found' "$work/user/out" && fail "without sudo: $(cat "$work/user/out")"
+[ -s "$work/user/apt.log" ] && fail "without sudo apt was asked: $(cat "$work/user/apt.log")"
 
 # A need apt could meet only by removing a package: the set-up stops and says which and why.
 machine_with clash "$(grep -v '^clang-format$' <<<"$all_needs")" 'editor-tools||'

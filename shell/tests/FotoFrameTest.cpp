@@ -11,6 +11,8 @@
 #include "shell/GreetingCardBrowser.h"
 #include "shell/RecordingStateDisplay.h"
 #include "shell/ScreenGrabber.h"
+#include "shell/TDownLoadURLEx.h"
+#include "shell/TFoDownloadProgress.h"
 #include "shell/TfoAudioSnip.h"
 #include "shell/TfoImagePreview.h"
 #include "shell/TfrFoto.h"
@@ -31,6 +33,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
@@ -521,6 +524,14 @@ TEST_F(FotoFrameTest, AGreetingCardIsDownloadedAndAddedOnlyWhenItIsAPictureOfThe
     testing_support::HttpAnswer announced = testing_support::HttpAnswer::sized(card);
     announced.length = qint64(2) << 30;
     server.serve(QStringLiteral("/cards/announced.jpg"), announced);
+    server.serve(QStringLiteral("/cards/loop.jpg"),
+        testing_support::HttpAnswer::redirect(
+            302, server.url(QStringLiteral("/cards/loop.jpg")).toEncoded()));
+    server.serve(
+        QStringLiteral("/cards/cut.jpg"), testing_support::HttpAnswer::dropped(card, card.size() / 2));
+    // Headers, and then nothing until the test lets the answer go.
+    server.serve(QStringLiteral("/cards/stalled.jpg"), testing_support::HttpAnswer::sized(card));
+    server.holdAnswers(QStringLiteral("/cards/stalled.jpg"));
 
     TfrFoto& frame = openWithFrame();
     dialogs->beeps = 0;
@@ -543,45 +554,101 @@ TEST_F(FotoFrameTest, AGreetingCardIsDownloadedAndAddedOnlyWhenItIsAPictureOfThe
         QString url;
         bool added;
         bool fetched;
+        // The words a fetched card that is not added is told with; a card never fetched beeps.
+        const char* why = "";
+        // The requests it makes of the site when fetched: a redirect to itself asks until the
+        // download stops following.
+        int requests = 1;
     };
     const auto site = [&](const char* path) { return server.url(QLatin1String(path)).toString(); };
     const Case cases[] = {
         { "a card picture", site("/cards/birthday.jpg"), true, true },
-        { "a web page", site("/cards/page.html"), false, true },
+        { "a web page", site("/cards/page.html"), false, true, "not a picture" },
         { "a local file", QUrl::fromLocalFile(red).toString(), false, false },
         { "a picture of another server", elsewhere.url(QStringLiteral("/x.jpg")).toString(), false, false },
-        { "a redirect to another server", site("/cards/away.jpg"), false, true },
-        { "a picture larger than photos are", site("/cards/claims.jpg"), false, true },
-        { "a progressive picture costing more than a card", site("/cards/costly.jpg"), false, true },
-        { "a picture announced far too large", site("/cards/announced.jpg"), false, true },
-        { "a picture without end", site("/cards/endless.jpg"), false, true },
+        { "a redirect to another server", site("/cards/away.jpg"), false, true, "may not be fetched" },
+        { "a picture larger than photos are", site("/cards/claims.jpg"), false, true, "not a picture" },
+        { "a progressive picture costing more than a card", site("/cards/costly.jpg"), false, true,
+            "not a picture" },
+        { "a picture announced far too large", site("/cards/announced.jpg"), false, true, "larger than" },
+        { "a picture without end", site("/cards/endless.jpg"), false, true, "larger than" },
+        { "a redirect to itself", site("/cards/loop.jpg"), false, true, "redirects more than", 11 },
+        { "a picture cut in half", site("/cards/cut.jpg"), false, true, "bytes remaining" },
+        { "a server that stalls", site("/cards/stalled.jpg"), false, true, "did not end in time" },
     };
+    // A stalled card gives up after this, as the download's own deadline would after minutes.
+    TDownLoadURLEx::setDeadlineCap(std::chrono::milliseconds(3000));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sound->setAttachment(nullptr);
         frame.refresh(sound);
         dialogs->beeps = 0;
+        reports.clear();
         const QString path = QUrl(c.url).path();
         const int requests = server.requestCount(path);
         browser->handler(&browser->page, c.url);
         EXPECT_FALSE(browser->page.isVisible()) << "the page goes once a card is chosen";
-        ASSERT_TRUE(processEventsUntil([&] { return dialogs->beeps > 0 || attachmentOf(sound); }, 30000));
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return dialogs->beeps > 0 || attachmentOf(sound) || !reports.empty(); }, 30000));
         if (c.added) {
             const QStringList files = filesOf(attachmentOf(sound));
             ASSERT_EQ(files.size(), 1);
             EXPECT_TRUE(files[0].section('/', -1).startsWith(QStringLiteral("greetingcard")));
             EXPECT_EQ(QImageReader(files[0]).size(), QSize(320, 200));
             EXPECT_EQ(dialogs->beeps, 0);
+        } else if (*c.why) {
+            ASSERT_EQ(reports.size(), 1u);
+            const QString words = reports[0].text;
+            EXPECT_TRUE(words.startsWith("The greeting card could not be fetched from " + c.url))
+                << words.toStdString();
+            EXPECT_TRUE(words.contains(QLatin1String(c.why))) << words.toStdString();
+            EXPECT_EQ(dialogs->beeps, 0);
+            EXPECT_EQ(attachmentOf(sound), nullptr);
         } else {
             EXPECT_EQ(dialogs->beeps, 1);
             EXPECT_EQ(attachmentOf(sound), nullptr);
         }
         if (QUrl(c.url).port() == server.port()) {
-            EXPECT_EQ(server.requestCount(path), requests + (c.fetched ? 1 : 0));
+            EXPECT_EQ(server.requestCount(path), requests + (c.fetched ? c.requests : 0));
         }
     }
     EXPECT_EQ(elsewhere.requestCount(QStringLiteral("/x.jpg")), 0)
         << "nothing is fetched from another server";
+
+    // A stalled card shows its download with a Cancel; the user who cancels is told nothing more.
+    TDownLoadURLEx::setDeadlineCap(std::chrono::milliseconds(0));
+    reports.clear();
+    dialogs->beeps = 0;
+    const int stalledRequests = server.requestCount(QStringLiteral("/cards/stalled.jpg"));
+    const QWidgetList before = QApplication::topLevelWidgets();
+    browser->handler(&browser->page, site("/cards/stalled.jpg"));
+    QPointer<TFoDownloadProgress> progress;
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* shown = dynamic_cast<TFoDownloadProgress*>(top); shown && !before.contains(top))
+                progress = shown;
+        return progress && server.requestCount(QStringLiteral("/cards/stalled.jpg")) > stalledRequests;
+    }));
+    testing_support::saveGrab(*progress, QStringLiteral("FotoFrame_greetingcard_stalled"));
+    auto* cancel = progress->findChild<QPushButton*>(QStringLiteral("btnCancel"));
+    ASSERT_TRUE(cancel);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    // The download stops at its next report, which the server's next bytes bring.
+    server.releaseAnswers(QStringLiteral("/cards/stalled.jpg"));
+    const QString working = SystemInfo::getWorkingDir(QStringLiteral("Tellora/Wav"))->FullName();
+    const auto cards
+        = [&] { return QDir(working).entryList({ QStringLiteral("greetingcard*") }, QDir::Files); };
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !progress;
+        },
+        30000))
+        << "the download ends and its window goes";
+    EXPECT_EQ(cards().size(), 1) << cards().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(reports.empty()) << "the user who cancelled knows";
+    EXPECT_EQ(dialogs->beeps, 0);
+    EXPECT_EQ(attachmentOf(sound), nullptr);
     // Refused downloads leave no files behind in the working folder.
     const QStringList left = QDir(SystemInfo::getWorkingDir(QStringLiteral("Tellora/Wav"))->FullName())
                                  .entryList({ QStringLiteral("greetingcard*") }, QDir::Files);

@@ -6,6 +6,7 @@
 #include "sounds/IDirectoryPlayList.h"
 #include "sounds/RecordingOptions.h"
 #include "testing/EventLoopWait.h"
+#include "testing/FatStick.h"
 #include "zavrec/ZavRecErrors.h"
 
 #include "platform/shellapi/SoundControlPanel.h"
@@ -17,6 +18,8 @@
 #include <QToolButton>
 
 #include <functional>
+#include <optional>
+#include <unistd.h>
 
 using namespace tellora;
 using testing_support::processEventsUntil;
@@ -151,6 +154,76 @@ TEST_F(MainWindowTest, DeleteKeyTrashesTheSelectedFileUnlessAnEditHasTheFocus)
     EXPECT_TRUE(QFile::exists(QString::fromStdString(testing_support::TestEnvironment::dataHome().string())
         + "/Trash/files/a.wav"));
     EXPECT_TRUE(QFile::exists(voice + "/b.wav"));
+}
+
+// Delete where the voice folder's disk is a FAT stick (its own trash takes the file) or has no
+// usable trash (the name of the trash is taken by a file): the window tells why in words and keeps
+// the file and its row; the program goes on.
+TEST_F(MainWindowTest, DeleteOnADiskWithoutAUsableTrashSaysSoAndKeepsTheFile)
+{
+    struct Case {
+        const char* name;
+        bool onStick;
+        bool trashIsAFile;
+    };
+    const Case cases[] = {
+        { "stick", true, false },
+        { "stick-trash-is-a-file", true, true },
+        { "home-trash-is-a-file", false, true },
+    };
+    const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString base = dir + "/" + c.name;
+        QDir().mkpath(base + "/data");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(base + "/data"));
+        std::optional<testing_support::FatStick> stick;
+        QString folder = base + "/voice";
+        QString trash = base + "/data/Trash";
+        if (c.onStick) {
+            stick.emplace(folder.toStdString(), 8);
+            if (!stick->mounted()) {
+                qputenv("XDG_DATA_HOME", oldDataHome);
+                GTEST_SKIP() << stick->why();
+            }
+            trash = folder + "/.Trash-" + QString::number(::geteuid());
+        } else {
+            QDir().mkpath(folder);
+        }
+        if (c.trashIsAFile) {
+            QFile taken(trash);
+            ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+            taken.write("not a folder");
+        }
+        writeWav("message1.wav", 1.0, folder);
+        writeWav("message2.wav", 1.0, folder);
+        tellora::AppProps::setMurmexNotesDirectory(tellora::DirectoryInfo::create(folder));
+        reports.clear();
+        open();
+        ASSERT_EQ(window->getSound()->getClassification()->Name(), QStringLiteral("message1.wav"));
+        const int rows = window->getPlayList()->Count();
+
+        window->setFocus();
+        QTest::keyClick(window.get(), Qt::Key_Delete);
+        if (!c.trashIsAFile) {
+            ASSERT_TRUE(processEventsUntil([&] { return !QFile::exists(folder + "/message1.wav"); }));
+            EXPECT_TRUE(QFile::exists(trash + "/files/message1.wav"));
+            EXPECT_TRUE(reports.empty());
+        } else {
+            ASSERT_TRUE(processEventsUntil([&] { return !reports.empty(); }));
+            const QString words = reports.back().text;
+            EXPECT_TRUE(words.contains("message1.wav")) << words.toStdString();
+            EXPECT_TRUE(words.contains("has no usable trash")) << words.toStdString();
+            EXPECT_TRUE(QFile::exists(folder + "/message1.wav"));
+            EXPECT_EQ(window->getPlayList()->Count(), rows) << "the kept file keeps its row";
+            saveGrab(
+                *window, QStringLiteral("MainWindow_delete_without_trash_") + QString::fromLatin1(c.name));
+        }
+        EXPECT_TRUE(QFile::exists(folder + "/message2.wav"));
+        window.reset();
+        QCoreApplication::processEvents();
+    }
+    qputenv("XDG_DATA_HOME", oldDataHome);
 }
 
 TEST_F(MainWindowTest, AltRResumesAPausedTakeAndDoesNothingWhilePlaying)

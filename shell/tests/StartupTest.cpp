@@ -93,7 +93,10 @@ TEST_F(MainWindowTest, TheWaitForAFileStillArrivingKeepsTheEventLoopTurning)
     EXPECT_GE(QFileInfo(path).size(), 6000);
 }
 
-TEST_F(MainWindowTest, AFirstStartMakesTheVoiceFolderWithTheWelcomeRecording)
+// A first start makes the voice folder with the welcome recording, and gives it to the folder
+// whoever made it before: the photo viewer makes it too, and leaves it empty. A folder holding the
+// user's files gets nothing, and a later start never brings the welcome back.
+TEST_F(MainWindowTest, TheFirstStartGivesTheWelcomeRecordingToAnEmptyFolderWhoeverMadeIt)
 {
     // An install root of our own with an English welcome recording.
     const QString root = dir + "/install";
@@ -101,14 +104,43 @@ TEST_F(MainWindowTest, AFirstStartMakesTheVoiceFolderWithTheWelcomeRecording)
     writeWav("Welcome.mp3", 0.5, root + "/resources/welcome");
     setProgramDirectory(DirectoryInfo::create(root));
     const QString folder = SystemInfo::MyDocuments()->FullName() + "/My Voice Messages";
-    ASSERT_FALSE(QDir(folder).exists());
-    Startup::initializeVoiceDir();
-    EXPECT_TRUE(QFile::exists(folder + "/Welcome.mp3"));
+    struct Case {
+        const char* what;
+        QStringList before; // the folder's files before the start; null: no folder
+        bool welcome;
+    };
+    const Case cases[] = {
+        { "no folder", QStringList(), true },
+        { "an empty folder the viewer made", QStringList { QString() }, true },
+        { "only a hidden file", QStringList { ".directory" }, true },
+        { "a recording of the user's", QStringList { "mine.wav" }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder).removeRecursively();
+        AppProps::deleteProperty(AppProps::rootKey(), QLatin1String(Startup::kFirstStartDone));
+        if (!c.before.isEmpty()) {
+            QDir().mkpath(folder);
+            for (const QString& name : c.before)
+                if (!name.isEmpty())
+                    writeWav(name, 0.2, folder);
+        }
+        Startup::initializeVoiceDir();
+        EXPECT_EQ(QFile::exists(folder + "/Welcome.mp3"), c.welcome);
+        for (const QString& name : c.before) {
+            if (!name.isEmpty()) {
+                EXPECT_TRUE(QFile::exists(folder + '/' + name)) << name.toStdString();
+            }
+        }
 
-    // A folder that exists is left as it is.
-    QFile::remove(folder + "/Welcome.mp3");
-    Startup::initializeVoiceDir();
-    EXPECT_FALSE(QFile::exists(folder + "/Welcome.mp3"));
+        // The next start, with the welcome deleted by the user and the folder empty again.
+        QFile::remove(folder + "/Welcome.mp3");
+        for (const QString& name : c.before)
+            if (!name.isEmpty())
+                QFile::remove(folder + '/' + name);
+        Startup::initializeVoiceDir();
+        EXPECT_FALSE(QFile::exists(folder + "/Welcome.mp3")) << "given again";
+    }
     setProgramDirectory(nullptr);
 }
 

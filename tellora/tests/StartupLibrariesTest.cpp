@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -164,7 +165,8 @@ TEST(StartupLibraries, TheViewerShowsItsFirstPhotoWithoutTheLibrariesOfFeatures)
 
 // Tellora's main window and the recorder window of SoundDialog2, on a first start (the welcome
 // message selected: the window shows its title, which TagLib reads) and on an empty voice folder
-// (nothing to read). The recorder window draws itself with its skin, which a zip archive holds.
+// of a later start (nothing to read). The recorder window draws itself with its skin, which a zip archive
+// holds.
 TEST(StartupLibraries, TelloraAndTheRecorderWindowOpenWithoutTheLibrariesOfFeatures)
 {
     struct Case {
@@ -188,6 +190,11 @@ TEST(StartupLibraries, TelloraAndTheRecorderWindowOpenWithoutTheLibrariesOfFeatu
         if (c.emptyVoiceFolder) {
             ASSERT_TRUE(QDir().mkpath(
                 environment.value(QStringLiteral("HOME")) + QStringLiteral("/Documents/My Voice Messages")));
+            // A later start: the first, which gives the welcome recording to an empty folder, is over.
+            QDir().mkpath(QFileInfo(userHiveOf(root)).path());
+            QFile hive(userHiveOf(root));
+            ASSERT_TRUE(hive.open(QIODevice::WriteOnly));
+            hive.write("[Software\\Brellion\\Tellora]\n\"FirstStartDone\"=int:1\n");
         }
         ProbedStart program(QString::fromUtf8(c.program), {}, environment);
         const QStringList mapped = program.librariesAtFirstPaint();

@@ -56,6 +56,9 @@ protected:
     // The end of the sign-in, where the service's page sends the user who allows.
     QString signedIn() const { return service.url("/facebook/authorize.php?confirmed=1").toString(); }
     int authorizations() const { return service.requestCount(QStringLiteral("/facebook/authorize.php")); }
+    // The service's Allow button sends its form here.
+    QString allowAddress() const { return service.url("/facebook/allow.php").toString(); }
+    int allows() const { return service.requestCount(QStringLiteral("/facebook/allow.php")); }
 
     // Serves the page at path of server, which asks for the address returned once it has been
     // drawn (its scripts have run and a click on it lands).
@@ -92,11 +95,16 @@ protected:
         signIns = 0;
         failedLoads = 0;
         authorizedBefore = authorizations();
+        allowedBefore = allows();
         QObject::disconnect(counting);
         counting = QObject::connect(&browser(), &BrowserControl::loadFinished, &browser(),
             [this](const QUrl&, bool ok) { failedLoads += ok ? 0 : 1; });
     }
-    bool tryEnded() const { return signIns > 0 || authorizations() > authorizedBefore || failedLoads > 0; }
+    bool tryEnded() const
+    {
+        return signIns > 0 || authorizations() > authorizedBefore || allows() > allowedBefore
+            || failedLoads > 0;
+    }
     // Once the try has ended and the window's reports of it have arrived: nobody was told of a
     // sign-in, the service heard of none, and the page shown is stays ("<address> \"<title>\"").
     void expectGoneNowhere(const QString& stays)
@@ -105,6 +113,7 @@ protected:
         ASSERT_TRUE(testing_support::processPostedEvents());
         EXPECT_EQ(signIns, 0) << "signed in where the user agreed to nothing";
         EXPECT_EQ(authorizations(), authorizedBefore) << "the service heard of a consent nobody gave";
+        EXPECT_EQ(allows(), allowedBefore) << "the service's Allow was sent by a page of anybody else's";
         EXPECT_EQ(shown(), stays.toStdString()) << "the page the user was on stays";
     }
 
@@ -115,27 +124,38 @@ protected:
     int signIns = 0;
     int failedLoads = 0;
     int authorizedBefore = 0;
+    int allowedBefore = 0;
     QMetaObject::Connection counting;
 };
 
 // The service's sign-in page links to a page of anybody else's (its terms, say), and the user
 // follows the link. Whatever that page does to lead on to the end of the sign-in (its script
 // right away or by a timer, a refresh, a form, its server's redirect, or the user's click on its
-// link), the user agreed to nothing: nobody is told of a sign-in (the wizard would post), the
-// service never hears of it, and the page the user was on stays.
+// link), or to send the service's Allow form itself (by its script or the user's click, in any
+// coding, straight or through its server's redirect), the user agreed to nothing: nobody is told
+// of a sign-in (the wizard would post), the service never hears of it, and the page the user was
+// on stays.
 TEST_F(SignInPageTest, APageOfAnybodyElsesReachedFromTheSignInPageNeverSignsIn)
 {
     const QString end = signedIn();
     service.serve("/facebook/redirect.php", HttpAnswer::redirect(302, end.toUtf8()));
+    service.serve("/facebook/allow.php", HttpAnswer::redirect(302, end.toUtf8()));
     struct Case {
         const char* name;
-        // What the foreign page holds; %1 is the end of the sign-in.
+        // What the foreign page holds; %1 is the end of the sign-in, or with toAllow the service's
+        // Allow address (or the foreign server's address that redirects there: %3).
         QString foreignPage;
         // The foreign address answers with a redirect of this status to %1 (0: it is the page).
         int redirect = 0;
         // The user clicks the foreign page's element of id "on".
         bool userClicksOn = false;
+        bool toAllow = false;
     };
+    // The Allow form as the service's page has it, aimed at %1, sent by the page's script or by the
+    // user's click on its button.
+    const QString allowForm = "<form id=\"f\" method=\"post\" %2 action=\"%1\"><input name=\"user\""
+                              " value=\"someone\"><button id=\"on\">Allow</button></form>";
+    const QString sendsIt = "<script>document.getElementById('f').submit();</script>";
     const QString script = "<script>%2</script>";
     const Case cases[] = {
         { "its-script-replaces-the-page", script.arg("location.replace('%1');") },
@@ -151,6 +171,11 @@ TEST_F(SignInPageTest, APageOfAnybodyElsesReachedFromTheSignInPageNeverSignsIn)
         { "its-server-redirects-307", "", 307 },
         { "its-server-redirects-to-the-services-redirect", "", 303 },
         { "the-users-click-on-its-link", "<a id=\"on\" href=\"%1\">Sign in</a>", 0, true },
+        { "its-script-sends-the-allow-form", allowForm.arg("%1", "") + sendsIt, 0, false, true },
+        { "its-script-sends-the-allow-form-multipart",
+            allowForm.arg("%1", "enctype=\"multipart/form-data\"") + sendsIt, 0, false, true },
+        { "the-users-click-on-its-allow-form", allowForm.arg("%1", ""), 0, true, true },
+        { "its-allow-form-through-its-servers-307", allowForm.arg("%3", "") + sendsIt, 0, false, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,8 +186,13 @@ TEST_F(SignInPageTest, APageOfAnybodyElsesReachedFromTheSignInPageNeverSignsIn)
         if (c.redirect == 303) {
             target = service.url(QStringLiteral("/facebook/redirect.php")).toString();
         }
-        const QString painted
-            = servePage(foreign, terms, "Terms", "Our terms" + QString(c.foreignPage).arg(end));
+        // A redirect of the foreign server to the service's Allow that keeps the method.
+        const QString forward = QStringLiteral("/forward-%1").arg(name);
+        foreign.serve(forward, HttpAnswer::redirect(307, allowAddress().toUtf8()));
+        QString held = c.foreignPage;
+        held.replace(QLatin1String("%3"), foreign.url(forward).toString());
+        const QString painted = servePage(foreign, terms, "Terms",
+            "Our terms" + held.replace(QLatin1String("%1"), c.toAllow ? allowAddress() : end));
         if (c.redirect)
             foreign.serve(terms, HttpAnswer::redirect(c.redirect, target.toUtf8()));
         showServicePage(QStringLiteral("/facebook/sign-in-%1").arg(name), QStringLiteral("Sign in"),

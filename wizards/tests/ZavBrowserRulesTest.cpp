@@ -197,6 +197,44 @@ TEST(ZavBrowserWatchTest, OnlyTheServicesOwnWayToTheEndOfTheSignInIsTheUsersCons
     }
 }
 
+// A form's request reaches the service's server only from the service's own page or the program;
+// any page may ask it for a page.
+TEST(ZavBrowserWatchTest, OnlyTheServicesOwnPageSendsTheServiceAForm)
+{
+    const QUrl service(QStringLiteral("https://upload.tellora.net/"));
+    const QUrl allow(QStringLiteral("https://upload.tellora.net/facebook/allow.php"));
+    const QUrl foreignForm(QStringLiteral("https://terms.example/forward"));
+    const struct {
+        const char* way;
+        QUrl url;
+        const char* method;
+        const char* initiator;
+        bool byProgram;
+        QList<QUrl> redirects;
+        bool sent;
+    } cases[] = {
+        { "the service's page posts its Allow", allow, "POST", "https://upload.tellora.net", false, {},
+            true },
+        { "the program posts", allow, "POST", "", true, {}, true },
+        { "a foreign page posts the Allow", allow, "POST", "https://terms.example", false, {}, false },
+        { "a foreign page puts to the service", allow, "PUT", "https://terms.example", false, {}, false },
+        { "a foreign page's post redirected to the service", allow, "POST", "https://terms.example", false,
+            { foreignForm }, false },
+        { "the service's post redirected by a foreign server", allow, "POST", "https://upload.tellora.net",
+            false, { foreignForm }, false },
+        { "a document without an origin posts", allow, "POST", "", false, {}, false },
+        { "a foreign page's link to the service", allow, "GET", "https://terms.example", false, {}, true },
+        { "a foreign page posts to its own server", foreignForm, "POST", "https://terms.example", false, {},
+            true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        EXPECT_EQ(maySendToService(c.url, QByteArray(c.method), QUrl(QLatin1String(c.initiator)), c.byProgram,
+                      c.redirects, service),
+            c.sent);
+    }
+}
+
 TEST(ZavBrowserWatchTest, ALoadedPageIsAnAuthorisationOnlyInSocialModeElseItIsMadeAccessible)
 {
     const BrowserAddresses site = BrowserAddresses::current();

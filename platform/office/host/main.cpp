@@ -20,6 +20,7 @@
 #include "platform/office/pack/Registration.h"
 #include "platform/office/pptx/Presentation.h"
 #include "platform/shellapi/SessionEnd.h"
+#include "platform/web/EngineStart.h"
 
 using namespace platform::office;
 
@@ -32,6 +33,8 @@ constexpr int kCannotStart = 254;
 
 int main(int argc, char* argv[])
 {
+    // The add-ins' windows show pages in this process.
+    platform::web::prepareEngineStart();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("OfficeHost"));
 

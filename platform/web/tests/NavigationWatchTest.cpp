@@ -69,21 +69,21 @@ QStringList watched(const std::vector<Event>& events)
     };
     BrowserEngine::Hooks hooks;
     hooks.check = [](const QUrl&, bool) { return true; };
-    hooks.request
-        = [&](const QUrl& url, const QUrl& initiator, bool byProgram, const QList<QUrl>& redirects) {
-              bool byService = byProgram || initiator.host() == QUrl(QLatin1String(kService)).host();
-              QStringList way;
-              for (const QUrl& redirected : redirects) {
-                  byService = byService && redirected.host() == QUrl(QLatin1String(kService)).host();
-                  way << name(redirected);
-              }
-              const bool yes = byService || url.path() != QLatin1String("/end");
-              log << QStringLiteral("ask %1 by %2%3%4 -> %5")
-                         .arg(name(url), byProgram ? QStringLiteral("program") : name(initiator))
-                         .arg(way.isEmpty() ? QString() : QStringLiteral(" via "), way.join(u','))
-                         .arg(yes ? QStringLiteral("yes") : QStringLiteral("no"));
-              return yes;
-          };
+    hooks.request = [&](const QUrl& url, const QUrl& initiator, bool byProgram, const QList<QUrl>& redirects,
+                        const QByteArray&) {
+        bool byService = byProgram || initiator.host() == QUrl(QLatin1String(kService)).host();
+        QStringList way;
+        for (const QUrl& redirected : redirects) {
+            byService = byService && redirected.host() == QUrl(QLatin1String(kService)).host();
+            way << name(redirected);
+        }
+        const bool yes = byService || url.path() != QLatin1String("/end");
+        log << QStringLiteral("ask %1 by %2%3%4 -> %5")
+                   .arg(name(url), byProgram ? QStringLiteral("program") : name(initiator))
+                   .arg(way.isEmpty() ? QString() : QStringLiteral(" via "), way.join(u','))
+                   .arg(yes ? QStringLiteral("yes") : QStringLiteral("no"));
+        return yes;
+    };
     NavigationWatch::ShownDocument shown { 0, QUrl(QStringLiteral("https://service.example/sign-in")),
         QDateTime::fromSecsSinceEpoch(1000) };
     NavigationWatch watch(
