@@ -271,47 +271,55 @@ InProgressFile::~InProgressFile()
     release();
 }
 
-InProgressFile InProgressFile::createBeside(const std::filesystem::path& target, Kind kind)
+std::filesystem::path InProgressFile::nameBeside(const std::filesystem::path& target, Kind kind)
 {
     if (target.empty() || !target.has_filename())
         throwErrno(EINVAL, "no target file name");
     fs::path folder = target.parent_path();
     if (folder.empty())
         folder = ".";
-    const std::string targetName = target.filename().string();
+    return folder / workingName(target.filename().string(), kind);
+}
 
+InProgressFile InProgressFile::createAs(const std::filesystem::path& name, Kind kind)
+{
+    fs::path folder = name.parent_path();
+    if (folder.empty())
+        folder = ".";
     // Made unnamed, locked, then given its name: nobody ever finds it under the name unlocked.
     const int unnamed = calls::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (unnamed >= 0) {
         lockHeld(unnamed);
         mark(unnamed, kind);
         const std::string self = "/proc/self/fd/" + std::to_string(unnamed);
-        int error = EEXIST;
-        for (int attempt = 0; attempt < kNameAttempts && error == EEXIST; ++attempt) {
-            fs::path name = folder / workingName(targetName, kind);
-            if (calls::linkAt(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
-                return InProgressFile(std::move(name), unnamed);
-            error = errno;
-        }
+        if (calls::linkAt(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return InProgressFile(name, unnamed);
+        const int error = errno;
         ::close(unnamed);
         // Without /proc the unnamed file cannot be named: made with its name instead, below.
         if (error != ENOENT)
-            throwErrno(error, "cannot create a file beside " + target.string());
+            throwErrno(error, "cannot create " + name.string());
     } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
         // EOPNOTSUPP: a file system without unnamed files; EISDIR, EINVAL: an old kernel.
-        throwErrno(errno, "cannot create a file beside " + target.string());
+        throwErrno(errno, "cannot create " + name.string());
     }
+    const int fd = calls::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throwErrno(errno, "cannot create " + name.string());
+    lockHeld(fd);
+    mark(fd, kind);
+    return InProgressFile(name, fd);
+}
 
+InProgressFile InProgressFile::createBeside(const std::filesystem::path& target, Kind kind)
+{
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        fs::path name = folder / workingName(targetName, kind);
-        const int fd = calls::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            lockHeld(fd);
-            mark(fd, kind);
-            return InProgressFile(std::move(name), fd);
+        try {
+            return createAs(nameBeside(target, kind), kind);
+        } catch (const std::system_error& e) {
+            if (e.code().value() != EEXIST)
+                throwErrno(e.code().value(), "cannot create a file beside " + target.string());
         }
-        if (errno != EEXIST)
-            throwErrno(errno, "cannot create a file beside " + target.string());
     }
     throwErrno(EEXIST, "no free name beside " + target.string());
 }

@@ -58,6 +58,12 @@ public:
     // system creates unnamed files; elsewhere the moment between creating and locking is a few
     // system calls long). Throws std::system_error with the errno when it cannot be made.
     static InProgressFile createBeside(const std::filesystem::path& target, Kind kind = Kind::Whole);
+    // A fresh working name of `kind` beside `target`, for a caller that writes the name down
+    // before the file exists (createAs makes it).
+    static std::filesystem::path nameBeside(const std::filesystem::path& target, Kind kind);
+    // The working file under `name` (from nameBeside), made as createBeside makes one; throws
+    // std::system_error with EEXIST when the name is taken.
+    static InProgressFile createAs(const std::filesystem::path& name, Kind kind);
 
     InProgressFile() = default;
     InProgressFile(InProgressFile&& other) noexcept;

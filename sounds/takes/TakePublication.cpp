@@ -194,7 +194,9 @@ std::optional<Result> renamed(const QString& source, const Destination& to, cons
     const bool marked = putMarkOf(in.fd, to);
     if (platform::files::calls::fsync(in.fd) != 0)
         return failed(errno, source);
-    const Published what = describe(source, in.fd, marked);
+    // Where the folder keeps no links nor marks (FAT), the name may be filled as a copy of the file:
+    // its bytes, not its identity, then say it is this take.
+    const Published what = describe(source, in.fd, marked && platform::files::keepsMarks(native(to.folder)));
     Result result = place(to, what, writeDown, [&](const QString& target, bool replace) -> std::error_code {
         if (replace) {
             if (platform::files::calls::rename(
@@ -238,9 +240,10 @@ bool Published::isInPlace() const
     if (path.isEmpty() || !identity.isKnown())
         return false;
     const FileIdentity now = fileIdentityOf(path);
-    if (identity.birth != 0)
+    if (identity.birth != 0 && (identity.sameFileAs(now) || digest.isEmpty()))
         return identity.sameFileAs(now);
-    // Where no birth time is kept, the bytes say it: the same size and digest.
+    // Where no birth time is kept, or the file was named as a copy of itself, the bytes say it: the
+    // same size and digest.
     Fd fd { ::open(posix_files::nativePath(path).constData(),
         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) };
     struct stat st { };
@@ -256,16 +259,21 @@ Result publish(const Source& source, const Destination& to, const WriteDown& wri
             if (std::optional<Result> done = renamed(source.path, to, writeDown))
                 return *done;
         }
+        // The working file's name is written down before the file is made: a kill at any moment
+        // after leaves nothing beside the name that the note does not name.
         InProgressFile out;
-        try {
-            out = InProgressFile::createBeside(
-                native(to.folder + u'/' + to.name), InProgressFile::Kind::Copy);
-        } catch (const std::system_error& e) {
-            return failed(e.code().value(), to.folder);
+        for (int attempt = 0; !out.isHeld(); ++attempt) {
+            try {
+                const std::filesystem::path name = InProgressFile::nameBeside(
+                    native(to.folder + u'/' + to.name), InProgressFile::Kind::Copy);
+                if (writeDownWorking)
+                    writeDownWorking({ QFile::decodeName(name.c_str()), FileIdentity {}, -1, {} });
+                out = InProgressFile::createAs(name, InProgressFile::Kind::Copy);
+            } catch (const std::system_error& e) {
+                if (e.code().value() != EEXIST || attempt >= kMostNames)
+                    return failed(e.code().value(), to.folder);
+            }
         }
-        if (writeDownWorking)
-            writeDownWorking(
-                { QFile::decodeName(out.path().c_str()), FileIdentity::ofOpen(out.fd()), -1, {} });
         QString why;
         errno = 0;
         const bool written = source.fill ? source.fill(out, &why) : copyInto(source.path, out.fd(), &why);

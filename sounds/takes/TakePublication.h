@@ -79,10 +79,10 @@ struct Result {
     bool placed() const { return !file.isEmpty(); }
 };
 
-// Called with the hidden working file beside the name (its path and identity) before a byte is
-// written into it, where the file is copied rather than renamed: what a later start removes it by
-// after a kill, where no birth time nor mark says whose it is. A note that cannot be written does
-// not hold the take back.
+// Called with the path of the hidden working file beside the name before the file is made, where
+// the file is copied rather than renamed: what a later start removes it by after a kill, where no
+// birth time nor mark says whose it is (a random name written down before anything bore it). A
+// note that cannot be written does not hold the take back.
 using WriteDownWorking = std::function<void(const Published&)>;
 
 // Never throws. The source stays as it was when the file is not placed.

@@ -190,9 +190,11 @@ bool writeOrigin(int dir)
         && ::fsync(file.fd) == 0;
 }
 
-// Everything in the folder open as dir, never following a link; its origin last, so that a
-// removal cut short leaves a folder the next start still knows as a record of the journal's.
-void removeInside(int dir)
+// Everything in the folder open as dir, never following a link; its lock and its origin last, and
+// only once everything else went, so that a removal cut short (a kill, a refused unlink) leaves a
+// folder the next start still knows as a record of the journal's, and finishes removing. Whether
+// everything went.
+bool removeInside(int dir)
 {
     std::vector<std::string> names = platform::files::namesIn(dir);
     const auto rank = [](const std::string& name) {
@@ -200,14 +202,21 @@ void removeInside(int dir)
     };
     std::stable_sort(names.begin(), names.end(),
         [&](const std::string& a, const std::string& b) { return rank(a) < rank(b); });
+    bool removed = true;
     for (const std::string& name : names) {
-        if (platform::files::calls::unlinkAt(dir, name.c_str(), 0) == 0 || errno != EISDIR)
+        if (!removed && rank(name) > 0)
+            return false;
+        if (platform::files::calls::unlinkAt(dir, name.c_str(), 0) == 0)
             continue;
+        if (errno != EISDIR) {
+            removed = removed && errno == ENOENT;
+            continue;
+        }
         Fd sub { ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) };
-        if (sub.fd >= 0)
-            removeInside(sub.fd);
-        platform::files::calls::unlinkAt(dir, name.c_str(), AT_REMOVEDIR);
+        const bool inside = sub.fd >= 0 && removeInside(sub.fd);
+        removed = inside && platform::files::calls::unlinkAt(dir, name.c_str(), AT_REMOVEDIR) == 0 && removed;
     }
+    return removed;
 }
 
 // The folder and everything in it, never following a link.
@@ -217,8 +226,8 @@ void removeFolder(const QString& folder)
     Fd dir { ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) };
     if (dir.fd < 0)
         return;
-    removeInside(dir.fd);
-    platform::files::calls::rmdir(native.constData());
+    if (removeInside(dir.fd))
+        platform::files::calls::rmdir(native.constData());
 }
 
 bool writeNote(const QString& folder, const TakeNote& note)
@@ -454,6 +463,14 @@ QStringList TakeRecord::soundFiles() const
     }
     names.sort();
     return names;
+}
+
+bool TakeRecord::removeIfEmptyAndLeaving(const QString& folder)
+{
+    // Nothing but the folder is left once its origin went, and nothing can be adopted from it;
+    // a folder that still holds anything is not touched.
+    return QFileInfo(folder).fileName().startsWith(kLeavingPrefix)
+        && platform::files::calls::rmdir(posix_files::nativePath(folder).constData()) == 0;
 }
 
 bool TakeRecord::isBeingRemoved() const

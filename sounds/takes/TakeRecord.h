@@ -85,6 +85,9 @@ public:
     // Whether this is a record whose removal began (its take in place, or none): a start that
     // adopts it finishes removing it and never takes what is left in it for a take.
     bool isBeingRemoved() const;
+    // A record whose removal was cut short after its last file went (an empty folder under the
+    // name of a record being removed) is removed; whether it was.
+    static bool removeIfEmptyAndLeaving(const QString& folder);
 
 private:
     TakeRecord(QString folder, int lockFd, TakeNote note, bool noteWasRead);

@@ -370,20 +370,22 @@ void removeReservation(const TakeNote& note, const TakePlaces& places)
 
 // The hidden working file a program or a recovery was writing the take into beside its name when
 // it was killed: removed on the note's word, where it lies in a voice folder, bears a working name
-// and is still the file the note names (its device and inode, and its birth where one is kept;
-// where none is, neither a mark nor a birth time can say whose it is, and the note alone does).
+// and is the file the note names. The note names it before it is made, under a random name nobody
+// else chose, and where neither a mark nor a birth time can say whose it is, the note alone does;
+// where the note also holds the file's identity (its device and inode, and its birth where one
+// was kept), the file must still be that one.
 void removeWorking(const TakeNote& note, const TakePlaces& places)
 {
     const QString folder = voiceFolderOf(note.working, places);
     const QString name = QFileInfo(note.working).fileName();
-    if (folder.isEmpty() || !note.workingIdentity.isKnown()
-        || !platform::files::workingFileTarget(QFile::encodeName(name).toStdString()))
+    if (folder.isEmpty() || !platform::files::workingFileTarget(QFile::encodeName(name).toStdString()))
         return;
     const QString path = folder + u'/' + name;
     const FileIdentity onDisk = fileIdentityOf(path);
-    const bool same = note.workingIdentity.birth != 0 ? note.workingIdentity.sameFileAs(onDisk)
-                                                      : onDisk.birth == 0
-            && onDisk.device == note.workingIdentity.device && onDisk.inode == note.workingIdentity.inode;
+    const bool same = !note.workingIdentity.isKnown()
+        || (note.workingIdentity.birth != 0
+                ? note.workingIdentity.sameFileAs(onDisk)
+                : onDisk.device == note.workingIdentity.device && onDisk.inode == note.workingIdentity.inode);
     if (!same || !posix_files::isFile(path)
         || !platform::files::isAbandoned(QFile::encodeName(path).toStdString()))
         return;
@@ -392,25 +394,37 @@ void removeWorking(const TakeNote& note, const TakePlaces& places)
 }
 
 // Where a file system keeps no links, a take's name is made empty and exclusively and then filled
-// from its working file; a kill in between leaves under the name the first bytes of the take. The
-// name is finished from the working file the note names when that is still whole (the size and
+// from the file that was to be named: the working file beside it, or the record's own file where
+// the take's file lay on the same file system; a kill in between leaves under the name the first
+// bytes of the take. The name is finished from that file when it is still whole (the size and
 // digest written down for the take) and the named file holds nothing but its first bytes: the take
 // is then in place, and nothing of anybody else's is touched (a file that is no such prefix stays).
-void finishNamed(const TakeNote& note, const TakePlaces& places)
+void finishNamed(const TakeRecord& record, const TakePlaces& places)
 {
+    const TakeNote& note = record.note();
     const QString folder = voiceFolderOf(note.published, places);
-    if (folder.isEmpty() || note.publishedSize <= 0 || voiceFolderOf(note.working, places) != folder)
+    if (folder.isEmpty() || note.publishedSize <= 0)
         return;
     const QString named = folder + u'/' + QFileInfo(note.published).fileName();
-    const QString working = folder + u'/' + QFileInfo(note.working).fileName();
-    const TakePublication::Published whole { working, note.publishedIdentity, note.publishedSize,
-        note.publishedDigest };
-    if (!whole.isInPlace())
-        return;
-    if (!platform::files::isAbandoned(QFile::encodeName(working).toStdString()))
+    const auto isWhole = [&](const QString& path) {
+        return TakePublication::Published { path, note.publishedIdentity, note.publishedSize,
+            note.publishedDigest }
+            .isInPlace();
+    };
+    QString whole;
+    if (voiceFolderOf(note.working, places) == folder) {
+        const QString working = folder + u'/' + QFileInfo(note.working).fileName();
+        if (isWhole(working) && platform::files::isAbandoned(QFile::encodeName(working).toStdString()))
+            whole = working;
+    }
+    // The record is held by this start: its files are nobody else's to write.
+    for (const QString& name : record.soundFiles())
+        if (whole.isEmpty() && isWhole(record.pathOf(name)))
+            whole = record.pathOf(name);
+    if (whole.isEmpty())
         return;
     QString why;
-    if (TakePublication::finishPrefix(working, named, &why))
+    if (TakePublication::finishPrefix(whole, named, &why))
         qCInfo(lcSoundMgr) << "a take's name a kill left half filled is filled:" << named;
     else if (!why.isEmpty())
         qCWarning(lcSoundMgr) << "a take's name a kill left half filled stays as it is:" << named << why;
@@ -581,7 +595,7 @@ TakeRecovery::Outcome TakeRecovery::recover(
             record.finish();
             return {};
         }
-        finishNamed(record.note(), places);
+        finishNamed(record, places);
         removeWorking(record.note(), places);
         const TakeNote& note = record.note();
         if (isInPlace(record, places)) {

@@ -130,7 +130,7 @@ UnfinishedTakes::Result recoverUntil(const TakePlaces& places, const std::atomic
                 break;
             const QString& folder = take.folder;
             // Gone already when it was an earlier part of a take put in before.
-            if (!QFileInfo(folder).isDir())
+            if (!QFileInfo(folder).isDir() || TakeRecord::removeIfEmptyAndLeaving(folder))
                 continue;
             const std::unique_ptr<TakeRecord> record = TakeRecord::adopt(folder, kAnotherMachineQuietFor);
             if (!record) {

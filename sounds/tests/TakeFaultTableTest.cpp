@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <set>
 #include <sys/stat.h>
+#include <vector>
 
 // A take's end and the next start tried against a fault at every file-system step: for each road
 // (the journal and the voice folder on one file system or on two, FAT-like or ordinary, the take's
@@ -97,11 +98,7 @@ struct KnownFault {
     int before;
     const char* why;
 };
-const KnownFault kKnownFaults[] = {
-    { "", "", "", "unlink", 0,
-        "a record whose removal fails part way (an unlink refused) stays in the journal as a record "
-        "being removed, and no later start finishes removing it" },
-};
+const std::vector<KnownFault> kKnownFaults {};
 
 bool isKnownFault(const std::string& road, const char* fault, const char* phase, const char* call, int step)
 {

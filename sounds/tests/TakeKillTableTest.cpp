@@ -9,6 +9,7 @@
 
 #include <map>
 #include <sys/stat.h>
+#include <vector>
 
 // The kill rows of the table of a take's end (TakeFaultTableTest.cpp): a program killed right after
 // each file-system step of its take's end, as a power loss ends it, and the next start. The
@@ -47,17 +48,7 @@ struct KnownKillFault {
     const char* road;
     const char* why;
 };
-const KnownKillFault kKnownKillFaults[] = {
-    { "TwoFsFatMp3",
-        "a kill on the copy road leaves the hidden .message.mp3.copy-<hex> in the voice folder for ever "
-        "(copies left where there are no birth times)" },
-    { "TwoFsOrdinaryWmaWriter",
-        "a kill on the copy road leaves the hidden .message.wma.copy-<hex> in the voice folder for ever "
-        "(copies left where there are no birth times)" },
-    { "OneFsFatWma",
-        "a kill while the name made exclusively is filled leaves a dud under it, and the next start "
-        "puts the take in beside it (the FAT copy road)" },
-};
+const std::vector<KnownKillFault> kKnownKillFaults {};
 
 class TakeKillTable : public SoundMgrEndToEnd, public ::testing::WithParamInterface<KillRoad> {
 protected:
@@ -146,12 +137,8 @@ TEST_P(TakeKillTable, ATakeKilledAfterEveryStepOfItsEndIsInItsFolderOnce)
     }
     ASSERT_GT(steps, 0) << counted.join(u'|').toStdString();
     for (int n = 0; n < steps; ++n) {
-        // Kept out until its mend lands: a record whose removal is cut short stays in the journal
-        // as a record being removed, and no later start finishes removing it.
-        if (calls[n] == u"unlink")
-            continue;
-        SCOPED_TRACE(std::string(GetParam().name) + ", killed after step " + std::to_string(n) + " of "
-            + std::to_string(steps));
+        SCOPED_TRACE(std::string(GetParam().name) + ", killed after step " + std::to_string(n) + " ("
+            + calls[n].toStdString() + ") of " + std::to_string(steps));
         runChild("step:" + QByteArray::number(n), n + 1);
         UnfinishedTakes::recover();
         std::vector<fs::path> seen, hidden;
