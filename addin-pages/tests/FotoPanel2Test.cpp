@@ -383,16 +383,23 @@ TEST_F(FotoPanel2Test, AGreetingCardChosenOnItsPageIsFetchedAndAdded)
     AppProps::setStringProperty(ServiceAddresses::settingsKey(),
         QLatin1String(ServiceAddresses::kProductSite), server.url(QString()).toString());
 
-    browser->handler(&browser->page, server.url(QStringLiteral("/cards/error.html")).toString());
+    reports.clear();
+    const QString page = server.url(QStringLiteral("/cards/error.html")).toString();
+    browser->handler(&browser->page, page);
     EXPECT_FALSE(browser->page.isVisible()) << "the page goes once a card is chosen";
-    ASSERT_TRUE(processEventsUntil([&] { return dialogs->beeps == 2; }, 10000)) << "a page is no card";
+    // A page is no card: the user is told why nothing was added.
+    ASSERT_TRUE(processEventsUntil([&] { return !reports.empty(); }, 10000));
+    EXPECT_TRUE(reports[0].text.startsWith("The greeting card could not be fetched from " + page))
+        << reports[0].text.toStdString();
+    EXPECT_EQ(dialogs->beeps, 1);
     EXPECT_EQ(photos(), nullptr);
 
     browser->handler(&browser->page, server.url(QStringLiteral("/cards/birthday.jpg")).toString());
     ASSERT_TRUE(processEventsUntil([&] { return photos() && photos()->getImageCount() == 1; }, 10000));
     EXPECT_TRUE(photos()->getImage(0)->Name().startsWith(QLatin1String("greetingcard")));
     EXPECT_EQ(QImageReader(photos()->getImage(0)->FullName()).size(), QSize(300, 200));
-    EXPECT_EQ(dialogs->beeps, 2);
+    EXPECT_EQ(dialogs->beeps, 1);
+    EXPECT_EQ(reports.size(), 1u);
 }
 
 namespace {
