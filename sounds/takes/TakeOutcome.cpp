@@ -64,6 +64,13 @@ QString TakeOutcome::keptForNextStart(const QString& failure, const QString& fil
         .arg(because(failure), file);
 }
 
+QString TakeOutcome::folderFull(const QString& folder, const QString& file)
+{
+    return translate("The recording could not be saved because the disk that holds %1 is full. It is kept "
+                     "in: %2. The next start of the program puts it into your voice-message folder.")
+        .arg(folder, file);
+}
+
 QString TakeOutcome::lost(const QString& failure)
 {
     return translate("The recording could not be saved%1, and what it recorded could not be read back.")

@@ -47,6 +47,9 @@ struct TELLORA_SOUNDS_EXPORT TakeOutcome {
     static QString storedElsewhere(const QString& failure, const QString& file);
     // The take could not be put where it belongs: it waits in file for the next start.
     static QString keptForNextStart(const QString& failure, const QString& file);
+    // The disk that holds folder, where the take was to be stored, is full: the take waits in file
+    // for the next start.
+    static QString folderFull(const QString& folder, const QString& file);
     // The take's audio could not be had from the file it was written to.
     static QString lost(const QString& failure);
     // At Record: the journal cannot protect the take.
