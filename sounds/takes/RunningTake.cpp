@@ -585,7 +585,7 @@ TakeOutcome RunningTake::finish(const ISoundTrackPtr& sound, const TakeOutcome::
         leaveForNextStart(sound, file);
         ending.file = FileInfo::create(pathOf(file));
         if (cause.fullDisk)
-            ending.words = TakeOutcome::fullDisk(*cause.fullDisk, ending.file->FullName(), false);
+            ending.words = TakeOutcome::fullDisk(*cause.fullDisk, ending.file->FullName(), false, fullFolder);
         else if (!fullFolder.isEmpty())
             ending.words = TakeOutcome::folderFull(fullFolder, ending.file->FullName());
         else

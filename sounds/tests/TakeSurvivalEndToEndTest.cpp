@@ -1085,6 +1085,8 @@ TEST_F(TakeSurvival, ATakeWhoseFileSystemFillsWhileItRecordsEndsWithWhatItHolds)
         IFileInfoPtr kept = sound->getClassification();
         if (c.voiceFolderFull) {
             EXPECT_TRUE(all.contains(QLatin1String("next start"))) << all.toStdString();
+            EXPECT_TRUE(all.contains(voiceFolder + QLatin1String(", whose disk is full too")))
+                << "the full voice folder named: " << all.toStdString();
             ASSERT_EQ(recordsLeft().size(), 1u) << "the take stays in its record";
             fs::remove(journal.folder() / "filler");
             fullVoice.reset();
