@@ -122,7 +122,8 @@ void TDownLoadURLEx::ExecuteTarget()
         [&](qint64 bytes, qint64 total) {
             const quint32 code = begun ? BINDSTATUS_DOWNLOADINGDATA : BINDSTATUS_BEGINDOWNLOADDATA;
             begun = true;
-            handlerCancelled = OnProgress(reportedSize(bytes), reportedSize(total), code, statusText) == E_ABORT;
+            handlerCancelled
+                = OnProgress(reportedSize(bytes), reportedSize(total), code, statusText) == E_ABORT;
             return !handlerCancelled;
         });
 
