@@ -673,6 +673,11 @@ TEST_F(FotoFrameTest, CancelEndsAGreetingCardWhoseServerFellSilentAtOnce)
     const ISoundTrackPtr sound = window->getSound();
     reports.clear();
     dialogs->beeps = 0;
+    const auto cards = [] {
+        return QDir(SystemInfo::getWorkingDir(QStringLiteral("Tellora/Wav"))->FullName())
+            .entryList({ QStringLiteral("greetingcard*") }, QDir::Files);
+    };
+    const QStringList cardsBefore = cards();
 
     const QWidgetList before = QApplication::topLevelWidgets();
     browser->handler(&browser->page, server.url(path).toString());
@@ -699,9 +704,7 @@ TEST_F(FotoFrameTest, CancelEndsAGreetingCardWhoseServerFellSilentAtOnce)
     EXPECT_TRUE(reports.empty()) << "the user who cancelled knows";
     EXPECT_EQ(dialogs->beeps, 0);
     EXPECT_EQ(attachmentOf(sound), nullptr);
-    const QStringList left = QDir(SystemInfo::getWorkingDir(QStringLiteral("Tellora/Wav"))->FullName())
-                                 .entryList({ QStringLiteral("greetingcard*") }, QDir::Files);
-    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(cards(), cardsBefore) << "nothing of the card is left";
 }
 
 TEST_F(FotoFrameTest, AScreenSnipBecomesAPhotoAndTheWindowFitsAroundIt)
