@@ -1,14 +1,8 @@
 // Subjects longer than GMime is given whole (tens of kilobytes and more): read as GMime reads them
 // whole, written back byte for byte where they were not changed, and written so that GMime, reading
 // the whole file on its own, reads back what was set.
-// GMime's GIO headers use "signals" as a name, which Qt's headers (already in through the
-// precompiled ones) make a keyword.
-#pragma push_macro("signals")
-#undef signals
-#include <gmime/gmime.h>
-#pragma pop_macro("signals")
-
 #include "platform/office/eml/MailMessage.h"
+#include "platform/office/eml/tests/MailParts.h"
 #include "platform/office/eml/tests/ReceivedMail.h"
 
 #include <QFile>
@@ -30,20 +24,12 @@ QByteArray fileBytes(const QString& path)
 // The subject GMime reads from the whole file, in UTF-8.
 QByteArray subjectGMimeReads(const QString& path)
 {
-    g_mime_init();
-    const QByteArray bytes = fileBytes(path);
-    GMimeStream* stream = g_mime_stream_mem_new_with_buffer(bytes.constData(), std::size_t(bytes.size()));
-    GMimeParser* parser = g_mime_parser_new_with_stream(stream);
-    GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
-    QByteArray subject = "<no mail>";
-    if (message) {
-        const char* text = g_mime_message_get_subject(message);
-        subject = text ? QByteArray(text) : QByteArray("<no subject>");
-        g_object_unref(message);
-    }
-    g_object_unref(parser);
-    g_object_unref(stream);
-    return subject;
+    return office_testing::readByGMime(path, [](GMimeMessage* message) {
+        const char* subject = message ? g_mime_message_get_subject(message) : nullptr;
+        return !message ? QByteArray("<no mail>")
+            : subject   ? QByteArray(subject)
+                        : QByteArray("<no subject>");
+    });
 }
 
 // Pieces joined until the whole passes 100,000 bytes (a subject GMime is not given whole).
