@@ -1,5 +1,6 @@
 #include "common/PosixFiles.h"
 
+#include "platform/files/ByteCopy.h"
 #include "platform/files/FileCalls.h"
 #include "platform/files/FileOwner.h"
 #include "platform/files/InProgressFile.h"
@@ -122,19 +123,8 @@ bool copyThroughTemporary(
     return platform::files::writeWhole(
         std::string(nativePath(target).constData()), replace,
         [&](int out) {
-            char buffer[64 * 1024];
-            for (;;) {
-                const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
-                if (n < 0) {
-                    if (errno == EINTR)
-                        continue;
-                    return false;
-                }
-                if (n == 0)
-                    break;
-                if (!writeAll(out, buffer, static_cast<size_t>(n)))
-                    return false;
-            }
+            if (!platform::files::copyAllBytes(in.get(), out))
+                return false;
             if (targetExists)
                 platform::files::takeOwnerAndMode(out, dstStat);
             else if (renamed)
@@ -162,17 +152,7 @@ bool copyAsRenamed(const QString& source, const QString& target, QString* error)
 
 bool writeAll(int fd, const char* data, size_t size)
 {
-    while (size > 0) {
-        const ssize_t n = platform::files::calls::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
+    return platform::files::writeAll(fd, data, size);
 }
 
 bool replaceContent(const QString& target, const QByteArray& data, QString* error)

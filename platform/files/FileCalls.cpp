@@ -18,16 +18,19 @@ __attribute__((visibility("default"))) std::atomic<FileCallHook*> gFileCallHook 
 
 namespace {
 
+// How much of what a writing call was given it takes.
+enum class Taken { All, Half, Nothing };
+
 // Asks the hook; answers the errno to fail with (0: make the call).
-int asked(FileCall call, const char* path, bool* shortWrite = nullptr)
+int asked(FileCall call, const char* path, Taken* taken = nullptr)
 {
     FileCallHook* hook = gFileCallHook.load();
     if (!hook)
         return 0;
     const int answer = hook->before(call, path ? path : "");
-    if (answer == FileCallHook::kShortWrite) {
-        if (shortWrite)
-            *shortWrite = true;
+    if (answer == FileCallHook::kShortWrite || answer == FileCallHook::kWroteNothing) {
+        if (taken)
+            *taken = answer == FileCallHook::kShortWrite ? Taken::Half : Taken::Nothing;
         return 0;
     }
     return answer > 0 ? answer : 0;
@@ -87,6 +90,8 @@ const char* nameOf(FileCall call)
         return "unlink";
     case FileCall::Copy:
         return "copy";
+    case FileCall::CopyRange:
+        return "copy-range";
     case FileCall::FolderSync:
         return "folder-sync";
     case FileCall::Statfs:
@@ -119,12 +124,14 @@ int openAt(int folder, const char* path, int flags, mode_t mode)
 
 ssize_t write(int fd, const void* data, std::size_t size)
 {
-    bool shortWrite = false;
-    if (const int error = asked(FileCall::Write, nullptr, &shortWrite)) {
+    Taken taken = Taken::All;
+    if (const int error = asked(FileCall::Write, nullptr, &taken)) {
         errno = error;
         return -1;
     }
-    if (shortWrite && size > 1)
+    if (taken == Taken::Nothing)
+        return 0;
+    if (taken == Taken::Half && size > 1)
         size /= 2;
     const ssize_t result = ::write(fd, data, size);
     const int error = errno;
@@ -177,6 +184,26 @@ int rmdir(const char* path)
 bool copyBegins(const char* path)
 {
     return through(FileCall::Copy, path, [] { return 0; }) == 0;
+}
+
+ssize_t copyRange(int in, off_t* inAt, int out, std::size_t size)
+{
+    Taken taken = Taken::All;
+    // The target's path: a hook may tell file systems apart by it.
+    const std::string path = pathOfOpen(out);
+    if (const int error = asked(FileCall::CopyRange, path.c_str(), &taken)) {
+        errno = error;
+        return -1;
+    }
+    if (taken == Taken::Nothing)
+        return 0;
+    if (taken == Taken::Half && size > 1)
+        size /= 2;
+    const ssize_t result = ::copy_file_range(in, inAt, out, nullptr, size, 0);
+    const int error = errno;
+    made(FileCall::CopyRange, path.c_str());
+    errno = error;
+    return result;
 }
 
 int syncFolder(int fd, const char* path)
