@@ -66,11 +66,11 @@ QByteArray nativePath(const QString& path)
     return QFile::encodeName(path);
 }
 
-void syncFolderOf(const QString& path)
+bool syncFolderOf(const QString& path)
 {
-    Fd dir(::open(nativePath(folderOf(path)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.valid())
-        platform::files::calls::syncFolder(dir.get(), nativePath(folderOf(path)).constData());
+    const QByteArray folder = nativePath(folderOf(path));
+    Fd dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return dir.valid() && platform::files::calls::syncFolder(dir.get(), folder.constData()) == 0;
 }
 
 bool entryExists(const QString& path)
@@ -200,8 +200,16 @@ bool moveFile(const QString& source, const QString& target, bool replace, QStrin
             errno = named.value();
     }
     if (result == 0) {
-        syncFolderOf(target);
-        return true;
+        if (syncFolderOf(target))
+            return true;
+        // The new name may not last: the file goes back under the old one and the move fails;
+        // where another file took the old name meanwhile, the file stays moved, as said.
+        const int error = errno;
+        if (platform::files::nameWithoutReplacing(to.constData(), from.constData()))
+            return true;
+        syncFolderOf(source);
+        errno = error;
+        return fail();
     }
     if (errno != EXDEV || S_ISDIR(st.st_mode))
         return fail();

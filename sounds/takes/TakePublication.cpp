@@ -211,8 +211,16 @@ std::optional<Result> renamed(const QString& source, const Destination& to, cons
     // device, yet no rename crosses them. The bytes are copied as to another file system.
     if (result.error == EXDEV)
         return std::nullopt;
-    if (result.placed())
-        posix_files::syncFolderOf(result.file);
+    // A name that may not reach the disk is no place: the file goes back where it was, for the
+    // record to keep.
+    if (result.placed() && !posix_files::syncFolderOf(result.file)) {
+        const int error = errno;
+        if (!platform::files::nameWithoutReplacing(native(result.file), native(source))) {
+            posix_files::syncFolderOf(source);
+            return failed(error, to.folder);
+        }
+        qCWarning(lcSoundMgr) << "the take stays in" << result.file << "though its folder may not keep it";
+    }
     return result;
 }
 
@@ -291,7 +299,19 @@ Result publish(const Source& source, const Destination& to, const WriteDown& wri
         }
         const Published what = describe(QString(), out.fd(), marked);
         Result result = place(to, what, writeDown, [&](const QString& target, bool replace) {
-            return replace ? out.replace(native(target)) : out.publishAs(native(target));
+            std::error_code synced;
+            const std::error_code named
+                = replace ? out.replace(native(target), &synced) : out.publishAs(native(target), &synced);
+            if (named || !synced)
+                return named;
+            // A name that may not reach the disk is no place: the name goes (where it still holds
+            // this file, or where no links are kept the copy of it made there), and the take stays
+            // whole in its source for the record to keep.
+            Published there = what;
+            there.path = target;
+            if (there.isInPlace())
+                platform::files::calls::unlink(native(target).c_str());
+            return synced;
         });
         if (!result.placed())
             out.remove();
