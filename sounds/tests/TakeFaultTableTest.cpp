@@ -446,6 +446,13 @@ TEST_P(TakeFaultTable, EveryStepOfTheEnd)
         ASSERT_EQ(seen.size(), 1u) << "without a fault the take is stored at Stop";
         ASSERT_TRUE(isWholeTake(seen.front())) << seen.front();
     }
+    // Where the voice folder keeps no links, the take is written once, into its name: no file is
+    // made beside it first.
+    if (p.road.fatLike)
+        for (const FileStepFaults::Step& step : steps)
+            if (step.call == FileCall::Open && fs::path(step.path).parent_path() == voice
+                && fs::path(step.path).filename().string().front() == '.')
+                ADD_FAILURE() << "written beside its name first: " << step.path;
     for (int n = 0; n < static_cast<int>(steps.size()); ++n) {
         const std::string row = nameOf(p.road) + " " + p.fault.name + " end " + std::to_string(n) + " "
             + platform::files::nameOf(steps[n].call) + " " + steps[n].path;
