@@ -67,6 +67,26 @@ template <class Call> auto through(FileCall call, const char* path, Call make)
     return result;
 }
 
+// A call that writes size bytes, made with as many as the hook lets it take (make(n) writes n):
+// failed as the hook answers, or answering 0 where the hook says it takes nothing.
+template <class Make> ssize_t writing(FileCall call, const char* path, std::size_t size, Make make)
+{
+    Taken taken = Taken::All;
+    if (const int error = asked(call, path, &taken)) {
+        errno = error;
+        return -1;
+    }
+    if (taken == Taken::Nothing)
+        return 0;
+    if (taken == Taken::Half && size > 1)
+        size /= 2;
+    const ssize_t result = make(size);
+    const int error = errno;
+    made(call, path);
+    errno = error;
+    return result;
+}
+
 } // namespace
 
 const char* nameOf(FileCall call)
@@ -124,20 +144,8 @@ int openAt(int folder, const char* path, int flags, mode_t mode)
 
 ssize_t write(int fd, const void* data, std::size_t size)
 {
-    Taken taken = Taken::All;
-    if (const int error = asked(FileCall::Write, nullptr, &taken)) {
-        errno = error;
-        return -1;
-    }
-    if (taken == Taken::Nothing)
-        return 0;
-    if (taken == Taken::Half && size > 1)
-        size /= 2;
-    const ssize_t result = ::write(fd, data, size);
-    const int error = errno;
-    made(FileCall::Write, nullptr);
-    errno = error;
-    return result;
+    return writing(
+        FileCall::Write, nullptr, size, [&](std::size_t taken) { return ::write(fd, data, taken); });
 }
 
 int fsync(int fd)
@@ -188,22 +196,10 @@ bool copyBegins(const char* path)
 
 ssize_t copyRange(int in, off_t* inAt, int out, std::size_t size)
 {
-    Taken taken = Taken::All;
     // The target's path: a hook may tell file systems apart by it.
     const std::string path = pathOfOpen(out);
-    if (const int error = asked(FileCall::CopyRange, path.c_str(), &taken)) {
-        errno = error;
-        return -1;
-    }
-    if (taken == Taken::Nothing)
-        return 0;
-    if (taken == Taken::Half && size > 1)
-        size /= 2;
-    const ssize_t result = ::copy_file_range(in, inAt, out, nullptr, size, 0);
-    const int error = errno;
-    made(FileCall::CopyRange, path.c_str());
-    errno = error;
-    return result;
+    return writing(FileCall::CopyRange, path.c_str(), size,
+        [&](std::size_t taken) { return ::copy_file_range(in, inAt, out, nullptr, taken, 0); });
 }
 
 int syncFolder(int fd, const char* path)

@@ -56,6 +56,13 @@ struct Fd {
     }
 };
 
+// The error of a folder's sync that failed after a name was made: never one that says the name
+// was taken (the next name would be tried, and its sync may fail too).
+int unsynced(int error)
+{
+    return error == EEXIST ? EIO : error;
+}
+
 Result failed(int error, const QString& where)
 {
     return { QString(), where + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)), error };
@@ -263,7 +270,7 @@ std::optional<Result> filledInPlace(const QString& source, const Destination& to
         if (!platform::files::namesOpenFile(name, out.fd))
             return { EEXIST, std::generic_category() };
         if (!posix_files::syncFolderOf(target))
-            return dropped(errno);
+            return dropped(unsynced(errno));
         return {};
     });
 }
@@ -359,7 +366,7 @@ Result publish(const Source& source, const Destination& to, const WriteDown& wri
             there.path = target;
             if (there.isInPlace())
                 platform::files::calls::unlink(native(target).c_str());
-            return synced;
+            return std::error_code(unsynced(synced.value()), std::generic_category());
         });
         if (!result.placed())
             out.remove();
