@@ -10,6 +10,7 @@
 #include "common/FileInfo.h"
 #include "common/IDirectoryInfo.h"
 #include "common/MurmexException.h"
+#include "common/PosixFiles.h"
 #include "common/SystemInfo.h"
 #include "common/TLogger.h"
 #include "sounds/BstrText.h"
@@ -261,10 +262,10 @@ void CommentWrapper::writeLinked(
         = FileInfo::create(documentFile)
               ->Directory()
               ->nextSequentialFilename(QStringLiteral("comment"), file->Extension(), QString());
-    QFile::remove(linked->FullName());
-    if (!QFile::copy(file->FullName(), linked->FullName()))
-        throw EInOutError(
-            QStringLiteral("Can not copy ") + file->FullName() + QStringLiteral(" to ") + linked->FullName());
+    QString why;
+    if (!posix_files::copyFile(file->FullName(), linked->FullName(), true, &why))
+        throw EInOutError(QStringLiteral("Can not copy ") + file->FullName() + QStringLiteral(" to ")
+            + linked->FullName() + QStringLiteral(": ") + why);
     const ComPtr<IWordRange> range = textRangeOf(comment);
     checkOfficeCall(
         range->put_Text(

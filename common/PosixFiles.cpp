@@ -1,5 +1,6 @@
 #include "common/PosixFiles.h"
 
+#include "platform/files/ByteCopy.h"
 #include "platform/files/FileCalls.h"
 #include "platform/files/FileOwner.h"
 #include "platform/files/InProgressFile.h"
@@ -65,11 +66,11 @@ QByteArray nativePath(const QString& path)
     return QFile::encodeName(path);
 }
 
-void syncFolderOf(const QString& path)
+bool syncFolderOf(const QString& path)
 {
-    Fd dir(::open(nativePath(folderOf(path)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.valid())
-        platform::files::calls::syncFolder(dir.get(), nativePath(folderOf(path)).constData());
+    const QByteArray folder = nativePath(folderOf(path));
+    Fd dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return dir.valid() && platform::files::calls::syncFolder(dir.get(), folder.constData()) == 0;
 }
 
 bool entryExists(const QString& path)
@@ -122,19 +123,8 @@ bool copyThroughTemporary(
     return platform::files::writeWhole(
         std::string(nativePath(target).constData()), replace,
         [&](int out) {
-            char buffer[64 * 1024];
-            for (;;) {
-                const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
-                if (n < 0) {
-                    if (errno == EINTR)
-                        continue;
-                    return false;
-                }
-                if (n == 0)
-                    break;
-                if (!writeAll(out, buffer, static_cast<size_t>(n)))
-                    return false;
-            }
+            if (!platform::files::copyAllBytes(in.get(), out))
+                return false;
             if (targetExists)
                 platform::files::takeOwnerAndMode(out, dstStat);
             else if (renamed)
@@ -162,17 +152,7 @@ bool copyAsRenamed(const QString& source, const QString& target, QString* error)
 
 bool writeAll(int fd, const char* data, size_t size)
 {
-    while (size > 0) {
-        const ssize_t n = platform::files::calls::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
+    return platform::files::writeAll(fd, data, size);
 }
 
 bool replaceContent(const QString& target, const QByteArray& data, QString* error)
@@ -220,8 +200,16 @@ bool moveFile(const QString& source, const QString& target, bool replace, QStrin
             errno = named.value();
     }
     if (result == 0) {
-        syncFolderOf(target);
-        return true;
+        if (syncFolderOf(target))
+            return true;
+        // The new name may not last: the file goes back under the old one and the move fails;
+        // where another file took the old name meanwhile, the file stays moved, as said.
+        const int error = errno;
+        if (platform::files::nameWithoutReplacing(to.constData(), from.constData()))
+            return true;
+        syncFolderOf(source);
+        errno = error;
+        return fail();
     }
     if (errno != EXDEV || S_ISDIR(st.st_mode))
         return fail();

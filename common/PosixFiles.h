@@ -11,8 +11,9 @@
 namespace tellora::posix_files {
 
 TELLORA_COMMON_EXPORT QByteArray nativePath(const QString& path);
-// Makes the folder entries of the folder holding path reach the disk (after a rename into it).
-TELLORA_COMMON_EXPORT void syncFolderOf(const QString& path);
+// Makes the folder entries of the folder holding path reach the disk (after a rename into it);
+// false, with errno set, when they may not have.
+TELLORA_COMMON_EXPORT bool syncFolderOf(const QString& path);
 
 // Anything at all under that name, a dangling symbolic link included: free names must be free.
 TELLORA_COMMON_EXPORT bool entryExists(const QString& path);
@@ -47,7 +48,10 @@ TELLORA_COMMON_EXPORT bool writeAll(int fd, const char* data, size_t size);
 
 // rename(2) when source and target share a file system (without replace it never replaces an
 // existing target, also under a race), else a copy written to disk followed by removing the
-// source. False, with the system's reason in error when given, on failure.
+// source. A renamed file whose new name may not have reached the disk (the folder's sync failed)
+// goes back under its old name, and the move fails (where another file took the old name
+// meanwhile, the file stays moved and the move succeeds). False, with the system's reason
+// in error when given, on failure.
 TELLORA_COMMON_EXPORT bool moveFile(
     const QString& source, const QString& target, bool replace, QString* error = nullptr);
 

@@ -1,5 +1,6 @@
 #include "common/UserSecrets.h"
 
+#include "platform/files/ByteCopy.h"
 #include "platform/files/WholeFileCommit.h"
 #include "platform/registry/Registry.h"
 #include "platform/secrets/DesktopSecrets.h"
@@ -33,16 +34,7 @@ bool writeFallback(const QString& name, const QByteArray& bytes)
     return platform::files::writeWhole(file, true, [&](int fd) {
         if (::fchmod(fd, 0600) != 0)
             return false;
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            done += n;
-        }
-        return true;
+        return platform::files::writeAll(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()));
     });
 }
 

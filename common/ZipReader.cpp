@@ -2,6 +2,7 @@
 
 #include "common/EInOutError.h"
 #include "common/Translation.h"
+#include "platform/files/ByteCopy.h"
 #include "platform/loader/OutsideLibraries.h"
 
 #include <QFile>
@@ -219,15 +220,9 @@ void ZipReader::copyEntry(
     streamEntry(index, name, sizeLimit, [&](const char* bytes, qint64 n) {
         if (stop && stop->load())
             throw EInOutError(translate("Unpacking %1 was stopped").arg(fFileName));
-        for (qint64 written = 0; written < n;) {
-            const ssize_t w = ::write(fd, bytes + written, static_cast<size_t>(n - written));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                throw EInOutError(
-                    translate("Cannot write the entry %1 of %2: %3").arg(name, fFileName, errnoText(errno)));
-            written += w;
-        }
+        if (!platform::files::writeAll(fd, bytes, static_cast<std::size_t>(n)))
+            throw EInOutError(
+                translate("Cannot write the entry %1 of %2: %3").arg(name, fFileName, errnoText(errno)));
     });
 }
 

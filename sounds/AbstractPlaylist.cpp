@@ -5,6 +5,7 @@
 #include "common/ErrorHandler.h"
 #include "common/File2.h"
 #include "common/FileInfo.h"
+#include "common/PosixFiles.h"
 #include "common/SystemInfo.h"
 #include "common/Translation.h"
 #include "common/UserDialogs.h"
@@ -515,20 +516,9 @@ bool AbstractPlaylist::importDroppedFile(
     if (!file)
         throw EInvalidPointer(QStringLiteral("Null pointer exception"));
     const IFileInfoPtr copy = SystemInfo::getTemporaryFile(subFolder, file->Name());
-    QFile source(file->FullName());
-    QFile target(copy->FullName());
-    bool copied = source.open(QIODevice::ReadOnly) && target.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    while (copied && !source.atEnd()) {
-        const QByteArray block = source.read(1 << 16);
-        copied = !block.isEmpty() && target.write(block) == block.size();
-    }
-    if (copied)
-        copied = target.flush();
-    target.close();
-    if (!copied) {
-        QFile::remove(copy->FullName());
-        throw Exception(translate("Cannot copy ") + file->FullName());
-    }
+    QString why;
+    if (!posix_files::copyFile(file->FullName(), copy->FullName(), true, &why))
+        throw Exception(translate("Cannot copy ") + file->FullName() + QStringLiteral(": ") + why);
     const ISoundTrackPtr sound = SoundTrack::createFromFile(copy, store);
     if (!sound)
         return false;

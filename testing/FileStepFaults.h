@@ -13,12 +13,13 @@ namespace testing_support {
 
 // The file-system calls of a stretch of a program's work (a take's end, a start's recovery),
 // counted as steps, with one fault at one of them: an errno the call answers instead of being made,
-// a write that takes half of what it was given, or the process killed right after the call (as a
-// power loss ends it). It can also make the file system of a folder look FAT-like (no hard links,
-// no rename that refuses a name, no marks, no birth times), or read-only.
+// a write that takes half of what it was given or nothing, or the process killed right after the
+// call (as a power loss ends it). It can also make the file system of a folder look FAT-like (no
+// hard links, no rename that refuses a name, no kernel copy, no marks, no birth times), or
+// read-only.
 class FileStepFaults final : public platform::files::FileCallHook {
 public:
-    // What happens at the chosen step: an errno, kShortWrite, or kKill.
+    // What happens at the chosen step: an errno, kShortWrite, kWroteNothing, or kKill.
     static constexpr int kKill = -2;
 
     struct Step {
@@ -85,6 +86,8 @@ public:
             return EOPNOTSUPP;
         if (fat && call == FileCall::Link)
             return EPERM;
+        if (fat && call == FileCall::CopyRange)
+            return EOPNOTSUPP;
         if (under(fRefused, path)
             && (call == FileCall::Open || call == FileCall::OpenUnnamed || call == FileCall::Rename
                 || call == FileCall::RenameNoReplace || call == FileCall::Link))
@@ -95,8 +98,9 @@ public:
         fSteps.push_back({ call, path });
         if (step != fAt || fFault == kKill)
             return kMake;
-        // A write that takes part is no fault of any other call.
-        if (fFault == kShortWrite && call != FileCall::Write)
+        // A write that takes part, or nothing, is no fault of any other call.
+        if ((fFault == kShortWrite || fFault == kWroteNothing) && call != FileCall::Write
+            && call != FileCall::CopyRange)
             return kMake;
         fStruck = true;
         return fFault;

@@ -3,7 +3,9 @@
 #include "common/DirectoryInfo.h"
 #include "common/ErrorHandler.h"
 #include "common/FileInfo.h"
+#include "common/PosixFiles.h"
 #include "common/tests/FileFixtures.h"
+#include "platform/files/FileCalls.h"
 #include "platform/files/InProgressFile.h"
 #include "testing/FatStick.h"
 
@@ -189,6 +191,37 @@ TEST(FileInfo, MoveReplacesOnlyWhenAsked)
     EXPECT_FALSE(b->move(nullptr, true));
     EXPECT_FALSE(b->move(FileInfo::create(dir + "/no-such-folder/x.wav"), true));
     EXPECT_EQ(readFile(dir + "/b.wav"), "AAA");
+}
+
+// A move whose new name may not reach the disk (the folder's sync fails) is no move: the file is
+// back under its old name, whether it was moved over nothing or over a file it replaces.
+TEST(FileInfo, AMoveWhoseFolderCannotBeSyncedFails)
+{
+    const QString dir = scratchDir("move-unsynced");
+    for (const bool replace : { false, true }) {
+        SCOPED_TRACE(replace ? "replacing" : "to a free name");
+        writeFile(dir + "/a.wav", "AAA");
+        if (replace)
+            writeFile(dir + "/b.wav", "BBB");
+        bool failed = false;
+        {
+            struct FailSync final : platform::files::FileCallHook {
+                int before(platform::files::FileCall call, const char*) override
+                {
+                    return call == platform::files::FileCall::FolderSync ? EIO : kMake;
+                }
+            } failSync;
+            platform::files::setFileCallHook(&failSync);
+            QString why;
+            failed = !posix_files::moveFile(dir + "/a.wav", dir + "/b.wav", replace, &why);
+            platform::files::setFileCallHook(nullptr);
+            EXPECT_EQ(why, QString::fromLocal8Bit(std::strerror(EIO)));
+        }
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(readFile(dir + "/a.wav"), "AAA");
+        EXPECT_EQ(QFile::exists(dir + "/b.wav"), false);
+        QFile::remove(dir + "/a.wav");
+    }
 }
 
 TEST(FileInfo, MoveAcrossFileSystems)

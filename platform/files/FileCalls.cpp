@@ -18,16 +18,19 @@ __attribute__((visibility("default"))) std::atomic<FileCallHook*> gFileCallHook 
 
 namespace {
 
+// How much of what a writing call was given it takes.
+enum class Taken { All, Half, Nothing };
+
 // Asks the hook; answers the errno to fail with (0: make the call).
-int asked(FileCall call, const char* path, bool* shortWrite = nullptr)
+int asked(FileCall call, const char* path, Taken* taken = nullptr)
 {
     FileCallHook* hook = gFileCallHook.load();
     if (!hook)
         return 0;
     const int answer = hook->before(call, path ? path : "");
-    if (answer == FileCallHook::kShortWrite) {
-        if (shortWrite)
-            *shortWrite = true;
+    if (answer == FileCallHook::kShortWrite || answer == FileCallHook::kWroteNothing) {
+        if (taken)
+            *taken = answer == FileCallHook::kShortWrite ? Taken::Half : Taken::Nothing;
         return 0;
     }
     return answer > 0 ? answer : 0;
@@ -64,6 +67,26 @@ template <class Call> auto through(FileCall call, const char* path, Call make)
     return result;
 }
 
+// A call that writes size bytes, made with as many as the hook lets it take (make(n) writes n):
+// failed as the hook answers, or answering 0 where the hook says it takes nothing.
+template <class Make> ssize_t writing(FileCall call, const char* path, std::size_t size, Make make)
+{
+    Taken taken = Taken::All;
+    if (const int error = asked(call, path, &taken)) {
+        errno = error;
+        return -1;
+    }
+    if (taken == Taken::Nothing)
+        return 0;
+    if (taken == Taken::Half && size > 1)
+        size /= 2;
+    const ssize_t result = make(size);
+    const int error = errno;
+    made(call, path);
+    errno = error;
+    return result;
+}
+
 } // namespace
 
 const char* nameOf(FileCall call)
@@ -87,6 +110,8 @@ const char* nameOf(FileCall call)
         return "unlink";
     case FileCall::Copy:
         return "copy";
+    case FileCall::CopyRange:
+        return "copy-range";
     case FileCall::FolderSync:
         return "folder-sync";
     case FileCall::Statfs:
@@ -119,18 +144,8 @@ int openAt(int folder, const char* path, int flags, mode_t mode)
 
 ssize_t write(int fd, const void* data, std::size_t size)
 {
-    bool shortWrite = false;
-    if (const int error = asked(FileCall::Write, nullptr, &shortWrite)) {
-        errno = error;
-        return -1;
-    }
-    if (shortWrite && size > 1)
-        size /= 2;
-    const ssize_t result = ::write(fd, data, size);
-    const int error = errno;
-    made(FileCall::Write, nullptr);
-    errno = error;
-    return result;
+    return writing(
+        FileCall::Write, nullptr, size, [&](std::size_t taken) { return ::write(fd, data, taken); });
 }
 
 int fsync(int fd)
@@ -177,6 +192,14 @@ int rmdir(const char* path)
 bool copyBegins(const char* path)
 {
     return through(FileCall::Copy, path, [] { return 0; }) == 0;
+}
+
+ssize_t copyRange(int in, off_t* inAt, int out, std::size_t size)
+{
+    // The target's path: a hook may tell file systems apart by it.
+    const std::string path = pathOfOpen(out);
+    return writing(FileCall::CopyRange, path.c_str(), size,
+        [&](std::size_t taken) { return ::copy_file_range(in, inAt, out, nullptr, taken, 0); });
 }
 
 int syncFolder(int fd, const char* path)

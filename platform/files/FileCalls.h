@@ -25,6 +25,7 @@ enum class FileCall {
     Link, // link, linkat
     Unlink, // unlink, unlinkat, rmdir
     Copy, // the start of a copy of one open file into another
+    CopyRange, // a stretch of one open file copied into another by the kernel (copy_file_range)
     FolderSync, // a folder's entries made to reach the disk
     Statfs, // the room a file system has
     // Not steps of a road: what the file system keeps.
@@ -39,8 +40,11 @@ class FileCallHook {
 public:
     // What before() answers: make the call; or fail it with the errno given (a positive number).
     static constexpr int kMake = 0;
-    // Write only: the write takes half of what it was given (at least one byte).
+    // Write and CopyRange only: the call takes half of what it was given (at least one byte).
     static constexpr int kShortWrite = -1;
+    // Write and CopyRange only: the call answers 0, having taken nothing (a device that takes no
+    // more and says no more).
+    static constexpr int kWroteNothing = -3;
 
     virtual ~FileCallHook() = default;
     // Before each call, with the path it names (empty when it works on an open file only).
@@ -70,6 +74,9 @@ int unlinkAt(int folder, const char* name, int flags);
 int rmdir(const char* path);
 // Tells the hook a copy begins; false, with errno set, when it fails there.
 bool copyBegins(const char* path);
+// copy_file_range(2) from the file open as in, at *inAt (its own position when null), into the
+// file open as out at its position.
+ssize_t copyRange(int in, off_t* inAt, int out, std::size_t size);
 // Makes the entries of the folder open as fd reach the disk.
 int syncFolder(int fd, const char* path);
 int statvfs(const char* path, struct ::statvfs* st);

@@ -137,21 +137,24 @@ private:
     std::optional<std::string> fMark;
 };
 
-void syncFolderOf(const fs::path& file)
+std::error_code lastError()
+{
+    return { errno, std::generic_category() };
+}
+
+// Makes the entries of the folder holding file reach the disk; the error when they may not have.
+std::error_code syncFolderOf(const fs::path& file)
 {
     fs::path folder = file.parent_path();
     if (folder.empty())
         folder = ".";
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        calls::syncFolder(fd, folder.c_str());
-        ::close(fd);
-    }
-}
-
-std::error_code lastError()
-{
-    return { errno, std::generic_category() };
+    if (fd < 0)
+        return lastError();
+    const std::error_code synced
+        = calls::syncFolder(fd, folder.c_str()) == 0 ? std::error_code() : lastError();
+    ::close(fd);
+    return synced;
 }
 
 std::uint64_t randomBits()
@@ -338,7 +341,7 @@ void InProgressFile::remove()
     release();
 }
 
-std::error_code InProgressFile::publishAs(const std::filesystem::path& target)
+std::error_code InProgressFile::publishAs(const std::filesystem::path& target, std::error_code* folderSync)
 {
     if (fFd < 0)
         return std::make_error_code(std::errc::bad_file_descriptor);
@@ -352,13 +355,15 @@ std::error_code InProgressFile::publishAs(const std::filesystem::path& target)
     if (const std::error_code error = nameWithoutReplacing(fPath, target))
         return error;
     unmarked.keep();
-    syncFolderOf(target);
+    const std::error_code synced = syncFolderOf(target);
+    if (folderSync)
+        *folderSync = synced;
     fPath = target;
     release();
     return {};
 }
 
-std::error_code InProgressFile::replace(const std::filesystem::path& target)
+std::error_code InProgressFile::replace(const std::filesystem::path& target, std::error_code* folderSync)
 {
     if (fFd < 0)
         return std::make_error_code(std::errc::bad_file_descriptor);
@@ -370,7 +375,9 @@ std::error_code InProgressFile::replace(const std::filesystem::path& target)
     if (calls::rename(fPath.c_str(), target.c_str()) != 0)
         return lastError();
     unmarked.keep();
-    syncFolderOf(target);
+    const std::error_code synced = syncFolderOf(target);
+    if (folderSync)
+        *folderSync = synced;
     fPath = target;
     // Held until it has its final name: until then it is in progress.
     release();

@@ -90,11 +90,14 @@ public:
     // folder, a symbolic link: nothing is replaced, nothing is followed; NameWithoutReplacing.h,
     // also where the file system keeps no hard links), and the working name goes. EEXIST when the
     // name is taken, the file then stays held for another name; any other error leaves it held
-    // too.
-    std::error_code publishAs(const std::filesystem::path& target);
+    // too. The folder is synced after: its error, when folderSync is given, is put there (the file
+    // has its name either way, and is let go of); a caller that must know the name reached the
+    // disk asks for it.
+    std::error_code publishAs(const std::filesystem::path& target, std::error_code* folderSync = nullptr);
     // Renames the complete file over `target`, after its bytes reached the disk, and syncs the
     // folder, so that a power loss right after leaves either the old file or the whole new one.
-    std::error_code replace(const std::filesystem::path& target);
+    // folderSync as for publishAs.
+    std::error_code replace(const std::filesystem::path& target, std::error_code* folderSync = nullptr);
     // Both take the system's mark off once the bytes are on the disk, just before the file gets its
     // final name: a finished file, and any copy of it a user makes with its attributes (cp -a,
     // rsync -X), carries none. A file that keeps its working name gets it back.

@@ -42,16 +42,6 @@ struct Fd {
     }
 };
 
-// Whether the name `to` still denotes the file open as fd: held open, its inode cannot be given to
-// another file, so device and inode say it even where no birth time is kept.
-bool namesOpenFile(const std::filesystem::path& to, int fd)
-{
-    struct stat held { };
-    struct stat named { };
-    return ::fstat(fd, &held) == 0 && held.st_nlink > 0 && ::lstat(to.c_str(), &named) == 0
-        && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
-}
-
 // The final name made exclusively and filled from `from` through the open file, which nobody else
 // is handed: no rename ever lands on the name.
 std::error_code fillExclusiveName(const std::filesystem::path& from, const std::filesystem::path& to)
@@ -86,6 +76,14 @@ std::error_code fillExclusiveName(const std::filesystem::path& from, const std::
 }
 
 } // namespace
+
+bool namesOpenFile(const std::filesystem::path& name, int fd)
+{
+    struct stat held { };
+    struct stat named { };
+    return ::fstat(fd, &held) == 0 && held.st_nlink > 0 && ::lstat(name.c_str(), &named) == 0
+        && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
 
 std::error_code nameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to)
 {

@@ -24,4 +24,8 @@ namespace platform::files {
 // and nothing of it under the new one).
 std::error_code nameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Whether `name` still denotes the file open as fd: held open, its inode cannot be given to another
+// file, so device and inode say it even where no birth time is kept. Never follows a link.
+bool namesOpenFile(const std::filesystem::path& name, int fd);
+
 } // namespace platform::files

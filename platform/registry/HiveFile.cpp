@@ -70,9 +70,12 @@ bool writeWhole(int fd, std::string_view data)
 {
     while (!data.empty()) {
         const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        if (n < 0 && errno == EINTR)
+            continue;
+        // A write that takes nothing would be tried for ever.
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
             return false;
         }
         data.remove_prefix(static_cast<std::size_t>(n));

@@ -52,6 +52,8 @@ public:
     int open(const std::filesystem::path& file);
     void close();
     bool isOpen() const { return fFile >= 0; }
+    // The open file, for a caller that copies from it; -1 when none is open.
+    int fd() const { return fFile; }
 
     std::uint64_t size() const override { return fSize; }
     int readAt(std::uint64_t offset, std::span<std::uint8_t> out) const override;

@@ -1,5 +1,6 @@
 #include "TagFileRewrite.h"
 
+#include "platform/files/ByteCopy.h"
 #include "platform/files/FileOwner.h"
 
 #include <cerrno>
@@ -43,30 +44,6 @@ TagResult openFailure(int error)
     return error == ENOENT || error == ENOTDIR ? kTagsFileNotFound : kTagsAccessDenied;
 }
 
-bool copyAll(int from, int to)
-{
-    char buf[1 << 16];
-    for (;;) {
-        const ssize_t got = ::read(from, buf, sizeof buf);
-        if (got == 0)
-            return true;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(to, buf + done, static_cast<std::size_t>(got - done));
-            if (put < 0) {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            done += put;
-        }
-    }
-}
-
 } // namespace
 
 TagFileRewrite::~TagFileRewrite()
@@ -99,8 +76,8 @@ TagResult TagFileRewrite::begin(const std::filesystem::path& target)
         return kTagsAccessDenied;
     m_work = pattern;
     // The copy becomes the user's file: it keeps that file's owner, group and mode.
-    if (!platform::files::takeOwnerAndMode(work.get(), info) || !copyAll(source.get(), work.get())
-        || !work.close())
+    if (!platform::files::takeOwnerAndMode(work.get(), info)
+        || !platform::files::copyAllBytes(source.get(), work.get()) || !work.close())
         return kTagsWriteFault;
     return kTagsOk;
 }

@@ -1,6 +1,7 @@
 #include "sounds/takes/HeldCapture.h"
 
 #include "common/PosixFiles.h"
+#include "platform/files/ByteCopy.h"
 #include "platform/files/FileCalls.h"
 
 #include <QFile>
@@ -12,7 +13,6 @@
 #include <tuple>
 #include <unistd.h>
 #include <utility>
-#include <vector>
 
 namespace tellora {
 
@@ -89,26 +89,9 @@ bool HeldCapture::copyTo(const QString& target, QString* error) const
     // The first failure, of the file it happened to; the target is closed either way.
     QString failedFile;
     int failure = 0;
-    std::vector<char> block(1 << 20);
-    for (off_t at = 0; failure == 0;) {
-        const ssize_t got = ::pread(fFd, block.data(), block.size(), at);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            if (got < 0)
-                std::tie(failedFile, failure) = std::pair(fPath, errno);
-            break;
-        }
-        for (ssize_t done = 0; done < got && failure == 0;) {
-            const ssize_t put
-                = platform::files::calls::write(out, block.data() + done, static_cast<size_t>(got - done));
-            if (put >= 0)
-                done += put;
-            else if (errno != EINTR)
-                std::tie(failedFile, failure) = std::pair(target, errno);
-        }
-        at += got;
-    }
+    bool readFailed = false;
+    if (!platform::files::copyAllBytesFrom(fFd, 0, out, &readFailed))
+        std::tie(failedFile, failure) = std::pair(readFailed ? fPath : target, errno);
     if (failure == 0 && platform::files::calls::fsync(out) != 0)
         std::tie(failedFile, failure) = std::pair(target, errno);
     if (::close(out) != 0 && failure == 0)

@@ -2,6 +2,7 @@
 
 #include "common/PosixFiles.h"
 #include "common/Translation.h"
+#include "platform/files/ByteCopy.h"
 #include "platform/files/FileOwner.h"
 #include "platform/files/InProgressFile.h"
 #include "platform/riff/LittleEndian.h"
@@ -126,23 +127,6 @@ bool fail(QString* error, const QString& why)
     return false;
 }
 
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 QString errnoText()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
@@ -205,21 +189,16 @@ bool writePcmTakes(const QStringList& sources, int fd, const QString& title, QSt
     if (parts.empty())
         return fail(error, translate("no recorded sound in ") + sources.join(QStringLiteral(", ")));
     const QByteArray header = headerFor(whole, title);
-    if (!writeAll(fd, reinterpret_cast<const std::uint8_t*>(header.constData()),
+    if (!platform::files::writeAll(fd, reinterpret_cast<const std::uint8_t*>(header.constData()),
             static_cast<std::size_t>(header.size())))
         return fail(error, errnoText());
-    std::vector<std::uint8_t> block(1 << 20);
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const PcmLayout& layout = parts[i].layout;
-        for (std::uint64_t done = 0; done < layout.audioSize;) {
-            const std::size_t n
-                = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), layout.audioSize - done));
-            if (parts[i].in->readAt(layout.audioStart + done, std::span(block.data(), n)) != 0)
-                return fail(error, translate("cannot read ") + sources[static_cast<qsizetype>(i)]);
-            if (!writeAll(fd, block.data(), n))
-                return fail(error, errnoText());
-            done += n;
-        }
+        bool readFailed = false;
+        if (!platform::files::copyBytes(
+                parts[i].in->fd(), static_cast<off_t>(layout.audioStart), layout.audioSize, fd, &readFailed))
+            return fail(error,
+                readFailed ? translate("cannot read ") + sources[static_cast<qsizetype>(i)] : errnoText());
     }
     return true;
 }

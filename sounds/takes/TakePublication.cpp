@@ -8,6 +8,7 @@
 #include "platform/files/FileOwner.h"
 #include "platform/files/InProgressFile.h"
 #include "platform/files/NameWithoutReplacing.h"
+#include "platform/files/NamingSteps.h"
 #include "sounds/takes/TakeNames.h"
 
 #include <QCryptographicHash>
@@ -54,6 +55,13 @@ struct Fd {
             ::close(fd);
     }
 };
+
+// The error of a folder's sync that failed after a name was made: never one that says the name
+// was taken (the next name would be tried, and its sync may fail too).
+int unsynced(int error)
+{
+    return error == EEXIST ? EIO : error;
+}
 
 Result failed(int error, const QString& where)
 {
@@ -211,9 +219,60 @@ std::optional<Result> renamed(const QString& source, const Destination& to, cons
     // device, yet no rename crosses them. The bytes are copied as to another file system.
     if (result.error == EXDEV)
         return std::nullopt;
-    if (result.placed())
-        posix_files::syncFolderOf(result.file);
+    // A name that may not reach the disk is no place: the file goes back where it was, for the
+    // record to keep.
+    if (result.placed() && !posix_files::syncFolderOf(result.file)) {
+        const int error = errno;
+        if (!platform::files::nameWithoutReplacing(native(result.file), native(source))) {
+            posix_files::syncFolderOf(source);
+            return failed(error, to.folder);
+        }
+        qCWarning(lcSoundMgr) << "the take stays in" << result.file << "though its folder may not keep it";
+    }
     return result;
+}
+
+// Where the folder keeps no marks (FAT and exFAT, which keep no hard links either), the take's
+// name is made, exclusively, and filled straight from the source: written once, where a working
+// copy beside the name would be written a second time into the name. The size and digest written
+// down before the name is made say which bytes it will hold: a kill while it is filled leaves a
+// prefix of the source under it, which the next start finishes from the source in the record.
+// Never replaces (a take that is to replace a file goes the copy road); nullopt where the source
+// is no regular file to copy.
+std::optional<Result> filledInPlace(const QString& source, const Destination& to, const WriteDown& writeDown)
+{
+    Fd in { platform::files::calls::open(posix_files::nativePath(source).constData(),
+        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) };
+    struct stat file { };
+    if (in.fd < 0 || ::fstat(in.fd, &file) != 0 || !S_ISREG(file.st_mode))
+        return std::nullopt;
+    const Published what = describe(source, in.fd, false);
+    return place(to, what, writeDown, [&](const QString& target, bool) -> std::error_code {
+        const std::string name = native(target);
+        Fd out { platform::files::calls::open(
+            name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600) };
+        if (out.fd < 0)
+            return { errno, std::generic_category() };
+        platform::files::reachedNamingStep(platform::files::NamingStep::NameMade);
+        // What is not filled, or may not reach the disk, goes again while the name is still ours.
+        const auto dropped = [&](int error) -> std::error_code {
+            if (platform::files::namesOpenFile(name, out.fd))
+                platform::files::calls::unlink(name.c_str());
+            return { error, std::generic_category() };
+        };
+        giveMode(out.fd, to);
+        if (!platform::files::copyAllBytesFrom(in.fd, 0, out.fd)
+            || platform::files::calls::fsync(out.fd) != 0)
+            return dropped(errno);
+        const struct timespec times[2] = { file.st_atim, file.st_mtim };
+        ::futimens(out.fd, times);
+        // Another writer's file under the name meanwhile keeps it.
+        if (!platform::files::namesOpenFile(name, out.fd))
+            return { EEXIST, std::generic_category() };
+        if (!posix_files::syncFolderOf(target))
+            return dropped(unsynced(errno));
+        return {};
+    });
 }
 
 bool copyInto(const QString& source, int out, QString* why)
@@ -258,6 +317,10 @@ Result publish(const Source& source, const Destination& to, const WriteDown& wri
         if (!source.fill) {
             if (std::optional<Result> done = renamed(source.path, to, writeDown))
                 return *done;
+            if (!to.replaces && !platform::files::keepsMarks(native(to.folder))) {
+                if (std::optional<Result> done = filledInPlace(source.path, to, writeDown))
+                    return *done;
+            }
         }
         // The working file's name is written down before the file is made: a kill at any moment
         // after leaves nothing beside the name that the note does not name.
@@ -295,7 +358,19 @@ Result publish(const Source& source, const Destination& to, const WriteDown& wri
         }
         const Published what = describe(QString(), out.fd(), marked);
         Result result = place(to, what, writeDown, [&](const QString& target, bool replace) {
-            return replace ? out.replace(native(target)) : out.publishAs(native(target));
+            std::error_code synced;
+            const std::error_code named
+                = replace ? out.replace(native(target), &synced) : out.publishAs(native(target), &synced);
+            if (named || !synced)
+                return named;
+            // A name that may not reach the disk is no place: the name goes (where it still holds
+            // this file, or where no links are kept the copy of it made there), and the take stays
+            // whole in its source for the record to keep.
+            Published there = what;
+            there.path = target;
+            if (there.isInPlace())
+                platform::files::calls::unlink(native(target).c_str());
+            return std::error_code(unsynced(synced.value()), std::generic_category());
         });
         if (!result.placed())
             out.remove();

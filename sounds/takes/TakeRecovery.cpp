@@ -5,6 +5,7 @@
 #include "common/PosixFiles.h"
 #include "common/SystemInfo.h"
 #include "common/Translation.h"
+#include "platform/files/ByteCopy.h"
 #include "platform/files/FileCalls.h"
 #include "platform/files/FileOwner.h"
 #include "platform/files/InProgressFile.h"
@@ -279,32 +280,15 @@ QString stemFor(const TakeNote& note, const Source& source)
 
 bool copyBytes(const QString& source, int fd, QString* error)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *error = in.errorString();
-        return false;
-    }
-    QByteArray block;
-    while (!(block = in.read(1 << 20)).isEmpty()) {
-        const char* data = block.constData();
-        qsizetype rest = block.size();
-        while (rest > 0) {
-            const ssize_t n = platform::files::calls::write(fd, data, static_cast<size_t>(rest));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                *error = QString::fromLocal8Bit(std::strerror(n == 0 ? ENOSPC : errno));
-                return false;
-            }
-            data += n;
-            rest -= n;
-        }
-    }
-    if (in.error() != QFileDevice::NoError) {
-        *error = in.errorString();
-        return false;
-    }
-    return true;
+    const int in = ::open(posix_files::nativePath(source).constData(),
+        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const bool copied = in >= 0 && platform::files::copyAllBytes(in, fd);
+    const int failure = errno;
+    if (in >= 0)
+        ::close(in);
+    if (!copied)
+        *error = source + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(failure));
+    return copied;
 }
 
 // The take written by write into a working file in folder, written down in the note and given

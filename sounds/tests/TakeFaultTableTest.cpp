@@ -75,7 +75,7 @@ const Road kRoads[] = {
 
 struct Fault {
     const char* name;
-    int answer; // an errno, FileCallHook::kShortWrite
+    int answer; // an errno, FileCallHook::kShortWrite, FileCallHook::kWroteNothing
 };
 
 const Fault kFaults[] = {
@@ -85,6 +85,7 @@ const Fault kFaults[] = {
     { "EPERM", EPERM },
     { "EEXIST", EEXIST },
     { "ShortWrite", platform::files::FileCallHook::kShortWrite },
+    { "WroteNothing", platform::files::FileCallHook::kWroteNothing },
 };
 
 // Rows that show a fault being mended elsewhere right now, kept out of the table until the mend
@@ -401,6 +402,15 @@ protected:
         }
     }
 
+    // Whether a fault at the step (counted in the first voice folder) fails the sync of the voice
+    // folder after a name was made there: the name may then not last, and the take is not taken
+    // for stored.
+    bool namesMayNotLast(const FileStepFaults::Step& step, const Fault& fault) const
+    {
+        return step.call == FileCall::FolderSync && fs::path(step.path) == voiceRoot / "voice0"
+            && fault.answer > 0;
+    }
+
     // The faults of the case, made FAT-like in each voice folder of a FAT-like road.
     FileStepFaults* fileSteps = nullptr;
     fs::path voiceRoot;
@@ -436,6 +446,13 @@ TEST_P(TakeFaultTable, EveryStepOfTheEnd)
         ASSERT_EQ(seen.size(), 1u) << "without a fault the take is stored at Stop";
         ASSERT_TRUE(isWholeTake(seen.front())) << seen.front();
     }
+    // Where the voice folder keeps no links, the take is written once, into its name: no file is
+    // made beside it first.
+    if (p.road.fatLike)
+        for (const FileStepFaults::Step& step : steps)
+            if (step.call == FileCall::Open && fs::path(step.path).parent_path() == voice
+                && fs::path(step.path).filename().string().front() == '.')
+                ADD_FAILURE() << "written beside its name first: " << step.path;
     for (int n = 0; n < static_cast<int>(steps.size()); ++n) {
         const std::string row = nameOf(p.road) + " " + p.fault.name + " end " + std::to_string(n) + " "
             + platform::files::nameOf(steps[n].call) + " " + steps[n].path;
@@ -447,6 +464,10 @@ TEST_P(TakeFaultTable, EveryStepOfTheEnd)
         std::vector<fs::path> seen, hidden;
         listVoice(seen, hidden);
         expectToldTruly(seen);
+        if (namesMayNotLast(steps[n], p.fault)) {
+            EXPECT_TRUE(seen.empty()) << "stored where its name may not last: " << seen.front();
+            EXPECT_EQ(records().size(), 1u) << "the take's record went though its name may not last";
+        }
         // The next start.
         UnfinishedTakes::recover();
         expectTheRule("after the next start");
@@ -520,6 +541,10 @@ TEST_P(TakeFaultTable, EveryStepOfTheRecovery)
         // What this start says it put in is there, whole.
         for (const QString& file : result.recovered)
             EXPECT_TRUE(isWholeTake(file.toStdString())) << file.toStdString();
+        if (namesMayNotLast(steps[n], p.fault)) {
+            EXPECT_TRUE(result.recovered.isEmpty()) << "put in where its name may not last";
+            EXPECT_EQ(records().size(), 1u) << "the take's record went though its name may not last";
+        }
         // The start after it.
         UnfinishedTakes::recover();
         expectTheRule("after the start after");
