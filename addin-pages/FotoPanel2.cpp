@@ -822,7 +822,7 @@ void FotoPanel2::addGreetingCard()
 {
     const std::shared_ptr<GreetingCardBrowser> browser = GreetingCardBrowser::instance();
     if (!browser) {
-        beep();
+        ErrorHandler::instance().warn(GreetingCardBrowser::missingText());
         return;
     }
     QPointer<FotoPanel2> self(this);

@@ -2,6 +2,7 @@
 
 #include "common/EInOutError.h"
 #include "common/Translation.h"
+#include "common/ZipFileTarget.h"
 #include "platform/loader/OutsideLibraries.h"
 
 #include <QFile>
@@ -30,15 +31,20 @@ ZipWriter::ZipWriter(const QString& path)
     if (std::string missing; !platform::loader::libzip().loads(&missing))
         throw EInOutError(
             translate("Cannot create the archive %1: %2").arg(path, QString::fromStdString(missing)));
-    int code = 0;
-    zip* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    QString reason;
+    zip_source_t* target = zip_file_target::create(path, &reason);
+    if (!target)
+        throw EInOutError(translate("Cannot create the archive %1: %2").arg(path, reason));
+    zip_error_t error;
+    zip_error_init(&error);
+    zip* archive = zip_open_from_source(target, ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!archive) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        const QString reason = QString::fromUtf8(zip_error_strerror(&error));
+        reason = QString::fromUtf8(zip_error_strerror(&error));
         zip_error_fini(&error);
+        zip_source_free(target);
         throw EInOutError(translate("Cannot create the archive %1: %2").arg(path, reason));
     }
+    zip_error_fini(&error);
     fArchive.reset(archive);
 }
 

@@ -12,9 +12,10 @@ struct zip;
 namespace tellora {
 
 // A new zip archive written through libzip. Entries are deflated in the order they are added
-// and kept in memory until close; libzip then writes a temporary file beside the archive and
-// renames it, so a failure leaves whatever was at the path before. An archive that is never
-// closed is discarded.
+// and kept in memory until close; the archive is then written into a working file of the suite's
+// beside the path and renamed over it (common/ZipFileTarget.h), so a failure or a kill leaves
+// whatever was at the path before, and a kill nothing else but a working file the suite knows
+// for its own. An archive that is never closed is discarded.
 //
 // One writer is used by one thread at a time.
 class TELLORA_COMMON_EXPORT ZipWriter {

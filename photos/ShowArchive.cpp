@@ -12,15 +12,11 @@
 #include "photos/ZavXMLContainer.h"
 #include "photos/ZavXMLSlideShow.h"
 #include "photos/ZavZipArchiveSaver.h"
-#include "platform/files/FileOwner.h"
 
 #include <QFileInfo>
-#include <QRandomGenerator>
-#include <QScopeGuard>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tellora {
@@ -95,34 +91,6 @@ IFileInfoPtr fileLinkedTo(const IFileInfoPtr& target)
     return FileInfo::create(canonical.isEmpty() ? info.symLinkTarget() : canonical);
 }
 
-// A fresh hidden name beside target for the archive while it is written: in the target's own
-// folder (its file system, never the memory a temporary folder may live in), renamed over the
-// target once whole.
-QString workingNameBeside(const IFileInfoPtr& target)
-{
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    for (;;) {
-        QString name = QStringLiteral(".") + target->Name() + QStringLiteral(".");
-        for (int i = 0; i < 6; ++i)
-            name += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)]);
-        const QString path = target->Directory()->FullName() + QLatin1Char('/') + name;
-        if (!posix_files::entryExists(path))
-            return path;
-    }
-}
-
-// The bytes of the file at path on the disk; false, with the system's reason, when they cannot be.
-bool syncFile(const QString& path, QString& reason)
-{
-    const int fd = ::open(posix_files::nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
-    const bool synced = fd >= 0 && ::fsync(fd) == 0;
-    if (!synced)
-        reason = QString::fromLocal8Bit(std::strerror(errno));
-    if (fd >= 0)
-        ::close(fd);
-    return synced;
-}
-
 } // namespace
 
 const qint64 ShowArchive::kMaxCarriedBytes = UnpackedShow::kMaxBytes;
@@ -142,9 +110,7 @@ void ShowArchive::write(
     const IFileInfoPtr target = fileLinkedTo(asked);
     if (const QString why = whyNotWritable(target); !why.isEmpty())
         throw EInOutError(cannotWrite(target, why));
-    const IFileInfoPtr work = FileInfo::create(workingNameBeside(target));
-    const auto dropWork = qScopeGuard([&work] { work->deleteFile(); });
-    auto saver = std::make_unique<ZavZipArchiveSaver>(work);
+    auto saver = std::make_unique<ZavZipArchiveSaver>(target);
     saver->setKeepsSoundsAsTheyAre(true);
     std::unique_ptr<ZavArchive> archive = openCarriedFrom(carriedFrom);
     if (archive)
@@ -160,21 +126,11 @@ void ShowArchive::write(
         document.save(*archive);
         archive->close();
     } catch (const Exception& e) {
-        // The user hears of the archive they saved, not of the working file.
+        // Written into a working file of the suite's beside the target and renamed over it once
+        // whole (ZipWriter), so a failure or a kill leaves the target as it was. The user hears
+        // of the archive they saved, not of the working file.
         throw EInOutError(cannotWrite(target, e.message()));
     }
-    // A new archive gets the mode any new file of the user's gets; one that replaces an archive
-    // keeps that one's.
-    struct stat replaced { };
-    const bool replaces = ::stat(posix_files::nativePath(target->FullName()).constData(), &replaced) == 0;
-    ::chmod(posix_files::nativePath(work->FullName()).constData(),
-        replaces ? replaced.st_mode & 07777 : platform::files::modeOfNewFiles());
-    // Whole on the disk before it takes the archive's name: a power loss leaves the old archive or
-    // the new one.
-    QString reason;
-    if (!syncFile(work->FullName(), reason)
-        || !posix_files::moveFile(work->FullName(), target->FullName(), true, &reason))
-        throw EInOutError(cannotWrite(target, reason));
 }
 
 } // namespace tellora

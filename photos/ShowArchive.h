@@ -13,9 +13,10 @@ namespace tellora {
 // no file outside itself: what a show received as an archive is saved as, since the folder it was
 // unpacked into goes when it closes.
 //
-// The archive is made whole in the working folder, then takes the target's place through a
-// working file beside the target and a rename (posix_files::copyFile), so a failure, a full disk
-// or a kill leaves an existing archive as it was. Photos and comments are stored as they are
+// The archive is written into a working file of the suite's beside the target (hidden, marked as
+// the suite's) and renamed over the target once whole and on the disk, so a failure, a full disk
+// or a kill leaves an existing archive as it was, and a kill leaves only a working file that a
+// later start knows for the suite's and sweeps. Photos and comments are stored as they are
 // (comments not converted). Whatever else the archive the show came from held besides its
 // photos and comments (a movie, thumbnails, an introduction, other elements of its document) is
 // carried over as it was; entries of it that cannot be read are left out.

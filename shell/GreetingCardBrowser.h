@@ -25,6 +25,8 @@ public:
     // The installed browser; null when none is.
     static std::shared_ptr<GreetingCardBrowser> instance();
     static void setInstance(std::shared_ptr<GreetingCardBrowser> browser);
+    // What the user is told when a card is asked for and no browser is installed.
+    static QString missingText();
 };
 
 } // namespace tellora

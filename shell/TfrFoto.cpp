@@ -468,7 +468,7 @@ void TfrFoto::addGreetingCard()
 {
     const std::shared_ptr<GreetingCardBrowser> browser = GreetingCardBrowser::instance();
     if (!browser) {
-        beep();
+        ErrorHandler::instance().warn(GreetingCardBrowser::missingText());
         return;
     }
     QPointer<TfrFoto> self(this);
@@ -480,14 +480,32 @@ void TfrFoto::addGreetingCard()
         });
 }
 
+namespace {
+
+// Why the card at url was not added, in the words every card that did not come is told with.
+void tellCardNotFetched(const QString& url, const QString& why)
+{
+    ErrorHandler::instance().warn(
+        translate("The greeting card could not be fetched from ") + url + QStringLiteral(": ") + why);
+}
+
+} // namespace
+
 void fetchGreetingCard(
     const QString& cardUrl, QObject* receiver, std::function<void(const QString& file)> onPicture)
 {
     // The address comes from a web page: only a picture of the site is fetched.
     const QUrl url(cardUrl);
     const QUrl site = ServiceAddresses::productSite();
-    if (!platform::net::isWebAddress(url) || !platform::net::sameServer(url, site)) {
-        UserDialogs::instance()->beep();
+    if (!platform::net::isWebAddress(url)) {
+        tellCardNotFetched(
+            cardUrl, translate("it is no web address; cards come only from %1").arg(site.toDisplayString()));
+        return;
+    }
+    if (!platform::net::sameServer(url, site)) {
+        tellCardNotFetched(cardUrl,
+            translate("it is an address of another site; cards come only from %1")
+                .arg(site.toDisplayString()));
         return;
     }
     const IFileInfoPtr file = SystemInfo::getTemporaryFile(
@@ -511,8 +529,7 @@ void fetchGreetingCard(
             const TFoDownloadProgress* progress = done ? done->progressWindow() : nullptr;
             // The user who cancelled knows; anyone else is told why nothing came.
             if (alive && done && !(progress && progress->Cancelled()))
-                ErrorHandler::instance().warn(translate("The greeting card could not be fetched from ")
-                    + done->Loader()->URL() + QStringLiteral(": ") + done->Loader()->failureText());
+                tellCardNotFetched(done->Loader()->URL(), done->Loader()->failureText());
             return;
         }
         onPicture(path);

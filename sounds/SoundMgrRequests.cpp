@@ -98,7 +98,8 @@ void SoundMgr::doRecord()
     doRecord(nullptr, false);
 }
 
-void SoundMgr::doRecord(const ISoundTrackPtr& sound, bool append, TakeOwner owner, TakeFile file)
+void SoundMgr::doRecord(
+    const ISoundTrackPtr& sound, bool append, TakeOwner owner, TakeFile file, TakeStart start)
 {
     if (!fState->isIdle()) {
         fState->doRecord(sound, append);
@@ -108,6 +109,7 @@ void SoundMgr::doRecord(const ISoundTrackPtr& sound, bool append, TakeOwner owne
     // started no take leaves no owner behind for a later one.
     fTakeOwner = owner;
     fTakeFile = file;
+    fTakeStart = start;
     fLateTakeErrors = false;
     try {
         fState->doRecord(sound, append);

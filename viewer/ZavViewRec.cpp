@@ -10,6 +10,7 @@
 #include "sounds/SoundTrackFactory.h"
 #include "sounds/takes/UnfinishedTakes.h"
 #include "viewer/FotoShowPhotoView.h"
+#include "viewer/LeftoverSweep.h"
 #include "viewer/RecorderRegistrationOnceShown.h"
 #include "viewer/TfoFotoShow2.h"
 #include "wizards/ProgramServices.h"
@@ -32,6 +33,8 @@ int main(int argc, char* argv[])
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     tellora::TfoFotoShow2::readFirstPhotoAhead(arguments);
+    // What killed turns and saves left beside the photo or show goes, off the window's thread.
+    tellora::leftover_sweep::start(tellora::leftover_sweep::folderOf(arguments));
     tellora::installProgramServices();
     tellora::AppProps::createInstance(QStringLiteral("zavviewer"));
     tellora::TFoMessenger::getInstance();

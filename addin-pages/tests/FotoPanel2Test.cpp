@@ -370,8 +370,11 @@ TEST_F(FotoPanel2Test, AGreetingCardChosenOnItsPageIsFetchedAndAdded)
         QStringLiteral("/cards/error.html"), testing_support::HttpAnswer::sized("<html>gone</html>"));
 
     FotoPanel2& p = openPanel();
+    reports.clear();
     p.executeTeaserAction(962, false);
-    EXPECT_EQ(dialogs->beeps, 1) << "no greeting-card page without the browser window";
+    // No greeting-card page without the browser window: the user is told so, not beeped at.
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].text, GreetingCardBrowser::missingText());
 
     auto browser = std::make_shared<FakeCardBrowser>();
     GreetingCardBrowser::setInstance(browser);
@@ -391,14 +394,23 @@ TEST_F(FotoPanel2Test, AGreetingCardChosenOnItsPageIsFetchedAndAdded)
     ASSERT_TRUE(processEventsUntil([&] { return !reports.empty(); }, 10000));
     EXPECT_TRUE(reports[0].text.startsWith("The greeting card could not be fetched from " + page))
         << reports[0].text.toStdString();
-    EXPECT_EQ(dialogs->beeps, 1);
+    EXPECT_EQ(photos(), nullptr);
+
+    // An address of another site is refused before anything is fetched, in words too.
+    reports.clear();
+    const QString foreign = QStringLiteral("http://127.0.0.1:9/cards/birthday.jpg");
+    browser->handler(&browser->page, foreign);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].text.startsWith("The greeting card could not be fetched from " + foreign))
+        << reports[0].text.toStdString();
+    EXPECT_TRUE(reports[0].text.contains("cards come only from")) << reports[0].text.toStdString();
     EXPECT_EQ(photos(), nullptr);
 
     browser->handler(&browser->page, server.url(QStringLiteral("/cards/birthday.jpg")).toString());
     ASSERT_TRUE(processEventsUntil([&] { return photos() && photos()->getImageCount() == 1; }, 10000));
     EXPECT_TRUE(photos()->getImage(0)->Name().startsWith(QLatin1String("greetingcard")));
     EXPECT_EQ(QImageReader(photos()->getImage(0)->FullName()).size(), QSize(300, 200));
-    EXPECT_EQ(dialogs->beeps, 1);
+    EXPECT_EQ(dialogs->beeps, 0);
     EXPECT_EQ(reports.size(), 1u);
 }
 

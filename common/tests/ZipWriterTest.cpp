@@ -4,11 +4,16 @@
 #include "common/ZipReader.h"
 #include "common/ZipWriter.h"
 #include "common/tests/FileFixtures.h"
+#include "platform/files/InProgressFile.h"
 #include "testing/ExternalProgram.h"
 #include "testing/FileSizeLimit.h"
 
 #include <QDir>
 #include <QRandomGenerator>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace tellora;
 
@@ -71,4 +76,50 @@ TEST(ZipWriter, AFailedWriteLeavesWhatWasThereAndNoStrayFiles)
         zip.add("a.txt", "a");
     }
     EXPECT_EQ(readFile(path), "the archive from before");
+}
+
+// A program killed while it writes an archive leaves the archive from before and, beside it, only a
+// working file carrying the suite's mark, which a later start knows for a leftover and sweeps; the
+// archive is then written whole as ever.
+TEST(ZipWriter, AKillWhileTheArchiveIsWrittenLeavesOnlyAMarkedWorkingFile)
+{
+    const QString dir = scratchDir("zipkilled");
+    const QString path = dir + "/show.zav";
+    writeFile(path, "the archive from before");
+
+    // Ended by the file-size limit while it writes, as a kill ends it.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit noCore { 0, 0 };
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        ZipWriter zip(path);
+        zip.add("big.bin", noise(300000));
+        rlimit limit { 64 * 1024, 64 * 1024 };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            zip.close();
+        } catch (...) {
+        }
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself: " << WEXITSTATUS(status);
+
+    EXPECT_EQ(readFile(path), "the archive from before");
+    QStringList left = QDir(dir).entryList(QDir::Files | QDir::Hidden);
+    left.removeOne(QStringLiteral("show.zav"));
+    ASSERT_EQ(left.size(), 1) << left.join(u' ').toStdString();
+    const std::vector<std::filesystem::path> known
+        = platform::files::abandonedIn(QFile::encodeName(dir).toStdString());
+    ASSERT_EQ(known.size(), 1u) << "the leftover " << left.first().toStdString() << " carries no mark";
+    EXPECT_EQ(QFile::decodeName(known.front().filename().c_str()), left.first());
+    EXPECT_EQ(platform::files::workingFileTarget(known.front().filename().string()), "show.zav");
+
+    ZipWriter zip(path);
+    zip.add("a.txt", "a");
+    zip.close();
+    EXPECT_EQ(ZipReader(path).read("a.txt", 10), "a");
 }

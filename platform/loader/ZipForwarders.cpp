@@ -22,7 +22,11 @@ ZIP_FORWARD(void, zip_discard, (zip_t * archive), (archive))
 ZIP_FORWARD(void, zip_error_fini, (zip_error_t * error), (error))
 ZIP_FORWARD(void, zip_error_init, (zip_error_t * error), (error))
 ZIP_FORWARD(void, zip_error_init_with_code, (zip_error_t * error, int code), (error, code))
+ZIP_FORWARD(
+    void, zip_error_set, (zip_error_t * error, int zipError, int systemError), (error, zipError, systemError))
 ZIP_FORWARD(const char*, zip_error_strerror, (zip_error_t * error), (error))
+ZIP_FORWARD(zip_int64_t, zip_error_to_data, (const zip_error_t* error, void* data, zip_uint64_t length),
+    (error, data, length))
 ZIP_FORWARD(int, zip_fclose, (zip_file_t * file), (file))
 ZIP_FORWARD(zip_int64_t, zip_file_add,
     (zip_t * archive, const char* name, zip_source_t* source, zip_flags_t flags),
@@ -60,6 +64,8 @@ ZIP_FORWARD(zip_source_t*, zip_source_buffer_create,
     (const void* data, zip_uint64_t length, int freep, zip_error_t* error), (data, length, freep, error))
 ZIP_FORWARD(int, zip_source_close, (zip_source_t * source), (source))
 ZIP_FORWARD(void, zip_source_free, (zip_source_t * source), (source))
+ZIP_FORWARD(zip_source_t*, zip_source_function_create,
+    (zip_source_callback callback, void* userdata, zip_error_t* error), (callback, userdata, error))
 ZIP_FORWARD(void, zip_source_keep, (zip_source_t * source), (source))
 ZIP_FORWARD(int, zip_source_open, (zip_source_t * source), (source))
 ZIP_FORWARD(zip_int64_t, zip_source_read, (zip_source_t * source, void* buffer, zip_uint64_t length),

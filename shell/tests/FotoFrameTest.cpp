@@ -491,7 +491,7 @@ TEST_F(FotoFrameTest, ThePreviewComesBackWhereItWasLeft)
 }
 
 // A greeting card is a picture of the product site: only that is fetched and added. Anything else
-// beeps and leaves nothing behind: a page, a local file, a picture of another server (also by a
+// is told in words and leaves nothing behind: a page, a local file, a picture of another server (also by a
 // redirect), and a "picture" no card is (one without end, one announced far larger than any
 // picture a page offers, one whose header claims more pixels than photos have, a progressive one
 // whose reading would hold more than a card needs beside the browser).
@@ -535,8 +535,12 @@ TEST_F(FotoFrameTest, AGreetingCardIsDownloadedAndAddedOnlyWhenItIsAPictureOfThe
 
     TfrFoto& frame = openWithFrame();
     dialogs->beeps = 0;
+    reports.clear();
     window->executeAction(ACTION_ECARD, false);
-    EXPECT_EQ(dialogs->beeps, 1) << "no greeting-card page without the browser window";
+    // No greeting-card page without the browser window: the user is told so, not beeped at.
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].text, GreetingCardBrowser::missingText());
+    EXPECT_EQ(dialogs->beeps, 0);
 
     auto browser = std::make_shared<testing_support::FakeCardBrowser>();
     GreetingCardBrowser::setInstance(browser);
@@ -554,7 +558,7 @@ TEST_F(FotoFrameTest, AGreetingCardIsDownloadedAndAddedOnlyWhenItIsAPictureOfThe
         QString url;
         bool added;
         bool fetched;
-        // The words a fetched card that is not added is told with; a card never fetched beeps.
+        // The words a card that is not added is told with, fetched or not.
         const char* why = "";
         // The requests it makes of the site when fetched: a redirect to itself asks until the
         // download stops following.
@@ -564,8 +568,10 @@ TEST_F(FotoFrameTest, AGreetingCardIsDownloadedAndAddedOnlyWhenItIsAPictureOfThe
     const Case cases[] = {
         { "a card picture", site("/cards/birthday.jpg"), true, true },
         { "a web page", site("/cards/page.html"), false, true, "not a picture" },
-        { "a local file", QUrl::fromLocalFile(red).toString(), false, false },
-        { "a picture of another server", elsewhere.url(QStringLiteral("/x.jpg")).toString(), false, false },
+        { "a local file", QUrl::fromLocalFile(red).toString(), false, false,
+            "no web address; cards come only from" },
+        { "a picture of another server", elsewhere.url(QStringLiteral("/x.jpg")).toString(), false, false,
+            "another site; cards come only from" },
         { "a redirect to another server", site("/cards/away.jpg"), false, true, "may not be fetched" },
         { "a picture larger than photos are", site("/cards/claims.jpg"), false, true, "not a picture" },
         { "a progressive picture costing more than a card", site("/cards/costly.jpg"), false, true,
@@ -596,16 +602,13 @@ TEST_F(FotoFrameTest, AGreetingCardIsDownloadedAndAddedOnlyWhenItIsAPictureOfThe
             EXPECT_TRUE(files[0].section('/', -1).startsWith(QStringLiteral("greetingcard")));
             EXPECT_EQ(QImageReader(files[0]).size(), QSize(320, 200));
             EXPECT_EQ(dialogs->beeps, 0);
-        } else if (*c.why) {
+        } else {
             ASSERT_EQ(reports.size(), 1u);
             const QString words = reports[0].text;
             EXPECT_TRUE(words.startsWith("The greeting card could not be fetched from " + c.url))
                 << words.toStdString();
             EXPECT_TRUE(words.contains(QLatin1String(c.why))) << words.toStdString();
             EXPECT_EQ(dialogs->beeps, 0);
-            EXPECT_EQ(attachmentOf(sound), nullptr);
-        } else {
-            EXPECT_EQ(dialogs->beeps, 1);
             EXPECT_EQ(attachmentOf(sound), nullptr);
         }
         if (QUrl(c.url).port() == server.port()) {

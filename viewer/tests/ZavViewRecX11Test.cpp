@@ -1,3 +1,8 @@
+#include "common/FileInfo.h"
+#include "common/LosslessJpegRotation.h"
+#include "common/tests/JpegFixtures.h"
+#include "photos/ShowArchive.h"
+#include "platform/files/InProgressFile.h"
 #include "testing/EventLoopWait.h"
 #include "testing/ExternalProgram.h"
 #include "testing/RealRecorder.h"
@@ -6,6 +11,7 @@
 #include "testing/SlowPictureFile.h"
 #include "testing/TestEnvironment.h"
 #include "testing/WindowManager.h"
+#include "testing/ZipBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +21,16 @@
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 
 #include <csignal>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -199,4 +211,121 @@ TEST(ZavViewRecX11Test, AViewerReadingAPhotoFromASlowDiskEndsWhenAskedWithoutWai
         ASSERT_TRUE(testing_support::processEventsUntil([&] { return slow.ended(); }, 60000));
         EXPECT_TRUE(slow.readerClosed()) << "the whole file was read: " << slow.written() << " bytes";
     }
+}
+
+namespace {
+
+// Runs step in a child process ended by the file-size limit as it writes, as a kill ends a program
+// in the middle of a file; false when the child ended by itself.
+bool killedWhileWriting(rlim_t limit, const std::function<void()>& step)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit noCore { 0, 0 };
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        rlimit size { limit, limit };
+        ::setrlimit(RLIMIT_FSIZE, &size);
+        try {
+            step();
+        } catch (...) {
+        }
+        ::_exit(3);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status);
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QStringList leftoversIn(const QString& folder)
+{
+    QStringList names;
+    for (const auto& file : platform::files::abandonedIn(QFile::encodeName(folder).toStdString()))
+        names << QFile::decodeName(file.filename().c_str());
+    return names;
+}
+
+} // namespace
+
+// A program killed while it turned a photo, and another killed while it saved a show, left their
+// working files in the folder: the viewer started on a photo there removes both, as the suite's
+// mark proves them its own, and keeps the user's files of the same shapes, which carry no mark;
+// the photo and the show are as the killed programs found them.
+TEST(ZavViewRecX11Test, TheViewerSweepsTheWorkingFilesOfKilledTurnsAndSavesInItsFolder)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        GTEST_SKIP() << "needs an X display (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+    }
+    const QString folder = QDir::temp().filePath(QStringLiteral("x11 leftovers"));
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    const QString photo = folder + "/a.jpg";
+    {
+        QFile file(photo);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(jpeg_fixtures::jpegOf(jpeg_fixtures::markedCorner(640, 480)));
+    }
+    QByteArray noise(300000, Qt::Uninitialized);
+    QRandomGenerator generator(5);
+    for (char& c : noise)
+        c = char(generator.bounded(256));
+    const QString show = folder + "/show.zav";
+    testing_support::ZipBuilder()
+        .add("Tellora.xml", "<zav-archive><slideshow><image filename=\"a.jpg\"/></slideshow></zav-archive>")
+        .add("a.jpg", bytesOf(photo))
+        .add("extra.bin", noise)
+        .write(show);
+    const QByteArray photoBefore = bytesOf(photo);
+    const QByteArray showBefore = bytesOf(show);
+    const QStringList users { ".a.jpg.copy-1f2e", ".show.zav.Ab3xZ9" };
+    for (const QString& name : users) {
+        QFile file(folder + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the user's own");
+    }
+
+    ASSERT_TRUE(killedWhileWriting(300, [&] { tellora::lossless_jpeg::rotateJpegFile(photo, true); }))
+        << "the turn ended by itself";
+    ASSERT_TRUE(killedWhileWriting(64 * 1024, [&] {
+        const tellora::IFileInfoPtr file = tellora::FileInfo::create(show);
+        tellora::ShowArchive::write({}, file, file);
+    })) << "the save ended by itself";
+    const QStringList hidden
+        = QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\."));
+    ASSERT_EQ(hidden.size(), 4) << hidden.join(u' ').toStdString();
+    ASSERT_EQ(leftoversIn(folder).size(), 2) << "the killed programs' leftovers, known by the mark: "
+                                             << leftoversIn(folder).join(u' ').toStdString();
+
+    QProcess viewer;
+    ASSERT_NO_FATAL_FAILURE(startViewer(viewer, photo));
+    const bool swept = QTest::qWaitFor([&] { return leftoversIn(folder).isEmpty(); }, 20000);
+    QImage screen;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            return area(screen, green) > 5000;
+        },
+        20000);
+    testing_support::saveScreenshot(screen, QStringLiteral("ZavViewRec-x11-leftovers-swept"));
+    viewer.kill();
+    viewer.waitForFinished(5000);
+
+    EXPECT_TRUE(swept) << "left: " << leftoversIn(folder).join(u' ').toStdString();
+    EXPECT_TRUE(shown) << "the photo did not appear";
+    QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    EXPECT_EQ(left.join(u' ').toStdString(), ".a.jpg.copy-1f2e .show.zav.Ab3xZ9 a.jpg show.zav");
+    for (const QString& name : users)
+        EXPECT_EQ(bytesOf(folder + "/" + name), "the user's own") << name.toStdString();
+    EXPECT_EQ(bytesOf(photo), photoBefore);
+    EXPECT_EQ(bytesOf(show), showBefore);
+    const auto tested = testing_support::runProgram({ "unzip", "-tq", show.toStdString() });
+    EXPECT_EQ(tested.exitCode, 0) << tested.out << tested.err;
 }
