@@ -1075,7 +1075,8 @@ TEST_F(TakeRecoveryTest, AnotherMachinesRecordsArePutInOnceQuietAndToldWhereOthe
     const Row rows[] = {
         { "quiet for two days", anotherMachine, std::chrono::hours(48), false, true },
         { "changed an hour ago", anotherMachine, std::chrono::hours(1), false, false },
-        { "quiet for two days, locked by a live program", anotherMachine, std::chrono::hours(48), true, false },
+        { "quiet for two days, locked by a live program", anotherMachine, std::chrono::hours(48), true,
+            false },
         { "an origin no journal writes, quiet for two days", QByteArray("synced by CloudBox 4.2"),
             std::chrono::hours(48), false, false, false },
         { "an origin that names no machine, quiet for two days", QByteArray("app:"), std::chrono::hours(48),
