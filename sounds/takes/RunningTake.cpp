@@ -31,6 +31,7 @@
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <optional>
@@ -100,10 +101,22 @@ void tellUnprotectedOnce(const QString& why)
     UserDialogs::showWhenEventLoopRuns(MessageKind::Warning, TakeOutcome::unprotected(why));
 }
 
-// The room a take is given where its record lies: a home with less than this free would cut a
-// take of a few minutes short (a WAV of 44.1 kHz stereo fills 10 MiB a minute) although the
-// voice-message folder may have plenty.
+// The room a take is given where its record lies, for each whole file it writes there: a home
+// with less than this free would cut a take of a few minutes short (a WAV of 44.1 kHz stereo fills
+// 10 MiB a minute) although the voice-message folder may have plenty.
 constexpr unsigned long long kRoomForATake = 256ull * 1024 * 1024;
+
+// The room a take writes into its record while it runs: in WAV mode (a continued take too) the
+// working WAV and the recorder's unprocessed twin of it, each the whole take; in the WMA modes the
+// one file. A continued take first puts a copy of the sound it continues there.
+unsigned long long roomATakeNeeds(TRecorderMode mode, bool append, const IFileInfoPtr& continued)
+{
+    const unsigned long long files = mode == rmWav || append ? 2 : 1;
+    unsigned long long room = files * kRoomForATake;
+    if (append && continued && posix_files::isFile(continued->FullName()))
+        room += static_cast<unsigned long long>(std::max<qint64>(continued->Length(), 0));
+    return room;
+}
 
 // The room free to this user on folder's file system; nothing when the file system cannot tell
 // (it reports no blocks at all, as FAT through FUSE does): unknown, not full.
@@ -148,7 +161,7 @@ RunningTake::RunningTake(const ISoundTrackPtr& sound, TRecorderMode mode, bool a
     n.started = QDateTime::currentDateTime();
     const QString journal = TakeJournal::takesFolder();
     const std::optional<unsigned long long> room = roomAt(journal);
-    if (room && *room < kRoomForATake) {
+    if (room && *room < roomATakeNeeds(mode, append, sound ? sound->getOriginal() : nullptr)) {
         qCWarning(lcSoundMgr) << "the journal's file system has too little room for a take:" << *room;
         tellUnprotectedOnce(translate("the disk that holds %1 is nearly full").arg(journal));
     } else {
