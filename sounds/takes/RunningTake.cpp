@@ -98,7 +98,8 @@ void tellUnprotectedOnce(const QString& why)
     static std::atomic<bool> told { false };
     if (told.exchange(true))
         return;
-    UserDialogs::showWhenEventLoopRuns(MessageKind::Warning, TakeOutcome::unprotected(why));
+    // A notice beside the window: the user's next click is Stop, which it must leave free.
+    UserDialogs::showNoticeWhenEventLoopRuns(MessageKind::Warning, TakeOutcome::unprotected(why));
 }
 
 // The room a take is given where its record lies, for each whole file it writes there: a home
