@@ -183,28 +183,29 @@ RunningTake::RunningTake(const ISoundTrackPtr& sound, TRecorderMode mode, bool a
 void RunningTake::continueInPlace(const ISoundTrackPtr& sound)
 {
     const IFileInfoPtr working = sound->getOriginal();
-    QString why;
     if (fRecord && working && working->Exists()) {
         // The sound as it is goes into the record, and the take records on there: a program ending
         // in the middle of it leaves the sound as continued so far where the next start finds it.
-        IFileInfoPtr copy;
+        // The copy is made by the recorder's preparation, off the window's thread (a long sound
+        // takes a while): here the record only gets the copy's name, which the take holds once
+        // the recorder has it (holdCapture).
         try {
-            copy = fRecord->newWorkingFile(stemOf(working->Name()), QStringLiteral(".wav"));
-        } catch (const std::exception& ex) {
-            why = QString::fromLocal8Bit(ex.what());
-        }
-        if (copy && posix_files::copyFile(working->FullName(), copy->FullName(), true, &why)) {
+            const IFileInfoPtr copy
+                = fRecord->newWorkingFile(stemOf(working->Name()), QStringLiteral(".wav"));
             fContinued = working;
             sound->setOriginal(copy);
-            fCapture.hold(copy->FullName());
             return;
+        } catch (const std::exception& ex) {
+            qCWarning(lcSoundMgr) << "the continued take records on outside its record:" << ex.what();
         }
-        if (copy)
-            copy->deleteFile();
-        qCWarning(lcSoundMgr) << "the continued take records on outside its record:" << why;
     }
     // Without a record the take records on into the sound's working WAV: held from now on.
     fCapture.hold(pathOf(working));
+}
+
+QString RunningTake::continuedFrom() const
+{
+    return fContinued ? fContinued->FullName() : QString();
 }
 
 void RunningTake::giveBackWorkingWav(const ISoundTrackPtr& sound)

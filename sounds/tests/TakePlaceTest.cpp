@@ -2,6 +2,7 @@
 
 #include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
+#include "common/FileInfo.h"
 #include "platform/files/FileCalls.h"
 #include "sounds/DirectoryPlayList.h"
 #include "sounds/RecordingOptions.h"
@@ -11,9 +12,15 @@
 #include "sounds/takes/TakeRecord.h"
 #include "sounds/takes/UnfinishedTakes.h"
 #include "sounds/tests/TakeRecordFixtures.h"
+#include "testing/RiffBuilder.h"
 #include "testing/SmallTmpfs.h"
 
 #include <QDir>
+#include <QThread>
+#include <QTimer>
+
+#include <condition_variable>
+#include <mutex>
 
 #include <algorithm>
 #include <filesystem>
@@ -295,6 +302,95 @@ TEST_F(TakePlace, ARecordThatLosesItsFilesWhenNamedIsMadeWholeOrNotUsed)
         for (const std::string& name : stored)
             fs::remove(voice / name);
     }
+}
+
+// Writes of a copy made off the window's thread wait until the test lets them go, as a slow disk
+// or a network folder holds a copy up; a write on the window's thread goes through (a copy made
+// there never waits, and the window never answers while it runs).
+class HeldUpWrites final : public platform::files::FileCallHook {
+public:
+    HeldUpWrites() { platform::files::setFileCallHook(this); }
+    ~HeldUpWrites() override
+    {
+        letGo();
+        platform::files::setFileCallHook(nullptr);
+    }
+
+    int before(platform::files::FileCall call, const char*) override
+    {
+        if (call != platform::files::FileCall::Write)
+            return kMake;
+        std::unique_lock lock(fLock);
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            return kMake;
+        fWaiting = true;
+        // A wait with an end: a test that fails never hangs.
+        fLetGo.wait_for(lock, std::chrono::seconds(60), [&] { return fGo; });
+        return kMake;
+    }
+    void letGo()
+    {
+        {
+            std::lock_guard lock(fLock);
+            fGo = true;
+        }
+        fLetGo.notify_all();
+    }
+    bool waiting() const
+    {
+        std::lock_guard lock(fLock);
+        return fWaiting;
+    }
+
+private:
+    mutable std::mutex fLock;
+    std::condition_variable fLetGo;
+    bool fGo = false;
+    bool fWaiting = false;
+};
+
+// Record on a selected sound: the take records on into a copy of the sound in its record. The copy
+// is made off the window's thread, which answers while it waits; the take starts once it is made,
+// and Stop stores the sound continued.
+TEST_F(TakePlace, AContinuedTakeCopiesItsSoundOffTheWindowsThread)
+{
+    const auto tone = testing_support::pcmWav(22050, 1, testing_support::sineSamples(440.0, 22050, 2.0));
+    testing_support::writeFileBytes(voice / "message.wav", tone);
+    const fs::path working = testing_support::TestEnvironment::makeScratchDir("working") / "message.wav";
+    testing_support::writeFileBytes(working, tone);
+    RecordingOptions* options = SoundMgr::getInstance().getRecordingOptions();
+    ASSERT_NE(options, nullptr);
+    options->setRecMode(rmWav);
+    options->setInstantRecording(true);
+    SoundMgr& manager = SoundMgr::getInstance();
+    const ISoundTrackPtr sound = manager.getTrackFactory()->newSoundTrackForRecording(
+        TGlob {}, FileInfo::create(QString::fromStdString((voice / "message.wav").string())), nullptr);
+    sound->setOriginal(FileInfo::create(QString::fromStdString(working.string())));
+
+    HeldUpWrites heldUp;
+    manager.doRecord(sound, true);
+    bool answered = false;
+    QTimer::singleShot(0, [&] { answered = true; });
+    EXPECT_TRUE(testing_support::processEventsUntil([&] { return answered && heldUp.waiting(); }))
+        << "the copy did not begin off the window's thread";
+    EXPECT_EQ(manager.State(), SoundMgrInitializingRecord::instance()) << "the take began before its copy";
+    ASSERT_EQ(records().size(), 1u);
+    EXPECT_NE(testing_support::readFileBytes(records().front() / "message.wav"), tone)
+        << "the copy was made before the window went on";
+    heldUp.letGo();
+    ASSERT_TRUE(testing_support::processEventsUntil(
+        [&] { return manager.State() == SoundMgrRecording::instance(); }));
+    ASSERT_EQ(records().size(), 1u);
+    EXPECT_EQ(testing_support::readFileBytes(records().front() / "message.wav"), tone)
+        << "the take records on into a whole copy of its sound";
+    fake()->setTakeSeconds(kTakeSeconds);
+    manager.stop();
+    ASSERT_TRUE(
+        testing_support::processEventsUntil([&] { return manager.State() == SoundMgrIdle::instance(); }));
+    ASSERT_TRUE(testing_support::processPostedEvents());
+    EXPECT_TRUE(fs::exists(voice / "message.wav"));
+    EXPECT_TRUE(records().empty());
+    EXPECT_TRUE(told().isEmpty()) << told().toStdString();
 }
 
 } // namespace
