@@ -362,10 +362,11 @@ void SoundMgr::onAudioError(QObject*, const std::exception& ex)
         // it belongs to has ended and been told of, and its sound stays current.
         qCInfo(lcSoundMgr) << "late error of the take that ended:" << failureWords(ex);
         return;
-    } else if (duringTake && failure && failure->isDiskFull() && fState->hasRecordingStarted()
-        && !fTakeErrorReported) {
+    } else if (duringTake && failure && fState->hasRecordingStarted() && !fTakeErrorReported
+        && (failure->isDiskFull() || (fRunningTake && fRunningTake->diskIsFull()))) {
         // The take ends below as if Stop had been pressed; the user is told once it has ended,
-        // not in a box over a take that still shows as running.
+        // not in a box over a take that still shows as running. A writer whose file went meets
+        // the full disk as a failure to finish that file: the full disk is what happened.
         noteFullDisk();
     } else if (duringTake) {
         if (fTakeErrorReported)

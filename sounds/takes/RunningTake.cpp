@@ -18,6 +18,7 @@
 #include "sounds/ISoundStore.h"
 #include "sounds/SoundDuration.h"
 #include "sounds/SoundUtils.h"
+#include "sounds/TCoVoiceRecorder.h"
 #include "sounds/takes/HiddenTakes.h"
 #include "sounds/takes/PcmTakeCopy.h"
 #include "sounds/takes/TakeJournal.h"
@@ -128,6 +129,27 @@ std::optional<unsigned long long> roomAt(const QString& folder)
         || fs.f_blocks == 0)
         return std::nullopt;
     return static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
+}
+
+// Below this much room a take's disk takes no further block of audio.
+constexpr unsigned long long kRoomForMoreAudio = 64ull * 1024;
+
+// Writes the sound's tags (its title above all) into its file. The tag editor writes a whole copy
+// beside the file and renames it over the file, so a disk without that room refuses it: false then,
+// with the failure logged and told to nobody (the caller writes the tags where the take is next).
+bool writeTags(const ISoundTrackPtr& sound)
+{
+    const IHeaderEditorPtr editor = sound->getHeaderEditor();
+    if (!editor)
+        return true;
+    const TCoVoiceRecorder::ReportedByCaller reported;
+    editor->writeHeaderInfo(sound, nullptr);
+    const QString failure = reported.failureText();
+    if (failure.isEmpty())
+        return true;
+    qCWarning(lcSoundMgr) << "the take's tags cannot be written into" << pathOf(sound->getClassification())
+                          << ":" << failure;
+    return false;
 }
 
 // The file a take replaces where it is stored, as it is at Record: the sound a continued take
@@ -511,10 +533,12 @@ TakeOutcome RunningTake::finish(const ISoundTrackPtr& sound, const TakeOutcome::
         return ending;
     }
     // The title goes into the file in its place; its store has named it after the title above.
+    // Where the place has no room for the tag editor's copy (its disk filled), the title goes into
+    // the file once it has its name, beside which there is room.
+    bool tagsWait = false;
     if (!asPcm) {
         sound->setClassification(file);
-        if (const IHeaderEditorPtr editor = sound->getHeaderEditor())
-            editor->writeHeaderInfo(sound, nullptr);
+        tagsWait = !writeTags(sound);
         file = sound->getClassification();
         source.path = file->FullName();
     }
@@ -529,6 +553,8 @@ TakeOutcome RunningTake::finish(const ISoundTrackPtr& sound, const TakeOutcome::
     }
     const bool sameName = name == destination->Name();
     TakePublication::Result placed;
+    // The last folder tried whose disk had no room for the take.
+    QString fullFolder;
     for (const QString& folder : folders) {
         TakePublication::Destination to { folder, name, std::nullopt };
         if (sameName && folder == folders.front() && !asPcm)
@@ -567,17 +593,25 @@ TakeOutcome RunningTake::finish(const ISoundTrackPtr& sound, const TakeOutcome::
         qCWarning(lcSoundMgr) << "the take cannot be stored in" << folder << ":" << placed.why;
         if (failure.isEmpty())
             failure = placed.why;
+        if (placed.error == ENOSPC || placed.error == EDQUOT)
+            fullFolder = folder;
     }
     if (!placed.placed()) {
         leaveForNextStart(sound, file);
         ending.file = FileInfo::create(pathOf(file));
-        ending.words = cause.fullDisk ? TakeOutcome::fullDisk(*cause.fullDisk, ending.file->FullName(), false)
-                                      : TakeOutcome::keptForNextStart(failure, ending.file->FullName());
+        if (cause.fullDisk)
+            ending.words = TakeOutcome::fullDisk(*cause.fullDisk, ending.file->FullName(), false, fullFolder);
+        else if (!fullFolder.isEmpty())
+            ending.words = TakeOutcome::folderFull(fullFolder, ending.file->FullName());
+        else
+            ending.words = TakeOutcome::keptForNextStart(failure, ending.file->FullName());
         return ending;
     }
     ending.file = FileInfo::create(placed.file);
     ending.placed = true;
     sound->setClassification(ending.file);
+    if (tagsWait && writeTags(sound))
+        notePublishedAgain(placed.file);
     // A continued take, or one the user agreed should replace the sound, named otherwise after its
     // title: the file it replaces goes, as a title's rename would take it.
     if (!sameName && fReplaces && FileStamp::of(destination->FullName()) == *fReplaces
@@ -712,6 +746,15 @@ QString RunningTake::diskFolder() const
     return fRecord ? TakeJournal::takesFolder() : fBesideFolder;
 }
 
+bool RunningTake::diskIsFull() const
+{
+    const QString folder = diskFolder();
+    if (folder.isEmpty())
+        return false;
+    const std::optional<unsigned long long> room = roomAt(folder);
+    return room && *room < kRoomForMoreAudio;
+}
+
 QString RunningTake::placeFolder() const
 {
     return fRecord ? fRecord->folder() : fBesideFolder;
@@ -729,6 +772,22 @@ void RunningTake::note(const ISoundTrackPtr& sound)
         : QString();
     n.captureIdentity = n.capture.isEmpty() ? FileIdentity {} : fileIdentityOf(capture);
     n.title = sound->getTitle();
+    update(n);
+}
+
+void RunningTake::notePublishedAgain(const QString& path)
+{
+    if (!fRecord)
+        return;
+    TakeNote n = fRecord->note();
+    if (n.published != path)
+        return;
+    n.publishedIdentity = fileIdentityOf(path);
+    n.publishedSize = QFileInfo(path).size();
+    if (!n.publishedDigest.isEmpty())
+        n.publishedDigest = TakePublication::contentDigest(path);
+    // A note that cannot be written (the journal is full) leaves the take where it is: at worst a
+    // start after a kill in the next moment puts it in a second time.
     update(n);
 }
 

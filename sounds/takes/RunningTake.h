@@ -82,6 +82,10 @@ public:
     // The folder the user knows the disk of the take's files by: the journal's folder, or the
     // voice folder the unprotected take is written in.
     QString diskFolder() const;
+    // The disk of the take's files has no room left for more of it (a disk that cannot tell its
+    // room is not full). The recorder tells a full disk in other words too: a writer whose file was
+    // removed meets the full disk as a failure to finish that file.
+    bool diskIsFull() const;
     // Where the take's files live: the record's folder, or the folder beside whose name they are.
     QString placeFolder() const;
 
@@ -106,6 +110,9 @@ private:
     IFileInfoPtr compressedTake(bool& cutShort, bool& whole, QString& why);
     void note(const ISoundTrackPtr& sound);
     void update(const TakeNote& n);
+    // The take's file was rewritten with its tags once it had its name (its own place had no room
+    // for the tag editor's copy): the note says which file the take now is.
+    void notePublishedAgain(const QString& path);
     // The take could not be put where it belongs: its audio, in file of the record, waits there
     // for the next start.
     void leaveForNextStart(const ISoundTrackPtr& sound, const IFileInfoPtr& file);

@@ -25,7 +25,8 @@ QString TakeOutcome::fullBeforeAnySound(const FullDisk& full)
         .arg(full.folder);
 }
 
-QString TakeOutcome::fullDisk(const FullDisk& full, const QString& file, bool placed)
+QString TakeOutcome::fullDisk(
+    const FullDisk& full, const QString& file, bool placed, const QString& fullFolder)
 {
     const QString stopped = translate("The recording stopped at %1 because the disk that holds %2 is full.")
                                 .arg(formatDuration(full.seconds), full.folder);
@@ -33,6 +34,12 @@ QString TakeOutcome::fullDisk(const FullDisk& full, const QString& file, bool pl
         return stopped + u' ' + translate("What was recorded until then is stored in %1.").arg(file);
     // Kept in its record, under a working name of the journal's: the folder is what the user can
     // find.
+    if (!fullFolder.isEmpty() && fullFolder != full.folder)
+        return stopped + u' '
+            + translate("What was recorded until then could not be stored in %1, whose disk is full too; it "
+                        "is kept in the folder %2, and the next start of the program puts it into your "
+                        "voice-message folder.")
+                  .arg(fullFolder, QFileInfo(file).absolutePath());
     return stopped + u' '
         + translate("What was recorded until then could not be stored in your voice-message folder; it is "
                     "kept in the folder %1, and the next start of the program puts it there.")
@@ -62,6 +69,13 @@ QString TakeOutcome::keptForNextStart(const QString& failure, const QString& fil
     return translate("The recording could not be saved%1. It is kept in: %2. The next start of the "
                      "program puts it into your voice-message folder.")
         .arg(because(failure), file);
+}
+
+QString TakeOutcome::folderFull(const QString& folder, const QString& file)
+{
+    return translate("The recording could not be saved because the disk that holds %1 is full. It is kept "
+                     "in: %2. The next start of the program puts it into your voice-message folder.")
+        .arg(folder, file);
 }
 
 QString TakeOutcome::lost(const QString& failure)

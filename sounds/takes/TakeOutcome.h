@@ -36,8 +36,10 @@ struct TELLORA_SOUNDS_EXPORT TakeOutcome {
     // The sentences, one per way a take ends.
     // A full disk ended a take that had taken in no sound.
     static QString fullBeforeAnySound(const FullDisk& full);
-    // A full disk ended the take; what it held is in file, placed or kept for the next start.
-    static QString fullDisk(const FullDisk& full, const QString& file, bool placed);
+    // A full disk ended the take; what it held is in file, placed or kept for the next start
+    // (fullFolder: the folder it was to be stored in, whose disk is full too).
+    static QString fullDisk(
+        const FullDisk& full, const QString& file, bool placed, const QString& fullFolder = {});
     // The stored file could not be made (the conversion failed): the take is kept as PCM in file.
     static QString keptAsPcm(const QString& failure, const QString& file);
     // The recorder's writer failed: what it wrote is in file, made whole.
@@ -47,6 +49,9 @@ struct TELLORA_SOUNDS_EXPORT TakeOutcome {
     static QString storedElsewhere(const QString& failure, const QString& file);
     // The take could not be put where it belongs: it waits in file for the next start.
     static QString keptForNextStart(const QString& failure, const QString& file);
+    // The disk that holds folder, where the take was to be stored, is full: the take waits in file
+    // for the next start.
+    static QString folderFull(const QString& folder, const QString& file);
     // The take's audio could not be had from the file it was written to.
     static QString lost(const QString& failure);
     // At Record: the journal cannot protect the take.

@@ -280,6 +280,10 @@ Result publish(const Source& source, const Destination& to, const WriteDown& wri
         if (!written) {
             const int error = errno != 0 ? errno : EIO;
             out.remove();
+            // No room for the working file: what is full is the folder it was written in, not the
+            // file it was read from.
+            if (error == ENOSPC || error == EDQUOT)
+                return failed(error, to.folder);
             return { QString(), why, error };
         }
         giveMode(out.fd(), to);

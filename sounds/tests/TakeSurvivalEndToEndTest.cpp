@@ -687,6 +687,62 @@ TEST_F(TakeSurvival, ATitleTypedDuringAKilledTakeIsTheRecoveredTakesTitle)
     }
 }
 
+// A killed take whose folder cannot be written when the next program starts (a folder nothing may
+// be written in, a disk mounted read-only) stays in its record; the user is told where it is kept
+// and that the first start that finds the folder writable puts it in, never that no start can. A
+// start once the folder is writable again does.
+TEST_F(TakeSurvival, AKilledTakeWhoseFolderCannotBeWrittenWaitsForAStartThatCanWriteIt)
+{
+    struct Case {
+        const char* what;
+        bool mounted;
+    };
+    for (const Case& c :
+        { Case { "a folder nothing may be written in", false }, Case { "a disk mounted read-only", true } }) {
+        SCOPED_TRACE(c.what);
+        dir = testing_support::TestEnvironment::makeScratchDir("unwritable");
+        const QString voice = QString::fromStdString(dir.string());
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(voice));
+        useMicrophone(rmWma, 8.0);
+        QString stored;
+        const auto child = startChild(rmWma, "wma", stored);
+        ::kill(static_cast<pid_t>(child->processId()), SIGKILL);
+        ASSERT_TRUE(child->waitForFinished(10000));
+        ASSERT_EQ(recordsLeft().size(), 1u);
+        {
+            std::optional<testing_support::ReadOnlyFolder> readOnly;
+            std::optional<testing_support::ReadOnlyMount> mount;
+            if (c.mounted) {
+                mount.emplace(dir);
+                if (!mount->mounted())
+                    GTEST_SKIP() << "no read-only mount can be made here: " << mount->why();
+            } else {
+                readOnly.emplace(dir);
+            }
+            const UnfinishedTakes::Result result = UnfinishedTakes::recover();
+            EXPECT_TRUE(result.recovered.isEmpty()) << result.recovered.join(u',').toStdString();
+            EXPECT_TRUE(result.left.isEmpty() && result.stuck.isEmpty())
+                << result.left.join(u',').toStdString() << result.stuck.join(u',').toStdString();
+            EXPECT_EQ(result.waiting.size(), 1);
+            const QString told = UnfinishedTakes::message(result);
+            EXPECT_TRUE(told.contains(TakeJournal::takesFolder())) << told.toStdString();
+            EXPECT_TRUE(
+                told.contains(QLatin1String("the first start that finds the folder writable puts it in")))
+                << told.toStdString();
+            EXPECT_FALSE(told.contains(QLatin1String("cannot mend"))) << told.toStdString();
+            EXPECT_EQ(namesIn(voice), std::vector<std::string> {}) << "nothing was made in the folder";
+            EXPECT_EQ(recordsLeft().size(), 1u);
+        }
+        const UnfinishedTakes::Result result = UnfinishedTakes::recover();
+        ASSERT_EQ(result.recovered.size(), 1) << result.left.join(u',').toStdString();
+        EXPECT_EQ(QFileInfo(result.recovered[0]).absolutePath(), voice);
+        // What the writer had finished when the take was killed, a second's sound less its last pieces.
+        EXPECT_GT(probe(FileInfo::create(result.recovered[0])).seconds, 0.5);
+        EXPECT_TRUE(UnfinishedTakes::message(result).contains(QLatin1String("has been recovered")));
+        EXPECT_TRUE(recordsLeft().empty());
+    }
+}
+
 // A program starting while another records into the same folder finds nothing of the other's take
 // there to read (nothing is made before the take is whole); an empty sound file holds no sound,
 // while a damaged one is reported as before.
@@ -717,30 +773,49 @@ TEST_F(TakeSurvival, AnotherProgramsRunningTakeIsNothingToReadAndAnEmptyFileNoDa
         << "a damaged sound file is reported as unreadable";
 }
 
-// A WMA take into a voice-message folder that fills up during the take: the take is recorded
-// whole into its record, stays there when the folder cannot take it, and one message says where;
-// the next start with room puts all of it into the voice-message folder.
-TEST_F(TakeSurvival, AWmaTakeIntoAFullVoiceFolderIsKeptWhole)
+// A take into a voice-message folder that fills up during the take: the take is recorded whole
+// into its record, stays there when the folder cannot take it, and one message says which folder's
+// disk is full and that the take waits for the next start (never the name of a working file of the
+// journal as what is full); the next start with room puts all of it into the voice-message folder.
+TEST_F(TakeSurvival, ATakeIntoAFullVoiceFolderIsKeptWhole)
 {
-    testing_support::SmallTmpfs small(
-        testing_support::TestEnvironment::makeScratchDir("small") / "voice", 16);
-    if (!small.mounted())
-        GTEST_SKIP() << "no small file system can be mounted here: " << small.why();
-    dir = small.folder();
-    AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(dir.string())));
-    const ISoundTrackPtr sound = folderSound("long.wma");
-    record(sound, rmWma, 8.0);
-    ASSERT_TRUE(waitForIdle());
-    ASSERT_EQ(reports.size(), 1u) << QStringList(reports.begin(), reports.end()).join(u'|').toStdString();
-    EXPECT_TRUE(reports[0].contains(QLatin1String("No space left on device"))) << reports[0].toStdString();
-    EXPECT_TRUE(reports[0].contains(TakeJournal::takesFolder())) << reports[0].toStdString();
+    struct Case {
+        const char* what;
+        TRecorderMode mode;
+        TAudioFormat format;
+        const char* name;
+    };
+    for (const Case& c : { Case { "WMA mode", rmWma, tafWma, "long.wma" },
+             Case { "WAV mode, stored as WAV", rmWav, tafWav, "long.wav" } }) {
+        SCOPED_TRACE(c.what);
+        testing_support::SmallTmpfs small(
+            testing_support::TestEnvironment::makeScratchDir("small") / "voice", 16);
+        if (!small.mounted())
+            GTEST_SKIP() << "no small file system can be mounted here: " << small.why();
+        dir = small.folder();
+        const QString voice = QString::fromStdString(dir.string());
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(voice));
+        AppProps::setPreferredAudioFormat(QStringLiteral("default"), c.format);
+        reports.clear();
+        const ISoundTrackPtr sound = folderSound(c.name);
+        record(sound, c.mode, 8.0);
+        ASSERT_TRUE(waitForIdle());
+        ASSERT_EQ(reports.size(), 1u) << QStringList(reports.begin(), reports.end()).join(u'|').toStdString();
+        const QString& said = reports[0];
+        EXPECT_TRUE(said.contains(QStringLiteral("the disk that holds %1 is full").arg(voice)))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains(QLatin1String("next start"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(TakeJournal::takesFolder())) << "where it waits: " << said.toStdString();
+        EXPECT_FALSE(said.contains(QLatin1String(": No space left on device"))) << said.toStdString();
+        ASSERT_EQ(recordsLeft().size(), 1u) << "the take stays in its record";
 
-    const fs::path roomy = testing_support::TestEnvironment::makeScratchDir("roomy");
-    AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(roomy.string())));
-    const UnfinishedTakes::Result result = UnfinishedTakes::recover();
-    ASSERT_EQ(result.recovered.size(), 1) << result.left.join(u',').toStdString();
-    EXPECT_NEAR(probe(FileInfo::create(result.recovered[0])).seconds, 8.0, 0.4) << "the whole take";
-    EXPECT_TRUE(recordsLeft().empty());
+        const fs::path roomy = testing_support::TestEnvironment::makeScratchDir("roomy");
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(roomy.string())));
+        const UnfinishedTakes::Result result = UnfinishedTakes::recover();
+        ASSERT_EQ(result.recovered.size(), 1) << result.left.join(u',').toStdString();
+        EXPECT_NEAR(probe(FileInfo::create(result.recovered[0])).seconds, 8.0, 0.4) << "the whole take";
+        EXPECT_TRUE(recordsLeft().empty());
+    }
 }
 
 // A voice folder on a FAT stick (no hard links, no marks, no rename that refuses a name): a take
@@ -970,7 +1045,9 @@ TEST_F(TakeSurvival, ATakeWhoseFileIsReplacedUnderItsNameIsStoredWhole)
 // what it holds (a WMA take's writer finishes its file in the room it kept, its last packets
 // written), is stored, and the user reads once it has ended, in words, when and why it stopped and
 // where it is. When the voice-message folder is full too, the take stays whole in its record, told
-// where, and the next start with room puts it in the folder.
+// where, and the next start with room puts it in the folder. A WMA take the user stops while its
+// writer still has room it kept is whole: it is stored and nothing is told. A title typed while the
+// take ran is its name and its tag, whichever of these ends it met.
 TEST_F(TakeSurvival, ATakeWhoseFileSystemFillsWhileItRecordsEndsWithWhatItHolds)
 {
     struct Case {
@@ -986,6 +1063,8 @@ TEST_F(TakeSurvival, ATakeWhoseFileSystemFillsWhileItRecordsEndsWithWhatItHolds)
         // What becomes of the take's file under its name before the fill: nothing, an older copy
         // renamed over it (a sync tool), or it is removed.
         enum { Intact, Replaced, Removed } capture = Intact;
+        // The user presses Stop this long after the fill, before the take ends by itself.
+        double stopAfter = 0.0;
     };
     const Case cases[] = {
         { "WAV mode, stored as WAV", rmWav, tafWav, ".wav", 64 * 1024, false },
@@ -998,6 +1077,12 @@ TEST_F(TakeSurvival, ATakeWhoseFileSystemFillsWhileItRecordsEndsWithWhatItHolds)
         { "WMA mode", rmWma, tafWma, ".wma", 0, false },
         { "WAV mode, the voice-message folder full too", rmWav, tafWav, ".wav", 64 * 1024, true },
         { "WMA mode, the voice-message folder full too", rmWma, tafWma, ".wma", 0, true },
+        { "WMA mode, its file removed before the fill", rmWma, tafWma, ".wma", 0, false, nullptr,
+            Case::Removed },
+        { "WMA mode, titled, its file removed before the fill", rmWma, tafWma, ".wma", 0, false,
+            "Water the plants", Case::Removed },
+        { "WMA mode, titled, stopped while its writer has room", rmWma, tafWma, ".wma", 0, false,
+            "Call the plumber", Case::Intact, 1.0 },
     };
     constexpr double kBeforeTheFill = 1.5;
     constexpr double kMicrophone = 30.0;
@@ -1043,12 +1128,19 @@ TEST_F(TakeSurvival, ATakeWhoseFileSystemFillsWhileItRecordsEndsWithWhatItHolds)
         }
         ASSERT_TRUE(fillLeaving(journal.folder(), c.roomLeft));
         const double filledAt = manager().getPosition();
-        // No Stop: the take ends by itself (a WMA take once the room its writer kept ahead is used).
+        // No Stop: the take ends by itself (a WMA take once the room its writer kept ahead is used),
+        // unless the user stops it first.
         double endedAt = 0.0;
+        bool stopped = false;
         const bool ended = processEventsUntil(
             [&] {
-                if (manager().State() == SoundMgrRecording::instance())
+                if (manager().State() == SoundMgrRecording::instance()) {
                     endedAt = manager().getPosition();
+                    if (c.stopAfter > 0 && !stopped && endedAt >= filledAt + c.stopAfter) {
+                        stopped = true;
+                        manager().stop();
+                    }
+                }
                 return manager().State()->isIdle();
             },
             60000);
@@ -1057,20 +1149,33 @@ TEST_F(TakeSurvival, ATakeWhoseFileSystemFillsWhileItRecordsEndsWithWhatItHolds)
         ASSERT_TRUE(ended) << "the take went on as " << manager().State()->className() << " at "
                            << manager().getPosition() << " s";
         ASSERT_TRUE(testing_support::processPostedEvents());
-        ASSERT_EQ(reports.size(), 1u) << QStringList(reports.begin(), reports.end()).join(u'|').toStdString();
-        const QString& said = reports[0];
-        // A message box over a take that still shows as recording is what the user must not see.
-        EXPECT_EQ(toldIn, std::vector<std::string> { "SoundMgrIdle" }) << "told once the take had ended";
-        EXPECT_FALSE(said.contains(QLatin1String("$8"))) << said.toStdString();
-        EXPECT_TRUE(said.contains(QLatin1String("because the disk that holds"))) << said.toStdString();
-        EXPECT_TRUE(said.contains(TakeJournal::takesFolder()))
-            << "the full disk named: " << said.toStdString();
+        // What the component still tells of the take once it has ended (its file's tags written
+        // after Stop) arrives as further posted events.
+        ASSERT_TRUE(testing_support::processPostedEvents());
+        EXPECT_EQ(stopped, c.stopAfter > 0) << "ended by itself at " << endedAt << " s";
+        const QString all = QStringList(reports.begin(), reports.end()).join(u'|');
+        EXPECT_FALSE(all.contains(QLatin1String("$8"))) << "no raw code: " << all.toStdString();
         EXPECT_FALSE(fs::exists(TakeJournal::earlierBuildsFolderIn(voiceFolder).toStdString()))
             << "never moved on beside the voice folder";
+        if (stopped) {
+            // Whole and where it belongs: nothing to tell.
+            EXPECT_TRUE(reports.empty()) << all.toStdString();
+        } else {
+            ASSERT_EQ(reports.size(), 1u) << all.toStdString();
+            const QString& said = reports[0];
+            // A message box over a take that still shows as recording is what the user must not
+            // see.
+            EXPECT_EQ(toldIn, std::vector<std::string> { "SoundMgrIdle" }) << "told once the take had ended";
+            EXPECT_TRUE(said.contains(QLatin1String("because the disk that holds"))) << said.toStdString();
+            EXPECT_TRUE(said.contains(TakeJournal::takesFolder()))
+                << "the full disk named: " << said.toStdString();
+        }
 
         IFileInfoPtr kept = sound->getClassification();
         if (c.voiceFolderFull) {
-            EXPECT_TRUE(said.contains(QLatin1String("next start"))) << said.toStdString();
+            EXPECT_TRUE(all.contains(QLatin1String("next start"))) << all.toStdString();
+            EXPECT_TRUE(all.contains(voiceFolder + QLatin1String(", whose disk is full too")))
+                << "the full voice folder named: " << all.toStdString();
             ASSERT_EQ(recordsLeft().size(), 1u) << "the take stays in its record";
             fs::remove(journal.folder() / "filler");
             fullVoice.reset();
@@ -1082,14 +1187,18 @@ TEST_F(TakeSurvival, ATakeWhoseFileSystemFillsWhileItRecordsEndsWithWhatItHolds)
         } else {
             if (c.title)
                 EXPECT_EQ(kept->Name(), QString::fromLatin1(c.title) + QLatin1String(c.extension));
-            EXPECT_TRUE(said.contains(kept->FullName())) << "where it is: " << said.toStdString();
+            if (!stopped)
+                EXPECT_TRUE(reports[0].contains(kept->FullName())) << "where it is: " << all.toStdString();
             EXPECT_EQ(kept->Directory()->FullName(), voiceFolder);
             EXPECT_EQ(namesIn(voiceFolder), std::vector<std::string> { kept->Name().toStdString() })
                 << "nothing else of the take is left in the folder";
             EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
         }
         EXPECT_TRUE(kept->Name().endsWith(QLatin1String(c.extension))) << kept->Name().toStdString();
-        const double seconds = probe(kept).seconds;
+        const Probe read = probe(kept);
+        if (c.title)
+            EXPECT_EQ(read.title, c.title) << "the title in the file's tag";
+        const double seconds = read.seconds;
         EXPECT_GE(seconds, kBeforeTheFill - 0.2) << "what was recorded before the fill";
         // All it held when it ended: nothing the writer had not yet flushed is dropped.
         EXPECT_GE(seconds, endedAt - 0.5) << "filled at " << filledAt << " s, ended at " << endedAt << " s";
