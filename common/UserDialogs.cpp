@@ -40,19 +40,36 @@ void UserDialogs::onMainThread(std::function<void()> fn)
     QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
 }
 
-void UserDialogs::showWhenEventLoopRuns(MessageKind kind, const QString& text)
+namespace {
+
+void showOnceTheLoopRuns(MessageKind kind, const QString& text, bool notice)
 {
-    const auto show = [kind, text] {
+    const auto show = [kind, text, notice] {
         if (kind == MessageKind::Information)
             qInfo().noquote() << text;
         else
             qWarning().noquote() << text;
-        instance()->showMessage(kind, text);
+        if (notice)
+            UserDialogs::instance()->showNotice(kind, text);
+        else
+            UserDialogs::instance()->showMessage(kind, text);
     };
     if (QCoreApplication* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
     else
         show();
+}
+
+} // namespace
+
+void UserDialogs::showWhenEventLoopRuns(MessageKind kind, const QString& text)
+{
+    showOnceTheLoopRuns(kind, text, false);
+}
+
+void UserDialogs::showNoticeWhenEventLoopRuns(MessageKind kind, const QString& text)
+{
+    showOnceTheLoopRuns(kind, text, true);
 }
 
 void UserDialogs::beepOnMainThread()

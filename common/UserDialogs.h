@@ -38,6 +38,10 @@ public:
     virtual DialogButton askQuestion(MessageKind kind, const QString& text,
         const std::vector<DialogButton>& buttons, DialogButton defaultButton)
         = 0;
+    // A box with the text and OK that holds nothing up (not modal) and leaves the active window's
+    // buttons free, for words the user reads while going on (a take that runs unprotected: the
+    // user's next click is Stop). A service that places no boxes shows it as showMessage does.
+    virtual void showNotice(MessageKind kind, const QString& text) { showMessage(kind, text); }
     // Takes back any wait cursor, so that a report never leaves an hourglass behind.
     virtual void restoreCursor() = 0;
     // The desktop's short warning sound, for a failure that needs no words.
@@ -103,6 +107,8 @@ public:
     // a message found during a program's start shows over its window; the text also goes to the
     // program's log, where it can be read after the box was closed.
     static void showWhenEventLoopRuns(MessageKind kind, const QString& text);
+    // The same, as a notice (showNotice).
+    static void showNoticeWhenEventLoopRuns(MessageKind kind, const QString& text);
     // The installed service's beep, on the main thread.
     static void beepOnMainThread();
 

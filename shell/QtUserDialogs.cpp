@@ -3,6 +3,7 @@
 #include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
 #include "platform/shellapi/SessionEnd.h"
+#include "shell/NoticePlacement.h"
 #include "shell/TfoExtendedDialog.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <map>
 
 namespace tellora {
@@ -96,6 +98,35 @@ void QtUserDialogs::showMessage(MessageKind kind, const QString& text)
 {
     QMessageBox box(iconOf(kind), boxTitle(), text, QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
+    logWhenUnanswered(text);
+}
+
+void QtUserDialogs::showNotice(MessageKind kind, const QString& text)
+{
+    QWidget* window = QApplication::activeWindow();
+    auto* box = new QMessageBox(iconOf(kind), boxTitle(), text, QMessageBox::Ok, window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    if (window && window->screen()) {
+        // A message box gives itself its size when it is shown: shown once off the screen for it.
+        box->setAttribute(Qt::WA_DontShowOnScreen);
+        box->show();
+        box->hide();
+        box->setAttribute(Qt::WA_DontShowOnScreen, false);
+        // The box's frame is drawn like the window's: the same title bar and borders around it.
+        const QMargins frame(window->geometry().left() - window->frameGeometry().left(),
+            window->geometry().top() - window->frameGeometry().top(),
+            window->frameGeometry().right() - window->geometry().right(),
+            window->frameGeometry().bottom() - window->geometry().bottom());
+        QList<QRect> buttons;
+        for (const QAbstractButton* button : window->findChildren<QAbstractButton*>())
+            if (button->isVisible())
+                buttons << QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+        const QRect placed = noticePlacement(window->screen()->availableGeometry(), window->frameGeometry(),
+            box->size().grownBy(frame), buttons);
+        box->move(placed.topLeft());
+    }
+    box->show();
     logWhenUnanswered(text);
 }
 

@@ -10,6 +10,8 @@ namespace tellora {
 class TELLORA_SHELL_EXPORT QtUserDialogs : public UserDialogs {
 public:
     void showMessage(MessageKind kind, const QString& text) override;
+    // A box of its own beside the active window (NoticePlacement), not modal; it goes when closed.
+    void showNotice(MessageKind kind, const QString& text) override;
     DialogButton askQuestion(MessageKind kind, const QString& text, const std::vector<DialogButton>& buttons,
         DialogButton defaultButton) override;
     void restoreCursor() override;

@@ -3,15 +3,24 @@
 #include "common/WorkerCountHook.h"
 
 #include "common/FileInfo.h"
+#include "common/PosixFiles.h"
+#include "platform/com/ErrnoResult.h"
 #include "sounds/BstrText.h"
 #include "sounds/RecordingOptions.h"
 #include "sounds/SoundUtils.h"
 #include "sounds/TCoVoiceRecorder.h"
 
+#include <QLoggingCategory>
+
+#include <cerrno>
+
 namespace tellora {
 
+Q_DECLARE_LOGGING_CATEGORY(lcSoundMgr)
+
 PrepareRecordLauncher::PrepareRecordLauncher(platform::com::ComPtr<IVoiceRecorder> intfRecorder,
-    QString targetFile, const RecordingOptions& recOptions, bool append, std::recursive_mutex& componentLock)
+    QString targetFile, const RecordingOptions& recOptions, bool append, std::recursive_mutex& componentLock,
+    QString continueFrom, QString continueInto)
     : intfRecorder(std::move(intfRecorder))
     , targetFile(std::move(targetFile))
     , fRecMode(recOptions.RecMode())
@@ -19,6 +28,8 @@ PrepareRecordLauncher::PrepareRecordLauncher(platform::com::ComPtr<IVoiceRecorde
     , fGainControl(recOptions.GainControl())
     , fWantUnmodifiedFile(recOptions.WantUnmodifiedFile())
     , fAppend(append)
+    , fContinueFrom(std::move(continueFrom))
+    , fContinueInto(std::move(continueInto))
     , fComponentLock(componentLock)
 {
     setObjectName(QStringLiteral("PrepareRecordLauncher"));
@@ -41,6 +52,16 @@ void PrepareRecordLauncher::run()
     const auto countIn = fWorkerCount.countInAtEnd();
     // Nothing may escape the thread; a failure here is a failed preparation.
     try {
+        if (!fContinueFrom.isEmpty() && !fContinueInto.isEmpty()) {
+            QString why;
+            errno = 0;
+            if (!posix_files::copyFile(fContinueFrom, fContinueInto, true, &why)) {
+                qCWarning(lcSoundMgr) << "the sound to continue cannot be copied into its take:" << why;
+                TCoVoiceRecorder::checkResult(
+                    platform::com::resultFromErrno(errno, platform::com::FileAccess::Write), 0);
+                return;
+            }
+        }
         QString original;
         if (fRecMode == rmWav && fWantUnmodifiedFile) {
             // Only a WAV target has a companion file; any other records without the copy.

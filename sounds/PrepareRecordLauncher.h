@@ -26,8 +26,12 @@ public:
     // The options are read here, on the calling (main) thread: the thread then works from what
     // they said when the recording was asked for, and never reads them while the main thread
     // changes them.
+    // continueFrom: a continued take's sound, copied into continueInto first (a long sound takes a
+    // while; the window goes on meanwhile); a copy that fails is the preparation's failure, and
+    // the sound stays as it was.
     PrepareRecordLauncher(platform::com::ComPtr<IVoiceRecorder> intfRecorder, QString targetFile,
-        const RecordingOptions& recOptions, bool append, std::recursive_mutex& componentLock);
+        const RecordingOptions& recOptions, bool append, std::recursive_mutex& componentLock,
+        QString continueFrom = {}, QString continueInto = {});
 
 protected:
     void run() override;
@@ -44,6 +48,8 @@ private:
     bool fGainControl;
     bool fWantUnmodifiedFile;
     bool fAppend;
+    QString fContinueFrom;
+    QString fContinueInto;
     std::recursive_mutex& fComponentLock;
     // Counted in and out by the run's end and the clean-up (see WorkerCountHook).
     WorkerCountToken fWorkerCount;

@@ -179,8 +179,14 @@ void SoundMgrIdle::startTakeShowingItFirst(const ISoundTrackPtr& sound, bool app
 void SoundMgrIdle::prepareTake(
     TCoVoiceRecorder& recorder, const ISoundTrackPtr& sound, const RecordingOptions& options, bool append)
 {
-    manager().chooseCaptureDeviceOnce();
-    recorder.prepareToRecord(manager().recorderTargetOfTake(sound, options.RecMode()), options, append);
+    SoundMgr& m = manager();
+    m.chooseCaptureDeviceOnce();
+    // A continued take records on into a copy of its sound in its record, which the preparation
+    // makes off the window's thread.
+    TCoVoiceRecorder::ContinuedCopy copy;
+    if (append && m.fRunningTake && sound->getOriginal())
+        copy = { m.fRunningTake->continuedFrom(), sound->getOriginal()->FullName() };
+    recorder.prepareToRecord(m.recorderTargetOfTake(sound, options.RecMode()), options, append, copy);
 }
 
 void SoundMgrIdle::deleteSound(const ISoundTrackPtr& sound)

@@ -268,16 +268,17 @@ TNotifyEvent TCoVoiceRecorder::getOnClipPlaybackCompletedHandler() const
 
 // --- Recording -------------------------------------------------------------------------------
 
-void TCoVoiceRecorder::prepareToRecord(
-    const IFileInfoPtr& target, const RecordingOptions& recOptions, bool append)
+void TCoVoiceRecorder::prepareToRecord(const IFileInfoPtr& target, const RecordingOptions& recOptions,
+    bool append, const ContinuedCopy& continued)
 {
     ComPtr<IVoiceRecorder> recorder(DefaultInterface());
     if (fLauncher) {
         fLauncher->wait();
         fLauncher.reset();
     }
-    fLauncher = std::make_unique<PrepareRecordLauncher>(
-        std::move(recorder), target ? target->FullName() : QString(), recOptions, append, fComponentLock);
+    fLauncher = std::make_unique<PrepareRecordLauncher>(std::move(recorder),
+        target ? target->FullName() : QString(), recOptions, append, fComponentLock, continued.from,
+        continued.into);
     fLauncher->start();
 }
 

@@ -92,8 +92,15 @@ public:
 
     // --- Recording
     // Starts the preparation on its own thread and returns at once (a preparation still running
-    // is waited for first). The options are taken as they are now.
-    void prepareToRecord(const IFileInfoPtr& target, const RecordingOptions& recOptions, bool append);
+    // is waited for first). The options are taken as they are now. continued: a continued take's
+    // sound and the copy of it the take records on into, made first by the preparation
+    // (PrepareRecordLauncher); none when from is empty.
+    struct ContinuedCopy {
+        QString from;
+        QString into;
+    };
+    void prepareToRecord(const IFileInfoPtr& target, const RecordingOptions& recOptions, bool append,
+        const ContinuedCopy& continued = {});
     // Waits until a preparation that runs has ended; its events and failures are posted by then,
     // and the component's state says whether it succeeded.
     void waitForPreparation();

@@ -32,6 +32,7 @@
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <optional>
@@ -98,13 +99,26 @@ void tellUnprotectedOnce(const QString& why)
     static std::atomic<bool> told { false };
     if (told.exchange(true))
         return;
-    UserDialogs::showWhenEventLoopRuns(MessageKind::Warning, TakeOutcome::unprotected(why));
+    // A notice beside the window: the user's next click is Stop, which it must leave free.
+    UserDialogs::showNoticeWhenEventLoopRuns(MessageKind::Warning, TakeOutcome::unprotected(why));
 }
 
-// The room a take is given where its record lies: a home with less than this free would cut a
-// take of a few minutes short (a WAV of 44.1 kHz stereo fills 10 MiB a minute) although the
-// voice-message folder may have plenty.
+// The room a take is given where its record lies, for each whole file it writes there: a home
+// with less than this free would cut a take of a few minutes short (a WAV of 44.1 kHz stereo fills
+// 10 MiB a minute) although the voice-message folder may have plenty.
 constexpr unsigned long long kRoomForATake = 256ull * 1024 * 1024;
+
+// The room a take writes into its record while it runs: in WAV mode (a continued take too) the
+// working WAV and the recorder's unprocessed twin of it, each the whole take; in the WMA modes the
+// one file. A continued take first puts a copy of the sound it continues there.
+unsigned long long roomATakeNeeds(TRecorderMode mode, bool append, const IFileInfoPtr& continued)
+{
+    const unsigned long long files = mode == rmWav || append ? 2 : 1;
+    unsigned long long room = files * kRoomForATake;
+    if (append && continued && posix_files::isFile(continued->FullName()))
+        room += static_cast<unsigned long long>(std::max<qint64>(continued->Length(), 0));
+    return room;
+}
 
 // The room free to this user on folder's file system; nothing when the file system cannot tell
 // (it reports no blocks at all, as FAT through FUSE does): unknown, not full.
@@ -170,7 +184,7 @@ RunningTake::RunningTake(const ISoundTrackPtr& sound, TRecorderMode mode, bool a
     n.started = QDateTime::currentDateTime();
     const QString journal = TakeJournal::takesFolder();
     const std::optional<unsigned long long> room = roomAt(journal);
-    if (room && *room < kRoomForATake) {
+    if (room && *room < roomATakeNeeds(mode, append, sound ? sound->getOriginal() : nullptr)) {
         qCWarning(lcSoundMgr) << "the journal's file system has too little room for a take:" << *room;
         tellUnprotectedOnce(translate("the disk that holds %1 is nearly full").arg(journal));
     } else {
@@ -191,28 +205,29 @@ RunningTake::RunningTake(const ISoundTrackPtr& sound, TRecorderMode mode, bool a
 void RunningTake::continueInPlace(const ISoundTrackPtr& sound)
 {
     const IFileInfoPtr working = sound->getOriginal();
-    QString why;
     if (fRecord && working && working->Exists()) {
         // The sound as it is goes into the record, and the take records on there: a program ending
         // in the middle of it leaves the sound as continued so far where the next start finds it.
-        IFileInfoPtr copy;
+        // The copy is made by the recorder's preparation, off the window's thread (a long sound
+        // takes a while): here the record only gets the copy's name, which the take holds once
+        // the recorder has it (holdCapture).
         try {
-            copy = fRecord->newWorkingFile(stemOf(working->Name()), QStringLiteral(".wav"));
-        } catch (const std::exception& ex) {
-            why = QString::fromLocal8Bit(ex.what());
-        }
-        if (copy && posix_files::copyFile(working->FullName(), copy->FullName(), true, &why)) {
+            const IFileInfoPtr copy
+                = fRecord->newWorkingFile(stemOf(working->Name()), QStringLiteral(".wav"));
             fContinued = working;
             sound->setOriginal(copy);
-            fCapture.hold(copy->FullName());
             return;
+        } catch (const std::exception& ex) {
+            qCWarning(lcSoundMgr) << "the continued take records on outside its record:" << ex.what();
         }
-        if (copy)
-            copy->deleteFile();
-        qCWarning(lcSoundMgr) << "the continued take records on outside its record:" << why;
     }
     // Without a record the take records on into the sound's working WAV: held from now on.
     fCapture.hold(pathOf(working));
+}
+
+QString RunningTake::continuedFrom() const
+{
+    return fContinued ? fContinued->FullName() : QString();
 }
 
 void RunningTake::giveBackWorkingWav(const ISoundTrackPtr& sound)

@@ -74,6 +74,11 @@ public:
     // office program the record keeps a copy for as long as the document may not be saved).
     void stored(const ISoundTrackPtr& sound);
 
+    // A continued take that records on in its record: the sound's working WAV, which the
+    // recorder's preparation copies into the take's file (its target) before the take goes on
+    // there. Empty for any other take.
+    QString continuedFrom() const;
+
     // The folder the user knows the disk of the take's files by: the journal's folder, or the
     // voice folder the unprotected take is written in.
     QString diskFolder() const;
@@ -111,8 +116,8 @@ private:
     // The take could not be put where it belongs: its audio, in file of the record, waits there
     // for the next start.
     void leaveForNextStart(const ISoundTrackPtr& sound, const IFileInfoPtr& file);
-    // A continued take: the sound's working WAV is copied into the record, and the take records on
-    // into the copy (without a record, into the working WAV itself).
+    // A continued take: the sound's working WAV is to be copied into the record, and the take
+    // records on into the copy (without a record, into the working WAV itself).
     void continueInPlace(const ISoundTrackPtr& sound);
     // The sound a continued take did not replace has its own working WAV again.
     void giveBackWorkingWav(const ISoundTrackPtr& sound);

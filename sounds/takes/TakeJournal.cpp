@@ -52,9 +52,8 @@ QString takesFolder()
 {
     const IDirectoryInfoPtr data = SystemInfo::getSpecialFolder(26);
     const QString folder = (data ? data->FullName() : QDir::homePath()) + QStringLiteral("/Tellora/Takes");
-    if (!QFileInfo(folder).isDir() && QDir().mkpath(folder))
-        QFile::setPermissions(
-            folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Never made through a link: one there is not used (TakeRecord::isJournalRoot).
+    TakeRecord::makeJournalRoot(folder);
     return folder;
 }
 

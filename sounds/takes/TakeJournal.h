@@ -24,7 +24,8 @@ class TakeRecord;
 // The stages of a take's life, and which piece owns each: sounds/takes/TakeLife.h.
 namespace TakeJournal {
 
-// The journal's own folder, made (mode 0700) when missing.
+// The journal's own folder, made (mode 0700) when missing; never made through a link (where a
+// link stands in its place, or in place of the "Tellora" folder above it, the journal is not used).
 TELLORA_SOUNDS_EXPORT QString takesFolder();
 
 // The records of the journal a start may adopt, sorted by name: the named ones, and the hidden

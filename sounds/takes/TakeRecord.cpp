@@ -242,14 +242,44 @@ QString uniqueName()
         + QString::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 16);
 }
 
-// A new record in root: made under a hidden name, locked, given its note, then renamed into
-// sight, so that no start ever adopts a record half made. Its lock, or -1 with errno set when
-// root takes none.
-int makeRecordIn(const QString& root, const TakeNote& note, QString& folder)
+// Whether the named record folder holds what makes it a record of the journal's, as it was made:
+// the lock the process holds (the same file), this machine's origin and a note that reads. A file
+// system that drops a renamed folder's files (FAT through fusefat) leaves it empty.
+bool isWholeRecord(const QString& folder, int lockFd)
 {
-    QDir().mkpath(root);
-    if (!TakeRecord::isJournalRoot(root)) {
-        errno = ENOTDIR;
+    Fd dir { openOwnFolder(folder) };
+    struct stat held { };
+    struct stat named { };
+    return dir.fd >= 0 && ::fstat(lockFd, &held) == 0
+        && ::fstatat(dir.fd, kLockName.toLatin1().constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+        && held.st_ino == named.st_ino && held.st_dev == named.st_dev
+        && readOrigin(dir.fd) == TakeRecord::thisMachine() && readNote(dir.fd, folder).has_value();
+}
+
+// The named record lost its files at its rename: its lock, origin and note are made again where it
+// is now, and the new lock taken. The new lock, or -1 when the record cannot be made whole there.
+int makeWholeAgain(const QString& folder, const TakeNote& note)
+{
+    Fd dir { openOwnFolder(folder) };
+    if (dir.fd < 0)
+        return -1;
+    Fd lock { lockExclusively(dir.fd) };
+    if (lock.fd < 0 || !writeOrigin(dir.fd) || !writeNote(folder, note) || !isWholeRecord(folder, lock.fd))
+        return -1;
+    return lock.release();
+}
+
+// A new record in root: made under a hidden name, locked, given its note, then renamed into
+// sight, so that no start ever adopts a record half made. Its lock, or -1 with why when root takes
+// none.
+int makeRecordIn(const QString& root, const TakeNote& note, QString& folder, QString& why)
+{
+    const auto fail = [&](int error) {
+        why = QString::fromLocal8Bit(std::strerror(error != 0 ? error : EIO));
+        return -1;
+    };
+    if (!TakeRecord::makeJournalRoot(root)) {
+        why = translate("it is a link to another folder, or no folder of this user's");
         return -1;
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -258,29 +288,40 @@ int makeRecordIn(const QString& root, const TakeNote& note, QString& folder)
         if (::mkdir(posix_files::nativePath(making).constData(), 0700) != 0) {
             if (errno == EEXIST)
                 continue;
-            return -1;
+            return fail(errno);
         }
         Fd dir { openOwnFolder(making) };
-        const int lock = dir.fd >= 0 ? lockExclusively(dir.fd) : -1;
+        int lock = dir.fd >= 0 ? lockExclusively(dir.fd) : -1;
         folder = root + u'/' + name;
         if (lock >= 0 && writeOrigin(dir.fd) && writeNote(making, note)
-            && ::rename(
+            && platform::files::calls::rename(
                    posix_files::nativePath(making).constData(), posix_files::nativePath(folder).constData())
                 == 0) {
+            if (!isWholeRecord(folder, lock)) {
+                // Its files went with the rename (a FAT stick through fusefat does that): made again
+                // under its name, or the record is no record and the take runs without one.
+                qCWarning(lcSoundMgr) << "the record" << folder << "lost its files when it was named";
+                const int whole = makeWholeAgain(folder, note);
+                ::close(lock);
+                lock = whole;
+                if (lock < 0) {
+                    removeFolder(folder);
+                    why = translate("its file system loses the files of a folder that is renamed");
+                    return -1;
+                }
+            }
             // The record's name reaches the disk before the take's first byte: after a power cut a
             // record is found under its name, not as a hidden one being made.
             posix_files::syncFolderOf(folder);
             return lock;
         }
-        const int why = errno != 0 ? errno : EIO;
+        const int error = errno;
         if (lock >= 0)
             ::close(lock);
         removeFolder(making);
-        errno = why;
-        return -1;
+        return fail(error);
     }
-    errno = EEXIST;
-    return -1;
+    return fail(EEXIST);
 }
 
 } // namespace
@@ -301,11 +342,10 @@ TakeRecord::~TakeRecord()
 
 std::unique_ptr<TakeRecord> TakeRecord::begin(const TakeNote& note, const QString& root)
 {
-    errno = 0;
     QString folder;
-    if (const int lock = makeRecordIn(root, note, folder); lock >= 0)
+    QString why;
+    if (const int lock = makeRecordIn(root, note, folder, why); lock >= 0)
         return std::unique_ptr<TakeRecord>(new TakeRecord(folder, lock, note, true));
-    const QString why = QString::fromLocal8Bit(std::strerror(errno != 0 ? errno : EIO));
     qCWarning(lcSoundMgr) << "no record of the take in" << root << ":" << why;
     throw EInOutError(
         translate("Cannot write the note of the recording in ") + root + QStringLiteral(": ") + why);
@@ -408,6 +448,30 @@ bool TakeRecord::isJournalRoot(const QString& root)
     if (root.isEmpty() || !ownFolder(root))
         return false;
     return info.dir().dirName() != QLatin1String("Tellora") || ownFolder(info.absolutePath());
+}
+
+bool TakeRecord::makeJournalRoot(const QString& root)
+{
+    if (root.isEmpty())
+        return false;
+    // Each folder made only where the one above it is a real folder: mkdir would follow a link in
+    // the path and make the folder wherever the link leads.
+    const auto makeIn = [](const QString& path, mode_t mode) {
+        struct stat above { };
+        const QString parent = QFileInfo(path).absolutePath();
+        if (::lstat(posix_files::nativePath(parent).constData(), &above) != 0 || !S_ISDIR(above.st_mode))
+            return;
+        ::mkdir(posix_files::nativePath(path).constData(), mode);
+    };
+    const QFileInfo info(root);
+    if (info.dir().dirName() == QLatin1String("Tellora")) {
+        QDir().mkpath(QFileInfo(info.absolutePath()).absolutePath());
+        makeIn(info.absolutePath(), 0777);
+    } else {
+        QDir().mkpath(info.absolutePath());
+    }
+    makeIn(root, 0700);
+    return isJournalRoot(root);
 }
 
 std::optional<TakeNote> TakeRecord::peekNote(const QString& folder)

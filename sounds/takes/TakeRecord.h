@@ -24,7 +24,9 @@ class TELLORA_SOUNDS_EXPORT TakeRecord {
 public:
     // A new folder with its note, locked, in root (the journal's folder): made hidden, given its
     // origin and note, then named, and root synced. Throws EInOutError naming the folder and the
-    // reason when root takes none (a read-only or full home): the take then runs without a record.
+    // reason when root takes none (a read-only or full home, a link where the journal's folder
+    // should be, a file system that loses a renamed folder's files and keeps losing them): the take
+    // then runs without a record.
     static std::unique_ptr<TakeRecord> begin(const TakeNote& note, const QString& root);
     // Takes over the folder of a record whose program is gone; null while a live process holds
     // it, and for anything that is no record the journal made on this machine (a link, a file,
@@ -52,6 +54,10 @@ public:
     // Whether root is a folder the journal may hold records in: a real folder of this user's (no
     // link), as is the journal's own folder above it.
     static bool isJournalRoot(const QString& root);
+    // Makes root (and the journal's own folder above it) where missing, never through a link (a
+    // link in their place leads into a folder of the user's, where nothing of the journal is ever
+    // written); whether root is then a folder the journal may hold records in.
+    static bool makeJournalRoot(const QString& root);
     // What the note of a record says, read without taking the record (a look at a live take's
     // record): nothing when it cannot be read.
     static std::optional<TakeNote> peekNote(const QString& folder);

@@ -90,6 +90,10 @@ QStringList notYetTold(const TakePlaces& places, const QStringList& found)
 {
     if (found.isEmpty() || places.ownJournal.isEmpty())
         return {};
+    // A journal that is a link to another folder is not written: what was found is told at every
+    // start until the journal is a folder of its own again.
+    if (!TakeRecord::isJournalRoot(places.ownJournal))
+        return found;
     const QString list = toldListIn(places.ownJournal);
     QFile file(list);
     QStringList told;

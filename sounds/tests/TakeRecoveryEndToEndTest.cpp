@@ -1059,26 +1059,36 @@ TEST_F(TakeRecoveryTest, WhereNoBirthTimeIsKeptNothingOfTheUsersIsTakenForTheSui
 // installed anew with a new machine id): one nothing changed in for two days, its lock free, is put
 // in once like any other and told; one that changed an hour ago, or whose lock a live program holds
 // (a take that runs on another machine sharing the home), is left as it is, and the user is told
-// once where it is.
+// once where it is. A folder whose origin is none the journal writes (another program's, a line
+// that names no machine) is no record at all, however long it was quiet: never put in, never told.
 TEST_F(TakeRecoveryTest, AnotherMachinesRecordsArePutInOnceQuietAndToldWhereOtherwise)
 {
+    const QByteArray anotherMachine("app:0123456789abcdef0123456789abcdef");
     struct Row {
         const char* what;
+        QByteArray origin;
         std::chrono::hours age;
         bool locked;
         bool recovered;
+        bool toldWhere = true;
     };
     const Row rows[] = {
-        { "quiet for two days", std::chrono::hours(48), false, true },
-        { "changed an hour ago", std::chrono::hours(1), false, false },
-        { "quiet for two days, locked by a live program", std::chrono::hours(48), true, false },
+        { "quiet for two days", anotherMachine, std::chrono::hours(48), false, true },
+        { "changed an hour ago", anotherMachine, std::chrono::hours(1), false, false },
+        { "quiet for two days, locked by a live program", anotherMachine, std::chrono::hours(48), true,
+            false },
+        { "an origin no journal writes, quiet for two days", QByteArray("synced by CloudBox 4.2"),
+            std::chrono::hours(48), false, false, false },
+        { "an origin that names no machine, quiet for two days", QByteArray("app:"), std::chrono::hours(48),
+            false, false, false },
+        { "an empty origin, quiet for two days", QByteArray(), std::chrono::hours(48), false, false, false },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         SetUp();
         RecordSpec r { runningNote("message.wav") };
         r.note.stored = q(places.voice / "message.wma");
-        r.origin = QByteArray("app:0123456789abcdef0123456789abcdef");
+        r.origin = row.origin;
         r.files["message.wav"] = killedCapture(0.6);
         const fs::path record = makeRecord(places.journal, r, "20261201-101010-4242-abc");
         int lock = -1;
@@ -1104,7 +1114,10 @@ TEST_F(TakeRecoveryTest, AnotherMachinesRecordsArePutInOnceQuietAndToldWhereOthe
         } else {
             EXPECT_TRUE(published().empty());
             EXPECT_EQ(snapshot(record), before) << "a record a program may still write is left as it is";
-            EXPECT_TRUE(run.told.contains(q(places.journal))) << "told where: " << run.told.toStdString();
+            if (row.toldWhere)
+                EXPECT_TRUE(run.told.contains(q(places.journal))) << "told where: " << run.told.toStdString();
+            else
+                EXPECT_EQ(run.toldLines, 0) << "no record, nothing to tell: " << run.told.toStdString();
         }
         const ProgramRun again = start(1).front();
         EXPECT_TRUE(again.recovered.isEmpty());

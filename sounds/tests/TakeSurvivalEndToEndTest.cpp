@@ -954,6 +954,39 @@ TEST_F(TakeSurvival, AJournalThatCannotTellItsRoomProtectsTheTake)
     EXPECT_TRUE(recordsLeft().empty());
 }
 
+// The journal on a FAT stick through fusefat, which loses a folder's files when the folder is
+// renamed, as a record is when it is named, and takes no new files in it after: no record that no
+// start would adopt is left, the take runs beside its name and the user is told so at Record; killed,
+// it is put in by the next start.
+TEST_F(TakeSurvival, ATakeKilledWithItsJournalOnAFatStickIsPutInByTheNextStart)
+{
+    // Room for all a WAV mode take writes in its record, where the driver tells its room.
+    testing_support::FatStick stick(TakeJournal::takesFolder().toStdString(), 640);
+    ASSERT_TRUE(stick.mounted()) << stick.why();
+    dir = testing_support::TestEnvironment::makeScratchDir("fat-journal");
+    AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(dir.string())));
+    useMicrophone(rmWav, 8.0);
+    QString stored;
+    const auto child = startChild(rmWav, "wav", stored);
+    const std::vector<std::string> records = recordsLeft();
+    if (records.size() == 1
+        && fs::exists(fs::path(TakeJournal::takesFolder().toStdString()) / records.front() / "origin")) {
+        // A driver that keeps a renamed folder's files: the take is protected as anywhere.
+        EXPECT_TRUE(earlyReports.isEmpty()) << earlyReports.join(u'|').toStdString();
+    } else {
+        EXPECT_TRUE(records.empty()) << "a record no start adopts: " << records.front();
+        ASSERT_EQ(earlyReports.size(), 1);
+        EXPECT_TRUE(earlyReports[0].contains(QLatin1String("not protected")))
+            << earlyReports[0].toStdString();
+    }
+    ::kill(static_cast<pid_t>(child->processId()), SIGKILL);
+    ASSERT_TRUE(child->waitForFinished(10000));
+    const UnfinishedTakes::Result result = UnfinishedTakes::recover();
+    ASSERT_EQ(result.recovered.size(), 1) << "the killed take is put in by the next start";
+    EXPECT_GT(probe(FileInfo::create(result.recovered[0])).seconds, 0.0);
+    EXPECT_TRUE(recordsLeft().empty());
+}
+
 // The file a take records into is replaced under its name while the take runs: an older copy of it
 // renamed over it (cp then mv inside the record, as rsync does), or a named pipe put in its place
 // (rsync -a copies pipes). The take holds its own file from the first moment and never takes what
