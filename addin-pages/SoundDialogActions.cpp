@@ -494,8 +494,22 @@ void SoundDialogActions::skinBeingFetched(const QUuid& id, const ISoundTrackPtr&
 
 void SoundDialogActions::reportSkinNotFetched(const QUuid& id)
 {
-    ErrorHandler::instance().warn(translate("The skin could not be fetched from ")
-        + ZavSkinProvider::archiveAddress(id).toString() + QStringLiteral("."));
+    const QString address = ZavSkinProvider::archiveAddress(id).toString();
+    const ZavSkinProvider::FetchFailure failure = ZavSkinProvider::getInstance().fetchFailure(id);
+    switch (failure.kind) {
+    case ZavSkinProvider::FetchFailure::Kind::Unreadable:
+        ErrorHandler::instance().warn(
+            translate("The skin from %1 cannot be used: its archive cannot be read.").arg(address));
+        return;
+    case ZavSkinProvider::FetchFailure::Kind::NoUnpacker:
+        ErrorHandler::instance().warn(
+            translate("The skin from %1 cannot be unpacked, as the program that unpacks it is missing: %2")
+                .arg(address, failure.detail));
+        return;
+    case ZavSkinProvider::FetchFailure::Kind::NotFetched:
+        break;
+    }
+    ErrorHandler::instance().warn(translate("The skin could not be fetched from %1.").arg(address));
 }
 
 void SoundDialogActions::onSkinDownloadComplete(bool arrived, std::intptr_t download)

@@ -68,7 +68,8 @@ public:
     // old skin and is reported); a picked skin that did not arrive is reported and goes nowhere.
     // Then the window shows its current sound's skin when it is here.
     void onSkinDownloadComplete(bool arrived, std::intptr_t download);
-    // Says that the skin could not be fetched from the skin server.
+    // Says why the skin did not come from the skin server: it could not be fetched, what came is
+    // no archive that can be read, or the library that unpacks archives is missing.
     static void reportSkinNotFetched(const QUuid& id);
     // The sound's skin saved into its file; false when the file did not take it (a failure is
     // reported) and the sound keeps its old skin.

@@ -296,6 +296,23 @@ ZavSkinProvider::Fetch ZavSkinProvider::fetchState(const QUuid& skinId) const
     return Fetch::None;
 }
 
+ZavSkinProvider::FetchFailure ZavSkinProvider::fetchFailure(const QUuid& skinId) const
+{
+    const std::lock_guard lock(fCritical);
+    for (const auto& [id, failure] : fFailures) {
+        if (id == skinId)
+            return failure;
+    }
+    return {};
+}
+
+void ZavSkinProvider::noteFailure(const QUuid& skinId, FetchFailure failure)
+{
+    const std::lock_guard lock(fCritical);
+    std::erase_if(fFailures, [&skinId](const auto& noted) { return noted.first == skinId; });
+    fFailures.emplace_back(skinId, std::move(failure));
+}
+
 QUuid ZavSkinProvider::skinOfDownload(std::intptr_t number) const
 {
     for (const auto& [downloadNumber, skinId] : fDownloadNumbers) {
@@ -349,11 +366,17 @@ bool ZavSkinProvider::startDownload(const QUuid& skinId)
             return platform::net::sameServer(address, server);
         });
         // Only an archive of the skin that loads takes the place of the skin's file.
-        download->setContentCheck([skinId](const QString& file) {
+        download->setContentCheck([this, skinId](const QString& file) {
+            // A machine without the zip library can read no archive: that is not the archive's fault.
+            if (const QString missing = ZipReader::libraryMissing(); !missing.isEmpty()) {
+                noteFailure(skinId, { FetchFailure::Kind::NoUnpacker, missing });
+                return false;
+            }
             try {
                 ZavSkin(skinId).loadFromZip(ZipReader(file));
                 return true;
             } catch (const std::exception&) {
+                noteFailure(skinId, { FetchFailure::Kind::Unreadable, {} });
                 return false;
             }
         });

@@ -85,6 +85,17 @@ public:
         Failed, // its download failed: it is not asked for again
     };
     Fetch fetchState(const QUuid& skinId) const;
+    // Why a skin's download failed: the words a user is told differ.
+    struct FetchFailure {
+        enum class Kind {
+            NotFetched, // nothing usable came from the server (or none is known yet)
+            Unreadable, // an answer came whole but is no archive of a skin that loads
+            NoUnpacker, // an answer came whole, but the library that unpacks archives is missing
+        };
+        Kind kind = Kind::NotFetched;
+        QString detail; // for NoUnpacker: the missing library's own words
+    };
+    FetchFailure fetchFailure(const QUuid& skinId) const;
     // The skin a download of that number (a WM_SKIN_DOWNLOAD_COMPLETE's LParam) fetched; the null
     // GUID for one long gone.
     QUuid skinOfDownload(std::intptr_t number) const;
@@ -131,6 +142,8 @@ private:
     // Starts the download of skinId (the mark set already); false when it cannot start.
     bool startDownload(const QUuid& skinId);
     void skinDownloadAborted();
+    // Runs on the download's thread.
+    void noteFailure(const QUuid& skinId, FetchFailure failure);
     void skinDownloadEnded(const QUuid& skinId, std::intptr_t number);
 
     IDirectoryInfoPtr fSkinDir;
@@ -138,13 +151,15 @@ private:
     std::vector<std::unique_ptr<ZavSkin>> fSkins;
     // The skins whose alert has been shown; they live as long as the provider.
     std::vector<const ZavSkin*> fAlertsShown;
-    // Guards the download mark and the blacklist, which the download's thread changes when it
+    // Guards the download mark, the blacklist and the failures, which the download's thread changes when it
     // fails.
     mutable std::mutex fCritical;
     QUuid fDownloadingSkin;
     // The skins asked for while one downloads, in turn.
     std::vector<QUuid> fWaitingSkins;
     std::vector<QUuid> fBlackList;
+    // Why a download failed, for those whose answer came whole but could not be used.
+    std::vector<std::pair<QUuid, FetchFailure>> fFailures;
     // The numbers of the latest downloads with their skins, the newest last.
     std::vector<std::pair<std::intptr_t, QUuid>> fDownloadNumbers;
     std::intptr_t fLastDownloadNumber = 0;

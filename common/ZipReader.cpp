@@ -48,9 +48,8 @@ struct Descriptor {
 // fails the archive in words.
 void requireLibzip(const QString& path)
 {
-    if (std::string missing; !platform::loader::libzip().loads(&missing))
-        throw EInOutError(
-            translate("Cannot open the archive %1: %2").arg(path, QString::fromStdString(missing)));
+    if (const QString missing = ZipReader::libraryMissing(); !missing.isEmpty())
+        throw EInOutError(translate("Cannot open the archive %1: %2").arg(path, missing));
 }
 
 QString errnoText(int code)
@@ -127,6 +126,13 @@ bool ZipReader::isZipArchive(const QString& path)
         return false;
     zip_discard(archive);
     return true;
+}
+
+QString ZipReader::libraryMissing()
+{
+    if (std::string missing; !platform::loader::libzip().loads(&missing))
+        return QString::fromStdString(missing);
+    return {};
 }
 
 QString ZipReader::unsafeEntryReason(const QString& name)

@@ -49,6 +49,9 @@ public:
     // Whether libzip opens the file as an archive: false for a plain document, an empty, a
     // missing or an unreadable file. Throws EInOutError when libzip cannot be loaded.
     static bool isZipArchive(const QString& path);
+    // Why no archive can be read on this machine: the words of the zip library that cannot be
+    // loaded (it names itself); empty when it loads.
+    static QString libraryMissing();
     // Why name may not be unpacked as a path below a folder; empty when it may.
     static QString unsafeEntryReason(const QString& name);
     // The entry's stored attributes mark it as a symbolic link.

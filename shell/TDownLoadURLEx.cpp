@@ -34,7 +34,13 @@ quint32 reportedSize(qint64 bytes)
 
 TDownLoadURLEx::TDownLoadURLEx(QObject* parent)
     : QObject(parent)
+    , fStop(std::make_shared<platform::net::DownloadStop>())
 {
+}
+
+void TDownLoadURLEx::cancel()
+{
+    fStop->stop();
 }
 
 TDownLoadURLEx::~TDownLoadURLEx() = default;
@@ -107,16 +113,25 @@ void TDownLoadURLEx::ExecuteTarget()
     transfer.setDeadline(deadlineFor(fMaximumSize));
     transfer.setMaximumSize(fMaximumSize);
     transfer.setAddressCheck(fAddressCheck);
+    transfer.setStop(fStop);
     const QString statusText = url.toString();
     bool begun = false;
+    bool handlerCancelled = false;
     const auto result = transfer.run(
         [&](const char* data, std::size_t size) { return target.write(data, qint64(size)) == qint64(size); },
         [&](qint64 bytes, qint64 total) {
             const quint32 code = begun ? BINDSTATUS_DOWNLOADINGDATA : BINDSTATUS_BEGINDOWNLOADDATA;
             begun = true;
-            return OnProgress(reportedSize(bytes), reportedSize(total), code, statusText) != E_ABORT;
+            handlerCancelled
+                = OnProgress(reportedSize(bytes), reportedSize(total), code, statusText) == E_ABORT;
+            return !handlerCancelled;
         });
 
+    if (result == platform::net::HttpDownload::Result::Cancelled && !handlerCancelled) {
+        // Stopped from outside between two reports: the handler hears of the end as at a report,
+        // which sees the cancel.
+        OnProgress(reportedSize(transfer.received()), 0, BINDSTATUS_DOWNLOADINGDATA, statusText);
+    }
     bool ok = result == platform::net::HttpDownload::Result::Complete;
     QString why = result == platform::net::HttpDownload::Result::Cancelled ? QStringLiteral("Cancelled.")
                                                                            : transfer.errorString();

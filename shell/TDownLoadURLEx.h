@@ -7,9 +7,14 @@
 #include <QUrl>
 #include <chrono>
 #include <functional>
+#include <memory>
 
 #include "common/RecorderEvents.h"
 #include "platform/com/HResult.h"
+
+namespace platform::net {
+class DownloadStop;
+}
 
 namespace tellora {
 
@@ -82,6 +87,9 @@ public:
 
     // Runs the download; returns when it has ended, after its last event.
     void ExecuteTarget();
+    // Stops the download at once, from any thread, as if the progress handler had cancelled it
+    // (a silent server cannot hold it); a download started after this is cancelled at its start.
+    void cancel();
 
     // The transfer's own reports, as the download turns them into events.
     HRESULT OnStartBinding();
@@ -102,6 +110,7 @@ private:
     std::function<bool(const QString&)> fContentCheck;
     QString fContentRefusal;
     QString fFailure;
+    std::shared_ptr<platform::net::DownloadStop> fStop;
 };
 
 } // namespace tellora

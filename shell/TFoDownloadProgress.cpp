@@ -84,7 +84,11 @@ TFoDownloadProgress::TFoDownloadProgress(QWidget* aOwner, const QString& aURL, c
     btnCancel = new QPushButton(translate("Cancel"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setGeometry(120, 141, 75, 25);
-    connect(btnCancel, &QPushButton::clicked, this, [this] { fCancel = true; });
+    connect(btnCancel, &QPushButton::clicked, this, [this] {
+        fCancel = true;
+        if (fOnCancel)
+            fOnCancel();
+    });
 }
 
 TFoDownloadProgress::~TFoDownloadProgress() = default;

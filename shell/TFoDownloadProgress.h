@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 #include <atomic>
+#include <functional>
 
 class QLabel;
 class QProgressBar;
@@ -29,8 +30,9 @@ TELLORA_SHELL_EXPORT DownloadBarRange downloadBarRange(
 
 // A small always-on-top window with the address being fetched, a progress bar and "Cancel".
 // Reports may come from any thread: they store the values and post the tick to the window, which
-// updates its bar on the main thread. "Cancel" only raises a flag; the download stops at its
-// next progress report. The window does not close itself when the download ends.
+// updates its bar on the main thread. "Cancel" raises a flag, which the download's next progress
+// report answers, and stops the download at once through the handler the download gave. The
+// window does not close itself when the download ends.
 class TELLORA_SHELL_EXPORT TFoDownloadProgress : public QWidget {
 public:
     TFoDownloadProgress(QWidget* aOwner, const QString& aURL, const QString& aFile);
@@ -40,6 +42,8 @@ public:
     bool AdvancedCalcProgress() const { return fAdvancedCalcProgress; }
     void setAdvancedCalcProgress(bool value) { fAdvancedCalcProgress = value; }
     bool Cancelled() const { return fCancel; }
+    // Runs on the window's thread when the user presses "Cancel"; empty for none.
+    void setOnCancel(std::function<void()> handler) { fOnCancel = std::move(handler); }
 
     // Stores the values, sets cancel as the user asked and posts the tick. Any thread.
     void onDownloadProgress(QObject* sender, quint32 progress, quint32 progressMax, quint32 statusCode,
@@ -61,6 +65,7 @@ private:
     std::atomic<int> fLastProgress { 25 };
     std::atomic<int> fLastMax { 100 };
     std::atomic<bool> fCancel { false };
+    std::function<void()> fOnCancel;
 
     QLabel* lblFormTitle;
     QLabel* lblUrl;

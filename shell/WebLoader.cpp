@@ -23,8 +23,10 @@ WebLoader::~WebLoader()
 {
     requestInterruption();
     wait();
-    if (fProgress)
+    if (fProgress) {
+        fProgress->setOnCancel({});
         fProgress->deleteLater();
+    }
 }
 
 void WebLoader::run()
@@ -82,6 +84,8 @@ void WebLoader::setProgressUi()
         window->onDownloadProgress(sender, progress, progressMax, statusCode, statusText, cancel);
     });
     fUrlLoader->setBeforeDownload([window](QObject* sender) { window->onDownloadStarted(sender); });
+    // The user's Cancel stops the download at once, whether the server sends anything or not.
+    window->setOnCancel([loader = fUrlLoader.get()] { loader->cancel(); });
     window->show();
 }
 

@@ -44,7 +44,8 @@ public:
     // Progress reports become $041B ticks posted to aHandle; null posts nothing. Once the thread
     // has been asked to stop, the next report cancels the download instead and no tick follows.
     void setProgressWindowListener(QObject* aHandle);
-    // Shows a progress window of its own for the download and routes the reports there.
+    // Shows a progress window of its own for the download and routes the reports there; its
+    // Cancel stops the download at once.
     void setProgressUi();
     TFoDownloadProgress* progressWindow() const { return fProgress; }
 

@@ -42,4 +42,42 @@ private:
     std::string fWhy;
 };
 
+// A folder on a disk mounted read-only, as a write-protected stick meets a program: it reads as
+// before, and whatever would write in it fails with "Read-only file system". The folder is
+// bind-mounted onto itself and that mount made read-only; the folder's file system elsewhere is
+// as it was. Needs the right to mount; mounted() says whether it could, why() why not.
+// Unmounted when the object goes.
+class ReadOnlyMount {
+public:
+    explicit ReadOnlyMount(std::filesystem::path folder)
+        : fFolder(std::move(folder))
+    {
+        if (::mount(fFolder.c_str(), fFolder.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            fWhy = std::strerror(errno);
+            return;
+        }
+        fMounted = true;
+        if (::mount(nullptr, fFolder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+            fWhy = std::strerror(errno);
+            ::umount2(fFolder.c_str(), MNT_DETACH);
+            fMounted = false;
+        }
+    }
+    ~ReadOnlyMount()
+    {
+        if (fMounted)
+            ::umount2(fFolder.c_str(), MNT_DETACH);
+    }
+    ReadOnlyMount(const ReadOnlyMount&) = delete;
+    ReadOnlyMount& operator=(const ReadOnlyMount&) = delete;
+
+    bool mounted() const { return fMounted; }
+    const std::string& why() const { return fWhy; }
+
+private:
+    std::filesystem::path fFolder;
+    bool fMounted = false;
+    std::string fWhy;
+};
+
 } // namespace testing_support

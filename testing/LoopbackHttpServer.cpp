@@ -55,6 +55,13 @@ HttpAnswer HttpAnswer::endless(QByteArray pattern, int pieceSize, int pieceDelay
     return answer;
 }
 
+HttpAnswer HttpAnswer::headOnly(QByteArray body)
+{
+    HttpAnswer answer = sized(std::move(body));
+    answer.silentAfterHead = true;
+    return answer;
+}
+
 HttpAnswer HttpAnswer::failing(int status)
 {
     HttpAnswer answer = sized("failure " + QByteArray::number(status));
@@ -289,7 +296,7 @@ private:
 
     void sendPiece()
     {
-        if (fEnded)
+        if (fEnded || fAnswer.silentAfterHead)
             return;
         qint64 end = bodyLength();
         if (fAnswer.dropAfter >= 0)

@@ -33,6 +33,8 @@ struct HttpAnswer {
     // The body holds this many bytes: body over and over (-1: body once). Without pieces it goes
     // out as fast as the client takes it.
     qint64 length = -1;
+    // Only the head goes out; then the connection stays open and silent.
+    bool silentAfterHead = false;
 
     static HttpAnswer sized(QByteArray body);
     // A JPEG picture, as a browser shows it.
@@ -40,6 +42,8 @@ struct HttpAnswer {
     static HttpAnswer unsized(QByteArray body);
     static HttpAnswer slow(QByteArray body, int pieceSize, int pieceDelayMs, bool chunked = false);
     static HttpAnswer failing(int status);
+    // The head of a sized answer and then nothing, as a server that stalls once it has answered.
+    static HttpAnswer headOnly(QByteArray body);
     static HttpAnswer dropped(QByteArray body, qint64 after);
     static HttpAnswer redirect(int status, QByteArray location);
     // A body without end in chunked coding: pattern over and over, as fast as the client takes it

@@ -1,12 +1,14 @@
 #include "wizards/TStepEnableMp3.h"
 
 #include "common/AppProps.h"
+#include "common/DeliveredTask.h"
 #include "common/FileInfo.h"
 #include "common/ProgramFolders.h"
 #include "common/Translation.h"
 #include "common/UserDialogs.h"
 #include "shell/ReportFailures.h"
 #include "wizards/LameEncoderCheck.h"
+#include "wizards/StepErrorLabel.h"
 #include "wizards/WizardManager.h"
 
 #include <QCheckBox>
@@ -15,6 +17,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -213,6 +216,10 @@ void TStepEnableMp3::addComponents()
     red.setColor(QPalette::WindowText, Qt::red);
     lblError->setPalette(red);
     lblError->hide();
+    // Why a chosen file is no encoder, across the step below the notices.
+    lblChoice = makeStepErrorLabel(this, 0);
+    lblChoice->setObjectName(QStringLiteral("lblChoice"));
+    lblChoice->setGeometry(16, 366, 540, 44);
 
     fTicker = new QTimer(this);
     fTicker->setInterval(250);
@@ -235,6 +242,8 @@ void TStepEnableMp3::doLayout()
     btnActivate->setText(translate("Activate existing LAME encoder"));
     btnDownload->setText(translate("Download LAME encoder"));
     lblError->hide();
+    lblChoice->hide();
+    dropChoice();
     checkAcceptClick();
     showLegalText();
 }
@@ -258,13 +267,16 @@ void TStepEnableMp3::showLegalText()
 
 void TStepEnableMp3::checkAcceptClick()
 {
-    btnActivate->setEnabled(checkAccept->isChecked());
-    btnDownload->setEnabled(checkAccept->isChecked());
+    btnActivate->setEnabled(checkAccept->isChecked() && !fChecking);
+    btnDownload->setEnabled(checkAccept->isChecked() && !fChecking);
 }
 
 void TStepEnableMp3::btnActivateClick()
 {
+    if (fChecking)
+        return;
     lblError->hide();
+    lblChoice->hide();
     const QStringList chosen = UserDialogs::instance()->askOpenFileNames(
         translate("Select LAME encoder") + QStringLiteral(" (%1)").arg(lameEncoderLibrary()->Name()),
         QStringLiteral("libtellora-lame (libtellora-lame*.so);;") + translate("All files")
@@ -272,8 +284,29 @@ void TStepEnableMp3::btnActivateClick()
         libDirectory()->FullName(), false);
     if (chosen.isEmpty())
         return;
-    // Not verified here: the recorder finds a wrong file out when it first loads it.
-    useEncoder(chosen.front());
+    // The file is read and loaded beside the window; the step waits with its buttons locked. A
+    // choice the user left meanwhile (Cancel, another step) is dropped.
+    const QString library = chosen.front();
+    const int choice = ++fChoice;
+    fChecking = true;
+    checkAcceptClick();
+    runAndDeliver<QString>(
+        *QThreadPool::globalInstance(), this,
+        [library] { return whyNoMp3Encoder(library, encoderPackage()); },
+        [this, library, choice](const QString& why) {
+            if (choice != fChoice)
+                return;
+            fChecking = false;
+            checkAcceptClick();
+            if (why.isEmpty()) {
+                useEncoder(library);
+                return;
+            }
+            // The setting and the preference stay as they were.
+            lblChoice->setText(why);
+            lblChoice->show();
+            UserDialogs::instance()->beep();
+        });
 }
 
 void TStepEnableMp3::useEncoder(const QString& library)
@@ -285,9 +318,10 @@ void TStepEnableMp3::useEncoder(const QString& library)
 
 void TStepEnableMp3::btnDownloadClick()
 {
-    if (fLoader)
+    if (fLoader || fChecking)
         return;
     lblError->hide();
+    lblChoice->hide();
     btnActivate->hide();
     btnDownload->hide();
     progress1->setValue(0);
@@ -369,8 +403,15 @@ void TStepEnableMp3::endInstallerWait()
     loader->deleteLater();
 }
 
+void TStepEnableMp3::dropChoice()
+{
+    ++fChoice;
+    fChecking = false;
+}
+
 void TStepEnableMp3::onCancelButtonClicked()
 {
+    dropChoice();
     // The installer's call may wait for the user's answer for up to an hour: Cancel ends that wait
     // and leaves the step as it always does.
     if (fLoader)

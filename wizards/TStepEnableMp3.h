@@ -55,6 +55,8 @@ private:
     void endInstallerWait();
     // The library becomes the setting and MP3 the preference; then the way back.
     void useEncoder(const QString& library);
+    // A chosen file still being checked no longer counts.
+    void dropChoice();
 
     QString fPreviousStep;
     QPointer<QProcess> fLoader;
@@ -67,6 +69,10 @@ private:
     QPushButton* btnDownload = nullptr;
     QProgressBar* progress1 = nullptr;
     QLabel* lblError = nullptr;
+    QLabel* lblChoice = nullptr;
+    // The number of the latest choice of a file, and whether it is being checked.
+    int fChoice = 0;
+    bool fChecking = false;
 };
 
 } // namespace tellora

@@ -3,13 +3,16 @@
 #include "addin-pages/ZavSkinProvider.h"
 #include "addin-pages/controls/OzCurvedSlider.h"
 #include "common/ServiceAddresses.h"
+#include "platform/loader/OutsideLibraries.h"
 #include "shell/TDownLoadURLEx.h"
+#include "shell/ZavSkin.h"
 #include "sounds/SoundStore.h"
 #include "sounds/SoundTrack.h"
 #include "testing/EventLoopWait.h"
 #include "testing/LoopbackHttpServer.h"
 #include "testing/ReadOnlyFolder.h"
 #include "testing/SkinFixtures.h"
+#include "testing/WithoutLibraries.h"
 
 #include <QDir>
 #include <QFile>
@@ -110,19 +113,42 @@ TEST_F(SkinDownloadWindowTest, ASkinThatDoesNotArriveIsToldAndStoredNowhere)
         return "/archive/"
             + QString::fromLatin1(QUrl::toPercentEncoding(id.toString(QUuid::WithBraces).toLower())) + ".zip";
     };
+    // What the user is told: the answer did not come, or it came and cannot be read.
+    const QString notFetched = "The skin could not be fetched from %1.";
+    const QString unreadable = "The skin from %1 cannot be used: its archive cannot be read.";
     struct Case {
         const char* name;
         std::function<HttpAnswer(const QUuid& id)> answer;
+        QString told;
+    };
+    const auto archiveBytes = [&](const skin_fixtures::SkinEntries& entries) {
+        const QString file = dir + "/made.zip";
+        entries.write(file);
+        return fileBytes(file);
     };
     const Case cases[] = {
-        { "missing", [](const QUuid&) { return HttpAnswer::failing(404); } },
-        { "cut", [](const QUuid&) { return HttpAnswer::dropped(QByteArray(4000, 'z'), 1000); } },
+        { "missing", [](const QUuid&) { return HttpAnswer::failing(404); }, notFetched },
+        { "cut", [](const QUuid&) { return HttpAnswer::dropped(QByteArray(4000, 'z'), 1000); }, notFetched },
         { "not-a-skin",
-            [](const QUuid&) { return HttpAnswer::page("<html><body>no such skin</body></html>"); } },
+            [](const QUuid&) { return HttpAnswer::page("<html><body>no such skin</body></html>"); },
+            unreadable },
+        { "damaged-archive",
+            [&](const QUuid&) {
+                QByteArray bytes = archiveBytes(skin_fixtures::SkinEntries());
+                return HttpAnswer::sized(bytes.left(bytes.size() / 2));
+            },
+            unreadable },
+        { "archive-of-no-skin",
+            [&](const QUuid&) {
+                return HttpAnswer::sized(
+                    archiveBytes(skin_fixtures::SkinEntries().remove("skin.properties")));
+            },
+            unreadable },
         { "larger-than-any-skin",
             [](const QUuid&) {
                 return HttpAnswer::sized(QByteArray(ZavSkinProvider::kMaxArchiveBytes + 1, 'z'));
-            } },
+            },
+            notFetched },
         { "from-another-server",
             [&](const QUuid& id) {
                 const QString file = dir + "/elsewhere.zip";
@@ -131,7 +157,8 @@ TEST_F(SkinDownloadWindowTest, ASkinThatDoesNotArriveIsToldAndStoredNowhere)
                 archive.open(QIODevice::ReadOnly);
                 elsewhere.serve(archivePath(id), HttpAnswer::sized(archive.readAll()));
                 return HttpAnswer::redirect(302, elsewhere.url(archivePath(id)).toEncoded());
-            } },
+            },
+            notFetched },
     };
     const QString soundFile = w.getSound()->getClassification()->FullName();
     const QByteArray soundBytes = fileBytes(soundFile);
@@ -150,8 +177,8 @@ TEST_F(SkinDownloadWindowTest, ASkinThatDoesNotArriveIsToldAndStoredNowhere)
         ASSERT_TRUE(processEventsUntil([&] { return !reports.empty(); }));
         QCoreApplication::processEvents();
         ASSERT_EQ(reports.size(), 1u);
-        EXPECT_TRUE(reports[0].text.startsWith("The skin could not be fetched"))
-            << reports[0].text.toStdString();
+        EXPECT_EQ(reports[0].text.toStdString(),
+            c.told.arg(ZavSkinProvider::archiveAddress(id).toString()).toStdString());
         EXPECT_EQ(w.skin().SkinId(), before);
         EXPECT_TRUE(ZavSkinProvider::getInstance().isBlacklisted(id));
         EXPECT_FALSE(ZavSkinProvider::getInstance().findSkinFile(id));
@@ -162,6 +189,47 @@ TEST_F(SkinDownloadWindowTest, ASkinThatDoesNotArriveIsToldAndStoredNowhere)
     const QStringList left = QDir(skins).entryList(QDir::Files | QDir::Hidden);
     for (const QString& id : tried)
         EXPECT_EQ(left.filter(id), QStringList {});
+}
+
+// On a machine without the zip library a good skin arrives whole but cannot be unpacked: the
+// user is told that the library is missing, naming it, not that the archive is damaged; picked
+// again, the same is said, and nothing of it is stored.
+TEST_F(SkinDownloadWindowTest, ASkinThatCannotBeUnpackedForWantOfTheZipLibraryIsToldSo)
+{
+    if (!testing_support::runningWithoutLibraries(
+            "TELLORA_TEST_WITHOUT_LIBZIP", { platform::loader::libzip().soname() }))
+        return;
+    TFoSoundDialog2& w = open();
+    ASSERT_TRUE(w.getSound());
+    // A skin archive that loads elsewhere: the installation's built-in one, read as bytes.
+    const IFileInfoPtr builtIn = ZavSkinProvider::getInstance().findSkinFile(ZavSkin::defaultSkinId());
+    ASSERT_TRUE(builtIn);
+    const QUuid id = QUuid::createUuid();
+    const QString path = "/archive/"
+        + QString::fromLatin1(QUrl::toPercentEncoding(id.toString(QUuid::WithBraces).toLower())) + ".zip";
+    server.serve(path, HttpAnswer::sized(fileBytes(builtIn->FullName())));
+    const QString soundFile = w.getSound()->getClassification()->FullName();
+    const QByteArray soundBytes = fileBytes(soundFile);
+    reports.clear();
+
+    EXPECT_EQ(w.requestSkinForSound(id), nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return !reports.empty(); }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(reports.size(), 1u);
+    const QString told = reports[0].text;
+    EXPECT_TRUE(told.startsWith("The skin from " + ZavSkinProvider::archiveAddress(id).toString()
+        + " cannot be unpacked, as the program that unpacks it is missing: libzip"))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains("cannot be loaded")) << told.toStdString();
+    EXPECT_EQ(server.requestCount(path), 1);
+
+    reports.clear();
+    EXPECT_EQ(w.requestSkinForSound(id), nullptr);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].text.toStdString(), told.toStdString());
+    EXPECT_EQ(server.requestCount(path), 1);
+    EXPECT_FALSE(ZavSkinProvider::getInstance().findSkinFile(id));
+    EXPECT_EQ(fileBytes(soundFile), soundBytes);
 }
 
 // A skin arrives into the sound it was picked for, and into no other: the user went on to

@@ -100,6 +100,8 @@ GMIME_FORWARD(GMimeTextPart*, g_mime_text_part_new_with_subtype, (const char* su
 GMIME_FORWARD(
     void, g_mime_text_part_set_text, (GMimeTextPart * mime_part, const char* text), (mime_part, text))
 GMIME_FORWARD(char*, g_mime_utils_generate_message_id, (const char* fqdn), (fqdn))
+GMIME_FORWARD(
+    char*, g_mime_utils_header_decode_text, (GMimeParserOptions * options, const char* text), (options, text))
 GMIME_FORWARD(void, internet_address_list_append, (InternetAddressList * list, InternetAddressList* append),
     (list, append))
 GMIME_FORWARD(void, internet_address_list_clear, (InternetAddressList * list), (list))

@@ -30,6 +30,9 @@ ZIP_FORWARD(zip_int64_t, zip_file_add,
 ZIP_FORWARD(int, zip_file_get_external_attributes,
     (zip_t * archive, zip_uint64_t index, zip_flags_t flags, zip_uint8_t* system, zip_uint32_t* attributes),
     (archive, index, flags, system, attributes))
+ZIP_FORWARD(int, zip_file_set_external_attributes,
+    (zip_t * archive, zip_uint64_t index, zip_flags_t flags, zip_uint8_t system, zip_uint32_t attributes),
+    (archive, index, flags, system, attributes))
 ZIP_FORWARD(int, zip_file_set_mtime, (zip_t * archive, zip_uint64_t index, time_t mtime, zip_flags_t flags),
     (archive, index, mtime, flags))
 ZIP_FORWARD(const char*, zip_file_strerror, (zip_file_t * file), (file))

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace platform::net {
 
@@ -28,6 +30,7 @@ void initialiseOnce()
 
 struct Transfer {
     CURL* curl;
+    const DownloadStop& stop;
     const HttpDownload::Sink& sink;
     const HttpDownload::Progress& progress;
     qint64 maximumSize = 0;
@@ -78,6 +81,8 @@ size_t takeBody(char* data, size_t size, size_t count, void* context)
 int reportProgress(void* context, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t)
 {
     auto& transfer = *static_cast<Transfer*>(context);
+    if (transfer.stop.stopped())
+        transfer.cancelled = true;
     if (transfer.cancelled)
         return 1;
     if (!transfer.progress || transfer.received <= transfer.reported)
@@ -91,6 +96,26 @@ int reportProgress(void* context, curl_off_t total, curl_off_t now, curl_off_t, 
         transfer.cancelled = true;
         return 1; // stops the transfer as aborted by us
     }
+    return 0;
+}
+
+// The transfer's connections are opened and closed here, so that a stop can shut them down.
+curl_socket_t openSocket(void* context, curlsocktype, struct curl_sockaddr* address)
+{
+    auto& stop = *static_cast<DownloadStop*>(context);
+    const int socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (socket < 0)
+        return CURL_SOCKET_BAD;
+    if (!stop.opened(socket)) {
+        ::close(socket);
+        return CURL_SOCKET_BAD;
+    }
+    return socket;
+}
+
+int closeSocket(void* context, curl_socket_t socket)
+{
+    static_cast<DownloadStop*>(context)->close(socket);
     return 0;
 }
 
@@ -115,6 +140,32 @@ bool chunked(CURL* curl)
 
 } // namespace
 
+void DownloadStop::stop()
+{
+    const std::lock_guard lock(fMutex);
+    fStopped = true;
+    // The transfer's thread wakes to a connection that has ended; the number stays its own
+    // until it closes it.
+    for (const int socket : fSockets)
+        ::shutdown(socket, SHUT_RDWR);
+}
+
+bool DownloadStop::opened(int socket)
+{
+    const std::lock_guard lock(fMutex);
+    if (fStopped)
+        return false;
+    fSockets.push_back(socket);
+    return true;
+}
+
+void DownloadStop::close(int socket)
+{
+    const std::lock_guard lock(fMutex);
+    std::erase(fSockets, socket);
+    ::close(socket);
+}
+
 HttpDownload::HttpDownload(QUrl url)
     : fUrl(std::move(url))
 {
@@ -130,12 +181,18 @@ HttpDownload::Result HttpDownload::run(const Sink& sink, const Progress& progres
         return Result::NetworkError;
     }
     initialiseOnce();
+    // Outlives the transfer's handle, which closes its last connection when it goes.
+    const std::shared_ptr<DownloadStop> stop = fStop ? fStop : std::make_shared<DownloadStop>();
+    if (stop->stopped()) {
+        fError = QStringLiteral("Cancelled.");
+        return Result::Cancelled;
+    }
     const std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl) {
         fError = QStringLiteral("The network library could not start a transfer.");
         return Result::NetworkError;
     }
-    Transfer transfer { curl.get(), sink, progress, fMaximumSize };
+    Transfer transfer { curl.get(), *stop, sink, progress, fMaximumSize };
     char errorText[CURL_ERROR_SIZE] = {};
     const long idleSeconds = std::max<long>(1, static_cast<long>((fIdleTimeout.count() + 999) / 1000));
     CURL* h = curl.get();
@@ -157,12 +214,20 @@ HttpDownload::Result HttpDownload::run(const Sink& sink, const Progress& progres
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, openSocket);
+    curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, stop.get());
+    curl_easy_setopt(h, CURLOPT_CLOSESOCKETFUNCTION, closeSocket);
+    curl_easy_setopt(h, CURLOPT_CLOSESOCKETDATA, stop.get());
 
     QUrl address = fUrl;
     CURLcode code = CURLE_OK;
     long status = 0;
     const auto started = std::chrono::steady_clock::now();
     for (int hop = 0;; ++hop) {
+        if (stop->stopped()) {
+            fError = QStringLiteral("Cancelled.");
+            return Result::Cancelled;
+        }
         if (!isWebAddress(address)) {
             fError = QStringLiteral("Not a web address: %1").arg(address.toString());
             return Result::Refused;
@@ -205,7 +270,7 @@ HttpDownload::Result HttpDownload::run(const Sink& sink, const Progress& progres
         fError = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(code));
         return result;
     };
-    if (transfer.cancelled || code == CURLE_ABORTED_BY_CALLBACK)
+    if (transfer.cancelled || code == CURLE_ABORTED_BY_CALLBACK || (code != CURLE_OK && stop->stopped()))
         return failure(Result::Cancelled);
     if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         fError = QStringLiteral("The answer is larger than %1 bytes.").arg(fMaximumSize);

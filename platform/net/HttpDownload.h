@@ -2,11 +2,36 @@
 
 #include <QString>
 #include <QUrl>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace platform::net {
+
+// Stops a download from any thread, at once: the transfer's connections are shut down, so a
+// server that has gone silent cannot hold the download until its idle time runs out. Shared by
+// the download and whoever may stop it; once stopped it stays stopped, and a run that begins
+// after that ends as cancelled before it connects.
+class DownloadStop {
+public:
+    void stop();
+    bool stopped() const { return fStopped.load(); }
+
+    // The transfer's own: a connection it opened, which stop() shuts down (false, and nothing
+    // kept, once stopped); and one it closes, closed here so that stop() never meets its number
+    // given to another file.
+    bool opened(int socket);
+    void close(int socket);
+
+private:
+    std::mutex fMutex;
+    std::vector<int> fSockets;
+    std::atomic<bool> fStopped { false };
+};
 
 // One download of one http or https address, run on the calling thread until it has ended.
 //
@@ -24,7 +49,7 @@ public:
     enum class Result {
         Complete,
         Refused, // not an http or https address, or one the address check refused (a redirect too)
-        Cancelled, // the progress handler said stop
+        Cancelled, // the progress handler or the stop said stop
         HttpError, // a status of 400 or more
         Unframed, // the connection's close was the only end of the body
         Cut, // the body ended short of what the answer promised
@@ -53,6 +78,8 @@ public:
     // Put to the address and to every address a redirect leads to; without one, any web address
     // goes.
     void setAddressCheck(AddressCheck check) { fAddressCheck = std::move(check); }
+    // What stops the download from another thread; without one only the progress handler can.
+    void setStop(std::shared_ptr<DownloadStop> stop) { fStop = std::move(stop); }
 
     Result run(const Sink& sink, const Progress& progress);
 
@@ -68,6 +95,7 @@ private:
     std::chrono::milliseconds fDeadline { 0 };
     qint64 fMaximumSize = 0;
     AddressCheck fAddressCheck;
+    std::shared_ptr<DownloadStop> fStop;
     qint64 fReceived = 0;
     QString fError;
 };

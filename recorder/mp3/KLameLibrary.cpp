@@ -3,14 +3,9 @@
 #include <dlfcn.h>
 #include <type_traits>
 
-#include "mp3/ElfExports.h"
+#include "platform/lame/EncoderLibrary.h"
 
 namespace zavrec {
-
-namespace {
-constexpr const char* kEntryPoints[] = { "beInitStream", "beEncodeChunk", "beDeinitStream", "beCloseStream",
-    "beVersion", "beWriteVBRHeader", "beWriteInfoTag" };
-} // namespace
 
 void KLameLibrary::Closer::operator()(void*) const
 {
@@ -41,43 +36,26 @@ ResultCode KLameLibrary::load(const std::filesystem::path& path)
 {
     unload();
     fError.clear();
-    const std::string shown = "the MP3 encoder library \"" + path.string() + "\" ";
-    // A bare name would make the loader search the system's folders instead of taking the file meant.
-    if (path.empty() || !path.is_absolute())
-        return fail(ZAVREC_E_LAME_LOAD, shown + "is not an absolute path");
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
-        return fail(ZAVREC_E_LAME_LOAD, shown + "does not exist");
-
-    std::string why;
-    const auto exported = elfExportedFunctions(path, why);
-    if (!exported)
-        return fail(ZAVREC_E_LAME_LOAD, shown + why);
-    std::string missing;
-    for (const char* name : kEntryPoints) {
-        if (!exported->contains(name))
-            missing += (missing.empty() ? "" : ", ") + std::string(name);
+    platform::lame::OpenedEncoderLibrary opened = platform::lame::openEncoderLibrary(path);
+    switch (opened.failure) {
+    case platform::lame::OpenedEncoderLibrary::Failure::NotLoadable:
+        return fail(ZAVREC_E_LAME_LOAD, std::move(opened.why));
+    case platform::lame::OpenedEncoderLibrary::Failure::LacksEntryPoints:
+        return fail(ZAVREC_E_LAME_FUNCTION, std::move(opened.why));
+    case platform::lame::OpenedEncoderLibrary::Failure::None:
+        break;
     }
-    if (!missing.empty())
-        return fail(ZAVREC_E_LAME_FUNCTION, shown + "lacks " + missing);
-
-    fHandle.reset(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
-    if (!fHandle) {
-        const char* text = dlerror();
-        return fail(ZAVREC_E_LAME_LOAD, shown + "cannot be loaded: " + (text ? text : "unknown error"));
-    }
+    fHandle.reset(opened.handle);
     auto resolve = [this](auto& slot, const char* name) {
         slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(fHandle.get(), name));
-        return slot != nullptr;
     };
-    // The table said so, but the loaded library has the last word.
-    if (!resolve(beInitStream, "beInitStream") || !resolve(beEncodeChunk, "beEncodeChunk")
-        || !resolve(beDeinitStream, "beDeinitStream") || !resolve(beCloseStream, "beCloseStream")
-        || !resolve(beVersion, "beVersion") || !resolve(beWriteVBRHeader, "beWriteVBRHeader")
-        || !resolve(beWriteInfoTag, "beWriteInfoTag")) {
-        unload();
-        return fail(ZAVREC_E_LAME_FUNCTION, shown + "does not resolve all of its entry points");
-    }
+    resolve(beInitStream, "beInitStream");
+    resolve(beEncodeChunk, "beEncodeChunk");
+    resolve(beDeinitStream, "beDeinitStream");
+    resolve(beCloseStream, "beCloseStream");
+    resolve(beVersion, "beVersion");
+    resolve(beWriteVBRHeader, "beWriteVBRHeader");
+    resolve(beWriteInfoTag, "beWriteInfoTag");
     return 0;
 }
 

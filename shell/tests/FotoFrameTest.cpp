@@ -655,6 +655,58 @@ TEST_F(FotoFrameTest, AGreetingCardIsDownloadedAndAddedOnlyWhenItIsAPictureOfThe
     EXPECT_EQ(left.size(), 1) << left.join(QLatin1Char(' ')).toStdString();
 }
 
+// A card whose server sends the head of its answer and then nothing: the user's Cancel ends the
+// download at once, long before the download's idle time would; the connection is let go, the
+// window goes, nothing is added and nothing is said.
+TEST_F(FotoFrameTest, CancelEndsAGreetingCardWhoseServerFellSilentAtOnce)
+{
+    testing_support::LoopbackHttpServer server;
+    const QString path = QStringLiteral("/cards/silent.jpg");
+    server.serve(path, testing_support::HttpAnswer::headOnly(QByteArray(40000, 'j')));
+    openWithFrame();
+    auto browser = std::make_shared<testing_support::FakeCardBrowser>();
+    GreetingCardBrowser::setInstance(browser);
+    window->executeAction(ACTION_ECARD, false);
+    ASSERT_TRUE(browser->handler);
+    AppProps::setStringProperty(ServiceAddresses::settingsKey(),
+        QLatin1String(ServiceAddresses::kProductSite), server.url(QString()).toString());
+    const ISoundTrackPtr sound = window->getSound();
+    reports.clear();
+    dialogs->beeps = 0;
+    const auto cards = [] {
+        return QDir(SystemInfo::getWorkingDir(QStringLiteral("Tellora/Wav"))->FullName())
+            .entryList({ QStringLiteral("greetingcard*") }, QDir::Files);
+    };
+    const QStringList cardsBefore = cards();
+
+    const QWidgetList before = QApplication::topLevelWidgets();
+    browser->handler(&browser->page, server.url(path).toString());
+    QPointer<TFoDownloadProgress> progress;
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* shown = dynamic_cast<TFoDownloadProgress*>(top); shown && !before.contains(top))
+                progress = shown;
+        return progress && server.bytesSent(path) > 0;
+    }));
+    testing_support::saveGrab(*progress, QStringLiteral("FotoFrame_greetingcard_silent"));
+    auto* cancel = progress->findChild<QPushButton*>(QStringLiteral("btnCancel"));
+    ASSERT_TRUE(cancel);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    // The server sends nothing more: only the Cancel can end the download before its idle time
+    // (a minute).
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !progress && server.openConnections() == 0;
+        },
+        30000))
+        << "the download ends, its connection closes and its window goes";
+    EXPECT_TRUE(reports.empty()) << "the user who cancelled knows";
+    EXPECT_EQ(dialogs->beeps, 0);
+    EXPECT_EQ(attachmentOf(sound), nullptr);
+    EXPECT_EQ(cards(), cardsBefore) << "nothing of the card is left";
+}
+
 TEST_F(FotoFrameTest, AScreenSnipBecomesAPhotoAndTheWindowFitsAroundIt)
 {
     ScreenGrabber::setInstance(std::make_shared<PictureGrabber>());

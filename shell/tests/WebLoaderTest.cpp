@@ -123,6 +123,51 @@ TEST(WebLoader, StoppingALoaderWithAListenerCancelsItAndNoTickFollows)
     EXPECT_FALSE(QFile::exists(target));
 }
 
+// A download stopped from another thread ends at once, however far its server got: one that
+// answered with a head and then nothing, one that has not answered at all, and one stopped
+// before it began, which asks nothing. It aborts once and leaves no file.
+TEST(WebLoader, AStoppedDownloadEndsAtOnceWhateverItsServerSends)
+{
+    LoopbackHttpServer server;
+    server.serve("/silent.bin", HttpAnswer::headOnly(pattern(50000)));
+    server.serve("/held.bin", HttpAnswer::sized(pattern(50000)));
+    server.holdAnswers("/held.bin");
+    server.serve("/never.bin", HttpAnswer::sized(pattern(50000)));
+    struct Case {
+        const char* path;
+        bool started; // stopped once its request has reached the server, else before it starts
+    };
+    const QString dir = scratchDir("web");
+    for (const Case& c :
+        { Case { "/silent.bin", true }, Case { "/held.bin", true }, Case { "/never.bin", false } }) {
+        SCOPED_TRACE(c.path);
+        const QString target = dir + c.path;
+        WebLoader loader(server.url(c.path).toString(), target);
+        DownloadLog log;
+        log.attach(*loader.Loader());
+        if (c.started) {
+            loader.start();
+            // The silent server's head has gone out; the held request waits for its answer.
+            ASSERT_TRUE(waitUntil([&] {
+                return server.requestCount(c.path) > 0
+                    && (QByteArray(c.path) != "/silent.bin" || server.bytesSent(c.path) > 0);
+            }));
+            loader.Loader()->cancel();
+        } else {
+            loader.Loader()->cancel();
+            loader.start();
+        }
+        // Long before the download's idle time (a minute) would end it.
+        ASSERT_TRUE(waitUntil([&] { return loader.isFinished(); }, 30000));
+        EXPECT_EQ(log.aborted, 1);
+        EXPECT_EQ(log.after, 0);
+        EXPECT_EQ(loader.Loader()->failureText(), "Cancelled.");
+        EXPECT_FALSE(QFile::exists(target));
+        EXPECT_EQ(server.requestCount(c.path), c.started ? 1 : 0);
+    }
+    server.releaseAnswers("/held.bin");
+}
+
 TEST(TFoDownloadProgress, BarRules)
 {
     struct Case {

@@ -57,33 +57,36 @@ Outcome left(const QString& why)
     return { Outcome::Kind::Left, QString(), why };
 }
 
-// Errors no later start mends by itself (a file system that refuses links or the way a name is
-// given, a read-only one): the take stays in its record, but nobody is told it waits for the
-// next start.
-bool isLasting(int error)
+// What a failure of this error leaves the take waiting for. A read-only disk or folder is mended
+// by the user making it writable, and the first start after that puts the take in. Errors of a
+// file system that refuses links or the way a name is given are mended by no start: the take
+// stays in its record, but nobody is told it waits for the next start.
+Outcome::Awaits awaitsFor(int error)
 {
     switch (error) {
+    case EROFS:
+    case EACCES:
+        return Outcome::Awaits::WritableFolder;
     case EPERM:
     case EINVAL:
     case ENOTSUP:
 #if EOPNOTSUPP != ENOTSUP
     case EOPNOTSUPP:
 #endif
-    case EROFS:
     case EXDEV:
     case EMLINK:
     case ENAMETOOLONG:
     case ENOSYS:
-        return true;
+        return Outcome::Awaits::Nothing;
     default:
-        return false;
+        return Outcome::Awaits::NextStart;
     }
 }
 
 Outcome leftFor(const QString& where, int error)
 {
     Outcome outcome = left(where + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)));
-    outcome.lasting = isLasting(error);
+    outcome.awaits = awaitsFor(error);
     return outcome;
 }
 

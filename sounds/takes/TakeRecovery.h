@@ -59,9 +59,15 @@ public:
         Kind kind = Kind::Nothing;
         QString file;
         QString why;
-        // Left for a reason no later start mends by itself (a file system that refuses the way a
-        // name is given, a read-only one): the take stays in its record all the same.
-        bool lasting = false;
+        // What a take left in its record waits for.
+        enum class Awaits {
+            NextStart, // a passing failure: the next start tries again
+            WritableFolder, // the folder cannot be written (a read-only disk or folder): a start
+                            // that finds it writable puts the take in
+            Nothing, // no start mends the cause by itself (a file system that refuses the way a
+                     // name is given): the take stays in its record all the same
+        };
+        Awaits awaits = Awaits::NextStart;
     };
 
     // The moments between which a recovery may be cut (for tests that end it there).

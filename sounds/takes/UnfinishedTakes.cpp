@@ -159,11 +159,18 @@ UnfinishedTakes::Result recoverUntil(const TakePlaces& places, const std::atomic
                 break;
             case TakeRecovery::Outcome::Kind::Left:
                 qCWarning(lcSoundMgr) << "a take stays in" << folder << ":" << outcome.why;
-                if (outcome.lasting) {
+                switch (outcome.awaits) {
+                case TakeRecovery::Outcome::Awaits::NextStart:
+                    result.left << outcome.why;
+                    break;
+                case TakeRecovery::Outcome::Awaits::WritableFolder:
+                    result.unwritable << outcome.why;
+                    result.unwritableIn << folder;
+                    break;
+                case TakeRecovery::Outcome::Awaits::Nothing:
                     result.stuck << outcome.why;
                     result.stuckIn << folder;
-                } else {
-                    result.left << outcome.why;
+                    break;
                 }
                 result.waiting << folder;
                 break;
@@ -311,6 +318,13 @@ QString UnfinishedTakes::message(const Result& result)
             "A recording could not be recovered yet (%1); it is kept for the next start.",
             "%1 recordings could not be recovered yet (%2); they are kept for the next start.")
                      .arg(result.left.first());
+    if (!result.unwritable.isEmpty())
+        parts << counted(result.unwritable.size(),
+            "A recording could not be put into its folder, which cannot be written (%1); it is kept in %2, "
+            "and the first start that finds the folder writable puts it in.",
+            "%1 recordings could not be put into their folder, which cannot be written (%2); they are kept "
+            "in %3, and the first start that finds the folder writable puts them in.")
+                     .arg(result.unwritable.first(), foldersOf(result.unwritableIn));
     if (!result.stuck.isEmpty())
         parts << counted(result.stuck.size(),
             "A recording could not be recovered (%1), and a later start cannot mend that either; it is kept "

@@ -25,8 +25,12 @@ public:
         QStringList damaged;
         // Takes that stay in the journal for the next start, with why.
         QStringList left;
+        // Takes that stay in the journal because their folder cannot be written (a read-only disk
+        // or folder), with why, and their records: the first start that can write there puts them in.
+        QStringList unwritable;
+        QStringList unwritableIn;
         // Takes that stay in the journal for a reason no start mends by itself (a file system that
-        // refuses the way a name is given, a read-only one), with why, and their records.
+        // refuses the way a name is given), with why, and their records.
         QStringList stuck;
         QStringList stuckIn;
         // The records whose takes stay.

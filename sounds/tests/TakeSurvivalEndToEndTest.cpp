@@ -687,6 +687,62 @@ TEST_F(TakeSurvival, ATitleTypedDuringAKilledTakeIsTheRecoveredTakesTitle)
     }
 }
 
+// A killed take whose folder cannot be written when the next program starts (a folder nothing may
+// be written in, a disk mounted read-only) stays in its record; the user is told where it is kept
+// and that the first start that finds the folder writable puts it in, never that no start can. A
+// start once the folder is writable again does.
+TEST_F(TakeSurvival, AKilledTakeWhoseFolderCannotBeWrittenWaitsForAStartThatCanWriteIt)
+{
+    struct Case {
+        const char* what;
+        bool mounted;
+    };
+    for (const Case& c :
+        { Case { "a folder nothing may be written in", false }, Case { "a disk mounted read-only", true } }) {
+        SCOPED_TRACE(c.what);
+        dir = testing_support::TestEnvironment::makeScratchDir("unwritable");
+        const QString voice = QString::fromStdString(dir.string());
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(voice));
+        useMicrophone(rmWma, 8.0);
+        QString stored;
+        const auto child = startChild(rmWma, "wma", stored);
+        ::kill(static_cast<pid_t>(child->processId()), SIGKILL);
+        ASSERT_TRUE(child->waitForFinished(10000));
+        ASSERT_EQ(recordsLeft().size(), 1u);
+        {
+            std::optional<testing_support::ReadOnlyFolder> readOnly;
+            std::optional<testing_support::ReadOnlyMount> mount;
+            if (c.mounted) {
+                mount.emplace(dir);
+                if (!mount->mounted())
+                    GTEST_SKIP() << "no read-only mount can be made here: " << mount->why();
+            } else {
+                readOnly.emplace(dir);
+            }
+            const UnfinishedTakes::Result result = UnfinishedTakes::recover();
+            EXPECT_TRUE(result.recovered.isEmpty()) << result.recovered.join(u',').toStdString();
+            EXPECT_TRUE(result.left.isEmpty() && result.stuck.isEmpty())
+                << result.left.join(u',').toStdString() << result.stuck.join(u',').toStdString();
+            EXPECT_EQ(result.waiting.size(), 1);
+            const QString told = UnfinishedTakes::message(result);
+            EXPECT_TRUE(told.contains(TakeJournal::takesFolder())) << told.toStdString();
+            EXPECT_TRUE(
+                told.contains(QLatin1String("the first start that finds the folder writable puts it in")))
+                << told.toStdString();
+            EXPECT_FALSE(told.contains(QLatin1String("cannot mend"))) << told.toStdString();
+            EXPECT_EQ(namesIn(voice), std::vector<std::string> {}) << "nothing was made in the folder";
+            EXPECT_EQ(recordsLeft().size(), 1u);
+        }
+        const UnfinishedTakes::Result result = UnfinishedTakes::recover();
+        ASSERT_EQ(result.recovered.size(), 1) << result.left.join(u',').toStdString();
+        EXPECT_EQ(QFileInfo(result.recovered[0]).absolutePath(), voice);
+        // What the writer had finished when the take was killed, a second's sound less its last pieces.
+        EXPECT_GT(probe(FileInfo::create(result.recovered[0])).seconds, 0.5);
+        EXPECT_TRUE(UnfinishedTakes::message(result).contains(QLatin1String("has been recovered")));
+        EXPECT_TRUE(recordsLeft().empty());
+    }
+}
+
 // A program starting while another records into the same folder finds nothing of the other's take
 // there to read (nothing is made before the take is whole); an empty sound file holds no sound,
 // while a damaged one is reported as before.

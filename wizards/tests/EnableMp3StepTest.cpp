@@ -13,6 +13,7 @@
 #include "sounds/SoundTrackFactory.h"
 #include "testing/EventLoopWait.h"
 #include "testing/RecordingUserDialogs.h"
+#include "testing/RiffBuilder.h"
 #include "testing/Screenshots.h"
 #include "testing/TestEnvironment.h"
 #include "testing/fakes/FakeVoiceRecorderServer.h"
@@ -31,6 +32,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <dlfcn.h>
 
 using namespace tellora;
 using testing_support::processEventsUntil;
@@ -179,11 +183,69 @@ TEST_F(EnableMp3Test, AnExistingLibraryChosenFromTheRecordingOptionsBringsThemBa
     EXPECT_EQ(dialogs->opensAsked[0].initialDir, libDirectory()->FullName());
     EXPECT_TRUE(
         dialogs->opensAsked[0].filters.startsWith(QStringLiteral("libtellora-lame (libtellora-lame*.so);;")));
+    // The chosen file is checked beside the window first.
+    ASSERT_TRUE(processEventsUntil([&] { return shownStep() != QStringLiteral("TStepEnableMp3"); }));
     EXPECT_EQ(setting(), QStringLiteral(TELLORA_LAME_LIBRARY));
     EXPECT_EQ(AppProps::getPreferredAudioFormat(kDefaultUse), tafMp3);
     ASSERT_EQ(shownStep(), QStringLiteral("TStepRecordOptions"));
     EXPECT_TRUE(child<QRadioButton>("rbEncodingMp3")->isChecked());
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// A chosen file that cannot be the encoder is said so on the step, which stays; the setting and
+// the preference stay as they were, and Cancel returns to the recording options (with WMA where
+// no encoder is at hand). Whatever the file is named.
+TEST_F(EnableMp3Test, AChosenFileThatIsNoEncoderIsToldAndTakesNoEffect)
+{
+    // A library of this machine without the encoder's entry points: the C library.
+    Dl_info libc {};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(&::strlen), &libc), 0);
+    const QString wav = scratch + QStringLiteral("/other.so");
+    const QString wavAsOurs = scratch + QStringLiteral("/libtellora-lame.so");
+    for (const QString& file : { wav, wavAsOurs })
+        testing_support::writeFileBytes(file.toStdString(),
+            testing_support::pcmWav(8000, 1, testing_support::sineSamples(440, 8000, 0.1)));
+    const struct {
+        const char* what;
+        QString file;
+        bool libmp3lame;
+        QStringList told;
+    } rows[] = {
+        { "a WAV named other.so", wav, true,
+            { "cannot be used as the MP3 encoder", "other.so", "not an ELF file" } },
+        { "a WAV named like our own library", wavAsOurs, true,
+            { "cannot be used as the MP3 encoder", "libtellora-lame.so", "not an ELF file" } },
+        { "a library without the entry points", QString::fromLocal8Bit(libc.dli_fname), true,
+            { "cannot be used as the MP3 encoder", "lacks beInitStream" } },
+        { "our own library without libmp3lame", QStringLiteral(TELLORA_LAME_LIBRARY), false,
+            { "libmp3lame0", "Download LAME encoder" } },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        openFromRecordingOptions();
+        const QString settingBefore = setting();
+        click("checkAccept");
+        libmp3lamePresent = row.libmp3lame;
+        dialogs->openAnswers.push_back({ row.file });
+        click("btnActivate");
+        ASSERT_TRUE(processEventsUntil([&] { return child("lblChoice")->isVisible(); }));
+        const QString told = child<QLabel>("lblChoice")->text();
+        for (const QString& words : row.told)
+            EXPECT_TRUE(told.contains(words)) << told.toStdString();
+        EXPECT_EQ(shownStep(), QStringLiteral("TStepEnableMp3"));
+        EXPECT_TRUE(child("btnActivate")->isEnabled()) << "another file can be chosen";
+        EXPECT_EQ(setting(), settingBefore);
+        EXPECT_EQ(AppProps::getPreferredAudioFormat(kDefaultUse), tafWma);
+        if (!row.libmp3lame)
+            testing_support::saveGrab(*window, QStringLiteral("EnableMp3_needs_libmp3lame"));
+        else if (row.file == wav)
+            testing_support::saveGrab(*window, QStringLiteral("EnableMp3_no_encoder"));
+        click("btnCancel");
+        ASSERT_EQ(shownStep(), QStringLiteral("TStepRecordOptions"));
+        if (!row.libmp3lame)
+            EXPECT_TRUE(child<QRadioButton>("rbEncodingWma")->isChecked());
+        delete window.data();
+    }
 }
 
 TEST_F(EnableMp3Test, CancelReturnsToTheRecordingOptionsWithWma)

@@ -11,6 +11,7 @@
 #include "sounds/FormatMgr.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundTrackFactory.h"
+#include "testing/EventLoopWait.h"
 #include "testing/Ffprobe.h"
 #include "testing/RealRecorder.h"
 #include "testing/RecordingUserDialogs.h"
@@ -136,6 +137,9 @@ TEST_F(EncoderActivation, TheActivatedLibraryIsTheEncoderOfTheNextConversion)
         setLibmp3lameProbe({});
         dialogs->openAnswers.push_back({ QStringLiteral(TELLORA_LAME_LIBRARY) });
         click("btnActivate");
+        // The chosen file is checked beside the window first.
+        ASSERT_TRUE(testing_support::processEventsUntil(
+            [&] { return shownStep() != QStringLiteral("TStepEnableMp3"); }));
         ASSERT_EQ(shownStep(), QStringLiteral("TStepRecordOptions"));
         EXPECT_TRUE(childOf<QRadioButton>(window, "rbEncodingMp3")->isChecked());
         EXPECT_EQ(AppProps::getLameEncoderPath()->FullName(), QStringLiteral(TELLORA_LAME_LIBRARY));

@@ -5,6 +5,7 @@
 
 #include "platform/files/WholeFileCommit.h"
 #include "platform/loader/OutsideLibraries.h"
+#include "platform/office/eml/LongHeaderText.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QMimeDatabase>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QUuid>
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -114,13 +116,18 @@ QByteArray decodedContent(GMimePart* part)
 // bytes for each character, which for a subject or body of tens of megabytes is as much again as
 // the text. Converted a piece at a time, never between the two halves of a surrogate pair, so that
 // every piece converts as it does within the whole.
-QByteArray utf8Of(QStringView text)
+qsizetype utf8Size(QStringView text)
 {
     qsizetype size = 0;
     for (const QChar c : text)
         size += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : c.isLowSurrogate() ? 1 : 3;
+    return size;
+}
+
+QByteArray utf8Of(QStringView text)
+{
     QByteArray bytes;
-    bytes.reserve(size);
+    bytes.reserve(utf8Size(text));
     constexpr qsizetype kPiece = 1 << 16;
     for (qsizetype at = 0; at < text.size();) {
         qsizetype length = std::min(kPiece, text.size() - at);
@@ -239,6 +246,37 @@ bool isHeaderLine(const char* line, const char* end)
     return at < end && *at == ':';
 }
 
+// Where the value of the first long Subject header of the mail's own header block stands (from
+// after the colon to the line end that ends the header), if there is one past kLongHeaderValue.
+std::optional<std::pair<qsizetype, qsizetype>> longSubjectValue(QByteArrayView bytes)
+{
+    const qsizetype size = bytes.size();
+    const char* const data = bytes.data();
+    const auto lineEnd = [&](qsizetype at) {
+        const qsizetype end = bytes.indexOf('\n', at);
+        return end < 0 ? size : end;
+    };
+    for (qsizetype at = 0; at < size;) {
+        qsizetype end = lineEnd(at);
+        if (end == at || (end == at + 1 && data[at] == '\r'))
+            return std::nullopt; // the blank line that ends the header block
+        if (!isHeaderLine(data + at, data + end)) {
+            at = end + 1;
+            continue;
+        }
+        // The header runs on over the lines that begin with a blank.
+        while (end + 1 < size && isBlank(data[end + 1]))
+            end = lineEnd(end + 1);
+        const qsizetype colon = bytes.indexOf(':', at);
+        const qsizetype valueEnd = end < size && end > colon + 1 && data[end - 1] == '\r' ? end - 1 : end;
+        if (valueEnd - (colon + 1) > kLongHeaderValue
+            && bytes.sliced(at, colon - at).trimmed().compare("Subject", Qt::CaseInsensitive) == 0)
+            return std::pair { colon + 1, valueEnd };
+        at = end + 1;
+    }
+    return std::nullopt;
+}
+
 // The lines that may begin a part ("--" and a boundary) or a header, counted up to the first past
 // the bound.
 qsizetype partAndHeaderLines(const QByteArray& bytes)
@@ -266,6 +304,34 @@ struct MailMessage::Parts {
     bool dosLines = true;
     // The parts the system made or wrote the text of: only their line ends may change on writing.
     std::set<const void*> ours;
+    // A long subject's raw value (see LongHeaderText.h), held here while GMime's Subject header
+    // holds the stand-in, which stands for it as long as it is the mail's subject.
+    std::optional<QByteArray> heldSubject;
+    QByteArray standIn;
+
+    bool holdsSubject() const
+    {
+        return heldSubject && sameText(g_mime_message_get_subject(message.get()), standIn.constData());
+    }
+    void holdSubject(QByteArray raw)
+    {
+        heldSubject = std::move(raw);
+        if (standIn.isEmpty())
+            standIn = "Tellora-held-subject-" + QUuid::createUuid().toByteArray(QUuid::Id128);
+    }
+    // The mail as GMime wrote it, with the held subject in place of its stand-in.
+    QByteArray withHeldSubject(const GByteArray& written) const
+    {
+        const QByteArrayView bytes(reinterpret_cast<const char*>(written.data), qsizetype(written.len));
+        const qsizetype at = holdsSubject() ? bytes.indexOf(" " + standIn) : -1;
+        if (at < 0)
+            return bytes.toByteArray();
+        const qsizetype after = at + 1 + standIn.size();
+        QByteArray whole;
+        whole.reserve(bytes.size() - (after - at) + heldSubject->size());
+        whole.append(bytes.first(at)).append(*heldSubject).append(bytes.sliced(after));
+        return whole;
+    }
 
     // What the mail's tree gives, worked out once after each change: a mail of tens of thousands
     // of parts is asked for each of them in turn, and walking or decoding the whole tree at every
@@ -274,12 +340,14 @@ struct MailMessage::Parts {
     mutable std::optional<std::vector<Leaf>> attachmentLeafCache;
     mutable std::optional<std::vector<MailAttachment>> attachmentCache;
     mutable std::optional<QString> htmlCache;
+    mutable std::optional<QString> heldSubjectCache;
     void forget()
     {
         leafCache.reset();
         attachmentLeafCache.reset();
         attachmentCache.reset();
         htmlCache.reset();
+        heldSubjectCache.reset();
     }
 
     const std::vector<Leaf>& leaves() const
@@ -431,8 +499,7 @@ MailMessage::MailMessage(const QString& path)
         throw MailError(
             "the mail " + path.toStdString() + " cannot be read: " + file.errorString().toStdString());
     }
-    GByteArray* held = g_byte_array_new_take(data, gsize(read));
-    const GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(held));
+    GBytes held(g_byte_array_new_take(data, gsize(read)));
     const QByteArray bytes
         = QByteArray::fromRawData(reinterpret_cast<const char*>(held->data), qsizetype(read));
     if (partAndHeaderLines(bytes) > kMostPartsAndHeaders)
@@ -443,8 +510,23 @@ MailMessage::MailMessage(const QString& path)
     // A mail of headers alone may end without a line end; its last header gets one, or it would
     // run into the next header written after it.
     if (!bytes.isEmpty() && !bytes.endsWith('\n') && !bytes.contains("\n\n") && !bytes.contains("\n\r\n"))
-        g_byte_array_append(held, reinterpret_cast<const guint8*>(fParts->dosLines ? "\r\n" : "\n"),
+        g_byte_array_append(held.get(), reinterpret_cast<const guint8*>(fParts->dosLines ? "\r\n" : "\n"),
             fParts->dosLines ? 2 : 1);
+    // A long subject is taken out before GMime reads the mail: GMime reads its stand-in, and the
+    // mail's bytes are held once more without it.
+    const QByteArrayView whole(reinterpret_cast<const char*>(held->data), qsizetype(held->len));
+    if (const auto value = longSubjectValue(whole)) {
+        const auto [from, to] = *value;
+        fParts->holdSubject(whole.sliced(from, to - from).toByteArray());
+        const QByteArray standIn = " " + fParts->standIn;
+        GBytes shorter(g_byte_array_sized_new(guint(whole.size() - (to - from) + standIn.size())));
+        g_byte_array_append(shorter.get(), held->data, guint(from));
+        g_byte_array_append(
+            shorter.get(), reinterpret_cast<const guint8*>(standIn.constData()), guint(standIn.size()));
+        g_byte_array_append(shorter.get(), held->data + to, guint(whole.size() - to));
+        held = std::move(shorter);
+    }
+    const GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(held.release()));
     const GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
     fParts->message.reset(g_mime_parser_construct_message(parser.get(), nullptr));
     if (!fParts->message || !g_mime_message_get_mime_part(fParts->message.get()))
@@ -469,8 +551,7 @@ MailMessage::~MailMessage() = default;
 
 QByteArray MailMessage::bytes() const
 {
-    const GBytes written = fParts->written();
-    return QByteArray(reinterpret_cast<const char*>(written->data), qsizetype(written->len));
+    return fParts->withHeldSubject(*fParts->written());
 }
 
 void MailMessage::changed()
@@ -507,11 +588,14 @@ void MailMessage::saveAs(const QString& path)
             throw MailError("the mail " + path.toStdString()
                 + " cannot be written: it holds what cannot be written back whole");
     }
+    // A held subject is put in its stand-in's place only now: the mail read again above is the one
+    // GMime wrote, the subject the bytes this system wrote or read.
+    const QByteArray whole = fParts->holdsSubject()
+        ? fParts->withHeldSubject(*written)
+        : QByteArray::fromRawData(reinterpret_cast<const char*>(written->data), qsizetype(written->len));
     QSaveFile file(path);
     QString reason;
-    if (!files::saveWhole(file,
-            QByteArray::fromRawData(reinterpret_cast<const char*>(written->data), qsizetype(written->len)),
-            &reason))
+    if (!files::saveWhole(file, whole, &reason))
         throw MailError("the mail " + path.toStdString() + " cannot be written: " + reason.toStdString());
     fPath = path;
     fOnDisk = FileOnDisk::of(path);
@@ -537,12 +621,23 @@ void MailMessage::setMessageId(const QString& id)
 
 QString MailMessage::subject() const
 {
+    if (fParts->holdsSubject()) {
+        if (!fParts->heldSubjectCache)
+            fParts->heldSubjectCache = decodedHeaderText(*fParts->heldSubject);
+        return *fParts->heldSubjectCache;
+    }
     const char* subject = g_mime_message_get_subject(fParts->message.get());
     return subject ? QString::fromUtf8(subject) : QString();
 }
 
 void MailMessage::setSubject(QStringView subject)
 {
+    if (utf8Size(subject) > kLongHeaderValue) {
+        fParts->holdSubject(encodedHeaderText(subject, fParts->dosLines ? "\r\n" : "\n"));
+        g_mime_message_set_subject(fParts->message.get(), fParts->standIn.constData(), "utf-8");
+        return changed();
+    }
+    fParts->heldSubject.reset();
     // Converted whole: the array toUtf8 sets aside for a long subject is larger than malloc ever
     // takes from the heap, and so goes back to the system when it is let go (one of the subject's
     // size would move malloc's bound and leave GMime's copies of the subject in a heap that cannot

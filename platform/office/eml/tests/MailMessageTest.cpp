@@ -9,6 +9,7 @@
 
 #include "platform/office/eml/MailMessage.h"
 #include "platform/office/eml/Mailbox.h"
+#include "platform/office/eml/tests/MailParts.h"
 #include "platform/office/eml/tests/ReceivedMail.h"
 #include "testing/ExternalProgram.h"
 
@@ -234,18 +235,9 @@ QString shapeOf(GMimeObject* object)
 
 QString shapeOfFile(const QString& path)
 {
-    g_mime_init();
-    const QByteArray bytes = readFile(path);
-    GMimeStream* stream = g_mime_stream_mem_new_with_buffer(bytes.constData(), std::size_t(bytes.size()));
-    GMimeParser* parser = g_mime_parser_new_with_stream(stream);
-    GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
-    const QString shape
-        = message ? shapeOf(g_mime_message_get_mime_part(message)) : QStringLiteral("no mail");
-    if (message)
-        g_object_unref(message);
-    g_object_unref(parser);
-    g_object_unref(stream);
-    return shape;
+    return office_testing::readByGMime(path, [](GMimeMessage* message) {
+        return message ? shapeOf(g_mime_message_get_mime_part(message)) : QStringLiteral("no mail");
+    });
 }
 
 // A part of a mail as mail programs write it, in a multipart of the given boundary.

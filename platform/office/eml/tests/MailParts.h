@@ -56,25 +56,33 @@ inline void collectParts(GMimeObject* object, std::vector<MailPart>& parts)
 
 } // namespace detail
 
-// Every leaf part of the mail in the order it stands in the file; none when it holds no mail.
-inline std::vector<MailPart> mailParts(const QString& path)
+// The mail at path as GMime reads it on its own: read is handed its message (null when the file
+// cannot be read or holds no mail) and answers what is wanted of it.
+template <class Read> auto readByGMime(const QString& path, Read&& read)
 {
     g_mime_init();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     GMimeStream* stream = g_mime_stream_mem_new_with_buffer(bytes.constData(), std::size_t(bytes.size()));
     GMimeParser* parser = g_mime_parser_new_with_stream(stream);
     GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
-    std::vector<MailPart> parts;
-    if (message) {
-        detail::collectParts(g_mime_message_get_mime_part(message), parts);
+    auto answer = read(message);
+    if (message)
         g_object_unref(message);
-    }
     g_object_unref(parser);
     g_object_unref(stream);
-    return parts;
+    return answer;
+}
+
+// Every leaf part of the mail in the order it stands in the file; none when it holds no mail.
+inline std::vector<MailPart> mailParts(const QString& path)
+{
+    return readByGMime(path, [](GMimeMessage* message) {
+        std::vector<MailPart> parts;
+        if (message)
+            detail::collectParts(g_mime_message_get_mime_part(message), parts);
+        return parts;
+    });
 }
 
 } // namespace office_testing

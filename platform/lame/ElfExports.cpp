@@ -1,4 +1,4 @@
-#include "mp3/ElfExports.h"
+#include "platform/lame/ElfExports.h"
 
 #include <cerrno>
 #include <cstring>
@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace zavrec {
+namespace platform::lame {
 
 namespace {
 
@@ -133,4 +133,4 @@ std::optional<std::set<std::string>> elfExportedFunctions(
     return std::nullopt;
 }
 
-} // namespace zavrec
+} // namespace platform::lame

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-namespace zavrec {
+namespace platform::lame {
 
 // The functions a shared library exports, read from its dynamic symbol table without loading
 // it. A library the user points us at is only loaded once it is known to offer what we call,
@@ -14,4 +14,4 @@ namespace zavrec {
 std::optional<std::set<std::string>> elfExportedFunctions(
     const std::filesystem::path& library, std::string& why);
 
-} // namespace zavrec
+} // namespace platform::lame

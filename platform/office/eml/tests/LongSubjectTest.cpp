@@ -1,0 +1,154 @@
+// Subjects longer than GMime is given whole (tens of kilobytes and more): read as GMime reads them
+// whole, written back byte for byte where they were not changed, and written so that GMime, reading
+// the whole file on its own, reads back what was set.
+#include "platform/office/eml/MailMessage.h"
+#include "platform/office/eml/tests/MailParts.h"
+#include "platform/office/eml/tests/ReceivedMail.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace platform::office;
+using office_testing::noise;
+using office_testing::writeFile;
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// The subject GMime reads from the whole file, in UTF-8.
+QByteArray subjectGMimeReads(const QString& path)
+{
+    return office_testing::readByGMime(path, [](GMimeMessage* message) {
+        const char* subject = message ? g_mime_message_get_subject(message) : nullptr;
+        return !message ? QByteArray("<no mail>")
+            : subject   ? QByteArray(subject)
+                        : QByteArray("<no subject>");
+    });
+}
+
+// Pieces joined until the whole passes 100,000 bytes (a subject GMime is not given whole).
+QByteArray repeatedPast100k(const QByteArray& piece, const QByteArray& between)
+{
+    QByteArray raw = piece;
+    while (raw.size() < 100'000)
+        raw += between + piece;
+    return raw;
+}
+
+} // namespace
+
+TEST(LongSubjectTest, aLongSubjectReadsAsGMimeReadsItWholeAndIsWrittenBackAsItWas)
+{
+    const QByteArray grusse = "=?utf-8?b?" + QByteArray("Grüße ").toBase64() + "?=";
+    const struct {
+        const char* what;
+        QByteArray raw; // what follows "Subject:" up to the header's end, with CR LF line ends
+    } cases[] = {
+        { "plain words on one line", " " + repeatedPast100k("Spoken words", " ") + "  " },
+        { "plain words folded with tabs", " " + repeatedPast100k("Spoken  words", "\r\n\t") },
+        { "encoded words across folds",
+            " " + repeatedPast100k("=?utf-8?q?pl=C3=A4ne?=\r\n " + grusse + " and", "\r\n ") },
+        { "a letter split between two encoded words",
+            " " + repeatedPast100k("=?utf-8?q?pl=C3?= =?utf-8?q?=A4ne_?=", " ") },
+        { "encoded words of another charset inside words",
+            " "
+                + repeatedPast100k(
+                    "Caf=?iso-8859-1?q?=E9?= and =?iso-8859-1?q?na=EFve?= x=?utf-8?q?a?=y", " ") },
+        { "8-bit UTF-8 as it stands", " " + repeatedPast100k("pl\xC3\xA4ne Gr\xC3\xBC\xC3\x9F\x65", " ") },
+        { "8-bit bytes of another charset", " " + repeatedPast100k("caf\xE9 na\xEFve", " ") },
+        { "no blank to fold at", " " + QByteArray(100'000, 'x') + " end" },
+    };
+    QTemporaryDir dir;
+    const QString recording = dir.filePath(QStringLiteral("message1.zav.wma"));
+    const QByteArray recorded = noise(3000, 4);
+    writeFile(recording, recorded);
+    for (const auto& row : cases) {
+        for (const QByteArray lineEnd : { QByteArray("\r\n"), QByteArray("\n") }) {
+            SCOPED_TRACE(std::string(row.what) + (lineEnd.size() == 1 ? ", bare line feeds" : ""));
+            QByteArray raw = row.raw;
+            raw.replace("\r\n", lineEnd);
+            const QByteArray header = "Subject:" + raw + lineEnd;
+            QByteArray mail = "From: a@example.org\r\n" + header
+                + "To: b@example.org\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; "
+                  "charset=utf-8\r\n\r\nHello\r\n";
+            mail.replace("\r\n", lineEnd);
+            const QString path = dir.filePath(QStringLiteral("long.eml"));
+            writeFile(path, mail);
+            const QByteArray whole = subjectGMimeReads(path);
+            {
+                MailMessage message(path);
+                EXPECT_EQ(message.subject().toUtf8(), whole);
+                message.addAttachment(recording, 1, QString());
+                message.save();
+            }
+            const QByteArray written = fileBytes(path);
+            EXPECT_TRUE(written.startsWith("From: a@example.org" + lineEnd + header + "To: b@example.org"))
+                << written.left(200).toStdString();
+            EXPECT_EQ(subjectGMimeReads(path), whole);
+            const MailMessage reread(path);
+            EXPECT_EQ(reread.subject().toUtf8(), whole);
+            ASSERT_EQ(reread.attachmentCount(), 1);
+            EXPECT_EQ(reread.attachmentContent(1), recorded);
+        }
+    }
+}
+
+TEST(LongSubjectTest, aLongSubjectSetIsFoldedAndReadBackAsTyped)
+{
+    const QString mark = QStringLiteral(" (Audio message)");
+    const auto past100k = [](const QString& piece) {
+        QString text = piece;
+        while (text.size() < 100'000)
+            text += QLatin1Char(' ') + piece;
+        return text;
+    };
+    const struct {
+        const char* what;
+        QString text;
+    } cases[] = {
+        { "plain words", past100k(QStringLiteral("Spoken words")) + mark },
+        { "a letter of one byte before letters of three",
+            past100k(QString::fromUtf8("a" + QByteArray("\xE2\x82\xAC").repeated(30))) },
+        { "letters of two, three and four bytes",
+            past100k(QString::fromUtf8("Gr\xC3\xBC\xC3\x9F\x65 \xE2\x82\xAC \xF0\x9F\x8E\xA4 plain"))
+                + mark },
+        { "what a reader would take for encoded words", past100k(QStringLiteral("=?utf-8?q?x?= a=?b")) },
+        { "blanks in runs, tabs and ends",
+            QStringLiteral("  ") + past100k(QStringLiteral("a  b\tc")) + "\t " },
+        { "one word longer than a line may be", QString(100'000, QLatin1Char('w')) + mark },
+    };
+    QTemporaryDir dir;
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        const QString path = dir.filePath(QStringLiteral("set.eml"));
+        {
+            MailMessage mail;
+            mail.setSubject(row.text);
+            mail.saveAs(path);
+        }
+        const QByteArray typed = row.text.trimmed().toUtf8();
+        EXPECT_EQ(subjectGMimeReads(path), typed);
+        EXPECT_EQ(MailMessage(path).subject().toUtf8(), typed);
+        // Every line of the header within 78 columns, folded with the mail's line ends.
+        const QByteArray written = fileBytes(path);
+        const qsizetype start = written.indexOf("Subject:");
+        ASSERT_GE(start, 0);
+        qsizetype longest = 0;
+        for (qsizetype at = start;;) {
+            const qsizetype end = written.indexOf("\r\n", at);
+            ASSERT_GT(end, 0);
+            EXPECT_EQ(written.mid(at, end - at).indexOf('\n'), -1) << "a bare line feed";
+            longest = std::max(longest, end - at);
+            at = end + 2;
+            if (written[at] != ' ' && written[at] != '\t')
+                break;
+        }
+        EXPECT_LE(longest, 78);
+    }
+}
