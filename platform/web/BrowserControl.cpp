@@ -108,10 +108,21 @@ BrowserControl::BrowserControl(QWidget* parent)
     };
     fHooks->engine.loaded = [this](const QUrl& url, bool ok) {
         emit loadFinished(url, ok);
-        if (std::exchange(fRefusalEnding, false))
-            startDeferredLoad();
-        else
+        if (!fRefusalEnding) {
             followingLoadEnded(ok);
+        } else if (fDeferredLoad && fEngine) {
+            // The refused navigation has ended; the load waiting for that starts once the page has
+            // told all it knew of it.
+            fEngine->afterReports([this, refusal = fRefusals] {
+                if (refusal != fRefusals)
+                    return;
+                fRefusalEnding = false;
+                startDeferredLoad();
+            });
+        } else {
+            fRefusalEnding = false;
+            startDeferredLoad();
+        }
     };
     fHooks->engine.titleChanged = [this](const QString& title) { emit titleChanged(title); };
     fHooks->engine.urlChanged = [this](const QUrl& url) { emit urlChanged(url); };
@@ -167,6 +178,7 @@ void BrowserControl::navigate(const QUrl& url)
 
 void BrowserControl::refused()
 {
+    ++fRefusals;
     fRefusalEnding = true;
     fLoadFollowsRefusal = true;
     if (!fRefusalTimer) {

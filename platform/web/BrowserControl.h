@@ -142,8 +142,11 @@ private:
 
     // Set while the navigation check runs.
     bool fChecking = false;
-    // Set from a refusal until the engine reports its end (or kRefusalWait has passed).
+    // Set from a refusal until the engine reports its end and the page all it knew of it (or
+    // kRefusalWait has passed).
     bool fRefusalEnding = false;
+    // Refusals so far: a refusal's end that comes after the next refusal is not that one's.
+    quint64 fRefusals = 0;
     QTimer* fRefusalTimer = nullptr;
     // A load asked for inside the check, waiting for the refusal to end.
     std::function<void()> fDeferredLoad;

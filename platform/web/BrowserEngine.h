@@ -50,6 +50,10 @@ public:
     virtual void setZoomFactor(double factor) = 0;
     virtual double zoomFactor() const = 0;
     virtual void runScript(const QString& script, std::function<void(const QVariant&)> done) = 0;
+    // Calls done once the page has reported all it knew before now: a navigation the checks ended
+    // is reported ended before the page's word that it stopped loading, and a load started in
+    // between is ended by that word. Not called once a load is started or the engine goes.
+    virtual void afterReports(std::function<void()> done) = 0;
 };
 
 // The module's one entry point: an engine whose view is a child of parent; hooks must outlive it.

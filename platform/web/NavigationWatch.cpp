@@ -4,6 +4,15 @@
 
 namespace platform::web {
 
+namespace {
+
+// The engine ends a navigation whose request goes to a host that never resolves as cancelled,
+// shows no page of its own and leaves the page as it was; a request with a body goes there as it
+// is, and nowhere further.
+constexpr char kHeldBackHost[] = "held-back.invalid";
+
+} // namespace
+
 bool NavigationWatch::ShownDocument::replacedBy(const ShownDocument& now) const
 {
     return now.url != url || (now.index == index && now.visited != visited);
@@ -29,7 +38,7 @@ bool NavigationWatch::navigation(const QUrl& url, bool redirect)
             fInterrupted = std::exchange(fUnderWay, std::nullopt);
         if (!fHooks.check || fHooks.check(url, true))
             return true;
-        heldBack();
+        heldBack(url);
         return false;
     }
     // The server's redirect of the navigation under way, or a script's navigation: asked about as
@@ -70,7 +79,9 @@ bool NavigationWatch::mayLeave(const MainFrameRequest& request)
     navigation.method = request.method;
     navigation.shown = fShown();
     if (!ask(navigation)) {
-        heldBack();
+        fHeldBackAddress
+            = QUrl(QStringLiteral("http://%1/%2").arg(QLatin1String(kHeldBackHost)).arg(++fHeldBack));
+        heldBack(fHeldBackAddress);
         return false;
     }
     fUnderWay = navigation;
@@ -81,16 +92,16 @@ bool NavigationWatch::mayLeave(const MainFrameRequest& request)
 void NavigationWatch::loadEnded(const QUrl& url, bool succeeded)
 {
     // The navigation under way has ended, and no redirect of it follows. Ended without its
-    // document, it was stopped: by a navigation that began (the engine tells that end first, at
-    // times before it asks about the new one), or by its answer. Should the next navigation of the
-    // page be held back, it goes on.
+    // document, it was stopped: by a navigation that began (the engine tells that end before it
+    // asks about the new one, or after it has held that one back), or by its answer. Should the
+    // next navigation of the page be held back, it goes on.
     if (fUnderWay && url == fUnderWay->url) {
         if (succeeded)
             fUnderWay.reset();
         else
             fInterrupted = std::exchange(fUnderWay, std::nullopt);
     }
-    if (fResumeDue)
+    if (fResumeDue && url == fHeldBackEnd)
         resume();
 }
 
@@ -112,8 +123,14 @@ bool NavigationWatch::ask(const Navigation& navigation) const
             navigation.method);
 }
 
-void NavigationWatch::heldBack()
+bool NavigationWatch::isHeldBackAddress(const QUrl& url)
 {
+    return url.host() == QLatin1String(kHeldBackHost);
+}
+
+void NavigationWatch::heldBack(const QUrl& endsAt)
+{
+    fHeldBackEnd = endsAt;
     // The navigation it interrupted goes on once the held-back one has ended, when its request can
     // be sent again and no document of it has arrived meanwhile.
     std::optional<Navigation> interrupted = std::exchange(fInterrupted, std::nullopt);

@@ -32,7 +32,11 @@ namespace platform::web {
 // A navigation of the main frame ends the one under way. When the checks hold the new one back,
 // the one it interrupted goes on: its request, when the engine can send it again (a GET), is sent
 // again once the held-back navigation has ended, and is put to the request check as that
-// navigation's. Main thread only.
+// navigation's. The held-back navigation's end is the one the engine reports at its own address:
+// the address refused, or the held-back address its request was sent to instead. The engine may
+// report the end of the interrupted navigation after the hold-back; a load started then would
+// start before the held-back navigation has ended, and the engine would end it with that one.
+// Main thread only.
 class NavigationWatch {
 public:
     // The document the page shows, as its history tells it at once (the engine's signals come
@@ -64,8 +68,14 @@ public:
     // names a server's redirect and a script's replacing the page alike) go on to url.
     bool navigation(const QUrl& url, bool redirect);
     // Whether the main frame's request may leave (or, a server's redirect let through, has just
-    // left); false holds it back.
+    // left); false holds it back: the request then goes to heldBackAddress(), where the engine ends
+    // its navigation.
     bool mayLeave(const MainFrameRequest& request);
+    // Where the request last held back goes instead: an address in a domain that never resolves,
+    // numbered, so that each held-back navigation's end is told apart.
+    QUrl heldBackAddress() const { return fHeldBackAddress; }
+    // Whether url is a held-back address, which no navigation may reach.
+    static bool isHeldBackAddress(const QUrl& url);
     // The page's load ended at url: with its document (succeeded), or without.
     void loadEnded(const QUrl& url, bool succeeded);
     // The program's own load: the page goes where the program sends it.
@@ -90,7 +100,8 @@ private:
     };
 
     bool ask(const Navigation& navigation) const;
-    void heldBack();
+    // A navigation was held back; the engine ends it at endsAt.
+    void heldBack(const QUrl& endsAt);
     void resume();
 
     const BrowserEngine::Hooks& fHooks;
@@ -107,6 +118,10 @@ private:
     std::optional<Navigation> fResuming;
     bool fResumeDue = false;
     QTimer fResumeTimer;
+    // Where the engine ends the navigation held back last.
+    QUrl fHeldBackEnd;
+    QUrl fHeldBackAddress;
+    quint64 fHeldBack = 0;
 };
 
 } // namespace platform::web

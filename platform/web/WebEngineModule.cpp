@@ -11,17 +11,13 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
+#include <functional>
+#include <memory>
 #include <utility>
 
 namespace platform::web {
 
 namespace {
-
-// Where a request held back at its interception is redirected to: a host in a domain that never
-// resolves, numbered, so that the navigation check knows it for what it is and ends it. The
-// engine ends such a navigation as cancelled, shows no page of its own and leaves the page as it
-// was; a request with a body goes there as it is, and nowhere further.
-constexpr char kHeldBackHost[] = "held-back.invalid";
 
 // The page that asks its control before each navigation and, through its watch of the main
 // frame's navigations (NavigationWatch), before each request of the main frame leaves. A request
@@ -32,18 +28,12 @@ public:
         : QWebEnginePage(QWebEngineProfile::defaultProfile(), parent)
         , fHooks(hooks)
         , fWatch(
-              hooks, [this] { return shown(); }, [this](const QUrl& url) { setUrl(url); })
+              hooks, [this] { return shown(); }, [this](const QUrl& url) { resume(url); })
     {
         connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
             if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
                 fWatch.loadEnded(info.url(), info.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
         });
-    }
-
-    // The held-back address a request goes to instead.
-    QUrl holdBack()
-    {
-        return QUrl(QStringLiteral("http://%1/%2").arg(QLatin1String(kHeldBackHost)).arg(++fHeldBack));
     }
 
     // The main frame's request: about to leave, or a server's redirect let through that has just
@@ -60,11 +50,32 @@ public:
     }
 
     NavigationWatch& watch() { return fWatch; }
+    // The program loads a page of its own: nothing of the page's own navigations goes on, nor
+    // anything that waits for the page's reports.
+    void programLoad()
+    {
+        fReportsAwaited.reset();
+        fWatch.programLoad();
+    }
+    // Calls done once the page's document has told all it told before now. The engine reports
+    // the end of a navigation it ended (refused, held back) before the document's word that it has
+    // stopped loading, which may come later: a load started in between is reported failed by that
+    // word, and its own end never. The document answers a script after all it told before it.
+    void afterReports(std::function<void()> done)
+    {
+        if (!fReportsAwaited)
+            fReportsAwaited = std::make_shared<bool>(true);
+        runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
+            [awaited = std::weak_ptr<bool>(fReportsAwaited), done = std::move(done)](const QVariant&) {
+                if (!awaited.expired())
+                    done();
+            });
+    }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
-        if (url.host() == QLatin1String(kHeldBackHost))
+        if (NavigationWatch::isHeldBackAddress(url))
             return false;
         if (!isMainFrame)
             return !fHooks.check || fHooks.check(url, false);
@@ -72,6 +83,13 @@ protected:
     }
 
 private:
+    // Starts the interrupted navigation again once the page's document has told all it told
+    // before (afterReports): a load started before would be reported failed.
+    void resume(const QUrl& url)
+    {
+        afterReports([this, url] { setUrl(url); });
+    }
+
     NavigationWatch::ShownDocument shown()
     {
         const QWebEngineHistoryItem current = history()->currentItem();
@@ -80,7 +98,9 @@ private:
 
     const BrowserEngine::Hooks& fHooks;
     NavigationWatch fWatch;
-    quint64 fHeldBack = 0;
+    // Held while something waits for the document's answer (afterReports); dropped when the
+    // program loads a page or the page goes, and what waits is called no more.
+    std::shared_ptr<bool> fReportsAwaited;
 };
 
 // Puts the requests of the page's main frame to the page (Qt calls it on the main thread).
@@ -94,10 +114,10 @@ public:
     void interceptRequest(QWebEngineUrlRequestInfo& info) override
     {
         if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame
-            || info.requestUrl().host() == QLatin1String(kHeldBackHost))
+            || NavigationWatch::isHeldBackAddress(info.requestUrl()))
             return;
         if (!fPage.mayLeave(info))
-            info.redirect(fPage.holdBack());
+            info.redirect(fPage.watch().heldBackAddress());
     }
 
 private:
@@ -142,12 +162,12 @@ public:
     QWidget* widget() override { return fView; }
     void navigate(const QUrl& url) override
     {
-        fPage->watch().programLoad();
+        fPage->programLoad();
         fPage->setUrl(url);
     }
     void setHtml(const QString& html, const QUrl& baseUrl) override
     {
-        fPage->watch().programLoad();
+        fPage->programLoad();
         fPage->setHtml(html, baseUrl);
     }
     QUrl url() const override { return fPage->url(); }
@@ -156,16 +176,17 @@ public:
     bool canGoForward() const override { return fPage->history()->canGoForward(); }
     void goBack() override
     {
-        fPage->watch().programLoad();
+        fPage->programLoad();
         fPage->history()->back();
     }
     void goForward() override
     {
-        fPage->watch().programLoad();
+        fPage->programLoad();
         fPage->history()->forward();
     }
     void setZoomFactor(double factor) override { fPage->setZoomFactor(factor); }
     double zoomFactor() const override { return fPage->zoomFactor(); }
+    void afterReports(std::function<void()> done) override { fPage->afterReports(std::move(done)); }
     void runScript(const QString& script, std::function<void(const QVariant&)> done) override
     {
         if (done)

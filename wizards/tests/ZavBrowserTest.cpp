@@ -79,6 +79,10 @@ protected:
         GreetingCardBrowser::setInstance(nullptr);
         qputenv("PATH", path);
         MainWindowTest::TearDown();
+        // Put back here, not in the case, so that a case that stops at a failed assertion leaves no
+        // listener behind that reports into a list gone with the case, nor a missing engine.
+        ErrorHandler::instance().setErrorListener(nullptr);
+        platform::web::BrowserControl::setEngineModule(QString());
     }
     QString site(const QString& pathAndQuery) const { return server.url("").toString() + pathAndQuery; }
     static BrowserControl* browserOf(TFoZavBrowser* window) { return window->findChild<BrowserControl*>(); }
@@ -154,6 +158,8 @@ protected:
     testing_support::LoopbackHttpServer server;
     bool online = true;
     QByteArray path;
+    // The error reports of a case that listens for them.
+    QStringList errors;
 };
 
 TEST_F(ZavBrowserTest, ConditionalHelpShowsOnceARunAndNotAgainOnceTheBoxIsTicked)
@@ -429,8 +435,7 @@ TEST_F(ZavBrowserTest, AFrameInsideASitePageRunsNoAction)
         { "its-own-site-frame", siteFrame, "frames[0].location.href = u;", false },
         { "a-site-frame-beside-it", "", "parent.frames['siteframe'].location.href = u;", true },
     };
-    QStringList errors;
-    ErrorHandler::instance().setErrorListener([&](const QString& msg, int) { errors << msg; });
+    ErrorHandler::instance().setErrorListener([this](const QString& msg, int) { errors << msg; });
     // Without the sound settings program every start of it is an error that says so.
     qputenv("PATH", QFile::encodeName(dir + "/no-programs"));
     OpenedUrls opened;
@@ -479,7 +484,6 @@ TEST_F(ZavBrowserTest, AFrameInsideASitePageRunsNoAction)
     EXPECT_TRUE(!attachment || attachment->getImageCount() == 0);
     QTest::qWait(300);
     saveGrab(*cards, "ZavBrowser-framed-card-page");
-    ErrorHandler::instance().setErrorListener(nullptr);
 }
 
 // Every way a foreign frame inside the service's sign-in page can navigate the whole page to the
@@ -634,15 +638,12 @@ namespace {
 TEST_F(ZavBrowserTest, AMissingBrowserEngineIsReportedInsteadOfABlankWindow)
 {
     platform::web::BrowserControl::setEngineModule(dir + "/missing/tellora-webengine.so");
-    QStringList errors;
-    ErrorHandler::instance().setErrorListener([&](const QString& msg, int) { errors << msg; });
+    ErrorHandler::instance().setErrorListener([this](const QString& msg, int) { errors << msg; });
     open();
     TFoZavBrowser* help = TFoZavBrowser::showHelpConditional(window.get(), "index.html", false);
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(processEventsUntil([&] { return !errors.isEmpty(); }));
     EXPECT_EQ(errors, QStringList { QStringLiteral("The web browser cannot be started.") });
-    ErrorHandler::instance().setErrorListener(nullptr);
-    platform::web::BrowserControl::setEngineModule(QString());
 }
 
 } // namespace

@@ -19,6 +19,7 @@ struct Event {
         Arrives, // a document of url arrives in the page (its history shows it)
         EntryAdded, // a frame navigates itself: the history gets an entry of the same address
         LoadEnds, // the engine reports the end of the page's load at url (succeeded: with its document)
+        HeldBackEnds, // the engine reports the end of the held-back request's navigation, at its address
         ProgramLoad, // the program loads a page of its own
     } type;
     const char* url = "";
@@ -50,6 +51,11 @@ Event loadEnds(const char* url, bool succeeded = false)
     Event e { Event::LoadEnds, url };
     e.succeeded = succeeded;
     return e;
+}
+
+Event heldBackEnds()
+{
+    return { Event::HeldBackEnds };
 }
 
 const char* kService = "https://service.example";
@@ -111,6 +117,10 @@ QStringList watched(const std::vector<Event>& events)
         case Event::LoadEnds:
             watch.loadEnded(url(e.url), e.succeeded);
             break;
+        case Event::HeldBackEnds:
+            log << "held-back ends";
+            watch.loadEnded(watch.heldBackAddress(), false);
+            break;
         case Event::ProgramLoad:
             watch.programLoad();
             break;
@@ -150,39 +160,49 @@ TEST(NavigationWatchTest, EachRequestIsAskedAboutAsWhatItIsAndAHeldBackOneLeaves
         { "the-users-request-goes-on-once-the-frames-has-ended",
             { navigation("S/allow"), request("S/allow", "S/", Form, "POST"), navigation("S/end", true),
                 request("S/end", "S/", Form), loadEnds("S/end"), navigation("S/end", true),
-                request("S/end", "F/", Redirect), loadEnds("S/sign-in"), navigation("S/end"),
+                request("S/end", "F/", Redirect), heldBackEnds(), navigation("S/end"),
                 programRequest("S/end"), loadEnds("S/end", true) },
             { "ask S/allow by S/ -> yes", "ask S/end by S/ via S/allow -> yes", "ask S/end by F/ -> no",
-                "request S/end held back", "resume S/end", "ask S/end by S/ via S/allow -> yes" } },
+                "request S/end held back", "held-back ends", "resume S/end",
+                "ask S/end by S/ via S/allow -> yes" } },
         { "the-users-request-goes-on-after-a-script-taken-for-a-redirect",
             { navigation("S/end"), request("S/end", "S/", Link), navigation("S/end", true),
-                request("S/end", "F/", Redirect), loadEnds("S/sign-in"), navigation("S/end"),
+                request("S/end", "F/", Redirect), heldBackEnds(), navigation("S/end"),
                 programRequest("S/end") },
             { "ask S/end by S/ -> yes", "ask S/end by S/ via S/end -> yes", "ask S/end by F/ -> no",
-                "request S/end held back", "resume S/end", "ask S/end by S/ -> yes" } },
+                "request S/end held back", "held-back ends", "resume S/end", "ask S/end by S/ -> yes" } },
         { "a-frames-form-held-back-before-the-users-link-leaves-it-going-on",
             { navigation("S/next"), request("S/next", "S/", Link), navigation("S/end"),
-                request("S/end", "F/", Form, "POST"), loadEnds("S/sign-in") },
-            { "ask S/next by S/ -> yes", "ask S/end by F/ -> no", "request S/end held back",
+                request("S/end", "F/", Form, "POST"), heldBackEnds() },
+            { "ask S/next by S/ -> yes", "ask S/end by F/ -> no", "request S/end held back", "held-back ends",
+                "resume S/next" } },
+        // The engine tells the end of the navigation the held-back one interrupted only now: a load
+        // started here would be ended with the held-back navigation.
+        { "the-interrupted-ones-end-told-after-the-hold-back-waits-for-the-held-back-ones",
+            { navigation("S/next"), request("S/next", "S/", Link), navigation("S/end"),
+                request("S/end", "F/", Redirect), loadEnds("S/next"), heldBackEnds() },
+            { "ask S/next by S/ -> yes", "ask S/end by F/ -> no", "request S/end held back", "held-back ends",
                 "resume S/next" } },
         { "a-post-under-way-is-not-sent-again",
             { navigation("S/allow"), request("S/allow", "S/", Form, "POST"), navigation("S/end"),
-                request("S/end", "F/", Redirect), loadEnds("S/sign-in") },
-            { "ask S/allow by S/ -> yes", "ask S/end by F/ -> no", "request S/end held back" } },
+                request("S/end", "F/", Redirect), heldBackEnds() },
+            { "ask S/allow by S/ -> yes", "ask S/end by F/ -> no", "request S/end held back",
+                "held-back ends" } },
         { "a-document-that-arrived-meanwhile-stays",
             { navigation("S/next"), request("S/next", "S/", Link), navigation("S/end"),
                 request("S/end", "F/", Redirect), arrives("S/next"), loadEnds("S/next", true) },
             { "ask S/next by S/ -> yes", "ask S/end by F/ -> no", "request S/end held back" } },
         { "the-programs-own-load-takes-the-interrupted-ones-place",
             { navigation("S/next"), request("S/next", "S/", Link), navigation("S/end"),
-                request("S/end", "F/", Redirect), { Event::ProgramLoad }, loadEnds("S/sign-in") },
-            { "ask S/next by S/ -> yes", "ask S/end by F/ -> no", "request S/end held back" } },
+                request("S/end", "F/", Redirect), { Event::ProgramLoad }, heldBackEnds() },
+            { "ask S/next by S/ -> yes", "ask S/end by F/ -> no", "request S/end held back",
+                "held-back ends" } },
         { "the-interrupted-one-is-the-last-that-went-ahead",
             { navigation("S/next"), request("S/next", "S/", Link), navigation("F/ad"),
                 request("F/ad", "F/", Link), navigation("S/end"), request("S/end", "F/", Link),
-                loadEnds("F/ad") },
+                heldBackEnds() },
             { "ask S/next by S/ -> yes", "ask F/ad by F/ -> yes", "ask S/end by F/ -> no",
-                "request S/end held back", "resume F/ad" } },
+                "request S/end held back", "held-back ends", "resume F/ad" } },
         { "a-frame-that-navigates-itself-is-no-document-of-the-page",
             { navigation("F/x"), request("F/x", "S/", Link), { Event::EntryAdded },
                 navigation("S/end", true) },
