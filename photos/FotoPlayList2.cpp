@@ -166,8 +166,7 @@ void FotoPlayList2::doRecord(bool append)
     if (append) {
         const IFileInfoPtr original = selected->getOriginal();
         if (original && original->Exists()) {
-            // Record more runs from the press on as Record does.
-            manager.doRecord(selected, true, TakeOwner::User, TakeFile::OwnName, TakeStart::AtOnce);
+            manager.doRecord(selected, true);
             fNeedToSave = true;
         }
         return;
@@ -202,10 +201,8 @@ void FotoPlayList2::doRecord(bool append)
         fRecordingOverComment = false;
     }
     // Recording a comment again replaces it once the new take is complete, as the user agreed.
-    // A show's Record records: the take runs from the press on, whatever the options say of takes
-    // that wait paused for the user first.
     manager.doRecord(target, false, TakeOwner::User,
-        fRecordingOverComment ? TakeFile::ReplacesSoundsFile : TakeFile::OwnName, TakeStart::AtOnce);
+        fRecordingOverComment ? TakeFile::ReplacesSoundsFile : TakeFile::OwnName);
     fNeedToSave = true;
 }
 

@@ -55,11 +55,6 @@ enum class TakeOwner { User, Test };
 // (recording a photo's comment again) is stored over it, and then only once it is complete.
 enum class TakeFile { OwnName, ReplacesSoundsFile };
 
-// How a new take starts once the recorder is ready: as the recording options say (at once with
-// instant recording, else paused until the user resumes it), or at once whatever they say, for a
-// window whose Record means "record now" (a photo show's).
-enum class TakeStart { AsOptionsSay, AtOnce };
-
 // The one object through which every recording, playback and conversion of a sound goes. It
 // owns the recorder client and the recording options, made on first need, and keeps the current
 // sound. Every request is handed to the current state (SoundMgrState), which does the work and
@@ -149,7 +144,7 @@ public:
     // The owner holds for the take this request starts, until the manager leaves it; a request
     // outside Idle starts none and leaves the running take's owner as it is.
     void doRecord(const ISoundTrackPtr& sound, bool append, TakeOwner owner = TakeOwner::User,
-        TakeFile file = TakeFile::OwnName, TakeStart start = TakeStart::AsOptionsSay);
+        TakeFile file = TakeFile::OwnName);
     // A take runs that is not the user's: the windows lock their transport.
     bool testTakeRunning() const;
     void stop();
@@ -281,8 +276,6 @@ private:
     TakeOwner fTakeOwner = TakeOwner::User;
     // What the take that starts now may do with an existing file of its name.
     TakeFile fTakeFile = TakeFile::OwnName;
-    // How the take that starts now begins once the recorder is ready.
-    TakeStart fTakeStart = TakeStart::AsOptionsSay;
     // The take's conversion into its stored file has been asked for, and whether an error has
     // been reported since the take began (so that its end reports no second one).
     bool fTakeConversionAsked = false;

@@ -154,9 +154,7 @@ void SoundMgrPausingRecord::activated(SoundMgrState* previous)
     // The recorder has made the take's file: the take holds it from now on.
     if (m.fRunningTake && m.fSound)
         m.fRunningTake->holdCapture(m.fSound);
-    const bool atOnce = m.fTakeStart == TakeStart::AtOnce
-        || (m.fRecordingOptions && m.fRecordingOptions->InstantRecording());
-    if (!m.fRecordingStarted && atOnce)
+    if (!m.fRecordingStarted && m.fRecordingOptions && m.fRecordingOptions->InstantRecording())
         pause();
 }
 

@@ -98,8 +98,7 @@ void SoundMgr::doRecord()
     doRecord(nullptr, false);
 }
 
-void SoundMgr::doRecord(
-    const ISoundTrackPtr& sound, bool append, TakeOwner owner, TakeFile file, TakeStart start)
+void SoundMgr::doRecord(const ISoundTrackPtr& sound, bool append, TakeOwner owner, TakeFile file)
 {
     if (!fState->isIdle()) {
         fState->doRecord(sound, append);
@@ -109,7 +108,6 @@ void SoundMgr::doRecord(
     // started no take leaves no owner behind for a later one.
     fTakeOwner = owner;
     fTakeFile = file;
-    fTakeStart = start;
     fLateTakeErrors = false;
     try {
         fState->doRecord(sound, append);

@@ -38,10 +38,15 @@ bool copiedByKernel(int in, off_t* at, std::uint64_t* left, int out)
         return true;
     while (*left > 0) {
         // To the end: what the file holds beyond *at (so that a copy of less is a short one); a
-        // file grown meanwhile is copied on.
+        // file grown meanwhile is copied on. At its end the kernel is asked for nothing more: a
+        // target at the process's file size limit refuses any copy that could grow it (EFBIG),
+        // though nothing is left to copy.
         std::uint64_t want = *left;
-        if (want == kToTheEnd)
-            want = st.st_size > *at ? static_cast<std::uint64_t>(st.st_size - *at) : kKernelChunk;
+        if (want == kToTheEnd) {
+            if (st.st_size <= *at)
+                break;
+            want = static_cast<std::uint64_t>(st.st_size - *at);
+        }
         const ssize_t copied
             = calls::copyRange(in, at, out, static_cast<std::size_t>(std::min(want, kKernelChunk)));
         if (copied > 0) {

@@ -304,8 +304,8 @@ TEST_F(TakePlace, ARecordThatLosesItsFilesWhenNamedIsMadeWholeOrNotUsed)
     }
 }
 
-// Writes of a copy made off the window's thread wait until the test lets them go, as a slow disk
-// or a network folder holds a copy up; a write on the window's thread goes through (a copy made
+// Writes (and kernel copies) of a copy made off the window's thread wait until the test lets them go, as a
+// slow disk or a network folder holds a copy up; a write on the window's thread goes through (a copy made
 // there never waits, and the window never answers while it runs).
 class HeldUpWrites final : public platform::files::FileCallHook {
 public:
@@ -318,7 +318,8 @@ public:
 
     int before(platform::files::FileCall call, const char*) override
     {
-        if (call != platform::files::FileCall::Write)
+        // Bytes reach a file by a write or by the kernel's copy.
+        if (call != platform::files::FileCall::Write && call != platform::files::FileCall::CopyRange)
             return kMake;
         std::unique_lock lock(fLock);
         if (QThread::currentThread() == QCoreApplication::instance()->thread())

@@ -81,18 +81,19 @@ protected:
 } // namespace
 
 // The user opens a show received as an archive and records a comment for its first photo with
-// Record, then Stop, as a user does who never chose how takes start (the settings of a first
-// start) and as one who had takes start at once: the take runs from Record on ("Recording", its
-// time counting), Stop stores the comment beside the photo, it plays for as long as the take
-// ran, and the show saved keeps it in the archive.
+// Record, then Stop: with takes set to start at once, the take runs from Record on ("Recording",
+// its time counting); with the settings' default, where a take waits paused until the user
+// starts it, Record shows "Paused" and the pause button starts it. Stop stores the comment beside
+// the photo, it plays for as long as the take ran, and the show saved keeps it in the archive.
 TEST_F(ShowRecordPulseTest, RecordThenStopStoresACommentThatPlaysAndTheArchiveKeepsIt)
 {
     const struct {
         const char* settings;
         int recordingOptions;
+        bool waitsPaused;
     } cases[] = {
-        { "as a first start has them", 1 },
-        { "takes start at once", 7 },
+        { "the settings' default: takes wait paused", 1, true },
+        { "takes start at once, as the first start sets them", 7, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.settings);
@@ -109,6 +110,16 @@ TEST_F(ShowRecordPulseTest, RecordThenStopStoresACommentThatPlaysAndTheArchiveKe
         ASSERT_TRUE(window->btnRecord->isEnabled()) << told();
 
         QTest::mouseClick(window->btnRecord, Qt::LeftButton);
+        if (c.waitsPaused) {
+            ASSERT_TRUE(processEventsUntil(
+                [&] { return manager().State() == SoundMgrPausingRecord::instance(); }, 20000))
+                << told();
+            EXPECT_TRUE(window->lblState->text().startsWith(QStringLiteral("Paused")))
+                << window->lblState->text().toStdString();
+            saveGrab(*window, QStringLiteral("FotoShow_show_take_waits_paused"));
+            ASSERT_TRUE(window->btnPauseRec->isVisible() && window->btnPauseRec->isEnabled());
+            QTest::mouseClick(window->btnPauseRec, Qt::LeftButton);
+        }
         ASSERT_TRUE(processEventsUntil(
             [&] {
                 return manager().State() == SoundMgrRecording::instance() && manager().getPosition() >= 1.5;

@@ -110,10 +110,7 @@ TEST_F(FotoShowTest, RewindGoesTenSecondsBackAndShowsOnlyWhileATakeIsPaused)
     TfrSoundTrackMiniPanel& strip = *window->frSoundMini;
     ASSERT_TRUE(manager().getRecordingOptions());
     manager().getRecordingOptions()->setInstantRecording(false);
-    // A show's Record records at once; the user pauses the take.
-    ASSERT_NO_FATAL_FAILURE(recordThroughWindow());
-    EXPECT_TRUE(strip.btnRewind->isHidden());
-    window->executeAction(ACTION_PAUSE, false);
+    window->executeAction(ACTION_RECORD, false);
     ASSERT_TRUE(waitForState(SoundMgrPausingRecord::instance()));
     EXPECT_FALSE(strip.btnRewind->isHidden());
     // The component's player takes the position in units of 100 ns.

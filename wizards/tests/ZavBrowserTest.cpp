@@ -339,13 +339,17 @@ TEST_F(ZavBrowserTest, InsertECardPutsTheChosenCardIntoThePhotoFrame)
     struct Case {
         const char* link;
         int cardsAfter;
-        int beeps;
+        // What the user is told, when the card is not added.
+        const char* told;
     };
-    // A card address of another scheme than the web's adds nothing; the web picture is added.
-    const Case cases[] = { { "local", 0, 1 }, { "birthday", 1, 0 } };
+    // A card address of another scheme than the web's adds nothing and says why; the web picture
+    // is added.
+    const Case cases[] = { { "local", 0, "it is no web address" }, { "birthday", 1, nullptr } };
+    ErrorHandler::instance().setErrorListener([this](const QString& msg, int) { errors << msg; });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.link);
         dialogs->beeps = 0;
+        errors.clear();
         const int pageLoads = server.requestCount("/greetingcards/");
         window->executeAction(ACTION_ECARD, false);
         TFoZavBrowser* cardsWindow = TFoZavBrowser::getLiveInstance(window.get());
@@ -370,10 +374,16 @@ TEST_F(ZavBrowserTest, InsertECardPutsTheChosenCardIntoThePhotoFrame)
             saveGrab(*cardsWindow, "ZavBrowser-greeting-cards");
         }
         follow(cardsWindow, c.link);
-        ASSERT_TRUE(processEventsUntil([&] { return dialogs->beeps > 0 || cards() > 0; }, 20000));
+        ASSERT_TRUE(processEventsUntil([&] { return !errors.isEmpty() || cards() > 0; }, 20000));
         EXPECT_FALSE(cardsWindow->isVisible()) << "the page goes once a card is chosen";
         EXPECT_EQ(cards(), c.cardsAfter);
-        EXPECT_EQ(dialogs->beeps, c.beeps);
+        if (c.told) {
+            ASSERT_EQ(errors.size(), 1);
+            EXPECT_TRUE(errors.front().contains(QLatin1String(c.told))) << errors.front().toStdString();
+        } else {
+            EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        }
+        EXPECT_EQ(dialogs->beeps, 0);
     }
     auto* attachment = dynamic_cast<SoundImageAttachment*>(sound->getAttachment());
     ASSERT_TRUE(attachment);

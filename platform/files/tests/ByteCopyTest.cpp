@@ -1,6 +1,7 @@
 #include "platform/files/ByteCopy.h"
 #include "platform/files/FileCalls.h"
 #include "testing/FatStick.h"
+#include "testing/FileSizeLimit.h"
 #include "testing/TestEnvironment.h"
 
 #include <cerrno>
@@ -269,6 +270,16 @@ TEST(ByteCopy, CopiesFromWhereItIsAskedAndIntoWhatItIsGiven)
         EXPECT_TRUE(copyInto(stick.folder() / "ONSTICK.BIN", 0,
             [](int in, int out) { return platform::files::copyAllBytes(in, out); }));
         EXPECT_EQ(readFile(stick.folder() / "ONSTICK.BIN"), bytes);
+    }
+    {
+        // A whole file as large as the process may write: the copy ends at the source's end, and
+        // asks the target for no room beyond it.
+        SCOPED_TRACE("up to the file size limit");
+        const testing_support::FileSizeLimit limit(kSize);
+        EXPECT_TRUE(copyInto(dir / "atlimit", 0, [](int in, int out) {
+            return platform::files::copyAllBytes(in, out);
+        })) << std::strerror(errno);
+        EXPECT_EQ(readFile(dir / "atlimit"), bytes);
     }
     {
         SCOPED_TRACE("more than the file holds");
