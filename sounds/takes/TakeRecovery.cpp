@@ -10,6 +10,7 @@
 #include "platform/files/FileOwner.h"
 #include "platform/files/InProgressFile.h"
 #include "platform/wmf/PcmReader.h"
+#include "platform/wmf/WmaPacketCopier.h"
 #include "sounds/takes/PcmTakeCopy.h"
 #include "sounds/takes/SameSound.h"
 #include "sounds/takes/TakeJournal.h"
@@ -293,6 +294,25 @@ bool copyBytes(const QString& source, int fd, QString* error)
     return copied;
 }
 
+// The finished WMA at source, its packets copied as they are, into out with title as its title;
+// where its packets cannot be copied so (a file the copier does not take), its bytes as they are.
+bool copyWmaWithTitle(
+    const QString& source, platform::files::InProgressFile& out, const QString& title, QString* error)
+{
+    try {
+        platform::wmf::WmaPacketCopier::copy(
+            QFile::encodeName(source).toStdString(), out.path(), {}, title.toStdString());
+        return true;
+    } catch (const std::exception& ex) {
+        qCWarning(lcSoundMgr) << "the take's title cannot be written into its copy:" << ex.what();
+    }
+    if (::ftruncate(out.fd(), 0) != 0 || ::lseek(out.fd(), 0, SEEK_SET) != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    return copyBytes(source, out.fd(), error);
+}
+
 // The take written by write into a working file in folder, written down in the note and given
 // the first free name of "<stem> <label><extension>", "<stem> <label> 2<extension>", ...
 Outcome publish(TakeRecord& record, const QString& folder, const QString& stem, const QString& label,
@@ -513,6 +533,14 @@ Outcome recoverSource(TakeRecord& record, const Source& source, const QString& f
                 return writeWmaTake(source.path, QFile::decodeName(out.path().c_str()), title, error);
             });
     case SourceKind::Finished:
+        // A finished WMA whose title the user typed while its file could take no tags (its disk
+        // was full): its packets as they are, with the title.
+        if (source.extension == QLatin1String(".wma") && !title.isEmpty())
+            return publish(record, folder, stem, recovered, source.extension, Outcome::Kind::Recovered,
+                [&](platform::files::InProgressFile& out, QString* error) {
+                    return copyWmaWithTitle(source.path, out, title, error);
+                });
+        [[fallthrough]];
     case SourceKind::Unknown:
         return publish(record, folder, stem, recovered, source.extension, Outcome::Kind::Recovered,
             [&](platform::files::InProgressFile& out, QString* error) {
