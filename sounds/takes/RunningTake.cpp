@@ -534,12 +534,13 @@ TakeOutcome RunningTake::finish(const ISoundTrackPtr& sound, const TakeOutcome::
             ending.file = FileInfo::create(pathOf(file));
             ending.words = cause.fullDisk
                 ? TakeOutcome::fullDisk(*cause.fullDisk, ending.file->FullName(), false)
-                : TakeOutcome::keptForNextStart(failure, ending.file->FullName());
+                : cause.failed ? TakeOutcome::failed(*cause.failed, ending.file->FullName(), false)
+                               : TakeOutcome::keptForNextStart(failure, ending.file->FullName());
             return ending;
         }
     }
     if (!file) {
-        ending.words = TakeOutcome::lost(failure);
+        ending.words = TakeOutcome::lost(cause.failed ? cause.failed->what : failure);
         leaveForNextStart(sound, nullptr);
         return ending;
     }
@@ -612,6 +613,8 @@ TakeOutcome RunningTake::finish(const ISoundTrackPtr& sound, const TakeOutcome::
         ending.file = FileInfo::create(pathOf(file));
         if (cause.fullDisk)
             ending.words = TakeOutcome::fullDisk(*cause.fullDisk, ending.file->FullName(), false, fullFolder);
+        else if (cause.failed)
+            ending.words = TakeOutcome::failed(*cause.failed, ending.file->FullName(), false, fullFolder);
         else if (!fullFolder.isEmpty())
             ending.words = TakeOutcome::folderFull(fullFolder, ending.file->FullName());
         else
@@ -632,6 +635,8 @@ TakeOutcome RunningTake::finish(const ISoundTrackPtr& sound, const TakeOutcome::
     const bool elsewhere = QFileInfo(placed.file).absolutePath() != folders.front();
     if (cause.fullDisk)
         ending.words = TakeOutcome::fullDisk(*cause.fullDisk, placed.file, true);
+    else if (cause.failed)
+        ending.words = TakeOutcome::failed(*cause.failed, placed.file, true);
     else if (asPcm)
         ending.words = TakeOutcome::keptAsPcm(failure, placed.file);
     else if (cutShort)
