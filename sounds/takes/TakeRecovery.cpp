@@ -305,6 +305,7 @@ Outcome publish(TakeRecord& record, const QString& folder, const QString& stem, 
         reached(TakeRecovery::Step::SoundWritten);
         return true;
     };
+    source.staging = record.folder();
     TakePublication::Destination to { folder, base + extension, std::nullopt, [&](qint64 n) {
                                          return n == 0 ? base + extension
                                                        : base + u' ' + QString::number(n + 1) + extension;

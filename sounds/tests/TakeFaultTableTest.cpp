@@ -26,13 +26,14 @@
 
 // A take's end and the next start tried against a fault at every file-system step: for each road
 // (the journal and the voice folder on one file system or on two, FAT-like or ordinary, the take's
-// file still under its name, replaced by an older copy or removed, stored as WAV, MP3 or WMA), a
-// take is run once to count the steps of its end and of the recovery of a take left for the next
-// start; then once for every step and fault, the fault struck at that step, and the next start
-// after it. After each run one rule holds, read back by audio: the take is whole in exactly one
-// file the user sees (or whole in its record, with the user told that the next start puts it in);
-// nothing of it is hidden in the voice folder; a file the take did not make is left as it was; and
-// what the user was told is what happened.
+// file still under its name, replaced by an older copy or removed, stored as WAV, MP3 or WMA, or
+// kept as the PCM it recorded when its conversion fails), a take is run once to count the steps of its end
+// and of the recovery of a take left for the next start; then once for every step and fault, the fault struck
+// at that step, and the next start after it. After each run one rule holds, read back by audio: the take is
+// whole in exactly one file the user sees (or whole in its record, with the user told that the next start
+// puts it in); nothing of it is hidden in the voice folder; a file the take did not make is left as it was;
+// and what the user was told is what happened. Where the voice folder keeps no links (FAT-like), the take's
+// bytes reach its disk once, at Stop and at the next start alike.
 //
 // The recorder is the fake component (a take of a second is written at Stop, through the file the
 // writer opened at Record): the table runs in-process. Kills run in a child process: see
@@ -57,6 +58,9 @@ struct Road {
     bool fatLike;
     Capture capture;
     Stored format;
+    // The take's conversion into its format fails: it is stored as the PCM it recorded, its bytes
+    // written anew (a WAV with the sizes of its audio and its title).
+    bool conversionFails = false;
 };
 
 // Every pair of values of any two of the road's dimensions met at least once (3 x 3 for the
@@ -71,6 +75,9 @@ const Road kRoads[] = {
     { false, true, Capture::Removed, Stored::Wav },
     { true, false, Capture::Removed, Stored::Mp3 },
     { true, true, Capture::Removed, Stored::Wma },
+    { true, true, Capture::Intact, Stored::Mp3, true },
+    { false, true, Capture::Intact, Stored::Wma, true },
+    { true, false, Capture::Intact, Stored::Wma, true },
 };
 
 struct Fault {
@@ -120,6 +127,8 @@ std::string nameOf(const Road& road)
         : road.capture == Capture::Replaced ? "Replaced"
                                             : "Removed";
     name += road.format == Stored::Wav ? "Wav" : road.format == Stored::Mp3 ? "Mp3" : "Wma";
+    if (road.conversionFails)
+        name += "KeptAsPcm";
     return name;
 }
 
@@ -332,10 +341,14 @@ protected:
             fs::remove(capture);
         }
         faults.refuseUnder(refuseVoice ? voice.string() : std::string());
+        if (road().conversionFails)
+            fake()->setConversionFailure(E_FAIL);
         faults.arm(at, fault);
         manager.stop();
-        ASSERT_TRUE(testing_support::processEventsUntil(
-            [&] { return manager.State() == SoundMgrIdle::instance(); }, 30000));
+        const bool ended = testing_support::processEventsUntil(
+            [&] { return manager.State() == SoundMgrIdle::instance(); }, 30000);
+        fake()->setConversionFailure(S_OK);
+        ASSERT_TRUE(ended);
         ASSERT_TRUE(testing_support::processPostedEvents());
         faults.disarm();
         faults.refuseUnder({});
@@ -402,6 +415,22 @@ protected:
         }
     }
 
+    // Where the voice folder keeps no links (FAT-like), the take reached its disk once: no file was
+    // made beside its name first, and the folder's disk took as many bytes as the take's file
+    // holds.
+    void expectWrittenOnce(const FileStepFaults& faults, const std::vector<FileStepFaults::Step>& steps) const
+    {
+        std::vector<fs::path> seen, hidden;
+        listVoice(seen, hidden);
+        ASSERT_EQ(seen.size(), 1u);
+        for (const FileStepFaults::Step& step : steps)
+            if (step.call == FileCall::Open && fs::path(step.path).parent_path() == voice
+                && fs::path(step.path).filename().string().front() == '.')
+                ADD_FAILURE() << "written beside its name first: " << step.path;
+        EXPECT_EQ(faults.bytesWrittenUnder(voice.string()), fs::file_size(seen.front()))
+            << "the take's bytes written to the voice folder's disk more than once";
+    }
+
     // Whether a fault at the step (counted in the first voice folder) fails the sync of the voice
     // folder after a name was made there: the name may then not last, and the take is not taken
     // for stored.
@@ -446,13 +475,9 @@ TEST_P(TakeFaultTable, EveryStepOfTheEnd)
         ASSERT_EQ(seen.size(), 1u) << "without a fault the take is stored at Stop";
         ASSERT_TRUE(isWholeTake(seen.front())) << seen.front();
     }
-    // Where the voice folder keeps no links, the take is written once, into its name: no file is
-    // made beside it first.
+    // Where the voice folder keeps no links, the take is written once, into its name.
     if (p.road.fatLike)
-        for (const FileStepFaults::Step& step : steps)
-            if (step.call == FileCall::Open && fs::path(step.path).parent_path() == voice
-                && fs::path(step.path).filename().string().front() == '.')
-                ADD_FAILURE() << "written beside its name first: " << step.path;
+        expectWrittenOnce(faults, steps);
     for (int n = 0; n < static_cast<int>(steps.size()); ++n) {
         const std::string row = nameOf(p.road) + " " + p.fault.name + " end " + std::to_string(n) + " "
             + platform::files::nameOf(steps[n].call) + " " + steps[n].path;
@@ -527,6 +552,10 @@ TEST_P(TakeFaultTable, EveryStepOfTheRecovery)
     const std::vector<FileStepFaults::Step> steps = faults.steps();
     ASSERT_FALSE(steps.empty());
     expectTheRule("recovered without a fault");
+    // Where the voice folder keeps no links, the take a start puts in is written once, into its
+    // name, from the whole file written in its record.
+    if (p.road.fatLike)
+        expectWrittenOnce(faults, steps);
     for (int n = 0; n < static_cast<int>(steps.size()); ++n) {
         const std::string row = nameOf(p.road) + " " + p.fault.name + " recovery " + std::to_string(n) + " "
             + platform::files::nameOf(steps[n].call) + " " + steps[n].path;
