@@ -2,6 +2,7 @@
 
 #include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
+#include "common/FileInfo.h"
 #include "sounds/DirectoryPlayList.h"
 #include "sounds/RecordingOptions.h"
 #include "sounds/SoundMgrIdle.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <chrono>
 
 #include <cmath>
 #include <cstring>
@@ -341,14 +343,20 @@ protected:
             fs::remove(capture);
         }
         faults.refuseUnder(refuseVoice ? voice.string() : std::string());
-        if (road().conversionFails)
+        if (road().conversionFails) {
             fake()->setConversionFailure(E_FAIL);
+            fake()->setResult("wav2mp3", E_FAIL);
+        }
         faults.arm(at, fault);
         manager.stop();
         const bool ended = testing_support::processEventsUntil(
             [&] { return manager.State() == SoundMgrIdle::instance(); }, 30000);
         fake()->setConversionFailure(S_OK);
+        fake()->setResult("wav2mp3", S_OK);
         ASSERT_TRUE(ended);
+        // The component's converter has told all it had to tell (a failed conversion's end comes
+        // after its error) before the next take begins.
+        ASSERT_TRUE(fake()->waitForEvents(std::chrono::seconds(30)));
         ASSERT_TRUE(testing_support::processPostedEvents());
         faults.disarm();
         faults.refuseUnder({});
@@ -474,6 +482,8 @@ TEST_P(TakeFaultTable, EveryStepOfTheEnd)
         listVoice(seen, hidden);
         ASSERT_EQ(seen.size(), 1u) << "without a fault the take is stored at Stop";
         ASSERT_TRUE(isWholeTake(seen.front())) << seen.front();
+        if (p.road.conversionFails)
+            ASSERT_EQ(seen.front().extension(), ".wav") << "not kept as the PCM it recorded";
     }
     // Where the voice folder keeps no links, the take is written once, into its name.
     if (p.road.fatLike)
@@ -579,6 +589,83 @@ TEST_P(TakeFaultTable, EveryStepOfTheRecovery)
         expectTheRule("after the start after");
     }
 }
+
+// A take that continues a sound (Record on a selected sound), with the voice folder FAT-like on a
+// file system of its own: at Stop the sound's file is replaced, as the user agreed, while it is as
+// it was at Record; changed by another program meanwhile, it stays as that program left it and the
+// take gets a name of its own. Either way the take's bytes reach the folder's disk once (a rename
+// over the file writes none).
+struct Continued {
+    const char* name;
+    bool changedMeanwhile;
+};
+
+class TakeContinuedOnFat : public TakeOnARoad, public ::testing::WithParamInterface<Continued> {
+protected:
+    const Road& road() const override
+    {
+        static const Road continued { true, true, Capture::Intact, Stored::Wav };
+        return continued;
+    }
+};
+
+TEST_P(TakeContinuedOnFat, ReplacesItsSoundOrTakesANameOfItsOwnWrittenOnce)
+{
+    FileStepFaults faults;
+    fileSteps = &faults;
+    freshPlace(0);
+    const testing_support::Bytes sound2s
+        = testing_support::pcmWav(22050, 1, testing_support::sineSamples(kTone, 22050, 2.0));
+    const fs::path message = voice / "message.wav";
+    testing_support::writeFileBytes(message, sound2s);
+    const fs::path working = testing_support::TestEnvironment::makeScratchDir("working") / "message.wav";
+    testing_support::writeFileBytes(working, sound2s);
+    AppProps::setPreferredAudioFormat(QStringLiteral("default"), tafWav);
+    SoundMgr& manager = SoundMgr::getInstance();
+    RecordingOptions* options = manager.getRecordingOptions();
+    ASSERT_NE(options, nullptr);
+    options->setRecMode(rmWav);
+    options->setInstantRecording(true);
+    const ISoundTrackPtr sound = manager.getTrackFactory()->newSoundTrackForRecording(
+        TGlob {}, FileInfo::create(QString::fromStdString(message.string())), nullptr);
+    sound->setOriginal(FileInfo::create(QString::fromStdString(working.string())));
+    manager.doRecord(sound, true);
+    ASSERT_TRUE(testing_support::processEventsUntil(
+        [&] { return manager.State() == SoundMgrRecording::instance(); }));
+    fake()->setTakeSeconds(kTakeSeconds);
+    if (GetParam().changedMeanwhile) {
+        testing_support::writeFileBytes(message, olderCopy());
+        othersFiles.push_back(message);
+    }
+    faults.arm();
+    manager.stop();
+    ASSERT_TRUE(testing_support::processEventsUntil(
+        [&] { return manager.State() == SoundMgrIdle::instance(); }, 30000));
+    ASSERT_TRUE(testing_support::processPostedEvents());
+    faults.disarm();
+    SoundMgr::freeInstance();
+    SoundTrackFactory::freeFactories();
+
+    std::vector<fs::path> seen, hidden;
+    listVoice(seen, hidden);
+    EXPECT_TRUE(hidden.empty()) << "hidden in the voice folder: " << hidden.front();
+    ASSERT_EQ(seen.size(), 1u) << "the continued sound, once";
+    if (GetParam().changedMeanwhile)
+        EXPECT_NE(seen.front(), message) << "the file another program changed was replaced";
+    else
+        EXPECT_EQ(seen.front(), message) << "the sound was not replaced";
+    // The fake component writes the take's second over the working copy it records on.
+    EXPECT_TRUE(isWholeTake(seen.front())) << seen.front() << ": " << hear(seen.front()).seconds << " s";
+    EXPECT_EQ(faults.bytesWrittenUnder(voice.string()), fs::file_size(seen.front()))
+        << "the take's bytes written to the voice folder's disk more than once";
+    EXPECT_TRUE(records().empty()) << "the stored take is still in its record " << records().front();
+    for (const fs::path& file : othersFiles)
+        EXPECT_EQ(testing_support::readFileBytes(file), olderCopy()) << file << " was touched";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sounds, TakeContinuedOnFat,
+    ::testing::Values(Continued { "AsItWas", false }, Continued { "ChangedMeanwhile", true }),
+    [](const ::testing::TestParamInfo<Continued>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Roads, TakeFaultTable, ::testing::ValuesIn(allRows()), paramName);
 INSTANTIATE_TEST_SUITE_P(Roads, TakeNamedMeanwhile, ::testing::ValuesIn(kRoads),
