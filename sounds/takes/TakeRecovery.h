@@ -37,8 +37,10 @@ struct TELLORA_SOUNDS_EXPORT TakePlaces {
 // outside the record is removed but an earlier build's empty reservation of the take (the very file
 // its note identifies, still empty and carrying the suite's own reservation mark).
 //
-// A recovered take is written whole under a working name in its folder, synced, written down in
-// the note as the file it is to become, and only then given a name no file holds ("<title or
+// A recovered take is written whole under a working name in its folder (where the folder keeps no
+// links nor marks, a FAT stick, in its record, and copied into its name from there: the stick
+// takes it once), synced, written down in the note as the file it is to become, and only then
+// given a name no file holds ("<title or
 // name> (recovered).wav" or ".wma": a WAV with the sizes of its audio and the title in its "bext"
 // chunk, a WMA take's packets re-encoded into a finished file with the title in its header, a
 // take kept from a document as it was; TakePublication). A name taken meanwhile, by another program
