@@ -482,8 +482,9 @@ TEST_P(TakeFaultTable, EveryStepOfTheEnd)
         listVoice(seen, hidden);
         ASSERT_EQ(seen.size(), 1u) << "without a fault the take is stored at Stop";
         ASSERT_TRUE(isWholeTake(seen.front())) << seen.front();
-        if (p.road.conversionFails)
+        if (p.road.conversionFails) {
             ASSERT_EQ(seen.front().extension(), ".wav") << "not kept as the PCM it recorded";
+        }
     }
     // Where the voice folder keeps no links, the take is written once, into its name.
     if (p.road.fatLike)
@@ -650,10 +651,11 @@ TEST_P(TakeContinuedOnFat, ReplacesItsSoundOrTakesANameOfItsOwnWrittenOnce)
     listVoice(seen, hidden);
     EXPECT_TRUE(hidden.empty()) << "hidden in the voice folder: " << hidden.front();
     ASSERT_EQ(seen.size(), 1u) << "the continued sound, once";
-    if (GetParam().changedMeanwhile)
+    if (GetParam().changedMeanwhile) {
         EXPECT_NE(seen.front(), message) << "the file another program changed was replaced";
-    else
+    } else {
         EXPECT_EQ(seen.front(), message) << "the sound was not replaced";
+    }
     // The fake component writes the take's second over the working copy it records on.
     EXPECT_TRUE(isWholeTake(seen.front())) << seen.front() << ": " << hear(seen.front()).seconds << " s";
     EXPECT_EQ(faults.bytesWrittenUnder(voice.string()), fs::file_size(seen.front()))
