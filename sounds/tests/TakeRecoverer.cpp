@@ -11,7 +11,8 @@
 // SIGKILL at that step of its first recovery, as a power loss would end it; with name-made, once a
 // take's name was made empty on a file system without links, before it is filled. With
 // --kill-after-step it kills itself right after the n-th file-system step (from 0) of its
-// recovery, and with --count-steps it prints "steps <n>", the number of those steps. With --fat
+// recovery, and with --count-steps it prints "steps <n>", the number of those steps, and "written
+// <n>", the bytes they wrote into files of the voice folder. With --fat
 // the voice folder's file system looks like FAT: no hard links, no rename that refuses a name, no
 // marks, no birth times.
 #include "common/AppProps.h"
@@ -115,8 +116,12 @@ int main(int argc, char* argv[])
         fileSteps.arm(killAfterStep, testing_support::FileStepFaults::kKill);
     const UnfinishedTakes::Result result = UnfinishedTakes::recover();
     fileSteps.disarm();
-    if (countSteps)
+    if (countSteps) {
         std::printf("steps %d\n", static_cast<int>(fileSteps.steps().size()));
+        std::printf("written %llu\n",
+            static_cast<unsigned long long>(
+                fileSteps.bytesWrittenUnder(QFileInfo(voice).canonicalFilePath().toStdString())));
+    }
     TakeLeftovers::removeAbandoned(voice);
     for (const QString& file : result.recovered)
         std::printf("recovered %s\n", qPrintable(file));

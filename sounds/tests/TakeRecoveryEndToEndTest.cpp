@@ -82,8 +82,10 @@ struct ProgramRun {
     QStringList stuck;
     int toldLines = -1;
     QString told;
-    // The file-system steps of its recovery, when asked to count them.
+    // The file-system steps of its recovery, and the bytes they wrote into the voice folder, when
+    // asked to count them.
     int steps = -1;
+    long long written = -1;
 };
 
 QString q(const fs::path& path)
@@ -526,6 +528,8 @@ protected:
                     run.toldLines = line.mid(5).toInt();
                 else if (line.startsWith(QLatin1String("steps ")))
                     run.steps = line.mid(6).toInt();
+                else if (line.startsWith(QLatin1String("written ")))
+                    run.written = line.mid(8).toLongLong();
                 else if (line.startsWith(QLatin1String("text ")))
                     run.told += line.mid(5) + u'\n';
             }
@@ -759,8 +763,9 @@ TEST_F(TakeRecoveryTest, AStartKilledAtAnyStepOfARecoveryLeavesTheTakeForTheNext
 // A start killed right after each file-system step of putting a take in where the voice folder
 // keeps no links nor marks (FAT-like), as a power loss ends it, and on a real FAT stick once the
 // take's name was made and before it was filled: the take is written whole in its record and
-// filled into its name from there, so the next start finds it whole in its name, finishes the
-// name, or puts it in; the take is in the folder once, whole, nothing of it hidden, no record left.
+// filled into its name from there (the folder's disk takes its bytes once), so the next start
+// finds it whole in its name, finishes the name, or puts it in; the take is in the folder once,
+// whole, nothing of it hidden, no record left.
 TEST_F(TakeRecoveryTest, AStartKilledAtAnyStepOnAFolderWithoutLinksLeavesTheTakeInItOnce)
 {
     const auto freshRecord = [&] {
@@ -780,6 +785,9 @@ TEST_F(TakeRecoveryTest, AStartKilledAtAnyStepOnAFolderWithoutLinksLeavesTheTake
     const ProgramRun counted = start(1, { QStringLiteral("--fat"), QStringLiteral("--count-steps") }).front();
     ASSERT_GT(counted.steps, 0);
     expectTheTakeOnce({ "link" });
+    EXPECT_EQ(
+        counted.written, static_cast<long long>(fs::file_size(places.voice / "message (recovered).wav")))
+        << "the take's bytes written to the voice folder's disk more than once";
     for (int n = 0; n < counted.steps; ++n) {
         SCOPED_TRACE("killed after step " + std::to_string(n) + " of " + std::to_string(counted.steps));
         SetUp();
