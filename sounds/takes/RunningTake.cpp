@@ -524,6 +524,8 @@ TakeOutcome RunningTake::finish(const ISoundTrackPtr& sound, const TakeOutcome::
             const QString title = sound->getTitle();
             source.fill = [pcmPath = pcm->FullName(), title](platform::files::InProgressFile& out,
                               QString* why) { return writePcmTake(pcmPath, out.fd(), title, why); };
+            if (fRecord)
+                source.staging = fRecord->folder();
             file = pcm;
         }
     } else {

@@ -327,6 +327,7 @@ Outcome publish(TakeRecord& record, const QString& folder, const QString& stem, 
         reached(TakeRecovery::Step::SoundWritten);
         return true;
     };
+    source.staging = record.folder();
     TakePublication::Destination to { folder, base + extension, std::nullopt, [&](qint64 n) {
                                          return n == 0 ? base + extension
                                                        : base + u' ' + QString::number(n + 1) + extension;
@@ -403,11 +404,12 @@ void removeWorking(const TakeNote& note, const TakePlaces& places)
 }
 
 // Where a file system keeps no links, a take's name is made empty and exclusively and then filled
-// from the file that was to be named: the working file beside it, or the record's own file where
-// the take's file lay on the same file system; a kill in between leaves under the name the first
-// bytes of the take. The name is finished from that file when it is still whole (the size and
-// digest written down for the take) and the named file holds nothing but its first bytes: the take
-// is then in place, and nothing of anybody else's is touched (a file that is no such prefix stays).
+// from the file that was to be named: the working file beside it, or a file of the record (the
+// take's file, or the file a take written anew was first written whole into there); a kill in
+// between leaves under the name the first bytes of the take. The name is finished from that file
+// when it is still whole (the size and digest written down for the take) and the named file holds
+// nothing but its first bytes: the take is then in place, and nothing of anybody else's is touched
+// (a file that is no such prefix stays).
 void finishNamed(const TakeRecord& record, const TakePlaces& places)
 {
     const TakeNote& note = record.note();
