@@ -59,7 +59,8 @@ bool PrepareRecordLauncher::copyContinuedSound(QString& why) const
     const int into = platform::files::handed::openGiven(posix_files::nativePath(fContinueInto).toStdString());
     if (into < 0)
         return posix_files::copyFile(fContinueFrom, fContinueInto, true, &why);
-    const int from = ::open(posix_files::nativePath(fContinueFrom).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const int from
+        = ::open(posix_files::nativePath(fContinueFrom).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     bool fromFailed = from < 0;
     const bool copied = !fromFailed && ::ftruncate(into, 0) == 0
         && platform::files::copyAllBytesFrom(from, 0, into, &fromFailed) && ::fsync(into) == 0;

@@ -2,11 +2,13 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <map>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform::files::handed {
 
@@ -62,11 +64,41 @@ extern "C" __attribute__((visibility("default"))) void* tellora_handed_files()
 
 namespace {
 
+using GetHandedTable = void* (*)();
+
+// The first loaded object that offers the table by name: the program's own scope first; a
+// program that loads the suite's libraries privately (a host that loads the office add-in) offers
+// it only from inside those, so every loaded object is asked, in the order of loading.
+GetHandedTable firstHandedTableOffered()
+{
+    constexpr const char* kName = "tellora_handed_files";
+    if (void* global = ::dlsym(RTLD_DEFAULT, kName))
+        return reinterpret_cast<GetHandedTable>(global);
+    std::vector<std::string> loaded;
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* names) {
+            if (info->dlpi_name && info->dlpi_name[0] != '\0')
+                static_cast<std::vector<std::string>*>(names)->emplace_back(info->dlpi_name);
+            return 0;
+        },
+        &loaded);
+    for (const std::string& name : loaded) {
+        void* object = ::dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+        if (!object)
+            continue;
+        void* offered = ::dlsym(object, kName);
+        // Loaded before, it stays loaded as long as this process runs.
+        ::dlclose(object);
+        if (offered)
+            return reinterpret_cast<GetHandedTable>(offered);
+    }
+    return nullptr;
+}
+
 HandedTable& handedTable()
 {
     static auto* const shared = [] {
-        using Get = void* (*)();
-        const auto first = reinterpret_cast<Get>(::dlsym(RTLD_DEFAULT, "tellora_handed_files"));
+        const GetHandedTable first = firstHandedTableOffered();
         return static_cast<HandedTable*>(first ? first() : tellora_handed_files());
     }();
     return *shared;

@@ -11,12 +11,12 @@ namespace tellora {
 
 using platform::files::FileIdentity;
 
-// The file a running take's recorder writes, held open read-only by the take itself from the
-// moment the file exists until the take has taken its audio from it. Its name may go or come to
-// denote another file while the take records (its record's folder removed, an older copy renamed
-// over it by a sync tool, a pipe or a link put in its place); the held file itself lives on for as
-// long as anybody holds it open, and the recorder's last bytes (a WAV's sizes, a WMA's header,
-// written at its close through its own descriptor) reach it all the same. After the recorder has
+// The file a running take's recorder writes, held open by the take itself (a file it made itself, or,
+// read-only, one the recorder's writer made) from the moment the file exists until the take has taken its
+// audio from it. Its name may go or come to denote another file while the take records (its record's folder
+// removed, an older copy renamed over it by a sync tool, a pipe or a link put in its place); the held file
+// itself lives on for as long as anybody holds it open, and the recorder's last bytes (a WAV's sizes, a WMA's
+// header, written at its close through its own descriptor) reach it all the same. After the recorder has
 // closed, the take's audio is copied out of it into a new file where its name no longer denotes
 // it. Opening never waits (a pipe under the name holds nobody up) and never follows a link.
 //

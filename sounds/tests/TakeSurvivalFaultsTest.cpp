@@ -96,7 +96,8 @@ public:
         if (made.rfind(fJournal, 0) != 0)
             return;
         const std::string name = fs::path(made).filename().string();
-        const bool workingWav = name.ends_with(".wav") && !name.ends_with(".trans.wav") && name.front() != '.';
+        const bool workingWav
+            = name.ends_with(".wav") && !name.ends_with(".trans.wav") && name.front() != '.';
         const auto wmaPart = platform::files::workingFileTarget(name);
         if (!workingWav && !(wmaPart && wmaPart->ends_with(".wma")))
             return;
@@ -113,7 +114,8 @@ public:
         // Written beside it and renamed over it, as rsync puts an older copy back.
         const std::string beside = made + ".older";
         fOlder = ::open(beside.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fOlder >= 0 && ::write(fOlder, fOlderBytes.data(), fOlderBytes.size())
+        if (fOlder >= 0
+            && ::write(fOlder, fOlderBytes.data(), fOlderBytes.size())
                 == static_cast<ssize_t>(fOlderBytes.size()))
             ::rename(beside.c_str(), made.c_str());
     }
@@ -177,7 +179,8 @@ TEST_F(TakeSurvival, ATakeWhoseFileIsReplacedTheMomentItIsMadeIsStoredWhole)
     };
     // An older copy: a second of another sound.
     const fs::path olderFile = testing_support::TestEnvironment::makeScratchDir("older") / "older.wav";
-    testing_support::writePcmWav(olderFile, 22050, 1, testing_support::sineSamples(220.0, 22050, 1.0, 5000.0));
+    testing_support::writePcmWav(
+        olderFile, 22050, 1, testing_support::sineSamples(220.0, 22050, 1.0, 5000.0));
     QFile olderRead(QString::fromStdString(olderFile.string()));
     ASSERT_TRUE(olderRead.open(QIODevice::ReadOnly));
     const std::string older = olderRead.readAll().toStdString();
@@ -203,8 +206,9 @@ TEST_F(TakeSurvival, ATakeWhoseFileIsReplacedTheMomentItIsMadeIsStoredWhole)
         if (c.continued) {
             useMicrophone(c.mode, 2.0);
             manager().doRecord(sound, true);
-            ASSERT_TRUE(processEventsUntil([&] { return manager().State() == SoundMgrRecording::instance(); }))
-                << (reports.empty() ? std::string() : reports[0].toStdString());
+            ASSERT_TRUE(processEventsUntil([&] {
+                return manager().State() == SoundMgrRecording::instance();
+            })) << (reports.empty() ? std::string() : reports[0].toStdString());
             ASSERT_TRUE(processEventsUntil([&] { return manager().getPosition() >= seconds; }));
             manager().stop();
             ASSERT_TRUE(waitForIdle());

@@ -5,10 +5,10 @@
 #include <new>
 #include <sys/stat.h>
 
+#include "platform/files/HandedFiles.h"
 #include "platform/media/InputPin.h"
 #include "platform/media/MediaEvent.h"
 #include "platform/media/ffmpeg/FfmpegFilterResult.h"
-#include "platform/files/HandedFiles.h"
 #include "platform/wmf/TempFileTarget.h"
 #include "platform/wmf/WmaWriter.h"
 #include "platform/wmf/WmfError.h"
