@@ -74,10 +74,12 @@ class CaptureNameTakenAtItsMaking final {
 public:
     enum class Fate { OlderCopy, Pipe, Removed };
 
-    CaptureNameTakenAtItsMaking(Fate fate, std::string olderBytes)
+    // Files made in the journal, or in folder (where an unprotected take's files are).
+    CaptureNameTakenAtItsMaking(Fate fate, std::string olderBytes, const fs::path& folder)
         : fFate(fate)
         , fOlderBytes(std::move(olderBytes))
         , fJournal(TakeJournal::takesFolder().toStdString() + '/')
+        , fFolder(folder.string() + '/')
     {
         platform::files::handed::setObserver([this](const fs::path& made) { take(made.string()); });
     }
@@ -93,11 +95,10 @@ public:
     // Called on the thread that made the file, before it is written.
     void take(const std::string& made)
     {
-        if (made.rfind(fJournal, 0) != 0)
+        if (made.rfind(fJournal, 0) != 0 && made.rfind(fFolder, 0) != 0)
             return;
         const std::string name = fs::path(made).filename().string();
-        const bool workingWav
-            = name.ends_with(".wav") && !name.ends_with(".trans.wav") && name.front() != '.';
+        const bool workingWav = name.ends_with(".wav") && !name.ends_with(".trans.wav");
         const auto wmaPart = platform::files::workingFileTarget(name);
         if (!workingWav && !(wmaPart && wmaPart->ends_with(".wma")))
             return;
@@ -140,6 +141,7 @@ private:
     const Fate fFate;
     const std::string fOlderBytes;
     const std::string fJournal;
+    const std::string fFolder;
     mutable std::mutex fLock;
     std::string fCapture;
     int fOlder = -1;
@@ -150,8 +152,9 @@ private:
 // The take's file is replaced under its name the moment it is made, before anybody could open it
 // again by that name: the take holds the very file that was made from that moment, the recorder
 // writes that file (a working WAV the take made and handed to it, the WMA writer's own working
-// file), and a continued take's sound is copied into it. The take is stored whole, and the file
-// put under its name keeps its bytes.
+// file), and a continued take's sound is copied into it; so does a take that runs unprotected
+// beside its name (the journal read-only). The take is stored whole, and the file put under its
+// name keeps its bytes.
 TEST_F(TakeSurvival, ATakeWhoseFileIsReplacedTheMomentItIsMadeIsStoredWhole)
 {
     using Fate = CaptureNameTakenAtItsMaking::Fate;
@@ -162,6 +165,7 @@ TEST_F(TakeSurvival, ATakeWhoseFileIsReplacedTheMomentItIsMadeIsStoredWhole)
         bool continued;
         Fate fate;
         const char* stored;
+        bool unprotected = false;
     };
     const Case cases[] = {
         { "WAV, an older copy", rmWav, tafWav, false, Fate::OlderCopy, "message.wav" },
@@ -176,6 +180,8 @@ TEST_F(TakeSurvival, ATakeWhoseFileIsReplacedTheMomentItIsMadeIsStoredWhole)
         { "a continued sound, an older copy", rmWav, tafWma, true, Fate::OlderCopy, "message.wma" },
         { "a continued sound, a pipe", rmWav, tafWma, true, Fate::Pipe, "message.wma" },
         { "a continued sound, the name removed", rmWav, tafWma, true, Fate::Removed, "message.wma" },
+        { "unprotected MP3, an older copy", rmWav, tafMp3, false, Fate::OlderCopy, "message.mp3", true },
+        { "unprotected WMA, a pipe", rmWma, tafWma, false, Fate::Pipe, "message.wma", true },
     };
     // An older copy: a second of another sound.
     const fs::path olderFile = testing_support::TestEnvironment::makeScratchDir("older") / "older.wav";
@@ -202,7 +208,10 @@ TEST_F(TakeSurvival, ATakeWhoseFileIsReplacedTheMomentItIsMadeIsStoredWhole)
             ASSERT_TRUE(decoded);
         }
         reports.clear();
-        CaptureNameTakenAtItsMaking taken(c.fate, older);
+        std::optional<testing_support::ReadOnlyFolder> readOnly;
+        if (c.unprotected)
+            readOnly.emplace(TakeJournal::takesFolder().toStdString());
+        CaptureNameTakenAtItsMaking taken(c.fate, older, dir);
         if (c.continued) {
             useMicrophone(c.mode, 2.0);
             manager().doRecord(sound, true);
