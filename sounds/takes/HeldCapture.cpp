@@ -53,19 +53,12 @@ bool HeldCapture::hold(const QString& path)
     struct stat opened { };
     struct stat named { };
     // Opened and named are the same file: a name swapped between the two is not taken for it.
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)
-        || ::lstat(posix_files::nativePath(path).constData(), &named) != 0 || named.st_dev != opened.st_dev
-        || named.st_ino != opened.st_ino) {
+    if (::fstat(fd, &opened) != 0 || ::lstat(posix_files::nativePath(path).constData(), &named) != 0
+        || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) {
         ::close(fd);
         return false;
     }
-    release();
-    fFd = fd;
-    fPath = path;
-    fDevice = opened.st_dev;
-    fInode = opened.st_ino;
-    fHeldOnce = true;
-    return true;
+    return adopt(fd, path);
 }
 
 bool HeldCapture::adopt(int fd, const QString& path)
