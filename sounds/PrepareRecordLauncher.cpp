@@ -5,6 +5,8 @@
 #include "common/FileInfo.h"
 #include "common/PosixFiles.h"
 #include "platform/com/ErrnoResult.h"
+#include "platform/files/ByteCopy.h"
+#include "platform/files/HandedFiles.h"
 #include "sounds/BstrText.h"
 #include "sounds/RecordingOptions.h"
 #include "sounds/SoundUtils.h"
@@ -13,6 +15,9 @@
 #include <QLoggingCategory>
 
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tellora {
 
@@ -47,6 +52,29 @@ template <class Call> bool PrepareRecordLauncher::callChecked(Call&& call)
     return TCoVoiceRecorder::checkResult(hr, 0);
 }
 
+bool PrepareRecordLauncher::copyContinuedSound(QString& why) const
+{
+    // Into the very file the take made for it and holds, whatever its name denotes by now; a file
+    // nobody handed over is copied to by its name.
+    const int into = platform::files::handed::openGiven(posix_files::nativePath(fContinueInto).toStdString());
+    if (into < 0)
+        return posix_files::copyFile(fContinueFrom, fContinueInto, true, &why);
+    const int from
+        = ::open(posix_files::nativePath(fContinueFrom).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    bool fromFailed = from < 0;
+    const bool copied = !fromFailed && ::ftruncate(into, 0) == 0
+        && platform::files::copyAllBytesFrom(from, 0, into, &fromFailed) && ::fsync(into) == 0;
+    const int error = errno;
+    if (from >= 0)
+        ::close(from);
+    ::close(into);
+    if (!copied)
+        why = (fromFailed ? fContinueFrom : fContinueInto) + QStringLiteral(": ")
+            + QString::fromLocal8Bit(std::strerror(error));
+    errno = error;
+    return copied;
+}
+
 void PrepareRecordLauncher::run()
 {
     const auto countIn = fWorkerCount.countInAtEnd();
@@ -55,7 +83,7 @@ void PrepareRecordLauncher::run()
         if (!fContinueFrom.isEmpty() && !fContinueInto.isEmpty()) {
             QString why;
             errno = 0;
-            if (!posix_files::copyFile(fContinueFrom, fContinueInto, true, &why)) {
+            if (!copyContinuedSound(why)) {
                 qCWarning(lcSoundMgr) << "the sound to continue cannot be copied into its take:" << why;
                 TCoVoiceRecorder::checkResult(
                     platform::com::resultFromErrno(errno, platform::com::FileAccess::Write), 0);

@@ -37,6 +37,9 @@ protected:
     void run() override;
 
 private:
+    // Copies the continued sound into the file the take made for it (the one it handed over to be
+    // written, else the name); false with why and errno set when it cannot.
+    bool copyContinuedSound(QString& why) const;
     // Calls the component under the client's lock; false (and the failure posted) when the
     // result is neither S_OK nor S_FALSE.
     template <class Call> bool callChecked(Call&& call);

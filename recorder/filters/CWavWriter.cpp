@@ -7,6 +7,7 @@
 #include <new>
 
 #include "filters/FileResult.h"
+#include "platform/files/HandedFiles.h"
 #include "platform/media/MediaEvent.h"
 #include "platform/riff/WavChunks.h"
 #include "zavrec/ZavRecErrors.h"
@@ -266,7 +267,9 @@ HRESULT CWavWriter::continueExistingLocked()
 {
     namespace riff = platform::riff;
     riff::FileSource file;
-    if (const int error = file.open(toPath(fTargetName)); error != 0)
+    // The file it writes, read through its own open file: the name may denote another by now.
+    const std::filesystem::path writing = platform::files::handed::nameOfOpen(fTarget.fd());
+    if (const int error = file.open(writing.empty() ? toPath(fTargetName) : writing); error != 0)
         return platform::com::resultFromErrno(error, platform::com::FileAccess::Read);
     const riff::WavChunks found = riff::findWavChunks(file);
     if (found.problem == riff::WavChunks::Problem::NotWave && file.size() < 12)

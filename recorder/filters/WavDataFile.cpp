@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "filters/FileResult.h"
+#include "platform/files/HandedFiles.h"
 #include "platform/riff/LittleEndian.h"
 
 namespace zavrec {
@@ -37,9 +38,19 @@ WavDataFile::~WavDataFile()
 media::HRESULT WavDataFile::open(const std::filesystem::path& path, bool existing)
 {
     close();
-    const int flags
-        = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | (existing ? 0 : O_CREAT | O_TRUNC);
-    const int file = ::open(path.c_str(), flags, 0666);
+    // The file the take made and holds under this name is the one written, whatever the name
+    // denotes by now; any other name is opened as it is.
+    int file = platform::files::handed::openGiven(path);
+    if (file >= 0 && !existing && ::ftruncate(file, 0) != 0) {
+        const int error = errno;
+        ::close(file);
+        return resultFromFileError(error);
+    }
+    if (file < 0) {
+        const int flags
+            = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | (existing ? 0 : O_CREAT | O_TRUNC);
+        file = ::open(path.c_str(), flags, 0666);
+    }
     if (file < 0)
         return resultFromFileError(errno);
     struct stat st { };

@@ -42,9 +42,13 @@ public:
     // through a link and never waiting (a pipe under the name holds nobody up); once opened, the
     // file is opened again only while the name still denotes that very file: a file another
     // program put under the name meanwhile (an older copy a sync tool puts back, a pipe) is never
-    // written into (ERROR_FILE_INVALID).
+    // written into (ERROR_FILE_INVALID). A file the program that runs the take made under the name
+    // and handed over (platform/files/HandedFiles.h) is that file, opened through the open file
+    // the program holds, never by the name.
     media::HRESULT open(const std::filesystem::path& path, bool existing);
     bool isOpen() const { return fFile >= 0; }
+    // The open file (-1 when closed), for reading what it holds.
+    int fd() const { return fFile; }
     // Closes without touching the header.
     void close();
 

@@ -3,6 +3,7 @@
 #include "common/PosixFiles.h"
 #include "platform/files/ByteCopy.h"
 #include "platform/files/FileCalls.h"
+#include "platform/files/HandedFiles.h"
 
 #include <QFile>
 
@@ -32,6 +33,7 @@ HeldCapture& HeldCapture::operator=(HeldCapture&& other) noexcept
         release();
         fFd = std::exchange(other.fFd, -1);
         fPath = std::move(other.fPath);
+        fHanded = std::exchange(other.fHanded, false);
         fDevice = other.fDevice;
         fInode = other.fInode;
         fHeldOnce = std::exchange(other.fHeldOnce, false);
@@ -51,10 +53,20 @@ bool HeldCapture::hold(const QString& path)
     struct stat opened { };
     struct stat named { };
     // Opened and named are the same file: a name swapped between the two is not taken for it.
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)
-        || ::lstat(posix_files::nativePath(path).constData(), &named) != 0 || named.st_dev != opened.st_dev
-        || named.st_ino != opened.st_ino) {
+    if (::fstat(fd, &opened) != 0 || ::lstat(posix_files::nativePath(path).constData(), &named) != 0
+        || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) {
         ::close(fd);
+        return false;
+    }
+    return adopt(fd, path);
+}
+
+bool HeldCapture::adopt(int fd, const QString& path)
+{
+    struct stat opened { };
+    if (fHeldOnce || fd < 0 || ::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
         return false;
     }
     release();
@@ -64,6 +76,19 @@ bool HeldCapture::hold(const QString& path)
     fInode = opened.st_ino;
     fHeldOnce = true;
     return true;
+}
+
+void HeldCapture::handToWriter()
+{
+    if (!isHeld())
+        return;
+    platform::files::handed::give(posix_files::nativePath(fPath).toStdString(), fFd);
+    fHanded = true;
+}
+
+FileIdentity HeldCapture::identity() const
+{
+    return isHeld() ? FileIdentity::ofOpen(fFd) : FileIdentity {};
 }
 
 bool HeldCapture::isNamedBy(const QString& path) const
@@ -101,6 +126,9 @@ bool HeldCapture::copyTo(const QString& target, QString* error) const
 
 void HeldCapture::release()
 {
+    if (fHanded)
+        platform::files::handed::withdraw(posix_files::nativePath(fPath).toStdString());
+    fHanded = false;
     if (fFd >= 0)
         ::close(fFd);
     fFd = -1;

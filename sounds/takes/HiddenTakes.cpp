@@ -23,6 +23,7 @@
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tellora {
 
@@ -224,7 +225,7 @@ bool putIn(const QString& folder, const Take& take, const Member& anchor, const 
 
 } // namespace
 
-bool make(const QString& path)
+bool make(const QString& path, int* opened)
 {
     const QByteArray native = posix_files::nativePath(path);
     Fd fd { ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600) };
@@ -237,6 +238,8 @@ bool make(const QString& path)
         + QByteArray::number(static_cast<qulonglong>(self.birth)) + ' '
         + TakeLeftovers::holderOfThisProcess();
     platform::files::putMark(fd.fd, kHiddenTakeMark, mark.toStdString());
+    if (opened)
+        *opened = std::exchange(fd.fd, -1);
     return true;
 }
 

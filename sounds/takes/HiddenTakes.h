@@ -22,8 +22,9 @@ namespace tellora {
 namespace HiddenTakes {
 
 // Makes the file at path exclusively (mode 0600, never an existing name) and marks it as this
-// process's take's; false with errno set when it cannot be made.
-TELLORA_SOUNDS_EXPORT bool make(const QString& path);
+// process's take's; false with errno set when it cannot be made. With opened, the file is left
+// open for reading and writing, its descriptor put there.
+TELLORA_SOUNDS_EXPORT bool make(const QString& path, int* opened = nullptr);
 
 struct Found {
     // The recovered takes' new files.

@@ -12,6 +12,7 @@
 #include "common/Translation.h"
 #include "common/UserDialogs.h"
 #include "platform/files/FileCalls.h"
+#include "platform/files/HandedFiles.h"
 #include "platform/files/InProgressFile.h"
 #include "platform/wmf/AsfHeaderInfo.h"
 #include "sounds/IHeaderEditor.h"
@@ -209,11 +210,10 @@ void RunningTake::continueInPlace(const ISoundTrackPtr& sound)
         // The sound as it is goes into the record, and the take records on there: a program ending
         // in the middle of it leaves the sound as continued so far where the next start finds it.
         // The copy is made by the recorder's preparation, off the window's thread (a long sound
-        // takes a while): here the record only gets the copy's name, which the take holds once
-        // the recorder has it (holdCapture).
+        // takes a while): here the take makes the file the copy goes into, holds it and hands it
+        // to the recorder, which copies into that very file and records on there.
         try {
-            const IFileInfoPtr copy
-                = fRecord->newWorkingFile(stemOf(working->Name()), QStringLiteral(".wav"));
+            const IFileInfoPtr copy = newCapture(stemOf(working->Name()));
             fContinued = working;
             sound->setOriginal(copy);
             return;
@@ -221,8 +221,19 @@ void RunningTake::continueInPlace(const ISoundTrackPtr& sound)
             qCWarning(lcSoundMgr) << "the continued take records on outside its record:" << ex.what();
         }
     }
-    // Without a record the take records on into the sound's working WAV: held from now on.
-    fCapture.hold(pathOf(working));
+    // Without a record the take records on into the sound's working WAV: held from now on, and
+    // the recorder writes the file held.
+    if (fCapture.hold(pathOf(working)))
+        fCapture.handToWriter();
+}
+
+IFileInfoPtr RunningTake::newCapture(const QString& stem)
+{
+    int fd = -1;
+    const IFileInfoPtr wav = newFile(stem, QStringLiteral(".wav"), false, &fd);
+    if (fCapture.adopt(fd, wav->FullName()))
+        fCapture.handToWriter();
+    return wav;
 }
 
 QString RunningTake::continuedFrom() const
@@ -236,7 +247,11 @@ void RunningTake::giveBackWorkingWav(const ISoundTrackPtr& sound)
         sound->setOriginal(fContinued);
 }
 
-RunningTake::~RunningTake() = default;
+RunningTake::~RunningTake()
+{
+    if (fCompressed)
+        platform::files::handed::withdraw(posix_files::nativePath(fCompressed->FullName()).toStdString());
+}
 
 bool RunningTake::placeIsThere()
 {
@@ -254,17 +269,17 @@ bool RunningTake::placeIsThere()
     return fRecord || !fBesideFolder.isEmpty();
 }
 
-IFileInfoPtr RunningTake::newFile(const QString& stem, const QString& extension, bool beside)
+IFileInfoPtr RunningTake::newFile(const QString& stem, const QString& extension, bool beside, int* opened)
 {
     if (!beside && placeIsThere() && fRecord)
-        return fRecord->newWorkingFile(stem, extension);
+        return fRecord->newWorkingFile(stem, extension, opened);
     // Hidden beside the name, under a name of its own that keeps the extension (the recorder and the
     // converters go by it): made exclusively, never an existing file.
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString path = fBesideFolder + QStringLiteral("/.") + stem + QStringLiteral(".take-")
             + QString::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 16) + extension;
         // Marked as this take's: a start after a kill finds it.
-        if (HiddenTakes::make(path)) {
+        if (HiddenTakes::make(path, opened)) {
             fBeside << path;
             return FileInfo::create(path);
         }
@@ -319,18 +334,19 @@ void RunningTake::adjustForMode(const ISoundTrackPtr& sound, TRecorderMode mode)
         if (!workingIsOurs) {
             IFileInfoPtr wav;
             try {
-                wav = newFile(stemOf(wanted->Name()), QStringLiteral(".wav"));
+                // Made by the take itself: held from the first moment.
+                wav = newCapture(stemOf(wanted->Name()));
             } catch (const std::exception& ex) {
                 qCWarning(lcSoundMgr) << "no working WAV in the take's place:" << ex.what();
             }
             sound->setOriginal(wav ? wav : tempWavFileFor(wanted));
-            // Made by the take itself: held from the first moment.
-            if (wav)
-                fCapture.hold(wav->FullName());
         }
     } else {
-        if (workingIsOurs)
+        if (workingIsOurs) {
+            // Nothing was recorded into it: the take holds what the recorder makes instead.
+            fCapture = HeldCapture();
             deleteWorkingWav(working);
+        }
         sound->setOriginal(nullptr);
     }
     note(sound);
@@ -347,6 +363,8 @@ IFileInfoPtr RunningTake::recorderTarget(
         try {
             fCompressed = fRecord ? FileInfo::create(fRecord->pathOf(fDestination->Name()))
                                   : newFile(stemOf(fDestination->Name()), fDestination->Extension());
+            // The writer makes its working file beside it and hands it over as it makes it.
+            platform::files::handed::await(posix_files::nativePath(fCompressed->FullName()).toStdString());
         } catch (const std::exception& ex) {
             qCWarning(lcSoundMgr) << "no file for the take in its place:" << ex.what();
         }
@@ -354,28 +372,25 @@ IFileInfoPtr RunningTake::recorderTarget(
     return fCompressed ? fCompressed : fDestination;
 }
 
-QString RunningTake::capturePath(const ISoundTrackPtr& sound) const
+bool RunningTake::holdMadeCapture()
 {
-    if (fMode == rmWav || fAppend)
-        return sound ? pathOf(sound->getOriginal()) : QString();
-    if (!fCompressed)
-        return {};
-    // The WMA writer writes under a working name beside the WMA's name and renames it at its end.
-    const QFileInfo target(fCompressed->FullName());
-    const std::string name = QFile::encodeName(target.fileName()).toStdString();
-    for (const QString& entry :
-        QDir(target.absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (platform::files::workingFileTarget(QFile::encodeName(entry).toStdString()) == name)
-            return target.absolutePath() + u'/' + entry;
-    }
-    return fCompressed->Exists() ? fCompressed->FullName() : QString();
+    if (fCapture.hasHeld() || !fCompressed || fMode == rmWav || fAppend)
+        return false;
+    const auto made
+        = platform::files::handed::madeFor(posix_files::nativePath(fCompressed->FullName()).toStdString());
+    return made && fCapture.adopt(made->fd, QFile::decodeName(made->name.c_str()));
 }
 
 void RunningTake::holdCapture(const ISoundTrackPtr& sound)
 {
     if (fCapture.hasHeld())
         return;
-    if (fCapture.hold(capturePath(sound)))
+    // The WMA writer's file as the writer handed it over; a working WAV the take could not make
+    // (its place could not take it) by the name it was given.
+    const bool held = fMode == rmWav || fAppend
+        ? fCapture.hold(sound ? pathOf(sound->getOriginal()) : QString())
+        : holdMadeCapture();
+    if (held)
         note(sound);
 }
 
@@ -441,6 +456,8 @@ IFileInfoPtr RunningTake::compressedTake(bool& cutShort, bool& whole, QString& w
 {
     cutShort = false;
     whole = true;
+    // A take shorter than the window's first look at it was made and finished meanwhile.
+    holdMadeCapture();
     const HeldCapture held = std::move(fCapture);
     // Finished by its writer under its name: the file the take held all along. (A writer whose
     // file the take never saw before its end leaves nothing else to go by.)
@@ -791,7 +808,9 @@ void RunningTake::note(const ISoundTrackPtr& sound)
     n.capture = !capture.isEmpty() && fRecord->holds(FileInfo::create(capture))
         ? QFileInfo(capture).fileName()
         : QString();
-    n.captureIdentity = n.capture.isEmpty() ? FileIdentity {} : fileIdentityOf(capture);
+    n.captureIdentity = n.capture.isEmpty() ? FileIdentity {}
+        : fCapture.isHeld()                 ? fCapture.identity()
+                                            : fileIdentityOf(capture);
     n.title = sound->getTitle();
     update(n);
 }

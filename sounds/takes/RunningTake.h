@@ -47,7 +47,9 @@ public:
     IFileInfoPtr recorderTarget(
         const ISoundTrackPtr& sound, const IFileInfoPtr& destination, TRecorderMode mode);
     // The recorder has made the take's file (it is prepared, or records): the take holds it from
-    // now on. Asked again until it is held once; never holds another file after that.
+    // now on, the very file made (a working WAV the take made itself is held already; the WMA
+    // writer hands over the file it makes). Asked again until it is held once; never holds
+    // another file after that.
     void holdCapture(const ISoundTrackPtr& sound);
     // The title the user gives the take while it runs goes into its note, for a recovery.
     void follow(const ISoundTrackPtr& sound);
@@ -92,16 +94,21 @@ public:
 private:
     // A new file of the take's place, named after stem: in the record, or (beside) hidden beside
     // the name the take is stored under.
-    IFileInfoPtr newFile(const QString& stem, const QString& extension, bool beside = false);
+    // With opened, the file made is left open for reading and writing, its descriptor put there.
+    IFileInfoPtr newFile(
+        const QString& stem, const QString& extension, bool beside = false, int* opened = nullptr);
+    // The working WAV the recorder writes, made in the take's place and held from that moment; the
+    // recorder's writer is handed that very file. Throws when the place cannot take it.
+    IFileInfoPtr newCapture(const QString& stem);
     bool inPlace(const IFileInfoPtr& file) const;
     // A new file of the take's place holding what held holds: in the record, else (its disk full,
     // the record gone) hidden beside the name the take is stored under, where the voice folder
     // may well have room. Null with why when neither can take it.
     IFileInfoPtr copyOfHeld(
         const HeldCapture& held, const QString& stem, const QString& extension, QString& why);
-    // The path of the file the recorder writes now: the working WAV in WAV mode; in the WMA modes
-    // the working file beside the WMA's name while it is written, its name after.
-    QString capturePath(const ISoundTrackPtr& sound) const;
+    // The WMA modes: holds the file the recorder's writer made for the take's WMA, as the writer
+    // handed it over (never found by its name). False when there is none yet or one is held.
+    bool holdMadeCapture();
     // The record's folder went while the take ran (removed by another program): the take goes on
     // in a record of its own again, else beside its name. False when it has no place at all.
     bool placeIsThere();

@@ -36,9 +36,14 @@ namespace tellora {
 //    Where it is to be stored is only a name until the end: nothing is made there.
 // 2. Hold (HeldCapture). From the moment the take's file exists (the working WAV the take makes
 //    for the recorder, the WMA the recorder's writer makes) until the take has taken its audio
-//    from it at Stop, the take holds that very file open: read-only, non-blocking, never through
-//    a link, once. Whatever file later bears the name (an older copy a sync tool puts back, a
-//    pipe, a link) is never held.
+//    from it at Stop, the take holds that very file open: never through a link, once. The file is
+//    never opened again by its name, on either side: the take makes its working WAV (and a
+//    continued take the file its sound is copied into) exclusively, keeps it open from then on
+//    and hands that open file to the recorder, whose writer (and the copy of the continued sound)
+//    writes that very file; the WMA writer makes its working file and hands that open file over
+//    as it makes it, writes it through the same open file, and the take holds what it was handed
+//    (platform/files/HandedFiles.h). Whatever file bears the name meanwhile (an older copy a sync
+//    tool puts back, a pipe, a link, nothing) is neither written nor held.
 // 3. Stop (RunningTake::captured, RunningTake::finish). When the name no longer denotes the held
 //    file, the audio is copied from the held file into a new file of the take's place, and the
 //    log says so. A WAV take is converted into its format inside its place; the title goes into

@@ -513,10 +513,18 @@ bool TakeRecord::update(const TakeNote& note)
     return true;
 }
 
-IFileInfoPtr TakeRecord::newWorkingFile(const QString& stem, const QString& extension)
+IFileInfoPtr TakeRecord::newWorkingFile(const QString& stem, const QString& extension, int* opened)
 {
+    // Made and, where asked, kept open from that moment: the caller holds the very file it made.
+    const auto make = [opened](const QString& path) {
+        if (!opened)
+            return posix_files::createExclusive(path);
+        *opened = platform::files::calls::open(posix_files::nativePath(path).constData(),
+            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+        return *opened >= 0;
+    };
     QString name = stem + extension;
-    for (int n = 1; !posix_files::createExclusive(fFolder + u'/' + name); ++n) {
+    for (int n = 1; !make(fFolder + u'/' + name); ++n) {
         if (errno != EEXIST || n > 1000)
             throw EInOutError(translate("Cannot create a working file in ") + fFolder);
         name = stem + u'.' + QString::number(n) + extension;

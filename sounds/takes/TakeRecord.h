@@ -76,7 +76,8 @@ public:
     // failed, the old note then stands.
     bool update(const TakeNote& note);
     // A file of the take's own in its folder, named after stem (made empty, exclusively, mode 0600).
-    IFileInfoPtr newWorkingFile(const QString& stem, const QString& extension);
+    // With opened, the file made is left open for reading and writing, its descriptor put there.
+    IFileInfoPtr newWorkingFile(const QString& stem, const QString& extension, int* opened = nullptr);
     // Whether file lies in this record's folder.
     bool holds(const IFileInfoPtr& file) const;
     // The path of a file of the record, by its name.

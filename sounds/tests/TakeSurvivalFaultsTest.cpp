@@ -1,5 +1,10 @@
 #include "sounds/tests/TakeSurvivalFixture.h"
 
+#include "platform/files/HandedFiles.h"
+
+#include <mutex>
+#include <string>
+
 // Takes whose file or disk fails them while they run or are put in place, and the roads that record
 // beside the plain take: each is stored whole once, or waits whole for the next start, which puts
 // it in once.
@@ -56,6 +61,179 @@ TEST_F(TakeSurvival, ATakeWhoseFileIsReplacedUnderItsNameIsStoredWhole)
         EXPECT_NEAR(probe(sound->getClassification()).seconds, 4.0, 0.4) << "all of it, not the older copy";
         EXPECT_EQ(namesIn(voice), std::vector<std::string> { c.stored });
         EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
+    }
+}
+
+namespace {
+
+// The moment a take's file is made in its record (the working WAV the take makes, or the WMA
+// writer's working file), and before anybody opens it again: another file is put under its name
+// (an older copy renamed over it, as a sync tool does), a pipe, or the name is removed. The other
+// file is kept open here, so that its bytes can be read after the take, whatever became of its name.
+class CaptureNameTakenAtItsMaking final {
+public:
+    enum class Fate { OlderCopy, Pipe, Removed };
+
+    // Files made in the journal, or in folder (where an unprotected take's files are).
+    CaptureNameTakenAtItsMaking(Fate fate, std::string olderBytes, const fs::path& folder)
+        : fFate(fate)
+        , fOlderBytes(std::move(olderBytes))
+        , fJournal(TakeJournal::takesFolder().toStdString() + '/')
+        , fFolder(folder.string() + '/')
+    {
+        platform::files::handed::setObserver([this](const fs::path& made) { take(made.string()); });
+    }
+    ~CaptureNameTakenAtItsMaking()
+    {
+        platform::files::handed::setObserver({});
+        if (fOlder >= 0)
+            ::close(fOlder);
+    }
+    CaptureNameTakenAtItsMaking(const CaptureNameTakenAtItsMaking&) = delete;
+    CaptureNameTakenAtItsMaking& operator=(const CaptureNameTakenAtItsMaking&) = delete;
+
+    // Called on the thread that made the file, before it is written.
+    void take(const std::string& made)
+    {
+        if (made.rfind(fJournal, 0) != 0 && made.rfind(fFolder, 0) != 0)
+            return;
+        const std::string name = fs::path(made).filename().string();
+        const bool workingWav = name.ends_with(".wav") && !name.ends_with(".trans.wav");
+        const auto wmaPart = platform::files::workingFileTarget(name);
+        if (!workingWav && !(wmaPart && wmaPart->ends_with(".wma")))
+            return;
+        std::lock_guard guard(fLock);
+        if (!fCapture.empty())
+            return;
+        fCapture = made;
+        if (::unlink(made.c_str()) != 0 || fFate == Fate::Removed)
+            return;
+        if (fFate == Fate::Pipe) {
+            ::mkfifo(made.c_str(), 0600);
+            return;
+        }
+        // Written beside it and renamed over it, as rsync puts an older copy back.
+        const std::string beside = made + ".older";
+        fOlder = ::open(beside.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fOlder >= 0
+            && ::write(fOlder, fOlderBytes.data(), fOlderBytes.size())
+                == static_cast<ssize_t>(fOlderBytes.size()))
+            ::rename(beside.c_str(), made.c_str());
+    }
+
+    // The name the take's file was made under; empty while it was not made.
+    std::string capture() const
+    {
+        std::lock_guard guard(fLock);
+        return fCapture;
+    }
+    // What the older copy holds now.
+    std::string olderBytes() const
+    {
+        std::lock_guard guard(fLock);
+        std::string bytes(fOlderBytes.size() + 1, '\0');
+        const ssize_t n = fOlder >= 0 ? ::pread(fOlder, bytes.data(), bytes.size(), 0) : -1;
+        bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        return bytes;
+    }
+
+private:
+    const Fate fFate;
+    const std::string fOlderBytes;
+    const std::string fJournal;
+    const std::string fFolder;
+    mutable std::mutex fLock;
+    std::string fCapture;
+    int fOlder = -1;
+};
+
+} // namespace
+
+// The take's file is replaced under its name the moment it is made, before anybody could open it
+// again by that name: the take holds the very file that was made from that moment, the recorder
+// writes that file (a working WAV the take made and handed to it, the WMA writer's own working
+// file), and a continued take's sound is copied into it; so does a take that runs unprotected
+// beside its name (the journal read-only). The take is stored whole, and the file put under its
+// name keeps its bytes.
+TEST_F(TakeSurvival, ATakeWhoseFileIsReplacedTheMomentItIsMadeIsStoredWhole)
+{
+    using Fate = CaptureNameTakenAtItsMaking::Fate;
+    struct Case {
+        const char* what;
+        TRecorderMode mode;
+        TAudioFormat format;
+        bool continued;
+        Fate fate;
+        const char* stored;
+        bool unprotected = false;
+    };
+    const Case cases[] = {
+        { "WAV, an older copy", rmWav, tafWav, false, Fate::OlderCopy, "message.wav" },
+        { "WAV, a pipe", rmWav, tafWav, false, Fate::Pipe, "message.wav" },
+        { "WAV, the name removed", rmWav, tafWav, false, Fate::Removed, "message.wav" },
+        { "MP3, an older copy", rmWav, tafMp3, false, Fate::OlderCopy, "message.mp3" },
+        { "MP3, a pipe", rmWav, tafMp3, false, Fate::Pipe, "message.mp3" },
+        { "MP3, the name removed", rmWav, tafMp3, false, Fate::Removed, "message.mp3" },
+        { "WMA, an older copy", rmWma, tafWma, false, Fate::OlderCopy, "message.wma" },
+        { "WMA, a pipe", rmWma, tafWma, false, Fate::Pipe, "message.wma" },
+        { "WMA, the name removed", rmWma, tafWma, false, Fate::Removed, "message.wma" },
+        { "a continued sound, an older copy", rmWav, tafWma, true, Fate::OlderCopy, "message.wma" },
+        { "a continued sound, a pipe", rmWav, tafWma, true, Fate::Pipe, "message.wma" },
+        { "a continued sound, the name removed", rmWav, tafWma, true, Fate::Removed, "message.wma" },
+        { "unprotected MP3, an older copy", rmWav, tafMp3, false, Fate::OlderCopy, "message.mp3", true },
+        { "unprotected WMA, a pipe", rmWma, tafWma, false, Fate::Pipe, "message.wma", true },
+    };
+    // An older copy: a second of another sound.
+    const fs::path olderFile = testing_support::TestEnvironment::makeScratchDir("older") / "older.wav";
+    testing_support::writePcmWav(
+        olderFile, 22050, 1, testing_support::sineSamples(220.0, 22050, 1.0, 5000.0));
+    QFile olderRead(QString::fromStdString(olderFile.string()));
+    ASSERT_TRUE(olderRead.open(QIODevice::ReadOnly));
+    const std::string older = olderRead.readAll().toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir = testing_support::TestEnvironment::makeScratchDir("replaced-at-making");
+        const QString voice = QString::fromStdString(dir.string());
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(voice));
+        double seconds = 2.0;
+        ISoundTrackPtr sound;
+        if (c.continued) {
+            sound = recordFromPlaylist(c.mode, c.format, 1.0);
+            ASSERT_NE(sound, nullptr);
+            seconds += probe(sound->getClassification()).seconds;
+            // What the sound-edit wizard does before it continues a take: the sound as PCM.
+            sound->setOriginal(tempWavFileFor(sound->getClassification()));
+            bool decoded = false;
+            manager().convertWmaOrMp3ToWav(sound->getClassification(), sound->getOriginal(), &decoded);
+            ASSERT_TRUE(decoded);
+        }
+        reports.clear();
+        std::optional<testing_support::ReadOnlyFolder> readOnly;
+        if (c.unprotected)
+            readOnly.emplace(TakeJournal::takesFolder().toStdString());
+        CaptureNameTakenAtItsMaking taken(c.fate, older, dir);
+        if (c.continued) {
+            useMicrophone(c.mode, 2.0);
+            manager().doRecord(sound, true);
+            ASSERT_TRUE(processEventsUntil([&] {
+                return manager().State() == SoundMgrRecording::instance();
+            })) << (reports.empty() ? std::string() : reports[0].toStdString());
+            ASSERT_TRUE(processEventsUntil([&] { return manager().getPosition() >= seconds; }));
+            manager().stop();
+            ASSERT_TRUE(waitForIdle());
+        } else {
+            sound = recordFromPlaylist(c.mode, c.format, seconds);
+            ASSERT_NE(sound, nullptr);
+        }
+        EXPECT_FALSE(taken.capture().empty()) << "the take's file was made in its record";
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(reports.empty()) << QStringList(reports.begin(), reports.end()).join(u'|').toStdString();
+        EXPECT_EQ(sound->getClassification()->Name().toStdString(), c.stored);
+        EXPECT_NEAR(probe(sound->getClassification()).seconds, seconds, 0.4) << "all of it";
+        EXPECT_EQ(namesIn(voice), std::vector<std::string> { c.stored });
+        EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
+        if (c.fate == Fate::OlderCopy)
+            EXPECT_TRUE(taken.olderBytes() == older) << "the older copy keeps its bytes";
     }
 }
 

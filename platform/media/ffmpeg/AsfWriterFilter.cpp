@@ -5,6 +5,7 @@
 #include <new>
 #include <sys/stat.h>
 
+#include "platform/files/HandedFiles.h"
 #include "platform/media/InputPin.h"
 #include "platform/media/MediaEvent.h"
 #include "platform/media/ffmpeg/FfmpegFilterResult.h"
@@ -94,9 +95,13 @@ HRESULT AsfWriterFilter::onActive()
         // A take's part: kept by every clean-up until the take is recovered.
         auto target = std::make_unique<TempFileTarget>(fFile, platform::files::InProgressFile::Kind::Take);
         const PcmFormat in { type.format->samplesPerSec, type.format->channels };
+        // The encoder writes the very file made here, whatever its working name denotes by the
+        // time it opens it; a program that awaits the take's file holds that file from now on.
+        const std::filesystem::path self = platform::files::handed::nameOfOpen(target->fd());
+        platform::files::handed::made(fFile, target->fd(), target->tempPath());
         // A take is flushed packet by packet, so that a kill leaves all but its last packet.
-        fWriter
-            = std::make_unique<WmaWriter>(target->tempPath(), *fProfile, in, WmaWriter::Flushing::EachPacket);
+        fWriter = std::make_unique<WmaWriter>(
+            self.empty() ? target->tempPath() : self, *fProfile, in, WmaWriter::Flushing::EachPacket);
         fTarget = std::move(target);
         fChannels = in.channels;
         fFailed = false;
