@@ -7,6 +7,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
@@ -18,6 +19,36 @@
 namespace platform::web {
 
 namespace {
+
+// The page's script that takes every frame out of the page once the page itself begins to leave
+// it: a link or a form of its own documents, or their script (the engine tells the page's
+// navigate event of those, never of a navigation a frame of another origin starts). The frames go
+// before the page's request leaves, so none is left to navigate the whole page while that request
+// waits for its server: the engine would end it for the frame's, and a form's request cannot be
+// sent again. A move within the document and a download leave the frames as they are. Frames in
+// a closed shadow tree of the page's own cannot be reached.
+constexpr char kFramesGoWhenPageLeaves[] = R"(
+(function() {
+    if (typeof navigation === 'undefined')
+        return;
+    function framesIn(root, found) {
+        for (const element of root.querySelectorAll('*')) {
+            if (element.matches('iframe, frame, object, embed'))
+                found.push(element);
+            if (element.shadowRoot)
+                framesIn(element.shadowRoot, found);
+        }
+        return found;
+    }
+    navigation.addEventListener('navigate', function(event) {
+        if ((event.destination && event.destination.sameDocument) || typeof event.downloadRequest === 'string')
+            return;
+        for (const frame of framesIn(document, []))
+            frame.remove();
+    });
+})();
+)";
+constexpr char kFramesGoScriptName[] = "frames-go-when-page-leaves";
 
 // The page that asks its control before each navigation and, through its watch of the main
 // frame's navigations (NavigationWatch), before each request of the main frame leaves. A request
@@ -50,6 +81,27 @@ public:
     }
 
     NavigationWatch& watch() { return fWatch; }
+    // Whether the frames of the main frame's documents go once the document begins to leave; from
+    // the next document on.
+    void setFramesGoWhenPageLeaves(bool on)
+    {
+        const QString name = QLatin1String(kFramesGoScriptName);
+        const bool installed = !scripts().find(name).isEmpty();
+        if (on == installed)
+            return;
+        if (!on) {
+            for (const QWebEngineScript& script : scripts().find(name))
+                scripts().remove(script);
+            return;
+        }
+        QWebEngineScript script;
+        script.setName(name);
+        script.setSourceCode(QLatin1String(kFramesGoWhenPageLeaves));
+        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        script.setWorldId(QWebEngineScript::ApplicationWorld);
+        script.setRunsOnSubFrames(false);
+        scripts().insert(script);
+    }
     // The program loads a page of its own: nothing of the page's own navigations goes on, nor
     // anything that waits for the page's reports.
     void programLoad()
@@ -187,6 +239,7 @@ public:
     void setZoomFactor(double factor) override { fPage->setZoomFactor(factor); }
     double zoomFactor() const override { return fPage->zoomFactor(); }
     void afterReports(std::function<void()> done) override { fPage->afterReports(std::move(done)); }
+    void setFramesGoWhenPageLeaves(bool on) override { fPage->setFramesGoWhenPageLeaves(on); }
     void runScript(const QString& script, std::function<void(const QVariant&)> done) override
     {
         if (done)
