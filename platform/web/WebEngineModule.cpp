@@ -21,16 +21,19 @@ namespace platform::web {
 namespace {
 
 // The page's script that takes every frame out of the page once the page itself begins to leave
-// it: a link or a form of its own documents, or their script (the engine tells the page's
-// navigate event of those, never of a navigation a frame of another origin starts). The frames go
-// before the page's request leaves, so none is left to navigate the whole page while that request
-// waits for its server: the engine would end it for the frame's, and a form's request cannot be
-// sent again. A move within the document and a download leave the frames as they are. Frames in
-// a closed shadow tree of the page's own cannot be reached.
+// it, so that none is left to navigate the whole page while the page's own navigation is under
+// way: the engine would end that navigation for the frame's (a form's request cannot be sent
+// again), and a frame's navigation started while a form is on its way to be sent drops the form.
+// So the frames go when a form of the page is sent (the user's or the page's script, aimed at the
+// page itself and held back by no script of the page) and when a navigation of the page begins
+// from its own documents (a link, their script: the engine tells the page's navigate event of
+// those, never of one a frame of another origin starts). A move within the document, a download
+// and a form aimed at a frame or another window leave the frames as they are. Frames in a closed
+// shadow tree of the page's own cannot be reached. It runs with the page's scripts, before them,
+// to see the page's script send a form.
 constexpr char kFramesGoWhenPageLeaves[] = R"(
 (function() {
-    if (typeof navigation === 'undefined')
-        return;
+    const submit = HTMLFormElement.prototype.submit;
     function framesIn(root, found) {
         for (const element of root.querySelectorAll('*')) {
             if (element.matches('iframe, frame, object, embed'))
@@ -40,11 +43,36 @@ constexpr char kFramesGoWhenPageLeaves[] = R"(
         }
         return found;
     }
+    function removeFrames() {
+        for (const frame of framesIn(document, []))
+            frame.remove();
+    }
+    function leavesPage(form, submitter) {
+        const method = submitter && submitter.hasAttribute('formmethod') ? submitter.formMethod : form.method;
+        if (method === 'dialog')
+            return false;
+        let target = submitter && submitter.hasAttribute('formtarget') ? submitter.formTarget : form.target;
+        if (!target) {
+            const base = document.querySelector('base[target]');
+            target = base ? base.target : '';
+        }
+        return /^(_self|_top|_parent)?$/i.test(target.trim());
+    }
+    addEventListener('submit', function(event) {
+        if (event.isTrusted && !event.defaultPrevented && leavesPage(event.target, event.submitter))
+            removeFrames();
+    });
+    HTMLFormElement.prototype.submit = function() {
+        if (this.isConnected && leavesPage(this, null))
+            removeFrames();
+        return submit.call(this);
+    };
+    if (typeof navigation === 'undefined')
+        return;
     navigation.addEventListener('navigate', function(event) {
         if ((event.destination && event.destination.sameDocument) || typeof event.downloadRequest === 'string')
             return;
-        for (const frame of framesIn(document, []))
-            frame.remove();
+        removeFrames();
     });
 })();
 )";
@@ -98,7 +126,7 @@ public:
         script.setName(name);
         script.setSourceCode(QLatin1String(kFramesGoWhenPageLeaves));
         script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-        script.setWorldId(QWebEngineScript::ApplicationWorld);
+        script.setWorldId(QWebEngineScript::MainWorld);
         script.setRunsOnSubFrames(false);
         scripts().insert(script);
     }

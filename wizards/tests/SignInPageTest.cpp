@@ -353,7 +353,8 @@ TEST_F(SignInPageTest, TheUsersAllowCountsOnceWhateverAFrameDoesAfterIt)
         const char* name;
         QString allow;
         // How many milliseconds after the user's click the frame navigates the page, once; -1: it
-        // does so every 20 ms from the time it is shown.
+        // does so every 20 ms from the time it is shown, -2: over and over, each try as soon as the
+        // one before has been made.
         int after;
     };
     const Case cases[] = {
@@ -361,9 +362,11 @@ TEST_F(SignInPageTest, TheUsersAllowCountsOnceWhateverAFrameDoesAfterIt)
         { "5-ms-after-the-click", allowForm, 5 },
         { "30-ms-after-the-click", allowForm, 30 },
         { "every-20-ms", allowForm, -1 },
+        { "over-and-over", allowForm, -2 },
         { "5-ms-after-the-pages-script-sends-the-form", allowByScript, 5 },
         { "30-ms-after-the-pages-script-sends-the-form", allowByScript, 30 },
         { "every-20-ms-while-the-pages-script-sends-the-form", allowByScript, -1 },
+        { "over-and-over-while-the-pages-script-sends-the-form", allowByScript, -2 },
     };
     const QString authorize = QStringLiteral("/facebook/authorize.php");
     const QString allowPath = QStringLiteral("/facebook/allow.php");
@@ -372,12 +375,11 @@ TEST_F(SignInPageTest, TheUsersAllowCountsOnceWhateverAFrameDoesAfterIt)
         const QString name = QLatin1String(c.name);
         const QString ad = QStringLiteral("/ad-%1").arg(name);
         const QString tries = "function tryTop() { top.location.href = '" + end + "'; }";
-        const QString ready = servePage(foreign, ad, "Advert",
-            "advert<script>" + tries
-                + (c.after < 0 ? QStringLiteral(" setInterval(tryTop, 20);")
-                               : QStringLiteral(" addEventListener('message', function(e) {"
-                                                " setTimeout(tryTop, e.data); });"))
-                + "</script>");
+        const QString when = c.after == -1 ? QStringLiteral("setInterval(tryTop, 20);")
+            : c.after == -2
+            ? QStringLiteral("(function again() { tryTop(); setTimeout(again, 0); })();")
+            : QStringLiteral("addEventListener('message', function(e) { setTimeout(tryTop, e.data); });");
+        const QString ready = servePage(foreign, ad, "Advert", "advert<script>" + tries + when + "</script>");
         // The page tells the frame of the user's click before the click's own work is done.
         const QString tellsTheFrame = c.after < 0
             ? QString()
@@ -391,7 +393,9 @@ TEST_F(SignInPageTest, TheUsersAllowCountsOnceWhateverAFrameDoesAfterIt)
         ASSERT_TRUE(processEventsUntil([&] { return foreign.requestCount(ready) > 0; }, 30000));
         beginTry();
         ASSERT_TRUE(
-            testing_support::clickPageElement(browser(), "allow", [&] { return allows() > allowedBefore; }));
+            testing_support::clickPageElement(browser(), "allow", [&] { return allows() > allowedBefore; }))
+            << "the Allow never reached the service; shown " << shown() << ", frames "
+            << testing_support::evaluateInPage(browser(), "frames.length").toInt();
         EXPECT_TRUE(processEventsUntil([&] { return signIns > 0; }, 30000))
             << "the user's own Allow was lost";
         ASSERT_TRUE(testing_support::processPostedEvents());

@@ -393,9 +393,10 @@ TEST_F(BrowserControlTest, ANavigationHeldBackLeavesThePagesOwnNavigationGoingOn
 
 // Asked to, the control takes every frame out of the page the moment the page itself begins to
 // leave it (its link, its form, its script), before the page's request leaves: the server holds
-// its answer, and the page still shown holds no frame. A move within the document, a download and a
-// frame of anybody else's that navigates the whole page leave the frames where they are, as does
-// any leaving when the control was not asked.
+// its answer, and the page still shown holds no frame. A move within the document, a download, a
+// form the page's script keeps back or one aimed at a frame, and a frame of anybody else's that
+// navigates the whole page leave the frames where they are, as does any leaving when the control
+// was not asked.
 TEST_F(BrowserControlTest, FramesGoBeforeThePagesOwnRequestLeavesWhenAskedTo)
 {
     testing_support::LoopbackHttpServer foreign;
@@ -408,6 +409,7 @@ TEST_F(BrowserControlTest, FramesGoBeforeThePagesOwnRequestLeavesWhenAskedTo)
         "/next.html", HttpAnswer::page("<html><head><title>Next</title></head><body>next</body></html>"));
     server.serve("/sent", HttpAnswer::redirect(303, server.url("/next.html").toEncoded()));
     server.serve("/file.bin", HttpAnswer::sized("bytes"));
+    server.serve("/kept", HttpAnswer::page(""));
     foreign.serve("/ready", HttpAnswer::page(""));
     foreign.serve("/frame.html",
         HttpAnswer::page("<html><body>frame<script>addEventListener('message', function(e) {"
@@ -423,7 +425,10 @@ TEST_F(BrowserControlTest, FramesGoBeforeThePagesOwnRequestLeavesWhenAskedTo)
              "<a id=\"part\" href=\"#part\">part</a>"
              "<button id=\"pushes\" onclick=\"history.pushState(null, '', '/pushed')\">pushes</button>"
              "<a id=\"download\" download href=\"/file.bin\">file</a>"
-             "<iframe src=\""
+             "<form method=\"post\" action=\"/sent\" onsubmit=\"fetch('/kept'); return false;\">"
+             "<button id=\"keeps\">keeps</button></form>"
+             "<form method=\"post\" action=\"/sent\" target=\"ad\"><button id=\"into\">into</button></form>"
+             "<iframe name=\"ad\" src=\""
                 + foreign.url("/frame.html").toString() + "\"></iframe></body></html>")
                 .toUtf8()));
     struct Case {
@@ -433,19 +438,23 @@ TEST_F(BrowserControlTest, FramesGoBeforeThePagesOwnRequestLeavesWhenAskedTo)
         // The path whose request arrives (its answer held), or else the path the page then shows.
         QString arrives;
         QString shows;
+        // Where the page goes once the held request is answered (empty: it stays).
+        QString lands;
         bool asked;
         int framesLeft;
     };
     const Case cases[] = {
-        { "its-link", "link", "/next.html", "", true, 0 },
-        { "its-form", "send", "/sent", "", true, 0 },
-        { "its-script-sends-its-form", "sends", "/sent", "", true, 0 },
-        { "its-script-sets-its-address", "moves", "/next.html", "", true, 0 },
-        { "a-move-to-a-part-of-it", "part", "", "/page.html#part", true, 1 },
-        { "its-script-adds-a-history-entry", "pushes", "", "/pushed", true, 1 },
-        { "a-download", "download", "/file.bin", "", true, 1 },
-        { "the-frame-navigates-the-whole-page", "", "", "", true, 1 },
-        { "its-link-when-not-asked", "link", "/next.html", "", false, 1 },
+        { "its-link", "link", "/next.html", "", "/next.html", true, 0 },
+        { "its-form", "send", "/sent", "", "/next.html", true, 0 },
+        { "its-script-sends-its-form", "sends", "/sent", "", "/next.html", true, 0 },
+        { "its-script-sets-its-address", "moves", "/next.html", "", "/next.html", true, 0 },
+        { "a-move-to-a-part-of-it", "part", "", "/page.html#part", "", true, 1 },
+        { "its-script-adds-a-history-entry", "pushes", "", "/pushed", "", true, 1 },
+        { "a-download", "download", "/file.bin", "", "", true, 1 },
+        { "its-form-its-script-keeps-back", "keeps", "/kept", "", "", true, 1 },
+        { "its-form-aimed-at-the-frame", "into", "/sent", "", "", true, 1 },
+        { "the-frame-navigates-the-whole-page", "", "", "", "", true, 1 },
+        { "its-link-when-not-asked", "link", "/next.html", "", "/next.html", false, 1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -458,7 +467,7 @@ TEST_F(BrowserControlTest, FramesGoBeforeThePagesOwnRequestLeavesWhenAskedTo)
         if (!c.arrives.isEmpty())
             server.holdAnswers(c.arrives);
         asked.clear();
-        QSignalSpy failed(&control, &BrowserControl::loadFinished);
+        QSignalSpy loaded(&control, &BrowserControl::loadFinished);
         if (*c.clicked)
             follow(c.clicked);
         else
@@ -473,12 +482,17 @@ TEST_F(BrowserControlTest, FramesGoBeforeThePagesOwnRequestLeavesWhenAskedTo)
         } else {
             // The frame's navigation held back, and ended.
             ASSERT_TRUE(processEventsUntil(
-                [&] { return asked.contains(server.url("/stopped.html")) && !failed.isEmpty(); }, 20000));
+                [&] { return asked.contains(server.url("/stopped.html")) && !loaded.isEmpty(); }, 20000));
         }
         EXPECT_EQ(testing_support::evaluateInPage(control, "frames.length").toInt(), c.framesLeft);
         EXPECT_EQ(control.title(), QStringLiteral("Page")) << "the page still shown";
-        if (!c.arrives.isEmpty())
-            server.releaseAnswers(c.arrives);
+        if (c.arrives.isEmpty())
+            continue;
+        server.releaseAnswers(c.arrives);
+        // The page's own navigation ends where it leads before the next page is loaded.
+        if (!c.lands.isEmpty()) {
+            EXPECT_TRUE(landed(loaded, c.lands));
+        }
     }
     EXPECT_EQ(server.requestCount("/stopped.html"), 0);
 }
