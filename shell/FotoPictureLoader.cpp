@@ -475,6 +475,7 @@ private:
     void decodeAndFinish(const std::shared_ptr<Job>& job, QSize bound, PictureBytes read);
     void finish(const std::shared_ptr<Job>& job, const FotoPicture& picture);
     bool wanted(const Job& job) const; // under fMutex
+    QSize wantedBound(const Job& job) const; // under fMutex
     bool stillWanted(const std::shared_ptr<Job>& job);
 
     QMutex fMutex;
@@ -494,6 +495,15 @@ bool Jobs::wanted(const Job& job) const
         if (!follower.request->isDropped())
             return true;
     return false;
+}
+
+QSize Jobs::wantedBound(const Job& job) const
+{
+    std::optional<QSize> bound;
+    for (const Follower& follower : job.followers)
+        if (!follower.request->isDropped())
+            bound = bound ? covering(*bound, follower.bound) : follower.bound;
+    return bound.value_or(job.bound);
 }
 
 bool Jobs::stillWanted(const std::shared_ptr<Job>& job)
@@ -560,7 +570,9 @@ void Jobs::run(const std::shared_ptr<Job>& job)
             return;
         job->started = true;
         job->turnTaken = wantedNow;
-        bound = job->bound;
+        // A request dropped before the read starts no longer makes it larger: a photo passed
+        // over whose thumbnail is still wanted is read at the thumbnail's size.
+        bound = job->bound = wantedBound(*job);
     }
     if (!wantedNow) {
         FotoPicture dropped;

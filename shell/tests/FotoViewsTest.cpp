@@ -460,13 +460,15 @@ TEST(FotoImageView, AFolderThatStopsAnsweringLeavesTheWindowAnswering)
 }
 
 // Right held through a folder: the photo passed over while it waited for its turn to be decoded
-// is not decoded; the one the user stops on is decoded next.
+// is not decoded; one passed over whose thumbnail the strip still wants is decoded only at the
+// thumbnail's size, without a turn; the one the user stops on is decoded next.
 TEST(FotoPictureLoader, APhotoPassedOverGivesItsDecodingTurnToTheOneShown)
 {
     const QString dir = scratchDir("passed-over");
     const QString held = writeJpeg(dir + "/a.jpg", solid(64, 48, Qt::red));
     const QString passed = writeJpeg(dir + "/b.jpg", solid(64, 48, Qt::green));
     const QString shown = writeJpeg(dir + "/c.jpg", solid(64, 48, Qt::blue));
+    const QString thumbnailed = writeJpeg(dir + "/d.jpg", solid(64, 48, Qt::yellow));
     struct Turns {
         QMutex mutex;
         QWaitCondition letGo;
@@ -499,6 +501,7 @@ TEST(FotoPictureLoader, APhotoPassedOverGivesItsDecodingTurnToTheOneShown)
     } };
     QObject context;
     QHash<QString, FotoPicture> arrived;
+    FotoPicture thumbnail;
     const auto request = [&](const QString& path) {
         return loadFotoPictureAsync(
             &context, path, QSize(1024, 768),
@@ -508,12 +511,19 @@ TEST(FotoPictureLoader, APhotoPassedOverGivesItsDecodingTurnToTheOneShown)
     ASSERT_TRUE(processEventsUntil([&] { return turnsSoFar().contains(held); }));
     const auto passedOver = request(passed);
     ASSERT_TRUE(processEventsUntil([] { return fotoDecodesWaitingForTheirTurn() == 1; }));
+    // Both decoding threads are taken: the thumbnail's read waits, and the photo's request joins it.
+    loadFotoPictureAsync(
+        &context, thumbnailed, QSize(100, 100), [&](const FotoPicture& picture) { thumbnail = picture; },
+        FotoLoadPriority::Thumbnail);
+    request(thumbnailed)->drop();
     request(shown);
     passedOver->drop();
     release();
-    ASSERT_TRUE(processEventsUntil([&] { return arrived.size() == 3; }));
+    ASSERT_TRUE(processEventsUntil([&] { return arrived.size() == 4 && !thumbnail.image.isNull(); }));
     EXPECT_EQ(turnsSoFar(), (QStringList { held, shown }));
     EXPECT_TRUE(arrived[passed].dropped);
+    EXPECT_TRUE(arrived[thumbnailed].dropped);
+    EXPECT_TRUE(near(thumbnail.image.pixelColor(5, 5), Qt::yellow));
     EXPECT_TRUE(near(arrived[shown].image.pixelColor(5, 5), Qt::blue));
 }
 

@@ -157,7 +157,9 @@ protected:
 
     // A program with a window of its own on the screen: the settings message is answered, then
     // Alt+R records, the take grows, Alt+S stops it and it is stored in the voice-message folder.
-    void recordThroughTheKeys(const QString& path, const QString& name)
+    // SoundDialog2's first take opens the help beside the window, which takes the keys: the user
+    // goes back to the window to stop the take.
+    void recordThroughTheKeys(const QString& path, const QString& name, bool helpComesWithTheTake)
     {
         ASSERT_NO_FATAL_FAILURE(windowManager.start());
         // SoundDialog2 opens its recording page in the browser engine when a take starts.
@@ -205,6 +207,15 @@ protected:
         ASSERT_TRUE(recording) << "Record records at once:\n" << log.toStdString();
         // The take's working WAV grows in its record of the take journal.
         ASSERT_TRUE(processEventsUntil([&] { return secondsRecorded() >= 1.5; })) << log.toStdString();
+        if (helpComesWithTheTake) {
+            ASSERT_TRUE(processEventsUntil([&] {
+                const auto now = WindowManager::windowsOf(process.processId());
+                return std::any_of(now.begin(), now.end(), [&](const std::string& window) {
+                    return window != main && !WindowManager::frameOf(window).isEmpty();
+                });
+            })) << "no help beside the window:\n"
+                << log.toStdString();
+        }
 
         ASSERT_TRUE(WindowManager::activate(main));
         ASSERT_TRUE(WindowManager::pressKeys({ "keydown", "alt", "key", "s", "keyup", "alt" }));
@@ -294,10 +305,10 @@ TEST_P(UnstoredSettingsTakeTest, RecordRecordsAtOnceAndTheTakeIsStored)
     refuseSettings(c.settings);
     switch (c.program) {
     case Program::Tellora:
-        recordThroughTheKeys(QStringLiteral(TELLORA_PROGRAM), name);
+        recordThroughTheKeys(QStringLiteral(TELLORA_PROGRAM), name, false);
         break;
     case Program::SoundDialog2:
-        recordThroughTheKeys(QStringLiteral(SOUNDDIALOG2_PROGRAM), name);
+        recordThroughTheKeys(QStringLiteral(SOUNDDIALOG2_PROGRAM), name, true);
         break;
     case Program::WordAddIn:
         recordInTheWordProcessor(name);

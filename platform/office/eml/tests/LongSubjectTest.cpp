@@ -6,6 +6,7 @@
 #include "platform/office/eml/tests/ReceivedMail.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -30,6 +31,24 @@ QByteArray subjectGMimeReads(const QString& path)
             : subject   ? QByteArray(subject)
                         : QByteArray("<no subject>");
     });
+}
+
+// The subject Python's mail parser, by the rules of today's mail (it unfolds and decodes as a mail
+// reader does), reads from the file: a reader of its own beside GMime. In UTF-8.
+QByteArray subjectPythonReads(const QString& path)
+{
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+        { QStringLiteral("-c"),
+            QStringLiteral("import email, sys\n"
+                           "from email import policy\n"
+                           "with open(sys.argv[1], 'rb') as f:\n"
+                           "    m = email.message_from_binary_file(f, policy=policy.default)\n"
+                           "sys.stdout.buffer.write(str(m['subject']).encode('utf-8'))\n"),
+            path });
+    if (!python.waitForFinished(120'000) || python.exitCode() != 0)
+        return "<python3 failed: " + python.readAllStandardError() + ">";
+    return python.readAllStandardOutput();
 }
 
 // Pieces joined until the whole passes 100,000 bytes (a subject GMime is not given whole).
@@ -69,7 +88,7 @@ TEST(LongSubjectTest, aLongSubjectReadsAsGMimeReadsItWholeAndIsWrittenBackAsItWa
     const QByteArray recorded = noise(3000, 4);
     writeFile(recording, recorded);
     for (const auto& row : cases) {
-        for (const QByteArray lineEnd : { QByteArray("\r\n"), QByteArray("\n") }) {
+        for (const QByteArray& lineEnd : { QByteArray("\r\n"), QByteArray("\n") }) {
             SCOPED_TRACE(std::string(row.what) + (lineEnd.size() == 1 ? ", bare line feeds" : ""));
             QByteArray raw = row.raw;
             raw.replace("\r\n", lineEnd);
@@ -99,7 +118,15 @@ TEST(LongSubjectTest, aLongSubjectReadsAsGMimeReadsItWholeAndIsWrittenBackAsItWa
     }
 }
 
-TEST(LongSubjectTest, aLongSubjectSetIsFoldedAndReadBackAsTyped)
+namespace {
+
+struct TypedSubject {
+    const char* what;
+    QString text;
+};
+
+// Subjects typed by the user, each past 100,000 letters.
+std::vector<TypedSubject> typedLongSubjects()
 {
     const QString mark = QStringLiteral(" (Audio message)");
     const auto past100k = [](const QString& piece) {
@@ -108,10 +135,7 @@ TEST(LongSubjectTest, aLongSubjectSetIsFoldedAndReadBackAsTyped)
             text += QLatin1Char(' ') + piece;
         return text;
     };
-    const struct {
-        const char* what;
-        QString text;
-    } cases[] = {
+    return {
         { "plain words", past100k(QStringLiteral("Spoken words")) + mark },
         { "a letter of one byte before letters of three",
             past100k(QString::fromUtf8("a" + QByteArray("\xE2\x82\xAC").repeated(30))) },
@@ -123,15 +147,25 @@ TEST(LongSubjectTest, aLongSubjectSetIsFoldedAndReadBackAsTyped)
             QStringLiteral("  ") + past100k(QStringLiteral("a  b\tc")) + "\t " },
         { "one word longer than a line may be", QString(100'000, QLatin1Char('w')) + mark },
     };
+}
+
+// Saves a mail with the subject set, at path.
+void saveWithSubject(const QString& path, const QString& subject)
+{
+    MailMessage mail;
+    mail.setSubject(subject);
+    mail.saveAs(path);
+}
+
+} // namespace
+
+TEST(LongSubjectTest, aLongSubjectSetIsFoldedAndReadBackAsTyped)
+{
     QTemporaryDir dir;
-    for (const auto& row : cases) {
+    for (const auto& row : typedLongSubjects()) {
         SCOPED_TRACE(row.what);
         const QString path = dir.filePath(QStringLiteral("set.eml"));
-        {
-            MailMessage mail;
-            mail.setSubject(row.text);
-            mail.saveAs(path);
-        }
+        saveWithSubject(path, row.text);
         const QByteArray typed = row.text.trimmed().toUtf8();
         EXPECT_EQ(subjectGMimeReads(path), typed);
         EXPECT_EQ(MailMessage(path).subject().toUtf8(), typed);
@@ -150,5 +184,17 @@ TEST(LongSubjectTest, aLongSubjectSetIsFoldedAndReadBackAsTyped)
                 break;
         }
         EXPECT_LE(longest, 78);
+    }
+}
+
+// Another mail reader than the one the program uses reads every typed subject back as typed.
+TEST(LongSubjectTest, aLongSubjectSetIsReadAsTypedByAnotherMailReader)
+{
+    QTemporaryDir dir;
+    for (const auto& row : typedLongSubjects()) {
+        SCOPED_TRACE(row.what);
+        const QString path = dir.filePath(QStringLiteral("set.eml"));
+        saveWithSubject(path, row.text);
+        EXPECT_EQ(subjectPythonReads(path), row.text.trimmed().toUtf8());
     }
 }
