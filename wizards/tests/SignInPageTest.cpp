@@ -313,6 +313,8 @@ TEST_F(SignInPageTest, TheUsersOwnAllowOutlastsAFramesNavigationOfThePage)
         // navigate the page while the request waits, should it still be there.
         EXPECT_EQ(testing_support::evaluateInPage(browser(), "frames.length"), QVariant(0))
             << "a frame outlived the user's Allow";
+        if (&c == cases)
+            testing_support::saveGrab(*window, QStringLiteral("SignInPage-allow-under-way-frames-gone"));
         browser().runScript(
             QStringLiteral("for (var i = 0; i < frames.length; ++i) frames[i].postMessage('%1', '*');")
                 .arg(end));

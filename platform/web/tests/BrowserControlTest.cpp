@@ -486,6 +486,8 @@ TEST_F(BrowserControlTest, FramesGoBeforeThePagesOwnRequestLeavesWhenAskedTo)
         }
         EXPECT_EQ(testing_support::evaluateInPage(control, "frames.length").toInt(), c.framesLeft);
         EXPECT_EQ(control.title(), QStringLiteral("Page")) << "the page still shown";
+        testing_support::saveGrab(
+            control, QStringLiteral("BrowserControl-frames-go-%1").arg(QLatin1String(c.name)));
         if (c.arrives.isEmpty())
             continue;
         server.releaseAnswers(c.arrives);
