@@ -117,6 +117,25 @@ protected:
         EXPECT_EQ(shown(), stays.toStdString()) << "the page the user was on stays";
     }
 
+    // Once the user's Allow has ended the try: the window signed in once and shows the end of the
+    // sign-in, which the service was asked for once, by the service's page or the program, never
+    // by a frame of anybody else's.
+    void expectSignedInOnce()
+    {
+        ASSERT_TRUE(processEventsUntil([this] { return signIns > 0; }, 30000))
+            << "the user's own Allow was lost";
+        ASSERT_TRUE(testing_support::processPostedEvents());
+        EXPECT_EQ(signIns, 1);
+        EXPECT_EQ(browser().title(), QStringLiteral("Signed in"));
+        EXPECT_EQ(authorizations(), authorizedBefore + 1)
+            << "the service asked once for the end of the sign-in";
+        const QList<testing_support::HttpRequest> asked
+            = service.requests(QStringLiteral("/facebook/authorize.php")).mid(authorizedBefore);
+        for (const testing_support::HttpRequest& request : asked)
+            EXPECT_FALSE(request.header("Referer").startsWith(foreign.url("").toEncoded()))
+                << request.target.toStdString() << " from " << request.header("Referer").toStdString();
+    }
+
     testing_support::LoopbackHttpServer service;
     testing_support::LoopbackHttpServer foreign;
     QWidget owner;
@@ -319,18 +338,7 @@ TEST_F(SignInPageTest, TheUsersOwnAllowOutlastsAFramesNavigationOfThePage)
             QStringLiteral("for (var i = 0; i < frames.length; ++i) frames[i].postMessage('%1', '*');")
                 .arg(end));
         service.releaseAnswers(authorize);
-        ASSERT_TRUE(processEventsUntil([&] { return signIns > 0; }, 30000))
-            << "the user's own Allow was lost";
-        ASSERT_TRUE(testing_support::processPostedEvents());
-        EXPECT_EQ(signIns, 1);
-        EXPECT_EQ(browser().title(), QStringLiteral("Signed in"));
-        EXPECT_EQ(authorizations(), authorizedBefore + 1)
-            << "the service asked once for the end of the sign-in";
-        // The frame's request never reached the service: every one came from the service's page or
-        // the program.
-        for (const testing_support::HttpRequest& request : service.requests(authorize).mid(authorizedBefore))
-            EXPECT_FALSE(request.header("Referer").startsWith(foreign.url("").toEncoded()))
-                << request.target.toStdString() << " from " << request.header("Referer").toStdString();
+        expectSignedInOnce();
     }
     testing_support::saveGrab(*window, QStringLiteral("SignInPage-users-allow-kept"));
 }
@@ -370,7 +378,6 @@ TEST_F(SignInPageTest, TheUsersAllowCountsOnceWhateverAFrameDoesAfterIt)
         { "every-20-ms-while-the-pages-script-sends-the-form", allowByScript, -1 },
         { "over-and-over-while-the-pages-script-sends-the-form", allowByScript, -2 },
     };
-    const QString authorize = QStringLiteral("/facebook/authorize.php");
     const QString allowPath = QStringLiteral("/facebook/allow.php");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -398,18 +405,9 @@ TEST_F(SignInPageTest, TheUsersAllowCountsOnceWhateverAFrameDoesAfterIt)
             testing_support::clickPageElement(browser(), "allow", [&] { return allows() > allowedBefore; }))
             << "the Allow never reached the service; shown " << shown() << ", frames "
             << testing_support::evaluateInPage(browser(), "frames.length").toInt();
-        EXPECT_TRUE(processEventsUntil([&] { return signIns > 0; }, 30000))
-            << "the user's own Allow was lost";
-        ASSERT_TRUE(testing_support::processPostedEvents());
-        EXPECT_EQ(signIns, 1);
-        EXPECT_EQ(browser().title(), QStringLiteral("Signed in"));
+        expectSignedInOnce();
         EXPECT_EQ(allows(), allowedBefore + 1) << "the user's Allow sent once";
         EXPECT_EQ(service.requests(allowPath).value(allowedBefore).method, QByteArray("POST"));
-        EXPECT_EQ(authorizations(), authorizedBefore + 1)
-            << "the service asked once for the end of the sign-in";
-        for (const testing_support::HttpRequest& request : service.requests(authorize).mid(authorizedBefore))
-            EXPECT_FALSE(request.header("Referer").startsWith(foreign.url("").toEncoded()))
-                << request.target.toStdString() << " from " << request.header("Referer").toStdString();
     }
     testing_support::saveGrab(*window, QStringLiteral("SignInPage-users-allow-counts-once"));
 }
