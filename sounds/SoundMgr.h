@@ -255,6 +255,9 @@ private:
     // The disk the running take is written to is full: how far the take came and which disk it
     // was are kept for the words the user reads once the take has ended (TakeOutcome).
     void noteFullDisk();
+    // The recorder's files failed in another way (what, in words): kept as noteFullDisk keeps a
+    // full disk.
+    void noteFileFailure(const QString& what);
     // Runs the last deferred request, dropping the others (on entering Idle).
     void runPendingAction();
 
@@ -293,6 +296,9 @@ private:
     // The running take ended because the disk its file lies on filled up: how far it had come,
     // and the folder the user knows that disk by.
     std::optional<TakeOutcome::FullDisk> fTakeFullDisk;
+    // The running take ended because the recorder's files failed in another way: how far it had
+    // come, and what happened, in words.
+    std::optional<TakeOutcome::Failed> fTakeFailed;
     // The take that ended last failed on its way into its stored file: errors the component
     // still tells of it belong to it, until the next request.
     bool fLateTakeErrors = false;

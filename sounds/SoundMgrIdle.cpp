@@ -41,6 +41,8 @@ void SoundMgrIdle::activated(SoundMgrState* previous)
                 // Whoever pressed Stop hears why no recording came of it.
                 if (m.fTakeFullDisk)
                     ErrorHandler::instance().error(TakeOutcome::fullBeforeAnySound(*m.fTakeFullDisk));
+                else if (m.fTakeFailed)
+                    ErrorHandler::instance().error(TakeOutcome::failedBeforeAnySound(*m.fTakeFailed));
                 else if (tellEmptyTake)
                     ErrorHandler::instance().info(
                         translate("Nothing was recorded: the recording was stopped before it took in "

@@ -414,8 +414,8 @@ void SoundMgrStoppingrecord::finishTake()
         }
         gConversionCursor.reset();
         if (m.fRunningTake) {
-            const TakeOutcome ending
-                = m.fRunningTake->finish(sound, { m.fTakeStoreFailed, m.fTakeStoreFailure, m.fTakeFullDisk });
+            const TakeOutcome ending = m.fRunningTake->finish(
+                sound, { m.fTakeStoreFailed, m.fTakeStoreFailure, m.fTakeFullDisk, m.fTakeFailed });
             words = ending.words;
             if (!ending.placed) {
                 // The take waits for the next start where the words say; the sound's file (an
@@ -426,7 +426,7 @@ void SoundMgrStoppingrecord::finishTake()
         }
     }
     gConversionCursor.reset();
-    m.fLateTakeErrors = m.fTakeStoreFailed || m.fTakeFullDisk.has_value();
+    m.fLateTakeErrors = m.fTakeStoreFailed || m.fTakeFullDisk.has_value() || m.fTakeFailed.has_value();
     m.setState(SoundMgrIdle::instance());
     if (!words.isEmpty())
         m.OnSoundError(atRecord, MurmexException(words, 2));

@@ -368,6 +368,12 @@ void SoundMgr::onAudioError(QObject*, const std::exception& ex)
         // not in a box over a take that still shows as running. A writer whose file went meets
         // the full disk as a failure to finish that file: the full disk is what happened.
         noteFullDisk();
+    } else if (const std::optional<QString> what
+               = failure ? TakeOutcome::fileFailure(failure->result()) : std::nullopt;
+               duringTake && what && fState->hasRecordingStarted() && !fTakeErrorReported) {
+        // The recorder's files failed otherwise (a disk that cannot write, a folder made read-only
+        // or removed): told as the full disk is, in words, once the take has ended, with where it is.
+        noteFileFailure(*what);
     } else if (duringTake) {
         if (fTakeErrorReported)
             qCInfo(lcSoundMgr) << "further recorder error during the take:" << ex.what();
@@ -393,6 +399,7 @@ void SoundMgr::forgetLastTakesEnd()
     fTakeStoreFailure.clear();
     fTakeLeftForNextStart = false;
     fTakeFullDisk.reset();
+    fTakeFailed.reset();
 }
 
 void SoundMgr::noteFullDisk()
@@ -409,6 +416,16 @@ void SoundMgr::noteFullDisk()
     qCWarning(lcSoundMgr) << "the disk that holds" << full.folder << "is full: the take ends at"
                           << full.seconds << "s";
     fTakeFullDisk = full;
+    // Errors the component still tells of it while it ends are this one's.
+    fTakeErrorReported = true;
+}
+
+void SoundMgr::noteFileFailure(const QString& what)
+{
+    TakeOutcome::Failed failed { fRecorder ? fRecorder->getPosition() : 0.0, what };
+    qCWarning(lcSoundMgr) << "the recorder's files failed:" << what << ": the take ends at" << failed.seconds
+                          << "s";
+    fTakeFailed = failed;
     // Errors the component still tells of it while it ends are this one's.
     fTakeErrorReported = true;
 }

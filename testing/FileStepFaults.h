@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <unistd.h>
@@ -16,7 +18,7 @@ namespace testing_support {
 // a write that takes half of what it was given or nothing, or the process killed right after the
 // call (as a power loss ends it). It can also make the file system of a folder look FAT-like (no
 // hard links, no rename that refuses a name, no kernel copy, no marks, no birth times), or
-// read-only.
+// read-only. It counts the bytes written under a folder, to tell how often its disk took them.
 class FileStepFaults final : public platform::files::FileCallHook {
 public:
     // What happens at the chosen step: an errno, kShortWrite, kWroteNothing, or kKill.
@@ -54,6 +56,7 @@ public:
         fAt = at;
         fFault = fault;
         fSteps.clear();
+        fWritten.clear();
         fStruck = false;
     }
     void disarm()
@@ -65,6 +68,17 @@ public:
     {
         std::lock_guard guard(fLock);
         return fSteps;
+    }
+    // The bytes written (by writes and kernel copies) since arm() into files under folder: what
+    // its disk took.
+    std::uint64_t bytesWrittenUnder(const std::string& folder) const
+    {
+        std::lock_guard guard(fLock);
+        std::uint64_t bytes = 0;
+        for (const auto& [path, n] : fWritten)
+            if (under(folder + '/', path.c_str()))
+                bytes += n;
+        return bytes;
     }
     // Whether the fault happened.
     bool struck() const
@@ -106,6 +120,13 @@ public:
         return fFault;
     }
 
+    void wrote(const char* path, std::size_t bytes) override
+    {
+        std::lock_guard guard(fLock);
+        if (fArmed)
+            fWritten[path] += bytes;
+    }
+
     void after(platform::files::FileCall, const char*) override
     {
         bool kill = false;
@@ -131,6 +152,7 @@ private:
     int fFault = 0;
     bool fStruck = false;
     std::vector<Step> fSteps;
+    std::map<std::string, std::uint64_t> fWritten;
     std::string fRefused;
 };
 

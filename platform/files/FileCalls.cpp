@@ -83,6 +83,8 @@ template <class Make> ssize_t writing(FileCall call, const char* path, std::size
     const ssize_t result = make(size);
     const int error = errno;
     made(call, path);
+    if (FileCallHook* hook = gFileCallHook.load(); hook && result > 0)
+        hook->wrote(path ? path : "", static_cast<std::size_t>(result));
     errno = error;
     return result;
 }
@@ -144,8 +146,10 @@ int openAt(int folder, const char* path, int flags, mode_t mode)
 
 ssize_t write(int fd, const void* data, std::size_t size)
 {
+    // The file's path: a hook may tell file systems apart by it.
+    const std::string path = pathOfOpen(fd);
     return writing(
-        FileCall::Write, nullptr, size, [&](std::size_t taken) { return ::write(fd, data, taken); });
+        FileCall::Write, path.c_str(), size, [&](std::size_t taken) { return ::write(fd, data, taken); });
 }
 
 int fsync(int fd)

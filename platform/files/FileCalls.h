@@ -47,10 +47,14 @@ public:
     static constexpr int kWroteNothing = -3;
 
     virtual ~FileCallHook() = default;
-    // Before each call, with the path it names (empty when it works on an open file only).
+    // Before each call, with the path it names (for a write or a kernel copy, the path of the file
+    // written, as the system tells it; empty when it cannot).
     virtual int before(FileCall call, const char* path) = 0;
     // After a call that was made, whatever it answered.
     virtual void after(FileCall, const char*) { }
+    // After a write or a kernel copy that took bytes: the file written (its path, where the system
+    // tells it) and how many bytes it took.
+    virtual void wrote(const char*, std::size_t) { }
 };
 
 // The hook of the whole process (null: every call is the system's). The hook must outlive its

@@ -93,8 +93,8 @@ std::uint64_t WmaPacketCopier::declaredDuration(const std::filesystem::path& sou
     return info.duration();
 }
 
-WmaPacketCopier::Result WmaPacketCopier::copy(
-    const std::filesystem::path& source, const std::filesystem::path& target, const Trace& trace)
+WmaPacketCopier::Result WmaPacketCopier::copy(const std::filesystem::path& source,
+    const std::filesystem::path& target, const Trace& trace, const std::string& title)
 {
     auto say = [&](const std::string& line) {
         if (trace)
@@ -144,6 +144,8 @@ WmaPacketCopier::Result WmaPacketCopier::copy(
     av_dict_copy(&out->metadata, in->metadata, 0);
     // FFmpeg names the writing library itself; the source's name for it would be stale.
     av_dict_set(&out->metadata, "encoder", nullptr, 0);
+    if (!title.empty())
+        av_dict_set(&out->metadata, "title", title.c_str(), 0);
 
     say("markers");
     for (unsigned i = 0; i < in->nb_chapters; ++i) {

@@ -26,9 +26,10 @@ public:
     static std::uint64_t declaredDuration(const std::filesystem::path& source);
 
     // Copies source into target (written in place: the caller gives a temporary name).
-    // Throws WmfError; the target is then incomplete. trace receives one line per step.
-    static Result copy(
-        const std::filesystem::path& source, const std::filesystem::path& target, const Trace& trace = {});
+    // Throws WmfError; the target is then incomplete. trace receives one line per step. A title,
+    // when given, is the target's title in place of the source's.
+    static Result copy(const std::filesystem::path& source, const std::filesystem::path& target,
+        const Trace& trace = {}, const std::string& title = {});
 };
 
 } // namespace platform::wmf

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace zavrec::tags {
@@ -27,13 +28,6 @@ public:
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return m_fd; }
-    // Closes now, reporting the result (a delayed write error shows here).
-    bool close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
 
 private:
     int m_fd;
@@ -48,8 +42,8 @@ TagResult openFailure(int error)
 
 TagFileRewrite::~TagFileRewrite()
 {
-    if (!m_work.empty())
-        ::unlink(m_work.c_str());
+    if (m_work.isHeld())
+        m_work.remove();
 }
 
 TagResult TagFileRewrite::begin(const std::filesystem::path& target)
@@ -69,33 +63,26 @@ TagResult TagFileRewrite::begin(const std::filesystem::path& target)
     if (::access(m_target.c_str(), W_OK) != 0)
         return kTagsAccessDenied;
 
-    std::string pattern
-        = (m_target.parent_path() / ("." + m_target.filename().string() + ".tags-XXXXXX")).string();
-    FileDescriptor work(::mkostemp(pattern.data(), O_CLOEXEC));
-    if (work.get() < 0)
+    try {
+        m_work = platform::files::InProgressFile::createBeside(m_target);
+    } catch (const std::system_error&) {
         return kTagsAccessDenied;
-    m_work = pattern;
+    }
     // The copy becomes the user's file: it keeps that file's owner, group and mode.
-    if (!platform::files::takeOwnerAndMode(work.get(), info)
-        || !platform::files::copyAllBytes(source.get(), work.get()) || !work.close())
+    if (!platform::files::takeOwnerAndMode(m_work.fd(), info)
+        || !platform::files::copyAllBytes(source.get(), m_work.fd()))
         return kTagsWriteFault;
     return kTagsOk;
 }
 
 TagResult TagFileRewrite::commit()
 {
-    if (m_work.empty())
+    if (!m_work.isHeld())
         return kTagsWriteFault;
-    FileDescriptor work(::open(m_work.c_str(), O_RDONLY | O_CLOEXEC));
-    if (work.get() < 0 || ::fsync(work.get()) != 0 || !work.close())
+    // Its bytes reach the disk, then it is renamed over the file and the folder synced: the file is
+    // whole either way, so the folder's sync decides nothing.
+    if (m_work.replace(m_target))
         return kTagsWriteFault;
-    if (::rename(m_work.c_str(), m_target.c_str()) != 0)
-        return kTagsWriteFault;
-    m_work.clear();
-    // Make the rename itself durable; the file is already whole either way.
-    FileDescriptor folder(::open(m_target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() >= 0)
-        ::fsync(folder.get());
     return kTagsOk;
 }
 

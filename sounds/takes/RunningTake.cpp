@@ -383,9 +383,20 @@ void RunningTake::follow(const ISoundTrackPtr& sound)
 {
     if (!fRecord || !sound || sound->getTitle() == fRecord->note().title)
         return;
+    // A note that could not be written is tried again once something changed: another title, or
+    // room came to the journal. The title waits in the sound meanwhile; the take's end writes it.
+    if (fNoteBehind && sound->getTitle() == fTitleTried && !roomCame())
+        return;
+    fTitleTried = sound->getTitle();
     TakeNote n = fRecord->note();
-    n.title = sound->getTitle();
+    n.title = fTitleTried;
     update(n);
+}
+
+bool RunningTake::roomCame() const
+{
+    const std::optional<unsigned long long> room = fRecord ? roomAt(fRecord->folder()) : std::nullopt;
+    return room && (!fRoomWhenBehind || *room > *fRoomWhenBehind);
 }
 
 bool RunningTake::captured(const ISoundTrackPtr& sound)
@@ -513,6 +524,8 @@ TakeOutcome RunningTake::finish(const ISoundTrackPtr& sound, const TakeOutcome::
             const QString title = sound->getTitle();
             source.fill = [pcmPath = pcm->FullName(), title](platform::files::InProgressFile& out,
                               QString* why) { return writePcmTake(pcmPath, out.fd(), title, why); };
+            if (fRecord)
+                source.staging = fRecord->folder();
             file = pcm;
         }
     } else {
@@ -523,12 +536,13 @@ TakeOutcome RunningTake::finish(const ISoundTrackPtr& sound, const TakeOutcome::
             ending.file = FileInfo::create(pathOf(file));
             ending.words = cause.fullDisk
                 ? TakeOutcome::fullDisk(*cause.fullDisk, ending.file->FullName(), false)
-                : TakeOutcome::keptForNextStart(failure, ending.file->FullName());
+                : cause.failed ? TakeOutcome::failed(*cause.failed, ending.file->FullName(), false)
+                               : TakeOutcome::keptForNextStart(failure, ending.file->FullName());
             return ending;
         }
     }
     if (!file) {
-        ending.words = TakeOutcome::lost(failure);
+        ending.words = TakeOutcome::lost(cause.failed ? cause.failed->what : failure);
         leaveForNextStart(sound, nullptr);
         return ending;
     }
@@ -601,6 +615,8 @@ TakeOutcome RunningTake::finish(const ISoundTrackPtr& sound, const TakeOutcome::
         ending.file = FileInfo::create(pathOf(file));
         if (cause.fullDisk)
             ending.words = TakeOutcome::fullDisk(*cause.fullDisk, ending.file->FullName(), false, fullFolder);
+        else if (cause.failed)
+            ending.words = TakeOutcome::failed(*cause.failed, ending.file->FullName(), false, fullFolder);
         else if (!fullFolder.isEmpty())
             ending.words = TakeOutcome::folderFull(fullFolder, ending.file->FullName());
         else
@@ -621,6 +637,8 @@ TakeOutcome RunningTake::finish(const ISoundTrackPtr& sound, const TakeOutcome::
     const bool elsewhere = QFileInfo(placed.file).absolutePath() != folders.front();
     if (cause.fullDisk)
         ending.words = TakeOutcome::fullDisk(*cause.fullDisk, placed.file, true);
+    else if (cause.failed)
+        ending.words = TakeOutcome::failed(*cause.failed, placed.file, true);
     else if (asPcm)
         ending.words = TakeOutcome::keptAsPcm(failure, placed.file);
     else if (cutShort)
@@ -642,6 +660,9 @@ void RunningTake::leaveForNextStart(const ISoundTrackPtr& sound, const IFileInfo
         return;
     }
     TakeNote n = fRecord->note();
+    // The title typed while the note could not be written is the recovered take's title.
+    if (sound)
+        n.title = sound->getTitle();
     n.state = TakeNote::State::NotStored;
     n.kept = file && fRecord->holds(file) ? file->Name() : QString();
     n.keptIdentity = file ? fileIdentityOf(file->FullName()) : FileIdentity {};
@@ -791,10 +812,19 @@ void RunningTake::notePublishedAgain(const QString& path)
     update(n);
 }
 
-void RunningTake::update(const TakeNote& n)
+bool RunningTake::update(const TakeNote& n)
 {
-    if (!fRecord->update(n))
-        qCWarning(lcSoundMgr) << "the note of the take in" << fRecord->folder() << "stays as it was";
+    if (fRecord->update(n)) {
+        fNoteBehind = false;
+        return true;
+    }
+    // Told once until the note can be written again.
+    if (!fNoteBehind)
+        qCWarning(lcSoundMgr) << "the note of the take in" << fRecord->folder()
+                              << "stays as it was until it can be written";
+    fNoteBehind = true;
+    fRoomWhenBehind = roomAt(fRecord->folder());
+    return false;
 }
 
 } // namespace tellora

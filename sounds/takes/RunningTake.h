@@ -109,7 +109,10 @@ private:
     // (cutShort); whole false when it could not be mended now. Null when it holds no sound.
     IFileInfoPtr compressedTake(bool& cutShort, bool& whole, QString& why);
     void note(const ISoundTrackPtr& sound);
-    void update(const TakeNote& n);
+    // Writes the note; false when it stays as it was (told once until it can be written again).
+    bool update(const TakeNote& n);
+    // The journal has more room than when its note last could not be written.
+    bool roomCame() const;
     // The take's file was rewritten with its tags once it had its name (its own place had no room
     // for the tag editor's copy): the note says which file the take now is.
     void notePublishedAgain(const QString& path);
@@ -141,6 +144,11 @@ private:
     IFileInfoPtr fContinued;
     bool fAppend = false;
     bool fMayReplace = false;
+    // The note could not be written the last time it was tried: the title tried then, and the
+    // room the journal had.
+    bool fNoteBehind = false;
+    QString fTitleTried;
+    std::optional<unsigned long long> fRoomWhenBehind;
 };
 
 } // namespace tellora

@@ -25,25 +25,78 @@ QString TakeOutcome::fullBeforeAnySound(const FullDisk& full)
         .arg(full.folder);
 }
 
+namespace {
+
+// Where what a take held until it stopped is: stored in file, or kept (in its record, under a
+// working name of the journal's: the folder is what the user can find) for the next start;
+// fullFolder the folder it was to be stored in whose disk is full, too when the take stopped for a
+// full disk as well.
+QString whereItIs(const QString& file, bool placed, const QString& fullFolder, bool too)
+{
+    if (placed)
+        return translate("What was recorded until then is stored in %1.").arg(file);
+    if (!fullFolder.isEmpty())
+        return (too ? translate("What was recorded until then could not be stored in %1, whose disk is full "
+                                "too; it is kept in the folder %2, and the next start of the program puts it "
+                                "into your voice-message folder.")
+                    : translate("What was recorded until then could not be stored in %1, whose disk is full; "
+                                "it is kept in the folder %2, and the next start of the program puts it into "
+                                "your voice-message folder."))
+            .arg(fullFolder, QFileInfo(file).absolutePath());
+    return translate("What was recorded until then could not be stored in your voice-message folder; it is "
+                     "kept in the folder %1, and the next start of the program puts it there.")
+        .arg(QFileInfo(file).absolutePath());
+}
+
+} // namespace
+
 QString TakeOutcome::fullDisk(
     const FullDisk& full, const QString& file, bool placed, const QString& fullFolder)
 {
     const QString stopped = translate("The recording stopped at %1 because the disk that holds %2 is full.")
                                 .arg(formatDuration(full.seconds), full.folder);
-    if (placed)
-        return stopped + u' ' + translate("What was recorded until then is stored in %1.").arg(file);
-    // Kept in its record, under a working name of the journal's: the folder is what the user can
-    // find.
-    if (!fullFolder.isEmpty() && fullFolder != full.folder)
-        return stopped + u' '
-            + translate("What was recorded until then could not be stored in %1, whose disk is full too; it "
-                        "is kept in the folder %2, and the next start of the program puts it into your "
-                        "voice-message folder.")
-                  .arg(fullFolder, QFileInfo(file).absolutePath());
-    return stopped + u' '
-        + translate("What was recorded until then could not be stored in your voice-message folder; it is "
-                    "kept in the folder %1, and the next start of the program puts it there.")
-              .arg(QFileInfo(file).absolutePath());
+    return stopped + u' ' + whereItIs(file, placed, fullFolder == full.folder ? QString() : fullFolder, true);
+}
+
+std::optional<QString> TakeOutcome::fileFailure(HRESULT hr)
+{
+    using namespace platform::com;
+    if ((static_cast<std::uint32_t>(hr) & 0xFFFF0000u) != 0x80070000u)
+        return std::nullopt;
+    switch (static_cast<std::uint32_t>(hr) & 0xFFFFu) {
+    case ERROR_DISK_FULL:
+    case ERROR_FILE_TOO_LARGE:
+        return std::nullopt;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return translate("its file or the folder it was written in was removed");
+    case ERROR_ACCESS_DENIED:
+        return translate("its file may no longer be written (its folder or disk was made read-only, or "
+                         "refuses it)");
+    case ERROR_WRITE_FAULT:
+        return translate("the disk it was written to failed to write it (an input/output error)");
+    case ERROR_READ_FAULT:
+        return translate("the disk it was written to failed to read it (an input/output error)");
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return translate("too many files are open");
+    case ERROR_OUTOFMEMORY:
+        return translate("the computer ran out of memory");
+    default:
+        return translate("its file could not be written");
+    }
+}
+
+QString TakeOutcome::failedBeforeAnySound(const Failed& failed)
+{
+    return translate("The recording stopped because %1, before it took in any sound, so no file was made.")
+        .arg(failed.what);
+}
+
+QString TakeOutcome::failed(const Failed& failed, const QString& file, bool placed, const QString& fullFolder)
+{
+    const QString stopped = translate("The recording stopped at %1 because %2.")
+                                .arg(formatDuration(failed.seconds), failed.what);
+    return stopped + u' ' + whereItIs(file, placed, fullFolder, false);
 }
 
 QString TakeOutcome::keptAsPcm(const QString& failure, const QString& file)

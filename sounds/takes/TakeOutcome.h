@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/IFileInfo.h"
+#include "platform/com/HResult.h"
 #include "sounds/SoundsExport.h"
 
 #include <QString>
@@ -18,6 +19,13 @@ struct TELLORA_SOUNDS_EXPORT TakeOutcome {
         double seconds = 0.0;
         QString folder;
     };
+    // The recorder's files failed in another way (a disk that cannot write, a folder made
+    // read-only, a file or folder removed): how far the take had come on the counter, and what
+    // happened, in words.
+    struct Failed {
+        double seconds = 0.0;
+        QString what;
+    };
     // What the manager knows when the take ends.
     struct Cause {
         // The conversion or the recorder's writer failed on the way into the stored file, and why,
@@ -25,6 +33,7 @@ struct TELLORA_SOUNDS_EXPORT TakeOutcome {
         bool storeFailed = false;
         QString failure;
         std::optional<FullDisk> fullDisk;
+        std::optional<Failed> failed;
     };
 
     // Where the take is now; null when nothing of it could be had.
@@ -40,6 +49,16 @@ struct TELLORA_SOUNDS_EXPORT TakeOutcome {
     // (fullFolder: the folder it was to be stored in, whose disk is full too).
     static QString fullDisk(
         const FullDisk& full, const QString& file, bool placed, const QString& fullFolder = {});
+    // What a failure of the recorder's files, answered as hr, was, in words; nothing for any other
+    // result, and for a full disk or a file at the largest size a WAV holds, which are told in
+    // words of their own.
+    static std::optional<QString> fileFailure(HRESULT hr);
+    // Such a failure ended a take that had taken in no sound.
+    static QString failedBeforeAnySound(const Failed& failed);
+    // Such a failure ended the take; what it held is in file, placed or kept for the next start
+    // (fullFolder: the folder it was to be stored in, whose disk is full).
+    static QString failed(
+        const Failed& failed, const QString& file, bool placed, const QString& fullFolder = {});
     // The stored file could not be made (the conversion failed): the take is kept as PCM in file.
     static QString keptAsPcm(const QString& failure, const QString& file);
     // The recorder's writer failed: what it wrote is in file, made whole.

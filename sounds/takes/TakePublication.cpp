@@ -237,10 +237,21 @@ std::optional<Result> renamed(const QString& source, const Destination& to, cons
 // copy beside the name would be written a second time into the name. The size and digest written
 // down before the name is made say which bytes it will hold: a kill while it is filled leaves a
 // prefix of the source under it, which the next start finishes from the source in the record.
-// Never replaces (a take that is to replace a file goes the copy road); nullopt where the source
-// is no regular file to copy.
-std::optional<Result> filledInPlace(const QString& source, const Destination& to, const WriteDown& writeDown)
+// Never replaces: a take that is to replace the file still there goes the copy road, where its
+// working copy beside the file is renamed over it (a rename writes no byte; FAT renames over a
+// name); one whose file changed meanwhile takes a free name of its own here. nullopt where the
+// source is no regular file to copy, or the file it replaces is still there.
+std::optional<Result> filledInPlace(
+    const QString& source, const Destination& replacing, const WriteDown& writeDown)
 {
+    if (replacing.replaces && stillStamped(replacing.folder + u'/' + replacing.name, *replacing.replaces))
+        return std::nullopt;
+    Destination to = replacing;
+    if (to.replaces) {
+        qCInfo(lcSoundMgr) << to.folder + u'/' + to.name
+                           << "changed while the take ran: the take gets a name of its own";
+        to.replaces.reset();
+    }
     Fd in { platform::files::calls::open(posix_files::nativePath(source).constData(),
         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) };
     struct stat file { };
@@ -292,6 +303,99 @@ bool copyInto(const QString& source, int out, QString* why)
     return true;
 }
 
+// The bytes written into a working file beside the name, synced, and that named (or renamed over
+// the file it replaces). Throws what InProgressFile throws.
+Result copiedBeside(const Source& source, const Destination& to, const WriteDown& writeDown,
+    const WriteDownWorking& writeDownWorking)
+{
+    // The working file's name is written down before the file is made: a kill at any moment
+    // after leaves nothing beside the name that the note does not name.
+    InProgressFile out;
+    for (int attempt = 0; !out.isHeld(); ++attempt) {
+        try {
+            const std::filesystem::path name
+                = InProgressFile::nameBeside(native(to.folder + u'/' + to.name), InProgressFile::Kind::Copy);
+            if (writeDownWorking)
+                writeDownWorking({ QFile::decodeName(name.c_str()), FileIdentity {}, -1, {} });
+            out = InProgressFile::createAs(name, InProgressFile::Kind::Copy);
+        } catch (const std::system_error& e) {
+            if (e.code().value() != EEXIST || attempt >= kMostNames)
+                return failed(e.code().value(), to.folder);
+        }
+    }
+    QString why;
+    errno = 0;
+    const bool written = source.fill ? source.fill(out, &why) : copyInto(source.path, out.fd(), &why);
+    if (!written) {
+        const int error = errno != 0 ? errno : EIO;
+        out.remove();
+        // No room for the working file: what is full is the folder it was written in, not the
+        // file it was read from.
+        if (error == ENOSPC || error == EDQUOT)
+            return failed(error, to.folder);
+        return { QString(), why, error };
+    }
+    giveMode(out.fd(), to);
+    const bool marked = putMarkOf(out.fd(), to);
+    if (platform::files::calls::fsync(out.fd()) != 0) {
+        const int error = errno;
+        out.remove();
+        return failed(error, to.folder);
+    }
+    const Published what = describe(QString(), out.fd(), marked);
+    Result result = place(to, what, writeDown, [&](const QString& target, bool replace) {
+        std::error_code synced;
+        const std::error_code named
+            = replace ? out.replace(native(target), &synced) : out.publishAs(native(target), &synced);
+        if (named || !synced)
+            return named;
+        // A name that may not reach the disk is no place: the name goes (where it still holds
+        // this file, or where no links are kept the copy of it made there), and the take stays
+        // whole in its source for the record to keep.
+        Published there = what;
+        there.path = target;
+        if (there.isInPlace())
+            platform::files::calls::unlink(native(target).c_str());
+        return std::error_code(unsynced(synced.value()), std::generic_category());
+    });
+    if (!result.placed())
+        out.remove();
+    return result;
+}
+
+// Where the folder keeps no links nor marks, bytes written anew are written whole into a working
+// file in the take's record first, on the journal's disk, and put in place from there as a take's
+// file is at Stop: the folder's disk takes them once. The size and digest written down before the
+// name is made are that file's, which stays in the record until the take is in place: a kill while
+// the name is filled leaves a prefix that the next start finishes from it. nullopt where the record
+// takes no working file or the bytes cannot be written there (a full journal): they are then
+// written beside the name.
+std::optional<Result> stagedInRecord(const Source& source, const Destination& to, const WriteDown& writeDown,
+    const WriteDownWorking& writeDownWorking)
+{
+    InProgressFile stage;
+    try {
+        stage = InProgressFile::createBeside(
+            native(source.staging + u'/' + to.name), InProgressFile::Kind::Copy);
+    } catch (const std::system_error& e) {
+        qCWarning(lcSoundMgr) << "the take cannot be written in its record first:" << e.what();
+        return std::nullopt;
+    }
+    QString why;
+    if (!source.fill(stage, &why) || platform::files::calls::fsync(stage.fd()) != 0) {
+        qCWarning(lcSoundMgr)
+            << "the take cannot be written whole in its record; it is written beside its name:" << why;
+        stage.remove();
+        return std::nullopt;
+    }
+    Source whole;
+    whole.path = QFile::decodeName(stage.path().c_str());
+    const Result result = publish(whole, to, writeDown, writeDownWorking);
+    // Put in place, or the take stays in the record's own files: the working file goes either way.
+    stage.remove();
+    return result;
+}
+
 } // namespace
 
 bool Published::isInPlace() const
@@ -314,67 +418,21 @@ Result publish(const Source& source, const Destination& to, const WriteDown& wri
     const WriteDownWorking& writeDownWorking)
 {
     try {
-        if (!source.fill) {
+        const bool keepsMarks = platform::files::keepsMarks(native(to.folder));
+        if (source.fill) {
+            if (!source.staging.isEmpty() && !keepsMarks) {
+                if (std::optional<Result> done = stagedInRecord(source, to, writeDown, writeDownWorking))
+                    return *done;
+            }
+        } else {
             if (std::optional<Result> done = renamed(source.path, to, writeDown))
                 return *done;
-            if (!to.replaces && !platform::files::keepsMarks(native(to.folder))) {
+            if (!keepsMarks) {
                 if (std::optional<Result> done = filledInPlace(source.path, to, writeDown))
                     return *done;
             }
         }
-        // The working file's name is written down before the file is made: a kill at any moment
-        // after leaves nothing beside the name that the note does not name.
-        InProgressFile out;
-        for (int attempt = 0; !out.isHeld(); ++attempt) {
-            try {
-                const std::filesystem::path name = InProgressFile::nameBeside(
-                    native(to.folder + u'/' + to.name), InProgressFile::Kind::Copy);
-                if (writeDownWorking)
-                    writeDownWorking({ QFile::decodeName(name.c_str()), FileIdentity {}, -1, {} });
-                out = InProgressFile::createAs(name, InProgressFile::Kind::Copy);
-            } catch (const std::system_error& e) {
-                if (e.code().value() != EEXIST || attempt >= kMostNames)
-                    return failed(e.code().value(), to.folder);
-            }
-        }
-        QString why;
-        errno = 0;
-        const bool written = source.fill ? source.fill(out, &why) : copyInto(source.path, out.fd(), &why);
-        if (!written) {
-            const int error = errno != 0 ? errno : EIO;
-            out.remove();
-            // No room for the working file: what is full is the folder it was written in, not the
-            // file it was read from.
-            if (error == ENOSPC || error == EDQUOT)
-                return failed(error, to.folder);
-            return { QString(), why, error };
-        }
-        giveMode(out.fd(), to);
-        const bool marked = putMarkOf(out.fd(), to);
-        if (platform::files::calls::fsync(out.fd()) != 0) {
-            const int error = errno;
-            out.remove();
-            return failed(error, to.folder);
-        }
-        const Published what = describe(QString(), out.fd(), marked);
-        Result result = place(to, what, writeDown, [&](const QString& target, bool replace) {
-            std::error_code synced;
-            const std::error_code named
-                = replace ? out.replace(native(target), &synced) : out.publishAs(native(target), &synced);
-            if (named || !synced)
-                return named;
-            // A name that may not reach the disk is no place: the name goes (where it still holds
-            // this file, or where no links are kept the copy of it made there), and the take stays
-            // whole in its source for the record to keep.
-            Published there = what;
-            there.path = target;
-            if (there.isInPlace())
-                platform::files::calls::unlink(native(target).c_str());
-            return std::error_code(unsynced(synced.value()), std::generic_category());
-        });
-        if (!result.placed())
-            out.remove();
-        return result;
+        return copiedBeside(source, to, writeDown, writeDownWorking);
     } catch (const std::exception& ex) {
         return { QString(), QString::fromLocal8Bit(ex.what()), EIO };
     }

@@ -24,7 +24,10 @@ namespace tellora {
 // there when the take began. Where the file and the folder share a file system the file is
 // renamed; elsewhere, and where its bytes are to be written anew (a PCM take given its sizes, a
 // WMA take its writer never finished), they are written into a working file beside the name,
-// synced, and that is named. A new file gets the mode any new file of the user's gets; a replacing
+// synced, and that is named. Where the folder keeps no links nor marks (FAT, exFAT), a file is
+// written into its name once: the name made exclusively and filled from the file (bytes written
+// anew are first written whole in the take's record), or, to replace a file, a working copy
+// beside it renamed over it. A new file gets the mode any new file of the user's gets; a replacing
 // one the owner and mode of the file it replaces. Before the file gets a name, the caller writes
 // down which file it is (writeDown), so that a start after a kill tells a take that is in place
 // from one that is not.
@@ -35,6 +38,11 @@ namespace TakePublication {
 struct Source {
     QString path;
     std::function<bool(platform::files::InProgressFile& out, QString* why)> fill;
+    // The take's record (its folder), where `fill` writes the bytes whole first when the folder
+    // they go to keeps no links nor marks (a FAT or exFAT stick): they are then put in place from
+    // there as a file at `path` is, the folder's disk taking them once. Empty, or where the
+    // record has no room for them: they are written into a working file beside the name.
+    QString staging;
 };
 
 // Where: the first free name of `name`'s family in `folder`, or over the file named `name` there

@@ -41,6 +41,12 @@ const QString kLeavingPrefix = QStringLiteral(".done-");
 // is none of the journal's, whatever it holds. It names the machine the record was made on, so
 // that a start on another machine sharing the home (a network home) leaves it alone.
 const QString kOriginName = QStringLiteral("origin");
+// Room the record keeps for its note: made with the record, given up the first time the note
+// cannot be written for want of room (the journal's disk filled while the take ran), so that the
+// note still says where the take went at its end. A note is rewritten through a copy renamed over
+// it: each writing takes back the room of the one it replaces, and this much lasts.
+const QString kRoomName = QStringLiteral("room");
+constexpr qsizetype kRoomForTheNote = 64 * 1024;
 // What the suite's machine id is made from: the key names the suite, the machine's id is hashed
 // under it.
 const QByteArray kOriginApplication = QByteArrayLiteral("Brellion Tellora take journal origin");
@@ -190,6 +196,19 @@ bool writeOrigin(int dir)
         && ::fsync(file.fd) == 0;
 }
 
+// The room of the folder open as dir kept for its note; a record without it works all the same.
+void keepRoomForTheNote(int dir)
+{
+    Fd file { ::openat(dir, kRoomName.toLatin1().constData(),
+        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600) };
+    if (file.fd < 0)
+        return;
+    // Written, not only allocated: a file system without allocation (FAT through FUSE) keeps it too.
+    const QByteArray zeros(kRoomForTheNote, '\0');
+    if (!posix_files::writeAll(file.fd, zeros.constData(), static_cast<size_t>(zeros.size())))
+        ::unlinkat(dir, kRoomName.toLatin1().constData(), 0);
+}
+
 // Everything in the folder open as dir, never following a link; its lock and its origin last, and
 // only once everything else went, so that a removal cut short (a kill, a refused unlink) leaves a
 // folder the next start still knows as a record of the journal's, and finishes removing. Whether
@@ -293,7 +312,10 @@ int makeRecordIn(const QString& root, const TakeNote& note, QString& folder, QSt
         Fd dir { openOwnFolder(making) };
         int lock = dir.fd >= 0 ? lockExclusively(dir.fd) : -1;
         folder = root + u'/' + name;
-        if (lock >= 0 && writeOrigin(dir.fd) && writeNote(making, note)
+        const bool made = lock >= 0 && writeOrigin(dir.fd) && writeNote(making, note);
+        if (made)
+            keepRoomForTheNote(dir.fd);
+        if (made
             && platform::files::calls::rename(
                    posix_files::nativePath(making).constData(), posix_files::nativePath(folder).constData())
                 == 0) {
@@ -482,10 +504,11 @@ std::optional<TakeNote> TakeRecord::peekNote(const QString& folder)
 
 bool TakeRecord::update(const TakeNote& note)
 {
-    if (!writeNote(fFolder, note)) {
-        qCWarning(lcSoundMgr) << "cannot update the note of the take in" << fFolder;
+    // The journal's disk is full: the room kept for the note is given up for it, once.
+    if (!writeNote(fFolder, note)
+        && !(platform::files::calls::unlink(posix_files::nativePath(pathOf(kRoomName)).constData()) == 0
+            && writeNote(fFolder, note)))
         return false;
-    }
     fNote = note;
     return true;
 }
@@ -515,7 +538,7 @@ QStringList TakeRecord::soundFiles() const
         return names;
     for (const std::string& entry : platform::files::namesIn(dir.fd)) {
         const QString name = QFile::decodeName(entry.c_str());
-        if (name == kNoteName || name == kLockName || name == kOriginName)
+        if (name == kNoteName || name == kLockName || name == kOriginName || name == kRoomName)
             continue;
         if (const auto target = platform::files::workingFileTarget(entry);
             target && *target == kNoteName.toStdString())

@@ -10,7 +10,9 @@
 #include "platform/files/FileOwner.h"
 #include "platform/files/InProgressFile.h"
 #include "platform/wmf/PcmReader.h"
+#include "platform/wmf/WmaPacketCopier.h"
 #include "sounds/takes/PcmTakeCopy.h"
+#include "sounds/takes/SameSound.h"
 #include "sounds/takes/TakeJournal.h"
 #include "sounds/takes/TakeLeftovers.h"
 #include "sounds/takes/TakePublication.h"
@@ -26,6 +28,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <sys/stat.h>
@@ -291,6 +294,25 @@ bool copyBytes(const QString& source, int fd, QString* error)
     return copied;
 }
 
+// The finished WMA at source, its packets copied as they are, into out with title as its title;
+// where its packets cannot be copied so (a file the copier does not take), its bytes as they are.
+bool copyWmaWithTitle(
+    const QString& source, platform::files::InProgressFile& out, const QString& title, QString* error)
+{
+    try {
+        platform::wmf::WmaPacketCopier::copy(
+            QFile::encodeName(source).toStdString(), out.path(), {}, title.toStdString());
+        return true;
+    } catch (const std::exception& ex) {
+        qCWarning(lcSoundMgr) << "the take's title cannot be written into its copy:" << ex.what();
+    }
+    if (::ftruncate(out.fd(), 0) != 0 || ::lseek(out.fd(), 0, SEEK_SET) != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    return copyBytes(source, out.fd(), error);
+}
+
 // The take written by write into a working file in folder, written down in the note and given
 // the first free name of "<stem> <label><extension>", "<stem> <label> 2<extension>", ...
 Outcome publish(TakeRecord& record, const QString& folder, const QString& stem, const QString& label,
@@ -305,6 +327,7 @@ Outcome publish(TakeRecord& record, const QString& folder, const QString& stem, 
         reached(TakeRecovery::Step::SoundWritten);
         return true;
     };
+    source.staging = record.folder();
     TakePublication::Destination to { folder, base + extension, std::nullopt, [&](qint64 n) {
                                          return n == 0 ? base + extension
                                                        : base + u' ' + QString::number(n + 1) + extension;
@@ -381,11 +404,12 @@ void removeWorking(const TakeNote& note, const TakePlaces& places)
 }
 
 // Where a file system keeps no links, a take's name is made empty and exclusively and then filled
-// from the file that was to be named: the working file beside it, or the record's own file where
-// the take's file lay on the same file system; a kill in between leaves under the name the first
-// bytes of the take. The name is finished from that file when it is still whole (the size and
-// digest written down for the take) and the named file holds nothing but its first bytes: the take
-// is then in place, and nothing of anybody else's is touched (a file that is no such prefix stays).
+// from the file that was to be named: the working file beside it, or a file of the record (the
+// take's file, or the file a take written anew was first written whole into there); a kill in
+// between leaves under the name the first bytes of the take. The name is finished from that file
+// when it is still whole (the size and digest written down for the take) and the named file holds
+// nothing but its first bytes: the take is then in place, and nothing of anybody else's is touched
+// (a file that is no such prefix stays).
 void finishNamed(const TakeRecord& record, const TakePlaces& places)
 {
     const TakeNote& note = record.note();
@@ -417,11 +441,48 @@ void finishNamed(const TakeRecord& record, const TakePlaces& places)
         qCWarning(lcSoundMgr) << "a take's name a kill left half filled stays as it is:" << named << why;
 }
 
+// Whether the regular file at path holds the sound of one of the record's own files: the take,
+// whose tags were written into it once it had its name (a copy with the new tags renamed over it,
+// or the tags changed in it) before the note could say which file it is now. It is no other file:
+// nothing of the record's sound would be lost without the record.
+bool holdsTheRecordsSound(const QString& path, const TakeRecord& record)
+{
+    struct stat st { };
+    if (::lstat(posix_files::nativePath(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)
+        || st.st_size == 0 || soundExtensionOf(path).isEmpty())
+        return false;
+    for (const Source& source : sourcesOf(record))
+        if ((source.kind == SourceKind::Pcm || !source.extension.isEmpty())
+            && holdTheSameSound(source.path, path)) {
+            qCInfo(lcSoundMgr) << "the take is in place with its tags written again:" << path;
+            return true;
+        }
+    return false;
+}
+
+// The working copy a rewrite of the named take's tags was making beside its name when its program
+// ended: abandoned (nobody holds it any more), it goes. Found beside the name the note gives, in a
+// voice folder; never the part of a take being recorded.
+void removeTagRewriteLeftovers(const TakeNote& note, const TakePlaces& places)
+{
+    const QString folder = voiceFolderOf(note.published, places);
+    if (folder.isEmpty())
+        return;
+    const QString named = folder + u'/' + QFileInfo(note.published).fileName();
+    for (const std::filesystem::path& file :
+        platform::files::abandonedBeside(QFile::encodeName(named).toStdString())) {
+        if (platform::files::workingMark(file) == platform::files::InProgressFile::Kind::Take)
+            continue;
+        qCInfo(lcSoundMgr) << "a working copy of a take's file left beside it goes:" << file.c_str();
+        platform::files::calls::unlink(file.c_str());
+    }
+}
+
 // Whether the take is where a recovery or its program put it: the file the note names, still that
-// file. In a voice folder the note's word on which file it is counts; anywhere else (a photo's
-// comment beside its photo) the file must say itself that it is this record's take: by its mark,
-// or where its file system kept none, by the bytes the note's digest names. A take of a document
-// that may not have been saved is never in place: its record's copy is all there is of it.
+// file, or that file with its tags written again. In a voice folder the note's word on which file it is
+// counts; anywhere else (a photo's comment beside its photo) the file must say itself that it is this
+// record's take: by its mark, or where its file system kept none, by the bytes the note's digest names. A
+// take of a document that may not have been saved is never in place: its record's copy is all there is of it.
 bool isInPlace(const TakeRecord& record, const TakePlaces& places)
 {
     const TakeNote& note = record.note();
@@ -431,9 +492,10 @@ bool isInPlace(const TakeRecord& record, const TakePlaces& places)
     const QString name = QFileInfo(note.published).fileName();
     const auto isThere = [&](const QString& folder) {
         return !folder.isEmpty()
-            && TakePublication::Published { folder + u'/' + name, note.publishedIdentity, note.publishedSize,
-                   note.publishedDigest }
-                   .isInPlace();
+            && (TakePublication::Published {
+                    folder + u'/' + name, note.publishedIdentity, note.publishedSize, note.publishedDigest }
+                    .isInPlace()
+                || holdsTheRecordsSound(folder + u'/' + name, record));
     };
     // Where the note says; else, the folder renamed since (the user gave the voice folder another
     // name), the very file under its name in a voice folder of the suite.
@@ -448,10 +510,11 @@ bool isInPlace(const TakeRecord& record, const TakePlaces& places)
     if (const std::optional<QString> mark = TakePublication::markOn(path))
         return *mark == TakePublication::markFor(record.folder());
     // Unmarked: its file system kept no mark when the take put it there, and the note holds the
-    // digest of its bytes instead.
-    return note.publishedSize > 0 && !note.publishedDigest.isEmpty()
-        && QFileInfo(path).size() == note.publishedSize
-        && TakePublication::contentDigest(path) == note.publishedDigest;
+    // digest of its bytes instead; or a copy of it with its tags written again took its name.
+    return (note.publishedSize > 0 && !note.publishedDigest.isEmpty()
+               && QFileInfo(path).size() == note.publishedSize
+               && TakePublication::contentDigest(path) == note.publishedDigest)
+        || holdsTheRecordsSound(path, record);
 }
 
 Outcome recoverSource(TakeRecord& record, const Source& source, const QString& folder)
@@ -472,6 +535,14 @@ Outcome recoverSource(TakeRecord& record, const Source& source, const QString& f
                 return writeWmaTake(source.path, QFile::decodeName(out.path().c_str()), title, error);
             });
     case SourceKind::Finished:
+        // A finished WMA whose title the user typed while its file could take no tags (its disk
+        // was full): its packets as they are, with the title.
+        if (source.extension == QLatin1String(".wma") && !title.isEmpty())
+            return publish(record, folder, stem, recovered, source.extension, Outcome::Kind::Recovered,
+                [&](platform::files::InProgressFile& out, QString* error) {
+                    return copyWmaWithTitle(source.path, out, title, error);
+                });
+        [[fallthrough]];
     case SourceKind::Unknown:
         return publish(record, folder, stem, recovered, source.extension, Outcome::Kind::Recovered,
             [&](platform::files::InProgressFile& out, QString* error) {
@@ -584,6 +655,7 @@ TakeRecovery::Outcome TakeRecovery::recover(
         }
         finishNamed(record, places);
         removeWorking(record.note(), places);
+        removeTagRewriteLeftovers(record.note(), places);
         const TakeNote& note = record.note();
         if (isInPlace(record, places)) {
             // Put in place before its program (or an earlier recovery) ended: only the rest goes,

@@ -37,16 +37,18 @@ struct TELLORA_SOUNDS_EXPORT TakePlaces {
 // outside the record is removed but an earlier build's empty reservation of the take (the very file
 // its note identifies, still empty and carrying the suite's own reservation mark).
 //
-// A recovered take is written whole under a working name in its folder, synced, written down in
-// the note as the file it is to become, and only then given a name no file holds ("<title or
-// name> (recovered).wav" or ".wma": a WAV with the sizes of its audio and the title in its "bext"
-// chunk, a WMA take's packets re-encoded into a finished file with the title in its header, a
-// take kept from a document as it was; TakePublication). A name taken meanwhile, by another program
-// recovering side by side, makes it take the next. Only then does the record go, with the take's
-// working files. A start after a kill at any moment finds the take either in place (the note says
-// which file it became, and that file is still there) or still in its record: recovery never puts
-// a take in twice. A file of the record that holds no readable sound (a WMA cut inside its header)
-// is put beside as it is, named "(damaged)", and told once.
+// A recovered take is written whole under a working name in its folder (where the folder keeps no
+// links nor marks, a FAT stick, in its record, and copied into its name from there: the stick
+// takes it once), synced, written down in the note as the file it is to become, and only then
+// given a name no file holds ("<title or name> (recovered).wav" or ".wma": a WAV with the sizes
+// of its audio and the title in its "bext" chunk, a WMA take's packets re-encoded into a finished
+// file with the title in its header, a take kept from a document as it was; TakePublication). A
+// name taken meanwhile, by another program recovering side by side, makes it take the next. Only
+// then does the record go, with the take's working files. A start after a kill at any moment finds
+// the take either in place (the note says which file it became, and that file is still there) or
+// still in its record: recovery never puts a take in twice. A file of the record that holds no
+// readable sound (a WMA cut inside its header) is put beside as it is, named "(damaged)", and
+// told once.
 class TELLORA_SOUNDS_EXPORT TakeRecovery {
 public:
     struct Outcome {

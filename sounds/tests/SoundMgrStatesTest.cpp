@@ -592,7 +592,8 @@ TEST_F(SoundMgrStatesTest, WhenTheCopyFailsTooTheReportNamesTheWorkingWav)
 
 // The component's error during a take is told once and ends the take as Stop does: the take is
 // stored with what it holds. Its file reaching the largest size of a WAV file is such an error,
-// told in words of its own; so is a full disk, told once the take has ended, with where it is.
+// told in words of its own; so is a full disk, and any other failure of the recorder's files, told
+// in words once the take has ended, with where it is.
 TEST_F(SoundMgrStatesTest, AnErrorDuringATakeEndsItByItsNormalRoad)
 {
     struct Case {
@@ -610,6 +611,15 @@ TEST_F(SoundMgrStatesTest, AnErrorDuringATakeEndsItByItsNormalRoad)
             false },
         { "full.wav", false, diskFull, "is full. What was recorded until then is stored in", true },
         { "paused-full.wav", true, diskFull, "is full. What was recorded until then is stored in", true },
+        // The recorder's files failing otherwise: a disk that cannot write (EIO), a folder or disk made
+        // read-only (EACCES, EROFS), a file or folder removed (ENOENT, ENOTDIR).
+        { "write-fault.wav", false, static_cast<HRESULT>(0x8007001Du),
+            "because the disk it was written to failed to write it", true },
+        { "read-fault.wav", false, static_cast<HRESULT>(0x8007001Eu),
+            "because the disk it was written to failed to read it", true },
+        { "read-only.wav", false, static_cast<HRESULT>(0x80070005u), "may no longer be written", true },
+        { "removed.wav", false, static_cast<HRESULT>(0x80070002u), "was removed", true },
+        { "paused-folder-removed.wav", true, static_cast<HRESULT>(0x80070003u), "was removed", true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -690,23 +700,35 @@ TEST_F(SoundMgrStatesTest, ATakeWhoseDiskFillsEndsWithWhatItHoldsAndIsStored)
     }
 }
 
-// A disk that was full before the take held any sound: no file comes of the take, and the user
-// reads why once it has ended, not a code.
+// A disk that was full before the take held any sound, or that could not write it: no file comes
+// of the take, and the user reads why once it has ended, not a code.
 TEST_F(SoundMgrStatesTest, AFullDiskBeforeTheTakeHeldAnySoundIsToldInWords)
 {
-    setMode(rmWav, true);
-    fake()->setTakeSeconds(0.0);
-    const ISoundTrackPtr sound = folderSound("nothing.wav");
-    startTake(sound);
-    fake()->raiseAudioError(static_cast<HRESULT>(0x80070070u));
-    ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
-    ASSERT_TRUE(testing_support::processPostedEvents());
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].toldIn, "SoundMgrIdle");
-    EXPECT_TRUE(reports[0].text.contains(QLatin1String("is full, before it took in any sound")))
-        << reports[0].text.toStdString();
-    EXPECT_FALSE(reports[0].text.contains(QLatin1String("$8"))) << reports[0].text.toStdString();
-    EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/nothing.wav"))) << "no file came of it";
+    struct Case {
+        const char* file;
+        HRESULT error;
+        const char* told;
+    };
+    for (const Case& c :
+        { Case { "nothing.wav", static_cast<HRESULT>(0x80070070u), "is full, before it took in any sound" },
+            Case { "nothing-written.wav", static_cast<HRESULT>(0x8007001Du),
+                "failed to write it (an input/output error), before it took in any sound" } }) {
+        SCOPED_TRACE(c.file);
+        setMode(rmWav, true);
+        reports.clear();
+        fake()->setTakeSeconds(0.0);
+        const ISoundTrackPtr sound = folderSound(c.file);
+        startTake(sound);
+        fake()->raiseAudioError(c.error);
+        ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
+        ASSERT_TRUE(testing_support::processPostedEvents());
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].toldIn, "SoundMgrIdle");
+        EXPECT_TRUE(reports[0].text.contains(QLatin1String(c.told))) << reports[0].text.toStdString();
+        EXPECT_FALSE(reports[0].text.contains(QLatin1String("$8"))) << reports[0].text.toStdString();
+        EXPECT_FALSE(QFile::exists(dir + u'/' + QLatin1String(c.file))) << "no file came of it";
+        fake()->clearCalls();
+    }
 }
 
 TEST_F(SoundMgrStatesTest, AFailedPreparationDropsTheSoundWithoutSamples)

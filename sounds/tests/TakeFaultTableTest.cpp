@@ -2,6 +2,7 @@
 
 #include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
+#include "common/FileInfo.h"
 #include "sounds/DirectoryPlayList.h"
 #include "sounds/RecordingOptions.h"
 #include "sounds/SoundMgrIdle.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <chrono>
 
 #include <cmath>
 #include <cstring>
@@ -26,13 +28,14 @@
 
 // A take's end and the next start tried against a fault at every file-system step: for each road
 // (the journal and the voice folder on one file system or on two, FAT-like or ordinary, the take's
-// file still under its name, replaced by an older copy or removed, stored as WAV, MP3 or WMA), a
-// take is run once to count the steps of its end and of the recovery of a take left for the next
-// start; then once for every step and fault, the fault struck at that step, and the next start
-// after it. After each run one rule holds, read back by audio: the take is whole in exactly one
-// file the user sees (or whole in its record, with the user told that the next start puts it in);
-// nothing of it is hidden in the voice folder; a file the take did not make is left as it was; and
-// what the user was told is what happened.
+// file still under its name, replaced by an older copy or removed, stored as WAV, MP3 or WMA, or
+// kept as the PCM it recorded when its conversion fails), a take is run once to count the steps of its end
+// and of the recovery of a take left for the next start; then once for every step and fault, the fault struck
+// at that step, and the next start after it. After each run one rule holds, read back by audio: the take is
+// whole in exactly one file the user sees (or whole in its record, with the user told that the next start
+// puts it in); nothing of it is hidden in the voice folder; a file the take did not make is left as it was;
+// and what the user was told is what happened. Where the voice folder keeps no links (FAT-like), the take's
+// bytes reach its disk once, at Stop and at the next start alike.
 //
 // The recorder is the fake component (a take of a second is written at Stop, through the file the
 // writer opened at Record): the table runs in-process. Kills run in a child process: see
@@ -57,6 +60,9 @@ struct Road {
     bool fatLike;
     Capture capture;
     Stored format;
+    // The take's conversion into its format fails: it is stored as the PCM it recorded, its bytes
+    // written anew (a WAV with the sizes of its audio and its title).
+    bool conversionFails = false;
 };
 
 // Every pair of values of any two of the road's dimensions met at least once (3 x 3 for the
@@ -71,6 +77,9 @@ const Road kRoads[] = {
     { false, true, Capture::Removed, Stored::Wav },
     { true, false, Capture::Removed, Stored::Mp3 },
     { true, true, Capture::Removed, Stored::Wma },
+    { true, true, Capture::Intact, Stored::Mp3, true },
+    { false, true, Capture::Intact, Stored::Wma, true },
+    { true, false, Capture::Intact, Stored::Wma, true },
 };
 
 struct Fault {
@@ -120,6 +129,8 @@ std::string nameOf(const Road& road)
         : road.capture == Capture::Replaced ? "Replaced"
                                             : "Removed";
     name += road.format == Stored::Wav ? "Wav" : road.format == Stored::Mp3 ? "Mp3" : "Wma";
+    if (road.conversionFails)
+        name += "KeptAsPcm";
     return name;
 }
 
@@ -332,10 +343,20 @@ protected:
             fs::remove(capture);
         }
         faults.refuseUnder(refuseVoice ? voice.string() : std::string());
+        if (road().conversionFails) {
+            fake()->setConversionFailure(E_FAIL);
+            fake()->setResult("wav2mp3", E_FAIL);
+        }
         faults.arm(at, fault);
         manager.stop();
-        ASSERT_TRUE(testing_support::processEventsUntil(
-            [&] { return manager.State() == SoundMgrIdle::instance(); }, 30000));
+        const bool ended = testing_support::processEventsUntil(
+            [&] { return manager.State() == SoundMgrIdle::instance(); }, 30000);
+        fake()->setConversionFailure(S_OK);
+        fake()->setResult("wav2mp3", S_OK);
+        ASSERT_TRUE(ended);
+        // The component's converter has told all it had to tell (a failed conversion's end comes
+        // after its error) before the next take begins.
+        ASSERT_TRUE(fake()->waitForEvents(std::chrono::seconds(30)));
         ASSERT_TRUE(testing_support::processPostedEvents());
         faults.disarm();
         faults.refuseUnder({});
@@ -402,6 +423,22 @@ protected:
         }
     }
 
+    // Where the voice folder keeps no links (FAT-like), the take reached its disk once: no file was
+    // made beside its name first, and the folder's disk took as many bytes as the take's file
+    // holds.
+    void expectWrittenOnce(const FileStepFaults& faults, const std::vector<FileStepFaults::Step>& steps) const
+    {
+        std::vector<fs::path> seen, hidden;
+        listVoice(seen, hidden);
+        ASSERT_EQ(seen.size(), 1u);
+        for (const FileStepFaults::Step& step : steps)
+            if (step.call == FileCall::Open && fs::path(step.path).parent_path() == voice
+                && fs::path(step.path).filename().string().front() == '.')
+                ADD_FAILURE() << "written beside its name first: " << step.path;
+        EXPECT_EQ(faults.bytesWrittenUnder(voice.string()), fs::file_size(seen.front()))
+            << "the take's bytes written to the voice folder's disk more than once";
+    }
+
     // Whether a fault at the step (counted in the first voice folder) fails the sync of the voice
     // folder after a name was made there: the name may then not last, and the take is not taken
     // for stored.
@@ -445,14 +482,13 @@ TEST_P(TakeFaultTable, EveryStepOfTheEnd)
         listVoice(seen, hidden);
         ASSERT_EQ(seen.size(), 1u) << "without a fault the take is stored at Stop";
         ASSERT_TRUE(isWholeTake(seen.front())) << seen.front();
+        if (p.road.conversionFails) {
+            ASSERT_EQ(seen.front().extension(), ".wav") << "not kept as the PCM it recorded";
+        }
     }
-    // Where the voice folder keeps no links, the take is written once, into its name: no file is
-    // made beside it first.
+    // Where the voice folder keeps no links, the take is written once, into its name.
     if (p.road.fatLike)
-        for (const FileStepFaults::Step& step : steps)
-            if (step.call == FileCall::Open && fs::path(step.path).parent_path() == voice
-                && fs::path(step.path).filename().string().front() == '.')
-                ADD_FAILURE() << "written beside its name first: " << step.path;
+        expectWrittenOnce(faults, steps);
     for (int n = 0; n < static_cast<int>(steps.size()); ++n) {
         const std::string row = nameOf(p.road) + " " + p.fault.name + " end " + std::to_string(n) + " "
             + platform::files::nameOf(steps[n].call) + " " + steps[n].path;
@@ -527,6 +563,10 @@ TEST_P(TakeFaultTable, EveryStepOfTheRecovery)
     const std::vector<FileStepFaults::Step> steps = faults.steps();
     ASSERT_FALSE(steps.empty());
     expectTheRule("recovered without a fault");
+    // Where the voice folder keeps no links, the take a start puts in is written once, into its
+    // name, from the whole file written in its record.
+    if (p.road.fatLike)
+        expectWrittenOnce(faults, steps);
     for (int n = 0; n < static_cast<int>(steps.size()); ++n) {
         const std::string row = nameOf(p.road) + " " + p.fault.name + " recovery " + std::to_string(n) + " "
             + platform::files::nameOf(steps[n].call) + " " + steps[n].path;
@@ -550,6 +590,84 @@ TEST_P(TakeFaultTable, EveryStepOfTheRecovery)
         expectTheRule("after the start after");
     }
 }
+
+// A take that continues a sound (Record on a selected sound), with the voice folder FAT-like on a
+// file system of its own: at Stop the sound's file is replaced, as the user agreed, while it is as
+// it was at Record; changed by another program meanwhile, it stays as that program left it and the
+// take gets a name of its own. Either way the take's bytes reach the folder's disk once (a rename
+// over the file writes none).
+struct Continued {
+    const char* name;
+    bool changedMeanwhile;
+};
+
+class TakeContinuedOnFat : public TakeOnARoad, public ::testing::WithParamInterface<Continued> {
+protected:
+    const Road& road() const override
+    {
+        static const Road continued { true, true, Capture::Intact, Stored::Wav };
+        return continued;
+    }
+};
+
+TEST_P(TakeContinuedOnFat, ReplacesItsSoundOrTakesANameOfItsOwnWrittenOnce)
+{
+    FileStepFaults faults;
+    fileSteps = &faults;
+    freshPlace(0);
+    const testing_support::Bytes sound2s
+        = testing_support::pcmWav(22050, 1, testing_support::sineSamples(kTone, 22050, 2.0));
+    const fs::path message = voice / "message.wav";
+    testing_support::writeFileBytes(message, sound2s);
+    const fs::path working = testing_support::TestEnvironment::makeScratchDir("working") / "message.wav";
+    testing_support::writeFileBytes(working, sound2s);
+    AppProps::setPreferredAudioFormat(QStringLiteral("default"), tafWav);
+    SoundMgr& manager = SoundMgr::getInstance();
+    RecordingOptions* options = manager.getRecordingOptions();
+    ASSERT_NE(options, nullptr);
+    options->setRecMode(rmWav);
+    options->setInstantRecording(true);
+    const ISoundTrackPtr sound = manager.getTrackFactory()->newSoundTrackForRecording(
+        TGlob {}, FileInfo::create(QString::fromStdString(message.string())), nullptr);
+    sound->setOriginal(FileInfo::create(QString::fromStdString(working.string())));
+    manager.doRecord(sound, true);
+    ASSERT_TRUE(testing_support::processEventsUntil(
+        [&] { return manager.State() == SoundMgrRecording::instance(); }));
+    fake()->setTakeSeconds(kTakeSeconds);
+    if (GetParam().changedMeanwhile) {
+        testing_support::writeFileBytes(message, olderCopy());
+        othersFiles.push_back(message);
+    }
+    faults.arm();
+    manager.stop();
+    ASSERT_TRUE(testing_support::processEventsUntil(
+        [&] { return manager.State() == SoundMgrIdle::instance(); }, 30000));
+    ASSERT_TRUE(testing_support::processPostedEvents());
+    faults.disarm();
+    SoundMgr::freeInstance();
+    SoundTrackFactory::freeFactories();
+
+    std::vector<fs::path> seen, hidden;
+    listVoice(seen, hidden);
+    EXPECT_TRUE(hidden.empty()) << "hidden in the voice folder: " << hidden.front();
+    ASSERT_EQ(seen.size(), 1u) << "the continued sound, once";
+    if (GetParam().changedMeanwhile) {
+        EXPECT_NE(seen.front(), message) << "the file another program changed was replaced";
+    } else {
+        EXPECT_EQ(seen.front(), message) << "the sound was not replaced";
+    }
+    // The fake component writes the take's second over the working copy it records on.
+    EXPECT_TRUE(isWholeTake(seen.front())) << seen.front() << ": " << hear(seen.front()).seconds << " s";
+    EXPECT_EQ(faults.bytesWrittenUnder(voice.string()), fs::file_size(seen.front()))
+        << "the take's bytes written to the voice folder's disk more than once";
+    EXPECT_TRUE(records().empty()) << "the stored take is still in its record " << records().front();
+    for (const fs::path& file : othersFiles)
+        EXPECT_EQ(testing_support::readFileBytes(file), olderCopy()) << file << " was touched";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sounds, TakeContinuedOnFat,
+    ::testing::Values(Continued { "AsItWas", false }, Continued { "ChangedMeanwhile", true }),
+    [](const ::testing::TestParamInfo<Continued>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Roads, TakeFaultTable, ::testing::ValuesIn(allRows()), paramName);
 INSTANTIATE_TEST_SUITE_P(Roads, TakeNamedMeanwhile, ::testing::ValuesIn(kRoads),

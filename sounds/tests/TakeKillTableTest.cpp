@@ -1,4 +1,4 @@
-#include "sounds/tests/RealTakeFixture.h"
+#include "sounds/tests/TakeSurvivalFixture.h"
 
 #include "common/AppProps.h"
 #include "sounds/takes/TakeJournal.h"
@@ -8,6 +8,7 @@
 #include <QProcess>
 
 #include <map>
+#include <optional>
 #include <sys/stat.h>
 #include <vector>
 
@@ -31,6 +32,11 @@ struct KillRoad {
     const char* format;
     bool twoFileSystems;
     bool fatLike;
+    // The journal's disk fills once the take recorded a second, just before Stop: the take's file
+    // in its record takes no tags any more, and they are written into it once it has its name.
+    bool fullJournal = false;
+    // Typed while the take runs.
+    const char* title = nullptr;
 };
 
 // The road's dimensions spread so that each of their values is met; the fake's table meets every
@@ -40,6 +46,8 @@ const KillRoad kKillRoads[] = {
     { "TwoFsFatMp3", rmWav, "mp3", true, true },
     { "OneFsFatWma", rmWav, "wma", false, true },
     { "TwoFsOrdinaryWmaWriter", rmWma, "wma", true, false },
+    { "FullJournalTitledWmaWriter", rmWma, "wma", false, false, true, "Call the plumber" },
+    { "FullJournalTitledFatWmaWriter", rmWma, "wma", false, true, true, "Water the plants" },
 };
 
 // Roads whose kill rows show a fault being mended elsewhere right now, kept out of the table until
@@ -62,11 +70,19 @@ protected:
             fs::create_directories(other);
             root = other;
         }
+        if (GetParam().fullJournal) {
+            QDir(TakeJournal::takesFolder()).removeRecursively();
+            // Room for a take at Record (a WMA take writes one file).
+            journal.emplace(TakeJournal::takesFolder().toStdString(), 320 * 1024);
+            if (!journal->mounted())
+                GTEST_SKIP() << "no small file system can be mounted here: " << journal->why();
+        }
     }
     void TearDown() override
     {
         if (!other.empty())
             fs::remove_all(other);
+        journal.reset();
         SoundMgrEndToEnd::TearDown();
     }
 
@@ -88,9 +104,12 @@ protected:
         env.insert(QStringLiteral("TELLORA_TAKE_CHILD_KILL_AT"), QString::fromLatin1(killAt));
         env.insert(QStringLiteral("TELLORA_TAKE_CHILD_FAT"), GetParam().fatLike ? "1" : "0");
         child.setProcessEnvironment(env);
-        child.start(kTakeChild,
-            { QString::fromStdString(voice.string()), GetParam().mode == rmWav ? "wav" : "wma",
-                QString::fromLatin1(GetParam().format), QString::fromStdString(stop.string()) });
+        QStringList arguments { QString::fromStdString(voice.string()),
+            GetParam().mode == rmWav ? "wav" : "wma", QString::fromLatin1(GetParam().format),
+            QString::fromStdString(stop.string()) };
+        if (GetParam().title)
+            arguments << QStringLiteral("title:") + QString::fromUtf8(GetParam().title);
+        child.start(kTakeChild, arguments);
         QStringList lines;
         bool stopping = false;
         const bool ended = processEventsUntil(
@@ -100,6 +119,9 @@ protected:
                     lines << QString::fromUtf8(child.readLine()).trimmed();
                     if (!stopping && lines.back().startsWith(QLatin1String("recording "))) {
                         stopping = true;
+                        if (journal) {
+                            EXPECT_TRUE(take_survival::fillLeaving(journal->folder(), 0));
+                        }
                         testing_support::writeFileBytes(stop, {});
                     }
                 }
@@ -116,6 +138,7 @@ protected:
 
     fs::path root;
     fs::path other;
+    std::optional<testing_support::SmallTmpfs> journal;
     fs::path voice;
     testing_support::Bytes other_;
 };
@@ -140,6 +163,9 @@ TEST_P(TakeKillTable, ATakeKilledAfterEveryStepOfItsEndIsInItsFolderOnce)
         SCOPED_TRACE(std::string(GetParam().name) + ", killed after step " + std::to_string(n) + " ("
             + calls[n].toStdString() + ") of " + std::to_string(steps));
         runChild("step:" + QByteArray::number(n), n + 1);
+        // The next start finds room in the journal again.
+        if (journal)
+            fs::remove(journal->folder() / "filler");
         UnfinishedTakes::recover();
         std::vector<fs::path> seen, hidden;
         for (const auto& entry : fs::directory_iterator(voice)) {

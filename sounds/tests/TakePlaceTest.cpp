@@ -12,6 +12,7 @@
 #include "sounds/takes/TakeRecord.h"
 #include "sounds/takes/UnfinishedTakes.h"
 #include "sounds/tests/TakeRecordFixtures.h"
+#include "testing/FileStepFaults.h"
 #include "testing/RiffBuilder.h"
 #include "testing/SmallTmpfs.h"
 
@@ -395,3 +396,77 @@ TEST_F(TakePlace, AContinuedTakeCopiesItsSoundOffTheWindowsThread)
 }
 
 } // namespace
+
+namespace {
+
+// The warnings the take logs that its note stays as it was, counted while it is installed.
+class NoteWarnings {
+public:
+    NoteWarnings() { sPrevious = fPrevious = qInstallMessageHandler(&NoteWarnings::heard); }
+    ~NoteWarnings() { qInstallMessageHandler(fPrevious); }
+    NoteWarnings(const NoteWarnings&) = delete;
+    NoteWarnings& operator=(const NoteWarnings&) = delete;
+    static int count() { return sCount; }
+
+private:
+    static void heard(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (type == QtWarningMsg && text.contains(QLatin1String("note of the take")))
+            ++sCount;
+        if (sPrevious)
+            sPrevious(type, context, text);
+    }
+    static inline int sCount = 0;
+    static inline QtMessageHandler sPrevious = nullptr;
+    QtMessageHandler fPrevious = nullptr;
+};
+
+} // namespace
+
+// A title typed while the take's note cannot be written (its record's folder refuses new files, as
+// a full or read-only journal does) is tried once: the log says once that the note stays as it was,
+// however often the window asks for the take's position, and nothing is tried again until
+// something changed. A title typed once the note can be written again is in the note, and the
+// take is stored under it.
+TEST_F(TakePlace, ATitleTheNoteCannotTakeIsTriedAgainOnlyWhenSomethingChanged)
+{
+    QDir(TakeJournal::takesFolder()).removeRecursively();
+    ASSERT_NO_FATAL_FAILURE(record(rmWav));
+    ASSERT_TRUE(takeIsInARecord());
+    const QString record = QString::fromStdString(records().front().string());
+    SoundMgr& manager = SoundMgr::getInstance();
+    const ISoundTrackPtr sound = manager.Sound();
+    ASSERT_NE(sound, nullptr);
+    // The take holds its file before the journal turns it down.
+    for (int pass = 0; pass < 3; ++pass)
+        manager.getPosition();
+    const int before = NoteWarnings::count();
+    NoteWarnings warnings;
+    {
+        testing_support::FileStepFaults refused;
+        refused.refuseUnder(record.toStdString());
+        struct Typed {
+            const char* title;
+            int told;
+        };
+        for (const Typed typed : { Typed { "Call the plumber", 1 }, Typed { "Call the plumber now", 1 } }) {
+            SCOPED_TRACE(typed.title);
+            sound->setTitle(QString::fromLatin1(typed.title));
+            for (int pass = 0; pass < 50; ++pass) {
+                manager.getPosition();
+                QCoreApplication::processEvents();
+            }
+            EXPECT_EQ(NoteWarnings::count() - before, typed.told) << "told once, not at every pass";
+            const std::optional<TakeNote> note = TakeRecord::peekNote(record);
+            ASSERT_TRUE(note.has_value());
+            EXPECT_NE(note->title, QString::fromLatin1(typed.title)) << "the note stays as it was";
+        }
+    }
+    sound->setTitle(QStringLiteral("Water the plants"));
+    manager.getPosition();
+    const std::optional<TakeNote> note = TakeRecord::peekNote(record);
+    ASSERT_TRUE(note.has_value());
+    EXPECT_EQ(note->title, QStringLiteral("Water the plants"));
+    EXPECT_EQ(NoteWarnings::count() - before, 1);
+    EXPECT_EQ(stop(), std::vector<std::string> { "Water the plants.wav" });
+}

@@ -1,18 +1,27 @@
 // A program of the suite starting over the take journal, for the tests of the recovery: recovers
 // what the journal holds as every program does at its start (UnfinishedTakes), then removes the
 // working files nobody writes any more from the voice-message folder, and says what it did.
-//   take_recoverer <voice-message folder> [--go <file>] [--kill-at <step>]
+//   take_recoverer <voice-message folder> [--go <file>] [--kill-at <step>] [--kill-after-step <n>]
+//                  [--count-steps] [--fat]
 // Prints "recovered <file>", "damaged <file>", "left <why>" and "stuck <why>", a line each, the
 // message the user would read ("text <line>" a line), and "told <n>" with its number of lines. With --go it
 // first waits until that file exists, so that programs started one after the other begin at the same moment.
 // With
 // --kill-at (sound-written, note-updated, published, reservation-removed) it kills itself with
-// SIGKILL at that step of its first recovery, as a power loss would end it.
+// SIGKILL at that step of its first recovery, as a power loss would end it; with name-made, once a
+// take's name was made empty on a file system without links, before it is filled. With
+// --kill-after-step it kills itself right after the n-th file-system step (from 0) of its
+// recovery, and with --count-steps it prints "steps <n>", the number of those steps, and "written
+// <n>", the bytes they wrote into files of the voice folder. With --fat
+// the voice folder's file system looks like FAT: no hard links, no rename that refuses a name, no
+// marks, no birth times.
 #include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
+#include "platform/files/NamingSteps.h"
 #include "sounds/takes/TakeLeftovers.h"
 #include "sounds/takes/TakeRecovery.h"
 #include "sounds/takes/UnfinishedTakes.h"
+#include "testing/FileStepFaults.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -35,6 +44,12 @@ void killAtStep(TakeRecovery::Step step)
         ::kill(::getpid(), SIGKILL);
 }
 
+void killWhenNameMade(platform::files::NamingStep step)
+{
+    if (step == platform::files::NamingStep::NameMade)
+        ::kill(::getpid(), SIGKILL);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -43,16 +58,35 @@ int main(int argc, char* argv[])
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     if (args.isEmpty()) {
-        std::fprintf(stderr, "usage: take_recoverer <voice folder> [--go <file>] [--kill-at <step>]\n");
+        std::fprintf(stderr,
+            "usage: take_recoverer <voice folder> [--go <file>] [--kill-at <step>] [--kill-after-step <n>] "
+            "[--count-steps] [--fat]\n");
         return 2;
     }
     const QString voice = args.takeFirst();
     QString go;
-    while (args.size() >= 2) {
+    bool fat = false;
+    bool countSteps = false;
+    int killAfterStep = -1;
+    while (!args.isEmpty()) {
         const QString option = args.takeFirst();
+        if (option == u"--fat") {
+            fat = true;
+            continue;
+        }
+        if (option == u"--count-steps") {
+            countSteps = true;
+            continue;
+        }
+        if (args.isEmpty())
+            return 2;
         const QString value = args.takeFirst();
         if (option == u"--go") {
             go = value;
+        } else if (option == u"--kill-after-step") {
+            killAfterStep = value.toInt();
+        } else if (option == u"--kill-at" && value == u"name-made") {
+            platform::files::setNamingObserver(killWhenNameMade);
         } else if (option == u"--kill-at") {
             const std::pair<const char*, TakeRecovery::Step> steps[] = {
                 { "sound-written", TakeRecovery::Step::SoundWritten },
@@ -75,7 +109,19 @@ int main(int argc, char* argv[])
     while (!go.isEmpty() && !QFileInfo::exists(go))
         QThread::usleep(200);
 
+    testing_support::FileStepFaults fileSteps;
+    if (fat)
+        fileSteps.fatLikeUnder(QFileInfo(voice).canonicalFilePath().toStdString());
+    if (countSteps || killAfterStep >= 0)
+        fileSteps.arm(killAfterStep, testing_support::FileStepFaults::kKill);
     const UnfinishedTakes::Result result = UnfinishedTakes::recover();
+    fileSteps.disarm();
+    if (countSteps) {
+        std::printf("steps %d\n", static_cast<int>(fileSteps.steps().size()));
+        std::printf("written %llu\n",
+            static_cast<unsigned long long>(
+                fileSteps.bytesWrittenUnder(QFileInfo(voice).canonicalFilePath().toStdString())));
+    }
     TakeLeftovers::removeAbandoned(voice);
     for (const QString& file : result.recovered)
         std::printf("recovered %s\n", qPrintable(file));

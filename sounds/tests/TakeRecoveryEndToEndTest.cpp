@@ -4,6 +4,7 @@
 #include "platform/files/InProgressFile.h"
 #include "sounds/takes/TakeJournal.h"
 #include "sounds/tests/TakeRecordFixtures.h"
+#include "testing/FatStick.h"
 #include "testing/KilledChild.h"
 #include "testing/NoBirthFolder.h"
 #include "testing/TestEnvironment.h"
@@ -81,6 +82,10 @@ struct ProgramRun {
     QStringList stuck;
     int toldLines = -1;
     QString told;
+    // The file-system steps of its recovery, and the bytes they wrote into the voice folder, when
+    // asked to count them.
+    int steps = -1;
+    long long written = -1;
 };
 
 QString q(const fs::path& path)
@@ -521,6 +526,10 @@ protected:
                     run.stuck << line.mid(6);
                 else if (line.startsWith(QLatin1String("told ")))
                     run.toldLines = line.mid(5).toInt();
+                else if (line.startsWith(QLatin1String("steps ")))
+                    run.steps = line.mid(6).toInt();
+                else if (line.startsWith(QLatin1String("written ")))
+                    run.written = line.mid(8).toLongLong();
                 else if (line.startsWith(QLatin1String("text ")))
                     run.told += line.mid(5) + u'\n';
             }
@@ -749,6 +758,56 @@ TEST_F(TakeRecoveryTest, AStartKilledAtAnyStepOfARecoveryLeavesTheTakeForTheNext
                 expectNothingElseChanged();
             }
         }
+}
+
+// A start killed right after each file-system step of putting a take in where the voice folder
+// keeps no links nor marks (FAT-like), as a power loss ends it, and on a real FAT stick once the
+// take's name was made and before it was filled: the take is written whole in its record and
+// filled into its name from there (the folder's disk takes its bytes once), so the next start
+// finds it whole in its name, finishes the name, or puts it in; the take is in the folder once,
+// whole, nothing of it hidden, no record left.
+TEST_F(TakeRecoveryTest, AStartKilledAtAnyStepOnAFolderWithoutLinksLeavesTheTakeInItOnce)
+{
+    const auto freshRecord = [&] {
+        RecordSpec r { runningNote("message.wav") };
+        r.files["message.wav"] = killedCapture(1.2);
+        makeRecord(places.journal, r, "20261201-131313-77-a");
+    };
+    const auto expectTheTakeOnce = [&](const std::vector<std::string>& others) {
+        std::vector<std::string> wanted = others;
+        wanted.push_back("message (recovered).wav");
+        std::sort(wanted.begin(), wanted.end());
+        EXPECT_EQ(namesInVoice(), wanted) << "the take once, nothing hidden";
+        EXPECT_NEAR(secondsOf(places.voice / "message (recovered).wav"), 1.2, 0.001);
+        expectNothingElseChanged();
+    };
+    freshRecord();
+    const ProgramRun counted = start(1, { QStringLiteral("--fat"), QStringLiteral("--count-steps") }).front();
+    ASSERT_GT(counted.steps, 0);
+    expectTheTakeOnce({ "link" });
+    EXPECT_EQ(
+        counted.written, static_cast<long long>(fs::file_size(places.voice / "message (recovered).wav")))
+        << "the take's bytes written to the voice folder's disk more than once";
+    for (int n = 0; n < counted.steps; ++n) {
+        SCOPED_TRACE("killed after step " + std::to_string(n) + " of " + std::to_string(counted.steps));
+        SetUp();
+        freshRecord();
+        start(1, { QStringLiteral("--fat"), QStringLiteral("--kill-after-step"), QString::number(n) }, true);
+        start(1, { QStringLiteral("--fat") });
+        expectTheTakeOnce({ "link" });
+    }
+
+    SCOPED_TRACE("on a FAT stick, killed once the name was made");
+    SetUp();
+    testing_support::FatStick stick(testing_support::TestEnvironment::makeScratchDir("stick") / "voice");
+    ASSERT_TRUE(stick.mounted()) << stick.why();
+    places.voice = stick.folder();
+    AppProps::setMurmexNotesDirectory(DirectoryInfo::create(q(places.voice)));
+    freshRecord();
+    start(1, { QStringLiteral("--kill-at"), QStringLiteral("name-made") }, true);
+    ASSERT_TRUE(fs::exists(places.voice / "message (recovered).wav")) << "killed before the name was made";
+    start(1);
+    expectTheTakeOnce({});
 }
 
 // Folders the journal did not make, reached through a link where one of its folders should be

@@ -96,6 +96,13 @@ TEST_F(TakeSurvival, ATakeWhoseFileSystemFillsWhileItRecordsEndsWithWhatItHolds)
         { "WMA mode", rmWma, tafWma, ".wma", 0, false },
         { "WAV mode, the voice-message folder full too", rmWav, tafWav, ".wav", 64 * 1024, true },
         { "WMA mode, the voice-message folder full too", rmWma, tafWma, ".wma", 0, true },
+        { "WAV mode, titled, the voice-message folder full too", rmWav, tafWav, ".wav", 64 * 1024, true,
+            "Feed the cat" },
+        // Its conversion finds no room beside its name either: it is kept as the PCM it recorded.
+        { "WAV mode stored as MP3, titled, the voice-message folder full too", rmWav, tafMp3, ".wav",
+            64 * 1024, true, "Feed the cat" },
+        { "WMA mode, titled, the voice-message folder full too", rmWma, tafWma, ".wma", 0, true,
+            "Feed the cat" },
         { "WMA mode, its file removed before the fill", rmWma, tafWma, ".wma", 0, false, nullptr,
             Case::Removed },
         { "WMA mode, titled, its file removed before the fill", rmWma, tafWma, ".wma", 0, false,
@@ -215,8 +222,11 @@ TEST_F(TakeSurvival, ATakeWhoseFileSystemFillsWhileItRecordsEndsWithWhatItHolds)
         }
         EXPECT_TRUE(kept->Name().endsWith(QLatin1String(c.extension))) << kept->Name().toStdString();
         const Probe read = probe(kept);
+        // A WAV of the suite's carries its title in its bext description, which ffprobe shows as
+        // the comment.
         if (c.title)
-            EXPECT_EQ(read.title, c.title) << "the title in the file's tag";
+            EXPECT_EQ(kept->Name().endsWith(QLatin1String(".wav")) ? read.comment : read.title, c.title)
+                << "the title in the file's tag";
         const double seconds = read.seconds;
         EXPECT_GE(seconds, kBeforeTheFill - 0.2) << "what was recorded before the fill";
         // All it held when it ended: nothing the writer had not yet flushed is dropped.
