@@ -274,6 +274,9 @@ void TFoZavBrowser::placeForMode(QWidget* owner, TZavBrowserMode mode)
     setGeometry(tellora::placeForMode(
         owner->frameGeometry(), geometry(), fBrowserMode, mode, monitors(), expectedFrame(this)));
     fBrowserMode = mode;
+    // On the sign-in page the user's Allow leaves the page: no frame inside it (an advert of anybody
+    // else's) is left to end that Allow by a navigation of its own.
+    Browser->setFramesGoWhenPageLeaves(mode == zbFacebook);
 }
 
 void TFoZavBrowser::showHelpPage(QWidget* owner, const QString& shortName, bool conditional)

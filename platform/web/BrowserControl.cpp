@@ -145,6 +145,13 @@ void BrowserControl::setRequestCheck(RequestCheck check)
     fHooks->request = std::move(check);
 }
 
+void BrowserControl::setFramesGoWhenPageLeaves(bool on)
+{
+    fFramesGoWhenPageLeaves = on;
+    if (fEngine)
+        fEngine->setFramesGoWhenPageLeaves(on);
+}
+
 void BrowserControl::setEngineModule(const QString& path)
 {
     engineModuleOverride() = path;
@@ -158,6 +165,7 @@ BrowserEngine* BrowserControl::engine()
     if (!create)
         return nullptr;
     fEngine.reset(create(this, &fHooks->engine));
+    fEngine->setFramesGoWhenPageLeaves(fFramesGoWhenPageLeaves);
     fLayout->addWidget(fEngine->widget());
     return fEngine.get();
 }

@@ -80,6 +80,14 @@ public:
     // check do.
     void setRequestCheck(RequestCheck check);
 
+    // When on, every frame inside the page goes the moment the page itself begins to leave it (the
+    // user's link or form, the page's script), before its request leaves: no frame is left to
+    // navigate the whole page while the page's own navigation waits for its server, which would
+    // end it (and a form's request cannot be sent again; see the class comment). A frame of
+    // another origin that navigates the page does not make the frames go, nor does a move within
+    // the document or a download. Takes effect from the next page on; off by default.
+    void setFramesGoWhenPageLeaves(bool on);
+
     // Called from inside the navigation or the request check (a check that turns an address into a
     // page of its own), or after a refusal before the refused navigation has ended, the load starts
     // once the refused navigation has ended, or after kRefusalWait: started before, the engine may
@@ -130,6 +138,7 @@ private:
     std::unique_ptr<Hooks> fHooks;
     QVBoxLayout* fLayout = nullptr;
     std::unique_ptr<BrowserEngine> fEngine;
+    bool fFramesGoWhenPageLeaves = false;
     // A navigation the check refused ends in the engine with a failed load. A load asked for
     // inside the check starts after that end.
     static constexpr int kRefusalWait = 2000;

@@ -54,6 +54,9 @@ public:
     // is reported ended before the page's word that it stopped loading, and a load started in
     // between is ended by that word. Not called once a load is started or the engine goes.
     virtual void afterReports(std::function<void()> done) = 0;
+    // Whether the frames inside the page go once the page itself begins to leave (see
+    // BrowserControl::setFramesGoWhenPageLeaves); from the next document on.
+    virtual void setFramesGoWhenPageLeaves(bool on) = 0;
 };
 
 // The module's one entry point: an engine whose view is a child of parent; hooks must outlive it.

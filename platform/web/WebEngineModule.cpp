@@ -7,6 +7,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
@@ -18,6 +19,64 @@
 namespace platform::web {
 
 namespace {
+
+// The page's script that takes every frame out of the page once the page itself begins to leave
+// it, so that none is left to navigate the whole page while the page's own navigation is under
+// way: the engine would end that navigation for the frame's (a form's request cannot be sent
+// again), and a frame's navigation started while a form is on its way to be sent drops the form.
+// So the frames go when a form of the page is sent (the user's or the page's script, aimed at the
+// page itself and held back by no script of the page) and when a navigation of the page begins
+// from its own documents (a link, their script: the engine tells the page's navigate event of
+// those, never of one a frame of another origin starts). A move within the document, a download
+// and a form aimed at a frame or another window leave the frames as they are. Frames in a closed
+// shadow tree of the page's own cannot be reached. It runs with the page's scripts, before them,
+// to see the page's script send a form.
+constexpr char kFramesGoWhenPageLeaves[] = R"(
+(function() {
+    const submit = HTMLFormElement.prototype.submit;
+    function framesIn(root, found) {
+        for (const element of root.querySelectorAll('*')) {
+            if (element.matches('iframe, frame, object, embed'))
+                found.push(element);
+            if (element.shadowRoot)
+                framesIn(element.shadowRoot, found);
+        }
+        return found;
+    }
+    function removeFrames() {
+        for (const frame of framesIn(document, []))
+            frame.remove();
+    }
+    function leavesPage(form, submitter) {
+        const method = submitter && submitter.hasAttribute('formmethod') ? submitter.formMethod : form.method;
+        if (method === 'dialog')
+            return false;
+        let target = submitter && submitter.hasAttribute('formtarget') ? submitter.formTarget : form.target;
+        if (!target) {
+            const base = document.querySelector('base[target]');
+            target = base ? base.target : '';
+        }
+        return /^(_self|_top|_parent)?$/i.test(target.trim());
+    }
+    addEventListener('submit', function(event) {
+        if (event.isTrusted && !event.defaultPrevented && leavesPage(event.target, event.submitter))
+            removeFrames();
+    });
+    HTMLFormElement.prototype.submit = function() {
+        if (this.isConnected && leavesPage(this, null))
+            removeFrames();
+        return submit.call(this);
+    };
+    if (typeof navigation === 'undefined')
+        return;
+    navigation.addEventListener('navigate', function(event) {
+        if ((event.destination && event.destination.sameDocument) || typeof event.downloadRequest === 'string')
+            return;
+        removeFrames();
+    });
+})();
+)";
+constexpr char kFramesGoScriptName[] = "frames-go-when-page-leaves";
 
 // The page that asks its control before each navigation and, through its watch of the main
 // frame's navigations (NavigationWatch), before each request of the main frame leaves. A request
@@ -50,6 +109,27 @@ public:
     }
 
     NavigationWatch& watch() { return fWatch; }
+    // Whether the frames of the main frame's documents go once the document begins to leave; from
+    // the next document on.
+    void setFramesGoWhenPageLeaves(bool on)
+    {
+        const QString name = QLatin1String(kFramesGoScriptName);
+        const bool installed = !scripts().find(name).isEmpty();
+        if (on == installed)
+            return;
+        if (!on) {
+            for (const QWebEngineScript& script : scripts().find(name))
+                scripts().remove(script);
+            return;
+        }
+        QWebEngineScript script;
+        script.setName(name);
+        script.setSourceCode(QLatin1String(kFramesGoWhenPageLeaves));
+        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        script.setWorldId(QWebEngineScript::MainWorld);
+        script.setRunsOnSubFrames(false);
+        scripts().insert(script);
+    }
     // The program loads a page of its own: nothing of the page's own navigations goes on, nor
     // anything that waits for the page's reports.
     void programLoad()
@@ -187,6 +267,7 @@ public:
     void setZoomFactor(double factor) override { fPage->setZoomFactor(factor); }
     double zoomFactor() const override { return fPage->zoomFactor(); }
     void afterReports(std::function<void()> done) override { fPage->afterReports(std::move(done)); }
+    void setFramesGoWhenPageLeaves(bool on) override { fPage->setFramesGoWhenPageLeaves(on); }
     void runScript(const QString& script, std::function<void(const QVariant&)> done) override
     {
         if (done)

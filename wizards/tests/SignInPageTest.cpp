@@ -117,6 +117,25 @@ protected:
         EXPECT_EQ(shown(), stays.toStdString()) << "the page the user was on stays";
     }
 
+    // Once the user's Allow has ended the try: the window signed in once and shows the end of the
+    // sign-in, which the service was asked for once, by the service's page or the program, never
+    // by a frame of anybody else's.
+    void expectSignedInOnce()
+    {
+        ASSERT_TRUE(processEventsUntil([this] { return signIns > 0; }, 30000))
+            << "the user's own Allow was lost";
+        ASSERT_TRUE(testing_support::processPostedEvents());
+        EXPECT_EQ(signIns, 1);
+        EXPECT_EQ(browser().title(), QStringLiteral("Signed in"));
+        EXPECT_EQ(authorizations(), authorizedBefore + 1)
+            << "the service asked once for the end of the sign-in";
+        const QList<testing_support::HttpRequest> asked
+            = service.requests(QStringLiteral("/facebook/authorize.php")).mid(authorizedBefore);
+        for (const testing_support::HttpRequest& request : asked)
+            EXPECT_FALSE(request.header("Referer").startsWith(foreign.url("").toEncoded()))
+                << request.target.toStdString() << " from " << request.header("Referer").toStdString();
+    }
+
     testing_support::LoopbackHttpServer service;
     testing_support::LoopbackHttpServer foreign;
     QWidget owner;
@@ -264,9 +283,10 @@ TEST_F(SignInPageTest, AFramesFormAimedAtThePageLeavesTheSignInPageShown)
 }
 
 // The user allows on the service's page, and while the service has yet to answer the request that
-// ends the sign-in, a frame of anybody else's inside the page navigates the whole page there too,
-// in one of its ways. The order is the service's: it holds its answer until the frame has tried.
-// The frame's navigation goes nowhere, and the user's own Allow still signs in, once.
+// ends the sign-in, a frame of anybody else's inside the page would navigate the whole page there
+// too, in one of its ways. The order is the service's: it holds its answer until the frame has been
+// told to try. The frame went with the page's leaving, so its try goes nowhere: the service is
+// asked once, and the user's own Allow signs in, once.
 TEST_F(SignInPageTest, TheUsersOwnAllowOutlastsAFramesNavigationOfThePage)
 {
     const QString end = signedIn();
@@ -308,24 +328,88 @@ TEST_F(SignInPageTest, TheUsersOwnAllowOutlastsAFramesNavigationOfThePage)
         service.holdAnswers(authorize);
         ASSERT_TRUE(testing_support::clickPageElement(
             browser(), "allow", [&] { return authorizations() > authorizedBefore; }));
-        // The user's request is with the service; the frame navigates the page while it waits. The
-        // user's navigation goes on: its request is made again once the frame's has gone nowhere.
-        browser().runScript(QStringLiteral("frames[0].postMessage('%1', '*')").arg(end));
-        EXPECT_TRUE(processEventsUntil([&] { return authorizations() > authorizedBefore + 1; }, 30000))
-            << "the user's own navigation was never made again";
+        // The user's request is with the service, and the page still shows: the frame is told to
+        // navigate the page while the request waits, should it still be there.
+        EXPECT_EQ(testing_support::evaluateInPage(browser(), "frames.length"), QVariant(0))
+            << "a frame outlived the user's Allow";
+        if (&c == cases)
+            testing_support::saveGrab(*window, QStringLiteral("SignInPage-allow-under-way-frames-gone"));
+        browser().runScript(
+            QStringLiteral("for (var i = 0; i < frames.length; ++i) frames[i].postMessage('%1', '*');")
+                .arg(end));
         service.releaseAnswers(authorize);
-        ASSERT_TRUE(processEventsUntil([&] { return signIns > 0; }, 30000))
-            << "the user's own Allow was lost";
-        ASSERT_TRUE(testing_support::processPostedEvents());
-        EXPECT_EQ(signIns, 1);
-        EXPECT_EQ(browser().title(), QStringLiteral("Signed in"));
-        // The frame's request never reached the service: every one came from the service's page or
-        // the program.
-        for (const testing_support::HttpRequest& request : service.requests(authorize).mid(authorizedBefore))
-            EXPECT_FALSE(request.header("Referer").startsWith(foreign.url("").toEncoded()))
-                << request.target.toStdString() << " from " << request.header("Referer").toStdString();
+        expectSignedInOnce();
     }
     testing_support::saveGrab(*window, QStringLiteral("SignInPage-users-allow-kept"));
+}
+
+// The user allows on the service's page while a frame of anybody else's inside it navigates the
+// whole page to the end of the sign-in: once, at a time of its own after the user's click (the
+// page tells it of the click), or over and over from the start. Whenever the frame tries, the
+// user's Allow counts once: the service receives its form once and is asked for the end of the
+// sign-in once, and the window signs in once.
+TEST_F(SignInPageTest, TheUsersAllowCountsOnceWhateverAFrameDoesAfterIt)
+{
+    const QString end = signedIn();
+    service.serve("/facebook/allow.php", HttpAnswer::redirect(302, end.toUtf8()));
+    const QString fields = "<input type=\"hidden\" name=\"user\" value=\"someone\">";
+    // The Allow button of the service's form, or a button of the page whose script sends the form.
+    const QString allowForm = "<form method=\"post\" action=\"/facebook/allow.php\">" + fields
+        + "<button id=\"allow\">Allow</button></form>";
+    const QString allowByScript = "<form id=\"f\" method=\"post\" action=\"/facebook/allow.php\">" + fields
+        + "</form><button id=\"allow\" type=\"button\""
+          " onclick=\"document.getElementById('f').submit()\">Allow</button>";
+    struct Case {
+        const char* name;
+        QString allow;
+        // How many milliseconds after the user's click the frame navigates the page, once; -1: it
+        // does so every 20 ms from the time it is shown, -2: over and over, each try as soon as the
+        // one before has been made.
+        int after;
+    };
+    const Case cases[] = {
+        { "right-after-the-click", allowForm, 0 },
+        { "5-ms-after-the-click", allowForm, 5 },
+        { "30-ms-after-the-click", allowForm, 30 },
+        { "every-20-ms", allowForm, -1 },
+        { "over-and-over", allowForm, -2 },
+        { "5-ms-after-the-pages-script-sends-the-form", allowByScript, 5 },
+        { "30-ms-after-the-pages-script-sends-the-form", allowByScript, 30 },
+        { "every-20-ms-while-the-pages-script-sends-the-form", allowByScript, -1 },
+        { "over-and-over-while-the-pages-script-sends-the-form", allowByScript, -2 },
+    };
+    const QString allowPath = QStringLiteral("/facebook/allow.php");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QLatin1String(c.name);
+        const QString ad = QStringLiteral("/ad-%1").arg(name);
+        const QString tries = "function tryTop() { top.location.href = '" + end + "'; }";
+        const QString when = c.after == -1 ? QStringLiteral("setInterval(tryTop, 20);")
+            : c.after == -2
+            ? QStringLiteral("(function again() { tryTop(); setTimeout(again, 0); })();")
+            : QStringLiteral("addEventListener('message', function(e) { setTimeout(tryTop, e.data); });");
+        const QString ready = servePage(foreign, ad, "Advert", "advert<script>" + tries + when + "</script>");
+        // The page tells the frame of the user's click before the click's own work is done.
+        const QString tellsTheFrame = c.after < 0
+            ? QString()
+            : QStringLiteral("<script>document.getElementById('allow')"
+                             ".addEventListener('click', function() {"
+                             " frames[0].postMessage(%1, '*'); });</script>")
+                  .arg(c.after);
+        showServicePage(QStringLiteral("/facebook/sign-in-%1").arg(name), QStringLiteral("Sign in"),
+            "Allow Tellora to post for you?<iframe src=\"" + foreign.url(ad).toString() + "\"></iframe>"
+                + c.allow + tellsTheFrame);
+        ASSERT_TRUE(processEventsUntil([&] { return foreign.requestCount(ready) > 0; }, 30000));
+        beginTry();
+        ASSERT_TRUE(
+            testing_support::clickPageElement(browser(), "allow", [&] { return allows() > allowedBefore; }))
+            << "the Allow never reached the service; shown " << shown() << ", frames "
+            << testing_support::evaluateInPage(browser(), "frames.length").toInt();
+        expectSignedInOnce();
+        EXPECT_EQ(allows(), allowedBefore + 1) << "the user's Allow sent once";
+        EXPECT_EQ(service.requests(allowPath).value(allowedBefore).method, QByteArray("POST"));
+    }
+    testing_support::saveGrab(*window, QStringLiteral("SignInPage-users-allow-counts-once"));
 }
 
 } // namespace

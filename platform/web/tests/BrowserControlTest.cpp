@@ -1,6 +1,7 @@
 #include "platform/web/BrowserControl.h"
 #include "testing/EventLoopWait.h"
 #include "testing/LoopbackHttpServer.h"
+#include "testing/PageClicks.h"
 #include "testing/Screenshots.h"
 #include "testing/WebEngineTesting.h"
 
@@ -388,6 +389,114 @@ TEST_F(BrowserControlTest, ANavigationHeldBackLeavesThePagesOwnNavigationGoingOn
     }
     EXPECT_EQ(server.requestCount("/stopped.html"), 0);
     testing_support::saveGrab(control, "BrowserControl-own-navigation-goes-on");
+}
+
+// Asked to, the control takes every frame out of the page the moment the page itself begins to
+// leave it (its link, its form, its script), before the page's request leaves: the server holds
+// its answer, and the page still shown holds no frame. A move within the document, a download, a
+// form the page's script keeps back or one aimed at a frame, and a frame of anybody else's that
+// navigates the whole page leave the frames where they are, as does any leaving when the control
+// was not asked.
+TEST_F(BrowserControlTest, FramesGoBeforeThePagesOwnRequestLeavesWhenAskedTo)
+{
+    testing_support::LoopbackHttpServer foreign;
+    QList<QUrl> asked;
+    control.setRequestCheck([&](const BrowserControl::Request& request) {
+        asked << request.url;
+        return !request.url.path().startsWith(QLatin1String("/stopped"));
+    });
+    server.serve(
+        "/next.html", HttpAnswer::page("<html><head><title>Next</title></head><body>next</body></html>"));
+    server.serve("/sent", HttpAnswer::redirect(303, server.url("/next.html").toEncoded()));
+    server.serve("/file.bin", HttpAnswer::sized("bytes"));
+    server.serve("/kept", HttpAnswer::page(""));
+    foreign.serve("/ready", HttpAnswer::page(""));
+    foreign.serve("/frame.html",
+        HttpAnswer::page("<html><body>frame<script>addEventListener('message', function(e) {"
+                         " eval(e.data); }); fetch('/ready');</script></body></html>"));
+    server.serve("/page.html",
+        HttpAnswer::page(
+            ("<html><head><title>Page</title></head><body>"
+             "<a id=\"link\" href=\"/next.html\">next</a>"
+             "<form id=\"f\" method=\"post\" action=\"/sent\"><input name=\"a\" value=\"b\">"
+             "<button id=\"send\">send</button></form>"
+             "<button id=\"sends\" onclick=\"document.getElementById('f').submit()\">sends</button>"
+             "<button id=\"moves\" onclick=\"location.href = '/next.html'\">moves</button>"
+             "<a id=\"part\" href=\"#part\">part</a>"
+             "<button id=\"pushes\" onclick=\"history.pushState(null, '', '/pushed')\">pushes</button>"
+             "<a id=\"download\" download href=\"/file.bin\">file</a>"
+             "<form method=\"post\" action=\"/sent\" onsubmit=\"fetch('/kept'); return false;\">"
+             "<button id=\"keeps\">keeps</button></form>"
+             "<form method=\"post\" action=\"/sent\" target=\"ad\"><button id=\"into\">into</button></form>"
+             "<iframe name=\"ad\" src=\""
+                + foreign.url("/frame.html").toString() + "\"></iframe></body></html>")
+                .toUtf8()));
+    struct Case {
+        const char* name;
+        // The page's element clicked, or empty for the frame's navigation of the whole page.
+        const char* clicked;
+        // The path whose request arrives (its answer held), or else the path the page then shows.
+        QString arrives;
+        QString shows;
+        // Where the page goes once the held request is answered (empty: it stays).
+        QString lands;
+        bool asked;
+        int framesLeft;
+    };
+    const Case cases[] = {
+        { "its-link", "link", "/next.html", "", "/next.html", true, 0 },
+        { "its-form", "send", "/sent", "", "/next.html", true, 0 },
+        { "its-script-sends-its-form", "sends", "/sent", "", "/next.html", true, 0 },
+        { "its-script-sets-its-address", "moves", "/next.html", "", "/next.html", true, 0 },
+        { "a-move-to-a-part-of-it", "part", "", "/page.html#part", "", true, 1 },
+        { "its-script-adds-a-history-entry", "pushes", "", "/pushed", "", true, 1 },
+        { "a-download", "download", "/file.bin", "", "", true, 1 },
+        { "its-form-its-script-keeps-back", "keeps", "/kept", "", "", true, 1 },
+        { "its-form-aimed-at-the-frame", "into", "/sent", "", "", true, 1 },
+        { "the-frame-navigates-the-whole-page", "", "", "", "", true, 1 },
+        { "its-link-when-not-asked", "link", "/next.html", "", "/next.html", false, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        control.setFramesGoWhenPageLeaves(c.asked);
+        const int ready = foreign.requestCount("/ready");
+        ASSERT_TRUE(load(server.url("/page.html")));
+        ASSERT_TRUE(processEventsUntil([&] { return foreign.requestCount("/ready") > ready; }, 20000));
+        ASSERT_EQ(testing_support::evaluateInPage(control, "frames.length").toInt(), 1);
+        const int before = c.arrives.isEmpty() ? 0 : server.requestCount(c.arrives);
+        if (!c.arrives.isEmpty())
+            server.holdAnswers(c.arrives);
+        asked.clear();
+        QSignalSpy loaded(&control, &BrowserControl::loadFinished);
+        if (*c.clicked)
+            follow(c.clicked);
+        else
+            control.runScript(QStringLiteral("frames[0].postMessage(\"top.location.href = '%1'\", '*')")
+                                  .arg(server.url("/stopped.html").toString()));
+        if (!c.arrives.isEmpty()) {
+            ASSERT_TRUE(processEventsUntil([&] { return server.requestCount(c.arrives) > before; }, 20000));
+        } else if (!c.shows.isEmpty()) {
+            ASSERT_TRUE(processEventsUntil(
+                [&] { return control.url().toString(QUrl::RemoveScheme | QUrl::RemoveAuthority) == c.shows; },
+                20000));
+        } else {
+            // The frame's navigation held back, and ended.
+            ASSERT_TRUE(processEventsUntil(
+                [&] { return asked.contains(server.url("/stopped.html")) && !loaded.isEmpty(); }, 20000));
+        }
+        EXPECT_EQ(testing_support::evaluateInPage(control, "frames.length").toInt(), c.framesLeft);
+        EXPECT_EQ(control.title(), QStringLiteral("Page")) << "the page still shown";
+        testing_support::saveGrab(
+            control, QStringLiteral("BrowserControl-frames-go-%1").arg(QLatin1String(c.name)));
+        if (c.arrives.isEmpty())
+            continue;
+        server.releaseAnswers(c.arrives);
+        // The page's own navigation ends where it leads before the next page is loaded.
+        if (!c.lands.isEmpty()) {
+            EXPECT_TRUE(landed(loaded, c.lands));
+        }
+    }
+    EXPECT_EQ(server.requestCount("/stopped.html"), 0);
 }
 
 TEST_F(BrowserControlTest, BackAndForwardFollowTheHistoryAndRefuseWhereThereIsNone)
