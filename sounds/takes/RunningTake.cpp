@@ -587,7 +587,9 @@ TakeOutcome RunningTake::finish(const ISoundTrackPtr& sound, const TakeOutcome::
     // The last folder tried whose disk had no room for the take.
     QString fullFolder;
     for (const QString& folder : folders) {
-        TakePublication::Destination to { folder, name, std::nullopt };
+        TakePublication::Destination to;
+        to.folder = folder;
+        to.name = name;
         if (sameName && folder == folders.front() && !asPcm)
             to.replaces = fReplaces;
         // Outside the voice folders (a photo's comment beside its photo) the file itself proves to

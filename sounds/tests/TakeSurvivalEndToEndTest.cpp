@@ -35,8 +35,9 @@ TEST_F(TakeSurvival, ANewTakeNeverReplacesAFileOfTheFolder)
         // Another program's file, ready to be put there in a moment.
         const fs::path theirs = testing_support::TestEnvironment::makeScratchDir("theirs")
             / (c.meanwhile ? c.meanwhile : "unused.wav");
-        if (c.meanwhile)
+        if (c.meanwhile) {
             ASSERT_NO_FATAL_FAILURE(writeSoundFile(theirs));
+        }
         auto before = contentsOf(dir);
         reports.clear();
         const ISoundTrackPtr sound = recordFromPlaylist(c.mode, c.format, 1.0, [&] {

@@ -232,8 +232,9 @@ TEST_F(TakeSurvival, ATakeWhoseFileIsReplacedTheMomentItIsMadeIsStoredWhole)
         EXPECT_NEAR(probe(sound->getClassification()).seconds, seconds, 0.4) << "all of it";
         EXPECT_EQ(namesIn(voice), std::vector<std::string> { c.stored });
         EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
-        if (c.fate == Fate::OlderCopy)
+        if (c.fate == Fate::OlderCopy) {
             EXPECT_TRUE(taken.olderBytes() == older) << "the older copy keeps its bytes";
+        }
     }
 }
 
@@ -389,10 +390,12 @@ TEST_F(TakeSurvival, ATakeWhoseFileSystemFillsWhileItRecordsEndsWithWhatItHolds)
             ASSERT_EQ(result.recovered.size(), 1) << result.left.join(u',').toStdString();
             kept = FileInfo::create(result.recovered[0]);
         } else {
-            if (c.title)
+            if (c.title) {
                 EXPECT_EQ(kept->Name(), QString::fromLatin1(c.title) + QLatin1String(c.extension));
-            if (!stopped)
+            }
+            if (!stopped) {
                 EXPECT_TRUE(reports[0].contains(kept->FullName())) << "where it is: " << all.toStdString();
+            }
             EXPECT_EQ(kept->Directory()->FullName(), voiceFolder);
             EXPECT_EQ(namesIn(voiceFolder), std::vector<std::string> { kept->Name().toStdString() })
                 << "nothing else of the take is left in the folder";
@@ -402,9 +405,10 @@ TEST_F(TakeSurvival, ATakeWhoseFileSystemFillsWhileItRecordsEndsWithWhatItHolds)
         const Probe read = probe(kept);
         // A WAV of the suite's carries its title in its bext description, which ffprobe shows as
         // the comment.
-        if (c.title)
+        if (c.title) {
             EXPECT_EQ(kept->Name().endsWith(QLatin1String(".wav")) ? read.comment : read.title, c.title)
                 << "the title in the file's tag";
+        }
         const double seconds = read.seconds;
         EXPECT_GE(seconds, kBeforeTheFill - 0.2) << "what was recorded before the fill";
         // All it held when it ended: nothing the writer had not yet flushed is dropped.

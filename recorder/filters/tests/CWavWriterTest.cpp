@@ -262,8 +262,9 @@ TEST_F(WavWriterTest, ResumingNeverWritesIntoAFileReplacedUnderItsName)
         ASSERT_TRUE(h.waitForEvent(EC_ERRORABORT, 5s, &event));
         EXPECT_EQ(static_cast<HRESULT>(event.param1), kResultFileReplaced);
         EXPECT_EQ(h.stop(), S_OK);
-        if (!pipe)
+        if (!pipe) {
             EXPECT_EQ(testing_support::readFileBytes(path), testing_support::Bytes(100, 'x'));
+        }
     }
 }
 
