@@ -158,8 +158,8 @@ function(tellora_add_test name)
   endif()
   # A case that runs LibreOffice waits for its conversion: with every core busy, the conversion
   # alone can take minutes. The limit only stops a hang.
-  # So does a case that starts whole programs over many files (LONG): on two busy cores it takes
-  # minutes where it takes one alone.
+  # So does a case that starts whole programs over many files, or waits for another program over
+  # large inputs (LONG): on two busy cores it takes minutes where it takes one alone.
   set(whole_timeout 600)
   if("lo" IN_LIST T_LABELS OR T_LONG)
     string(APPEND properties " TIMEOUT 600")

@@ -110,9 +110,9 @@ BrowserControl::BrowserControl(QWidget* parent)
         emit loadFinished(url, ok);
         if (!fRefusalEnding) {
             followingLoadEnded(ok);
-        } else if (fDeferredLoad && fEngine) {
-            // The refused navigation has ended; the load waiting for that starts once the page has
-            // told all it knew of it.
+        } else if (fEngine) {
+            // The refused navigation has ended; the next load, waiting already or asked for
+            // meanwhile, starts once the page has told all it knew of it.
             fEngine->afterReports([this, refusal = fRefusals] {
                 if (refusal != fRefusals)
                     return;

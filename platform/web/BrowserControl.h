@@ -89,9 +89,9 @@ public:
     void setFramesGoWhenPageLeaves(bool on);
 
     // Called from inside the navigation or the request check (a check that turns an address into a
-    // page of its own), or after a refusal before the refused navigation has ended, the load starts
-    // once the refused navigation has ended, or after kRefusalWait: started before, the engine may
-    // end the new load with the refused one.
+    // page of its own), or after a refusal before the refused navigation has ended and the page has
+    // told all it knew of it, the load starts then, or after kRefusalWait: started before, the
+    // engine may end the new load with the refused one's late word.
     void navigate(const QUrl& url);
     // Shows html as the document of baseUrl (relative links resolve against it); from inside the
     // check it waits as navigate() does.
