@@ -114,6 +114,14 @@ public:
         return runProgram({ "xdotool", "windowactivate", "--sync", window }).exitCode == 0;
     }
 
+    // The window that has the keyboard focus (decimal window id, as windowsOf names it).
+    static std::string activeWindow()
+    {
+        return QString::fromStdString(runProgram({ "xdotool", "getactivewindow" }).out)
+            .trimmed()
+            .toStdString();
+    }
+
     // The request the window manager sends when the user clicks the window's close box.
     static bool requestClose(const std::string& window)
     {

@@ -290,7 +290,7 @@ void TFoZavBrowser::showHelpPage(QWidget* owner, const QString& shortName, bool 
         fNextShowConditional = conditional;
         placeForMode(owner, zbLocalHelp);
         Browser->navigate(QUrl(url));
-        restoreAndShow();
+        restoreAndShow(!conditional);
     } else if (!conditional) {
         placeForMode(owner, zbLocalHelp);
         showConnectionError(url);
@@ -309,9 +309,10 @@ void TFoZavBrowser::showConnectionError(const QString& url)
         QUrl(QStringLiteral("about:blank")));
 }
 
-void TFoZavBrowser::restoreAndShow()
+void TFoZavBrowser::restoreAndShow(bool takesKeys)
 {
     layoutControls();
+    setAttribute(Qt::WA_ShowWithoutActivating, !takesKeys);
     showNormal();
     raise();
 }

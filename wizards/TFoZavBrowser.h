@@ -85,7 +85,10 @@ private:
     void BrowserDocumentComplete(const QUrl& url, bool ok);
     void BrowserTitleChange(const QString& title);
     void showConnectionError(const QString& url);
-    void restoreAndShow();
+    // Shown and raised. A window the user asked for takes the keys as the window manager gives them;
+    // one the program opens by itself (the help a page brings, shown once) stands beside the
+    // window the user works in and leaves it the keys.
+    void restoreAndShow(bool takesKeys = true);
     void layoutControls();
 
     TZavBrowserMode fBrowserMode = zbUnknown;

@@ -18,7 +18,10 @@
 #include "sounds/SoundMgrRecordingPhase.h"
 #include "wizards/TfoWizard.h"
 
+#include <QWindow>
+
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -256,10 +259,11 @@ QWidget* focusOnceActive(TFoSoundDialog2& head)
 
 } // namespace
 
-// On a first start Alt+R records and opens the help beside the head. When the help closes, the
-// focus comes back to the record button the take was started with, never to the head's close
-// box: a Space then pauses or resumes the take, and the window and its take stay.
-TEST_F(DesktopTest, TheFocusComesBackToTheTransportWhenTheHelpOfAFirstTakeCloses)
+// On a first start Alt+R records and opens the help beside the head, which leaves the head the
+// keys: the focus stays on the transport the take was started with and a Space pauses or resumes
+// the take. When the user goes to the help and closes it, the focus comes back to the transport,
+// never to the head's close box, and the window and its take stay.
+TEST_F(DesktopTest, TheHelpOfAFirstTakeLeavesTheTransportTheKeys)
 {
     // The help of a first take shows only where its pages can be reached.
     TFoZavBrowser::setConnectivityCheck([] { return true; });
@@ -272,24 +276,38 @@ TEST_F(DesktopTest, TheFocusComesBackToTheTransportWhenTheHelpOfAFirstTakeCloses
     ASSERT_TRUE(processEventsUntil(
         [&] {
             help = TFoZavBrowser::getLiveInstance(&head);
-            return help && help->isVisible() && help->isActiveWindow();
+            return help && help->isVisible() && help->windowHandle() && help->windowHandle()->isExposed();
         },
         10000))
-        << "the first take opens the help, which takes the keys";
+        << "the first take opens the help";
+    const auto onTheTransport = [](const QWidget* focused) {
+        // Record, or Pause in its place (the two take turns there while the take pauses).
+        return focused
+            && (focused->objectName() == QLatin1String("btnRecord")
+                || focused->objectName() == QLatin1String("btnPauseRec"));
+    };
+    const auto spaceGoesToTheTake = [&] {
+        SoundMgrState* const before = mgr.State();
+        ASSERT_TRUE(WindowManager::pressKeys({ "key", "space" }));
+        EXPECT_TRUE(processEventsUntil([&] { return mgr.State() != before; }, 5000));
+        EXPECT_TRUE(mgr.State() && mgr.State()->isInTake()) << "Space pauses or resumes the take";
+    };
+    QWidget* focused = focusOnceActive(head);
+    saveScreen(QStringLiteral("Desktop-HelpOfAFirstTake"));
+    ASSERT_TRUE(focused) << "the head keeps the keys";
+    EXPECT_FALSE(help->isActiveWindow());
+    EXPECT_TRUE(onTheTransport(focused)) << "the focus is on " << focused->objectName().toStdString();
+    spaceGoesToTheTake();
+
+    ASSERT_TRUE(WindowManager::activate(std::to_string(help->winId())));
+    ASSERT_TRUE(processEventsUntil([&] { return help->isActiveWindow(); }, 5000));
     ASSERT_TRUE(WindowManager::pressKeys({ "key", "Escape" }));
     ASSERT_TRUE(processEventsUntil([&] { return !help->isVisible(); }, 5000));
-
-    QWidget* focused = focusOnceActive(head);
+    focused = focusOnceActive(head);
     saveScreen(QStringLiteral("Desktop-HeadAfterTheHelpOfAFirstTake"));
     ASSERT_TRUE(focused) << "the head has the keys again";
-    // Record, or Pause in its place (the two take turns there while the take pauses).
-    EXPECT_TRUE(focused->objectName() == QLatin1String("btnRecord")
-        || focused->objectName() == QLatin1String("btnPauseRec"))
-        << "the focus is on " << focused->objectName().toStdString();
-    SoundMgrState* const before = mgr.State();
-    ASSERT_TRUE(WindowManager::pressKeys({ "key", "space" }));
-    EXPECT_TRUE(processEventsUntil([&] { return mgr.State() != before; }, 5000));
-    EXPECT_TRUE(mgr.State() && mgr.State()->isInTake()) << "Space pauses or resumes the take";
+    EXPECT_TRUE(onTheTransport(focused)) << "the focus is on " << focused->objectName().toStdString();
+    spaceGoesToTheTake();
     EXPECT_TRUE(head.isVisible()) << "the window stays";
     head.executeAction(ACTION_STOP, false);
     EXPECT_TRUE(processEventsUntil([&] { return mgr.State() == SoundMgrIdle::instance(); }, 10000));

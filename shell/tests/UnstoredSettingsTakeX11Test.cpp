@@ -157,8 +157,7 @@ protected:
 
     // A program with a window of its own on the screen: the settings message is answered, then
     // Alt+R records, the take grows, Alt+S stops it and it is stored in the voice-message folder.
-    // SoundDialog2's first take opens the help beside the window, which takes the keys: the user
-    // goes back to the window to stop the take.
+    // SoundDialog2's first take opens the help beside the window, which leaves the window the keys.
     void recordThroughTheKeys(const QString& path, const QString& name, bool helpComesWithTheTake)
     {
         ASSERT_NO_FATAL_FAILURE(windowManager.start());
@@ -215,9 +214,11 @@ protected:
                 });
             })) << "no help beside the window:\n"
                 << log.toStdString();
+            saveScreen(name + QStringLiteral("-help"));
         }
-
-        ASSERT_TRUE(WindowManager::activate(main));
+        // The help the take brought stands beside the window and leaves it the keys: Alt+S stops
+        // the take without the user going back to the window first.
+        EXPECT_EQ(WindowManager::activeWindow(), main);
         ASSERT_TRUE(WindowManager::pressKeys({ "keydown", "alt", "key", "s", "keyup", "alt" }));
         ASSERT_TRUE(waitForLog(QStringLiteral("new state: SoundMgrIdle"), 60000)) << log.toStdString();
         QStringList added;
