@@ -26,6 +26,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include <exception>
 #include <utility>
@@ -312,9 +313,17 @@ void TFoZavBrowser::showConnectionError(const QString& url)
 void TFoZavBrowser::restoreAndShow(bool takesKeys)
 {
     layoutControls();
+    // The attribute counts when the window is first made; the window's own property at every show
+    // (the one window is shown again for each page, the user's help or the program's).
     setAttribute(Qt::WA_ShowWithoutActivating, !takesKeys);
+    if (QWindow* window = windowHandle())
+        window->setProperty("_q_showWithoutActivating", !takesKeys);
+    const bool wasShown = isVisible();
     showNormal();
     raise();
+    // Shown already (the help a page brought), it is asked for the keys: showing it again does not.
+    if (takesKeys && wasShown)
+        activateWindow();
 }
 
 void TFoZavBrowser::setOnFacebookAuthorized(std::function<void(TFoZavBrowser*)> handler)

@@ -21,7 +21,6 @@
 #include <QWindow>
 
 #include <functional>
-#include <string>
 
 namespace {
 
@@ -261,25 +260,27 @@ QWidget* focusOnceActive(TFoSoundDialog2& head)
 
 // On a first start Alt+R records and opens the help beside the head, which leaves the head the
 // keys: the focus stays on the transport the take was started with and a Space pauses or resumes
-// the take. When the user goes to the help and closes it, the focus comes back to the transport,
-// never to the head's close box, and the window and its take stay.
+// the take, also when the user had the help open with F1 before (the help is one window, shown
+// again). Help the user asks for with F1 takes the keys, also after the take's help; closed, the
+// keys come back to the transport, never to the head's close box, and the window and its take stay.
 TEST_F(DesktopTest, TheHelpOfAFirstTakeLeavesTheTransportTheKeys)
 {
     // The help of a first take shows only where its pages can be reached.
     TFoZavBrowser::setConnectivityCheck([] { return true; });
     TFoSoundDialog2& head = openHead(QPoint(240, 100));
     SoundMgr& mgr = SoundMgr::getInstance();
-    ASSERT_TRUE(WindowManager::pressKeys({ "keydown", "alt", "key", "r", "keyup", "alt" }));
-    ASSERT_TRUE(processEventsUntil([&] { return mgr.State() && mgr.State()->isInTake(); }, 10000))
-        << "Alt+R started no take";
     TFoZavBrowser* help = nullptr;
-    ASSERT_TRUE(processEventsUntil(
-        [&] {
-            help = TFoZavBrowser::getLiveInstance(&head);
-            return help && help->isVisible() && help->windowHandle() && help->windowHandle()->isExposed();
-        },
-        10000))
-        << "the first take opens the help";
+    const auto helpShown = [&] {
+        help = TFoZavBrowser::getLiveInstance(&head);
+        return help && help->isVisible() && help->windowHandle() && help->windowHandle()->isExposed();
+    };
+    const auto userOpensAndClosesTheHelp = [&] {
+        ASSERT_TRUE(WindowManager::pressKeys({ "key", "F1" }));
+        ASSERT_TRUE(processEventsUntil([&] { return helpShown() && help->isActiveWindow(); }, 10000))
+            << "F1's help takes the keys";
+        ASSERT_TRUE(WindowManager::pressKeys({ "key", "Escape" }));
+        ASSERT_TRUE(processEventsUntil([&] { return !help->isVisible(); }, 5000));
+    };
     const auto onTheTransport = [](const QWidget* focused) {
         // Record, or Pause in its place (the two take turns there while the take pauses).
         return focused
@@ -292,6 +293,13 @@ TEST_F(DesktopTest, TheHelpOfAFirstTakeLeavesTheTransportTheKeys)
         EXPECT_TRUE(processEventsUntil([&] { return mgr.State() != before; }, 5000));
         EXPECT_TRUE(mgr.State() && mgr.State()->isInTake()) << "Space pauses or resumes the take";
     };
+
+    ASSERT_NO_FATAL_FAILURE(userOpensAndClosesTheHelp());
+    ASSERT_TRUE(focusOnceActive(head)) << "the head has the keys again";
+    ASSERT_TRUE(WindowManager::pressKeys({ "keydown", "alt", "key", "r", "keyup", "alt" }));
+    ASSERT_TRUE(processEventsUntil([&] { return mgr.State() && mgr.State()->isInTake(); }, 10000))
+        << "Alt+R started no take";
+    ASSERT_TRUE(processEventsUntil(helpShown, 10000)) << "the first take opens the help";
     QWidget* focused = focusOnceActive(head);
     saveScreen(QStringLiteral("Desktop-HelpOfAFirstTake"));
     ASSERT_TRUE(focused) << "the head keeps the keys";
@@ -299,10 +307,9 @@ TEST_F(DesktopTest, TheHelpOfAFirstTakeLeavesTheTransportTheKeys)
     EXPECT_TRUE(onTheTransport(focused)) << "the focus is on " << focused->objectName().toStdString();
     spaceGoesToTheTake();
 
-    ASSERT_TRUE(WindowManager::activate(std::to_string(help->winId())));
-    ASSERT_TRUE(processEventsUntil([&] { return help->isActiveWindow(); }, 5000));
-    ASSERT_TRUE(WindowManager::pressKeys({ "key", "Escape" }));
-    ASSERT_TRUE(processEventsUntil([&] { return !help->isVisible(); }, 5000));
+    // F1 while the take's help stands beside the window, and again once it is closed.
+    ASSERT_NO_FATAL_FAILURE(userOpensAndClosesTheHelp());
+    ASSERT_NO_FATAL_FAILURE(userOpensAndClosesTheHelp());
     focused = focusOnceActive(head);
     saveScreen(QStringLiteral("Desktop-HeadAfterTheHelpOfAFirstTake"));
     ASSERT_TRUE(focused) << "the head has the keys again";

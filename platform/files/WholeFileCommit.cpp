@@ -34,6 +34,7 @@ bool writeWhole(const std::filesystem::path& target, bool replace, const std::fu
     const auto fail = [reason](int error) {
         if (reason)
             *reason = QString::fromLocal8Bit(std::strerror(error));
+        errno = error;
         return false;
     };
     InProgressFile out;

@@ -197,7 +197,9 @@ void BrowserControl::refused()
             startDeferredLoad();
         });
     }
-    fRefusalTimer->start(kRefusalWait);
+    // A load already waiting waits no longer for a frame that tries again and again.
+    if (!fDeferredLoad || !fRefusalTimer->isActive())
+        fRefusalTimer->start(kRefusalWait);
 }
 
 void BrowserControl::deferLoad(std::function<void()> load)

@@ -24,15 +24,22 @@ namespace {
 // it, so that none is left to navigate the whole page while the page's own navigation is under
 // way: the engine would end that navigation for the frame's (a form's request cannot be sent
 // again), and a frame's navigation started while a form is on its way to be sent drops the form.
-// So the frames go when a form of the page is sent (the user's or the page's script, aimed at the
-// page itself and held back by no script of the page) and when a navigation of the page begins
-// from its own documents (a link, their script: the engine tells the page's navigate event of
-// those, never of one a frame of another origin starts). A move within the document, a download
-// and a form aimed at a frame or another window leave the frames as they are. Frames in a closed
-// shadow tree of the page's own cannot be reached. It runs with the page's scripts, before them,
-// to see the page's script send a form.
+// So the frames go when a form of the document is sent (the user's, looked at once every listener
+// of the window has had the event and none held it back, or the page's script calling submit())
+// and when a navigation of the page begins from its own documents (a link, their script: the
+// engine tells the page's navigate event of those, never of one a frame of another origin
+// starts). A move within the document, a download and a form aimed at a frame or another window
+// leave the frames as they are, as does a frame the form sent sits in. A form inside a shadow tree
+// makes them go only as its navigation begins; frames in a closed shadow tree cannot be reached.
+// The form's own properties are read through the prototypes' getters: a control of the form named
+// "target" or "method" hides the form's property of that name. It runs with the page's scripts,
+// before them, to see the page's script send a form.
 constexpr char kFramesGoWhenPageLeaves[] = R"(
 (function() {
+    const getter = (type, name) => Object.getOwnPropertyDescriptor(type.prototype, name).get;
+    const targetOf = getter(HTMLFormElement, 'target');
+    const methodOf = getter(HTMLFormElement, 'method');
+    const isConnected = getter(Node, 'isConnected');
     const submit = HTMLFormElement.prototype.submit;
     function framesIn(root, found) {
         for (const element of root.querySelectorAll('*')) {
@@ -43,28 +50,43 @@ constexpr char kFramesGoWhenPageLeaves[] = R"(
         }
         return found;
     }
-    function removeFrames() {
-        for (const frame of framesIn(document, []))
-            frame.remove();
+    function removeFrames(form) {
+        try {
+            for (const frame of framesIn(document, [])) {
+                if (!form || !frame.contains(form))
+                    frame.remove();
+            }
+        } catch (e) {
+        }
     }
     function leavesPage(form, submitter) {
-        const method = submitter && submitter.hasAttribute('formmethod') ? submitter.formMethod : form.method;
+        const method = submitter && submitter.hasAttribute('formmethod') ? submitter.formMethod : methodOf.call(form);
         if (method === 'dialog')
             return false;
-        let target = submitter && submitter.hasAttribute('formtarget') ? submitter.formTarget : form.target;
+        let target = submitter && submitter.hasAttribute('formtarget') ? submitter.formTarget : targetOf.call(form);
         if (!target) {
             const base = document.querySelector('base[target]');
             target = base ? base.target : '';
         }
-        return /^(_self|_top|_parent)?$/i.test(target.trim());
+        return /^(_self|_top|_parent)?$/i.test(String(target).trim());
     }
     addEventListener('submit', function(event) {
-        if (event.isTrusted && !event.defaultPrevented && leavesPage(event.target, event.submitter))
-            removeFrames();
-    });
+        if (!event.isTrusted)
+            return;
+        // Added while the window sees the event on its way down, it is the window's last listener
+        // on its way up.
+        addEventListener('submit', function last(up) {
+            removeEventListener('submit', last);
+            if (up === event && !event.defaultPrevented && leavesPage(event.target, event.submitter))
+                removeFrames(event.target);
+        });
+    }, true);
     HTMLFormElement.prototype.submit = function() {
-        if (this.isConnected && leavesPage(this, null))
-            removeFrames();
+        try {
+            if (isConnected.call(this) && leavesPage(this, null))
+                removeFrames(this);
+        } catch (e) {
+        }
         return submit.call(this);
     };
     if (typeof navigation === 'undefined')
@@ -72,7 +94,7 @@ constexpr char kFramesGoWhenPageLeaves[] = R"(
     navigation.addEventListener('navigate', function(event) {
         if ((event.destination && event.destination.sameDocument) || typeof event.downloadRequest === 'string')
             return;
-        removeFrames();
+        removeFrames(null);
     });
 })();
 )";

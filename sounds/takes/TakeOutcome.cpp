@@ -81,8 +81,14 @@ std::optional<QString> TakeOutcome::fileFailure(HRESULT hr)
         return translate("too many files are open");
     case ERROR_OUTOFMEMORY:
         return translate("the computer ran out of memory");
-    default:
+    case ERROR_FILE_EXISTS:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_CANT_RESOLVE_FILENAME:
         return translate("its file could not be written");
+    default:
+        // A system code no file call of the recorder's gives (an invalid argument, a handle): not
+        // a failure of its files.
+        return std::nullopt;
     }
 }
 

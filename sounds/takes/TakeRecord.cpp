@@ -504,11 +504,15 @@ std::optional<TakeNote> TakeRecord::peekNote(const QString& folder)
 
 bool TakeRecord::update(const TakeNote& note)
 {
-    // The journal's disk is full: the room kept for the note is given up for it, once.
-    if (!writeNote(fFolder, note)
-        && !(platform::files::calls::unlink(posix_files::nativePath(pathOf(kRoomName)).constData()) == 0
-            && writeNote(fFolder, note)))
-        return false;
+    if (!writeNote(fFolder, note)) {
+        // The journal's disk is full: the room kept for the note is given up for it, once. Any
+        // other failure keeps it for a full disk to come.
+        const int why = errno;
+        if ((why != ENOSPC && why != EDQUOT && why != EFBIG)
+            || platform::files::calls::unlink(posix_files::nativePath(pathOf(kRoomName)).constData()) != 0
+            || !writeNote(fFolder, note))
+            return false;
+    }
     fNote = note;
     return true;
 }

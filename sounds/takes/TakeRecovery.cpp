@@ -462,7 +462,9 @@ bool holdsTheRecordsSound(const QString& path, const TakeRecord& record)
 
 // The working copy a rewrite of the named take's tags was making beside its name when its program
 // ended: abandoned (nobody holds it any more), it goes. Found beside the name the note gives, in a
-// voice folder; never the part of a take being recorded.
+// voice folder; only a file whose mark says it is a disposable working copy, never the part of a
+// take being recorded. Where the folder keeps no marks (a FAT stick) a file of such a name may be
+// another program's (rsync's transfer, a user's ".message.wav.backup") and stays.
 void removeTagRewriteLeftovers(const TakeNote& note, const TakePlaces& places)
 {
     const QString folder = voiceFolderOf(note.published, places);
@@ -471,7 +473,8 @@ void removeTagRewriteLeftovers(const TakeNote& note, const TakePlaces& places)
     const QString named = folder + u'/' + QFileInfo(note.published).fileName();
     for (const std::filesystem::path& file :
         platform::files::abandonedBeside(QFile::encodeName(named).toStdString())) {
-        if (platform::files::workingMark(file) == platform::files::InProgressFile::Kind::Take)
+        const auto kind = platform::files::workingMark(file);
+        if (!kind || *kind == platform::files::InProgressFile::Kind::Take)
             continue;
         qCInfo(lcSoundMgr) << "a working copy of a take's file left beside it goes:" << file.c_str();
         platform::files::calls::unlink(file.c_str());

@@ -607,6 +607,8 @@ TEST_F(SoundMgrStatesTest, AnErrorDuringATakeEndsItByItsNormalRoad)
     const Case cases[] = {
         { "error.wav", false, E_FAIL, "$80004005", false },
         { "paused-error.wav", true, E_FAIL, "$80004005", false },
+        // A system code that tells of no file of the recorder's keeps the recorder's box.
+        { "invalid-argument.wav", false, E_INVALIDARG, "$80070057", false },
         { "largest.wav", false, static_cast<HRESULT>(0x800700DFu), "largest size of a WAV file (4 GB)",
             false },
         { "full.wav", false, diskFull, "is full. What was recorded until then is stored in", true },

@@ -17,6 +17,7 @@
 #include "testing/EventLoopWait.h"
 #include "testing/ExternalProgram.h"
 #include "testing/Ffprobe.h"
+#include "testing/FileStepFaults.h"
 #include "testing/RecordingUserDialogs.h"
 #include "testing/RiffBuilder.h"
 #include "testing/TestEnvironment.h"
@@ -262,6 +263,52 @@ TEST(TakeRecordTest, ARecordIsAdoptedOnlyOnceItsProgramHasLetGo)
                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
                     .isEmpty())
         << "nothing of the finished record is left";
+}
+
+// The room a record keeps for its note is given up only when the journal's disk is full: a note
+// that cannot be written for another reason (an input/output error, a read-only disk) leaves it
+// for a full disk to come.
+TEST(TakeRecordTest, TheRoomForTheNoteIsGivenUpOnlyForAFullDisk)
+{
+    struct Case {
+        const char* what;
+        int error;
+        bool written;
+        bool roomLeft;
+    };
+    for (const Case& c : {
+             Case { "a full disk", ENOSPC, true, false },
+             Case { "a quota reached", EDQUOT, true, false },
+             Case { "an input/output error", EIO, false, true },
+             Case { "a read-only disk", EROFS, false, true },
+         }) {
+        SCOPED_TRACE(c.what);
+        TakeNote note;
+        note.stored = QStringLiteral("/somewhere/message.wma");
+        std::unique_ptr<TakeRecord> record = TakeRecord::begin(note, TakeJournal::takesFolder());
+        ASSERT_TRUE(record);
+        const QString room = record->folder() + QStringLiteral("/room");
+        ASSERT_TRUE(QFileInfo::exists(room));
+        TakeNote titled = note;
+        titled.title = QStringLiteral("Shopping list");
+        testing_support::FileStepFaults faults;
+        // The first write of the note's new copy fails.
+        faults.arm();
+        ASSERT_TRUE(record->update(titled));
+        const auto steps = faults.steps();
+        const auto write = std::find_if(steps.begin(), steps.end(),
+            [](const auto& step) { return step.call == platform::files::FileCall::Write; });
+        ASSERT_NE(write, steps.end());
+        titled.title = QStringLiteral("Shopping list, second");
+        faults.arm(static_cast<int>(write - steps.begin()), c.error);
+        EXPECT_EQ(record->update(titled), c.written);
+        EXPECT_TRUE(faults.struck());
+        EXPECT_EQ(QFileInfo::exists(room), c.roomLeft);
+        faults.disarm();
+        EXPECT_EQ(TakeRecord::peekNote(record->folder())->title,
+            c.written ? titled.title : QStringLiteral("Shopping list"));
+        record->finish();
+    }
 }
 
 // A record's origin names this machine by an id made for the suite, never by the machine's id

@@ -101,6 +101,20 @@ TakeNote runningNote(const std::string& capture = {})
     return note;
 }
 
+// The record of a take its program put in place at stored (whose sound its capture holds) and
+// ended before letting the record go.
+RecordSpec inPlaceRecord(const std::string& capture, const fs::path& stored, double seconds)
+{
+    RecordSpec r;
+    r.note = runningNote(capture);
+    r.note.state = TakeNote::State::Stored;
+    r.note.stored = QString::fromStdString(stored.string());
+    r.note.published = r.note.stored;
+    r.note.publishedIdentity = fileIdentityOf(r.note.stored);
+    r.files[capture] = killedCapture(seconds);
+    return r;
+}
+
 // A record as builds before the origin left it: its lock, its note and its files, no origin.
 RecordSpec olderBuildsRecord(const std::string& capture)
 {
@@ -146,13 +160,7 @@ std::vector<Case> journalStates()
         { "a take in place whose record had not yet gone",
             [=](const Places& p) {
                 testing_support::writeFileBytes(p.voice / "message10.wma", finishedWma(1.25));
-                RecordSpec r { runningNote("message10.wav") };
-                r.note.state = TakeNote::State::Stored;
-                r.note.stored = q(p.voice / "message10.wma");
-                r.note.published = r.note.stored;
-                r.note.publishedIdentity = fileIdentityOf(r.note.stored);
-                r.files["message10.wav"] = capture(1.25);
-                return r;
+                return inPlaceRecord("message10.wav", p.voice / "message10.wma", 1.25);
             },
             {}, { "message10.wma" } },
         { "a take that could not be stored",
@@ -371,13 +379,7 @@ std::vector<Case> craftedRecords()
         { "a record whose removal was cut once its take was in place",
             [=](const Places& p) {
                 testing_support::writeFileBytes(p.voice / "message29.wma", finishedWma(1.30));
-                RecordSpec r { runningNote("message29.wav") };
-                r.note.state = TakeNote::State::Stored;
-                r.note.stored = q(p.voice / "message29.wma");
-                r.note.published = r.note.stored;
-                r.note.publishedIdentity = fileIdentityOf(r.note.stored);
-                r.files["message29.wav"] = capture(1.30);
-                return r;
+                return inPlaceRecord("message29.wav", p.voice / "message29.wma", 1.30);
             },
             {}, { "message29.wma" }, false, ".done-20261201-101010-4242-abc" },
         { "a record whose removal was cut after its note went, its sound still there",
@@ -808,6 +810,27 @@ TEST_F(TakeRecoveryTest, AStartKilledAtAnyStepOnAFolderWithoutLinksLeavesTheTake
     ASSERT_TRUE(fs::exists(places.voice / "message (recovered).wav")) << "killed before the name was made";
     start(1);
     expectTheTakeOnce({});
+}
+
+// Beside a take in place, files of other programs named as the suite's working copies are (rsync's
+// transfer into the folder, a user's backup): whether or not the voice folder keeps the marks that
+// tell the suite's own working files, the start that finishes the take's record leaves them.
+TEST_F(TakeRecoveryTest, FilesOfOtherProgramsBesideATakeInPlaceStay)
+{
+    for (const bool fat : { false, true }) {
+        SCOPED_TRACE(fat ? "a folder that keeps no marks" : "a folder that keeps marks");
+        SetUp();
+        testing_support::writeFileBytes(places.voice / "message.wav", killedCapture(1.0));
+        makeRecord(places.journal, inPlaceRecord("message.wav", places.voice / "message.wav", 1.0),
+            "20261201-141414-78-b");
+        for (const char* other : { ".message.wav.Ab3xZ9", ".message.wav.backup" })
+            testing_support::writeFileBytes(places.voice / other, Bytes { 'r', 's', 'y', 'n', 'c' });
+        const auto before = snapshot(places.voice);
+        start(1, fat ? QStringList { QStringLiteral("--fat") } : QStringList {});
+        EXPECT_EQ(snapshot(places.voice), before);
+        EXPECT_TRUE(published().empty());
+        expectNothingElseChanged();
+    }
 }
 
 // Folders the journal did not make, reached through a link where one of its folders should be

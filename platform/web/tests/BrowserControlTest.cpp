@@ -415,22 +415,29 @@ TEST_F(BrowserControlTest, FramesGoBeforeThePagesOwnRequestLeavesWhenAskedTo)
         HttpAnswer::page("<html><body>frame<script>addEventListener('message', function(e) {"
                          " eval(e.data); }); fetch('/ready');</script></body></html>"));
     server.serve("/page.html",
-        HttpAnswer::page(
-            ("<html><head><title>Page</title></head><body>"
-             "<a id=\"link\" href=\"/next.html\">next</a>"
-             "<form id=\"f\" method=\"post\" action=\"/sent\"><input name=\"a\" value=\"b\">"
-             "<button id=\"send\">send</button></form>"
-             "<button id=\"sends\" onclick=\"document.getElementById('f').submit()\">sends</button>"
-             "<button id=\"moves\" onclick=\"location.href = '/next.html'\">moves</button>"
-             "<a id=\"part\" href=\"#part\">part</a>"
-             "<button id=\"pushes\" onclick=\"history.pushState(null, '', '/pushed')\">pushes</button>"
-             "<a id=\"download\" download href=\"/file.bin\">file</a>"
-             "<form method=\"post\" action=\"/sent\" onsubmit=\"fetch('/kept'); return false;\">"
-             "<button id=\"keeps\">keeps</button></form>"
-             "<form method=\"post\" action=\"/sent\" target=\"ad\"><button id=\"into\">into</button></form>"
-             "<iframe name=\"ad\" src=\""
-                + foreign.url("/frame.html").toString() + "\"></iframe></body></html>")
-                .toUtf8()));
+        HttpAnswer::page((
+            "<html><head><title>Page</title></head><body>"
+            "<a id=\"link\" href=\"/next.html\">next</a>"
+            "<form id=\"f\" method=\"post\" action=\"/sent\"><input name=\"a\" value=\"b\">"
+            "<button id=\"send\">send</button></form>"
+            "<button id=\"sends\" onclick=\"document.getElementById('f').submit()\">sends</button>"
+            "<button id=\"moves\" onclick=\"location.href = '/next.html'\">moves</button>"
+            "<a id=\"part\" href=\"#part\">part</a>"
+            "<button id=\"pushes\" onclick=\"history.pushState(null, '', '/pushed')\">pushes</button>"
+            "<a id=\"download\" download href=\"/file.bin\">file</a>"
+            "<form method=\"post\" action=\"/sent\" onsubmit=\"fetch('/kept'); return false;\">"
+            "<button id=\"keeps\">keeps</button></form>"
+            "<form id=\"late\" method=\"post\" action=\"/sent\"><button id=\"keepsLate\">late</button></form>"
+            "<script>addEventListener('submit', function(e) {"
+            " if (e.target.id === 'late') { e.preventDefault(); fetch('/kept'); } });</script>"
+            "<form id=\"named\" method=\"post\" action=\"/sent\"><input name=\"target\" value=\"t\">"
+            "<input name=\"method\" value=\"m\"><button id=\"sendNamed\">named</button></form>"
+            "<button id=\"sendsNamed\" onclick=\"document.getElementById('named').submit()\">sends "
+            "named</button>"
+            "<form method=\"post\" action=\"/sent\" target=\"ad\"><button id=\"into\">into</button></form>"
+            "<iframe name=\"ad\" src=\""
+            + foreign.url("/frame.html").toString() + "\"></iframe></body></html>")
+                             .toUtf8()));
     struct Case {
         const char* name;
         // The page's element clicked, or empty for the frame's navigation of the whole page.
@@ -452,6 +459,9 @@ TEST_F(BrowserControlTest, FramesGoBeforeThePagesOwnRequestLeavesWhenAskedTo)
         { "its-script-adds-a-history-entry", "pushes", "", "/pushed", "", true, 1 },
         { "a-download", "download", "/file.bin", "", "", true, 1 },
         { "its-form-its-script-keeps-back", "keeps", "/kept", "", "", true, 1 },
+        { "its-form-a-later-listener-of-the-window-keeps-back", "keepsLate", "/kept", "", "", true, 1 },
+        { "its-form-with-controls-named-target-and-method", "sendNamed", "/sent", "", "/next.html", true, 0 },
+        { "its-script-sends-its-form-with-such-controls", "sendsNamed", "/sent", "", "/next.html", true, 0 },
         { "its-form-aimed-at-the-frame", "into", "/sent", "", "", true, 1 },
         { "the-frame-navigates-the-whole-page", "", "", "", "", true, 1 },
         { "its-link-when-not-asked", "link", "/next.html", "", "/next.html", false, 1 },
@@ -496,6 +506,31 @@ TEST_F(BrowserControlTest, FramesGoBeforeThePagesOwnRequestLeavesWhenAskedTo)
             EXPECT_TRUE(landed(loaded, c.lands));
         }
     }
+    EXPECT_EQ(server.requestCount("/stopped.html"), 0);
+}
+
+// A frame of another origin that tries to navigate the whole page again and again, each try held
+// back, keeps a page the program asks for waiting a moment at most, never for as long as it tries.
+TEST_F(BrowserControlTest, AFrameThatTriesAgainAndAgainDoesNotHoldUpTheProgramsNextPage)
+{
+    testing_support::LoopbackHttpServer foreign;
+    int tries = 0;
+    control.setRequestCheck([&](const BrowserControl::Request& request) {
+        const bool stopped = request.url.path().startsWith(QLatin1String("/stopped"));
+        tries += stopped;
+        return !stopped;
+    });
+    foreign.serve("/frame.html",
+        HttpAnswer::page(("<html><body><script>setInterval(function() { top.location.href = '"
+            + server.url("/stopped.html").toString() + "'; }, 20);</script></body></html>")
+                             .toUtf8()));
+    server.serve("/tried.html",
+        HttpAnswer::page(("<html><head><title>Tried</title></head><body><iframe src=\""
+            + foreign.url("/frame.html").toString() + "\"></iframe></body></html>")
+                             .toUtf8()));
+    ASSERT_TRUE(load(server.url("/tried.html")));
+    ASSERT_TRUE(processEventsUntil([&] { return tries >= 3; }, 20000)) << "the frame tries";
+    EXPECT_TRUE(load(server.url("/second.html")));
     EXPECT_EQ(server.requestCount("/stopped.html"), 0);
 }
 
