@@ -10,6 +10,7 @@
 #include "shell/TfrSoundRecMain.h"
 #include "testing/Ffprobe.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>

@@ -20,6 +20,7 @@
 #include "testing/EventLoopWait.h"
 #include "testing/Screenshots.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>

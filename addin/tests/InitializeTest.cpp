@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstdio>
+#include <gmock/gmock.h>
 
 using namespace tellora;
 using platform::registry::Hive;

@@ -13,6 +13,7 @@
 
 #include <QDeadlineTimer>
 #include <QImage>
+#include <gmock/gmock.h>
 #include <thread>
 
 using namespace tellora;

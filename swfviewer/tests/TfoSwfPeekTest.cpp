@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 #include <QSslCertificate>
 #include <QSslConfiguration>

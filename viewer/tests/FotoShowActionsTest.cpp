@@ -18,6 +18,7 @@
 #include "wizards/WindowWizardLauncher.h"
 #include "wizards/tests/WizardFixture.h"
 
+#include <QLabel>
 #include <QListWidgetItem>
 #include <QMenu>
 #include <QPointer>

@@ -9,6 +9,8 @@
 #include "testing/RealRecorder.h"
 #include "testing/ZipBuilder.h"
 
+#include <QLabel>
+
 // A comment recorded in a show opened from an archive, over the real recorder component: the
 // microphone the file-backed device playing a tone, the speaker the private PulseAudio server of
 // the test run. ffprobe reads what the take wrote.

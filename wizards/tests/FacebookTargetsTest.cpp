@@ -4,6 +4,7 @@
 #include "common/ServiceAddresses.h"
 
 #include <QRegularExpression>
+#include <gtest/gtest.h>
 
 using namespace tellora;
 

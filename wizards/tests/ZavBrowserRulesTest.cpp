@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <gtest/gtest.h>
 
 using namespace tellora;
 
