@@ -4,7 +4,7 @@
 #   scripts/fuzz.sh <target> [seconds] [libFuzzer options...]
 #                                            runs <target> (e.g. swf_movie_fuzzer), 300 s unless told
 #   scripts/fuzz.sh --all [seconds]          builds every target and runs each in turn, 10 s unless
-#                                            told (what .ci/run does); stops at the first finding
+#                                            told; stops at the first finding (.ci/run only builds)
 # The fuzz build is a folder of its own (TELLORA_FUZZ_BUILD_DIR, build-fuzz), compiled at
 # nice 10 with TELLORA_FUZZ_JOBS jobs (4). clang and its runtimes are installed when missing;
 # the normal build needs neither. Each run works on its own copy of the target's saved inputs in
