@@ -72,6 +72,11 @@ struct WordField {
     int type = -1;
 };
 
+// The document's code stands in a file per concept: WordDocument.cpp (opening, saving, whether
+// it changed), WordStories.cpp (stories as pieces, their text by position), WordTextEditing.cpp
+// (the selection and edits of text), WordComments.cpp, WordFields.cpp, WordPictures.cpp,
+// WordParts.cpp (the package's parts and relationships as edits leave them) and WordXml.cpp (runs,
+// texts and paragraphs as the edits cut and join them).
 class WordDocument {
 public:
     static constexpr char16_t kParagraphEnd = u'\r';
