@@ -62,6 +62,8 @@ test_needs=(
   dosfstools fusefat "fuse3 | fuse"
   # windows under Xvfb, spoken fixtures, independent readers
   xvfb xauth espeak-ng unzip libxml2-utils openssl ripmime
+  # signed and encrypted mails as PGP/MIME mail programs write them, verified and decrypted by gpg
+  gpg gpg-agent gpgconf
   # another program copying into the voice-message folder while a program starts
   rsync
   # independent readers of photos: exiftool reads the orientation mark, djpeg the picture data
