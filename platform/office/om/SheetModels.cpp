@@ -321,7 +321,10 @@ public:
     {
         return member(fApplication.plan(), "Workbook.Save", [&] {
             try {
-                fBook->save();
+                if (!saveAsAnswered(*fBook, fApplication.askAboutChange))
+                    return E_ABORT;
+            } catch (const ChangedElsewhereError&) {
+                return kChangedElsewhere;
             } catch (const DocxError&) {
                 return E_FAIL;
             }

@@ -619,7 +619,10 @@ public:
     {
         return member(fApplication.plan(), "Document.Save", [&] {
             try {
-                fDocument->save();
+                if (!saveAsAnswered(*fDocument, fApplication.askAboutChange))
+                    return E_ABORT;
+            } catch (const ChangedElsewhereError&) {
+                return kChangedElsewhere;
             } catch (const DocxError&) {
                 return E_FAIL;
             }
