@@ -117,6 +117,7 @@ const std::vector<WordComment>& WordDocument::comments() const
 
 int WordDocument::addComment(int start, int end, const QString& author)
 {
+    refuseIfProtected(StoryType::Comments);
     const int length = storyLength();
     start = std::clamp(start, 0, length - 1);
     end = std::clamp(end, start, length - 1);
@@ -166,6 +167,7 @@ int WordDocument::addComment(int start, int end, const QString& author)
 
 void WordDocument::deleteComment(const WordId& id)
 {
+    refuseIfProtected(StoryType::Comments);
     pugi::xml_document& part = commentsPart(false);
     std::vector<pugi::xml_node> texts;
     for (const pugi::xml_node comment : part.child("w:comments").children("w:comment"))

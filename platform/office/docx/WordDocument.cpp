@@ -18,6 +18,7 @@ WordDocument::WordDocument(const QString& path)
         if (const std::string name = storyPartName({ type, {} }); !name.empty() && fPackage.xmlPart(name))
             fPackage.xmlPart(relsNameOf(name));
     fPackage.xmlPart("[Content_Types].xml");
+    fProtection = readProtection();
     index();
 }
 

@@ -81,6 +81,7 @@ std::optional<WordField> WordDocument::field(StoryId id, pugi::xml_node begin) c
 
 pugi::xml_node WordDocument::addAddInField(StoryId id, int position, const QString& code)
 {
+    refuseIfProtected(id.type);
     Story edited = story(id);
     position = std::clamp(position, 0, edited.length() - 1);
     const Point point = toPoint(pointBefore(edited, position, true));
@@ -103,6 +104,7 @@ pugi::xml_node WordDocument::addAddInField(StoryId id, int position, const QStri
 
 void WordDocument::setFieldData(pugi::xml_node begin, const QString& data)
 {
+    refuseIfProtected(storyTypeOf(begin));
     pugi::xml_node mark = begin.child("w:fldChar");
     removeNode(mark.child("w:fldData"));
     if (!data.isEmpty()) {
@@ -127,6 +129,7 @@ void WordDocument::setFieldShowsCode(pugi::xml_node begin, bool shows)
 
 void WordDocument::deleteField(pugi::xml_node begin)
 {
+    refuseIfProtected(storyTypeOf(begin));
     pugi::xml_node last = begin;
     int depth = 0;
     for (pugi::xml_node run = begin; run; run = run.next_sibling()) {

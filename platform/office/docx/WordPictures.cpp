@@ -12,6 +12,7 @@ using namespace wordxml;
 
 void WordDocument::addPicture(StoryId id, int position, const QString& file)
 {
+    refuseIfProtected(id.type);
     QFile picture(file);
     if (!picture.open(QIODevice::ReadOnly))
         throw DocxError(

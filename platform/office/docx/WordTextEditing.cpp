@@ -25,6 +25,7 @@ void WordDocument::setSelection(StoryId id, int start, int end)
 
 void WordDocument::setText(int start, int end, const QString& text)
 {
+    refuseIfProtected(StoryType::Main);
     for (const QChar c : text)
         if (c == QChar(kParagraphEnd) || c == QChar(kLineBreak) || c == QChar(kPageBreak) || c == u'\t'
             || c == u'\n')
@@ -34,6 +35,7 @@ void WordDocument::setText(int start, int end, const QString& text)
 
 void WordDocument::setText(StoryId id, int start, int end, const QString& text)
 {
+    refuseIfProtected(id.type);
     if (id.type == StoryType::Main)
         return setText(start, end, text);
     Story edited = story(id);

@@ -632,6 +632,32 @@ public:
         });
     }
 
+    HRESULT get_ProtectionType(LONG* type) override
+    {
+        if (!type)
+            return E_POINTER;
+        return member(fApplication.plan(), "Document.ProtectionType", [&] {
+            switch (fDocument->protection()) {
+            case WordProtection::None:
+                *type = wdNoProtection;
+                break;
+            case WordProtection::TrackedChanges:
+                *type = wdAllowOnlyRevisions;
+                break;
+            case WordProtection::Comments:
+                *type = wdAllowOnlyComments;
+                break;
+            case WordProtection::Forms:
+                *type = wdAllowOnlyFormFields;
+                break;
+            case WordProtection::ReadOnly:
+                *type = wdAllowOnlyReading;
+                break;
+            }
+            return S_OK;
+        });
+    }
+
     HRESULT get_Comments(IWordComments** comments) override
     {
         if (!comments)
